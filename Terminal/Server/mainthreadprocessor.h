@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include "service/mainthreadprocessorbase.h"
+
+class CServerSettings;
+namespace LogSubsystem {
+class QLog;
+}
+
+// The terminal server's top object on the main thread: at Start it creates the shared echo
+// canceller, the settings, the log and the service's processors in a fixed order; at Stop it
+// removes them in reverse order. It is the log front of every processor: their lines get the
+// processor's prefix, pass the "MAIN/LogLevel" filter and go to the log.
+class CMainThreadProcessor : public CMainThreadProcessorBase
+{
+    Q_OBJECT
+public:
+    explicit CMainThreadProcessor(QObject* parent = nullptr);
+    // Reads its settings from settingsPath in place of "<program dir>/<program name>.conf".
+    CMainThreadProcessor(const QString& settingsPath, QObject* parent);
+    ~CMainThreadProcessor() override;
+
+    void Start() override;
+
+    // "<program dir>/<program base name>.conf".
+    static QString DefaultSettingsPath();
+
+    bool IsStopped() const { return m_stopped; }
+    // Both exist only between Start and Stop.
+    CServerSettings* Settings() const { return m_settings; }
+    LogSubsystem::QLog* Log() const { return m_log; }
+
+    // The log front: dropped while stopped, else written when it passes "MAIN/LogLevel".
+    void LogMSG(int level, const QString& text, const QString& source = QString());
+
+public slots:
+    void Stop(int res) override;
+    void Stop() { Stop(0); }
+
+    void P1LogEvent(int LogLevel, QString msg);
+    void P2LogEvent(int LogLevel, QString msg);
+    void P7LogEvent(int LogLevel, QString msg);
+    void ChannelLogEvent(int LogLevel, QString msg);
+    void IPChangerLogEvent(int LogLevel, QString msg);
+
+private:
+    const QString m_settingsPath;
+    bool m_stopped = true;
+    CServerSettings* m_settings = nullptr;
+    LogSubsystem::QLog* m_log = nullptr;
+};

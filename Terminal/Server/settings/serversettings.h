@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "settings/channelconfig.h"
+#include "settings/signallingpointconfig.h"
+
+class QIniFile;
+
+// The terminal server's settings file "<program>.conf": general keys, signalling points and
+// channels. Read whole by Load; only the version keys (and a first file of general keys when
+// the file is missing) are ever written, each by changing its own line.
+class CServerSettings : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CServerSettings(const QString& filePath, QObject* parent = nullptr);
+    ~CServerSettings() override;
+
+    // Reads the whole file again; pointers to channels and points taken before are invalid after it.
+    void Load();
+    // Writes the ten general keys with their current values.
+    void SaveMain();
+
+    void SetConfVersion(quint32 version);
+    void SetUIConfVersion(quint32 version);
+    void SetVoiceVersion(quint32 version);
+
+    QString FilePath() const { return m_filePath; }
+    quint8 LogLevel() const { return m_logLevel; }
+    QString LogAddress() const { return m_logAddress; }
+    quint16 MainInPort() const { return m_mainInPort; }
+    QString UIFileName() const { return m_uiFileName; }
+    quint32 ConfVersion() const { return m_confVersion; }
+    quint32 UIConfVersion() const { return m_uiConfVersion; }
+    quint32 VoiceVersion() const { return m_voiceVersion; }
+    QStringList NetworkIFs() const { return m_networkIFs; }
+    QString AgentAddress() const { return m_agentAddress; }
+    QString ReceiverAddresses() const { return m_receiverAddresses; }
+
+    // Enumeration in the tables' own order; an index outside gives nullptr.
+    int ChannelCount() const { return int(m_channels.size()); }
+    CChannelConfig* ChannelAt(int index) const;
+    int SignallingPointCount() const { return int(m_points.size()); }
+    CSignallingPointConfig* SignallingPointAt(int index) const;
+    // The point of exactly that name, or nullptr.
+    CSignallingPointConfig* FindSignallingPoint(const QString& name) const;
+
+    void ClearChannels();
+    void ClearSignallingPoints();
+
+private:
+    void ReadSignallingPoints(const QIniFile& ini, const QString& prefix, int kind);
+    void ReadChannels(const QIniFile& ini);
+    void WriteMainKey(const QString& key, const QString& value);
+
+    const QString m_filePath;
+    quint8 m_logLevel = 0;
+    QString m_logAddress;
+    quint16 m_mainInPort = 0;
+    QString m_uiFileName;
+    quint32 m_confVersion = 0;
+    quint32 m_uiConfVersion = 0;
+    quint32 m_voiceVersion = 0;
+    QStringList m_networkIFs;
+    QString m_agentAddress;
+    QString m_receiverAddresses;
+
+    std::vector<std::unique_ptr<CChannelConfig>> m_channels;
+    QHash<quint32, int> m_channelIndex;
+    std::vector<std::unique_ptr<CSignallingPointConfig>> m_points;
+    QHash<QString, int> m_pointIndex;
+};

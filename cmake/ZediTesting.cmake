@@ -1,0 +1,39 @@
+# zedi_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s])
+# Builds one QtTest executable and registers it with CTest. Widget tests run on the offscreen platform.
+find_package(Qt5 COMPONENTS Test QUIET)
+
+function(zedi_add_test)
+  if(NOT ZEDI_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENV}")
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# zedi_add_benchmark(NAME name SOURCES ... [LIBS ...]): a Google Benchmark program, built only
+# with -DZEDI_BUILD_BENCHMARKS=ON (scripts/bench.sh) and never run by CTest.
+option(ZEDI_BUILD_BENCHMARKS "Build the benchmarks" OFF)
+if(ZEDI_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
+
+function(zedi_add_benchmark)
+  if(NOT ZEDI_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
+  set_property(GLOBAL APPEND PROPERTY ZEDI_BENCHMARKS $<TARGET_FILE:${B_NAME}>)
+endfunction()

@@ -1,0 +1,149 @@
+#include "log/qlog.h"
+
+#include "transport/qudptransport.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimerEvent>
+
+namespace LogSubsystem {
+
+namespace {
+
+QString ProgramFilePath()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+} // namespace
+
+QLog::QLog(const QHostAddress& address, quint16 port, QObject* parent)
+    : QObject(parent)
+    , m_address(address)
+    , m_port(port)
+{
+    const QFileInfo program(ProgramFilePath());
+    m_programName = program.fileName();
+    m_logDir = program.absolutePath() + QStringLiteral("/Logs");
+    m_timerId = startTimer(HourCheckIntervalMs, Qt::CoarseTimer);
+    if (m_port != 0) {
+        m_udp = new QUDPTransport(this);
+        m_udp->Bind(QHostAddress(QStringLiteral("0.0.0.0")), 0);
+    }
+}
+
+QLog::~QLog()
+{
+    for (QFile* file : qAsConst(m_files))
+        CloseFile(file, QStringLiteral("closed log on system stop"));
+    m_files.clear();
+    if (m_timerId != 0)
+        killTimer(m_timerId);
+    delete m_udp;
+    m_udp = nullptr;
+}
+
+quint16 QLog::UdpLocalPort() const
+{
+    return m_udp ? m_udp->localPort() : 0;
+}
+
+QDateTime QLog::CurrentDateTime() const
+{
+    return QDateTime::currentDateTime();
+}
+
+void QLog::WriteMSG(const QString& text, const QString& source, bool toFile)
+{
+    const QDateTime now = CurrentDateTime();
+    if (m_udp) {
+        const QString stamp = now.toString(QStringLiteral("yyyyMMdd hh:mm:ss.zzz"));
+        const QString datagram = source.isEmpty()
+            ? QStringLiteral("%1: [%2] %3").arg(stamp, m_programName, text)
+            : QStringLiteral("%1: [%2:%3] %4").arg(stamp, m_programName, source, text);
+        // Straight on the socket: the copy is fire and forget and must not show up as DataSent.
+        m_udp->writeDatagram(datagram.toUtf8(), m_address, m_port);
+    }
+    if (toFile)
+        WriteFileLine(FileFor(source, now), text, now);
+}
+
+QFile* QLog::FileFor(const QString& source, const QDateTime& now)
+{
+    const QString path = QStringLiteral("%1/%2/%3_%4.log")
+                             .arg(m_logDir, now.toString(QStringLiteral("yyyy_MM_dd")),
+                                  now.toString(QStringLiteral("hh")),
+                                  source.isEmpty() ? m_programName : source);
+    if (QFile* file = m_files.value(path))
+        return file;
+
+    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    auto* file = new QFile(path);
+    const bool existed = file->exists();
+    // A file that does not open stays in the table for the rest of the hour: its lines are lost,
+    // and the next hour tries a new file.
+    if (file->open(QIODevice::WriteOnly | QIODevice::Append))
+        WriteFileLine(file, QStringLiteral("opened %1 log").arg(existed ? QStringLiteral("existing")
+                                                                         : QStringLiteral("new")), now);
+    m_files.insert(path, file);
+    return file;
+}
+
+void QLog::WriteFileLine(QFile* file, const QString& text, const QDateTime& now)
+{
+    const QString line = QStringLiteral("%1: %2").arg(now.toString(QStringLiteral("hh:mm:ss.zzz")), text);
+    if (file->isOpen()) {
+        file->write(line.toUtf8() + '\n');
+        file->flush();
+    }
+    qDebug().noquote() << line;
+}
+
+void QLog::CloseFile(QFile* file, const QString& lastLine)
+{
+    if (file->isOpen())
+        WriteFileLine(file, lastLine, CurrentDateTime());
+    file->close();
+    delete file;
+}
+
+void QLog::CheckHour()
+{
+    const QString hour = CurrentDateTime().toString(QStringLiteral("hh"));
+    const QStringList paths = m_files.keys();
+    for (const QString& path : paths) {
+        if (QFileInfo(path).fileName().startsWith(hour))
+            continue;
+        CloseFile(m_files.take(path), QStringLiteral("closed log by time ending"));
+    }
+}
+
+void QLog::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timerId)
+        CheckHour();
+    else
+        QObject::timerEvent(event);
+}
+
+void ParseLogAddress(const QString& text, QHostAddress& address, quint16& port)
+{
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon >= 7) {
+        address = QHostAddress(text.left(colon));
+        bool ok = false;
+        port = text.mid(colon + 1).toUShort(&ok, 10);
+        if (!ok)
+            port = 0;
+    } else {
+        address = QHostAddress(text);
+        port = 0;
+    }
+}
+
+} // namespace LogSubsystem

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class QFile;
+class QUDPTransport;
+
+namespace LogSubsystem {
+
+// The log of every program: hourly files "Logs/yyyy_MM_dd/hh_<source>.log" under the
+// program's directory and, with a target port other than 0, one UDP datagram per line.
+// Used from the thread that created it only.
+class QLog : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int HourCheckIntervalMs = 60000;
+
+    QLog(const QHostAddress& address, quint16 port, QObject* parent = nullptr);
+    ~QLog() override;
+
+    // One line; the UDP copy first, then the file when toFile is set.
+    void WriteMSG(const QString& text, const QString& source, bool toFile);
+
+    // Folder that holds the day folders ("<program dir>/Logs").
+    QString LogDirectory() const { return m_logDir; }
+
+    // Local port of the UDP copy's socket; 0 without a UDP copy.
+    quint16 UdpLocalPort() const;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+    // The clock of the log; tests replace it to cross hour boundaries.
+    virtual QDateTime CurrentDateTime() const;
+    // Closes the files that belong to an hour other than the current one.
+    void CheckHour();
+    void SetLogDirectory(const QString& dir) { m_logDir = dir; }
+
+private:
+    QFile* FileFor(const QString& source, const QDateTime& now);
+    void WriteFileLine(QFile* file, const QString& text, const QDateTime& now);
+    void CloseFile(QFile* file, const QString& lastLine);
+
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    QUDPTransport* m_udp = nullptr;
+    QString m_logDir;
+    QString m_programName;
+    QHash<QString, QFile*> m_files;
+    int m_timerId = 0;
+};
+
+// The rule every log front applies: (LogLevel & 7) >= (level & 7).
+inline bool LogLevelPasses(int logLevel, int level) { return (logLevel & 7) >= (level & 7); }
+// Bit 3 of "MAIN/LogLevel" switches file logging on.
+inline bool LogToFile(int logLevel) { return (logLevel & 8) != 0; }
+
+// Splits "MAIN/LogAddress": only a colon at index 7 or later splits host and port;
+// otherwise the whole text is the host and the port is 0 (no UDP copy).
+void ParseLogAddress(const QString& text, QHostAddress& address, quint16& port);
+
+} // namespace LogSubsystem

@@ -1,0 +1,111 @@
+#include "service/qservicebase.h"
+
+#include "service/signalhandler.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+namespace {
+
+// systemd stops a service with SIGTERM: end the event loop so that the service stops in order.
+class ServiceStopSignal : public SignalHandler
+{
+public:
+    ServiceStopSignal() : SignalHandler(SigTerm) {}
+
+    bool OnSignal(int signal) override
+    {
+        if (signal != SigTerm)
+            return false;
+        QCoreApplication::exit(0);
+        return true;
+    }
+};
+
+} // namespace
+
+QServiceBase::QServiceBase(int argc, char** argv, const QString& name)
+    : m_name(name)
+{
+    for (int i = 0; i < argc; ++i)
+        m_arguments.append(QByteArray(argv[i]));
+    for (QByteArray& argument : m_arguments)
+        m_argv.push_back(argument.data());
+    m_argv.push_back(nullptr);
+    m_argc = argc;
+}
+
+QServiceBase::~QServiceBase() = default;
+
+int QServiceBase::exec()
+{
+    if (m_arguments.size() <= 1)
+        return run();
+    const QByteArray& option = m_arguments.at(1);
+    if (option == "-i")
+        return install();
+    if (option == "-u")
+        return uninstall();
+    qWarning().noquote() << "Unknown service option" << QString::fromLocal8Bit(option);
+    return -1;
+}
+
+int QServiceBase::install()
+{
+    const QSystemdUnit unit(m_name);
+    const QString program = QSystemdUnit::ProgramPath(m_arguments.isEmpty() ? QString()
+                                                      : QString::fromLocal8Bit(m_arguments.first()));
+    QString error;
+    if (!unit.Write(m_description, program, &error)) {
+        qWarning().noquote() << QStringLiteral("Cannot write %1: %2").arg(unit.FilePath(), error);
+        return 1;
+    }
+    bool ok = QSystemdUnit::Systemctl({QStringLiteral("daemon-reload")}) == 0;
+    if (ok && m_startupType == QServiceController::AutoStartup)
+        ok = QSystemdUnit::Systemctl({QStringLiteral("enable"), unit.Name()}) == 0;
+    if (!ok) {
+        // Leave no half-installed service behind.
+        qWarning().noquote() << "Cannot install service" << m_name;
+        unit.Remove(nullptr);
+        QSystemdUnit::Systemctl({QStringLiteral("daemon-reload")});
+        return 1;
+    }
+    qInfo().noquote() << "Service" << m_name << "installed as" << unit.Name();
+    return 0;
+}
+
+int QServiceBase::uninstall()
+{
+    const QSystemdUnit unit(m_name);
+    if (!unit.Exists()) {
+        qWarning().noquote() << "Service" << m_name << "is not installed";
+        return 1;
+    }
+    if (QSystemdUnit::Systemctl({QStringLiteral("disable"), unit.Name()}) != 0) {
+        qWarning().noquote() << "Cannot disable service" << m_name;
+        return 1;
+    }
+    QString error;
+    if (!unit.Remove(&error)) {
+        qWarning().noquote() << QStringLiteral("Cannot remove %1: %2").arg(unit.FilePath(), error);
+        return 1;
+    }
+    if (QSystemdUnit::Systemctl({QStringLiteral("daemon-reload")}) != 0)
+        qWarning("systemd did not reload its units; it forgets the removed service on its next reload");
+    qInfo().noquote() << "Service" << m_name << "uninstalled";
+    return 0;
+}
+
+int QServiceBase::run()
+{
+    createApplication(m_argc, m_argv.data());
+    if (!QCoreApplication::instance()) {
+        qWarning().noquote() << "Service" << m_name << "has no application object";
+        return -1;
+    }
+    ServiceStopSignal stopSignal;
+    start();
+    const int code = executeApplication();
+    stop();
+    return code;
+}

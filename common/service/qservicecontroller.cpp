@@ -1,0 +1,28 @@
+#include "service/qservicecontroller.h"
+
+QServiceController::QServiceController(const QString& name)
+    : m_serviceName(name)
+    , m_unit(name)
+{
+}
+
+bool QServiceController::isInstalled() const
+{
+    return m_unit.Exists();
+}
+
+bool QServiceController::isRunning() const
+{
+    return isInstalled()
+        && QSystemdUnit::Systemctl({QStringLiteral("is-active"), QStringLiteral("--quiet"), m_unit.Name()}) == 0;
+}
+
+bool QServiceController::start()
+{
+    return isInstalled() && QSystemdUnit::Systemctl({QStringLiteral("start"), m_unit.Name()}) == 0;
+}
+
+bool QServiceController::stop()
+{
+    return isInstalled() && QSystemdUnit::Systemctl({QStringLiteral("stop"), m_unit.Name()}) == 0;
+}

@@ -1,0 +1,138 @@
+#include "service/qsystemdunit.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+// systemd reads "%" as a specifier and a line break as the end of the setting.
+QString EscapeUnitValue(QString text)
+{
+    text.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+// One quoted word of a command line, so that blanks and quotes in the path stay part of it.
+QString QuoteExecWord(const QString& word)
+{
+    QString quoted = EscapeUnitValue(word);
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+QSystemdUnit::QSystemdUnit(const QString& serviceName)
+    : m_name(UnitNameFor(serviceName))
+{
+}
+
+QString QSystemdUnit::UnitNameFor(const QString& serviceName)
+{
+    static const QRegularExpression notAllowed(QStringLiteral("[^a-z0-9]+"));
+    QString base = serviceName.toLower().replace(notAllowed, QStringLiteral("-"));
+    while (base.startsWith(QLatin1Char('-')))
+        base.remove(0, 1);
+    while (base.endsWith(QLatin1Char('-')))
+        base.chop(1);
+    if (base.isEmpty())
+        base = QStringLiteral("zedi-service");
+    return base + QStringLiteral(".service");
+}
+
+QString QSystemdUnit::UnitDirectory()
+{
+    const QString dir = qEnvironmentVariable("ZEDI_SYSTEMD_UNIT_DIR");
+    return dir.isEmpty() ? QStringLiteral("/etc/systemd/system") : dir;
+}
+
+QString QSystemdUnit::SystemctlProgram()
+{
+    const QString program = qEnvironmentVariable("ZEDI_SYSTEMCTL");
+    return program.isEmpty() ? QStringLiteral("systemctl") : program;
+}
+
+QString QSystemdUnit::ProgramPath(const QString& argv0)
+{
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return self.isEmpty() ? QFileInfo(argv0).absoluteFilePath() : self;
+}
+
+QString QSystemdUnit::FilePath() const
+{
+    return UnitDirectory() + QLatin1Char('/') + m_name;
+}
+
+bool QSystemdUnit::Exists() const
+{
+    return QFileInfo(FilePath()).isFile();
+}
+
+QString QSystemdUnit::UnitText(const QString& description, const QString& programPath)
+{
+    return QStringLiteral("[Unit]\n"
+                          "Description=%1\n"
+                          "After=network.target\n"
+                          "\n"
+                          "[Service]\n"
+                          "Type=simple\n"
+                          "ExecStart=%2 --service\n"
+                          "KillSignal=SIGTERM\n"
+                          "\n"
+                          "[Install]\n"
+                          "WantedBy=multi-user.target\n")
+        .arg(EscapeUnitValue(description), QuoteExecWord(programPath));
+}
+
+bool QSystemdUnit::Write(const QString& description, const QString& programPath, QString* error) const
+{
+    QSaveFile file(FilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.write(UnitText(description, programPath).toUtf8());
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // systemd runs what the unit names as root: only root may change it, whatever the umask.
+    QFile::setPermissions(FilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return true;
+}
+
+bool QSystemdUnit::Remove(QString* error) const
+{
+    QFile file(FilePath());
+    if (file.remove())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+int QSystemdUnit::Systemctl(const QStringList& arguments)
+{
+    QProcess process;
+    // systemctl's own complaints reach the operator unchanged.
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(SystemctlProgram(), arguments);
+    if (!process.waitForStarted()) {
+        qWarning().noquote() << QStringLiteral("Cannot run %1: %2").arg(SystemctlProgram(), process.errorString());
+        return -1;
+    }
+    // Start and stop wait for the unit's job; systemd bounds those with its own timeouts.
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}

@@ -1,0 +1,60 @@
+// A service with a processor that only reports its start and stop on standard output,
+// run by the frame tests as a real process.
+#include "service/mainthreadprocessorbase.h"
+#include "service/serviceframe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+class ProbeProcessor : public CMainThreadProcessorBase
+{
+public:
+    using CMainThreadProcessorBase::CMainThreadProcessorBase;
+
+    void Start() override
+    {
+        if (!m_stopped)
+            return;
+        m_stopped = false;
+        Report(QStringLiteral("started|%1|%2|%3")
+                   .arg(QCoreApplication::applicationName(), QDir::currentPath(),
+                        parent() ? QStringLiteral("parent") : QStringLiteral("no parent")));
+        // like a part of a service that asks for the orderly end
+        if (qEnvironmentVariableIsSet("ZEDI_PROBE_STOP_AT_START"))
+            intStop();
+    }
+
+    void Stop(int res) override
+    {
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        Report(QStringLiteral("stopped %1").arg(res));
+    }
+
+private:
+    static void Report(const QString& line)
+    {
+        std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stdout);
+    }
+
+    bool m_stopped = true;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ServiceIdentity identity;
+    identity.name = QStringLiteral("ZEDI Frame probe");
+    identity.description = QStringLiteral("Frame probe service");
+    bool ok = false;
+    const int mask = qEnvironmentVariableIntValue("ZEDI_PROBE_MASK", &ok);
+    identity.signalMask = ok ? mask : 14;
+    return ServiceMain(argc, argv, identity, [](QObject* parent) { return new ProbeProcessor(parent); });
+}

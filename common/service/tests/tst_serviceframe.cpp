@@ -1,0 +1,285 @@
+#include "fakesystemctl.h"
+
+#include "service/serviceframe.h"
+#include "version/buildversion.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString Probe = QStringLiteral(ZEDI_FRAME_PROBE);
+const QString UnitName = QStringLiteral("zedi-frame-probe.service");
+
+QString VersionLine()
+{
+    return QStringLiteral("ZEDI Frame probe ") + GetBuildInfo() + QLatin1Char('\n');
+}
+
+QString UsageText()
+{
+    return QStringLiteral("Usage: zedi-frame-probe [--help|--version|--run|--start|--stop|--install|--uninstall]"
+                          " \n--help\t\t show this message"
+                          " \n--version\t show version information"
+                          " \n--run\t\t run application (default)"
+                          " \n--start\t\t start service"
+                          " \n--stop\t\t stop service"
+                          " \n--install\t install service"
+                          " \n--uninstall\t uninstall service\n");
+}
+
+QString StartedLine(const QString& mode)
+{
+    return QStringLiteral("started|ZEDI Frame probe (%1)|%2|").arg(mode, QFileInfo(Probe).absolutePath());
+}
+
+// One run of the probe with the fake systemctl, started in a folder other than the program's.
+class ProbeRun
+{
+public:
+    ProbeRun(const FakeSystemctl& fake, const QStringList& arguments, const QStringList& extraEnv = {})
+    {
+        QProcessEnvironment env = fake.Environment();
+        env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        for (const QString& entry : extraEnv)
+            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(fake.UnitDirectory());
+        m_process.start(Probe, arguments);
+    }
+
+    ~ProbeRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Waits until standard output holds a line starting with the text.
+    bool WaitForLine(const QString& start)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!Output().contains(QLatin1Char('\n') + start) && !Output().startsWith(start)) {
+            if (timer.elapsed() > 10000 || m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(200);
+            m_stdout += m_process.readAllStandardOutput();
+        }
+        return true;
+    }
+
+    void Signal(int posixSignal) { ::kill(pid_t(m_process.processId()), posixSignal); }
+
+    bool Finish()
+    {
+        const bool finished = m_process.waitForFinished(10000);
+        m_stdout += m_process.readAllStandardOutput();
+        m_stderr += m_process.readAllStandardError();
+        return finished;
+    }
+
+    QString Output() const { return QString::fromLocal8Bit(m_stdout); }
+    QString Errors() const { return QString::fromLocal8Bit(m_stderr); }
+    int ExitCode() const { return m_process.exitCode(); }
+    bool Crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
+
+private:
+    QProcess m_process;
+    QByteArray m_stdout;
+    QByteArray m_stderr;
+};
+
+} // namespace
+
+class TestServiceFrame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parsesCommand_data();
+    void parsesCommand();
+    void printsAndExits_data();
+    void printsAndExits();
+    void foregroundRunEndsOnSignal_data();
+    void foregroundRunEndsOnSignal();
+    void processorEndsForegroundRun();
+    void installsControlsRunsAndUninstallsService();
+};
+
+void TestServiceFrame::parsesCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("command");
+    QTest::newRow("no argument") << QStringList() << 2;
+    QTest::newRow("two arguments") << QStringList({"--run", "extra"}) << 2;
+    QTest::newRow("--version") << QStringList({"--version"}) << 0;
+    QTest::newRow("--help") << QStringList({"--help"}) << 1;
+    QTest::newRow("--service") << QStringList({"--service"}) << 2;
+    QTest::newRow("blanks around --run") << QStringList({" --run\t"}) << 3;
+    QTest::newRow("--start") << QStringList({"--start"}) << 4;
+    QTest::newRow("--stop") << QStringList({"--stop"}) << 5;
+    QTest::newRow("--install") << QStringList({"--install"}) << 6;
+    QTest::newRow("--uninstall") << QStringList({"--uninstall"}) << 7;
+    QTest::newRow("capitals") << QStringList({"--RUN"}) << 8;
+    QTest::newRow("empty") << QStringList({""}) << 8;
+    QTest::newRow("short form") << QStringList({"-v"}) << 8;
+}
+
+void TestServiceFrame::parsesCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, command);
+    QByteArrayList storage({"program"});
+    for (const QString& argument : arguments)
+        storage.append(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QCOMPARE(ParseCommand(int(storage.size()), argv.data()), command);
+}
+
+void TestServiceFrame::printsAndExits_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("errors");
+    QTest::newRow("--version") << QStringList({"--version"}) << VersionLine();
+    QTest::newRow("blanks around --version") << QStringList({" --version "}) << VersionLine();
+    QTest::newRow("--help") << QStringList({"--help"}) << VersionLine() + UsageText();
+    QTest::newRow("capitals") << QStringList({"--RUN"})
+                              << "Unknown command --RUN\n" + VersionLine() + UsageText();
+    QTest::newRow("--start, not installed") << QStringList({"--start"}) << "Service is not installed\n";
+    QTest::newRow("--stop, not installed") << QStringList({"--stop"}) << "Service is not installed\n";
+}
+
+void TestServiceFrame::printsAndExits()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, errors);
+    FakeSystemctl fake;
+    QVERIFY(fake.IsValid());
+    ProbeRun run(fake, arguments);
+    QVERIFY(run.Finish());
+    QVERIFY(!run.Crashed());
+    QCOMPARE(run.ExitCode(), 0);
+    QCOMPARE(run.Errors(), errors);
+    QCOMPARE(run.Output(), QString());
+}
+
+void TestServiceFrame::foregroundRunEndsOnSignal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<int>("posixSignal");
+    QTest::addColumn<bool>("orderly");
+    QTest::newRow("--run, SIGTERM") << QStringList({"--run"}) << "14" << int(SIGTERM) << true;
+    QTest::newRow("--run, SIGINT") << QStringList({"--run"}) << "14" << int(SIGINT) << true;
+    QTest::newRow("no argument, not installed") << QStringList() << "14" << int(SIGTERM) << true;
+    QTest::newRow("two arguments, not installed") << QStringList({"--stop", "now"}) << "14" << int(SIGINT) << true;
+    QTest::newRow("SIGHUP keeps its default action") << QStringList({"--run"}) << "14" << int(SIGHUP) << false;
+    QTest::newRow("mask 2: SIGINT") << QStringList({"--run"}) << "2" << int(SIGINT) << true;
+    QTest::newRow("mask 2: SIGTERM keeps its default action")
+        << QStringList({"--run"}) << "2" << int(SIGTERM) << false;
+}
+
+void TestServiceFrame::foregroundRunEndsOnSignal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, mask);
+    QFETCH(int, posixSignal);
+    QFETCH(bool, orderly);
+    FakeSystemctl fake;
+    ProbeRun run(fake, arguments, {"ZEDI_PROBE_MASK=" + mask});
+    QVERIFY2(run.WaitForLine(QStringLiteral("started|")), qPrintable(run.Errors()));
+    run.Signal(posixSignal);
+    QVERIFY(run.Finish());
+    if (orderly) {
+        QVERIFY2(!run.Crashed(), qPrintable(run.Errors()));
+        QCOMPARE(run.ExitCode(), 0);
+        // the terminal server's processor has no parent in the foreground, and the program's
+        // folder is the working folder
+        QCOMPARE(run.Output(), StartedLine(QStringLiteral("app mode")) + "no parent\nstopped 0\n");
+    } else {
+        QVERIFY(run.Crashed());
+        QVERIFY(!run.Output().contains(QStringLiteral("stopped")));
+    }
+    QCOMPARE(fake.TakeCalls(), QStringList());
+}
+
+void TestServiceFrame::processorEndsForegroundRun()
+{
+    FakeSystemctl fake;
+    ProbeRun run(fake, {QStringLiteral("--run")}, {QStringLiteral("ZEDI_PROBE_STOP_AT_START=1")});
+    QVERIFY(run.Finish());
+    QVERIFY(!run.Crashed());
+    QCOMPARE(run.ExitCode(), 0);
+    QCOMPARE(run.Output(), StartedLine(QStringLiteral("app mode")) + "no parent\nstopped 0\n");
+}
+
+void TestServiceFrame::installsControlsRunsAndUninstallsService()
+{
+    FakeSystemctl fake;
+    QVERIFY(fake.IsValid());
+    const QString unitFile = fake.UnitDirectory() + "/" + UnitName;
+    {
+        ProbeRun run(fake, {QStringLiteral("--install")});
+        QVERIFY(run.Finish());
+        QCOMPARE(run.ExitCode(), 0);
+        QVERIFY2(run.Errors().endsWith(QStringLiteral("Service successfully started\n")), qPrintable(run.Errors()));
+        QCOMPARE(fake.TakeCalls(), QStringList({"daemon-reload", "enable " + UnitName, "start " + UnitName}));
+        QFile unit(unitFile);
+        QVERIFY(unit.open(QIODevice::ReadOnly));
+        QVERIFY(unit.readAll().contains(
+            QStringLiteral("\nExecStart=\"%1\" --service\n").arg(QFileInfo(Probe).canonicalFilePath()).toLocal8Bit()));
+    }
+    const auto says = [&](const QString& option, const QString& text) {
+        ProbeRun run(fake, {option});
+        return run.Finish() && run.ExitCode() == 0 && run.Errors() == text + QLatin1Char('\n');
+    };
+    QVERIFY(says(QStringLiteral("--start"), QStringLiteral("Service is already running")));
+    QVERIFY(says(QStringLiteral("--stop"), QStringLiteral("Service successfully stopped")));
+    QVERIFY(!fake.IsActive());
+    QVERIFY(says(QStringLiteral("--stop"), QStringLiteral("Service is not running")));
+    fake.SetFailing(QStringLiteral("start"), true);
+    QVERIFY(says(QStringLiteral("--start"), QStringLiteral("Cannot start service")));
+    fake.SetFailing(QStringLiteral("start"), false);
+    QVERIFY(says(QStringLiteral("--start"), QStringLiteral("Service successfully started")));
+    fake.SetFailing(QStringLiteral("stop"), true);
+    QVERIFY(says(QStringLiteral("--stop"), QStringLiteral("Cannot stop service")));
+    fake.SetFailing(QStringLiteral("stop"), false);
+    fake.TakeCalls();
+
+    {
+        // what systemd runs: the installed service, stopped with SIGTERM
+        ProbeRun run(fake, {QStringLiteral("--service")});
+        QVERIFY2(run.WaitForLine(QStringLiteral("started|")), qPrintable(run.Errors()));
+        run.Signal(SIGTERM);
+        QVERIFY(run.Finish());
+        QVERIFY(!run.Crashed());
+        QCOMPARE(run.ExitCode(), 0);
+        QCOMPARE(run.Output(), StartedLine(QStringLiteral("service mode")) + "parent\nstopped 0\n");
+        QCOMPARE(fake.TakeCalls(), QStringList());
+    }
+    {
+        ProbeRun run(fake, {QStringLiteral("--uninstall")});
+        QVERIFY(run.Finish());
+        QCOMPARE(run.ExitCode(), 0);
+        QVERIFY2(run.Errors().startsWith(QStringLiteral("Service successfully stopped\n")), qPrintable(run.Errors()));
+        QCOMPARE(fake.TakeCalls(), QStringList({"is-active --quiet " + UnitName, "stop " + UnitName,
+                                                "disable " + UnitName, "daemon-reload"}));
+        QVERIFY(!QFile::exists(unitFile));
+    }
+    {
+        ProbeRun run(fake, {QStringLiteral("--uninstall")});
+        QVERIFY(run.Finish());
+        QVERIFY(run.ExitCode() != 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestServiceFrame)
+#include "tst_serviceframe.moc"

@@ -1,0 +1,212 @@
+#include "fakesystemctl.h"
+
+#include "service/qservicebase.h"
+#include "service/qservicecontroller.h"
+#include "service/qsystemdunit.h"
+
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString ServiceName = QStringLiteral("ZEDI Terminal server");
+const QString UnitName = QStringLiteral("zedi-terminal-server.service");
+
+// An argument vector that lives as long as the test needs it.
+struct Arguments
+{
+    explicit Arguments(const QByteArrayList& arguments) : storage(arguments)
+    {
+        for (QByteArray& argument : storage)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+    }
+    QByteArrayList storage;
+    std::vector<char*> argv;
+};
+
+// Records which of its operations the service layer calls.
+class RecordingService : public QServiceBase
+{
+public:
+    explicit RecordingService(const QByteArrayList& arguments)
+        : RecordingService(Arguments(arguments))
+    {
+    }
+
+    QStringList calls;
+
+protected:
+    void createApplication(int&, char**) override { calls << "createApplication"; }
+    int executeApplication() override
+    {
+        calls << "executeApplication";
+        return QCoreApplication::exec();
+    }
+    void start() override
+    {
+        calls << "start";
+        // systemd stops the service with SIGTERM once it runs
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    }
+    void stop() override { calls << "stop"; }
+
+private:
+    // The base copies the arguments, so the vector may go once it is built.
+    explicit RecordingService(Arguments&& arguments)
+        : QServiceBase(int(arguments.argv.size()) - 1, arguments.argv.data(), ServiceName)
+    {
+        setServiceDescription(QStringLiteral("ZEDI Terminal server"));
+    }
+};
+
+QByteArray Program()
+{
+    return QCoreApplication::applicationFilePath().toLocal8Bit();
+}
+
+QString ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestServiceLayer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void namesUnitAfterService_data();
+    void namesUnitAfterService();
+    void quotesProgramAndDescriptionInUnit();
+    void installsStartsStopsAndUninstalls();
+    void manualStartupIsNotEnabled();
+    void reportsFailuresOfSystemctl();
+    void runStopsOnTerminationSignal();
+};
+
+void TestServiceLayer::namesUnitAfterService_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("terminal server") << "ZEDI Terminal server" << "zedi-terminal-server.service";
+    QTest::newRow("collector") << "ZEDI SNMP collector" << "zedi-snmp-collector.service";
+    QTest::newRow("odd characters") << " Zedi/../Agent: 2 " << "zedi-agent-2.service";
+}
+
+void TestServiceLayer::namesUnitAfterService()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, unit);
+    QCOMPARE(QSystemdUnit::UnitNameFor(service), unit);
+}
+
+void TestServiceLayer::quotesProgramAndDescriptionInUnit()
+{
+    const QString text = QSystemdUnit::UnitText(QStringLiteral("Load 100%\nExecStartPre=/bin/false"),
+                                                QStringLiteral("/opt/my zedi/a\"b"));
+    QVERIFY2(text.contains(QStringLiteral("\nDescription=Load 100%% ExecStartPre=/bin/false\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\nExecStart=\"/opt/my zedi/a\\\"b\" --service\n")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("\nExecStartPre")));
+}
+
+void TestServiceLayer::installsStartsStopsAndUninstalls()
+{
+    FakeSystemctl fake;
+    QVERIFY(fake.IsValid());
+    fake.Apply();
+    QServiceController controller(ServiceName);
+    QVERIFY(!controller.isInstalled());
+    QVERIFY(!controller.isRunning());
+    QVERIFY(!controller.start());
+    QCOMPARE(fake.TakeCalls(), QStringList());
+
+    RecordingService installer({Program(), "-i"});
+    installer.setStartupType(QServiceController::AutoStartup);
+    QCOMPARE(installer.exec(), 0);
+    QCOMPARE(installer.calls, QStringList());
+    QCOMPARE(fake.TakeCalls(), QStringList({"daemon-reload", "enable " + UnitName}));
+    QVERIFY(controller.isInstalled());
+    QCOMPARE(ReadFile(fake.UnitDirectory() + "/" + UnitName),
+             QStringLiteral("[Unit]\nDescription=ZEDI Terminal server\nAfter=network.target\n\n"
+                            "[Service]\nType=simple\nExecStart=\"%1\" --service\nKillSignal=SIGTERM\n\n"
+                            "[Install]\nWantedBy=multi-user.target\n")
+                 .arg(QCoreApplication::applicationFilePath()));
+
+    QVERIFY(!controller.isRunning());
+    QVERIFY(controller.start());
+    QVERIFY(controller.isRunning());
+    QVERIFY(controller.stop());
+    QVERIFY(!controller.isRunning());
+    QCOMPARE(fake.TakeCalls(), QStringList({"is-active --quiet " + UnitName, "start " + UnitName,
+                                            "is-active --quiet " + UnitName, "stop " + UnitName,
+                                            "is-active --quiet " + UnitName}));
+
+    RecordingService uninstaller({Program(), "-u"});
+    QCOMPARE(uninstaller.exec(), 0);
+    QCOMPARE(fake.TakeCalls(), QStringList({"disable " + UnitName, "daemon-reload"}));
+    QVERIFY(!controller.isInstalled());
+    QVERIFY(!QFile::exists(fake.UnitDirectory() + "/" + UnitName));
+}
+
+void TestServiceLayer::manualStartupIsNotEnabled()
+{
+    FakeSystemctl fake;
+    fake.Apply();
+    RecordingService installer({Program(), "-i"});
+    QCOMPARE(installer.exec(), 0);
+    QCOMPARE(fake.TakeCalls(), QStringList({"daemon-reload"}));
+    QVERIFY(QServiceController(ServiceName).isInstalled());
+}
+
+void TestServiceLayer::reportsFailuresOfSystemctl()
+{
+    FakeSystemctl fake;
+    fake.Apply();
+    QServiceController controller(ServiceName);
+
+    // a failed enable leaves nothing installed behind
+    fake.SetFailing(QStringLiteral("enable"), true);
+    RecordingService installer({Program(), "-i"});
+    installer.setStartupType(QServiceController::AutoStartup);
+    QVERIFY(installer.exec() != 0);
+    QVERIFY(!controller.isInstalled());
+    fake.SetFailing(QStringLiteral("enable"), false);
+
+    QVERIFY(RecordingService({Program(), "-u"}).exec() != 0); // not installed
+    QCOMPARE(installer.exec(), 0);
+    fake.TakeCalls();
+
+    fake.SetFailing(QStringLiteral("start"), true);
+    QVERIFY(!controller.start());
+    QVERIFY(!controller.isRunning());
+    fake.SetActive(true);
+    fake.SetFailing(QStringLiteral("stop"), true);
+    QVERIFY(!controller.stop());
+
+    // a unit that systemd refuses to disable stays installed
+    fake.SetFailing(QStringLiteral("disable"), true);
+    QVERIFY(RecordingService({Program(), "-u"}).exec() != 0);
+    QVERIFY(controller.isInstalled());
+
+    // no systemctl at all
+    qputenv("ZEDI_SYSTEMCTL", fake.UnitDirectory().toLocal8Bit() + "/missing-systemctl");
+    QVERIFY(!controller.start());
+    QVERIFY(!controller.isRunning());
+}
+
+void TestServiceLayer::runStopsOnTerminationSignal()
+{
+    RecordingService service({Program()});
+    QCOMPARE(service.exec(), 0);
+    QCOMPARE(service.calls, QStringList({"createApplication", "start", "executeApplication", "stop"}));
+    struct sigaction action;
+    sigaction(SIGTERM, nullptr, &action);
+    QVERIFY(action.sa_handler == SIG_DFL);
+}
+
+QTEST_GUILESS_MAIN(TestServiceLayer)
+#include "tst_servicelayer.moc"

@@ -1,0 +1,250 @@
+#include "transport/qtpktclienttransport.h"
+
+#include "transport/tpktframe.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// A dial to a free local port of the same host can end up connected to itself.
+constexpr int SelfConnectionRetryMs = 50;
+
+bool IsAnyAddress(const QHostAddress& address)
+{
+    return address == QHostAddress(QHostAddress::AnyIPv4) || address == QHostAddress(QHostAddress::AnyIPv6)
+        || address == QHostAddress(QHostAddress::Any);
+}
+
+QString EndText(const QHostAddress& address, quint16 port)
+{
+    return QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+}
+
+} // namespace
+
+QTPKTClientTransport::QTPKTClientTransport(QObject* parent)
+    : QTcpSocket(parent)
+{
+    connect(this, &QTcpSocket::connected, this, &QTPKTClientTransport::TCPServerConnected);
+    connect(this, &QTcpSocket::disconnected, this, &QTPKTClientTransport::TCPServerDisconnected);
+    connect(this, &QTcpSocket::readyRead, this, &QTPKTClientTransport::TCPServerDataReceived);
+    connect(this, &QTcpSocket::bytesWritten, this, &QTPKTClientTransport::TCPServerDataSent);
+    connect(this, &QTcpSocket::errorOccurred, this, &QTPKTClientTransport::TCPServerError);
+}
+
+QTPKTClientTransport::~QTPKTClientTransport()
+{
+    // The socket's own destructor aborts the connection; by then this part of the object
+    // is gone, so none of its slots may run.
+    disconnect(this, &QTcpSocket::connected, this, &QTPKTClientTransport::TCPServerConnected);
+    disconnect(this, &QTcpSocket::disconnected, this, &QTPKTClientTransport::TCPServerDisconnected);
+    disconnect(this, &QTcpSocket::readyRead, this, &QTPKTClientTransport::TCPServerDataReceived);
+    disconnect(this, &QTcpSocket::bytesWritten, this, &QTPKTClientTransport::TCPServerDataSent);
+    disconnect(this, &QTcpSocket::errorOccurred, this, &QTPKTClientTransport::TCPServerError);
+}
+
+void QTPKTClientTransport::SetLocalAddress(const QHostAddress& address, quint16 port)
+{
+    m_localAddress = address;
+    m_localPort = port;
+}
+
+bool QTPKTClientTransport::Connect(const QHostAddress& address, quint16 port, bool raw)
+{
+    if (m_connected)
+        return true;
+    m_serverAddress = address;
+    m_serverPort = port;
+    m_raw = raw;
+    m_written = 0;
+    m_received.clear();
+    m_sent.clear();
+    Dial();
+    return false;
+}
+
+bool QTPKTClientTransport::Reconnect(bool force)
+{
+    if (!force && m_connected)
+        return true;
+    m_connected = false;
+    Dial();
+    return false;
+}
+
+bool QTPKTClientTransport::Send(const QByteArray& payload)
+{
+    if (!m_connected)
+        return false;
+    QByteArray bytes;
+    if (m_raw) {
+        bytes = payload;
+    } else if (!TPKTFrame::Encode(payload, bytes)) {
+        qWarning().noquote() << QStringLiteral("TPKT client: payload of %1 bytes does not fit a frame, not sent to %2")
+                                    .arg(payload.size()).arg(EndText(peerAddress(), peerPort()));
+        return false;
+    }
+    m_sent.append(bytes);
+    if (write(bytes) != bytes.size()) {
+        // A refused write must not be reported as sent later on.
+        m_sent.chop(bytes.size());
+        return false;
+    }
+    return true;
+}
+
+bool QTPKTClientTransport::Close(bool abort)
+{
+    if (abort) {
+        QAbstractSocket::abort();
+        disconnectFromHost();
+        // With the transport's signals blocked no disconnect report clears the flag.
+        m_connected = false;
+        return true;
+    }
+    switch (state()) {
+    case ConnectedState:
+        disconnectFromHost();
+        return true;
+    case HostLookupState:
+    case ConnectingState:
+        // disconnectFromHost() would let the dial complete (and report) before closing.
+        QAbstractSocket::abort();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void QTPKTClientTransport::Dial()
+{
+    switch (state()) {
+    case ConnectedState:
+    case ConnectingState:
+    case ClosingState:
+    case HostLookupState:
+        return;
+    default:
+        break;
+    }
+    if (m_localPort != 0 || !IsAnyAddress(m_localAddress)) {
+        // Never set: the unspecified address of the server's family, so that the socket
+        // does not become a dual-stack one that reports IPv4 peers as mapped IPv6 addresses.
+        QHostAddress local = m_localAddress;
+        if (local.isNull()) {
+            local = QHostAddress(m_serverAddress.protocol() == IPv6Protocol ? QHostAddress::AnyIPv6
+                                                                             : QHostAddress::AnyIPv4);
+        }
+        setLocalPort(m_localPort);
+        setLocalAddress(local);
+        bind(local, m_localPort, ShareAddress | ReuseAddressHint);
+    }
+    connectToHost(m_serverAddress, m_serverPort, ReadWrite);
+}
+
+bool QTPKTClientTransport::IsConnectedToItself() const
+{
+    return EndText(localAddress(), localPort()) == EndText(peerAddress(), peerPort());
+}
+
+void QTPKTClientTransport::TCPServerConnected()
+{
+    if (IsConnectedToItself()) {
+        qDebug().noquote() << QStringLiteral("TPKT client: connected to itself at %1, dialling again")
+                                  .arg(EndText(localAddress(), localPort()));
+        QTimer::singleShot(SelfConnectionRetryMs, this, &QTPKTClientTransport::RetryAfterSelfConnection);
+        return;
+    }
+    // A new connection is a new byte stream in both directions: whatever is left of an
+    // earlier connection (Reconnect keeps the buffers) would corrupt its framing.
+    m_received.clear();
+    m_sent.clear();
+    m_written = 0;
+    m_connected = true;
+    setSocketOption(LowDelayOption, 1);
+    setSocketOption(KeepAliveOption, 1);
+    emit ServerConnected();
+}
+
+void QTPKTClientTransport::RetryAfterSelfConnection()
+{
+    // The owner may have closed or redialled in the meantime.
+    if (m_connected || state() != ConnectedState || !IsConnectedToItself())
+        return;
+    const bool wasBlocked = blockSignals(true);
+    QAbstractSocket::abort();
+    disconnectFromHost();
+    blockSignals(wasBlocked);
+    Reconnect(true);
+}
+
+void QTPKTClientTransport::TCPServerDisconnected()
+{
+    m_connected = false;
+    emit ServerDisconnected(false);
+}
+
+void QTPKTClientTransport::TCPServerError(QAbstractSocket::SocketError)
+{
+    m_connected = false;
+    emit ServerDisconnected(false);
+}
+
+void QTPKTClientTransport::TCPServerDataReceived()
+{
+    m_received.append(readAll());
+
+    if (m_raw) {
+        const QByteArray bytes = m_received;
+        m_received.clear();
+        emit ServerDataReceived(bytes);
+        return;
+    }
+
+    QPointer<QTPKTClientTransport> alive(this);
+    while (m_received.size() >= TPKTFrame::HeadSize) {
+        QByteArray payload;
+        const TPKTFrame::CutResult result = TPKTFrame::Cut(m_received, payload);
+        if (result == TPKTFrame::CutResult::Incomplete)
+            return;
+        if (result == TPKTFrame::CutResult::BadLength) {
+            DropBrokenStream(TPKTFrame::Length(m_received));
+            return;
+        }
+        emit ServerDataReceived(payload);
+        // A receiver may have deleted the transport or dropped the connection.
+        if (!alive || state() == UnconnectedState)
+            return;
+        m_received.append(readAll());
+    }
+}
+
+void QTPKTClientTransport::TCPServerDataSent(qlonglong written)
+{
+    if (m_raw) {
+        const QByteArray bytes = m_sent.left(int(written));
+        m_sent.remove(0, int(written));
+        emit ServerDataSent(bytes);
+        return;
+    }
+    const QList<QByteArray> done = TPKTFrame::TakeWritten(m_sent, m_written, written);
+    for (const QByteArray& payload : done)
+        emit ServerDataSent(payload);
+}
+
+void QTPKTClientTransport::DropBrokenStream(int length)
+{
+    // No frame is shorter than its head: the stream cannot be resynchronised.
+    qWarning().noquote() << QStringLiteral("TPKT client: frame length %1 from %2, connection dropped")
+                                .arg(length).arg(EndText(peerAddress(), peerPort()));
+    m_received.clear();
+    QPointer<QTPKTClientTransport> alive(this);
+    QAbstractSocket::abort();
+    // abort() reports a connected socket through TCPServerDisconnected; this covers any other state.
+    if (alive && m_connected) {
+        m_connected = false;
+        emit ServerDisconnected(false);
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+// Dialling side of the TPKT-framed TCP links: connects to one server, frames outgoing
+// packets, cuts the incoming stream into packets and reports connect, disconnect, received
+// and sent packets. In raw mode bytes pass unframed. It never redials on its own except
+// after connecting to itself; redial timing belongs to the owner.
+// Lives on the thread that created it; nothing is locked.
+class QTPKTClientTransport : public QTcpSocket
+{
+    Q_OBJECT
+public:
+    explicit QTPKTClientTransport(QObject* parent = nullptr);
+    ~QTPKTClientTransport() override;
+
+    // Local end bound before the next dial; the any-address with port 0 means no bind.
+    void SetLocalAddress(const QHostAddress& address, quint16 port);
+    // True (and nothing changes) while connected; otherwise stores the server and mode,
+    // clears the buffers, dials unless the socket is busy and returns false: the outcome
+    // arrives as ServerConnected or ServerDisconnected.
+    bool Connect(const QHostAddress& address, quint16 port, bool raw);
+    // Dials the stored server again; without force, true (and nothing changes) while connected.
+    bool Reconnect(bool force);
+    // One packet; false while not connected, when the payload does not fit a frame,
+    // or when the socket refuses the write.
+    bool Send(const QByteArray& payload);
+    // abort: drops the connection and unsent bytes at once, true. Otherwise disconnects after
+    // the pending bytes are written and returns whether the socket was connected; a dial in
+    // progress is abandoned.
+    bool Close(bool abort);
+
+signals:
+    void ServerConnected();
+    // The connection went down or the dial failed; ping_timeout is always false here.
+    void ServerDisconnected(bool ping_timeout);
+    void ServerDataReceived(QByteArray data);
+    void ServerDataSent(QByteArray data);
+
+private slots:
+    void TCPServerConnected();
+    void TCPServerDisconnected();
+    void TCPServerDataReceived();
+    void TCPServerDataSent(qlonglong written);
+    void TCPServerError(QAbstractSocket::SocketError socketError);
+
+private:
+    void Dial();
+    bool IsConnectedToItself() const;
+    void RetryAfterSelfConnection();
+    void DropBrokenStream(int length);
+
+    bool m_raw = false;
+    QByteArray m_received;   // bytes not yet delivered
+    QByteArray m_sent;       // frames written and not yet reported as sent
+    qint64 m_written = 0;    // reported bytes that do not yet complete the first sent frame
+    QHostAddress m_serverAddress;
+    quint16 m_serverPort = 0;
+    QHostAddress m_localAddress;
+    quint16 m_localPort = 0;
+    bool m_connected = false;
+};

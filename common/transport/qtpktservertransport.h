@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QVector>
+
+class QTcpSocket;
+
+// Listening side of the TPKT-framed TCP links: accepts any number of clients, cuts each
+// client's stream into packets, frames outgoing packets and reports connects, disconnects,
+// received and sent packets. In raw mode bytes pass unframed.
+// Lives on the thread that created it; nothing is locked.
+class QTPKTServerTransport : public QTcpServer
+{
+    Q_OBJECT
+public:
+    explicit QTPKTServerTransport(QObject* parent = nullptr);
+    ~QTPKTServerTransport() override;
+
+    // Sets the raw flag (also when already listening); false when already listening.
+    bool Listen(const QHostAddress& address, quint16 port, bool raw);
+    // One packet to one client; false when the client is not ours, the payload does not
+    // fit a frame, or the socket refuses the write.
+    bool Send(QTcpSocket* client, const QByteArray& payload);
+    // Sends to every client in table order; true when there was at least one client.
+    bool SendToAll(const QByteArray& payload);
+    // Asks every client to disconnect, forgets them all and stops listening.
+    // Does nothing and returns false when not listening.
+    bool CloseAll();
+
+    int ClientCount() const;
+    // Null for a free slot or an index outside the table.
+    QTcpSocket* ClientAt(int index) const;
+    QTcpSocket* FindClient(const QHostAddress& address, quint16 port) const;
+
+signals:
+    void ClientConnected(QTcpSocket* client);
+    // Emitted before the client is forgotten: the pointer is valid while receivers run.
+    void ClientDisconnected(QTcpSocket* client);
+    void DataReceived(QTcpSocket* client, QByteArray data);
+    void DataSent(QTcpSocket* client, QByteArray data);
+
+private slots:
+    void TCPClientConnected();
+    void TCPClientDisconnected();
+    void TCPClientDataReceived();
+    void TCPClientDataSent(qlonglong written);
+
+private:
+    struct ClientRecord
+    {
+        QByteArray received;      // bytes not yet delivered
+        QByteArray sent;          // frames written and not yet reported as sent
+        QTcpSocket* socket = nullptr;
+        qint64 written = 0;       // reported bytes that do not yet complete the first sent frame
+    };
+
+    int IndexOf(const QTcpSocket* client) const;
+    ClientRecord* RecordOf(const QTcpSocket* client) const;
+    void Release(int index);
+    // Reports a client as disconnected, then releases its record.
+    void Forget(QTcpSocket* client);
+    void DropBrokenClient(QTcpSocket* client, int length);
+
+    bool m_raw = false;
+    // A null entry is a free slot; the table never shrinks while listening.
+    QVector<ClientRecord*> m_clients;
+};

@@ -1,0 +1,142 @@
+#include "transport/qudptransport.h"
+
+#include <QDebug>
+#include <QNetworkDatagram>
+#include <QPointer>
+#include <QTimerEvent>
+
+std::atomic<bool> QUDPTransport::s_leftGroup{false};
+
+namespace {
+
+constexpr int WatchdogPeriodMs = 1000;
+
+} // namespace
+
+QUDPTransport::QUDPTransport(QObject* parent)
+    : QUdpSocket(parent)
+{
+    qRegisterMetaType<QHostAddress>("QHostAddress");
+    m_watchdogId = startTimer(WatchdogPeriodMs, Qt::CoarseTimer);
+    connect(this, &QUdpSocket::readyRead, this, &QUDPTransport::UDPDataReceived);
+}
+
+QUDPTransport::~QUDPTransport()
+{
+    if (m_watchdogId)
+        killTimer(m_watchdogId);
+}
+
+bool QUDPTransport::Bind(const QHostAddress& address, quint16 port)
+{
+    m_address = address;
+    m_port = port;
+    m_multicast = IsMulticast(address);
+    return SetActive(true);
+}
+
+bool QUDPTransport::SetActive(bool open)
+{
+    bool result;
+    if (!m_multicast) {
+        if (open) {
+            result = bind(m_address, m_port);
+        } else {
+            disconnectFromHost();
+            result = true;
+        }
+    } else {
+        qDebug().noquote() << QStringLiteral("TRY JOIN MULTICAST [%3+%4] -> [%1:%2]")
+                                  .arg(m_address.toString()).arg(m_port).arg(open ? 1 : 0).arg(m_multicast ? 1 : 0);
+        result = open ? OpenMulticast() : CloseMulticast();
+    }
+    if (open && m_port == 0)
+        m_port = localPort();
+    return result;
+}
+
+bool QUDPTransport::OpenMulticast()
+{
+    if (s_leftGroup.exchange(false)) {
+        qDebug().noquote() << QStringLiteral("DISCONNECT FROM HOST [%1:%2]").arg(m_address.toString()).arg(m_port);
+        disconnectFromHost();
+    }
+    if (!bind(QHostAddress(QHostAddress::AnyIPv4), m_port, ShareAddress | ReuseAddressHint))
+        qWarning().noquote() << QStringLiteral("BIND IPv4 %1 [%2]").arg(QStringLiteral("FAIL"), errorString());
+    const bool joined = joinMulticastGroup(m_address);
+    if (!joined)
+        qWarning().noquote() << QStringLiteral("JOIN MULTICAST IPv4 %1 [%2]").arg(QStringLiteral("FAIL"), errorString());
+    return joined;
+}
+
+bool QUDPTransport::CloseMulticast()
+{
+    s_leftGroup = true;
+    qDebug().noquote() << QStringLiteral("LEAVE MULTICAST GROUP & DISCONNECT FROM HOST [%1:%2]")
+                              .arg(m_address.toString()).arg(m_port);
+    const bool left = leaveMulticastGroup(m_address);
+    if (!left)
+        qWarning().noquote() << QStringLiteral("LEAVE MULTICAST GROUP %1 [%2]").arg(QStringLiteral("FAIL"), errorString());
+    disconnectFromHost();
+    return left;
+}
+
+bool QUDPTransport::Send(const QByteArray& data, const QHostAddress& address, quint16 port)
+{
+    // The socket stays unconnected; the peer fields only name the last destination.
+    setPeerAddress(address);
+    setPeerPort(port);
+    if (writeDatagram(data, address, port) != data.size())
+        return false;
+    emit DataSent(data, address, port);
+    return true;
+}
+
+bool QUDPTransport::Close()
+{
+    if (state() == ConnectedState) {
+        disconnectFromHost();
+        return true;
+    }
+    abort();
+    return false;
+}
+
+bool QUDPTransport::IsMulticast(const QHostAddress& address)
+{
+    switch (address.protocol()) {
+    case QAbstractSocket::IPv4Protocol: {
+        const quint32 firstByte = address.toIPv4Address() >> 24;
+        return firstByte >= 224 && firstByte <= 239;
+    }
+    case QAbstractSocket::IPv6Protocol:
+        return address.toIPv6Address()[0] == 0xFF;
+    default:
+        return false;
+    }
+}
+
+void QUDPTransport::UDPDataReceived()
+{
+    QPointer<QUDPTransport> alive(this);
+    while (alive && (state() == BoundState || state() == ConnectedState) && hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = receiveDatagram();
+        if (datagram.isValid())
+            emit DataReceived(datagram.data(), datagram.senderAddress(), ushort(datagram.senderPort()));
+    }
+}
+
+void QUDPTransport::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_watchdogId) {
+        QUdpSocket::timerEvent(event);
+        return;
+    }
+    if (m_port == 0)
+        return;
+    if (state() == UnconnectedState) {
+        qWarning().noquote() << QStringLiteral("UDPWD mport %1 maddr %2 laddr %3 lport %4")
+                                    .arg(m_port).arg(m_address.toString(), localAddress().toString()).arg(localPort());
+    }
+    UDPDataReceived();
+}

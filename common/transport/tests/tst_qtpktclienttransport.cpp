@@ -1,0 +1,380 @@
+#include "transport/qtpktclienttransport.h"
+
+#include "tpktcases.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TPKTCases;
+
+// The client transport against a plain TCP server on 127.0.0.1.
+class TestQTPKTClientTransport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void receive_data();
+    void receive();
+    void badLength_data();
+    void badLength();
+    void send_data();
+    void send();
+    void rawMode();
+    void connectWhileConnectedKeepsTheConnection();
+    void connectWhileDiallingOnlyStoresTheServer();
+    void dialToClosedPort();
+    void reconnectStartsAFreshStream();
+    void close_data();
+    void close();
+    void closeAbandonsADial();
+    void connectionToItselfIsRetried();
+    void destructionReportsNothing();
+
+private:
+    // Dials the test server; gives the server's socket for the transport.
+    QTcpSocket* ConnectTransport(bool raw);
+    static QTcpSocket* NextConnection(QTcpServer& server);
+    static quint16 FreePort();
+
+    std::unique_ptr<QTcpServer> m_server;
+    std::unique_ptr<QTPKTClientTransport> m_transport;
+};
+
+void TestQTPKTClientTransport::init()
+{
+    m_server = std::make_unique<QTcpServer>();
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    m_transport = std::make_unique<QTPKTClientTransport>();
+}
+
+void TestQTPKTClientTransport::cleanup()
+{
+    m_transport.reset();
+    m_server.reset();
+}
+
+QTcpSocket* TestQTPKTClientTransport::ConnectTransport(bool raw)
+{
+    QSignalSpy connected(m_transport.get(), &QTPKTClientTransport::ServerConnected);
+    if (m_transport->Connect(QHostAddress::LocalHost, m_server->serverPort(), raw))
+        return nullptr;
+    if (!connected.wait(5000))
+        return nullptr;
+    return NextConnection(*m_server);
+}
+
+QTcpSocket* TestQTPKTClientTransport::NextConnection(QTcpServer& server)
+{
+    if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000))
+        return nullptr;
+    return server.nextPendingConnection();
+}
+
+quint16 TestQTPKTClientTransport::FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+void TestQTPKTClientTransport::receive_data()
+{
+    AddReceiveRows();
+}
+
+void TestQTPKTClientTransport::receive()
+{
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(QList<int>, deliveredAfterChunk);
+    QFETCH(QByteArrayList, payloads);
+
+    QTcpSocket* peer = ConnectTransport(false);
+    QVERIFY(peer);
+    QSignalSpy received(m_transport.get(), &QTPKTClientTransport::ServerDataReceived);
+    QSignalSpy readyRead(m_transport.get(), &QTcpSocket::readyRead);
+
+    for (int i = 0; i < chunks.size(); ++i) {
+        readyRead.clear();
+        peer->write(chunks.at(i));
+        peer->flush();
+        // The transport reads before this spy is told, so the chunk has been looked at.
+        QVERIFY(readyRead.wait(5000));
+        QTRY_COMPARE(received.size(), deliveredAfterChunk.at(i));
+    }
+    for (int i = 0; i < payloads.size(); ++i)
+        QCOMPARE(received.at(i).at(0).toByteArray(), payloads.at(i));
+}
+
+void TestQTPKTClientTransport::badLength_data()
+{
+    AddBadLengthRows();
+}
+
+void TestQTPKTClientTransport::badLength()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArrayList, payloads);
+
+    QTcpSocket* peer = ConnectTransport(false);
+    QVERIFY(peer);
+    QSignalSpy received(m_transport.get(), &QTPKTClientTransport::ServerDataReceived);
+    QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
+    QSignalSpy peerClosed(peer, &QTcpSocket::disconnected);
+
+    peer->write(bytes);
+    peer->flush();
+    QVERIFY(peerClosed.wait(5000));
+    QCOMPARE(down.size(), 1);
+    QCOMPARE(down.first().first().toBool(), false);
+    QCOMPARE(m_transport->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!m_transport->Send("after"));
+    QCOMPARE(received.size(), payloads.size());
+    for (int i = 0; i < payloads.size(); ++i)
+        QCOMPARE(received.at(i).at(0).toByteArray(), payloads.at(i));
+}
+
+void TestQTPKTClientTransport::send_data()
+{
+    AddSendRows();
+}
+
+void TestQTPKTClientTransport::send()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, sent);
+    QFETCH(QByteArray, lengthBytes);
+
+    QVERIFY(!m_transport->Send("m"));
+    QTcpSocket* peer = ConnectTransport(false);
+    QVERIFY(peer);
+    QSignalSpy reported(m_transport.get(), &QTPKTClientTransport::ServerDataSent);
+
+    QCOMPARE(m_transport->Send(payload), sent);
+    QVERIFY(m_transport->Send("m"));
+
+    const QByteArray expected = ExpectedWire(payload, sent, lengthBytes);
+    QByteArray wire;
+    QTRY_VERIFY_WITH_TIMEOUT((wire += peer->readAll()).size() >= expected.size(), 5000);
+    QCOMPARE(wire, expected);
+
+    // Both frames leave in one burst; each is reported on its own, in order.
+    const QByteArrayList expectedReports = sent ? QByteArrayList{payload, "m"} : QByteArrayList{"m"};
+    QTRY_COMPARE(reported.size(), expectedReports.size());
+    for (int i = 0; i < expectedReports.size(); ++i)
+        QCOMPARE(reported.at(i).at(0).toByteArray(), expectedReports.at(i));
+}
+
+void TestQTPKTClientTransport::rawMode()
+{
+    QTcpSocket* peer = ConnectTransport(true);
+    QVERIFY(peer);
+    QSignalSpy received(m_transport.get(), &QTPKTClientTransport::ServerDataReceived);
+    QSignalSpy reported(m_transport.get(), &QTPKTClientTransport::ServerDataSent);
+
+    QVERIFY(m_transport->Send("OPTIONS * RTSP/1.0\r\n\r\n"));
+    QByteArray wire;
+    QTRY_COMPARE(wire += peer->readAll(), QByteArray("OPTIONS * RTSP/1.0\r\n\r\n"));
+    QTRY_COMPARE(reported.size(), 1);
+    QCOMPARE(reported.first().first().toByteArray(), QByteArray("OPTIONS * RTSP/1.0\r\n\r\n"));
+
+    peer->write(Bytes({0x00, 0x01}) + "RTSP/1.0 200 OK\r\n");
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.first().first().toByteArray(), Bytes({0x00, 0x01}) + "RTSP/1.0 200 OK\r\n");
+}
+
+void TestQTPKTClientTransport::connectWhileConnectedKeepsTheConnection()
+{
+    QCOMPARE(m_transport->Close(false), false);
+
+    QTcpSocket* peer = ConnectTransport(false);
+    QVERIFY(peer);
+    QCOMPARE(m_transport->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    QCOMPARE(m_transport->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
+
+    // A half frame is waiting; a second Connect (raw, elsewhere) must keep it and the mode.
+    peer->write(Frame("kept").left(5));
+    peer->flush();
+    QSignalSpy readyRead(m_transport.get(), &QTcpSocket::readyRead);
+    QVERIFY(readyRead.wait(5000));
+    QVERIFY(m_transport->Connect(QHostAddress::LocalHost, FreePort(), true));
+    QVERIFY(m_transport->Reconnect(false));
+
+    QSignalSpy received(m_transport.get(), &QTPKTClientTransport::ServerDataReceived);
+    peer->write(Frame("kept").mid(5));
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.first().first().toByteArray(), QByteArray("kept"));
+    QCOMPARE(m_transport->peerPort(), m_server->serverPort());
+    QVERIFY(!m_server->hasPendingConnections());
+}
+
+void TestQTPKTClientTransport::connectWhileDiallingOnlyStoresTheServer()
+{
+    QTcpServer second;
+    QVERIFY(second.listen(QHostAddress::LocalHost, 0));
+    QSignalSpy connected(m_transport.get(), &QTPKTClientTransport::ServerConnected);
+    QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
+
+    QCOMPARE(m_transport->Connect(QHostAddress::LocalHost, m_server->serverPort(), false), false);
+    QCOMPARE(m_transport->Connect(QHostAddress::LocalHost, second.serverPort(), false), false);
+    QVERIFY(connected.wait(5000));
+    QCOMPARE(m_transport->peerPort(), m_server->serverPort());
+    QTcpSocket* peer = NextConnection(*m_server);
+    QVERIFY(peer);
+    QVERIFY(!second.hasPendingConnections());
+
+    // Once the first server drops it, a redial goes to the server stored last.
+    peer->disconnectFromHost();
+    QVERIFY(down.wait(5000));
+    QCOMPARE(m_transport->Reconnect(false), false);
+    QVERIFY(connected.wait(5000));
+    QCOMPARE(connected.size(), 2);
+    QCOMPARE(m_transport->peerPort(), second.serverPort());
+    QVERIFY(NextConnection(second));
+}
+
+void TestQTPKTClientTransport::dialToClosedPort()
+{
+    QSignalSpy connected(m_transport.get(), &QTPKTClientTransport::ServerConnected);
+    QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
+    QCOMPARE(m_transport->Connect(QHostAddress::LocalHost, FreePort(), false), false);
+    QVERIFY(down.wait(5000));
+    QCOMPARE(down.size(), 1);
+    QCOMPARE(down.first().first().toBool(), false);
+    QCOMPARE(connected.size(), 0);
+    QVERIFY(!m_transport->Send("x"));
+}
+
+void TestQTPKTClientTransport::reconnectStartsAFreshStream()
+{
+    QTcpSocket* peer = ConnectTransport(false);
+    QVERIFY(peer);
+    QSignalSpy received(m_transport.get(), &QTPKTClientTransport::ServerDataReceived);
+    QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
+    QSignalSpy connected(m_transport.get(), &QTPKTClientTransport::ServerConnected);
+
+    // The server dies in the middle of a frame.
+    peer->write(Frame("lost in the middle").left(9));
+    peer->disconnectFromHost();
+    QVERIFY(down.wait(5000));
+
+    QCOMPARE(m_transport->Reconnect(false), false);
+    QVERIFY(connected.wait(5000));
+    QTcpSocket* newPeer = NextConnection(*m_server);
+    QVERIFY(newPeer);
+    newPeer->write(Frame("xy"));
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.first().first().toByteArray(), QByteArray("xy"));
+}
+
+void TestQTPKTClientTransport::close_data()
+{
+    QTest::addColumn<bool>("abort");
+    QTest::addColumn<int>("bytesAtPeer");
+
+    const int frameSize = 60000 + 4;
+    QTest::newRow("gentle close writes pending bytes first") << false << frameSize;
+    QTest::newRow("abort drops pending bytes") << true << 0;
+}
+
+void TestQTPKTClientTransport::close()
+{
+    QFETCH(bool, abort);
+    QFETCH(int, bytesAtPeer);
+
+    QTcpSocket* peer = ConnectTransport(false);
+    QVERIFY(peer);
+    QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
+    QSignalSpy peerClosed(peer, &QTcpSocket::disconnected);
+
+    // The frame sits in the socket's buffer until the event loop runs again.
+    QVERIFY(m_transport->Send(Pattern(60000)));
+    QVERIFY(m_transport->Close(abort));
+    QByteArray wire;
+    connect(peer, &QTcpSocket::readyRead, peer, [&] { wire += peer->readAll(); });
+    QVERIFY(peerClosed.wait(5000));
+    wire += peer->readAll();
+    QCOMPARE(wire.size(), bytesAtPeer);
+    QTRY_VERIFY(!down.isEmpty());
+    QCOMPARE(down.first().first().toBool(), false);
+    QVERIFY(!m_transport->Send("x"));
+}
+
+void TestQTPKTClientTransport::closeAbandonsADial()
+{
+    QSignalSpy connected(m_transport.get(), &QTPKTClientTransport::ServerConnected);
+    QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
+    QCOMPARE(m_transport->Connect(QHostAddress::LocalHost, m_server->serverPort(), false), false);
+    QCOMPARE(m_transport->Close(false), false);
+    QCOMPARE(m_transport->state(), QAbstractSocket::UnconnectedState);
+
+    // The abandoned dial reports nothing; the next one is the only connection reported.
+    QCOMPARE(m_transport->Connect(QHostAddress::LocalHost, m_server->serverPort(), false), false);
+    QVERIFY(connected.wait(5000));
+    QCOMPARE(connected.size(), 1);
+    QCOMPARE(down.size(), 0);
+}
+
+void TestQTPKTClientTransport::connectionToItselfIsRetried()
+{
+    // Bound to the port it dials, the socket meets itself (TCP simultaneous open) on every try.
+    qRegisterMetaType<QAbstractSocket::SocketState>();
+    const quint16 port = FreePort();
+    QSignalSpy connected(m_transport.get(), &QTPKTClientTransport::ServerConnected);
+    QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
+    QSignalSpy states(m_transport.get(), &QAbstractSocket::stateChanged);
+    m_transport->SetLocalAddress(QHostAddress::LocalHost, port);
+    m_transport->Connect(QHostAddress::LocalHost, port, false);
+
+    auto selfConnections = [&] {
+        int count = 0;
+        for (const QList<QVariant>& args : states) {
+            if (args.first().value<QAbstractSocket::SocketState>() == QAbstractSocket::ConnectedState)
+                ++count;
+        }
+        return count;
+    };
+    const bool retried = QTest::qWaitFor([&] { return selfConnections() >= 3; }, 5000);
+    if (selfConnections() == 0)
+        QSKIP("the system did not connect the socket to itself");
+    QVERIFY(retried);
+    QCOMPARE(connected.size(), 0);
+    QCOMPARE(down.size(), 0);
+    QVERIFY(!m_transport->Send("x"));
+
+    // Without the local bind the next retry dials from a fresh port and finds nobody there.
+    m_transport->SetLocalAddress(QHostAddress(QHostAddress::AnyIPv4), 0);
+    QVERIFY(down.wait(5000));
+    QCOMPARE(connected.size(), 0);
+
+    // A real peer on that port is reported.
+    QTcpServer peerServer;
+    QVERIFY(peerServer.listen(QHostAddress::LocalHost, port));
+    QCOMPARE(m_transport->Reconnect(false), false);
+    QVERIFY(connected.wait(5000));
+    QCOMPARE(connected.size(), 1);
+    std::unique_ptr<QTcpSocket> peer(NextConnection(peerServer));
+    QVERIFY(peer);
+    QVERIFY(peer->peerPort() != port);
+    QVERIFY(m_transport->Send("real"));
+    QByteArray wire;
+    QTRY_COMPARE(wire += peer->readAll(), Frame("real"));
+}
+
+void TestQTPKTClientTransport::destructionReportsNothing()
+{
+    QTcpSocket* peer = ConnectTransport(false);
+    QVERIFY(peer);
+    QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
+    QSignalSpy peerClosed(peer, &QTcpSocket::disconnected);
+    m_transport.reset();
+    QCOMPARE(down.size(), 0);
+    QVERIFY(peerClosed.wait(5000));
+}
+
+QTEST_GUILESS_MAIN(TestQTPKTClientTransport)
+#include "tst_qtpktclienttransport.moc"

@@ -1,0 +1,299 @@
+#include "transport/qtpktservertransport.h"
+
+#include "tpktcases.h"
+
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TPKTCases;
+
+// The server transport against plain TCP clients on 127.0.0.1.
+class TestQTPKTServerTransport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void receive_data();
+    void receive();
+    void badLength_data();
+    void badLength();
+    void send_data();
+    void send();
+    void listenAgainOnlySwitchesToRaw();
+    void freedSlotIsReused();
+    void sendToAll();
+    void closeAll();
+    void receiverClosingTheClientStopsDelivery();
+
+private:
+    // Connects a plain client; gives it and the transport's socket for it.
+    std::unique_ptr<QTcpSocket> ConnectClient(QTcpSocket** serverSide = nullptr);
+
+    std::unique_ptr<QTPKTServerTransport> m_server;
+};
+
+void TestQTPKTServerTransport::init()
+{
+    m_server = std::make_unique<QTPKTServerTransport>();
+    QVERIFY(m_server->Listen(QHostAddress::LocalHost, 0, false));
+}
+
+void TestQTPKTServerTransport::cleanup()
+{
+    m_server.reset();
+}
+
+std::unique_ptr<QTcpSocket> TestQTPKTServerTransport::ConnectClient(QTcpSocket** serverSide)
+{
+    QSignalSpy connected(m_server.get(), &QTPKTServerTransport::ClientConnected);
+    auto client = std::make_unique<QTcpSocket>();
+    client->connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    if (!client->waitForConnected(5000) || (connected.isEmpty() && !connected.wait(5000)))
+        return nullptr;
+    if (serverSide)
+        *serverSide = SocketArg(connected.first().first());
+    return client;
+}
+
+void TestQTPKTServerTransport::receive_data()
+{
+    AddReceiveRows();
+}
+
+void TestQTPKTServerTransport::receive()
+{
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(QList<int>, deliveredAfterChunk);
+    QFETCH(QByteArrayList, payloads);
+
+    QTcpSocket* serverSide = nullptr;
+    auto client = ConnectClient(&serverSide);
+    QVERIFY(client);
+    QSignalSpy received(m_server.get(), &QTPKTServerTransport::DataReceived);
+    QSignalSpy readyRead(serverSide, &QTcpSocket::readyRead);
+
+    for (int i = 0; i < chunks.size(); ++i) {
+        readyRead.clear();
+        client->write(chunks.at(i));
+        client->flush();
+        // The transport reads before this spy is told, so the chunk has been looked at.
+        QVERIFY(readyRead.wait(5000));
+        QTRY_COMPARE(received.size(), deliveredAfterChunk.at(i));
+    }
+    for (int i = 0; i < payloads.size(); ++i) {
+        QCOMPARE(SocketArg(received.at(i).at(0)), serverSide);
+        QCOMPARE(received.at(i).at(1).toByteArray(), payloads.at(i));
+    }
+}
+
+void TestQTPKTServerTransport::badLength_data()
+{
+    AddBadLengthRows();
+}
+
+void TestQTPKTServerTransport::badLength()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArrayList, payloads);
+
+    QTcpSocket* serverSide = nullptr;
+    auto client = ConnectClient(&serverSide);
+    QVERIFY(client);
+    QSignalSpy received(m_server.get(), &QTPKTServerTransport::DataReceived);
+    QSignalSpy gone(m_server.get(), &QTPKTServerTransport::ClientDisconnected);
+    QSignalSpy clientClosed(client.get(), &QTcpSocket::disconnected);
+
+    client->write(bytes);
+    client->flush();
+    QVERIFY(clientClosed.wait(5000));
+    QCOMPARE(gone.size(), 1);
+    QCOMPARE(SocketArg(gone.first().first()), serverSide);
+    QCOMPARE(m_server->ClientCount(), 0);
+    QCOMPARE(received.size(), payloads.size());
+    for (int i = 0; i < payloads.size(); ++i)
+        QCOMPARE(received.at(i).at(1).toByteArray(), payloads.at(i));
+}
+
+void TestQTPKTServerTransport::send_data()
+{
+    AddSendRows();
+}
+
+void TestQTPKTServerTransport::send()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, sent);
+    QFETCH(QByteArray, lengthBytes);
+
+    QTcpSocket* serverSide = nullptr;
+    auto client = ConnectClient(&serverSide);
+    QVERIFY(client);
+    QSignalSpy reported(m_server.get(), &QTPKTServerTransport::DataSent);
+
+    QCOMPARE(m_server->Send(serverSide, payload), sent);
+    QVERIFY(m_server->Send(serverSide, "m"));
+
+    const QByteArray expected = ExpectedWire(payload, sent, lengthBytes);
+    QByteArray wire;
+    QTRY_VERIFY_WITH_TIMEOUT((wire += client->readAll()).size() >= expected.size(), 5000);
+    QCOMPARE(wire, expected);
+
+    // Both frames leave in one burst; each is reported on its own, in order.
+    const QByteArrayList expectedReports = sent ? QByteArrayList{payload, "m"} : QByteArrayList{"m"};
+    QTRY_COMPARE(reported.size(), expectedReports.size());
+    for (int i = 0; i < expectedReports.size(); ++i) {
+        QCOMPARE(SocketArg(reported.at(i).at(0)), serverSide);
+        QCOMPARE(reported.at(i).at(1).toByteArray(), expectedReports.at(i));
+    }
+}
+
+void TestQTPKTServerTransport::listenAgainOnlySwitchesToRaw()
+{
+    const quint16 port = m_server->serverPort();
+    QVERIFY(!m_server->Listen(QHostAddress::LocalHost, 0, true));
+    QVERIFY(m_server->isListening());
+    QCOMPARE(m_server->serverPort(), port);
+
+    QTcpSocket* serverSide = nullptr;
+    auto client = ConnectClient(&serverSide);
+    QVERIFY(client);
+    QSignalSpy received(m_server.get(), &QTPKTServerTransport::DataReceived);
+    QSignalSpy reported(m_server.get(), &QTPKTServerTransport::DataSent);
+
+    client->write("GET / HTTP/1.0\r\n");
+    client->flush();
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.first().at(1).toByteArray(), QByteArray("GET / HTTP/1.0\r\n"));
+
+    QVERIFY(m_server->Send(serverSide, "unframed"));
+    QByteArray wire;
+    QTRY_COMPARE(wire += client->readAll(), QByteArray("unframed"));
+    QTRY_COMPARE(reported.size(), 1);
+    QCOMPARE(reported.first().at(1).toByteArray(), QByteArray("unframed"));
+}
+
+void TestQTPKTServerTransport::freedSlotIsReused()
+{
+    QTcpSocket* sideA = nullptr;
+    QTcpSocket* sideB = nullptr;
+    QTcpSocket* sideC = nullptr;
+    auto a = ConnectClient(&sideA);
+    auto b = ConnectClient(&sideB);
+    auto c = ConnectClient(&sideC);
+    QVERIFY(a && b && c);
+    QCOMPARE(m_server->ClientCount(), 3);
+    QCOMPARE(m_server->ClientAt(0), sideA);
+    QCOMPARE(m_server->ClientAt(1), sideB);
+    QCOMPARE(m_server->ClientAt(2), sideC);
+    QCOMPARE(m_server->FindClient(QHostAddress::LocalHost, b->localPort()), sideB);
+
+    // The record is still there while receivers run.
+    QTcpSocket* seenInSlot = nullptr;
+    quint16 seenPeerPort = 0;
+    QObject context;
+    connect(m_server.get(), &QTPKTServerTransport::ClientDisconnected, &context, [&](QTcpSocket* client) {
+        seenInSlot = m_server->ClientAt(1);
+        seenPeerPort = client->peerPort();
+    });
+    const quint16 portB = b->localPort();
+    QSignalSpy gone(m_server.get(), &QTPKTServerTransport::ClientDisconnected);
+    b->disconnectFromHost();
+    QVERIFY(gone.wait(5000));
+    QCOMPARE(SocketArg(gone.first().first()), sideB);
+    QCOMPARE(seenInSlot, sideB);
+    QCOMPARE(seenPeerPort, portB);
+    QCOMPARE(m_server->ClientCount(), 2);
+    QCOMPARE(m_server->ClientAt(1), nullptr);
+    QCOMPARE(m_server->FindClient(QHostAddress::LocalHost, portB), nullptr);
+
+    QTcpSocket* sideD = nullptr;
+    auto d = ConnectClient(&sideD);
+    QVERIFY(d);
+    QCOMPARE(m_server->ClientAt(1), sideD);
+    QCOMPARE(m_server->ClientCount(), 3);
+    QCOMPARE(m_server->FindClient(QHostAddress::LocalHost, d->localPort()), sideD);
+    QCOMPARE(m_server->ClientAt(3), nullptr);
+    QCOMPARE(m_server->ClientAt(-1), nullptr);
+}
+
+void TestQTPKTServerTransport::sendToAll()
+{
+    QVERIFY(!m_server->SendToAll("nobody"));
+
+    QTcpSocket* sideA = nullptr;
+    QTcpSocket* sideB = nullptr;
+    auto a = ConnectClient(&sideA);
+    auto b = ConnectClient(&sideB);
+    QVERIFY(a && b);
+
+    // B's socket closes without the transport noticing, so writes to it fail.
+    sideB->blockSignals(true);
+    sideB->abort();
+    sideB->blockSignals(false);
+    QCOMPARE(m_server->ClientCount(), 2);
+    QVERIFY(!m_server->Send(sideB, "x"));
+
+    QTcpSocket stranger;
+    QVERIFY(!m_server->Send(&stranger, "x"));
+
+    QSignalSpy reported(m_server.get(), &QTPKTServerTransport::DataSent);
+    QVERIFY(m_server->SendToAll("all"));
+    QByteArray wire;
+    QTRY_COMPARE(wire += a->readAll(), Frame("all"));
+    QTRY_COMPARE(reported.size(), 1);
+    QCOMPARE(SocketArg(reported.first().at(0)), sideA);
+}
+
+void TestQTPKTServerTransport::closeAll()
+{
+    QTcpSocket* sideA = nullptr;
+    QTcpSocket* sideB = nullptr;
+    auto a = ConnectClient(&sideA);
+    auto b = ConnectClient(&sideB);
+    QVERIFY(a && b);
+    // B still has bytes to write when the transport closes: it is released without a report.
+    QVERIFY(m_server->Send(sideB, "pending"));
+
+    QSignalSpy gone(m_server.get(), &QTPKTServerTransport::ClientDisconnected);
+    QSignalSpy aClosed(a.get(), &QTcpSocket::disconnected);
+    QSignalSpy bClosed(b.get(), &QTcpSocket::disconnected);
+    QVERIFY(m_server->CloseAll());
+    QCOMPARE(gone.size(), 1);
+    QCOMPARE(SocketArg(gone.first().first()), sideA);
+    QCOMPARE(m_server->ClientCount(), 0);
+    QCOMPARE(m_server->ClientAt(0), nullptr);
+    QVERIFY(!m_server->isListening());
+    QVERIFY(aClosed.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(bClosed.size(), 1, 5000);
+    QCOMPARE(gone.size(), 1);
+
+    QVERIFY(!m_server->CloseAll());
+}
+
+void TestQTPKTServerTransport::receiverClosingTheClientStopsDelivery()
+{
+    QTcpSocket* serverSide = nullptr;
+    auto client = ConnectClient(&serverSide);
+    QVERIFY(client);
+    QSignalSpy received(m_server.get(), &QTPKTServerTransport::DataReceived);
+    QSignalSpy gone(m_server.get(), &QTPKTServerTransport::ClientDisconnected);
+    QObject context;
+    connect(m_server.get(), &QTPKTServerTransport::DataReceived, &context,
+            [](QTcpSocket* socket, const QByteArray&) { socket->abort(); });
+    QSignalSpy clientClosed(client.get(), &QTcpSocket::disconnected);
+
+    client->write(Frame("first") + Frame("second"));
+    client->flush();
+    QVERIFY(clientClosed.wait(5000));
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().at(1).toByteArray(), QByteArray("first"));
+    QCOMPARE(gone.size(), 1);
+    QCOMPARE(m_server->ClientCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestQTPKTServerTransport)
+#include "tst_qtpktservertransport.moc"
