@@ -1,0 +1,33 @@
+#ifndef ZURVBUTTONPLUGIN_H
+#define ZURVBUTTONPLUGIN_H
+
+#include <QObject>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+
+// Designer and form-loader plug-in that creates ZURVButton widgets.
+class ZURVButtonPlugin : public QObject, public QDesignerCustomWidgetInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "local.norg.ZURVButtonPlugin" FILE "zurvbutton.json")
+    Q_INTERFACES(QDesignerCustomWidgetInterface)
+
+public:
+    explicit ZURVButtonPlugin(QObject *parent = nullptr);
+
+    bool isContainer() const override;
+    bool isInitialized() const override;
+    QIcon icon() const override;
+    QString domXml() const override;
+    QString group() const override;
+    QString includeFile() const override;
+    QString name() const override;
+    QString toolTip() const override;
+    QString whatsThis() const override;
+    QWidget *createWidget(QWidget *parent) override;
+    void initialize(QDesignerFormEditorInterface *core) override;
+
+private:
+    bool m_initialized = false;
+};
+
+#endif // ZURVBUTTONPLUGIN_H
