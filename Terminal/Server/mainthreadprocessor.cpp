@@ -6,6 +6,8 @@
 
 #include "callmanager/audio/echo/echocanceller.h"
 #include "log/qlog.h"
+#include "p1/cp1serverprocessor.h"
+#include "p2/cp2clientprocessor.h"
 #include "settings/serversettings.h"
 #include "version/buildversion.h"
 
@@ -63,11 +65,23 @@ void CMainThreadProcessor::Start()
     // only with an identity of 1 or more (settings Load() again, DoLogMSG -> P7LogEvent,
     // normalExit() -> intStop(), DoSetIP -> address changer), else the reason is logged.
 
-    // P1 server on "MAIN/MainInPort": DoLogMSG -> P1LogEvent, normalExit() -> intStop(),
-    // DoSetIP -> address changer, ChangeConfigCompleted() -> P7 client; a failed listen is
-    // logged and the start goes on.
+    // P1 server: a failed listen is logged and the start goes on.
+    // Still to come: DoSetIP -> address changer, ChangeConfigCompleted() -> P7 client.
+    LogMSG(0, QStringLiteral("START Processor for P1 protocol [port=%1, ui=<%2>]")
+                  .arg(m_settings->MainInPort())
+                  .arg(m_settings->UIFileName()));
+    m_p1Server = new P1ProtocolNamespace::CP1ServerProcessor(this, m_settings);
+    if (!m_p1Server->IsListening())
+        LogMSG(0, QStringLiteral("Processor for P1 protocol FAIL [%1]").arg(m_p1Server->ListenErrorText()));
+    connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::DoLogMSG, this, &CMainThreadProcessor::P1LogEvent);
+    connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::normalExit, this, &CMainThreadProcessor::intStop);
 
-    // P2 client towards "SNMP/AgentAddress" with "SNMP/ReceiverAddresses": DoLogMSG -> P2LogEvent.
+    // P2 client towards the SNMP agent.
+    LogMSG(0, QStringLiteral("START Processor for P2 protocol [receivers=<%1>, agent=<%2>")
+                  .arg(m_settings->ReceiverAddresses(), m_settings->AgentAddress()));
+    m_p2Client = new P2ProtocolNamespace::CP2ClientProcessor(this);
+    connect(m_p2Client, &P2ProtocolNamespace::CP2ClientProcessor::DoLogMSG, this, &CMainThreadProcessor::P2LogEvent);
+    m_p2Client->Start(m_settings->ReceiverAddresses(), m_settings->AgentAddress());
 
     // Channel processor with the settings, the P1 server, the P2 client and the hardware
     // identity (-1 without a P7 client): DoLogMSG -> ChannelLogEvent.
@@ -79,6 +93,21 @@ void CMainThreadProcessor::Stop(int res)
         return;
 
     // Reverse order of Start: channel processor, P2 client, P1 server, P7 client, address changer.
+
+    if (m_p2Client) {
+        m_p2Client->Stop();
+        disconnect(m_p2Client, nullptr, this, nullptr);
+        delete m_p2Client;
+        m_p2Client = nullptr;
+        LogMSG(0, QStringLiteral("STOP Processor for P2 protocol"));
+    }
+
+    if (m_p1Server) {
+        disconnect(m_p1Server, nullptr, this, nullptr);
+        delete m_p1Server;
+        m_p1Server = nullptr;
+        LogMSG(0, QStringLiteral("STOP Processor for P1 protocol"));
+    }
 
     LogMSG(0, QStringLiteral("SYSTEM STOPPED with code %1").arg(res));
 

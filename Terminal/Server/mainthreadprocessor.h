@@ -8,6 +8,12 @@ class CServerSettings;
 namespace LogSubsystem {
 class QLog;
 }
+namespace P1ProtocolNamespace {
+class CP1ServerProcessor;
+}
+namespace P2ProtocolNamespace {
+class CP2ClientProcessor;
+}
 
 // The terminal server's top object on the main thread: at Start it creates the shared echo
 // canceller, the settings, the log and the service's processors in a fixed order; at Stop it
@@ -31,6 +37,8 @@ public:
     // Both exist only between Start and Stop.
     CServerSettings* Settings() const { return m_settings; }
     LogSubsystem::QLog* Log() const { return m_log; }
+    P1ProtocolNamespace::CP1ServerProcessor* P1Server() const { return m_p1Server; }
+    P2ProtocolNamespace::CP2ClientProcessor* P2Client() const { return m_p2Client; }
 
     // The log front: dropped while stopped, else written when it passes "MAIN/LogLevel".
     void LogMSG(int level, const QString& text, const QString& source = QString());
@@ -50,4 +58,6 @@ private:
     bool m_stopped = true;
     CServerSettings* m_settings = nullptr;
     LogSubsystem::QLog* m_log = nullptr;
+    P1ProtocolNamespace::CP1ServerProcessor* m_p1Server = nullptr;
+    P2ProtocolNamespace::CP2ClientProcessor* m_p2Client = nullptr;
 };

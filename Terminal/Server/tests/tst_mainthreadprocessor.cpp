@@ -57,7 +57,11 @@ void TestMainThreadProcessor::WriteSettings(int logLevel)
 {
     QFile file(m_settingsPath);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("[MAIN]\nLogLevel=%1\nLogAddress=%2\n").arg(logLevel).arg(m_logAddress).toUtf8());
+    // Any free P1 port and an agent that refuses, so that parallel tests do not collide.
+    file.write(QStringLiteral("[MAIN]\nLogLevel=%1\nLogAddress=%2\nMainInPort=0\n[SNMP]\nAgentAddress=127.0.0.1:1\n")
+                   .arg(logLevel)
+                   .arg(m_logAddress)
+                   .toUtf8());
 }
 
 QString TestMainThreadProcessor::NextLine()
@@ -100,9 +104,10 @@ void TestMainThreadProcessor::startAndStopOnce()
 
         const QString started = QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel 3, logAddr %3]")
                                     .arg(QCoreApplication::applicationName(), GetBuildInfo(), m_logAddress);
+        const QStringList startLines{started, "START Processor for P1 protocol [port=0, ui=<uiConfiguration.ui>]",
+                                     "START Processor for P2 protocol [receivers=<>, agent=<127.0.0.1:1>"};
         QStringList lines = LinesUntilMarker(processor);
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(0), started);
+        QCOMPARE(lines.mid(0, lines.size() - 1), startLines);
 
         std::shared_ptr<EchoCanceller> held = EchoCanceller::shared();
         QVERIFY(held);
@@ -116,6 +121,8 @@ void TestMainThreadProcessor::startAndStopOnce()
         QVERIFY(processor.IsStopped());
         QVERIFY(!processor.Settings());
         QVERIFY(!processor.Log());
+        QCOMPARE(NextLine(), QString("STOP Processor for P2 protocol"));
+        QCOMPARE(NextLine(), QString("STOP Processor for P1 protocol"));
         QCOMPARE(NextLine(), QString("SYSTEM STOPPED with code 5"));
         processor.LogMSG(0, "after stop");
 
@@ -123,12 +130,13 @@ void TestMainThreadProcessor::startAndStopOnce()
         // Neither a second stop line nor the dropped line comes before the new start line.
         processor.Start();
         lines = LinesUntilMarker(processor);
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(0), started);
+        QCOMPARE(lines.mid(0, lines.size() - 1), startLines);
         QVERIFY(EchoCanceller::shared() != held);
         QVERIFY(held->isInitialised());
         QVERIFY(!firstCanceller.expired());
         processor.Stop(0);
+        QCOMPARE(NextLine(), QString("STOP Processor for P2 protocol"));
+        QCOMPARE(NextLine(), QString("STOP Processor for P1 protocol"));
         QCOMPARE(NextLine(), QString("SYSTEM STOPPED with code 0"));
     }
     QVERIFY(firstCanceller.expired());

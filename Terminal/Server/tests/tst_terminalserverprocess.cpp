@@ -205,7 +205,12 @@ void TestTerminalServerProcess::runLogsAndStopsOnSignal()
     QUdpSocket receiver;
     QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
     const QString logAddress = QStringLiteral("127.0.0.1:%1").arg(receiver.localPort());
-    WriteSettings(QStringLiteral("[MAIN]\nLogLevel=%1\nLogAddress=%2\n").arg(logLevel).arg(logAddress).toUtf8());
+    // Any free P1 port and an agent that refuses, so that parallel tests do not collide.
+    WriteSettings(QStringLiteral("[MAIN]\nLogLevel=%1\nLogAddress=%2\nMainInPort=0\n"
+                                 "[SNMP]\nAgentAddress=127.0.0.1:1\n")
+                      .arg(logLevel)
+                      .arg(logAddress)
+                      .toUtf8());
 
     QProcess process;
     Prepare(process, {"--run"});
@@ -230,8 +235,16 @@ void TestTerminalServerProcess::runLogsAndStopsOnSignal()
         QCOMPARE(text.mid(21, 2), QString(": "));
         datagrams << text.mid(23);
     }
-    QCOMPARE(datagrams, (QStringList{"[zqv-terminal-server] " + started,
-                                     "[zqv-terminal-server] SYSTEM STOPPED with code 0"}));
+    // The processor's own start and stop lines, in order; the processors' lines carry "-(".
+    QStringList own;
+    for (const QString& line : qAsConst(datagrams))
+        if (!line.contains(QLatin1String("] -(")))
+            own << line;
+    const QString p = QStringLiteral("[zqv-terminal-server] ");
+    QCOMPARE(own, (QStringList{p + started, p + "START Processor for P1 protocol [port=0, ui=<uiConfiguration.ui>]",
+                               p + "START Processor for P2 protocol [receivers=<>, agent=<127.0.0.1:1>",
+                               p + "STOP Processor for P2 protocol", p + "STOP Processor for P1 protocol",
+                               p + "SYSTEM STOPPED with code 0"}));
 
     const QStringList files = LogFiles();
     if (!(logLevel & 8)) {

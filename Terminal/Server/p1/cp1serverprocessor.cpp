@@ -1,0 +1,681 @@
+#include "p1/cp1serverprocessor.h"
+
+#include <QTcpSocket>
+#include <QTimerEvent>
+
+#include "p1/p1clientinfo.h"
+#include "settings/serversettings.h"
+#include "transport/qtpktservertransport.h"
+#include "transport/qudptransport.h"
+
+using namespace P1Protocol;
+
+namespace P1ProtocolNamespace {
+
+namespace {
+
+const char* const kUnknownPacketText
+    = "ERROR: Was received unknown packet P1 [code=%1, CID=%2, MID=%3, len=%4] peerAddress=<%5:%6>";
+
+QByteArray UpToZero(const QByteArray& bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    return zero < 0 ? bytes : bytes.left(zero);
+}
+
+} // namespace
+
+CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* settings, const P1ServerTimings& timings)
+    : QObject(parent), m_settings(settings), m_timings(timings)
+{
+    m_transport = new QTPKTServerTransport(this);
+    connect(m_transport, &QTPKTServerTransport::ClientConnected, this, &CP1ServerProcessor::onTCPClientConnected);
+    connect(m_transport, &QTPKTServerTransport::ClientDisconnected, this,
+            &CP1ServerProcessor::onTCPClientDisconnected);
+    connect(m_transport, &QTPKTServerTransport::DataReceived, this, &CP1ServerProcessor::onTCPClientDataReceived);
+
+    if (!m_transport->Listen(QHostAddress(QHostAddress::AnyIPv4), m_settings->MainInPort(), false))
+        m_listenError = m_transport->errorString();
+
+    m_udp = new QUDPTransport(this);
+    m_udp->Bind(QHostAddress(QHostAddress::AnyIPv4), 0);
+
+    m_housekeepingTimer = startTimer(m_timings.housekeepingMs, Qt::CoarseTimer);
+}
+
+CP1ServerProcessor::~CP1ServerProcessor()
+{
+    disconnect(m_transport, nullptr, this, nullptr);
+    qDeleteAll(m_clients);
+    m_clients.clear();
+    m_clientIndex.clear();
+    delete m_transport;
+    delete m_udp;
+    if (m_housekeepingTimer)
+        killTimer(m_housekeepingTimer);
+}
+
+bool CP1ServerProcessor::IsListening() const { return m_transport->isListening(); }
+
+quint16 CP1ServerProcessor::ServerPort() const { return m_transport->serverPort(); }
+
+uchar CP1ServerProcessor::GuiStatusByte(uchar flags) const
+{
+    uchar status = AnyGuiConnected() ? 0x01 : 0x00;
+    status |= flags & 0x0E;                 // bits 1 to 3 stay where they are
+    status |= (flags & 0x01) << 4;          // automatic terminal
+    status |= ((flags >> 4) & 0x03) << 5;   // bits 4 and 5 move to 5 and 6
+    return status;
+}
+
+bool CP1ServerProcessor::AnyGuiConnected() const { return FirstGuiConnection() != nullptr; }
+
+QTcpSocket* CP1ServerProcessor::FirstGuiConnection() const
+{
+    for (P1ClientInfo* c : m_clients)
+        if (c->kind == P1ClientInfo::GuiTerminal)
+            return c->socket;
+    return nullptr;
+}
+
+P1ClientInfo* CP1ServerProcessor::FindClient(QTcpSocket* socket) const { return m_clientIndex.value(socket, nullptr); }
+
+QString CP1ServerProcessor::PeerText(QTcpSocket* socket) const
+{
+    return QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+}
+
+// ---- connections ----
+
+void CP1ServerProcessor::onTCPClientConnected(QTcpSocket* client)
+{
+    if (m_clientIndex.contains(client))
+        return;
+    auto* info = new P1ClientInfo(client, m_timings.firstDeadlineMs);
+    m_clients.append(info);
+    m_clientIndex.insert(client, info);
+    emit DoLogMSG(5, QStringLiteral("New connection on P1 service port from <%1:%2> to <%3:%4>")
+                         .arg(client->peerAddress().toString())
+                         .arg(client->peerPort())
+                         .arg(client->localAddress().toString())
+                         .arg(client->localPort()));
+}
+
+void CP1ServerProcessor::onTCPClientDisconnected(QTcpSocket* client)
+{
+    P1ClientInfo* info = FindClient(client);
+    if (!info)
+        return;
+    const QString kindText = P1ClientInfo::KindText(info->kind);
+    m_clients.removeOne(info);
+    m_clientIndex.remove(client);
+    delete info;
+    CheckGuiPresence();
+    emit DoLogMSG(5, QStringLiteral("Disconnected [%1] on P1 service port from <%2:%3> to <%4:%5>")
+                         .arg(kindText)
+                         .arg(client->peerAddress().toString())
+                         .arg(client->peerPort())
+                         .arg(client->localAddress().toString())
+                         .arg(client->localPort()));
+}
+
+void CP1ServerProcessor::onTCPClientDataReceived(QTcpSocket* socket, QByteArray data)
+{
+    P1ClientInfo* client = FindClient(socket);
+    if (!client)
+        return;
+
+    QByteArray copy = data;
+    P1Header head;
+    if (!ReadHeader(copy, head)) {
+        emit DoLogMSG(5, QStringLiteral("ERROR: Was received wrong packet P1 length [%1] peerAddress=<%2:%3>")
+                             .arg(data.size())
+                             .arg(socket->peerAddress().toString())
+                             .arg(socket->peerPort()));
+        return;
+    }
+
+    bool handled = false;
+    if (head.code == P1_PING || head.code == P1_PING_L1) {
+        OnPing(head, client, data);
+        return;
+    }
+    if (head.code == P1_P2_FORWARD || head.code == P1_P2_FORWARD_L1) {
+        handled = ForwardP2DynVar(head, client, data);
+    } else if (head.code < P1Level1CodeBase) {
+        handled = DispatchChannelPacket(head, client, data);
+    } else {
+        handled = DispatchManagementPacket(head, client, data);
+    }
+    // The client may have been dropped while its packet was served.
+    if (handled && FindClient(socket) == client)
+        client->ExtendDeadline(5000);
+}
+
+void CP1ServerProcessor::CheckGuiPresence()
+{
+    if (!AnyGuiConnected())
+        emit LostAllGUI();
+}
+
+void CP1ServerProcessor::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_housekeepingTimer) {
+        QObject::timerEvent(event);
+        return;
+    }
+    RemoveDeadClients();
+    WatchNetworkInterfaces();
+}
+
+void CP1ServerProcessor::RemoveDeadClients()
+{
+    // Unregistered connections expire too: they get a deadline when accepted, and a peer that
+    // never registers must not hold a connection for ever.
+    const QList<P1ClientInfo*> clients = m_clients;
+    for (P1ClientInfo* info : clients) {
+        if (!m_clients.contains(info) || !info->IsExpired(m_timings.expiryGraceMs))
+            continue;
+        QTcpSocket* socket = info->socket;
+        m_clients.removeOne(info);
+        m_clientIndex.remove(socket);
+        delete info;
+        socket->disconnectFromHost();
+        CheckGuiPresence();
+    }
+}
+
+// ---- sending ----
+
+void CP1ServerProcessor::SendPacket(P1ClientInfo* client, quint16 code, P1CID cid, quint32 mid, const QByteArray& body)
+{
+    m_transport->Send(client->socket, BuildPacket(code, cid, mid, body));
+}
+
+void CP1ServerProcessor::SendResult(P1ClientInfo* client, P1CID cid, quint32 mid, quint32 result, const QString& text)
+{
+    P1Result rec;
+    rec.head.code = client->kind == P1ClientInfo::ControlTerminal ? quint16(P1_RESULT_L1) : quint16(P1_RESULT);
+    rec.head.cid = cid;
+    rec.head.mid = mid;
+    rec.result = result;
+    rec.text = text.toUtf8();
+    QByteArray packet;
+    rec.Write(packet);
+    m_transport->Send(client->socket, packet);
+}
+
+void CP1ServerProcessor::SendToGuiConnections(const QByteArray& packet)
+{
+    for (P1ClientInfo* c : m_clients)
+        if (c->kind == P1ClientInfo::GuiTerminal)
+            m_transport->Send(c->socket, packet);
+}
+
+void CP1ServerProcessor::SendToControlConnections(const QByteArray& packet)
+{
+    for (P1ClientInfo* c : m_clients)
+        if (c->kind == P1ClientInfo::ControlTerminal)
+            m_transport->Send(c->socket, packet);
+}
+
+void CP1ServerProcessor::onSendP1MSG2Level0(QByteArray packet) { SendToGuiConnections(packet); }
+
+void CP1ServerProcessor::onLongChannelManagerRestarted()
+{
+    // Only a held channel setup waits for this, and setups are not held yet.
+}
+
+void CP1ServerProcessor::SendGuiStatus(uchar status, const QByteArray& oper, const QByteArray& roles, bool force)
+{
+    if (!force && status == m_lastGuiStatus && oper == m_lastOperator && roles == m_lastRoles)
+        return;
+    m_lastGuiStatus = status;
+    m_lastOperator = oper;
+    m_lastRoles = roles;
+    P1MSGGuiStatus rec;
+    rec.status = status;
+    rec.oper = oper;
+    rec.roles = roles;
+    QByteArray packet;
+    rec.Write(packet);
+    SendToControlConnections(packet);
+}
+
+// ---- network status ----
+
+void CP1ServerProcessor::SendNetworkStatus(const QString& hwAddress, const QString& name)
+{
+    P1MSGNetworkStatus rec;
+    rec.hwAddress = hwAddress.toUtf8();
+    rec.name = name.toUtf8();
+    rec.flags = 0;
+    QByteArray packet;
+    rec.Write(packet);
+    SendToGuiConnections(packet);
+}
+
+void CP1ServerProcessor::SendInterfaceStatus(const QNetworkInterface& ni)
+{
+    if (!ni.isValid())
+        return;
+    P1MSGNetworkStatus rec;
+    rec.hwAddress = ni.hardwareAddress().toUtf8();
+    rec.name = ni.humanReadableName().toUtf8();
+    rec.flags = quint8(int(ni.flags()) & 0xFF);
+    QByteArray packet;
+    rec.Write(packet);
+    SendToGuiConnections(packet);
+    rec.head.code = P1_NETWORK_STATUS_L1;
+    packet.clear();
+    rec.Write(packet);
+    SendToControlConnections(packet);
+    emit OnNetworkIFChange(ni);
+}
+
+void CP1ServerProcessor::WatchNetworkInterfaces()
+{
+    const QStringList names = m_settings->NetworkIFs();
+    QList<QNetworkInterface> kept;
+    for (const QNetworkInterface& ni : QNetworkInterface::allInterfaces())
+        if (names.contains(ni.name()) || names.contains(ni.humanReadableName()))
+            kept.append(ni);
+
+    for (const QNetworkInterface& ni : kept) {
+        bool same = false;
+        for (const QNetworkInterface& w : m_watched)
+            if (w.name() == ni.name() && w.flags() == ni.flags() && w.hardwareAddress() == ni.hardwareAddress())
+                same = true;
+        if (!same)
+            SendInterfaceStatus(ni);
+    }
+    for (const QNetworkInterface& w : m_watched) {
+        bool present = false;
+        for (const QNetworkInterface& ni : kept)
+            if (ni.name() == w.name())
+                present = true;
+        if (!present)
+            SendNetworkStatus(QStringLiteral("00:00:00:00:00:00"), w.humanReadableName());
+    }
+    m_watched = kept;
+}
+
+void CP1ServerProcessor::SendNetworkStatusList()
+{
+    SendNetworkStatus(QString(), QString());
+    for (const QNetworkInterface& ni : m_watched)
+        SendInterfaceStatus(ni);
+    for (const QString& name : m_settings->NetworkIFs()) {
+        bool watched = false;
+        for (const QNetworkInterface& ni : m_watched)
+            if (ni.name() == name || ni.humanReadableName() == name)
+                watched = true;
+        if (!watched)
+            SendNetworkStatus(QStringLiteral("00:00:00:00:00:00"), name);
+    }
+}
+
+// ---- PING ----
+
+void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
+{
+    P1Ping ping;
+    P1Ping::Read(packet, ping);
+    const int level = head.code == P1_PING ? 0 : 1;
+    const quint32 mid = client->NextMessageId();
+    const QByteArray oper = UpToZero(ping.oper);
+    const QByteArray roles = UpToZero(ping.roles);
+
+    switch (client->kind) {
+    case P1ClientInfo::GuiTerminal:
+        if (level != 0)
+            return;
+        SendGuiStatus(GuiStatusByte(ping.flags), oper, roles, false);
+        emit SomeGUIConnected(ping.flags);
+        break;
+    case P1ClientInfo::ControlTerminal:
+        if (level != 1)
+            return;
+        break;
+    default:
+        if (level == 0) {
+            client->kind = P1ClientInfo::GuiTerminal;
+            CheckGuiPresence();
+            SendGuiStatus(GuiStatusByte(ping.flags), oper, roles, false);
+            emit SomeGUIConnected(ping.flags);
+            AnnouncePending(client);
+            SendNetworkStatusList();
+        } else {
+            client->kind = P1ClientInfo::ControlTerminal;
+            SendGuiStatus(m_lastGuiStatus, m_lastOperator, m_lastRoles, true);
+            SendNetworkStatusList();
+        }
+        break;
+    }
+
+    emit DoLogMSG(6, QStringLiteral("DBG: PING from SCN [addr=%1, to=%2 ms, status=%3]")
+                         .arg(client->socket->peerAddress().toString())
+                         .arg(ping.timeout)
+                         .arg(ping.flags));
+    client->SetDeadline(ping.timeout);
+    SendPacket(client, level == 0 ? quint16(P1_PING) : quint16(P1_PING_L1), head.cid, mid);
+}
+
+// ---- level checks ----
+
+bool CP1ServerProcessor::RequireRegistered(const P1Header& head, P1ClientInfo* client)
+{
+    if (client->kind != P1ClientInfo::Unregistered)
+        return true;
+    SendResult(client, head.cid, client->NextMessageId(), P1R_WRONG_PROTOCOL_LEVEL,
+               ResultText(P1R_WRONG_PROTOCOL_LEVEL));
+    return false;
+}
+
+bool CP1ServerProcessor::RequireKind(const P1Header& head, P1ClientInfo* client, uint kind)
+{
+    if (client->kind == kind)
+        return true;
+    SendResult(client, head.cid, client->NextMessageId(), P1R_WRONG_PROTOCOL_LEVEL,
+               ResultText(P1R_WRONG_PROTOCOL_LEVEL));
+    return false;
+}
+
+// ---- channel commands ----
+
+bool CP1ServerProcessor::DispatchChannelPacket(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
+{
+    // Results of decode failures and of the channel manager carry MID 0.
+    auto decodeFailed = [&](const char* text) {
+        SendResult(client, head.cid, 0, P1R_BAD_PARAMS, QString::fromLatin1(text));
+        return false;
+    };
+    auto answerManager = [&](uint errorCode) {
+        if (errorCode != 0)
+            SendResult(client, head.cid, 0, errorCode, ResultText(errorCode));
+    };
+
+    switch (head.code) {
+    case P1_UI_SETUP: {
+        P1UISetupRequest rec;
+        P1UISetupRequest::Read(packet, rec);
+        OnUISetupRequest(client, head.cid, rec.received);
+        return true;
+    }
+    case P1_SETUP_APPLY: {
+        if (!RequireRegistered(head, client))
+            return false;
+        P1SetupApply rec;
+        if (packet.size() <= P1HeaderSize || !P1SetupApply::Read(packet, rec))
+            return decodeFailed("Cannot find setup type");
+        OnSetupApply(client, head.cid, rec.setupType);
+        return true;
+    }
+    case P1_SYS_MSG: {
+        if (!RequireRegistered(head, client))
+            return false;
+        P1MSGAddress rec;
+        if (!P1MSGAddress::Read(packet, rec))
+            return decodeFailed("Cannot decode message packet");
+        uint errorCode = P1R_CONTROL_INTERFACE_NOT_ACCESSIBLE;
+        emit OnSendMessage(rec, errorCode);
+        answerManager(errorCode);
+        return true;
+    }
+    case P1_CFG: {
+        if (!RequireRegistered(head, client))
+            return false;
+        P1OperIndicatorCMD rec;
+        P1OperIndicatorCMD::Read(packet, rec);
+        emit OnOperatorIndicator(rec);
+        return true;
+    }
+    case P1_SA: {
+        if (!RequireRegistered(head, client))
+            return false;
+        P1ActivateChannel rec;
+        if (!P1ActivateChannel::Read(packet, rec))
+            return decodeFailed("Cannot decode activate packet");
+        uint errorCode = P1R_CONTROL_INTERFACE_NOT_ACCESSIBLE;
+        emit OnActivateChannel(rec, errorCode);
+        answerManager(errorCode);
+        return true;
+    }
+    case P1_SD: {
+        if (!RequireRegistered(head, client))
+            return false;
+        P1DeactivateChannel rec;
+        if (!P1DeactivateChannel::Read(packet, rec))
+            return decodeFailed("Cannot decode deactivate packet");
+        uint errorCode = P1R_CONTROL_INTERFACE_NOT_ACCESSIBLE;
+        emit OnDeactivateChannel(rec, errorCode);
+        answerManager(errorCode);
+        return true;
+    }
+    case P1_SP: {
+        if (!RequireRegistered(head, client))
+            return false;
+        P1ControlChannel rec;
+        if (!P1ControlChannel::Read(packet, rec))
+            return decodeFailed("Cannot decode control packet");
+        uint errorCode = P1R_CONTROL_INTERFACE_NOT_ACCESSIBLE;
+        LogSessionModify(rec);
+        emit OnModifyActiveChannel(rec, errorCode);
+        answerManager(errorCode);
+        return true;
+    }
+    case P1_MUX: {
+        if (!RequireRegistered(head, client))
+            return false;
+        P1MuxChannel rec;
+        if (!P1MuxChannel::Read(packet, rec))
+            return decodeFailed("Cannot decode mixer packet");
+        uint errorCode = P1R_CONTROL_INTERFACE_NOT_ACCESSIBLE;
+        emit OnMuxActiveChannel(rec, errorCode);
+        answerManager(errorCode);
+        return true;
+    }
+    case P1_RADIO_INFO: {
+        // The relay sends a datagram wherever the client says: only the position's own GUIs.
+        if (!RequireKind(head, client, P1ClientInfo::GuiTerminal))
+            return false;
+        P1CMDRadioInfo rec;
+        if (!P1CMDRadioInfo::Read(packet, rec))
+            return decodeFailed("Cannot decode radioinfo packet");
+        SendRadioBearing(client, rec);
+        return true;
+    }
+    case P1_STATS: {
+        // Statistics go on to the SNMP agent as traps: registered connections only.
+        if (!RequireRegistered(head, client))
+            return false;
+        P1StatisticFix rec;
+        if (!P1StatisticFix::Read(packet, rec))
+            return decodeFailed("Cannot decode statistic packet");
+        emit OnStatisticFix(rec);
+        return true;
+    }
+    case P1_DEV_CTL: {
+        if (!RequireRegistered(head, client))
+            return false;
+        P1CMDDevCtlChange rec;
+        if (!P1CMDDevCtlChange::Read(packet, rec))
+            return decodeFailed("Cannot decode device control packet");
+        emit OnDeviceCtl(rec);
+        return true;
+    }
+    case P1_VER: {
+        // Open before registration: the terminal GUI sends its version before its first PING.
+        P1CMDGuiVersion rec;
+        if (!P1CMDGuiVersion::Read(packet, rec))
+            return decodeFailed("Cannot decode gui version packet");
+        emit OnGuiVersionInfo(rec);
+        return true;
+    }
+    default:
+        LogUnknownPacket(head, client, packet);
+        return false;
+    }
+}
+
+void CP1ServerProcessor::LogUnknownPacket(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
+{
+    emit DoLogMSG(1, QString::fromLatin1(kUnknownPacketText)
+                         .arg(head.code)
+                         .arg(head.cid)
+                         .arg(head.mid)
+                         .arg(packet.size() - P1HeaderSize)
+                         .arg(client->socket->peerAddress().toString())
+                         .arg(client->socket->peerPort()));
+}
+
+void CP1ServerProcessor::LogSessionModify(const P1ControlChannel& rec)
+{
+    switch (rec.param) {
+    case SP_TANGENTA:
+        emit DoLogMSG(5, QStringLiteral("P1 CMD SSN MODIFY [CMD=TANGENTA,ON=%1,PRIO=%2]")
+                             .arg(rec.radioFlags & 1)
+                             .arg(rec.radioFlags >> 4));
+        break;
+    case SP_REFER:
+        emit DoLogMSG(5, QStringLiteral("P1 CMD SSN MODIFY [CMD=REFER,ADDR=%1]").arg(textFromZeroPadded(rec.forwardAddr)));
+        break;
+    case SP_RADIO_SELCAL:
+        emit DoLogMSG(5, QStringLiteral("P1 CMD SSN MODIFY [CMD=SELCAL,ON=%1,PRIO=%2,ADDR=%3]")
+                             .arg(rec.radioFlags & 1)
+                             .arg(rec.radioFlags >> 4)
+                             .arg(textFromZeroPadded(rec.forwardAddr)));
+        break;
+    default:
+        break;
+    }
+}
+
+void CP1ServerProcessor::SendRadioBearing(P1ClientInfo* client, const P1CMDRadioInfo& rec)
+{
+    const QByteArray text
+        = QStringLiteral("%1 %2").arg(rec.radioFlags).arg(double(rec.frequency), 0, 'f', 3).toLatin1();
+    const QHostAddress address(textFromZeroPadded(rec.address));
+    if (address.isNull() || !m_udp->Send(text, address, rec.port))
+        SendResult(client, rec.head.cid, client->NextMessageId(), P1R_BAD_PARAMS, QStringLiteral("BAD ADDRESS"));
+}
+
+bool CP1ServerProcessor::ForwardP2DynVar(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
+{
+    // The forward sets variables in the SNMP agent: registered connections only, and its
+    // level-1 form only from control connections.
+    if (head.code == P1_P2_FORWARD_L1 ? !RequireKind(head, client, P1ClientInfo::ControlTerminal)
+                                      : !RequireRegistered(head, client))
+        return false;
+    P1CMDP2ForwardDynVar rec;
+    P1CMDP2ForwardDynVar::Read(packet, rec);
+    const bool accepted = emit OnP2DynVarForward(rec);
+    if (accepted)
+        SendResult(client, head.cid, client->NextMessageId(), P1R_SUCCESS, QStringLiteral("OK"));
+    else
+        SendResult(client, head.cid, client->NextMessageId(), P1R_NO_MORE_CHANNELS, QStringLiteral("P2 is unaccessible"));
+    return true;
+}
+
+// ---- management requests ----
+
+bool CP1ServerProcessor::DispatchManagementPacket(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
+{
+    const char* failText = nullptr;
+    bool decoded = false;
+    switch (head.code) {
+    case P1_SETUP_CONTROL: {
+        P1SetupControlRequest rec;
+        failText = "Cannot decode setup control request";
+        if (!RequireKind(head, client, P1ClientInfo::ControlTerminal))
+            return false;
+        decoded = P1SetupControlRequest::Read(packet, rec);
+        break;
+    }
+    case P1_UPLOAD: {
+        P1UploadRequest rec;
+        failText = "Cannot decode upload request";
+        if (!RequireKind(head, client, P1ClientInfo::ControlTerminal))
+            return false;
+        decoded = P1UploadRequest::Read(packet, rec);
+        break;
+    }
+    case P1_APP_CONTROL: {
+        P1AppControlRequest rec;
+        failText = "Cannot decode reboot request";
+        if (!RequireKind(head, client, P1ClientInfo::ControlTerminal))
+            return false;
+        decoded = P1AppControlRequest::Read(packet, rec);
+        break;
+    }
+    case P1_IP_DEFINE: {
+        P1IPDefineRequest rec;
+        failText = "Cannot decode ip define request";
+        if (!RequireKind(head, client, P1ClientInfo::ControlTerminal))
+            return false;
+        decoded = P1IPDefineRequest::Read(packet, rec);
+        break;
+    }
+    case P1_REFER: {
+        P1ReferRequest rec;
+        failText = "Cannot decode refer request";
+        if (!RequireKind(head, client, P1ClientInfo::ControlTerminal))
+            return false;
+        decoded = P1ReferRequest::Read(packet, rec);
+        break;
+    }
+    case P1_TOLVAN: {
+        P1TolvanTunnel rec;
+        failText = "Cannot decode tolvan request";
+        if (!RequireKind(head, client, P1ClientInfo::ControlTerminal))
+            return false;
+        decoded = P1TolvanTunnel::Read(packet, rec);
+        break;
+    }
+    default:
+        LogUnknownPacket(head, client, packet);
+        return false;
+    }
+
+    if (!decoded) {
+        // Management decode failures carry the request's own MID.
+        SendResult(client, head.cid, head.mid, P1R_BAD_PARAMS, QString::fromLatin1(failText));
+        return false;
+    }
+    AnswerNotImplemented(client, head.cid);
+    return true;
+}
+
+// ---- configuration transfer seams ----
+
+void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint32 received)
+{
+    Q_UNUSED(received);
+    if (client->kind != P1ClientInfo::GuiTerminal) {
+        SendResult(client, cid, client->NextMessageId(), P1R_WRONG_PROTOCOL_LEVEL,
+                   QStringLiteral("Connection MUST be in LEVEL 0"));
+        return;
+    }
+    AnswerNotImplemented(client, cid);
+}
+
+void CP1ServerProcessor::OnSetupApply(P1ClientInfo* client, P1CID cid, quint8 setupType)
+{
+    Q_UNUSED(setupType);
+    AnswerNotImplemented(client, cid);
+}
+
+void CP1ServerProcessor::AnnouncePending(P1ClientInfo* client)
+{
+    Q_UNUSED(client);
+    // No setup can be held yet, so there is nothing to announce.
+    emit ConfigOperation(0);
+}
+
+void CP1ServerProcessor::AnswerNotImplemented(P1ClientInfo* client, P1CID cid)
+{
+    SendResult(client, cid, client->NextMessageId(), P1R_FUNCTION_NOT_IMPLEMENTED,
+               ResultText(P1R_FUNCTION_NOT_IMPLEMENTED));
+}
+
+} // namespace P1ProtocolNamespace

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QNetworkInterface>
+#include <QObject>
+#include <QString>
+
+#include "protocols/p1/p1protocol.h"
+
+class CServerSettings;
+class QTcpSocket;
+class QTPKTServerTransport;
+class QUDPTransport;
+
+namespace P1ProtocolNamespace {
+
+class P1ClientInfo;
+
+// Timer periods of the P1 server; tests shorten them.
+struct P1ServerTimings
+{
+    int housekeepingMs = 5000;   // dead connections and the interface watch
+    int expiryGraceMs = 2000;    // how long past its deadline a connection may stay
+    int firstDeadlineMs = 5000;  // deadline of a freshly accepted connection
+};
+
+// The terminal server's P1 server: accepts the GUI and control programs on "MAIN/MainInPort",
+// registers each connection by its first PING, keeps them alive by their deadlines, reports
+// GUI and network status, and hands decoded channel commands to the channel manager through
+// direct signals. A channel command nobody receives is answered with result 5.
+class CP1ServerProcessor : public QObject
+{
+    Q_OBJECT
+public:
+    CP1ServerProcessor(QObject* parent, CServerSettings* settings,
+                       const P1ServerTimings& timings = P1ServerTimings());
+    ~CP1ServerProcessor() override;
+
+    bool IsListening() const;
+    QString ListenErrorText() const { return m_listenError; }
+    // The port the server listens on (the configured one, or the one the system chose for 0).
+    quint16 ServerPort() const;
+
+    static QString ResultText(uint code) { return P1Protocol::ResultText(code); }
+    // GUI status byte for control connections from a GUI PING's flags.
+    uchar GuiStatusByte(uchar flags) const;
+
+    bool AnyGuiConnected() const;
+    QTcpSocket* FirstGuiConnection() const;
+    int ConnectionCount() const { return m_clients.size(); }
+
+    void SendToGuiConnections(const QByteArray& packet);
+    void SendToControlConnections(const QByteArray& packet);
+    void SendNetworkStatusList();
+
+signals:
+    void DoLogMSG(int LogLevel, QString msg);
+    void OnActivateChannel(P1Protocol::P1ActivateChannel cmdRec, uint& error_code);
+    void OnDeactivateChannel(P1Protocol::P1DeactivateChannel cmdRec, uint& error_code);
+    void OnMuxActiveChannel(P1Protocol::P1MuxChannel cmdRec, uint& error_code);
+    void OnModifyActiveChannel(P1Protocol::P1ControlChannel cmdRec, uint& error_code);
+    void OnSendMessage(P1Protocol::P1MSGAddress cmdRec, uint& error_code);
+    void OnOperatorIndicator(P1Protocol::P1OperIndicatorCMD cmdRec);
+    void OnStatisticFix(P1Protocol::P1StatisticFix cmdRec);
+    void OnDeviceCtl(P1Protocol::P1CMDDevCtlChange cmdRec);
+    void OnNetworkIFChange(QNetworkInterface ni);
+    void OnGuiVersionInfo(P1Protocol::P1CMDGuiVersion cmdRec);
+    bool OnP2DynVarForward(P1Protocol::P1CMDP2ForwardDynVar cmdRec);
+    void LostAllGUI();
+    void SomeGUIConnected(uchar P1status);
+    void ConfigOperation(uchar status);
+    bool RestartChannelManager();
+    void ChangeConfigCompleted();
+    void normalExit();
+    bool DoSetIP(QString intf, QHostAddress addr);
+
+public slots:
+    void onTCPClientConnected(QTcpSocket* client);
+    void onTCPClientDisconnected(QTcpSocket* client);
+    void onTCPClientDataReceived(QTcpSocket* client, QByteArray data);
+    // A ready packet of the channel manager for every GUI connection.
+    void onSendP1MSG2Level0(QByteArray packet);
+    // The channel manager finished a long restart; no channel setup can be held yet.
+    void onLongChannelManagerRestarted();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    P1ClientInfo* FindClient(QTcpSocket* socket) const;
+    QString PeerText(QTcpSocket* socket) const;
+
+    void SendPacket(P1ClientInfo* client, quint16 code, P1Protocol::P1CID cid, quint32 mid,
+                    const QByteArray& body = QByteArray());
+    void SendResult(P1ClientInfo* client, P1Protocol::P1CID cid, quint32 mid, quint32 result,
+                    const QString& text);
+    void SendGuiStatus(uchar status, const QByteArray& oper, const QByteArray& roles, bool force);
+    void SendNetworkStatus(const QString& hwAddress, const QString& name);
+    void SendInterfaceStatus(const QNetworkInterface& ni);
+    void CheckGuiPresence();
+    void RemoveDeadClients();
+    void WatchNetworkInterfaces();
+
+    void OnPing(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
+    bool DispatchChannelPacket(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
+    bool DispatchManagementPacket(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
+    bool ForwardP2DynVar(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
+    void LogUnknownPacket(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
+    void LogSessionModify(const P1Protocol::P1ControlChannel& rec);
+    void SendRadioBearing(P1ClientInfo* client, const P1Protocol::P1CMDRadioInfo& rec);
+
+    // Level checks: false (and result 4 sent) when the connection may not use the code.
+    bool RequireRegistered(const P1Protocol::P1Header& head, P1ClientInfo* client);
+    bool RequireKind(const P1Protocol::P1Header& head, P1ClientInfo* client, uint kind);
+
+    // Configuration transfer and management requests are served by later parts of the
+    // server; until then these answer that the function is not implemented.
+    void OnUISetupRequest(P1ClientInfo* client, P1Protocol::P1CID cid, quint32 received);
+    void OnSetupApply(P1ClientInfo* client, P1Protocol::P1CID cid, quint8 setupType);
+    void AnnouncePending(P1ClientInfo* client);
+    void AnswerNotImplemented(P1ClientInfo* client, P1Protocol::P1CID cid);
+
+    QTPKTServerTransport* m_transport = nullptr;
+    QList<P1ClientInfo*> m_clients; // in order of acceptance
+    QHash<QTcpSocket*, P1ClientInfo*> m_clientIndex;
+    QString m_listenError;
+    CServerSettings* m_settings = nullptr;
+    uchar m_lastGuiStatus = 0;
+    QUDPTransport* m_udp = nullptr;
+    QByteArray m_lastOperator;
+    QByteArray m_lastRoles;
+    int m_housekeepingTimer = 0;
+    P1ServerTimings m_timings;
+    QList<QNetworkInterface> m_watched;
+};
+
+} // namespace P1ProtocolNamespace
