@@ -1,0 +1,232 @@
+#include "custommediaengine.h"
+
+#include "custommediaslot.h"
+#include "logconnector.h"
+#include "slotcmd.h"
+#include "slotmsg.h"
+
+#include <QDebug>
+#include <QMap>
+#include <QNetworkInterface>
+
+namespace EngineNamespace {
+
+namespace {
+
+// Local address text to its ports (port to reserved flag). Ordered, so the lowest free port
+// is handed out first.
+using MediaPortRegistry = QHash<QString, QMap<quint16, bool>>;
+
+MediaPortRegistry& PortRegistry()
+{
+    static MediaPortRegistry registry;
+    return registry;
+}
+
+} // namespace
+
+CCustomMediaEngine::CCustomMediaEngine(MixerInterface* mixer, QueueInterface* queue, CLogConnector* log)
+    : m_localAddresses(QNetworkInterface::allAddresses()), m_mixer(mixer), m_queue(queue), m_log(log)
+{
+}
+
+CCustomMediaEngine::~CCustomMediaEngine()
+{
+    ClearSlots();
+}
+
+MediaEngineError CCustomMediaEngine::AddSlot(CCustomMediaSlot* slot)
+{
+    if (m_slots.contains(slot->SlotId()))
+        return MediaDuplicateSlot;
+    m_slots.insert(slot->SlotId(), slot);
+    return MediaDone;
+}
+
+bool CCustomMediaEngine::RemoveSlot(CCustomMediaSlot* slot)
+{
+    if (m_slots.remove(slot->SlotId()) == 0)
+        return false;
+    qDebug().noquote() << "Make clean slot (operative):" << slot->Name();
+    if (m_mixer) {
+        // The mixer may still hold the slot (a drop that was refused or never sent): wait
+        // until it has let go before the slot is deleted.
+        m_mixer->ReleaseSlot(slot);
+        m_mixer->DropSlotAudio(slot);
+    }
+    delete slot;
+    return true;
+}
+
+bool CCustomMediaEngine::IsLocalAddress(const QHostAddress& address) const
+{
+    return m_localAddresses.contains(address);
+}
+
+MediaEngineError CCustomMediaEngine::PutAudioToMixer(CCustomMediaSlot* slot, QByteArray* audio)
+{
+    if (!m_mixer) {
+        delete audio;
+        return MediaMixerRefused;
+    }
+    return m_mixer->PutAudio(slot, audio) ? MediaDone : MediaMixerRefused;
+}
+
+MediaEngineError CCustomMediaEngine::PostSlotMessage(SlotMSG* message)
+{
+    if (m_queue && m_queue->Post(message))
+        return MediaDone;
+    // Nobody else would free a refused message (SetState ignores the result).
+    delete message;
+    return MediaQueueRefused;
+}
+
+MediaEngineError CCustomMediaEngine::MakeSlotCMD(SlotCMD* cmd)
+{
+    if (cmd->Type() != SlotCMD::Destroy)
+        return MediaUnknown;
+    CCustomMediaSlot* slot = m_slots.value(cmd->SlotId(), nullptr);
+    if (!slot)
+        return MediaNoSlot;
+    return RemoveSlot(slot) ? MediaDone : MediaNoSlot;
+}
+
+void CCustomMediaEngine::ResetSignallingPoints() {}
+
+bool CCustomMediaEngine::RegisterSignallingPoint(const QString&, const QStringList&, int)
+{
+    return false;
+}
+
+void CCustomMediaEngine::UpdateSharedRadio(const QString&, quint32) {}
+
+void CCustomMediaEngine::UpdateLocalAddresses() {}
+
+void CCustomMediaEngine::Log(int level, const QString& text)
+{
+    if (m_log)
+        emit m_log->DoLogMSG(level, text);
+}
+
+void CCustomMediaEngine::ClearSlots()
+{
+    const QHash<quint64, CCustomMediaSlot*> held = m_slots;
+    m_slots.clear();
+    for (CCustomMediaSlot* slot : held) {
+        qDebug().noquote() << "Make clean slot (clear):" << slot->Name();
+        // Returns at once when the mixer is suspended or stopped, as it is at shutdown.
+        if (m_mixer) {
+            m_mixer->ReleaseSlot(slot);
+            m_mixer->DropSlotAudio(slot);
+        }
+        delete slot;
+    }
+}
+
+MediaEngineError CCustomMediaEngine::AdoptCreatedSlot(SlotCMDCreate* cmd, CCustomMediaSlot* slot)
+{
+    const MediaEngineError added = AddSlot(slot);
+    if (added != MediaDone) {
+        delete slot;
+        return added;
+    }
+    cmd->createdSlot = slot;
+    const MediaEngineError posted = PostSlotMessage(new SlotRespMSG(slot->SlotId(), cmd->Clone()));
+    return posted == MediaDone ? MediaPending : posted;
+}
+
+void CCustomMediaEngine::AcceptMediaPortRange(const QString& address, quint16 first, quint16 last)
+{
+    qInfo().noquote() << "DEBUG: port diapazone " << first << "-" << last << "ACCEPTED for addr" << address;
+    MediaPortRegistry& registry = PortRegistry();
+    registry.clear();
+    QMap<quint16, bool>& ports = registry[address];
+    // Odd ports carry RTCP: only even ones are handed out. An int loop ends after 65535.
+    for (int port = first; port <= int(last); ++port) {
+        if (port % 2 == 0)
+            ports.insert(quint16(port), false);
+    }
+}
+
+quint16 CCustomMediaEngine::FindFreeMediaPort(QString& address)
+{
+    MediaPortRegistry& registry = PortRegistry();
+    auto takeFree = [](QMap<quint16, bool>& ports) -> quint16 {
+        for (auto it = ports.begin(); it != ports.end(); ++it) {
+            if (!it.value()) {
+                it.value() = true;
+                return it.key();
+            }
+        }
+        return 0;
+    };
+
+    auto found = registry.find(address);
+    if (found != registry.end())
+        return takeFree(found.value());
+
+    const QHostAddress requested(address);
+    QAbstractSocket::NetworkLayerProtocol family;
+    if (requested == QHostAddress(QHostAddress::AnyIPv4))
+        family = QAbstractSocket::IPv4Protocol;
+    else if (requested == QHostAddress(QHostAddress::AnyIPv6))
+        family = QAbstractSocket::IPv6Protocol;
+    else
+        return 0;
+
+    for (auto it = registry.begin(); it != registry.end(); ++it) {
+        if (QHostAddress(it.key()).protocol() != family)
+            continue;
+        const quint16 port = takeFree(it.value());
+        if (port != 0) {
+            address = it.key();
+            return port;
+        }
+    }
+    return 0;
+}
+
+quint16 CCustomMediaEngine::ReserveMediaPort(QString& address)
+{
+    const QString requested = address;
+    const quint16 port = FindFreeMediaPort(address);
+    qInfo().noquote() << "DEBUG: port " << port << "RESERVED for addr" << address << "to addr" << requested;
+    return port;
+}
+
+bool CCustomMediaEngine::ReleaseMediaPort(const QString& address, quint16 port)
+{
+    bool released = false;
+    MediaPortRegistry& registry = PortRegistry();
+    auto found = registry.find(address);
+    if (found != registry.end()) {
+        auto entry = found.value().find(port);
+        if (entry != found.value().end() && entry.value()) {
+            entry.value() = false;
+            released = true;
+        }
+    }
+    qInfo().noquote() << "DEBUG: port " << port << "FREE for addr" << address << (released ? "true" : "false");
+    return released;
+}
+
+void CCustomMediaEngine::ClearMediaPortRange(const QString& address)
+{
+    MediaPortRegistry& registry = PortRegistry();
+    auto found = registry.find(address);
+    if (found != registry.end())
+        found.value().clear();
+}
+
+void CCustomMediaEngine::ClearAllMediaPortRanges()
+{
+    PortRegistry().clear();
+}
+
+SharedRadioTableType& CCustomMediaEngine::SharedRadioTable()
+{
+    static SharedRadioTableType table;
+    return table;
+}
+
+} // namespace EngineNamespace

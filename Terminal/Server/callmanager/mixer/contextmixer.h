@@ -1,0 +1,54 @@
+#pragma once
+
+#include "context.h"
+#include "contextmixerqueue.h"
+#include "mixercore.h"
+
+#include <QSemaphore>
+#include <QThread>
+
+namespace EngineNamespace {
+class CCustomMediaSlot;
+}
+
+namespace ContextMixerNamespace {
+
+// The mixer thread: takes audio and contexts from its queue and runs a mixing step every
+// 8 ms. The channel manager starts it at time-critical priority, hands SlotInterface to the
+// engine factory and keeps ContextInterface.
+class CContextMixer : public QThread
+{
+public:
+    using Queue = CContextMixerQueue<EngineNamespace::CCustomMediaSlot, CContext>;
+
+    static constexpr int TickMs = 8;
+
+    CContextMixer();
+    ~CContextMixer() override;
+
+    SlotMixerInterface<EngineNamespace::CCustomMediaSlot>* SlotInterface() { return &m_queue; }
+    ContextMixerInterface<CContext>* ContextInterface() { return &m_queue; }
+
+    // Stops reading the queue and mixing, and returns once the mixer thread has acknowledged
+    // it: from then on the thread touches no slot and no context. There is no resume.
+    void Suspend();
+    // Ends the thread and waits for it; connections are deleted on the way out, queued audio,
+    // commands and contexts when the mixer is deleted.
+    void Stop();
+
+    bool IsSuspended() const { return m_run.available() == 0; }
+    int QueuedAudio() const { return m_queue.QueuedAudio(); }
+    int QueuedContexts() const { return m_queue.QueuedContexts(); }
+
+protected:
+    void run() override;
+
+private:
+    Queue m_queue;
+    CMixerCore m_core;
+    QSemaphore m_stop{0};
+    QSemaphore m_run{1};
+    QSemaphore m_suspendAck{0};
+};
+
+} // namespace ContextMixerNamespace

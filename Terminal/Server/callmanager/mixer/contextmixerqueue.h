@@ -1,0 +1,171 @@
+#pragma once
+
+#include "contextmixerinterface.h"
+#include "slotmixerinterface.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QThread>
+
+// The mixer's one inbox: audio from the engines' threads and contexts from the channel
+// manager, bounded at 1000 items. The counts are semaphores and may run ahead of the lists
+// (dropped audio leaves its count behind); taking a count without an item is harmless.
+template <class TSlot, class TContext>
+class CContextMixerQueue : public SlotMixerInterface<TSlot>, public ContextMixerInterface<TContext>
+{
+public:
+    static constexpr int Limit = 1000;
+
+    struct AudioItem
+    {
+        TSlot* slot = nullptr;
+        QByteArray* audio = nullptr;
+    };
+
+    // A context with its command, or a slot release (released set, done signalled when the
+    // mixer has let go of the slot). Releases travel in the context list, so they come after
+    // every context queued before them.
+    struct ContextItem
+    {
+        TContext* context = nullptr;
+        QByteArray* command = nullptr;
+        TSlot* released = nullptr;
+        QSemaphore* done = nullptr;
+    };
+
+    CContextMixerQueue() = default;
+    ~CContextMixerQueue() override
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const AudioItem& item : qAsConst(m_audio))
+            delete item.audio;
+        // Contexts still queued never come back through Done: nobody else would free them.
+        for (const ContextItem& item : qAsConst(m_contexts)) {
+            delete item.command;
+            delete item.context;
+            if (item.done)
+                item.done->release();
+        }
+    }
+
+    CContextMixerQueue(const CContextMixerQueue&) = delete;
+    CContextMixerQueue& operator=(const CContextMixerQueue&) = delete;
+
+    bool PutAudio(TSlot* slot, QByteArray* audio) override
+    {
+        if (m_total.available() >= Limit) {
+            delete audio;
+            return false;
+        }
+        QMutexLocker lock(&m_mutex);
+        m_audio.append(AudioItem{slot, audio});
+        m_audioCount.release();
+        m_total.release();
+        return true;
+    }
+
+    bool PutContext(TContext* context, QByteArray* command) override
+    {
+        if (m_total.available() >= Limit)
+            return false;
+        QMutexLocker lock(&m_mutex);
+        m_contexts.append(ContextItem{context, command, nullptr, nullptr});
+        m_contextCount.release();
+        m_total.release();
+        return true;
+    }
+
+    void DropSlotAudio(TSlot* slot) override
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_audio.begin(); it != m_audio.end();) {
+            if (it->slot == slot) {
+                delete it->audio;
+                it = m_audio.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void ReleaseSlot(TSlot* slot) override
+    {
+        QSemaphore done;
+        {
+            QMutexLocker lock(&m_mutex);
+            // Nobody serves the queue (not started, suspended or stopped): the mixer touches
+            // no slot, so there is nothing to wait for. Waiting on the mixer's own thread
+            // would never end.
+            if (!m_servicer || m_servicer == QThread::currentThread())
+                return;
+            m_contexts.append(ContextItem{nullptr, nullptr, slot, &done});
+            m_contextCount.release();
+            m_total.release(); // never refused: a release must not wait for room
+        }
+        done.acquire();
+    }
+
+    // Mixer thread: at most one audio item and one context item per call, audio first.
+    bool Take(int timeoutMs, AudioItem& audio, ContextItem& context)
+    {
+        audio = AudioItem();
+        context = ContextItem();
+        if (!m_total.tryAcquire(1, timeoutMs))
+            return false;
+        QMutexLocker lock(&m_mutex);
+        if (m_audioCount.tryAcquire() && !m_audio.isEmpty()) {
+            audio = m_audio.takeFirst();
+            if (m_contextCount.tryAcquire() && !m_contexts.isEmpty()) {
+                context = m_contexts.takeFirst();
+                m_total.tryAcquire();
+            }
+            return true;
+        }
+        if (m_contextCount.tryAcquire() && !m_contexts.isEmpty()) {
+            context = m_contexts.takeFirst();
+            return true;
+        }
+        return false;
+    }
+
+    // Mixer thread: on while its loop serves the queue. Turning it off completes every
+    // waiting release, since from then on the mixer touches no slot.
+    void SetServiced(bool on)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_servicer = on ? QThread::currentThread() : nullptr;
+        if (on)
+            return;
+        for (auto it = m_contexts.begin(); it != m_contexts.end();) {
+            if (it->done) {
+                it->done->release();
+                it = m_contexts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    int QueuedAudio() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_audio.size();
+    }
+    int QueuedContexts() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_contexts.size();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QSemaphore m_total{0};
+    QSemaphore m_audioCount{0};
+    QSemaphore m_contextCount{0};
+    QList<AudioItem> m_audio;
+    QList<ContextItem> m_contexts;
+    QThread* m_servicer = nullptr;
+};

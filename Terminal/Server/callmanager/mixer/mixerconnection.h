@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace EngineNamespace {
+class CCustomMediaSlot;
+}
+
+namespace ContextMixerNamespace {
+
+// One connection inside the mixer, with the source's audio that waits to be mixed.
+struct CMixerConnection
+{
+    EngineNamespace::CCustomMediaSlot* source = nullptr;
+    EngineNamespace::CCustomMediaSlot* destination = nullptr;
+    quint64 sourceId = 0;      // the ids are kept so that removal never touches a slot
+    quint64 destinationId = 0;
+    float gain = 0.0f;
+    QByteArray buffer; // at most 640 bytes of A-law
+};
+
+} // namespace ContextMixerNamespace

@@ -1,0 +1,308 @@
+#include "mixercore.h"
+
+#include "alawcodec.h"
+#include "context.h"
+#include "mixercommand.h"
+#include "callmanager/engine/custommediaslot.h"
+
+#include <cmath>
+
+namespace ContextMixerNamespace {
+
+namespace {
+
+// A scaled sample as an integer wide enough for any sum with a 16-bit sample; keeps huge or
+// invalid gains away from undefined float-to-int conversions.
+qint64 ScaledSample(int sample, float factor)
+{
+    const float scaled = std::floor(float(sample) * factor);
+    if (scaled >= 1.0e9f)
+        return 1000000000;
+    if (scaled <= -1.0e9f)
+        return -1000000000;
+    if (scaled != scaled)
+        return 0;
+    return qint64(scaled);
+}
+
+int Saturate(qint64 value)
+{
+    if (value > 32767)
+        return 32767;
+    if (value < -32768)
+        return -32768;
+    return int(value);
+}
+
+} // namespace
+
+CMixerCore::~CMixerCore()
+{
+    ClearAll();
+}
+
+void CMixerCore::MixInto(const QByteArray& buffer, quint8* frame, bool accumulate, float gain)
+{
+    const int count = qMin(FrameSize, buffer.size());
+    const quint8* in = reinterpret_cast<const quint8*>(buffer.constData());
+    const bool unity = gain == 0.0f;
+
+    if (!accumulate) {
+        if (unity) {
+            memcpy(frame, in, size_t(count));
+            return;
+        }
+        const float factor = std::pow(10.0f, gain / 10.0f);
+        for (int i = 0; i < count; ++i)
+            frame[i] = LinearToALaw(Saturate(ScaledSample(ALawToLinear(in[i]), factor)));
+        return;
+    }
+
+    const float factor = unity ? 1.0f : std::pow(10.0f, gain / 10.0f);
+    for (int i = 0; i < count; ++i) {
+        const qint64 added = unity ? ALawToLinear(in[i]) : ScaledSample(ALawToLinear(in[i]), factor);
+        frame[i] = LinearToALaw(Saturate(ALawToLinear(frame[i]) + added));
+    }
+}
+
+void CMixerCore::ProcessAudio(Slot* slot, QByteArray* audio)
+{
+    const auto found = m_bySource.constFind(slot);
+    if (found != m_bySource.constEnd()) {
+        const int blockSize = audio->size();
+        for (CMixerConnection* connection : found.value()) {
+            QByteArray& buffer = connection->buffer;
+            int count = qMin(qMax(0, BufferLimit - buffer.size()), blockSize);
+            if (count < blockSize) {
+                // Late audio is dropped: keep the newest part and take what fits.
+                if (buffer.size() > BufferKeep)
+                    buffer.remove(0, buffer.size() - BufferKeep);
+                count = qMin(qMax(0, BufferLimit - buffer.size()), blockSize);
+            }
+            buffer.append(audio->constData(), count);
+        }
+    }
+    delete audio;
+}
+
+void CMixerCore::ProcessContext(CContext* context, QByteArray* command)
+{
+    if (!command) {
+        if (context)
+            context->Done(false);
+        return;
+    }
+    if (command->isEmpty()) {
+        delete command;
+        return;
+    }
+    const quint8 code = quint8(command->at(0));
+    delete command;
+
+    bool ok = true;
+    switch (code) {
+    case MixConnect:
+        if (context)
+            ApplyContext(context);
+        break;
+    case MixDropSlot:
+        if (context && context->slot)
+            RemoveSlot(context->slot, false);
+        else
+            ok = false;
+        break;
+    case MixDisconnectListed:
+        if (context) {
+            for (const CContextConnection* listed : qAsConst(context->connections)) {
+                if (CMixerConnection* connection = Find(listed->source, listed->destination))
+                    RemoveConnection(connection);
+            }
+        }
+        break;
+    case MixDisconnectAll:
+        ClearAll();
+        break;
+    case MixDisconnectTx:
+        if (context && context->slot)
+            RemoveSlot(context->slot, true);
+        else
+            ok = false;
+        break;
+    case MixAddRtlSlot:
+        if (context && context->slot)
+            m_outputSlots.insert(context->slot, m_byDestination.contains(context->slot));
+        else
+            ok = false;
+        break;
+    default:
+        ok = false;
+        break;
+    }
+    if (context)
+        context->Done(ok);
+}
+
+void CMixerCore::ApplyContext(CContext* context)
+{
+    if (context->mode == 2) {
+        // Keep the slot's outgoing connections that the context lists again, drop the others.
+        const QVector<CMixerConnection*> outgoing = m_bySource.value(context->slot);
+        for (CMixerConnection* connection : outgoing) {
+            bool listed = false;
+            for (const CContextConnection* wanted : qAsConst(context->connections)) {
+                if (wanted->source && wanted->destination
+                    && wanted->source->SlotId() == connection->sourceId
+                    && wanted->destination->SlotId() == connection->destinationId) {
+                    listed = true;
+                    break;
+                }
+            }
+            if (!listed)
+                RemoveConnection(connection);
+        }
+    } else {
+        RemoveSlot(context->slot, false);
+    }
+
+    for (const CContextConnection* wanted : qAsConst(context->connections)) {
+        if (!wanted->source || !wanted->destination)
+            continue; // nothing could ever be mixed into or out of a missing slot
+        if (CMixerConnection* existing = Find(wanted->source, wanted->destination))
+            existing->gain = wanted->gain; // the buffer stays
+        else
+            AddConnection(wanted->source, wanted->destination, wanted->gain);
+    }
+}
+
+CMixerConnection* CMixerCore::Find(Slot* source, Slot* destination) const
+{
+    if (!source || !destination)
+        return nullptr;
+    return m_connections.value(Key(source->SlotId(), destination->SlotId()), nullptr);
+}
+
+void CMixerCore::AddConnection(Slot* source, Slot* destination, float gain)
+{
+    auto* connection = new CMixerConnection;
+    connection->source = source;
+    connection->destination = destination;
+    connection->sourceId = source->SlotId();
+    connection->destinationId = destination->SlotId();
+    connection->gain = gain;
+    connection->buffer.reserve(BufferLimit + FrameSize);
+    m_connections.insert(Key(connection->sourceId, connection->destinationId), connection);
+    m_bySource[source].append(connection);
+    QVector<CMixerConnection*>& incoming = m_byDestination[destination];
+    if (incoming.isEmpty())
+        m_destinations.append(destination);
+    incoming.append(connection);
+    auto output = m_outputSlots.find(destination);
+    if (output != m_outputSlots.end())
+        output.value() = true;
+}
+
+void CMixerCore::RemoveConnection(CMixerConnection* connection)
+{
+    if (m_connections.remove(Key(connection->sourceId, connection->destinationId)) == 0)
+        return;
+
+    auto outgoing = m_bySource.find(connection->source);
+    if (outgoing != m_bySource.end()) {
+        outgoing.value().removeOne(connection);
+        if (outgoing.value().isEmpty())
+            m_bySource.erase(outgoing);
+    }
+    auto incoming = m_byDestination.find(connection->destination);
+    if (incoming != m_byDestination.end()) {
+        incoming.value().removeOne(connection);
+        if (incoming.value().isEmpty()) {
+            m_byDestination.erase(incoming);
+            m_destinations.removeOne(connection->destination);
+            auto output = m_outputSlots.find(connection->destination);
+            if (output != m_outputSlots.end())
+                output.value() = false;
+        }
+    }
+    delete connection;
+}
+
+void CMixerCore::RemoveSlot(Slot* slot, bool sourceOnly)
+{
+    const QVector<CMixerConnection*> outgoing = m_bySource.value(slot);
+    for (CMixerConnection* connection : outgoing)
+        RemoveConnection(connection);
+    if (sourceOnly)
+        return;
+    const QVector<CMixerConnection*> incoming = m_byDestination.value(slot);
+    for (CMixerConnection* connection : incoming)
+        RemoveConnection(connection);
+    m_outputSlots.remove(slot);
+}
+
+void CMixerCore::ClearAll()
+{
+    m_bySource.clear();
+    m_byDestination.clear();
+    m_destinations.clear();
+    m_outputSlots.clear();
+    qDeleteAll(m_connections);
+    m_connections.clear();
+}
+
+void CMixerCore::DropFrame(QByteArray& buffer)
+{
+    if (buffer.size() <= FrameSize)
+        buffer.resize(0);
+    else
+        buffer.remove(0, FrameSize);
+}
+
+void CMixerCore::MixTick()
+{
+    for (Slot* destination : qAsConst(m_destinations)) {
+        auto* frame = new QByteArray(FrameSize, char(Silence));
+        quint8* out = reinterpret_cast<quint8*>(frame->data());
+        bool first = true;
+        const auto incoming = m_byDestination.constFind(destination);
+        for (const CMixerConnection* connection : incoming.value()) {
+            if (connection->buffer.isEmpty())
+                continue;
+            MixInto(connection->buffer, out, !first, connection->gain);
+            first = false;
+        }
+        destination->PutAudio(frame);
+    }
+    // Every buffer loses one frame per step, mixed or not.
+    for (CMixerConnection* connection : qAsConst(m_connections))
+        DropFrame(connection->buffer);
+
+    for (auto it = m_outputSlots.constBegin(); it != m_outputSlots.constEnd(); ++it) {
+        if (!it.value())
+            it.key()->PutAudio(new QByteArray(FrameSize, char(Silence)));
+    }
+}
+
+bool CMixerCore::HasConnection(Slot* source, Slot* destination) const
+{
+    return Find(source, destination) != nullptr;
+}
+
+int CMixerCore::BufferSize(Slot* source, Slot* destination) const
+{
+    const CMixerConnection* connection = Find(source, destination);
+    return connection ? connection->buffer.size() : -1;
+}
+
+QByteArray CMixerCore::Buffer(Slot* source, Slot* destination) const
+{
+    const CMixerConnection* connection = Find(source, destination);
+    return connection ? connection->buffer : QByteArray();
+}
+
+float CMixerCore::Gain(Slot* source, Slot* destination) const
+{
+    const CMixerConnection* connection = Find(source, destination);
+    return connection ? connection->gain : 0.0f;
+}
+
+} // namespace ContextMixerNamespace

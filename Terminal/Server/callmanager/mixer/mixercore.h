@@ -1,0 +1,77 @@
+#pragma once
+
+#include "mixerconnection.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPair>
+#include <QVector>
+
+namespace EngineNamespace {
+class CCustomMediaSlot;
+}
+
+namespace ContextMixerNamespace {
+
+class CContext;
+
+// The mixer's connection tables and its mixing arithmetic. Every operation runs on the mixer
+// thread; the tables need no lock. Audio is A-law throughout; one frame is 64 bytes (8 ms).
+class CMixerCore
+{
+public:
+    using Slot = EngineNamespace::CCustomMediaSlot;
+
+    static constexpr int FrameSize = 64;
+    static constexpr int BufferLimit = 640; // 80 ms per connection
+    static constexpr int BufferKeep = 320;  // what an overflowing buffer keeps of its newest audio
+    static constexpr quint8 Silence = 0xD5;
+
+    CMixerCore() = default;
+    ~CMixerCore();
+
+    CMixerCore(const CMixerCore&) = delete;
+    CMixerCore& operator=(const CMixerCore&) = delete;
+
+    // One block of audio the slot received; the block is released here.
+    void ProcessAudio(Slot* slot, QByteArray* audio);
+    // One context with its command array; the array is released here, the context goes back
+    // through its Done (not for an empty array).
+    void ProcessContext(CContext* context, QByteArray* command);
+    // One 8 ms step: every destination and every output slot receives exactly one frame.
+    void MixTick();
+    void ClearAll();
+    // Every connection of the slot as source and, unless sourceOnly, as destination, and
+    // (unless sourceOnly) its output registration.
+    void RemoveSlot(Slot* slot, bool sourceOnly);
+
+    // Mixes one connection buffer into a frame (positions up to the smaller size). 0 dB is
+    // unity; other gains scale by 10^(gain/10). Sums saturate at the 16-bit limits.
+    static void MixInto(const QByteArray& buffer, quint8* frame, bool accumulate, float gain);
+
+    // Inspection for the mixer thread and tests.
+    int ConnectionCount() const { return m_connections.size(); }
+    bool HasConnection(Slot* source, Slot* destination) const;
+    int BufferSize(Slot* source, Slot* destination) const;
+    QByteArray Buffer(Slot* source, Slot* destination) const;
+    float Gain(Slot* source, Slot* destination) const;
+    bool IsOutputSlot(Slot* slot) const { return m_outputSlots.contains(slot); }
+    bool OutputFlag(Slot* slot) const { return m_outputSlots.value(slot, false); }
+
+private:
+    using Key = QPair<quint64, quint64>; // source slot id, destination slot id
+
+    CMixerConnection* Find(Slot* source, Slot* destination) const;
+    void ApplyContext(CContext* context);
+    void AddConnection(Slot* source, Slot* destination, float gain);
+    void RemoveConnection(CMixerConnection* connection);
+    static void DropFrame(QByteArray& buffer);
+
+    QHash<Key, CMixerConnection*> m_connections;
+    QHash<Slot*, QVector<CMixerConnection*>> m_bySource;
+    QHash<Slot*, QVector<CMixerConnection*>> m_byDestination;
+    QVector<Slot*> m_destinations; // distinct destinations, in the order they were first connected
+    QHash<Slot*, bool> m_outputSlots; // flag: the slot is the destination of some connection
+};
+
+} // namespace ContextMixerNamespace

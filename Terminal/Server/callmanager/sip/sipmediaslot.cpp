@@ -1,0 +1,30 @@
+#include "sipmediaslot.h"
+
+#include "sipmediaengine.h"
+#include "callmanager/engine/slotcmd.h"
+#include "callmanager/engine/slotmsg.h"
+
+using namespace EngineNamespace;
+
+CSIPMediaSlot::CSIPMediaSlot(CSIPMediaEngine* engine, bool incoming)
+    : CPlaceholderMediaSlot(engine), m_incoming(incoming)
+{
+}
+
+MediaEngineError CSIPMediaSlot::PutAudio(QByteArray* frame)
+{
+    delete frame;
+    return MediaFailed;
+}
+
+MediaEngineError CSIPMediaSlot::RequestMedia(quint16 srcPort, quint16 dstPort, const QString& srcAddress,
+                                             const RadioSessionParams& params)
+{
+    return Engine()->PostSlotMessage(new SlotRTPMustBeUpMSG(SlotId(), srcPort, dstPort, srcAddress, params));
+}
+
+bool CSIPMediaSlot::Handles(int type) const
+{
+    return type == SlotCMD::Continue || type == SlotCMD::DTMF || type == SlotCMD::Refer
+        || type == SlotCMD::SendMSG;
+}

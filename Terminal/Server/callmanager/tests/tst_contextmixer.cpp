@@ -1,0 +1,363 @@
+#include "callmanager/engine/slotcmd.h"
+#include "callmanager/mixer/contextmixer.h"
+#include "callmanager/mixer/mixercommand.h"
+#include "callmanager/mixer/muxcontext.h"
+#include "callmanager/mixer/muxmsgevent.h"
+#include "callmanager/placeholder/placeholdermediaengine.h"
+#include "callmanager/placeholder/placeholdermediaslot.h"
+
+#include <QtTest>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace ContextMixerNamespace;
+using namespace EngineNamespace;
+
+namespace {
+
+const QByteArray kSilenceFrame(64, char(0xD5));
+
+QByteArray Pattern(int seed)
+{
+    QByteArray bytes(64, 0);
+    for (int i = 0; i < 64; ++i)
+        bytes[i] = char((seed * 31 + i) & 0x7F); // never the silence byte
+    return bytes;
+}
+
+// Gets finished contexts on the mixer thread and posts them on, as the channel manager does.
+class PostingOwner : public CMuxContextOwner
+{
+public:
+    explicit PostingOwner(QObject* receiver) : m_receiver(receiver) {}
+    void PostMuxFinished(CMuxContext* context, bool ok) override
+    {
+        doneThread = QThread::currentThread();
+        QCoreApplication::postEvent(m_receiver, new CMuxMSGEvent(ok, context));
+    }
+    std::atomic<QThread*> doneThread{nullptr};
+
+private:
+    QObject* m_receiver;
+};
+
+class MuxReceiver : public QObject
+{
+public:
+    struct Record
+    {
+        bool ok;
+        quint32 sessionId;
+        quint8 command;
+        QThread* thread;
+    };
+    QList<Record> records;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != EngineNamespace::CEngineEventTypes::MuxDone()
+            && e->type() != EngineNamespace::CEngineEventTypes::MuxFailed())
+            return QObject::event(e);
+        auto* mux = static_cast<CMuxMSGEvent*>(e);
+        records.append({mux->Succeeded(), mux->Context()->sessionId, mux->Context()->command,
+                        QThread::currentThread()});
+        return true;
+    }
+};
+
+// A slot that can hold the mixer thread inside its PutAudio.
+class GateSlot : public CPlaceholderMediaSlot
+{
+public:
+    using CPlaceholderMediaSlot::CPlaceholderMediaSlot;
+    MediaEngineError PutAudio(QByteArray* frame) override
+    {
+        if (block.load()) {
+            entered.release();
+            gate.acquire();
+        }
+        return CPlaceholderMediaSlot::PutAudio(frame);
+    }
+    std::atomic<bool> block{false};
+    QSemaphore entered;
+    QSemaphore gate;
+};
+
+struct Link
+{
+    CCustomMediaSlot* source;
+    CCustomMediaSlot* destination;
+    float gain;
+};
+
+QList<QByteArray> Without(const QList<QByteArray>& frames, const QByteArray& unwanted)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray& f : frames) {
+        if (f != unwanted)
+            kept.append(f);
+    }
+    return kept;
+}
+
+} // namespace
+
+class TestContextMixer : public QObject
+{
+    Q_OBJECT
+
+private:
+    MuxReceiver m_receiver;
+    PostingOwner m_owner{&m_receiver};
+    quint32 m_session = 0;
+
+    bool Post(CContextMixer& mixer, int command, CCustomMediaSlot* slot, quint8 mode,
+              const QVector<Link>& links = {})
+    {
+        auto* context = new CMuxContext(&m_owner, slot, mode, ++m_session, quint8(command), mode);
+        for (const Link& l : links)
+            context->AddConnection(l.source, l.destination, l.gain);
+        auto* bytes = new QByteArray(1, char(command));
+        if (mixer.ContextInterface()->PutContext(context, bytes))
+            return true;
+        delete context;
+        delete bytes;
+        return false;
+    }
+
+    // Posts and waits for the completion event.
+    bool Apply(CContextMixer& mixer, int command, CCustomMediaSlot* slot, quint8 mode,
+               const QVector<Link>& links = {})
+    {
+        const int before = m_receiver.records.size();
+        if (!Post(mixer, command, slot, mode, links))
+            return false;
+        if (!QTest::qWaitFor([&] { return m_receiver.records.size() > before; }, 5000))
+            return false;
+        return m_receiver.records.last().ok;
+    }
+
+    static CPlaceholderMediaSlot* NewSlot(CPlaceholderMediaEngine& engine)
+    {
+        auto* slot = new CPlaceholderMediaSlot(&engine);
+        engine.AddSlot(slot);
+        return slot;
+    }
+
+private slots:
+    void init() { m_receiver.records.clear(); }
+
+    void audioFromAnotherThreadReachesTheDestinationFrameByFrame()
+    {
+        CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* a = NewSlot(engine);
+        auto* b = NewSlot(engine);
+        QVERIFY(Apply(mixer, MixConnect, a, 0, {{a, b, 0.0f}}));
+
+        QList<QByteArray> sent;
+        for (int i = 0; i < 5; ++i)
+            sent.append(Pattern(i));
+        std::thread worker([&] {
+            for (const QByteArray& block : sent)
+                a->HandAudioToMixer(new QByteArray(block));
+        });
+        worker.join();
+
+        QTRY_VERIFY_WITH_TIMEOUT(Without(b->Frames(), kSilenceFrame).size() >= 5, 5000);
+        QCOMPARE(Without(b->Frames(), kSilenceFrame), sent);
+        for (const QByteArray& frame : b->Frames())
+            QCOMPARE(frame.size(), 64);
+    }
+
+    void oneFramePerTickAndSilenceWhereNothingIsConnected()
+    {
+        CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* quiet = NewSlot(engine);
+        auto* output = NewSlot(engine);
+        auto* listener = NewSlot(engine);
+        QVERIFY(Apply(mixer, MixAddRtlSlot, output, 2));
+        QVERIFY(Apply(mixer, MixConnect, quiet, 0, {{quiet, listener, 0.0f}}));
+        QTRY_VERIFY(output->FrameCount() > 0 && listener->FrameCount() > 0);
+
+        const int outputBefore = output->FrameCount();
+        const int listenerBefore = listener->FrameCount();
+        QElapsedTimer window;
+        window.start();
+        QTest::qWait(400);
+        const qint64 elapsed = window.elapsed();
+        const int outputFrames = output->FrameCount() - outputBefore;
+        const int listenerFrames = listener->FrameCount() - listenerBefore;
+
+        // 8 ms per step; generous for a loaded machine, but never more than one per 7 ms.
+        const int most = int(elapsed / 7) + 2;
+        const int least = int(elapsed / 16);
+        QVERIFY2(outputFrames >= least && outputFrames <= most, qPrintable(QString::number(outputFrames)));
+        QVERIFY2(listenerFrames >= least && listenerFrames <= most, qPrintable(QString::number(listenerFrames)));
+        QVERIFY(qAbs(outputFrames - listenerFrames) <= 2);
+        QVERIFY(Without(output->Frames(), kSilenceFrame).isEmpty());
+        QVERIFY(Without(listener->Frames(), kSilenceFrame).isEmpty());
+        QCOMPARE(quiet->FrameCount(), 0);
+    }
+
+    void twoSourcesMixWithTheirGains()
+    {
+        CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* a = NewSlot(engine);
+        auto* b = NewSlot(engine);
+        auto* c = NewSlot(engine);
+        QVERIFY(Apply(mixer, MixConnect, a, 0, {{a, c, 3.0f}}));
+        QVERIFY(Apply(mixer, MixConnect, b, 0, {{b, c, 0.0f}}));
+
+        std::thread worker([&] {
+            for (int i = 0; i < 10; ++i) {
+                a->HandAudioToMixer(new QByteArray(64, char(0xC5))); // 264, +3 dB: 526
+                b->HandAudioToMixer(new QByteArray(64, char(0xC5))); // 264
+            }
+        });
+        worker.join();
+
+        const QByteArray mixed(64, char(0xFD));  // 528 + 264 after A-law of 526
+        const QByteArray aOnly(64, char(0xF5));
+        const QByteArray bOnly(64, char(0xC5));
+        QTRY_VERIFY_WITH_TIMEOUT(Without(c->Frames(), kSilenceFrame).size() >= 10, 5000);
+        const QList<QByteArray> frames = Without(c->Frames(), kSilenceFrame);
+        QVERIFY(frames.contains(mixed));
+        for (const QByteArray& f : frames)
+            QVERIFY(f == mixed || f == aOnly || f == bOnly);
+    }
+
+    void contextsCompleteOnTheMainThreadWithDoneOrFailed()
+    {
+        CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* a = NewSlot(engine);
+        auto* b = NewSlot(engine);
+
+        QVERIFY(Post(mixer, MixConnect, a, 0, {{a, b, 0.0f}}));
+        QVERIFY(Post(mixer, 9, a, 0));
+        QVERIFY(Post(mixer, MixDropSlot, nullptr, 2));
+        QVERIFY(Post(mixer, MixDropSlot, a, 2));
+        QTRY_COMPARE(m_receiver.records.size(), 4);
+
+        const QList<bool> outcomes = {true, false, false, true};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(m_receiver.records.at(i).ok, outcomes.at(i));
+            QCOMPARE(m_receiver.records.at(i).sessionId, m_session - 3 + quint32(i));
+            QCOMPARE(m_receiver.records.at(i).thread, QThread::currentThread());
+        }
+        QCOMPARE(m_receiver.records.at(3).command, quint8(MixDropSlot));
+        QCOMPARE(m_owner.doneThread.load(), static_cast<QThread*>(&mixer));
+    }
+
+    void queueRefusesPastItsLimit()
+    {
+        CContextMixer mixer; // not started: nothing is taken from the queue
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* a = NewSlot(engine);
+        for (int i = 0; i < 999; ++i)
+            QCOMPARE(a->HandAudioToMixer(new QByteArray(64, 'x')), MediaDone);
+        QVERIFY(Post(mixer, MixAddRtlSlot, a, 2));
+        QCOMPARE(a->HandAudioToMixer(new QByteArray(64, 'x')), MediaMixerRefused);
+        QVERIFY(!Post(mixer, MixAddRtlSlot, a, 2));
+        QCOMPARE(mixer.QueuedAudio(), 999);
+        QCOMPARE(mixer.QueuedContexts(), 1);
+
+        // Dropped audio leaves its counts behind; the mixer works them off once it runs.
+        mixer.SlotInterface()->DropSlotAudio(a);
+        QCOMPARE(mixer.QueuedAudio(), 0);
+        QCOMPARE(a->HandAudioToMixer(new QByteArray(64, 'x')), MediaMixerRefused);
+        mixer.start(QThread::TimeCriticalPriority);
+        QTRY_COMPARE(m_receiver.records.size(), 1); // the queued context, completed
+        QTRY_COMPARE(a->HandAudioToMixer(new QByteArray(64, 'x')), MediaDone);
+        QVERIFY(m_receiver.records.first().ok);
+    }
+
+    void suspendReturnsOnlyWhenTheMixerHasStopped()
+    {
+        CContextMixer idle;
+        QElapsedTimer clock;
+        clock.start();
+        idle.Suspend(); // no thread: nothing to wait for
+        QVERIFY(clock.elapsed() < 1000);
+
+        CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* a = NewSlot(engine);
+        auto* b = NewSlot(engine);
+        QVERIFY(Apply(mixer, MixAddRtlSlot, b, 2));
+        QVERIFY(Apply(mixer, MixConnect, a, 0, {{a, b, 0.0f}}));
+        QTRY_VERIFY(b->FrameCount() > 3);
+
+        mixer.Suspend();
+        QVERIFY(mixer.IsSuspended());
+        const int frames = b->FrameCount();
+        a->HandAudioToMixer(new QByteArray(64, 'x'));
+        QVERIFY(Post(mixer, MixDropSlot, a, 2));
+        QTest::qWait(60);
+        QCOMPARE(b->FrameCount(), frames);
+        QCOMPARE(mixer.QueuedAudio(), 1);
+        QCOMPARE(mixer.QueuedContexts(), 1);
+        QVERIFY(m_receiver.records.size() == 2); // the drop was not completed
+
+        // The suspended mixer touches no slot: removing one does not wait.
+        clock.restart();
+        SlotCMDCounter counter;
+        SlotCMDDestroy destroy(counter, b->SlotId());
+        QCOMPARE(engine.MakeSlotCMD(&destroy), MediaDone);
+        QVERIFY(clock.elapsed() < 1000);
+    }
+
+    void slotIsDeletedOnlyAfterTheMixerLetGoEvenWhenTheDropIsRefused()
+    {
+        CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* a = NewSlot(engine);
+        auto* b = NewSlot(engine);
+        auto* gate = new GateSlot(&engine);
+        engine.AddSlot(gate);
+        QVERIFY(Apply(mixer, MixConnect, a, 0, {{a, b, 0.0f}}));
+        QVERIFY(Apply(mixer, MixAddRtlSlot, b, 2));
+        QVERIFY(Apply(mixer, MixAddRtlSlot, gate, 2));
+
+        // Hold the mixer thread and fill its queue: the drop of b is refused.
+        gate->block = true;
+        QVERIFY(gate->entered.tryAcquire(1, 5000));
+        int accepted = 0;
+        while (a->HandAudioToMixer(new QByteArray(64, 'x')) == MediaDone)
+            ++accepted;
+        QCOMPARE(accepted, 1000);
+        QVERIFY(!Post(mixer, MixDropSlot, b, 2));
+
+        std::thread opener([gate] {
+            QThread::msleep(100);
+            gate->block = false;
+            gate->gate.release();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        SlotCMDCounter counter;
+        SlotCMDDestroy destroy(counter, b->SlotId());
+        QCOMPARE(engine.MakeSlotCMD(&destroy), MediaDone); // b is deleted here
+        const qint64 waited = clock.elapsed();
+        opener.join();
+        QVERIFY2(waited >= 80, qPrintable(QString::number(waited)));
+
+        // The mixer goes on with the other slots and never reaches the deleted one.
+        const int gateFrames = gate->FrameCount();
+        QTRY_VERIFY(gate->FrameCount() > gateFrames + 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestContextMixer)
+#include "tst_contextmixer.moc"

@@ -1,0 +1,116 @@
+#include "messagecollector.h"
+
+#include "callmanager/engine/channelmanagerqueue.h"
+#include "callmanager/engine/slotmsg.h"
+#include "callmanager/factory/enginefactory.h"
+#include "callmanager/mixer/contextmixer.h"
+#include "callmanager/rtp/rtpmediaengine.h"
+#include "callmanager/sip/sipmediaengine.h"
+
+#include <QtTest>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace EngineNamespace;
+using EngineFactoryNamespace::CEngineFactory;
+
+class TestEngineFactoryLifecycle : public QObject
+{
+    Q_OBJECT
+
+private:
+    ContextMixerNamespace::CContextMixer m_mixer;
+    MessageCollector m_receiver;
+    CChannelManagerQueue<SlotMSG> m_queue{&m_receiver};
+
+private slots:
+    void housekeepingRunsTheRtpNetworkCheck()
+    {
+        CEngineFactory factory(m_mixer.SlotInterface(), &m_queue);
+        QCOMPARE(factory.RtpEngine()->TimerCalls(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(factory.RtpEngine()->TimerCalls() >= 1, 6000);
+    }
+
+    void engineLogLinesReachTheMainThread()
+    {
+        CEngineFactory factory(m_mixer.SlotInterface(), &m_queue);
+        QList<QPair<int, QString>> lines;
+        QList<QThread*> threads;
+        connect(&factory, &CEngineFactory::DoLogMSG, this, [&](int level, const QString& text) {
+            lines.append({level, text});
+            threads.append(QThread::currentThread());
+        });
+
+        CRTPMediaEngine* rtp = factory.RtpEngine();
+        std::thread([rtp] { rtp->Log(3, "from a device thread"); }).join();
+        rtp->Log(1, "from the main thread");
+
+        QTRY_COMPARE(lines.size(), 2);
+        QCOMPARE(lines, (QList<QPair<int, QString>>{{1, "from the main thread"}, {3, "from a device thread"}}));
+        QCOMPARE(threads, (QList<QThread*>{QThread::currentThread(), QThread::currentThread()}));
+    }
+
+    void shutdownEndsAsSoonAsSipIsDone()
+    {
+        CEngineFactory factory(m_mixer.SlotInterface(), &m_queue);
+        factory.NotifyGuiReady();
+        factory.UpdateLocalAddresses();
+        QCOMPARE(factory.SipEngine()->LocalAddressUpdates(), 1);
+        QCOMPARE(factory.RtpEngine()->LocalAddressUpdates(), 1);
+
+        QElapsedTimer clock;
+        clock.start();
+        factory.Shutdown(); // SIP completes at its first poll
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(factory.IsFinished());
+        QVERIFY(factory.SipEngine()->ShutdownBegun());
+        QCOMPARE(factory.SipEngine()->ShutdownPolls(), 1);
+
+        // Finished: address refreshes are ignored, a second shutdown returns at once.
+        factory.NotifyGuiReady();
+        factory.UpdateLocalAddresses();
+        QCOMPARE(factory.SipEngine()->LocalAddressUpdates(), 1);
+        QCOMPARE(factory.RtpEngine()->LocalAddressUpdates(), 1);
+        factory.Shutdown();
+        QCOMPARE(factory.SipEngine()->ShutdownPolls(), 1);
+    }
+
+    void shutdownKeepsServingEventsWhileItWaits()
+    {
+        CEngineFactory factory(m_mixer.SlotInterface(), &m_queue);
+        factory.SipEngine()->SetShutdownPollsNeeded(60);
+        m_receiver.records.clear();
+
+        std::atomic<bool> posted{false};
+        CRTPMediaEngine* rtp = factory.RtpEngine();
+        std::thread device([rtp, &posted] {
+            QThread::msleep(20);
+            rtp->PostSlotMessage(new SlotVadMSG(77, 1));
+            posted = true;
+        });
+        factory.Shutdown();
+        device.join();
+        QVERIFY(posted);
+        // Delivered inside the shutdown's own event loop, before it returned.
+        QCOMPARE(m_receiver.records.size(), 1);
+        QCOMPARE(m_receiver.records.first().slotId, quint64(77));
+        QCOMPARE(factory.SipEngine()->ShutdownPolls(), 61);
+    }
+
+    void shutdownGivesUpAfterTwoHundredTicks()
+    {
+        CEngineFactory factory(m_mixer.SlotInterface(), &m_queue);
+        factory.SipEngine()->SetShutdownPollsNeeded(-1);
+        QElapsedTimer clock;
+        clock.start();
+        factory.Shutdown();
+        const qint64 waited = clock.elapsed();
+        QVERIFY(factory.IsFinished());
+        QCOMPARE(factory.SipEngine()->ShutdownPolls(), 200);
+        QVERIFY2(waited >= 2500 && waited < 20000, qPrintable(QString::number(waited)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineFactoryLifecycle)
+#include "tst_enginefactorylifecycle.moc"
