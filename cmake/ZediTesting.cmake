@@ -2,6 +2,11 @@
 # Builds one QtTest executable and registers it with CTest. Widget tests run on the offscreen platform.
 find_package(Qt5 COMPONENTS Test QUIET)
 
+# No test may reboot the host or change its network or services by accident: the programs the
+# services run as root point nowhere unless a test puts a fake in place.
+set(ZEDI_TEST_SAFE_PROGRAMS
+  "ZEDI_POWEROFF=/nonexistent/poweroff;ZEDI_NMCLI=/nonexistent/nmcli;ZEDI_SYSTEMCTL=/nonexistent/systemctl;ZEDI_IFCFG_DIR=/nonexistent/ifcfg;ZEDI_SYSTEMD_UNIT_DIR=/nonexistent/units")
+
 function(zedi_add_test)
   if(NOT ZEDI_BUILD_TESTS)
     return()
@@ -15,7 +20,7 @@ function(zedi_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ZEDI_TEST_SAFE_PROGRAMS};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -5,9 +5,13 @@
 #include <QHostAddress>
 
 #include "callmanager/audio/echo/echocanceller.h"
+#include "channelprocessor/channelprocessor.h"
+#include "callmanager/usb/checkvexahardware.h"
+#include "ipchanger/cipchanger.h"
 #include "log/qlog.h"
 #include "p1/cp1serverprocessor.h"
 #include "p2/cp2clientprocessor.h"
+#include "p7/cp7clientprocessor.h"
 #include "settings/serversettings.h"
 #include "version/buildversion.h"
 
@@ -28,8 +32,17 @@ CMainThreadProcessor::CMainThreadProcessor(const QString& settingsPath, QObject*
 CMainThreadProcessor::~CMainThreadProcessor()
 {
     // The frame stops the processor first; this only frees what an unstopped one still holds.
+    // Children (P1 server, P2 client, channel processor) may still log while they go, so the
+    // log front must see the log gone before it is.
+    delete m_p7Client;
+    m_p7Client = nullptr;
+    delete m_ipChanger;
+    m_ipChanger = nullptr;
+    m_stopped = true;
     delete m_log;
+    m_log = nullptr;
     delete m_settings;
+    m_settings = nullptr;
 }
 
 QString CMainThreadProcessor::DefaultSettingsPath()
@@ -59,14 +72,41 @@ void CMainThreadProcessor::Start()
                   .arg(QCoreApplication::applicationName(), GetBuildInfo(),
                        QString::number(m_settings->LogLevel()), m_settings->LogAddress()));
 
-    // Address changer: "START IP Changer", LogMSG -> IPChangerLogEvent, start().
+    // Address changer; its platform tools come from the settings.
+    m_ipChanger = new CIPChanger(nullptr);
+    m_ipChanger->SetPrograms(m_settings->NmcliProgram(), m_settings->SystemctlProgram(), m_settings->IfcfgDirectory());
+    connect(m_ipChanger, &CIPChanger::LogMSG, this, &CMainThreadProcessor::IPChangerLogEvent);
+    LogMSG(0, QStringLiteral("START IP Changer"));
+    m_ipChanger->start();
 
-    // P7 client: hardware type from CheckVexaHardware(), identity read at construction; kept
-    // only with an identity of 1 or more (settings Load() again, DoLogMSG -> P7LogEvent,
-    // normalExit() -> intStop(), DoSetIP -> address changer), else the reason is logged.
+    // P7 client: kept only with a hardware identity of 1 or more, else the reason is logged.
+    {
+        const int hardType = CheckVexaHardware() ? 16 : 15;
+        P7ProtocolNamespace::CP7ClientOptions p7Options;
+        p7Options.programDir = QFileInfo(m_settings->FilePath()).absolutePath();
+        m_p7Client = new P7ProtocolNamespace::CP7ClientProcessor(nullptr, p7Options);
+        const int hardId = m_p7Client->HardID();
+        if (hardId >= 1) {
+            LogMSG(0, QStringLiteral("START Processor for P7 protocol [hardID=%1]").arg(hardId));
+            connect(m_p7Client, &P7ProtocolNamespace::CP7ClientProcessor::DoLogMSG, this, &CMainThreadProcessor::P7LogEvent);
+            connect(m_p7Client, &P7ProtocolNamespace::CP7ClientProcessor::normalExit, this, &CMainThreadProcessor::intStop);
+            connect(m_p7Client, &P7ProtocolNamespace::CP7ClientProcessor::DoSetIP, m_ipChanger, &CIPChanger::setIP);
+            m_p7Client->Start(hardType);
+            // After the start: it may have unpacked a configuration archive over the settings file.
+            m_settings->Load();
+        } else {
+            if (hardId == 0)
+                LogMSG(0, QStringLiteral("Processor for P7 protocol stopped [hardID=0]. Set non-zerro value to activate this function."));
+            else if (hardId == -2)
+                LogMSG(0, QStringLiteral("Processor for P7 protocol stopped [disabled]. Remove disable file option to activate this function."));
+            else
+                LogMSG(0, QStringLiteral("FAIL to START Processor for P7 protocol [read ID error <%1>]").arg(m_p7Client->ErrorText()));
+            delete m_p7Client;
+            m_p7Client = nullptr;
+        }
+    }
 
     // P1 server: a failed listen is logged and the start goes on.
-    // Still to come: DoSetIP -> address changer, ChangeConfigCompleted() -> P7 client.
     LogMSG(0, QStringLiteral("START Processor for P1 protocol [port=%1, ui=<%2>]")
                   .arg(m_settings->MainInPort())
                   .arg(m_settings->UIFileName()));
@@ -75,6 +115,10 @@ void CMainThreadProcessor::Start()
         LogMSG(0, QStringLiteral("Processor for P1 protocol FAIL [%1]").arg(m_p1Server->ListenErrorText()));
     connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::DoLogMSG, this, &CMainThreadProcessor::P1LogEvent);
     connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::normalExit, this, &CMainThreadProcessor::intStop);
+    connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::DoSetIP, m_ipChanger, &CIPChanger::setIP);
+    if (m_p7Client)
+        connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::ChangeConfigCompleted, m_p7Client,
+                &P7ProtocolNamespace::CP7ClientProcessor::OnP1ConfigLoaded);
 
     // P2 client towards the SNMP agent.
     LogMSG(0, QStringLiteral("START Processor for P2 protocol [receivers=<%1>, agent=<%2>")
@@ -84,7 +128,12 @@ void CMainThreadProcessor::Start()
     m_p2Client->Start(m_settings->ReceiverAddresses(), m_settings->AgentAddress());
 
     // Channel processor with the settings, the P1 server, the P2 client and the hardware
-    // identity (-1 without a P7 client): DoLogMSG -> ChannelLogEvent.
+    // identity (-1 without a P7 client).
+    LogMSG(0, QStringLiteral("START channel processor"));
+    m_channelProcessor = new ChannelProcessorNamespace::CChannelProcessor(this);
+    connect(m_channelProcessor, &ChannelProcessorNamespace::CChannelProcessor::DoLogMSG, this,
+            &CMainThreadProcessor::ChannelLogEvent);
+    m_channelProcessor->Start(m_settings, m_p1Server, m_p2Client, P7HardID());
 }
 
 void CMainThreadProcessor::Stop(int res)
@@ -93,6 +142,14 @@ void CMainThreadProcessor::Stop(int res)
         return;
 
     // Reverse order of Start: channel processor, P2 client, P1 server, P7 client, address changer.
+
+    if (m_channelProcessor) {
+        LogMSG(0, QStringLiteral("STOP channel processor"));
+        m_channelProcessor->Stop();
+        disconnect(m_channelProcessor, nullptr, this, nullptr);
+        delete m_channelProcessor;
+        m_channelProcessor = nullptr;
+    }
 
     if (m_p2Client) {
         m_p2Client->Stop();
@@ -107,6 +164,20 @@ void CMainThreadProcessor::Stop(int res)
         delete m_p1Server;
         m_p1Server = nullptr;
         LogMSG(0, QStringLiteral("STOP Processor for P1 protocol"));
+    }
+
+    if (m_p7Client) {
+        LogMSG(0, QStringLiteral("STOP Processor for P7 protocol"));
+        disconnect(m_p7Client, &P7ProtocolNamespace::CP7ClientProcessor::DoSetIP, nullptr, nullptr);
+        disconnect(m_p7Client, nullptr, this, nullptr);
+        delete m_p7Client;
+        m_p7Client = nullptr;
+    }
+
+    if (m_ipChanger) {
+        LogMSG(0, QStringLiteral("STOP IP Changer"));
+        delete m_ipChanger;
+        m_ipChanger = nullptr;
     }
 
     LogMSG(0, QStringLiteral("SYSTEM STOPPED with code %1").arg(res));
@@ -136,6 +207,11 @@ void CMainThreadProcessor::P1LogEvent(int LogLevel, QString msg)
 void CMainThreadProcessor::P2LogEvent(int LogLevel, QString msg)
 {
     LogMSG(LogLevel, QStringLiteral("-(P2)- ") + msg);
+}
+
+int CMainThreadProcessor::P7HardID() const
+{
+    return m_p7Client ? m_p7Client->HardID() : -1;
 }
 
 void CMainThreadProcessor::P7LogEvent(int LogLevel, QString msg)

@@ -4,15 +4,22 @@
 
 #include "service/mainthreadprocessorbase.h"
 
+class CIPChanger;
 class CServerSettings;
 namespace LogSubsystem {
 class QLog;
+}
+namespace ChannelProcessorNamespace {
+class CChannelProcessor;
 }
 namespace P1ProtocolNamespace {
 class CP1ServerProcessor;
 }
 namespace P2ProtocolNamespace {
 class CP2ClientProcessor;
+}
+namespace P7ProtocolNamespace {
+class CP7ClientProcessor;
 }
 
 // The terminal server's top object on the main thread: at Start it creates the shared echo
@@ -39,6 +46,12 @@ public:
     LogSubsystem::QLog* Log() const { return m_log; }
     P1ProtocolNamespace::CP1ServerProcessor* P1Server() const { return m_p1Server; }
     P2ProtocolNamespace::CP2ClientProcessor* P2Client() const { return m_p2Client; }
+    ChannelProcessorNamespace::CChannelProcessor* ChannelProcessor() const { return m_channelProcessor; }
+    CIPChanger* IPChanger() const { return m_ipChanger; }
+    // Null while the P7 client is off (no hardware identity, disabled, or not read).
+    P7ProtocolNamespace::CP7ClientProcessor* P7Client() const { return m_p7Client; }
+    // The P7 client's hardware identity, -1 without a P7 client.
+    int P7HardID() const;
 
     // The log front: dropped while stopped, else written when it passes "MAIN/LogLevel".
     void LogMSG(int level, const QString& text, const QString& source = QString());
@@ -60,4 +73,7 @@ private:
     LogSubsystem::QLog* m_log = nullptr;
     P1ProtocolNamespace::CP1ServerProcessor* m_p1Server = nullptr;
     P2ProtocolNamespace::CP2ClientProcessor* m_p2Client = nullptr;
+    ChannelProcessorNamespace::CChannelProcessor* m_channelProcessor = nullptr;
+    CIPChanger* m_ipChanger = nullptr;
+    P7ProtocolNamespace::CP7ClientProcessor* m_p7Client = nullptr;
 };

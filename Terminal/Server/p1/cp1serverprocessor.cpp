@@ -41,11 +41,13 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
     m_udp->Bind(QHostAddress(QHostAddress::AnyIPv4), 0);
 
     m_housekeepingTimer = startTimer(m_timings.housekeepingMs, Qt::CoarseTimer);
+    InitManagement();
 }
 
 CP1ServerProcessor::~CP1ServerProcessor()
 {
     disconnect(m_transport, nullptr, this, nullptr);
+    EndManagement();
     qDeleteAll(m_clients);
     m_clients.clear();
     m_clientIndex.clear();
@@ -107,6 +109,7 @@ void CP1ServerProcessor::onTCPClientDisconnected(QTcpSocket* client)
     if (!info)
         return;
     const QString kindText = P1ClientInfo::KindText(info->kind);
+    DropConnectionTasks(client);
     m_clients.removeOne(info);
     m_clientIndex.remove(client);
     delete info;
@@ -160,6 +163,8 @@ void CP1ServerProcessor::CheckGuiPresence()
 
 void CP1ServerProcessor::timerEvent(QTimerEvent* event)
 {
+    if (OnPowerTimer(event->timerId()))
+        return;
     if (event->timerId() != m_housekeepingTimer) {
         QObject::timerEvent(event);
         return;
@@ -177,6 +182,7 @@ void CP1ServerProcessor::RemoveDeadClients()
         if (!m_clients.contains(info) || !info->IsExpired(m_timings.expiryGraceMs))
             continue;
         QTcpSocket* socket = info->socket;
+        DropConnectionTasks(socket);
         m_clients.removeOne(info);
         m_clientIndex.remove(socket);
         delete info;
@@ -220,11 +226,6 @@ void CP1ServerProcessor::SendToControlConnections(const QByteArray& packet)
 }
 
 void CP1ServerProcessor::onSendP1MSG2Level0(QByteArray packet) { SendToGuiConnections(packet); }
-
-void CP1ServerProcessor::onLongChannelManagerRestarted()
-{
-    // Only a held channel setup waits for this, and setups are not held yet.
-}
 
 void CP1ServerProcessor::SendGuiStatus(uchar status, const QByteArray& oper, const QByteArray& roles, bool force)
 {
@@ -642,34 +643,8 @@ bool CP1ServerProcessor::DispatchManagementPacket(const P1Header& head, P1Client
         SendResult(client, head.cid, head.mid, P1R_BAD_PARAMS, QString::fromLatin1(failText));
         return false;
     }
-    AnswerNotImplemented(client, head.cid);
+    ServeManagementRequest(head, client, packet);
     return true;
-}
-
-// ---- configuration transfer seams ----
-
-void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint32 received)
-{
-    Q_UNUSED(received);
-    if (client->kind != P1ClientInfo::GuiTerminal) {
-        SendResult(client, cid, client->NextMessageId(), P1R_WRONG_PROTOCOL_LEVEL,
-                   QStringLiteral("Connection MUST be in LEVEL 0"));
-        return;
-    }
-    AnswerNotImplemented(client, cid);
-}
-
-void CP1ServerProcessor::OnSetupApply(P1ClientInfo* client, P1CID cid, quint8 setupType)
-{
-    Q_UNUSED(setupType);
-    AnswerNotImplemented(client, cid);
-}
-
-void CP1ServerProcessor::AnnouncePending(P1ClientInfo* client)
-{
-    Q_UNUSED(client);
-    // No setup can be held yet, so there is nothing to announce.
-    emit ConfigOperation(0);
 }
 
 void CP1ServerProcessor::AnswerNotImplemented(P1ClientInfo* client, P1CID cid)

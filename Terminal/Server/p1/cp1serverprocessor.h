@@ -18,6 +18,10 @@ class QUDPTransport;
 namespace P1ProtocolNamespace {
 
 class P1ClientInfo;
+class QUIReceiveTask;
+struct QUISendTask;
+class QConfApplier;
+class CCFGChangeMarker;
 
 // Timer periods of the P1 server; tests shorten them.
 struct P1ServerTimings
@@ -51,6 +55,25 @@ public:
     bool AnyGuiConnected() const;
     QTcpSocket* FirstGuiConnection() const;
     int ConnectionCount() const { return m_clients.size(); }
+
+    // Configuration transfer and management.
+    static constexpr quint32 UIChunkSize = 30720;
+    static constexpr qint64 DefaultUploadLimit = 256ll * 1024 * 1024;
+    // Largest upload (all files of one transaction together) a control program may send.
+    void SetUploadLimit(qint64 bytes) { m_uploadLimit = bytes; }
+    // Starts "poweroff" detached with the reboot or the power-off arguments; no shell.
+    static bool StartPowerCommand(bool reboot, const QString& program);
+    QString ProgramDirectory() const;
+    // The target of a setup type and file name; empty for an unknown type or a voice file
+    // name that is not a plain file name.
+    QString TargetPath(quint8 setupType, const QString& fileName) const;
+    // (known, version) of what the settings hold for the setup type.
+    bool InstalledVersion(quint8 setupType, quint32& version) const;
+    QString UIFilePath() const;
+    QString MarkerPath() const;
+    QConfApplier* Applier() const { return m_applier; }
+    int TransactionCount() const { return m_transactions.size(); }
+    int DownloadCount() const { return m_downloads.size(); }
 
     void SendToGuiConnections(const QByteArray& packet);
     void SendToControlConnections(const QByteArray& packet);
@@ -116,12 +139,46 @@ private:
     bool RequireRegistered(const P1Protocol::P1Header& head, P1ClientInfo* client);
     bool RequireKind(const P1Protocol::P1Header& head, P1ClientInfo* client, uint kind);
 
-    // Configuration transfer and management requests are served by later parts of the
-    // server; until then these answer that the function is not implemented.
+    // Panel form download, the GUI's apply command and the announcement of held setups.
     void OnUISetupRequest(P1ClientInfo* client, P1Protocol::P1CID cid, quint32 received);
     void OnSetupApply(P1ClientInfo* client, P1Protocol::P1CID cid, quint8 setupType);
     void AnnouncePending(P1ClientInfo* client);
     void AnswerNotImplemented(P1ClientInfo* client, P1Protocol::P1CID cid);
+
+    // Management requests (0x8001 to 0x8005, 0x801E).
+    void InitManagement();
+    void EndManagement();
+    void ServeManagementRequest(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
+    void ApplicationControl(P1ClientInfo* client, const P1Protocol::P1AppControlRequest& rec);
+    void DefineIP(P1ClientInfo* client, const P1Protocol::P1IPDefineRequest& rec);
+    void ReferToGui(P1ClientInfo* client, const P1Protocol::P1ReferRequest& rec);
+    void Tolvan(const P1Protocol::P1Header& head, P1ClientInfo* client, const P1Protocol::P1TolvanTunnel& rec);
+    void SendGuiIndicator(P1ClientInfo* gui, quint8 kind, const QByteArray& text, const QByteArray& text2 = QByteArray());
+    P1ClientInfo* FirstGuiClient() const;
+    bool OnPowerTimer(int timerId);
+    // Ends the uploads and downloads of a connection that is gone.
+    void DropConnectionTasks(QTcpSocket* socket);
+
+    // Upload transactions.
+    void OnSetupControl(P1ClientInfo* client, const P1Protocol::P1SetupControlRequest& rec);
+    void OnUploadRequest(P1ClientInfo* client, const P1Protocol::P1UploadRequest& rec);
+    void SendSetupControlReply(P1ClientInfo* client, P1Protocol::P1CID cid, quint32 version);
+    void DeleteTransaction(quint32 id);
+
+    // Installation of committed setups.
+    void HandOver(QUIReceiveTask* task);
+    void OnApplyConfig(P1ClientInfo* client, quint8 setupType, P1Protocol::P1CID cid);
+    bool ApplyCommonStart(quint8 setupType, P1Protocol::P1CID cid);
+    void ApplySetup(quint8 setupType, P1Protocol::P1CID cid);
+    void ApplyChannelSetup(P1Protocol::P1CID cid);
+    void ApplyUiSetup(P1Protocol::P1CID cid);
+    void ApplyVoiceSetup(P1Protocol::P1CID cid);
+    void EndChannelSetup(P1Protocol::P1CID cid);
+    // A setup whose files could not be installed: dropped, its version left as it was.
+    void FailSetup(quint8 setupType, P1Protocol::P1CID cid);
+    void ReportInstalled(quint8 setupType);
+    void SendConfigureOperation(quint8 setupType, quint8 status, P1Protocol::P1CID cid);
+    void EmitConfigOperationIfIdle();
 
     QTPKTServerTransport* m_transport = nullptr;
     QList<P1ClientInfo*> m_clients; // in order of acceptance
@@ -135,6 +192,14 @@ private:
     int m_housekeepingTimer = 0;
     P1ServerTimings m_timings;
     QList<QNetworkInterface> m_watched;
+
+    QHash<quint32, QUIReceiveTask*> m_transactions; // owned
+    QHash<quint32, QUISendTask*> m_downloads;        // owned
+    QConfApplier* m_applier = nullptr; // owned
+    CCFGChangeMarker* m_changeMarker = nullptr;
+    qint64 m_uploadLimit = DefaultUploadLimit;
+    int m_rebootTimer = 0;
+    int m_powerOffTimer = 0;
 };
 
 } // namespace P1ProtocolNamespace

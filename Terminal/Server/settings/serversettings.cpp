@@ -16,6 +16,17 @@ const quint16 DefaultMainInPort = 37000;
 const QString DefaultUIFileName = QStringLiteral("uiConfiguration.ui");
 const QString DefaultNetworkIFs = QStringLiteral("enp2s0,enp3s0");
 const QString DefaultAgentAddress = QStringLiteral("127.0.0.1:37001");
+const QString DefaultPowerOffProgram = QStringLiteral("/usr/sbin/poweroff");
+const QString DefaultNmcliProgram = QStringLiteral("nmcli");
+const QString DefaultSystemctlProgram = QStringLiteral("systemctl");
+const QString DefaultIfcfgDirectory = QStringLiteral("/etc/sysconfig/network-scripts");
+
+// A non-empty environment variable, else the fallback.
+QString FromEnvironment(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name).trimmed();
+    return value.isEmpty() ? fallback : value;
+}
 
 // An unsigned decimal that fits the key's width, else the fallback.
 quint32 ReadUnsigned(const QIniFile& ini, const QString& key, quint32 max, quint32 fallback)
@@ -63,6 +74,12 @@ void CServerSettings::Load()
     m_networkIFs = ini.Value(MainGroup, QStringLiteral("NetworkIFs"), DefaultNetworkIFs).split(QLatin1Char(','));
     m_agentAddress = ini.Value(SnmpGroup, QStringLiteral("AgentAddress"), DefaultAgentAddress);
     m_receiverAddresses = ini.Value(SnmpGroup, QStringLiteral("ReceiverAddresses"));
+    // Programs run as root come from the environment, never from this file: a control
+    // program can upload the file.
+    m_powerOffProgram = FromEnvironment("ZEDI_POWEROFF", DefaultPowerOffProgram);
+    m_nmcliProgram = FromEnvironment("ZEDI_NMCLI", DefaultNmcliProgram);
+    m_systemctlProgram = FromEnvironment("ZEDI_SYSTEMCTL", DefaultSystemctlProgram);
+    m_ifcfgDirectory = FromEnvironment("ZEDI_IFCFG_DIR", DefaultIfcfgDirectory);
 
     ReadSignallingPoints(ini, QStringLiteral("SIP."), CSignallingPointConfig::Sip);
     ReadSignallingPoints(ini, QStringLiteral("H323."), CSignallingPointConfig::H323);

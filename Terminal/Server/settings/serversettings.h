@@ -42,6 +42,11 @@ public:
     QStringList NetworkIFs() const { return m_networkIFs; }
     QString AgentAddress() const { return m_agentAddress; }
     QString ReceiverAddresses() const { return m_receiverAddresses; }
+    // Platform tools and folders; read only, never written by SaveMain.
+    QString PowerOffProgram() const { return m_powerOffProgram; }
+    QString NmcliProgram() const { return m_nmcliProgram; }
+    QString SystemctlProgram() const { return m_systemctlProgram; }
+    QString IfcfgDirectory() const { return m_ifcfgDirectory; }
 
     // Enumeration in the tables' own order; an index outside gives nullptr.
     int ChannelCount() const { return int(m_channels.size()); }
@@ -70,6 +75,10 @@ private:
     QStringList m_networkIFs;
     QString m_agentAddress;
     QString m_receiverAddresses;
+    QString m_powerOffProgram;
+    QString m_nmcliProgram;
+    QString m_systemctlProgram;
+    QString m_ifcfgDirectory;
 
     std::vector<std::unique_ptr<CChannelConfig>> m_channels;
     QHash<quint32, int> m_channelIndex;

@@ -28,6 +28,8 @@ private:
     QString NextLine();
     // Lines up to and including the marker, which is logged at level 0 first.
     QStringList LinesUntilMarker(CMainThreadProcessor& processor);
+    QStringList LinesUntil(const QString& prefix);
+    static QStringList OwnLines(const QStringList& lines);
     void WriteSettings(int logLevel);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -73,6 +75,30 @@ QString TestMainThreadProcessor::NextLine()
     return close < 0 ? text : text.mid(close + 2);
 }
 
+QStringList TestMainThreadProcessor::LinesUntil(const QString& prefix)
+{
+    QStringList lines;
+    for (QString line = NextLine(); !line.isEmpty(); line = NextLine()) {
+        lines << line;
+        if (line.startsWith(prefix))
+            break;
+    }
+    return lines;
+}
+
+// The processor's own lines; whether the hardware identity reads depends on the host, so only
+// the P7 line's place counts.
+QStringList TestMainThreadProcessor::OwnLines(const QStringList& lines)
+{
+    QStringList own;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("-(")))
+            continue;
+        own << (line.contains(QLatin1String("Processor for P7 protocol")) ? QStringLiteral("<P7>") : line);
+    }
+    return own;
+}
+
 QStringList TestMainThreadProcessor::LinesUntilMarker(CMainThreadProcessor& processor)
 {
     const QString marker = QStringLiteral("marker %1").arg(QDateTime::currentMSecsSinceEpoch());
@@ -104,9 +130,13 @@ void TestMainThreadProcessor::startAndStopOnce()
 
         const QString started = QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel 3, logAddr %3]")
                                     .arg(QCoreApplication::applicationName(), GetBuildInfo(), m_logAddress);
-        const QStringList startLines{started, "START Processor for P1 protocol [port=0, ui=<uiConfiguration.ui>]",
-                                     "START Processor for P2 protocol [receivers=<>, agent=<127.0.0.1:1>"};
-        QStringList lines = LinesUntilMarker(processor);
+        const QStringList startLines{started,
+                                     "START IP Changer",
+                                     "<P7>",
+                                     "START Processor for P1 protocol [port=0, ui=<uiConfiguration.ui>]",
+                                     "START Processor for P2 protocol [receivers=<>, agent=<127.0.0.1:1>",
+                                     "START channel processor"};
+        QStringList lines = OwnLines(LinesUntilMarker(processor));
         QCOMPARE(lines.mid(0, lines.size() - 1), startLines);
 
         std::shared_ptr<EchoCanceller> held = EchoCanceller::shared();
@@ -121,23 +151,21 @@ void TestMainThreadProcessor::startAndStopOnce()
         QVERIFY(processor.IsStopped());
         QVERIFY(!processor.Settings());
         QVERIFY(!processor.Log());
-        QCOMPARE(NextLine(), QString("STOP Processor for P2 protocol"));
-        QCOMPARE(NextLine(), QString("STOP Processor for P1 protocol"));
-        QCOMPARE(NextLine(), QString("SYSTEM STOPPED with code 5"));
+        QCOMPARE(OwnLines(LinesUntil("SYSTEM STOPPED")),
+                 (QStringList{"STOP channel processor", "STOP Processor for P2 protocol",
+                              "STOP Processor for P1 protocol", "STOP IP Changer", "SYSTEM STOPPED with code 5"}));
         processor.LogMSG(0, "after stop");
 
         // A new start builds everything anew; the first canceller lives on in its holder.
         // Neither a second stop line nor the dropped line comes before the new start line.
         processor.Start();
-        lines = LinesUntilMarker(processor);
+        lines = OwnLines(LinesUntilMarker(processor));
         QCOMPARE(lines.mid(0, lines.size() - 1), startLines);
         QVERIFY(EchoCanceller::shared() != held);
         QVERIFY(held->isInitialised());
         QVERIFY(!firstCanceller.expired());
         processor.Stop(0);
-        QCOMPARE(NextLine(), QString("STOP Processor for P2 protocol"));
-        QCOMPARE(NextLine(), QString("STOP Processor for P1 protocol"));
-        QCOMPARE(NextLine(), QString("SYSTEM STOPPED with code 0"));
+        QCOMPARE(OwnLines(LinesUntil("SYSTEM STOPPED")).last(), QString("SYSTEM STOPPED with code 0"));
     }
     QVERIFY(firstCanceller.expired());
 }

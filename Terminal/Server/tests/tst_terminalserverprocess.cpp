@@ -236,15 +236,20 @@ void TestTerminalServerProcess::runLogsAndStopsOnSignal()
         datagrams << text.mid(23);
     }
     // The processor's own start and stop lines, in order; the processors' lines carry "-(".
+    // Whether the hardware identity reads depends on the host: only the P7 line's subject counts.
     QStringList own;
-    for (const QString& line : qAsConst(datagrams))
-        if (!line.contains(QLatin1String("] -(")))
-            own << line;
+    for (const QString& line : qAsConst(datagrams)) {
+        if (line.contains(QLatin1String("] -(")))
+            continue;
+        own << (line.contains(QLatin1String("Processor for P7 protocol")) ? QStringLiteral("<P7>") : line);
+    }
     const QString p = QStringLiteral("[zqv-terminal-server] ");
-    QCOMPARE(own, (QStringList{p + started, p + "START Processor for P1 protocol [port=0, ui=<uiConfiguration.ui>]",
+    QCOMPARE(own, (QStringList{p + started, p + "START IP Changer", "<P7>",
+                               p + "START Processor for P1 protocol [port=0, ui=<uiConfiguration.ui>]",
                                p + "START Processor for P2 protocol [receivers=<>, agent=<127.0.0.1:1>",
+                               p + "START channel processor", p + "STOP channel processor",
                                p + "STOP Processor for P2 protocol", p + "STOP Processor for P1 protocol",
-                               p + "SYSTEM STOPPED with code 0"}));
+                               p + "STOP IP Changer", p + "SYSTEM STOPPED with code 0"}));
 
     const QStringList files = LogFiles();
     if (!(logLevel & 8)) {

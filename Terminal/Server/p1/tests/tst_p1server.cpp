@@ -590,7 +590,8 @@ void TestP1Server::protocolLevels_data()
     QTest::newRow("GUI level-1 P2 forward") << int(P1_PING) << BuildPacket(P1_P2_FORWARD_L1, 5, 0) << int(P1_RESULT) << 4;
     QTest::newRow("control RADIO_INFO") << int(P1_PING_L1) << radioPacket << int(P1_RESULT_L1) << 4;
     QTest::newRow("control SA reaches the manager") << int(P1_PING_L1) << saPacket << int(P1_RESULT_L1) << 5;
-    QTest::newRow("control management not yet served") << int(P1_PING_L1) << appPacket << int(P1_RESULT_L1) << 11;
+    QTest::newRow("control management: no GUI for the role order") << int(P1_PING_L1) << appPacket
+                                                                    << int(P1_RESULT_L1) << 1;
     QTest::newRow("control panel form download") << int(P1_PING_L1) << BuildPacket(P1_UI_SETUP, 5, 0)
                                                  << int(P1_RESULT_L1) << 4;
 }

@@ -1,0 +1,601 @@
+#include <memory>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "callmanager/engine/engineeventtypes.h"
+#include "callmanager/engine/slotmsg.h"
+#include "callmanager/engine/slotmsgevent.h"
+#include "callmanager/factory/enginefactory.h"
+#include "callmanager/file/filemediaengine.h"
+#include "callmanager/sip/sipmediaengine.h"
+#include "callmanager/sip/sipmediaslot.h"
+#include "channelmanager/channelmanager.h"
+#include "channelmanager/channelsession.h"
+#include "settings/serversettings.h"
+
+using namespace EngineNamespace;
+using namespace P1Protocol;
+
+namespace {
+
+// Points and channels: capacities given, missing, not a number and 0; a SIP point shared by
+// two channels; a point kind no engine accepts.
+const QByteArray Settings = "[MAIN]\nLogLevel=6\n\n"
+                            "[SIP.1]\nCapacity=1\nUACRegisterCount=1\nUACRegister0=op1:s3cr:et:60@10.0.0.1;publish=no\n\n"
+                            "[SIP.2]\nCapacity=2\n\n"
+                            "[H323.1]\nType=h323\n\n"
+                            "[RADIO-VEXA.1]\nRemoteAddress=192.168.1.10:5004\nLocalAddress=0.0.0.0:6000\n\n"
+                            "[FILE.1]\nCapacity=abc\n\n"
+                            "[AUDIO.1]\nCapacity=0\n\n"
+                            "[Channel.1]\nConnection=SIP.1\n\n"
+                            "[Channel.2]\nConnection=SIP.2\n\n"
+                            "[Channel.3]\nConnection=H323.1\n\n"
+                            "[Channel.4]\nConnection=RADIO-VEXA.1\n\n"
+                            "[Channel.5]\nConnection=FILE.1\n\n"
+                            "[Channel.6]\nConnection=AUDIO.1\n\n"
+                            "[Channel.7]\nConnection=SIP.1\n";
+
+// Sees every slot status the engines post to the manager, before the manager handles it
+// (the manager may no longer know the slot).
+class StatusWatcher : public QObject
+{
+public:
+    struct Status
+    {
+        quint32 state;
+        quint8 cause;
+    };
+    QHash<quint64, QList<Status>> statuses;
+
+    bool WentDown(quint64 slot, quint8* cause = nullptr) const
+    {
+        for (const Status& s : statuses.value(slot)) {
+            if (s.state == 1) {
+                if (cause)
+                    *cause = s.cause;
+                return true;
+            }
+        }
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == CEngineEventTypes::SlotMessage()) {
+            const SlotMSG* msg = static_cast<SlotMSGEvent<SlotMSG>*>(e)->Message();
+            if (msg->Type() == SlotMSG::Status) {
+                const auto* s = static_cast<const SlotStatusMSG*>(msg);
+                statuses[msg->SlotId()].append(Status{s->state, s->cause});
+            }
+        }
+        return false;
+    }
+};
+
+quint16 CodeOf(const QByteArray& packet) { return packet.size() >= 2 ? readUInt16LE(packet, 0) : 0xFFFF; }
+
+P1ActivateChannel Activation(quint32 channel, quint32 cid = 0)
+{
+    P1ActivateChannel rec;
+    rec.head.cid = cid;
+    rec.channel = channel;
+    rec.called = "sip:200@10.0.0.2";
+    return rec;
+}
+
+P1DeactivateChannel Deactivation(quint32 session, quint8 cause = 16)
+{
+    P1DeactivateChannel rec;
+    rec.session = session;
+    rec.releaseCause = cause;
+    return rec;
+}
+
+} // namespace
+
+class TestChannelManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void printsAndRegistersConfiguration();
+    void outgoingCallLifecycle();
+    void refusedSlotCreationGivesChannelBack();
+    void deactivationBeforeSlotArrives();
+    void incomingCallAdmission_data();
+    void incomingCallAdmission();
+    void restartEndsSessionsAndComesBack();
+    void restartRequestedInsideRestartWaitsForIt();
+    void restartEndsSessionsThatDoNotEnd();
+    void voiceFileDeletionNames_data();
+    void voiceFileDeletionNames();
+    void addressStatus_data();
+    void addressStatus();
+    void guiPresenceAndPositionStatus();
+
+private:
+    void StartManager(const QByteArray& settings = Settings);
+    CSIPMediaEngine* Sip() const { return m_manager->EngineFactory()->SipEngine(); }
+    QList<P1StatusChannel> StatusPackets(quint32 session) const;
+    bool HasFinalStatus(quint32 session) const;
+    int LogCount(const QString& text) const { return m_log.filter(text).size(); }
+    // Activates an outgoing call and waits until its signalling is up.
+    CChannelSession* UpCall(quint32 channel);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CServerSettings> m_settings;
+    std::unique_ptr<CChannelManager> m_manager;
+    StatusWatcher m_watcher;
+    QStringList m_log;
+    QList<QByteArray> m_packets;
+};
+
+void TestChannelManager::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_log.clear();
+    m_packets.clear();
+    m_watcher.statuses.clear();
+}
+
+void TestChannelManager::cleanup()
+{
+    if (m_manager)
+        m_manager->Shutdown();
+    m_manager.reset();
+    m_settings.reset();
+    m_dir.reset();
+}
+
+void TestChannelManager::StartManager(const QByteArray& settings)
+{
+    const QString path = m_dir->filePath("zqv-terminal-server.conf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(settings);
+    file.close();
+    m_settings = std::make_unique<CServerSettings>(path);
+    m_manager = std::make_unique<CChannelManager>(m_settings.get(), 7);
+    // A context object: lines from the mixer thread arrive queued.
+    connect(m_manager.get(), &CChannelManager::DoLogMSG, this, [this](int, const QString& text) { m_log << text; });
+    connect(m_manager.get(), QOverload<const QByteArray&>::of(&CChannelManager::SendP1Packet), this,
+            [this](const QByteArray& packet) { m_packets << packet; });
+    m_manager->installEventFilter(&m_watcher);
+    m_manager->Start();
+    m_manager->RegisterSignallingPoints();
+}
+
+QList<P1StatusChannel> TestChannelManager::StatusPackets(quint32 session) const
+{
+    QList<P1StatusChannel> found;
+    for (const QByteArray& packet : m_packets) {
+        P1StatusChannel rec;
+        if (CodeOf(packet) == P1_SESSION_STATUS && P1StatusChannel::Read(packet, rec) && rec.session == session)
+            found << rec;
+    }
+    return found;
+}
+
+bool TestChannelManager::HasFinalStatus(quint32 session) const
+{
+    for (const P1StatusChannel& rec : StatusPackets(session)) {
+        if (rec.sigStatus == CS_DESTROYED && rec.mediaStatus == CS_DESTROYED)
+            return true;
+    }
+    return false;
+}
+
+CChannelSession* TestChannelManager::UpCall(quint32 channel)
+{
+    const QList<CChannelSession*> before = m_manager->Sessions();
+    uint error = 5;
+    m_manager->ProcessOnActivateChannel(Activation(channel), error);
+    if (error != 0)
+        return nullptr;
+    CChannelSession* cs = nullptr;
+    for (CChannelSession* s : m_manager->Sessions())
+        if (!before.contains(s))
+            cs = s;
+    if (!cs || !QTest::qWaitFor([&] { return cs->StatusRecord().sigStatus == CS_UP; }, 3000))
+        return nullptr;
+    return cs;
+}
+
+void TestChannelManager::printsAndRegistersConfiguration()
+{
+    StartManager();
+
+    QVERIFY(m_log.contains("Connection 0 [Name=<SIP.1>, Type=<SIP 2.0>]"));
+    QVERIFY(m_log.contains("UACRegister0=op1:***:60@10.0.0.1;publish=no"));
+    QVERIFY2(m_log.filter("s3cr").isEmpty(), "the registration password reached the log");
+    QVERIFY(m_log.contains("Channel [ID=7, GID=0, Name=CHANNEL.7, Connection=SIP.1]"));
+    // One registration per channel of a SIP point; the other kinds are refused silently.
+    QCOMPARE(LogCount("Register signalling point: OK [type=<SIP 2.0>, name=SIP.1]"), 2);
+    QCOMPARE(LogCount("Register signalling point: OK [type=<SIP 2.0>, name=SIP.2]"), 1);
+    QCOMPARE(LogCount("Register signalling point: OK"), 3);
+
+    const QMap<uint, int> capacities{{1, 1}, {2, 2}, {3, 1}, {4, 2}, {5, 1}, {6, 0}, {7, 1}};
+    QCOMPARE(m_manager->ChannelCount(), capacities.size());
+    for (auto it = capacities.begin(); it != capacities.end(); ++it) {
+        QVERIFY2(m_manager->ChannelRecord(it.key()), qPrintable(QString::number(it.key())));
+        QCOMPARE(int(m_manager->ChannelRecord(it.key())->capacity), it.value());
+    }
+}
+
+void TestChannelManager::outgoingCallLifecycle()
+{
+    StartManager();
+    uint error = 5;
+    m_manager->ProcessOnActivateChannel(Activation(99), error);
+    QCOMPARE(error, uint(P1R_CID_NOT_FOUND));
+    QVERIFY(m_log.contains("ERROR: Activate Call (chan=99)- FAIL (unknown channel ID)"));
+
+    m_packets.clear();
+    error = 5;
+    m_manager->ProcessOnActivateChannel(Activation(1, 77), error);
+    QCOMPARE(error, 0u);
+    QCOMPARE(m_manager->SessionCount(), 1);
+    CChannelSession* cs = m_manager->Sessions().first();
+    const quint32 session = cs->SessionId();
+    // The activation is answered at once, before the slot exists.
+    QVERIFY(!m_packets.isEmpty());
+    P1Result result;
+    QVERIFY(P1Result::Read(m_packets.first(), result));
+    QCOMPARE(result.head.cid, 77u);
+    QCOMPARE(result.result, 0u);
+    QTRY_VERIFY(!StatusPackets(session).isEmpty() && StatusPackets(session).last().sigStatus == CS_UP);
+    QCOMPARE(int(m_manager->ChannelRecord(1)->used), 1);
+
+    error = 5;
+    m_manager->ProcessOnActivateChannel(Activation(1), error);
+    QCOMPARE(error, uint(P1R_NO_MORE_CHANNELS));
+    QVERIFY(m_log.contains("ERROR: Activate Call (chan=1)- FAIL (capacity overflow)"));
+
+    error = 5;
+    m_manager->ProcessOnDeactivateChannel(Deactivation(session), error);
+    QCOMPARE(error, 0u);
+    QTRY_VERIFY(HasFinalStatus(session));
+    QCOMPARE(m_manager->SessionCount(), 0);
+    QCOMPARE(int(m_manager->ChannelRecord(1)->used), 0);
+    QVERIFY(Sip()->Slots().isEmpty());
+
+    error = 5;
+    m_manager->ProcessOnDeactivateChannel(Deactivation(session, 31), error);
+    QCOMPARE(error, uint(P1R_SESSION_NOT_FOUND));
+    QVERIFY(m_log.contains(QStringLiteral("CMD: Deactivate Call (sess=%1, cause=31)- FAIL (not found)").arg(session)));
+
+    // The channel is free again.
+    QVERIFY(UpCall(1));
+}
+
+void TestChannelManager::refusedSlotCreationGivesChannelBack()
+{
+    StartManager();
+    // No engine serves H.323: the creation is refused and the session must not keep the channel.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        uint error = 5;
+        m_manager->ProcessOnActivateChannel(Activation(3), error);
+        QCOMPARE(error, uint(P1R_UNKNOWN_CHANNEL_TYPE));
+        QCOMPARE(m_manager->SessionCount(), 0);
+        QCOMPARE(int(m_manager->ChannelRecord(3)->used), 0);
+    }
+    QCOMPARE(LogCount("INF: Destroy Call Session (chan=3"), 2);
+
+    // Nothing holds a restart up.
+    QSignalSpy restarted(m_manager.get(), &CChannelManager::LongRestarted);
+    QVERIFY(m_manager->RestartManager());
+}
+
+void TestChannelManager::deactivationBeforeSlotArrives()
+{
+    StartManager();
+    uint error = 5;
+    m_manager->ProcessOnActivateChannel(Activation(1), error);
+    QCOMPARE(error, 0u);
+    const quint32 session = m_manager->Sessions().first()->SessionId();
+    QCOMPARE(Sip()->Slots().size(), 1); // created, its confirmation still on its way
+
+    error = 5;
+    m_manager->ProcessOnDeactivateChannel(Deactivation(session), error);
+    QCOMPARE(error, 0u);
+    QCOMPARE(m_manager->SessionCount(), 0);
+    QVERIFY(HasFinalStatus(session));
+    QCOMPARE(int(m_manager->ChannelRecord(1)->used), 0);
+    // The late slot is destroyed rather than left in the engine.
+    QTRY_VERIFY(Sip()->Slots().isEmpty());
+    QVERIFY(m_log.filter("ERROR: CHANNEL NOT FOUND").isEmpty());
+}
+
+void TestChannelManager::incomingCallAdmission_data()
+{
+    QTest::addColumn<bool>("guiConnected");
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<int>("expectedCause");
+    QTest::addColumn<QString>("expectedLine");
+
+    QTest::newRow("no GUI") << false << 1 << 47 << "ERROR: SESSION CANNOT BE CREATED FOR CALL[connection=SIP.1] - NO GUI";
+    QTest::newRow("channel full") << true << 2 << 21
+                                  << "ERROR: SESSION NOT CREATED FOR CALL[connection=SIP.1] - NO CAPABILITY";
+}
+
+void TestChannelManager::incomingCallAdmission()
+{
+    QFETCH(bool, guiConnected);
+    QFETCH(int, calls);
+    QFETCH(int, expectedCause);
+    QFETCH(QString, expectedLine);
+
+    StartManager();
+    if (guiConnected)
+        m_manager->OnGUIConnected(0);
+
+    QList<quint64> callSlots;
+    for (int i = 0; i < calls; ++i)
+        callSlots << Sip()->SimulateIncomingCall("SIP.1", "sip:100@10.0.0.9", "sip:200@10.0.0.1")->SlotId();
+
+    const quint64 rejected = callSlots.last();
+    QTRY_VERIFY(m_watcher.WentDown(rejected));
+    quint8 cause = 0;
+    QVERIFY(m_watcher.WentDown(rejected, &cause));
+    QCOMPARE(int(cause), expectedCause);
+    QVERIFY(!Sip()->FindSlot(rejected)); // destroyed after the rejection
+    QVERIFY(m_log.contains(expectedLine));
+
+    if (calls == 2) {
+        // The first call got the channel's only session.
+        QCOMPARE(m_manager->SessionCount(), 1);
+        CChannelSession* cs = m_manager->SessionOfSlot(callSlots.first());
+        QVERIFY(cs);
+        QVERIFY(cs->IsIncoming());
+        QCOMPARE(int(cs->StatusRecord().sigStatus), int(CS_INCOMING));
+        QCOMPARE(cs->StatusRecord().caller, QByteArray("sip:100@10.0.0.9"));
+    } else {
+        QCOMPARE(m_manager->SessionCount(), 0);
+    }
+}
+
+void TestChannelManager::restartEndsSessionsAndComesBack()
+{
+    StartManager();
+    QVERIFY(m_manager->RestartManager()); // nothing to wait for
+    QCOMPARE(LogCount("INFO: CHANNEL MANAGER STARTED"), 1);
+    QSignalSpy restarted(m_manager.get(), &CChannelManager::LongRestarted);
+    QCOMPARE(restarted.count(), 0);
+
+    CChannelSession* first = UpCall(2);
+    CChannelSession* second = UpCall(2);
+    QVERIFY(first && second);
+    const quint64 slot1 = first->SignallingSlot()->SlotId();
+    const quint64 slot2 = second->SignallingSlot()->SlotId();
+    m_log.clear();
+
+    QVERIFY(!m_manager->RestartManager());
+    QVERIFY(!m_manager->RestartManager()); // already draining: no second round of deactivations
+    QCOMPARE(LogCount("INT CMD: Make deactivate channel"), 2);
+    uint error = 5;
+    m_manager->ProcessOnActivateChannel(Activation(1), error);
+    QCOMPARE(error, uint(P1R_FUNCTION_NOT_IMPLEMENTED));
+
+    QTRY_COMPARE(restarted.count(), 1);
+    QCOMPARE(m_manager->SessionCount(), 0);
+    quint8 cause = 0;
+    QVERIFY(m_watcher.WentDown(slot1, &cause));
+    QCOMPARE(int(cause), 16);
+    QVERIFY(m_watcher.WentDown(slot2, &cause));
+    QCOMPARE(int(cause), 16);
+    QCOMPARE(LogCount("INFO: CHANNEL MANAGER STOPPED"), 1);
+    QCOMPARE(LogCount("INFO: CHANNEL MANAGER STARTED"), 1);
+    // The same channels, read again from the file.
+    QCOMPARE(m_manager->ChannelCount(), 7);
+    QCOMPARE(LogCount("Register signalling point: OK"), 3);
+    QVERIFY(UpCall(2));
+    QCOMPARE(restarted.count(), 1);
+}
+
+void TestChannelManager::restartRequestedInsideRestartWaitsForIt()
+{
+    StartManager();
+    bool ran = false;
+    bool busy = false;
+    bool nestedRestart = true;
+    QList<uint> errors;
+    // Runs inside the event loop the engine factory spins while the SIP engine ends.
+    QTimer::singleShot(0, this, [&] {
+        ran = true;
+        busy = m_manager->IsBusy();
+        nestedRestart = m_manager->RestartManager();
+        uint error = 5;
+        m_manager->ProcessOnActivateChannel(Activation(1), error);
+        errors << error;
+        error = 5;
+        m_manager->ProcessOnDeactivateChannel(Deactivation(1234), error);
+        errors << error;
+        P1ControlChannel control;
+        control.session = 1234;
+        control.param = SP_FILE_OPERATION;
+        control.fileName = "a.wav";
+        error = 5;
+        m_manager->ProcessOnModifyActiveChannel(control, error);
+        errors << error;
+        P1MSGAddress message;
+        message.address = "sip:1@x";
+        error = 5;
+        m_manager->ProcessOnSendMessage(message, error);
+        errors << error;
+        P1MuxChannel mux;
+        error = 5;
+        m_manager->ProcessOnMuxActiveChannel(mux, error);
+        errors << error;
+    });
+    QVERIFY(m_manager->RestartManager());
+    QVERIFY(ran);
+    QVERIFY(busy);
+    QVERIFY(!nestedRestart);
+    QCOMPARE(errors, QVector<uint>(5, uint(P1R_FUNCTION_NOT_IMPLEMENTED)).toList());
+    // The second request ran after the first, and the manager works afterwards.
+    QCOMPARE(LogCount("INFO: CHANNEL MANAGER STOPPED"), 2);
+    QCOMPARE(LogCount("INFO: CHANNEL MANAGER STARTED"), 1);
+    QVERIFY(!m_manager->IsBusy());
+    QVERIFY(UpCall(1));
+}
+
+void TestChannelManager::restartEndsSessionsThatDoNotEnd()
+{
+    StartManager();
+    QVERIFY(UpCall(1));
+    // The engine stops reporting: the session waits for a Down that never comes.
+    Sip()->SetAutoStates(false);
+    m_manager->SetDrainTimeout(100);
+    QSignalSpy restarted(m_manager.get(), &CChannelManager::LongRestarted);
+    QVERIFY(!m_manager->RestartManager());
+    QCOMPARE(m_manager->SessionCount(), 1);
+    QVERIFY(restarted.wait(3000));
+    QCOMPARE(m_manager->SessionCount(), 0);
+    QCOMPARE(LogCount("SESSION(S) DID NOT END"), 1);
+    QCOMPARE(LogCount("INFO: CHANNEL MANAGER STARTED"), 1);
+}
+
+void TestChannelManager::voiceFileDeletionNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<uint>("expectedError");
+    QTest::addColumn<bool>("deleted");
+
+    QTest::newRow("plain name") << QByteArray("alarm.wav\0\0", 11) << 0u << true;
+    QTest::newRow("parent folder") << QByteArray("../zqv-terminal-server.conf") << uint(P1R_BAD_PARAMS) << false;
+    QTest::newRow("absolute path") << QByteArray("/etc/passwd") << uint(P1R_BAD_PARAMS) << false;
+    QTest::newRow("sub folder") << QByteArray("sub/a.wav") << uint(P1R_BAD_PARAMS) << false;
+    QTest::newRow("backslash") << QByteArray("..\\a.wav") << uint(P1R_BAD_PARAMS) << false;
+    QTest::newRow("dot dot") << QByteArray("..") << uint(P1R_BAD_PARAMS) << false;
+    QTest::newRow("empty") << QByteArray() << uint(P1R_SESSION_NOT_FOUND) << false;
+}
+
+void TestChannelManager::voiceFileDeletionNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(uint, expectedError);
+    QFETCH(bool, deleted);
+
+    StartManager();
+    P1ControlChannel control;
+    control.session = 4321; // no such session: the command deletes a voice file
+    control.param = SP_FILE_OPERATION;
+    control.fileName = name;
+    uint error = 5;
+    m_manager->ProcessOnModifyActiveChannel(control, error);
+    QCOMPARE(error, expectedError);
+    const QStringList requests = m_manager->EngineFactory()->FileEngine()->DeleteRequests();
+    QCOMPARE(requests, deleted ? QStringList{"alarm.wav"} : QStringList{});
+}
+
+void TestChannelManager::addressStatus_data()
+{
+    QTest::addColumn<QString>("contact");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<int>("expected"); // -1: nothing is sent
+    QTest::addColumn<QString>("ids");
+    QTest::addColumn<QString>("stat");
+
+    const QString c = QStringLiteral("sip:300@10.0.0.3");
+    QTest::newRow("GGS busy in call") << c << "open~GGS:BUSY:INCALL" << "" << "" << 3 << "" << "st";
+    QTest::newRow("GGS ringing") << c << "open~GGS:RINGING" << "" << "" << 4 << "" << "st";
+    QTest::newRow("GGS blocked") << c << "open~GGS:BLOCKED" << "" << "" << 1 << "" << "st";
+    QTest::newRow("GGS unknown state") << c << "open~GGS:SLEEPING" << "" << "" << -1 << "" << "";
+    QTest::newRow("TERM radio") << c << "open~TERM:RADIO" << "" << "" << 8 << "" << "st";
+    QTest::newRow("TERM other text") << c << "open~TERM:LUNCH" << "" << "" << 6 << "" << "st";
+    QTest::newRow("closed unknown") << c << "closed~UNKNOWN" << "" << "" << 1 << "" << "st";
+    QTest::newRow("on the phone") << c << "open~UNKNOWN" << "On the phone" << "" << 3 << "" << "st";
+    QTest::newRow("bare open") << c << "open" << "" << "" << -1 << "" << "";
+    QTest::newRow("radio by host") << "192.168.1.10" << "open~TERM:FREE" << "" << "" << 0 << "4" << "st";
+    QTest::newRow("radio by port tag") << "sip:gw@192.168.1.10" << "open~TERM:FREE" << ""
+                                       << "[RADIO-PORT-5004]" << 0 << "4" << "4:ex";
+}
+
+void TestChannelManager::addressStatus()
+{
+    QFETCH(QString, contact);
+    QFETCH(QString, status);
+    QFETCH(QString, note);
+    QFETCH(QString, resource);
+    QFETCH(int, expected);
+    QFETCH(QString, ids);
+    QFETCH(QString, stat);
+
+    StartManager();
+    m_packets.clear();
+    Sip()->PostSlotMessage(new NoSlotAddressMSG(contact, status, note, resource, "st", "ex"));
+    QCoreApplication::sendPostedEvents(m_manager.get(), 0);
+
+    QList<P1StatusAddress> sent;
+    for (const QByteArray& packet : m_packets) {
+        P1StatusAddress rec;
+        if (CodeOf(packet) == P1_ADDRESS_STATUS && P1StatusAddress::Read(packet, rec))
+            sent << rec;
+    }
+    if (expected < 0) {
+        QVERIFY(sent.isEmpty());
+        return;
+    }
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(QString::fromUtf8(sent.first().address), contact);
+    QCOMPARE(int(sent.first().status), expected);
+    QCOMPARE(QString::fromUtf8(sent.first().texts[0]), note);
+    QCOMPARE(QString::fromUtf8(sent.first().texts[1]), resource);
+    QCOMPARE(QString::fromUtf8(sent.first().texts[2]), stat);
+    QCOMPARE(QString::fromUtf8(sent.first().texts[3]), ids);
+}
+
+void TestChannelManager::guiPresenceAndPositionStatus()
+{
+    StartManager();
+    const int readyBefore = Sip()->LocalAddressUpdates();
+    m_packets.clear();
+
+    m_manager->OnGUIConnected(4);
+    QVERIFY(m_log.contains("GUI Terminal connected with status <Initializing>"));
+    QCOMPARE(Sip()->PresencePublications().last().first, QStringLiteral("BLOCKED"));
+    QCOMPARE(Sip()->LocalAddressUpdates(), readyBefore);
+    QCOMPARE(m_packets.size(), 1);
+    QCOMPARE(m_packets.first(), QByteArray::fromHex("0500" "00000000" "00000000" "00"));
+
+    m_manager->OnGUIConnected(0);
+    QVERIFY(m_log.contains("GUI Terminal connected with status <Worked>"));
+    QCOMPARE(Sip()->LocalAddressUpdates(), readyBefore + 1);
+    QCOMPARE(Sip()->PresencePublications().last().first, QStringLiteral("FREE"));
+
+    const int lines = m_log.size();
+    m_manager->OnGUIConnected(0);
+    QCOMPARE(m_log.size(), lines);
+    m_manager->OnGUIConnected(1);
+    QVERIFY(m_log.contains("Automatic Terminal connected with status <Worked>"));
+    m_manager->OnGUIConnected(2); // blocked
+    m_manager->OnGUIConnected(6); // still blocked: nothing changes
+    QCOMPARE(m_log.filter("connected with status <Blocked>").size(), 1);
+    m_manager->OnGUIConnected(0);
+
+    // A telephone call makes the position busy only when the operator says so.
+    P1OperIndicatorCMD indicator;
+    indicator.set = 1;
+    indicator.indicator = 4;
+    m_manager->ProcessOnOperatorIndicator(indicator);
+    QVERIFY(UpCall(1));
+    QCOMPARE(m_manager->PositionStatus(), QStringLiteral("BUSYOUT"));
+    QCOMPARE(Sip()->PresencePublications().last().first, QStringLiteral("BUSYOUT"));
+
+    // The last GUI leaves: every session ends, the position is empty.
+    m_manager->OnNoGUIPresent();
+    QTRY_COMPARE(m_manager->SessionCount(), 0);
+    QCOMPARE(m_manager->PositionStatus(), QStringLiteral("FREE"));
+    QCOMPARE(Sip()->PresencePublications().last().first, QStringLiteral("EMPTY"));
+    QCOMPARE(int(m_manager->IndicatorFlags()), 0);
+}
+
+QTEST_GUILESS_MAIN(TestChannelManager)
+#include "tst_channelmanager.moc"

@@ -1,0 +1,279 @@
+#include <memory>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "tpktpeer.h"
+
+#include "callmanager/engine/engineeventtypes.h"
+#include "callmanager/engine/slotmsg.h"
+#include "callmanager/engine/slotmsgevent.h"
+#include "callmanager/factory/enginefactory.h"
+#include "callmanager/sip/sipmediaengine.h"
+#include "callmanager/sip/sipmediaslot.h"
+#include "channelmanager/channelmanager.h"
+#include "channelmanager/channelsession.h"
+#include "channelprocessor/channelprocessor.h"
+#include "p1/cp1serverprocessor.h"
+#include "p2/cp2clientprocessor.h"
+#include "settings/serversettings.h"
+
+using namespace P1Protocol;
+using namespace EngineNamespace;
+using ChannelProcessorNamespace::CChannelProcessor;
+
+namespace {
+
+// The cause with which each slot was reported down, seen before the manager handles it.
+class DownCauses : public QObject
+{
+public:
+    QHash<quint64, int> causes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == CEngineEventTypes::SlotMessage()) {
+            const SlotMSG* msg = static_cast<SlotMSGEvent<SlotMSG>*>(e)->Message();
+            if (msg->Type() == SlotMSG::Status && static_cast<const SlotStatusMSG*>(msg)->state == 1)
+                causes.insert(msg->SlotId(), static_cast<const SlotStatusMSG*>(msg)->cause);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// The processor with the real P1 server and P2 client: a GUI on a real socket, the SNMP
+// agent as a real TCP server, incoming calls posted by the SIP engine in this process.
+class TestChannelProcessor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void guiCommandsReachTheManagerAndStatusComesBack();
+    void incomingCallsDependOnGuiAndRoom();
+    void restartAskedByTheP1ServerEndsSessions();
+    void managerLogLinesAreRelayedOnce();
+    void startsWithPathSeparator_data();
+    void startsWithPathSeparator();
+
+private:
+    CChannelManager* Manager() const { return m_processor->Manager(); }
+    CSIPMediaEngine* Sip() const { return Manager()->EngineFactory()->SipEngine(); }
+    // A registered GUI connection.
+    std::unique_ptr<TpktPeer> ConnectGui();
+    quint32 ActivateUp(TpktPeer& gui, quint32 cid);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeAgent> m_agent;
+    std::unique_ptr<CServerSettings> m_settings;
+    P1ProtocolNamespace::CP1ServerProcessor* m_p1 = nullptr;
+    P2ProtocolNamespace::CP2ClientProcessor* m_p2 = nullptr;
+    CChannelProcessor* m_processor = nullptr;
+    DownCauses m_down;
+};
+
+void TestChannelProcessor::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_agent = std::make_unique<FakeAgent>();
+    const QString path = m_dir->filePath("zqv-terminal-server.conf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[MAIN]\nLogLevel=6\nMainInPort=0\nNetworkIFs=lo\n\n[SNMP]\nAgentAddress=127.0.0.1:%1\n\n"
+                              "[SIP.1]\nCapacity=1\n\n[Channel.1]\nConnection=SIP.1\n")
+                   .arg(m_agent->Port())
+                   .toUtf8());
+    file.close();
+    m_settings = std::make_unique<CServerSettings>(path);
+    m_settings->Load();
+    m_p1 = new P1ProtocolNamespace::CP1ServerProcessor(nullptr, m_settings.get());
+    QVERIFY(m_p1->IsListening());
+    m_p2 = new P2ProtocolNamespace::CP2ClientProcessor(nullptr);
+    m_p2->Start(QString(), m_settings->AgentAddress());
+    m_processor = new CChannelProcessor;
+    m_processor->Start(m_settings.get(), m_p1, m_p2, 7);
+    Manager()->installEventFilter(&m_down);
+    m_down.causes.clear();
+}
+
+void TestChannelProcessor::cleanup()
+{
+    if (m_processor)
+        m_processor->Stop();
+    delete m_processor;
+    m_processor = nullptr;
+    if (m_p2)
+        m_p2->Stop();
+    delete m_p2;
+    m_p2 = nullptr;
+    delete m_p1;
+    m_p1 = nullptr;
+    m_settings.reset();
+    m_agent.reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<TpktPeer> TestChannelProcessor::ConnectGui()
+{
+    auto gui = std::make_unique<TpktPeer>();
+    if (!gui->Connect(m_p1->ServerPort()))
+        return nullptr;
+    gui->Send(GuiPing(1));
+    if (!gui->WaitFor([](const QByteArray& p) { return TpktPeer::P1Code(p) == P1_PING; }))
+        return nullptr;
+    return gui;
+}
+
+quint32 TestChannelProcessor::ActivateUp(TpktPeer& gui, quint32 cid)
+{
+    gui.Received().clear();
+    gui.Send(ActivatePacket(cid, 1));
+    P1Result result;
+    P1StatusChannel up;
+    if (!gui.WaitResult(cid, result) || result.result != 0 || !gui.WaitStatus(CS_UP, CS_NONE, &up))
+        return 0;
+    return up.session;
+}
+
+void TestChannelProcessor::guiCommandsReachTheManagerAndStatusComesBack()
+{
+    auto gui = ConnectGui();
+    QVERIFY(gui);
+
+    gui->Send(ActivatePacket(21, 42));
+    P1Result result;
+    QVERIFY(gui->WaitResult(21, result));
+    QCOMPARE(result.result, uint(P1R_CID_NOT_FOUND));
+
+    const quint32 session = ActivateUp(*gui, 22);
+    QVERIFY(session != 0);
+
+    gui->Send(ActivatePacket(23, 1));
+    QVERIFY(gui->WaitResult(23, result));
+    QCOMPARE(result.result, uint(P1R_NO_MORE_CHANNELS));
+
+    P1MSGAddress message;
+    message.head.cid = 24;
+    message.address = "sip:300@10.0.0.3";
+    message.text = "hello";
+    QByteArray packet;
+    message.Write(packet);
+    gui->Send(packet);
+    QTRY_COMPARE(Sip()->TextMessages().size(), 1);
+    QCOMPARE(Sip()->TextMessages().first(), qMakePair(QStringLiteral("sip:300@10.0.0.3"), QStringLiteral("hello")));
+
+    P1MuxChannel mux;
+    mux.head.cid = 25;
+    mux.session = session;
+    packet.clear();
+    mux.Write(packet);
+    gui->Send(packet);
+    QVERIFY(gui->WaitResult(25, result));
+    // The manager answers it: not the P1 server's default for an unconnected manager.
+    QVERIFY(result.result != uint(P1R_CONTROL_INTERFACE_NOT_ACCESSIBLE));
+
+    gui->Send(DeactivatePacket(26, session));
+    P1StatusChannel last;
+    QVERIFY(gui->WaitStatus(CS_DESTROYED, CS_DESTROYED, &last));
+    QCOMPARE(last.session, session);
+
+    gui->Send(DeactivatePacket(27, session));
+    QVERIFY(gui->WaitResult(27, result));
+    QCOMPARE(result.result, uint(P1R_SESSION_NOT_FOUND));
+
+    // The SNMP agent follows the session.
+    QTRY_VERIFY(!m_agent->SessionRecords().isEmpty());
+    QTRY_VERIFY([&] {
+        bool up = false;
+        bool destroyed = false;
+        for (const P2Protocol::P2ChannelStatus& rec : m_agent->SessionRecords()) {
+            if (rec.sid != session || rec.cid != 1 || rec.ctype != CT_SIP || rec.dir != 1)
+                continue;
+            up = up || rec.s_status == CS_UP;
+            destroyed = destroyed || rec.s_status == CS_DESTROYED;
+        }
+        return up && destroyed;
+    }());
+}
+
+void TestChannelProcessor::incomingCallsDependOnGuiAndRoom()
+{
+    const quint64 early = Sip()->SimulateIncomingCall("SIP.1", "sip:100@10.0.0.9", "sip:200@10.0.0.1")->SlotId();
+    QTRY_VERIFY(m_down.causes.contains(early));
+    QCOMPARE(m_down.causes.value(early), 47);
+
+    auto gui = ConnectGui();
+    QVERIFY(gui);
+    gui->Received().clear();
+    const quint64 first = Sip()->SimulateIncomingCall("SIP.1", "sip:100@10.0.0.9", "sip:200@10.0.0.1")->SlotId();
+    P1StatusChannel ringing;
+    QVERIFY(gui->WaitStatus(CS_INCOMING, CS_NONE, &ringing));
+    QCOMPARE(ringing.caller, QByteArray("sip:100@10.0.0.9"));
+    QCOMPARE(Manager()->SessionOfSlot(first)->SessionId(), ringing.session);
+
+    const quint64 second = Sip()->SimulateIncomingCall("SIP.1", "sip:101@10.0.0.9", "sip:200@10.0.0.1")->SlotId();
+    QTRY_VERIFY(m_down.causes.contains(second));
+    QCOMPARE(m_down.causes.value(second), 21);
+    QVERIFY(!m_down.causes.contains(first));
+
+    // The GUI answers the call that got the channel.
+    gui->Send(ActivatePacket(31, 1, ringing.session));
+    P1Result result;
+    QVERIFY(gui->WaitResult(31, result));
+    QCOMPARE(result.result, 0u);
+    QVERIFY(gui->WaitStatus(CS_UP, CS_NONE));
+}
+
+void TestChannelProcessor::restartAskedByTheP1ServerEndsSessions()
+{
+    auto gui = ConnectGui();
+    QVERIFY(gui);
+    const quint32 session = ActivateUp(*gui, 41);
+    QVERIFY(session != 0);
+    QSignalSpy restarted(Manager(), &CChannelManager::LongRestarted);
+
+    gui->Received().clear();
+    const bool immediate = emit m_p1->RestartChannelManager();
+    QVERIFY(!immediate);
+    P1StatusChannel last;
+    QVERIFY(gui->WaitStatus(CS_DESTROYED, CS_DESTROYED, &last));
+    QCOMPARE(last.session, session);
+    QTRY_COMPARE(restarted.count(), 1);
+    QCOMPARE(Manager()->SessionCount(), 0);
+    QCOMPARE(Manager()->ChannelCount(), 1);
+    QVERIFY(ActivateUp(*gui, 42) != 0);
+}
+
+void TestChannelProcessor::managerLogLinesAreRelayedOnce()
+{
+    QSignalSpy lines(m_processor, &CChannelProcessor::DoLogMSG);
+    m_processor->RegisterSignallingPoints();
+    int registered = 0;
+    for (const QList<QVariant>& line : lines)
+        registered += line.at(1).toString() == QLatin1String("Register signalling point: OK [type=<SIP 2.0>, name=SIP.1]");
+    QCOMPARE(registered, 1);
+}
+
+void TestChannelProcessor::startsWithPathSeparator_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("slash") << "/dev" << true;
+    QTest::newRow("backslash") << "\\dev" << true;
+    QTest::newRow("relative") << "dev/x" << false;
+}
+
+void TestChannelProcessor::startsWithPathSeparator()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, expected);
+    QCOMPARE(StartsWithPathSeparator(text), expected);
+}
+
+QTEST_GUILESS_MAIN(TestChannelProcessor)
+#include "tst_channelprocessor.moc"

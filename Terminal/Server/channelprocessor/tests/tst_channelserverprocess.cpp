@@ -1,0 +1,167 @@
+#include <memory>
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+#include "tpktpeer.h"
+
+using namespace P1Protocol;
+
+namespace {
+
+const QString ProgramName = QStringLiteral("zqv-terminal-server");
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+// The real program in a scratch folder, with one SIP point of capacity 1 and its channel, a
+// GUI on its P1 port and a fake SNMP agent on its P2 link.
+class TestChannelServerProcess : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void callsOverP1();
+
+private:
+    QString LogText() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeAgent> m_agent;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+void TestChannelServerProcess::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    const QString program = m_dir->filePath(ProgramName);
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QDir().mkpath(m_dir->filePath("units")));
+    QFile fake(m_dir->filePath("systemctl"));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nexit 3\n");
+    fake.close();
+    QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    m_agent = std::make_unique<FakeAgent>();
+    m_port = FreePort();
+    QFile settings(m_dir->filePath(ProgramName + ".conf"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[MAIN]\nLogLevel=11\nLogAddress=127.0.0.1:1\nMainInPort=%1\nNetworkIFs=lo\n\n"
+                                  "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=\n\n"
+                                  "[SIP.1]\nCapacity=1\nUACRegisterCount=1\nUACRegister0=op1:topsecret:60@127.0.0.1\n\n"
+                                  "[Channel.1]\nConnection=SIP.1\n")
+                       .arg(m_port)
+                       .arg(m_agent->Port())
+                       .toUtf8());
+    settings.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEDI_SYSTEMCTL", m_dir->filePath("systemctl"));
+    env.insert("ZEDI_SYSTEMD_UNIT_DIR", m_dir->filePath("units"));
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(m_dir->path());
+    m_process.setProgram(program);
+    m_process.setArguments({"--run"});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.start();
+    QVERIFY(m_process.waitForStarted());
+}
+
+void TestChannelServerProcess::cleanup()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(20000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    m_agent.reset();
+    m_dir.reset();
+}
+
+QString TestChannelServerProcess::LogText() const
+{
+    QString text;
+    QDirIterator it(m_dir->path(), {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+void TestChannelServerProcess::callsOverP1()
+{
+    TpktPeer gui;
+    QVERIFY(QTest::qWaitFor([&] { return gui.Connect(m_port); }, 20000));
+    gui.Send(GuiPing(1));
+    QVERIFY(gui.WaitFor([](const QByteArray& p) { return TpktPeer::P1Code(p) == P1_PING; }, 10000));
+
+    QTRY_VERIFY_WITH_TIMEOUT(LogText().contains("Register signalling point: OK [type=<SIP 2.0>, name=SIP.1]"), 10000);
+    const QString log = LogText();
+    QVERIFY(log.contains("Connection 0 [Name=<SIP.1>, Type=<SIP 2.0>]"));
+    QVERIFY(log.contains("UACRegister0=op1:***:60@127.0.0.1"));
+    QVERIFY(log.contains("Channel [ID=1, GID=0, Name=CHANNEL.1, Connection=SIP.1]"));
+    QVERIFY(!log.contains("topsecret"));
+
+    P1Result result;
+    gui.Send(ActivatePacket(10, 2));
+    QVERIFY(gui.WaitResult(10, result));
+    QCOMPARE(result.result, uint(P1R_CID_NOT_FOUND));
+
+    gui.Send(ActivatePacket(11, 1));
+    QVERIFY(gui.WaitResult(11, result));
+    QCOMPARE(result.result, 0u);
+    P1StatusChannel up;
+    QVERIFY(gui.WaitStatus(CS_UP, CS_NONE, &up));
+    QCOMPARE(up.channel, 1u);
+
+    gui.Send(ActivatePacket(12, 1));
+    QVERIFY(gui.WaitResult(12, result));
+    QCOMPARE(result.result, uint(P1R_NO_MORE_CHANNELS));
+
+    gui.Send(DeactivatePacket(13, up.session));
+    P1StatusChannel last;
+    QVERIFY(gui.WaitStatus(CS_DESTROYED, CS_DESTROYED, &last));
+    QCOMPARE(last.session, up.session);
+
+    gui.Send(DeactivatePacket(14, up.session));
+    QVERIFY(gui.WaitResult(14, result));
+    QCOMPARE(result.result, uint(P1R_SESSION_NOT_FOUND));
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const P2Protocol::P2ChannelStatus& rec : m_agent->SessionRecords())
+                if (rec.sid == up.session && rec.s_status == CS_DESTROYED)
+                    return true;
+            return false;
+        }(),
+        10000);
+
+    ::kill(pid_t(m_process.processId()), SIGTERM);
+    QVERIFY(m_process.waitForFinished(20000));
+    QCOMPARE(m_process.exitCode(), 0);
+    QVERIFY(LogText().contains("STOP channel processor"));
+}
+
+QTEST_GUILESS_MAIN(TestChannelServerProcess)
+#include "tst_channelserverprocess.moc"

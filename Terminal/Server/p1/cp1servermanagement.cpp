@@ -1,0 +1,290 @@
+// Management requests of control programs: application control, address definition, refer
+// orders and the tunnel of level-0 commands.
+#include "p1/cp1serverprocessor.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpSocket>
+
+#include "ipchanger/cipchanger.h"
+#include "p1/ccfgchangemarker.h"
+#include "p1/p1clientinfo.h"
+#include "p1/qconfapplier.h"
+#include "p1/quireceivetask.h"
+#include "p1/quisendtask.h"
+#include "settings/serversettings.h"
+#include "transport/qtpktservertransport.h"
+
+using namespace P1Protocol;
+
+namespace P1ProtocolNamespace {
+
+namespace {
+const int PowerTimerMs = 1000;
+}
+
+void CP1ServerProcessor::InitManagement()
+{
+    m_applier = new QConfApplier(MarkerPath());
+    m_changeMarker = new CCFGChangeMarker(this, m_settings->ConfVersion(), m_settings->UIConfVersion(),
+                                          m_settings->VoiceVersion());
+    // Setups received before a restart wait again; a marker entry may only name a staged
+    // file of its own target.
+    m_applier->RestorePending([this](quint8 type, const QString& target) {
+        return !target.isEmpty() && target == TargetPath(type, QFileInfo(target).fileName());
+    });
+}
+
+void CP1ServerProcessor::EndManagement()
+{
+    // Open uploads leave nothing behind; held setups keep their staged files for the next run.
+    const QList<quint32> ids = m_transactions.keys();
+    for (quint32 id : ids)
+        DeleteTransaction(id);
+    qDeleteAll(m_downloads);
+    m_downloads.clear();
+    delete m_applier;
+    m_applier = nullptr;
+}
+
+void CP1ServerProcessor::DropConnectionTasks(QTcpSocket* socket)
+{
+    const QList<quint32> ids = m_transactions.keys();
+    for (quint32 id : ids)
+        if (m_transactions.value(id)->owner == socket)
+            DeleteTransaction(id);
+    for (auto it = m_downloads.begin(); it != m_downloads.end();) {
+        if (it.value()->owner == socket) {
+            delete it.value();
+            it = m_downloads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CP1ServerProcessor::DeleteTransaction(quint32 id)
+{
+    QUIReceiveTask* task = m_transactions.take(id);
+    if (!task)
+        return;
+    task->DropCurrentFile();
+    task->DiscardFiles();
+    delete task;
+}
+
+P1ClientInfo* CP1ServerProcessor::FirstGuiClient() const
+{
+    for (P1ClientInfo* c : m_clients)
+        if (c->kind == P1ClientInfo::GuiTerminal)
+            return c;
+    return nullptr;
+}
+
+void CP1ServerProcessor::ServeManagementRequest(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
+{
+    switch (head.code) {
+    case P1_SETUP_CONTROL: {
+        P1SetupControlRequest rec;
+        P1SetupControlRequest::Read(packet, rec);
+        OnSetupControl(client, rec);
+        break;
+    }
+    case P1_UPLOAD: {
+        P1UploadRequest rec;
+        P1UploadRequest::Read(packet, rec);
+        OnUploadRequest(client, rec);
+        break;
+    }
+    case P1_APP_CONTROL: {
+        P1AppControlRequest rec;
+        P1AppControlRequest::Read(packet, rec);
+        ApplicationControl(client, rec);
+        break;
+    }
+    case P1_IP_DEFINE: {
+        P1IPDefineRequest rec;
+        P1IPDefineRequest::Read(packet, rec);
+        DefineIP(client, rec);
+        break;
+    }
+    case P1_REFER: {
+        P1ReferRequest rec;
+        P1ReferRequest::Read(packet, rec);
+        ReferToGui(client, rec);
+        break;
+    }
+    case P1_TOLVAN: {
+        P1TolvanTunnel rec;
+        P1TolvanTunnel::Read(packet, rec);
+        Tolvan(head, client, rec);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CP1ServerProcessor::SendGuiIndicator(P1ClientInfo* gui, quint8 kind, const QByteArray& text, const QByteArray& text2)
+{
+    P1MSGGuiStatusIndicator rec;
+    rec.head.cid = 0;
+    rec.head.mid = gui->NextMessageId();
+    rec.kind = kind;
+    rec.text = text;
+    rec.text2 = text2;
+    QByteArray packet;
+    rec.Write(packet);
+    m_transport->Send(gui->socket, packet);
+}
+
+bool CP1ServerProcessor::StartPowerCommand(bool reboot, const QString& program)
+{
+    const QStringList arguments = reboot ? QStringList{QStringLiteral("--reboot")}
+                                         : QStringList{QStringLiteral("--poweroff"), QStringLiteral("--force")};
+    return QProcess::startDetached(program, arguments);
+}
+
+void CP1ServerProcessor::ApplicationControl(P1ClientInfo* client, const P1AppControlRequest& rec)
+{
+    const P1CID cid = rec.head.cid;
+    P1ClientInfo* gui = FirstGuiClient();
+    auto ok = [&] { SendResult(client, cid, client->NextMessageId(), P1R_SUCCESS, QStringLiteral("OK")); };
+    auto guiOrder = [&](quint8 kind, const QByteArray& text) {
+        if (!gui) {
+            SendResult(client, cid, client->NextMessageId(), P1R_USER_INTERFACE_NOT_ACCESSIBLE,
+                       QStringLiteral("GUI not connected"));
+            return;
+        }
+        SendGuiIndicator(gui, kind, text);
+        ok();
+    };
+    auto power = [&](bool reboot) {
+        if (gui) {
+            // The GUI closes first; the command follows on the next tick.
+            SendGuiIndicator(gui, GI_CLOSE, QByteArrayLiteral("1000"));
+            int& timer = reboot ? m_rebootTimer : m_powerOffTimer;
+            if (timer)
+                killTimer(timer);
+            timer = startTimer(PowerTimerMs, Qt::CoarseTimer);
+            ok();
+            return;
+        }
+        if (StartPowerCommand(reboot, m_settings->PowerOffProgram()))
+            ok();
+        else
+            SendResult(client, cid, client->NextMessageId(), P1R_SYSTEM_FAILURE,
+                       QStringLiteral("Cannot reboot operating system"));
+    };
+
+    switch (rec.action) {
+    case 0:
+        power(true);
+        break;
+    case 1:
+        ok();
+        emit normalExit();
+        break;
+    case 2:
+        guiOrder(GI_ROLE, rec.argument);
+        break;
+    case 3:
+        power(false);
+        break;
+    case 4:
+        guiOrder(GI_MANUAL_UPDATE, QByteArray());
+        break;
+    case 5:
+        guiOrder(GI_PASSIVE, rec.argument);
+        break;
+    case 6:
+        guiOrder(GI_LANGUAGE, rec.argument);
+        break;
+    case 7:
+        guiOrder(GI_MAINTENANCE, rec.argument);
+        break;
+    default:
+        SendResult(client, cid, client->NextMessageId(), P1R_BAD_PARAMS,
+                   QStringLiteral("Application failed with code %1").arg(uint(rec.action)));
+        break;
+    }
+}
+
+bool CP1ServerProcessor::OnPowerTimer(int timerId)
+{
+    if (timerId == 0 || (timerId != m_rebootTimer && timerId != m_powerOffTimer))
+        return false;
+    // A command that does not start is tried again on the next tick.
+    if (StartPowerCommand(timerId == m_rebootTimer, m_settings->PowerOffProgram())) {
+        killTimer(timerId);
+        (timerId == m_rebootTimer ? m_rebootTimer : m_powerOffTimer) = 0;
+        emit normalExit();
+    }
+    return true;
+}
+
+void CP1ServerProcessor::DefineIP(P1ClientInfo* client, const P1IPDefineRequest& rec)
+{
+    QString intf = textFromZeroPadded(rec.intf);
+    if (intf.isEmpty())
+        intf = QStringLiteral("bond0");
+    const QString addressText = textFromZeroPadded(rec.address);
+    const QHostAddress address(addressText);
+    // Only an address a host can take, on an interface name the kernel could have: anything
+    // else would be written into the network configuration and take the host off the net.
+    // Dotted quads only: the short forms ("10.1.2") parse to addresses nobody meant.
+    if (addressText.isEmpty() || address.toString() != addressText || !CIPChanger::IsAssignableAddress(address)
+        || !CIPChanger::IsInterfaceName(intf)) {
+        SendResult(client, rec.head.cid, client->NextMessageId(), P1R_BAD_PARAMS,
+                   QStringLiteral("BAD IP ADDRESS [ip_addr=%1").arg(addressText));
+        return;
+    }
+    if (emit DoSetIP(intf, address)) {
+        SendResult(client, rec.head.cid, client->NextMessageId(), P1R_SUCCESS, QString());
+        emit normalExit();
+    } else {
+        SendResult(client, rec.head.cid, client->NextMessageId(), P1R_SYSTEM_FAILURE,
+                   QStringLiteral("Error while call IP changer"));
+    }
+}
+
+void CP1ServerProcessor::ReferToGui(P1ClientInfo* client, const P1ReferRequest& rec)
+{
+    P1ClientInfo* gui = FirstGuiClient();
+    if (!gui) {
+        SendResult(client, rec.head.cid, client->NextMessageId(), P1R_USER_INTERFACE_NOT_ACCESSIBLE,
+                   QStringLiteral("GUI not connected"));
+        return;
+    }
+    // Some senders leave the first text empty and put the address second.
+    const bool targetFirst = !rec.target.isEmpty();
+    SendGuiIndicator(gui, GI_REFER, rec.Target(), targetFirst ? rec.description : QByteArray());
+    SendResult(client, rec.head.cid, client->NextMessageId(), P1R_SUCCESS, QStringLiteral("OK"));
+}
+
+void CP1ServerProcessor::Tolvan(const P1Header& head, P1ClientInfo* client, const P1TolvanTunnel& rec)
+{
+    switch (rec.kind) {
+    case TOLVAN_SESLIST:
+        // The user number is read and nothing else happens.
+        break;
+    case TOLVAN_L0_SENDMSG: {
+        QByteArray embedded = rec.embedded;
+        P1Header inner;
+        if (embedded.size() < P1HeaderSize || !ReadHeader(embedded, inner)) {
+            SendResult(client, head.cid, head.mid, P1R_FUNCTION_NOT_IMPLEMENTED,
+                       QStringLiteral("Bad packet for TOLVAN code=%1").arg(uint(rec.kind)));
+            break;
+        }
+        // The level checks apply as if the connection had sent the command itself.
+        DispatchChannelPacket(inner, client, rec.embedded);
+        break;
+    }
+    default:
+        SendResult(client, head.cid, head.mid, P1R_FUNCTION_NOT_IMPLEMENTED,
+                   QStringLiteral("Cannot find TOLVAN code=%1").arg(uint(rec.kind)));
+        break;
+    }
+}
+
+} // namespace P1ProtocolNamespace

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "protocols/p1/p1protocol.h"
+
+// A P1 peer on a plain socket with its own TPKT framing, for tests against a P1 server.
+namespace P1TestSupport {
+
+template <typename Predicate>
+bool WaitUntil(Predicate predicate, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake;
+    wake.start(10);
+    while (!predicate()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+class Peer
+{
+public:
+    explicit Peer(quint16 port)
+    {
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { Read(); });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    bool WaitConnected() { return WaitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000); }
+
+    void Send(const QByteArray& payload)
+    {
+        QByteArray frame;
+        frame.append('\x03').append('\0');
+        frame.append(char((payload.size() + 4) >> 8)).append(char((payload.size() + 4) & 0xFF));
+        m_socket.write(frame + payload);
+        m_socket.flush();
+    }
+    template <typename Record>
+    void SendRecord(const Record& rec)
+    {
+        QByteArray packet;
+        rec.Write(packet);
+        Send(packet);
+    }
+
+    // Waits for the next packet of the code and returns it (empty on time-out); packets of
+    // other codes before it are dropped.
+    QByteArray Next(quint16 code, int ms = 5000)
+    {
+        QByteArray found;
+        (void)WaitUntil([&] {
+            while (!m_packets.isEmpty()) {
+                const QByteArray p = m_packets.takeFirst();
+                if (CodeOf(p) == code) {
+                    found = p;
+                    return true;
+                }
+            }
+            return false;
+        }, ms);
+        return found;
+    }
+    // Pings at the level of the code and waits for the answer.
+    bool Register(quint16 pingCode)
+    {
+        if (!WaitConnected())
+            return false;
+        P1Protocol::P1Ping ping;
+        ping.head = {pingCode, 1, 0};
+        ping.timeout = 30000;
+        SendRecord(ping);
+        // What the server sends along with the answer (announcements, status) stays queued.
+        return WaitUntil([&] {
+            for (int i = 0; i < m_packets.size(); ++i) {
+                if (CodeOf(m_packets.at(i)) == pingCode) {
+                    m_packets.removeAt(i);
+                    return true;
+                }
+            }
+            return false;
+        }, 5000);
+    }
+    QList<QByteArray>& Packets() { return m_packets; }
+    QTcpSocket& Socket() { return m_socket; }
+
+    static quint16 CodeOf(const QByteArray& packet) { return packet.size() >= 2 ? readUInt16LE(packet, 0) : 0xFFFF; }
+
+private:
+    void Read()
+    {
+        m_buffer.append(m_socket.readAll());
+        while (m_buffer.size() >= 4) {
+            const int length = (quint8(m_buffer.at(2)) << 8) | quint8(m_buffer.at(3));
+            if (m_buffer.size() < length)
+                break;
+            m_packets.append(m_buffer.mid(4, length - 4));
+            m_buffer.remove(0, length);
+        }
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    QList<QByteArray> m_packets;
+};
+
+template <typename Record>
+Record Decode(const QByteArray& packet)
+{
+    Record rec;
+    Record::Read(packet, rec);
+    return rec;
+}
+
+} // namespace P1TestSupport

@@ -1,0 +1,218 @@
+#include "p7/cp7configcontroller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QtGui/private/qzipreader_p.h>
+
+#include "p7/cfgarchiver.h"
+
+namespace P7ProtocolNamespace {
+
+namespace {
+
+const QString ArchiveBase = QStringLiteral("zurv-config");
+const QString SettingsFileName = QStringLiteral("zqv-terminal-server.conf");
+const QString PanelFormFileName = QStringLiteral("uiConfiguration.ui");
+const QString VoicesDirName = QStringLiteral("voices");
+
+struct EntryContent
+{
+    bool isDir = false;
+    bool isSymLink = false;
+    QFile::Permissions permissions;
+    QByteArray data;
+
+    bool operator==(const EntryContent& o) const
+    {
+        return isDir == o.isDir && isSymLink == o.isSymLink && permissions == o.permissions && data == o.data;
+    }
+};
+
+bool ReadEntries(const QString& path, QMap<QString, EntryContent>& entries)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QZipReader reader(path);
+    if (!reader.isReadable() || reader.status() != QZipReader::NoError)
+        return false;
+    for (const QZipReader::FileInfo& info : reader.fileInfoList()) {
+        EntryContent entry;
+        entry.isDir = info.isDir;
+        entry.isSymLink = info.isSymLink;
+        entry.permissions = info.permissions;
+        if (!info.isDir)
+            entry.data = reader.fileData(info.filePath);
+        entries.insert(info.filePath, entry);
+    }
+    return reader.status() == QZipReader::NoError;
+}
+
+} // namespace
+
+CP7ConfigController::CP7ConfigController(const QString& programDir, QObject* parent)
+    : QObject(parent),
+      m_programDir(QDir::cleanPath(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir))
+{
+}
+
+QString CP7ConfigController::AutoconfigFileName(quint32 version, quint64 hash)
+{
+    return QStringLiteral("%1.%2.%3.zip")
+        .arg(ArchiveBase)
+        .arg(version, 8, 16, QLatin1Char('0'))
+        .arg(hash, 16, 16, QLatin1Char('0'));
+}
+
+void CP7ConfigController::Init()
+{
+    m_initialised = true;
+    m_currentArchivePath = m_programDir + QLatin1Char('/') + ArchiveBase + QStringLiteral(".2save.zip");
+    RegisterItems();
+    FindAutoconfig();
+    Rebuild();
+    if (!m_autoconfigArchivePath.isEmpty())
+        Compare();
+}
+
+void CP7ConfigController::RegisterItems()
+{
+    m_items.clear();
+    const QString dir = m_programDir + QLatin1Char('/');
+    for (const QString& file : {SettingsFileName, PanelFormFileName}) {
+        m_items.append(qMakePair(false, dir + file));
+        Log(QStringLiteral("Register config file <%1>").arg(dir + file));
+    }
+    m_items.append(qMakePair(true, dir + VoicesDirName));
+    Log(QStringLiteral("Register config dir <%1>").arg(dir + VoicesDirName));
+}
+
+bool CP7ConfigController::IsConfigurationEntry(const QString& entryPath, bool isDirectory) const
+{
+    const QString dir = m_programDir + QLatin1Char('/');
+    for (const auto& item : m_items) {
+        const QString name = item.second.mid(dir.size());
+        if (!item.first) {
+            if (!isDirectory && entryPath == name)
+                return true;
+        } else if (entryPath == name ? isDirectory : entryPath.startsWith(name + QLatin1Char('/'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CP7ConfigController::FindAutoconfig()
+{
+    Rebuild();
+    m_autoconfigArchivePath.clear();
+
+    // "????????.????????????????.zip" behind "zurv-config.", on the whole name.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::wildcardToRegularExpression(
+            QStringLiteral("%1.%2").arg(ArchiveBase, QStringLiteral("????????.????????????????.zip")))));
+
+    bool taken = false;
+    QDirIterator it(m_programDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (!pattern.match(name).hasMatch())
+            continue;
+        Log(QStringLiteral("file autoconfig - %1 - found").arg(name));
+        if (taken) {
+            QFile::remove(path);
+            continue;
+        }
+        const QString rest = name.mid(ArchiveBase.size() + 1);
+        bool versionOk = false;
+        bool hashOk = false;
+        const quint32 version = rest.left(8).toUInt(&versionOk, 16);
+        const quint64 hash = rest.mid(9, 16).toULongLong(&hashOk, 16);
+        if (!versionOk) {
+            QFile::remove(path);
+            m_version = 0;
+        } else if (!hashOk) {
+            QFile::remove(path);
+            m_version = 0;
+            m_hash = 0;
+        } else {
+            taken = true;
+            m_autoconfigArchivePath = path;
+            m_version = version;
+            m_hash = hash;
+        }
+    }
+    if (taken)
+        Compare();
+    else
+        m_synchronized = false;
+}
+
+bool CP7ConfigController::Rebuild()
+{
+    if (QFile::exists(m_currentArchivePath))
+        QFile::remove(m_currentArchivePath);
+    CFGArchiver archiver;
+    for (const auto& item : m_items) {
+        if (item.first)
+            archiver.addDirectory(item.second);
+        else
+            archiver.addFile(item.second);
+    }
+    const bool ok = archiver.write(m_currentArchivePath);
+    if (!ok)
+        QFile::remove(m_currentArchivePath);
+    Log(QStringLiteral("Rebuild current config <%1> - %2").arg(m_currentArchivePath, ok ? "OK" : "FAIL"));
+    return ok;
+}
+
+bool CP7ConfigController::SameContent(const QString& archiveA, const QString& archiveB)
+{
+    QMap<QString, EntryContent> a;
+    QMap<QString, EntryContent> b;
+    if (!ReadEntries(archiveA, a) || !ReadEntries(archiveB, b))
+        return false;
+    return a == b;
+}
+
+void CP7ConfigController::Compare()
+{
+    m_synchronized = SameContent(m_autoconfigArchivePath, m_currentArchivePath);
+}
+
+bool CP7ConfigController::Apply()
+{
+    bool ok = false;
+    if (!m_autoconfigArchivePath.isEmpty()) {
+        ok = extractArchive(m_autoconfigArchivePath, m_programDir + QLatin1Char('/'),
+                            [this](const QString& path, bool isDir) { return IsConfigurationEntry(path, isDir); });
+    }
+    Log(QStringLiteral("Unpack config <%1> - %2").arg(m_autoconfigArchivePath, ok ? "OK" : "FAIL"));
+    Rebuild();
+    if (!m_autoconfigArchivePath.isEmpty())
+        Compare();
+    return ok;
+}
+
+void CP7ConfigController::SaveAsAutoconfig(const QString& source, quint32 version, quint64 hash, bool removeSource)
+{
+    const QString from = source.isEmpty() ? m_currentArchivePath : source;
+    if (from.isEmpty() || !QFile::exists(from))
+        return;
+    const QString target = m_programDir + QLatin1Char('/') + AutoconfigFileName(version, hash);
+    if (!m_autoconfigArchivePath.isEmpty() && QFile::exists(m_autoconfigArchivePath))
+        QFile::remove(m_autoconfigArchivePath);
+    m_autoconfigArchivePath = target;
+    if (QFile::exists(target))
+        QFile::remove(target);
+    QFile::copy(from, target);
+    if (removeSource)
+        QFile::remove(from);
+}
+
+} // namespace P7ProtocolNamespace

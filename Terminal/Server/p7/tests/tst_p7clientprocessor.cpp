@@ -1,0 +1,306 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtGui/private/qzipreader_p.h>
+#include <QtTest>
+
+#include "fakecollector.h"
+#include "p7/cfgarchiver.h"
+#include "p7/cp7clientprocessor.h"
+#include "p7/cp7configcontroller.h"
+
+using namespace P7Protocol;
+using P7ProtocolNamespace::CP7ClientOptions;
+using P7ProtocolNamespace::CP7ClientProcessor;
+using P7ProtocolNamespace::CP7Connector;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& content, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+    if (executable)
+        QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A fake tool: records its arguments in "<name>.calls" beside itself, prints and exits.
+QByteArray FakeTool(const QByteArray& stdoutText, const QByteArray& stderrText = QByteArray(), int exitCode = 0)
+{
+    return "#!/bin/sh\necho \"$@\" >> \"$0.calls\"\nprintf '%s' '" + stdoutText + "'\nprintf '%s' '" + stderrText
+           + "' >&2\nexit " + QByteArray::number(exitCode) + "\n";
+}
+
+} // namespace
+
+class TestP7ClientProcessor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void hardwareIdentity_data();
+    void hardwareIdentity();
+    void hostName_data();
+    void hostName();
+    void collectorConfigurationIsDownloadedAppliedAndRebooted();
+    void localConfigurationIsUploaded();
+    void disabledOrUnreadIdentityDoesNotStart();
+
+private:
+    QString Path(const QString& name) const { return m_dir->filePath(name); }
+    CP7ClientOptions Options(const FakeCollector* collector = nullptr) const;
+    void WriteConfiguration();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestP7ClientProcessor::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(Path("program")));
+    WriteFile(Path("i2cset"), FakeTool(""), true);
+    WriteFile(Path("i2cget"), FakeTool("0x002a\n"), true);
+    WriteFile(Path("poweroff"), FakeTool(""), true);
+    WriteFile(Path("hostname"), "old-name\n");
+}
+
+void TestP7ClientProcessor::cleanup()
+{
+    m_dir.reset();
+}
+
+CP7ClientOptions TestP7ClientProcessor::Options(const FakeCollector* collector) const
+{
+    CP7ClientOptions options;
+    options.i2cConfigPath = Path("norg-i2c.conf");
+    options.programDir = Path("program");
+    options.programBaseName = QStringLiteral("zqv-terminal-server");
+    options.i2cSetProgram = Path("i2cset");
+    options.i2cGetProgram = Path("i2cget");
+    options.i2cTimeoutMs = 5000;
+    options.hostnamePath = Path("hostname");
+    options.rebootProgram = Path("poweroff");
+    options.zeroConfig = false;
+    if (collector) {
+        options.connector.discoveryAddress = QHostAddress(QHostAddress::LocalHost);
+        options.connector.localUdpPort = 0;
+        options.connector.collectorUdpPort = collector->UdpPort();
+        options.connector.firstReceivePort = 0;
+        options.connector.lastReceivePort = 0;
+        options.connector.selectionWindowMs = 100;
+        options.connector.transferTickMs = 100;
+        options.connector.ownAddress = [] { return QHostAddress(QStringLiteral("192.168.77.5")); };
+    }
+    return options;
+}
+
+void TestP7ClientProcessor::WriteConfiguration()
+{
+    WriteFile(Path("program/zqv-terminal-server.conf"), "[MAIN]\nConfVersion=1\n");
+    WriteFile(Path("program/uiConfiguration.ui"), "<ui>local</ui>");
+    WriteFile(Path("program/voices/local.wav"), "local");
+}
+
+void TestP7ClientProcessor::hardwareIdentity_data()
+{
+    QTest::addColumn<QByteArray>("i2cConf");
+    QTest::addColumn<QByteArray>("i2cset");
+    QTest::addColumn<QByteArray>("i2cget");
+    QTest::addColumn<int>("identity");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("arguments"); // of i2cget
+
+    const QByteArray quiet = FakeTool("");
+    QTest::newRow("0x0012") << QByteArray() << quiet << FakeTool("0x0012\n") << 18 << "" << "-y 8 0x20 0 w";
+    QTest::newRow("bus and address from the settings")
+        << QByteArray("[P7]\nI2CBus=3\nI2CBusAddr=33\n") << quiet << FakeTool("0x7fff") << 32767 << "" << "-y 3 0x21 0 w";
+    QTest::newRow("unreadable settings give the defaults")
+        << QByteArray("[P7]\nI2CBus=abc\nI2CBusAddr=-1\n") << quiet << FakeTool("0x0001") << 1 << "" << "-y 8 0x20 0 w";
+    QTest::newRow("register holds 0") << QByteArray() << quiet << FakeTool("0x0000") << 0 << "" << "-y 8 0x20 0 w";
+    QTest::newRow("no identity fitted") << QByteArray() << quiet << FakeTool("0xffff") << -1 << "" << "-y 8 0x20 0 w";
+    QTest::newRow("bit 15 set") << QByteArray() << quiet << FakeTool("0x8001") << int(qint16(0x8001)) << "" << "-y 8 0x20 0 w";
+    QTest::newRow("no number") << QByteArray() << quiet << FakeTool("Error: nothing") << -1 << "Fail parse return value"
+                               << "-y 8 0x20 0 w";
+    QTest::newRow("i2cset complains, exit code 0")
+        << QByteArray() << FakeTool("", "Error: Could not open file /dev/i2c-8") << FakeTool("0x0012") << -1
+        << "Error: Could not open file /dev/i2c-8" << "";
+    QTest::newRow("i2cget complains") << QByteArray() << quiet << FakeTool("0x0012", "Error: Read failed", 2) << -1
+                                      << "Error: Read failed" << "-y 8 0x20 0 w";
+    QTest::newRow("i2cset missing") << QByteArray() << QByteArray() << FakeTool("0x0012") << -1
+                                    << "Can not run I2C command (i2cset)" << "";
+}
+
+void TestP7ClientProcessor::hardwareIdentity()
+{
+    QFETCH(QByteArray, i2cConf);
+    QFETCH(QByteArray, i2cset);
+    QFETCH(QByteArray, i2cget);
+    QFETCH(int, identity);
+    QFETCH(QString, error);
+    QFETCH(QString, arguments);
+
+    if (!i2cConf.isEmpty())
+        WriteFile(Path("norg-i2c.conf"), i2cConf);
+    QFile::remove(Path("i2cset"));
+    if (!i2cset.isEmpty())
+        WriteFile(Path("i2cset"), i2cset, true);
+    WriteFile(Path("i2cget"), i2cget, true);
+
+    CP7ClientProcessor processor(nullptr, Options());
+    QCOMPARE(int(processor.HardID()), identity);
+    QCOMPARE(processor.ErrorText(), error);
+    QCOMPARE(processor.State(), identity >= 0 ? CP7ClientProcessor::p7sHardDetected : CP7ClientProcessor::p7sNone);
+    QCOMPARE(QString::fromLatin1(ReadFile(Path("i2cget.calls"))).trimmed(), arguments);
+    if (!i2cset.isEmpty())
+        QVERIFY(ReadFile(Path("i2cset.calls")).trimmed().endsWith(" 4 0xffff w"));
+}
+
+void TestP7ClientProcessor::hostName_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("type 15") << 15 << 42 << "zazo42.zurv";
+    QTest::newRow("type 16") << 16 << 300 << "dod300.zurv";
+    QTest::newRow("other type") << 3 << 1 << "unknown1.zurv";
+}
+
+void TestP7ClientProcessor::hostName()
+{
+    QFETCH(int, type);
+    QFETCH(int, id);
+    QFETCH(QString, name);
+    QCOMPARE(CP7ClientProcessor::HostName(type, id), name);
+}
+
+void TestP7ClientProcessor::collectorConfigurationIsDownloadedAppliedAndRebooted()
+{
+    WriteConfiguration();
+    // The collector's archive: new settings, form and voice files.
+    QTemporaryDir source;
+    WriteFile(source.filePath("zqv-terminal-server.conf"), "[MAIN]\nConfVersion=9\n");
+    WriteFile(source.filePath("uiConfiguration.ui"), "<ui>collector</ui>");
+    WriteFile(source.filePath("voices/alarm.wav"), QByteArray(4000, 'v'));
+    CFGArchiver archiver;
+    archiver.addFile(source.filePath("zqv-terminal-server.conf"));
+    archiver.addFile(source.filePath("uiConfiguration.ui"));
+    archiver.addDirectory(source.filePath("voices"));
+    QVERIFY(archiver.write(source.filePath("cfg.zip")));
+    const QByteArray archive = ReadFile(source.filePath("cfg.zip"));
+
+    FakeCollector collector;
+    P7_ANONCE_ANS_PACKET_CL answer;
+    answer.confStatus = P7_CONF_DOWNLOAD;
+    answer.seID = 5;
+    answer.seIP = QHostAddress(QStringLiteral("10.1.2.3")).toIPv4Address();
+    collector.SetAutoAnswer(true, answer);
+
+    CP7ClientProcessor processor(nullptr, Options(&collector));
+    QCOMPARE(int(processor.HardID()), 42);
+    QSignalSpy log(&processor, &CP7ClientProcessor::DoLogMSG);
+    QSignalSpy exitSpy(&processor, &CP7ClientProcessor::normalExit);
+    QList<QPair<QString, QHostAddress>> setIP;
+    connect(&processor, &CP7ClientProcessor::DoSetIP, &processor, [&setIP](QString intf, QHostAddress addr) {
+        setIP << qMakePair(intf, addr);
+        return true;
+    });
+    processor.Start(15);
+    QCOMPARE(processor.State(), CP7ClientProcessor::p7sZCFGComplete);
+
+    QTRY_VERIFY_WITH_TIMEOUT(collector.Count(P7_RECEIVE_READY) >= 1, 3000);
+    collector.SetAutoAnswer(false);
+    QByteArray payload;
+    QVERIFY(SplitDatagram(collector.Received(P7_RECEIVE_READY).at(0).bytes, payload));
+    P7_RECEIVE_READY_PACKET ready;
+    QVERIFY(P7_RECEIVE_READY_PACKET::Read(payload, ready));
+    const QList<P7_TR_STATUS_PACKET> statuses =
+        collector.Push(ready.rcvPort, FakeCollector::FilePackets(ready.reqID, ready.seID, archive));
+    QVERIFY(!statuses.isEmpty());
+    QCOMPARE(statuses.last().status, quint8(P7_TR_SAVED));
+
+    P7_APPLY_ANS_PACKET apply;
+    apply.reqID = ready.reqID;
+    apply.seID = ready.seID;
+    apply.confVer = 0x1A;
+    apply.confHash = 0x2B;
+    collector.SendApply(apply, collector.Received(P7_ANONCE).first());
+    QTRY_COMPARE(exitSpy.count(), 1);
+
+    // Filed under the collector's version and hash; the download file is gone.
+    QCOMPARE(ReadFile(Path("program/zurv-config.0000001a.000000000000002b.zip")), archive);
+    QVERIFY(!QFile::exists(Path("program/zurv-config.2load.zip")));
+    QCOMPARE(ReadFile(Path("program/zqv-terminal-server.conf")), QByteArray("[MAIN]\nConfVersion=9\n"));
+    QCOMPARE(ReadFile(Path("program/uiConfiguration.ui")), QByteArray("<ui>collector</ui>"));
+    QCOMPARE(ReadFile(Path("program/voices/alarm.wav")), QByteArray(4000, 'v'));
+    QCOMPARE(setIP, (QList<QPair<QString, QHostAddress>>{qMakePair(QStringLiteral("bond0"), QHostAddress("10.1.2.3"))}));
+    QCOMPARE(ReadFile(Path("hostname")), QByteArray("zazo42.zurv"));
+    QTRY_COMPARE(ReadFile(Path("poweroff.calls")), QByteArray("--reboot\n"));
+    QVERIFY(processor.IsRebooting());
+
+    QStringList lines;
+    for (const QList<QVariant>& args : log)
+        lines << args.at(1).toString();
+    QVERIFY(lines.contains("Autoconfig zip NOT synchronized!"));
+    QVERIFY(!lines.contains("Autoconfig zip applied!"));
+    QVERIFY(lines.contains("Config [file=" + Path("program/zurv-config.0000001a.000000000000002b.zip") + "]- applied"));
+    QVERIFY(lines.contains("Hostname changed to <zazo42.zurv>!"));
+    QVERIFY(lines.contains("Make reboot after apply configuration from autoconfig server!"));
+    QVERIFY(!lines.filter(QRegularExpression("^AC connector: Sent ANONCE to 127.0.0.1 .* - OK$")).isEmpty());
+}
+
+void TestP7ClientProcessor::localConfigurationIsUploaded()
+{
+    WriteConfiguration();
+    FakeCollector collector;
+    QVERIFY(collector.ListenTR());
+    P7_ANONCE_ANS_PACKET_CL answer;
+    answer.confStatus = P7_CONF_UPLOAD;
+    answer.seID = 8;
+    answer.portTCP = collector.TRPort();
+    collector.SetAutoAnswer(true, answer);
+
+    CP7ClientProcessor processor(nullptr, Options(&collector));
+    QSignalSpy exitSpy(&processor, &CP7ClientProcessor::normalExit);
+    processor.Start(16);
+    QTRY_COMPARE_WITH_TIMEOUT(collector.UploadOperations().size(), 2, 5000);
+    const QString current = Path("program/zurv-config.2save.zip");
+    QCOMPARE(collector.Uploaded(), ReadFile(current));
+    QZipReader reader(current);
+    QCOMPARE(reader.fileData("uiConfiguration.ui"), QByteArray("<ui>local</ui>"));
+
+    // The uploaded archive becomes the autoconfig archive; the current one stays.
+    QTRY_VERIFY(QFile::exists(Path("program/zurv-config.00000000.0000000000000000.zip")));
+    QVERIFY(QFile::exists(current));
+    QCOMPARE(processor.Connector()->Status(), CP7Connector::csServerSelected);
+    QCOMPARE(exitSpy.count(), 0);
+    QVERIFY(!QFile::exists(Path("poweroff.calls")));
+}
+
+void TestP7ClientProcessor::disabledOrUnreadIdentityDoesNotStart()
+{
+    WriteFile(Path("program/zqv-terminal-server-disable.p7"), "");
+    CP7ClientProcessor disabled(nullptr, Options());
+    QCOMPARE(int(disabled.HardID()), -2);
+    QVERIFY(!QFile::exists(Path("i2cset.calls")));
+    QSignalSpy log(&disabled, &CP7ClientProcessor::DoLogMSG);
+    disabled.Start(15);
+    QCOMPARE(log.count(), 1);
+    QCOMPARE(log.at(0).at(1).toString(), QStringLiteral("P7 client - disabled"));
+    QCOMPARE(disabled.State(), CP7ClientProcessor::p7sNone);
+    QVERIFY(!QFile::exists(Path("program/zurv-config.2save.zip")));
+}
+
+QTEST_GUILESS_MAIN(TestP7ClientProcessor)
+#include "tst_p7clientprocessor.moc"

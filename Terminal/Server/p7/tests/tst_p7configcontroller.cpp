@@ -1,0 +1,285 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtGui/private/qzipreader_p.h>
+#include <QtGui/private/qzipwriter_p.h>
+#include <QtTest>
+
+#include "p7/cfgarchiver.h"
+#include "p7/cp7configcontroller.h"
+
+using P7ProtocolNamespace::CP7ConfigController;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList EntryNames(const QString& archive)
+{
+    QZipReader reader(archive);
+    QStringList names;
+    for (const QZipReader::FileInfo& info : reader.fileInfoList())
+        names << info.filePath;
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestP7ConfigController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void archiveLayout();
+    void emptyVoicesDirectory();
+    void unchangedConfigurationStaysSynchronized();
+    void autoconfigSearch();
+    void applyUnpacksTheConfiguration();
+    void applyRefusesForeignEntries_data();
+    void applyRefusesForeignEntries();
+    void saveAsAutoconfigKeepsOrRemovesSource();
+
+private:
+    QString Path(const QString& name) const { return m_dir->filePath(name); }
+    void WriteConfiguration();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestP7ConfigController::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestP7ConfigController::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestP7ConfigController::WriteConfiguration()
+{
+    WriteFile(Path("zqv-terminal-server.conf"), "[MAIN]\nLogLevel=3\n");
+    WriteFile(Path("uiConfiguration.ui"), "<ui/>");
+    WriteFile(Path("voices/alarm.wav"), QByteArray(3000, 'a'));
+    WriteFile(Path("voices/sub/tone.wav"), "tone");
+    WriteFile(Path("other.txt"), "not part of the configuration");
+}
+
+void TestP7ConfigController::archiveLayout()
+{
+    WriteConfiguration();
+    CP7ConfigController controller(m_dir->path());
+    QSignalSpy log(&controller, &CP7ConfigController::DoLogMsg);
+    controller.Init();
+
+    QCOMPARE(controller.CurrentArchivePath(), Path("zurv-config.2save.zip"));
+    QCOMPARE(EntryNames(controller.CurrentArchivePath()),
+             QStringList({"uiConfiguration.ui", "voices", "voices/alarm.wav", "voices/sub", "voices/sub/tone.wav",
+                          "zqv-terminal-server.conf"}));
+    QZipReader reader(controller.CurrentArchivePath());
+    QCOMPARE(reader.fileData("voices/alarm.wav"), QByteArray(3000, 'a'));
+    int directories = 0;
+    for (const QZipReader::FileInfo& info : reader.fileInfoList())
+        directories += info.isDir ? 1 : 0;
+    QCOMPARE(directories, 2);
+
+    QStringList lines;
+    for (const QList<QVariant>& args : log) {
+        QCOMPARE(args.at(0).value<uchar>(), uchar(1));
+        lines << args.at(1).toString();
+    }
+    QVERIFY(lines.contains("Register config file <" + Path("zqv-terminal-server.conf") + ">"));
+    QVERIFY(lines.contains("Register config dir <" + Path("voices") + ">"));
+    QVERIFY(lines.contains("Rebuild current config <" + Path("zurv-config.2save.zip") + "> - OK"));
+    // No autoconfig archive: nothing to agree with.
+    QVERIFY(!controller.IsSynchronized());
+    QVERIFY(controller.AutoconfigArchivePath().isEmpty());
+}
+
+void TestP7ConfigController::emptyVoicesDirectory()
+{
+    WriteFile(Path("uiConfiguration.ui"), "<ui/>");
+    QVERIFY(QDir().mkpath(Path("voices")));
+    CP7ConfigController controller(m_dir->path());
+    controller.Init();
+    // Missing settings file left out, empty directory kept as one directory entry.
+    QCOMPARE(EntryNames(controller.CurrentArchivePath()), QStringList({"uiConfiguration.ui", "voices"}));
+}
+
+void TestP7ConfigController::unchangedConfigurationStaysSynchronized()
+{
+    WriteConfiguration();
+    CP7ConfigController controller(m_dir->path());
+    controller.Init();
+    controller.SaveAsAutoconfig(QString(), 0x1A, 0x2B, false);
+    const QString autoconfig = Path("zurv-config.0000001a.000000000000002b.zip");
+    QCOMPARE(controller.AutoconfigArchivePath(), autoconfig);
+    QVERIFY(QFile::exists(autoconfig));
+
+    // Entry times differ once a second has passed; the content does not.
+    QTest::qWait(2100);
+    CP7ConfigController restarted(m_dir->path());
+    restarted.Init();
+    QCOMPARE(restarted.AutoconfigArchivePath(), autoconfig);
+    QCOMPARE(restarted.Version(), 0x1Au);
+    QCOMPARE(restarted.Hash(), quint64(0x2B));
+    QVERIFY(ReadFile(autoconfig) != ReadFile(restarted.CurrentArchivePath()));
+    QVERIFY(restarted.IsSynchronized());
+
+    // Any change of content, a file of another directory left aside, is a difference.
+    WriteFile(Path("other.txt"), "changed");
+    restarted.Rebuild();
+    restarted.Compare();
+    QVERIFY(restarted.IsSynchronized());
+    WriteFile(Path("voices/sub/tone.wav"), "tonf");
+    restarted.Rebuild();
+    restarted.Compare();
+    QVERIFY(!restarted.IsSynchronized());
+    QVERIFY(!CP7ConfigController::SameContent(autoconfig, Path("missing.zip")));
+}
+
+void TestP7ConfigController::autoconfigSearch()
+{
+    WriteConfiguration();
+    WriteFile(Path("zurv-config.00000002.0000000000000003.zip"), "first");
+    WriteFile(Path("voices/zurv-config.00000005.0000000000000006.zip"), "second");
+    WriteFile(Path("zurv-config.0000000g.0000000000000001.zip"), "bad version digits");
+    WriteFile(Path("zurv-config.00000001.000000000000000.zip"), "hash one digit short: no match");
+    WriteFile(Path("ZURV-CONFIG.00000001.0000000000000001.zip"), "other case: no match");
+
+    CP7ConfigController controller(m_dir->path());
+    QSignalSpy log(&controller, &CP7ConfigController::DoLogMsg);
+    controller.Init();
+
+    // One of the two well-formed archives remains, the other and the malformed one go.
+    const bool firstKept = QFile::exists(Path("zurv-config.00000002.0000000000000003.zip"));
+    const bool secondKept = QFile::exists(Path("voices/zurv-config.00000005.0000000000000006.zip"));
+    QVERIFY(firstKept != secondKept);
+    QCOMPARE(controller.Version(), firstKept ? 2u : 5u);
+    QCOMPARE(controller.Hash(), quint64(firstKept ? 3 : 6));
+    QVERIFY(!QFile::exists(Path("zurv-config.0000000g.0000000000000001.zip")));
+    QVERIFY(QFile::exists(Path("zurv-config.00000001.000000000000000.zip")));
+    QVERIFY(QFile::exists(Path("ZURV-CONFIG.00000001.0000000000000001.zip")));
+    QVERIFY(!controller.IsSynchronized()); // not a zip at all
+
+    int found = 0;
+    for (const QList<QVariant>& args : log)
+        found += args.at(1).toString().endsWith(" - found") ? 1 : 0;
+    QCOMPARE(found, 3);
+
+    // Only a malformed archive: it goes and the version reads 0.
+    QFile::remove(firstKept ? Path("zurv-config.00000002.0000000000000003.zip")
+                            : Path("voices/zurv-config.00000005.0000000000000006.zip"));
+    WriteFile(Path("zurv-config.0000000z.0000000000000001.zip"), "bad");
+    controller.Init();
+    QCOMPARE(controller.Version(), 0u);
+    QVERIFY(controller.AutoconfigArchivePath().isEmpty());
+    QVERIFY(!QFile::exists(Path("zurv-config.0000000z.0000000000000001.zip")));
+}
+
+void TestP7ConfigController::applyUnpacksTheConfiguration()
+{
+    // The collector's configuration, built from another folder.
+    QTemporaryDir source;
+    WriteFile(source.filePath("zqv-terminal-server.conf"), "[MAIN]\nConfVersion=7\n");
+    WriteFile(source.filePath("uiConfiguration.ui"), "<ui>new</ui>");
+    WriteFile(source.filePath("voices/new.wav"), QByteArray(5000, 'n'));
+    CFGArchiver archiver;
+    archiver.addFile(source.filePath("zqv-terminal-server.conf"));
+    archiver.addFile(source.filePath("uiConfiguration.ui"));
+    archiver.addDirectory(source.filePath("voices"));
+    QVERIFY(archiver.write(source.filePath("download.zip")));
+
+    WriteConfiguration();
+    CP7ConfigController controller(m_dir->path());
+    controller.Init();
+    QVERIFY(!controller.Apply()); // no autoconfig archive yet
+
+    controller.SaveAsAutoconfig(source.filePath("download.zip"), 3, 4, true);
+    QVERIFY(!QFile::exists(source.filePath("download.zip")));
+    QVERIFY(controller.Apply());
+    QCOMPARE(ReadFile(Path("zqv-terminal-server.conf")), QByteArray("[MAIN]\nConfVersion=7\n"));
+    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("<ui>new</ui>"));
+    QCOMPARE(ReadFile(Path("voices/new.wav")), QByteArray(5000, 'n'));
+    // Local voice files the archive does not name stay, so the two now differ.
+    QVERIFY(QFile::exists(Path("voices/alarm.wav")));
+    QVERIFY(!controller.IsSynchronized());
+}
+
+void TestP7ConfigController::applyRefusesForeignEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("symlink");
+
+    QTest::newRow("parent directory") << "../escaped.txt" << false;
+    QTest::newRow("parent inside voices") << "voices/../../escaped.txt" << false;
+    QTest::newRow("absolute path") << QDir::temp().filePath("p7-escaped-by-zip.txt") << false;
+    QTest::newRow("program file") << "zqv-terminal-server" << false;
+    QTest::newRow("settings as a prefix") << "zqv-terminal-server.conf.d/x" << false;
+    QTest::newRow("link in voices") << "voices/link" << true;
+}
+
+void TestP7ConfigController::applyRefusesForeignEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, symlink);
+
+    WriteConfiguration();
+    const QString archive = Path("zurv-config.00000001.0000000000000001.zip");
+    {
+        QZipWriter writer(archive);
+        writer.addFile("uiConfiguration.ui", "<ui>replaced</ui>");
+        if (symlink)
+            writer.addSymLink(entry, "/etc/passwd");
+        else
+            writer.addFile(entry, "payload");
+    }
+    CP7ConfigController controller(m_dir->path());
+    controller.Init();
+    QCOMPARE(controller.AutoconfigArchivePath(), archive);
+    QVERIFY(!controller.Apply());
+    // All or nothing: not even the sound entry was written.
+    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("<ui/>"));
+    QVERIFY(!QFile::exists(Path("escaped.txt")));
+    QVERIFY(!QFile::exists(m_dir->filePath("../escaped.txt")));
+    QVERIFY(!QFile::exists(QDir::temp().filePath("p7-escaped-by-zip.txt")));
+    QVERIFY(!QFileInfo(Path("voices/link")).isSymLink());
+}
+
+void TestP7ConfigController::saveAsAutoconfigKeepsOrRemovesSource()
+{
+    WriteConfiguration();
+    CP7ConfigController controller(m_dir->path());
+    controller.Init();
+    controller.SaveAsAutoconfig(QString(), 1, 2, false);
+    QVERIFY(QFile::exists(controller.CurrentArchivePath()));
+    QVERIFY(QFile::exists(Path("zurv-config.00000001.0000000000000002.zip")));
+
+    // A new one replaces the old one; a missing source changes nothing.
+    controller.SaveAsAutoconfig(QString(), 0xABCDEF01, 0xFFFFFFFFFFFFFFFFULL, false);
+    QVERIFY(!QFile::exists(Path("zurv-config.00000001.0000000000000002.zip")));
+    QCOMPARE(controller.AutoconfigArchivePath(), Path("zurv-config.abcdef01.ffffffffffffffff.zip"));
+    controller.SaveAsAutoconfig(Path("nothing.zip"), 9, 9, true);
+    QCOMPARE(controller.AutoconfigArchivePath(), Path("zurv-config.abcdef01.ffffffffffffffff.zip"));
+    // The stored version waits for the next search.
+    QCOMPARE(controller.Version(), 0u);
+}
+
+QTEST_GUILESS_MAIN(TestP7ConfigController)
+#include "tst_p7configcontroller.moc"

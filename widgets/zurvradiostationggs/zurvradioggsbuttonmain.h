@@ -1,0 +1,45 @@
+#ifndef ZURVRADIOGGSBUTTONMAIN_H
+#define ZURVRADIOGGSBUTTONMAIN_H
+
+#include "zurvradioggsbuttonbase.h"
+
+class QTimer;
+
+// Main (PTT) sub-button of the training-intercom station. Shows the PTT device, supervises a
+// PTT held too long while the channel is multiplexed, and ends every press that took it down
+// with one released(), also when the pointer slid off before the release.
+class ZURVRADIOSTATIONGGS_EXPORT ZURVRadioGgsButtonMain : public ZURVRadioGgsButtonBase
+{
+    Q_OBJECT
+public:
+    explicit ZURVRadioGgsButtonMain(QWidget *parent = nullptr);
+
+    // Any change of state ends the PTT-stuck supervision; state 6 starts it again.
+    void setLogicState(ZURV::ButtonLogicState state);
+    bool pttIsStuck() const { return m_pttStuck; }
+    bool pttStuckFlashPhase() const { return m_pttStuckFlash; }
+
+    void updateVexasInfo() override;
+
+signals:
+    void pttStuck();
+    void pttStuckRelease();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void pttStuckTimer_Timeout();
+    void pttStuckFlasherTimer_Timeout();
+    void pttStuckReleaseTimer_Timeout();
+
+private:
+    bool m_pttStuck = false;
+    bool m_pttStuckFlash = false;
+    QTimer *m_stuckTimer;
+    QTimer *m_stuckFlasher;
+    QTimer *m_releaseTimer;
+};
+
+#endif // ZURVRADIOGGSBUTTONMAIN_H
