@@ -84,6 +84,8 @@ void CMainThreadProcessor::Start()
         const int hardType = CheckVexaHardware() ? 16 : 15;
         P7ProtocolNamespace::CP7ClientOptions p7Options;
         p7Options.programDir = QFileInfo(m_settings->FilePath()).absolutePath();
+        // The same power-off program as the P1 server's reboot, never one from the settings file.
+        p7Options.rebootProgram = m_settings->PowerOffProgram();
         m_p7Client = new P7ProtocolNamespace::CP7ClientProcessor(nullptr, p7Options);
         const int hardId = m_p7Client->HardID();
         if (hardId >= 1) {

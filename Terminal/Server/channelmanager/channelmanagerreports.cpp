@@ -512,9 +512,9 @@ void CChannelManager::UpdatePositionStatus()
         const int kind = cs->ChannelKind();
         const bool radio = kind == CT_RADIO || (kind == CT_SIP && cs->Rtphe() <= 1);
         if (radio) {
-            const quint8 f = MuxFlags(cs);
-            if (m_indicator != 0 && f != 0
-                && (((m_indicator & 2) && cs->Transmit()) || ((m_indicator & 1) && cs->Receive()))) {
+            // The mixer flags walk every session: ask for them only when the radio is active.
+            const bool active = ((m_indicator & 2) && cs->Transmit()) || ((m_indicator & 1) && cs->Receive());
+            if (active && MuxFlags(cs) != 0) {
                 status = QStringLiteral("RADIO");
                 break;
             }

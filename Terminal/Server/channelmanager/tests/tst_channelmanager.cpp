@@ -7,6 +7,8 @@
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/engine/slotmsgevent.h"
 #include "callmanager/factory/enginefactory.h"
+#include "callmanager/mixer/contextmixer.h"
+#include "callmanager/rtp/rtpmediaengine.h"
 #include "callmanager/file/filemediaengine.h"
 #include "callmanager/sip/sipmediaengine.h"
 #include "callmanager/sip/sipmediaslot.h"
@@ -116,6 +118,12 @@ private slots:
     void addressStatus_data();
     void addressStatus();
     void guiPresenceAndPositionStatus();
+    void mixerListEditing_data();
+    void mixerListEditing();
+    void muxMixerListConnectsAndConfirms();
+    void muxListenTalkTellsPeersOnce();
+    void muxCommandsThatCannotRun();
+    void radioHeardOnHeadsetMakesPositionRadio();
 
 private:
     void StartManager(const QByteArray& settings = Settings);
@@ -125,6 +133,10 @@ private:
     int LogCount(const QString& text) const { return m_log.filter(text).size(); }
     // Activates an outgoing call and waits until its signalling is up.
     CChannelSession* UpCall(quint32 channel);
+    // Runs a mixer command; returns the error code the P1 server would see.
+    uint Mux(quint32 session, quint8 form, const QVector<P1MuxEntry>& entries, quint8 operation,
+             const QVector<quint32>& listen = {}, const QVector<quint32>& talk = {}, quint32 cid = 0);
+    bool HasResult(quint32 cid, uint error, const QByteArray& text) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CServerSettings> m_settings;
@@ -204,6 +216,32 @@ CChannelSession* TestChannelManager::UpCall(quint32 channel)
     if (!cs || !QTest::qWaitFor([&] { return cs->StatusRecord().sigStatus == CS_UP; }, 3000))
         return nullptr;
     return cs;
+}
+
+uint TestChannelManager::Mux(quint32 session, quint8 form, const QVector<P1MuxEntry>& entries, quint8 operation,
+                             const QVector<quint32>& listen, const QVector<quint32>& talk, quint32 cid)
+{
+    P1MuxChannel rec;
+    rec.head.cid = cid;
+    rec.form = form;
+    rec.session = session;
+    rec.entries = entries;
+    rec.operation = operation;
+    rec.listen = listen;
+    rec.talk = talk;
+    uint error = 5;
+    m_manager->ProcessOnMuxActiveChannel(rec, error);
+    return error;
+}
+
+bool TestChannelManager::HasResult(quint32 cid, uint error, const QByteArray& text) const
+{
+    for (const QByteArray& packet : m_packets) {
+        if (CodeOf(packet) == P1_RESULT && packet.size() >= 14 && readUInt32LE(packet, 2) == cid
+            && readUInt32LE(packet, 10) == error && packet.mid(14) == text)
+            return true;
+    }
+    return false;
 }
 
 void TestChannelManager::printsAndRegistersConfiguration()
@@ -595,6 +633,222 @@ void TestChannelManager::guiPresenceAndPositionStatus()
     QCOMPARE(m_manager->PositionStatus(), QStringLiteral("FREE"));
     QCOMPARE(Sip()->PresencePublications().last().first, QStringLiteral("EMPTY"));
     QCOMPARE(int(m_manager->IndicatorFlags()), 0);
+}
+
+namespace {
+
+// Radio channels with room for three sessions, an operator headset and a SIP channel.
+const QByteArray MuxSettings = "[MAIN]\nLogLevel=6\n\n"
+                               "[RADIO-VEXA.1]\nCapacity=3\nRemoteAddress=127.0.0.1:5004\nLocalAddress=0.0.0.0:6000\n\n"
+                               "[VEXA.1]\nLocation=Headset_1\n\n"
+                               "[SIP.1]\nCapacity=1\n\n"
+                               "[Channel.1]\nConnection=RADIO-VEXA.1\n\n"
+                               "[Channel.2]\nConnection=VEXA.1\n\n"
+                               "[Channel.3]\nConnection=SIP.1\n";
+
+QVector<P1MuxEntry> Entries(std::initializer_list<P1MuxEntry> list) { return QVector<P1MuxEntry>(list); }
+
+QString MixerText(const QVector<MuxMixerEntry>& list) { return CChannelManager::FormatMixerList(list); }
+
+} // namespace
+
+void TestChannelManager::mixerListEditing_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("expected");
+    // Starting from {3[0] 7[-6.5]}; the command names 7 at -3 and 9 at 0.
+    QTest::newRow("replace") << 0 << "{7[-3] 9[0]}";
+    QTest::newRow("add moves an entry to the end with its new gain") << 1 << "{3[0] 7[-3] 9[0]}";
+    QTest::newRow("remove ignores ids not in the list") << 2 << "{3[0]}";
+    QTest::newRow("unknown mode replaces") << 5 << "{7[-3] 9[0]}";
+}
+
+void TestChannelManager::mixerListEditing()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, expected);
+    QVector<MuxMixerEntry> requested{{3, 0.0f}, {7, -6.5f}};
+    QCOMPARE(MixerText(requested), QStringLiteral("{3[0] 7[-6.5]}"));
+    CChannelManager::UpdateMixerList(Entries({{7, -3.0f}, {9, 0.0f}}), requested, quint8(mode));
+    QCOMPARE(MixerText(requested), expected);
+}
+
+void TestChannelManager::muxMixerListConnectsAndConfirms()
+{
+    StartManager(MuxSettings);
+    CChannelSession* a = UpCall(1);
+    CChannelSession* b = UpCall(1);
+    CChannelSession* c = UpCall(1);
+    QVERIFY(a && b && c);
+    const quint32 ida = a->SessionId();
+    const quint64 slot = a->MediaSlot()->SlotId();
+    const quint32 missing = c->SessionId() + 1000;
+    m_packets.clear();
+
+    QCOMPARE(Mux(ida, 2, Entries({{b->SessionId(), -6.0f}, {missing, 0.0f}}), 1, {}, {}, 51), 0u);
+    QVERIFY(m_log.contains(QStringLiteral("INFO: MAKE MUX OPERATION [session=%1,mixer={%2[-6] %3[0]},slot=%4] - CONNECT")
+                               .arg(ida)
+                               .arg(b->SessionId())
+                               .arg(missing)
+                               .arg(slot)));
+    QVERIFY(m_log.contains(QStringLiteral("ERROR: IGNORE MUX LISTEN [session=%1] - NO SESSION FOUND").arg(missing)));
+    QCOMPARE(MixerText(a->RequestedMixer()), QStringLiteral("{%1[-6]}").arg(b->SessionId()));
+    QVERIFY(m_log.contains(QStringLiteral("MUX measure: MAKE MUX OPERATION [session=%1,slot=%2,op=1] - START").arg(ida).arg(slot)));
+    QVERIFY(HasResult(51, 0, "Muxer command started"));
+    // The mixer's confirmation becomes the session's reported mixer list.
+    QTRY_VERIFY(!StatusPackets(ida).isEmpty() && StatusPackets(ida).last().mixer.size() == 1);
+    QCOMPARE(StatusPackets(ida).last().form, quint8(2));
+    QCOMPARE(StatusPackets(ida).last().mixer.first(), (P1MuxEntry{b->SessionId(), -6.0f}));
+    QTRY_VERIFY(m_log.contains(
+        QStringLiteral("MUX measure: MAKE MUX OPERATION [session=%1,slot=%2,op=0,res=1] - FINISH").arg(ida).arg(slot)));
+
+    // Adding c keeps b.
+    QCOMPARE(Mux(ida, 2, Entries({{c->SessionId(), 0.0f}}), 1), 0u);
+    QTRY_COMPARE(StatusPackets(ida).last().mixer.size(), 2);
+    QCOMPARE(a->RequestedMixer().size(), 2);
+
+    // Removing both leaves nothing to send: only the outgoing connections go.
+    m_log.clear();
+    QCOMPARE(Mux(ida, 2, Entries({{b->SessionId(), 0.0f}, {c->SessionId(), 0.0f}}), 2), 0u);
+    QVERIFY(a->RequestedMixer().isEmpty());
+    QVERIFY(m_log.contains(QStringLiteral("INFO: MAKE MUX OPERATION [session=%1,slot=%2] - DISCONNECT TX").arg(ida).arg(slot)));
+    QTRY_VERIFY(StatusPackets(ida).last().mixer.isEmpty());
+    QTRY_VERIFY(m_log.contains(
+        QStringLiteral("MUX measure: MAKE MUX OPERATION [session=%1,slot=%2,op=5,res=1] - FINISH").arg(ida).arg(slot)));
+}
+
+void TestChannelManager::muxListenTalkTellsPeersOnce()
+{
+    StartManager(MuxSettings);
+    CChannelSession* a = UpCall(1);
+    CChannelSession* listener = UpCall(1);
+    CChannelSession* talker = UpCall(1);
+    QVERIFY(a && listener && talker);
+    const quint32 ida = a->SessionId();
+
+    QCOMPARE(Mux(ida, 1, {}, 0, {}, {talker->SessionId()}), 0u);
+    QTRY_COMPARE(a->StatusRecord().talk, QVector<quint32>{talker->SessionId()});
+    QCOMPARE(talker->StatusRecord().talk, QVector<quint32>{ida});
+    QVERIFY(m_log.contains(QStringLiteral("INFO: MAKE MUX OPERATION [session=%1,listen={},talk={%2},slot=%3] - CONNECT")
+                               .arg(ida)
+                               .arg(talker->SessionId())
+                               .arg(a->MediaSlot()->SlotId())));
+
+    // Listener added, talker removed: each peer hears of it exactly once.
+    m_packets.clear();
+    QCOMPARE(Mux(ida, 1, {}, 0, {listener->SessionId()}, {}), 0u);
+    QTRY_COMPARE(a->StatusRecord().listen, QVector<quint32>{listener->SessionId()});
+    QVERIFY(a->StatusRecord().talk.isEmpty());
+    const QList<P1StatusChannel> heard = StatusPackets(listener->SessionId());
+    QCOMPARE(heard.size(), 1);
+    QCOMPARE(heard.first().form, quint8(1));
+    QCOMPARE(heard.first().listen, QVector<quint32>{ida});
+    const QList<P1StatusChannel> left = StatusPackets(talker->SessionId());
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left.first().talk.isEmpty());
+    // The session itself reports its confirmed lists.
+    QCOMPARE(StatusPackets(ida).size(), 1);
+    QCOMPARE(StatusPackets(ida).first().listen, QVector<quint32>{listener->SessionId()});
+
+    // Both lists empty: the slot is taken out of the mixer altogether.
+    QCOMPARE(Mux(ida, 1, {}, 0, {}, {}), 0u);
+    QVERIFY(m_log.contains(QStringLiteral("INFO: MAKE MUX OPERATION [session=%1,slot=%2] - DISCONNECT")
+                               .arg(ida)
+                               .arg(a->MediaSlot()->SlotId())));
+    QTRY_VERIFY(listener->StatusRecord().listen.isEmpty());
+    QVERIFY(a->StatusRecord().listen.isEmpty());
+}
+
+void TestChannelManager::muxCommandsThatCannotRun()
+{
+    StartManager(MuxSettings);
+    CChannelSession* a = UpCall(1);
+    CChannelSession* b = UpCall(1);
+    CChannelSession* c = UpCall(1);
+    CChannelSession* call = UpCall(3); // SIP call: no media slot yet
+    QVERIFY(a && b && c && call);
+    QVERIFY(!call->MediaSlot());
+    m_packets.clear();
+
+    // Unknown session, session without media: 7.
+    QCOMPARE(Mux(a->SessionId() + 1000, 1, {}, 0, {b->SessionId()}), uint(P1R_SESSION_NOT_FOUND));
+    QCOMPARE(Mux(call->SessionId(), 1, {}, 0, {b->SessionId()}), uint(P1R_SESSION_NOT_FOUND));
+
+    // Nobody to connect: 9, with a line per entry.
+    QCOMPARE(Mux(a->SessionId(), 1, {}, 0, {call->SessionId()}, {a->SessionId() + 1000}), uint(P1R_NO_MORE_CHANNELS));
+    QVERIFY(m_log.contains(QStringLiteral("ERROR: IGNORE MUX LISTEN [session=%1] - NO MEDIA FOUND").arg(call->SessionId())));
+    QVERIFY(m_log.contains(QStringLiteral("ERROR: IGNORE MUX TALK [session=%1] - NO MEDIA FOUND").arg(a->SessionId() + 1000)));
+    QCOMPARE(Mux(a->SessionId(), 2, Entries({{call->SessionId(), 0.0f}}), 0), uint(P1R_NO_MORE_CHANNELS));
+    QVERIFY(m_log.contains(QStringLiteral("ERROR: IGNORE MUX LISTEN [session=%1] - NO MEDIA FOUND").arg(call->SessionId())));
+    QVERIFY(a->RequestedMixer().isEmpty());
+    QVERIFY(m_log.contains(
+        QStringLiteral("ERROR: MAKE MUX OPERATION [session=%1] - NO ONE MEDIA FOUND TO CONNECT").arg(a->SessionId())));
+    // None of these reached the mixer or answered by themselves.
+    QVERIFY(m_packets.isEmpty());
+    QVERIFY(m_log.filter("MUX measure").isEmpty());
+
+    // A peer whose signalling is down cannot be mixed into.
+    m_manager->EngineFactory()->RtpEngine()->SetAutoStates(false);
+    b->MediaSlot()->SetState(CS_DOWN, 16, 0);
+    QTRY_COMPARE(b->StatusRecord().sigStatus, quint8(CS_DOWN));
+    QCOMPARE(Mux(a->SessionId(), 2, Entries({{b->SessionId(), 0.0f}}), 0), uint(P1R_NO_MORE_CHANNELS));
+    QVERIFY(m_log.contains(QStringLiteral("ERROR: IGNORE MUX LISTEN [session=%1] - SIGNALLING IS NOT READY").arg(b->SessionId())));
+
+    // A session being taken down: 7.
+    uint error = 5;
+    m_manager->ProcessOnDeactivateChannel(Deactivation(a->SessionId()), error);
+    QCOMPARE(error, 0u);
+    QVERIFY(a->IsEnding());
+    QCOMPARE(Mux(a->SessionId(), 1, {}, 0, {}, {}), uint(P1R_SESSION_NOT_FOUND));
+
+    // The mixer's queue is full: 11, and the context is freed (the sanitizer would see a leak).
+    m_manager->Mixer()->Suspend();
+    auto* mixerSlots = m_manager->Mixer()->SlotInterface();
+    for (int i = 0; i < ContextMixerNamespace::CContextMixer::Queue::Limit; ++i)
+        mixerSlots->PutAudio(c->MediaSlot(), new QByteArray(64, '\x55'));
+    QCOMPARE(Mux(c->SessionId(), 1, {}, 0, {}, {}), uint(P1R_FUNCTION_NOT_IMPLEMENTED));
+    QVERIFY(m_log.contains(QStringLiteral("ERROR: MAKE MUX OPERATION [session=%1] - INTERNAL SYSTEM ERROR").arg(c->SessionId())));
+}
+
+void TestChannelManager::radioHeardOnHeadsetMakesPositionRadio()
+{
+    StartManager(MuxSettings);
+    m_manager->OnGUIConnected(0);
+    CChannelSession* radio = UpCall(1);
+    CChannelSession* headset = UpCall(2);
+    QVERIFY(radio && headset);
+    QCOMPARE(m_manager->MuxMap(), QString());
+
+    // The operator hears the radio.
+    QCOMPARE(Mux(radio->SessionId(), 2, Entries({{headset->SessionId(), 0.0f}}), 0), 0u);
+    QTRY_COMPARE(radio->StatusRecord().mixer.size(), 1);
+    QCOMPARE(int(m_manager->MuxFlags(radio)), 1);
+    QCOMPARE(m_manager->MuxMap(), QStringLiteral("1:1"));
+    QCOMPARE(Sip()->PresencePublications().last().second, QStringLiteral("1:1"));
+    // ... and is heard in it.
+    QCOMPARE(Mux(headset->SessionId(), 2, Entries({{radio->SessionId(), 0.0f}}), 0), 0u);
+    QTRY_COMPARE(headset->StatusRecord().mixer.size(), 1);
+    QCOMPARE(m_manager->MuxMap(), QStringLiteral("1:3"));
+
+    // Receiving on a heard radio is busy only when the operator says receiving counts.
+    P1OperIndicatorCMD indicator;
+    indicator.set = 1;
+    indicator.indicator = 2;
+    m_manager->ProcessOnOperatorIndicator(indicator);
+    auto* rx = new SlotRtpMSG(radio->SignallingSlot()->SlotId());
+    rx->R = 1;
+    m_manager->EngineFactory()->RtpEngine()->PostSlotMessage(rx);
+    QTRY_VERIFY(radio->Receive());
+    QCOMPARE(m_manager->PositionStatus(), QStringLiteral("FREE"));
+    indicator.indicator = 1;
+    m_manager->ProcessOnOperatorIndicator(indicator);
+    auto* again = new SlotRtpMSG(radio->SignallingSlot()->SlotId());
+    again->R = 1;
+    again->quality = 0.5f;
+    again->infoKind = 2;
+    m_manager->EngineFactory()->RtpEngine()->PostSlotMessage(again);
+    QTRY_COMPARE(m_manager->PositionStatus(), QStringLiteral("RADIO"));
+    QCOMPARE(Sip()->PresencePublications().last(), qMakePair(QStringLiteral("RADIO"), QStringLiteral("1:3")));
 }
 
 QTEST_GUILESS_MAIN(TestChannelManager)

@@ -63,6 +63,17 @@ private slots:
     void deactivationBeforeTheSlotExists();
     void voiceFileStreams_data();
     void voiceFileStreams();
+    void dtmfDigits_data();
+    void dtmfDigits();
+    void radioFlagBits_data();
+    void radioFlagBits();
+    void radioValuesReportedOnlyWhenChanged();
+    void controlDeviceKinds_data();
+    void controlDeviceKinds();
+    void controlDeviceValues();
+    void playerRecorderAndCallInformation();
+    void radioGoneWhileTransmitting_data();
+    void radioGoneWhileTransmitting();
 
 private:
     CChannelSession* NewSession(int kind, const QByteArray& called = "sip:200@10.0.0.2");
@@ -71,11 +82,39 @@ private:
     void Status(CCustomMediaSlot* slot, quint32 state);
     CSIPMediaSlot* BringUp(int kind, const QByteArray& called = "sip:200@10.0.0.2");
     void AddMediaSlot();
+    // Keeps every information record the session reports.
+    void WatchInfo();
+    QList<quint16> InfoKinds() const;
+    std::unique_ptr<SlotRtpMSG> Radio(quint32 infoKind) const;
+
+    QList<P1InfoChannel> m_info;
 
     std::unique_ptr<CSIPMediaEngine> m_engine; // owns the slots
     std::unique_ptr<CommandSink> m_sink;
     std::unique_ptr<CChannelSession> m_session;
 };
+
+void TestChannelSession::WatchInfo()
+{
+    m_info.clear();
+    connect(m_session.get(), QOverload<const P1InfoChannel&>::of(&CChannelSession::SendP1Packet), m_sink.get(),
+            [this](const P1InfoChannel& rec) { m_info << rec; });
+}
+
+QList<quint16> TestChannelSession::InfoKinds() const
+{
+    QList<quint16> kinds;
+    for (const P1InfoChannel& rec : m_info)
+        kinds << rec.kind;
+    return kinds;
+}
+
+std::unique_ptr<SlotRtpMSG> TestChannelSession::Radio(quint32 infoKind) const
+{
+    auto msg = std::make_unique<SlotRtpMSG>(m_session->SignallingSlot() ? m_session->SignallingSlot()->SlotId() : 0);
+    msg->infoKind = infoKind;
+    return msg;
+}
 
 void TestChannelSession::init()
 {
@@ -359,6 +398,362 @@ void TestChannelSession::voiceFileStreams()
     } else {
         QTest::qWait(1200);
         QVERIFY(m_sink->OfType(SlotCMD::RTPKeepAlive).isEmpty());
+    }
+}
+
+void TestChannelSession::dtmfDigits_data()
+{
+    QTest::addColumn<QString>("digit");
+    QTest::addColumn<int>("code");
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("9") << "9" << 9;
+    QTest::newRow("A") << "A" << 10;
+    QTest::newRow("D") << "D" << 13;
+    QTest::newRow("*") << "*" << 14;
+    QTest::newRow("10 as star") << "10" << 14;
+    QTest::newRow("#") << "#" << 15;
+    QTest::newRow("11 as hash") << "11" << 15;
+    QTest::newRow("flash") << "flash" << 16;
+    QTest::newRow("F") << "F" << 16;
+    QTest::newRow("lower case letter") << "a" << 255;
+    QTest::newRow("E") << "e" << 255;
+    QTest::newRow("Flash capitalised") << "Flash" << 255;
+    QTest::newRow("12") << "12" << 255;
+    QTest::newRow("empty") << "" << 255;
+}
+
+void TestChannelSession::dtmfDigits()
+{
+    QFETCH(QString, digit);
+    QFETCH(int, code);
+    QVERIFY(NewSession(3));
+    WatchInfo();
+    m_session->OnDtmfMessage(SlotDtmfMSG(0, digit, 120, 2));
+    QCOMPARE(m_info.size(), 1);
+    QCOMPARE(m_info.first().kind, quint16(INFO_DTMF));
+    QCOMPARE(int(m_info.first().dtmf), code);
+    QCOMPARE(int(m_info.first().dtmfMode), 2);
+    QCOMPARE(int(m_info.first().dtmfDur), 120);
+}
+
+void TestChannelSession::radioFlagBits_data()
+{
+    QTest::addColumn<bool>("ownBefore"); // a first message set bit 3 (own transmission)
+    QTest::addColumn<int>("P");
+    QTest::addColumn<int>("R");
+    QTest::addColumn<int>("T");
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<int>("own");
+    QTest::addColumn<int>("infoKind");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("transmit");
+
+    QTest::newRow("own PTT with everything") << false << 1 << 1 << 1 << 2 << 1 << 1 << 47 << true;
+    QTest::newRow("own PTT by SELCAL kind") << false << 1 << 0 << 0 << 0 << 1 << 4 << 9 << true;
+    QTest::newRow("PTT of another position") << false << 1 << 0 << 0 << 0 << 0 << 1 << 1 << false;
+    QTest::newRow("own flag without PTT") << false << 0 << 1 << 0 << 0 << 1 << 1 << 2 << false;
+    QTest::newRow("other kind keeps previous own bit") << true << 1 << 0 << 0 << 0 << 0 << 0 << 9 << true;
+    QTest::newRow("other kind without previous own bit") << false << 1 << 0 << 0 << 0 << 1 << 3 << 1 << false;
+    QTest::newRow("PTT released clears own bit") << true << 0 << 1 << 1 << 0 << 1 << 0 << 6 << false;
+    QTest::newRow("priority in the high bits") << false << 0 << 0 << 0 << 15 << 0 << 0 << 240 << false;
+}
+
+void TestChannelSession::radioFlagBits()
+{
+    QFETCH(bool, ownBefore);
+    QFETCH(int, P);
+    QFETCH(int, R);
+    QFETCH(int, T);
+    QFETCH(int, priority);
+    QFETCH(int, own);
+    QFETCH(int, infoKind);
+    QFETCH(int, flags);
+    QFETCH(bool, transmit);
+
+    QVERIFY(BringUp(1, "RADIO-PORT-5004@127.0.0.1"));
+    WatchInfo();
+    if (ownBefore) {
+        auto first = Radio(1);
+        first->P = 1;
+        first->own = 1;
+        first->liStatus = 7;
+        m_session->OnRadioState(*first);
+        QCOMPARE(int(m_session->InfoRecord().radioFlags), 9);
+    }
+    auto msg = Radio(quint32(infoKind));
+    msg->P = quint8(P);
+    msg->R = quint8(R);
+    msg->T = quint8(T);
+    msg->priority = quint8(priority);
+    msg->own = quint8(own);
+    msg->liStatus = 3;
+    msg->Pw = 1;
+    msg->S = 1;
+    m_session->OnRadioState(*msg);
+
+    // The flags record comes first; kinds 3 and 4 add their own record after it.
+    QVERIFY(!m_info.isEmpty());
+    const P1InfoChannel& rec = m_info.at(ownBefore ? 1 : 0);
+    QCOMPARE(rec.kind, quint16(INFO_RADIO_FLAGS));
+    QCOMPARE(int(rec.radioFlags), flags);
+    QCOMPARE(int(rec.radioFlags2), 65); // Pw and S
+    QCOMPARE(int(rec.li), 3);
+    QCOMPARE(m_session->Transmit(), transmit);
+    QCOMPARE(m_session->Receive(), R != 0);
+}
+
+void TestChannelSession::radioValuesReportedOnlyWhenChanged()
+{
+    QVERIFY(BringUp(1, "RADIO-PORT-5004@127.0.0.1"));
+    WatchInfo();
+
+    // Second flags: each bit by itself.
+    auto msg = Radio(3);
+    msg->Pw = 1, msg->Sh = 1, msg->Rs = 1, msg->Rv = 1, msg->x1 = 1, msg->x2 = 1, msg->S = 1;
+    msg->radioChannel = 4;
+    msg->frequency = 118.125f;
+    msg->sql = 1;
+    msg->rte = 2;
+    m_session->OnRadioState(*msg);
+    QCOMPARE(InfoKinds(), (QList<quint16>{INFO_RADIO_FLAGS, INFO_RADIO_INFO}));
+    QCOMPARE(int(m_info.first().radioFlags2), 127);
+    QCOMPARE(m_info.last().frq, 118.125f);
+    QCOMPARE(m_info.last().ch, 4u);
+
+    // The flags stay as they are from here on; only the kind-specific values change.
+    auto send = [&] {
+        m_info.clear();
+        m_session->OnRadioState(*msg);
+        return InfoKinds();
+    };
+    const QList<quint16> none;
+    QCOMPARE(send(), none);
+    msg->infoKind = 2;
+    msg->quality = 0.5f;
+    QCOMPARE(send(), QList<quint16>{INFO_RADIO_QUALITY});
+    msg->quality = 0.5f * (1.0f + 1e-6f);
+    QCOMPARE(send(), none);
+    msg->quality = 0.5001f;
+    QCOMPARE(send(), QList<quint16>{INFO_RADIO_QUALITY});
+    msg->infoKind = 3;
+    msg->sql = 0;
+    QCOMPARE(send(), QList<quint16>{INFO_RADIO_INFO});
+
+    msg->infoKind = 4;
+    msg->selcalCallId = QStringLiteral("AB-CD");
+    QCOMPARE(send(), QList<quint16>{INFO_RADIO_SELCAL});
+    QCOMPARE(send(), QList<quint16>{INFO_RADIO_SELCAL}); // never compared
+    QCOMPARE(m_info.first().callid, QByteArray("AB-CD"));
+
+    msg->infoKind = 5;
+    msg->intf = 2;
+    msg->channel = 3;
+    QCOMPARE(send(), QList<quint16>{INFO_GW_RC});
+    QCOMPARE(send(), none);
+    msg->infoKind = 6;
+    msg->standbyC = 1;
+    msg->group = 9;
+    QCOMPARE(send(), QList<quint16>{INFO_STANDBY});
+    QCOMPARE(send(), none);
+
+    // Every record carries the other kinds' last values along.
+    const P1InfoChannel& last = m_session->InfoRecord();
+    QCOMPARE(int(last.standbyGrp), 9);
+    QCOMPARE(int(last.rcChan), 3);
+    QCOMPARE(last.frq, 118.125f);
+    QCOMPARE(int(last.sql), 0);
+    QCOMPARE(last.q, 0.5001f);
+    QCOMPARE(int(last.radioFlags2), 127);
+}
+
+void TestChannelSession::controlDeviceKinds_data()
+{
+    QTest::addColumn<QByteArray>("device");
+    QTest::addColumn<int>("subKind");
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<int>("expectedKind"); // -1: nothing reported
+    QTest::addColumn<int>("auxState");
+
+    QTest::newRow("MHub state 3") << QByteArray("MHub_Control_3") << 1 << 0x1203u << 14 << 2;
+    QTest::newRow("AUX B state 1") << QByteArray("Aux_Control_B") << 1 << 0x01u << 14 << 1;
+    QTest::newRow("AUX C other state") << QByteArray("Aux_Control_C") << 1 << 0x02u << 14 << 0;
+    QTest::newRow("other device state 3") << QByteArray("Headset_1") << 1 << 0x03u << 14 << 0;
+    QTest::newRow("button status") << QByteArray("Headset_1") << 0 << 0u << 13 << 0;
+    QTest::newRow("power") << QByteArray("Headset_1") << 2 << 0u << 15 << 0;
+    QTest::newRow("buttons") << QByteArray("Headset_1") << 3 << 0u << 11 << 0;
+    QTest::newRow("display: not a session matter") << QByteArray("Headset_1") << 4 << 0u << -1 << 0;
+    QTest::newRow("encoders") << QByteArray("Headset_1") << 5 << 0u << 12 << 0;
+    QTest::newRow("encoder click") << QByteArray("Headset_1") << 6 << 0u << 18 << 0;
+    QTest::newRow("mute click") << QByteArray("Headset_1") << 7 << 0u << 19 << 0;
+    QTest::newRow("unknown sub-kind") << QByteArray("Headset_1") << 8 << 0u << -1 << 0;
+}
+
+void TestChannelSession::controlDeviceKinds()
+{
+    QFETCH(QByteArray, device);
+    QFETCH(int, subKind);
+    QFETCH(quint32, value);
+    QFETCH(int, expectedKind);
+    QFETCH(int, auxState);
+
+    QVERIFY(NewSession(CT_VEXA, device));
+    WatchInfo();
+    SlotCtlDevMSG msg(0, quint32(subKind));
+    msg.value = value;
+    m_session->OnControlDeviceMessage(msg);
+    QCOMPARE(InfoKinds(), expectedKind < 0 ? QList<quint16>() : QList<quint16>{quint16(expectedKind)});
+    QCOMPARE(int(m_session->AuxState()), auxState);
+}
+
+void TestChannelSession::controlDeviceValues()
+{
+    QVERIFY(NewSession(CT_VEXA, "Aux_Control_B"));
+    WatchInfo();
+    auto post = [&](SlotCtlDevMSG& msg) {
+        m_session->OnControlDeviceMessage(msg);
+        QByteArray packet;
+        m_info.last().Write(packet);
+        return packet.mid(17); // value block: count, then the fields
+    };
+
+    SlotCtlDevMSG button(0, 0);
+    button.buttonId = 7;
+    button.flags = 0x21;
+    button.red = 10, button.green = 20, button.blue = 30;
+    QCOMPARE(post(button), QByteArray::fromHex("0500" "07" "21" "0a141e"));
+
+    SlotCtlDevMSG encoder(0, 1);
+    encoder.value = 0x04030201;
+    QCOMPARE(post(encoder), QByteArray::fromHex("0400" "01020304"));
+    QCOMPARE(int(m_session->AuxState()), 1);
+    encoder.value = 0x03;
+    post(encoder);
+    encoder.value = 0x00;
+    post(encoder);
+    QCOMPARE(int(m_session->AuxState()), 3); // set, never cleared
+
+    SlotCtlDevMSG power(0, 2);
+    power.indicator = 5;
+    QCOMPARE(post(power), QByteArray::fromHex("0100" "05"));
+
+    SlotCtlDevMSG buttons(0, 3);
+    buttons.buttons = {0x0201, 0x0403};
+    QCOMPARE(post(buttons), QByteArray::fromHex("0500" "02" "0102" "0304"));
+
+    SlotCtlDevMSG encoders(0, 5);
+    encoders.encoders = {{{1, 2, 3}}};
+    QCOMPARE(post(encoders), QByteArray::fromHex("0400" "01" "010203"));
+
+    SlotCtlDevMSG click(0, 6);
+    click.value = 0x1230;
+    QCOMPARE(post(click), QByteArray::fromHex("0100" "30"));
+    SlotCtlDevMSG mute(0, 7);
+    mute.value = 0x101;
+    QCOMPARE(post(mute), QByteArray::fromHex("0100" "01"));
+}
+
+void TestChannelSession::playerRecorderAndCallInformation()
+{
+    QVERIFY(NewSession(CT_FILE, "intro.wav"));
+    WatchInfo();
+
+    m_session->OnPlayerMessage(SlotPlayerMSG(0, 1));
+    QCOMPARE(m_sink->drops, 0);
+    m_session->OnPlayerMessage(SlotPlayerMSG(0, 2));
+    QCOMPARE(InfoKinds(), (QList<quint16>{INFO_PLAYER, INFO_PLAYER}));
+    QCOMPARE(int(m_info.last().playerFlags), 2);
+    // Playback over: the slot leaves the mixer.
+    QCOMPARE(m_sink->drops, 1);
+
+    m_session->OnRecorderMessage(SlotRecorderMSG(0, 3, 4500, QStringLiteral("rec\u00e9.wav")));
+    QCOMPARE(m_info.last().kind, quint16(INFO_FILE));
+    QCOMPARE(int(m_info.last().fileOperation), 3);
+    QCOMPARE(m_info.last().fileSize, 4500u);
+    QCOMPARE(m_info.last().fileName, QByteArray("rec\xe9.wav"));
+
+    m_session->OnVadMessage(SlotVadMSG(0, 0x103));
+    QCOMPARE(m_info.last().kind, quint16(INFO_VAD));
+    QCOMPARE(int(m_info.last().vad), 3);
+
+    m_session->OnReferMessage(SlotReferMSG(0, 2, "sip:400@10.0.0.4", "accepted"));
+    QCOMPARE(m_info.last().kind, quint16(INFO_REFER_STATUS));
+    QCOMPARE(int(m_info.last().referState), 2);
+    QCOMPARE(m_info.last().referAddr, QByteArray("sip:400@10.0.0.4"));
+    QCOMPARE(m_info.last().referDesc, QByteArray("accepted"));
+
+    m_session->OnTolvanData(SlotTolvanDataMSG(0, QByteArray("\x01\x02", 2)));
+    QCOMPARE(m_info.last().kind, quint16(INFO_PCM_VOICE));
+    QCOMPARE(m_info.last().voice, QByteArray("\x01\x02", 2));
+    m_session->OnTextMessage(SlotMessageMSG(0, "hello"));
+    QCOMPARE(m_info.last().kind, quint16(INFO_MSG));
+    QCOMPARE(m_info.last().msg, QByteArray("hello"));
+
+    const struct
+    {
+        quint32 protocol;
+        bool present;
+        int reported;
+    } tolvan[] = {{1, true, 0}, {2, true, 1}, {7, false, 255}, {0, false, 255}};
+    for (const auto& t : tolvan) {
+        m_session->OnTolvanConfirm(SlotTolvanConfirmMSG(0, 5060, 12, QStringLiteral("REF1"), t.protocol));
+        const P1InfoChannel& rec = m_info.last();
+        QCOMPARE(rec.kind, quint16(INFO_TOLVAN_USER));
+        QCOMPARE(rec.tolvanRef, QByteArray("REF1"));
+        QCOMPARE(int(rec.tolvanId), 12);
+        QCOMPARE(int(rec.tolvanPort), 5060);
+        QCOMPARE(rec.tolvanProtocolPresent, t.present);
+        QCOMPARE(int(rec.tolvanProtocol), t.reported);
+    }
+
+    // Handset place: only device events, and only changes.
+    m_info.clear();
+    m_session->OnUsbMessage(SlotUsbMSG(0, 0, 1));
+    m_session->OnUsbMessage(SlotUsbMSG(0, 0, 1));
+    m_session->OnUsbMessage(SlotUsbMSG(0, 1, 0));
+    m_session->OnUsbMessage(SlotUsbMSG(0, 0, 0));
+    QCOMPARE(InfoKinds(), (QList<quint16>{INFO_DEV_PLACE_STATUS, INFO_DEV_PLACE_STATUS}));
+    QCOMPARE(int(m_info.first().placeInd), 1);
+    QCOMPARE(int(m_info.last().placeInd), 0);
+}
+
+void TestChannelSession::radioGoneWhileTransmitting_data()
+{
+    QTest::addColumn<QByteArray>("called");
+    QTest::addColumn<QString>("contact");
+    QTest::addColumn<bool>("transmitting");
+    QTest::addColumn<bool>("cleared");
+
+    const QByteArray port("RADIO-PORT-5004@127.0.0.1");
+    QTest::newRow("same address with sip prefix") << port << "sip:RADIO-PORT-5004@127.0.0.1" << true << true;
+    QTest::newRow("host alone matches after the at sign") << port << "127.0.0.1" << true << true;
+    QTest::newRow("host with port is compared whole") << port << "127.0.0.1:5060" << true << false;
+    QTest::newRow("prefix is case-sensitive") << port << "SIP:RADIO-PORT-5004@127.0.0.1" << true << false;
+    QTest::newRow("other radio") << port << "sip:RADIO-PORT-5006@127.0.0.1" << true << false;
+    QTest::newRow("not transmitting") << port << "127.0.0.1" << false << false;
+}
+
+void TestChannelSession::radioGoneWhileTransmitting()
+{
+    QFETCH(QByteArray, called);
+    QFETCH(QString, contact);
+    QFETCH(bool, transmitting);
+    QFETCH(bool, cleared);
+
+    QVERIFY(BringUp(CT_RADIO, called));
+    auto ptt = Radio(1);
+    ptt->P = 1;
+    ptt->R = 1;
+    ptt->own = transmitting ? 1 : 0;
+    m_session->OnRadioState(*ptt);
+    QCOMPARE(m_session->Transmit(), transmitting);
+    WatchInfo();
+
+    m_session->OnAddressUnavailable(contact);
+    QCOMPARE(m_info.size(), cleared ? 1 : 0);
+    if (cleared) {
+        QCOMPARE(m_info.first().kind, quint16(INFO_RADIO_FLAGS));
+        QCOMPARE(int(m_info.first().radioFlags), 2); // receive stays
+        QVERIFY(!m_session->Transmit());
     }
 }
 

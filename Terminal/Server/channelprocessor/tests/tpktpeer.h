@@ -131,6 +131,17 @@ public:
         return found;
     }
 
+    // Every P2 message of the code that the terminal server sent, in order.
+    QList<QByteArray> Messages(quint8 code) const
+    {
+        QList<QByteArray> found;
+        for (TpktPeer* peer : m_peers)
+            for (const QByteArray& p : peer->Received())
+                if (!p.isEmpty() && quint8(p.at(0)) == code)
+                    found << p;
+        return found;
+    }
+
 private:
     QTcpServer m_server;
     QList<TpktPeer*> m_peers;
@@ -144,6 +155,23 @@ inline QByteArray GuiPing(quint32 cid, quint8 flags = 0)
     ping.flags = flags;
     QByteArray packet;
     ping.Write(packet);
+    return packet;
+}
+
+// The P1 mixer command: form 1 with listen and talk lists, form 2 with a mixer list.
+inline QByteArray MuxPacket(quint32 cid, quint32 mid, quint8 form, quint32 session, const QVector<quint32>& listen,
+                            const QVector<quint32>& talk, const QVector<P1Protocol::P1MuxEntry>& entries = {})
+{
+    P1Protocol::P1MuxChannel rec;
+    rec.head.cid = cid;
+    rec.head.mid = mid;
+    rec.form = form;
+    rec.session = session;
+    rec.listen = listen;
+    rec.talk = talk;
+    rec.entries = entries;
+    QByteArray packet;
+    rec.Write(packet);
     return packet;
 }
 

@@ -9,6 +9,8 @@
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/engine/slotmsgevent.h"
 #include "callmanager/factory/enginefactory.h"
+#include "callmanager/placeholder/placeholdermediaslot.h"
+#include "callmanager/rtp/rtpmediaengine.h"
 #include "callmanager/sip/sipmediaengine.h"
 #include "callmanager/sip/sipmediaslot.h"
 #include "channelmanager/channelmanager.h"
@@ -57,6 +59,9 @@ private slots:
     void incomingCallsDependOnGuiAndRoom();
     void restartAskedByTheP1ServerEndsSessions();
     void managerLogLinesAreRelayedOnce();
+    void muxConnectsAudioBetweenSessions();
+    void guiPresenceStatisticsAndVersionsReachTheAgent();
+    void radioFlagsReachTheGuiInTheInformationRecord();
     void startsWithPathSeparator_data();
     void startsWithPathSeparator();
 
@@ -66,6 +71,10 @@ private:
     // A registered GUI connection.
     std::unique_ptr<TpktPeer> ConnectGui();
     quint32 ActivateUp(TpktPeer& gui, quint32 cid);
+    // Adds channel 2, a radio with room for two sessions, and reloads the channel table.
+    void AddRadioChannel();
+    // Activates a session on channel 2 and waits for it to come up.
+    P1StatusChannel RadioUp(TpktPeer& gui, quint32 cid);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakeAgent> m_agent;
@@ -137,6 +146,28 @@ quint32 TestChannelProcessor::ActivateUp(TpktPeer& gui, quint32 cid)
     if (!gui.WaitResult(cid, result) || result.result != 0 || !gui.WaitStatus(CS_UP, CS_NONE, &up))
         return 0;
     return up.session;
+}
+
+void TestChannelProcessor::AddRadioChannel()
+{
+    QFile file(m_settings->FilePath());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("\n[RADIO-VEXA.1]\nCapacity=2\nRemoteAddress=127.0.0.1:5004\nLocalAddress=127.0.0.1:6000\n\n"
+               "[Channel.2]\nConnection=RADIO-VEXA.1\n");
+    file.close();
+    m_processor->RegisterSignallingPoints();
+    QCOMPARE(Manager()->ChannelCount(), 2);
+}
+
+P1StatusChannel TestChannelProcessor::RadioUp(TpktPeer& gui, quint32 cid)
+{
+    P1StatusChannel up;
+    gui.Received().clear();
+    gui.Send(ActivatePacket(cid, 2));
+    P1Result result;
+    if (!gui.WaitResult(cid, result) || result.result != 0 || !gui.WaitStatus(CS_UP, CS_UP, &up))
+        return P1StatusChannel();
+    return up;
 }
 
 void TestChannelProcessor::guiCommandsReachTheManagerAndStatusComesBack()
@@ -256,6 +287,194 @@ void TestChannelProcessor::managerLogLinesAreRelayedOnce()
     for (const QList<QVariant>& line : lines)
         registered += line.at(1).toString() == QLatin1String("Register signalling point: OK [type=<SIP 2.0>, name=SIP.1]");
     QCOMPARE(registered, 1);
+}
+
+void TestChannelProcessor::muxConnectsAudioBetweenSessions()
+{
+    AddRadioChannel();
+    auto gui = ConnectGui();
+    QVERIFY(gui);
+    const P1StatusChannel a = RadioUp(*gui, 61);
+    const P1StatusChannel b = RadioUp(*gui, 62);
+    QVERIFY(a.session != 0 && b.session != 0);
+    auto* source = Manager()->Session(a.session)->MediaSlot();
+    auto* destination = dynamic_cast<CPlaceholderMediaSlot*>(Manager()->Session(b.session)->MediaSlot());
+    QVERIFY(source && destination);
+
+    // b listens to a.
+    gui->Received().clear();
+    gui->Send(MuxPacket(63, 9, 1, a.session, {b.session}, {}));
+    QVERIFY(gui->WaitFor([](const QByteArray& p) { return TpktPeer::P1Code(p) == P1_RESULT; }));
+    const QByteArray started = QByteArray::fromHex("0300" "3f000000" "09000000" "00000000") + "Muxer command started";
+    QCOMPARE(started.size(), 35);
+    QCOMPARE(gui->Received().first(), started);
+
+    // The confirmed lists, as the session reports them once the mixer has applied them.
+    P1StatusChannel expected = a;
+    expected.form = 1;
+    expected.listen = {b.session};
+    expected.talk = {};
+    QByteArray expectedBytes;
+    expected.Write(expectedBytes);
+    auto statusOf = [&](quint32 session) {
+        QList<QByteArray> found;
+        for (const QByteArray& p : gui->Received())
+            if (TpktPeer::P1Code(p) == P1_SESSION_STATUS && p.size() > 15 && readUInt32LE(p, 11) == session)
+                found << p;
+        return found;
+    };
+    QTRY_VERIFY(!statusOf(a.session).isEmpty());
+    QCOMPARE(statusOf(a.session).last().mid(10), expectedBytes.mid(10));
+    QTRY_VERIFY(!statusOf(b.session).isEmpty());
+    P1StatusChannel peer;
+    QVERIFY(P1StatusChannel::Read(statusOf(b.session).last(), peer));
+    QCOMPARE(peer.listen, QVector<quint32>{a.session});
+
+    // Audio put into a's slot comes out of the mixer into b's slot.
+    const QByteArray frame(64, char(0x2A));
+    auto heard = [&] { return destination->Frames().contains(frame); };
+    QVERIFY(!heard());
+    for (int i = 0; i < 10; ++i)
+        source->HandAudioToMixer(new QByteArray(frame));
+    QTRY_VERIFY(heard());
+
+    // Disconnect: both lists empty.
+    gui->Received().clear();
+    gui->Send(MuxPacket(64, 10, 1, a.session, {}, {}));
+    P1Result result;
+    QVERIFY(gui->WaitResult(64, result));
+    QCOMPARE(result.result, 0u);
+    QCOMPARE(result.text, QByteArray("Muxer command started"));
+    QTRY_VERIFY(!statusOf(b.session).isEmpty());
+    QVERIFY(P1StatusChannel::Read(statusOf(b.session).last(), peer));
+    QVERIFY(peer.listen.isEmpty());
+    QTRY_VERIFY(!statusOf(a.session).isEmpty());
+    const int frames = destination->FrameCount();
+    for (int i = 0; i < 10; ++i)
+        source->HandAudioToMixer(new QByteArray(frame));
+    QTest::qWait(120); // 15 mixer steps: enough for the audio to have arrived, were b still connected
+    QCOMPARE(destination->FrameCount(), frames);
+}
+
+void TestChannelProcessor::guiPresenceStatisticsAndVersionsReachTheAgent()
+{
+    auto lastTerminalStatus = [&] {
+        const QList<QByteArray> found = m_agent->Messages(P2Protocol::P2_TERMINAL_STATUS);
+        return found.isEmpty() ? QByteArray() : found.last();
+    };
+    QTRY_VERIFY(!lastTerminalStatus().isEmpty());
+    QCOMPARE(quint8(lastTerminalStatus().at(1)), quint8(0)); // no GUI yet (initial state)
+
+    auto gui = ConnectGui();
+    QVERIFY(gui);
+    // Present and working: 128 + 1.
+    QTRY_COMPARE(quint8(lastTerminalStatus().at(1)), quint8(0x81));
+
+    P1StatisticFix stat;
+    stat.head.cid = 71;
+    stat.flags = 2;
+    stat.chan_id = 7;
+    stat.start = 1700000000123ULL;
+    stat.dur = 42;
+    stat.button = "Tower";
+    stat.called = "sip:300@10.0.0.3";
+    QByteArray packet;
+    stat.Write(packet);
+    gui->Send(packet);
+    QTRY_COMPARE(m_agent->Messages(P2Protocol::P2_STATISTIC).size(), 1);
+    P2Protocol::P2FixStatistic forwarded;
+    QVERIFY(P2Protocol::P2FixStatistic::Read(m_agent->Messages(P2Protocol::P2_STATISTIC).first(), forwarded));
+    QCOMPARE(int(forwarded.flags), 2);
+    QCOMPARE(forwarded.chan_id, 7u);
+    QCOMPARE(forwarded.start, 1700000000123ULL);
+    QCOMPARE(forwarded.dur, 42u);
+    QCOMPARE(forwarded.button, QByteArray("Tower"));
+    QCOMPARE(forwarded.called, QByteArray("sip:300@10.0.0.3"));
+
+    P1CMDGuiVersion version;
+    version.major = 3;
+    version.minor = 2;
+    version.patch = 1;
+    version.build = 777;
+    version.is64bit = 1;
+    version.debug = 1;
+    version.status = 9;
+    packet.clear();
+    version.Write(packet);
+    gui->Send(packet);
+    auto lastVersions = [&] {
+        P2Protocol::P2HwSwInfo info;
+        const QList<QByteArray> found = m_agent->Messages(P2Protocol::P2_VERSIONS);
+        if (found.isEmpty() || !P2Protocol::P2HwSwInfo::Read(found.last(), info))
+            return P2Protocol::P2HwSwInfo();
+        return info;
+    };
+    QTRY_VERIFY(lastVersions().g_ver_present);
+    const P2Protocol::P2HwSwInfo info = lastVersions();
+    QCOMPARE(info.hardID, 7u);
+    QCOMPARE(int(info.s_ver.is64bit), 1);
+    QCOMPARE(int(info.s_ver.debug), 0);
+    QCOMPARE(int(info.g_ver.major), 3);
+    QCOMPARE(int(info.g_ver.minor), 2);
+    QCOMPARE(int(info.g_ver.patch), 1);
+    QCOMPARE(int(info.g_ver.build), 777);
+    QCOMPARE(int(info.g_ver.is64bit), 1);
+    QCOMPARE(int(info.g_ver.debug), 1);
+    QCOMPARE(int(info.g_ver.status), 9);
+
+    // A dynamic variable goes to the agent byte for byte, and the GUI hears it was taken.
+    P2Protocol::P2DynVar variable;
+    variable.code = 1;
+    variable.oid = "1.3.6.1.4.1.99.1";
+    variable.oid_type = 's';
+    variable.oid_var = "on";
+    P1CMDP2ForwardDynVar forward;
+    forward.head.cid = 72;
+    forward.body = variable.Body();
+    packet.clear();
+    forward.Write(packet);
+    gui->Send(packet);
+    P1Result result;
+    QVERIFY(gui->WaitResult(72, result));
+    QCOMPARE(result.result, 0u);
+    QTRY_COMPARE(m_agent->Messages(P2Protocol::P2_DYN_VAR).size(), 1);
+    QCOMPARE(m_agent->Messages(P2Protocol::P2_DYN_VAR).first(), P2Protocol::MakeDynVarMessage(variable.Body()));
+
+    // The GUI goes: no GUI, the state back to worked.
+    gui->Socket()->disconnectFromHost();
+    QTRY_COMPARE(quint8(lastTerminalStatus().at(1)), quint8(0x01));
+}
+
+void TestChannelProcessor::radioFlagsReachTheGuiInTheInformationRecord()
+{
+    AddRadioChannel();
+    auto gui = ConnectGui();
+    QVERIFY(gui);
+    const P1StatusChannel up = RadioUp(*gui, 81);
+    QVERIFY(up.session != 0);
+
+    gui->Received().clear();
+    auto* msg = new SlotRtpMSG(Manager()->Session(up.session)->SignallingSlot()->SlotId());
+    msg->P = 1;
+    msg->R = 1;
+    msg->own = 1;
+    msg->priority = 1;
+    msg->infoKind = 1;
+    msg->Pw = 1;
+    msg->S = 1;
+    msg->liStatus = 0x0102;
+    Manager()->EngineFactory()->RtpEngine()->PostSlotMessage(msg);
+
+    QVERIFY(gui->WaitFor([](const QByteArray& p) { return TpktPeer::P1Code(p) == P1_SESSION_INFO; }));
+    QByteArray info;
+    for (const QByteArray& p : gui->Received())
+        if (TpktPeer::P1Code(p) == P1_SESSION_INFO)
+            info = p;
+    QByteArray body;
+    AppendUInt32(up.session, body);
+    // form 2, session, kind 1, count 4, flags P+2R+8(own PTT)+16*priority, Pw+64*S, li
+    const QByteArray expected = QByteArray::fromHex("02") + body + QByteArray::fromHex("0100" "0400" "1b" "41" "0201");
+    QCOMPARE(info.mid(10), expected);
 }
 
 void TestChannelProcessor::startsWithPathSeparator_data()

@@ -66,7 +66,9 @@ void TestChannelServerProcess::init()
     settings.write(QStringLiteral("[MAIN]\nLogLevel=11\nLogAddress=127.0.0.1:1\nMainInPort=%1\nNetworkIFs=lo\n\n"
                                   "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=\n\n"
                                   "[SIP.1]\nCapacity=1\nUACRegisterCount=1\nUACRegister0=op1:topsecret:60@127.0.0.1\n\n"
-                                  "[Channel.1]\nConnection=SIP.1\n")
+                                  "[Channel.1]\nConnection=SIP.1\n\n"
+                                  "[RADIO-VEXA.1]\nCapacity=2\nRemoteAddress=127.0.0.1:5004\nLocalAddress=127.0.0.1:6000\n\n"
+                                  "[Channel.3]\nConnection=RADIO-VEXA.1\n")
                        .arg(m_port)
                        .arg(m_agent->Port())
                        .toUtf8());
@@ -156,6 +158,30 @@ void TestChannelServerProcess::callsOverP1()
             return false;
         }(),
         10000);
+
+    // The position is present and working for the SNMP agent: 128 + 1.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_agent->Messages(P2Protocol::P2_TERMINAL_STATUS).isEmpty()
+                                 && quint8(m_agent->Messages(P2Protocol::P2_TERMINAL_STATUS).last().at(1)) == 0x81,
+                             10000);
+
+    // Two radio sessions mixed: b listens to a.
+    P1StatusChannel a;
+    P1StatusChannel b;
+    for (P1StatusChannel* radio : {&a, &b}) {
+        gui.Received().clear();
+        gui.Send(ActivatePacket(radio == &a ? 15 : 16, 3));
+        QVERIFY(gui.WaitStatus(CS_UP, CS_UP, radio));
+    }
+    gui.Received().clear();
+    gui.Send(MuxPacket(17, 4, 1, a.session, {b.session}, {}));
+    QVERIFY(gui.WaitFor([](const QByteArray& p) { return TpktPeer::P1Code(p) == P1_RESULT; }));
+    QCOMPARE(gui.Received().first(),
+             QByteArray::fromHex("0300" "11000000" "04000000" "00000000") + QByteArray("Muxer command started"));
+    QVERIFY(gui.WaitFor([&](const QByteArray& p) {
+        P1StatusChannel rec;
+        return TpktPeer::P1Code(p) == P1_SESSION_STATUS && P1StatusChannel::Read(p, rec) && rec.session == a.session
+            && rec.form == 1 && rec.listen == QVector<quint32>{b.session} && rec.talk.isEmpty();
+    }));
 
     ::kill(pid_t(m_process.processId()), SIGTERM);
     QVERIFY(m_process.waitForFinished(20000));
