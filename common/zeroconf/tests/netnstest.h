@@ -41,8 +41,10 @@ struct ChildRun
     QString output;
 };
 
-// Runs one test function (and data row) of this binary again under `unshare --net`.
-inline ChildRun RunInNamespace(const char* function, const char* dataTag)
+// Runs one test function (and data row) of this binary again under `unshare` with the given
+// namespace options (a private network namespace by default).
+inline ChildRun RunInNamespace(const char* function, const char* dataTag,
+                               const QStringList& unshareOptions = {QStringLiteral("--net")})
 {
     ChildRun run;
     QString selector = QString::fromLatin1(function);
@@ -54,7 +56,7 @@ inline ChildRun RunInNamespace(const char* function, const char* dataTag)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("unshare"),
-                {QStringLiteral("--net"), QStringLiteral("--"), QCoreApplication::applicationFilePath(), selector});
+                unshareOptions + QStringList{QStringLiteral("--"), QCoreApplication::applicationFilePath(), selector});
     if (!child.waitForStarted(5000)) {
         run.skip = QStringLiteral("unshare is not available to make a network namespace");
         return run;
