@@ -1,123 +1,109 @@
 #include "protocols/p1/p1clientcommands.h"
 
+#include "protocols/p1/p1recordfields.h"
+
 namespace P1Protocol {
-
-namespace {
-
-QByteArray UpToZero(const QByteArray& bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return zero < 0 ? bytes : bytes.left(zero);
-}
-
-// Fixed-size text field: cut or padded with zero bytes.
-QByteArray FixedField(const QByteArray& text, int size)
-{
-    QByteArray field = text.left(size);
-    field.append(QByteArray(size - field.size(), '\0'));
-    return field;
-}
-
-} // namespace
 
 // ---- PING ----
 
 bool P1Ping::Read(const QByteArray& packet, P1Ping& rec)
 {
-    QByteArray data = packet;
-    if (!ReadHeader(data, rec.head))
+    ByteReader r(packet);
+    if (!ReadHeader(r, rec.head))
         return false;
-    if (!ReadUInt16(data, rec.timeout))
-        return true;
-    if (!ReadUInt8(data, rec.flags))
-        return true;
-    if (!ReadString(data, rec.oper))
-        return true;
-    ReadString(data, rec.roles);
+    if (r.readUInt16(rec.timeout) && r.readUInt8(rec.flags) && r.readCounted(rec.oper))
+        r.readCounted(rec.roles);
     return true;
 }
 
 void P1Ping::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt16(timeout, packet);
-    AppendUInt8(flags, packet);
-    AppendString(oper, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt16(timeout);
+    w.writeUInt8(flags);
+    w.writeCounted(oper);
     if (!roles.isEmpty())
-        AppendString(roles, packet);
+        w.writeCounted(roles);
 }
 
 // ---- panel form request ----
 
 bool P1UISetupRequest::Read(const QByteArray& packet, P1UISetupRequest& rec)
 {
-    QByteArray data = packet;
-    if (!ReadHeader(data, rec.head))
+    ByteReader r(packet);
+    if (!ReadHeader(r, rec.head))
         return false;
     rec.hasReceived = packet.size() == P1HeaderSize + 4;
-    rec.received = rec.hasReceived ? readUInt32LE(packet, P1HeaderSize) : 0;
+    rec.received = 0;
+    if (rec.hasReceived)
+        r.readUInt32(rec.received);
     return true;
 }
 
 void P1UISetupRequest::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
     if (hasReceived)
-        AppendUInt32(received, packet);
+        w.writeUInt32(received);
 }
 
 // ---- setup apply ----
 
 bool P1SetupApply::Read(const QByteArray& packet, P1SetupApply& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadUInt8(data, rec.setupType);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && r.readUInt8(rec.setupType);
 }
 
 void P1SetupApply::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(setupType, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(setupType);
 }
 
 // ---- SYS_MSG ----
 
 bool P1MSGAddress::Read(const QByteArray& packet, P1MSGAddress& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadString(data, rec.address) && ReadString(data, rec.text);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && r.readCounted(rec.address) && r.readCounted(rec.text);
 }
 
 void P1MSGAddress::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendString(address, packet);
-    AppendString(text, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeCounted(address);
+    w.writeCounted(text);
 }
 
 // ---- CFG ----
 
 bool P1OperIndicatorCMD::Read(const QByteArray& packet, P1OperIndicatorCMD& rec)
 {
-    QByteArray data = packet;
-    if (!ReadHeader(data, rec.head))
+    ByteReader r(packet);
+    if (!ReadHeader(r, rec.head))
         return false;
-    rec.set = ReadUInt8(data, rec.indicator) ? 1 : 0;
+    rec.set = r.readUInt8(rec.indicator) ? 1 : 0;
     return true;
 }
 
 void P1OperIndicatorCMD::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
     if (set)
-        AppendUInt8(indicator, packet);
+        w.writeUInt8(indicator);
 }
 
 // ---- SA ----
 
 bool P1ActivateChannel::Read(const QByteArray& packet, P1ActivateChannel& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     rec.mode = 0;
     rec.reserved = 0;
     rec.rst = 0;
@@ -126,40 +112,37 @@ bool P1ActivateChannel::Read(const QByteArray& packet, P1ActivateChannel& rec)
     rec.payloads.fill(255);
     rec.last = 0;
     rec.newSession = false;
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.form) || !ReadUInt32(data, rec.session)
-        || !ReadUInt32(data, rec.channel) || !ReadString(data, rec.caller) || !ReadString(data, rec.called))
+    if (!ReadSessionHead(r, rec) || !r.readUInt32(rec.channel) || !r.readCounted(rec.caller)
+        || !r.readCounted(rec.called))
         return false;
 
     if (rec.form == 1) {
         // Every part of this tail is optional: a missing one keeps its default.
-        if (!ReadUInt8(data, rec.mode))
+        if (!r.readUInt8(rec.mode))
             return true;
         rec.newSession = rec.session == 0;
         const int extension = rec.mode & 7;
         if (extension == 5) {
-            if (!ReadUInt8(data, rec.rst))
-                return true;
-            QByteArray freq;
-            if (ReadBytes(data, 7, freq))
-                rec.frequency = UpToZero(freq);
+            if (r.readUInt8(rec.rst))
+                r.readZeroPadded(7, rec.frequency);
         } else if (extension == 7) {
-            if (!ReadUInt16(data, rec.tolvan1) || !ReadUInt16(data, rec.tolvan2))
+            if (!r.readUInt16(rec.tolvan1) || !r.readUInt16(rec.tolvan2))
                 return true;
-            data.remove(0, qMin(16, data.size()));
-            ReadUInt16(data, rec.tolvan3);
+            r.skip(16);
+            r.readUInt16(rec.tolvan3);
         }
         return true;
     }
     if (rec.form == 2) {
-        QByteArray freq;
-        QByteArray payloads;
-        if (!ReadUInt8(data, rec.mode) || !ReadUInt16(data, rec.reserved) || !ReadUInt8(data, rec.rst)
-            || !ReadBytes(data, 7, freq) || !ReadUInt16(data, rec.tolvan1) || !ReadUInt16(data, rec.tolvan2)
-            || !ReadUInt16(data, rec.tolvan3) || !ReadBytes(data, 10, payloads) || !ReadUInt32(data, rec.last))
+        // Frequency and payloads are taken only once the whole form is there.
+        QByteArray frequency;
+        std::array<quint8, 10> payloads;
+        if (!r.readUInt8(rec.mode) || !r.readUInt16(rec.reserved) || !r.readUInt8(rec.rst)
+            || !r.readZeroPadded(7, frequency) || !r.readUInt16(rec.tolvan1) || !r.readUInt16(rec.tolvan2)
+            || !r.readUInt16(rec.tolvan3) || !r.readBytes(payloads) || !r.readUInt32(rec.last))
             return false;
-        rec.frequency = UpToZero(freq);
-        for (int i = 0; i < 10; ++i)
-            rec.payloads[size_t(i)] = quint8(payloads.at(i));
+        rec.frequency = frequency;
+        rec.payloads = payloads;
         rec.newSession = rec.session == 0;
         return true;
     }
@@ -168,39 +151,37 @@ bool P1ActivateChannel::Read(const QByteArray& packet, P1ActivateChannel& rec)
 
 void P1ActivateChannel::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(form, packet);
-    AppendUInt32(session, packet);
-    AppendUInt32(channel, packet);
-    AppendString(caller, packet);
-    AppendString(called, packet);
+    ByteWriter w(packet);
+    WriteSessionHead(w, *this);
+    w.writeUInt32(channel);
+    w.writeCounted(caller);
+    w.writeCounted(called);
     if (form == 1) {
         if (mode == 0 && !ised)
             return;
-        AppendUInt8(mode, packet);
+        w.writeUInt8(mode);
         const int extension = mode & 7;
         if (extension == 5 && ised) {
-            AppendUInt8(rst, packet);
+            w.writeUInt8(rst);
             if (frequency.size() == 7)
-                packet.append(frequency);
+                w.writeBytes(frequency);
         } else if (extension == 7) {
-            AppendUInt16(tolvan1, packet);
-            AppendUInt16(tolvan2, packet);
-            packet.append(QByteArray(16, '\0'));
+            w.writeUInt16(tolvan1);
+            w.writeUInt16(tolvan2);
+            w.writeZeros(16);
             if (tolvan3 != 0)
-                AppendUInt16(tolvan3, packet);
+                w.writeUInt16(tolvan3);
         }
     } else if (form == 2) {
-        AppendUInt8(mode, packet);
-        AppendUInt16(reserved, packet);
-        AppendUInt8(rst, packet);
-        packet.append(FixedField(frequency, 7));
-        AppendUInt16(tolvan1, packet);
-        AppendUInt16(tolvan2, packet);
-        AppendUInt16(tolvan3, packet);
-        for (quint8 p : payloads)
-            AppendUInt8(p, packet);
-        AppendUInt32(last, packet);
+        w.writeUInt8(mode);
+        w.writeUInt16(reserved);
+        w.writeUInt8(rst);
+        w.writeZeroPadded(frequency, 7);
+        w.writeUInt16(tolvan1);
+        w.writeUInt16(tolvan2);
+        w.writeUInt16(tolvan3);
+        w.writeBytes(payloads);
+        w.writeUInt32(last);
     }
 }
 
@@ -208,95 +189,89 @@ void P1ActivateChannel::Write(QByteArray& packet) const
 
 bool P1DeactivateChannel::Read(const QByteArray& packet, P1DeactivateChannel& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     rec.releaseCause = 0;
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.form) || !ReadUInt32(data, rec.session))
+    if (!ReadSessionHead(r, rec))
         return false;
-    ReadUInt8(data, rec.releaseCause);
+    r.readUInt8(rec.releaseCause);
     return true;
 }
 
 void P1DeactivateChannel::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(form, packet);
-    AppendUInt32(session, packet);
-    AppendUInt8(releaseCause, packet);
+    ByteWriter w(packet);
+    WriteSessionHead(w, *this);
+    w.writeUInt8(releaseCause);
 }
 
 // ---- SP ----
 
 bool P1ControlChannel::Read(const QByteArray& packet, P1ControlChannel& rec)
 {
-    QByteArray data = packet;
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.form) || !ReadUInt32(data, rec.session)
-        || !ReadUInt16(data, rec.param))
-        return false;
-    if (!rec.HasValue())
-        return true;
-
-    QByteArray v;
-    if (!ReadString(data, v))
+    ByteReader r(packet);
+    QByteArray block;
+    if (!ReadKindAndBlock(r, rec, rec.param, block))
         return false;
 
+    ByteReader v(block);
     switch (rec.param) {
     case SP_DTMF_TRANSLATE:
-        return ReadUInt8(v, rec.dtmfCode) && ReadUInt8(v, rec.dtmfMode) && ReadUInt16(v, rec.dtmfDuration);
+        return v.readUInt8(rec.dtmfCode) && v.readUInt8(rec.dtmfMode) && v.readUInt16(rec.dtmfDuration);
     case SP_TANGENTA:
     case SP_RADIO_POWER:
     case SP_RADIO_QUALITY:
     case SP_RADIO_SELF:
     case SP_RADIO_FLAGS_10:
     case SP_RADIO_RS:
-        return ReadUInt8(v, rec.radioFlags);
+        return v.readUInt8(rec.radioFlags);
     case SP_RADIO_MODIFY:
-        return ReadUInt32(v, rec.radioChan) && ReadFloat(v, rec.radioFreq);
+        return v.readUInt32(rec.radioChan) && v.readFloat(rec.radioFreq);
     case SP_MEDIA_MODIFY:
-        return ReadUInt8(v, rec.mediaFlags);
+        return v.readUInt8(rec.mediaFlags);
     case SP_REFER:
-        return ReadString(v, rec.forwardAddr);
+        return v.readCounted(rec.forwardAddr);
     case SP_VOICE_LEVEL:
-        return ReadFloat(v, rec.playLevel) && ReadFloat(v, rec.talkLevel);
+        return v.readFloat(rec.playLevel) && v.readFloat(rec.talkLevel);
     case SP_RADIO_RESERVE:
-        return ReadUInt8(v, rec.intf) && ReadUInt8(v, rec.chan);
+        return v.readUInt8(rec.intf) && v.readUInt8(rec.chan);
     case SP_RADIO_SELCAL:
-        return ReadUInt8(v, rec.radioFlags) && ReadString(v, rec.forwardAddr);
+        return v.readUInt8(rec.radioFlags) && v.readCounted(rec.forwardAddr);
     case SP_FILE_OPERATION:
-        return ReadString(v, rec.fileName);
+        return v.readCounted(rec.fileName);
     case SP_FILE_SEEK:
-        return ReadUInt32(v, rec.filePos);
+        return v.readUInt32(rec.filePos);
     case SP_RADIO_SQL:
     case SP_RADIO_RTE:
-        return ReadUInt8(v, rec.mode);
+        return v.readUInt8(rec.mode);
     case SP_RADIO_STANDBY:
-        return ReadUInt8(v, rec.standby);
+        return v.readUInt8(rec.standby);
     case SP_BUTTON_RGB:
-        if (!ReadUInt8(v, rec.red) || !ReadUInt8(v, rec.green) || !ReadUInt8(v, rec.blue))
+        if (!v.readUInt8(rec.red) || !v.readUInt8(rec.green) || !v.readUInt8(rec.blue))
             return false;
         rec.button = 0;
-        ReadUInt8(v, rec.button);
+        v.readUInt8(rec.button);
         return true;
     case SP_ENCODER_VALUE:
     case SP_ENCODER_VALUE_SHOW:
-        return ReadUInt8(v, rec.encoder) && ReadUInt8(v, rec.encoderValue[0]) && ReadUInt8(v, rec.encoderValue[1])
-            && ReadUInt8(v, rec.encoderValue[2]);
+        return v.readUInt8(rec.encoder) && v.readUInt8(rec.encoderValue[0]) && v.readUInt8(rec.encoderValue[1])
+            && v.readUInt8(rec.encoderValue[2]);
     case SP_MUTE:
         return true;
     case SP_VAD:
-        return ReadUInt8(v, rec.vadFlags) && ReadUInt16(v, rec.vadParam1) && ReadUInt16(v, rec.vadParam2)
-            && ReadUInt8(v, rec.vadParam3) && ReadUInt8(v, rec.vadParam4);
+        return v.readUInt8(rec.vadFlags) && v.readUInt16(rec.vadParam1) && v.readUInt16(rec.vadParam2)
+            && v.readUInt8(rec.vadParam3) && v.readUInt8(rec.vadParam4);
     case SP_PCM: {
-        if (!ReadUInt8(v, rec.pcmOn))
+        if (!v.readUInt8(rec.pcmOn))
             return false;
         quint16 duration = 20;
-        ReadUInt16(v, duration);
+        v.readUInt16(duration);
         rec.pcmDuration = qBound<quint16>(20, duration, 2000);
         return true;
     }
     case SP_MSG:
-        return ReadString(v, rec.msg);
+        return v.readCounted(rec.msg);
     case SP_ECHO:
-        return ReadUInt8(v, rec.echoMode);
+        return v.readUInt8(rec.echoMode);
     default:
         return true;
     }
@@ -304,19 +279,13 @@ bool P1ControlChannel::Read(const QByteArray& packet, P1ControlChannel& rec)
 
 void P1ControlChannel::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(form, packet);
-    AppendUInt32(session, packet);
-    AppendUInt16(param, packet);
-    if (!HasValue())
-        return;
-
-    QByteArray v;
+    QByteArray block;
+    ByteWriter v(block);
     switch (param) {
     case SP_DTMF_TRANSLATE:
-        AppendUInt8(dtmfCode, v);
-        AppendUInt8(dtmfMode, v);
-        AppendUInt16(dtmfDuration, v);
+        v.writeUInt8(dtmfCode);
+        v.writeUInt8(dtmfMode);
+        v.writeUInt16(dtmfDuration);
         break;
     case SP_TANGENTA:
     case SP_RADIO_POWER:
@@ -324,129 +293,114 @@ void P1ControlChannel::Write(QByteArray& packet) const
     case SP_RADIO_SELF:
     case SP_RADIO_FLAGS_10:
     case SP_RADIO_RS:
-        AppendUInt8(radioFlags, v);
+        v.writeUInt8(radioFlags);
         break;
     case SP_RADIO_MODIFY:
-        AppendUInt32(radioChan, v);
-        AppendFloat(radioFreq, v);
+        v.writeUInt32(radioChan);
+        v.writeFloat(radioFreq);
         break;
     case SP_MEDIA_MODIFY:
-        AppendUInt8(mediaFlags, v);
+        v.writeUInt8(mediaFlags);
         break;
     case SP_REFER:
-        AppendString(forwardAddr, v);
+        v.writeCounted(forwardAddr);
         break;
     case SP_VOICE_LEVEL:
-        AppendFloat(playLevel, v);
-        AppendFloat(talkLevel, v);
+        v.writeFloat(playLevel);
+        v.writeFloat(talkLevel);
         break;
     case SP_RADIO_RESERVE:
-        AppendUInt8(intf, v);
-        AppendUInt8(chan, v);
+        v.writeUInt8(intf);
+        v.writeUInt8(chan);
         break;
     case SP_RADIO_SELCAL:
-        AppendUInt8(radioFlags, v);
-        AppendString(forwardAddr, v);
+        v.writeUInt8(radioFlags);
+        v.writeCounted(forwardAddr);
         break;
     case SP_FILE_OPERATION:
-        AppendString(fileName, v);
+        v.writeCounted(fileName);
         break;
     case SP_FILE_SEEK:
-        AppendUInt32(filePos, v);
+        v.writeUInt32(filePos);
         break;
     case SP_RADIO_SQL:
     case SP_RADIO_RTE:
-        AppendUInt8(mode, v);
+        v.writeUInt8(mode);
         break;
     case SP_RADIO_STANDBY:
-        AppendUInt8(standby, v);
+        v.writeUInt8(standby);
         break;
     case SP_BUTTON_RGB:
-        AppendUInt8(red, v);
-        AppendUInt8(green, v);
-        AppendUInt8(blue, v);
-        AppendUInt8(button, v);
+        v.writeUInt8(red);
+        v.writeUInt8(green);
+        v.writeUInt8(blue);
+        v.writeUInt8(button);
         break;
     case SP_ENCODER_VALUE:
     case SP_ENCODER_VALUE_SHOW:
-        AppendUInt8(encoder, v);
-        for (quint8 b : encoderValue)
-            AppendUInt8(b, v);
-        break;
-    case SP_MUTE:
+        v.writeUInt8(encoder);
+        v.writeBytes(encoderValue);
         break;
     case SP_VAD:
-        AppendUInt8(vadFlags, v);
-        AppendUInt16(vadParam1, v);
-        AppendUInt16(vadParam2, v);
-        AppendUInt8(vadParam3, v);
-        AppendUInt8(vadParam4, v);
+        v.writeUInt8(vadFlags);
+        v.writeUInt16(vadParam1);
+        v.writeUInt16(vadParam2);
+        v.writeUInt8(vadParam3);
+        v.writeUInt8(vadParam4);
         break;
     case SP_PCM:
-        AppendUInt8(pcmOn, v);
-        AppendUInt16(pcmDuration, v);
+        v.writeUInt8(pcmOn);
+        v.writeUInt16(pcmDuration);
         break;
     case SP_MSG:
-        AppendString(msg, v);
+        v.writeCounted(msg);
         break;
     case SP_ECHO:
-        AppendUInt8(echoMode, v);
+        v.writeUInt8(echoMode);
         break;
-    default:
+    default: // SP_MUTE and kinds without a value
         break;
     }
-    AppendString(v, packet);
+    ByteWriter w(packet);
+    WriteKindAndBlock(w, *this, param, block);
 }
 
 // ---- MUX ----
 
 bool P1MuxChannel::Read(const QByteArray& packet, P1MuxChannel& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     rec.entries.clear();
     rec.operation = 0;
     rec.listen.clear();
     rec.talk.clear();
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.form) || !ReadUInt32(data, rec.session))
+    if (!ReadSessionHead(r, rec))
         return false;
     if (rec.form == 2) {
-        quint16 count = 0;
-        if (!ReadUInt16(data, count))
+        if (!ReadMuxEntries(r, rec.entries))
             return false;
-        for (int i = 0; i < count; ++i) {
-            P1MuxEntry entry;
-            if (!ReadUInt32(data, entry.session) || !ReadFloat(data, entry.gain))
-                return false;
-            rec.entries.append(entry);
-        }
-        ReadUInt8(data, rec.operation);
+        r.readUInt8(rec.operation);
         return true;
     }
     if (rec.form == 1)
-        return ReadUInt8(data, rec.levelA) && ReadUInt8(data, rec.levelB) && ReadIdList(data, rec.listen)
-            && ReadIdList(data, rec.talk);
+        return r.readUInt8(rec.levelA) && r.readUInt8(rec.levelB) && r.readIdList(rec.listen)
+            && r.readIdList(rec.talk);
     return true;
 }
 
 void P1MuxChannel::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(form, packet);
-    AppendUInt32(session, packet);
+    ByteWriter w(packet);
+    WriteSessionHead(w, *this);
     if (form == 2) {
-        const int count = entries.size() & 0xFFFF;
-        AppendUInt16(quint16(count), packet);
-        for (int i = 0; i < count; ++i) {
-            AppendUInt32(entries.at(i).session, packet);
-            AppendFloat(entries.at(i).gain, packet);
-        }
+        WriteMuxEntries(w, entries);
         if (operation == 1 || operation == 2)
-            AppendUInt8(operation, packet);
+            w.writeUInt8(operation);
     } else if (form == 1) {
-        AppendUInt8(levelA, packet);
-        AppendUInt8(levelB, packet);
-        AppendIdList(listen, packet);
-        AppendIdList(talk, packet);
+        w.writeUInt8(levelA);
+        w.writeUInt8(levelB);
+        w.writeIdList(listen);
+        w.writeIdList(talk);
     }
 }
 
@@ -454,79 +408,72 @@ void P1MuxChannel::Write(QByteArray& packet) const
 
 bool P1CMDRadioInfo::Read(const QByteArray& packet, P1CMDRadioInfo& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadUInt8(data, rec.radioFlags) && ReadFloat(data, rec.frequency)
-        && ReadUInt16(data, rec.port) && ReadString(data, rec.address);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && r.readUInt8(rec.radioFlags) && r.readFloat(rec.frequency)
+        && r.readUInt16(rec.port) && r.readCounted(rec.address);
 }
 
 void P1CMDRadioInfo::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(radioFlags, packet);
-    AppendFloat(frequency, packet);
-    AppendUInt16(port, packet);
-    AppendString(address, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(radioFlags);
+    w.writeFloat(frequency);
+    w.writeUInt16(port);
+    w.writeCounted(address);
 }
 
 // ---- STATS ----
 
 bool P1StatisticFix::Read(const QByteArray& packet, P1StatisticFix& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadUInt32(data, rec.chan_id) && ReadUInt8(data, rec.flags)
-        && ReadUInt64(data, rec.start) && ReadUInt32(data, rec.dur) && ReadString(data, rec.button)
-        && ReadString(data, rec.called);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && ReadStatisticFields(r, rec);
 }
 
 void P1StatisticFix::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt32(chan_id, packet);
-    AppendUInt8(flags, packet);
-    AppendUInt64(start, packet);
-    AppendUInt32(dur, packet);
-    AppendString(button, packet);
-    AppendString(called, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    WriteStatisticFields(w, *this);
 }
 
 // ---- DEV_CTL ----
 
 bool P1CMDDevCtlChange::Read(const QByteArray& packet, P1CMDDevCtlChange& rec)
 {
-    QByteArray data = packet;
-    if (!ReadHeader(data, rec.head) || !ReadString(data, rec.device) || !ReadUInt8(data, rec.event)
-        || !ReadUInt16(data, rec.count))
+    ByteReader r(packet);
+    if (!ReadDeviceEvent(r, rec))
         return false;
     if (rec.event == 1 || rec.event == 2)
-        return ReadUInt8(data, rec.r) && ReadUInt8(data, rec.g) && ReadUInt8(data, rec.b) && ReadUInt8(data, rec.pos);
+        return r.readUInt8(rec.r) && r.readUInt8(rec.g) && r.readUInt8(rec.b) && r.readUInt8(rec.pos);
     if (rec.event == 0) {
-        if (!ReadUInt8(data, rec.no) || !ReadUInt8(data, rec.min) || !ReadUInt8(data, rec.max))
+        if (!r.readUInt8(rec.no) || !r.readUInt8(rec.min) || !r.readUInt8(rec.max))
             return false;
         rec.val = 0;
-        ReadUInt8(data, rec.val);
+        r.readUInt8(rec.val);
     }
     return true;
 }
 
 void P1CMDDevCtlChange::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendString(device, packet);
-    AppendUInt8(event, packet);
+    ByteWriter w(packet);
+    WriteDeviceEvent(w, *this);
     if (event == 1 || event == 2) {
-        AppendUInt16(4, packet);
-        AppendUInt8(r, packet);
-        AppendUInt8(g, packet);
-        AppendUInt8(b, packet);
-        AppendUInt8(pos, packet);
+        w.writeUInt16(4);
+        w.writeUInt8(r);
+        w.writeUInt8(g);
+        w.writeUInt8(b);
+        w.writeUInt8(pos);
     } else if (event == 0) {
-        AppendUInt16(4, packet);
-        AppendUInt8(no, packet);
-        AppendUInt8(min, packet);
-        AppendUInt8(max, packet);
-        AppendUInt8(val, packet);
+        w.writeUInt16(4);
+        w.writeUInt8(no);
+        w.writeUInt8(min);
+        w.writeUInt8(max);
+        w.writeUInt8(val);
     } else {
-        AppendUInt16(0, packet);
+        w.writeUInt16(0);
     }
 }
 
@@ -534,39 +481,33 @@ void P1CMDDevCtlChange::Write(QByteArray& packet) const
 
 bool P1CMDGuiVersion::Read(const QByteArray& packet, P1CMDGuiVersion& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadUInt8(data, rec.major) && ReadUInt8(data, rec.minor)
-        && ReadUInt8(data, rec.patch) && ReadUInt16(data, rec.build) && ReadUInt8(data, rec.is64bit)
-        && ReadUInt8(data, rec.debug) && ReadUInt8(data, rec.status);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && ReadVersionFields(r, rec);
 }
 
 void P1CMDGuiVersion::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(major, packet);
-    AppendUInt8(minor, packet);
-    AppendUInt8(patch, packet);
-    AppendUInt16(build, packet);
-    AppendUInt8(is64bit, packet);
-    AppendUInt8(debug, packet);
-    AppendUInt8(status, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    WriteVersionFields(w, *this);
 }
 
 // ---- P2 forward ----
 
 bool P1CMDP2ForwardDynVar::Read(const QByteArray& packet, P1CMDP2ForwardDynVar& rec)
 {
-    QByteArray data = packet;
-    if (!ReadHeader(data, rec.head))
+    ByteReader r(packet);
+    if (!ReadHeader(r, rec.head))
         return false;
-    rec.body = data;
+    rec.body = r.readRest();
     return true;
 }
 
 void P1CMDP2ForwardDynVar::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    packet.append(body);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeBytes(body);
 }
 
 } // namespace P1Protocol

@@ -1,138 +1,91 @@
 #include "protocols/p1/p1codec.h"
 
-#include <cstring>
+#include <QtEndian>
 
 namespace P1Protocol {
 
 namespace {
 
-template <typename T>
-bool ReadLE(QByteArray& data, T& value)
+// Runs one read on the front of data and removes the bytes it took, also when it failed.
+template <typename Read>
+bool TakeFront(QByteArray& data, Read read)
 {
-    if (data.size() < int(sizeof(T)))
-        return false;
-    T v = 0;
-    for (int i = int(sizeof(T)) - 1; i >= 0; --i)
-        v = T((v << 8) | quint8(data.at(i)));
-    value = v;
-    data.remove(0, int(sizeof(T)));
-    return true;
+    ByteReader reader(data);
+    const bool ok = read(reader);
+    data.remove(0, reader.position());
+    return ok;
 }
 
 template <typename T>
-void AppendLE(T value, QByteArray& data)
+bool TakeValue(QByteArray& data, bool (ByteReader::*read)(T&), T& value)
 {
-    char bytes[sizeof(T)];
-    for (size_t i = 0; i < sizeof(T); ++i)
-        bytes[i] = char(quint8(quint64(value) >> (8 * i)));
-    data.append(bytes, int(sizeof(T)));
+    return TakeFront(data, [&](ByteReader& r) { return (r.*read)(value); });
 }
 
 } // namespace
 
-bool ReadUInt8(QByteArray& data, quint8& value) { return ReadLE(data, value); }
-bool ReadUInt16(QByteArray& data, quint16& value) { return ReadLE(data, value); }
-bool ReadUInt32(QByteArray& data, quint32& value) { return ReadLE(data, value); }
-bool ReadUInt64(QByteArray& data, quint64& value) { return ReadLE(data, value); }
-
-bool ReadFloat(QByteArray& data, float& value)
-{
-    quint32 bits = 0;
-    if (!ReadUInt32(data, bits))
-        return false;
-    std::memcpy(&value, &bits, sizeof(value));
-    return true;
-}
+bool ReadUInt8(QByteArray& data, quint8& value) { return TakeValue(data, &ByteReader::readUInt8, value); }
+bool ReadUInt16(QByteArray& data, quint16& value) { return TakeValue(data, &ByteReader::readUInt16, value); }
+bool ReadUInt32(QByteArray& data, quint32& value) { return TakeValue(data, &ByteReader::readUInt32, value); }
+bool ReadUInt64(QByteArray& data, quint64& value) { return TakeValue(data, &ByteReader::readUInt64, value); }
+bool ReadFloat(QByteArray& data, float& value) { return TakeValue(data, &ByteReader::readFloat, value); }
 
 bool ReadBytes(QByteArray& data, int n, QByteArray& value)
 {
-    if (n < 0 || data.size() < n)
-        return false;
-    value = data.left(n);
-    data.remove(0, n);
-    return true;
+    return TakeFront(data, [&](ByteReader& r) { return r.readBytes(n, value); });
 }
 
 bool ReadHeader(QByteArray& data, P1Header& head)
 {
-    return ReadUInt16(data, head.code) && ReadUInt32(data, head.cid) && ReadUInt32(data, head.mid);
+    return TakeFront(data, [&](ByteReader& r) { return ReadHeader(r, head); });
+}
+
+bool ReadHeader(ByteReader& reader, P1Header& head)
+{
+    return reader.readUInt16(head.code) && reader.readUInt32(head.cid) && reader.readUInt32(head.mid);
 }
 
 bool ReadString(QByteArray& data, QByteArray& value, bool shortForm, int elementSize)
 {
-    int count = 0;
-    if (shortForm) {
-        quint8 c = 0;
-        if (!ReadUInt8(data, c))
-            return false;
-        count = c;
-    } else {
-        quint16 c = 0;
-        if (!ReadUInt16(data, c))
-            return false;
-        count = c;
-    }
-    const int wanted = count * elementSize;
-    const int taken = qMin(wanted, data.size());
-    value = data.left(taken);
-    data.remove(0, taken);
-    return true;
+    const CountSize countSize = shortForm ? CountSize::OneByte : CountSize::TwoBytes;
+    return TakeFront(data, [&](ByteReader& r) { return r.readCounted(value, countSize, elementSize); });
 }
 
 bool ReadIdList(QByteArray& data, QVector<quint32>& ids)
 {
-    QByteArray bytes;
-    if (!ReadString(data, bytes, false, 4))
-        return false;
-    ids.clear();
-    for (int pos = 0; pos + 4 <= bytes.size(); pos += 4)
-        ids.append(readUInt32LE(bytes, pos));
-    return true;
+    return TakeFront(data, [&](ByteReader& r) { return r.readIdList(ids); });
 }
 
-void AppendUInt8(quint8 value, QByteArray& data) { data.append(char(value)); }
-void AppendUInt16(quint16 value, QByteArray& data) { AppendLE(value, data); }
-void AppendUInt32(quint32 value, QByteArray& data) { AppendLE(value, data); }
-void AppendUInt64(quint64 value, QByteArray& data) { AppendLE(value, data); }
-
-void AppendFloat(float value, QByteArray& data)
-{
-    quint32 bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    AppendUInt32(bits, data);
-}
+void AppendUInt8(quint8 value, QByteArray& data) { ByteWriter(data).writeUInt8(value); }
+void AppendUInt16(quint16 value, QByteArray& data) { ByteWriter(data).writeUInt16(value); }
+void AppendUInt32(quint32 value, QByteArray& data) { ByteWriter(data).writeUInt32(value); }
+void AppendUInt64(quint64 value, QByteArray& data) { ByteWriter(data).writeUInt64(value); }
+void AppendFloat(float value, QByteArray& data) { ByteWriter(data).writeFloat(value); }
 
 void WriteHeader(const P1Header& head, QByteArray& data)
 {
-    AppendUInt16(head.code, data);
-    AppendUInt32(head.cid, data);
-    AppendUInt32(head.mid, data);
+    ByteWriter writer(data);
+    WriteHeader(head, writer);
+}
+
+void WriteHeader(const P1Header& head, ByteWriter& writer)
+{
+    writer.writeUInt16(head.code);
+    writer.writeUInt32(head.cid);
+    writer.writeUInt32(head.mid);
 }
 
 void AppendString(const QByteArray& value, QByteArray& data, bool shortForm)
 {
-    const int count = shortForm ? (value.size() & 0xFF) : (value.size() & 0xFFFF);
-    if (shortForm)
-        AppendUInt8(quint8(count), data);
-    else
-        AppendUInt16(quint16(count), data);
-    data.append(value.constData(), count);
+    ByteWriter(data).writeCounted(value, shortForm ? CountSize::OneByte : CountSize::TwoBytes);
 }
 
-void AppendIdList(const QVector<quint32>& ids, QByteArray& data)
-{
-    const int count = ids.size() & 0xFFFF;
-    AppendUInt16(quint16(count), data);
-    for (int i = 0; i < count; ++i)
-        AppendUInt32(ids.at(i), data);
-}
+void AppendIdList(const QVector<quint32>& ids, QByteArray& data) { ByteWriter(data).writeIdList(ids); }
 
 QByteArray BuildPacket(quint16 code, P1CID cid, quint32 mid, const QByteArray& body)
 {
-    QByteArray packet(P1HeaderSize, '\0');
-    putUInt16LE(packet, code, 0);
-    putUInt32LE(packet, cid, 2);
-    putUInt32LE(packet, mid, 6);
+    QByteArray packet;
+    WriteHeader(P1Header{code, cid, mid}, packet);
     packet.append(body);
     return packet;
 }
@@ -141,39 +94,36 @@ QByteArray BuildPacket(quint16 code, P1CID cid, quint32 mid, const QByteArray& b
 
 quint16 readUInt16LE(const QByteArray& data, int pos)
 {
-    return quint16(quint8(data.at(pos)) | (quint8(data.at(pos + 1)) << 8));
+    return qFromLittleEndian<quint16>(data.constData() + pos);
 }
 
 quint32 readUInt32LE(const QByteArray& data, int pos)
 {
-    return quint32(quint8(data.at(pos))) | (quint32(quint8(data.at(pos + 1))) << 8)
-        | (quint32(quint8(data.at(pos + 2))) << 16) | (quint32(quint8(data.at(pos + 3))) << 24);
+    return qFromLittleEndian<quint32>(data.constData() + pos);
 }
 
-void putUInt16LE(QByteArray& data, quint16 value, int pos)
+namespace {
+
+template <typename T>
+void PutLE(QByteArray& data, T value, int pos)
 {
-    if (data.size() < pos + 2)
-        data.append(QByteArray(pos + 2 - data.size(), '\0'));
-    data[pos] = char(value & 0xFF);
-    data[pos + 1] = char(value >> 8);
+    const int end = pos + int(sizeof(T));
+    if (data.size() < end)
+        data.append(QByteArray(end - data.size(), '\0'));
+    qToLittleEndian(value, data.data() + pos);
 }
 
-void putUInt32LE(QByteArray& data, quint32 value, int pos)
-{
-    if (data.size() < pos + 4)
-        data.append(QByteArray(pos + 4 - data.size(), '\0'));
-    for (int i = 0; i < 4; ++i)
-        data[pos + i] = char((value >> (8 * i)) & 0xFF);
-}
+} // namespace
+
+void putUInt16LE(QByteArray& data, quint16 value, int pos) { PutLE(data, value, pos); }
+void putUInt32LE(QByteArray& data, quint32 value, int pos) { PutLE(data, value, pos); }
 
 QString textFromZeroPadded(const QByteArray& data)
 {
-    const int zero = data.indexOf('\0');
-    return QString::fromLatin1(zero < 0 ? data : data.left(zero));
+    return QString::fromLatin1(ByteReader::upToFirstZero(data));
 }
 
 QString utf8TextFromZeroPadded(const QByteArray& data)
 {
-    const int zero = data.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? data : data.left(zero));
+    return QString::fromUtf8(ByteReader::upToFirstZero(data));
 }

@@ -5,10 +5,13 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include "protocols/bytereader.h"
+#include "protocols/bytewriter.h"
+
 // Primitive encodings of P1: little-endian integers and floats, strings with a u8 or u16
 // byte count, id lists with a u16 element count. Every reader takes its item from the front
 // of the array and removes it; false means too few bytes were left, and the array is then
-// of no further use.
+// of no further use. They wrap ByteReader and ByteWriter, which the records use directly.
 namespace P1Protocol {
 
 typedef quint32 P1CID;
@@ -38,6 +41,7 @@ bool ReadFloat(QByteArray& data, float& value);
 // Exactly n bytes; false when fewer remain.
 bool ReadBytes(QByteArray& data, int n, QByteArray& value);
 bool ReadHeader(QByteArray& data, P1Header& head);
+bool ReadHeader(ByteReader& reader, P1Header& head);
 // A u8 (short form) or u16 count, then count x elementSize bytes. A count larger than what
 // remains yields the remaining bytes; false only when the count itself is missing.
 bool ReadString(QByteArray& data, QByteArray& value, bool shortForm = false, int elementSize = 1);
@@ -50,6 +54,7 @@ void AppendUInt32(quint32 value, QByteArray& data);
 void AppendUInt64(quint64 value, QByteArray& data);
 void AppendFloat(float value, QByteArray& data);
 void WriteHeader(const P1Header& head, QByteArray& data);
+void WriteHeader(const P1Header& head, ByteWriter& writer);
 // The count is the size modulo 256 (short form) or 65536, and exactly that many bytes
 // follow, so an oversized value is cut and the packet stays consistent.
 void AppendString(const QByteArray& value, QByteArray& data, bool shortForm = false);

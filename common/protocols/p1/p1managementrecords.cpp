@@ -4,138 +4,146 @@ namespace P1Protocol {
 
 bool P1SetupControlRequest::Read(const QByteArray& packet, P1SetupControlRequest& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadUInt8(data, rec.setupType) && ReadUInt8(data, rec.operation)
-        && ReadString(data, rec.name);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && r.readUInt8(rec.setupType) && r.readUInt8(rec.operation)
+        && r.readCounted(rec.name);
 }
 
 void P1SetupControlRequest::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(setupType, packet);
-    AppendUInt8(operation, packet);
-    AppendString(name, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(setupType);
+    w.writeUInt8(operation);
+    w.writeCounted(name);
 }
 
 bool P1SetupControlReply::Read(const QByteArray& packet, P1SetupControlReply& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadUInt32(data, rec.version);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && r.readUInt32(rec.version);
 }
 
 void P1SetupControlReply::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt32(version, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt32(version);
 }
 
 bool P1UploadRequest::Read(const QByteArray& packet, P1UploadRequest& rec)
 {
-    QByteArray data = packet;
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.setupType) || !ReadUInt32(data, rec.version)
-        || !ReadUInt32(data, rec.chunkIndex) || !ReadUInt32(data, rec.chunkCount) || !ReadUInt32(data, rec.fileSize))
+    ByteReader r(packet);
+    if (!ReadHeader(r, rec.head) || !r.readUInt8(rec.setupType) || !r.readUInt32(rec.version)
+        || !r.readUInt32(rec.chunkIndex) || !r.readUInt32(rec.chunkCount) || !r.readUInt32(rec.fileSize))
         return false;
-    rec.data = data;
+    rec.data = r.readRest();
     return true;
 }
 
 void P1UploadRequest::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(setupType, packet);
-    AppendUInt32(version, packet);
-    AppendUInt32(chunkIndex, packet);
-    AppendUInt32(chunkCount, packet);
-    AppendUInt32(fileSize, packet);
-    packet.append(data);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(setupType);
+    w.writeUInt32(version);
+    w.writeUInt32(chunkIndex);
+    w.writeUInt32(chunkCount);
+    w.writeUInt32(fileSize);
+    w.writeBytes(data);
 }
 
 bool P1UploadReply::Read(const QByteArray& packet, P1UploadReply& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadUInt8(data, rec.setupType) && ReadUInt32(data, rec.received)
-        && ReadUInt32(data, rec.fileIndex);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && r.readUInt8(rec.setupType) && r.readUInt32(rec.received)
+        && r.readUInt32(rec.fileIndex);
 }
 
 void P1UploadReply::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(setupType, packet);
-    AppendUInt32(received, packet);
-    AppendUInt32(fileIndex, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(setupType);
+    w.writeUInt32(received);
+    w.writeUInt32(fileIndex);
 }
 
 bool P1AppControlRequest::Read(const QByteArray& packet, P1AppControlRequest& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     rec.argument.clear();
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.action))
+    if (!ReadHeader(r, rec.head) || !r.readUInt8(rec.action))
         return false;
-    ReadString(data, rec.argument);
+    r.readCounted(rec.argument);
     return true;
 }
 
 void P1AppControlRequest::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(action, packet);
-    AppendString(argument, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(action);
+    w.writeCounted(argument);
 }
 
 bool P1IPDefineRequest::Read(const QByteArray& packet, P1IPDefineRequest& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadString(data, rec.address) && ReadString(data, rec.intf);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && r.readCounted(rec.address) && r.readCounted(rec.intf);
 }
 
 void P1IPDefineRequest::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendString(address, packet);
-    AppendString(intf, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeCounted(address);
+    w.writeCounted(intf);
 }
 
 bool P1ReferRequest::Read(const QByteArray& packet, P1ReferRequest& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     rec.description.clear();
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.kind) || !ReadString(data, rec.target))
+    if (!ReadHeader(r, rec.head) || !r.readUInt8(rec.kind) || !r.readCounted(rec.target))
         return false;
-    ReadString(data, rec.description);
+    r.readCounted(rec.description);
     return true;
 }
 
 void P1ReferRequest::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(kind, packet);
-    AppendString(target, packet);
-    AppendString(description, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(kind);
+    w.writeCounted(target);
+    w.writeCounted(description);
 }
 
 bool P1TolvanTunnel::Read(const QByteArray& packet, P1TolvanTunnel& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     rec.hasUser = false;
     rec.user = 0;
     rec.embedded.clear();
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.kind))
+    if (!ReadHeader(r, rec.head) || !r.readUInt8(rec.kind))
         return false;
-    rec.embedded = data;
+    rec.embedded = r.readRest();
     if (rec.kind == TOLVAN_SESLIST)
-        rec.hasUser = ReadUInt16(data, rec.user);
+        rec.hasUser = ByteReader(rec.embedded).readUInt16(rec.user);
     return true;
 }
 
 void P1TolvanTunnel::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(kind, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(kind);
     if (kind == TOLVAN_SESLIST) {
         if (hasUser)
-            AppendUInt16(user, packet);
+            w.writeUInt16(user);
     } else {
-        packet.append(embedded);
+        w.writeBytes(embedded);
     }
 }
 

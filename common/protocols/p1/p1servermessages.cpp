@@ -1,105 +1,112 @@
 #include "protocols/p1/p1servermessages.h"
 
+#include "protocols/p1/p1recordfields.h"
+
 namespace P1Protocol {
 
 // ---- result ----
 
 bool P1Result::Read(const QByteArray& packet, P1Result& rec)
 {
-    QByteArray data = packet;
-    if (!ReadHeader(data, rec.head) || !ReadUInt32(data, rec.result))
+    ByteReader r(packet);
+    if (!ReadHeader(r, rec.head) || !r.readUInt32(rec.result))
         return false;
-    rec.text = data;
+    rec.text = r.readRest();
     return true;
 }
 
 void P1Result::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt32(result, packet);
-    packet.append(text);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt32(result);
+    w.writeBytes(text);
 }
 
 // ---- panel form chunk ----
 
 bool P1UISetupChunk::Read(const QByteArray& packet, P1UISetupChunk& rec)
 {
-    QByteArray data = packet;
-    if (!ReadHeader(data, rec.head) || !ReadUInt32(data, rec.chunkNumber) || !ReadUInt32(data, rec.chunkCount)
-        || !ReadUInt32(data, rec.totalSize))
+    ByteReader r(packet);
+    if (!ReadHeader(r, rec.head) || !r.readUInt32(rec.chunkNumber) || !r.readUInt32(rec.chunkCount)
+        || !r.readUInt32(rec.totalSize))
         return false;
-    rec.data = data;
+    rec.data = r.readRest();
     return true;
 }
 
 void P1UISetupChunk::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt32(chunkNumber, packet);
-    AppendUInt32(chunkCount, packet);
-    AppendUInt32(totalSize, packet);
-    packet.append(data);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt32(chunkNumber);
+    w.writeUInt32(chunkCount);
+    w.writeUInt32(totalSize);
+    w.writeBytes(data);
 }
 
 // ---- configure operation ----
 
 bool P1ConfigureOperation::Read(const QByteArray& packet, P1ConfigureOperation& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadUInt8(data, rec.setupType) && ReadUInt8(data, rec.status);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && r.readUInt8(rec.setupType) && r.readUInt8(rec.status);
 }
 
 void P1ConfigureOperation::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(setupType, packet);
-    AppendUInt8(status, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(setupType);
+    w.writeUInt8(status);
 }
 
 // ---- address status ----
 
 bool P1StatusAddress::Read(const QByteArray& packet, P1StatusAddress& rec)
 {
-    QByteArray data = packet;
-    if (!ReadHeader(data, rec.head) || !ReadString(data, rec.address) || !ReadUInt8(data, rec.status))
+    ByteReader r(packet);
+    if (!ReadHeader(r, rec.head) || !r.readCounted(rec.address) || !r.readUInt8(rec.status))
         return false;
     for (QByteArray& text : rec.texts)
-        if (!ReadString(data, text))
+        if (!r.readCounted(text))
             return false;
     return true;
 }
 
 void P1StatusAddress::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendString(address, packet);
-    AppendUInt8(status, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeCounted(address);
+    w.writeUInt8(status);
     for (const QByteArray& text : texts)
-        AppendString(text, packet);
+        w.writeCounted(text);
 }
 
 // ---- network status ----
 
 bool P1MSGNetworkStatus::Read(const QByteArray& packet, P1MSGNetworkStatus& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadString(data, rec.hwAddress) && ReadString(data, rec.name)
-        && ReadUInt8(data, rec.flags);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && r.readCounted(rec.hwAddress) && r.readCounted(rec.name)
+        && r.readUInt8(rec.flags);
 }
 
 void P1MSGNetworkStatus::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendString(hwAddress, packet);
-    AppendString(name, packet);
-    AppendUInt8(flags, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeCounted(hwAddress);
+    w.writeCounted(name);
+    w.writeUInt8(flags);
 }
 
 // ---- session status ----
 
 bool P1StatusChannel::Read(const QByteArray& packet, P1StatusChannel& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     rec.listen.clear();
     rec.talk.clear();
     rec.mixer.clear();
@@ -108,162 +115,132 @@ bool P1StatusChannel::Read(const QByteArray& packet, P1StatusChannel& rec)
     rec.list1.fill(255);
     rec.list2.fill(255);
     rec.value1 = rec.value2 = 0;
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.form) || !ReadUInt32(data, rec.session)
-        || !ReadUInt32(data, rec.channel) || !ReadUInt8(data, rec.mediaStatus) || !ReadString(data, rec.me, true)
-        || !ReadUInt8(data, rec.sigStatus) || !ReadUInt8(data, rec.cause) || !ReadString(data, rec.caller)
-        || !ReadString(data, rec.called))
+    if (!ReadSessionHead(r, rec) || !r.readUInt32(rec.channel) || !r.readUInt8(rec.mediaStatus)
+        || !r.readCounted(rec.me, CountSize::OneByte) || !r.readUInt8(rec.sigStatus) || !r.readUInt8(rec.cause)
+        || !r.readCounted(rec.caller) || !r.readCounted(rec.called))
         return false;
 
     if (rec.form != 2)
-        return ReadIdList(data, rec.listen) && ReadIdList(data, rec.talk);
+        return r.readIdList(rec.listen) && r.readIdList(rec.talk);
 
-    quint16 count = 0;
-    if (!ReadUInt16(data, count))
+    if (!ReadMuxEntries(r, rec.mixer))
         return false;
-    for (int i = 0; i < count; ++i) {
-        P1MuxEntry entry;
-        if (!ReadUInt32(data, entry.session) || !ReadFloat(data, entry.gain))
-            return false;
-        rec.mixer.append(entry);
-    }
     // Everything after the entries is optional; no mode byte means the session has no mode.
-    if (!ReadUInt8(data, rec.mode))
+    if (!r.readUInt8(rec.mode))
         return true;
     rec.hasMode = true;
-    QByteArray l1, l2;
-    if (ReadBytes(data, 10, l1)) {
-        for (int i = 0; i < 10; ++i)
-            rec.list1[size_t(i)] = quint8(l1.at(i));
-        if (ReadBytes(data, 10, l2)) {
-            for (int i = 0; i < 10; ++i)
-                rec.list2[size_t(i)] = quint8(l2.at(i));
-            if (ReadUInt32(data, rec.value1))
-                ReadUInt32(data, rec.value2);
-        }
-    }
+    if (r.readBytes(rec.list1) && r.readBytes(rec.list2) && r.readUInt32(rec.value1))
+        r.readUInt32(rec.value2);
     return true;
 }
 
 void P1StatusChannel::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(form, packet);
-    AppendUInt32(session, packet);
-    AppendUInt32(channel, packet);
-    AppendUInt8(mediaStatus, packet);
-    AppendString(me, packet, true);
-    AppendUInt8(sigStatus, packet);
-    AppendUInt8(cause, packet);
-    AppendString(caller, packet);
-    AppendString(called, packet);
+    ByteWriter w(packet);
+    WriteSessionHead(w, *this);
+    w.writeUInt32(channel);
+    w.writeUInt8(mediaStatus);
+    w.writeCounted(me, CountSize::OneByte);
+    w.writeUInt8(sigStatus);
+    w.writeUInt8(cause);
+    w.writeCounted(caller);
+    w.writeCounted(called);
     if (form != 2) {
-        AppendIdList(listen, packet);
-        AppendIdList(talk, packet);
+        w.writeIdList(listen);
+        w.writeIdList(talk);
         return;
     }
-    const int count = mixer.size() & 0xFFFF;
-    AppendUInt16(quint16(count), packet);
-    for (int i = 0; i < count; ++i) {
-        AppendUInt32(mixer.at(i).session, packet);
-        AppendFloat(mixer.at(i).gain, packet);
-    }
+    WriteMuxEntries(w, mixer);
     if (!hasMode)
         return;
-    AppendUInt8(mode, packet);
-    for (quint8 v : list1)
-        AppendUInt8(v, packet);
-    for (quint8 v : list2)
-        AppendUInt8(v, packet);
-    AppendUInt32(value1, packet);
-    AppendUInt32(value2, packet);
+    w.writeUInt8(mode);
+    w.writeBytes(list1);
+    w.writeBytes(list2);
+    w.writeUInt32(value1);
+    w.writeUInt32(value2);
 }
 
 // ---- session information ----
 
 bool P1InfoChannel::Read(const QByteArray& packet, P1InfoChannel& rec)
 {
-    QByteArray data = packet;
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.form) || !ReadUInt32(data, rec.session)
-        || !ReadUInt16(data, rec.kind))
-        return false;
-    if (!rec.HasValue())
-        return true;
-
-    QByteArray v;
-    if (!ReadString(data, v))
+    ByteReader r(packet);
+    QByteArray block;
+    if (!ReadKindAndBlock(r, rec, rec.kind, block))
         return false;
 
+    ByteReader v(block);
     switch (rec.kind) {
     case INFO_DTMF:
-        return ReadUInt8(v, rec.dtmf) && ReadUInt8(v, rec.dtmfMode) && ReadUInt16(v, rec.dtmfDur);
+        return v.readUInt8(rec.dtmf) && v.readUInt8(rec.dtmfMode) && v.readUInt16(rec.dtmfDur);
     case INFO_RADIO_FLAGS:
-        if (!ReadUInt8(v, rec.radioFlags))
+        if (!v.readUInt8(rec.radioFlags))
             return false;
         if (rec.form != 2) {
             rec.radioFlags2 = 1;
             rec.li = 0;
             return true;
         }
-        return ReadUInt8(v, rec.radioFlags2) && ReadUInt16(v, rec.li);
+        return v.readUInt8(rec.radioFlags2) && v.readUInt16(rec.li);
     case INFO_RADIO_INFO:
-        return ReadUInt32(v, rec.ch) && ReadFloat(v, rec.frq) && ReadUInt8(v, rec.sql) && ReadUInt8(v, rec.rte);
+        return v.readUInt32(rec.ch) && v.readFloat(rec.frq) && v.readUInt8(rec.sql) && v.readUInt8(rec.rte);
     case INFO_RADIO_QUALITY:
-        return ReadFloat(v, rec.q);
+        return v.readFloat(rec.q);
     case INFO_PLAYER:
-        return ReadUInt8(v, rec.playerFlags);
+        return v.readUInt8(rec.playerFlags);
     case INFO_HOLD:
-        return ReadUInt8(v, rec.hold);
+        return v.readUInt8(rec.hold);
     case INFO_MEDIA_POWER:
-        return ReadFloat(v, rec.plr) && ReadFloat(v, rec.tlr);
+        return v.readFloat(rec.plr) && v.readFloat(rec.tlr);
     case INFO_GW_RC:
-        return ReadUInt8(v, rec.rcIntf) && ReadUInt8(v, rec.rcChan);
+        return v.readUInt8(rec.rcIntf) && v.readUInt8(rec.rcChan);
     case INFO_RADIO_SELCAL:
-        return ReadString(v, rec.callid);
+        return v.readCounted(rec.callid);
     case INFO_FILE:
-        return ReadUInt32(v, rec.fileSize) && ReadUInt8(v, rec.fileOperation) && ReadString(v, rec.fileName);
+        return v.readUInt32(rec.fileSize) && v.readUInt8(rec.fileOperation) && v.readCounted(rec.fileName);
     case INFO_STANDBY:
-        return ReadUInt8(v, rec.standbyC) && ReadUInt8(v, rec.standbyGrp);
+        return v.readUInt8(rec.standbyC) && v.readUInt8(rec.standbyGrp);
     case INFO_BUTTON_SET: {
         quint8 k = 0;
-        return ReadUInt8(v, k) && ReadBytes(v, 2 * k, rec.buttonEntries);
+        return v.readUInt8(k) && v.readBytes(2 * k, rec.buttonEntries);
     }
     case INFO_ENCODER_SET: {
         quint8 k = 0;
-        return ReadUInt8(v, k) && ReadBytes(v, 3 * k, rec.encoderEntries);
+        return v.readUInt8(k) && v.readBytes(3 * k, rec.encoderEntries);
     }
     case INFO_BUTTON_STATUS:
-        if (!ReadUInt8(v, rec.buttonId) || !ReadUInt8(v, rec.buttonFlags))
+        if (!v.readUInt8(rec.buttonId) || !v.readUInt8(rec.buttonFlags))
             return false;
-        rec.colourPresent = ReadUInt8(v, rec.r) && ReadUInt8(v, rec.g) && ReadUInt8(v, rec.b);
+        rec.colourPresent = v.readUInt8(rec.r) && v.readUInt8(rec.g) && v.readUInt8(rec.b);
         return true;
     case INFO_ENCODER_STATUS:
         for (quint8& b : rec.encoderStatus)
-            if (!ReadUInt8(v, b))
+            if (!v.readUInt8(b))
                 return false;
         return true;
     case INFO_POWER_STATUS:
-        return ReadUInt8(v, rec.powerInd);
+        return v.readUInt8(rec.powerInd);
     case INFO_DISPLAY_STATUS:
-        return ReadUInt8(v, rec.displayInd);
+        return v.readUInt8(rec.displayInd);
     case INFO_DEV_PLACE_STATUS:
-        return ReadUInt8(v, rec.placeInd);
+        return v.readUInt8(rec.placeInd);
     case INFO_ENCODER_CLICK:
-        return ReadUInt8(v, rec.encoderClick);
+        return v.readUInt8(rec.encoderClick);
     case INFO_MUTE_CLICK:
-        return ReadUInt8(v, rec.muteClick);
+        return v.readUInt8(rec.muteClick);
     case INFO_VAD:
-        return ReadUInt8(v, rec.vad);
+        return v.readUInt8(rec.vad);
     case INFO_REFER_STATUS:
-        return ReadUInt8(v, rec.referState) && ReadString(v, rec.referAddr) && ReadString(v, rec.referDesc);
+        return v.readUInt8(rec.referState) && v.readCounted(rec.referAddr) && v.readCounted(rec.referDesc);
     case INFO_PCM_VOICE:
-        return ReadString(v, rec.voice);
+        return v.readCounted(rec.voice);
     case INFO_TOLVAN_USER:
-        if (!ReadString(v, rec.tolvanRef) || !ReadUInt16(v, rec.tolvanId))
+        if (!v.readCounted(rec.tolvanRef) || !v.readUInt16(rec.tolvanId))
             return false;
-        rec.tolvanProtocolPresent = ReadUInt8(v, rec.tolvanProtocol) && ReadUInt16(v, rec.tolvanPort);
+        rec.tolvanProtocolPresent = v.readUInt8(rec.tolvanProtocol) && v.readUInt16(rec.tolvanPort);
         return true;
     case INFO_MSG:
-        return ReadString(v, rec.msg);
+        return v.readCounted(rec.msg);
     default:
         return true;
     }
@@ -271,163 +248,159 @@ bool P1InfoChannel::Read(const QByteArray& packet, P1InfoChannel& rec)
 
 void P1InfoChannel::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(form, packet);
-    AppendUInt32(session, packet);
-    AppendUInt16(kind, packet);
-    if (!HasValue())
-        return;
-
-    QByteArray v;
+    QByteArray block;
+    ByteWriter v(block);
     switch (kind) {
     case INFO_DTMF:
-        AppendUInt8(dtmf, v);
-        AppendUInt8(dtmfMode, v);
-        AppendUInt16(dtmfDur, v);
+        v.writeUInt8(dtmf);
+        v.writeUInt8(dtmfMode);
+        v.writeUInt16(dtmfDur);
         break;
     case INFO_RADIO_FLAGS:
-        AppendUInt8(radioFlags, v);
+        v.writeUInt8(radioFlags);
         if (form == 2) {
-            AppendUInt8(radioFlags2, v);
-            AppendUInt16(li, v);
+            v.writeUInt8(radioFlags2);
+            v.writeUInt16(li);
         }
         break;
     case INFO_RADIO_INFO:
-        AppendUInt32(ch, v);
-        AppendFloat(frq, v);
-        AppendUInt8(sql, v);
-        AppendUInt8(rte, v);
+        v.writeUInt32(ch);
+        v.writeFloat(frq);
+        v.writeUInt8(sql);
+        v.writeUInt8(rte);
         break;
     case INFO_RADIO_QUALITY:
-        AppendFloat(q, v);
+        v.writeFloat(q);
         break;
     case INFO_PLAYER:
-        AppendUInt8(playerFlags, v);
+        v.writeUInt8(playerFlags);
         break;
     case INFO_HOLD:
-        AppendUInt8(hold, v);
+        v.writeUInt8(hold);
         break;
     case INFO_MEDIA_POWER:
-        AppendFloat(plr, v);
-        AppendFloat(tlr, v);
+        v.writeFloat(plr);
+        v.writeFloat(tlr);
         break;
     case INFO_GW_RC:
-        AppendUInt8(rcIntf, v);
-        AppendUInt8(rcChan, v);
+        v.writeUInt8(rcIntf);
+        v.writeUInt8(rcChan);
         break;
     case INFO_RADIO_SELCAL:
-        AppendString(callid, v);
+        v.writeCounted(callid);
         break;
     case INFO_FILE:
-        AppendUInt32(fileSize, v);
-        AppendUInt8(fileOperation, v);
-        AppendString(fileName, v);
+        v.writeUInt32(fileSize);
+        v.writeUInt8(fileOperation);
+        v.writeCounted(fileName);
         break;
     case INFO_STANDBY:
-        AppendUInt8(standbyC, v);
-        AppendUInt8(standbyGrp, v);
+        v.writeUInt8(standbyC);
+        v.writeUInt8(standbyGrp);
         break;
     case INFO_BUTTON_SET: {
         const int k = qMin(buttonEntries.size() / 2, 255);
-        AppendUInt8(quint8(k), v);
-        v.append(buttonEntries.left(2 * k));
+        v.writeUInt8(quint8(k));
+        v.writeBytes(buttonEntries.left(2 * k));
         break;
     }
     case INFO_ENCODER_SET: {
         const int k = qMin(encoderEntries.size() / 3, 255);
-        AppendUInt8(quint8(k), v);
-        v.append(encoderEntries.left(3 * k));
+        v.writeUInt8(quint8(k));
+        v.writeBytes(encoderEntries.left(3 * k));
         break;
     }
     case INFO_BUTTON_STATUS:
-        AppendUInt8(buttonId, v);
-        AppendUInt8(buttonFlags, v);
+        v.writeUInt8(buttonId);
+        v.writeUInt8(buttonFlags);
         if (colourPresent) {
-            AppendUInt8(r, v);
-            AppendUInt8(g, v);
-            AppendUInt8(b, v);
+            v.writeUInt8(r);
+            v.writeUInt8(g);
+            v.writeUInt8(b);
         }
         break;
     case INFO_ENCODER_STATUS:
-        for (quint8 b : encoderStatus)
-            AppendUInt8(b, v);
+        v.writeBytes(encoderStatus);
         break;
     case INFO_POWER_STATUS:
-        AppendUInt8(powerInd, v);
+        v.writeUInt8(powerInd);
         break;
     case INFO_DISPLAY_STATUS:
-        AppendUInt8(displayInd, v);
+        v.writeUInt8(displayInd);
         break;
     case INFO_DEV_PLACE_STATUS:
-        AppendUInt8(placeInd, v);
+        v.writeUInt8(placeInd);
         break;
     case INFO_ENCODER_CLICK:
-        AppendUInt8(encoderClick, v);
+        v.writeUInt8(encoderClick);
         break;
     case INFO_MUTE_CLICK:
-        AppendUInt8(muteClick, v);
+        v.writeUInt8(muteClick);
         break;
     case INFO_VAD:
-        AppendUInt8(vad, v);
+        v.writeUInt8(vad);
         break;
     case INFO_REFER_STATUS:
-        AppendUInt8(referState, v);
-        AppendString(referAddr, v);
-        AppendString(referDesc, v);
+        v.writeUInt8(referState);
+        v.writeCounted(referAddr);
+        v.writeCounted(referDesc);
         break;
     case INFO_PCM_VOICE:
-        AppendString(voice, v);
+        v.writeCounted(voice);
         break;
     case INFO_TOLVAN_USER:
-        AppendString(tolvanRef, v);
-        AppendUInt16(tolvanId, v);
+        v.writeCounted(tolvanRef);
+        v.writeUInt16(tolvanId);
         if (tolvanProtocolPresent) {
-            AppendUInt8(tolvanProtocol, v);
-            AppendUInt16(tolvanPort, v);
+            v.writeUInt8(tolvanProtocol);
+            v.writeUInt16(tolvanPort);
         }
         break;
     case INFO_MSG:
-        AppendString(msg, v);
+        v.writeCounted(msg);
         break;
     default:
         break;
     }
-    AppendString(v, packet);
+    ByteWriter w(packet);
+    WriteKindAndBlock(w, *this, kind, block);
 }
 
 // ---- device control status and info ----
 
 bool P1MSGDevCtlStatus::Read(const QByteArray& packet, P1MSGDevCtlStatus& rec)
 {
-    QByteArray data = packet;
-    return ReadHeader(data, rec.head) && ReadUInt8(data, rec.status) && ReadString(data, rec.device);
+    ByteReader r(packet);
+    return ReadHeader(r, rec.head) && r.readUInt8(rec.status) && r.readCounted(rec.device);
 }
 
 void P1MSGDevCtlStatus::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(status, packet);
-    AppendString(device, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(status);
+    w.writeCounted(device);
 }
 
 bool P1MSGDevCtlInfo::Read(const QByteArray& packet, P1MSGDevCtlInfo& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     rec.values.clear();
-    if (!ReadHeader(data, rec.head) || !ReadString(data, rec.device) || !ReadUInt8(data, rec.event)
-        || !ReadUInt16(data, rec.count))
+    if (!ReadDeviceEvent(r, rec))
         return false;
     switch (rec.event) {
-    case 0:
-        if (!ReadBytes(data, 4, rec.values))
+    case 0: {
+        if (!r.readBytes(4, rec.values))
             return false;
-        if (!data.isEmpty())
-            rec.values.append(data.at(0));
+        QByteArray fifth;
+        if (r.readBytes(1, fifth))
+            rec.values.append(fifth);
         return true;
+    }
     case 1:
-        return ReadBytes(data, 4, rec.values);
+        return r.readBytes(4, rec.values);
     case 2:
-        return ReadBytes(data, 1, rec.values);
+        return r.readBytes(1, rec.values);
     default:
         return true;
     }
@@ -435,52 +408,53 @@ bool P1MSGDevCtlInfo::Read(const QByteArray& packet, P1MSGDevCtlInfo& rec)
 
 void P1MSGDevCtlInfo::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendString(device, packet);
-    AppendUInt8(event, packet);
-    AppendString(values, packet);
+    ByteWriter w(packet);
+    WriteDeviceEvent(w, *this);
+    w.writeCounted(values);
 }
 
 // ---- GUI status indicator ----
 
 bool P1MSGGuiStatusIndicator::Read(const QByteArray& packet, P1MSGGuiStatusIndicator& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     rec.text2.clear();
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.kind) || !ReadString(data, rec.text))
+    if (!ReadHeader(r, rec.head) || !r.readUInt8(rec.kind) || !r.readCounted(rec.text))
         return false;
-    ReadString(data, rec.text2);
+    r.readCounted(rec.text2);
     return true;
 }
 
 void P1MSGGuiStatusIndicator::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(kind, packet);
-    AppendString(text, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(kind);
+    w.writeCounted(text);
     if (!text2.isEmpty())
-        AppendString(text2, packet);
+        w.writeCounted(text2);
 }
 
 // ---- GUI status ----
 
 bool P1MSGGuiStatus::Read(const QByteArray& packet, P1MSGGuiStatus& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     rec.roles.clear();
-    if (!ReadHeader(data, rec.head) || !ReadUInt8(data, rec.status) || !ReadString(data, rec.oper))
+    if (!ReadHeader(r, rec.head) || !r.readUInt8(rec.status) || !r.readCounted(rec.oper))
         return false;
-    ReadString(data, rec.roles);
+    r.readCounted(rec.roles);
     return true;
 }
 
 void P1MSGGuiStatus::Write(QByteArray& packet) const
 {
-    WriteHeader(head, packet);
-    AppendUInt8(status, packet);
-    AppendString(oper, packet);
+    ByteWriter w(packet);
+    WriteHeader(head, w);
+    w.writeUInt8(status);
+    w.writeCounted(oper);
     if (!roles.isEmpty())
-        AppendString(roles, packet);
+        w.writeCounted(roles);
 }
 
 } // namespace P1Protocol

@@ -1,6 +1,19 @@
 #include "protocols/p1/p1types.h"
 
+#include <iterator>
+
 namespace P1Protocol {
+
+namespace {
+
+// The entry of a name table, or a null text outside it.
+template <std::size_t N>
+QString TableName(const char* const (&names)[N], quint32 index)
+{
+    return index < N ? QString::fromLatin1(names[index]) : QString();
+}
+
+} // namespace
 
 QString ResultText(quint32 code)
 {
@@ -18,8 +31,8 @@ QString ResultText(quint32 code)
         "SESSION IS ALREADY DOWNING",
         "FUNCTION NOT IMPLEMENTED",
     };
-    if (code < sizeof(texts) / sizeof(texts[0]))
-        return QString::fromLatin1(texts[code]);
+    if (code < std::size(texts))
+        return TableName(texts, code);
     return QStringLiteral("Unknown error code %1").arg(code);
 }
 
@@ -29,9 +42,7 @@ QString ChannelStatusText(quint32 status, bool withNumber)
         "None", "Down", "Up", "Outgoing", "OutgoingFree", "Incoming", "IncomingFree",
         "Downing", "Error", "Unknown", "Destroyed", "Forward", "AreForwarded",
     };
-    QString text;
-    if (status < sizeof(names) / sizeof(names[0]))
-        text = QString::fromLatin1(names[status]);
+    QString text = TableName(names, status);
     if (withNumber)
         text += QStringLiteral("(%1)").arg(status);
     return text;
@@ -43,10 +54,7 @@ QString AddressStatusText(quint32 status)
         "Ready", "Unavailable", "OutgoingUp", "IncomingUp", "OutgoingCall", "IncomingCall",
         "IncomingMsg", "Blocked", "OnRadio", "Alarm", "Alarmed",
     };
-    QString text;
-    if (status < sizeof(names) / sizeof(names[0]))
-        text = QString::fromLatin1(names[status]);
-    return text + QStringLiteral("(%1)").arg(status);
+    return TableName(names, status) + QStringLiteral("(%1)").arg(status);
 }
 
 QString ChannelTypeText(quint32 type)
@@ -73,9 +81,7 @@ QString ControlKindText(quint32 kind)
         "FILE_OPERATION", "FILE_SEEK", "RADIO_SQL", "RADIO_RTE", "RADIO_STANDBY", "BUTTON_RGB",
         "ENCODER_VALUE", "ENCODER_VALUE", "MUTE", "VAD", "PCM", "MSG", "ECHO", "RADIO_RS",
     };
-    if (kind < sizeof(names) / sizeof(names[0]))
-        return QString::fromLatin1(names[kind]);
-    return QString();
+    return TableName(names, kind);
 }
 
 QString InfoKindText(quint32 kind)
@@ -87,9 +93,7 @@ QString InfoKindText(quint32 kind)
         "DISPLAY_STATUS", "DEV_PLACE_STATUS", "ENCODER_CLICK", "MUTE_CLICK", "VAD_INFO",
         "REFER_STATUS", "PCM_VOICE", "TOLVAN_USER", "MSG",
     };
-    if (kind < sizeof(names) / sizeof(names[0]))
-        return QString::fromLatin1(names[kind]);
-    return QString();
+    return TableName(names, kind);
 }
 
 } // namespace P1Protocol

@@ -1,6 +1,7 @@
 #include "protocols/p2/p2protocol.h"
 
 #include "protocols/p1/p1codec.h"
+#include "protocols/p1/p1recordfields.h"
 
 using namespace P1Protocol;
 
@@ -8,51 +9,15 @@ namespace P2Protocol {
 
 namespace {
 
-void AppendText(const QString& text, QByteArray& packet) { AppendString(text.toLatin1(), packet); }
+void WriteText(ByteWriter& w, const QString& text) { w.writeCounted(text.toLatin1()); }
 
-// A list whose count exceeds what remains takes what remains, but only whole elements.
-bool ReadIdListWhole(QByteArray& data, QVector<quint32>& ids)
+bool ReadText(ByteReader& r, QString& text)
 {
     QByteArray bytes;
-    if (!ReadString(data, bytes, false, 4) || bytes.size() % 4 != 0)
-        return false;
-    ids.clear();
-    for (int pos = 0; pos < bytes.size(); pos += 4)
-        ids.append(readUInt32LE(bytes, pos));
-    return true;
-}
-
-bool ReadText(QByteArray& data, QString& text)
-{
-    QByteArray bytes;
-    if (!ReadString(data, bytes))
+    if (!r.readCounted(bytes))
         return false;
     text = utf8TextFromZeroPadded(bytes);
     return true;
-}
-
-bool ReadCode(QByteArray& data, quint8 expected)
-{
-    quint8 code = 0;
-    return ReadUInt8(data, code) && code == expected;
-}
-
-void AppendVersion(const P2VersionGroup& v, QByteArray& packet)
-{
-    AppendUInt8(v.major, packet);
-    AppendUInt8(v.minor, packet);
-    AppendUInt8(v.patch, packet);
-    AppendUInt16(v.build, packet);
-    AppendUInt8(v.is64bit, packet);
-    AppendUInt8(v.debug, packet);
-    AppendUInt8(v.status, packet);
-}
-
-bool ReadVersion(QByteArray& data, P2VersionGroup& v)
-{
-    return ReadUInt8(data, v.major) && ReadUInt8(data, v.minor) && ReadUInt8(data, v.patch)
-        && ReadUInt16(data, v.build) && ReadUInt8(data, v.is64bit) && ReadUInt8(data, v.debug)
-        && ReadUInt8(data, v.status);
 }
 
 } // namespace
@@ -61,26 +26,27 @@ bool ReadVersion(QByteArray& data, P2VersionGroup& v)
 
 void P2TerminalStatus::Write(QByteArray& packet) const
 {
-    AppendUInt8(P2_TERMINAL_STATUS, packet);
+    ByteWriter w(packet);
+    w.writeUInt8(P2_TERMINAL_STATUS);
     const quint32 sum = quint32(guiState) + 32u * quint32(powerStatus) + 128u * (guiPresent ? 1u : 0u);
-    AppendUInt8(quint8(sum & 0xFF), packet);
-    AppendUInt8(guiAutomatic, packet);
-    AppendUInt8(quint8(quint32(configStatus) & 0xFF), packet);
-    AppendUInt8(displayStatus, packet);
+    w.writeUInt8(quint8(sum & 0xFF));
+    w.writeUInt8(guiAutomatic);
+    w.writeUInt8(quint8(quint32(configStatus) & 0xFF));
+    w.writeUInt8(displayStatus);
 }
 
 bool P2TerminalStatus::Read(const QByteArray& packet, P2TerminalStatus& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     quint8 state = 0;
-    if (!ReadCode(data, P2_TERMINAL_STATUS) || !ReadUInt8(data, state))
+    if (!r.expectUInt8(P2_TERMINAL_STATUS) || !r.readUInt8(state))
         return false;
     rec.guiState = state & 0x1F;
     rec.powerStatus = (state >> 5) & 3;
     rec.guiPresent = (state >> 7) != 0;
     quint8 automatic = 0, config = 0, display = 0;
-    if (ReadUInt8(data, automatic) && ReadUInt8(data, config))
-        ReadUInt8(data, display);
+    if (r.readUInt8(automatic) && r.readUInt8(config))
+        r.readUInt8(display);
     rec.guiAutomatic = automatic;
     rec.configStatus = config;
     rec.displayStatus = display;
@@ -91,43 +57,45 @@ bool P2TerminalStatus::Read(const QByteArray& packet, P2TerminalStatus& rec)
 
 void P2ChannelStatus::Write(QByteArray& packet) const
 {
-    AppendUInt8(P2_CHANNEL_STATUS, packet);
-    AppendUInt32(cid, packet);
-    AppendUInt32(sid, packet);
-    AppendUInt8(ctype, packet);
-    AppendUInt8(dir, packet);
-    AppendUInt8(s_status, packet);
-    AppendUInt8(m_status, packet);
-    AppendIdList(l_list, packet);
-    AppendIdList(t_list, packet);
-    AppendUInt8(flags, packet);
-    AppendText(flags_data, packet);
-    AppendString(caller_id, packet);
-    AppendString(called_id, packet);
+    ByteWriter w(packet);
+    w.writeUInt8(P2_CHANNEL_STATUS);
+    w.writeUInt32(cid);
+    w.writeUInt32(sid);
+    w.writeUInt8(ctype);
+    w.writeUInt8(dir);
+    w.writeUInt8(s_status);
+    w.writeUInt8(m_status);
+    w.writeIdList(l_list);
+    w.writeIdList(t_list);
+    w.writeUInt8(flags);
+    WriteText(w, flags_data);
+    w.writeCounted(caller_id);
+    w.writeCounted(called_id);
 }
 
 bool P2ChannelStatus::Read(const QByteArray& packet, P2ChannelStatus& rec)
 {
-    QByteArray data = packet;
-    return ReadCode(data, P2_CHANNEL_STATUS) && ReadUInt32(data, rec.cid) && ReadUInt32(data, rec.sid)
-        && ReadUInt8(data, rec.ctype) && ReadUInt8(data, rec.dir) && ReadUInt8(data, rec.s_status)
-        && ReadUInt8(data, rec.m_status) && ReadIdListWhole(data, rec.l_list) && ReadIdListWhole(data, rec.t_list)
-        && ReadUInt8(data, rec.flags) && ReadText(data, rec.flags_data) && ReadString(data, rec.caller_id)
-        && ReadString(data, rec.called_id);
+    // An id list cut inside a value fails the read.
+    ByteReader r(packet);
+    return r.expectUInt8(P2_CHANNEL_STATUS) && r.readUInt32(rec.cid) && r.readUInt32(rec.sid)
+        && r.readUInt8(rec.ctype) && r.readUInt8(rec.dir) && r.readUInt8(rec.s_status) && r.readUInt8(rec.m_status)
+        && r.readIdList(rec.l_list, true) && r.readIdList(rec.t_list, true) && r.readUInt8(rec.flags)
+        && ReadText(r, rec.flags_data) && r.readCounted(rec.caller_id) && r.readCounted(rec.called_id);
 }
 
 // ---- code 2 ----
 
 void P2TrapReceiverList::Write(QByteArray& packet) const
 {
-    AppendUInt8(P2_TRAP_RECEIVERS, packet);
-    AppendText(text, packet);
+    ByteWriter w(packet);
+    w.writeUInt8(P2_TRAP_RECEIVERS);
+    WriteText(w, text);
 }
 
 bool P2TrapReceiverList::Read(const QByteArray& packet, P2TrapReceiverList& rec)
 {
-    QByteArray data = packet;
-    return ReadCode(data, P2_TRAP_RECEIVERS) && ReadText(data, rec.text);
+    ByteReader r(packet);
+    return r.expectUInt8(P2_TRAP_RECEIVERS) && ReadText(r, rec.text);
 }
 
 // ---- code 3 ----
@@ -140,21 +108,15 @@ P2FixStatistic::P2FixStatistic(const P1StatisticFix& stat)
 
 void P2FixStatistic::Write(QByteArray& packet) const
 {
-    AppendUInt8(P2_STATISTIC, packet);
-    AppendUInt32(chan_id, packet);
-    AppendUInt8(flags, packet);
-    AppendUInt64(start, packet);
-    AppendUInt32(dur, packet);
-    AppendString(button, packet);
-    AppendString(called, packet);
+    ByteWriter w(packet);
+    w.writeUInt8(P2_STATISTIC);
+    WriteStatisticFields(w, *this);
 }
 
 bool P2FixStatistic::Read(const QByteArray& packet, P2FixStatistic& rec)
 {
-    QByteArray data = packet;
-    return ReadCode(data, P2_STATISTIC) && ReadUInt32(data, rec.chan_id) && ReadUInt8(data, rec.flags)
-        && ReadUInt64(data, rec.start) && ReadUInt32(data, rec.dur) && ReadString(data, rec.button)
-        && ReadString(data, rec.called);
+    ByteReader r(packet);
+    return r.expectUInt8(P2_STATISTIC) && ReadStatisticFields(r, rec);
 }
 
 // ---- code 4 ----
@@ -174,20 +136,21 @@ P2VersionGroup P2VersionGroup::FromP1(const P1CMDGuiVersion& version)
 
 void P2HwSwInfo::Write(QByteArray& packet) const
 {
-    AppendUInt8(P2_VERSIONS, packet);
-    AppendUInt32(hardID, packet);
-    AppendVersion(s_ver, packet);
+    ByteWriter w(packet);
+    w.writeUInt8(P2_VERSIONS);
+    w.writeUInt32(hardID);
+    WriteVersionFields(w, s_ver);
     if (g_ver_present)
-        AppendVersion(g_ver, packet);
+        WriteVersionFields(w, g_ver);
 }
 
 bool P2HwSwInfo::Read(const QByteArray& packet, P2HwSwInfo& rec)
 {
-    QByteArray data = packet;
-    if (!ReadCode(data, P2_VERSIONS) || !ReadUInt32(data, rec.hardID) || !ReadVersion(data, rec.s_ver))
+    ByteReader r(packet);
+    if (!r.expectUInt8(P2_VERSIONS) || !r.readUInt32(rec.hardID) || !ReadVersionFields(r, rec.s_ver))
         return false;
-    rec.g_ver_present = !data.isEmpty();
-    return !rec.g_ver_present || ReadVersion(data, rec.g_ver);
+    rec.g_ver_present = !r.atEnd();
+    return !rec.g_ver_present || ReadVersionFields(r, rec.g_ver);
 }
 
 // ---- code 5 ----
@@ -195,11 +158,12 @@ bool P2HwSwInfo::Read(const QByteArray& packet, P2HwSwInfo& rec)
 QByteArray P2DynVar::Body() const
 {
     QByteArray body;
-    AppendUInt8(code, body);
-    AppendString(oid, body);
-    AppendUInt8(oid_type, body);
-    AppendString(oid_var, body);
-    AppendString(trap_oid, body);
+    ByteWriter w(body);
+    w.writeUInt8(code);
+    w.writeCounted(oid);
+    w.writeUInt8(oid_type);
+    w.writeCounted(oid_var);
+    w.writeCounted(trap_oid);
     return body;
 }
 
@@ -207,26 +171,27 @@ void P2DynVar::Write(QByteArray& packet) const { packet.append(MakeDynVarMessage
 
 bool P2DynVar::Read(const QByteArray& packet, P2DynVar& rec)
 {
-    QByteArray data = packet;
+    ByteReader r(packet);
     rec.oid.clear();
     rec.oid_type = 0;
     rec.oid_var.clear();
     rec.trap_oid.clear();
-    if (!ReadCode(data, P2_DYN_VAR) || !ReadUInt8(data, rec.code))
+    if (!r.expectUInt8(P2_DYN_VAR) || !r.readUInt8(rec.code))
         return false;
-    if (!ReadString(data, rec.oid) || !ReadUInt8(data, rec.oid_type))
+    if (!r.readCounted(rec.oid) || !r.readUInt8(rec.oid_type))
         return rec.code == 0;
-    if (!ReadString(data, rec.oid_var))
+    if (!r.readCounted(rec.oid_var))
         return false;
-    ReadString(data, rec.trap_oid);
+    r.readCounted(rec.trap_oid);
     return true;
 }
 
 QByteArray MakeDynVarMessage(const QByteArray& body)
 {
     QByteArray packet;
-    AppendUInt8(P2_DYN_VAR, packet);
-    packet.append(body);
+    ByteWriter w(packet);
+    w.writeUInt8(P2_DYN_VAR);
+    w.writeBytes(body);
     return packet;
 }
 

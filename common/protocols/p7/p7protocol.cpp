@@ -1,61 +1,26 @@
 #include "protocols/p7/p7protocol.h"
 
-#include <QtEndian>
+#include "protocols/bytereader.h"
+#include "protocols/bytewriter.h"
 
 namespace P7Protocol {
 
 namespace {
 
-void putU8(QByteArray& data, quint8 v)
+// Starts a datagram: the head, then the code.
+ByteWriter StartDatagram(QByteArray& datagram, quint8 code)
 {
-    data.append(char(v));
+    ByteWriter w(datagram, ByteOrder::BigEndian);
+    w.writeBytes(Head());
+    w.writeUInt8(code);
+    return w;
 }
 
-void putU16(QByteArray& data, quint16 v)
+// True when the record holds at least size bytes and begins with the code; the reader is
+// then behind the code.
+bool StartReading(ByteReader& r, int size, quint8 code)
 {
-    char b[2];
-    qToBigEndian(v, b);
-    data.append(b, 2);
-}
-
-void putU32(QByteArray& data, quint32 v)
-{
-    char b[4];
-    qToBigEndian(v, b);
-    data.append(b, 4);
-}
-
-void putU64(QByteArray& data, quint64 v)
-{
-    char b[8];
-    qToBigEndian(v, b);
-    data.append(b, 8);
-}
-
-quint8 getU8(const QByteArray& data, int pos)
-{
-    return quint8(data.at(pos));
-}
-
-quint16 getU16(const QByteArray& data, int pos)
-{
-    return qFromBigEndian<quint16>(data.constData() + pos);
-}
-
-quint32 getU32(const QByteArray& data, int pos)
-{
-    return qFromBigEndian<quint32>(data.constData() + pos);
-}
-
-quint64 getU64(const QByteArray& data, int pos)
-{
-    return qFromBigEndian<quint64>(data.constData() + pos);
-}
-
-void startDatagram(QByteArray& datagram, quint8 code)
-{
-    datagram.append(Head());
-    putU8(datagram, code);
+    return r.remaining() >= size && r.expectUInt8(code);
 }
 
 } // namespace
@@ -97,171 +62,152 @@ quint32 ChunkCount(quint64 size)
 
 void P7_ANONCE_PACKET::Write(QByteArray& datagram) const
 {
-    startDatagram(datagram, P7_ANONCE);
-    putU32(datagram, reqID);
-    putU8(datagram, hrdtype);
-    putU16(datagram, hID);
-    putU32(datagram, seIP);
+    ByteWriter w = StartDatagram(datagram, P7_ANONCE);
+    w.writeUInt32(reqID);
+    w.writeUInt8(hrdtype);
+    w.writeUInt16(hID);
+    w.writeUInt32(seIP);
     if (confVer != 0) {
-        putU32(datagram, confVer);
-        putU64(datagram, confHash);
+        w.writeUInt32(confVer);
+        w.writeUInt64(confHash);
     }
 }
 
 bool P7_ANONCE_PACKET::Read(const QByteArray& payload, P7_ANONCE_PACKET& rec)
 {
-    if (payload.size() < 8 || getU8(payload, 0) != P7_ANONCE)
+    ByteReader r(payload, ByteOrder::BigEndian);
+    if (!StartReading(r, 8, P7_ANONCE) || !r.readUInt32(rec.reqID) || !r.readUInt8(rec.hrdtype)
+        || !r.readUInt16(rec.hID))
         return false;
-    rec.reqID = getU32(payload, 1);
-    rec.hrdtype = getU8(payload, 5);
-    rec.hID = getU16(payload, 6);
-    rec.seIP = payload.size() >= 12 ? getU32(payload, 8) : 0;
-    rec.confVer = payload.size() >= 16 ? getU32(payload, 12) : 0xFFFFFFFFu;
-    rec.confHash = payload.size() >= 24 ? getU64(payload, 16) : 0;
+    // seIP and confHash missing read as 0, confVer missing as 0xFFFFFFFF.
+    rec.seIP = 0;
+    rec.confVer = 0xFFFFFFFFu;
+    rec.confHash = 0;
+    if (r.readUInt32(rec.seIP) && r.readUInt32(rec.confVer))
+        r.readUInt64(rec.confHash);
     return true;
 }
 
 void P7_RECEIVE_READY_PACKET::Write(QByteArray& datagram) const
 {
-    startDatagram(datagram, P7_RECEIVE_READY);
-    putU32(datagram, reqID);
-    putU32(datagram, seID);
-    putU16(datagram, rcvPort);
+    ByteWriter w = StartDatagram(datagram, P7_RECEIVE_READY);
+    w.writeUInt32(reqID);
+    w.writeUInt32(seID);
+    w.writeUInt16(rcvPort);
 }
 
 bool P7_RECEIVE_READY_PACKET::Read(const QByteArray& payload, P7_RECEIVE_READY_PACKET& rec)
 {
-    if (payload.size() < 11 || getU8(payload, 0) != P7_RECEIVE_READY)
-        return false;
-    rec.reqID = getU32(payload, 1);
-    rec.seID = getU32(payload, 5);
-    rec.rcvPort = getU16(payload, 9);
-    return true;
+    ByteReader r(payload, ByteOrder::BigEndian);
+    return StartReading(r, 11, P7_RECEIVE_READY) && r.readUInt32(rec.reqID) && r.readUInt32(rec.seID)
+        && r.readUInt16(rec.rcvPort);
 }
 
 void P7_SEND_READY_PACKET::Write(QByteArray& datagram) const
 {
-    startDatagram(datagram, P7_SEND_READY);
-    putU32(datagram, reqID);
-    putU32(datagram, seID);
-    putU32(datagram, userID);
+    ByteWriter w = StartDatagram(datagram, P7_SEND_READY);
+    w.writeUInt32(reqID);
+    w.writeUInt32(seID);
+    w.writeUInt32(userID);
 }
 
 bool P7_SEND_READY_PACKET::Read(const QByteArray& payload, P7_SEND_READY_PACKET& rec)
 {
-    if (payload.size() < 13 || getU8(payload, 0) != P7_SEND_READY)
-        return false;
-    rec.reqID = getU32(payload, 1);
-    rec.seID = getU32(payload, 5);
-    rec.userID = getU32(payload, 9);
-    return true;
+    ByteReader r(payload, ByteOrder::BigEndian);
+    return StartReading(r, 13, P7_SEND_READY) && r.readUInt32(rec.reqID) && r.readUInt32(rec.seID)
+        && r.readUInt32(rec.userID);
 }
 
 void P7_ANONCE_ANS_PACKET_CL::Write(QByteArray& datagram) const
 {
-    startDatagram(datagram, P7_ANONCE_ANSWER);
-    putU32(datagram, reqID);
-    putU8(datagram, confStatus);
-    putU32(datagram, seID);
-    putU32(datagram, seIP);
-    putU8(datagram, srvPrio);
-    putU16(datagram, portTCP);
+    ByteWriter w = StartDatagram(datagram, P7_ANONCE_ANSWER);
+    w.writeUInt32(reqID);
+    w.writeUInt8(confStatus);
+    w.writeUInt32(seID);
+    w.writeUInt32(seIP);
+    w.writeUInt8(srvPrio);
+    w.writeUInt16(portTCP);
 }
 
 bool P7_ANONCE_ANS_PACKET_CL::Read(const QByteArray& payload, P7_ANONCE_ANS_PACKET_CL& rec)
 {
-    if (payload.size() < PayloadSize || getU8(payload, 0) != P7_ANONCE_ANSWER)
+    ByteReader r(payload, ByteOrder::BigEndian);
+    if (!StartReading(r, PayloadSize, P7_ANONCE_ANSWER))
         return false;
     rec.code = P7_ANONCE_ANSWER;
-    rec.reqID = getU32(payload, 1);
-    rec.confStatus = getU8(payload, 5);
-    rec.seID = getU32(payload, 6);
-    rec.seIP = getU32(payload, 10);
-    rec.srvPrio = getU8(payload, 14);
-    rec.portTCP = getU16(payload, 15);
-    return true;
+    return r.readUInt32(rec.reqID) && r.readUInt8(rec.confStatus) && r.readUInt32(rec.seID)
+        && r.readUInt32(rec.seIP) && r.readUInt8(rec.srvPrio) && r.readUInt16(rec.portTCP);
 }
 
 void P7_APPLY_ANS_PACKET::Write(QByteArray& datagram) const
 {
-    startDatagram(datagram, P7_APPLY_ANSWER);
-    putU32(datagram, reqID);
-    putU32(datagram, seID);
-    putU32(datagram, confVer);
-    putU64(datagram, confHash);
+    ByteWriter w = StartDatagram(datagram, P7_APPLY_ANSWER);
+    w.writeUInt32(reqID);
+    w.writeUInt32(seID);
+    w.writeUInt32(confVer);
+    w.writeUInt64(confHash);
 }
 
 bool P7_APPLY_ANS_PACKET::Read(const QByteArray& payload, P7_APPLY_ANS_PACKET& rec)
 {
-    if (payload.size() < PayloadSize || getU8(payload, 0) != P7_APPLY_ANSWER)
-        return false;
-    rec.reqID = getU32(payload, 1);
-    rec.seID = getU32(payload, 5);
-    rec.confVer = getU32(payload, 9);
-    rec.confHash = getU64(payload, 13);
-    return true;
+    ByteReader r(payload, ByteOrder::BigEndian);
+    return StartReading(r, PayloadSize, P7_APPLY_ANSWER) && r.readUInt32(rec.reqID) && r.readUInt32(rec.seID)
+        && r.readUInt32(rec.confVer) && r.readUInt64(rec.confHash);
 }
 
 void P7_TR_OPERATION_PACKET::Write(QByteArray& packet) const
 {
-    putU8(packet, P7_TR_OPERATION);
-    putU8(packet, operation);
-    putU32(packet, reqID);
-    putU32(packet, seID);
+    ByteWriter w(packet, ByteOrder::BigEndian);
+    w.writeUInt8(P7_TR_OPERATION);
+    w.writeUInt8(operation);
+    w.writeUInt32(reqID);
+    w.writeUInt32(seID);
 }
 
 bool P7_TR_OPERATION_PACKET::Read(const QByteArray& packet, P7_TR_OPERATION_PACKET& rec)
 {
-    if (packet.size() < 10 || getU8(packet, 0) != P7_TR_OPERATION)
-        return false;
-    rec.operation = getU8(packet, 1);
-    rec.reqID = getU32(packet, 2);
-    rec.seID = getU32(packet, 6);
-    return true;
+    ByteReader r(packet, ByteOrder::BigEndian);
+    return StartReading(r, 10, P7_TR_OPERATION) && r.readUInt8(rec.operation) && r.readUInt32(rec.reqID)
+        && r.readUInt32(rec.seID);
 }
 
 void P7_TR_DATA_PACKET::Write(QByteArray& packet) const
 {
-    putU8(packet, P7_TR_DATA);
-    putU32(packet, reqID);
-    putU32(packet, seID);
-    putU32(packet, no);
-    putU32(packet, noAll);
-    putU32(packet, szAll);
-    packet.append(data);
+    ByteWriter w(packet, ByteOrder::BigEndian);
+    w.writeUInt8(P7_TR_DATA);
+    w.writeUInt32(reqID);
+    w.writeUInt32(seID);
+    w.writeUInt32(no);
+    w.writeUInt32(noAll);
+    w.writeUInt32(szAll);
+    w.writeBytes(data);
 }
 
 bool P7_TR_DATA_PACKET::Read(const QByteArray& packet, P7_TR_DATA_PACKET& rec)
 {
-    if (packet.size() < 21 || getU8(packet, 0) != P7_TR_DATA)
+    ByteReader r(packet, ByteOrder::BigEndian);
+    if (!StartReading(r, 21, P7_TR_DATA) || !r.readUInt32(rec.reqID) || !r.readUInt32(rec.seID)
+        || !r.readUInt32(rec.no) || !r.readUInt32(rec.noAll) || !r.readUInt32(rec.szAll))
         return false;
-    rec.reqID = getU32(packet, 1);
-    rec.seID = getU32(packet, 5);
-    rec.no = getU32(packet, 9);
-    rec.noAll = getU32(packet, 13);
-    rec.szAll = getU32(packet, 17);
-    rec.data = packet.mid(21);
+    rec.data = r.readRest();
     return true;
 }
 
 void P7_TR_STATUS_PACKET::Write(QByteArray& packet) const
 {
-    putU8(packet, P7_TR_STATUS);
-    putU32(packet, reqID);
-    putU32(packet, seID);
-    putU8(packet, status);
-    putU32(packet, progress);
+    ByteWriter w(packet, ByteOrder::BigEndian);
+    w.writeUInt8(P7_TR_STATUS);
+    w.writeUInt32(reqID);
+    w.writeUInt32(seID);
+    w.writeUInt8(status);
+    w.writeUInt32(progress);
 }
 
 bool P7_TR_STATUS_PACKET::Read(const QByteArray& packet, P7_TR_STATUS_PACKET& rec)
 {
-    if (packet.size() < 14 || getU8(packet, 0) != P7_TR_STATUS)
-        return false;
-    rec.reqID = getU32(packet, 1);
-    rec.seID = getU32(packet, 5);
-    rec.status = getU8(packet, 9);
-    rec.progress = getU32(packet, 10);
-    return true;
+    ByteReader r(packet, ByteOrder::BigEndian);
+    return StartReading(r, 14, P7_TR_STATUS) && r.readUInt32(rec.reqID) && r.readUInt32(rec.seID)
+        && r.readUInt8(rec.status) && r.readUInt32(rec.progress);
 }
 
 } // namespace P7Protocol
