@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <cmath>
@@ -53,6 +55,8 @@ bool ZURVEditorSupport::handleMousePress(QMouseEvent *event)
     if (m_changeGeometryMode == GeometryOff)
         return false;
     m_pressPos = event->localPos().toPoint();
+    // A press at the widget's own (0,0) is a drag too: the flag, not the position, tells.
+    m_dragging = true;
     m_widget->raise();
     return true;
 }
@@ -84,7 +88,8 @@ bool ZURVEditorSupport::handleMouseRelease(QMouseEvent *)
 {
     if (m_changeGeometryMode == GeometryOff)
         return false;
-    if (!m_pressPos.isNull()) {
+    if (m_dragging) {
+        m_dragging = false;
         m_pressPos = QPoint();
         if (m_designerMode)
             emit geometryChanged();
@@ -133,6 +138,17 @@ void ZURVEditorSupport::paintResizeCorner(QPainter &painter) const
         return;
     const QRect r = m_widget->rect();
     painter.drawPixmap(QRect(r.right() - 15, r.bottom() - 15, 16, 16), corner);
+}
+
+void ZURVEditorSupport::paintStyledWidget() const
+{
+    if (!m_widget)
+        return;
+    QStyleOption option;
+    option.initFrom(m_widget);
+    QPainter painter(m_widget);
+    m_widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, m_widget);
+    paintResizeCorner(painter);
 }
 
 QPoint ZURVEditorSupport::snappedMovePosition(const QPoint &topLeft, const QPoint &offset)

@@ -52,6 +52,9 @@ public:
     // Draws ":/icons/resize_corner.png" into the bottom-right 16 x 16 square while in
     // designer mode with a change-geometry mode.
     void paintResizeCorner(QPainter &painter) const;
+    // The whole paint event of a plain container widget: the widget primitive, so that the
+    // style sheet's frame applies, then the resize corner.
+    void paintStyledWidget() const;
 
     // Top-left corner of a widget at topLeft after dragging by offset: the offset rounded
     // per axis to a multiple of 4, positive coordinates lowered to a multiple of 4 and
@@ -72,6 +75,7 @@ private:
     bool m_designerMode = false;
     quint8 m_changeGeometryMode = GeometryOff;
     QPoint m_pressPos;
+    bool m_dragging = false;
 };
 
 #endif // ZURVEDITORSUPPORT_H

@@ -1,46 +1,24 @@
 #include "zurvradiobuttonbase.h"
 
-#include "vexadevicehelpers.h"
+#include "zurvvoiceindication.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QTimer>
-#include <QVariant>
-
-#include <algorithm>
 
 namespace {
-
-const QString noDeviceIcon = QStringLiteral(":/icons/vexa/nodevice.png");
-const QColor numberGrey(88, 88, 88);
 
 QString flag(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// The widget font made smaller: by pixels when it is sized in pixels, else by points.
-QFont smallerFont(const QFont &base, int pixelStep, int pointStep)
-{
-    QFont font = base;
-    if (font.pixelSize() > 0)
-        font.setPixelSize(std::max(1, font.pixelSize() - pixelStep));
-    else if (font.pointSize() > 0)
-        font.setPointSize(std::max(1, font.pointSize() - pointStep));
-    return font;
-}
-
-QRect corners(int x1, int y1, int x2, int y2)
-{
-    return QRect(QPoint(x1, y1), QPoint(x2, y2));
-}
-
 } // namespace
 
 ZURVRadioButtonBase::ZURVRadioButtonBase(QWidget *parent)
-    : QPushButton(parent)
+    : QPushButton(parent),
+      m_voice(new ZURVVoiceIndication(this, [this] { return m_logicState != ZURV::LogicM; }))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusPolicy(Qt::NoFocus);
@@ -49,10 +27,8 @@ ZURVRadioButtonBase::ZURVRadioButtonBase(QWidget *parent)
     setProperty("alertOn", false);
     setProperty("alertExOn", false);
 
-    m_stopTimer = new QTimer(this);
-    m_stopTimer->setSingleShot(true);
-    m_stopTimer->setInterval(3000);
-    connect(m_stopTimer, &QTimer::timeout, this, &ZURVRadioButtonBase::flashStopperTimer_Timeout);
+    connect(m_voice->stopTimer(), &QTimer::timeout, this, &ZURVRadioButtonBase::flashStopperTimer_Timeout);
+    connect(m_voice, &ZURVVoiceIndication::flashingChanged, this, &ZURVRadioButtonBase::flashingChanged);
 
     // A release emitted while the button is still down is an auto-repeat step, not the end of the press.
     connect(this, &QAbstractButton::released, this, [this] {
@@ -95,50 +71,33 @@ void ZURVRadioButtonBase::setMediaOn(bool v, bool lz, bool sl)
     }
     emit logmsg(QStringLiteral("setMediaOn(v=%1,lz=%2,sl=%3,rx=%4)").arg(flag(v), flag(lz), flag(sl), flag(isRx)));
 
-    if (v == m_alerting && !m_stopTimer->isActive())
+    QTimer *stopTimer = m_voice->stopTimer();
+    if (v == m_voice->alerting() && !stopTimer->isActive())
         return;
     if (!v && lz) {
-        m_stopTimer->start(m_stopTimer->interval());
+        stopTimer->start(stopTimer->interval());
         return;
     }
-    m_stopTimer->stop();
-    if (v == m_alerting)
+    stopTimer->stop();
+    if (!m_voice->setAlerting(v))
         return;
-
-    m_alerting = v;
-    setProperty("alerting", m_alerting);
-    if (m_alerting) {
-        delete m_flashTimer;
-        m_flashTimer = new QTimer(this);
-        connect(m_flashTimer, &QTimer::timeout, this, &ZURVRadioButtonBase::flashButton);
-        m_flashPhase = false;
-        flashButton();
-        m_flashTimer->start(300);
-    } else {
-        if (m_flashTimer) {
-            m_flashTimer->disconnect(this);
-            m_flashTimer->stop();
-            delete m_flashTimer;
-            m_flashTimer = nullptr;
-        }
-        m_flashPhase = false;
-        setProperty("alertOn", false);
-        setProperty("alertExOn", false);
-        refreshStyle();
-        emit flashingChanged(false);
-    }
     if (m_logicState != ZURV::LogicNone)
-        emit alertingChanged(m_alerting, isRx);
+        emit alertingChanged(v, isRx);
+}
+
+bool ZURVRadioButtonBase::alerting() const
+{
+    return m_voice->alerting();
+}
+
+bool ZURVRadioButtonBase::flashPhase() const
+{
+    return m_voice->flashPhase();
 }
 
 void ZURVRadioButtonBase::flashButton()
 {
-    m_flashPhase = !m_flashPhase;
-    setProperty("alertOn", false);
-    setProperty("alertExOn", false);
-    setProperty(m_logicState == ZURV::LogicM ? "alertOn" : "alertExOn", m_flashPhase);
-    refreshStyle();
-    emit flashingChanged(m_flashPhase);
+    m_voice->flash();
 }
 
 void ZURVRadioButtonBase::flashStopperTimer_Timeout()
@@ -148,12 +107,12 @@ void ZURVRadioButtonBase::flashStopperTimer_Timeout()
 
 void ZURVRadioButtonBase::setVoiceDetectFlashTimeout(int ms)
 {
-    m_stopTimer->setInterval(ms);
+    m_voice->stopTimer()->setInterval(ms);
 }
 
 int ZURVRadioButtonBase::voiceDetectFlashTimeout() const
 {
-    return m_stopTimer->interval();
+    return m_voice->stopTimer()->interval();
 }
 
 void ZURVRadioButtonBase::setDesignerMode(bool on)
@@ -163,14 +122,7 @@ void ZURVRadioButtonBase::setDesignerMode(bool on)
     m_designerMode = on;
     if (!on)
         return; // the next device update recomputes the icons
-    bool cleared = false;
-    for (QString *icon : {&m_deviceIcon, &m_extra[0].icon, &m_extra[1].icon}) {
-        if (*icon == noDeviceIcon) {
-            icon->clear();
-            cleared = true;
-        }
-    }
-    if (cleared)
+    if (ZURV::clearNoDeviceIcons({&m_deviceIcon, &m_extra[0].icon, &m_extra[1].icon}))
         update();
 }
 
@@ -276,49 +228,9 @@ void ZURVRadioButtonBase::setVexaChannelsInfo(const QMap<int, QString> &info)
     updateVexasInfo();
 }
 
-bool ZURVRadioButtonBase::sideDevice(int id, bool receiveSide, QString &name, QString &colour) const
-{
-    const int widgetKey = receiveSide ? -3 : -4;
-    const int commonKey = receiveSide ? -1 : -2;
-    colour.clear();
-    if (m_vexaChannelsInfo.contains(widgetKey)) {
-        name = m_vexaChannelsInfo.value(widgetKey);
-        return true;
-    }
-    if (!m_vexaChannelsInfo.contains(commonKey))
-        return false;
-    // Only real ids have an absent form; AbsentDeviceKeyBase - (-1) would not fit an int.
-    if (id >= 0 && m_vexaChannelsInfo.contains(AbsentDeviceKeyBase - id)) {
-        name = m_vexaChannelsInfo.value(AbsentDeviceKeyBase - id);
-        colour = QStringLiteral("red");
-    } else {
-        name = m_vexaChannelsInfo.value(commonKey);
-    }
-    return true;
-}
-
 void ZURVRadioButtonBase::updateVexasInfo()
 {
-    m_devicePosition = -1;
-    QString name;
-    QString colour;
-    if (m_vexa != -1 && m_vexaChannelsInfo.contains(m_vexa)) {
-        name = m_vexaChannelsInfo.value(m_vexa);
-        m_deviceIcon = ZURV::getVexaIconNameForButton(name, QString());
-        m_devicePosition = getVexaDevicePosition(name, true);
-    } else if (m_designerMode) {
-        m_deviceIcon.clear();
-    } else if (sideDevice(m_vexa, isRx, name, colour)) {
-        m_deviceIcon = ZURV::getVexaIconNameForButton(name, colour);
-        m_devicePosition = getVexaDevicePosition(name, true);
-    } else {
-        m_deviceIcon = noDeviceIcon;
-    }
-    // The headspk side of a headset shows as its own device at the headset's position.
-    if (m_devicePosition >= 5 && m_devicePosition <= 8 && m_deviceIcon.contains(QLatin1String("/headset"))) {
-        m_devicePosition -= 4;
-        m_deviceIcon.replace(QLatin1String("/headset"), QLatin1String("/headspk"));
-    }
+    ZURV::selectOwnDevice(m_vexaChannelsInfo, m_vexa, isRx, m_designerMode, m_deviceIcon, m_devicePosition);
     update();
     updateVexasExtraInfo();
 }
@@ -329,83 +241,22 @@ void ZURVRadioButtonBase::updateVexasExtraInfo()
 
 void ZURVRadioButtonBase::setMuxedVexaChannels(const QMap<unsigned int, QString> &devices)
 {
-    m_muxedVexa = -1;
-    m_muxedPosition = -1;
-    m_muxedVexaName.clear();
-    m_muxedIcon.clear();
-    for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
-        const QString &name = it.value();
-        if (name.isEmpty() || name.contains(QLatin1String("line"), Qt::CaseInsensitive))
-            continue;
-        m_muxedVexa = int(it.key());
-        m_muxedVexaName = name;
-        m_muxedIcon = ZURV::getVexaIconNameForButton(name, QStringLiteral("white"));
-        m_muxedPosition = getVexaDevicePosition(name, true);
-        break;
-    }
-    if (m_muxedPosition >= 5 && m_muxedPosition <= 8 && m_muxedIcon.contains(QLatin1String("/headset"))) {
-        m_muxedPosition -= 4;
-        m_muxedIcon.replace(QLatin1String("/headset"), QLatin1String("/headspk"));
-    }
+    ZURV::selectMuxedDevice(devices, m_muxedVexa, m_muxedVexaName, m_muxedIcon, m_muxedPosition);
     update();
 }
 
 void ZURVRadioButtonBase::updatePttDeviceInfo()
 {
-    m_devicePosition = -1;
-    m_muxedPosition = -1;
-    m_deviceIcon.clear();
-    m_muxedIcon.clear();
-    auto fromName = [this](const QString &name) {
-        m_deviceIcon = ZURV::getVexaIconNameForButton(name, QString());
-        m_devicePosition = getVexaDevicePosition(name, true);
-        m_muxedIcon = ZURV::getVexaIconNameForButton(name, QStringLiteral("white"));
-        m_muxedPosition = m_devicePosition;
-    };
-    if (m_vexa != -1 && m_vexaChannelsInfo.contains(m_vexa)) {
-        fromName(m_vexaChannelsInfo.value(m_vexa));
-    } else if (!m_designerMode) {
-        const QString ptt = m_vexaChannelsInfo.value(-5);
-        if (ptt.isEmpty()) {
-            m_deviceIcon = noDeviceIcon;
-            m_muxedIcon = noDeviceIcon;
-        } else if (ptt == QLatin1String("*")) {
-            m_deviceIcon = QStringLiteral(":/icons/vexa/multiptt.png");
-            m_muxedIcon = QStringLiteral(":/icons/vexa/multiptt-white.png");
-        } else if (ptt != QLatin1String("-")) {
-            fromName(ptt);
-        }
-    }
+    ZURV::selectPttDevice(m_vexaChannelsInfo, m_vexa, m_designerMode, m_deviceIcon, m_devicePosition, m_muxedIcon,
+                          m_muxedPosition);
     update();
     updateVexasExtraInfo();
 }
 
-void ZURVRadioButtonBase::updateExtraDevice(ExtraDevice &record, bool listener)
-{
-    record.position = -1;
-    record.muxedPosition = -1;
-    record.icon.clear();
-    record.muxedIcon.clear();
-    QString name;
-    QString colour;
-    if (record.id != -1 && m_vexaChannelsInfo.contains(record.id)) {
-        name = m_vexaChannelsInfo.value(record.id);
-    } else if (m_designerMode) {
-        return;
-    } else if (!sideDevice(record.id, listener, name, colour)) {
-        record.icon = noDeviceIcon;
-        return;
-    }
-    record.icon = ZURV::getVexaIconNameForButton(name, colour);
-    record.position = getVexaDevicePosition(name, true);
-    record.muxedIcon = ZURV::getVexaIconNameForButton(name, QStringLiteral("white"));
-    record.muxedPosition = record.position;
-}
-
 void ZURVRadioButtonBase::updateExtraDevicesInfo()
 {
-    updateExtraDevice(m_extra[0], true);
-    updateExtraDevice(m_extra[1], false);
+    ZURV::selectExtraDevice(m_vexaChannelsInfo, m_designerMode, m_extra[0], true);
+    ZURV::selectExtraDevice(m_vexaChannelsInfo, m_designerMode, m_extra[1], false);
     update();
 }
 
@@ -448,82 +299,27 @@ void ZURVRadioButtonBase::changeEvent(QEvent *event)
 
 bool ZURVRadioButtonBase::pressedShift() const
 {
-    return isEnabled() && pressable && (isDown() || isChecked());
+    return ZURV::subButtonPressedShift(this, pressable);
 }
 
 bool ZURVRadioButtonBase::pressedLook() const
 {
-    const QVariant allowed = property("radioPttAllowed");
-    return pressedShift() && addressStatus != 1 && (!allowed.isValid() || allowed.toBool());
+    return ZURV::subButtonPressedLook(this, pressable, addressStatus);
 }
 
 QRect ZURVRadioButtonBase::iconBox(IconBox which, bool pressed) const
 {
-    const int w = width();
-    const int h = height();
-    QRect box;
-    switch (which) {
-    case IconBox::Top:
-        box = corners(w - 19, 3, w - 4, 18);
-        break;
-    case IconBox::Centred:
-        box = corners(w - 19, h / 2 - 8, w - 4, h / 2 + 7);
-        break;
-    case IconBox::Bottom:
-        box = corners(w - 19, h - 19, w - 4, h - 4);
-        break;
-    }
-    return pressed ? box.translated(1, 1) : box;
+    return ZURV::subButtonIconBox(size(), which, pressed);
 }
 
 void ZURVRadioButtonBase::drawIcon(QPainter &painter, const QRect &box, const QString &path) const
 {
-    if (path.isEmpty())
-        return;
-    const QPixmap pixmap(path);
-    if (!pixmap.isNull())
-        painter.drawPixmap(box, pixmap);
-}
-
-void ZURVRadioButtonBase::drawNumber(QPainter &painter, const QRect &iconRect, int position,
-                                     const QString &iconPath, const QColor &colour) const
-{
-    const bool speaker = iconPath.contains(QLatin1String("~audio-speaker~"), Qt::CaseInsensitive)
-                         || iconPath.contains(QLatin1String("Speaker"), Qt::CaseInsensitive);
-    if (!(position > 1 || (position == 1 && speaker)))
-        return;
-    QFont font = this->font();
-    font.setPixelSize(12);
-    font.setStyle(QFont::StyleNormal);
-    font.setWeight(75);
-    font.setStrikeOut(false);
-    font.setUnderline(false);
-    font.setFamily(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    painter.save();
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(iconRect.translated(-15, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(position));
-    painter.restore();
+    ZURV::drawDeviceIcon(painter, box, path);
 }
 
 void ZURVRadioButtonBase::drawFrame(QPainter &painter, int percent, const QColor &colour) const
 {
-    const int w = width();
-    const int h = height();
-    const int p = std::min(w, h) * percent / 100;
-    QPen pen(colour);
-    pen.setWidth(p);
-    pen.setJoinStyle(Qt::MiterJoin);
-    QRect frame = corners(p / 2 + 2, p / 2 + 2, w - p / 2 - 3, h - p / 2 - 3);
-    if (pressedShift())
-        frame.translate(1, 1);
-    painter.save();
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(frame);
-    painter.restore();
+    ZURV::drawSubButtonFrame(painter, size(), pressedShift(), percent, colour);
 }
 
 void ZURVRadioButtonBase::paintEvent(QPaintEvent *event)
@@ -536,81 +332,42 @@ void ZURVRadioButtonBase::paintEvent(QPaintEvent *event)
     const int h = height();
     const bool look = pressedLook();
     const bool inMux = m_logicState == ZURV::LogicM;
+    const bool phase = m_voice->flashPhase();
 
     // Voice frame.
     if (showSessionlessVad && property("alertExOn").toBool())
         drawFrame(painter, 20, QColor(255, 255, 32, 220));
 
-    // Device icons.
-    const bool muxedShown = inMux && !pttSwitch && (!m_muxedIcon.isEmpty() || (isTx && !m_deviceIcon.isEmpty()))
-                            && !(isRx && m_bssOn && !m_bssActiveChannel);
-    if (muxedShown) {
-        const QRect box = iconBox(centeredIcon ? IconBox::Centred : IconBox::Top, look);
-        if (!m_muxedIcon.isEmpty()) {
-            drawIcon(painter, box, m_muxedIcon);
-            drawNumber(painter, box, m_muxedPosition, m_muxedIcon, Qt::white);
-        } else {
-            drawIcon(painter, box, m_deviceIcon);
-            drawNumber(painter, box, m_devicePosition, m_deviceIcon, numberGrey);
-        }
-    } else if (isEnabled()) {
-        const bool stateShowsDevice = m_logicState == ZURV::LogicWSA || m_logicState == ZURV::LogicWM
-                                      || m_logicState == ZURV::LogicWD
-                                      || (m_logicState == ZURV::LogicNone && displayVexasAtIdle);
-        if (!pttSwitch && !m_deviceIcon.isEmpty() && (stateShowsDevice || m_designerMode || centeredIcon)) {
-            const QRect box = iconBox(centeredIcon ? IconBox::Centred : IconBox::Top, look);
-            drawIcon(painter, box, m_deviceIcon);
-            drawNumber(painter, box, m_devicePosition, m_deviceIcon,
-                       m_deviceIcon.contains(QLatin1String("red")) ? QColor(Qt::red) : numberGrey);
-        }
-        if (centeredIcon || pttSwitch) {
-            for (int i = 0; i < 2; ++i) {
-                if (i == 0 && pttSwitch)
-                    continue; // a PTT switch shows only its talker
-                const ExtraDevice &record = m_extra[i];
-                const bool useMuxed = inMux && !record.muxedIcon.isEmpty();
-                const QString icon = useMuxed ? record.muxedIcon : record.icon;
-                const int position = useMuxed ? record.muxedPosition : record.position;
-                if (icon.isEmpty())
-                    continue;
-                const QRect box = iconBox(i == 0 ? IconBox::Top : IconBox::Bottom, look);
-                drawIcon(painter, box, icon);
-                QColor colour = numberGrey;
-                if (icon.contains(QLatin1String("red")))
-                    colour = Qt::red;
-                else if (icon.contains(QLatin1String("white")))
-                    colour = Qt::white;
-                drawNumber(painter, box, position, icon, colour);
-            }
-        }
-    }
+    ZURV::SubButtonDeviceView devices;
+    devices.size = size();
+    devices.look = look;
+    devices.enabled = isEnabled();
+    devices.designerMode = m_designerMode;
+    devices.logicState = m_logicState;
+    devices.isRx = isRx;
+    devices.isTx = isTx;
+    devices.centeredIcon = centeredIcon;
+    devices.pttSwitch = pttSwitch;
+    devices.displayAtIdle = displayVexasAtIdle;
+    devices.bssOn = m_bssOn;
+    devices.bssActiveChannel = m_bssActiveChannel;
+    devices.font = font();
+    devices.deviceIcon = m_deviceIcon;
+    devices.devicePosition = m_devicePosition;
+    devices.muxedIcon = m_muxedIcon;
+    devices.muxedPosition = m_muxedPosition;
+    devices.extra = m_extra;
+    ZURV::paintDeviceIcons(painter, devices);
 
-    // Best-signal group text.
-    if (isRx && m_bssOn && inMux) {
-        QFont font = smallerFont(this->font(), 4, 3);
-        font.setStyle(QFont::StyleNormal);
-        if (!m_bssActiveChannel)
-            font.setWeight(QFont::Normal);
-        QColor colour;
-        if (m_bssActiveChannel)
-            colour = m_flashPhase ? QColor(Qt::red) : QColor(0, 0, 160);
-        else
-            colour = m_flashPhase ? QColor(Qt::black) : QColor(Qt::white);
-        painter.save();
-        painter.setFont(font);
-        painter.setPen(colour);
-        painter.drawText(look ? corners(1, 1, w, h - 1) : corners(0, 0, w - 1, h - 2),
-                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignBottom,
-                         tr("BSS: %1").arg(m_radioGroupID));
-        painter.restore();
-    }
+    if (isRx && m_bssOn && inMux)
+        ZURV::paintBssGroupText(painter, font(), size(), look, m_bssActiveChannel, phase, tr("BSS: %1").arg(m_radioGroupID));
 
     // Best-signal mode text.
     if (m_bssMode > 0 && (isRx || centeredIcon)) {
-        QFont font = smallerFont(this->font(), 5, 4);
+        QFont font = ZURV::smallerFont(this->font(), 5, 4);
         font.setBold(true);
         QColor colour = Qt::black;
-        if (!m_flashPhase && inMux)
+        if (!phase && inMux)
             colour = Qt::white;
         QString text = m_bssMode == 1 ? QStringLiteral("Rx") : QStringLiteral("RTx");
         if (isRx && m_bssActiveSubchannelIndex != -1)
@@ -618,41 +375,34 @@ void ZURVRadioButtonBase::paintEvent(QPaintEvent *event)
         painter.save();
         painter.setFont(font);
         painter.setPen(colour);
-        painter.drawText(look ? corners(1, 2, w, h) : corners(0, 1, w - 1, h - 1), Qt::AlignHCenter | Qt::AlignTop,
-                         text);
+        painter.drawText(look ? ZURV::cornerRect(1, 2, w, h) : ZURV::cornerRect(0, 1, w - 1, h - 1),
+                         Qt::AlignHCenter | Qt::AlignTop, text);
         painter.restore();
     }
 
-    // Retransmission icon.
-    if (retranslateMode != 0 && (isTx || (isRx && (retranslateMode & 2)))) {
-        const QString icon = QStringLiteral(":/icons/retranslate%1.png").arg(inMux ? QStringLiteral("-white") : QString());
-        drawIcon(painter, look ? corners(w / 2 - 13, h - 15, w / 2 + 15, h - 2) : corners(w / 2 - 14, h - 16, w / 2 + 14, h - 3),
-                 icon);
-    }
+    if (retranslateMode != 0 && (isTx || (isRx && (retranslateMode & 2))))
+        ZURV::drawRetransmissionIcon(painter, size(), look, inMux);
 
     // A receive channel in use that nobody uses any more.
     if (isRx && inMux && channelUsage == 0) {
         painter.save();
         painter.setPen(QPen(Qt::red, 1));
         painter.setBrush(Qt::NoBrush);
-        const QRect r = look ? corners(2, 2, w - 3, h - 3) : corners(1, 1, w - 4, h - 4);
+        const QRect r = look ? ZURV::cornerRect(2, 2, w - 3, h - 3) : ZURV::cornerRect(1, 1, w - 4, h - 4);
         painter.drawRect(r.x(), r.y(), r.width() - 1, r.height() - 1);
         painter.restore();
     }
 
-    const QFont markFont = [this] {
-        QFont font = smallerFont(this->font(), 2, 2);
-        font.setBold(true);
-        return font;
-    }();
+    QFont markFont = ZURV::smallerFont(font(), 2, 2);
+    markFont.setBold(true);
 
     // Reserve mark.
     if (reserveMark) {
         painter.save();
         painter.setFont(markFont);
         painter.setPen(Qt::red);
-        painter.drawText(look ? corners(3, 2, w, h) : corners(2, 1, w - 1, h - 1), Qt::AlignLeft | Qt::AlignTop,
-                         noActiveChannel ? tr("-") : tr("Р"));
+        painter.drawText(look ? ZURV::cornerRect(3, 2, w, h) : ZURV::cornerRect(2, 1, w - 1, h - 1),
+                         Qt::AlignLeft | Qt::AlignTop, noActiveChannel ? tr("-") : tr("Р"));
         painter.restore();
     }
 
@@ -660,19 +410,10 @@ void ZURVRadioButtonBase::paintEvent(QPaintEvent *event)
         painter.save();
         painter.setFont(markFont);
         painter.setPen(Qt::red);
-        painter.drawText(look ? corners(4, 1, w, h - 2) : corners(3, 0, w - 1, h - 3), Qt::AlignLeft | Qt::AlignBottom,
-                         tr("ШПД"));
+        painter.drawText(look ? ZURV::cornerRect(4, 1, w, h - 2) : ZURV::cornerRect(3, 0, w - 1, h - 3),
+                         Qt::AlignLeft | Qt::AlignBottom, tr("ШПД"));
         painter.restore();
     }
 
-    if (invalid)
-        painter.fillRect(corners(0, 0, w - 1, h - 1), QColor(255, 0, 0, 30));
-
-    if (invalidHw) {
-        painter.save();
-        painter.setPen(QPen(Qt::red, 1));
-        painter.drawLine(4, 4, w - 4, h - 4);
-        painter.drawLine(4, h - 4, w - 4, 4);
-        painter.restore();
-    }
+    ZURV::paintInvalidMarks(painter, size(), invalid, invalidHw);
 }

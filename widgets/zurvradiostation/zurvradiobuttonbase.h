@@ -3,6 +3,8 @@
 
 #include "zurvlogicstate.h"
 #include "zurvradiostation_global.h"
+#include "zurvsubbuttondevices.h"
+#include "zurvsubbuttonpainting.h"
 
 #include <QMap>
 #include <QPushButton>
@@ -11,7 +13,7 @@
 #include <QString>
 
 class QPainter;
-class QTimer;
+class ZURVVoiceIndication;
 
 // Push button of which every sub-button of a radio station widget is made. The style sheet
 // gives the look through dynamic properties; on top of it the sub-button paints the device
@@ -21,16 +23,10 @@ class ZURVRADIOSTATION_EXPORT ZURVRadioButtonBase : public QPushButton
 {
     Q_OBJECT
 public:
-    static constexpr int AbsentDeviceKeyBase = 2147483647;
+    static constexpr int AbsentDeviceKeyBase = ZURV::AbsentDeviceKeyBase;
 
     // One of the two extra device records (extra listener, extra talker).
-    struct ExtraDevice {
-        int id = -1;
-        int position = -1;
-        QString icon;
-        int muxedPosition = -1;
-        QString muxedIcon;
-    };
+    using ExtraDevice = ZURV::SubButtonExtraDevice;
 
     explicit ZURVRadioButtonBase(QWidget *parent = nullptr);
     ~ZURVRadioButtonBase() override;
@@ -62,9 +58,9 @@ public:
     void setMediaOn(bool v, bool lz, bool sl);
     void setVoiceDetectFlashTimeout(int ms);
     int voiceDetectFlashTimeout() const;
-    bool alerting() const { return m_alerting; }
+    bool alerting() const;
     bool sessionlessVoice() const { return m_sessionlessVoice; }
-    bool flashPhase() const { return m_flashPhase; }
+    bool flashPhase() const;
 
     bool designerMode() const { return m_designerMode; }
     void setDesignerMode(bool on);
@@ -123,7 +119,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
-    enum class IconBox { Top, Centred, Bottom };
+    using IconBox = ZURV::SubButtonIconBox;
     QRect iconBox(IconBox which, bool pressedLook) const;
     // Down or checked while enabled and pressable: the look that shifts drawings by (1, 1).
     bool pressedShift() const;
@@ -152,22 +148,13 @@ private slots:
     void flashStopperTimer_Timeout();
 
 private:
-    void drawNumber(QPainter &painter, const QRect &iconRect, int position, const QString &iconPath,
-                    const QColor &colour) const;
     bool pressedLook() const;
-    // Icon and position of a device of one side (receive or transmit) when its own id is not in
-    // the table: the widget key, then the common key (with the absent form of the id), else none.
-    bool sideDevice(int id, bool receiveSide, QString &name, QString &colour) const;
-    void updateExtraDevice(ExtraDevice &record, bool listener);
 
+    ZURVVoiceIndication *m_voice;
     bool m_designerMode = false;
     int m_priority = 0;
-    bool m_flashPhase = false;
     bool m_bssPreferredTx = false;
-    bool m_alerting = false;
     bool m_sessionlessVoice = false;
-    QTimer *m_flashTimer = nullptr;
-    QTimer *m_stopTimer = nullptr;
     int m_radioGroupID = -1;
     bool m_bssOn = false;
     bool m_bssActiveChannel = false;

@@ -1,21 +1,17 @@
 #include "zurvradiobuttonmain.h"
 
+#include "zurvpttstucksupervisor.h"
+
 #include <QPainter>
-#include <QTimer>
 
 ZURVRadioButtonMain::ZURVRadioButtonMain(QWidget *parent)
     : ZURVRadioButtonBase(parent),
-      m_stuckTimer(new QTimer(this)),
-      m_stuckFlasher(new QTimer(this)),
-      m_releaseTimer(new QTimer(this))
+      m_pttSupervisor(new ZURVPttStuckSupervisor(this))
 {
     setProperty("radioMain", true);
-    m_stuckTimer->setSingleShot(true);
-    m_stuckFlasher->setInterval(1000);
-    m_releaseTimer->setSingleShot(true);
-    connect(m_stuckTimer, &QTimer::timeout, this, &ZURVRadioButtonMain::pttStuckTimer_Timeout);
-    connect(m_stuckFlasher, &QTimer::timeout, this, &ZURVRadioButtonMain::pttStuckFlasherTimer_Timeout);
-    connect(m_releaseTimer, &QTimer::timeout, this, &ZURVRadioButtonMain::pttStuckReleaseTimer_Timeout);
+    connect(m_pttSupervisor, &ZURVPttStuckSupervisor::markChanged, this, QOverload<>::of(&QWidget::update));
+    connect(m_pttSupervisor, &ZURVPttStuckSupervisor::pttStuck, this, &ZURVRadioButtonMain::pttStuck);
+    connect(m_pttSupervisor, &ZURVPttStuckSupervisor::pttStuckRelease, this, &ZURVRadioButtonMain::pttStuckRelease);
 }
 
 void ZURVRadioButtonMain::setLogicState(ZURV::ButtonLogicState state)
@@ -24,39 +20,18 @@ void ZURVRadioButtonMain::setLogicState(ZURV::ButtonLogicState state)
     ZURVRadioButtonBase::setLogicState(state);
     if (state == previous)
         return;
-    m_pttStuck = false;
-    m_pttStuckFlash = false;
-    m_stuckFlasher->stop();
-    m_stuckTimer->stop();
-    m_releaseTimer->stop();
-    if (state == ZURV::LogicM) {
-        // Both run from the moment the PTT became active.
-        if (radioPttStuckTime() > 0)
-            m_stuckTimer->start(radioPttStuckTime());
-        if (radioPttStuckReleaseTime() > 0)
-            m_releaseTimer->start(radioPttStuckReleaseTime());
-    }
+    m_pttSupervisor->restart(state == ZURV::LogicM, radioPttStuckTime(), radioPttStuckReleaseTime());
     update();
 }
 
-void ZURVRadioButtonMain::pttStuckTimer_Timeout()
+bool ZURVRadioButtonMain::pttIsStuck() const
 {
-    m_pttStuck = true;
-    update();
-    emit pttStuck();
-    m_stuckFlasher->start();
+    return m_pttSupervisor->stuck();
 }
 
-void ZURVRadioButtonMain::pttStuckFlasherTimer_Timeout()
+bool ZURVRadioButtonMain::pttStuckFlashPhase() const
 {
-    m_pttStuckFlash = !m_pttStuckFlash;
-    update();
-    emit pttStuck();
-}
-
-void ZURVRadioButtonMain::pttStuckReleaseTimer_Timeout()
-{
-    emit pttStuckRelease();
+    return m_pttSupervisor->flashPhase();
 }
 
 void ZURVRadioButtonMain::updateVexasInfo()
@@ -78,7 +53,7 @@ void ZURVRadioButtonMain::paintEvent(QPaintEvent *event)
 {
     ZURVRadioButtonBase::paintEvent(event);
     QPainter painter(this);
-    if (m_pttStuck && m_pttStuckFlash)
+    if (m_pttSupervisor->stuck() && m_pttSupervisor->flashPhase())
         drawFrame(painter, 20, QColor(255, 0, 0, 150));
     if (selcalInprogress)
         drawFrame(painter, 10, QColor(0, 0, 255, 100));

@@ -3,7 +3,7 @@
 
 #include "zurvradiobuttonbase.h"
 
-class QTimer;
+class ZURVPttStuckSupervisor;
 
 // Main sub-button of a radio station: the press-to-talk control. Shows the PTT device and the
 // extra listener and talker devices, supervises a PTT held too long and ends every press that
@@ -15,8 +15,8 @@ public:
     explicit ZURVRadioButtonMain(QWidget *parent = nullptr);
 
     void setLogicState(ZURV::ButtonLogicState state);
-    bool pttIsStuck() const { return m_pttStuck; }
-    bool pttStuckFlashPhase() const { return m_pttStuckFlash; }
+    bool pttIsStuck() const;
+    bool pttStuckFlashPhase() const;
 
     void updateVexasInfo() override;
     void updateVexasExtraInfo() override;
@@ -29,17 +29,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
-private slots:
-    void pttStuckTimer_Timeout();
-    void pttStuckFlasherTimer_Timeout();
-    void pttStuckReleaseTimer_Timeout();
-
 private:
-    QTimer *m_stuckTimer;
-    QTimer *m_stuckFlasher;
-    QTimer *m_releaseTimer;
-    bool m_pttStuck = false;
-    bool m_pttStuckFlash = false;
+    ZURVPttStuckSupervisor *m_pttSupervisor;
 };
 
 #endif // ZURVRADIOBUTTONMAIN_H

@@ -51,14 +51,10 @@ void ZURVRadioButtonTx::paintEvent(QPaintEvent *event)
     ZURVRadioButtonBase::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const int w = width();
-    const int c = height() / 2;
     const int shift = pressedShift() ? 1 : 0;
-    const QString white = logicState() == ZURV::LogicM ? QStringLiteral("-white") : QString();
+    const bool inMux = logicState() == ZURV::LogicM;
     if (radioToTelSingle)
-        drawIcon(painter, QRect(QPoint(3, c - 8), QPoint(18, c + 7)).translated(shift, shift),
-                 QStringLiteral(":/icons/radiotel%1.png").arg(white));
+        ZURV::drawRadioTelIcon(painter, size(), shift, inMux);
     if (generator)
-        drawIcon(painter, QRect(QPoint(w - 19, 20), QPoint(w - 4, 29)).translated(shift, shift),
-                 QStringLiteral(":/icons/generator%1.png").arg(white));
+        ZURV::drawGeneratorIcon(painter, size(), shift, inMux);
 }

@@ -2,6 +2,7 @@
 
 #include "vexadevicehelpers.h"
 #include "zurveditorsupport.h"
+#include "zurvstationhelpers.h"
 #include "zurvradiobuttonbss.h"
 #include "zurvradiobuttonmain.h"
 #include "zurvradiobuttonpower.h"
@@ -15,8 +16,6 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
-#include <QPainter>
-#include <QStyleOption>
 #include <QTimer>
 
 #include <algorithm>
@@ -643,16 +642,7 @@ void ZURVRadioStation::updateTitle()
 
 QString ZURVRadioStation::radioFrequencyStr(bool trimmed) const
 {
-    if (std::fabs(m_radioFrequency) <= 0.00001f)
-        return QString();
-    QString text = QString::number(double(m_radioFrequency), 'f', 3);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.append(QLatin1Char('0'));
-    }
-    return trimmed ? text : QLatin1Char('\n') + text;
+    return ZURV::radioFrequencyText(m_radioFrequency, trimmed);
 }
 
 // ---- devices ---------------------------------------------------------------------------
@@ -674,10 +664,7 @@ void ZURVRadioStation::setVexaChannelsInfo(const QMap<int, QString> &info)
 void ZURVRadioStation::setDisplayVexasAtIdle(bool on)
 {
     m_displayVexasAtIdle = on;
-    for (ZURVRadioButtonBase *button : subButtons()) {
-        button->displayVexasAtIdle = on;
-        button->update();
-    }
+    ZURV::setSubButtonFlag(subButtons(), &ZURVRadioButtonBase::displayVexasAtIdle, on);
 }
 
 void ZURVRadioStation::setRadioVoiceDetectFlashTimeout(int ms)
@@ -725,10 +712,8 @@ void ZURVRadioStation::toggleRetranslateMode(bool second)
         m_retranslateMode = 0;
     else
         m_retranslateMode = second ? 3 : 1;
-    m_rxButton->retranslateMode = m_retranslateMode;
-    m_txButton->retranslateMode = m_retranslateMode;
-    m_rxButton->update();
-    m_txButton->update();
+    ZURV::setSubButtonFlag<ZURVRadioButtonBase>({m_rxButton, m_txButton}, &ZURVRadioButtonBase::retranslateMode,
+                                                m_retranslateMode);
     emit retranslateChanged(m_retranslateMode, previous);
 }
 
@@ -757,10 +742,8 @@ void ZURVRadioStation::setRadioToTelSingle(bool on)
     if (on == m_radioToTelSingle)
         return;
     m_radioToTelSingle = on;
-    m_rxButton->radioToTelSingle = on;
-    m_txButton->radioToTelSingle = on;
-    m_rxButton->update();
-    m_txButton->update();
+    ZURV::setSubButtonFlag<ZURVRadioButtonBase>({m_rxButton, m_txButton}, &ZURVRadioButtonBase::radioToTelSingle,
+                                                on);
 }
 
 void ZURVRadioStation::setConfOn(bool on)
@@ -1469,10 +1452,7 @@ void ZURVRadioStation::setInvalid(bool on)
     if (on == m_invalid)
         return;
     m_invalid = on;
-    for (ZURVRadioButtonBase *button : subButtons()) {
-        button->invalid = on;
-        button->update();
-    }
+    ZURV::setSubButtonFlag(subButtons(), &ZURVRadioButtonBase::invalid, on);
 }
 
 void ZURVRadioStation::setInvalidHw(bool on)
@@ -1480,10 +1460,7 @@ void ZURVRadioStation::setInvalidHw(bool on)
     if (on == m_invalidHw)
         return;
     m_invalidHw = on;
-    for (ZURVRadioButtonBase *button : subButtons()) {
-        button->invalidHw = on;
-        button->update();
-    }
+    ZURV::setSubButtonFlag(subButtons(), &ZURVRadioButtonBase::invalidHw, on);
 }
 
 // ---- editor ------------------------------------------------------------------------------
@@ -1555,12 +1532,7 @@ void ZURVRadioStation::mouseMoveEvent(QMouseEvent *event)
 
 void ZURVRadioStation::paintEvent(QPaintEvent *)
 {
-    // The plain widget primitive, so that the style sheet's station frame applies.
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    m_editor->paintResizeCorner(painter);
+    m_editor->paintStyledWidget();
 }
 
 void ZURVRadioStation::changeEvent(QEvent *event)

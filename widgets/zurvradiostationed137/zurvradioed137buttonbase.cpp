@@ -1,35 +1,24 @@
 #include "zurvradioed137buttonbase.h"
 
-#include "vexadevicehelpers.h"
+#include "zurvvoiceindication.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QTimer>
-#include <QVariant>
-
-#include <algorithm>
 
 namespace {
-
-const QString noDeviceIcon = QStringLiteral(":/icons/vexa/nodevice.png");
-const QColor numberGrey(88, 88, 88);
 
 QString flag(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-QRect corners(int x1, int y1, int x2, int y2)
-{
-    return QRect(QPoint(x1, y1), QPoint(x2, y2));
-}
-
 } // namespace
 
 ZURVRadioEd137ButtonBase::ZURVRadioEd137ButtonBase(QWidget *parent)
-    : QPushButton(parent)
+    : QPushButton(parent),
+      m_voice(new ZURVVoiceIndication(this, [this] { return m_logicState != ZURV::LogicM; }))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusPolicy(Qt::NoFocus);
@@ -38,10 +27,8 @@ ZURVRadioEd137ButtonBase::ZURVRadioEd137ButtonBase(QWidget *parent)
     setProperty("alertOn", false);
     setProperty("alertExOn", false);
 
-    m_stopTimer = new QTimer(this);
-    m_stopTimer->setSingleShot(true);
-    m_stopTimer->setInterval(3000);
-    connect(m_stopTimer, &QTimer::timeout, this, &ZURVRadioEd137ButtonBase::flashStopperTimer_Timeout);
+    connect(m_voice->stopTimer(), &QTimer::timeout, this, &ZURVRadioEd137ButtonBase::flashStopperTimer_Timeout);
+    connect(m_voice, &ZURVVoiceIndication::flashingChanged, this, &ZURVRadioEd137ButtonBase::flashingChanged);
 
     // A release emitted while the button is still down is an auto-repeat step, not the end of the press.
     connect(this, &QAbstractButton::released, this, [this] {
@@ -54,12 +41,7 @@ ZURVRadioEd137ButtonBase::~ZURVRadioEd137ButtonBase() = default;
 
 QFont ZURVRadioEd137ButtonBase::smallerFont(const QFont &base, int pixelStep, int pointStep)
 {
-    QFont font = base;
-    if (font.pixelSize() > 0)
-        font.setPixelSize(std::max(1, font.pixelSize() - pixelStep));
-    else if (font.pointSize() > 0)
-        font.setPointSize(std::max(1, font.pointSize() - pointStep));
-    return font;
+    return ZURV::smallerFont(base, pixelStep, pointStep);
 }
 
 void ZURVRadioEd137ButtonBase::setLogicState(ZURV::ButtonLogicState state)
@@ -93,50 +75,33 @@ void ZURVRadioEd137ButtonBase::setMediaOn(bool v, bool lz, bool sl)
     }
     emit logmsg(QStringLiteral("setMediaOn(v=%1,lz=%2,sl=%3,rx=%4)").arg(flag(v), flag(lz), flag(sl), flag(isRx)));
 
-    if (v == m_alerting && !m_stopTimer->isActive())
+    QTimer *stopTimer = m_voice->stopTimer();
+    if (v == m_voice->alerting() && !stopTimer->isActive())
         return;
     if (!v && lz) {
-        m_stopTimer->start(m_stopTimer->interval());
+        stopTimer->start(stopTimer->interval());
         return;
     }
-    m_stopTimer->stop();
-    if (v == m_alerting)
+    stopTimer->stop();
+    if (!m_voice->setAlerting(v))
         return;
-
-    m_alerting = v;
-    setProperty("alerting", m_alerting);
-    if (m_alerting) {
-        delete m_flashTimer;
-        m_flashTimer = new QTimer(this);
-        connect(m_flashTimer, &QTimer::timeout, this, &ZURVRadioEd137ButtonBase::flashButton);
-        m_flashPhase = false;
-        flashButton();
-        m_flashTimer->start(300);
-    } else {
-        if (m_flashTimer) {
-            m_flashTimer->disconnect(this);
-            m_flashTimer->stop();
-            delete m_flashTimer;
-            m_flashTimer = nullptr;
-        }
-        m_flashPhase = false;
-        setProperty("alertOn", false);
-        setProperty("alertExOn", false);
-        refreshStyle();
-        emit flashingChanged(false);
-    }
     if (m_logicState != ZURV::LogicNone)
-        emit alertingChanged(m_alerting, isRx);
+        emit alertingChanged(v, isRx);
+}
+
+bool ZURVRadioEd137ButtonBase::alerting() const
+{
+    return m_voice->alerting();
+}
+
+bool ZURVRadioEd137ButtonBase::flashPhase() const
+{
+    return m_voice->flashPhase();
 }
 
 void ZURVRadioEd137ButtonBase::flashButton()
 {
-    m_flashPhase = !m_flashPhase;
-    setProperty("alertOn", false);
-    setProperty("alertExOn", false);
-    setProperty(m_logicState == ZURV::LogicM ? "alertOn" : "alertExOn", m_flashPhase);
-    refreshStyle();
-    emit flashingChanged(m_flashPhase);
+    m_voice->flash();
 }
 
 void ZURVRadioEd137ButtonBase::flashStopperTimer_Timeout()
@@ -146,12 +111,12 @@ void ZURVRadioEd137ButtonBase::flashStopperTimer_Timeout()
 
 void ZURVRadioEd137ButtonBase::setVoiceDetectFlashTimeout(int ms)
 {
-    m_stopTimer->setInterval(ms);
+    m_voice->stopTimer()->setInterval(ms);
 }
 
 int ZURVRadioEd137ButtonBase::voiceDetectFlashTimeout() const
 {
-    return m_stopTimer->interval();
+    return m_voice->stopTimer()->interval();
 }
 
 void ZURVRadioEd137ButtonBase::setDesignerMode(bool on)
@@ -162,10 +127,7 @@ void ZURVRadioEd137ButtonBase::setDesignerMode(bool on)
     update(); // the main sub-button shows or hides its designer label
     if (!on)
         return; // the next device update recomputes the icons
-    for (QString *icon : {&m_deviceIcon, &m_extra[0].icon, &m_extra[1].icon}) {
-        if (*icon == noDeviceIcon)
-            icon->clear();
-    }
+    ZURV::clearNoDeviceIcons({&m_deviceIcon, &m_extra[0].icon, &m_extra[1].icon});
 }
 
 void ZURVRadioEd137ButtonBase::refreshStyle()
@@ -254,49 +216,9 @@ void ZURVRadioEd137ButtonBase::setVexaChannelsInfo(const QMap<int, QString> &inf
     updateVexasInfo();
 }
 
-bool ZURVRadioEd137ButtonBase::sideDevice(int id, bool receiveSide, QString &name, QString &colour) const
-{
-    const int widgetKey = receiveSide ? -3 : -4;
-    const int commonKey = receiveSide ? -1 : -2;
-    colour.clear();
-    if (m_vexaChannelsInfo.contains(widgetKey)) {
-        name = m_vexaChannelsInfo.value(widgetKey);
-        return true;
-    }
-    if (!m_vexaChannelsInfo.contains(commonKey))
-        return false;
-    // Only real ids have an absent form; AbsentDeviceKeyBase - (-1) would not fit an int.
-    if (id >= 0 && m_vexaChannelsInfo.contains(AbsentDeviceKeyBase - id)) {
-        name = m_vexaChannelsInfo.value(AbsentDeviceKeyBase - id);
-        colour = QStringLiteral("red");
-    } else {
-        name = m_vexaChannelsInfo.value(commonKey);
-    }
-    return true;
-}
-
 void ZURVRadioEd137ButtonBase::updateVexasInfo()
 {
-    m_devicePosition = -1;
-    QString name;
-    QString colour;
-    if (m_vexa != -1 && m_vexaChannelsInfo.contains(m_vexa)) {
-        name = m_vexaChannelsInfo.value(m_vexa);
-        m_deviceIcon = ZURV::getVexaIconNameForButton(name, QString());
-        m_devicePosition = getVexaDevicePosition(name, true);
-    } else if (m_designerMode) {
-        m_deviceIcon.clear();
-    } else if (sideDevice(m_vexa, isRx, name, colour)) {
-        m_deviceIcon = ZURV::getVexaIconNameForButton(name, colour);
-        m_devicePosition = getVexaDevicePosition(name, true);
-    } else {
-        m_deviceIcon = noDeviceIcon;
-    }
-    // The headspk side of a headset shows as its own device at the headset's position.
-    if (m_devicePosition >= 5 && m_devicePosition <= 8 && m_deviceIcon.contains(QLatin1String("/headset"))) {
-        m_devicePosition -= 4;
-        m_deviceIcon.replace(QLatin1String("/headset"), QLatin1String("/headspk"));
-    }
+    ZURV::selectOwnDevice(m_vexaChannelsInfo, m_vexa, isRx, m_designerMode, m_deviceIcon, m_devicePosition);
     update();
     updateVexasExtraInfo();
 }
@@ -307,83 +229,22 @@ void ZURVRadioEd137ButtonBase::updateVexasExtraInfo()
 
 void ZURVRadioEd137ButtonBase::setMuxedVexaChannels(const QMap<unsigned int, QString> &devices)
 {
-    m_muxedVexa = -1;
-    m_muxedPosition = -1;
-    m_muxedVexaName.clear();
-    m_muxedIcon.clear();
-    for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
-        const QString &name = it.value();
-        if (name.isEmpty() || name.contains(QLatin1String("line"), Qt::CaseInsensitive))
-            continue;
-        m_muxedVexa = int(it.key());
-        m_muxedVexaName = name;
-        m_muxedIcon = ZURV::getVexaIconNameForButton(name, QStringLiteral("white"));
-        m_muxedPosition = getVexaDevicePosition(name, true);
-        break;
-    }
-    if (m_muxedPosition >= 5 && m_muxedPosition <= 8 && m_muxedIcon.contains(QLatin1String("/headset"))) {
-        m_muxedPosition -= 4;
-        m_muxedIcon.replace(QLatin1String("/headset"), QLatin1String("/headspk"));
-    }
+    ZURV::selectMuxedDevice(devices, m_muxedVexa, m_muxedVexaName, m_muxedIcon, m_muxedPosition);
     update();
 }
 
 void ZURVRadioEd137ButtonBase::updatePttDeviceInfo()
 {
-    m_devicePosition = -1;
-    m_muxedPosition = -1;
-    m_deviceIcon.clear();
-    m_muxedIcon.clear();
-    auto fromName = [this](const QString &name) {
-        m_deviceIcon = ZURV::getVexaIconNameForButton(name, QString());
-        m_devicePosition = getVexaDevicePosition(name, true);
-        m_muxedIcon = ZURV::getVexaIconNameForButton(name, QStringLiteral("white"));
-        m_muxedPosition = m_devicePosition;
-    };
-    if (m_vexa != -1 && m_vexaChannelsInfo.contains(m_vexa)) {
-        fromName(m_vexaChannelsInfo.value(m_vexa));
-    } else if (!m_designerMode) {
-        const QString ptt = m_vexaChannelsInfo.value(-5);
-        if (ptt.isEmpty()) {
-            m_deviceIcon = noDeviceIcon;
-            m_muxedIcon = noDeviceIcon;
-        } else if (ptt == QLatin1String("*")) {
-            m_deviceIcon = QStringLiteral(":/icons/vexa/multiptt.png");
-            m_muxedIcon = QStringLiteral(":/icons/vexa/multiptt-white.png");
-        } else if (ptt != QLatin1String("-")) {
-            fromName(ptt);
-        }
-    }
+    ZURV::selectPttDevice(m_vexaChannelsInfo, m_vexa, m_designerMode, m_deviceIcon, m_devicePosition, m_muxedIcon,
+                          m_muxedPosition);
     update();
     updateVexasExtraInfo();
 }
 
-void ZURVRadioEd137ButtonBase::updateExtraDevice(ExtraDevice &record, bool listener)
-{
-    record.position = -1;
-    record.muxedPosition = -1;
-    record.icon.clear();
-    record.muxedIcon.clear();
-    QString name;
-    QString colour;
-    if (record.id != -1 && m_vexaChannelsInfo.contains(record.id)) {
-        name = m_vexaChannelsInfo.value(record.id);
-    } else if (m_designerMode) {
-        return;
-    } else if (!sideDevice(record.id, listener, name, colour)) {
-        record.icon = noDeviceIcon;
-        return;
-    }
-    record.icon = ZURV::getVexaIconNameForButton(name, colour);
-    record.position = getVexaDevicePosition(name, true);
-    record.muxedIcon = ZURV::getVexaIconNameForButton(name, QStringLiteral("white"));
-    record.muxedPosition = record.position;
-}
-
 void ZURVRadioEd137ButtonBase::updateExtraDevicesInfo()
 {
-    updateExtraDevice(m_extra[0], true);
-    updateExtraDevice(m_extra[1], false);
+    ZURV::selectExtraDevice(m_vexaChannelsInfo, m_designerMode, m_extra[0], true);
+    ZURV::selectExtraDevice(m_vexaChannelsInfo, m_designerMode, m_extra[1], false);
     update();
 }
 
@@ -426,82 +287,27 @@ void ZURVRadioEd137ButtonBase::changeEvent(QEvent *event)
 
 bool ZURVRadioEd137ButtonBase::pressedShift() const
 {
-    return isEnabled() && pressable && (isDown() || isChecked());
+    return ZURV::subButtonPressedShift(this, pressable);
 }
 
 bool ZURVRadioEd137ButtonBase::pressedLook() const
 {
-    const QVariant allowed = property("radioPttAllowed");
-    return pressedShift() && addressStatus != 1 && (!allowed.isValid() || allowed.toBool());
+    return ZURV::subButtonPressedLook(this, pressable, addressStatus);
 }
 
 QRect ZURVRadioEd137ButtonBase::iconBox(IconBox which, bool pressed) const
 {
-    const int w = width();
-    const int h = height();
-    QRect box;
-    switch (which) {
-    case IconBox::Top:
-        box = corners(w - 19, 3, w - 4, 18);
-        break;
-    case IconBox::Centred:
-        box = corners(w - 19, h / 2 - 8, w - 4, h / 2 + 7);
-        break;
-    case IconBox::Bottom:
-        box = corners(w - 19, h - 19, w - 4, h - 4);
-        break;
-    }
-    return pressed ? box.translated(1, 1) : box;
+    return ZURV::subButtonIconBox(size(), which, pressed);
 }
 
 void ZURVRadioEd137ButtonBase::drawIcon(QPainter &painter, const QRect &box, const QString &path) const
 {
-    if (path.isEmpty())
-        return;
-    const QPixmap pixmap(path);
-    if (!pixmap.isNull())
-        painter.drawPixmap(box, pixmap);
-}
-
-void ZURVRadioEd137ButtonBase::drawNumber(QPainter &painter, const QRect &iconRect, int position,
-                                          const QString &iconPath, const QColor &colour) const
-{
-    const bool speaker = iconPath.contains(QLatin1String("~audio-speaker~"), Qt::CaseInsensitive)
-                         || iconPath.contains(QLatin1String("Speaker"), Qt::CaseInsensitive);
-    if (!(position > 1 || (position == 1 && speaker)))
-        return;
-    QFont font = this->font();
-    font.setPixelSize(12);
-    font.setStyle(QFont::StyleNormal);
-    font.setWeight(75);
-    font.setStrikeOut(false);
-    font.setUnderline(false);
-    font.setFamily(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    painter.save();
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(iconRect.translated(-15, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(position));
-    painter.restore();
+    ZURV::drawDeviceIcon(painter, box, path);
 }
 
 void ZURVRadioEd137ButtonBase::drawFrame(QPainter &painter, int percent, const QColor &colour) const
 {
-    const int w = width();
-    const int h = height();
-    const int p = std::min(w, h) * percent / 100;
-    QPen pen(colour);
-    pen.setWidth(p);
-    pen.setJoinStyle(Qt::MiterJoin);
-    QRect frame = corners(p / 2 + 2, p / 2 + 2, w - p / 2 - 3, h - p / 2 - 3);
-    if (pressedShift())
-        frame.translate(1, 1);
-    painter.save();
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(frame);
-    painter.restore();
+    ZURV::drawSubButtonFrame(painter, size(), pressedShift(), percent, colour);
 }
 
 void ZURVRadioEd137ButtonBase::paintEvent(QPaintEvent *event)
@@ -510,8 +316,6 @@ void ZURVRadioEd137ButtonBase::paintEvent(QPaintEvent *event)
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const int w = width();
-    const int h = height();
     const bool look = pressedLook();
     const bool inMux = m_logicState == ZURV::LogicM;
 
@@ -519,84 +323,34 @@ void ZURVRadioEd137ButtonBase::paintEvent(QPaintEvent *event)
     if (showSessionlessVad && property("alertExOn").toBool())
         drawFrame(painter, 20, QColor(255, 255, 32, 220));
 
-    // Device icons.
-    const bool muxedShown = inMux && (!m_muxedIcon.isEmpty() || (isTx && !m_deviceIcon.isEmpty()))
-                            && !(isRx && m_bssOn && !m_bssActiveChannel);
-    if (muxedShown) {
-        const QRect box = iconBox(centeredIcon ? IconBox::Centred : IconBox::Top, look);
-        if (!m_muxedIcon.isEmpty()) {
-            drawIcon(painter, box, m_muxedIcon);
-            drawNumber(painter, box, m_muxedPosition, m_muxedIcon, Qt::white);
-        } else {
-            drawIcon(painter, box, m_deviceIcon);
-            drawNumber(painter, box, m_devicePosition, m_deviceIcon, numberGrey);
-        }
-    } else if (isEnabled()) {
-        const bool stateShowsDevice = m_logicState == ZURV::LogicWSA || m_logicState == ZURV::LogicWM
-                                      || m_logicState == ZURV::LogicWD
-                                      || (m_logicState == ZURV::LogicNone && displayVexasAtIdle);
-        if (!m_deviceIcon.isEmpty() && (stateShowsDevice || m_designerMode || centeredIcon)) {
-            const QRect box = iconBox(centeredIcon ? IconBox::Centred : IconBox::Top, look);
-            drawIcon(painter, box, m_deviceIcon);
-            drawNumber(painter, box, m_devicePosition, m_deviceIcon,
-                       m_deviceIcon.contains(QLatin1String("red")) ? QColor(Qt::red) : numberGrey);
-        }
-        if (centeredIcon) {
-            for (int i = 0; i < 2; ++i) {
-                const ExtraDevice &record = m_extra[i];
-                const bool useMuxed = inMux && !record.muxedIcon.isEmpty();
-                const QString icon = useMuxed ? record.muxedIcon : record.icon;
-                const int position = useMuxed ? record.muxedPosition : record.position;
-                if (icon.isEmpty())
-                    continue;
-                const QRect box = iconBox(i == 0 ? IconBox::Top : IconBox::Bottom, look);
-                drawIcon(painter, box, icon);
-                QColor colour = numberGrey;
-                if (icon.contains(QLatin1String("red")))
-                    colour = Qt::red;
-                else if (icon.contains(QLatin1String("white")))
-                    colour = Qt::white;
-                drawNumber(painter, box, position, icon, colour);
-            }
-        }
-    }
+    // No PTT switch here: the device and, with a centred icon, the extra devices.
+    ZURV::SubButtonDeviceView devices;
+    devices.size = size();
+    devices.look = look;
+    devices.enabled = isEnabled();
+    devices.designerMode = m_designerMode;
+    devices.logicState = m_logicState;
+    devices.isRx = isRx;
+    devices.isTx = isTx;
+    devices.centeredIcon = centeredIcon;
+    devices.displayAtIdle = displayVexasAtIdle;
+    devices.bssOn = m_bssOn;
+    devices.bssActiveChannel = m_bssActiveChannel;
+    devices.font = font();
+    devices.deviceIcon = m_deviceIcon;
+    devices.devicePosition = m_devicePosition;
+    devices.muxedIcon = m_muxedIcon;
+    devices.muxedPosition = m_muxedPosition;
+    devices.extra = m_extra;
+    ZURV::paintDeviceIcons(painter, devices);
 
-    // Best-signal group text.
     if (isRx && m_bssOn && inMux) {
-        QFont font = smallerFont(this->font(), 4, 3);
-        font.setStyle(QFont::StyleNormal);
-        if (!m_bssActiveChannel)
-            font.setWeight(QFont::Normal);
-        QColor colour;
-        if (m_bssActiveChannel)
-            colour = m_flashPhase ? QColor(Qt::red) : QColor(0, 0, 160);
-        else
-            colour = m_flashPhase ? QColor(Qt::black) : QColor(Qt::white);
-        painter.save();
-        painter.setFont(font);
-        painter.setPen(colour);
-        painter.drawText(look ? corners(1, 1, w, h - 1) : corners(0, 0, w - 1, h - 2),
-                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignBottom,
-                         tr("BSS: %1").arg(m_radioGroupID));
-        painter.restore();
+        ZURV::paintBssGroupText(painter, font(), size(), look, m_bssActiveChannel, m_voice->flashPhase(),
+                                tr("BSS: %1").arg(m_radioGroupID));
     }
 
-    // Retransmission icon.
-    if (retranslateMode != 0 && (isTx || (isRx && (retranslateMode & 2)))) {
-        const QString icon = QStringLiteral(":/icons/retranslate%1.png").arg(inMux ? QStringLiteral("-white") : QString());
-        drawIcon(painter,
-                 look ? corners(w / 2 - 13, h - 15, w / 2 + 15, h - 2) : corners(w / 2 - 14, h - 16, w / 2 + 14, h - 3),
-                 icon);
-    }
+    if (retranslateMode != 0 && (isTx || (isRx && (retranslateMode & 2))))
+        ZURV::drawRetransmissionIcon(painter, size(), look, inMux);
 
-    if (invalid)
-        painter.fillRect(corners(0, 0, w - 1, h - 1), QColor(255, 0, 0, 30));
-
-    if (invalidHw) {
-        painter.save();
-        painter.setPen(QPen(Qt::red, 1));
-        painter.drawLine(4, 4, w - 4, h - 4);
-        painter.drawLine(4, h - 4, w - 4, 4);
-        painter.restore();
-    }
+    ZURV::paintInvalidMarks(painter, size(), invalid, invalidHw);
 }

@@ -3,6 +3,8 @@
 
 #include "zurvlogicstate.h"
 #include "zurvradiostationed137_global.h"
+#include "zurvsubbuttondevices.h"
+#include "zurvsubbuttonpainting.h"
 
 #include <QMap>
 #include <QPushButton>
@@ -11,7 +13,7 @@
 #include <QVariant>
 
 class QPainter;
-class QTimer;
+class ZURVVoiceIndication;
 
 // Push button of which every sub-button of the ED-137 radio station is made. Like the standard
 // radio sub-buttons it gets its look from the style sheet through dynamic properties, paints the
@@ -24,16 +26,10 @@ class ZURVRADIOSTATIONED137_EXPORT ZURVRadioEd137ButtonBase : public QPushButton
     Q_OBJECT
 public:
     // Key base of a configured device that is absent now: AbsentDeviceKeyBase - device id.
-    static constexpr int AbsentDeviceKeyBase = 2147483647;
+    static constexpr int AbsentDeviceKeyBase = ZURV::AbsentDeviceKeyBase;
 
     // One of the two extra device records (extra listener, extra talker).
-    struct ExtraDevice {
-        int id = -1;
-        int position = -1;
-        QString icon;
-        int muxedPosition = -1;
-        QString muxedIcon;
-    };
+    using ExtraDevice = ZURV::SubButtonExtraDevice;
 
     explicit ZURVRadioEd137ButtonBase(QWidget *parent = nullptr);
     ~ZURVRadioEd137ButtonBase() override;
@@ -60,9 +56,9 @@ public:
     void setMediaOn(bool v, bool lz, bool sl);
     void setVoiceDetectFlashTimeout(int ms);
     int voiceDetectFlashTimeout() const;
-    bool alerting() const { return m_alerting; }
+    bool alerting() const;
     bool sessionlessVoice() const { return m_sessionlessVoice; }
-    bool flashPhase() const { return m_flashPhase; }
+    bool flashPhase() const;
 
     bool designerMode() const { return m_designerMode; }
     void setDesignerMode(bool on);
@@ -121,7 +117,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
-    enum class IconBox { Top, Centred, Bottom };
+    using IconBox = ZURV::SubButtonIconBox;
     QRect iconBox(IconBox which, bool pressedLook) const;
     // Enabled, pressable and down or checked: the drawings move by (1, 1).
     bool pressedShift() const;
@@ -152,21 +148,11 @@ private slots:
     void flashStopperTimer_Timeout();
 
 private:
-    void drawNumber(QPainter &painter, const QRect &iconRect, int position, const QString &iconPath,
-                    const QColor &colour) const;
-    // Name and colour of a device of one side when its own id is not in the table: the widget
-    // key, then the common key (in red when the configured device is absent), else none.
-    bool sideDevice(int id, bool receiveSide, QString &name, QString &colour) const;
-    void updateExtraDevice(ExtraDevice &record, bool listener);
-
+    ZURVVoiceIndication *m_voice;
     bool m_designerMode = false;
     int m_priority = 0;
-    bool m_flashPhase = false;
     bool m_bssPreferredTx = false;
-    bool m_alerting = false;
     bool m_sessionlessVoice = false;
-    QTimer *m_flashTimer = nullptr;
-    QTimer *m_stopTimer = nullptr;
     int m_radioGroupID = -1;
     bool m_bssOn = false;
     bool m_bssActiveChannel = false;

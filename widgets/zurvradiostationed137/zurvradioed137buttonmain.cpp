@@ -1,21 +1,17 @@
 #include "zurvradioed137buttonmain.h"
 
+#include "zurvpttstucksupervisor.h"
+
 #include <QPainter>
-#include <QTimer>
 
 ZURVRadioEd137ButtonMain::ZURVRadioEd137ButtonMain(QWidget *parent)
     : ZURVRadioEd137ButtonBase(parent),
-      m_stuckTimer(new QTimer(this)),
-      m_stuckFlasher(new QTimer(this)),
-      m_releaseTimer(new QTimer(this))
+      m_pttSupervisor(new ZURVPttStuckSupervisor(this))
 {
     setProperty("radioMain", true);
-    m_stuckTimer->setSingleShot(true);
-    m_stuckFlasher->setInterval(1000);
-    m_releaseTimer->setSingleShot(true);
-    connect(m_stuckTimer, &QTimer::timeout, this, &ZURVRadioEd137ButtonMain::pttStuckTimer_Timeout);
-    connect(m_stuckFlasher, &QTimer::timeout, this, &ZURVRadioEd137ButtonMain::pttStuckFlasherTimer_Timeout);
-    connect(m_releaseTimer, &QTimer::timeout, this, &ZURVRadioEd137ButtonMain::pttStuckReleaseTimer_Timeout);
+    connect(m_pttSupervisor, &ZURVPttStuckSupervisor::markChanged, this, QOverload<>::of(&QWidget::update));
+    connect(m_pttSupervisor, &ZURVPttStuckSupervisor::pttStuck, this, &ZURVRadioEd137ButtonMain::pttStuck);
+    connect(m_pttSupervisor, &ZURVPttStuckSupervisor::pttStuckRelease, this, &ZURVRadioEd137ButtonMain::pttStuckRelease);
 }
 
 void ZURVRadioEd137ButtonMain::setLogicState(ZURV::ButtonLogicState state)
@@ -24,39 +20,18 @@ void ZURVRadioEd137ButtonMain::setLogicState(ZURV::ButtonLogicState state)
     ZURVRadioEd137ButtonBase::setLogicState(state);
     if (state == previous)
         return;
-    m_pttStuck = false;
-    m_pttStuckFlash = false;
-    m_stuckFlasher->stop();
-    m_stuckTimer->stop();
-    m_releaseTimer->stop();
-    if (state == ZURV::LogicM) {
-        // Both run from the moment the PTT became active.
-        if (radioPttStuckTime() > 0)
-            m_stuckTimer->start(radioPttStuckTime());
-        if (radioPttStuckReleaseTime() > 0)
-            m_releaseTimer->start(radioPttStuckReleaseTime());
-    }
+    m_pttSupervisor->restart(state == ZURV::LogicM, radioPttStuckTime(), radioPttStuckReleaseTime());
     update();
 }
 
-void ZURVRadioEd137ButtonMain::pttStuckTimer_Timeout()
+bool ZURVRadioEd137ButtonMain::pttIsStuck() const
 {
-    m_pttStuck = true;
-    update();
-    emit pttStuck();
-    m_stuckFlasher->start();
+    return m_pttSupervisor->stuck();
 }
 
-void ZURVRadioEd137ButtonMain::pttStuckFlasherTimer_Timeout()
+bool ZURVRadioEd137ButtonMain::pttStuckFlashPhase() const
 {
-    m_pttStuckFlash = !m_pttStuckFlash;
-    update();
-    emit pttStuck();
-}
-
-void ZURVRadioEd137ButtonMain::pttStuckReleaseTimer_Timeout()
-{
-    emit pttStuckRelease();
+    return m_pttSupervisor->flashPhase();
 }
 
 void ZURVRadioEd137ButtonMain::updateVexasInfo()
@@ -73,18 +48,9 @@ void ZURVRadioEd137ButtonMain::paintEvent(QPaintEvent *event)
 {
     ZURVRadioEd137ButtonBase::paintEvent(event);
     QPainter painter(this);
-    if (m_pttStuck && m_pttStuckFlash)
+    if (m_pttSupervisor->stuck() && m_pttSupervisor->flashPhase())
         drawFrame(painter, 20, QColor(255, 0, 0, 150));
-    if (designerMode()) {
-        // Tells the editor's user which kind of station this is; it does not move when pressed.
-        QFont font = smallerFont(this->font(), 5, 5);
-        font.setStyle(QFont::StyleNormal);
-        font.setStrikeOut(false);
-        font.setUnderline(false);
-        font.setWeight(75);
-        painter.setFont(font);
-        painter.setPen(Qt::red);
-        painter.drawText(QRect(QPoint(3, 0), QPoint(width() - 1, height() - 3)), Qt::AlignLeft | Qt::AlignTop,
-                         tr("ED-137"));
-    }
+    // Tells the editor's user which kind of station this is; it does not move when pressed.
+    if (designerMode())
+        ZURV::drawDesignerLabel(painter, font(), size(), tr("ED-137"), true);
 }

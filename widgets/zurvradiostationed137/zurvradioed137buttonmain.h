@@ -3,7 +3,7 @@
 
 #include "zurvradioed137buttonbase.h"
 
-class QTimer;
+class ZURVPttStuckSupervisor;
 
 // Main sub-button of the ED-137 radio station: the press-to-talk control. Shows the PTT device,
 // supervises a PTT held too long, ends every press that took it down with one released() (also
@@ -16,8 +16,8 @@ public:
     explicit ZURVRadioEd137ButtonMain(QWidget *parent = nullptr);
 
     void setLogicState(ZURV::ButtonLogicState state);
-    bool pttIsStuck() const { return m_pttStuck; }
-    bool pttStuckFlashPhase() const { return m_pttStuckFlash; }
+    bool pttIsStuck() const;
+    bool pttStuckFlashPhase() const;
 
     void updateVexasInfo() override;
 
@@ -29,17 +29,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
-private slots:
-    void pttStuckTimer_Timeout();
-    void pttStuckFlasherTimer_Timeout();
-    void pttStuckReleaseTimer_Timeout();
-
 private:
-    QTimer *m_stuckTimer;
-    QTimer *m_stuckFlasher;
-    QTimer *m_releaseTimer;
-    bool m_pttStuck = false;
-    bool m_pttStuckFlash = false;
+    ZURVPttStuckSupervisor *m_pttSupervisor;
 };
 
 #endif // ZURVRADIOED137BUTTONMAIN_H

@@ -2,6 +2,7 @@
 
 #include "vexadevicehelpers.h"
 #include "zurveditorsupport.h"
+#include "zurvstationhelpers.h"
 #include "zurvradioed137buttonbase.h"
 #include "zurvradioed137buttonbss.h"
 #include "zurvradioed137buttonmain.h"
@@ -15,9 +16,6 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTimer>
 
 #include <algorithm>
@@ -291,10 +289,8 @@ void ZURVRadioStationEd137::setTxHoldToActivate(bool on)
 void ZURVRadioStationEd137::setShowSessionlessVad(bool on)
 {
     m_showSessionlessVad = on;
-    m_rxButton->showSessionlessVad = on;
-    m_txButton->showSessionlessVad = on;
-    m_rxButton->update();
-    m_txButton->update();
+    ZURV::setSubButtonFlag<ZURVRadioEd137ButtonBase>({m_rxButton, m_txButton}, &ZURVRadioEd137ButtonBase::showSessionlessVad,
+                                                     on);
 }
 
 void ZURVRadioStationEd137::setVexaPttButtonList(const QString &text)
@@ -483,16 +479,7 @@ void ZURVRadioStationEd137::updateEnabledState()
 
 QString ZURVRadioStationEd137::radioFrequencyStr(bool trimmed) const
 {
-    if (std::abs(m_radioFrequency) <= 0.00001f)
-        return QString();
-    QString text = QStringLiteral("\n") + QString::number(double(m_radioFrequency), 'f', 3);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.append(QLatin1Char('0'));
-    }
-    return trimmed ? text.trimmed() : text;
+    return ZURV::radioFrequencyText(m_radioFrequency, trimmed);
 }
 
 void ZURVRadioStationEd137::updateTitle()
@@ -537,10 +524,8 @@ void ZURVRadioStationEd137::setRetranslateMode(quint8 mode)
 {
     const quint8 previous = m_retranslateMode;
     m_retranslateMode = mode;
-    m_rxButton->retranslateMode = mode;
-    m_txButton->retranslateMode = mode;
-    m_rxButton->update();
-    m_txButton->update();
+    ZURV::setSubButtonFlag<ZURVRadioEd137ButtonBase>({m_rxButton, m_txButton}, &ZURVRadioEd137ButtonBase::retranslateMode,
+                                                     mode);
     emit retranslateChanged(mode, previous);
 }
 
@@ -574,10 +559,8 @@ void ZURVRadioStationEd137::setRadioToTelSingle(bool on)
     if (on == m_radioToTelSingle)
         return;
     m_radioToTelSingle = on;
-    m_rxButton->radioToTelSingle = on;
-    m_txButton->radioToTelSingle = on;
-    m_rxButton->update();
-    m_txButton->update();
+    ZURV::setSubButtonFlag<ZURVRadioEd137ButtonBase>({m_rxButton, m_txButton}, &ZURVRadioEd137ButtonBase::radioToTelSingle,
+                                                     on);
 }
 
 void ZURVRadioStationEd137::setConfOn(bool on)
@@ -614,10 +597,7 @@ void ZURVRadioStationEd137::setInvalid(bool on)
     if (on == m_invalid)
         return;
     m_invalid = on;
-    for (ZURVRadioEd137ButtonBase *button : findChildren<ZURVRadioEd137ButtonBase *>()) {
-        button->invalid = on;
-        button->update();
-    }
+    ZURV::setSubButtonFlag(findChildren<ZURVRadioEd137ButtonBase *>(), &ZURVRadioEd137ButtonBase::invalid, on);
 }
 
 void ZURVRadioStationEd137::setInvalidHw(bool on)
@@ -625,19 +605,13 @@ void ZURVRadioStationEd137::setInvalidHw(bool on)
     if (on == m_invalidHw)
         return;
     m_invalidHw = on;
-    for (ZURVRadioEd137ButtonBase *button : findChildren<ZURVRadioEd137ButtonBase *>()) {
-        button->invalidHw = on;
-        button->update();
-    }
+    ZURV::setSubButtonFlag(findChildren<ZURVRadioEd137ButtonBase *>(), &ZURVRadioEd137ButtonBase::invalidHw, on);
 }
 
 void ZURVRadioStationEd137::setDisplayVexasAtIdle(bool on)
 {
     m_displayVexasAtIdle = on;
-    for (ZURVRadioEd137ButtonBase *button : findChildren<ZURVRadioEd137ButtonBase *>()) {
-        button->displayVexasAtIdle = on;
-        button->update();
-    }
+    ZURV::setSubButtonFlag(findChildren<ZURVRadioEd137ButtonBase *>(), &ZURVRadioEd137ButtonBase::displayVexasAtIdle, on);
 }
 
 quint8 ZURVRadioStationEd137::changeGeometryMode() const
@@ -1159,12 +1133,7 @@ void ZURVRadioStationEd137::mouseMoveEvent(QMouseEvent *event)
 
 void ZURVRadioStationEd137::paintEvent(QPaintEvent *)
 {
-    // The plain widget primitive, so that the style sheet's station frame applies.
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    m_editor->paintResizeCorner(painter);
+    m_editor->paintStyledWidget();
 }
 
 void ZURVRadioStationEd137::changeEvent(QEvent *event)

@@ -3,6 +3,7 @@
 
 #include "zurvlogicstate.h"
 #include "zurvradiostationggs_global.h"
+#include "zurvsubbuttondevices.h"
 
 #include <QMap>
 #include <QPushButton>
@@ -11,7 +12,7 @@
 #include <QVariant>
 
 class QPainter;
-class QTimer;
+class ZURVVoiceIndication;
 
 // Push button of which the training-intercom radio station is made. The style sheet gives the
 // look through dynamic properties; on top of it the sub-button paints its device icons and
@@ -22,16 +23,10 @@ class ZURVRADIOSTATIONGGS_EXPORT ZURVRadioGgsButtonBase : public QPushButton
     Q_OBJECT
 public:
     // Key base of a configured device that is absent now: AbsentDeviceKeyBase - id.
-    static constexpr int AbsentDeviceKeyBase = 2147483647;
+    static constexpr int AbsentDeviceKeyBase = ZURV::AbsentDeviceKeyBase;
 
     // One of the two extra device slots (extra listener, extra talker).
-    struct ExtraDevice {
-        int id = -1;
-        int position = -1;
-        QString icon;
-        int muxedPosition = -1;
-        QString muxedIcon;
-    };
+    using ExtraDevice = ZURV::SubButtonExtraDevice;
 
     explicit ZURVRadioGgsButtonBase(QWidget *parent = nullptr);
     ~ZURVRadioGgsButtonBase() override;
@@ -54,8 +49,8 @@ public:
 
     // Voice indication: switches on only in logic state 6; delayedOff lets the stop timer end it.
     void setMediaOn(bool on, bool delayedOff);
-    bool alerting() const { return m_alerting; }
-    bool flashPhase() const { return m_flashPhase; }
+    bool alerting() const;
+    bool flashPhase() const;
     void setVoiceDetectFlashTimeout(int ms);
     int voiceDetectFlashTimeout() const;
 
@@ -140,20 +135,13 @@ private:
     QRect iconBox(int top, bool pressed) const;
     void drawNumber(QPainter &painter, const QRect &iconRect, int position, const QString &iconPath,
                     const QColor &colour) const;
-    // Name of the device of one side when the own id is not in the table: the widget key, then
-    // the common key (the absent form of the id first, shown red); false when neither exists.
-    bool sideDevice(int id, bool receiveSide, QString &name, QString &colour) const;
-    void updateExtraDevice(ExtraDevice &record, bool listener);
 
     ZURV::ButtonLogicState m_logicState = ZURV::LogicNone;
     bool m_designerMode = false;
     int m_priority = 0;
     int m_radioPttStuckTime = 0;
     int m_radioPttStuckReleaseTime = 0;
-    bool m_flashPhase = false;
-    bool m_alerting = false;
-    QTimer *m_flashTimer = nullptr;
-    QTimer *m_stopTimer = nullptr;
+    ZURVVoiceIndication *m_voice;
     int m_radioGroupID = -1;
     bool m_bssOn = false;
     bool m_bssActiveChannel = false;

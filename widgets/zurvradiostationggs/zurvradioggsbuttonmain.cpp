@@ -1,23 +1,17 @@
 #include "zurvradioggsbuttonmain.h"
 
+#include "zurvpttstucksupervisor.h"
+
 #include <QPainter>
-#include <QTimer>
 
 ZURVRadioGgsButtonMain::ZURVRadioGgsButtonMain(QWidget *parent)
     : ZURVRadioGgsButtonBase(parent),
-      m_stuckTimer(new QTimer(this)),
-      m_stuckFlasher(new QTimer(this)),
-      m_releaseTimer(new QTimer(this))
+      m_pttSupervisor(new ZURVPttStuckSupervisor(this))
 {
     setProperty("radioMain", true);
-    m_stuckTimer->setSingleShot(true);
-    m_stuckTimer->setInterval(radioPttStuckTime());
-    m_stuckFlasher->setInterval(1000);
-    m_releaseTimer->setSingleShot(true);
-    m_releaseTimer->setInterval(radioPttStuckReleaseTime());
-    connect(m_stuckTimer, &QTimer::timeout, this, &ZURVRadioGgsButtonMain::pttStuckTimer_Timeout);
-    connect(m_stuckFlasher, &QTimer::timeout, this, &ZURVRadioGgsButtonMain::pttStuckFlasherTimer_Timeout);
-    connect(m_releaseTimer, &QTimer::timeout, this, &ZURVRadioGgsButtonMain::pttStuckReleaseTimer_Timeout);
+    connect(m_pttSupervisor, &ZURVPttStuckSupervisor::markChanged, this, QOverload<>::of(&QWidget::update));
+    connect(m_pttSupervisor, &ZURVPttStuckSupervisor::pttStuck, this, &ZURVRadioGgsButtonMain::pttStuck);
+    connect(m_pttSupervisor, &ZURVPttStuckSupervisor::pttStuckRelease, this, &ZURVRadioGgsButtonMain::pttStuckRelease);
 }
 
 void ZURVRadioGgsButtonMain::setLogicState(ZURV::ButtonLogicState state)
@@ -26,39 +20,18 @@ void ZURVRadioGgsButtonMain::setLogicState(ZURV::ButtonLogicState state)
     ZURVRadioGgsButtonBase::setLogicState(state);
     if (state == previous)
         return;
-    m_pttStuck = false;
-    m_pttStuckFlash = false;
-    m_stuckFlasher->stop();
-    m_stuckTimer->stop();
-    m_releaseTimer->stop();
-    if (state == ZURV::LogicM) {
-        // Both run from the moment the PTT became active.
-        if (radioPttStuckTime() > 0)
-            m_stuckTimer->start(radioPttStuckTime());
-        if (radioPttStuckReleaseTime() > 0)
-            m_releaseTimer->start(radioPttStuckReleaseTime());
-    }
+    m_pttSupervisor->restart(state == ZURV::LogicM, radioPttStuckTime(), radioPttStuckReleaseTime());
     update();
 }
 
-void ZURVRadioGgsButtonMain::pttStuckTimer_Timeout()
+bool ZURVRadioGgsButtonMain::pttIsStuck() const
 {
-    m_pttStuck = true;
-    update();
-    emit pttStuck();
-    m_stuckFlasher->start();
+    return m_pttSupervisor->stuck();
 }
 
-void ZURVRadioGgsButtonMain::pttStuckFlasherTimer_Timeout()
+bool ZURVRadioGgsButtonMain::pttStuckFlashPhase() const
 {
-    m_pttStuckFlash = !m_pttStuckFlash;
-    update();
-    emit pttStuck();
-}
-
-void ZURVRadioGgsButtonMain::pttStuckReleaseTimer_Timeout()
-{
-    emit pttStuckRelease();
+    return m_pttSupervisor->flashPhase();
 }
 
 void ZURVRadioGgsButtonMain::updateVexasInfo()
@@ -76,7 +49,7 @@ void ZURVRadioGgsButtonMain::paintEvent(QPaintEvent *event)
 {
     ZURVRadioGgsButtonBase::paintEvent(event);
     QPainter painter(this);
-    if (m_pttStuck && m_pttStuckFlash)
+    if (m_pttSupervisor->stuck() && m_pttSupervisor->flashPhase())
         drawFrame(painter, 20, QColor(255, 0, 0, 150));
     if (designerMode())
         drawDesignerLabel(painter, tr("ZUD"));

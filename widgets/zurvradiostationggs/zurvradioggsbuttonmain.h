@@ -3,7 +3,7 @@
 
 #include "zurvradioggsbuttonbase.h"
 
-class QTimer;
+class ZURVPttStuckSupervisor;
 
 // Main (PTT) sub-button of the training-intercom station. Shows the PTT device, supervises a
 // PTT held too long while the channel is multiplexed, and ends every press that took it down
@@ -16,8 +16,8 @@ public:
 
     // Any change of state ends the PTT-stuck supervision; state 6 starts it again.
     void setLogicState(ZURV::ButtonLogicState state);
-    bool pttIsStuck() const { return m_pttStuck; }
-    bool pttStuckFlashPhase() const { return m_pttStuckFlash; }
+    bool pttIsStuck() const;
+    bool pttStuckFlashPhase() const;
 
     void updateVexasInfo() override;
 
@@ -29,17 +29,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
-private slots:
-    void pttStuckTimer_Timeout();
-    void pttStuckFlasherTimer_Timeout();
-    void pttStuckReleaseTimer_Timeout();
-
 private:
-    bool m_pttStuck = false;
-    bool m_pttStuckFlash = false;
-    QTimer *m_stuckTimer;
-    QTimer *m_stuckFlasher;
-    QTimer *m_releaseTimer;
+    ZURVPttStuckSupervisor *m_pttSupervisor;
 };
 
 #endif // ZURVRADIOGGSBUTTONMAIN_H

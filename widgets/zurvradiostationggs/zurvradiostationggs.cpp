@@ -2,6 +2,8 @@
 
 #include "vexadevicehelpers.h"
 #include "zurveditorsupport.h"
+#include "zurvstationhelpers.h"
+#include "zurvsubbuttonpainting.h"
 #include "zurvradioggsbuttonbase.h"
 #include "zurvradioggsbuttonbss.h"
 #include "zurvradioggsbuttonmain.h"
@@ -14,9 +16,6 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTimer>
 
 #include <algorithm>
@@ -324,14 +323,7 @@ void ZURVRadioStationGgs::setRadioTitle(const QString &title)
 
 QString ZURVRadioStationGgs::radioFrequencyStr(bool trimmed) const
 {
-    if (std::fabs(m_radioFrequency) <= 0.00001f)
-        return QString();
-    QString text = QStringLiteral("\n%1").arg(double(m_radioFrequency), 0, 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.append(QLatin1Char('0'));
-    return trimmed ? text.trimmed() : text;
+    return ZURV::radioFrequencyText(m_radioFrequency, trimmed);
 }
 
 void ZURVRadioStationGgs::updateTitle()
@@ -368,10 +360,8 @@ void ZURVRadioStationGgs::toggleRetranslateMode(bool flag)
 {
     const quint8 previous = m_retranslateMode;
     m_retranslateMode = previous != 0 ? 0 : (flag ? 3 : 1);
-    m_rxButton->retranslateMode = m_retranslateMode;
-    m_txButton->retranslateMode = m_retranslateMode;
-    m_rxButton->update();
-    m_txButton->update();
+    ZURV::setSubButtonFlag<ZURVRadioGgsButtonBase>({m_rxButton, m_txButton}, &ZURVRadioGgsButtonBase::retranslateMode,
+                                                   m_retranslateMode);
     emit retranslateChanged(m_retranslateMode, previous);
 }
 
@@ -493,10 +483,7 @@ void ZURVRadioStationGgs::setInvalid(bool on)
     if (on == m_invalid)
         return;
     m_invalid = on;
-    for (ZURVRadioGgsButtonBase *button : subButtons()) {
-        button->invalid = on;
-        button->update();
-    }
+    ZURV::setSubButtonFlag(subButtons(), &ZURVRadioGgsButtonBase::invalid, on);
 }
 
 void ZURVRadioStationGgs::setInvalidHw(bool on)
@@ -504,10 +491,7 @@ void ZURVRadioStationGgs::setInvalidHw(bool on)
     if (on == m_invalidHw)
         return;
     m_invalidHw = on;
-    for (ZURVRadioGgsButtonBase *button : subButtons()) {
-        button->invalidHw = on;
-        button->update();
-    }
+    ZURV::setSubButtonFlag(subButtons(), &ZURVRadioGgsButtonBase::invalidHw, on);
 }
 
 void ZURVRadioStationGgs::cloneTo(ZURVRadioStationGgs *target) const
@@ -578,12 +562,7 @@ void ZURVRadioStationGgs::mouseMoveEvent(QMouseEvent *event)
 
 void ZURVRadioStationGgs::paintEvent(QPaintEvent *)
 {
-    // The plain widget primitive lets the style sheet draw the station's frame.
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    m_editor->paintResizeCorner(painter);
+    m_editor->paintStyledWidget();
 }
 
 void ZURVRadioStationGgs::changeEvent(QEvent *event)
@@ -597,17 +576,8 @@ void ZURVRadioStationGgs::changeEvent(QEvent *event)
         QWidget *widget = m_layout->itemAt(i)->widget();
         if (!widget)
             continue;
-        if (widget != m_selcalButton) {
-            widget->setFont(font());
-            continue;
-        }
         // The vertical SELCAL word needs a smaller font; a tiny station font still leaves it 1.
-        QFont smaller = font();
-        if (smaller.pixelSize() > 0)
-            smaller.setPixelSize(std::max(1, smaller.pixelSize() - 4));
-        else
-            smaller.setPointSize(std::max(1, smaller.pointSize() - 4));
-        widget->setFont(smaller);
+        widget->setFont(widget == m_selcalButton ? ZURV::smallerFont(font(), 4, 4) : font());
     }
     updateButtons();
 }

@@ -1,13 +1,5 @@
 // Loads the plug-in file the way Qt Designer and the GUIs' form loader do.
-#include <QBuffer>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QLibrary>
-#include <QPluginLoader>
-#include <QUiLoader>
-#include <QWidget>
-#include <QtTest>
-#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+#include "../../testsupport/pluginchecks.h"
 
 class TestZurvButtonPlugin : public QObject
 {
@@ -22,28 +14,14 @@ private slots:
 void TestZurvButtonPlugin::pluginLoaderReportsMetadata()
 {
     QPluginLoader loader(QStringLiteral(ZURVBUTTON_PLUGIN_FILE));
-    const bool loaded = loader.load();
-    // A widget class missed by moc makes the loader skip the plug-in with only this message.
-    qInfo() << "plug-in load:" << loaded << loader.errorString();
-    QVERIFY2(loaded, qPrintable(loader.errorString()));
-
-    const QJsonObject meta = loader.metaData();
-    QCOMPARE(meta.value("IID").toString(), QString("local.norg.ZURVButtonPlugin"));
-    QCOMPARE(meta.value("className").toString(), QString("ZURVButtonPlugin"));
-    QCOMPARE(meta.value("MetaData").toObject().value("Keys").toArray(), QJsonArray{"zurvbutton"});
-
-    QObject *instance = loader.instance();
-    QVERIFY(instance);
-    QVERIFY(instance->qt_metacast("ZURVButtonPlugin"));
-    QVERIFY(instance->qt_metacast("QDesignerCustomWidgetInterface"));
-    QVERIFY(instance->qt_metacast("org.qt-project.QDesignerCustomWidgetInterface"));
+    PLUGIN_CHECK(PluginChecks::checkLoaderMetadata(loader, "ZURVButtonPlugin", "zurvbutton"));
 }
 
 void TestZurvButtonPlugin::describesTheWidget()
 {
     QPluginLoader loader(QStringLiteral(ZURVBUTTON_PLUGIN_FILE));
-    auto *plugin = qobject_cast<QDesignerCustomWidgetInterface *>(loader.instance());
-    QVERIFY2(plugin, qPrintable(loader.errorString()));
+    QDesignerCustomWidgetInterface *plugin = nullptr;
+    PLUGIN_CHECK(PluginChecks::designerInterface(loader, plugin));
 
     QCOMPARE(plugin->name(), QString("ZURVButton"));
     QCOMPARE(plugin->group(), QString("PELO"));
@@ -56,28 +34,18 @@ void TestZurvButtonPlugin::describesTheWidget()
     // The icon comes from the library's own images, registered when it loads.
     QVERIFY(!plugin->icon().pixmap(32, 32).isNull());
 
-    QVERIFY(!plugin->isInitialized());
-    plugin->initialize(nullptr);
-    plugin->initialize(nullptr);
-    QVERIFY(plugin->isInitialized());
+    PLUGIN_CHECK(PluginChecks::checkInitialise(plugin));
 
     QWidget parent;
-    QScopedPointer<QWidget> free(plugin->createWidget(nullptr));
-    QCOMPARE(free->metaObject()->className(), "ZURVButton");
-    QVERIFY(!free->parentWidget());
-    QWidget *child = plugin->createWidget(&parent);
-    QCOMPARE(child->parentWidget(), &parent);
+    QScopedPointer<QWidget> free;
+    QWidget *child = nullptr;
+    PLUGIN_CHECK(PluginChecks::createWidgets(plugin, "ZURVButton", parent, free, child));
 }
 
 void TestZurvButtonPlugin::instanceFunctionReturnsOneObject()
 {
-    QLibrary library(QStringLiteral(ZURVBUTTON_PLUGIN_FILE));
-    using InstanceFunction = QObject *(*)();
-    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
-    QVERIFY2(instance, qPrintable(library.errorString()));
-    QObject *first = instance();
-    QVERIFY(first);
-    QCOMPARE(instance(), first);
+    QObject *first = nullptr;
+    PLUGIN_CHECK(PluginChecks::checkInstanceFunction(QStringLiteral(ZURVBUTTON_PLUGIN_FILE), first));
 }
 
 void TestZurvButtonPlugin::formLoaderBuildsConfiguredButton()
@@ -105,13 +73,8 @@ void TestZurvButtonPlugin::formLoaderBuildsConfiguredButton()
  </widget>
 </ui>
 )";
-    QUiLoader loader;
-    loader.addPluginPath(QStringLiteral(ZURVBUTTON_PLUGIN_DIR));
-    QVERIFY(loader.availableWidgets().contains("ZURVButton"));
-    QBuffer buffer;
-    buffer.setData(form);
-    QScopedPointer<QWidget> panel(loader.load(&buffer));
-    QVERIFY2(panel, qPrintable(loader.errorString()));
+    QScopedPointer<QWidget> panel;
+    PLUGIN_CHECK(PluginChecks::loadForm(QStringLiteral(ZURVBUTTON_PLUGIN_DIR), form, "ZURVButton", panel));
 
     QWidget *button = panel->findChild<QWidget *>("btnDispatcher");
     QVERIFY(button);

@@ -1,14 +1,6 @@
 // Loads the station's plug-in file the way Qt Designer and the GUIs' form loader do, without
 // linking the library.
-#include <QBuffer>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QLibrary>
-#include <QPluginLoader>
-#include <QUiLoader>
-#include <QWidget>
-#include <QtTest>
-#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+#include "../../testsupport/pluginchecks.h"
 
 namespace {
 
@@ -37,33 +29,21 @@ private slots:
 void TestZurvRadioStationPlugin::pluginLoaderReportsMetadata()
 {
     QPluginLoader loader(QStringLiteral(ZURVRADIOSTATION_PLUGIN_FILE));
-    const bool loaded = loader.load();
-    // A widget class missed by moc makes the loader skip the plug-in with only this message.
-    qInfo() << "plug-in load:" << loaded << loader.errorString();
-    QVERIFY2(loaded, qPrintable(loader.errorString()));
-
+    PLUGIN_CHECK(PluginChecks::checkLoaderMetadata(loader, "ZURVRadioStationPlugin", "zurvradiostation"));
     const QJsonObject meta = loader.metaData();
-    QCOMPARE(meta.value("IID").toString(), QString("local.norg.ZURVRadioStationPlugin"));
-    QCOMPARE(meta.value("className").toString(), QString("ZURVRadioStationPlugin"));
-    QCOMPARE(meta.value("MetaData").toObject().value("Keys").toArray(), QJsonArray{"zurvradiostation"});
     // Built against the Qt this process runs (5.15): same major and minor version.
     const int version = meta.value("version").toInt();
     QCOMPARE(version >> 8, QT_VERSION >> 8);
     QVERIFY(version >= 0x050c00);
 
-    QObject *instance = loader.instance();
-    QVERIFY(instance);
-    QVERIFY(instance->qt_metacast("ZURVRadioStationPlugin"));
-    QVERIFY(instance->qt_metacast("QDesignerCustomWidgetInterface"));
-    QVERIFY(instance->qt_metacast("org.qt-project.QDesignerCustomWidgetInterface"));
-    QVERIFY(!instance->parent());
+    QVERIFY(!loader.instance()->parent());
 }
 
 void TestZurvRadioStationPlugin::describesTheWidget()
 {
     QPluginLoader loader(QStringLiteral(ZURVRADIOSTATION_PLUGIN_FILE));
-    auto *plugin = qobject_cast<QDesignerCustomWidgetInterface *>(loader.instance());
-    QVERIFY2(plugin, qPrintable(loader.errorString()));
+    QDesignerCustomWidgetInterface *plugin = nullptr;
+    PLUGIN_CHECK(PluginChecks::designerInterface(loader, plugin));
 
     QCOMPARE(plugin->name(), QString("ZURVRadioStation"));
     QCOMPARE(plugin->domXml(), QString("<widget class=\"ZURVRadioStation\" name=\"ZURVRadioStation\">\n</widget>"));
@@ -76,31 +56,20 @@ void TestZurvRadioStationPlugin::describesTheWidget()
     QVERIFY(plugin->icon().isNull());
     QVERIFY(!plugin->isContainer());
 
-    QVERIFY(!plugin->isInitialized());
-    plugin->initialize(nullptr);
-    plugin->initialize(nullptr);
-    QVERIFY(plugin->isInitialized());
+    PLUGIN_CHECK(PluginChecks::checkInitialise(plugin));
 
-    QScopedPointer<QWidget> free(plugin->createWidget(nullptr));
-    QVERIFY(free);
-    QCOMPARE(free->metaObject()->className(), "ZURVRadioStation");
-    QVERIFY(!free->parentWidget());
+    QWidget parent;
+    QScopedPointer<QWidget> free;
+    QWidget *child = nullptr;
+    PLUGIN_CHECK(PluginChecks::createWidgets(plugin, "ZURVRadioStation", parent, free, child));
     QVERIFY(free->qt_metacast("ZURVWidgetAbstract"));
     QVERIFY(free->qt_metacast("ZURVRadioStationAbstract"));
-    QWidget parent;
-    QWidget *child = plugin->createWidget(&parent);
-    QCOMPARE(child->parentWidget(), &parent);
 }
 
 void TestZurvRadioStationPlugin::instanceFunctionReturnsOneObject()
 {
-    QLibrary library(QStringLiteral(ZURVRADIOSTATION_PLUGIN_FILE));
-    using InstanceFunction = QObject *(*)();
-    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
-    QVERIFY2(instance, qPrintable(library.errorString()));
-    QObject *first = instance();
-    QVERIFY(first);
-    QCOMPARE(instance(), first);
+    QObject *first = nullptr;
+    PLUGIN_CHECK(PluginChecks::checkInstanceFunction(QStringLiteral(ZURVRADIOSTATION_PLUGIN_FILE), first));
     QCOMPARE(first->metaObject()->className(), "ZURVRadioStationPlugin");
 }
 
@@ -136,13 +105,8 @@ void TestZurvRadioStationPlugin::formLoaderBuildsConfiguredStation()
  </widget>
 </ui>
 )";
-    QUiLoader loader;
-    loader.addPluginPath(QStringLiteral(ZURVRADIOSTATION_PLUGIN_DIR));
-    QVERIFY(loader.availableWidgets().contains("ZURVRadioStation"));
-    QBuffer buffer;
-    buffer.setData(form);
-    QScopedPointer<QWidget> panel(loader.load(&buffer));
-    QVERIFY2(panel, qPrintable(loader.errorString()));
+    QScopedPointer<QWidget> panel;
+    PLUGIN_CHECK(PluginChecks::loadForm(QStringLiteral(ZURVRADIOSTATION_PLUGIN_DIR), form, "ZURVRadioStation", panel));
 
     QWidget *station = panel->findChild<QWidget *>("radioTower");
     QVERIFY(station);

@@ -80,7 +80,7 @@ private slots:
     void cornerZone_data();
     void cornerZone();
     void dragMovesOnGridAndReportsOnce();
-    void pressAtOriginReportsNothing();
+    void pressAtOriginIsADrag();
     void designerModeWiring();
     void contextMenu();
 };
@@ -258,7 +258,7 @@ void TestZurvVocabulary::dragMovesOnGridAndReportsOnce()
     QCOMPARE(changed.count(), 2);
 }
 
-void TestZurvVocabulary::pressAtOriginReportsNothing()
+void TestZurvVocabulary::pressAtOriginIsADrag()
 {
     QWidget parent;
     parent.resize(300, 200);
@@ -272,7 +272,8 @@ void TestZurvVocabulary::pressAtOriginReportsNothing()
     sendMove(widget, QPoint(8, 0), Qt::LeftButton);
     sendButton(widget, QEvent::MouseButtonRelease, QPoint(8, 0));
     QCOMPARE(widget->pos(), QPoint(48, 40));
-    QCOMPARE(changed.count(), 0);
+    // A drag that starts at the widget's top-left pixel is still reported once.
+    QCOMPARE(changed.count(), 1);
 }
 
 void TestZurvVocabulary::designerModeWiring()

@@ -1,13 +1,5 @@
 // Loads the plug-in file the way Qt Designer and the GUIs' form loader do.
-#include <QBuffer>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QLibrary>
-#include <QPluginLoader>
-#include <QUiLoader>
-#include <QWidget>
-#include <QtTest>
-#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+#include "../../testsupport/pluginchecks.h"
 
 class TestZurvRadioStationEd137Plugin : public QObject
 {
@@ -22,32 +14,19 @@ private slots:
 void TestZurvRadioStationEd137Plugin::pluginLoaderReportsMetadata()
 {
     QPluginLoader loader(QStringLiteral(ZURVED137_PLUGIN_FILE));
-    const bool loaded = loader.load();
-    // A widget class missed by moc makes the loader skip the plug-in with only this message.
-    qInfo() << "plug-in load:" << loaded << loader.errorString();
-    QVERIFY2(loaded, qPrintable(loader.errorString()));
-
+    PLUGIN_CHECK(PluginChecks::checkLoaderMetadata(loader, "ZURVRadioStationEd137Plugin", "zurvradiostationed137"));
     const QJsonObject meta = loader.metaData();
-    QCOMPARE(meta.value("IID").toString(), QString("local.norg.ZURVRadioStationEd137Plugin"));
-    QCOMPARE(meta.value("className").toString(), QString("ZURVRadioStationEd137Plugin"));
-    QCOMPARE(meta.value("MetaData").toObject().value("Keys").toArray(), QJsonArray{"zurvradiostationed137"});
     // Built against the Qt the GUIs run with: the loader refuses newer and foreign builds.
     QCOMPARE(meta.value("version").toInt() >> 8, (QT_VERSION >> 8));
     QCOMPARE(QT_VERSION_MAJOR, 5);
     QCOMPARE(QT_VERSION_MINOR, 15);
-
-    QObject *instance = loader.instance();
-    QVERIFY(instance);
-    QVERIFY(instance->qt_metacast("ZURVRadioStationEd137Plugin"));
-    QVERIFY(instance->qt_metacast("QDesignerCustomWidgetInterface"));
-    QVERIFY(instance->qt_metacast("org.qt-project.QDesignerCustomWidgetInterface"));
 }
 
 void TestZurvRadioStationEd137Plugin::describesTheWidget()
 {
     QPluginLoader loader(QStringLiteral(ZURVED137_PLUGIN_FILE));
-    auto *plugin = qobject_cast<QDesignerCustomWidgetInterface *>(loader.instance());
-    QVERIFY2(plugin, qPrintable(loader.errorString()));
+    QDesignerCustomWidgetInterface *plugin = nullptr;
+    PLUGIN_CHECK(PluginChecks::designerInterface(loader, plugin));
 
     QCOMPARE(plugin->name(), QString("ZURVRadioStationEd137"));
     QCOMPARE(plugin->group(), QString());
@@ -60,33 +39,23 @@ void TestZurvRadioStationEd137Plugin::describesTheWidget()
     QVERIFY(!plugin->isContainer());
     QVERIFY(plugin->icon().isNull());
 
-    QVERIFY(!plugin->isInitialized());
-    plugin->initialize(nullptr);
-    plugin->initialize(nullptr);
-    QVERIFY(plugin->isInitialized());
+    PLUGIN_CHECK(PluginChecks::checkInitialise(plugin));
 
     QWidget parent;
-    QScopedPointer<QWidget> free(plugin->createWidget(nullptr));
-    QCOMPARE(free->metaObject()->className(), "ZURVRadioStationEd137");
-    QVERIFY(!free->parentWidget());
+    QScopedPointer<QWidget> free;
+    QWidget *child = nullptr;
+    PLUGIN_CHECK(PluginChecks::createWidgets(plugin, "ZURVRadioStationEd137", parent, free, child));
     // The marker bases answer by name with the widget itself.
     QCOMPARE(free->qt_metacast("ZURVWidgetAbstract"), static_cast<void *>(free.data()));
     QCOMPARE(free->qt_metacast("ZURVRadioStationAbstract"), static_cast<void *>(free.data()));
-    QWidget *child = plugin->createWidget(&parent);
-    QCOMPARE(child->parentWidget(), &parent);
     QCOMPARE(child->metaObject()->className(), "ZURVRadioStationEd137");
 }
 
 void TestZurvRadioStationEd137Plugin::instanceFunctionReturnsOneObject()
 {
-    QLibrary library(QStringLiteral(ZURVED137_PLUGIN_FILE));
-    using InstanceFunction = QObject *(*)();
-    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
-    QVERIFY2(instance, qPrintable(library.errorString()));
-    QObject *first = instance();
-    QVERIFY(first);
-    QCOMPARE(instance(), first);
-    QVERIFY(library.resolve("qt_plugin_query_metadata"));
+    QObject *first = nullptr;
+    PLUGIN_CHECK(PluginChecks::checkInstanceFunction(QStringLiteral(ZURVED137_PLUGIN_FILE), first));
+    QVERIFY(QLibrary(QStringLiteral(ZURVED137_PLUGIN_FILE)).resolve("qt_plugin_query_metadata"));
 }
 
 void TestZurvRadioStationEd137Plugin::formLoaderBuildsConfiguredStation()
@@ -123,13 +92,8 @@ void TestZurvRadioStationEd137Plugin::formLoaderBuildsConfiguredStation()
  </widget>
 </ui>
 )";
-    QUiLoader loader;
-    loader.addPluginPath(QStringLiteral(ZURVED137_PLUGIN_DIR));
-    QVERIFY(loader.availableWidgets().contains("ZURVRadioStationEd137"));
-    QBuffer buffer;
-    buffer.setData(form);
-    QScopedPointer<QWidget> panel(loader.load(&buffer));
-    QVERIFY2(panel, qPrintable(loader.errorString()));
+    QScopedPointer<QWidget> panel;
+    PLUGIN_CHECK(PluginChecks::loadForm(QStringLiteral(ZURVED137_PLUGIN_DIR), form, "ZURVRadioStationEd137", panel));
 
     QWidget *station = panel->findChild<QWidget *>("radioTower");
     QVERIFY(station);

@@ -1,14 +1,7 @@
 // Loads the plug-in file the way Qt Designer and the GUIs' form loader do.
-#include <QBuffer>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QLibrary>
-#include <QPluginLoader>
+#include "../../testsupport/pluginchecks.h"
+
 #include <QPushButton>
-#include <QUiLoader>
-#include <QWidget>
-#include <QtTest>
-#include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 class TestZurvRadioStationGgsPlugin : public QObject
 {
@@ -23,32 +16,19 @@ private slots:
 void TestZurvRadioStationGgsPlugin::pluginLoaderReportsMetadata()
 {
     QPluginLoader loader(QStringLiteral(ZURVGGS_PLUGIN_FILE));
-    const bool loaded = loader.load();
-    // A widget class missed by moc makes the loader skip the plug-in with only this message.
-    qInfo() << "plug-in load:" << loaded << loader.errorString();
-    QVERIFY2(loaded, qPrintable(loader.errorString()));
-
+    PLUGIN_CHECK(PluginChecks::checkLoaderMetadata(loader, "ZURVRadioStationGgsPlugin", "zurvradiostationggs"));
     const QJsonObject meta = loader.metaData();
-    QCOMPARE(meta.value("IID").toString(), QString("local.norg.ZURVRadioStationGgsPlugin"));
-    QCOMPARE(meta.value("className").toString(), QString("ZURVRadioStationGgsPlugin"));
-    QCOMPARE(meta.value("MetaData").toObject().value("Keys").toArray(), QJsonArray{"zurvradiostationggs"});
     // Built against this Qt: the loader accepts 5.x plug-ins up to its own version.
     const int version = meta.value("version").toInt();
     QCOMPARE(version >> 16, 5);
     QVERIFY(version >= 0x050c00 && version <= QT_VERSION);
-
-    QObject *instance = loader.instance();
-    QVERIFY(instance);
-    QVERIFY(instance->qt_metacast("ZURVRadioStationGgsPlugin"));
-    QVERIFY(instance->qt_metacast("QDesignerCustomWidgetInterface"));
-    QVERIFY(instance->qt_metacast("org.qt-project.QDesignerCustomWidgetInterface"));
 }
 
 void TestZurvRadioStationGgsPlugin::describesTheWidget()
 {
     QPluginLoader loader(QStringLiteral(ZURVGGS_PLUGIN_FILE));
-    auto *plugin = qobject_cast<QDesignerCustomWidgetInterface *>(loader.instance());
-    QVERIFY2(plugin, qPrintable(loader.errorString()));
+    QDesignerCustomWidgetInterface *plugin = nullptr;
+    PLUGIN_CHECK(PluginChecks::designerInterface(loader, plugin));
 
     QCOMPARE(plugin->name(), QString("ZURVRadioStationGgs"));
     QCOMPARE(plugin->domXml(), QString("<widget class=\"ZURVRadioStationGgs\" name=\"ZURVRadioStationGgs\">\n</widget>"));
@@ -61,31 +41,21 @@ void TestZurvRadioStationGgsPlugin::describesTheWidget()
     QVERIFY(plugin->icon().isNull());
     QVERIFY(!plugin->isContainer());
 
-    QVERIFY(!plugin->isInitialized());
-    plugin->initialize(nullptr);
-    plugin->initialize(nullptr);
-    QVERIFY(plugin->isInitialized());
+    PLUGIN_CHECK(PluginChecks::checkInitialise(plugin));
 
     QWidget parent;
-    QScopedPointer<QWidget> free(plugin->createWidget(nullptr));
-    QCOMPARE(free->metaObject()->className(), "ZURVRadioStationGgs");
-    QVERIFY(!free->parentWidget());
+    QScopedPointer<QWidget> free;
+    QWidget *child = nullptr;
+    PLUGIN_CHECK(PluginChecks::createWidgets(plugin, "ZURVRadioStationGgs", parent, free, child));
     // The marker bases answer a cast by name with the widget itself.
     QVERIFY(free->qt_metacast("ZURVWidgetAbstract"));
     QVERIFY(free->qt_metacast("ZURVRadioStationAbstract"));
-    QWidget *child = plugin->createWidget(&parent);
-    QCOMPARE(child->parentWidget(), &parent);
 }
 
 void TestZurvRadioStationGgsPlugin::instanceFunctionReturnsOneObject()
 {
-    QLibrary library(QStringLiteral(ZURVGGS_PLUGIN_FILE));
-    using InstanceFunction = QObject *(*)();
-    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
-    QVERIFY2(instance, qPrintable(library.errorString()));
-    QObject *first = instance();
-    QVERIFY(first);
-    QCOMPARE(instance(), first);
+    QObject *first = nullptr;
+    PLUGIN_CHECK(PluginChecks::checkInstanceFunction(QStringLiteral(ZURVGGS_PLUGIN_FILE), first));
 }
 
 void TestZurvRadioStationGgsPlugin::formLoaderBuildsConfiguredStation()
@@ -117,13 +87,8 @@ void TestZurvRadioStationGgsPlugin::formLoaderBuildsConfiguredStation()
  </widget>
 </ui>
 )";
-    QUiLoader loader;
-    loader.addPluginPath(QStringLiteral(ZURVGGS_PLUGIN_DIR));
-    QVERIFY(loader.availableWidgets().contains("ZURVRadioStationGgs"));
-    QBuffer buffer;
-    buffer.setData(form);
-    QScopedPointer<QWidget> panel(loader.load(&buffer));
-    QVERIFY2(panel, qPrintable(loader.errorString()));
+    QScopedPointer<QWidget> panel;
+    PLUGIN_CHECK(PluginChecks::loadForm(QStringLiteral(ZURVGGS_PLUGIN_DIR), form, "ZURVRadioStationGgs", panel));
 
     QWidget *station = panel->findChild<QWidget *>("radioTrainer");
     QVERIFY(station);
