@@ -6,10 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git libbenchmark-dev
   qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools
-  libwebrtc-audio-processing-dev libspeexdsp-dev libpulse-dev libasound2-dev
-  libssl-dev zlib1g-dev uuid-dev
-  libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
-  iproute2 util-linux xvfb xauth
+  iproute2 util-linux xvfb xauth fonts-dejavu-core
 )
 
 missing=()
