@@ -4,5 +4,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
 jobs=$(nproc)
+# ccache keeps its cache under HOME; a run without HOME keeps it beside the sources.
+if [ -z "${CCACHE_DIR:-}" ] && [ -z "${HOME:-}" ]; then
+  export CCACHE_DIR="$root/.ccache"
+fi
 cmake -S "$root" -B "$dir" -G Ninja "$@"
 cmake --build "$dir" -j "$jobs"
