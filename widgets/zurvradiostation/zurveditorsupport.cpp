@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -164,4 +165,29 @@ quint8 ZURVEditorSupport::zoneMode(const QRect &geometry, const QPoint &parentPo
     if (geometry.right() - parentPos.x() > 10 || geometry.bottom() - parentPos.y() > 10)
         return GeometryMove;
     return GeometryResize;
+}
+
+void ZURVEditorSupport::takeContainerEvents()
+{
+    if (m_widget)
+        m_widget->installEventFilter(this);
+}
+
+bool ZURVEditorSupport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_widget)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        return handleMousePress(static_cast<QMouseEvent *>(event));
+    case QEvent::MouseButtonRelease:
+        return handleMouseRelease(static_cast<QMouseEvent *>(event));
+    case QEvent::MouseMove:
+        return handleMouseMove(static_cast<QMouseEvent *>(event));
+    case QEvent::Paint:
+        paintStyledWidget();
+        return true;
+    default:
+        return false;
+    }
 }

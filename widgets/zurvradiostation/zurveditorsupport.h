@@ -64,11 +64,19 @@ public:
     // 11 x 11 bottom-right corner, 1 elsewhere.
     static quint8 zoneMode(const QRect &geometry, const QPoint &parentPos);
 
+    // For plain container widgets (the radio stations): takes the widget's mouse events
+    // through the handlers above and paints it with paintStyledWidget(), so the widget
+    // needs no event handlers of its own for them.
+    void takeContainerEvents();
+
 signals:
     void selected();
     void geometryChanged();
     void editorCopyRequested();
     void editorCutRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QWidget> m_widget;

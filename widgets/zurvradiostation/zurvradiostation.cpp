@@ -141,6 +141,7 @@ ZURVRadioStation::ZURVRadioStation(QWidget *parent)
     : QWidget(parent), rxChannels(4, 0), txChannels(4, 0), m_rxDelayedMuxValues(4, 0)
 {
     m_editor = new ZURVEditorSupport(this);
+    m_editor->takeContainerEvents();
     connect(m_editor, &ZURVEditorSupport::selected, this, &ZURVRadioStation::selected);
     connect(m_editor, &ZURVEditorSupport::geometryChanged, this, &ZURVRadioStation::int_proxy_geometrychanged);
     connect(m_editor, &ZURVEditorSupport::editorCopyRequested, this, &ZURVRadioStation::editorCopyRequested);
@@ -1507,32 +1508,6 @@ void ZURVRadioStation::int_proxy_geometrychanged()
 {
     if (designerMode())
         emit geometryChanged();
-}
-
-void ZURVRadioStation::mousePressEvent(QMouseEvent *event)
-{
-    if (m_editor->handleMousePress(event))
-        return;
-    QWidget::mousePressEvent(event);
-}
-
-void ZURVRadioStation::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_editor->handleMouseRelease(event))
-        return;
-    QWidget::mouseReleaseEvent(event);
-}
-
-void ZURVRadioStation::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_editor->handleMouseMove(event))
-        return;
-    QWidget::mouseMoveEvent(event);
-}
-
-void ZURVRadioStation::paintEvent(QPaintEvent *)
-{
-    m_editor->paintStyledWidget();
 }
 
 void ZURVRadioStation::changeEvent(QEvent *event)

@@ -68,6 +68,7 @@ ZURVRadioStationEd137::ZURVRadioStationEd137(QWidget *parent)
       m_txFreqList(paddedToFour({})),
       m_rxMcastList(paddedToFour({}))
 {
+    m_editor->takeContainerEvents();
     setMinimumSize(80, 50);
     setProperty("selectedInDesigner", false);
     setProperty("radioBssActive", false);
@@ -1111,29 +1112,6 @@ void ZURVRadioStationEd137::ShowContextMenu(QPoint pos)
 {
     m_editor->showContextMenu(pos, "ZURVRadioStationEd137",
                               QT_TRANSLATE_NOOP("ZURVRadioStationEd137", "&Удалить кнопку радиостанции"));
-}
-
-void ZURVRadioStationEd137::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_editor->handleMousePress(event))
-        QWidget::mousePressEvent(event);
-}
-
-void ZURVRadioStationEd137::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_editor->handleMouseRelease(event))
-        QWidget::mouseReleaseEvent(event);
-}
-
-void ZURVRadioStationEd137::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_editor->handleMouseMove(event))
-        QWidget::mouseMoveEvent(event);
-}
-
-void ZURVRadioStationEd137::paintEvent(QPaintEvent *)
-{
-    m_editor->paintStyledWidget();
 }
 
 void ZURVRadioStationEd137::changeEvent(QEvent *event)

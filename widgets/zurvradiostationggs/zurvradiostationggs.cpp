@@ -44,6 +44,7 @@ void setStyleSheetIfChanged(QWidget *widget, const QString &sheet)
 ZURVRadioStationGgs::ZURVRadioStationGgs(QWidget *parent)
     : QWidget(parent), m_layout(new QGridLayout), m_editor(new ZURVEditorSupport(this))
 {
+    m_editor->takeContainerEvents();
     setMinimumSize(80, 50);
     setProperty("selectedInDesigner", false);
     setProperty("radioBssActive", false);
@@ -540,29 +541,6 @@ void ZURVRadioStationGgs::ShowContextMenu(QPoint pos)
 {
     m_editor->showContextMenu(pos, "ZURVRadioStationGgs",
                               QT_TRANSLATE_NOOP("ZURVRadioStationGgs", "&Удалить кнопку радиостанции"));
-}
-
-void ZURVRadioStationGgs::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_editor->handleMousePress(event))
-        QWidget::mousePressEvent(event);
-}
-
-void ZURVRadioStationGgs::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_editor->handleMouseRelease(event))
-        QWidget::mouseReleaseEvent(event);
-}
-
-void ZURVRadioStationGgs::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_editor->handleMouseMove(event))
-        QWidget::mouseMoveEvent(event);
-}
-
-void ZURVRadioStationGgs::paintEvent(QPaintEvent *)
-{
-    m_editor->paintStyledWidget();
 }
 
 void ZURVRadioStationGgs::changeEvent(QEvent *event)
