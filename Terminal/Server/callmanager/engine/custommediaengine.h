@@ -55,6 +55,15 @@ public:
     virtual void UpdateLocalAddresses();
     virtual void Log(int level, const QString& text);
 
+    // What the engine factory asks of every engine; engines without the duty keep these.
+    // After every signalling point was registered.
+    virtual void StartRegistrations() {}
+    // Every 2000 ms while the factory runs.
+    virtual void OnTimer() {}
+    // Orderly end: BeginShutdown once, then IsShutdownComplete polled until true (or the limit).
+    virtual void BeginShutdown() {}
+    virtual bool IsShutdownComplete() { return true; }
+
     // Deletes every slot; engines call it from their destructors.
     void ClearSlots();
 

@@ -16,6 +16,30 @@ using namespace EngineNamespace;
 
 namespace EngineFactoryNamespace {
 
+namespace {
+EngineBuilder& CurrentBuilder()
+{
+    static EngineBuilder builder;
+    return builder;
+}
+} // namespace
+
+void CEngineFactory::SetEngineBuilder(EngineBuilder builder)
+{
+    CurrentBuilder() = std::move(builder);
+}
+
+EngineSet CEngineFactory::ProgramEngines(MixerInterface* mixer, QueueInterface* queue, CLogConnector* log)
+{
+    EngineSet set;
+    set.rtp = new CRTPMediaEngine(mixer, queue, log);
+    set.sip = new CSIPMediaEngine(mixer, queue, log);
+    set.usb = new CUSBMediaEngine(mixer, queue, log);
+    set.file = new CFileMediaEngine(mixer, queue, log);
+    set.audio = new CAudioMediaEngine(mixer, queue, log);
+    return set;
+}
+
 CEngineFactory::CEngineFactory(MixerInterface* mixer, QueueInterface* queue, QObject* parent)
     : QObject(parent), m_mixer(mixer), m_queue(queue)
 {
@@ -23,11 +47,8 @@ CEngineFactory::CEngineFactory(MixerInterface* mixer, QueueInterface* queue, QOb
     m_logConnector = new CLogConnector(this);
     connect(m_logConnector, &CLogConnector::DoLogMSG, this, &CEngineFactory::LogMsg);
 
-    m_rtp = new CRTPMediaEngine(mixer, queue, m_logConnector);
-    m_sip = new CSIPMediaEngine(mixer, queue, m_logConnector);
-    m_usb = new CUSBMediaEngine(mixer, queue, m_logConnector);
-    m_file = new CFileMediaEngine(mixer, queue, m_logConnector);
-    m_audio = new CAudioMediaEngine(mixer, queue, m_logConnector);
+    const EngineBuilder& builder = CurrentBuilder();
+    m_engines = builder ? builder(mixer, queue, m_logConnector) : ProgramEngines(mixer, queue, m_logConnector);
 }
 
 CEngineFactory::~CEngineFactory()
@@ -36,28 +57,28 @@ CEngineFactory::~CEngineFactory()
         killTimer(m_housekeepingTimer);
     if (m_shutdownTimer != 0)
         killTimer(m_shutdownTimer);
-    delete m_sip;
-    delete m_rtp;
-    delete m_usb;
-    delete m_file;
-    delete m_audio;
+    delete m_engines.sip;
+    delete m_engines.rtp;
+    delete m_engines.usb;
+    delete m_engines.file;
+    delete m_engines.audio;
 }
 
 CCustomMediaEngine* CEngineFactory::EngineForKind(quint8 engineKind) const
 {
     switch (engineKind) {
     case 0:
-        return m_usb;
+        return m_engines.usb;
     case 1:
     case 7:
-        return m_rtp;
+        return m_engines.rtp;
     case 3:
-        return m_sip;
+        return m_engines.sip;
     case 4:
     case 6:
-        return m_file;
+        return m_engines.file;
     case 5:
-        return m_audio;
+        return m_engines.audio;
     default:
         return nullptr;
     }
@@ -85,17 +106,17 @@ MediaEngineError CEngineFactory::RouteSlotCMD(SlotCMD* cmd)
     case SlotCMD::Address:
         // Presence reaches the RTP stream slots first; its result is not used.
         if (static_cast<NoSlotCMDAddress*>(cmd)->kind != QLatin1String("MSG"))
-            m_rtp->MakeSlotCMD(cmd);
-        engine = m_sip;
+            m_engines.rtp->MakeSlotCMD(cmd);
+        engine = m_engines.sip;
         break;
     case SlotCMD::DelFile:
-        engine = m_file;
+        engine = m_engines.file;
         break;
     case SlotCMD::CtlDevice:
-        engine = m_usb;
+        engine = m_engines.usb;
         break;
     case SlotCMD::AudioDeviceCtl:
-        engine = m_audio;
+        engine = m_engines.audio;
         break;
     default:
         return MediaNoSlot;
@@ -105,9 +126,9 @@ MediaEngineError CEngineFactory::RouteSlotCMD(SlotCMD* cmd)
 
 void CEngineFactory::ResetSignallingPoints()
 {
-    m_sip->ResetSignallingPoints();
-    m_rtp->ResetSignallingPoints();
-    m_usb->ResetSignallingPoints();
+    m_engines.sip->ResetSignallingPoints();
+    m_engines.rtp->ResetSignallingPoints();
+    m_engines.usb->ResetSignallingPoints();
 }
 
 bool CEngineFactory::RegisterSignallingPoint(quint8 engineKind, const QString& name,
@@ -119,19 +140,19 @@ bool CEngineFactory::RegisterSignallingPoint(quint8 engineKind, const QString& n
 
 void CEngineFactory::SignallingPointsRegistered()
 {
-    m_sip->StartRegistrations();
+    m_engines.sip->StartRegistrations();
 }
 
 void CEngineFactory::NotifyGuiReady()
 {
     if (!m_finished)
-        m_sip->UpdateLocalAddresses();
+        m_engines.sip->UpdateLocalAddresses();
 }
 
 void CEngineFactory::UpdateLocalAddresses()
 {
     if (!m_finished)
-        m_rtp->UpdateLocalAddresses();
+        m_engines.rtp->UpdateLocalAddresses();
 }
 
 void CEngineFactory::Shutdown()
@@ -145,7 +166,7 @@ void CEngineFactory::Shutdown()
     }
     m_shutdownTicks = 0;
     m_shutdownTimer = startTimer(ShutdownTickMs, Qt::CoarseTimer);
-    m_sip->BeginShutdown();
+    m_engines.sip->BeginShutdown();
     while (!m_finished)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -159,14 +180,14 @@ void CEngineFactory::timerEvent(QTimerEvent* event)
 {
     if (m_shutdownTimer != 0 && event->timerId() == m_shutdownTimer) {
         ++m_shutdownTicks;
-        if (m_sip->IsShutdownComplete() || m_shutdownTicks >= ShutdownTickLimit) {
+        if (m_engines.sip->IsShutdownComplete() || m_shutdownTicks >= ShutdownTickLimit) {
             m_finished = true;
             killTimer(m_shutdownTimer);
             m_shutdownTimer = 0;
         }
     }
     if (m_housekeepingTimer != 0 && event->timerId() == m_housekeepingTimer)
-        m_rtp->OnTimer();
+        m_engines.rtp->OnTimer();
 }
 
 } // namespace EngineFactoryNamespace

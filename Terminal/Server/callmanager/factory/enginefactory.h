@@ -9,11 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-class CAudioMediaEngine;
-class CFileMediaEngine;
-class CRTPMediaEngine;
-class CSIPMediaEngine;
-class CUSBMediaEngine;
+#include <functional>
 
 namespace EngineNamespace {
 class CCustomMediaEngine;
@@ -24,6 +20,20 @@ class SlotMSG;
 }
 
 namespace EngineFactoryNamespace {
+
+// The five engines a factory runs; the factory owns them once built.
+struct EngineSet
+{
+    EngineNamespace::CCustomMediaEngine* rtp = nullptr;
+    EngineNamespace::CCustomMediaEngine* sip = nullptr;
+    EngineNamespace::CCustomMediaEngine* usb = nullptr;
+    EngineNamespace::CCustomMediaEngine* file = nullptr;
+    EngineNamespace::CCustomMediaEngine* audio = nullptr;
+};
+
+using EngineBuilder = std::function<EngineSet(SlotMixerInterface<EngineNamespace::CCustomMediaSlot>*,
+                                              SlotSignallingInterface<EngineNamespace::SlotMSG>*,
+                                              EngineNamespace::CLogConnector*)>;
 
 // Creates and owns the media engines, routes every slot command to the engine that must carry
 // it out, relays the engines' log lines, runs the RTP engine's periodic check and shuts the
@@ -41,6 +51,12 @@ public:
     static constexpr int ShutdownTickLimit = 200;
 
     CEngineFactory(MixerInterface* mixer, QueueInterface* queue, QObject* parent = nullptr);
+
+    // The engines every factory of the process is built with from now on; an empty builder
+    // restores the program's own engines. Tests hand stand-in engines this way.
+    static void SetEngineBuilder(EngineBuilder builder);
+    static EngineSet ProgramEngines(MixerInterface* mixer, QueueInterface* queue,
+                                    EngineNamespace::CLogConnector* log);
     ~CEngineFactory() override;
 
     // The engine of a slot known to the slot-to-engine table, else by command type: creations
@@ -64,11 +80,11 @@ public:
     SlotEngineTable& SlotEngines() { return m_slotEngines; }
 
     bool IsFinished() const { return m_finished; }
-    CRTPMediaEngine* RtpEngine() const { return m_rtp; }
-    CSIPMediaEngine* SipEngine() const { return m_sip; }
-    CUSBMediaEngine* UsbEngine() const { return m_usb; }
-    CFileMediaEngine* FileEngine() const { return m_file; }
-    CAudioMediaEngine* AudioEngine() const { return m_audio; }
+    EngineNamespace::CCustomMediaEngine* RtpEngine() const { return m_engines.rtp; }
+    EngineNamespace::CCustomMediaEngine* SipEngine() const { return m_engines.sip; }
+    EngineNamespace::CCustomMediaEngine* UsbEngine() const { return m_engines.usb; }
+    EngineNamespace::CCustomMediaEngine* FileEngine() const { return m_engines.file; }
+    EngineNamespace::CCustomMediaEngine* AudioEngine() const { return m_engines.audio; }
     EngineNamespace::CLogConnector* LogConnector() const { return m_logConnector; }
 
 signals:
@@ -88,11 +104,7 @@ private:
     int m_shutdownTimer = 0;
     int m_housekeepingTimer = 0;
     SlotEngineTable m_slotEngines;
-    CRTPMediaEngine* m_rtp = nullptr;
-    CUSBMediaEngine* m_usb = nullptr;
-    CSIPMediaEngine* m_sip = nullptr;
-    CFileMediaEngine* m_file = nullptr;
-    CAudioMediaEngine* m_audio = nullptr;
+    EngineSet m_engines;
     EngineNamespace::CLogConnector* m_logConnector = nullptr;
 };
 

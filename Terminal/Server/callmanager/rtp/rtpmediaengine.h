@@ -11,7 +11,7 @@ public:
     ~CRTPMediaEngine() override;
 
     // Every 2000 ms from the engine factory: is any non-loopback interface running?
-    void OnTimer();
+    void OnTimer() override;
     bool NetworkUp() const { return m_networkUp; }
 
     EngineNamespace::MediaEngineError MakeSlotCMD(EngineNamespace::SlotCMD* cmd) override;

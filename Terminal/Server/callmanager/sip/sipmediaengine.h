@@ -20,10 +20,10 @@ public:
     void ResetSignallingPoints() override;
     bool RegisterSignallingPoint(const QString& name, const QStringList& parameters, int logLevel) override;
     // After every point was registered: the stack serves the registered points.
-    void StartRegistrations();
-    void BeginShutdown();
+    void StartRegistrations() override;
+    void BeginShutdown() override;
     // True when nothing is left to end (also when there is no stack).
-    bool IsShutdownComplete();
+    bool IsShutdownComplete() override;
     void UpdateLocalAddresses() override;
     EngineNamespace::MediaEngineError MakeSlotCMD(EngineNamespace::SlotCMD* cmd) override;
 

@@ -16,6 +16,8 @@
 #include "callmanager/usb/usbmediaengine.h"
 #include "callmanager/usb/usbmediaslot.h"
 
+#include "callmanager/placeholder/standinengines.h"
+
 #include <QtTest>
 #include <memory>
 #include <typeinfo>
@@ -50,6 +52,7 @@ private:
     MediaEngineError Route(SlotCMD&& cmd) { return m_factory->RouteSlotCMD(&cmd); }
 
 private slots:
+    void initTestCase() { StandIn::Install(); }
     void init()
     {
         m_mixer = std::make_unique<ContextMixerNamespace::CContextMixer>();
@@ -122,7 +125,7 @@ private slots:
         QCOMPARE(Route(SlotCMDTangenta(m_counter, radio->SlotId(), 1, 0)), MediaNoSlot);
         QVERIFY(radio->CommandTypes().isEmpty());
 
-        m_factory->SlotEngines().insert(radio->SlotId(), m_factory->RtpEngine());
+        m_factory->SlotEngines().insert(radio->SlotId(), StandIn::Rtp(m_factory));
         QCOMPARE(Route(SlotCMDTangenta(m_counter, radio->SlotId(), 1, 0)), MediaDone);
         QCOMPARE(Route(SlotCMDDTMF(m_counter, radio->SlotId(), "1", 270, 2)), MediaUnknown);
         QCOMPARE(radio->CommandTypes(), QVector<int>({SlotCMD::Tangenta, SlotCMD::DTMF}));
@@ -133,7 +136,7 @@ private slots:
 
         const quint64 id = radio->SlotId();
         QCOMPARE(Route(SlotCMDDestroy(m_counter, id)), MediaDone);
-        QVERIFY(m_factory->RtpEngine()->Slots().isEmpty());
+        QVERIFY(StandIn::Rtp(m_factory)->Slots().isEmpty());
         QVERIFY(!m_factory->SlotEngines().contains(id));
         QCOMPARE(Route(SlotCMDDestroy(m_counter, id)), MediaNoSlot);
     }
@@ -163,11 +166,11 @@ private slots:
             m_factory->SignallingPointsRegistered();
 
         QCOMPARE(int(Route(NoSlotCMDAddress(m_counter, "sip:7@h", kind, "hello"))), result);
-        QCOMPARE(m_factory->RtpEngine()->AddressCommands(), seenByRtp);
+        QCOMPARE(StandIn::Rtp(m_factory)->AddressCommands(), seenByRtp);
         QCOMPARE(stream->CommandTypes().count(SlotCMD::Address), seenByRtp);
         QVERIFY(radio->CommandTypes().isEmpty()); // only RTP stream slots take the presence
 
-        const CSIPMediaEngine* sip = m_factory->SipEngine();
+        const StandIn::SipEngine* sip = StandIn::Sip(m_factory);
         const bool done = result == int(MediaDone);
         QCOMPARE(sip->TextMessages().size(), done && kind == "MSG" ? 1 : 0);
         QCOMPARE(sip->PresencePublications().size(), done && kind != "MSG" ? 1 : 0);
@@ -176,9 +179,9 @@ private slots:
     void engineWideCommandsReachTheirEngines()
     {
         QCOMPARE(Route(NoSlotCMDDelFile(m_counter, "old.wav")), MediaDone);
-        QCOMPARE(m_factory->FileEngine()->DeleteRequests(), QStringList({"old.wav"}));
+        QCOMPARE(StandIn::File(m_factory)->DeleteRequests(), QStringList({"old.wav"}));
 
-        CAudioMediaEngine* audio = m_factory->AudioEngine();
+        StandIn::AudioEngine* audio = StandIn::Audio(m_factory);
         QCOMPARE(Route(NoSlotCMDAudioDeviceCtl(m_counter, 0x00050401)), MediaFailed); // no sound card
         audio->SetSoundCardOpen(true);
         QCOMPARE(Route(NoSlotCMDAudioDeviceCtl(m_counter, 0x00050401)), MediaDone);
@@ -250,14 +253,14 @@ private slots:
         QVERIFY(!m_factory->RegisterSignallingPoint(1, "radio", {}, 3));
         QVERIFY(!m_factory->RegisterSignallingPoint(0, "vexa", {}, 3));
         QVERIFY(!m_factory->RegisterSignallingPoint(2, "h323", {}, 3));
-        QCOMPARE(m_factory->SipEngine()->SignallingPoints().keys(), QStringList({"sip-a"}));
+        QCOMPARE(StandIn::Sip(m_factory)->SignallingPoints().keys(), QStringList({"sip-a"}));
         m_factory->ResetSignallingPoints();
-        QVERIFY(m_factory->SipEngine()->SignallingPoints().isEmpty());
+        QVERIFY(StandIn::Sip(m_factory)->SignallingPoints().isEmpty());
     }
 
     void sipPlaceholderReportsAnIncomingCall()
     {
-        CSIPMediaEngine* sip = m_factory->SipEngine();
+        StandIn::SipEngine* sip = StandIn::Sip(m_factory);
         CSIPMediaSlot* slot = sip->SimulateIncomingCall("sip-a", "sip:1@a", "sip:2@b");
         QVERIFY(slot->IsIncoming());
         QCOMPARE(sip->FindSlot(slot->SlotId()), slot);

@@ -7,6 +7,8 @@
 #include "callmanager/rtp/rtpmediaengine.h"
 #include "callmanager/sip/sipmediaengine.h"
 
+#include "callmanager/placeholder/standinengines.h"
+
 #include <QtTest>
 #include <atomic>
 #include <memory>
@@ -25,11 +27,12 @@ private:
     CChannelManagerQueue<SlotMSG> m_queue{&m_receiver};
 
 private slots:
+    void initTestCase() { StandIn::Install(); }
     void housekeepingRunsTheRtpNetworkCheck()
     {
         CEngineFactory factory(m_mixer.SlotInterface(), &m_queue);
-        QCOMPARE(factory.RtpEngine()->TimerCalls(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(factory.RtpEngine()->TimerCalls() >= 1, 6000);
+        QCOMPARE(StandIn::Rtp(&factory)->TimerCalls(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(StandIn::Rtp(&factory)->TimerCalls() >= 1, 6000);
     }
 
     void engineLogLinesReachTheMainThread()
@@ -42,7 +45,7 @@ private slots:
             threads.append(QThread::currentThread());
         });
 
-        CRTPMediaEngine* rtp = factory.RtpEngine();
+        StandIn::RtpEngine* rtp = StandIn::Rtp(&factory);
         std::thread([rtp] { rtp->Log(3, "from a device thread"); }).join();
         rtp->Log(1, "from the main thread");
 
@@ -56,34 +59,34 @@ private slots:
         CEngineFactory factory(m_mixer.SlotInterface(), &m_queue);
         factory.NotifyGuiReady();
         factory.UpdateLocalAddresses();
-        QCOMPARE(factory.SipEngine()->LocalAddressUpdates(), 1);
-        QCOMPARE(factory.RtpEngine()->LocalAddressUpdates(), 1);
+        QCOMPARE(StandIn::Sip(&factory)->LocalAddressUpdates(), 1);
+        QCOMPARE(StandIn::Rtp(&factory)->LocalAddressUpdates(), 1);
 
         QElapsedTimer clock;
         clock.start();
         factory.Shutdown(); // SIP completes at its first poll
         QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(factory.IsFinished());
-        QVERIFY(factory.SipEngine()->ShutdownBegun());
-        QCOMPARE(factory.SipEngine()->ShutdownPolls(), 1);
+        QVERIFY(StandIn::Sip(&factory)->ShutdownBegun());
+        QCOMPARE(StandIn::Sip(&factory)->ShutdownPolls(), 1);
 
         // Finished: address refreshes are ignored, a second shutdown returns at once.
         factory.NotifyGuiReady();
         factory.UpdateLocalAddresses();
-        QCOMPARE(factory.SipEngine()->LocalAddressUpdates(), 1);
-        QCOMPARE(factory.RtpEngine()->LocalAddressUpdates(), 1);
+        QCOMPARE(StandIn::Sip(&factory)->LocalAddressUpdates(), 1);
+        QCOMPARE(StandIn::Rtp(&factory)->LocalAddressUpdates(), 1);
         factory.Shutdown();
-        QCOMPARE(factory.SipEngine()->ShutdownPolls(), 1);
+        QCOMPARE(StandIn::Sip(&factory)->ShutdownPolls(), 1);
     }
 
     void shutdownKeepsServingEventsWhileItWaits()
     {
         CEngineFactory factory(m_mixer.SlotInterface(), &m_queue);
-        factory.SipEngine()->SetShutdownPollsNeeded(60);
+        StandIn::Sip(&factory)->SetShutdownPollsNeeded(60);
         m_receiver.records.clear();
 
         std::atomic<bool> posted{false};
-        CRTPMediaEngine* rtp = factory.RtpEngine();
+        StandIn::RtpEngine* rtp = StandIn::Rtp(&factory);
         std::thread device([rtp, &posted] {
             QThread::msleep(20);
             rtp->PostSlotMessage(new SlotVadMSG(77, 1));
@@ -95,19 +98,19 @@ private slots:
         // Delivered inside the shutdown's own event loop, before it returned.
         QCOMPARE(m_receiver.records.size(), 1);
         QCOMPARE(m_receiver.records.first().slotId, quint64(77));
-        QCOMPARE(factory.SipEngine()->ShutdownPolls(), 61);
+        QCOMPARE(StandIn::Sip(&factory)->ShutdownPolls(), 61);
     }
 
     void shutdownGivesUpAfterTwoHundredTicks()
     {
         CEngineFactory factory(m_mixer.SlotInterface(), &m_queue);
-        factory.SipEngine()->SetShutdownPollsNeeded(-1);
+        StandIn::Sip(&factory)->SetShutdownPollsNeeded(-1);
         QElapsedTimer clock;
         clock.start();
         factory.Shutdown();
         const qint64 waited = clock.elapsed();
         QVERIFY(factory.IsFinished());
-        QCOMPARE(factory.SipEngine()->ShutdownPolls(), 200);
+        QCOMPARE(StandIn::Sip(&factory)->ShutdownPolls(), 200);
         QVERIFY2(waited >= 2500 && waited < 20000, qPrintable(QString::number(waited)));
     }
 };

@@ -1,6 +1,8 @@
 #include <memory>
 
 #include <QTemporaryDir>
+#include "callmanager/placeholder/standinengines.h"
+
 #include <QtTest>
 
 #include "callmanager/engine/engineeventtypes.h"
@@ -101,6 +103,7 @@ class TestChannelManager : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { StandIn::Install(); }
     void init();
     void cleanup();
 
@@ -127,7 +130,7 @@ private slots:
 
 private:
     void StartManager(const QByteArray& settings = Settings);
-    CSIPMediaEngine* Sip() const { return m_manager->EngineFactory()->SipEngine(); }
+    StandIn::SipEngine* Sip() const { return StandIn::Sip(m_manager->EngineFactory()); }
     QList<P1StatusChannel> StatusPackets(quint32 session) const;
     bool HasFinalStatus(quint32 session) const;
     int LogCount(const QString& text) const { return m_log.filter(text).size(); }
@@ -527,7 +530,7 @@ void TestChannelManager::voiceFileDeletionNames()
     uint error = 5;
     m_manager->ProcessOnModifyActiveChannel(control, error);
     QCOMPARE(error, expectedError);
-    const QStringList requests = m_manager->EngineFactory()->FileEngine()->DeleteRequests();
+    const QStringList requests = StandIn::File(m_manager->EngineFactory())->DeleteRequests();
     QCOMPARE(requests, deleted ? QStringList{"alarm.wav"} : QStringList{});
 }
 
@@ -788,7 +791,7 @@ void TestChannelManager::muxCommandsThatCannotRun()
     QVERIFY(m_log.filter("MUX measure").isEmpty());
 
     // A peer whose signalling is down cannot be mixed into.
-    m_manager->EngineFactory()->RtpEngine()->SetAutoStates(false);
+    StandIn::Rtp(m_manager->EngineFactory())->SetAutoStates(false);
     b->MediaSlot()->SetState(CS_DOWN, 16, 0);
     QTRY_COMPARE(b->StatusRecord().sigStatus, quint8(CS_DOWN));
     QCOMPARE(Mux(a->SessionId(), 2, Entries({{b->SessionId(), 0.0f}}), 0), uint(P1R_NO_MORE_CHANNELS));
@@ -837,7 +840,7 @@ void TestChannelManager::radioHeardOnHeadsetMakesPositionRadio()
     m_manager->ProcessOnOperatorIndicator(indicator);
     auto* rx = new SlotRtpMSG(radio->SignallingSlot()->SlotId());
     rx->R = 1;
-    m_manager->EngineFactory()->RtpEngine()->PostSlotMessage(rx);
+    StandIn::Rtp(m_manager->EngineFactory())->PostSlotMessage(rx);
     QTRY_VERIFY(radio->Receive());
     QCOMPARE(m_manager->PositionStatus(), QStringLiteral("FREE"));
     indicator.indicator = 1;
@@ -846,7 +849,7 @@ void TestChannelManager::radioHeardOnHeadsetMakesPositionRadio()
     again->R = 1;
     again->quality = 0.5f;
     again->infoKind = 2;
-    m_manager->EngineFactory()->RtpEngine()->PostSlotMessage(again);
+    StandIn::Rtp(m_manager->EngineFactory())->PostSlotMessage(again);
     QTRY_COMPARE(m_manager->PositionStatus(), QStringLiteral("RADIO"));
     QCOMPARE(Sip()->PresencePublications().last(), qMakePair(QStringLiteral("RADIO"), QStringLiteral("1:3")));
 }

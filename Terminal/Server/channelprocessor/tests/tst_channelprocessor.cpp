@@ -1,6 +1,8 @@
 #include <memory>
 
 #include <QTemporaryDir>
+#include "callmanager/placeholder/standinengines.h"
+
 #include <QtTest>
 
 #include "tpktpeer.h"
@@ -52,6 +54,7 @@ class TestChannelProcessor : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { StandIn::Install(); }
     void init();
     void cleanup();
 
@@ -67,7 +70,7 @@ private slots:
 
 private:
     CChannelManager* Manager() const { return m_processor->Manager(); }
-    CSIPMediaEngine* Sip() const { return Manager()->EngineFactory()->SipEngine(); }
+    StandIn::SipEngine* Sip() const { return StandIn::Sip(Manager()->EngineFactory()); }
     // A registered GUI connection.
     std::unique_ptr<TpktPeer> ConnectGui();
     quint32 ActivateUp(TpktPeer& gui, quint32 cid);
@@ -463,7 +466,7 @@ void TestChannelProcessor::radioFlagsReachTheGuiInTheInformationRecord()
     msg->Pw = 1;
     msg->S = 1;
     msg->liStatus = 0x0102;
-    Manager()->EngineFactory()->RtpEngine()->PostSlotMessage(msg);
+    StandIn::Rtp(Manager()->EngineFactory())->PostSlotMessage(msg);
 
     QVERIFY(gui->WaitFor([](const QByteArray& p) { return TpktPeer::P1Code(p) == P1_SESSION_INFO; }));
     QByteArray info;

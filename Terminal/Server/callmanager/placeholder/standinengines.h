@@ -1,0 +1,41 @@
+#pragma once
+
+#include "callmanager/audio/audiomediaengine.h"
+#include "callmanager/factory/enginefactory.h"
+#include "callmanager/file/filemediaengine.h"
+#include "callmanager/rtp/rtpmediaengine.h"
+#include "callmanager/sip/sipmediaengine.h"
+#include "callmanager/usb/usbmediaengine.h"
+
+// Stand-in engines with test hooks, for tests of the factory, the channel manager and the
+// processor. Install() makes every factory of the process build them; the accessors give a
+// factory's engine as its stand-in class.
+namespace StandIn {
+
+using RtpEngine = CRTPMediaEngine;
+using SipEngine = CSIPMediaEngine;
+using UsbEngine = CUSBMediaEngine;
+using FileEngine = CFileMediaEngine;
+using AudioEngine = CAudioMediaEngine;
+
+inline void Install()
+{
+    EngineFactoryNamespace::CEngineFactory::SetEngineBuilder(
+        [](auto* mixer, auto* queue, auto* log) {
+            EngineFactoryNamespace::EngineSet set;
+            set.rtp = new RtpEngine(mixer, queue, log);
+            set.sip = new SipEngine(mixer, queue, log);
+            set.usb = new UsbEngine(mixer, queue, log);
+            set.file = new FileEngine(mixer, queue, log);
+            set.audio = new AudioEngine(mixer, queue, log);
+            return set;
+        });
+}
+
+template <class F> RtpEngine* Rtp(const F& factory) { return static_cast<RtpEngine*>(factory->RtpEngine()); }
+template <class F> SipEngine* Sip(const F& factory) { return static_cast<SipEngine*>(factory->SipEngine()); }
+template <class F> UsbEngine* Usb(const F& factory) { return static_cast<UsbEngine*>(factory->UsbEngine()); }
+template <class F> FileEngine* File(const F& factory) { return static_cast<FileEngine*>(factory->FileEngine()); }
+template <class F> AudioEngine* Audio(const F& factory) { return static_cast<AudioEngine*>(factory->AudioEngine()); }
+
+} // namespace StandIn
