@@ -98,7 +98,7 @@ bool CCustomMediaEngine::RegisterSignallingPoint(const QString&, const QStringLi
     return false;
 }
 
-void CCustomMediaEngine::UpdateSharedRadio(const QString&, quint32) {}
+void CCustomMediaEngine::RelayRadioField(const QString&, quint32) {}
 
 void CCustomMediaEngine::UpdateLocalAddresses() {}
 

@@ -51,7 +51,9 @@ public:
     virtual MediaEngineError MakeSlotCMD(SlotCMD* cmd);
     virtual void ResetSignallingPoints();
     virtual bool RegisterSignallingPoint(const QString& name, const QStringList& parameters, int logLevel);
-    virtual void UpdateSharedRadio(const QString& key, quint32 radioState);
+    // Hands a 4-byte radio information field (big-endian) to every RTP slot of the stream
+    // group under the key; nothing in the base.
+    virtual void RelayRadioField(const QString& key, quint32 field);
     virtual void UpdateLocalAddresses();
     virtual void Log(int level, const QString& text);
 
@@ -82,7 +84,7 @@ public:
     static void ClearMediaPortRange(const QString& address);
     static void ClearAllMediaPortRanges();
 
-    // Process-wide shared radio table (main thread only).
+    // Process-wide shared radio table, the stream registry (main thread only).
     static SharedRadioTableType& SharedRadioTable();
 
 protected:

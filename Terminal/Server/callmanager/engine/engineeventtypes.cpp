@@ -9,6 +9,7 @@ struct RegisteredTypes
     QEvent::Type muxDone;
     QEvent::Type muxFailed;
     QEvent::Type slotMessage;
+    QEvent::Type rtpAudio;
 };
 
 const RegisteredTypes& Types()
@@ -19,6 +20,7 @@ const RegisteredTypes& Types()
         t.muxDone = QEvent::Type(QEvent::registerEventType(20001));
         t.muxFailed = QEvent::Type(QEvent::registerEventType(20002));
         t.slotMessage = QEvent::Type(QEvent::registerEventType(20000));
+        t.rtpAudio = QEvent::Type(QEvent::registerEventType(20003));
         return t;
     }();
     return types;
@@ -29,5 +31,6 @@ const RegisteredTypes& Types()
 QEvent::Type CEngineEventTypes::SlotMessage() { return Types().slotMessage; }
 QEvent::Type CEngineEventTypes::MuxDone() { return Types().muxDone; }
 QEvent::Type CEngineEventTypes::MuxFailed() { return Types().muxFailed; }
+QEvent::Type CEngineEventTypes::RtpAudio() { return Types().rtpAudio; }
 
 } // namespace EngineNamespace

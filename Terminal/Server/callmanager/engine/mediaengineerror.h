@@ -13,7 +13,8 @@ enum MediaEngineError : int {
     MediaPending = 6,        // accepted; the result follows as a slot message
     MediaQueueRefused = 7,   // the manager queue refused the message
     MediaUnknown = 8,        // unknown command type, or no engine for the requested kind
-    MediaFailed = 9          // the engine failed to carry out the command
+    MediaFailed = 9,         // the engine failed to carry out the command
+    MediaBadAddress = 10     // the address is malformed, or no media port is free
 };
 
 } // namespace EngineNamespace

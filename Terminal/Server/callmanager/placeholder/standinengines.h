@@ -3,7 +3,7 @@
 #include "callmanager/audio/audiomediaengine.h"
 #include "callmanager/factory/enginefactory.h"
 #include "callmanager/file/filemediaengine.h"
-#include "callmanager/rtp/rtpmediaengine.h"
+#include "callmanager/placeholder/placeholderrtpengine.h"
 #include "callmanager/sip/sipmediaengine.h"
 #include "callmanager/usb/usbmediaengine.h"
 
@@ -12,7 +12,7 @@
 // factory's engine as its stand-in class.
 namespace StandIn {
 
-using RtpEngine = CRTPMediaEngine;
+using RtpEngine = CPlaceholderRtpEngine;
 using SipEngine = CSIPMediaEngine;
 using UsbEngine = CUSBMediaEngine;
 using FileEngine = CFileMediaEngine;

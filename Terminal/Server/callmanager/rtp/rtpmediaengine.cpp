@@ -1,14 +1,30 @@
-#include "rtpmediaengine.h"
+#include "callmanager/rtp/rtpmediaengine.h"
 
-#include "rtpmediaslot.h"
 #include "callmanager/engine/slotcmd.h"
 
 #include <QNetworkInterface>
 
 using namespace EngineNamespace;
 
+namespace {
+
+const QString RadioPortMarker = QStringLiteral("RADIO-PORT-");
+
+// A part "host:port[;param;...]" of a recording stream: the parameters after the first ";".
+QString TakeParameters(const QString& part, QStringList& parameters)
+{
+    const int semicolon = part.indexOf(QLatin1Char(';'));
+    if (semicolon < 0)
+        return part;
+    parameters = part.split(QLatin1Char(';'));
+    parameters.removeFirst();
+    return part.left(semicolon);
+}
+
+} // namespace
+
 CRTPMediaEngine::CRTPMediaEngine(MixerInterface* mixer, QueueInterface* queue, CLogConnector* log)
-    : CPlaceholderMediaEngine(mixer, queue, log)
+    : CCustomMediaEngine(mixer, queue, log), m_lister(&CRTPMediaEngine::HostInterfaces)
 {
 }
 
@@ -17,19 +33,82 @@ CRTPMediaEngine::~CRTPMediaEngine()
     ClearSlots();
 }
 
-void CRTPMediaEngine::OnTimer()
+QList<RtpLinkInterface> CRTPMediaEngine::HostInterfaces()
 {
-    ++m_timerCalls;
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    bool up = false;
-    for (int i = interfaces.size() - 1; i >= 0 && !up; --i) {
-        const QNetworkInterface::InterfaceFlags flags = interfaces.at(i).flags();
-        up = !(flags & QNetworkInterface::IsLoopBack) && (flags & QNetworkInterface::IsRunning);
+    QList<RtpLinkInterface> list;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        RtpLinkInterface entry;
+        entry.name = i.name();
+        entry.loopback = i.flags().testFlag(QNetworkInterface::IsLoopBack);
+        entry.running = i.flags().testFlag(QNetworkInterface::IsRunning);
+        list.append(entry);
     }
-    if (up != m_networkUp) {
-        m_networkUp = up;
-        Log(2, QStringLiteral("INFO: RTP engine network %1").arg(up ? QStringLiteral("UP") : QStringLiteral("DOWN")));
+    return list;
+}
+
+bool CRTPMediaEngine::ParseHostPort(const QString& text, QString& host, quint16& port)
+{
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    bool ok = false;
+    const quint16 value = text.mid(colon + 1).toUShort(&ok, 10);
+    if (!ok)
+        return false;
+    host = text.left(colon);
+    port = value;
+    return true;
+}
+
+bool CRTPMediaEngine::ParseRemote(const QString& input, bool ed137, RtpStreamAddresses& a)
+{
+    a.recording = false;
+    a.masterParams.clear();
+    a.slaveParams.clear();
+    a.secondaryHost.clear();
+    a.secondaryPort = 0;
+
+    if (!ed137) {
+        const int marker = input.indexOf(RadioPortMarker);
+        if (marker < 0)
+            return ParseHostPort(input, a.remoteHost, a.remotePort);
+        // RADIO-PORT-<port>@<host>
+        const QString rest = input.mid(marker + RadioPortMarker.size());
+        const int at = rest.indexOf(QLatin1Char('@'));
+        if (at < 0)
+            return false;
+        bool ok = false;
+        const quint16 port = rest.left(at).toUShort(&ok, 10);
+        if (!ok)
+            return false;
+        a.remoteHost = rest.mid(at + 1);
+        a.remotePort = port;
+        return true;
     }
+
+    QString text = input;
+    if (text.startsWith(QLatin1String("rtp:"))) {
+        text = text.mid(4);
+    } else if (text.startsWith(QLatin1String("rtsp:"))) {
+        text = text.mid(5);
+        a.recording = true;
+    }
+    QString primary = text;
+    QString secondary;
+    const int comma = text.indexOf(QLatin1Char(','), 1);
+    if (comma > 0) {
+        primary = text.left(comma);
+        secondary = text.mid(comma + 1);
+    }
+    if (a.recording) {
+        primary = TakeParameters(primary, a.masterParams);
+        secondary = TakeParameters(secondary, a.slaveParams);
+    }
+    if (!ParseHostPort(primary, a.remoteHost, a.remotePort))
+        return false;
+    if (!secondary.isEmpty() && !ParseHostPort(secondary, a.secondaryHost, a.secondaryPort))
+        return false;
+    return true;
 }
 
 MediaEngineError CRTPMediaEngine::MakeSlotCMD(SlotCMD* cmd)
@@ -44,34 +123,98 @@ MediaEngineError CRTPMediaEngine::MakeSlotCMD(SlotCMD* cmd)
         return AdoptCreatedSlot(create, new CRTPMediaSlot(this, create->engineKind == 7));
     }
     case SlotCMD::Address:
-        ++m_addressCommands;
         for (CCustomMediaSlot* slot : Slots()) {
-            if (static_cast<CRTPMediaSlot*>(slot)->IsStreamSlot())
+            if (static_cast<CRTPMediaSlot*>(slot)->IsED137Slot())
                 slot->DoSlotCMD(cmd);
         }
         return MediaDone;
-    case SlotCMD::Activate:
-        return ActivateSlot(static_cast<SlotCMDActivate*>(cmd), 16, static_cast<SlotCMDActivate*>(cmd)->mode);
     default:
-        return PassToSlot(cmd);
+        break;
+    }
+
+    auto* slot = static_cast<CRTPMediaSlot*>(FindSlot(cmd->SlotId()));
+    if (!slot)
+        return MediaNoSlot;
+    if (cmd->Type() == SlotCMD::Activate)
+        return Activate(slot, static_cast<SlotCMDActivate*>(cmd));
+    return slot->DoSlotCMD(cmd);
+}
+
+MediaEngineError CRTPMediaEngine::Activate(CRTPMediaSlot* slot, SlotCMDActivate* cmd)
+{
+    if (!cmd->activate)
+        return slot->Stop(cmd->mode);
+
+    RtpStreamAddresses addresses;
+    if (!ParseRemote(cmd->calledAddress, slot->IsED137Slot(), addresses) || addresses.remotePort == 0)
+        return MediaBadAddress;
+    if (!ParseHostPort(cmd->callerAddress, addresses.localHost, addresses.localPort))
+        return MediaBadAddress;
+    if (addresses.localPort == 0) {
+        const RtpStreamAddresses& held = slot->Addresses();
+        if (held.localPortReserved && held.localHost == addresses.localHost) {
+            // A new activation of a running stream keeps the port it reserved.
+            addresses.localPort = held.localPort;
+        } else {
+            addresses.localPort = ReserveMediaPort(addresses.localHost);
+            if (addresses.localPort == 0)
+                return MediaBadAddress;
+        }
+        addresses.localPortReserved = true;
+    }
+    slot->SetAddresses(addresses);
+    slot->SetName(QStringLiteral("%1:%2,%3:%4")
+                      .arg(addresses.localHost)
+                      .arg(addresses.localPort)
+                      .arg(addresses.remoteHost)
+                      .arg(addresses.remotePort));
+    return slot->StartStream(cmd->mode, cmd->radioParams.get());
+}
+
+void CRTPMediaEngine::RelayRadioField(const QString& key, quint32 field)
+{
+    const auto group = SharedRadioTable().constFind(key);
+    if (group == SharedRadioTable().constEnd())
+        return;
+    // Ids first: applying a field sends packets, and nothing may change the group meanwhile.
+    QList<quint64> members;
+    for (const SharedRadioEntry& entry : group.value().places) {
+        if (entry.used && entry.rtpSlotId != 0)
+            members.append(entry.rtpSlotId);
+    }
+    for (quint64 id : members) {
+        if (auto* slot = static_cast<CRTPMediaSlot*>(FindSlot(id)))
+            slot->ApplyRelayedField(field);
     }
 }
 
 void CRTPMediaEngine::UpdateLocalAddresses()
 {
-    ++m_localAddressUpdates;
     m_localAddresses = QNetworkInterface::allAddresses();
 }
 
-void CRTPMediaEngine::UpdateSharedRadio(const QString& key, quint32 radioState)
+void CRTPMediaEngine::OnTimer()
 {
-    const auto block = SharedRadioTable().constFind(key);
-    if (block == SharedRadioTable().constEnd())
-        return;
-    for (quint64 slotId : block.value()) {
-        if (slotId == 0)
-            continue;
-        if (auto* slot = static_cast<CRTPMediaSlot*>(FindSlot(slotId)))
-            slot->UpdateSharedRadioState(radioState);
+    const QList<RtpLinkInterface> interfaces = m_lister ? m_lister() : QList<RtpLinkInterface>();
+    bool found = false;
+    for (int i = interfaces.size() - 1; i >= 0 && !found; --i)
+        found = !interfaces.at(i).loopback && interfaces.at(i).running;
+    if (found != m_linkUp) {
+        Log(1, QStringLiteral("RTP network link %1").arg(found ? QStringLiteral("UP") : QStringLiteral("DOWN")));
+        for (CCustomMediaSlot* s : Slots()) {
+            CJRTPWrapper* transport = static_cast<CRTPMediaSlot*>(s)->Transport();
+            // Streams on a loopback address do not depend on the host's link.
+            if (transport->IsOpen() && !transport->IsLoopbackBound())
+                transport->SetActive(found);
+        }
+    }
+    m_linkUp = found;
+
+    // Streams whose local port was taken are tried again until it is free.
+    const QList<CCustomMediaSlot*> held = Slots().values();
+    for (CCustomMediaSlot* s : held) {
+        auto* slot = static_cast<CRTPMediaSlot*>(s);
+        if (slot->RetryPending())
+            slot->RetryStart();
     }
 }

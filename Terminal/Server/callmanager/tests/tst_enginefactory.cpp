@@ -9,8 +9,7 @@
 #include "callmanager/file/voicefileslot.h"
 #include "callmanager/file/voiceglobalstreamerslot.h"
 #include "callmanager/mixer/contextmixer.h"
-#include "callmanager/rtp/rtpmediaengine.h"
-#include "callmanager/rtp/rtpmediaslot.h"
+#include "callmanager/placeholder/placeholderrtpengine.h"
 #include "callmanager/sip/sipmediaengine.h"
 #include "callmanager/sip/sipmediaslot.h"
 #include "callmanager/usb/usbmediaengine.h"
@@ -74,12 +73,12 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("slotClass");
         QTest::newRow("0 USB device") << 0 << QString(typeid(CUSBMediaSlot).name());
-        QTest::newRow("1 RTP radio") << 1 << QString(typeid(CRTPMediaSlot).name());
+        QTest::newRow("1 RTP radio") << 1 << QString(typeid(CPlaceholderRtpSlot).name());
         QTest::newRow("3 SIP") << 3 << QString(typeid(CSIPMediaSlot).name());
         QTest::newRow("4 voice file") << 4 << QString(typeid(CVoiceFileSlot).name());
         QTest::newRow("5 sound card") << 5 << QString(typeid(CAudioMediaSlot).name());
         QTest::newRow("6 global streamer") << 6 << QString(typeid(CVoiceGlobalStreamerSlot).name());
-        QTest::newRow("7 RTP stream") << 7 << QString(typeid(CRTPMediaSlot).name());
+        QTest::newRow("7 RTP stream") << 7 << QString(typeid(CPlaceholderRtpSlot).name());
         QTest::newRow("2 H.323") << 2 << QString();
         QTest::newRow("99") << 99 << QString();
     }
@@ -102,7 +101,7 @@ private slots:
         QCOMPARE(QString(typeid(*create.createdSlot).name()), slotClass);
         QCOMPARE(create.createdSlot->Engine(), m_factory->EngineForKind(quint8(kind)));
         QCOMPARE(m_factory->EngineForKind(quint8(kind))->FindSlot(create.createdSlot->SlotId()), create.createdSlot);
-        if (auto* rtp = dynamic_cast<CRTPMediaSlot*>(create.createdSlot))
+        if (auto* rtp = dynamic_cast<CPlaceholderRtpSlot*>(create.createdSlot))
             QCOMPARE(rtp->IsStreamSlot(), kind == 7);
 
         // The answer is a copy of the command, arriving through the manager queue.
@@ -119,7 +118,7 @@ private slots:
     {
         SlotCMDCreate create(m_counter, 1);
         QCOMPARE(m_factory->RouteSlotCMD(&create), MediaPending);
-        auto* radio = static_cast<CRTPMediaSlot*>(create.createdSlot);
+        auto* radio = static_cast<CPlaceholderRtpSlot*>(create.createdSlot);
 
         // Not confirmed yet: the command reaches no engine.
         QCOMPARE(Route(SlotCMDTangenta(m_counter, radio->SlotId(), 1, 0)), MediaNoSlot);
@@ -160,8 +159,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(int, seenByRtp);
 
-        auto* stream = static_cast<CRTPMediaSlot*>(Create(7));
-        auto* radio = static_cast<CRTPMediaSlot*>(Create(1));
+        auto* stream = static_cast<CPlaceholderRtpSlot*>(Create(7));
+        auto* radio = static_cast<CPlaceholderRtpSlot*>(Create(1));
         if (stackRunning)
             m_factory->SignallingPointsRegistered();
 

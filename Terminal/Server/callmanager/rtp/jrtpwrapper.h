@@ -1,0 +1,150 @@
+#pragma once
+
+#include "callmanager/engine/radiosessionparams.h"
+#include "callmanager/rtp/packet/rtpsession.h"
+#include "transport/qudptransport.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+// The stream's callbacks towards its slot.
+class CJRTPCommunicator
+{
+public:
+    virtual ~CJRTPCommunicator() = default;
+    virtual void OnRTPPayload(quint8 payloadType, const QByteArray& payload) = 0;
+    virtual void OnRTPExtension(quint16 extensionId, const QByteArray& data) = 0;
+    virtual void OnStreamStateChanged() = 0;
+    virtual void OnR2STimer() = 0;
+};
+
+// A host and a port; port 0 means no destination.
+struct QRTPIPAddress
+{
+    QHostAddress host;
+    quint16 port = 0;
+
+    bool operator==(const QRTPIPAddress& o) const { return port == o.port && SameHost(o); }
+    bool SameHost(const QRTPIPAddress& o) const { return host.isEqual(o.host, QHostAddress::TolerantConversion); }
+};
+
+// One block of outgoing audio, from the mixer thread to the stream on the main thread.
+class CRTPMediaMSGEvent : public QEvent
+{
+public:
+    explicit CRTPMediaMSGEvent(const QByteArray& block);
+    QByteArray block;
+};
+
+// The network side of one RTP slot: two UDP sockets (RTP on the local port, RTCP on the
+// next), the RTP session that builds and reads the packets, packetisation of the outgoing
+// audio, the header extension every packet carries, duplicate suppression and the R2S
+// timer. Main thread only; outgoing audio arrives as posted events.
+class CJRTPWrapper : public QObject, public RTPPacketNamespace::CRTPPacketSink
+{
+    Q_OBJECT
+public:
+    struct Setup
+    {
+        quint8 payloadType = 8;
+        quint16 packetSize = 160;
+        QHostAddress localHost;
+        quint16 localPort = 0;
+        QHostAddress remoteHost;
+        quint16 remotePort = 0;
+        QHostAddress secondaryHost;
+        quint16 secondaryPort = 0;
+        CJRTPCommunicator* communicator = nullptr;
+        quint8 direction = 3;
+        const RadioSessionParams* params = nullptr;
+        bool recording = false;
+        QStringList masterParams;
+        QStringList slaveParams;
+        bool logFailure = true; // a stream tried again says so once
+    };
+
+    static constexpr int R2STimerMs = 200;
+    static constexpr int RecentSequences = 20;
+
+    explicit CJRTPWrapper(QObject* parent = nullptr);
+    ~CJRTPWrapper() override;
+
+    // Closes an open stream first. False, with the stream left closed, when the RTP socket
+    // cannot be bound.
+    bool Open(const Setup& setup);
+    void Close();
+    bool IsOpen() const { return m_open; }
+
+    quint8 Direction() const { return m_direction; }
+    void SetDirection(quint8 direction) { m_direction = direction & 3; }
+    bool IsED137() const { return m_params.rtphe <= 1; }
+    const RadioSessionParams& Params() const { return m_params; }
+
+    // Makes the field the extension of every voice packet and sends one silence packet with it.
+    void SetExtension(const QByteArray& field);
+    QByteArray CurrentExtension() const { return m_extension; }
+    // One packet without payload carrying the extension (a keep-alive in ED-137 mode).
+    void SendInfo(quint16 extensionId, const QByteArray& bytes);
+
+    // Both sockets on or off (link supervision); only while open.
+    void SetActive(bool on);
+    bool IsActive() const { return m_active; }
+    // Bound to a loopback address: such a stream does not depend on the host's link.
+    bool IsLoopbackBound() const { return m_open && m_local.host.isLoopback(); }
+
+    quint32 OwnSsrc() const { return m_session ? m_session->OwnSsrc() : 0; }
+    RTPPacketNamespace::CRTPSession* Session() const { return m_session.get(); }
+    const QRTPIPAddress& LocalAddress() const { return m_local; }
+    const QRTPIPAddress& PrimaryDestination() const { return m_primary; }
+    const QRTPIPAddress& SecondaryDestination() const { return m_secondary; }
+    quint16 PacketSize() const { return m_packetSize; }
+    int BufferedBytes() const { return m_sendBuffer.size(); }
+    bool IsFromThisSender(const QRTPIPAddress& address) const { return address.SameHost(m_primary); }
+
+    // Log lines of the stream (level, text); the slot hands them to its engine.
+    void SetLogger(std::function<void(int, const QString&)> log) { m_log = std::move(log); }
+
+    bool event(QEvent* e) override;
+
+    void SendRtpData(const QByteArray& packet) override;
+    void SendRtcpData(const QByteArray& packet) override;
+
+public slots:
+    void onRTPDataReceived(QByteArray data, QHostAddress address, ushort port);
+    void onRTCPDataReceived(QByteArray data, QHostAddress address, ushort port);
+    void onR2STimer();
+
+private:
+    void SendAudio(const QByteArray& block);
+    bool IsDuplicate(const QByteArray& datagram);
+
+    bool m_open = false;
+    bool m_active = false;
+    quint8 m_direction = 0;
+    quint8 m_payloadType = 8;
+    quint16 m_packetSize = 160;
+    bool m_recording = false;
+    QStringList m_masterParams;
+    QStringList m_slaveParams;
+    QRTPIPAddress m_local;
+    QRTPIPAddress m_primary;
+    QRTPIPAddress m_secondary;
+    CJRTPCommunicator* m_communicator = nullptr;
+    RadioSessionParams m_params;
+    QByteArray m_extension = QByteArray(4, '\0');
+    QByteArray m_sendBuffer;
+    std::unique_ptr<QUDPTransport> m_rtpSocket;
+    std::unique_ptr<QUDPTransport> m_rtcpSocket;
+    std::unique_ptr<RTPPacketNamespace::CRTPSession> m_session;
+    QHash<quint16, quint32> m_recentSequences;
+    QList<quint16> m_sequenceOrder;
+    QTimer m_r2sTimer;
+    std::function<void(int, const QString&)> m_log;
+};

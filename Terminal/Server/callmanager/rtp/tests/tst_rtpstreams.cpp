@@ -1,0 +1,642 @@
+#include "radiosimulator.h"
+
+#include "callmanager/engine/logconnector.h"
+#include "callmanager/engine/slotcmd.h"
+#include "callmanager/engine/slotcmdcounter.h"
+#include "callmanager/engine/slotmsg.h"
+#include "callmanager/mixer/alawcodec.h"
+#include "callmanager/rtp/rtpmediaengine.h"
+#include "callmanager/rtp/rtpmediaslot.h"
+
+#include <QMutex>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace EngineNamespace;
+
+namespace {
+
+QByteArray Hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// The manager queue: keeps every message, in order, on any thread.
+class Collector : public SlotSignallingInterface<SlotMSG>
+{
+public:
+    bool Post(SlotMSG* message) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_messages.emplace_back(message);
+        return true;
+    }
+    template <class T>
+    QList<const T*> Of(int type, quint64 slotId) const
+    {
+        QMutexLocker lock(&m_mutex);
+        QList<const T*> out;
+        for (const auto& m : m_messages) {
+            if (m->Type() == type && m->SlotId() == slotId)
+                out.append(static_cast<const T*>(m.get()));
+        }
+        return out;
+    }
+    QList<quint32> States(quint64 slotId) const
+    {
+        QList<quint32> out;
+        for (const SlotStatusMSG* m : Of<SlotStatusMSG>(SlotMSG::Status, slotId))
+            out.append(m->state);
+        return out;
+    }
+    void Clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_messages.clear();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    std::vector<std::unique_ptr<SlotMSG>> m_messages;
+};
+
+class FakeMixer : public SlotMixerInterface<CCustomMediaSlot>
+{
+public:
+    bool PutAudio(CCustomMediaSlot* slot, QByteArray* audio) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_audio[slot].append(*audio);
+        delete audio;
+        return true;
+    }
+    void DropSlotAudio(CCustomMediaSlot*) override {}
+    void ReleaseSlot(CCustomMediaSlot*) override {}
+    QList<QByteArray> Audio(CCustomMediaSlot* slot) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_audio.value(slot);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QHash<CCustomMediaSlot*, QList<QByteArray>> m_audio;
+};
+
+// An even port whose odd neighbour is free too, on 127.0.0.1.
+quint16 FreePortPair()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        const quint16 port = quint16(probe.localPort() & ~1);
+        probe.close();
+        QUdpSocket a;
+        QUdpSocket b;
+        if (a.bind(QHostAddress(QHostAddress::LocalHost), port) && b.bind(QHostAddress(QHostAddress::LocalHost), port + 1))
+            return port;
+    }
+    return 0;
+}
+
+// A vowel-like sound in 200 ms syllables with 50 ms pauses, after 300 ms of silence.
+QByteArray Syllables(int ms)
+{
+    QByteArray out(300 * 8, char(0xD5));
+    for (int n = 0; n < ms * 8; ++n) {
+        double v = 0;
+        if (n % 2000 < 1600) {
+            for (int k = 1; k <= 12; ++k)
+                v += std::sin(2 * M_PI * 150.0 * k * n / 8000.0) / std::sqrt(double(k));
+            v *= 8000 / 3.0;
+        }
+        out.append(char(ContextMixerNamespace::LinearToALaw(int(v))));
+    }
+    return out;
+}
+
+RadioSessionParams Ed137Params(quint8 pttId, bool relay = false, const QString& key = QString())
+{
+    RadioSessionParams p;
+    p.rtphe = 1;
+    p.ptt_id = pttId;
+    p.sharedRadio = relay ? 1 : 0;
+    p.sharedRadioKey = key;
+    return p;
+}
+
+const QString Local = QStringLiteral("127.0.0.1");
+
+} // namespace
+
+// The RTP engine and its slots over real UDP sockets on 127.0.0.1, against radios and
+// gateways simulated in the test.
+class TestRtpStreams : public QObject
+{
+    Q_OBJECT
+
+    SlotCMDCounter m_counter;
+    std::unique_ptr<FakeMixer> m_mixer;
+    std::unique_ptr<Collector> m_queue;
+    std::unique_ptr<CLogConnector> m_log;
+    std::unique_ptr<CRTPMediaEngine> m_engine;
+    QList<QPair<int, QString>> m_logLines;
+
+    CRTPMediaSlot* Create(quint8 kind)
+    {
+        SlotCMDCreate create(m_counter, kind);
+        if (m_engine->MakeSlotCMD(&create) != MediaPending)
+            return nullptr;
+        return static_cast<CRTPMediaSlot*>(create.createdSlot);
+    }
+    MediaEngineError Activate(CRTPMediaSlot* slot, const QString& local, const QString& remote, quint8 mode = 3,
+                              const RadioSessionParams* params = nullptr)
+    {
+        SlotCMDActivate cmd(m_counter, slot->SlotId(), "conn", true, local, remote, mode, params, nullptr, 0, 0);
+        return m_engine->MakeSlotCMD(&cmd);
+    }
+    MediaEngineError Deactivate(CRTPMediaSlot* slot)
+    {
+        SlotCMDActivate cmd(m_counter, slot->SlotId(), "conn", false, QString(), QString(), 16, nullptr, nullptr, 0, 0);
+        return m_engine->MakeSlotCMD(&cmd);
+    }
+    MediaEngineError Run(SlotCMD&& cmd) { return m_engine->MakeSlotCMD(&cmd); }
+    QString LocalText(quint16 port) const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    // A gateway radio slot, started towards the simulator.
+    CRTPMediaSlot* GatewaySlot(RadioSimulator& sim, quint16* localPort = nullptr)
+    {
+        const quint16 port = FreePortPair();
+        CRTPMediaSlot* slot = Create(1);
+        if (!slot || Activate(slot, LocalText(port), QStringLiteral("RADIO-PORT-%1@127.0.0.1").arg(sim.Port())) != MediaDone)
+            return nullptr;
+        if (localPort)
+            *localPort = port;
+        return slot;
+    }
+
+private slots:
+    void init()
+    {
+        m_mixer = std::make_unique<FakeMixer>();
+        m_queue = std::make_unique<Collector>();
+        m_log = std::make_unique<CLogConnector>();
+        m_logLines.clear();
+        connect(m_log.get(), &CLogConnector::DoLogMSG, this,
+                [this](int level, const QString& text) { m_logLines.append({level, text}); });
+        m_engine = std::make_unique<CRTPMediaEngine>(m_mixer.get(), m_queue.get(), m_log.get());
+        CCustomMediaEngine::ClearAllMediaPortRanges();
+        CCustomMediaEngine::SharedRadioTable().clear();
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_log.reset();
+        m_queue.reset();
+        m_mixer.reset();
+    }
+
+    void gatewayCommandsGoOnTheWire()
+    {
+        RadioSimulator sim;
+        CRTPMediaSlot* slot = GatewaySlot(sim);
+        QVERIFY(slot);
+        QCOMPARE(m_queue->States(slot->SlotId()), QList<quint32>({2}));
+        QCOMPARE(slot->Name(), QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(slot->Addresses().localPort).arg(sim.Port()));
+
+        const quint64 id = slot->SlotId();
+        QCOMPARE(Run(SlotCMDRTPKeepAlife(m_counter, id)), MediaDone);
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, id, 1, 2)), MediaDone);
+        QCOMPARE(Run(SlotCMDFrequency(m_counter, id, 2, 118.5f)), MediaDone);
+        QCOMPARE(Run(NoSlotCMDAddress(m_counter, "sip:1@h", "MSG", "x")), MediaDone); // not for the gateway
+        QCOMPARE(slot->LastMessageText(), QStringLiteral("EMPTY"));
+        QCOMPARE(Run(NoSlotCMDAddress(m_counter, "sip:1@h", "FREE", "x")), MediaDone); // engine-wide: ED-137 slots only
+        QCOMPARE(slot->DoSlotCMD(std::make_unique<NoSlotCMDAddress>(m_counter, "sip:1@h", "FREE", "x").get()), MediaDone);
+        QCOMPARE(Run(SlotCMDRTPKeepAlife(m_counter, id)), MediaDone);
+        QCOMPARE(Run(SlotCMDRadio(m_counter, id, true, 0, 0)), MediaDone);
+        QCOMPARE(Run(SlotCMDRadio(m_counter, id, true, 9, 0)), MediaDone); // no such radio command: nothing sent
+        QCOMPARE(Run(SlotCMDSelCal(m_counter, id, 1, 1, "ABCD")), MediaDone);
+        QCOMPARE(Run(SlotCMDReserveRadio(m_counter, id, 4, 5)), MediaDone);
+        QCOMPARE(Run(SlotCMDRadioGWStandby(m_counter, id, 1)), MediaDone);
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, id, 0, 0)), MediaDone);
+
+        const QList<QPair<int, QByteArray>> expected{
+            {0x1338, Hex("45 4d 50 54 59 00 00 00")}, {0x1337, Hex("03 24 00 00")},
+            {0x1337, Hex("02 00 40 00 00 00 00 02 42 ed 00 00")}, {0x1338, Hex("46 52 45 45 00 00 00 00")},
+            {0x1338, Hex("46 52 45 45 00 00 00 00")}, {0x1337, Hex("04 00 80 00")},
+            {0x1337, Hex("09 14 00 00 04 41 42 43 44 00 00 00")}, {0x1337, Hex("0a 00 40 00 04 05 00 00")},
+            {0x1337, Hex("0d 00 00 00 01 00 00 00")}, {0x1337, Hex("03 00 00 00")}};
+        QList<RadioSimulator::Packet> got;
+        QTRY_VERIFY((got += sim.Drain(), got.size() >= expected.size()));
+        QTest::qWait(50);
+        got += sim.Drain();
+        QCOMPARE(got.size(), expected.size());
+        for (int i = 0; i < got.size(); ++i) {
+            const RadioSimulator::Packet& p = got.at(i);
+            QCOMPARE(p.extensionId, expected.at(i).first);
+            QCOMPARE(p.extension.toHex(' '), expected.at(i).second.toHex(' '));
+            QCOMPARE(int(p.pt), 8);
+            QVERIFY(!p.marker);
+            QVERIFY(p.payload.isEmpty());
+            QCOMPARE(p.timestamp, got.first().timestamp); // commands do not advance the clock
+            QCOMPARE(p.fromPort, slot->Addresses().localPort);
+        }
+        QCOMPARE(slot->LastMessageText(), QStringLiteral("FREE"));
+    }
+
+    void gatewayReportsBecomeRadioState()
+    {
+        RadioSimulator sim;
+        quint16 port = 0;
+        CRTPMediaSlot* slot = GatewaySlot(sim, &port);
+        QVERIFY(slot);
+        auto reports = [&] { return m_queue->Of<SlotRtpMSG>(SlotMSG::Rtp, slot->SlotId()); };
+
+        sim.Send(port, 8, 100, 0x1337, Hex("84 00 00 00 00 00 00 03 43 0a 00 00"));
+        QTRY_COMPARE(reports().size(), 1);
+        QCOMPARE(reports().last()->infoKind, 3u);
+        QCOMPARE(reports().last()->radioChannel, 3u);
+        QCOMPARE(reports().last()->frequency, 138.0f);
+
+        // The same sequence number again (another path): dropped.
+        sim.Send(port, 8, 100, 0x1337, Hex("84 00 00 00 00 00 00 04 43 0a 00 00"));
+        // Another host: ignored. Another port of the right host: taken.
+        RadioSimulator stranger(QHostAddress("127.0.0.2"));
+        QVERIFY(stranger.Port() != 0);
+        stranger.Send(port, 8, 101, 0x1337, Hex("84 00 00 00 00 00 00 06 43 0a 00 00"));
+        QUdpSocket otherPort;
+        QVERIFY(otherPort.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        otherPort.writeDatagram(RadioSimulator::Build(8, 102, 0, 1, 0x1337, Hex("84 00 00 00 00 00 00 05 43 0a 00 00"),
+                                                      QByteArray()),
+                                QHostAddress(QHostAddress::LocalHost), port);
+        QTRY_COMPARE(reports().size(), 2);
+        QTest::qWait(100);
+        QCOMPARE(reports().size(), 2);
+        QCOMPARE(reports().last()->radioChannel, 5u);
+
+        // A short report only takes the head flags, and posts nothing.
+        sim.Send(port, 8, 103, 0x1337, Hex("83 f0 00 00"));
+        QTRY_COMPARE(int(slot->RadioState().prio), 15);
+        sim.Send(port, 8, 104, 0x1337, Hex("86 20 00 00 04 05 00 00"));
+        QTRY_COMPARE(reports().size(), 3);
+        QCOMPARE(reports().last()->infoKind, 5u);
+        QCOMPARE(int(reports().last()->priority), 2);
+        QCOMPARE(int(reports().last()->intf), 4);
+        QCOMPARE(int(reports().last()->channel), 5);
+    }
+
+    void voiceReachesTheMixerOnceAndEventsAreReported()
+    {
+        RadioSimulator sim;
+        quint16 port = 0;
+        CRTPMediaSlot* slot = GatewaySlot(sim, &port);
+        QVERIFY(slot);
+        const QByteArray voice(160, char(0x80));
+        sim.Send(port, 8, 1, -1, QByteArray(), voice);
+        sim.Send(port, 8, 1, -1, QByteArray(), voice); // duplicate
+        for (quint16 seq = 2; seq <= 21; ++seq)
+            sim.Send(port, 8, seq, -1, QByteArray(), voice);
+        sim.Send(port, 8, 1, -1, QByteArray(), voice); // 21 packets ago: accepted again
+        QTRY_COMPARE(m_mixer->Audio(slot).size(), 22);
+        QCOMPARE(m_mixer->Audio(slot).first(), voice);
+
+        // Event packets: a run reports one event; after a voice packet the next one reports again.
+        auto events = [&] { return m_queue->Of<SlotDtmfMSG>(SlotMSG::Dtmf, slot->SlotId()); };
+        sim.Send(port, 101, 30, -1, QByteArray(), Hex("05 0a 00 a0"));
+        sim.Send(port, 101, 31, -1, QByteArray(), Hex("05 0a 00 a0"));
+        sim.Send(port, 101, 32, -1, QByteArray(), Hex("05 8a 01 40"));
+        sim.Send(port, 8, 33, -1, QByteArray(), voice);
+        sim.Send(port, 101, 34, -1, QByteArray(), Hex("0b 0a 00 a0"));
+        sim.Send(port, 101, 35, -1, QByteArray(), Hex("11 0a 00 a0")); // same type: nothing
+        QTRY_COMPARE(m_mixer->Audio(slot).size(), 23);
+        QTRY_COMPARE(events().size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(events().size(), 2);
+        QCOMPARE(events().at(0)->digit, QStringLiteral("5"));
+        QCOMPARE(events().at(1)->digit, QStringLiteral("#"));
+        QCOMPARE(int(events().at(1)->duration), 160);
+        QCOMPARE(int(events().at(1)->mode), 1);
+    }
+
+    void outgoingAudioIsPacketised()
+    {
+        RadioSimulator sim;
+        CRTPMediaSlot* slot = GatewaySlot(sim);
+        QVERIFY(slot);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(slot->PutAudio(new QByteArray(64, char(0x10 + i))), MediaDone);
+        RadioSimulator::Packet p;
+        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return !q.payload.isEmpty(); }, &p));
+        QCOMPARE(p.payload.size(), 160);
+        QCOMPARE(p.extensionId, -1); // gateway voice carries no extension
+        QCOMPARE(p.payload.mid(64, 64), QByteArray(64, char(0x11)));
+        QCOMPARE(slot->Transport()->BufferedBytes(), 32);
+    }
+
+    void ed137KeepAlivesAndPtt()
+    {
+        RadioSimulator sim;
+        CRTPMediaSlot* slot = Create(7);
+        QVERIFY(slot);
+        const RadioSessionParams params = Ed137Params(5);
+        QCOMPARE(Activate(slot, LocalText(FreePortPair()), QStringLiteral("rtp:127.0.0.1:%1").arg(sim.Port()), 1, &params),
+                 MediaDone);
+        QCOMPARE(slot->Transport()->Direction(), quint8(3)); // forced for ED-137 streams
+
+        auto keepAlive = [](const char* field) {
+            const QByteArray bytes = Hex(field);
+            return [bytes](const RadioSimulator::Packet& p) {
+                return p.pt == 123 && p.payload.isEmpty() && p.extensionId == 0x0167 && p.extension == bytes;
+            };
+        };
+        RadioSimulator::Packet first;
+        RadioSimulator::Packet second;
+        QVERIFY(sim.WaitFor(keepAlive("00 00 00 00"), &first));
+        QElapsedTimer gap;
+        gap.start();
+        QVERIFY(sim.WaitFor(keepAlive("00 00 00 00"), &second));
+        QVERIFY2(gap.elapsed() >= 120, qPrintable(QString::number(gap.elapsed())));
+        QCOMPARE(second.timestamp - first.timestamp, 200u);
+
+        // PTT on: the field leaves at once in a silence packet, then rides on the voice.
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, slot->SlotId(), 1, 3)), MediaDone);
+        RadioSimulator::Packet p;
+        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 8; }, &p));
+        QCOMPARE(p.extension.toHex(' '), Hex("21 40 00 00").toHex(' '));
+        QCOMPARE(p.payload.size(), 160);
+        QCOMPARE(quint8(p.payload.at(0)), quint8(0xD5));
+        slot->PutAudio(new QByteArray(160, char(0x80)));
+        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 8; }, &p));
+        QCOMPARE(p.extension.toHex(' '), Hex("21 40 00 00").toHex(' '));
+        QCOMPARE(p.payload, QByteArray(160, char(0x80)));
+        // No keep-alives while PTT is on.
+        QVERIFY(!sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 123; }, nullptr, 500));
+
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, slot->SlotId(), 0, 0)), MediaDone);
+        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 8; }, &p));
+        QCOMPARE(p.extension.toHex(' '), Hex("01 40 00 00").toHex(' '));
+        QVERIFY(sim.WaitFor(keepAlive("01 40 00 00")));
+
+        // Gateway commands are not for ED-137 streams.
+        QCOMPARE(Run(SlotCMDFrequency(m_counter, slot->SlotId(), 2, 118.5f)), MediaDone);
+        QVERIFY(!sim.WaitFor([](const RadioSimulator::Packet& q) { return q.extensionId == 0x1337; }, nullptr, 300));
+    }
+
+    void ed137SupervisionTakesTheSlotDownAndUp()
+    {
+        RadioSimulator sim;
+        CRTPMediaSlot* slot = Create(7);
+        QVERIFY(slot);
+        const quint16 port = FreePortPair();
+        const RadioSessionParams params = Ed137Params(5);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(Activate(slot, LocalText(port), QStringLiteral("127.0.0.1:%1").arg(sim.Port()), 3, &params), MediaDone);
+        QCOMPARE(m_queue->States(slot->SlotId()), QList<quint32>({2}));
+
+        // Nothing from the radio: down with cause 16 on the first tick past 2000 ms.
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue->States(slot->SlotId()), QList<quint32>({2, 1}), 3000);
+        QVERIFY2(clock.elapsed() > 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(int(m_queue->Of<SlotStatusMSG>(SlotMSG::Status, slot->SlotId()).last()->cause), 16);
+
+        // The radio answers with squelch on, twice: one report, and the slot is up again.
+        sim.Send(port, 123, 1, 0x0167, Hex("11 42 00 00"));
+        sim.Send(port, 123, 2, 0x0167, Hex("11 42 00 00"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue->States(slot->SlotId()), QList<quint32>({2, 1, 2}), 1000);
+        const auto reports = m_queue->Of<SlotRtpMSG>(SlotMSG::Rtp, slot->SlotId());
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(int(reports.first()->S), 1);
+        QCOMPARE(int(reports.first()->P), 0);
+        QCOMPARE(int(reports.first()->own), 1); // PTT-id 5 is this session's
+        QCOMPARE(int(reports.first()->Pw), 1);
+        QCOMPARE(reports.first()->infoKind, 1u);
+        QCOMPARE(slot->GrsField().ToBytes(), Hex("11 42 00 00"));
+    }
+
+    void relaySlotHandsTheFieldToEveryMember()
+    {
+        const QString key = QStringLiteral("sip:radio@127.0.0.1");
+        SharedRadioGroup& group = CCustomMediaEngine::SharedRadioTable()[key];
+        group.places[4].used = true;
+        group.places[4].pttId = 5;
+        group.places[6].used = true;
+        group.places[6].pttId = 7;
+
+        // A position (PTT-id 5) talks to relay slot R1 of the engine; relay slot R2 serves the
+        // simulated position B (PTT-id 7).
+        RadioSimulator simB;
+        const quint16 portN = FreePortPair();
+        quint16 portR1 = FreePortPair();
+        while (portR1 == portN)
+            portR1 = FreePortPair();
+        CRTPMediaSlot* n = Create(1);
+        CRTPMediaSlot* r1 = Create(1);
+        CRTPMediaSlot* r2 = Create(1);
+        const RadioSessionParams pn = Ed137Params(5);
+        const RadioSessionParams p1 = Ed137Params(5, true, key);
+        const RadioSessionParams p2 = Ed137Params(7, true, key);
+        QCOMPARE(Activate(n, LocalText(portN), LocalText(portR1), 3, &pn), MediaDone);
+        QCOMPARE(Activate(r1, LocalText(portR1), LocalText(portN), 3, &p1), MediaDone);
+        QCOMPARE(Activate(r2, LocalText(FreePortPair()), LocalText(simB.Port()), 3, &p2), MediaDone);
+        QCOMPARE(group.places[4].rtpSlotId, r1->SlotId());
+        QCOMPARE(group.places[6].rtpSlotId, r2->SlotId());
+
+        // PTT at the position: every member gets the group's field naming PTT-id 5.
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, n->SlotId(), 1, 0)), MediaDone);
+        RadioSimulator::Packet p;
+        QVERIFY(simB.WaitFor([](const RadioSimulator::Packet& q) {
+            return q.extensionId == 0x0167 && q.extension == Hex("21 42 00 00");
+        }));
+        auto nReports = [&] { return m_queue->Of<SlotRtpMSG>(SlotMSG::Rtp, n->SlotId()); };
+        QTRY_VERIFY(!nReports().isEmpty() && nReports().last()->P == 1);
+        QCOMPARE(int(nReports().last()->own), 1);
+
+        // Position B keys up with PTT-id 7: the position sees a foreign transmitter.
+        simB.Send(r2->Addresses().localPort, 8, 1, 0x0167, Hex("21 c0 00 00"), QByteArray(160, char(0xD5)));
+        QTRY_VERIFY(nReports().last()->P == 1 && nReports().last()->own == 0);
+        QCOMPARE(n->GrsField().ToBytes(), Hex("21 c2 00 00"));
+
+        // The position releases its PTT while B transmits: B keeps the channel.
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, n->SlotId(), 0, 0)), MediaDone);
+        QVERIFY(!simB.WaitFor([](const RadioSimulator::Packet& q) {
+            return q.extensionId == 0x0167 && q.extension != Hex("21 c2 00 00");
+        }, nullptr, 600));
+        QCOMPARE(r2->GrsField().ToBytes(), Hex("21 c2 00 00"));
+
+        // B releases: every member sees PTT off.
+        simB.Send(r2->Addresses().localPort, 123, 2, 0x0167, Hex("01 c0 00 00"));
+        QVERIFY(simB.WaitFor([](const RadioSimulator::Packet& q) {
+            return q.extensionId == 0x0167 && q.extension == Hex("01 c2 00 00");
+        }));
+        QTRY_VERIFY(nReports().last()->P == 0);
+
+        // A removed member is simply not found any more.
+        QCOMPARE(Run(SlotCMDDestroy(m_counter, r2->SlotId())), MediaDone);
+        QCOMPARE(group.places[6].rtpSlotId, quint64(0));
+    }
+
+    void linkSupervisionLeavesLoopbackStreamsAlone()
+    {
+        RadioSimulator sim;
+        CRTPMediaSlot* onLoopback = GatewaySlot(sim);
+        QVERIFY(onLoopback);
+        const quint16 anyPort = FreePortPair();
+        CRTPMediaSlot* onAny = Create(1);
+        QCOMPARE(Activate(onAny, QStringLiteral("0.0.0.0:%1").arg(anyPort),
+                          QStringLiteral("RADIO-PORT-%1@127.0.0.1").arg(sim.Port())),
+                 MediaDone);
+
+        QList<RtpLinkInterface> interfaces{{"lo", true, true}, {"eth0", false, false}};
+        m_engine->SetInterfaceLister([&interfaces] { return interfaces; });
+        m_engine->OnTimer();
+        QVERIFY(!m_engine->LinkUp());
+        QVERIFY(!onAny->Transport()->IsActive());
+        QVERIFY(onLoopback->Transport()->IsActive());
+
+        auto reports = [&](CRTPMediaSlot* s) { return m_queue->Of<SlotRtpMSG>(SlotMSG::Rtp, s->SlotId()).size(); };
+        sim.Send(anyPort, 8, 1, 0x1337, Hex("01 00 00 00"));
+        sim.Send(onLoopback->Addresses().localPort, 8, 2, 0x1337, Hex("01 00 00 00"));
+        QTRY_COMPARE(reports(onLoopback), 1);
+        QTest::qWait(100);
+        QCOMPARE(reports(onAny), 0);
+
+        m_engine->OnTimer(); // no change: nothing happens
+        QVERIFY(!onAny->Transport()->IsActive());
+
+        interfaces[1].running = true;
+        m_engine->OnTimer();
+        QVERIFY(m_engine->LinkUp());
+        QVERIFY(onAny->Transport()->IsActive());
+        sim.Send(anyPort, 8, 3, 0x1337, Hex("01 00 00 00"));
+        QTRY_COMPARE(reports(onAny), 1);
+    }
+
+    void streamWhosePortIsTakenStartsWhenItIsFree()
+    {
+        const quint16 port = FreePortPair();
+        // Without address sharing, as another program would hold it.
+        auto squatter = std::make_unique<QUdpSocket>();
+        QVERIFY(squatter->bind(QHostAddress(QHostAddress::LocalHost), port, QAbstractSocket::DontShareAddress));
+        RadioSimulator sim;
+        CRTPMediaSlot* slot = Create(1);
+        QCOMPARE(Activate(slot, LocalText(port), QStringLiteral("RADIO-PORT-%1@127.0.0.1").arg(sim.Port())), MediaFailed);
+        QVERIFY(!slot->IsUp());
+        QCOMPARE(m_queue->States(slot->SlotId()), QList<quint32>({1}));
+        QVERIFY(std::any_of(m_logLines.cbegin(), m_logLines.cend(), [](const QPair<int, QString>& l) {
+            return l.first == 0 && l.second.startsWith("RTP open stream - FAIL");
+        }));
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, slot->SlotId(), 1, 0)), MediaNotUp);
+
+        m_engine->OnTimer();
+        QVERIFY(!slot->IsUp());
+        squatter.reset();
+        m_engine->OnTimer();
+        QVERIFY(slot->IsUp());
+        QCOMPARE(m_queue->States(slot->SlotId()), QList<quint32>({1, 2}));
+        QCOMPARE(Deactivate(slot), MediaPending);
+        QCOMPARE(m_queue->States(slot->SlotId()), QList<quint32>({1, 2, 1}));
+        QCOMPARE(Deactivate(slot), MediaNotUp);
+    }
+
+    void activationResults()
+    {
+        RadioSimulator sim;
+        const QString remote = QStringLiteral("127.0.0.1:%1").arg(sim.Port());
+        CRTPMediaSlot* a = Create(7);
+        CRTPMediaSlot* b = Create(7);
+        CRTPMediaSlot* c = Create(7);
+
+        // No port range for the address: no port.
+        QCOMPARE(Activate(a, "127.0.0.1:0", remote), MediaBadAddress);
+        quint16 first = FreePortPair();
+        quint16 second = FreePortPair();
+        while (second == first)
+            second = FreePortPair();
+        CCustomMediaEngine::AcceptMediaPortRange(Local, qMin(first, second), qMin(first, second));
+        // One port in the range: the first activation takes it, the next finds none.
+        QCOMPARE(Activate(a, "127.0.0.1:0", remote), MediaDone);
+        QCOMPARE(a->Addresses().localPort, qMin(first, second));
+        QCOMPARE(Activate(b, "127.0.0.1:0", remote), MediaBadAddress);
+        QVERIFY(!b->IsUp());
+        // Stopping gives the port back.
+        QCOMPARE(Deactivate(a), MediaPending);
+        QCOMPARE(Activate(b, "127.0.0.1:0", remote), MediaDone);
+        QCOMPARE(b->Addresses().localPort, qMin(first, second));
+
+        QCOMPARE(Activate(c, LocalText(qMax(first, second)), "127.0.0.1"), MediaBadAddress);
+        QCOMPARE(Activate(c, LocalText(qMax(first, second)), "127.0.0.1:0"), MediaBadAddress);
+        QCOMPARE(Activate(c, "127.0.0.1", remote), MediaBadAddress);
+        QCOMPARE(Activate(c, "127.0.0.1:x", remote), MediaBadAddress);
+        QVERIFY(!c->IsUp());
+
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, 987654321, 1, 0)), MediaNoSlot);
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, c->SlotId(), 1, 0)), MediaNotUp);
+        QCOMPARE(Run(SlotCMDDTMF(m_counter, b->SlotId(), "1", 100, 0)), MediaUnknown);
+        const quint64 cId = c->SlotId();
+        QCOMPARE(Run(SlotCMDDestroy(m_counter, cId)), MediaDone);
+        QCOMPARE(Run(SlotCMDDestroy(m_counter, cId)), MediaNoSlot);
+    }
+
+    void vadAndPcmCopyMessages()
+    {
+        RadioSimulator sim;
+        quint16 port = 0;
+        CRTPMediaSlot* slot = GatewaySlot(sim, &port);
+        QVERIFY(slot);
+        const quint64 id = slot->SlotId();
+        auto vad = [&] { return m_queue->Of<SlotVadMSG>(SlotMSG::Vad, id); };
+
+        // Receive detector on, retuned: one message; the same flags again: none.
+        QCOMPARE(Run(SlotVadCMD(m_counter, id, 0x0B, 10, 700 | (30u << 16))), MediaDone);
+        QCOMPARE(vad().size(), 1);
+        QCOMPARE(vad().first()->activity, 0u);
+        QCOMPARE(Run(SlotVadCMD(m_counter, id, 0x01, 0, 0)), MediaDone);
+        QCOMPARE(vad().size(), 1);
+
+        QCOMPARE(Run(SlotCMDPCMAudioControl(m_counter, id, 1, 0)), MediaRefused);
+        QCOMPARE(Run(SlotCMDPCMAudioControl(m_counter, id, 1, 20)), MediaDone);
+        const QByteArray speech = Syllables(1600);
+        for (int i = 0; i < speech.size() / 160; ++i)
+            sim.Send(port, 8, quint16(i + 1), -1, QByteArray(), speech.mid(i * 160, 160));
+        QTRY_VERIFY(vad().size() >= 2);
+        QCOMPARE(vad().at(1)->activity, 1u);
+        const auto pcm = m_queue->Of<SlotTolvanDataMSG>(SlotMSG::TolvanData, id);
+        QVERIFY(!pcm.isEmpty());
+        QCOMPARE(pcm.first()->data.size(), 320);
+
+        // Transmit detector on: its voice is bit 1.
+        QCOMPARE(Run(SlotVadCMD(m_counter, id, 0x21, 0, 0)), MediaDone);
+        const int before = vad().size();
+        QCOMPARE(vad().last()->activity & 2u, 0u);
+        for (int i = 0; i < speech.size(); i += 64)
+            slot->PutAudio(new QByteArray(speech.mid(i, 64)));
+        QVERIFY(vad().size() > before);
+        QVERIFY(vad().last()->activity & 2u);
+    }
+
+    void rtcpLeavesFromTheNextPortToEveryDestination()
+    {
+        RadioSimulator primary;
+        RadioSimulator secondary;
+        CRTPMediaSlot* slot = Create(7);
+        const quint16 port = FreePortPair();
+        QCOMPARE(Activate(slot, LocalText(port),
+                          QStringLiteral("rtp:127.0.0.1:%1,127.0.0.1:%2").arg(primary.Port()).arg(secondary.Port())),
+                 MediaDone);
+        slot->Transport()->Session()->SendReport();
+        for (RadioSimulator* sim : {&secondary, &primary}) {
+            QTRY_VERIFY(sim->rtcp.hasPendingDatagrams());
+            const QNetworkDatagram d = sim->rtcp.receiveDatagram();
+            QCOMPARE(quint16(d.senderPort()), quint16(port + 1));
+            QCOMPARE(quint8(d.data().at(1)), quint8(201)); // a receiver report: nothing sent yet
+        }
+        slot->PutAudio(new QByteArray(160, char(0xD5)));
+        QVERIFY(secondary.WaitFor([](const RadioSimulator::Packet& p) { return p.payload.size() == 160; }));
+        QVERIFY(primary.WaitFor([](const RadioSimulator::Packet& p) { return p.payload.size() == 160; }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRtpStreams)
+#include "tst_rtpstreams.moc"
