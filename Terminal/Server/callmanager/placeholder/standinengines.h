@@ -3,9 +3,9 @@
 #include "callmanager/audio/audiomediaengine.h"
 #include "callmanager/factory/enginefactory.h"
 #include "callmanager/file/filemediaengine.h"
+#include "callmanager/placeholder/placeholderusbengine.h"
 #include "callmanager/rtp/rtpmediaengine.h"
 #include "callmanager/sip/sipmediaengine.h"
-#include "callmanager/usb/usbmediaengine.h"
 
 // Stand-in engines with test hooks, for tests of the factory, the channel manager and the
 // processor. Install() makes every factory of the process build them; the accessors give a
@@ -14,7 +14,7 @@ namespace StandIn {
 
 using RtpEngine = CRTPMediaEngine;
 using SipEngine = CSIPMediaEngine;
-using UsbEngine = CUSBMediaEngine;
+using UsbEngine = CPlaceholderUsbEngine;
 using FileEngine = CFileMediaEngine;
 using AudioEngine = CAudioMediaEngine;
 
