@@ -4,8 +4,8 @@
 #include "callmanager/factory/enginefactory.h"
 #include "callmanager/file/filemediaengine.h"
 #include "callmanager/placeholder/placeholderrtpengine.h"
+#include "callmanager/placeholder/placeholderusbengine.h"
 #include "callmanager/sip/sipmediaengine.h"
-#include "callmanager/usb/usbmediaengine.h"
 
 // Stand-in engines with test hooks, for tests of the factory, the channel manager and the
 // processor. Install() makes every factory of the process build them; the accessors give a
@@ -14,7 +14,7 @@ namespace StandIn {
 
 using RtpEngine = CPlaceholderRtpEngine;
 using SipEngine = CSIPMediaEngine;
-using UsbEngine = CUSBMediaEngine;
+using UsbEngine = CPlaceholderUsbEngine;
 using FileEngine = CFileMediaEngine;
 using AudioEngine = CAudioMediaEngine;
 

@@ -12,8 +12,6 @@
 #include "callmanager/placeholder/placeholderrtpengine.h"
 #include "callmanager/sip/sipmediaengine.h"
 #include "callmanager/sip/sipmediaslot.h"
-#include "callmanager/usb/usbmediaengine.h"
-#include "callmanager/usb/usbmediaslot.h"
 
 #include "callmanager/placeholder/standinengines.h"
 
@@ -72,7 +70,7 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("slotClass");
-        QTest::newRow("0 USB device") << 0 << QString(typeid(CUSBMediaSlot).name());
+        QTest::newRow("0 USB device") << 0 << QString(typeid(CPlaceholderUsbSlot).name());
         QTest::newRow("1 RTP radio") << 1 << QString(typeid(CPlaceholderRtpSlot).name());
         QTest::newRow("3 SIP") << 3 << QString(typeid(CSIPMediaSlot).name());
         QTest::newRow("4 voice file") << 4 << QString(typeid(CVoiceFileSlot).name());
@@ -191,7 +189,7 @@ private slots:
         // Device control goes to the USB engine even for a slot the table does not know.
         SlotCMDCreate create(m_counter, 0);
         m_factory->RouteSlotCMD(&create);
-        auto* device = static_cast<CUSBMediaSlot*>(create.createdSlot);
+        auto* device = static_cast<CPlaceholderUsbSlot*>(create.createdSlot);
         QCOMPARE(Route(SlotCMDCtlDevice(m_counter, device->SlotId(), 2, 700, 9, 3)), MediaDone);
         QCOMPARE(device->DeviceControls().size(), 1);
         QCOMPARE(device->DeviceControls().first().value16, quint16(700));

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "callmanager/placeholder/placeholdermediaengine.h"
+#include "callmanager/engine/custommediaengine.h"
 
-// USB operator device engine (stand-in until the device subsystem exists): creates device
-// slots, starts and stops them and passes device control to them.
-class CUSBMediaEngine : public EngineNamespace::CPlaceholderMediaEngine
+// Engine of the position's VEXA USB operator devices: one CUSBMediaSlot per device channel.
+class CUSBMediaEngine : public EngineNamespace::CCustomMediaEngine
 {
 public:
     CUSBMediaEngine(MixerInterface* mixer, QueueInterface* queue, EngineNamespace::CLogConnector* log);

@@ -1,0 +1,10 @@
+#include <QCoreApplication>
+
+int RunVexaProtocolTests(int argc, char** argv);
+int RunVexaDeviceTests(int argc, char** argv);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return RunVexaProtocolTests(argc, argv) + RunVexaDeviceTests(argc, argv);
+}
