@@ -715,6 +715,11 @@ void TestServerConnection::patchAndOptionsThroughServer()
         QVERIFY(db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
         QCOMPARE(count, 12);
     }
+    // The helper later database tests use patches through the server too (nothing left to do).
+    QStringList log;
+    QCOMPARE(FbTest::patchDatabase(file, &log, &m_server), FbTest::highestCarriedPatch());
+    QVERIFY2(log.contains(QStringLiteral("DB: Info: database patch is correct [%1]").arg(FbTest::highestCarriedPatch())),
+             qPrintable(log.join('\n')));
     QFile::remove(file);
 }
 

@@ -21,10 +21,11 @@ namespace FbTest {
 
 namespace {
 
+// Removed when the process ends.
 QTemporaryDir* scratch()
 {
-    static QTemporaryDir* dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zedi-fbtest-XXXXXX"));
-    return dir;
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zedi-fbtest-XXXXXX"));
+    return &dir;
 }
 
 } // namespace
@@ -106,11 +107,12 @@ QString restoreBuiltIn(const QString& targetFile, bool asyncWrites)
     return QString();
 }
 
-int patchDatabase(const QString& file, QStringList* log)
+int patchDatabase(const QString& file, QStringList* log, const ServerInfo* server)
 {
     int level = -1;
     {
-        CZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QString(),
+        CZURVDatabase db(server ? server->host : QString(), file,
+                         server ? server->user : QStringLiteral("SYSDBA"), server ? server->password : QString(),
                          uniqueConnectionName(QStringLiteral("FBTEST_PATCH")));
         LogCollector collector(&db);
         if (db.open()) {

@@ -31,9 +31,12 @@ ToolResult runTool(const QString& program, const QStringList& arguments,
 // Returns an empty text on success, else what went wrong.
 QString restoreBuiltIn(const QString& targetFile, bool asyncWrites = true);
 
-// Opens the file embedded and runs the collector's patch runner on it; the log lines it wrote
-// go to *log. Returns the level afterwards (-1 when the database could not be opened).
-int patchDatabase(const QString& file, QStringList* log = nullptr);
+struct ServerInfo;
+
+// Opens the file (embedded, or through the server when one is given) and runs the collector's
+// patch runner on it; the log lines it wrote go to *log. Returns the level afterwards (-1 when
+// the database could not be opened).
+int patchDatabase(const QString& file, QStringList* log = nullptr, const ServerInfo* server = nullptr);
 
 // The highest patch the linked patch set carries (the level a patched database reaches).
 int highestCarriedPatch();
