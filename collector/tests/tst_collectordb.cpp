@@ -471,6 +471,124 @@ void TestBuiltInDatabase::languageSwitch()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Triggers of the schema: each row runs its statements on a fresh patched database and reads
+// one value back.
+class TestSchemaTriggers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void trigger_data();
+    void trigger();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestSchemaTriggers::initTestCase()
+{
+    if (!prepare(m_dir))
+        QSKIP("embedded Firebird is not usable here");
+}
+
+void TestSchemaTriggers::trigger_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QVariant>("expected");
+
+    const QString element = QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (60, 1, 't')");
+    const QString loaded = QStringLiteral("insert into tb_terminal_loading (host_id, conf_version, conf_type) values (60, 0, 0)");
+    const QString version = QStringLiteral("select int_value from db_options where option_name = 'SYSTEM_CONF_VERSION'");
+
+    QTest::newRow("user id past the sequence moves it")
+        << QStringList{"insert into tb_users (user_id, user_name, user_password, user_role) values (10, 'u', 'd', 2)",
+                       "insert into tb_users (user_name, user_password, user_role) values ('v', 'd', 2)"}
+        << "select user_id from tb_users where user_name = 'v'" << QVariant(11);
+    QTest::newRow("user gets an add date")
+        << QStringList{"insert into tb_users (user_name, user_password, user_role) values ('w', 'd', 2)"}
+        << "select count(*) from tb_users where user_name = 'w' and add_date is not null" << QVariant(1);
+    QTest::newRow("archived configuration key -1 in an empty table")
+        << QStringList{element, "insert into tb_gw_configs (host_id, conf_version) values (60, 1)",
+                       "insert into tb_gw_configs_prot (prot_id, host_id, conf_version) values (-1, 60, 1)"}
+        << "select prot_id from tb_gw_configs_prot" << QVariant(1);
+    QTest::newRow("reserve priority 3 is stored as 4")
+        << QStringList{"insert into tb_terminal_reservegroups (group_id, group_name) values (1, 'g')",
+                       "insert into tb_terminal_reserves (group_id, prio, host_id) values (1, 3, null)"}
+        << "select prio from tb_terminal_reserves" << QVariant(4);
+    QTest::newRow("reserve without priority in an empty group")
+        << QStringList{"insert into tb_terminal_reservegroups (group_id, group_name) values (1, 'g')",
+                       "insert into tb_terminal_reserves (group_id, prio, host_id) values (1, null, null)"}
+        << "select prio from tb_terminal_reserves" << QVariant(1);
+    QTest::newRow("option names do not change")
+        << QStringList{"update db_options set option_name = 'OTHER' where option_name = 'TIMEZONE_DIFF'"}
+        << "select count(*) from db_options where option_name = 'TIMEZONE_DIFF'" << QVariant(1);
+    QTest::newRow("two endpoint edits after a delivery raise the version once")
+        << QStringList{element, loaded, "update tb_terminal_sip_endp set capacity = 30 where endp_channel_id = 11",
+                       "update tb_terminal_sip_endp set capacity = 40 where endp_channel_id = 11"}
+        << version << QVariant(1);
+    QTest::newRow("endpoint edit before any delivery keeps the version")
+        << QStringList{"update tb_terminal_sip_endp set capacity = 30 where endp_channel_id = 11"}
+        << version << QVariant(0);
+    QTest::newRow("terminal default change after a delivery raises the version")
+        << QStringList{element, loaded, "update db_options set int_value = 14 where option_name = 'LOG_LEVEL'"}
+        << version << QVariant(1);
+    QTest::newRow("new channel after a delivery raises the version")
+        << QStringList{element, loaded, "insert into tb_terminal_channels (channel_id, logic, channel_desc) values (40, 'SIP', 'x')"}
+        << version << QVariant(1);
+    QTest::newRow("channel of a panel version keeps its kind")
+        << QStringList{"insert into tb_ui_channels (ui_conf_version, channel_id) values (1, 1)",
+                       "update tb_terminal_channels set logic = 'AUDIO', channel_desc = 'renamed' where channel_id = 1"}
+        << "select logic || ' ' || channel_desc from tb_terminal_channels where channel_id = 1" << QVariant("VEXA renamed");
+    QTest::newRow("hiding a part resets its status")
+        << QStringList{element, "insert into tb_removable_elements (re_id, re_type_id, host_id, status, alarmstatus) values (70, 1, 60, 3, 1)",
+                       "update tb_removable_elements set re_hidden = 1 where re_id = 70"}
+        << "select status || ' ' || status_desc || ' ' || alarmstatus from tb_removable_elements where re_id = 70" << QVariant("0 ? 0");
+    QTest::newRow("normal status clears the alarm")
+        << QStringList{element, "insert into tb_removable_elements (re_id, re_type_id, host_id, status, alarmstatus) values (70, 1, 60, 3, 1)",
+                       "update tb_removable_elements set status = 0 where re_id = 70"}
+        << "select alarmstatus from tb_removable_elements where re_id = 70" << QVariant(0);
+    QTest::newRow("new address follows into the resources")
+        << QStringList{element, "insert into tb_ip_address (host_id, host_ip) values (60, '10.1.1.21')",
+                       "insert into tb_resources (res_name, res_hostid, res_hostip, res_type, res_sipname) values ('t', 60, '10.1.1.21', 0, '21')",
+                       "update tb_ip_address set host_ip = '10.1.1.35' where host_id = 60"}
+        << "select res_hostip || ' ' || res_sipname from tb_resources where res_name = 't'" << QVariant("10.1.1.35 35");
+    QTest::newRow("own SIP name stays with a new address")
+        << QStringList{element, "insert into tb_ip_address (host_id, host_ip) values (60, '10.1.1.21')",
+                       "insert into tb_resources (res_name, res_hostid, res_hostip, res_type, res_sipname) values ('t', 60, '10.1.1.21', 0, 'desk')",
+                       "update tb_ip_address set host_ip = '10.1.1.35' where host_id = 60"}
+        << "select res_hostip || ' ' || res_sipname from tb_resources where res_name = 't'" << QVariant("10.1.1.35 desk");
+    QTest::newRow("subscription contact with port follows the address")
+        << QStringList{element, "insert into tb_ip_address (host_id, host_ip) values (60, '10.1.1.21')",
+                       "insert into tb_terminal_sip_subs (subscription_id, endp_channel_id, event_name, contact) values (1, 11, 'presence', '10.1.1.21:5061')",
+                       "update tb_ip_address set host_ip = '10.1.1.35' where host_id = 60"}
+        << "select contact from tb_terminal_sip_subs" << QVariant("10.1.1.35:5061");
+    QTest::newRow("registration without description gets its id")
+        << QStringList{"insert into tb_terminal_sip_regs (registration_id, endp_channel_id, login) values (5, 11, 'l')"}
+        << "select host_desc from tb_terminal_sip_regs" << QVariant("5");
+    QTest::newRow("agent ids come from their sequence")
+        << QStringList{"insert into tb_agents_groups (agroup_name) values ('g')",
+                       "insert into tb_agents (agroup_id, agent_name) values (2, 'a')"}
+        << "select agent_id from tb_agents" << QVariant(2);
+}
+
+void TestSchemaTriggers::trigger()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, check);
+    QFETCH(QVariant, expected);
+    const QString file = m_dir.filePath(QStringLiteral("triggers.fdb"));
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    CZURVDatabase db(QString(), file, Sysdba, QString(), QStringLiteral("REZE_DATABASE"));
+    QVERIFY(db.open());
+    for (const QString& statement : statements)
+        QVERIFY2(exec(db, statement), qPrintable(statement + QStringLiteral(": ") + db.lastError().text()));
+    QCOMPARE(scalar(db, check).toString(), expected.toString());
+}
+
+// ---------------------------------------------------------------------------------------------
 class TestOptions : public QObject
 {
     Q_OBJECT
@@ -734,6 +852,10 @@ int main(int argc, char** argv)
     }
     {
         TestBuiltInDatabase t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestSchemaTriggers t;
         status |= QTest::qExec(&t, argc, argv);
     }
     {
