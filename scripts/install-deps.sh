@@ -8,6 +8,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools
   iproute2 util-linux xvfb xauth fonts-dejavu-core
   libwebrtc-audio-processing-dev libpulse-dev
+  firebird3.0-server-core firebird3.0-utils libqt5sql5-ibase firebird3.0-server
 )
 
 missing=()

@@ -1,0 +1,414 @@
+#include "czurvdatabase.h"
+
+#include "settings/qinifile.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QLibrary>
+#include <QNetworkInterface>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <QTimerEvent>
+
+#include <cstdint>
+#include <ctime>
+
+namespace {
+
+// Signatures of the client library's shutdown hook; resolved at run time so the collector does
+// not depend on the Firebird headers.
+typedef int (*FbShutdownCallback)(const int reason, const int mask, void* arg);
+typedef int (*FbShutdownCallbackRegister)(intptr_t* status, FbShutdownCallback callback,
+                                          const int mask, void* arg);
+
+const int FbShutdownReasonSignal = -5;
+const int FbShutdownConfirmation = 1;
+
+// The service frame handles SIGINT/SIGTERM and stops the collector in order: the client
+// library must not shut itself down underneath it.
+int fb_ignoreCtrlC(const int reason, const int mask, void* arg)
+{
+    Q_UNUSED(mask)
+    Q_UNUSED(arg)
+    qDebug().noquote() << QStringLiteral("fb_ignoreCtrlC") + QString::number(reason);
+    return reason == FbShutdownReasonSignal ? 1 : 0;
+}
+
+void registerShutdownHook()
+{
+    QFunctionPointer symbol = QLibrary::resolve(QStringLiteral("fbclient"), 2, "fb_shutdown_callback");
+    if (!symbol)
+        symbol = QLibrary::resolve(QStringLiteral("fbclient"), "fb_shutdown_callback");
+    if (!symbol) {
+        qDebug().noquote() << QStringLiteral("ERROR FIND FB_SHUTDOWN_CALLBACK_REGISTER");
+        return;
+    }
+    intptr_t status[20] = {};
+    auto registerFn = reinterpret_cast<FbShutdownCallbackRegister>(symbol);
+    if (registerFn(status, fb_ignoreCtrlC, FbShutdownConfirmation, nullptr) != 0)
+        qDebug().noquote() << QStringLiteral("ERROR CALL FB_SHUTDOWN_CALLBACK_REGISTER");
+}
+
+bool isPrivateIPv4(const QHostAddress& address)
+{
+    return address.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16)
+        || address.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8)
+        || address.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12);
+}
+
+// Interface names and hardware addresses as 8-bit text up to the first NUL.
+QString eightBitText(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+QString currentThreadIdText()
+{
+    return QStringLiteral("%1").arg(quint64(quintptr(QThread::currentThreadId())), 16, 16, QLatin1Char('0'));
+}
+
+void sleepMs(int ms)
+{
+    if (ms <= 0)
+        return;
+    struct timespec ts;
+    ts.tv_sec = ms / 1000;
+    ts.tv_nsec = long(ms % 1000) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+QString CZURVDatabase::programSettingsPath()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/')
+        + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".conf");
+}
+
+CZURVDatabase::CZURVDatabase(QString host, QString file, QString user, QString password,
+                             QString connectionName, QObject* parent)
+    : QObject(parent)
+    , m_connectionName(connectionName)
+{
+    qDebug().noquote() << QStringLiteral("%1. %2. Thread %3.")
+                              .arg(QStringLiteral("CZURVDatabase"), m_connectionName, currentThreadIdText());
+
+    QIniFile settings(programSettingsPath());
+    settings.Load();
+    bool ok = false;
+    const uint period = settings.Value(QStringLiteral("MAIN"), QStringLiteral("PeriodVer")).toUInt(&ok);
+    m_schedule.periodVersion = quint8(ok ? period : 2u);
+    const int limit = settings.Value(QStringLiteral("MAIN"), QStringLiteral("RequestLimit")).toInt(&ok);
+    m_requestLimit = (ok && limit >= 1) ? limit : 20;
+
+    m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName));
+    m_db->setHostName(host);
+    m_db->setDatabaseName(file);
+    m_db->setUserName(user);
+    m_db->setPassword(password);
+
+    setDisconnected();
+    registerShutdownHook();
+}
+
+CZURVDatabase::~CZURVDatabase()
+{
+    if (m_schedulerTimerId)
+        killTimer(m_schedulerTimerId);
+    if (m_db) {
+        m_db->close();
+        delete m_db;
+        m_db = nullptr;
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void CZURVDatabase::doLogMsg(int level, QString MSG)
+{
+    const QString tag = m_connectionName == QLatin1String("REZE_DATABASE_ASYNC") ? QStringLiteral("A") : QString();
+    emit logmsg(level, QStringLiteral("DB%1: %2").arg(tag, MSG));
+}
+
+bool CZURVDatabase::open()
+{
+    doLogMsg(0, QStringLiteral("%1. Thread %2.").arg(QStringLiteral("open"), currentThreadIdText()));
+    if (!m_db)
+        return false;
+    if (m_db->isOpen())
+        return true;
+    m_db->setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
+    if (!m_db->open())
+        return false;
+    m_status.state = 0;
+    loadMaintenanceSettings();
+    loadHostId();
+    StartStatisticRequest();
+    return true;
+}
+
+void CZURVDatabase::loadHostId()
+{
+    QIniFile settings(programSettingsPath());
+    settings.Load();
+    bool ok = false;
+    int configured = settings.Value(QStringLiteral("MAIN"), QStringLiteral("HostId")).toInt(&ok);
+    if (!ok)
+        configured = -2;
+
+    if (configured != -2) {
+        m_hostId = configured;
+    } else {
+        m_hostId = -1;
+        const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+        for (const QHostAddress& address : addresses) {
+            if (address.protocol() != QAbstractSocket::IPv4Protocol || address == QHostAddress(QHostAddress::LocalHost))
+                continue;
+            if (!isPrivateIPv4(address))
+                continue;
+            const QString text = address.toString();
+            int id = findHostIdByAddress(text, 14);
+            if (id != -1) {
+                m_hostId = id;
+                const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+                for (const QNetworkInterface& iface : interfaces)
+                    setHostMacAddress(uint(id), eightBitText(iface.hardwareAddress()),
+                                      eightBitText(iface.humanReadableName()));
+                break;
+            }
+            id = findHostIdByAddress(text, 108);
+            if (id != -1) {
+                m_hostId = id;
+                break;
+            }
+        }
+    }
+    doLogMsg(0, QStringLiteral("HostId is %1").arg(m_hostId));
+}
+
+QSqlQuery* CZURVDatabase::finishQuery(QSqlQuery* query, bool executed)
+{
+    emit queryStop();
+    m_lastError = query->lastError();
+    if (!executed || m_lastError.type() != QSqlError::NoError) {
+        delete query;
+        return nullptr;
+    }
+    return query;
+}
+
+QSqlQuery* CZURVDatabase::execQuery(const QString& sql)
+{
+    emit queryStart();
+    QSqlQuery* query = new QSqlQuery(sql, *m_db);
+    return finishQuery(query, query->isActive());
+}
+
+QSqlQuery* CZURVDatabase::execQuery(const QString& sql, QVector<QVariant>* binds)
+{
+    emit queryStart();
+    QSqlQuery* query = new QSqlQuery(*m_db);
+    bool executed;
+    if (binds && !binds->isEmpty()) {
+        executed = query->prepare(sql);
+        if (executed) {
+            for (const QVariant& value : *binds)
+                query->addBindValue(value);
+            executed = query->exec();
+        }
+    } else {
+        executed = query->exec(sql);
+    }
+    return finishQuery(query, executed);
+}
+
+bool CZURVDatabase::execStatement(const QString& sql, QVector<QVariant>* binds)
+{
+    emit queryStart();
+    QSqlQuery query(*m_db);
+    bool executed;
+    if (binds) {
+        executed = query.prepare(sql);
+        if (executed) {
+            for (const QVariant& value : *binds)
+                query.addBindValue(value);
+            executed = query.exec();
+        }
+    } else {
+        executed = query.exec(sql);
+    }
+    emit queryStop();
+    m_lastError = query.lastError();
+    return executed;
+}
+
+void CZURVDatabase::selectToAnswer(const QString& sql, QVector<QVariant>* binds, bool* success,
+                                   PDBDataAnswer* answer, QString* errorText)
+{
+    *success = false;
+    *answer = nullptr;
+    errorText->clear();
+    if (m_status.state != 0)
+        return;
+    if (!tr_st())
+        return;
+    QSqlQuery* query = execQuery(sql, binds);
+    if (query) {
+        DBDataAnswer* result = new DBDataAnswer;
+        result->record = query->record();
+        const int columns = result->record.count();
+        while (query->next()) {
+            QList<QVariant> row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row.append(query->value(c));
+            result->rows.append(row);
+        }
+        query->finish();
+        delete query;
+        tr_co();
+        *answer = result;
+        *success = true;
+    } else {
+        *errorText = m_lastError.text();
+        doLogMsg(0, QStringLiteral("Error executing query [%1]->[%2]. Thread %3.")
+                        .arg(sql, *errorText, currentThreadIdText()));
+        tr_ro();
+    }
+}
+
+bool CZURVDatabase::tr_st()
+{
+    if (m_inTransaction)
+        return true;
+    m_inTransaction = m_db->transaction();
+    if (!m_inTransaction)
+        doLogMsg(0, QStringLiteral("tr_st: %1").arg(m_lastError.text()));
+    return m_inTransaction;
+}
+
+bool CZURVDatabase::tr_co()
+{
+    if (!m_inTransaction) {
+        doLogMsg(0, QStringLiteral("tr_co: not started"));
+        return true;
+    }
+    m_inTransaction = false;
+    const bool ok = m_db->commit();
+    if (!ok) {
+        if (!m_lastError.text().trimmed().isEmpty())
+            doLogMsg(0, QStringLiteral("tr_co: %1").arg(m_lastError.text()));
+        // A transaction whose commit failed is still open on the connection: release it so
+        // the next operation starts a fresh one.
+        m_db->rollback();
+    }
+    return ok;
+}
+
+bool CZURVDatabase::tr_ro()
+{
+    if (!m_inTransaction) {
+        doLogMsg(0, QStringLiteral("tr_ro: not started"));
+        return true;
+    }
+    m_inTransaction = false;
+    const bool ok = m_db->rollback();
+    if (!ok && !m_lastError.text().trimmed().isEmpty())
+        doLogMsg(0, QStringLiteral("tr_ro: %1").arg(m_lastError.text()));
+    return ok;
+}
+
+void CZURVDatabase::setStatusFlag(uchar bits, bool set)
+{
+    if (set)
+        m_status.activityFlags |= bits;
+    else
+        m_status.activityFlags &= uchar(~bits);
+    emit statusChanged(m_status);
+}
+
+void CZURVDatabase::setDisconnected()
+{
+    m_status.state = 1;
+    m_status.regenerationStage = 0;
+    emit statusChanged(m_status);
+}
+
+void CZURVDatabase::setSchedulerEnabled(bool on)
+{
+    if (m_schedulerOn == on)
+        return;
+    m_schedulerOn = on;
+    if (on) {
+        m_schedulerTimerId = startTimer(30000, Qt::CoarseTimer);
+    } else if (m_schedulerTimerId) {
+        killTimer(m_schedulerTimerId);
+        m_schedulerTimerId = 0;
+    }
+}
+
+void CZURVDatabase::timerEvent(QTimerEvent* event)
+{
+    // The maintenance scheduler runs here once it exists; nothing is due yet.
+    QObject::timerEvent(event);
+}
+
+void CZURVDatabase::loadMaintenanceSettings()
+{
+}
+
+void CZURVDatabase::StartStatisticRequest()
+{
+    if (m_status.state != 0)
+        return;
+    emit statusChanged(m_status);
+}
+
+int CZURVDatabase::findHostIdByAddress(const QString& address, int seTypeId)
+{
+    if (!tr_st())
+        return -1;
+    QVector<QVariant> binds{address};
+    QString sql = QStringLiteral("select host_id from tb_ip_address where host_ip = ?");
+    if (seTypeId != -1) {
+        sql = QStringLiteral("select a.host_id from tb_ip_address a join tb_sys_elements e on e.host_id = a.host_id"
+                             " where a.host_ip = ? and e.se_type_id = ?");
+        binds.append(seTypeId);
+    }
+    QSqlQuery* query = execQuery(sql, &binds);
+    if (!query) {
+        doLogMsg(0, QStringLiteral("Error getting host id for %1: %2").arg(address, m_lastError.text()));
+        tr_ro();
+        return -1;
+    }
+    int id = -1;
+    if (query->next())
+        id = query->value(0).toInt();
+    delete query;
+    tr_co();
+    return id;
+}
+
+bool CZURVDatabase::setHostMacAddress(uint hostId, const QString& mac, const QString& interfaceName)
+{
+    if (!tr_st())
+        return false;
+    QVector<QVariant> binds{hostId, interfaceName, mac};
+    QSqlQuery* query = execQuery(QStringLiteral("execute procedure set_mac_address(?,?,?)"), &binds);
+    if (!query) {
+        doLogMsg(0, QStringLiteral("Error in setHostMacAddress [%1]").arg(m_lastError.text()));
+        tr_ro();
+        return false;
+    }
+    delete query;
+    tr_co();
+    return true;
+}

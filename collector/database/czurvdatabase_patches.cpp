@@ -1,0 +1,280 @@
+// Schema patches and database options of CZURVDatabase.
+#include "czurvdatabase.h"
+
+#include <QRegularExpression>
+#include <QResource>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+QString CZURVDatabase::patchResourceName(int number)
+{
+    return QStringLiteral(":/patches/patch%1.sql").arg(number, 8, 10, QLatin1Char('0'));
+}
+
+QString CZURVDatabase::languagePatchResourceName(const QString& code)
+{
+    return QStringLiteral(":/patches/patch%1.sql").arg(QStringLiteral("_lang_%1").arg(code));
+}
+
+QVector<int> CZURVDatabase::languageSensitivePatches()
+{
+    // Patch 198 rewrote the reference texts in Russian. The list is compared with the level
+    // reached by a complete run only, so with later patches carried it no longer fires.
+    return {198};
+}
+
+QStringList CZURVDatabase::splitPatchStatements(const QString& text)
+{
+    static const QRegularExpression separator(QStringLiteral("\\^(?:[\\r\\n\\x20]+|$)"));
+    QStringList statements;
+    const QStringList parts = text.split(separator);
+    for (const QString& part : parts) {
+        const QString statement = part.trimmed();
+        if (!statement.isEmpty())
+            statements.append(statement);
+    }
+    return statements;
+}
+
+void CZURVDatabase::checkPatches()
+{
+    QVector<QResource*> patches;
+    for (int n = 2;; ++n) {
+        QResource* resource = new QResource(patchResourceName(n));
+        if (!resource->isValid()) {
+            delete resource;
+            break;
+        }
+        patches.append(resource);
+    }
+    const int last = patches.size() + 1;
+    const int level = getPatchRelease();
+
+    if (level < last && level > 1) {
+        doLogMsg(0, QStringLiteral("Info: trying to patch database from %1 to %2").arg(level).arg(last));
+        applyPatches(patches, level - 1, false, false);
+        const int reached = getPatchRelease();
+        if (reached == last && languageSensitivePatches().contains(reached)) {
+            doLogMsg(0, QStringLiteral("Info: reapplying language patch"));
+            QString language;
+            if (getStrOption(QStringLiteral("LANGUAGE"), &language))
+                applyLanguagePatch(language);
+        }
+    } else if (level == last) {
+        doLogMsg(1, QStringLiteral("Info: database patch is correct [%1]").arg(level));
+    } else {
+        doLogMsg(0, QStringLiteral("Info: database patch is incorrect [%1, required %2]").arg(level).arg(last));
+    }
+    qDeleteAll(patches);
+}
+
+void CZURVDatabase::applyPatches(QVector<QResource*> patches, int first, bool languageMode, bool ignoreErrors)
+{
+    for (int i = first; i < patches.size(); ++i) {
+        QResource* patch = patches.at(i);
+        const int number = i + 2;
+        const bool compressed = patch->compressionAlgorithm() != QResource::NoCompression;
+        doLogMsg(0, QStringLiteral("Start patch %1 [size=%2, compressed=%3]->")
+                        .arg(number).arg(patch->size())
+                        .arg(compressed ? QStringLiteral("yes") : QStringLiteral("no")));
+        if (!applyPatch(patch, number, languageMode, ignoreErrors)) {
+            doLogMsg(0, QStringLiteral("Error while making patch %1 - exit incomplete").arg(number));
+            return;
+        }
+        doLogMsg(0, QStringLiteral("Patch %1 successfully applied").arg(number));
+    }
+}
+
+bool CZURVDatabase::applyPatch(QResource* patch, int number, bool noVersionRecord, bool ignoreErrors)
+{
+    QByteArray bytes = patch->uncompressedData();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    const QStringList statements = splitPatchStatements(QString::fromUtf8(bytes));
+    doLogMsg(0, QStringLiteral("Found %1 sql requests").arg(statements.size()));
+
+    bool result = true;
+    int failedAt = 0;
+    for (int k = 1; k <= statements.size(); ++k) {
+        doLogMsg(0, QStringLiteral("Running sql %1").arg(k));
+        if (!runPatchStatement(statements.at(k - 1), ignoreErrors)) {
+            doLogMsg(0, QStringLiteral("Sql %1 - failed [patch %2 - interrupted]").arg(k).arg(number));
+            result = false;
+            failedAt = k;
+            break;
+        }
+        doLogMsg(0, QStringLiteral("Sql %1 - completed").arg(k));
+    }
+
+    if (noVersionRecord)
+        return result;
+
+    if (!tr_st())
+        return false;
+    // Only numbers made here and fixed texts go into this statement.
+    const QString sql = result
+        ? QStringLiteral("update or insert into db_options (option_name, int_value, date_value, description)"
+                         " values ('DB_PATCH_RELEASE', %1, 'NOW', 'Successfully patched with %2 changes')"
+                         " matching (option_name)").arg(number).arg(statements.size())
+        : QStringLiteral("update or insert into db_options (option_name, date_value, description)"
+                         " values ('DB_PATCH_RELEASE', 'NOW', 'Patch %1 failed on %2 change')"
+                         " matching (option_name)").arg(number).arg(failedAt);
+    if (execStatement(sql, nullptr)) {
+        tr_co();
+    } else {
+        doLogMsg(0, QStringLiteral("Error setting DB_OPTIONS [%1]").arg(m_lastError.text()));
+        tr_ro();
+        result = false;
+    }
+    return result;
+}
+
+bool CZURVDatabase::runPatchStatement(const QString& statement, bool ignoreAllErrors)
+{
+    static const QRegularExpression alreadyExists(QStringLiteral(" \\w+ already exists"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    doLogMsg(0, QStringLiteral("sql:\n%1\n").arg(statement));
+    if (!tr_st())
+        return false;
+    if (execStatement(statement, nullptr)) {
+        tr_co();
+        return true;
+    }
+    const QString error = m_lastError.text();
+    doLogMsg(0, QStringLiteral("Error patching [%1]").arg(error));
+    tr_ro();
+    if (ignoreAllErrors || alreadyExists.match(error).hasMatch()) {
+        doLogMsg(0, QStringLiteral("Error IGNORED"));
+        return true;
+    }
+    return false;
+}
+
+void CZURVDatabase::applyLanguagePatch(const QString& code)
+{
+    QResource* patch = new QResource(languagePatchResourceName(code));
+    if (patch->isValid())
+        applyPatches(QVector<QResource*>{patch}, 0, true, true);
+    delete patch;
+}
+
+int CZURVDatabase::getPatchRelease()
+{
+    int level = -1;
+    if (!getIntOption(QStringLiteral("DB_PATCH_RELEASE"), &level))
+        return -1;
+    return level;
+}
+
+bool CZURVDatabase::readOption(const QString& name, const char* column, QVariant* value)
+{
+    if (!tr_st())
+        return false;
+    QVector<QVariant> binds{name};
+    QSqlQuery* query = execQuery(QStringLiteral("select %1 from db_options where option_name = ?")
+                                     .arg(QLatin1String(column)), &binds);
+    if (!query) {
+        doLogMsg(0, QStringLiteral("Error getting option %1: %2").arg(name, m_lastError.text()));
+        tr_ro();
+        return false;
+    }
+    const QString field = QString::fromLatin1(column).toUpper();
+    bool found = false;
+    while (query->next()) {
+        const QVariant v = query->record().value(field);
+        if (!v.isNull()) {
+            *value = v;
+            found = true;
+            break;
+        }
+    }
+    query->finish();
+    delete query;
+    tr_co();
+    return found;
+}
+
+bool CZURVDatabase::getIntOption(const QString& name, int* value)
+{
+    QVariant v;
+    if (!readOption(name, "int_value", &v))
+        return false;
+    *value = v.toInt();
+    return true;
+}
+
+bool CZURVDatabase::getStrOption(const QString& name, QString* value)
+{
+    QVariant v;
+    if (!readOption(name, "str_value", &v))
+        return false;
+    *value = v.toString();
+    return true;
+}
+
+bool CZURVDatabase::getDateOption(const QString& name, QDateTime* value)
+{
+    QVariant v;
+    if (!readOption(name, "date_value", &v))
+        return false;
+    *value = v.toDateTime();
+    return true;
+}
+
+void CZURVDatabase::setDateOption(const QString& name, const QDateTime& moment)
+{
+    if (!tr_st()) {
+        doLogMsg(0, QStringLiteral("Error setting option %1: transaction fail: %2").arg(name, m_lastError.text()));
+        return;
+    }
+    QVector<QVariant> binds{moment.isValid() ? QVariant(moment) : QVariant(QVariant::DateTime), name};
+    if (execStatement(QStringLiteral("update db_options set date_value = ? where option_name = ?"), &binds)) {
+        tr_co();
+    } else {
+        doLogMsg(0, QStringLiteral("Error setting option %1: %2").arg(name, m_lastError.text()));
+        tr_ro();
+    }
+}
+
+void CZURVDatabase::saveDBOption(const QString& name, const QString& value, const QString& type)
+{
+    QString column;
+    if (type == QLatin1String("int"))
+        column = QStringLiteral("int_value");
+    else if (type == QLatin1String("string"))
+        column = QStringLiteral("str_value");
+    else if (type == QLatin1String("date"))
+        column = QStringLiteral("date_value");
+    else if (type == QLatin1String("float"))
+        column = QStringLiteral("float_value");
+
+    doLogMsg(4, QStringLiteral("START set database option"));
+    if (!tr_st())
+        return;
+    bool ok = false;
+    if (!column.isEmpty()) {
+        // The value travels as text and the database converts it to the column's type, so a
+        // value that does not fit fails instead of being turned into 0 by the driver.
+        QVector<QVariant> binds{value, name};
+        ok = execStatement(QStringLiteral("update db_options set %1 = cast(? as varchar(128)) where option_name = ?")
+                               .arg(column), &binds);
+    }
+    if (!ok) {
+        tr_ro();
+        return;
+    }
+    if (!tr_co())
+        return;
+    doLogMsg(4, QStringLiteral("STOP set database option"));
+
+    if (name == QLatin1String("DB_BACKUP_PERIOD"))
+        setDateOption(QStringLiteral("DB_BACKUP_PERIOD"), QDateTime());
+    else if (name == QLatin1String("DB_SWEEP_PERIOD"))
+        setDateOption(QStringLiteral("DB_SWEEP_PERIOD"), QDateTime());
+    else if (name == QLatin1String("LANGUAGE"))
+        applyLanguagePatch(value);
+
+    loadMaintenanceSettings();
+    emit DBOptionsChange(name, value, type);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+// Database status of the collector, reported with every change; travels in queued signals.
+struct SDatabaseStatus
+{
+    int state = 0;              // 0 connected, 1 disconnected, 2 regenerating
+    quint8 regenerationStage = 0;
+    quint32 headerFlags = 0;
+    quint32 headerChecksum = 0;
+    quint64 generation = 0;
+    QString odsVersionText;
+    quint64 oldestSnapshot = 0;
+    quint32 bumpedTransaction = 0;
+    quint32 sequenceNumber = 0;
+    quint32 nextAttachmentId = 0;
+    quint32 implementationId = 0;
+    quint32 shadowCount = 0;
+    quint32 pageBuffers = 0;
+    quint32 nextHeaderPage = 0;
+    quint32 databaseDialect = 0;
+    QString creationDateText;
+    QString attributesText;
+    qint64 newestBackupMoment = 0; // ms since the epoch, 0 when none
+    QString databaseName;
+    quint32 shutdownMode = 0;
+    qint64 creationMoment = 0;     // ms since the epoch
+    quint64 pageSize = 0;
+    quint64 pages = 0;
+    quint64 oldestTransaction = 0;
+    quint64 oldestActive = 0;
+    quint64 nextTransaction = 0;
+    quint32 sqlDialect = 0;
+    quint32 sweepInterval = 0;
+    quint32 forcedWrites = 0;
+    quint16 odsMajor = 0;
+    QString odsVersion;
+    bool transactionLimitNear = false;
+    quint8 activityFlags = 0;      // bit value 2: a sweep is running
+};
+Q_DECLARE_METATYPE(SDatabaseStatus)
+
+// Kinds of queued database tasks.
+enum DBTaskType : quint8
+{
+    DBTaskSetVar = 1,
+    DBTaskSetREStatus = 2,
+    DBTaskSetIndicator = 3,
+    DBTaskTerminalStat = 4,
+    DBTaskResetSEVars = 5,
+    DBTaskCleanup = 100,
+    DBTaskBackup = 101,
+    DBTaskRestore = 102,
+    DBTaskReloadOptions = 103,
+    DBTaskFixServiceMoment = 104,
+};
+Q_DECLARE_METATYPE(DBTaskType)
+
+// All rows of one query, copied out of the connection; owned by whoever receives it.
+struct DBDataAnswer
+{
+    QString text;
+    QVariant value;
+    QSqlRecord record;
+    QList<QList<QVariant>> rows;
+    DBTaskType taskType = DBTaskSetVar;
+    QHash<QString, QVariant> context;
+};
+typedef DBDataAnswer* PDBDataAnswer;
+Q_DECLARE_METATYPE(DBDataAnswer)
+Q_DECLARE_METATYPE(PDBDataAnswer)
+
+// Maintenance schedule of the worker connection; the scheduler fills the rest.
+struct MaintenanceSchedule
+{
+    quint8 periodVersion = 2;
+};

@@ -1,0 +1,3 @@
+/* Address range of autoconfigured radio gateways. */
+UPDATE OR INSERT INTO TB_SE_TYPE_IP_RANGE (RANGE_ID, SE_TYPE_ID, MIN_IP, MAX_IP)
+  VALUES (3, 36, '192.168.100.171', '192.168.100.200') MATCHING (RANGE_ID)^

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class CZURVDatabase;
+
+// Helpers for tests against real Firebird databases: embedded Classic mode, the built-in
+// database restored and patched in a scratch folder, child tools and the private server.
+namespace FbTest {
+
+// Classic-mode embedded engine with a private lock folder for this process (children inherit
+// it); call in initTestCase before any database call. Returns false with a reason when the
+// embedded engine cannot be used here.
+bool prepareEmbedded(QString* reason = nullptr);
+
+struct ToolResult
+{
+    bool started = false;
+    int exitCode = -1;
+    QByteArray output; // standard output and error together
+};
+// Runs a Firebird tool (gbak, gfix, isql-fb, fbstat) with the test environment.
+ToolResult runTool(const QString& program, const QStringList& arguments,
+                   const QByteArray& input = QByteArray(), int timeoutMs = 60000);
+
+// Restores the built-in backup ":/DB/REZE.fbk" into the file with gbak -c (replacing it).
+// Test databases write asynchronously unless asked otherwise: tests never survive a crash.
+// Returns an empty text on success, else what went wrong.
+QString restoreBuiltIn(const QString& targetFile, bool asyncWrites = true);
+
+struct ServerInfo;
+
+// Opens the file (embedded, or through the server when one is given) and runs the collector's
+// patch runner on it; the log lines it wrote go to *log. Returns the level afterwards (-1 when
+// the database could not be opened).
+int patchDatabase(const QString& file, QStringList* log = nullptr, const ServerInfo* server = nullptr);
+
+// The highest patch the linked patch set carries (the level a patched database reaches).
+int highestCarriedPatch();
+
+// Restores and patches once per process into a template, then copies it to the file: the
+// cheap way to a database at the highest carried level.
+QString makePatchedDatabase(const QString& targetFile);
+
+// Records the log lines of a database object.
+class LogCollector : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LogCollector(CZURVDatabase* db);
+    QStringList lines;
+    QList<int> levels;
+    bool contains(const QString& text) const { return lines.contains(text); }
+    int indexOf(const QString& text, int from = 0) const { return lines.indexOf(text, from); }
+    void clear() { lines.clear(); levels.clear(); }
+};
+
+// The private server of the CTest fixture.
+struct ServerInfo
+{
+    bool available = false;
+    QString skipReason;
+    QString host;     // "127.0.0.1/<port>": a host name for the connection
+    int port = 0;
+    QString user;
+    QString password;
+    QString dataDir;  // where its databases go
+};
+ServerInfo serverInfo();
+
+// A fresh connection name for tests that open several databases in one process.
+QString uniqueConnectionName(const QString& base);
+
+} // namespace FbTest
