@@ -177,10 +177,10 @@ void BM_SnmpdGetNext(benchmark::State& state) { Snmp(state, SNMP_MSG_GETNEXT, P 
 
 } // namespace
 
-BENCHMARK(BM_BridgeGet);
-BENCHMARK(BM_BridgeGetNext);
-BENCHMARK(BM_SnmpdGet);
-BENCHMARK(BM_SnmpdGetNext);
+BENCHMARK(BM_BridgeGet)->UseRealTime();
+BENCHMARK(BM_BridgeGetNext)->UseRealTime();
+BENCHMARK(BM_SnmpdGet)->UseRealTime();
+BENCHMARK(BM_SnmpdGetNext)->UseRealTime();
 
 int main(int argc, char** argv)
 {
