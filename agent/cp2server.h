@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "protocols/p2/p2protocol.h"
+
+class QTcpSocket;
+class QTPKTServerTransport;
+class QUDPTransport;
+
+// One SNMP variable as traps carry it: the type is a variable type letter of the SNMP
+// library ("i", "s", "u", "t", "x", "a", "o" ...).
+struct SNMPVariable
+{
+    QString oid;
+    QString type;
+    QString value;
+};
+
+struct SNMPTrap
+{
+    QString oid;
+    QList<SNMPVariable> vars;
+};
+
+// A program version as P2 carries it; "unknown" until one arrives.
+struct AgentVersion
+{
+    bool valid = false;
+    quint8 major = 0;
+    quint8 minor = 0;
+    quint8 patch = 0;
+    quint16 build = 0;
+    quint8 is64bit = 0;
+    quint8 debug = 0;
+    quint8 status = 0;
+
+    static AgentVersion FromP2(const P2Protocol::P2VersionGroup& group);
+};
+
+// The agent's one working object: the P2 server for the terminal server's status link, the
+// store of what the terminal server reported, the MIB view served to the SNMP daemon through
+// the text bridge on 127.0.0.1, and the traps that announce changes.
+class cp2server : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString Prefix; // ".1.3.6.1.4.1.120312.3"
+    static constexpr quint16 DefaultBridgePort = 39039;
+    // Device positions a terminal can really have; others are ignored.
+    static constexpr int MaxDevicePosition = 256;
+    // The SNMP library's longest OID.
+    static constexpr int MaxOidLength = 128;
+    static constexpr int DeviceTypeCount = 9;
+
+    explicit cp2server(QObject* parent = nullptr);
+    ~cp2server() override;
+
+    void setTrapCommunity(const QString& community) { m_trapCommunity = community; }
+    // Address the P2 server listens on (127.0.0.1 unless set).
+    void setServerAddress(const QHostAddress& address) { m_serverAddress = address; }
+    // UDP port of the bridge on 127.0.0.1; 0 lets the system choose (tests).
+    void setBridgePort(quint16 port) { m_bridgePort = port; }
+
+    bool start(quint16 port);
+    void stop();
+
+    bool isListening() const;
+    QString listenErrorText() const;
+    // The bridge's bound port, 0 when it is not bound.
+    quint16 bridgePort() const;
+    int clientCount() const;
+    quint16 serverPort() const;
+
+    // MIB view.
+    int terminalState() const;
+    int operatorState() const;
+    bool getValue(const QString& oid, QString& type, QString& value) const;
+    bool getNextValue(QString& oid, QString& type, QString& value) const;
+    // One bridge request in, its answer out; method gets "get" or "getnext".
+    QByteArray bridgeAnswer(const QByteArray& request, QString* method = nullptr, QString* oid = nullptr) const;
+
+    static QString versionText(const AgentVersion& version);
+    AgentVersion agentVersion() const { return m_agentVersion; }
+
+    // Channel sessions and local devices.
+    static QPair<int, int> localDeviceOf(const P2Protocol::P2ChannelStatus& rec);
+    static int localDeviceStatus(const P2Protocol::P2ChannelStatus& rec);
+    static QString deviceTableOid(int deviceType);
+    static QString deviceTrapOid(int deviceType, int row);
+    static QString channelText(const P2Protocol::P2ChannelStatus& rec);
+    int channelCount() const { return m_channels.size(); }
+    QVector<int> deviceList(int deviceType) const;
+    quint8 controlDeviceState() const { return m_controlState; }
+    quint8 secondControlDeviceState() const { return m_controlStateC; }
+    QStringList trapReceivers() const { return m_trapReceivers; }
+
+    // Dynamic variables: found, and the type name "integer" or "string" with the value.
+    bool dynamicValue(const QString& oid, QString& type, QString& value) const;
+    QList<SNMPTrap> dynamicTraps() const { return m_dynTraps.values(); }
+
+    void processChannelStatus(const P2Protocol::P2ChannelStatus& rec);
+    void processDynVar(const P2Protocol::P2DynVar& request);
+    void removeChannel(quint32 sid);
+    void clearChannels();
+
+    void sendTrap(const SNMPTrap& trap);
+    void sendTrapTo(const SNMPTrap& trap, const QString& receiver);
+    void sendTermStatus();
+    void sendLocalDeviceStatus(int deviceType, const P2Protocol::P2ChannelStatus& rec, int row);
+    void sendStatistic(const QString& text);
+    void sendTermVersions();
+
+signals:
+    void DoLog(uchar LogLevel, QString msg, QString subsys);
+    void DoLog(uchar LogLevel, QString msg);
+
+public slots:
+    void onTCPClientConnected(QTcpSocket* client);
+    void onTCPClientDisconnected(QTcpSocket* client);
+    void onTCPClientDataReceived(QTcpSocket* client, QByteArray data);
+    void onSNMPDDataReceived(QByteArray data, QHostAddress Addr, ushort Port);
+
+private:
+    void log(int level, const QString& msg) { emit DoLog(uchar(level), msg, QString()); }
+    void clearTerminalStatus();
+    void dispatch(QTcpSocket* client, const QByteArray& packet);
+    void processTerminalStatus(const P2Protocol::P2TerminalStatus& rec);
+    void processTrapReceivers(const QString& text);
+    void processStatistic(const P2Protocol::P2FixStatistic& rec);
+    void processVersions(const P2Protocol::P2HwSwInfo& rec);
+    void updateControlDevices(int deviceType, const P2Protocol::P2ChannelStatus& rec);
+    // localDeviceOf with the device positions outside 1..MaxDevicePosition taken as no device.
+    QPair<int, int> usableDeviceOf(const P2Protocol::P2ChannelStatus& rec, bool logIgnored);
+    const P2Protocol::P2ChannelStatus* deviceSession(int deviceType, int row) const;
+    // The walk of every cell in OID order; false after the last one.
+    bool nextCell(const QString& oid, QString& next) const;
+    void removeFromTrap(const QString& trapOid, const QString& oid);
+
+    QTPKTServerTransport* m_tcp = nullptr;
+    QUDPTransport* m_udp = nullptr;
+    QHostAddress m_serverAddress = QHostAddress(QHostAddress::LocalHost);
+    quint16 m_bridgePort = DefaultBridgePort;
+    bool m_snmpInitialised = false;
+
+    P2Protocol::P2TerminalStatus m_termStatus;
+    QStringList m_trapReceivers;
+    QString m_trapCommunity;
+    QString m_p1100Value = QStringLiteral("NONE");
+    QString m_lastStatistic = QStringLiteral("NONE");
+    quint8 m_controlState = 0;
+    quint8 m_control1 = 0;
+    quint8 m_control2 = 0;
+    quint8 m_controlStateC = 0;
+
+    QMap<QString, SNMPVariable> m_dynVars;
+    QMap<QString, QString> m_varTrap;
+    QMap<QString, SNMPTrap> m_dynTraps;
+
+    QVector<P2Protocol::P2ChannelStatus> m_channels;
+    QHash<quint32, int> m_sessionIndex;
+    QVector<int> m_devices[DeviceTypeCount];
+
+    quint32 m_hardwareId = 0xFFFFFFFFu;
+    AgentVersion m_guiVersion;
+    AgentVersion m_serverVersion;
+    AgentVersion m_agentVersion;
+};

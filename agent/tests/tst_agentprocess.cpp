@@ -1,0 +1,321 @@
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+
+#include "agenttestsupport.h"
+#include "testsupport/snmpfixtures.h"
+
+using namespace AgentTest;
+using SnmpTestSupport::ReceivedTrap;
+
+namespace {
+
+const int StartTimeoutMs = 20000;
+
+quint16 FreeTcpPort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress(QHostAddress::LocalHost), 0) ? server.serverPort() : 0;
+}
+
+// A real program copied into a scratch folder (its .conf and Logs land there), its log copy
+// received over UDP.
+class ProgramRun
+{
+public:
+    ProgramRun(const QString& binary, const QString& name) : m_binary(binary), m_name(name)
+    {
+        m_log.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    }
+    ~ProgramRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    QString path(const QString& file) const { return m_dir.filePath(file); }
+    QString confPath() const { return path(m_name + ".conf"); }
+    QString logAddress() const { return QStringLiteral("127.0.0.1:%1").arg(m_log.localPort()); }
+
+    void writeConf(const QString& text)
+    {
+        QFile conf(confPath());
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(text.toUtf8());
+    }
+    void start()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_log.state() == QAbstractSocket::BoundState);
+        const QString program = path(m_name);
+        QVERIFY(QFile::copy(m_binary, program));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QDir().mkpath(path("units")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZEDI_SYSTEMD_UNIT_DIR", path("units"));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_dir.path());
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(program, {"--run"});
+        QVERIFY2(m_process.waitForStarted(), qPrintable(m_process.errorString()));
+    }
+    // An orderly end with code 0; a sanitizer finding in the program changes the code.
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        QVERIFY(m_process.waitForFinished(StartTimeoutMs));
+        QCOMPARE(m_process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_process.exitCode(), 0);
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+    QStringList lines()
+    {
+        while (m_log.hasPendingDatagrams()) {
+            const QString datagram = QString::fromUtf8(m_log.receiveDatagram().data());
+            const int at = datagram.indexOf(QLatin1String("] "));
+            m_lines << (at >= 0 ? datagram.mid(at + 2) : datagram);
+        }
+        return m_lines;
+    }
+    bool waitForLine(const QString& start, int timeoutMs = StartTimeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            for (const QString& line : lines()) {
+                if (line.startsWith(start))
+                    return true;
+            }
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+private:
+    QString m_binary;
+    QString m_name;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QUdpSocket m_log;
+    QStringList m_lines;
+};
+
+QStringList WalkedOids(const QString& output)
+{
+    QStringList oids;
+    // Long hexadecimal values go on over further lines.
+    for (const QString& line : output.split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String(".1.")))
+            oids << line.section(QLatin1String(" = "), 0, 0);
+    }
+    return oids;
+}
+
+bool OidLess(const QString& a, const QString& b)
+{
+    const QStringList x = a.split('.', Qt::SkipEmptyParts), y = b.split('.', Qt::SkipEmptyParts);
+    for (int i = 0; i < qMin(x.size(), y.size()); ++i) {
+        if (x[i].toULongLong() != y[i].toULongLong())
+            return x[i].toULongLong() < y[i].toULongLong();
+    }
+    return x.size() < y.size();
+}
+
+} // namespace
+
+// The real status-agent with the real terminal server as its P2 client, a real snmptrapd as
+// trap receiver and a real snmpd that asks the agent through the pass-through program.
+class TestAgentProcess : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writesDefaultConfigurationAndListens();
+    void takenPortIsReportedAndBridgeStillAnswers();
+    void terminalServerTrapsAndSnmpd();
+};
+
+void TestAgentProcess::writesDefaultConfigurationAndListens()
+{
+    QTcpServer probe;
+    const bool portFree = probe.listen(QHostAddress(QHostAddress::LocalHost), 37001);
+    probe.close();
+
+    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+    agent.start();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(agent.confPath()).size() > 0, StartTimeoutMs);
+    QFile conf(agent.confPath());
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(conf.readAll());
+    for (const char* line : {"LogLevel=2", "LogAddress=0.0.0.0:0", "ServerPort=37001", "ServerAddress=127.0.0.1", "TrapCommunity=tuxedo"})
+        QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));
+    QCOMPARE(conf.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    if (portFree) {
+        QTcpSocket client;
+        QTRY_VERIFY_WITH_TIMEOUT((client.connectToHost(QHostAddress(QHostAddress::LocalHost), 37001),
+                                  client.waitForConnected(200)),
+                                 StartTimeoutMs);
+    } else {
+        qWarning("port 37001 is taken on this machine: listening not checked");
+    }
+    agent.stop();
+}
+
+void TestAgentProcess::takenPortIsReportedAndBridgeStillAnswers()
+{
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
+    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+    agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\n")
+                        .arg(agent.logAddress())
+                        .arg(holder.serverPort())
+                        .arg(bridge));
+    agent.start();
+    QVERIFY(agent.waitForLine(QStringLiteral("P2 server [port=%1] - FAILED [").arg(holder.serverPort())));
+    QVERIFY(agent.lines().filter("SYSTEM STARTED [").first().contains(QLatin1String("logLevel 2")));
+    QVERIFY(agent.lines().filter("- STARTED").isEmpty());
+    QCOMPARE(AskBridge(bridge, (P + ".1.1.0|get").toLatin1()), (P + ".1.1.0|integer|0").toLatin1());
+    // An existing file is only read.
+    QFile conf(agent.confPath());
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QVERIFY(!conf.readAll().contains("TrapCommunity"));
+    agent.stop();
+    QVERIFY(agent.waitForLine("SYSTEM STOPPED with code 0"));
+}
+
+void TestAgentProcess::terminalServerTrapsAndSnmpd()
+{
+    if (!SnmpTestSupport::MissingPrograms().isEmpty())
+        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
+    QString error;
+    SnmpTestSupport::TrapReceiver traps;
+    QVERIFY2(traps.start(&error), qPrintable(error));
+
+    const quint16 agentPort = FreeTcpPort();
+    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
+    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+    agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\nTrapCommunity=tuxedo\n")
+                        .arg(agent.logAddress())
+                        .arg(agentPort)
+                        .arg(bridge));
+    agent.start();
+    QVERIFY(agent.waitForLine(QStringLiteral("P2 server [port=%1] - STARTED").arg(agentPort)));
+
+    SnmpTestSupport::SnmpDaemon snmpd;
+    snmpd.addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
+    QVERIFY2(snmpd.start(&error), qPrintable(error));
+
+    // No terminal server yet.
+    QCOMPARE(AskBridge(bridge, (P + ".1.1.0|get").toLatin1()), (P + ".1.1.0|integer|0").toLatin1());
+    QCOMPARE(AskBridge(bridge, (P + ".7.7.7|get").toLatin1()), QByteArray("NONE||"));
+
+    ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
+    server.writeConf(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
+                                    "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=%3\n")
+                         .arg(FreeTcpPort())
+                         .arg(agentPort)
+                         .arg(traps.address()));
+    server.start();
+
+    ReceivedTrap trap;
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, 0, StartTimeoutMs));
+    for (const char* oid : {".1.1.0", ".1.2.0", ".1.13.0"})
+        QVERIFY2(trap.has(P + oid), qPrintable(trap.oids().join(' ')));
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.5"; }, &trap, 0, StartTimeoutMs));
+    QCOMPARE(trap.oids(), (QStringList{P + ".1.18.0", P + ".1.21.0", P + ".1.20.0", P + ".1.19.0"}));
+    QCOMPARE(trap.value(P + ".1.21.0"), QByteArray(EXPECTED_AGENT_VERSION));
+    QVERIFY(trap.value(P + ".1.20.0").startsWith(QByteArray(ZEDI_VERSION) + '.'));
+
+    // A second P2 client with device sessions.
+    P2Client client;
+    QVERIFY(client.connectTo(agentPort));
+    int mark = traps.traps().size();
+    client.session(5, 0, 2, QStringLiteral("Гарнитура Headset_#2"));
+    client.session(6, 3, 2, "2001", 0, "", {}, 1, "Диспетчер");
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.2"; }, &trap, mark));
+    QCOMPARE(trap.oids(), QStringList{P + ".1.7.1.3.1"});
+    QCOMPARE(trap.value(P + ".1.7.1.3.1"), QByteArray("1"));
+    QTRY_COMPARE(AskBridge(bridge, (P + ".2.2.0|get").toLatin1()), (P + ".2.2.0|integer|2").toLatin1());
+
+    // Through snmpd and the pass-through program.
+    auto result = snmpd.run("snmpget", {P + ".1.21.0", P + ".1.10.0"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QStringLiteral("%1.1.21.0 = STRING: \"%2\"\n%1.1.10.0 = STRING: \"NONE\"\n").arg(P, EXPECTED_AGENT_VERSION));
+    result = snmpd.run("snmpgetnext", {P + ".1.1.0"});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith(P + ".1.2.0 = INTEGER: "), qPrintable(result.out));
+    result = snmpd.run("snmpget", {P + ".1.7.1.2.1"});
+    QCOMPARE(result.exitCode, 0);
+    SnmpTestSupport::ReceivedTrap shown;
+    QVERIFY(SnmpTestSupport::ParseTrapLine("TRAP .1.3.6.1.6.3.1.1.4.1.0 = OID: .1\t" + result.out.trimmed(), shown));
+    QCOMPARE(QString::fromUtf8(shown.value(P + ".1.7.1.2.1")), QStringLiteral("Гарнитура Headset_#2"));
+
+    result = snmpd.run("snmpwalk", {P});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(!result.err.contains("Error"), qPrintable(result.err));
+    const QStringList walked = WalkedOids(result.out);
+    for (int i = 1; i < walked.size(); ++i)
+        QVERIFY2(OidLess(walked.at(i - 1), walked.at(i)), qPrintable(walked.at(i - 1) + " -> " + walked.at(i)));
+    // 14 scalars, two headset rows, two sessions of 13 columns.
+    QCOMPARE(walked.size(), 14 + 2 * 3 + 2 * 13);
+    for (const char* oid : {".1.1.0", ".1.7.1.1.0", ".1.7.1.3.1", ".2.1.1.2.0", ".2.1.1.13.1", ".1.22.0"})
+        QVERIFY2(walked.contains(P + oid), oid);
+    QCOMPARE(walked.last(), P + ".2.2.0");
+
+    // Statistic and an empty packet.
+    mark = traps.traps().size();
+    P2Protocol::P2FixStatistic stat;
+    stat.chan_id = 3;
+    stat.dur = 12;
+    stat.called = "2002";
+    client.sendRecord(stat);
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.4"; }, &trap, mark));
+    const QByteArray hex = trap.value(P + ".1.11.0");
+    QCOMPARE(hex, hex.toLower());
+    QCOMPARE(QByteArray::fromHex(hex), QByteArray("op=0,chan_id=3,flags=0,start=0,dur=12,button=,called=2002"));
+    client.send(QByteArray());
+    QVERIFY(agent.waitForLine("RECEIVE WRONG PACKET [len=0, code=255] -> from [127.0.0.1]"));
+
+    // A dynamic variable: its trap goes, the bridge reads it.
+    mark = traps.traps().size();
+    client.dynVar(1, ".1.3.6.1.4.1.99.5.0", 's', QStringLiteral("Смена 2").toUtf8(), ".1.3.6.1.4.1.99.0.5");
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == ".1.3.6.1.4.1.99.0.5"; }, &trap, mark));
+    QCOMPARE(trap.value(".1.3.6.1.4.1.99.5.0"), QStringLiteral("Смена 2").toUtf8());
+    QCOMPARE(AskBridge(bridge, ".1.3.6.1.4.1.99.5.0|get"), QStringLiteral(".1.3.6.1.4.1.99.5.0|string|Смена 2").toUtf8());
+
+    // The headset goes.
+    mark = traps.traps().size();
+    client.session(5, 0, 10, QStringLiteral("Гарнитура Headset_#2"));
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.2"; }, &trap, mark));
+    QCOMPARE(trap.value(P + ".1.7.1.3.1"), QByteArray("0"));
+
+    // The terminal server stops: terminal state 0.
+    mark = traps.traps().size();
+    server.stop();
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, mark));
+    QCOMPARE(trap.value(P + ".1.1.0"), QByteArray("0"));
+
+    agent.stop();
+    QVERIFY(agent.waitForLine("SYSTEM STOPPED with code 0"));
+    // The community never shows in the log.
+    QVERIFY(agent.lines().filter("tuxedo").isEmpty());
+}
+
+QObject* NewTestAgentProcess() { return new TestAgentProcess; }
+
+#include "tst_agentprocess.moc"
