@@ -44,6 +44,16 @@ foreach(n ${names})
   # An enumeration value named `free` (NotifierState) would clash with the type's free function
   # in C: its constant takes the suffix _value. Its name on the wire and in print stays "free".
   string(REGEX REPLACE "\n\t([A-Za-z0-9_]+)_free(\t+= [0-9-]+)" "\n\t\\1_free_value\\2" text "${text}")
+  # The runtime's NULL encoder reports a failed write as success's twin: encoded -1 with the
+  # failed type cleared, so a caller naming the type at which encoding stopped finds none.
+  if(n STREQUAL "NULL.c")
+    string(REPLACE "\t\terval.structure_ptr = ptr;\n\t}\n\n\tASN__ENCODED_OK(erval);"
+                   "\t\terval.structure_ptr = ptr;\n\t\treturn erval;\n\t}\n\n\tASN__ENCODED_OK(erval);"
+                   text "${text}")
+    if(text STREQUAL before)
+      message(FATAL_ERROR "NULL.c: the encoder to mend was not found")
+    endif()
+  endif()
   # Keep the runtime's own headers out of the clients' include path: they find one another
   # beside themselves.
   string(REGEX MATCHALL "#include <[A-Za-z0-9_-]+\\.h>" angled "${text}")
