@@ -1,0 +1,91 @@
+# Runs asn1c on the YACP module and mends the generated code:
+#   cmake -DASN1C=<asn1c> -DMODULE=<YACP.asn> -DOUT=<folder> [-DLIST_ONLY=<file>] -P generate.cmake
+# With LIST_ONLY the names of the files to build are written to that file and nothing is kept.
+set(flags -fcompound-names -fincludes-quoted -gen-PER -fskeletons-copy)
+
+set(work "${OUT}.tmp")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}")
+execute_process(COMMAND "${ASN1C}" ${flags} "${MODULE}"
+  WORKING_DIRECTORY "${work}" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "asn1c failed on ${MODULE}:\n${err}")
+endif()
+# The sample converter has a main() of its own; the sample makefile is not ours.
+file(REMOVE "${work}/converter-sample.c" "${work}/Makefile.am.sample")
+
+file(GLOB names RELATIVE "${work}" "${work}/*.c" "${work}/*.h")
+list(SORT names)
+
+if(LIST_ONLY)
+  string(REPLACE ";" "\n" text "${names}")
+  file(WRITE "${LIST_ONLY}" "${text}\n")
+  file(REMOVE_RECURSE "${work}")
+  return()
+endif()
+
+set(headers "")
+foreach(n ${names})
+  if(n MATCHES "\\.h$")
+    list(APPEND headers "${n}")
+  endif()
+endforeach()
+
+set(patched 0)
+foreach(n ${names})
+  file(READ "${work}/${n}" text)
+  set(before "${text}")
+  # Every operation of a derived type first copies its base type's operations into the type's
+  # descriptor; asn1c copies the base's constraint check too, so after the first encode or
+  # decode a constrained type would accept any value. The type keeps its own check.
+  string(REGEX REPLACE
+    "(_inherit_TYPE_descriptor\\(asn_TYPE_descriptor_t \\*td\\) {\n[^\n]*free_struct;\n[^\n]*print_struct;\n)\ttd->check_constraints = asn_DEF_[A-Za-z0-9_]+\\.check_constraints;\n"
+    "\\1" text "${text}")
+  # An enumeration value named `free` (NotifierState) would clash with the type's free function
+  # in C: its constant takes the suffix _value. Its name on the wire and in print stays "free".
+  string(REGEX REPLACE "\n\t([A-Za-z0-9_]+)_free(\t+= [0-9-]+)" "\n\t\\1_free_value\\2" text "${text}")
+  # The runtime's NULL encoder reports a failed write as success's twin: encoded -1 with the
+  # failed type cleared, so a caller naming the type at which encoding stopped finds none.
+  if(n STREQUAL "NULL.c")
+    string(REPLACE "\t\terval.structure_ptr = ptr;\n\t}\n\n\tASN__ENCODED_OK(erval);"
+                   "\t\terval.structure_ptr = ptr;\n\t\treturn erval;\n\t}\n\n\tASN__ENCODED_OK(erval);"
+                   text "${text}")
+    if(text STREQUAL before)
+      message(FATAL_ERROR "NULL.c: the encoder to mend was not found")
+    endif()
+  endif()
+  # Keep the runtime's own headers out of the clients' include path: they find one another
+  # beside themselves.
+  string(REGEX MATCHALL "#include <[A-Za-z0-9_-]+\\.h>" angled "${text}")
+  list(REMOVE_DUPLICATES angled)
+  foreach(inc ${angled})
+    string(REGEX REPLACE "#include <(.*)>" "\\1" h "${inc}")
+    list(FIND headers "${h}" found)
+    if(found GREATER -1)
+      string(REPLACE "${inc}" "#include \"${h}\"" text "${text}")
+    endif()
+  endforeach()
+  if(NOT text STREQUAL before)
+    file(WRITE "${work}/${n}" "${text}")
+  endif()
+endforeach()
+
+# A derived type's descriptor must never take its base type's constraint check.
+foreach(n ${names})
+  file(STRINGS "${work}/${n}" lines REGEX "inherit_TYPE_descriptor|td->check_constraints = asn_DEF_")
+  set(in_inherit FALSE)
+  foreach(l ${lines})
+    if(l MATCHES "^[A-Za-z0-9_]+_inherit_TYPE_descriptor\\(asn_TYPE_descriptor_t")
+      set(in_inherit TRUE)
+    elseif(l MATCHES "inherit_TYPE_descriptor\\(td\\)")
+      set(in_inherit FALSE)
+    elseif(in_inherit AND l MATCHES "check_constraints = asn_DEF_")
+      message(FATAL_ERROR "${n}: base type's constraint check left in the descriptor")
+    endif()
+  endforeach()
+endforeach()
+
+file(REMOVE_RECURSE "${OUT}")
+get_filename_component(parent "${OUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${parent}")
+file(RENAME "${work}" "${OUT}")
