@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <array>
-#include <atomic>
 
 // Voice activity of one audio direction of an RTP slot: a spectral detector on 128-sample
 // frames (Blackman window, fixed-point FFT) and an energy detector comparing short- and

@@ -68,7 +68,9 @@ void TestChannelServerProcess::init()
                                   "[SIP.1]\nCapacity=1\nUACRegisterCount=1\nUACRegister0=op1:topsecret:60@127.0.0.1\n\n"
                                   "[Channel.1]\nConnection=SIP.1\n\n"
                                   "[RADIO-VEXA.1]\nCapacity=2\nRemoteAddress=127.0.0.1:5004\nLocalAddress=127.0.0.1:6000\n\n"
-                                  "[Channel.3]\nConnection=RADIO-VEXA.1\n")
+                                  "[Channel.3]\nConnection=RADIO-VEXA.1\n\n"
+                                  "[RADIO-VEXA.2]\nRemoteAddress=127.0.0.1:5006\nLocalAddress=127.0.0.1:6002\n\n"
+                                  "[Channel.4]\nConnection=RADIO-VEXA.2\n")
                        .arg(m_port)
                        .arg(m_agent->Port())
                        .toUtf8());
@@ -164,12 +166,12 @@ void TestChannelServerProcess::callsOverP1()
                                  && quint8(m_agent->Messages(P2Protocol::P2_TERMINAL_STATUS).last().at(1)) == 0x81,
                              10000);
 
-    // Two radio sessions mixed: b listens to a.
+    // Two radio sessions mixed: b listens to a. Each radio has a local RTP port of its own.
     P1StatusChannel a;
     P1StatusChannel b;
     for (P1StatusChannel* radio : {&a, &b}) {
         gui.Received().clear();
-        gui.Send(ActivatePacket(radio == &a ? 15 : 16, 3));
+        gui.Send(ActivatePacket(radio == &a ? 15 : 16, radio == &a ? 3 : 4));
         QVERIFY(gui.WaitStatus(CS_UP, CS_UP, radio));
     }
     gui.Received().clear();
