@@ -237,9 +237,9 @@ void TestVexaDevices::reportsBecomeMessagesOncePerChange()
     corrupted[15] = char(corrupted.at(15) ^ 0x40);
     device.send(corrupted);
     device.sendFrame(0x1003, Bytes({0, 5}), 0x0300);
-    device.sendFrame(0x1006, Bytes({0x01}));
-    device.sendFrame(0x1006, Bytes({0x01})); // no change
-    device.sendFrame(0x1006, Bytes({0x03}));
+    device.sendFrame(0x1006, Bytes({0x01, 0}));
+    device.sendFrame(0x1006, Bytes({0x01, 0})); // no change
+    device.sendFrame(0x1006, Bytes({0x03, 0}));
     device.sendFrame(0x1084, Bytes({3, 0, 11, 0, 22, 0, 33, 0}));
     device.sendFrame(0x1084, Bytes({3, 0, 11, 0, 22, 0, 33, 0, 1, 0})); // wrong length
     device.sendFrame(0x1081, Bytes({7, 0}));
