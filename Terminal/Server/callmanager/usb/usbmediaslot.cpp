@@ -62,6 +62,11 @@ CUSBControlDeviceKeepAliver::~CUSBControlDeviceKeepAliver()
     delete m_timer;
 }
 
+void CUSBControlDeviceKeepAliver::restart()
+{
+    m_timer->start(PeriodMs);
+}
+
 void CUSBControlDeviceKeepAliver::slotUpdateDateTime()
 {
     if (m_slot)
@@ -144,8 +149,10 @@ void CUSBMediaSlot::deviceStateChanged(unsigned int state)
         }
         break;
     case CUSBVexaDevice::Up:
-        // Keep-alives also after a reactivation, whose Start found the device not yet Up.
+        // Keep-alives also after a reactivation, whose Start found the device not yet Up; the
+        // period counts from this first step.
         EnsureKeepAliver();
+        m_keepAliver->restart();
         KeepAliveStep();
         SetState(2, 0, 0);
         break;

@@ -27,6 +27,8 @@ public:
     ~CUSBControlDeviceKeepAliver() override;
 
     static constexpr int PeriodMs = 1000;
+    // The next step comes a whole period from now.
+    void restart();
 
 public slots:
     void slotUpdateDateTime();

@@ -15,6 +15,7 @@ CUSBVexaDevice::~CUSBVexaDevice()
         if (!m_thread->isFinished())
             m_thread->stopAndWait(true);
         delete m_thread;
+        m_thread = nullptr;
     }
     clearEchoCanceller();
 }

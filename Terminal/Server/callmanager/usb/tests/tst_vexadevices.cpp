@@ -230,6 +230,7 @@ void TestVexaDevices::reportsBecomeMessagesOncePerChange()
     QVERIFY(slot);
     m_recorder->clear();
 
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ERROR: VEXA PROTOCOL bad checksum"));
     device.sendFrame(0x1003, Bytes({1, 5}), 0x0300);
     device.sendFrame(0x1003, Bytes({1, 5}), 0x0300); // same state: nothing
     device.sendFrame(0x1003, Bytes({1, 6}), 0x0300); // other key, same state
@@ -237,14 +238,13 @@ void TestVexaDevices::reportsBecomeMessagesOncePerChange()
     corrupted[15] = char(corrupted.at(15) ^ 0x40);
     device.send(corrupted);
     device.sendFrame(0x1003, Bytes({0, 5}), 0x0300);
-    device.sendFrame(0x1006, Bytes({0x01}));
-    device.sendFrame(0x1006, Bytes({0x01})); // no change
-    device.sendFrame(0x1006, Bytes({0x03}));
+    device.sendFrame(0x1006, Bytes({0x01, 0}));
+    device.sendFrame(0x1006, Bytes({0x01, 0})); // no change
+    device.sendFrame(0x1006, Bytes({0x03, 0}));
     device.sendFrame(0x1084, Bytes({3, 0, 11, 0, 22, 0, 33, 0}));
     device.sendFrame(0x1084, Bytes({3, 0, 11, 0, 22, 0, 33, 0, 1, 0})); // wrong length
     device.sendFrame(0x1081, Bytes({7, 0}));
     device.sendFrame(0x1080, Bytes({1, 2, 3, 4}));
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ERROR: VEXA PROTOCOL bad checksum"));
 
     QTRY_COMPARE(m_recorder->ofType(SlotMSG::CtlDev).size(), 6);
     const auto ctl = m_recorder->ofType(SlotMSG::CtlDev);
