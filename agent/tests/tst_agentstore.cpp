@@ -713,6 +713,16 @@ void TestAgentStore::dynamicVariables()
     QVERIFY(m_server->getValue(v1, type, value));
     QCOMPARE(value, QStringLiteral("7"));
 
+    // An OID longer than the library's buffer is left out of the trap, nothing else.
+    QByteArray longOid = ".1.3.6.1.4.1.99";
+    while (longOid.count('.') <= 130)
+        longOid += ".1";
+    m_log->clear();
+    m_client->dynVar(1, longOid, 'i', "1", ".1.3.6.1.4.1.99.0.9");
+    QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == ".1.3.6.1.4.1.99.0.9"; }, &trap));
+    QCOMPARE(trap.vars.size(), 0);
+    QCOMPARE(Logged().filter("longer than 128 sub-identifiers, left out").size(), 1);
+
     // Clear all.
     m_client->dynVar(0, "", 0, "", "");
     QTRY_VERIFY(!m_server->getValue(v1, type, value));
