@@ -1,3 +1,4 @@
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -69,6 +70,7 @@ private slots:
     void bridge_data();
     void bridge();
     void bridgeAndTrapsCarryUtf8();
+    void passThroughProgram();
     void localDeviceTraps();
     void statistic();
     void dynamicVariables();
@@ -611,6 +613,35 @@ void TestAgentStore::bridgeAndTrapsCarryUtf8()
     QCOMPARE(trap.value(".1.3.6.1.4.1.99.7.0"), op);
 }
 
+// The program snmpd runs, spoken to as snmpd does: persistent on stdin, or once per call.
+void TestAgentStore::passThroughProgram()
+{
+    m_client->session(61, 3, 2, "2001", 2, "line 1\nline 2");
+    QTRY_COMPARE(m_server->channelCount(), 1);
+    const QString port = QString::number(m_server->bridgePort());
+
+    QProcess persistent;
+    persistent.start(STATUS_AGENT_PASS_BINARY, {"-p", port});
+    QVERIFY(persistent.waitForStarted());
+    persistent.write(("PING\nget\n" + P + ".1.21.0\ngetnext\n" + P + ".2.1.1.10.0\nget\n" + P + ".2.1.1.11.0\nget\n" + P
+                      + ".9.9\nset\n" + P + ".1.1.0\ninteger 1\ngetnext\n" + P + ".2.2.0\n\n")
+                         .toLatin1());
+    QTRY_COMPARE(persistent.state(), QProcess::NotRunning);
+    QCOMPARE(persistent.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(persistent.readAllStandardOutput()),
+             QStringLiteral("PONG\n%1.1.21.0\nstring\n%2\n%1.2.1.1.11.0\nstring\nline 1 line 2\n"
+                            "%1.2.1.1.11.0\nstring\nline 1 line 2\nNONE\nnot-writable\nNONE\n")
+                 .arg(P, EXPECTED_AGENT_VERSION));
+
+    QProcess once;
+    once.start(STATUS_AGENT_PASS_BINARY, {"-p", port, "-n", P + ".1.1.0"});
+    QTRY_COMPARE(once.state(), QProcess::NotRunning);
+    QCOMPARE(QString::fromUtf8(once.readAllStandardOutput()), P + ".1.2.0\ninteger\n0\n");
+    once.start(STATUS_AGENT_PASS_BINARY, {"-p", port, "-g", P + ".9.9"});
+    QTRY_COMPARE(once.state(), QProcess::NotRunning);
+    QCOMPARE(once.readAllStandardOutput(), QByteArray());
+}
+
 void TestAgentStore::localDeviceTraps()
 {
     RequireTraps();
@@ -712,6 +743,16 @@ void TestAgentStore::dynamicVariables()
                                   .arg(QString::fromLatin1(v1), QString::fromLatin1(t1))));
     QVERIFY(m_server->getValue(v1, type, value));
     QCOMPARE(value, QStringLiteral("7"));
+
+    // An OID longer than the library's buffer is left out of the trap, nothing else.
+    QByteArray longOid = ".1.3.6.1.4.1.99";
+    while (longOid.count('.') <= 130)
+        longOid += ".1";
+    m_log->clear();
+    m_client->dynVar(1, longOid, 'i', "1", ".1.3.6.1.4.1.99.0.9");
+    QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == ".1.3.6.1.4.1.99.0.9"; }, &trap));
+    QCOMPARE(trap.vars.size(), 0);
+    QCOMPARE(Logged().filter("longer than 128 sub-identifiers, left out").size(), 1);
 
     // Clear all.
     m_client->dynVar(0, "", 0, "", "");
