@@ -4,7 +4,7 @@
 #include "callmanager/factory/enginefactory.h"
 #include "callmanager/file/filemediaengine.h"
 #include "callmanager/rtp/rtpmediaengine.h"
-#include "callmanager/sip/sipmediaengine.h"
+#include "callmanager/placeholder/placeholdersipengine.h"
 #include "callmanager/usb/usbmediaengine.h"
 
 // Stand-in engines with test hooks, for tests of the factory, the channel manager and the
@@ -13,7 +13,7 @@
 namespace StandIn {
 
 using RtpEngine = CRTPMediaEngine;
-using SipEngine = CSIPMediaEngine;
+using SipEngine = CPlaceholderSipEngine;
 using UsbEngine = CUSBMediaEngine;
 using FileEngine = CFileMediaEngine;
 using AudioEngine = CAudioMediaEngine;
