@@ -177,8 +177,8 @@ void TestSipEndToEnd::pointAnswersOptionsRegistersAndLogsOffOnSigterm()
     QVERIFY(m_log->Has(QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - SUCCESS").arg(port)));
     QVERIFY(m_log->Has("Media resource [address=127.0.0.1, start port=9000, stop port=9098] - reserved"));
     // TCP and IPv6 points are refused.
-    QVERIFY(m_log->Has(QStringLiteral("FAIL init endpt transport [127.0.0.1:%1]: tcp").arg(tcpPort)));
-    QVERIFY(m_log->Has("FAIL init endpt transport [[::1]:5062]: unsupported IPv6 address"));
+    QTRY_VERIFY(m_log->Has(QStringLiteral("FAIL init endpt transport [127.0.0.1:%1]: tcp").arg(tcpPort)));
+    QTRY_VERIFY(m_log->Has("FAIL init endpt transport [[::1]:5062]: unsupported IPv6 address"));
 
     // OPTIONS from a plain socket: 200 with the system's headers.
     probe.SendOptions(port, "options-1");
@@ -257,7 +257,7 @@ void TestSipEndToEnd::busyPortIsRetriedThenRegisters()
     QVERIFY(reg.Header("Contact").contains(QStringLiteral("<sip:alice@127.0.0.1:%1>").arg(port)));
     registrar.Respond(reg, 200, "OK", {QStringLiteral("Contact: <sip:alice@127.0.0.1:%1>;expires=120").arg(port)});
     QTRY_COMPARE(registrar.Requests("PUBLISH").size(), 1);
-    registrar.Respond(registrar.Requests("PUBLISH").at(0), 200, "OK", {"Expires: 120"});
+    registrar.Respond(registrar.Requests("PUBLISH").at(0), 200, "OK", {"Expires: 120", "SIP-ETag: t2"});
     QTRY_VERIFY(m_log->Has(QStringLiteral("Login result [srv=sip:127.0.0.1:%1, login=alice] - SUCCESS").arg(registrar.Port())));
 
     Stop(registrar);
