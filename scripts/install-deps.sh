@@ -10,6 +10,7 @@ PACKAGES=(
   libwebrtc-audio-processing-dev libpulse-dev
   firebird3.0-server-core firebird3.0-utils libqt5sql5-ibase firebird3.0-server
   libsnmp-dev snmpd snmp snmptrapd
+  libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
 )
 
 missing=()

@@ -4,8 +4,8 @@
 #include "callmanager/factory/enginefactory.h"
 #include "callmanager/file/filemediaengine.h"
 #include "callmanager/placeholder/placeholderrtpengine.h"
+#include "callmanager/placeholder/placeholdersipengine.h"
 #include "callmanager/placeholder/placeholderusbengine.h"
-#include "callmanager/sip/sipmediaengine.h"
 
 // Stand-in engines with test hooks, for tests of the factory, the channel manager and the
 // processor. Install() makes every factory of the process build them; the accessors give a
@@ -13,7 +13,7 @@
 namespace StandIn {
 
 using RtpEngine = CPlaceholderRtpEngine;
-using SipEngine = CSIPMediaEngine;
+using SipEngine = CPlaceholderSipEngine;
 using UsbEngine = CPlaceholderUsbEngine;
 using FileEngine = CFileMediaEngine;
 using AudioEngine = CAudioMediaEngine;

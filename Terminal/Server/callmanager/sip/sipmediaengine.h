@@ -1,57 +1,71 @@
 #pragma once
 
-#include "callmanager/placeholder/placeholdermediaengine.h"
+#include "pjsipwrapper.h"
 
-#include <QMap>
-#include <QPair>
-#include <QStringList>
+#include "callmanager/engine/custommediaengine.h"
 
-class CSIPMediaSlot;
+class CSIPMediaEngine;
 
-// SIP telephony engine (stand-in until the SIP subsystem exists): the only engine that
-// accepts signalling points; creates SIP slots, carries their commands, answers presence and
-// text messages once its stack runs, and ends in an orderly shutdown.
-class CSIPMediaEngine : public EngineNamespace::CPlaceholderMediaEngine
+namespace EngineNamespace {
+class NoSlotCMDAddress;
+}
+
+// Owns the engine's SIP wrapper; shuts it down before deleting it.
+class CSIPWrapperHolder
+{
+public:
+    explicit CSIPWrapperHolder(CSIPMediaEngine* owner) : engine(owner) {}
+    virtual ~CSIPWrapperHolder();
+
+    CSIPWrapperHolder(const CSIPWrapperHolder&) = delete;
+    CSIPWrapperHolder& operator=(const CSIPWrapperHolder&) = delete;
+
+    CSIPMediaEngine* engine;
+    CPJSIPWrapper* wrapper = nullptr;
+};
+
+// The media engine of the SIP signalling points: one SIP wrapper for all points, one slot per
+// call. Turns slot commands into wrapper operations and wrapper reports into slot messages.
+class CSIPMediaEngine : public EngineNamespace::CCustomMediaEngine, public CPJWrapperCommunicator
 {
 public:
     CSIPMediaEngine(MixerInterface* mixer, QueueInterface* queue, EngineNamespace::CLogConnector* log);
     ~CSIPMediaEngine() override;
 
+    EngineNamespace::MediaEngineError MakeSlotCMD(EngineNamespace::SlotCMD* cmd) override;
     void ResetSignallingPoints() override;
     bool RegisterSignallingPoint(const QString& name, const QStringList& parameters, int logLevel) override;
-    // After every point was registered: the stack serves the registered points.
+    void UpdateLocalAddresses() override;
+    // After every point was registered: accounts and services start.
     void StartRegistrations() override;
     void BeginShutdown() override;
-    // True when nothing is left to end (also when there is no stack).
     bool IsShutdownComplete() override;
-    void UpdateLocalAddresses() override;
-    EngineNamespace::MediaEngineError MakeSlotCMD(EngineNamespace::SlotCMD* cmd) override;
 
-    bool StackRunning() const { return m_stackRunning; }
-    const QMap<QString, QStringList>& SignallingPoints() const { return m_points; }
+    CPJSIPWrapper* Wrapper() const { return m_holder->wrapper; }
 
-    // Test hooks.
-    // A new incoming call on a point: the slot joins the slot table and a SlotIncomingMSG
-    // is posted.
-    CSIPMediaSlot* SimulateIncomingCall(const QString& pointName, const QString& callerAddress,
-                                        const QString& calledAddress, quint8 modePresent = 0,
-                                        quint8 mode = 0);
-    // How many completion polls the shutdown needs: 0 completes at the first poll, -1 never.
-    void SetShutdownPollsNeeded(int polls) { m_pollsNeeded = polls; }
-    int ShutdownPolls() const { return m_shutdownPolls; }
-    bool ShutdownBegun() const { return m_shutdownBegun; }
-    int LocalAddressUpdates() const { return m_localAddressUpdates; }
-    // (address, text) of each text message sent; (kind, text) of each presence published.
-    const QList<QPair<QString, QString>>& TextMessages() const { return m_textMessages; }
-    const QList<QPair<QString, QString>>& PresencePublications() const { return m_presence; }
+    static int sessionStateToSlotState(int sessionState);
+
+    // Reports of the wrapper.
+    bool OnIncomingCall(CPJSIPSession* session) override;
+    void OnSessionStateChanged(CPJSIPSession* session, quint8 cause) override;
+    void OnMediaMustBeUp(CPJSIPSession* session, const RadioSessionParams& params) override;
+    void OnAddressStatus(const QString& contact, const QString& status, const QString& note,
+                         const QString& resource, const QString& statistic, const QString& radioState) override;
+    void OnDtmfReceived(CPJSIPSession* session, const QString& signal, const QString& duration) override;
+    void Log(int level, const QString& text) override;
+    void OnRefer(CPJSIPSession* session, int kind, const QString& target, const QString& info) override;
+    void OnTolvanConfirm(CPJSIPSession* session) override;
+    void OnMessageReceived(CPJSIPSession* session, const QByteArray& data) override;
+    void AcceptMediaPortRange(const QString& address, int first, quint16 last) override;
+    void ClearMediaPortRanges() override;
+    void RemoveMediaAddress(const QString& address) override;
+    void ReleaseMediaPort(const QString& address, int port) override;
+    quint16 ReserveMediaPort(QString& address) override;
 
 private:
-    QMap<QString, QStringList> m_points;
-    bool m_stackRunning = false;
-    bool m_shutdownBegun = false;
-    int m_pollsNeeded = 0;
-    int m_shutdownPolls = 0;
-    int m_localAddressUpdates = 0;
-    QList<QPair<QString, QString>> m_textMessages;
-    QList<QPair<QString, QString>> m_presence;
+    EngineNamespace::MediaEngineError HandleAddresslessMessage(EngineNamespace::NoSlotCMDAddress* cmd);
+    // The session's slot when it is still one of this engine's slots.
+    EngineNamespace::CCustomMediaSlot* SlotOf(const CPJSIPSession* session) const;
+
+    CSIPWrapperHolder* m_holder;
 };

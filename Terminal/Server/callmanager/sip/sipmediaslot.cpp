@@ -1,14 +1,23 @@
 #include "sipmediaslot.h"
 
+#include "pjsipsession.h"
+#include "pjsipwrapper.h"
 #include "sipmediaengine.h"
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotmsg.h"
 
 using namespace EngineNamespace;
 
-CSIPMediaSlot::CSIPMediaSlot(CSIPMediaEngine* engine, bool incoming)
-    : CPlaceholderMediaSlot(engine), m_incoming(incoming)
+namespace {
+// The in-call message could not be sent.
+const MediaEngineError MediaNotSent = static_cast<MediaEngineError>(10);
+}
+
+CSIPMediaSlot::CSIPMediaSlot(CSIPMediaEngine* engine) : CCustomMediaSlot(engine) {}
+
+CSIPMediaSlot::~CSIPMediaSlot()
 {
+    delete m_session;
 }
 
 MediaEngineError CSIPMediaSlot::PutAudio(QByteArray* frame)
@@ -17,14 +26,103 @@ MediaEngineError CSIPMediaSlot::PutAudio(QByteArray* frame)
     return MediaFailed;
 }
 
-MediaEngineError CSIPMediaSlot::RequestMedia(quint16 srcPort, quint16 dstPort, const QString& srcAddress,
-                                             const RadioSessionParams& params)
+void CSIPMediaSlot::SetSession(CPJSIPSession* session)
 {
-    return Engine()->PostSlotMessage(new SlotRTPMustBeUpMSG(SlotId(), srcPort, dstPort, srcAddress, params));
+    if (m_session == session)
+        return;
+    delete m_session;
+    m_session = session;
+    if (m_session) {
+        m_session->SetSlot(this);
+        m_session->mixerId1 = MixerId1();
+        m_session->mixerId2 = MixerId2();
+    }
 }
 
-bool CSIPMediaSlot::Handles(int type) const
+CPJSIPSession* CSIPMediaSlot::TakeSession()
 {
-    return type == SlotCMD::Continue || type == SlotCMD::DTMF || type == SlotCMD::Refer
-        || type == SlotCMD::SendMSG;
+    CPJSIPSession* session = m_session;
+    m_session = nullptr;
+    if (session)
+        session->slot = nullptr;
+    return session;
+}
+
+void CSIPMediaSlot::SetPartyAddresses(const QString& caller, const QString& called, const QString& point)
+{
+    m_caller = caller;
+    m_called = called;
+    m_point = point;
+    SetName(QStringLiteral("SIP<%1>:[%2,%3]").arg(point, caller, called));
+}
+
+void CSIPMediaSlot::SetMixerIds(int id1, int id2)
+{
+    CCustomMediaSlot::SetMixerIds(id1, id2);
+    if (m_session) {
+        m_session->mixerId1 = id1;
+        m_session->mixerId2 = id2;
+    }
+}
+
+void CSIPMediaSlot::SetCallState(int state, quint8 cause)
+{
+    SetState(state, cause, 0);
+}
+
+bool CSIPMediaSlot::IsUp() const
+{
+    return m_session && m_session->state == CPJSIPSession::Up;
+}
+
+void CSIPMediaSlot::RepostState()
+{
+    quint8 cause = 0;
+    if (State() == 1 || State() == 7 || State() == 10)
+        cause = Cause() != 0 ? Cause() : 16;
+    Engine()->PostSlotMessage(new SlotStatusMSG(SlotId(), cause, quint32(State()), HoldStatus()));
+}
+
+MediaEngineError CSIPMediaSlot::Start(quint8 mode, quint32, quint32)
+{
+    return StartCall(mode, nullptr, nullptr);
+}
+
+MediaEngineError CSIPMediaSlot::StartCall(quint8, const RadioSessionParams*, const TolvanActivateParams*)
+{
+    // Placing and answering calls come with the call paths; until then not possible now.
+    if (!m_session || !m_wrapper)
+        return MediaFailed;
+    if (!m_session->incoming) {
+        RepostState();
+        return MediaFailed;
+    }
+    if (m_session->state != CPJSIPSession::Incoming && m_session->state != CPJSIPSession::IncomingFree) {
+        RepostState();
+        return MediaDone;
+    }
+    return MediaFailed;
+}
+
+MediaEngineError CSIPMediaSlot::Stop(quint8)
+{
+    // Ending a call comes with the call paths.
+    return MediaFailed;
+}
+
+MediaEngineError CSIPMediaSlot::DoSlotCMD(SlotCMD* cmd)
+{
+    if (!m_session || !m_wrapper)
+        return MediaFailed;
+    switch (cmd->Type()) {
+    case SlotCMD::DTMF: {
+        auto* dtmf = static_cast<SlotCMDDTMF*>(cmd);
+        return m_wrapper->SendDtmfInfo(m_session, dtmf->digit, dtmf->duration) ? MediaDone : MediaFailed;
+    }
+    case SlotCMD::SendMSG:
+        return m_wrapper->SendDataInfo(m_session, static_cast<SlotCMDSendMSG*>(cmd)->data) ? MediaDone : MediaNotSent;
+    default:
+        // Media direction and transfers come with the call paths.
+        return MediaFailed;
+    }
 }

@@ -10,8 +10,8 @@
 #include "callmanager/file/voiceglobalstreamerslot.h"
 #include "callmanager/mixer/contextmixer.h"
 #include "callmanager/placeholder/placeholderrtpengine.h"
-#include "callmanager/sip/sipmediaengine.h"
-#include "callmanager/sip/sipmediaslot.h"
+#include "callmanager/placeholder/placeholdersipengine.h"
+#include "callmanager/placeholder/placeholdersipslot.h"
 
 #include "callmanager/placeholder/standinengines.h"
 
@@ -72,7 +72,7 @@ private slots:
         QTest::addColumn<QString>("slotClass");
         QTest::newRow("0 USB device") << 0 << QString(typeid(CPlaceholderUsbSlot).name());
         QTest::newRow("1 RTP radio") << 1 << QString(typeid(CPlaceholderRtpSlot).name());
-        QTest::newRow("3 SIP") << 3 << QString(typeid(CSIPMediaSlot).name());
+        QTest::newRow("3 SIP") << 3 << QString(typeid(CPlaceholderSipSlot).name());
         QTest::newRow("4 voice file") << 4 << QString(typeid(CVoiceFileSlot).name());
         QTest::newRow("5 sound card") << 5 << QString(typeid(CAudioMediaSlot).name());
         QTest::newRow("6 global streamer") << 6 << QString(typeid(CVoiceGlobalStreamerSlot).name());
@@ -258,7 +258,7 @@ private slots:
     void sipPlaceholderReportsAnIncomingCall()
     {
         StandIn::SipEngine* sip = StandIn::Sip(m_factory);
-        CSIPMediaSlot* slot = sip->SimulateIncomingCall("sip-a", "sip:1@a", "sip:2@b");
+        CPlaceholderSipSlot* slot = sip->SimulateIncomingCall("sip-a", "sip:1@a", "sip:2@b");
         QVERIFY(slot->IsIncoming());
         QCOMPARE(sip->FindSlot(slot->SlotId()), slot);
         QTRY_COMPARE(m_receiver->records.size(), 1);

@@ -5,7 +5,7 @@
 #include "callmanager/factory/enginefactory.h"
 #include "callmanager/mixer/contextmixer.h"
 #include "callmanager/rtp/rtpmediaengine.h"
-#include "callmanager/sip/sipmediaengine.h"
+#include "callmanager/placeholder/placeholdersipengine.h"
 
 #include "callmanager/placeholder/standinengines.h"
 

@@ -5,8 +5,8 @@
 
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotmsg.h"
-#include "callmanager/sip/sipmediaengine.h"
-#include "callmanager/sip/sipmediaslot.h"
+#include "callmanager/placeholder/placeholdersipengine.h"
+#include "callmanager/placeholder/placeholdersipslot.h"
 #include "channelmanager/channelsession.h"
 
 using namespace EngineNamespace;
@@ -78,9 +78,9 @@ private slots:
 private:
     CChannelSession* NewSession(int kind, const QByteArray& called = "sip:200@10.0.0.2");
     // Answers the session's last slot creation with a new slot.
-    CSIPMediaSlot* ConfirmCreation();
+    CPlaceholderSipSlot* ConfirmCreation();
     void Status(CCustomMediaSlot* slot, quint32 state);
-    CSIPMediaSlot* BringUp(int kind, const QByteArray& called = "sip:200@10.0.0.2");
+    CPlaceholderSipSlot* BringUp(int kind, const QByteArray& called = "sip:200@10.0.0.2");
     void AddMediaSlot();
     // Keeps every information record the session reports.
     void WatchInfo();
@@ -89,7 +89,7 @@ private:
 
     QList<P1InfoChannel> m_info;
 
-    std::unique_ptr<CSIPMediaEngine> m_engine; // owns the slots
+    std::unique_ptr<CPlaceholderSipEngine> m_engine; // owns the slots
     std::unique_ptr<CommandSink> m_sink;
     std::unique_ptr<CChannelSession> m_session;
 };
@@ -119,7 +119,7 @@ std::unique_ptr<SlotRtpMSG> TestChannelSession::Radio(quint32 infoKind) const
 void TestChannelSession::init()
 {
     qRegisterMetaType<P1InfoChannel>();
-    m_engine = std::make_unique<CSIPMediaEngine>(nullptr, nullptr, nullptr);
+    m_engine = std::make_unique<CPlaceholderSipEngine>(nullptr, nullptr, nullptr);
     m_sink = std::make_unique<CommandSink>();
 }
 
@@ -144,12 +144,12 @@ CChannelSession* TestChannelSession::NewSession(int kind, const QByteArray& call
     return error == 0 ? m_session.get() : nullptr;
 }
 
-CSIPMediaSlot* TestChannelSession::ConfirmCreation()
+CPlaceholderSipSlot* TestChannelSession::ConfirmCreation()
 {
     const QList<SlotCMD*> creations = m_sink->OfType(SlotCMD::Create);
     if (creations.isEmpty())
         return nullptr;
-    auto* slot = new CSIPMediaSlot(m_engine.get(), false);
+    auto* slot = new CPlaceholderSipSlot(m_engine.get(), false);
     m_engine->AddSlot(slot);
     auto* answered = static_cast<SlotCMDCreate*>(creations.last()->Clone());
     answered->createdSlot = slot;
@@ -164,11 +164,11 @@ void TestChannelSession::Status(CCustomMediaSlot* slot, quint32 state)
     m_session->OnStatusMessage(msg);
 }
 
-CSIPMediaSlot* TestChannelSession::BringUp(int kind, const QByteArray& called)
+CPlaceholderSipSlot* TestChannelSession::BringUp(int kind, const QByteArray& called)
 {
     if (!NewSession(kind, called))
         return nullptr;
-    CSIPMediaSlot* slot = ConfirmCreation();
+    CPlaceholderSipSlot* slot = ConfirmCreation();
     if (slot)
         Status(slot, CS_UP);
     return slot;
@@ -180,7 +180,7 @@ void TestChannelSession::AddMediaSlot()
     params.text = QStringLiteral("10.0.0.2");
     SlotRTPMustBeUpMSG up(m_session->SignallingSlot()->SlotId(), 40000, 50000, QStringLiteral("10.0.0.1"), params);
     m_session->OnMediaMustBeUp(up);
-    CSIPMediaSlot* media = ConfirmCreation();
+    CPlaceholderSipSlot* media = ConfirmCreation();
     QVERIFY(media);
     QCOMPARE(m_session->MediaSlot(), media);
     Status(media, CS_UP);
@@ -265,7 +265,7 @@ void TestChannelSession::controlCommands()
 void TestChannelSession::voiceLevelWorksBeforeSignallingIsUp()
 {
     QVERIFY(NewSession(1));
-    CSIPMediaSlot* slot = ConfirmCreation(); // a radio's one slot carries its media too
+    CPlaceholderSipSlot* slot = ConfirmCreation(); // a radio's one slot carries its media too
     QVERIFY(slot);
     QSignalSpy infos(m_session.get(), QOverload<const P1InfoChannel&>::of(&CChannelSession::SendP1Packet));
 
@@ -289,7 +289,7 @@ void TestChannelSession::voiceLevelWorksBeforeSignallingIsUp()
 
 void TestChannelSession::deactivationWaitsForSignallingAndMixer()
 {
-    CSIPMediaSlot* signalling = BringUp(3);
+    CPlaceholderSipSlot* signalling = BringUp(3);
     QVERIFY(signalling);
     AddMediaSlot();
     CCustomMediaSlot* media = m_session->MediaSlot();
@@ -334,7 +334,7 @@ void TestChannelSession::sipCallGoingDownByItself_data()
 void TestChannelSession::sipCallGoingDownByItself()
 {
     QFETCH(bool, dropAccepted);
-    CSIPMediaSlot* signalling = BringUp(3);
+    CPlaceholderSipSlot* signalling = BringUp(3);
     QVERIFY(signalling);
     AddMediaSlot();
     m_sink->dropAccepted = dropAccepted;
@@ -388,7 +388,7 @@ void TestChannelSession::voiceFileStreams()
 
     QVERIFY(NewSession(4, called));
     QCOMPARE(int(static_cast<SlotCMDCreate*>(m_sink->OfType(SlotCMD::Create).first())->engineKind), engineKind);
-    CSIPMediaSlot* slot = ConfirmCreation();
+    CPlaceholderSipSlot* slot = ConfirmCreation();
     QVERIFY(slot);
     Status(slot, CS_UP);
     QCOMPARE(m_sink->rtlMaps, rtlMaps);

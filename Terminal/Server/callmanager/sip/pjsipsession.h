@@ -1,0 +1,81 @@
+#pragma once
+
+#include "callmanager/engine/radiosessionparams.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QString>
+
+struct nua_handle_s;
+class CSIPMediaSlot;
+
+// The record of one SIP call: its stack handle (one handle is both the INVITE session and its
+// dialog), a second one while a transfer sets up a new call, media addresses and ports, state,
+// and the ED-137 and TOLVAN data of the call. Owned by its slot.
+class CPJSIPSession
+{
+public:
+    enum State {
+        None = 0,
+        Down = 1,
+        Up = 2,
+        Outgoing = 3,
+        OutgoingFree = 4,
+        Incoming = 5,
+        IncomingFree = 6,
+        Downing = 7,
+        Error = 8,
+        Destroyed = 10,
+        Forward = 11,
+        AreForwarded = 12
+    };
+
+    CPJSIPSession();
+    virtual ~CPJSIPSession();
+
+    CPJSIPSession(const CPJSIPSession&) = delete;
+    CPJSIPSession& operator=(const CPJSIPSession&) = delete;
+
+    // "Up(2)", "Unknown(9)" ...
+    static QString StateText(int state);
+
+    void SetState(int state);
+    void SetSlot(CSIPMediaSlot* slot);
+
+    QString callerText;
+    QString calledText;
+    nua_handle_s* invite = nullptr;
+    nua_handle_s* secondaryInvite = nullptr;
+    quint16 mediaPort = 0;
+    quint16 secondaryMediaPort = 0;
+    quint8 incoming = 0;
+    CSIPMediaSlot* slot = nullptr;
+    quint8 mediaDirection = 3;
+    quint8 cause = 16;
+    quint8 holdFlags = 0;
+    QHostAddress mediaAddress;
+    quint16 remoteMediaPort = 0;
+    QHostAddress remoteMediaAddress;
+    int state = None;
+    QString transferTarget;
+    quint8 callType = 255;
+    quint8 radioType = 0;
+    QString fid;
+    quint8 callTypePresent = 0;
+    RadioSessionParams radioParams;
+    QElapsedTimer clock;
+    qint64 stateTime = 0;
+    QByteArray slotReference = QByteArrayLiteral("0x0");
+    QString pointName;
+    QString redirectTarget;
+    quint32 tolvanOfferUserId = 0;
+    quint16 tolvanOfferP1Port = 0;
+    quint32 tolvanOfferAcpPort = 0;
+    QString tolvanAnswerReference;
+    quint32 tolvanAnswerKind = 0;
+    quint16 tolvanAnswerPort = 0;
+    quint16 tolvanAnswerUserId = 0;
+    qint32 mixerId1 = 0;
+    qint32 mixerId2 = 0;
+};

@@ -1,0 +1,221 @@
+#include "pjsiptransport.h"
+
+#include "pjsipwrapper.h"
+
+#include <QElapsedTimer>
+
+#include <sofia-sip/nua.h>
+#include <sofia-sip/nua_tag.h>
+#include <sofia-sip/sip_tag.h>
+#include <sofia-sip/su_wait.h>
+
+namespace PJIOQUEUE {
+
+namespace {
+
+const char* const UdpSender = "cpjsiptransport_udp";
+
+void StackCallback(nua_event_t event, int status, char const* phrase, nua_t*, nua_magic_t* magic,
+                   nua_handle_t* nh, nua_hmagic_t* hmagic, sip_t const* sip, tagi_t tags[])
+{
+    auto* transport = static_cast<cpjsiptransport*>(magic);
+    if (!transport)
+        return;
+    if (event == nua_r_shutdown) {
+        if (auto* udp = qobject_cast<cpjsiptransport_udp*>(transport))
+            udp->OnShutdownResult(status);
+        return;
+    }
+    transport->Wrapper()->OnStackEvent(transport, event, status, phrase, nh,
+                                       static_cast<CSipHandleOwner*>(hmagic), sip, tags);
+}
+
+} // namespace
+
+cpjsiptransport::cpjsiptransport(CPJSIPWrapper* wrapper, int kind, const QHostAddress& address, quint16 port,
+                                 const QString& name, QObject* parent)
+    : QObject(parent), m_wrapper(wrapper), m_kind(kind), m_address(address), m_port(port), m_name(name)
+{
+    m_id = QStringLiteral("%1:%2:%3").arg(m_scheme, m_address.toString()).arg(m_port);
+}
+
+cpjsiptransport::~cpjsiptransport() = default;
+
+void cpjsiptransport::SetStatus(int status)
+{
+    const int old = m_status;
+    m_status = status;
+    if (old != status)
+        emit StatusChanged(this, old);
+}
+
+cpjsiptransport_udp::cpjsiptransport_udp(CPJSIPWrapper* wrapper, const QHostAddress& address, quint16 port,
+                                         const QString& name, QObject* parent)
+    : cpjsiptransport(wrapper, KindUdp, address, port, name, parent)
+{
+    m_retry.setInterval(RetryIntervalMs);
+    connect(&m_retry, &QTimer::timeout, this, &cpjsiptransport_udp::OnRetry);
+}
+
+cpjsiptransport_udp::~cpjsiptransport_udp()
+{
+    m_retry.stop();
+    if (!m_nua)
+        return;
+    if (!m_shutdownStarted)
+        BeginStackShutdown();
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_shutdownDone && clock.elapsed() < CPJSIPWrapper::ShutdownGraceMs)
+        su_root_step(m_wrapper->Root(), 10);
+    if (m_shutdownDone) {
+        nua_destroy(m_nua);
+    } else {
+        m_wrapper->StackLog(1, UdpSender,
+                            QStringLiteral("UDP STOP [ip=%1, port=%2] - FAIL [stack shutdown unfinished]")
+                                .arg(m_address.toString()).arg(m_port));
+    }
+    m_nua = nullptr;
+}
+
+bool cpjsiptransport_udp::CreateStack()
+{
+    // UDP only: without the transport parameter the stack would listen on TCP too.
+    const QByteArray url = QStringLiteral("sip:%1:%2;transport=udp").arg(m_address.toString()).arg(m_port).toLatin1();
+    m_shutdownStarted = false;
+    m_shutdownDone = false;
+    m_nua = nua_create(m_wrapper->Root(), StackCallback, this,
+                       NUTAG_URL(url.constData()),
+                       NUTAG_MEDIA_ENABLE(0),
+                       SIPTAG_USER_AGENT_STR(CPJSIPWrapper::UserAgent),
+                       NUTAG_APPL_METHOD("OPTIONS"),
+                       // Otherwise the stack probes registrars with OPTIONS of its own.
+                       NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify"),
+                       TAG_END());
+    return m_nua != nullptr;
+}
+
+void cpjsiptransport_udp::Open()
+{
+    m_retry.stop();
+    const QString ip = m_address.toString();
+    if (CreateStack()) {
+        SetStatus(TransportListening);
+        m_wrapper->StackLog(5, UdpSender, QStringLiteral("UDP LISTEN [ip=%1, port=%2] - SUCCESS").arg(ip).arg(m_port));
+        return;
+    }
+    SetStatus(TransportFailed);
+    m_retry.start();
+    m_wrapper->StackLog(5, UdpSender,
+                        QStringLiteral("UDP LISTEN [ip=%1, port=%2] - FAIL [RECONNECT STARTED]").arg(ip).arg(m_port));
+}
+
+void cpjsiptransport_udp::OnRetry()
+{
+    const QString ip = m_address.toString();
+    if (m_status != TransportFailed) {
+        m_wrapper->StackLog(5, UdpSender, QStringLiteral("UDP LISTEN [ip=%1, port=%2] - FAIL [RECONNECT STOPED BY STATUS=%3]")
+                                              .arg(ip).arg(m_port).arg(m_status));
+        m_retry.stop();
+        return;
+    }
+    if (!CreateStack()) {
+        m_wrapper->StackLog(5, UdpSender,
+                            QStringLiteral("UDP LISTEN [ip=%1, port=%2] - FAIL [RECONNECT CONTINUE]").arg(ip).arg(m_port));
+        return;
+    }
+    m_retry.stop();
+    m_wrapper->StackLog(5, UdpSender,
+                        QStringLiteral("UDP LISTEN [ip=%1, port=%2] - SUCCESS [RECONNECT STOPED]").arg(ip).arg(m_port));
+    SetStatus(TransportListening);
+}
+
+void cpjsiptransport_udp::BeginStackShutdown()
+{
+    m_retry.stop();
+    if (!m_nua || m_shutdownStarted)
+        return;
+    m_shutdownStarted = true;
+    nua_shutdown(m_nua);
+}
+
+void cpjsiptransport_udp::OnShutdownResult(int status)
+{
+    if (status >= 200)
+        m_shutdownDone = true;
+}
+
+cpjsiptransportmanager::cpjsiptransportmanager(CPJSIPWrapper* wrapper, QObject* parent)
+    : QObject(parent), m_wrapper(wrapper)
+{
+}
+
+cpjsiptransportmanager::~cpjsiptransportmanager()
+{
+    RemoveAllTransports();
+}
+
+cpjsiptransport* cpjsiptransportmanager::CreateTransport(int kind, const QHostAddress& address, quint16 port,
+                                                         const QString& name)
+{
+    if ((kind & 0x7F) != cpjsiptransport::KindUdp)
+        return nullptr;
+    auto* tr = new cpjsiptransport_udp(m_wrapper, address, port, name, this);
+    m_transports.append(tr);
+    tr->Open();
+    connect(tr, &cpjsiptransport::StatusChanged, this, &cpjsiptransportmanager::TransportStatusChanged);
+    return tr->Status() == TransportListening ? tr : nullptr;
+}
+
+void cpjsiptransportmanager::TransportStatusChanged(cpjsiptransport* tr, int old)
+{
+    if (old == TransportFailed && tr->Status() == TransportListening && (tr->Kind() & 0x7F) == cpjsiptransport::KindUdp)
+        m_wrapper->OnTransportAttached(tr);
+}
+
+cpjsiptransport* cpjsiptransportmanager::FindTransportByName(const QString& name) const
+{
+    for (cpjsiptransport* tr : m_transports) {
+        if (tr->Status() == TransportListening && tr->Name() == name)
+            return tr;
+    }
+    return nullptr;
+}
+
+cpjsiptransport* cpjsiptransportmanager::FindPoint(const QString& name) const
+{
+    for (cpjsiptransport* tr : m_transports) {
+        if (tr->Name() == name)
+            return tr;
+    }
+    return nullptr;
+}
+
+cpjsiptransport* cpjsiptransportmanager::FindTransportByStack(const nua_s* nua) const
+{
+    for (cpjsiptransport* tr : m_transports) {
+        if (nua && tr->Status() == TransportListening && tr->Stack() == nua)
+            return tr;
+    }
+    return nullptr;
+}
+
+bool cpjsiptransportmanager::RemoveTransport(cpjsiptransport* tr)
+{
+    if (!m_transports.removeOne(tr))
+        return false;
+    delete tr;
+    return true;
+}
+
+void cpjsiptransportmanager::RemoveAllTransports()
+{
+    // All stacks end together; each destructor then waits only for what is left.
+    for (cpjsiptransport* tr : qAsConst(m_transports))
+        tr->BeginStackShutdown();
+    const QList<cpjsiptransport*> transports = m_transports;
+    m_transports.clear();
+    qDeleteAll(transports);
+}
+
+} // namespace PJIOQUEUE

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+struct nua_s;
+class CPJSIPWrapper;
+
+namespace PJIOQUEUE {
+
+enum EPJSIPTranspportStatus { TransportInitial = 0, TransportListening = 1, TransportFailed = 2 };
+
+// One signalling point's SIP transport and the point record: its own stack instance bound to
+// the point's receiver address, the point's media address and range and its account texts.
+class cpjsiptransport : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int KindUdp = 1;
+
+    cpjsiptransport(CPJSIPWrapper* wrapper, int kind, const QHostAddress& address, quint16 port,
+                    const QString& name, QObject* parent = nullptr);
+    ~cpjsiptransport() override;
+
+    // Binds; on failure keeps retrying every RetryIntervalMs.
+    virtual void Open() = 0;
+    // The point's stack; null while unbound.
+    virtual nua_s* Stack() const = 0;
+    // Orderly end of the stack (answers arrive through the event loop).
+    virtual void BeginStackShutdown() = 0;
+    virtual bool StackShutdownDone() const = 0;
+    virtual void StopRetry() = 0;
+
+    int Kind() const { return m_kind; }
+    QHostAddress Address() const { return m_address; }
+    quint16 Port() const { return m_port; }
+    int Status() const { return m_status; }
+    QString Id() const { return m_id; }
+    QString Name() const { return m_name; }
+    QString Scheme() const { return m_scheme; }
+    CPJSIPWrapper* Wrapper() const { return m_wrapper; }
+
+    // The point record, stored when the point is created (also while its bind is retried).
+    QString mediaAddress;
+    QString mediaPorts;
+    QStringList registrations;
+    QStringList subscribers;
+
+signals:
+    void StatusChanged(PJIOQUEUE::cpjsiptransport* tr, int old);
+
+protected:
+    void SetStatus(int status);
+
+    CPJSIPWrapper* m_wrapper;
+    int m_kind;
+    QHostAddress m_address;
+    quint16 m_port;
+    int m_status = TransportInitial;
+    QString m_id;
+    QString m_name;
+    QString m_scheme = QStringLiteral("sip");
+};
+
+class cpjsiptransport_udp : public cpjsiptransport
+{
+    Q_OBJECT
+public:
+    static constexpr int RetryIntervalMs = 2000;
+
+    cpjsiptransport_udp(CPJSIPWrapper* wrapper, const QHostAddress& address, quint16 port, const QString& name,
+                        QObject* parent = nullptr);
+    // Ends the stack first; a stack whose shutdown does not finish in time is left alone
+    // (destroying it then would abort the process).
+    ~cpjsiptransport_udp() override;
+
+    void Open() override;
+    nua_s* Stack() const override { return m_nua; }
+    void BeginStackShutdown() override;
+    bool StackShutdownDone() const override { return m_nua == nullptr || m_shutdownDone; }
+    void StopRetry() override { m_retry.stop(); }
+    const QTimer& RetryTimer() const { return m_retry; }
+
+    // The stack reports its shutdown here.
+    void OnShutdownResult(int status);
+
+private:
+    bool CreateStack();
+    void OnRetry();
+
+    nua_s* m_nua = nullptr;
+    bool m_shutdownStarted = false;
+    bool m_shutdownDone = false;
+    QTimer m_retry;
+};
+
+// Owns the transports of all points, creates them, and attaches those that bind late.
+class cpjsiptransportmanager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit cpjsiptransportmanager(CPJSIPWrapper* wrapper, QObject* parent = nullptr);
+    ~cpjsiptransportmanager() override;
+
+    // The listening transport, or null; a transport whose bind failed stays in the list and retries.
+    cpjsiptransport* CreateTransport(int kind, const QHostAddress& address, quint16 port, const QString& name);
+    // The first listening transport of that name.
+    cpjsiptransport* FindTransportByName(const QString& name) const;
+    // The transport of that name whatever its status.
+    cpjsiptransport* FindPoint(const QString& name) const;
+    cpjsiptransport* FindTransportByStack(const nua_s* nua) const;
+    bool RemoveTransport(cpjsiptransport* tr);
+    void RemoveAllTransports();
+    const QList<cpjsiptransport*>& Transports() const { return m_transports; }
+
+public slots:
+    void TransportStatusChanged(PJIOQUEUE::cpjsiptransport* tr, int old);
+
+private:
+    CPJSIPWrapper* m_wrapper;
+    QList<cpjsiptransport*> m_transports;
+};
+
+} // namespace PJIOQUEUE

@@ -1,0 +1,463 @@
+#include "pjsipwrapper.h"
+
+#include "outgoingregistrations.h"
+#include "pjsipsession.h"
+#include "pjsiptransport.h"
+
+#include <QAbstractEventDispatcher>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <sofia-sip/nua.h>
+#include <sofia-sip/nua_tag.h>
+#include <sofia-sip/sip_status.h>
+#include <sofia-sip/sip_tag.h>
+#include <sofia-sip/su_glib.h>
+#include <sofia-sip/su_log.h>
+#include <sofia-sip/su_wait.h>
+
+#include <cstdio>
+
+extern "C" {
+// The stack's module logs; exported by the library but not declared in its headers.
+extern su_log_t nua_log[];
+extern su_log_t nta_log[];
+extern su_log_t tport_log[];
+}
+
+using namespace PJIOQUEUE;
+
+const char* const CPJSIPWrapper::UserAgent = "KOVRA ZEDI ver. 3.1";
+const char* const CPJSIPWrapper::Wg67Version = "radio.01,phone.01";
+const char* const CPJSIPWrapper::AllowedMethods = "INVITE, ACK, BYE, CANCEL, OPTIONS, INFO, PRACK, UPDATE, SUBSCRIBE, NOTIFY, REFER";
+const char* const CPJSIPWrapper::AcceptedTypes = "application/sdp, application/pidf+xml, message/sipfrag;version=2.0, application/dtmf-relay, application/text-base64";
+const char* const CPJSIPWrapper::SupportedExtensions = "100rel, replaces, timer";
+const char* const CPJSIPWrapper::AllowedEvents = "presence, refer";
+
+CPJSIPWrapper* CPJSIPWrapper::s_current = nullptr;
+
+namespace {
+
+const char* const WrapperSender = "CPJSIPWrapper";
+
+QByteArray Wg67Header()
+{
+    return QByteArrayLiteral("WG67-Version: ") + CPJSIPWrapper::Wg67Version;
+}
+
+// Cuts UTF-8 text to at most limit bytes without splitting a character.
+QByteArray CutUtf8(const QString& text, int limit)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= limit)
+        return bytes;
+    int end = limit;
+    while (end > 0 && (quint8(bytes.at(end)) & 0xC0) == 0x80)
+        --end;
+    return bytes.left(end);
+}
+
+} // namespace
+
+CPJSIPWrapper::CPJSIPWrapper(CPJWrapperCommunicator* communicator, int logLevel, QObject* parent)
+    : QObject(parent), m_communicator(communicator), m_logLevel(logLevel)
+{
+    s_current = nullptr;
+}
+
+CPJSIPWrapper::~CPJSIPWrapper()
+{
+    if (m_root)
+        Shutdown();
+}
+
+void CPJSIPWrapper::StackLog(int level, const char* sender, const QString& text) const
+{
+    if (!StackLogPasses(level) || !m_communicator)
+        return;
+    m_communicator->Log(level, QString::fromLatin1(sender) + QLatin1Char(' ') + text);
+}
+
+void CPJSIPWrapper::StackLogger(void*, const char* fmt, va_list ap)
+{
+    CPJSIPWrapper* wrapper = s_current;
+    if (!wrapper)
+        return;
+    char buffer[1024];
+    const int n = vsnprintf(buffer, sizeof buffer, fmt, ap);
+    if (n <= 0)
+        return;
+    wrapper->m_stackLine.append(buffer, qMin(n, int(sizeof buffer) - 1));
+    // The stack writes a line in pieces; hand over whole lines only.
+    int newline;
+    while ((newline = wrapper->m_stackLine.indexOf('\n')) >= 0) {
+        const QByteArray line = wrapper->m_stackLine.left(newline);
+        wrapper->m_stackLine.remove(0, newline + 1);
+        if (!line.isEmpty() && wrapper->m_communicator)
+            wrapper->m_communicator->Log(wrapper->m_logLevel, QString::fromLatin1(line));
+    }
+}
+
+void CPJSIPWrapper::RedirectStackLog(bool on)
+{
+    su_log_t* logs[] = {su_log_default, nua_log, nta_log, tport_log};
+    for (su_log_t* log : logs) {
+        su_log_redirect(log, on ? StackLogger : nullptr, nullptr);
+        if (on)
+            su_log_set_level(log, unsigned(m_logLevel));
+    }
+}
+
+bool CPJSIPWrapper::CreateEndpoint()
+{
+    if (m_root)
+        return true;
+    static const bool initialised = su_init() == 0;
+    if (!initialised)
+        return false;
+    m_logLevel = qBound(0, m_logLevel, 6);
+    s_current = this;
+    RedirectStackLog(true);
+
+    // Debian's Qt runs GLib's main loop: the stack joins it and needs no polling.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const bool glib = dispatcher && dispatcher->inherits("QEventDispatcherGlib");
+    m_root = glib ? su_glib_root_create(nullptr) : su_root_create(nullptr);
+    if (!m_root) {
+        RedirectStackLog(false);
+        s_current = nullptr;
+        return false;
+    }
+    su_root_threading(m_root, 0);
+    if (glib) {
+        m_source = su_glib_root_gsource(m_root);
+        g_source_ref(m_source);
+        g_source_attach(m_source, nullptr);
+    } else {
+        m_pump = new QTimer(this);
+        m_pump->setInterval(10);
+        connect(m_pump, &QTimer::timeout, this, [this] { su_root_step(m_root, 0); });
+        m_pump->start();
+    }
+    m_transports = new cpjsiptransportmanager(this, this);
+    if (m_communicator)
+        m_communicator->ClearMediaPortRanges();
+    return true;
+}
+
+void CPJSIPWrapper::Shutdown()
+{
+    StopRegistrations();
+    m_accountsStarted = false;
+    // Stacks end before the loop that serves them goes.
+    delete m_transports;
+    m_transports = nullptr;
+    if (m_pump) {
+        delete m_pump;
+        m_pump = nullptr;
+    }
+    if (m_root) {
+        if (m_source)
+            g_source_destroy(m_source);
+        su_root_destroy(m_root);
+        if (m_source)
+            g_source_unref(m_source);
+        m_source = nullptr;
+        m_root = nullptr;
+    }
+    m_stopping = false;
+    m_stacksStopping = false;
+    if (s_current == this) {
+        RedirectStackLog(false);
+        s_current = nullptr;
+    }
+}
+
+QString CPJSIPWrapper::ValueOf(const QStringList& parameters, const QString& key, const QString& fallback)
+{
+    const QString head = key + QLatin1Char('=');
+    for (const QString& entry : parameters) {
+        if (entry.startsWith(head, Qt::CaseInsensitive))
+            return entry.mid(head.size()).trimmed();
+    }
+    return fallback;
+}
+
+bool CPJSIPWrapper::SplitReceiverAddress(const QString& text, quint16 defaultPort, QString& host, quint16& port)
+{
+    port = defaultPort;
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        if (text.indexOf(QLatin1Char(']')) > 0)
+            return false;
+        host = text.left(colon);
+        bool ok = false;
+        const int value = text.mid(colon + 1).toInt(&ok, 10);
+        if (ok)
+            port = quint16(value);
+        return true;
+    }
+    host = text;
+    return true;
+}
+
+int CPJSIPWrapper::TransportTypeCode(const QString& type)
+{
+    const QString upper = type.toUpper();
+    if (upper == QLatin1String("UDP"))
+        return 1;
+    if (upper == QLatin1String("TCP"))
+        return 2;
+    if (upper == QLatin1String("SCTP"))
+        return 4;
+    return 0;
+}
+
+bool CPJSIPWrapper::AddSignallingPoint(const QStringList& parameters, const QString& pointName)
+{
+    if (!m_root && !CreateEndpoint())
+        return false;
+    const QString mediaPorts = ValueOf(parameters, QStringLiteral("MediaPorts"), QString());
+    const QString scheme = ValueOf(parameters, QStringLiteral("URIScheme"), QStringLiteral("sip"));
+    const QString mediaAddress = ValueOf(parameters, QStringLiteral("MediaAddress"), QStringLiteral("0.0.0.0"));
+    const QString receiver = ValueOf(parameters, QStringLiteral("ReceiverAddress"), QStringLiteral("0.0.0.0:5060"));
+
+    const quint16 defaultPort = scheme == QLatin1String("sips") ? 5061 : 5060;
+    QString host;
+    quint16 port = defaultPort;
+    if (!SplitReceiverAddress(receiver, defaultPort, host, port)) {
+        StackLog(0, WrapperSender, QStringLiteral("FAIL init endpt transport [%2]: %1")
+                                       .arg(QStringLiteral("unsupported IPv6 address"), receiver));
+        return false;
+    }
+    const QString type = ValueOf(parameters, QStringLiteral("Type"), QStringLiteral("udp"));
+
+    auto readEntries = [&parameters](const QString& countKey, const QString& entryKey) {
+        QStringList entries;
+        const int count = ValueOf(parameters, countKey, QStringLiteral("0")).toInt();
+        for (int i = 0; i < count; ++i) {
+            const QString value = ValueOf(parameters, entryKey + QString::number(i), QString());
+            if (!value.isEmpty())
+                entries << value;
+        }
+        return entries;
+    };
+    const QStringList registrations = readEntries(QStringLiteral("UACRegisterCount"), QStringLiteral("UACRegister"));
+    const QStringList subscribers = readEntries(QStringLiteral("UACSubscriberCount"), QStringLiteral("UACSubscriber"));
+    return AttachTransport(mediaPorts, mediaAddress, registrations, subscribers, type, host, port, pointName);
+}
+
+bool CPJSIPWrapper::AttachTransport(const QString& mediaPorts, const QString& mediaAddress,
+                                    const QStringList& registrations, const QStringList& subscribers,
+                                    const QString& type, const QString& host, quint16 port, const QString& pointName)
+{
+    if (!m_root || !m_transports) {
+        StackLog(0, WrapperSender, QStringLiteral("FAIL attach transport [%4 %2:%3]: %1 -> no allocated resouces found")
+                                       .arg(type, host).arg(port).arg(pointName));
+        return false;
+    }
+    // A point named by several channels is attached once.
+    if (cpjsiptransport* known = m_transports->FindPoint(pointName))
+        return known->Status() == TransportListening;
+
+    const QHostAddress address(host);
+    cpjsiptransport* tr = nullptr;
+    if (!address.isNull() && address.protocol() == QAbstractSocket::IPv4Protocol)
+        tr = m_transports->CreateTransport(TransportTypeCode(type), address, port, pointName);
+    // A point whose bind failed is kept with its record, so that it has its accounts and
+    // media range once the retry binds it.
+    cpjsiptransport* point = tr ? tr : m_transports->FindPoint(pointName);
+    if (point) {
+        point->registrations = registrations;
+        point->subscribers = subscribers;
+        point->mediaAddress = mediaAddress;
+        point->mediaPorts = mediaPorts;
+        AcceptMediaRange(mediaAddress, mediaPorts);
+    }
+    if (!tr) {
+        StackLog(0, WrapperSender, QStringLiteral("FAIL init endpt transport [%2:%3]: %1").arg(type, host).arg(port));
+        return false;
+    }
+    StackLog(1, WrapperSender, QStringLiteral("endpt transport <%4> [%2:%3]: %1 [media=%5:%6]")
+                                   .arg(QStringLiteral("attached"), host).arg(port)
+                                   .arg(type.toUpper(), mediaAddress, mediaPorts));
+    return true;
+}
+
+void CPJSIPWrapper::OnTransportAttached(cpjsiptransport* transport)
+{
+    if (m_stopping)
+        return;
+    StackLog(1, WrapperSender, QStringLiteral("endpt transport <%4> [%2:%3]: %1 [media=%5:%6]")
+                                   .arg(QStringLiteral("attached"), transport->Address().toString())
+                                   .arg(transport->Port())
+                                   .arg(QStringLiteral("UDP"), transport->mediaAddress, transport->mediaPorts));
+    if (m_accountsStarted)
+        StartPointAccounts(transport);
+}
+
+void CPJSIPWrapper::StartPointAccounts(cpjsiptransport* transport)
+{
+    if (m_registrations)
+        m_registrations->StartPoint(transport->Name());
+}
+
+void CPJSIPWrapper::StartAccounts()
+{
+    StopRegistrations();
+    if (m_transports) {
+        m_registrations = new COutgoingRegistrations;
+        for (cpjsiptransport* tr : m_transports->Transports()) {
+            for (const QString& entry : qAsConst(tr->registrations)) {
+                if (!entry.isEmpty())
+                    m_registrations->Add(entry, tr->Name());
+            }
+        }
+        m_registrations->StartAll(this);
+    }
+    // Outgoing subscriptions, keep-alives and the incoming subscription list come with the
+    // presence services.
+    m_accountsStarted = true;
+}
+
+void CPJSIPWrapper::StopRegistrations()
+{
+    if (!m_registrations)
+        return;
+    m_registrations->StopAll();
+    delete m_registrations;
+    m_registrations = nullptr;
+}
+
+void CPJSIPWrapper::StopServices()
+{
+    m_stopping = true;
+    m_stopClock.start();
+    if (m_transports) {
+        for (cpjsiptransport* tr : m_transports->Transports())
+            tr->StopRetry();
+    }
+    if (m_registrations)
+        m_registrations->StopAll();
+}
+
+bool CPJSIPWrapper::IsFinished()
+{
+    if (!m_root || !m_transports)
+        return true;
+    const bool accountsDone = !m_registrations || m_registrations->IsFinished();
+    if (!accountsDone && (!m_stopping || m_stopClock.elapsed() < LogoffWaitMs))
+        return false;
+    if (!m_stacksStopping) {
+        // The accounts' handles go before their stacks end; a late answer has nobody to reach.
+        StopRegistrations();
+        m_stacksStopping = true;
+        for (cpjsiptransport* tr : m_transports->Transports())
+            tr->BeginStackShutdown();
+    }
+    for (cpjsiptransport* tr : m_transports->Transports()) {
+        if (!tr->StackShutdownDone())
+            return false;
+    }
+    return true;
+}
+
+void CPJSIPWrapper::ReportPresence() {}
+
+void CPJSIPWrapper::RepublishPresence()
+{
+    if (m_registrations)
+        m_registrations->RepublishAll();
+}
+
+bool CPJSIPWrapper::SetOwnStatus(const QString& status, const QString& statistic)
+{
+    m_previousStatus = QString::fromUtf8(m_status);
+    m_status = CutUtf8(status, 20);
+    m_statistic = CutUtf8(statistic, 512);
+    // Watchers are told once incoming subscriptions exist.
+    return true;
+}
+
+bool CPJSIPWrapper::SendTextToSubscribers(const QString&, const QString&)
+{
+    // No watcher can be subscribed until incoming subscriptions exist.
+    return false;
+}
+
+void CPJSIPWrapper::PresenceTexts(bool& ready, QByteArray& status, QByteArray& statistic) const
+{
+    ready = m_root != nullptr;
+    status = m_status;
+    statistic = m_statistic;
+}
+
+cpjsiptransport* CPJSIPWrapper::FindTransportByName(const QString& name) const
+{
+    return m_transports ? m_transports->FindTransportByName(name) : nullptr;
+}
+
+void CPJSIPWrapper::OnStackEvent(cpjsiptransport* transport, int event, int status, const char* phrase, nua_handle_s* nh,
+                                 CSipHandleOwner* owner, const sip_s* sip, void* tags)
+{
+    if (owner) {
+        owner->OnStackEvent(event, status, phrase, nh, sip, tags);
+        return;
+    }
+    nua_t* nua = transport ? transport->Stack() : nullptr;
+    switch (event) {
+    case nua_i_options:
+        CreateOptionsResponse(nua, nh);
+        break;
+    case nua_i_invite: {
+        // Calls are not taken yet.
+        const QByteArray wg67 = Wg67Header();
+        nua_respond(nh, SIP_480_TEMPORARILY_UNAVAILABLE, NUTAG_WITH_THIS(nua), SIPTAG_HEADER_STR(wg67.constData()),
+                    TAG_END());
+        nua_handle_destroy(nh);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool CPJSIPWrapper::CreateOptionsResponse(nua_s* nua, nua_handle_s* nh)
+{
+    if (!nh)
+        return true;
+    const QByteArray wg67 = Wg67Header();
+    nua_respond(nh, SIP_200_OK, NUTAG_WITH_THIS(nua), SIPTAG_ALLOW_STR(AllowedMethods),
+                SIPTAG_ACCEPT_STR(AcceptedTypes), SIPTAG_SUPPORTED_STR(SupportedExtensions),
+                SIPTAG_ALLOW_EVENTS_STR(AllowedEvents), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+    nua_handle_destroy(nh);
+    return true;
+}
+
+void CPJSIPWrapper::ParseMediaRange(const QString& range, quint16& first, quint16& last)
+{
+    first = 8000;
+    last = 8999;
+    const int dash = range.indexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return;
+    bool okFirst = false;
+    bool okLast = false;
+    const quint16 a = range.left(dash).toUShort(&okFirst, 10);
+    const quint16 b = range.mid(dash + 1, 5).toUShort(&okLast, 10);
+    if (okFirst && okLast) {
+        first = a;
+        last = b;
+    }
+}
+
+void CPJSIPWrapper::AcceptMediaRange(const QString& address, const QString& range)
+{
+    quint16 first = 8000;
+    quint16 last = 8999;
+    ParseMediaRange(range, first, last);
+    if (m_communicator)
+        m_communicator->AcceptMediaPortRange(address, first, last);
+    StackLog(5, WrapperSender, QStringLiteral("Media resource [address=%1, start port=%2, stop port=%3] - reserved")
+                                   .arg(address).arg(first).arg(last));
+}

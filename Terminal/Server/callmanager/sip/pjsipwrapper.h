@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdarg>
+
+struct nua_s;
+struct nua_handle_s;
+struct su_root_s;
+struct sip_s;
+struct _GSource;
+class QTimer;
+class CPJSIPSession;
+class COutgoingRegistrations;
+struct RadioSessionParams;
+
+namespace PJIOQUEUE {
+class cpjsiptransport;
+class cpjsiptransportmanager;
+}
+
+// How the SIP wrapper reports to its owner (the SIP engine) and reaches the media port registry.
+class CPJWrapperCommunicator
+{
+public:
+    virtual ~CPJWrapperCommunicator() = default;
+    virtual bool OnIncomingCall(CPJSIPSession* session) = 0;
+    virtual void OnSessionStateChanged(CPJSIPSession* session, quint8 cause) = 0;
+    virtual void OnMediaMustBeUp(CPJSIPSession* session, const RadioSessionParams& params) = 0;
+    virtual void OnAddressStatus(const QString& contact, const QString& status, const QString& note,
+                                 const QString& resource, const QString& statistic,
+                                 const QString& radioState) = 0;
+    virtual void OnDtmfReceived(CPJSIPSession* session, const QString& signal, const QString& duration) = 0;
+    virtual void Log(int level, const QString& text) = 0;
+    virtual void OnRefer(CPJSIPSession* session, int kind, const QString& target, const QString& info) = 0;
+    virtual void OnTolvanConfirm(CPJSIPSession* session) = 0;
+    virtual void OnMessageReceived(CPJSIPSession* session, const QByteArray& data) = 0;
+    virtual void AcceptMediaPortRange(const QString& address, int first, quint16 last) = 0;
+    virtual void ClearMediaPortRanges() = 0;
+    virtual void RemoveMediaAddress(const QString& address) = 0;
+    virtual void ReleaseMediaPort(const QString& address, int port) = 0;
+    virtual quint16 ReserveMediaPort(QString& address) = 0;
+};
+
+// Receives the stack's events of the handles it made (registrations, publications, calls).
+class CSipHandleOwner
+{
+public:
+    virtual ~CSipHandleOwner() = default;
+    virtual void OnStackEvent(int event, int status, const char* phrase, nua_handle_s* nh,
+                              const sip_s* sip, void* tags) = 0;
+};
+
+// The SIP stack (Sofia-SIP's user agent, one per signalling point) behind one object of the
+// terminal server. Everything runs on the main thread: the stack's sockets and timers are
+// served by the Qt event loop through GLib, or by a short timer under another dispatcher.
+class CPJSIPWrapper : public QObject
+{
+    Q_OBJECT
+public:
+    static const char* const UserAgent;
+    static const char* const Wg67Version;
+    static const char* const AllowedMethods;
+    static const char* const AcceptedTypes;
+    static const char* const SupportedExtensions;
+    static const char* const AllowedEvents;
+    // How long the accounts may take to log off before the stacks are shut down regardless.
+    static constexpr int LogoffWaitMs = 1500;
+    // How long the stacks are pumped at destruction when their shutdown had not finished.
+    static constexpr int ShutdownGraceMs = 3000;
+
+    CPJSIPWrapper(CPJWrapperCommunicator* communicator, int logLevel, QObject* parent = nullptr);
+    ~CPJSIPWrapper() override;
+
+    // Brings the stack's event loop up; false (and nothing running) on failure.
+    bool CreateEndpoint();
+    bool EndpointUp() const { return m_root != nullptr; }
+    // Services deleted, stacks shut down and destroyed, event loop released.
+    void Shutdown();
+
+    bool AddSignallingPoint(const QStringList& parameters, const QString& pointName);
+    bool AttachTransport(const QString& mediaPorts, const QString& mediaAddress,
+                         const QStringList& registrations, const QStringList& subscribers,
+                         const QString& type, const QString& host, quint16 port, const QString& pointName);
+
+    void StartAccounts();
+    void StopRegistrations();
+    void StopServices();
+    bool IsFinished();
+    // Presence states of the outgoing subscriptions reported again (subscriptions come later).
+    void ReportPresence();
+    void RepublishPresence();
+    bool SetOwnStatus(const QString& status, const QString& statistic);
+    bool SendTextToSubscribers(const QString& address, const QString& text);
+    // ready: the stack runs; the terminal's own presence status and statistic texts.
+    void PresenceTexts(bool& ready, QByteArray& status, QByteArray& statistic) const;
+
+    PJIOQUEUE::cpjsiptransport* FindTransportByName(const QString& name) const;
+    PJIOQUEUE::cpjsiptransportmanager* TransportManager() const { return m_transports; }
+    COutgoingRegistrations* Registrations() const { return m_registrations; }
+    CPJWrapperCommunicator* Communicator() const { return m_communicator; }
+    su_root_s* Root() const { return m_root; }
+    int LogLevel() const { return m_logLevel; }
+    bool StackLogPasses(int level) const { return level <= m_logLevel; }
+    // One line of the wrapper's own through the stack's log bridge.
+    void StackLog(int level, const char* sender, const QString& text) const;
+
+    // Called by the transport manager when a point whose bind failed is finally bound.
+    void OnTransportAttached(PJIOQUEUE::cpjsiptransport* transport);
+    // Every event of the stacks of this wrapper's points.
+    void OnStackEvent(PJIOQUEUE::cpjsiptransport* transport, int event, int status, const char* phrase,
+                      nua_handle_s* nh, CSipHandleOwner* owner, const sip_s* sip, void* tags);
+    // Answers an OPTIONS request with 200 and every capability header.
+    bool CreateOptionsResponse(nua_s* nua, nua_handle_s* nh);
+
+    // The media range of a point: "first-last", 8000 to 8999 when malformed.
+    void AcceptMediaRange(const QString& address, const QString& range);
+    static void ParseMediaRange(const QString& range, quint16& first, quint16& last);
+
+    // Settings of a point: the value of the first "key=..." entry (key without regard to case), trimmed.
+    static QString ValueOf(const QStringList& parameters, const QString& key, const QString& fallback);
+    // "host[:port]" of a receiver address; false for an IPv6 literal.
+    static bool SplitReceiverAddress(const QString& text, quint16 defaultPort, QString& host, quint16& port);
+    static int TransportTypeCode(const QString& type);
+
+    // Shared call operations.
+    enum InvState { InvNull = 0, InvCalling, InvIncoming, InvEarly, InvConnecting, InvConfirmed, InvDisconnected };
+    static int InvStateFromCallState(int callState);
+    static int sessionStateFromInvState(int invState, bool incoming);
+    static int sipCodeForQ850(int cause);
+    static int q850ForSipCode(int code);
+    static QString invStateName(int state);
+    static QString tsxStateName(int state);
+    // "Subject" (empty when none) and "Priority" of a call type byte.
+    static void CallTypeHeaders(quint8 callType, QString& subject, QString& priority);
+    // Call type byte back from the two header values (null texts: header absent).
+    static void ParseCallTypeHeaders(const QString& subject, const QString& priority, quint8& callType,
+                                     bool& present);
+    static QByteArray DtmfInfoBody(const QString& signal, quint16 duration);
+    static QByteArray DataInfoBody(const QByteArray& data);
+    // The bytes of a received "Data=<base64>" INFO body; false when it has no data marker.
+    static bool ParseDataInfoBody(const QString& body, QByteArray& data, QString& base64);
+    bool SendDtmfInfo(CPJSIPSession* session, const QString& signal, quint16 duration);
+    bool SendDataInfo(CPJSIPSession* session, const QByteArray& data);
+    void OnDataInfo(const QString& body, CPJSIPSession* session);
+    void ReportRefer(int a, bool b, const QString& target, const QString& info, CPJSIPSession* session);
+    void ReportAddressStatus(const QString& contact, const QString& status, const QString& note,
+                             const QString& resource, const QString& statistic, const QString& radioState);
+    static bool SessionPointName(const CPJSIPSession* session, QString& out);
+    // The presence document of an address of record (one open tuple) and its decoration with the
+    // terminal's own status elements.
+    static QByteArray CreatePidf(const QByteArray& addressOfRecord);
+    bool DecoratePresence(QByteArray& body, const QString& message, bool started) const;
+    static QByteArray BuildSipUri(const QString& scheme, const QString& user, const QString& host, quint16 port);
+    static void CopyToFixedBuffer(int n, char* buffer, const QByteArray& bytes);
+    // User part of a URI, and "sip:host:port" (bare: "host:port") of a URI.
+    static QString UriUserPart(const QString& uri);
+    static QString NormalisedHostPort(const QString& uri, bool bare = false);
+
+private:
+    void StartPointAccounts(PJIOQUEUE::cpjsiptransport* transport);
+    void RedirectStackLog(bool on);
+    static void StackLogger(void* stream, const char* fmt, va_list ap);
+
+    CPJWrapperCommunicator* m_communicator;
+    PJIOQUEUE::cpjsiptransportmanager* m_transports = nullptr;
+    COutgoingRegistrations* m_registrations = nullptr;
+    su_root_s* m_root = nullptr;
+    _GSource* m_source = nullptr;
+    QTimer* m_pump = nullptr;
+    int m_logLevel;
+    QByteArray m_status = QByteArrayLiteral("EMPTY");
+    QString m_previousStatus;
+    QByteArray m_statistic;
+    bool m_accountsStarted = false;
+    bool m_stopping = false;
+    bool m_stacksStopping = false;
+    QElapsedTimer m_stopClock;
+    QByteArray m_stackLine;
+
+    static CPJSIPWrapper* s_current;
+};

@@ -1,0 +1,641 @@
+#include "sippeer.h"
+
+#include "callmanager/engine/slotcmd.h"
+#include "callmanager/engine/slotcmdcounter.h"
+#include "callmanager/engine/slotmsg.h"
+#include "callmanager/sip/outgoingregistrations.h"
+#include "callmanager/sip/pjsipsession.h"
+#include "callmanager/sip/pjsiptransport.h"
+#include "callmanager/sip/pjsipwrapper.h"
+#include "callmanager/sip/sipmediaengine.h"
+#include "callmanager/sip/sipmediaslot.h"
+
+#include <QDomDocument>
+#include <QtTest>
+
+#include <cstring>
+
+#include <sofia-sip/nua.h>
+
+namespace {
+
+class RecordingQueue : public SlotSignallingInterface<EngineNamespace::SlotMSG>
+{
+public:
+    bool Post(EngineNamespace::SlotMSG* message) override
+    {
+        messages.emplace_back(message);
+        return true;
+    }
+    std::vector<std::unique_ptr<EngineNamespace::SlotMSG>> messages;
+};
+
+// What the wrapper reports, kept for the test.
+class RecordingCommunicator : public CPJWrapperCommunicator
+{
+public:
+    bool OnIncomingCall(CPJSIPSession*) override { return false; }
+    void OnSessionStateChanged(CPJSIPSession*, quint8) override {}
+    void OnMediaMustBeUp(CPJSIPSession*, const RadioSessionParams&) override {}
+    void OnAddressStatus(const QString&, const QString&, const QString&, const QString&, const QString&,
+                         const QString&) override {}
+    void OnDtmfReceived(CPJSIPSession*, const QString&, const QString&) override {}
+    void Log(int, const QString& text) override { lines << text; }
+    void OnRefer(CPJSIPSession*, int, const QString&, const QString&) override {}
+    void OnTolvanConfirm(CPJSIPSession*) override {}
+    void OnMessageReceived(CPJSIPSession*, const QByteArray&) override {}
+    void AcceptMediaPortRange(const QString& address, int first, quint16 last) override
+    {
+        ranges << QStringLiteral("%1 %2-%3").arg(address).arg(first).arg(last);
+    }
+    void ClearMediaPortRanges() override {}
+    void RemoveMediaAddress(const QString&) override {}
+    void ReleaseMediaPort(const QString&, int) override {}
+    quint16 ReserveMediaPort(QString&) override { return 0; }
+
+    bool Logged(const QString& part) const
+    {
+        for (const QString& line : lines) {
+            if (line.contains(part))
+                return true;
+        }
+        return false;
+    }
+
+    QStringList lines;
+    QStringList ranges;
+};
+
+quint16 FreeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.localPort();
+}
+
+QStringList PointParameters(quint16 port, const QStringList& accounts)
+{
+    QStringList p{QStringLiteral("Type=udp"), QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(port),
+                  QStringLiteral("MediaAddress=127.0.0.1"), QStringLiteral("MediaPorts=9000-9098"),
+                  QStringLiteral("UACRegisterCount=%1").arg(accounts.size())};
+    for (int i = 0; i < accounts.size(); ++i)
+        p << QStringLiteral("UACRegister%1=%2").arg(i).arg(accounts.at(i));
+    return p;
+}
+
+} // namespace
+
+// The SIP engine's settings, tables and texts, and its stack against a registrar scripted over
+// UDP on 127.0.0.1.
+class TestSipEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void valueOf_data();
+    void valueOf();
+    void receiverAddress_data();
+    void receiverAddress();
+    void mediaRange_data();
+    void mediaRange();
+    void registrationEntry_data();
+    void registrationEntry();
+    void q850ToSip_data();
+    void q850ToSip();
+    void sipToQ850_data();
+    void sipToQ850();
+    void sessionStates_data();
+    void sessionStates();
+    void findByServer_data();
+    void findByServer();
+    void uriHelpers_data();
+    void uriHelpers();
+    void callTypeHeaders_data();
+    void callTypeHeaders();
+    void infoBodies();
+    void presenceDocument();
+    void engineWithoutStack();
+
+    void registerWithDigestThenPublishAndLogOff();
+    void repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute();
+};
+
+void TestSipEngine::valueOf_data()
+{
+    QTest::addColumn<QStringList>("parameters");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    const QStringList p{"Type=udp", "mediaports= 9000-9100 ", "ReceiverAddress=10.0.0.1:5070",
+                        "ReceiverAddressX=1", "MediaPorts=1-2", "UACRegister0="};
+    QTest::newRow("exact key") << p << "Type" << "udp";
+    QTest::newRow("key in other case, value trimmed, first wins") << p << "MediaPorts" << "9000-9100";
+    QTest::newRow("longer key is not the key") << p << "ReceiverAddressX" << "1";
+    QTest::newRow("missing gives the default") << p << "URIScheme" << "<default>";
+    QTest::newRow("empty value") << p << "UACRegister0" << "";
+    QTest::newRow("prefix of a key does not match") << QStringList{"ReceiverAddressX=1"} << "ReceiverAddress"
+                                                    << "<default>";
+}
+
+void TestSipEngine::valueOf()
+{
+    QFETCH(QStringList, parameters);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QCOMPARE(CPJSIPWrapper::ValueOf(parameters, key, "<default>"), value);
+}
+
+void TestSipEngine::receiverAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("defaultPort");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("host and port") << "10.1.1.5:5070" << 5060 << true << "10.1.1.5" << 5070;
+    QTest::newRow("host only") << "10.1.1.5" << 5060 << true << "10.1.1.5" << 5060;
+    QTest::newRow("host only with sips") << "10.1.1.5" << 5061 << true << "10.1.1.5" << 5061;
+    QTest::newRow("port not a number") << "10.1.1.5:abc" << 5060 << true << "10.1.1.5" << 5060;
+    QTest::newRow("IPv6 literal") << "[::1]:5060" << 5060 << false << "" << 5060;
+}
+
+void TestSipEngine::receiverAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(int, defaultPort);
+    QFETCH(bool, accepted);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QString gotHost;
+    quint16 gotPort = 0;
+    QCOMPARE(CPJSIPWrapper::SplitReceiverAddress(text, quint16(defaultPort), gotHost, gotPort), accepted);
+    if (accepted)
+        QCOMPARE(gotHost, host);
+    QCOMPARE(int(gotPort), port);
+}
+
+void TestSipEngine::mediaRange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+
+    QTest::newRow("range") << "9000-9100" << 9000 << 9100;
+    QTest::newRow("empty") << "" << 8000 << 8999;
+    QTest::newRow("single number") << "9000" << 8000 << 8999;
+    QTest::newRow("not a number") << "a-9100" << 8000 << 8999;
+    QTest::newRow("missing last") << "9000-" << 8000 << 8999;
+    QTest::newRow("last cut to five characters") << "9000-123456" << 9000 << 12345;
+}
+
+void TestSipEngine::mediaRange()
+{
+    QFETCH(QString, text);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    quint16 a = 0;
+    quint16 b = 0;
+    CPJSIPWrapper::ParseMediaRange(text, a, b);
+    QCOMPARE(int(a), first);
+    QCOMPARE(int(b), last);
+}
+
+void TestSipEngine::registrationEntry_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<int>("expiry");
+    QTest::addColumn<QString>("registrarUri");
+    QTest::addColumn<QString>("identity");
+    QTest::addColumn<QString>("addressOfRecord");
+    QTest::addColumn<bool>("publish");
+
+    QTest::newRow("full entry") << "1001:pw:300@10.0.0.5:5070" << "1001" << 300 << "sip:10.0.0.5:5070"
+                                << "1001 <sip:1001@10.0.0.5:5070>" << "1001@10.0.0.5:5070" << true;
+    QTest::newRow("short interval, no port, publish=no")
+        << "1001:pw:30@10.0.0.5; Publish=No" << "1001" << 60 << "sip:10.0.0.5:5060"
+        << "1001 <sip:1001@10.0.0.5:5060>" << "1001@10.0.0.5:5060" << false;
+    QTest::newRow("interval not a number") << "1001:pw:x@gw" << "1001" << 60 << "sip:gw:5060"
+                                           << "1001 <sip:1001@gw:5060>" << "1001@gw:5060" << true;
+    QTest::newRow("no @: unusable") << "1001:pw:300" << "1001" << 0 << "" << "" << "" << true;
+    QTest::newRow("no second colon: login only") << "1001:pw" << "1001" << 0 << "" << "" << "" << true;
+    QTest::newRow("no colon: nothing") << "1001" << "" << 0 << "" << "" << "" << true;
+}
+
+void TestSipEngine::registrationEntry()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, login);
+    QFETCH(int, expiry);
+    QFETCH(QString, registrarUri);
+    QFETCH(QString, identity);
+    QFETCH(QString, addressOfRecord);
+    QFETCH(bool, publish);
+
+    COutgoingRegistrations list;
+    COutgoingRegistration* r = list.Add(entry, "SIP.1");
+    QCOMPARE(QString::fromLatin1(r->LoginName()), login);
+    QCOMPARE(int(r->Expiry()), expiry);
+    QCOMPARE(QString::fromLatin1(r->RegistrarUri()), registrarUri);
+    QCOMPARE(QString::fromLatin1(r->Identity()), identity);
+    QCOMPARE(QString::fromLatin1(r->AddressOfRecord()), addressOfRecord);
+    QCOMPARE(r->PublishEnabled(), publish);
+    QCOMPARE(list.TransportNameOf(r), QString("SIP.1"));
+}
+
+void TestSipEngine::q850ToSip_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<int>("code");
+    const QList<QPair<int, int>> table{
+        {0, 500},   {1, 404},   {2, 404},   {3, 404},   {4, 500},   {16, 486},  {17, 486},  {18, 408},
+        {19, 480},  {20, 480},  {21, 403},  {22, 301},  {23, 410},  {26, 404},  {27, 502},  {28, 484},
+        {29, 501},  {31, 480},  {34, 503},  {38, 503},  {41, 503},  {42, 503},  {47, 503},  {55, 403},
+        {57, 403},  {58, 503},  {65, 488},  {70, 488},  {79, 488},  {87, 403},  {88, 503},  {102, 504},
+        {111, 500}, {127, 500}, {128, 500}, {200, 500}, {255, 500}};
+    for (const auto& row : table)
+        QTest::newRow(qPrintable(QString::number(row.first))) << row.first << row.second;
+}
+
+void TestSipEngine::q850ToSip()
+{
+    QFETCH(int, cause);
+    QFETCH(int, code);
+    QCOMPARE(CPJSIPWrapper::sipCodeForQ850(cause), code);
+}
+
+void TestSipEngine::sipToQ850_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("cause");
+    const QList<QPair<int, int>> table{{200, 16}, {301, 22}, {403, 21}, {404, 1},   {408, 18}, {410, 22},
+                                       {480, 19}, {484, 28}, {486, 17}, {487, 16},  {488, 65}, {501, 29},
+                                       {502, 27}, {503, 41}, {504, 111}, {180, 127}, {302, 127}, {600, 127}};
+    for (const auto& row : table)
+        QTest::newRow(qPrintable(QString::number(row.first))) << row.first << row.second;
+}
+
+void TestSipEngine::sipToQ850()
+{
+    QFETCH(int, code);
+    QFETCH(int, cause);
+    QCOMPARE(CPJSIPWrapper::q850ForSipCode(code), cause);
+}
+
+void TestSipEngine::sessionStates_data()
+{
+    QTest::addColumn<int>("callState");
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<int>("sessionState");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("init") << int(nua_callstate_init) << false << 1 << "Down(1)";
+    QTest::newRow("calling") << int(nua_callstate_calling) << false << 3 << "Outgoing(3)";
+    QTest::newRow("ringing out") << int(nua_callstate_proceeding) << false << 4 << "OutgoingFree(4)";
+    QTest::newRow("received") << int(nua_callstate_received) << true << 5 << "Incoming(5)";
+    QTest::newRow("early in") << int(nua_callstate_early) << true << 6 << "IncomingFree(6)";
+    QTest::newRow("completing") << int(nua_callstate_completing) << false << 2 << "Up(2)";
+    QTest::newRow("ready") << int(nua_callstate_ready) << true << 2 << "Up(2)";
+    QTest::newRow("terminated") << int(nua_callstate_terminated) << true << 1 << "Down(1)";
+    QTest::newRow("unknown") << 99 << true << 8 << "Error(8)";
+}
+
+void TestSipEngine::sessionStates()
+{
+    QFETCH(int, callState);
+    QFETCH(bool, incoming);
+    QFETCH(int, sessionState);
+    QFETCH(QString, text);
+    const int state = CPJSIPWrapper::sessionStateFromInvState(CPJSIPWrapper::InvStateFromCallState(callState), incoming);
+    QCOMPARE(state, sessionState);
+    QCOMPARE(CPJSIPSession::StateText(state), text);
+    // The slot shows the session's state, Error for anything unknown.
+    QCOMPARE(CSIPMediaEngine::sessionStateToSlotState(state), state);
+    QCOMPARE(CSIPMediaEngine::sessionStateToSlotState(9), 8);
+    QCOMPARE(CSIPMediaEngine::sessionStateToSlotState(0), 8);
+    QCOMPARE(CSIPMediaEngine::sessionStateToSlotState(13), 8);
+    QCOMPARE(CPJSIPSession::StateText(9), QString("Unknown(9)"));
+    QCOMPARE(CPJSIPWrapper::invStateName(5), QString("INV_STATE_CONFIRMED"));
+    QCOMPARE(CPJSIPWrapper::invStateName(7), QString("INV_STATE_UNKNOWN_7"));
+    QCOMPARE(CPJSIPWrapper::tsxStateName(8), QString("TSX_STATE_MAX"));
+    QCOMPARE(CPJSIPWrapper::tsxStateName(9), QString("TSX_STATE_UNKNOWN_9"));
+}
+
+void TestSipEngine::findByServer_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<int>("found"); // index of the account, -1 none
+
+    QTest::newRow("exact") << "10.0.0.1:5060" << 0;
+    QTest::newRow("no port means 5060") << "10.0.0.1" << 0;
+    QTest::newRow("longer port is another server") << "10.0.0.1:50601" << -1;
+    QTest::newRow("shorter port is another server") << "10.0.0.1:506" << -1;
+    QTest::newRow("other port") << "10.0.0.1:5070" << 1;
+    QTest::newRow("parameters are no part of the port") << "10.0.0.1:5070;transport=udp" << 1;
+    QTest::newRow("longer host") << "10.0.0.11:5060" << -1;
+}
+
+void TestSipEngine::findByServer()
+{
+    QFETCH(QString, wanted);
+    QFETCH(int, found);
+    COutgoingRegistrations list;
+    const QList<COutgoingRegistration*> accounts{list.Add("a:p:60@10.0.0.1", "SIP.1"),
+                                                 list.Add("b:p:60@10.0.0.1:5070", "SIP.1")};
+    QCOMPARE(list.FindByServer(wanted), found < 0 ? nullptr : accounts.at(found));
+}
+
+void TestSipEngine::uriHelpers_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("normalised");
+
+    QTest::newRow("host only") << "sip:10.0.0.5" << "10.0.0.5" << "sip:10.0.0.5:5060";
+    QTest::newRow("tel with host") << "tel:1001@gw" << "1001" << "sip:gw:5060";
+    QTest::newRow("user and port") << "sip:1001@10.0.0.5:5070" << "1001" << "sip:10.0.0.5:5070";
+    QTest::newRow("sips with parameters") << "sips:1001@gw;transport=tls" << "1001" << "sip:gw:5060";
+}
+
+void TestSipEngine::uriHelpers()
+{
+    QFETCH(QString, uri);
+    QFETCH(QString, user);
+    QFETCH(QString, normalised);
+    QCOMPARE(CPJSIPWrapper::UriUserPart(uri), user);
+    QCOMPARE(CPJSIPWrapper::NormalisedHostPort(uri), normalised);
+
+    COutgoingRegistrations list;
+    COutgoingRegistration* account = list.Add("1001:pw:60@10.0.0.5:5070", "SIP.1");
+    int count = -1;
+    QCOMPARE(list.FindByUri("sip:1001@10.0.0.5:5070", count), account);
+    QCOMPARE(count, 1);
+    QCOMPARE(list.FindByUri("sip:1002@10.0.0.5:5070", count), nullptr);
+    QCOMPARE(count, 0);
+    QCOMPARE(list.FindCredentials("sip:10.0.0.5:5070", 10).size(), 1);
+    QCOMPARE(CPJSIPWrapper::BuildSipUri("sip", "1001", "gw", 0), QByteArray("sip:1001@gw"));
+    QCOMPARE(CPJSIPWrapper::BuildSipUri("sip", "1001", "gw", 5070), QByteArray("sip:1001@gw:5070"));
+    QCOMPARE(CPJSIPWrapper::BuildSipUri("sip", "sip:x@y", "gw", 5070), QByteArray("sip:x@y"));
+    char buffer[21];
+    std::memset(buffer, 'x', sizeof buffer);
+    CPJSIPWrapper::CopyToFixedBuffer(20, buffer, QByteArray(25, 'a'));
+    QCOMPARE(QByteArray(buffer), QByteArray(20, 'a'));
+}
+
+void TestSipEngine::callTypeHeaders_data()
+{
+    QTest::addColumn<int>("callType");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("priority");
+    QTest::addColumn<int>("parsed");
+
+    QTest::newRow("radio, normal") << 5 << "radio" << "normal" << 5;
+    QTest::newRow("no subject, emergency") << (6 | 16) << "" << "emergency" << 16;
+    QTest::newRow("IA call, urgent") << (1 | 8) << "IA call" << "urgent" << 9;
+    QTest::newRow("inspection, non-urgent") << (7 | 24) << "inspection" << "non-urgent" << 31;
+}
+
+void TestSipEngine::callTypeHeaders()
+{
+    QFETCH(int, callType);
+    QFETCH(QString, subject);
+    QFETCH(QString, priority);
+    QFETCH(int, parsed);
+    QString s;
+    QString p;
+    CPJSIPWrapper::CallTypeHeaders(quint8(callType), s, p);
+    QCOMPARE(s, subject);
+    QCOMPARE(p, priority);
+    quint8 back = 0;
+    bool present = false;
+    CPJSIPWrapper::ParseCallTypeHeaders(s.isEmpty() ? QString() : s, p, back, present);
+    QCOMPARE(int(back), parsed);
+    QVERIFY(present);
+
+    // A Subject that differs only in case is present but of kind 0.
+    CPJSIPWrapper::ParseCallTypeHeaders("Radio", QString(), back, present);
+    QCOMPARE(int(back), 0);
+    QVERIFY(present);
+    CPJSIPWrapper::ParseCallTypeHeaders(QString(), QString(), back, present);
+    QVERIFY(!present);
+}
+
+void TestSipEngine::infoBodies()
+{
+    QCOMPARE(CPJSIPWrapper::DtmfInfoBody("5", 160), QByteArray("Signal=5\r\nDuration=160"));
+    QCOMPARE(CPJSIPWrapper::DtmfInfoBody(QString(100, 'x'), 1).size(), 79);
+
+    // A message longer than the old fixed buffer arrives whole.
+    QByteArray data;
+    for (int i = 0; i < 2000; ++i)
+        data.append(char(i % 251));
+    const QByteArray body = CPJSIPWrapper::DataInfoBody(data);
+    QVERIFY(body.startsWith("Data="));
+    QByteArray decoded;
+    QString base64;
+    QVERIFY(CPJSIPWrapper::ParseDataInfoBody(QString::fromLatin1(body), decoded, base64));
+    QCOMPARE(decoded, data);
+
+    QVERIFY(CPJSIPWrapper::ParseDataInfoBody("x\r\nDATA=aGVsbG8=", decoded, base64));
+    QCOMPARE(decoded, QByteArray("hello"));
+    QCOMPARE(base64, QString("aGVsbG8="));
+    QVERIFY(!CPJSIPWrapper::ParseDataInfoBody("Signal=1", decoded, base64));
+}
+
+void TestSipEngine::presenceDocument()
+{
+    RecordingCommunicator communicator;
+    CPJSIPWrapper wrapper(&communicator, 0);
+    QVERIFY(wrapper.SetOwnStatus("BUSY", "line 7 < 8 & more"));
+    QByteArray body = CPJSIPWrapper::CreatePidf("1001@10.0.0.5:5060");
+    QVERIFY(wrapper.DecoratePresence(body, QString(), true));
+
+    QDomDocument doc;
+    QVERIFY(doc.setContent(body, false));
+    const QDomElement root = doc.documentElement();
+    QCOMPARE(root.tagName(), QString("presence"));
+    QCOMPARE(root.attribute("entity"), QString("1001@10.0.0.5:5060"));
+    QCOMPARE(root.attribute("xmlns:zurv"), QString("NORG ZURV"));
+    const QDomElement tuple = root.firstChildElement("tuple");
+    QCOMPARE(tuple.attribute("id"), QString("operator"));
+    QCOMPARE(tuple.firstChildElement("note").text(), QString("operator:started"));
+    QCOMPARE(tuple.firstChildElement("contact").text(), QString("1001@10.0.0.5:5060"));
+    const QDomElement status = tuple.firstChildElement("status");
+    QCOMPARE(status.firstChildElement("basic").text(), QString("open"));
+    QCOMPARE(status.firstChildElement("zurv:terminal:status").text(), QString("BUSY"));
+    QCOMPARE(status.firstChildElement("zurv:terminal:statistic").text(), QString("line 7 < 8 & more"));
+
+    // A text message replaces the own status; no note unless started.
+    body = CPJSIPWrapper::CreatePidf("1001@gw:5060");
+    QVERIFY(wrapper.DecoratePresence(body, QStringLiteral("hello"), false));
+    QVERIFY(doc.setContent(body, false));
+    const QDomElement t = doc.documentElement().firstChildElement("tuple");
+    QVERIFY(t.firstChildElement("note").isNull());
+    QCOMPARE(t.firstChildElement("status").firstChildElement("zurv:terminal:status").text(), QString("MSG"));
+    QCOMPARE(t.firstChildElement("status").firstChildElement("zurv:terminal:statistic").text(), QString("hello"));
+
+    QByteArray broken("<presence/>");
+    QVERIFY(!wrapper.DecoratePresence(broken, QString(), false));
+}
+
+void TestSipEngine::engineWithoutStack()
+{
+    RecordingQueue queue;
+    CSIPMediaEngine engine(nullptr, &queue, nullptr);
+    EngineNamespace::SlotCMDCounter counter;
+    // Nothing registered: shutdown is done at once, presence has no stack, unknown slots answer 2.
+    QVERIFY(engine.IsShutdownComplete());
+    EngineNamespace::NoSlotCMDAddress presence(counter, "", "BUSY", "x");
+    QCOMPARE(engine.MakeSlotCMD(&presence), EngineNamespace::MediaFailed);
+    EngineNamespace::SlotCMDActivate unknown(counter, 999999, "SIP.1", true, "a", "b", 0, nullptr, nullptr, 0, 0);
+    QCOMPARE(engine.MakeSlotCMD(&unknown), EngineNamespace::MediaNoSlot);
+
+    // A created slot is answered; a call or DTMF on it is not possible yet (9).
+    EngineNamespace::SlotCMDCreate create(counter, 3);
+    QCOMPARE(engine.MakeSlotCMD(&create), EngineNamespace::MediaPending);
+    QVERIFY(dynamic_cast<CSIPMediaSlot*>(create.createdSlot));
+    QCOMPARE(queue.messages.size(), size_t(1));
+    QCOMPARE(queue.messages.front()->Type(), int(EngineNamespace::SlotMSG::Resp));
+    const quint64 id = create.createdSlot->SlotId();
+    EngineNamespace::SlotCMDActivate call(counter, id, "SIP.1", true, "sip:1@a", "sip:2@b", 0, nullptr, nullptr, 3, 4);
+    QCOMPARE(engine.MakeSlotCMD(&call), EngineNamespace::MediaFailed);
+    QCOMPARE(create.createdSlot->Name(), QString("SIP<SIP.1>:[sip:1@a,sip:2@b]"));
+    EngineNamespace::SlotCMDDTMF dtmf(counter, id, "1", 160, 0);
+    QCOMPARE(engine.MakeSlotCMD(&dtmf), EngineNamespace::MediaFailed);
+    QByteArray frame("x");
+    QCOMPARE(create.createdSlot->PutAudio(new QByteArray(frame)), EngineNamespace::MediaFailed);
+}
+
+void TestSipEngine::registerWithDigestThenPublishAndLogOff()
+{
+    SipPeer registrar;
+    const quint16 port = FreeUdpPort();
+    RecordingCommunicator communicator;
+    CPJSIPWrapper wrapper(&communicator, 5);
+    const QString account = QStringLiteral("alice:s3cr3t:120@127.0.0.1:%1").arg(registrar.Port());
+    QVERIFY(wrapper.AddSignallingPoint(PointParameters(port, {account}), "SIP.1"));
+    QVERIFY(communicator.Logged(QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - SUCCESS").arg(port)));
+    QVERIFY(communicator.Logged(QStringLiteral("endpt transport <UDP> [127.0.0.1:%1]: attached [media=127.0.0.1:9000-9098]").arg(port)));
+    QCOMPARE(communicator.ranges, QStringList{"127.0.0.1 9000-9098"});
+    wrapper.StartAccounts();
+
+    QTRY_COMPARE(registrar.Requests("REGISTER").size(), 1);
+    const SipMessage first = registrar.Requests("REGISTER").at(0);
+    QCOMPARE(first.RequestUri(), QStringLiteral("sip:127.0.0.1:%1").arg(registrar.Port()));
+    QVERIFY2(first.Header("Contact").contains(QStringLiteral("<sip:alice@127.0.0.1:%1>").arg(port)),
+             qPrintable(first.Header("Contact")));
+    QVERIFY(first.Header("Contact").startsWith("alice ") || first.Header("Contact").startsWith("\"alice\""));
+    QCOMPARE(first.Header("Expires"), QString("120"));
+    QCOMPARE(first.Header("User-Agent"), QString("KOVRA ZEDI ver. 3.1"));
+    QCOMPARE(first.Header("WG67-Version"), QString("radio.01,phone.01"));
+    QVERIFY(first.Header("From").contains(QStringLiteral("sip:alice@127.0.0.1:%1").arg(registrar.Port())));
+
+    registrar.Respond(first, 401, "Unauthorized",
+                      {"WWW-Authenticate: Digest realm=\"zedi-test\", nonce=\"n0nce\", algorithm=MD5"});
+    QTRY_COMPARE(registrar.Requests("REGISTER").size(), 2);
+    const SipMessage second = registrar.Requests("REGISTER").at(1);
+    const QMap<QString, QString> digest = DigestParams(second.Header("Authorization"));
+    QCOMPARE(digest.value("username"), QString("alice"));
+    QCOMPARE(digest.value("realm"), QString("zedi-test"));
+    QCOMPARE(digest.value("response").toLatin1(), ExpectedDigest(digest, "REGISTER", "s3cr3t"));
+    QCOMPARE(second.Header("WG67-Version"), QString("radio.01,phone.01"));
+
+    registrar.Respond(second, 200, "OK", {QStringLiteral("Contact: <sip:alice@127.0.0.1:%1>;expires=120").arg(port)});
+    QTRY_VERIFY(communicator.Logged(QStringLiteral("Login result [srv=sip:127.0.0.1:%1, login=alice] - SUCCESS")
+                                        .arg(registrar.Port())));
+    COutgoingRegistration* reg = wrapper.Registrations()->Registrations().at(0);
+    QVERIFY(reg->IsRegistered());
+    QCOMPARE(reg->Realm(), QByteArray("\"zedi-test\""));
+
+    // One PUBLISH, challenged too, with the PIDF of the account and the terminal's status.
+    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), 1);
+    SipMessage publish = registrar.Requests("PUBLISH").at(0);
+    registrar.Respond(publish, 407, "Proxy Authentication Required",
+                      {"Proxy-Authenticate: Digest realm=\"zedi-test\", nonce=\"n2\""});
+    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), 2);
+    publish = registrar.Requests("PUBLISH").at(1);
+    QCOMPARE(DigestParams(publish.Header("Proxy-Authorization")).value("response").toLatin1(),
+             ExpectedDigest(DigestParams(publish.Header("Proxy-Authorization")), "PUBLISH", "s3cr3t"));
+    QCOMPARE(publish.RequestUri(), QStringLiteral("sip:127.0.0.1:%1").arg(registrar.Port()));
+    QCOMPARE(publish.Header("Event"), QString("presence"));
+    QCOMPARE(publish.Header("Content-Type"), QString("application/pidf+xml"));
+    QCOMPARE(publish.Header("WG67-Version"), QString("radio.01,phone.01"));
+    QDomDocument pidf;
+    QVERIFY2(pidf.setContent(publish.body, false), publish.body.constData());
+    const QDomElement tuple = pidf.documentElement().firstChildElement("tuple");
+    QCOMPARE(pidf.documentElement().attribute("entity"), QStringLiteral("alice@127.0.0.1:%1").arg(registrar.Port()));
+    QCOMPARE(tuple.attribute("id"), QString("operator"));
+    QCOMPARE(tuple.firstChildElement("note").text(), QString("operator:started"));
+    QCOMPARE(tuple.firstChildElement("status").firstChildElement("zurv:terminal:status").text(), QString("EMPTY"));
+    registrar.Respond(publish, 200, "OK", {"Expires: 120", "SIP-ETag: e1"});
+    QTRY_VERIFY(reg->IsPublished());
+
+    // The password appears in no line.
+    for (const QString& line : qAsConst(communicator.lines))
+        QVERIFY2(!line.contains("s3cr3t"), qPrintable(line));
+
+    // Stopping: un-PUBLISH and un-REGISTER; done once both are answered and the stack has ended.
+    wrapper.StopServices();
+    QVERIFY(!wrapper.IsFinished());
+    QTRY_COMPARE(registrar.Requests("REGISTER").size(), 3);
+    const SipMessage unregister = registrar.Requests("REGISTER").at(2);
+    QVERIFY2(unregister.Header("Contact").contains("expires=0") || unregister.Header("Expires") == "0",
+             qPrintable(unregister.Header("Contact")));
+    QCOMPARE(unregister.Header("WG67-Version"), QString("radio.01,phone.01"));
+    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), 3);
+    const SipMessage unpublish = registrar.Requests("PUBLISH").at(2);
+    QCOMPARE(unpublish.Header("Expires"), QString("0"));
+    registrar.Respond(unregister, 200, "OK");
+    registrar.Respond(unpublish, 200, "OK", {"Expires: 0"});
+    QTRY_VERIFY(communicator.Logged(QStringLiteral("Logoff result [srv=sip:127.0.0.1:%1, login=alice] - OK")
+                                        .arg(registrar.Port())));
+    QTRY_VERIFY_WITH_TIMEOUT(wrapper.IsFinished(), 5000);
+    wrapper.Shutdown();
+    QVERIFY(!wrapper.EndpointUp());
+}
+
+void TestSipEngine::repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute()
+{
+    SipPeer registrar;
+    const quint16 port = FreeUdpPort();
+    RecordingCommunicator communicator;
+    CPJSIPWrapper wrapper(&communicator, 5);
+    const QString account = QStringLiteral("bob:pw:60@127.0.0.1:%1;publish=no").arg(registrar.Port());
+    QVERIFY(wrapper.AddSignallingPoint(PointParameters(port, {account}), "SIP.1"));
+    wrapper.StartAccounts();
+    COutgoingRegistration* reg = wrapper.Registrations()->Registrations().at(0);
+
+    // A second challenge to the answered request fails the attempt: no third REGISTER.
+    QTRY_COMPARE(registrar.Requests("REGISTER").size(), 1);
+    registrar.Respond(registrar.Requests("REGISTER").at(0), 401, "Unauthorized", {"WWW-Authenticate: Digest realm=\"r\", nonce=\"a\""});
+    QTRY_COMPARE(registrar.Requests("REGISTER").size(), 2);
+    registrar.Respond(registrar.Requests("REGISTER").at(1), 401, "Unauthorized", {"WWW-Authenticate: Digest realm=\"r\", nonce=\"b\""});
+    const QString fail401 = QStringLiteral("Login result [srv=sip:127.0.0.1:%1, login=bob] - FAIL[401->Unauthorized]")
+                                .arg(registrar.Port());
+    QTRY_VERIFY(communicator.Logged(fail401));
+    QVERIFY(!reg->HasRegistrationClient());
+    QVERIFY(reg->RetryTimer().isActive());
+    QCOMPARE(reg->RetryTimer().interval(), COutgoingRegistration::RetryIntervalMs);
+    QCOMPARE(COutgoingRegistration::RetryIntervalMs, 60000);
+
+    // The minute is up: a fresh attempt, answered 403 this time, arms the same retry again.
+    const_cast<QTimer&>(reg->RetryTimer()).start(0);
+    QTRY_COMPARE(registrar.Requests("REGISTER").size(), 3);
+    registrar.Respond(registrar.Requests("REGISTER").at(2), 403, "Forbidden");
+    QTRY_VERIFY(communicator.Logged(QStringLiteral("Login result [srv=sip:127.0.0.1:%1, login=bob] - FAIL[403->Forbidden]")
+                                        .arg(registrar.Port())));
+    QVERIFY(reg->RetryTimer().isActive());
+    QCOMPARE(reg->RetryTimer().interval(), 60000);
+    QTest::qWait(200);
+    QCOMPARE(registrar.Requests("REGISTER").size(), 3);
+    QVERIFY(registrar.Requests("PUBLISH").isEmpty());
+
+    // Never registered: logoff sends nothing and leaves nothing to wait for.
+    wrapper.StopServices();
+    QVERIFY(!reg->RetryTimer().isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(wrapper.IsFinished(), 5000);
+    QCOMPARE(registrar.Requests("REGISTER").size(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestSipEngine)
+#include "tst_sipengine.moc"

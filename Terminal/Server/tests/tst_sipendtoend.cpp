@@ -1,0 +1,267 @@
+#include "callmanager/tests/sippeer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+const QString ProgramName = QStringLiteral("zqv-terminal-server");
+const int StartTimeoutMs = 20000;
+// The factory polls the SIP shutdown 200 times every 16 ms; the rest of the stop is quick.
+const int StopLimitMs = 200 * 16 + 1500;
+
+quint16 FreeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.localPort();
+}
+
+// The program's log lines, one datagram each, with the time they carry.
+class LogReceiver : public QObject
+{
+public:
+    LogReceiver()
+    {
+        m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
+            while (m_socket.hasPendingDatagrams()) {
+                const QString text = QString::fromUtf8(m_socket.receiveDatagram().data());
+                times << QDateTime::fromString(text.left(21), QStringLiteral("yyyyMMdd hh:mm:ss.zzz"));
+                lines << text.mid(23);
+            }
+        });
+    }
+    quint16 Port() const { return m_socket.localPort(); }
+    int IndexOf(const QString& part, int from = 0) const
+    {
+        for (int i = from; i < lines.size(); ++i) {
+            if (lines.at(i).contains(part))
+                return i;
+        }
+        return -1;
+    }
+    bool Has(const QString& part) const { return IndexOf(part) >= 0; }
+
+    QStringList lines;
+    QList<QDateTime> times;
+
+private:
+    QUdpSocket m_socket;
+};
+
+} // namespace
+
+// The SIP engine in the running program: SIP.x points on 127.0.0.1, a registrar scripted over
+// UDP, OPTIONS from a plain socket, and the stop on SIGTERM.
+class TestSipEndToEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void pointAnswersOptionsRegistersAndLogsOffOnSigterm();
+    void busyPortIsRetriedThenRegisters();
+
+private:
+    void Start(const QString& points);
+    void Stop(SipPeer& registrar);
+    QString Point(quint16 port, quint16 registrarPort) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<LogReceiver> m_log;
+};
+
+void TestSipEndToEnd::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), m_dir->filePath(ProgramName)));
+    QVERIFY(QFile::setPermissions(m_dir->filePath(ProgramName), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_log = std::make_unique<LogReceiver>();
+}
+
+void TestSipEndToEnd::cleanup()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+    m_process.reset();
+    m_log.reset();
+    m_dir.reset();
+}
+
+QString TestSipEndToEnd::Point(quint16 port, quint16 registrarPort) const
+{
+    return QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\n"
+                          "MediaPorts=9000-9098\nUACRegisterCount=1\nUACRegister0=alice:s3cr3t:120@127.0.0.1:%2\n"
+                          "[CHANNEL.1]\nConnection=SIP.1\n")
+        .arg(port).arg(registrarPort);
+}
+
+void TestSipEndToEnd::Start(const QString& points)
+{
+    QFile settings(m_dir->filePath(ProgramName + ".conf"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    // Level 5: the SIP stack's detail lines; UDP copy only. Any free P1 port, an agent that refuses.
+    settings.write(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nMainInPort=0\nNetworkIFs=\"lo\"\n"
+                                  "[SNMP]\nAgentAddress=127.0.0.1:1\n")
+                       .arg(m_log->Port())
+                       .toUtf8()
+                   + points.toUtf8());
+    settings.close();
+
+    m_process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_MESSAGE_PATTERN");
+    m_process->setProcessEnvironment(env);
+    m_process->setWorkingDirectory(m_dir->path());
+    m_process->setProgram(m_dir->filePath(ProgramName));
+    m_process->setArguments({"--run"});
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start();
+    QVERIFY(m_process->waitForStarted());
+}
+
+// SIGTERM with the registration up: the account logs off, and the program ends in time with 0.
+void TestSipEndToEnd::Stop(SipPeer& registrar)
+{
+    const int registers = registrar.Requests("REGISTER").size();
+    const int publishes = registrar.Requests("PUBLISH").size();
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(m_process->processId()), SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(registrar.Requests("REGISTER").size(), registers + 1, StopLimitMs);
+    const SipMessage unregister = registrar.Requests("REGISTER").last();
+    QVERIFY2(unregister.Header("Contact").contains("expires=0") || unregister.Header("Expires") == "0",
+             qPrintable(unregister.Header("Contact")));
+    QCOMPARE(unregister.Header("WG67-Version"), QString("radio.01,phone.01"));
+    registrar.Respond(unregister, 200, "OK");
+    QTRY_COMPARE_WITH_TIMEOUT(registrar.Requests("PUBLISH").size(), publishes + 1, StopLimitMs);
+    registrar.Respond(registrar.Requests("PUBLISH").last(), 200, "OK", {"Expires: 0"});
+
+    QVERIFY(m_process->waitForFinished(StopLimitMs));
+    QVERIFY2(clock.elapsed() < StopLimitMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_process->exitCode(), 0);
+    QTRY_VERIFY(m_log->Has(QStringLiteral("Logoff result [srv=sip:127.0.0.1:%1, login=alice] - OK").arg(registrar.Port())));
+    QTRY_VERIFY(m_log->Has("SYSTEM STOPPED with code 0"));
+    for (const QString& line : qAsConst(m_log->lines))
+        QVERIFY2(!line.contains("s3cr3t"), qPrintable(line));
+}
+
+void TestSipEndToEnd::pointAnswersOptionsRegistersAndLogsOffOnSigterm()
+{
+    SipPeer registrar;
+    SipPeer probe;
+    const quint16 port = FreeUdpPort();
+    const quint16 tcpPort = FreeUdpPort();
+    Start(Point(port, registrar.Port())
+          + QStringLiteral("[SIP.2]\nType=tcp\nReceiverAddress=127.0.0.1:%1\n[CHANNEL.2]\nConnection=SIP.2\n"
+                           "[SIP.3]\nReceiverAddress=[::1]:5062\n[CHANNEL.3]\nConnection=SIP.3\n").arg(tcpPort));
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(QStringLiteral("endpt transport <UDP> [127.0.0.1:%1]: attached "
+                                                       "[media=127.0.0.1:9000-9098]").arg(port)),
+                             StartTimeoutMs);
+    QVERIFY(m_log->Has(QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - SUCCESS").arg(port)));
+    QVERIFY(m_log->Has("Media resource [address=127.0.0.1, start port=9000, stop port=9098] - reserved"));
+    // TCP and IPv6 points are refused.
+    QTRY_VERIFY(m_log->Has(QStringLiteral("FAIL init endpt transport [127.0.0.1:%1]: tcp").arg(tcpPort)));
+    QTRY_VERIFY(m_log->Has("FAIL init endpt transport [[::1]:5062]: unsupported IPv6 address"));
+
+    // OPTIONS from a plain socket: 200 with the system's headers.
+    probe.SendOptions(port, "options-1");
+    QTRY_COMPARE(probe.Responses().size(), 1);
+    const SipMessage answer = probe.Responses().at(0);
+    QCOMPARE(answer.Status(), 200);
+    QCOMPARE(answer.Header("Call-ID"), QString("options-1"));
+    QCOMPARE(answer.Header("User-Agent"), QString("KOVRA ZEDI ver. 3.1"));
+    QCOMPARE(answer.Header("WG67-Version"), QString("radio.01,phone.01"));
+    QVERIFY(answer.Header("Allow").contains("INVITE"));
+    QVERIFY(answer.Header("Allow").contains("OPTIONS"));
+    QVERIFY(answer.Header("Accept").contains("application/sdp"));
+    QVERIFY(answer.Has("Supported"));
+    QVERIFY(answer.Header("Allow-Events").contains("presence"));
+
+    // The account registers with its contact and expiry, then publishes once.
+    QTRY_COMPARE_WITH_TIMEOUT(registrar.Requests("REGISTER").size(), 1, StartTimeoutMs);
+    const SipMessage reg = registrar.Requests("REGISTER").at(0);
+    QVERIFY2(reg.Header("Contact").contains(QStringLiteral("<sip:alice@127.0.0.1:%1>").arg(port)),
+             qPrintable(reg.Header("Contact")));
+    QCOMPARE(reg.Header("Expires"), QString("120"));
+    QCOMPARE(reg.Header("User-Agent"), QString("KOVRA ZEDI ver. 3.1"));
+    QCOMPARE(reg.Header("WG67-Version"), QString("radio.01,phone.01"));
+    registrar.Respond(reg, 401, "Unauthorized", {"WWW-Authenticate: Digest realm=\"terminals\", nonce=\"x1\""});
+    QTRY_COMPARE(registrar.Requests("REGISTER").size(), 2);
+    const SipMessage authorised = registrar.Requests("REGISTER").at(1);
+    const QMap<QString, QString> digest = DigestParams(authorised.Header("Authorization"));
+    QCOMPARE(digest.value("realm"), QString("terminals"));
+    QCOMPARE(digest.value("response").toLatin1(), ExpectedDigest(digest, "REGISTER", "s3cr3t"));
+    registrar.Respond(authorised, 200, "OK", {QStringLiteral("Contact: <sip:alice@127.0.0.1:%1>;expires=120").arg(port)});
+
+    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), 1);
+    const SipMessage publish = registrar.Requests("PUBLISH").at(0);
+    QCOMPARE(publish.Header("Event"), QString("presence"));
+    QVERIFY(publish.body.contains("<zurv:terminal:status>EMPTY</zurv:terminal:status>"));
+    QVERIFY(publish.body.contains("operator:started"));
+    registrar.Respond(publish, 200, "OK", {"Expires: 120", "SIP-ETag: t1"});
+    QTRY_VERIFY(m_log->Has(QStringLiteral("Login result [srv=sip:127.0.0.1:%1, login=alice] - SUCCESS").arg(registrar.Port())));
+    QTest::qWait(100);
+    QCOMPARE(registrar.Requests("PUBLISH").size(), 1);
+
+    Stop(registrar);
+}
+
+void TestSipEndToEnd::busyPortIsRetriedThenRegisters()
+{
+    SipPeer registrar;
+    SipPeer probe;
+    QUdpSocket squatter;
+    QVERIFY(squatter.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 port = squatter.localPort();
+    Start(Point(port, registrar.Port()));
+
+    const QString listen = QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - ").arg(port);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(listen + "FAIL [RECONNECT STARTED]"), StartTimeoutMs);
+    QTRY_VERIFY(m_log->Has(QStringLiteral("FAIL init endpt transport [127.0.0.1:%1]: udp").arg(port)));
+    // Retried every 2000 ms while the port stays taken; nothing is registered meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(listen + "FAIL [RECONNECT CONTINUE]"), 5000);
+    const int started = m_log->IndexOf(listen + "FAIL [RECONNECT STARTED]");
+    const int retried = m_log->IndexOf(listen + "FAIL [RECONNECT CONTINUE]");
+    const qint64 gap = m_log->times.at(started).msecsTo(m_log->times.at(retried));
+    QVERIFY2(gap >= 1800 && gap <= 2600, qPrintable(QString::number(gap)));
+    QVERIFY(registrar.Requests("REGISTER").isEmpty());
+
+    squatter.close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(listen + "SUCCESS [RECONNECT STOPED]"), 5000);
+    QTRY_VERIFY(m_log->Has(QStringLiteral("endpt transport <UDP> [127.0.0.1:%1]: attached [media=127.0.0.1:9000-9098]")
+                               .arg(port)));
+    probe.SendOptions(port, "late");
+    QTRY_COMPARE(probe.Responses().size(), 1);
+    QCOMPARE(probe.Responses().at(0).Status(), 200);
+
+    // The point kept its account while it waited.
+    QTRY_COMPARE(registrar.Requests("REGISTER").size(), 1);
+    const SipMessage reg = registrar.Requests("REGISTER").at(0);
+    QVERIFY(reg.Header("Contact").contains(QStringLiteral("<sip:alice@127.0.0.1:%1>").arg(port)));
+    registrar.Respond(reg, 200, "OK", {QStringLiteral("Contact: <sip:alice@127.0.0.1:%1>;expires=120").arg(port)});
+    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), 1);
+    registrar.Respond(registrar.Requests("PUBLISH").at(0), 200, "OK", {"Expires: 120", "SIP-ETag: t2"});
+    QTRY_VERIFY(m_log->Has(QStringLiteral("Login result [srv=sip:127.0.0.1:%1, login=alice] - SUCCESS").arg(registrar.Port())));
+
+    Stop(registrar);
+}
+
+QTEST_GUILESS_MAIN(TestSipEndToEnd)
+#include "tst_sipendtoend.moc"
