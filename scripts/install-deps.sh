@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git libbenchmark-dev
-  qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools
+  qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools libzip-dev zlib1g-dev
   iproute2 util-linux xvfb xauth fonts-dejavu-core
 )
 
