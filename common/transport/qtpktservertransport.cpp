@@ -5,6 +5,10 @@
 #include <QDebug>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <functional>
+#include <sys/socket.h>
+
 QTPKTServerTransport::QTPKTServerTransport(QObject* parent)
     : QTcpServer(parent)
 {
@@ -26,7 +30,12 @@ bool QTPKTServerTransport::Listen(const QHostAddress& address, quint16 port, boo
     m_raw = raw;
     if (isListening())
         return false;
-    return listen(address, port);
+    if (!listen(address, port))
+        return false;
+    // Qt listens with a backlog of 50: a burst of connections (every GUI of a site after a
+    // network outage) would see dropped SYNs and retries of a second or more.
+    ::listen(int(socketDescriptor()), SOMAXCONN);
+    return true;
 }
 
 bool QTPKTServerTransport::Send(QTcpSocket* client, const QByteArray& payload)
@@ -78,18 +87,11 @@ bool QTPKTServerTransport::CloseAll()
             Release(i);
     }
     m_clients.clear();
+    m_index.clear();
+    m_freeSlots.clear();
+    m_count = 0;
     close();
     return true;
-}
-
-int QTPKTServerTransport::ClientCount() const
-{
-    int count = 0;
-    for (const ClientRecord* record : m_clients) {
-        if (record)
-            ++count;
-    }
-    return count;
 }
 
 QTcpSocket* QTPKTServerTransport::ClientAt(int index) const
@@ -110,17 +112,31 @@ QTcpSocket* QTPKTServerTransport::FindClient(const QHostAddress& address, quint1
 void QTPKTServerTransport::TCPClientConnected()
 {
     while (QTcpSocket* client = nextPendingConnection()) {
+        if (m_maxClients > 0 && m_count >= m_maxClients) {
+            const QString address = client->peerAddress().toString();
+            const quint16 port = client->peerPort();
+            client->abort();
+            client->deleteLater();
+            emit ClientRefused(address, port);
+            continue;
+        }
         connect(client, &QTcpSocket::disconnected, this, &QTPKTServerTransport::TCPClientDisconnected);
         connect(client, &QTcpSocket::readyRead, this, &QTPKTServerTransport::TCPClientDataReceived);
         connect(client, &QTcpSocket::bytesWritten, this, &QTPKTServerTransport::TCPClientDataSent);
 
         auto* record = new ClientRecord;
         record->socket = client;
-        const int freeSlot = m_clients.indexOf(nullptr);
-        if (freeSlot >= 0)
-            m_clients[freeSlot] = record;
-        else
+        int slot = m_clients.size();
+        if (!m_freeSlots.empty()) {
+            std::pop_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());
+            slot = m_freeSlots.back();
+            m_freeSlots.pop_back();
+            m_clients[slot] = record;
+        } else {
             m_clients.append(record);
+        }
+        m_index.insert(client, slot);
+        ++m_count;
         emit ClientConnected(client);
     }
 }
@@ -182,13 +198,7 @@ void QTPKTServerTransport::TCPClientDataSent(qlonglong written)
 
 int QTPKTServerTransport::IndexOf(const QTcpSocket* client) const
 {
-    if (!client)
-        return -1;
-    for (int i = 0; i < m_clients.size(); ++i) {
-        if (m_clients.at(i) && m_clients.at(i)->socket == client)
-            return i;
-    }
-    return -1;
+    return client ? m_index.value(client, -1) : -1;
 }
 
 QTPKTServerTransport::ClientRecord* QTPKTServerTransport::RecordOf(const QTcpSocket* client) const
@@ -201,6 +211,10 @@ void QTPKTServerTransport::Release(int index)
 {
     ClientRecord* record = m_clients.at(index);
     m_clients[index] = nullptr;
+    m_index.remove(record->socket);
+    m_freeSlots.push_back(index);
+    std::push_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());
+    --m_count;
     disconnect(record->socket, nullptr, this, nullptr);
     record->socket->deleteLater();
     delete record;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QVector>
+
+#include <vector>
 
 class QTcpSocket;
 
@@ -29,7 +32,12 @@ public:
     // Does nothing and returns false when not listening.
     bool CloseAll();
 
-    int ClientCount() const;
+    // At most this many clients at once (0: no limit); the next one is closed when accepted
+    // and reported by ClientRefused.
+    void SetMaxClients(int max) { m_maxClients = max; }
+    int MaxClients() const { return m_maxClients; }
+
+    int ClientCount() const { return m_count; }
     // Null for a free slot or an index outside the table.
     QTcpSocket* ClientAt(int index) const;
     QTcpSocket* FindClient(const QHostAddress& address, quint16 port) const;
@@ -40,6 +48,8 @@ signals:
     void ClientDisconnected(QTcpSocket* client);
     void DataReceived(QTcpSocket* client, QByteArray data);
     void DataSent(QTcpSocket* client, QByteArray data);
+    // A connection closed at once because MaxClients were connected.
+    void ClientRefused(QString address, quint16 port);
 
 private slots:
     void TCPClientConnected();
@@ -66,4 +76,10 @@ private:
     bool m_raw = false;
     // A null entry is a free slot; the table never shrinks while listening.
     QVector<ClientRecord*> m_clients;
+    // Slot of each client, and the free slots as a min-heap: both kept in constant or
+    // logarithmic time, since thousands of clients may come and go.
+    QHash<const QTcpSocket*, int> m_index;
+    std::vector<int> m_freeSlots;
+    int m_count = 0;
+    int m_maxClients = 0;
 };

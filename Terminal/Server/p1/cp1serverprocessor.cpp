@@ -1,5 +1,6 @@
 #include "p1/cp1serverprocessor.h"
 
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimerEvent>
 
@@ -33,6 +34,23 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
     connect(m_transport, &QTPKTServerTransport::ClientDisconnected, this,
             &CP1ServerProcessor::onTCPClientDisconnected);
     connect(m_transport, &QTPKTServerTransport::DataReceived, this, &CP1ServerProcessor::onTCPClientDataReceived);
+    connect(m_transport, &QTPKTServerTransport::ClientRefused, this, &CP1ServerProcessor::onTCPClientRefused);
+    m_transport->SetMaxClients(m_settings->P1MaxConnections());
+
+    QStringList bad;
+    m_controlNetworks = ParseNetworks(m_settings->P1ControlNetworks(), &bad);
+    // Told once the event loop runs: the log is connected after construction.
+    const QString networks = m_settings->P1ControlNetworks();
+    const int maxConnections = m_settings->P1MaxConnections();
+    const bool none = m_controlNetworks.isEmpty();
+    QMetaObject::invokeMethod(this, [this, bad, networks, maxConnections, none] {
+        for (const QString& entry : bad)
+            emit DoLogMSG(0, QStringLiteral("ERROR: ZEDI_P1_CONTROL_NETWORKS entry <%1> is not a network, left out")
+                                 .arg(entry));
+        if (none)
+            emit DoLogMSG(0, QStringLiteral("ERROR: no control network: control programs cannot register"));
+        emit DoLogMSG(1, QStringLiteral("Control programs from <%1>, at most %2 connections").arg(networks).arg(maxConnections));
+    }, Qt::QueuedConnection);
 
     if (!m_transport->Listen(QHostAddress(QHostAddress::AnyIPv4), m_settings->MainInPort(), false))
         m_listenError = m_transport->errorString();
@@ -68,6 +86,42 @@ uchar CP1ServerProcessor::GuiStatusByte(uchar flags) const
     status |= (flags & 0x01) << 4;          // automatic terminal
     status |= ((flags >> 4) & 0x03) << 5;   // bits 4 and 5 move to 5 and 6
     return status;
+}
+
+QList<CP1ServerProcessor::Subnet> CP1ServerProcessor::ParseNetworks(const QString& text, QStringList* bad)
+{
+    QList<Subnet> networks;
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    const QStringList entries = text.split(separators, Qt::SkipEmptyParts);
+    for (const QString& entry : entries) {
+        Subnet subnet = entry.contains(QLatin1Char('/')) ? QHostAddress::parseSubnet(entry) : Subnet();
+        if (!entry.contains(QLatin1Char('/'))) {
+            const QHostAddress host(entry);
+            if (!host.isNull())
+                subnet = qMakePair(host, host.protocol() == QAbstractSocket::IPv6Protocol ? 128 : 32);
+        }
+        if (subnet.first.isNull()) {
+            if (bad)
+                bad->append(entry);
+            continue;
+        }
+        networks.append(subnet);
+    }
+    return networks;
+}
+
+bool CP1ServerProcessor::IsControlPeer(const QHostAddress& address) const
+{
+    // The server listens on IPv4; a mapped address is the IPv4 peer it stands for.
+    QHostAddress peer = address;
+    bool isIPv4 = false;
+    const quint32 v4 = address.toIPv4Address(&isIPv4);
+    if (isIPv4)
+        peer = QHostAddress(v4);
+    for (const Subnet& subnet : m_controlNetworks)
+        if (peer.isInSubnet(subnet))
+            return true;
+    return false;
 }
 
 bool CP1ServerProcessor::AnyGuiConnected() const { return FirstGuiConnection() != nullptr; }
@@ -177,11 +231,16 @@ void CP1ServerProcessor::RemoveDeadClients()
 {
     // Unregistered connections expire too: they get a deadline when accepted, and a peer that
     // never registers must not hold a connection for ever.
-    const QList<P1ClientInfo*> clients = m_clients;
-    for (P1ClientInfo* info : clients) {
-        if (!m_clients.contains(info) || !info->IsExpired(m_timings.expiryGraceMs))
+    QVector<QPair<QTcpSocket*, P1ClientInfo*>> clients;
+    clients.reserve(m_clients.size());
+    for (P1ClientInfo* info : qAsConst(m_clients))
+        clients.append(qMakePair(info->socket, info));
+    for (const auto& entry : clients) {
+        // Still ours? An earlier removal may have ended others; the pointers are only compared.
+        QTcpSocket* socket = entry.first;
+        P1ClientInfo* info = entry.second;
+        if (m_clientIndex.value(socket) != info || !info->IsExpired(m_timings.expiryGraceMs))
             continue;
-        QTcpSocket* socket = info->socket;
         DropConnectionTasks(socket);
         m_clients.removeOne(info);
         m_clientIndex.remove(socket);
@@ -227,6 +286,21 @@ void CP1ServerProcessor::SendToControlConnections(const QByteArray& packet)
 
 void CP1ServerProcessor::onSendP1MSG2Level0(QByteArray packet) { SendToGuiConnections(packet); }
 
+void CP1ServerProcessor::onTCPClientRefused(QString address, quint16 port)
+{
+    ++m_refusedSinceReport;
+    if (m_refusedReport.isValid() && m_refusedReport.elapsed() < 1000)
+        return;
+    emit DoLogMSG(0, QStringLiteral("ERROR: P1 connection from <%1:%2> refused: %3 connections open "
+                                    "(ZEDI_P1_MAX_CONNECTIONS), %4 refused since the last report")
+                         .arg(address)
+                         .arg(port)
+                         .arg(m_transport->ClientCount())
+                         .arg(m_refusedSinceReport));
+    m_refusedSinceReport = 0;
+    m_refusedReport.start();
+}
+
 void CP1ServerProcessor::SendGuiStatus(uchar status, const QByteArray& oper, const QByteArray& roles, bool force)
 {
     if (!force && status == m_lastGuiStatus && oper == m_lastOperator && roles == m_lastRoles)
@@ -245,7 +319,7 @@ void CP1ServerProcessor::SendGuiStatus(uchar status, const QByteArray& oper, con
 
 // ---- network status ----
 
-void CP1ServerProcessor::SendNetworkStatus(const QString& hwAddress, const QString& name)
+void CP1ServerProcessor::SendNetworkStatus(const QString& hwAddress, const QString& name, P1ClientInfo* only)
 {
     P1MSGNetworkStatus rec;
     rec.hwAddress = hwAddress.toUtf8();
@@ -253,10 +327,13 @@ void CP1ServerProcessor::SendNetworkStatus(const QString& hwAddress, const QStri
     rec.flags = 0;
     QByteArray packet;
     rec.Write(packet);
-    SendToGuiConnections(packet);
+    if (!only)
+        SendToGuiConnections(packet);
+    else if (only->kind == P1ClientInfo::GuiTerminal)
+        m_transport->Send(only->socket, packet);
 }
 
-void CP1ServerProcessor::SendInterfaceStatus(const QNetworkInterface& ni)
+void CP1ServerProcessor::SendInterfaceStatus(const QNetworkInterface& ni, P1ClientInfo* only)
 {
     if (!ni.isValid())
         return;
@@ -266,6 +343,16 @@ void CP1ServerProcessor::SendInterfaceStatus(const QNetworkInterface& ni)
     rec.flags = quint8(int(ni.flags()) & 0xFF);
     QByteArray packet;
     rec.Write(packet);
+    if (only) {
+        // A new connection learns the state; nothing changed for anyone else.
+        if (only->kind == P1ClientInfo::ControlTerminal) {
+            rec.head.code = P1_NETWORK_STATUS_L1;
+            packet.clear();
+            rec.Write(packet);
+        }
+        m_transport->Send(only->socket, packet);
+        return;
+    }
     SendToGuiConnections(packet);
     rec.head.code = P1_NETWORK_STATUS_L1;
     packet.clear();
@@ -301,18 +388,18 @@ void CP1ServerProcessor::WatchNetworkInterfaces()
     m_watched = kept;
 }
 
-void CP1ServerProcessor::SendNetworkStatusList()
+void CP1ServerProcessor::SendNetworkStatusList(P1ClientInfo* only)
 {
-    SendNetworkStatus(QString(), QString());
+    SendNetworkStatus(QString(), QString(), only);
     for (const QNetworkInterface& ni : m_watched)
-        SendInterfaceStatus(ni);
+        SendInterfaceStatus(ni, only);
     for (const QString& name : m_settings->NetworkIFs()) {
         bool watched = false;
         for (const QNetworkInterface& ni : m_watched)
             if (ni.name() == name || ni.humanReadableName() == name)
                 watched = true;
         if (!watched)
-            SendNetworkStatus(QStringLiteral("00:00:00:00:00:00"), name);
+            SendNetworkStatus(QStringLiteral("00:00:00:00:00:00"), name, only);
     }
 }
 
@@ -345,11 +432,22 @@ void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, cons
             SendGuiStatus(GuiStatusByte(ping.flags), oper, roles, false);
             emit SomeGUIConnected(ping.flags);
             AnnouncePending(client);
-            SendNetworkStatusList();
+            SendNetworkStatusList(client);
+        } else if (!IsControlPeer(client->socket->peerAddress())) {
+            // Control programs may stop, reboot and re-address the host: only from our networks.
+            if (!client->controlRefused) {
+                client->controlRefused = true;
+                emit DoLogMSG(0, QStringLiteral("ERROR: Control registration refused from <%1:%2>: not in "
+                                                "ZEDI_P1_CONTROL_NETWORKS")
+                                     .arg(client->socket->peerAddress().toString())
+                                     .arg(client->socket->peerPort()));
+            }
+            SendResult(client, head.cid, mid, P1R_WRONG_PROTOCOL_LEVEL, ResultText(P1R_WRONG_PROTOCOL_LEVEL));
+            return;
         } else {
             client->kind = P1ClientInfo::ControlTerminal;
             SendGuiStatus(m_lastGuiStatus, m_lastOperator, m_lastRoles, true);
-            SendNetworkStatusList();
+            SendNetworkStatusList(client);
         }
         break;
     }

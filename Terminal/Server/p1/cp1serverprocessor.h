@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QNetworkInterface>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include "protocols/p1/p1protocol.h"
@@ -52,6 +54,13 @@ public:
     // GUI status byte for control connections from a GUI PING's flags.
     uchar GuiStatusByte(uchar flags) const;
 
+    // Subnets of a list such as "127.0.0.0/8, 10.0.0.0/8 192.168.1.7": addresses or subnets
+    // separated by commas, semicolons or blanks; entries that do not read go to bad.
+    using Subnet = QPair<QHostAddress, int>;
+    static QList<Subnet> ParseNetworks(const QString& text, QStringList* bad = nullptr);
+    // Whether a peer may register as a control program ("ZEDI_P1_CONTROL_NETWORKS").
+    bool IsControlPeer(const QHostAddress& address) const;
+
     bool AnyGuiConnected() const;
     QTcpSocket* FirstGuiConnection() const;
     int ConnectionCount() const { return m_clients.size(); }
@@ -77,7 +86,9 @@ public:
 
     void SendToGuiConnections(const QByteArray& packet);
     void SendToControlConnections(const QByteArray& packet);
-    void SendNetworkStatusList();
+    // The full network list; to one connection only when one is given (a new registration),
+    // else to all.
+    void SendNetworkStatusList(P1ClientInfo* only = nullptr);
 
 signals:
     void DoLogMSG(int LogLevel, QString msg);
@@ -108,6 +119,8 @@ public slots:
     void onSendP1MSG2Level0(QByteArray packet);
     // The channel manager finished a long restart; no channel setup can be held yet.
     void onLongChannelManagerRestarted();
+    // A connection over "ZEDI_P1_MAX_CONNECTIONS" was closed; reported once a second at most.
+    void onTCPClientRefused(QString address, quint16 port);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -121,8 +134,8 @@ private:
     void SendResult(P1ClientInfo* client, P1Protocol::P1CID cid, quint32 mid, quint32 result,
                     const QString& text);
     void SendGuiStatus(uchar status, const QByteArray& oper, const QByteArray& roles, bool force);
-    void SendNetworkStatus(const QString& hwAddress, const QString& name);
-    void SendInterfaceStatus(const QNetworkInterface& ni);
+    void SendNetworkStatus(const QString& hwAddress, const QString& name, P1ClientInfo* only = nullptr);
+    void SendInterfaceStatus(const QNetworkInterface& ni, P1ClientInfo* only = nullptr);
     void CheckGuiPresence();
     void RemoveDeadClients();
     void WatchNetworkInterfaces();
@@ -192,6 +205,9 @@ private:
     int m_housekeepingTimer = 0;
     P1ServerTimings m_timings;
     QList<QNetworkInterface> m_watched;
+    QList<Subnet> m_controlNetworks;
+    QElapsedTimer m_refusedReport; // since the last report of a refused connection
+    int m_refusedSinceReport = 0;
 
     QHash<quint32, QUIReceiveTask*> m_transactions; // owned
     QHash<quint32, QUISendTask*> m_downloads;        // owned

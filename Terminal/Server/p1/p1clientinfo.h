@@ -38,6 +38,7 @@ public:
     QElapsedTimer alive;
     quint32 nextMessageId = 1;
     uint kind = Unregistered;
+    bool controlRefused = false; // its control registration was refused and logged once
     QTcpSocket* socket = nullptr; // owned by the transport
 };
 

@@ -1,12 +1,17 @@
 #include "p7/cfgarchiver.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QtGui/private/qzipreader_p.h>
-#include <QtGui/private/qzipwriter_p.h>
+#include <QSaveFile>
+
+#include "archive/ziparchive.h"
+
+using ZipArchive::CZipArchiveReader;
+using ZipArchive::CZipArchiveWriter;
 
 CFGArchiver::CFGArchiver(QObject* parent)
     : QObject(parent)
@@ -40,30 +45,32 @@ void CFGArchiver::addDirectory(const QString& path)
 
 bool CFGArchiver::write(const QString& archivePath)
 {
-    QZipWriter writer(archivePath, QIODevice::WriteOnly | QIODevice::Truncate);
-    if (writer.status() != QZipWriter::NoError)
+    CZipArchiveWriter writer;
+    if (!writer.Open(archivePath))
         return false;
-    writer.setCompressionPolicy(QZipWriter::AutoCompress);
 
     QString base = QFileInfo(archivePath).absolutePath();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     auto relative = [&base](QString path) { return path.remove(base); };
 
+    // Entry times are the files' own, so an unchanged configuration rebuilds into the same bytes.
+    auto seconds = [](const QFileInfo& info) { return info.lastModified().toSecsSinceEpoch(); };
+
     QStringList dirEntries;
-    auto addDirEntry = [&](const QString& absoluteDir, QFile::Permissions permissions) {
+    bool ok = true;
+    auto addDirEntry = [&](const QString& absoluteDir, const QFileInfo& info) {
         const QString name = relative(absoluteDir);
         if (name.isEmpty() || name == QLatin1String("/") || dirEntries.contains(name))
             return;
         dirEntries.append(name);
-        writer.setCreationPermissions(permissions);
-        writer.addDirectory(name);
+        ok = writer.AddDirectory(name, info.permissions(), seconds(info)) && ok;
     };
 
     for (const QString& item : m_items) {
         const QFileInfo info(item);
         if (info.isDir()) {
-            addDirEntry(info.absoluteFilePath() + QLatin1Char('/'), info.permissions());
+            addDirEntry(info.absoluteFilePath() + QLatin1Char('/'), info);
             continue;
         }
         QFile file(item);
@@ -71,22 +78,25 @@ bool CFGArchiver::write(const QString& archivePath)
             continue;
         const QString dir = info.absolutePath() + QLatin1Char('/');
         if (dir != base)
-            addDirEntry(dir, QFileInfo(info.absolutePath()).permissions());
-        writer.setCreationPermissions(info.permissions());
-        writer.addFile(relative(dir) + info.fileName(), file.readAll());
+            addDirEntry(dir, QFileInfo(info.absolutePath()));
+        ok = writer.AddFile(relative(dir) + info.fileName(), file.readAll(), info.permissions(), seconds(info)) && ok;
     }
-    writer.close();
-    return writer.status() == QZipWriter::NoError;
+    return writer.Close() && ok;
 }
 
 namespace {
 
 bool EntryPathIsSafe(const QString& path)
 {
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\')))
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\'))
+        || path.contains(QChar(0)))
         return false;
     const QStringList parts = path.split(QLatin1Char('/'));
-    return !parts.contains(QStringLiteral(".."));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
 }
 
 QString WithoutTrailingSlash(QString path)
@@ -96,78 +106,122 @@ QString WithoutTrailingSlash(QString path)
     return path;
 }
 
+bool IsInside(const QString& root, const QString& path)
+{
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+// Follows the entry's path on disk as it is now: every part that exists must resolve inside
+// the destination (a link already on disk may not lead out), and what is missing will be made
+// as plain directories and files.
+bool ResolvesInside(const QString& root, const QString& path, bool isDir)
+{
+    QString current = root;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (int i = 0; i < parts.size(); ++i) {
+        const QFileInfo info(current + QLatin1Char('/') + parts.at(i));
+        if (info.isSymLink()) {
+            const QString target = info.canonicalFilePath(); // empty for a dangling link
+            if (target.isEmpty() || !IsInside(root, target))
+                return false;
+            current = target;
+        } else if (info.exists()) {
+            current = info.absoluteFilePath();
+        } else {
+            return true;
+        }
+        const bool last = i == parts.size() - 1;
+        const QFileInfo resolved(current);
+        if ((!last || isDir) ? !resolved.isDir() : resolved.isDir())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool extractArchive(const QString& archivePath, const QString& destination, const ArchiveEntryFilter& accept)
 {
-    QZipReader reader(archivePath);
-    if (!reader.exists()) {
+    if (!QFileInfo(archivePath).isFile()) {
         qInfo().noquote() << QStringLiteral("Archive [%1] is not found").arg(archivePath);
         return false;
     }
+    auto finish = [&archivePath](bool ok) {
+        qInfo().noquote() << QStringLiteral("Archive [%1] extracted - %2").arg(archivePath, ok ? "OK" : "FAIL");
+        return ok;
+    };
 
-    const QVector<QZipReader::FileInfo> entries = reader.fileInfoList();
+    CZipArchiveReader reader;
+    if (!reader.Open(archivePath)) {
+        qInfo().noquote() << QStringLiteral("Archive [%1] refused: %2").arg(archivePath, reader.ErrorString());
+        return finish(false);
+    }
+    const QVector<ZipArchive::Entry>& entries = reader.Entries();
     qInfo() << "Number of items in the zip archive =" << entries.size();
-    const QDir dest(destination);
-    const QString destRoot = QDir::cleanPath(dest.absolutePath()) + QLatin1Char('/');
-    bool ok = reader.status() == QZipReader::NoError;
-    for (const QZipReader::FileInfo& entry : entries) {
-        if (entry.isFile)
-            qInfo() << "File:" << entry.filePath << entry.size;
-        else if (entry.isDir)
-            qInfo() << "Dir:" << entry.filePath;
-        else if (entry.isSymLink)
-            qInfo() << "SymLink:" << entry.filePath;
 
-        const QString path = WithoutTrailingSlash(entry.filePath);
-        bool entryOk = entry.isValid() && EntryPathIsSafe(path);
-        if (entryOk && entry.isSymLink) {
-            const QString target = QString::fromUtf8(reader.fileData(entry.filePath));
-            const QString resolved = QDir::cleanPath(
-                QFileInfo(dest.absoluteFilePath(path)).absolutePath() + QLatin1Char('/') + target);
-            entryOk = !QDir::isAbsolutePath(target) && (resolved + QLatin1Char('/')).startsWith(destRoot);
-        }
+    const QDir dest(destination);
+    const QString root = dest.canonicalPath();
+    bool ok = !root.isEmpty();
+    for (const ZipArchive::Entry& entry : entries) {
+        if (entry.isSymLink)
+            qInfo() << "SymLink:" << entry.name;
+        else if (entry.isDir)
+            qInfo() << "Dir:" << entry.name;
+        else
+            qInfo() << "File:" << entry.name << entry.size;
+
+        // The configuration never holds links: an earlier link would change what a later
+        // path means on disk.
+        const QString path = WithoutTrailingSlash(entry.name);
+        bool entryOk = !entry.isSymLink && EntryPathIsSafe(path) && !root.isEmpty()
+            && ResolvesInside(root, path, entry.isDir);
         if (entryOk && accept)
             entryOk = accept(path, entry.isDir);
         if (!entryOk) {
-            qInfo().noquote() << QStringLiteral("Refused entry [%1]").arg(entry.filePath);
+            qInfo().noquote() << QStringLiteral("Refused entry [%1]").arg(entry.name);
             ok = false;
         }
     }
 
-    // Checked as a whole first, so that a refused archive leaves the destination untouched.
-    if (ok) {
-        for (const QZipReader::FileInfo& entry : entries) {
-            if (entry.isDir && !dest.mkpath(WithoutTrailingSlash(entry.filePath)))
-                ok = false;
-        }
-        for (const QZipReader::FileInfo& entry : entries) {
-            if (entry.isDir)
-                continue;
-            const QString target = dest.absoluteFilePath(entry.filePath);
-            if (!dest.mkpath(QFileInfo(target).absolutePath())) {
-                ok = false;
-                continue;
-            }
-            if (entry.isSymLink) {
-                QFile::remove(target);
-                ok = QFile::link(QString::fromUtf8(reader.fileData(entry.filePath)), target) && ok;
-                continue;
-            }
-            QFile file(target);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                || file.write(reader.fileData(entry.filePath)) != entry.size) {
-                ok = false;
-                continue;
-            }
-            file.close();
-            // Our own files stay writable, whatever the archive says, so the next unpack succeeds.
-            if (entry.permissions)
-                file.setPermissions(entry.permissions | QFile::ReadOwner | QFile::WriteOwner);
+    // Every entry must read back whole (sizes and CRCs) before anything is written.
+    for (int i = 0; ok && i < entries.size(); ++i) {
+        if (entries.at(i).isDir)
+            continue;
+        if (!reader.Read(i, [](const char*, qint64) { return true; })) {
+            qInfo().noquote() << QStringLiteral("Corrupt entry: %1").arg(reader.ErrorString());
+            ok = false;
         }
     }
 
-    qInfo().noquote() << QStringLiteral("Archive [%1] extracted - %2").arg(archivePath, ok ? "OK" : "FAIL");
-    reader.close();
-    return ok;
+    if (ok) {
+        for (const ZipArchive::Entry& entry : entries) {
+            if (entry.isDir && !QDir(root).mkpath(WithoutTrailingSlash(entry.name)))
+                ok = false;
+        }
+        for (int i = 0; i < entries.size(); ++i) {
+            const ZipArchive::Entry& entry = entries.at(i);
+            if (entry.isDir)
+                continue;
+            const QString target = root + QLatin1Char('/') + entry.name;
+            if (!QDir(root).mkpath(QFileInfo(target).absolutePath())) {
+                ok = false;
+                continue;
+            }
+            // Written beside the target and renamed over it: a failure leaves the old file whole.
+            QSaveFile file(target);
+            file.setDirectWriteFallback(false);
+            bool written = file.open(QIODevice::WriteOnly)
+                && reader.Read(i, [&file](const char* bytes, qint64 n) { return file.write(bytes, n) == n; });
+            written = written && file.commit();
+            if (!written) {
+                file.cancelWriting();
+                ok = false;
+                continue;
+            }
+            // Our own files stay writable, whatever the archive says, so the next unpack succeeds.
+            if (entry.permissions)
+                QFile::setPermissions(target, entry.permissions | QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+    return finish(ok);
 }

@@ -31,7 +31,9 @@ private:
 using ArchiveEntryFilter = std::function<bool(const QString& entryPath, bool isDirectory)>;
 
 // Unpacks the archive into the destination directory, overwriting files of the same names.
-// Nothing is written when any entry is refused: an absolute path, a ".." component, a link
-// leading outside the destination, or an entry the filter rejects.
+// Nothing is written when any entry is refused (an absolute path, a "." or ".." component, a
+// link entry of any kind, a path that leads outside the destination on disk, an entry the
+// filter rejects) or does not read back whole, or when the archive is corrupt or larger than
+// the limits of ZipArchive::Limits.
 bool extractArchive(const QString& archivePath, const QString& destination,
                     const ArchiveEntryFilter& accept = ArchiveEntryFilter());

@@ -7,7 +7,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QtGui/private/qzipreader_p.h>
+
+#include "archive/ziparchive.h"
 
 #include "p7/cfgarchiver.h"
 
@@ -33,23 +34,23 @@ struct EntryContent
     }
 };
 
-bool ReadEntries(const QString& path, QMap<QString, EntryContent>& entries)
+bool ReadEntries(const QString& path, QMap<QString, EntryContent>& entries, QString* error)
 {
-    if (!QFileInfo(path).isFile())
-        return false;
-    QZipReader reader(path);
-    if (!reader.isReadable() || reader.status() != QZipReader::NoError)
-        return false;
-    for (const QZipReader::FileInfo& info : reader.fileInfoList()) {
+    ZipArchive::CZipArchiveReader reader;
+    bool ok = reader.Open(path);
+    for (int i = 0; ok && i < reader.Entries().size(); ++i) {
+        const ZipArchive::Entry& info = reader.Entries().at(i);
         EntryContent entry;
         entry.isDir = info.isDir;
         entry.isSymLink = info.isSymLink;
         entry.permissions = info.permissions;
         if (!info.isDir)
-            entry.data = reader.fileData(info.filePath);
-        entries.insert(info.filePath, entry);
+            ok = reader.Read(i, entry.data);
+        entries.insert(info.name, entry);
     }
-    return reader.status() == QZipReader::NoError;
+    if (!ok && error)
+        *error = reader.ErrorString();
+    return ok;
 }
 
 } // namespace
@@ -171,18 +172,22 @@ bool CP7ConfigController::Rebuild()
     return ok;
 }
 
-bool CP7ConfigController::SameContent(const QString& archiveA, const QString& archiveB)
+bool CP7ConfigController::SameContent(const QString& archiveA, const QString& archiveB, QString* error)
 {
     QMap<QString, EntryContent> a;
     QMap<QString, EntryContent> b;
-    if (!ReadEntries(archiveA, a) || !ReadEntries(archiveB, b))
+    if (!ReadEntries(archiveA, a, error) || !ReadEntries(archiveB, b, error))
         return false;
     return a == b;
 }
 
 void CP7ConfigController::Compare()
 {
-    m_synchronized = SameContent(m_autoconfigArchivePath, m_currentArchivePath);
+    QString error;
+    m_synchronized = SameContent(m_autoconfigArchivePath, m_currentArchivePath, &error);
+    // A corrupt archive only counts as different; it is never applied as it stands.
+    if (!error.isEmpty())
+        Log(QStringLiteral("Archive <%1> cannot be read [%2]").arg(m_autoconfigArchivePath, error));
 }
 
 bool CP7ConfigController::Apply()

@@ -39,7 +39,8 @@ public:
     static QString AutoconfigFileName(quint32 version, quint64 hash);
     // True when both archives open and hold the same entries (names, kinds, permissions and
     // contents); entry times are left out, so an unchanged configuration compares equal.
-    static bool SameContent(const QString& archiveA, const QString& archiveB);
+    // A corrupt or oversized archive compares different; error (when given) says why.
+    static bool SameContent(const QString& archiveA, const QString& archiveB, QString* error = nullptr);
     // Entry names an archive of this configuration may carry.
     bool IsConfigurationEntry(const QString& entryPath, bool isDirectory) const;
 

@@ -20,6 +20,10 @@ const QString DefaultPowerOffProgram = QStringLiteral("/usr/sbin/poweroff");
 const QString DefaultNmcliProgram = QStringLiteral("nmcli");
 const QString DefaultSystemctlProgram = QStringLiteral("systemctl");
 const QString DefaultIfcfgDirectory = QStringLiteral("/etc/sysconfig/network-scripts");
+// Loopback and the private and link-local ranges.
+const QString DefaultP1ControlNetworks
+    = QStringLiteral("127.0.0.0/8,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16,169.254.0.0/16");
+const int DefaultP1MaxConnections = 256;
 
 // A non-empty environment variable, else the fallback.
 QString FromEnvironment(const char* name, const QString& fallback)
@@ -80,6 +84,10 @@ void CServerSettings::Load()
     m_nmcliProgram = FromEnvironment("ZEDI_NMCLI", DefaultNmcliProgram);
     m_systemctlProgram = FromEnvironment("ZEDI_SYSTEMCTL", DefaultSystemctlProgram);
     m_ifcfgDirectory = FromEnvironment("ZEDI_IFCFG_DIR", DefaultIfcfgDirectory);
+    m_p1ControlNetworks = FromEnvironment("ZEDI_P1_CONTROL_NETWORKS", DefaultP1ControlNetworks);
+    bool ok = false;
+    const int maxConnections = FromEnvironment("ZEDI_P1_MAX_CONNECTIONS", QString()).toInt(&ok);
+    m_p1MaxConnections = ok && maxConnections > 0 ? maxConnections : DefaultP1MaxConnections;
 
     ReadSignallingPoints(ini, QStringLiteral("SIP."), CSignallingPointConfig::Sip);
     ReadSignallingPoints(ini, QStringLiteral("H323."), CSignallingPointConfig::H323);

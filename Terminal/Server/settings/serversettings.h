@@ -47,6 +47,11 @@ public:
     QString NmcliProgram() const { return m_nmcliProgram; }
     QString SystemctlProgram() const { return m_systemctlProgram; }
     QString IfcfgDirectory() const { return m_ifcfgDirectory; }
+    // Networks whose peers may register as control programs over P1 ("ZEDI_P1_CONTROL_NETWORKS":
+    // addresses or subnets separated by commas or blanks) and the most P1 connections at once
+    // ("ZEDI_P1_MAX_CONNECTIONS"). From the environment: a control program can upload this file.
+    QString P1ControlNetworks() const { return m_p1ControlNetworks; }
+    int P1MaxConnections() const { return m_p1MaxConnections; }
 
     // Enumeration in the tables' own order; an index outside gives nullptr.
     int ChannelCount() const { return int(m_channels.size()); }
@@ -76,6 +81,8 @@ private:
     QString m_agentAddress;
     QString m_receiverAddresses;
     QString m_powerOffProgram;
+    QString m_p1ControlNetworks;
+    int m_p1MaxConnections = 256;
     QString m_nmcliProgram;
     QString m_systemctlProgram;
     QString m_ifcfgDirectory;

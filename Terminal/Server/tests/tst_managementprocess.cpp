@@ -1,6 +1,8 @@
 #include <memory>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -56,11 +58,12 @@ private slots:
     void pendingSetupSurvivesARestart();
     void restartEndsTheProgram();
     void rebootAndAddressDefinitionUseThePlatformTools();
+    void controlFromOutsideTheControlNetworksIsRefused();
 
 private:
     QString Path(const QString& name) const { return m_dir->filePath(name); }
     QByteArray Settings(const QByteArray& extra = QByteArray()) const;
-    bool StartProgram();
+    bool StartProgram(const QMap<QString, QString>& extraEnv = {});
     bool StopProgram();
     QStringList Calls(const QString& name) const
     {
@@ -71,6 +74,15 @@ private:
     static bool Upload(Peer& peer, quint32 cid, quint8 type, quint32 version, const QByteArray& name,
                        const QByteArray& data);
     static void Apply(Peer& gui, quint8 type);
+    // Everything the program has logged so far.
+    QString LogText() const
+    {
+        QString text;
+        QDirIterator it(m_dir->path(), {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            text += QString::fromUtf8(ReadFile(it.next()));
+        return text;
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
@@ -111,7 +123,7 @@ QByteArray TestManagementProcess::Settings(const QByteArray& extra) const
         + extra + "[SNMP]\nAgentAddress=127.0.0.1:1\n";
 }
 
-bool TestManagementProcess::StartProgram()
+bool TestManagementProcess::StartProgram(const QMap<QString, QString>& extraEnv)
 {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -120,6 +132,8 @@ bool TestManagementProcess::StartProgram()
     env.insert("ZEDI_POWEROFF", Path("poweroff"));
     env.insert("ZEDI_NMCLI", Path("nmcli"));
     env.insert("ZEDI_IFCFG_DIR", m_dir->path());
+    for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+        env.insert(it.key(), it.value());
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
     m_process->start(Path(ProgramName), {"--run"});
@@ -334,6 +348,49 @@ void TestManagementProcess::rebootAndAddressDefinitionUseThePlatformTools()
                                           "<con><down><Office LAN>", "<con><up><Office LAN>"}));
     QVERIFY(m_process->waitForFinished(20000));
     QCOMPARE(m_process->exitCode(), 0);
+}
+
+void TestManagementProcess::controlFromOutsideTheControlNetworksIsRefused()
+{
+    // Level 0 and the log file (bit 3).
+    QVERIFY(WriteFile(Path(ProgramName + ".conf"), Settings().replace("LogLevel=0", "LogLevel=8")));
+    // 127.0.0.1 lies outside the only control network named.
+    QVERIFY(StartProgram({{"ZEDI_P1_CONTROL_NETWORKS", "192.0.2.0/24"}}));
+    Peer control(m_port);
+    QVERIFY(control.WaitConnected());
+    P1Ping ping;
+    ping.head = {P1_PING_L1, 3, 0};
+    ping.timeout = 30000;
+    control.SendRecord(ping);
+    auto refused = Decode<P1Result>(control.Next(P1_RESULT));
+    QCOMPARE(refused.result, 4u);
+    QCOMPARE(QString::fromUtf8(refused.text), QString("WRONG PROTOCOL LEVEL"));
+
+    // Restart, reboot and address changes stay closed: answered 4, nothing run.
+    for (quint8 action : {quint8(1), quint8(0)}) {
+        P1AppControlRequest request;
+        request.head.cid = 40 + action;
+        request.action = action;
+        control.SendRecord(request);
+        const auto answer = Decode<P1Result>(control.Next(P1_RESULT));
+        QCOMPARE(answer.head.cid, 40u + action);
+        QCOMPARE(answer.result, 4u);
+    }
+    P1IPDefineRequest define;
+    define.address = "10.20.30.40";
+    control.SendRecord(define);
+    QCOMPARE(Decode<P1Result>(control.Next(P1_RESULT)).result, 4u);
+    QCOMPARE(m_process->state(), QProcess::Running);
+    QVERIFY(Calls("poweroff").isEmpty());
+    // (The address changer only asks nmcli for its help at start.)
+    QCOMPARE(Calls("nmcli").filter("<con>"), QStringList());
+
+    // A GUI on the same host is not a control program and registers as before.
+    Peer gui(m_port);
+    QVERIFY(gui.Register(P1_PING));
+    QVERIFY(StopProgram());
+    QVERIFY(LogText().contains(
+        QRegularExpression("-\\(P1\\)- ERROR: Control registration refused from <127\\.0\\.0\\.1:\\d+>")));
 }
 
 QTEST_GUILESS_MAIN(TestManagementProcess)

@@ -368,14 +368,12 @@ void TestP1P2EndToEnd::pingRegistersGuiAndControlConnections()
     QCOMPARE(control.Next(), Answer(P1_PING_L1, 0x32, 3));
 
     // A second control connection's registration sends the stored status to every control
-    // connection, and the full list to the GUI once more.
+    // connection; the network list goes to the new connection only, so the GUI gets nothing.
     P1Peer control2;
     CHECKED(control2.Open(run.P1Port()));
     CHECKED(control2.Send(Ping(P1_PING_L1, 0x41, 30000)));
     QCOMPARE(control2.Next(), GuiStatus(0x01, "Operator 1", "ROLE-A"));
     QCOMPARE(control2.Next(), Answer(P1_PING_L1, 0x41, 1));
-    for (const QByteArray& entry : FullNetworkList())
-        QCOMPARE(gui.Next(), entry);
     CHECKED(gui.Send(Ping(P1_PING, 0x26, 30000, 0x00, "Operator 1", "ROLE-A")));
     QCOMPARE(gui.Next(), Answer(P1_PING, 0x26, 5));
     QCOMPARE(control.Next(), GuiStatus(0x01, "Operator 1", "ROLE-A"));

@@ -25,6 +25,7 @@ private slots:
     void send();
     void listenAgainOnlySwitchesToRaw();
     void freedSlotIsReused();
+    void clientLimit();
     void sendToAll();
     void closeAll();
     void receiverClosingTheClientStopsDelivery();
@@ -218,6 +219,46 @@ void TestQTPKTServerTransport::freedSlotIsReused()
     QCOMPARE(m_server->FindClient(QHostAddress::LocalHost, d->localPort()), sideD);
     QCOMPARE(m_server->ClientAt(3), nullptr);
     QCOMPARE(m_server->ClientAt(-1), nullptr);
+
+    // Several free slots: the lowest is taken first, whatever order they came free in.
+    gone.clear();
+    c->disconnectFromHost();
+    QVERIFY(gone.wait(5000));
+    a->disconnectFromHost();
+    QVERIFY(gone.wait(5000));
+    QTcpSocket* sideE = nullptr;
+    QTcpSocket* sideF = nullptr;
+    auto e = ConnectClient(&sideE);
+    auto f = ConnectClient(&sideF);
+    QVERIFY(e && f);
+    QCOMPARE(m_server->ClientAt(0), sideE);
+    QCOMPARE(m_server->ClientAt(2), sideF);
+    QCOMPARE(m_server->ClientCount(), 3);
+}
+
+void TestQTPKTServerTransport::clientLimit()
+{
+    m_server->SetMaxClients(2);
+    auto a = ConnectClient();
+    auto b = ConnectClient();
+    QVERIFY(a && b);
+
+    QSignalSpy refused(m_server.get(), &QTPKTServerTransport::ClientRefused);
+    QSignalSpy connected(m_server.get(), &QTPKTServerTransport::ClientConnected);
+    QTcpSocket over;
+    over.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    QVERIFY(refused.wait(5000));
+    QCOMPARE(refused.first().at(1).value<quint16>(), over.localPort());
+    QTRY_COMPARE(over.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(connected.count(), 0);
+    QCOMPARE(m_server->ClientCount(), 2);
+
+    QSignalSpy gone(m_server.get(), &QTPKTServerTransport::ClientDisconnected);
+    a->disconnectFromHost();
+    QVERIFY(gone.wait(5000));
+    auto c = ConnectClient();
+    QVERIFY(c);
+    QCOMPARE(m_server->ClientCount(), 2);
 }
 
 void TestQTPKTServerTransport::sendToAll()

@@ -153,6 +153,9 @@ private slots:
     void p2Forward();
     void packetsForGuiConnectionsOnly();
     void lastGuiGone();
+    void controlNetworks_data();
+    void controlNetworks();
+    void connectionLimit();
 
 private:
     void MakeServer(const P1ServerTimings& timings = FastTimings());
@@ -170,6 +173,101 @@ private:
     std::unique_ptr<CP1ServerProcessor> m_server;
     QStringList m_log;
 };
+
+void TestP1Server::controlNetworks_data()
+{
+    QTest::addColumn<QByteArray>("networks"); // ZEDI_P1_CONTROL_NETWORKS; empty: unset
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("badEntries");
+
+    QTest::newRow("default") << QByteArray() << true << 0;
+    QTest::newRow("loopback subnet") << QByteArray("127.0.0.0/8") << true << 0;
+    QTest::newRow("single address among others") << QByteArray("10.0.0.0/8; 127.0.0.1 192.168.0.0/255.255.0.0") << true << 0;
+    QTest::newRow("another network") << QByteArray("192.0.2.0/24") << false << 0;
+    QTest::newRow("bad entries left out") << QByteArray("nonsense,127.0.0.1/99,192.0.2.0/24") << false << 2;
+    QTest::newRow("nothing valid") << QByteArray("nonsense") << false << 1;
+}
+
+void TestP1Server::controlNetworks()
+{
+    QFETCH(QByteArray, networks);
+    QFETCH(bool, accepted);
+    QFETCH(int, badEntries);
+    if (networks.isEmpty())
+        qunsetenv("ZEDI_P1_CONTROL_NETWORKS");
+    else
+        qputenv("ZEDI_P1_CONTROL_NETWORKS", networks);
+    m_settings.reset(new CServerSettings(m_dir->filePath("zqv-terminal-server.conf")));
+    qunsetenv("ZEDI_P1_CONTROL_NETWORKS");
+    MakeServer();
+    QTRY_VERIFY(!m_log.filter("Control programs from").isEmpty());
+    QCOMPARE(m_log.filter("is not a network, left out").size(), badEntries);
+
+    Peer control(m_server->ServerPort());
+    QVERIFY(control.WaitConnected());
+    for (quint32 cid : {5u, 6u}) {
+        control.Send(Ping(P1_PING_L1, cid, 5000, 0));
+        const QList<QByteArray> got = control.WaitFor(accepted ? P1_PING_L1 : P1_RESULT);
+        QVERIFY(!got.isEmpty());
+        if (accepted) {
+            QCOMPARE(Peer::CodeOf(got.last()), quint16(P1_PING_L1));
+            continue;
+        }
+        const P1Result result = ResultOf(got.last());
+        QCOMPARE(result.head.cid, cid);
+        QCOMPARE(result.result, quint32(P1R_WRONG_PROTOCOL_LEVEL));
+        QCOMPARE(QString::fromUtf8(result.text), QString("WRONG PROTOCOL LEVEL"));
+    }
+    const QStringList refusals = m_log.filter("Control registration refused from <127.0.0.1:");
+    QCOMPARE(refusals.size(), accepted ? 0 : 1); // once per connection
+    if (!accepted)
+        QVERIFY(refusals.first().startsWith("0 ERROR: "));
+
+    // The requests of a control program stay closed to it: no restart.
+    QSignalSpy exitSpy(m_server.get(), &CP1ServerProcessor::normalExit);
+    P1AppControlRequest restart;
+    restart.head.cid = 7;
+    restart.action = 1;
+    QByteArray packet;
+    restart.Write(packet);
+    control.Send(packet);
+    const QList<QByteArray> got = control.WaitFor(accepted ? P1_RESULT_L1 : P1_RESULT);
+    QVERIFY(!got.isEmpty());
+    QCOMPARE(ResultOf(got.last()).result, accepted ? 0u : quint32(P1R_WRONG_PROTOCOL_LEVEL));
+    QCOMPARE(exitSpy.count(), accepted ? 1 : 0);
+}
+
+void TestP1Server::connectionLimit()
+{
+    qputenv("ZEDI_P1_MAX_CONNECTIONS", "2");
+    m_settings.reset(new CServerSettings(m_dir->filePath("zqv-terminal-server.conf")));
+    qunsetenv("ZEDI_P1_MAX_CONNECTIONS");
+    MakeServer();
+    auto gui = Register(P1_PING);
+    QVERIFY(gui);
+    Peer second(m_server->ServerPort());
+    QVERIFY(second.WaitConnected());
+    QTRY_COMPARE(m_server->ConnectionCount(), 2);
+
+    // Over the limit: closed at once, reported once for the whole burst.
+    std::vector<std::unique_ptr<Peer>> refused;
+    for (int i = 0; i < 3; ++i)
+        refused.push_back(std::make_unique<Peer>(m_server->ServerPort()));
+    for (auto& peer : refused)
+        QVERIFY(peer->WaitClosed(3000));
+    QCOMPARE(m_server->ConnectionCount(), 2);
+    const QStringList reports = m_log.filter("refused: 2 connections open (ZEDI_P1_MAX_CONNECTIONS)");
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(reports.first().startsWith("0 ERROR: P1 connection from <127.0.0.1:"));
+
+    // A place that comes free is taken again; the registered GUI was never disturbed.
+    second.Socket().disconnectFromHost();
+    QTRY_COMPARE(m_server->ConnectionCount(), 1);
+    auto again = Register(P1_PING);
+    QVERIFY(again);
+    QVERIFY(gui->IsConnected());
+    QCOMPARE(m_server->ConnectionCount(), 2);
+}
 
 void TestP1Server::init()
 {
@@ -248,22 +346,26 @@ void TestP1Server::guiRegistration()
     QCOMPARE(guiConnected.at(0).at(0).value<uchar>(), uchar(0x21));
     QCOMPARE(configOperation.count(), 1);
 
-    // The control program learns the GUI's status and the present interfaces.
-    QVERIFY(control->WaitPackets(2));
+    // The control program learns the GUI's status; the network list went to the new GUI only.
+    QVERIFY(control->WaitPackets(1));
     P1MSGGuiStatus status;
     QVERIFY(P1MSGGuiStatus::Read(control->Packets().at(0), status));
     QCOMPARE(status.head.code, quint16(P1_GUI_STATUS));
     QCOMPARE(status.status, quint8(0x51));
     QCOMPARE(status.oper, QByteArray("op"));
     QCOMPARE(status.roles, QByteArray("r"));
-    QVERIFY(P1MSGNetworkStatus::Read(control->Packets().at(1), entry));
-    QCOMPARE(entry.head.code, quint16(P1_NETWORK_STATUS_L1));
-    QCOMPARE(entry.name, QByteArray("lo"));
+
+    // A second GUI gets its own list; the first one and the control program get none of it.
+    control->Packets().clear();
+    auto second = Register(P1_PING, 5000, 0x21);
+    QVERIFY(second);
+    gui.Send(Ping(P1_PING, 79, 5000, 0x21, "op", "r"));
+    QCOMPARE(gui.WaitFor(P1_PING), QList<QByteArray>{BuildPacket(P1_PING, 79, 2)});
 
     // Pinging again with the same status sends the control program nothing new.
     control->Packets().clear();
     gui.Send(Ping(P1_PING, 78, 5000, 0x21, "op", "r"));
-    QCOMPARE(gui.WaitFor(P1_PING).last(), BuildPacket(P1_PING, 78, 2));
+    QCOMPARE(gui.WaitFor(P1_PING).last(), BuildPacket(P1_PING, 78, 3));
     control->Send(Ping(P1_PING_L1, 9, 5000, 0));
     const QList<QByteArray> controlGot = control->WaitFor(P1_PING_L1);
     QCOMPARE(controlGot.last(), BuildPacket(P1_PING_L1, 9, 2));

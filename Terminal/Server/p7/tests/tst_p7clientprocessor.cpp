@@ -1,9 +1,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtGui/private/qzipreader_p.h>
 #include <QtTest>
 
+#include "archive/ziparchive.h"
 #include "fakecollector.h"
 #include "p7/cfgarchiver.h"
 #include "p7/cp7clientprocessor.h"
@@ -277,8 +277,13 @@ void TestP7ClientProcessor::localConfigurationIsUploaded()
     QTRY_COMPARE_WITH_TIMEOUT(collector.UploadOperations().size(), 2, 5000);
     const QString current = Path("program/zurv-config.2save.zip");
     QCOMPARE(collector.Uploaded(), ReadFile(current));
-    QZipReader reader(current);
-    QCOMPARE(reader.fileData("uiConfiguration.ui"), QByteArray("<ui>local</ui>"));
+    ZipArchive::CZipArchiveReader reader;
+    QVERIFY(reader.Open(current));
+    QByteArray form;
+    for (int i = 0; i < reader.Entries().size(); ++i)
+        if (reader.Entries().at(i).name == "uiConfiguration.ui")
+            QVERIFY(reader.Read(i, form));
+    QCOMPARE(form, QByteArray("<ui>local</ui>"));
 
     // The uploaded archive becomes the autoconfig archive; the current one stays.
     QTRY_VERIFY(QFile::exists(Path("program/zurv-config.00000000.0000000000000000.zip")));

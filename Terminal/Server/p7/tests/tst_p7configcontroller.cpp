@@ -1,10 +1,12 @@
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtGui/private/qzipreader_p.h>
-#include <QtGui/private/qzipwriter_p.h>
 #include <QtTest>
 
+#include "archive/tests/zipfixtures.h"
+#include "archive/ziparchive.h"
 #include "p7/cfgarchiver.h"
 #include "p7/cp7configcontroller.h"
 
@@ -28,15 +30,53 @@ QByteArray ReadFile(const QString& path)
 
 QStringList EntryNames(const QString& archive)
 {
-    QZipReader reader(archive);
+    ZipArchive::CZipArchiveReader reader;
     QStringList names;
-    for (const QZipReader::FileInfo& info : reader.fileInfoList())
-        names << info.filePath;
+    if (reader.Open(archive)) {
+        for (const ZipArchive::Entry& entry : reader.Entries())
+            names << entry.name;
+    }
     names.sort();
     return names;
 }
 
+QByteArray EntryData(const QString& archive, const QString& name)
+{
+    ZipArchive::CZipArchiveReader reader;
+    QByteArray data;
+    if (reader.Open(archive)) {
+        for (int i = 0; i < reader.Entries().size(); ++i)
+            if (reader.Entries().at(i).name == name)
+                reader.Read(i, data);
+    }
+    return data;
+}
+
+// Everything below a folder: each path with its kind, link target and contents.
+QStringList Snapshot(const QString& root)
+{
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QString line = path.mid(root.size());
+        if (info.isSymLink())
+            line += " -> " + info.symLinkTarget();
+        else if (info.isDir())
+            line += "/";
+        else
+            line += " = " + QString::fromLatin1(ReadFile(path).toHex());
+        lines << line;
+    }
+    lines.sort();
+    return lines;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ZipFixtures::Item)
 
 class TestP7ConfigController : public QObject
 {
@@ -52,6 +92,9 @@ private slots:
     void applyUnpacksTheConfiguration();
     void applyRefusesForeignEntries_data();
     void applyRefusesForeignEntries();
+    void extractionStaysInsideTheDestination_data();
+    void extractionStaysInsideTheDestination();
+    void corruptAutoconfigArchiveIsRefusedQuickly();
     void saveAsAutoconfigKeepsOrRemovesSource();
 
 private:
@@ -90,13 +133,17 @@ void TestP7ConfigController::archiveLayout()
 
     QCOMPARE(controller.CurrentArchivePath(), Path("zurv-config.2save.zip"));
     QCOMPARE(EntryNames(controller.CurrentArchivePath()),
-             QStringList({"uiConfiguration.ui", "voices", "voices/alarm.wav", "voices/sub", "voices/sub/tone.wav",
+             QStringList({"uiConfiguration.ui", "voices/", "voices/alarm.wav", "voices/sub/", "voices/sub/tone.wav",
                           "zqv-terminal-server.conf"}));
-    QZipReader reader(controller.CurrentArchivePath());
-    QCOMPARE(reader.fileData("voices/alarm.wav"), QByteArray(3000, 'a'));
+    QCOMPARE(EntryData(controller.CurrentArchivePath(), "voices/alarm.wav"), QByteArray(3000, 'a'));
+    ZipArchive::CZipArchiveReader reader;
+    QVERIFY(reader.Open(controller.CurrentArchivePath()));
     int directories = 0;
-    for (const QZipReader::FileInfo& info : reader.fileInfoList())
-        directories += info.isDir ? 1 : 0;
+    for (const ZipArchive::Entry& entry : reader.Entries()) {
+        directories += entry.isDir ? 1 : 0;
+        // Peers read the permissions of what was stored.
+        QCOMPARE(entry.permissions & QFile::ReadOwner, QFile::ReadOwner);
+    }
     QCOMPARE(directories, 2);
 
     QStringList lines;
@@ -119,7 +166,7 @@ void TestP7ConfigController::emptyVoicesDirectory()
     CP7ConfigController controller(m_dir->path());
     controller.Init();
     // Missing settings file left out, empty directory kept as one directory entry.
-    QCOMPARE(EntryNames(controller.CurrentArchivePath()), QStringList({"uiConfiguration.ui", "voices"}));
+    QCOMPARE(EntryNames(controller.CurrentArchivePath()), QStringList({"uiConfiguration.ui", "voices/"}));
 }
 
 void TestP7ConfigController::unchangedConfigurationStaysSynchronized()
@@ -132,13 +179,22 @@ void TestP7ConfigController::unchangedConfigurationStaysSynchronized()
     QCOMPARE(controller.AutoconfigArchivePath(), autoconfig);
     QVERIFY(QFile::exists(autoconfig));
 
-    // Entry times differ once a second has passed; the content does not.
-    QTest::qWait(2100);
+    // Unchanged files rebuild into the same bytes; a file touched without a change of
+    // content changes an entry time but still agrees.
     CP7ConfigController restarted(m_dir->path());
     restarted.Init();
     QCOMPARE(restarted.AutoconfigArchivePath(), autoconfig);
     QCOMPARE(restarted.Version(), 0x1Au);
     QCOMPARE(restarted.Hash(), quint64(0x2B));
+    QCOMPARE(ReadFile(autoconfig), ReadFile(restarted.CurrentArchivePath()));
+    QVERIFY(restarted.IsSynchronized());
+    {
+        QFile touched(Path("uiConfiguration.ui"));
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    restarted.Rebuild();
+    restarted.Compare();
     QVERIFY(ReadFile(autoconfig) != ReadFile(restarted.CurrentArchivePath()));
     QVERIFY(restarted.IsSynchronized());
 
@@ -242,14 +298,9 @@ void TestP7ConfigController::applyRefusesForeignEntries()
 
     WriteConfiguration();
     const QString archive = Path("zurv-config.00000001.0000000000000001.zip");
-    {
-        QZipWriter writer(archive);
-        writer.addFile("uiConfiguration.ui", "<ui>replaced</ui>");
-        if (symlink)
-            writer.addSymLink(entry, "/etc/passwd");
-        else
-            writer.addFile(entry, "payload");
-    }
+    QVERIFY(ZipFixtures::Write(archive, {ZipFixtures::File("uiConfiguration.ui", "<ui>replaced</ui>"),
+                                         symlink ? ZipFixtures::Link(entry, "/etc/passwd")
+                                                 : ZipFixtures::File(entry, "payload")}));
     CP7ConfigController controller(m_dir->path());
     controller.Init();
     QCOMPARE(controller.AutoconfigArchivePath(), archive);
@@ -260,6 +311,100 @@ void TestP7ConfigController::applyRefusesForeignEntries()
     QVERIFY(!QFile::exists(m_dir->filePath("../escaped.txt")));
     QVERIFY(!QFile::exists(QDir::temp().filePath("p7-escaped-by-zip.txt")));
     QVERIFY(!QFileInfo(Path("voices/link")).isSymLink());
+}
+
+void TestP7ConfigController::extractionStaysInsideTheDestination_data()
+{
+    using namespace ZipFixtures;
+    QTest::addColumn<QList<ZipFixtures::Item>>("items");
+    QTest::addColumn<QString>("diskLink"); // a link "voices/out" already on disk, to this target
+
+    // "voices/L" is "voices" itself on disk, so each "L" in "E" climbs one level more than the
+    // text says.
+    QTest::newRow("link chain") << QList<Item>{Link("voices/L", "."), Link("voices/E", "L/../.."),
+                                              File("voices/E/x", "escaped")}
+                                << QString();
+    QTest::newRow("deeper link chain")
+        << QList<Item>{Link("voices/L", "."), Link("voices/E", "L/L/L/../../../.."), File("voices/E/x", "escaped")}
+        << QString();
+    QTest::newRow("absolute link") << QList<Item>{Link("voices/A", "@OUTSIDE@"), File("voices/A/x", "escaped")}
+                                   << QString();
+    QTest::newRow("harmless link") << QList<Item>{File("voices/tone.wav", "t"), Link("voices/alias.wav", "tone.wav")}
+                                   << QString();
+    QTest::newRow("parent name") << QList<Item>{File("voices/ok.wav", "ok"), File("../x", "escaped")} << QString();
+    QTest::newRow("parent inside voices") << QList<Item>{File("voices/../../x", "escaped")} << QString();
+    QTest::newRow("dot name") << QList<Item>{File("voices/./x", "escaped")} << QString();
+    QTest::newRow("absolute name") << QList<Item>{File("@OUTSIDE@/x", "escaped")} << QString();
+    QTest::newRow("link already on disk") << QList<Item>{File("voices/out/x", "escaped")} << QString("@OUTSIDE@");
+    QTest::newRow("dangling link on disk") << QList<Item>{File("voices/out", "escaped")} << QString("@OUTSIDE@/none");
+}
+
+void TestP7ConfigController::extractionStaysInsideTheDestination()
+{
+    QFETCH(QList<ZipFixtures::Item>, items);
+    QFETCH(QString, diskLink);
+
+    // The folder around the destination, watched as a whole.
+    const QString around = Path("around");
+    const QString dest = around + "/program";
+    const QString outside = around + "/outside";
+    QVERIFY(QDir().mkpath(dest + "/voices"));
+    QVERIFY(QDir().mkpath(outside));
+    WriteFile(dest + "/uiConfiguration.ui", "<ui/>");
+    WriteFile(dest + "/voices/alarm.wav", "alarm");
+    WriteFile(outside + "/kept.txt", "kept");
+    if (!diskLink.isEmpty())
+        QVERIFY(QFile::link(diskLink.replace("@OUTSIDE@", outside), dest + "/voices/out"));
+    for (ZipFixtures::Item& item : items) {
+        item.name.replace("@OUTSIDE@", outside);
+        item.data.replace("@OUTSIDE@", outside.toUtf8());
+    }
+    const QString archive = Path("archive.zip");
+    QVERIFY(ZipFixtures::Write(archive, items));
+
+    CP7ConfigController controller(dest);
+    controller.Init();
+    const QStringList before = Snapshot(around);
+    QVERIFY(!extractArchive(archive, dest + "/",
+                            [&controller](const QString& path, bool isDir) {
+                                return controller.IsConfigurationEntry(path, isDir);
+                            }));
+    QVERIFY(!extractArchive(archive, dest + "/"));
+    QStringList after = Snapshot(around);
+    QCOMPARE(after, before);
+    QVERIFY(!QFile::exists(Path("x")));
+}
+
+void TestP7ConfigController::corruptAutoconfigArchiveIsRefusedQuickly()
+{
+    WriteConfiguration();
+    ZipFixtures::RawEntry lying;
+    lying.compressedSize = 0xFFFFFFFF;
+    const QByteArray bytes = ZipFixtures::Raw(lying);
+    QCOMPARE(bytes.size(), 141);
+    const QString archive = Path("zurv-config.00000004.0000000000000005.zip");
+    QVERIFY(ZipFixtures::WriteBytes(archive, bytes));
+    const QString settingsBefore = QString::fromLatin1(ReadFile(Path("uiConfiguration.ui")));
+
+    QElapsedTimer timer;
+    timer.start();
+    CP7ConfigController controller(m_dir->path());
+    QSignalSpy log(&controller, &CP7ConfigController::DoLogMsg);
+    controller.Init(); // compares
+    QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(controller.AutoconfigArchivePath(), archive);
+    QCOMPARE(controller.Version(), 4u);
+    QVERIFY(!controller.IsSynchronized());
+    bool reported = false;
+    for (const QList<QVariant>& args : log)
+        reported = reported || args.at(1).toString().startsWith("Archive <" + archive + "> cannot be read");
+    QVERIFY(reported);
+
+    timer.restart();
+    QVERIFY(!controller.Apply());
+    QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(QString::fromLatin1(ReadFile(Path("uiConfiguration.ui"))), settingsBefore);
+    QVERIFY(QFile::exists(archive));
 }
 
 void TestP7ConfigController::saveAsAutoconfigKeepsOrRemovesSource()

@@ -1,12 +1,11 @@
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtGui/private/qzipwriter_p.h>
 
+#include "archive/ziparchive.h"
 #include "fakecollector.h"
 #include "netnstest.h"
 
@@ -189,18 +188,20 @@ void TestP7Namespace::collectorConfigurationIsDownloadedAppliedAndRebooted()
     QByteArray voice(2500, '\0');
     for (int i = 0; i < voice.size(); ++i)
         voice[i] = char(i * 7);
-    QBuffer zipBuffer;
-    QVERIFY(zipBuffer.open(QIODevice::WriteOnly));
+    QTemporaryDir scratch;
     {
-        QZipWriter zip(&zipBuffer);
-        zip.setCompressionPolicy(QZipWriter::NeverCompress);
-        zip.addFile(ProgramName + ".conf", newSettings);
-        zip.addFile(QStringLiteral("uiConfiguration.ui"), form);
-        zip.addDirectory(QStringLiteral("voices"));
-        zip.addFile(QStringLiteral("voices/hello.raw"), voice);
-        zip.close();
+        const QFileDevice::Permissions rw = QFile::ReadOwner | QFile::WriteOwner;
+        ZipArchive::CZipArchiveWriter zip;
+        QVERIFY(zip.Open(scratch.filePath("collector.zip")));
+        QVERIFY(zip.AddFile(ProgramName + ".conf", newSettings, rw, 0, false));
+        QVERIFY(zip.AddFile(QStringLiteral("uiConfiguration.ui"), form, rw, 0, false));
+        QVERIFY(zip.AddDirectory(QStringLiteral("voices"), rw | QFile::ExeOwner));
+        QVERIFY(zip.AddFile(QStringLiteral("voices/hello.raw"), voice, rw, 0, false));
+        QVERIFY(zip.Close());
     }
-    const QByteArray archive = zipBuffer.data();
+    QFile zipFile(scratch.filePath("collector.zip"));
+    QVERIFY(zipFile.open(QIODevice::ReadOnly));
+    const QByteArray archive = zipFile.readAll();
     QVERIFY(archive.size() > 2 * P7ChunkSize);
 
     FakeCollector collector(QHostAddress(QHostAddress::AnyIPv4), 50001);

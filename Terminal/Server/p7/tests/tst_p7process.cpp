@@ -9,6 +9,8 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "archive/tests/zipfixtures.h"
+
 namespace {
 
 const QString ProgramName = QStringLiteral("zqv-terminal-server");
@@ -80,16 +82,24 @@ void TestP7Process::p7Start_data()
     QTest::addColumn<bool>("marker");
     QTest::addColumn<QByteArray>("i2cget"); // empty: no I2C tools on the path
     QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("corruptArchive"); // an autoconfig archive whose header lies about a size
 
     QTest::newRow("disable marker") << true << QByteArray("0x0005")
                                     << "Processor for P7 protocol stopped [disabled]. Remove disable file option to "
-                                       "activate this function.";
+                                       "activate this function."
+                                    << false;
     QTest::newRow("identity 0") << false << QByteArray("0x0000")
-                                << "Processor for P7 protocol stopped [hardID=0]. Set non-zerro value to activate this function.";
+                                << "Processor for P7 protocol stopped [hardID=0]. Set non-zerro value to activate this function."
+                                << false;
     QTest::newRow("no I2C tools") << false << QByteArray()
-                                  << "FAIL to START Processor for P7 protocol [read ID error <Can not run I2C command (i2cset)>]";
+                                  << "FAIL to START Processor for P7 protocol [read ID error <Can not run I2C command (i2cset)>]"
+                                  << false;
     // Started: without an interface "bond0" zero configuration reports and keeps trying.
-    QTest::newRow("identity 42") << false << QByteArray("0x002a") << "START Processor for P7 protocol [hardID=42]";
+    QTest::newRow("identity 42") << false << QByteArray("0x002a") << "START Processor for P7 protocol [hardID=42]"
+                                 << false;
+    // Compared and unpacked at start: refused at once, and the program starts all the same.
+    QTest::newRow("identity 42, corrupt autoconfig archive")
+        << false << QByteArray("0x002a") << "START Processor for P7 protocol [hardID=42]" << true;
 }
 
 void TestP7Process::p7Start()
@@ -97,7 +107,14 @@ void TestP7Process::p7Start()
     QFETCH(bool, marker);
     QFETCH(QByteArray, i2cget);
     QFETCH(QString, line);
+    QFETCH(bool, corruptArchive);
 
+    const QString archive = m_dir->filePath("zurv-config.00000004.0000000000000005.zip");
+    if (corruptArchive) {
+        ZipFixtures::RawEntry lying;
+        lying.compressedSize = 0xFFFFFFFF;
+        QVERIFY(ZipFixtures::WriteBytes(archive, ZipFixtures::Raw(lying)));
+    }
     if (marker)
         WriteFile(ProgramName + "-disable.p7", "");
     if (!i2cget.isEmpty()) {
@@ -135,6 +152,11 @@ void TestP7Process::p7Start()
     const bool started = line.startsWith("START");
     if (started)
         QVERIFY(log.contains("-(P7)- Start ZeroCFG [hardID=42, hardTypeID=15]"));
+    if (corruptArchive) {
+        QVERIFY(log.contains("Archive <" + archive + "> cannot be read"));
+        QVERIFY(log.contains("Unpack config <" + archive + "> - FAIL"));
+        QTRY_VERIFY_WITH_TIMEOUT(LogText().contains("SYSTEM STARTED"), TimeoutMs);
+    }
 
     ::kill(pid_t(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(TimeoutMs));
