@@ -5,7 +5,8 @@
 
 // Receive sub-button of a radio station: switches reception; marks radio-to-telephone,
 // receive priority and self-listening.
-class ZURVRADIOSTATION_EXPORT ZURVRadioButtonRx : public ZURVRadioButtonBase
+class ZURVRADIOSTATION_EXPORT ZURVRadioButtonRx
+    : public ZURVRadioButtonBase
 {
     Q_OBJECT
 public:

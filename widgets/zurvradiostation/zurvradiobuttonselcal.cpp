@@ -4,29 +4,19 @@
 #include <QPainter>
 
 ZURVRadioButtonSelcal::ZURVRadioButtonSelcal(QWidget *parent)
-    : ZURVRadioButtonBase(parent)
+    : ZURVSelcalSubButton(parent)
 {
-    setProperty("radioSELCAL", true);
-    pressable = false;
-    connect(this, &QAbstractButton::clicked, this, &ZURVRadioButtonSelcal::int_clicked);
 }
 
 void ZURVRadioButtonSelcal::setSelcalOn(bool on)
 {
-    m_selcalOn = on;
-    setLogicState(on ? ZURV::LogicM : ZURV::LogicNone);
+    ZURVSelcalSubButton::setSelcalOn(on);
     emit selcalSwitched(on);
-}
-
-void ZURVRadioButtonSelcal::int_clicked()
-{
-    if (pressable)
-        emit selcalClicked();
 }
 
 void ZURVRadioButtonSelcal::paintEvent(QPaintEvent *event)
 {
-    ZURVRadioButtonBase::paintEvent(event);
+    ZURVSelcalSubButton::paintEvent(event);
     const QString text = whatsThis();
     const int w = width();
     const int h = height();
@@ -51,6 +41,6 @@ void ZURVRadioButtonSelcal::paintEvent(QPaintEvent *event)
 
     QPainter painter(this);
     painter.setFont(font);
-    painter.setPen(m_selcalOn || addressStatus == 1 ? Qt::white : Qt::black);
+    painter.setPen(selcalOn() || addressStatus == 1 ? Qt::white : Qt::black);
     painter.drawText(pressedShift() ? area.translated(1, 1) : area, flags, text);
 }

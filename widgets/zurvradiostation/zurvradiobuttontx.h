@@ -1,41 +1,18 @@
 #ifndef ZURVRADIOBUTTONTX_H
 #define ZURVRADIOBUTTONTX_H
 
-#include "zurvholdtoactivate.h"
 #include "zurvradiobuttonbase.h"
+#include "zurvsubbuttonroles.h"
 
-// Transmit sub-button of a radio station. With hold to activate it reports its click only
-// after being held until its bar is full (50 steps after a 200 ms delay, 10 ms per step);
-// in state 6 one click ends an active transmission.
-class ZURVRADIOSTATION_EXPORT ZURVRadioButtonTx : public ZURVRadioButtonBase
+// Transmit sub-button of a radio station; the behaviour is ZURVTxSubButton's.
+class ZURVRADIOSTATION_EXPORT ZURVRadioButtonTx
+    : public ZURVTxSubButton<ZURVRadioButtonTx, ZURVRadioButtonBase>
 {
     Q_OBJECT
-public:
-    static constexpr int HoldSteps = 50;
-
-    explicit ZURVRadioButtonTx(QWidget *parent = nullptr);
-
-    bool generator = false; // written by the GUI, followed by a repaint
-
-    bool holdToActivate() const { return m_holdToActivate; }
-    void setHoldToActivate(bool on);
-    int holdSteps() const { return m_hold.steps(); }
-    QProgressBar *holdProgressBar() const { return m_hold.progressBar(); }
+    using ZURVTxSubButton::ZURVTxSubButton;
 
 signals:
     void buttonClicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private slots:
-    void int_clicked();
-    void int_released();
-
-private:
-    bool m_holdToActivate = false;
-    ZURVHoldToActivate m_hold;
 };
 
 #endif // ZURVRADIOBUTTONTX_H

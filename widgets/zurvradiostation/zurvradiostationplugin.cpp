@@ -1,66 +1,19 @@
-#include "zurvradiostationplugin.h"
-
 #include "zurvradiostation.h"
+#include "zurvstationplugin.h"
 
-#include <QIcon>
-
-ZURVRadioStationPlugin::ZURVRadioStationPlugin(QObject *parent)
-    : QObject(parent)
+// Designer and form-loader plug-in that creates ZURVRadioStation widgets.
+class ZURVRadioStationPlugin : public ZURVStationPlugin
 {
-}
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "local.norg.ZURVRadioStationPlugin" FILE "zurvradiostation.json")
+    Q_INTERFACES(QDesignerCustomWidgetInterface)
 
-bool ZURVRadioStationPlugin::isContainer() const
-{
-    return false;
-}
+public:
+    explicit ZURVRadioStationPlugin(QObject *parent = nullptr)
+        : ZURVStationPlugin(parent, QStringLiteral("ZURVRadioStation"), QStringLiteral("zurvradiostation.h"),
+                            [](QWidget *owner) -> QWidget * { return new ZURVRadioStation(owner); })
+    {
+    }
+};
 
-bool ZURVRadioStationPlugin::isInitialized() const
-{
-    return m_initialized;
-}
-
-QIcon ZURVRadioStationPlugin::icon() const
-{
-    return QIcon();
-}
-
-// The class name and the form fragment stay untranslated: the form loader looks the class up by them.
-QString ZURVRadioStationPlugin::domXml() const
-{
-    return QStringLiteral("<widget class=\"ZURVRadioStation\" name=\"ZURVRadioStation\">\n</widget>");
-}
-
-QString ZURVRadioStationPlugin::group() const
-{
-    return QString();
-}
-
-QString ZURVRadioStationPlugin::includeFile() const
-{
-    return QStringLiteral("zurvradiostation.h");
-}
-
-QString ZURVRadioStationPlugin::name() const
-{
-    return QStringLiteral("ZURVRadioStation");
-}
-
-QString ZURVRadioStationPlugin::toolTip() const
-{
-    return QString();
-}
-
-QString ZURVRadioStationPlugin::whatsThis() const
-{
-    return QString();
-}
-
-QWidget *ZURVRadioStationPlugin::createWidget(QWidget *parent)
-{
-    return new ZURVRadioStation(parent);
-}
-
-void ZURVRadioStationPlugin::initialize(QDesignerFormEditorInterface *)
-{
-    m_initialized = true;
-}
+#include "zurvradiostationplugin.moc"

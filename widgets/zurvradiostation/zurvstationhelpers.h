@@ -14,8 +14,8 @@ namespace ZURV {
 ZURVRADIOSTATION_EXPORT QString radioFrequencyText(float frequency, bool trimmed);
 
 // Writes one of the flags that the station sets directly on its sub-buttons, and repaints them.
-template <class Button, class Value>
-void setSubButtonFlag(const QList<Button *> &buttons, Value Button::*flag, Value value)
+template <class Button, class Owner, class Value>
+void setSubButtonFlag(const QList<Button *> &buttons, Value Owner::*flag, Value value)
 {
     for (Button *button : buttons) {
         button->*flag = value;

@@ -6,7 +6,8 @@
 // Receive sub-button of the ED-137 radio station: the radio-to-telephone icon, the receive
 // priority mark and, while the main radio is not the one transmitting (or is unavailable),
 // a red quarter disc in its upper left corner.
-class ZURVRADIOSTATIONED137_EXPORT ZURVRadioEd137ButtonRx : public ZURVRadioEd137ButtonBase
+class ZURVRADIOSTATIONED137_EXPORT ZURVRadioEd137ButtonRx
+    : public ZURVRadioEd137ButtonBase
 {
     Q_OBJECT
 public:

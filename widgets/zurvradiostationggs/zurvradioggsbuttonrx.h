@@ -6,7 +6,8 @@
 // Receive sub-button of the training-intercom station: besides the base marks it shows the
 // radio-to-telephone patch, the receive priority and, on a listen-only station in the editor,
 // the station's designer label.
-class ZURVRADIOSTATIONGGS_EXPORT ZURVRadioGgsButtonRx : public ZURVRadioGgsButtonBase
+class ZURVRADIOSTATIONGGS_EXPORT ZURVRadioGgsButtonRx
+    : public ZURVRadioGgsButtonBase
 {
     Q_OBJECT
 public:

@@ -5,7 +5,8 @@
 
 // Transmit sub-button of the training-intercom station: the base painting alone; a click is
 // reported as the push button's own clicked() (no hold-to-activate here).
-class ZURVRADIOSTATIONGGS_EXPORT ZURVRadioGgsButtonTx : public ZURVRadioGgsButtonBase
+class ZURVRADIOSTATIONGGS_EXPORT ZURVRadioGgsButtonTx
+    : public ZURVRadioGgsButtonBase
 {
     Q_OBJECT
 public:

@@ -1,66 +1,19 @@
-#include "zurvradiostationggsplugin.h"
-
 #include "zurvradiostationggs.h"
+#include "zurvstationplugin.h"
 
-#include <QIcon>
-
-ZURVRadioStationGgsPlugin::ZURVRadioStationGgsPlugin(QObject *parent)
-    : QObject(parent)
+// Designer and form-loader plug-in that creates ZURVRadioStationGgs widgets.
+class ZURVRadioStationGgsPlugin : public ZURVStationPlugin
 {
-}
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "local.norg.ZURVRadioStationGgsPlugin" FILE "zurvradiostationggs.json")
+    Q_INTERFACES(QDesignerCustomWidgetInterface)
 
-bool ZURVRadioStationGgsPlugin::isContainer() const
-{
-    return false;
-}
+public:
+    explicit ZURVRadioStationGgsPlugin(QObject *parent = nullptr)
+        : ZURVStationPlugin(parent, QStringLiteral("ZURVRadioStationGgs"), QStringLiteral("zurvradiostationggs.h"),
+                            [](QWidget *owner) -> QWidget * { return new ZURVRadioStationGgs(owner); })
+    {
+    }
+};
 
-bool ZURVRadioStationGgsPlugin::isInitialized() const
-{
-    return m_initialized;
-}
-
-QIcon ZURVRadioStationGgsPlugin::icon() const
-{
-    return QIcon();
-}
-
-// The class name and the form fragment stay untranslated: the form loader looks the class up by them.
-QString ZURVRadioStationGgsPlugin::domXml() const
-{
-    return QStringLiteral("<widget class=\"ZURVRadioStationGgs\" name=\"ZURVRadioStationGgs\">\n</widget>");
-}
-
-QString ZURVRadioStationGgsPlugin::group() const
-{
-    return QString();
-}
-
-QString ZURVRadioStationGgsPlugin::includeFile() const
-{
-    return QStringLiteral("zurvradiostationggs.h");
-}
-
-QString ZURVRadioStationGgsPlugin::name() const
-{
-    return QStringLiteral("ZURVRadioStationGgs");
-}
-
-QString ZURVRadioStationGgsPlugin::toolTip() const
-{
-    return QString();
-}
-
-QString ZURVRadioStationGgsPlugin::whatsThis() const
-{
-    return QString();
-}
-
-QWidget *ZURVRadioStationGgsPlugin::createWidget(QWidget *parent)
-{
-    return new ZURVRadioStationGgs(parent);
-}
-
-void ZURVRadioStationGgsPlugin::initialize(QDesignerFormEditorInterface *)
-{
-    m_initialized = true;
-}
+#include "zurvradiostationggsplugin.moc"
