@@ -318,6 +318,17 @@ private slots:
         QCOMPARE(events().at(1)->digit, QStringLiteral("#"));
         QCOMPARE(int(events().at(1)->duration), 160);
         QCOMPARE(int(events().at(1)->mode), 1);
+
+        // Send only: the slot reports outgoing and takes no voice; both ways again: up.
+        QCOMPARE(Run(SlotCMDContinue(m_counter, slot->SlotId(), 1)), MediaDone);
+        QCOMPARE(m_queue->States(slot->SlotId()).last(), 3u);
+        sim.Send(port, 8, 40, -1, QByteArray(), voice);
+        QTest::qWait(100);
+        QCOMPARE(m_mixer->Audio(slot).size(), 23);
+        QCOMPARE(Run(SlotCMDContinue(m_counter, slot->SlotId(), 3)), MediaDone);
+        QCOMPARE(m_queue->States(slot->SlotId()).last(), 2u);
+        sim.Send(port, 8, 41, -1, QByteArray(), voice);
+        QTRY_COMPARE(m_mixer->Audio(slot).size(), 24);
     }
 
     void outgoingAudioIsPacketised()
