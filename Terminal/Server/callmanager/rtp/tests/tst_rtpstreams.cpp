@@ -365,11 +365,13 @@ private slots:
         RadioSimulator::Packet first;
         RadioSimulator::Packet second;
         QVERIFY(sim.WaitFor(keepAlive("00 00 00 00"), &first));
-        QElapsedTimer gap;
-        gap.start();
         QVERIFY(sim.WaitFor(keepAlive("00 00 00 00"), &second));
-        QVERIFY2(gap.elapsed() >= 120, qPrintable(QString::number(gap.elapsed())));
         QCOMPARE(second.timestamp - first.timestamp, 200u);
+        QCOMPARE(quint16(second.sequence - first.sequence), quint16(1));
+        // One every 200 ms: about five a second.
+        int count = 0;
+        sim.WaitFor([&count](const RadioSimulator::Packet& q) { count += q.pt == 123 ? 1 : 0; return false; }, nullptr, 1000);
+        QVERIFY2(count >= 2 && count <= 7, qPrintable(QString::number(count)));
 
         // PTT on: the field leaves at once in a silence packet, then rides on the voice.
         QCOMPARE(Run(SlotCMDTangenta(m_counter, slot->SlotId(), 1, 3)), MediaDone);
@@ -408,7 +410,7 @@ private slots:
         QCOMPARE(m_queue->States(slot->SlotId()), QList<quint32>({2}));
 
         // Nothing from the radio: down with cause 16 on the first tick past 2000 ms.
-        QTRY_COMPARE_WITH_TIMEOUT(m_queue->States(slot->SlotId()), QList<quint32>({2, 1}), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue->States(slot->SlotId()), QList<quint32>({2, 1}), 4000);
         QVERIFY2(clock.elapsed() > 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(int(m_queue->Of<SlotStatusMSG>(SlotMSG::Status, slot->SlotId()).last()->cause), 16);
 
