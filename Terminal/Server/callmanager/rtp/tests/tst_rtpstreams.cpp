@@ -485,6 +485,16 @@ private slots:
         }));
         QTRY_VERIFY(nReports().last()->P == 0);
 
+        // A PTT command to a relay slot goes out as the gateway's PTT message; the voice that
+        // follows still carries the group's field.
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, r2->SlotId(), 1, 0)), MediaDone);
+        QVERIFY(simB.WaitFor([](const RadioSimulator::Packet& q) {
+            return q.pt == 123 && q.extensionId == 0x1337 && q.extension == Hex("03 04 00 00");
+        }));
+        r2->PutAudio(new QByteArray(160, char(0x80)));
+        QVERIFY(simB.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 8 && q.payload.size() == 160; }, &p));
+        QCOMPARE(p.extension.toHex(' '), Hex("01 c2 00 00").toHex(' '));
+
         // A removed member is simply not found any more.
         QCOMPARE(Run(SlotCMDDestroy(m_counter, r2->SlotId())), MediaDone);
         QCOMPARE(group.places[6].rtpSlotId, quint64(0));
