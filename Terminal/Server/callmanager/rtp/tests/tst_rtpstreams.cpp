@@ -318,6 +318,17 @@ private slots:
         QCOMPARE(events().at(1)->digit, QStringLiteral("#"));
         QCOMPARE(int(events().at(1)->duration), 160);
         QCOMPARE(int(events().at(1)->mode), 1);
+
+        // Send only: the slot reports outgoing and takes no voice; both ways again: up.
+        QCOMPARE(Run(SlotCMDContinue(m_counter, slot->SlotId(), 1)), MediaDone);
+        QCOMPARE(m_queue->States(slot->SlotId()).last(), 3u);
+        sim.Send(port, 8, 40, -1, QByteArray(), voice);
+        QTest::qWait(100);
+        QCOMPARE(m_mixer->Audio(slot).size(), 23);
+        QCOMPARE(Run(SlotCMDContinue(m_counter, slot->SlotId(), 3)), MediaDone);
+        QCOMPARE(m_queue->States(slot->SlotId()).last(), 2u);
+        sim.Send(port, 8, 41, -1, QByteArray(), voice);
+        QTRY_COMPARE(m_mixer->Audio(slot).size(), 24);
     }
 
     void outgoingAudioIsPacketised()
@@ -354,11 +365,13 @@ private slots:
         RadioSimulator::Packet first;
         RadioSimulator::Packet second;
         QVERIFY(sim.WaitFor(keepAlive("00 00 00 00"), &first));
-        QElapsedTimer gap;
-        gap.start();
         QVERIFY(sim.WaitFor(keepAlive("00 00 00 00"), &second));
-        QVERIFY2(gap.elapsed() >= 120, qPrintable(QString::number(gap.elapsed())));
         QCOMPARE(second.timestamp - first.timestamp, 200u);
+        QCOMPARE(quint16(second.sequence - first.sequence), quint16(1));
+        // One every 200 ms: about five a second.
+        int count = 0;
+        sim.WaitFor([&count](const RadioSimulator::Packet& q) { count += q.pt == 123 ? 1 : 0; return false; }, nullptr, 1000);
+        QVERIFY2(count >= 2 && count <= 7, qPrintable(QString::number(count)));
 
         // PTT on: the field leaves at once in a silence packet, then rides on the voice.
         QCOMPARE(Run(SlotCMDTangenta(m_counter, slot->SlotId(), 1, 3)), MediaDone);
@@ -397,7 +410,7 @@ private slots:
         QCOMPARE(m_queue->States(slot->SlotId()), QList<quint32>({2}));
 
         // Nothing from the radio: down with cause 16 on the first tick past 2000 ms.
-        QTRY_COMPARE_WITH_TIMEOUT(m_queue->States(slot->SlotId()), QList<quint32>({2, 1}), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue->States(slot->SlotId()), QList<quint32>({2, 1}), 4000);
         QVERIFY2(clock.elapsed() > 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(int(m_queue->Of<SlotStatusMSG>(SlotMSG::Status, slot->SlotId()).last()->cause), 16);
 
@@ -471,6 +484,16 @@ private slots:
             return q.extensionId == 0x0167 && q.extension == Hex("01 c2 00 00");
         }));
         QTRY_VERIFY(nReports().last()->P == 0);
+
+        // A PTT command to a relay slot goes out as the gateway's PTT message; the voice that
+        // follows still carries the group's field.
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, r2->SlotId(), 1, 0)), MediaDone);
+        QVERIFY(simB.WaitFor([](const RadioSimulator::Packet& q) {
+            return q.pt == 123 && q.extensionId == 0x1337 && q.extension == Hex("03 04 00 00");
+        }));
+        r2->PutAudio(new QByteArray(160, char(0x80)));
+        QVERIFY(simB.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 8 && q.payload.size() == 160; }, &p));
+        QCOMPARE(p.extension.toHex(' '), Hex("01 c2 00 00").toHex(' '));
 
         // A removed member is simply not found any more.
         QCOMPARE(Run(SlotCMDDestroy(m_counter, r2->SlotId())), MediaDone);

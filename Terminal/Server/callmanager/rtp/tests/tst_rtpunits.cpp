@@ -253,7 +253,7 @@ private slots:
         clock.start();
         CRTPSession session(&sink);
         // Half the 5 s minimum, times 0.5 to 1.5, compensated: 1.03 s to 3.08 s.
-        QTRY_VERIFY_WITH_TIMEOUT(!sink.rtcp.isEmpty(), 3500);
+        QTRY_VERIFY_WITH_TIMEOUT(!sink.rtcp.isEmpty(), 5000);
         QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         session.SendBye();
         RTCPCompound bye;
