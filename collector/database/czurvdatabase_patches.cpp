@@ -18,8 +18,9 @@ QString CZURVDatabase::languagePatchResourceName(const QString& code)
 
 QVector<int> CZURVDatabase::languageSensitivePatches()
 {
-    // Patch 198 rewrote the reference texts in Russian. The list is compared with the level
-    // reached by a complete run only, so with later patches carried it no longer fires.
+    // Patch 198 of the patch history rewrote the reference texts in Russian. The list is
+    // compared with the level a complete run reaches, so while later patches are carried it
+    // does not fire; the language patch then runs only when a client saves LANGUAGE.
     return {198};
 }
 

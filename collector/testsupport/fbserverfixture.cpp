@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +48,15 @@ int skip(const QDir& dir, const QString& reason)
     writeFile(dir.filePath(QStringLiteral("skip.txt")), reason.toUtf8());
     err() << "Firebird server fixture skipped: " << reason << "\n";
     return 0;
+}
+
+// As root (CI) a server that does not come up is an error; elsewhere the tests skip.
+int failure(const QDir& dir, const QString& reason)
+{
+    if (::geteuid() != 0)
+        return skip(dir, reason + QStringLiteral(" (not running as root)"));
+    err() << reason << "\n";
+    return 1;
 }
 
 bool alive(qint64 pid)
@@ -128,10 +138,8 @@ int start(QDir dir)
     isql.closeWriteChannel();
     isql.waitForFinished(30000);
     const QByteArray isqlOutput = isql.readAll();
-    if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 || isqlOutput.contains("failed")) {
-        err() << "setting the SYSDBA password failed: " << isqlOutput << "\n";
-        return 1;
-    }
+    if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 || isqlOutput.contains("failed"))
+        return failure(dir, QStringLiteral("setting the SYSDBA password failed: ") + QString::fromLocal8Bit(isqlOutput));
 
     QProcess server;
     server.setProcessEnvironment(env);
@@ -140,10 +148,8 @@ int start(QDir dir)
     server.setStandardOutputFile(dir.filePath(QStringLiteral("server.log")));
     server.setStandardErrorFile(dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
     qint64 pid = 0;
-    if (!server.startDetached(&pid)) {
-        err() << "the server did not start\n";
-        return 1;
-    }
+    if (!server.startDetached(&pid))
+        return failure(dir, QStringLiteral("the server did not start"));
     writeFile(dir.filePath(QStringLiteral("server.pid")), QByteArray::number(pid));
 
     QElapsedTimer timer;
@@ -157,9 +163,8 @@ int start(QDir dir)
             QThread::msleep(50);
     }
     if (!listening) {
-        err() << "the server does not listen on port " << port << "\n";
         stop(dir);
-        return 1;
+        return failure(dir, QStringLiteral("the server does not listen on port %1").arg(port));
     }
 
     const QByteArray ini = QStringLiteral("[server]\nport=%1\nuser=SYSDBA\npassword=%2\ndata=%3\n")
