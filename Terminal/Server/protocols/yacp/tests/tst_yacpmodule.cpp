@@ -553,6 +553,10 @@ void TestYacpModule::decodingRules_data()
     row("AcpCommand addition notification", &asn_DEF_AcpPDU,
         hex("A0 0D B3 0B A0 09 80 01 01 81 01 02 82 01 03"), RC_OK, 15, "AcpCommand", AcpCommand_PR_notification,
         hex("A0 0D B3 0B A0 09 80 01 01 81 01 02 82 01 03"));
+    const QByteArray fcTail = hex("83 01 00 A4 10 A0 06 80 01 61 81 01 01 A1 06 80 01 62 81 01 02 A5 08 A0 06 80 01 01 81 01 02");
+    row("FixedConnection", &asn_DEF_FixedConnection, hex("30 22 82 01 78") + fcTail, RC_OK, 36, "FixedConnectionResource",
+        FixedConnectionResource_PR_cas, hex("30 22 82 01 78") + fcTail);
+    row("FixedConnection without name", &asn_DEF_FixedConnection, hex("30 1F") + fcTail, RC_FAIL);
     row("AcpResult without success", &asn_DEF_AcpResult, hex("30 05 A1 03 80 01 00"), RC_FAIL);
     row("ED137RadioResponse without type", &asn_DEF_ED137RadioResponse, hex("30 06 83 01 00 8A 01 00"), RC_FAIL);
     row("ED137RadioResponse without ptt-id", &asn_DEF_ED137RadioResponse, hex("30 06 82 01 00 83 01 00"), RC_FAIL);
