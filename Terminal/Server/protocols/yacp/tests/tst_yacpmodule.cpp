@@ -553,6 +553,10 @@ void TestYacpModule::decodingRules_data()
     row("AcpCommand addition notification", &asn_DEF_AcpPDU,
         hex("A0 0D B3 0B A0 09 80 01 01 81 01 02 82 01 03"), RC_OK, 15, "AcpCommand", AcpCommand_PR_notification,
         hex("A0 0D B3 0B A0 09 80 01 01 81 01 02 82 01 03"));
+    const QByteArray fcTail = hex("83 01 00 A4 10 A0 06 80 01 61 81 01 01 A1 06 80 01 62 81 01 02 A5 08 A0 06 80 01 01 81 01 02");
+    row("FixedConnection", &asn_DEF_FixedConnection, hex("30 22 82 01 78") + fcTail, RC_OK, 36, "FixedConnectionResource",
+        FixedConnectionResource_PR_cas, hex("30 22 82 01 78") + fcTail);
+    row("FixedConnection without name", &asn_DEF_FixedConnection, hex("30 1F") + fcTail, RC_FAIL);
     row("AcpResult without success", &asn_DEF_AcpResult, hex("30 05 A1 03 80 01 00"), RC_FAIL);
     row("ED137RadioResponse without type", &asn_DEF_ED137RadioResponse, hex("30 06 83 01 00 8A 01 00"), RC_FAIL);
     row("ED137RadioResponse without ptt-id", &asn_DEF_ED137RadioResponse, hex("30 06 82 01 00 83 01 00"), RC_FAIL);
@@ -656,28 +660,38 @@ void TestYacpModule::hugeLengthFailsWithoutAllocating_data()
 {
     QTest::addColumn<asn_TYPE_descriptor_t *>("type");
     QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("code");
 
-    // 0x7FFFFFFF in the nine bytes of a long form length.
+    // 0x7FFFFFFF in the nine bytes of a long form length: the input ends inside the announced
+    // value, so the decoder asks for more, having taken what it was given, and reserves nothing
+    // for the rest.
     const QByteArray huge = hex("88 00 00 00 00 7F FF FF FF");
-    QTest::newRow("PDU length") << &asn_DEF_YAcpPDU << hex("30") + huge + hex("80 01 01 A1 04 A0 02 81 00");
-    QTest::newRow("string length") << &asn_DEF_TermRefer << hex("16") + huge + "abc";
+    QTest::newRow("PDU length") << &asn_DEF_YAcpPDU << hex("30") + huge + hex("80 01 01 A1 04 A0 02 81 00")
+                                << int(RC_WMORE);
+    QTest::newRow("string length") << &asn_DEF_TermRefer << hex("16") + huge + "abc" << int(RC_WMORE);
     QTest::newRow("string in an indefinite PDU")
-        << &asn_DEF_YAcpPDU
-        << hex("30 80 80 01 01 A1 80 A0 80 A5 80 80 01 01 A1 80 A0 02 80 00 83") + huge + "123";
-    QTest::newRow("octet string") << &asn_DEF_TermPDU
-                                  << hex("30 80 A0 03 80 01 05 A1 80 A0 80 84") + huge + "xyz";
-    QTest::newRow("nine length bytes beyond 64 bits") << &asn_DEF_TermRefer << hex("16 89 01 00 00 00 00 00 00 00 00 41");
+        << &asn_DEF_YAcpPDU << hex("30 80 80 01 01 A1 80 A0 80 A5 80 80 01 01 A1 80 A0 02 80 00 83") + huge + "123"
+        << int(RC_WMORE);
+    QTest::newRow("octet string") << &asn_DEF_TermPDU << hex("30 80 A0 03 80 01 05 A1 80 A0 80 84") + huge + "xyz"
+                                  << int(RC_WMORE);
+    // Inside a definite outer length the announced value cannot fit: malformed.
+    QTest::newRow("string longer than its PDU")
+        << &asn_DEF_YAcpPDU << hex("30 1C 80 01 01 A1 17 A0 15 A5 13 80 01 01 A1 0E A0 02 80 00 83") + huge
+        << int(RC_FAIL);
+    QTest::newRow("length beyond 64 bits") << &asn_DEF_TermRefer << hex("16 89 01 00 00 00 00 00 00 00 00 41")
+                                           << int(RC_FAIL);
 }
 
 void TestYacpModule::hugeLengthFailsWithoutAllocating()
 {
     QFETCH(asn_TYPE_descriptor_t *, type);
     QFETCH(QByteArray, input);
+    QFETCH(int, code);
 
     const size_t before = heapInUse();
     Value v(type);
     const asn_dec_rval_t rv = berDecode(v, input);
-    QVERIFY(rv.code != RC_OK);
+    QCOMPARE(int(rv.code), code);
     QVERIFY(rv.consumed <= size_t(input.size()));
     QVERIFY2(heapInUse() < before + 64 * 1024, "the decoder allocated for the announced length");
 }
