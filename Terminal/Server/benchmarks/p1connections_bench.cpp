@@ -95,6 +95,12 @@ class Server
 public:
     bool Start(int maxConnections)
     {
+        // ZEDI_BENCH_PORT and ZEDI_BENCH_PID: a server started by hand (under a profiler, say).
+        if (qEnvironmentVariableIsSet("ZEDI_BENCH_PORT")) {
+            m_port = quint16(qEnvironmentVariableIntValue("ZEDI_BENCH_PORT"));
+            m_externalPid = qEnvironmentVariableIntValue("ZEDI_BENCH_PID");
+            return m_port != 0;
+        }
         // ZEDI_BENCH_SERVER runs another build of the program (a sanitizer build, say).
         const QString binary = qEnvironmentVariable("ZEDI_BENCH_SERVER", QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
         if (!m_dir.isValid() || !QFile::copy(binary, m_dir.filePath(ProgramName)))
@@ -147,13 +153,14 @@ public:
                 m_process.kill();
         }
     }
-    qint64 Pid() const { return m_process.processId(); }
+    qint64 Pid() const { return m_externalPid ? m_externalPid : m_process.processId(); }
     quint16 Port() const { return m_port; }
 
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    qint64 m_externalPid = 0;
 };
 
 // Many GUI connections on plain non-blocking sockets and one epoll, so that the client costs
