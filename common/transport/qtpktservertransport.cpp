@@ -120,9 +120,10 @@ void QTPKTServerTransport::TCPClientConnected()
             emit ClientRefused(address, port);
             continue;
         }
-        connect(client, &QTcpSocket::disconnected, this, &QTPKTServerTransport::TCPClientDisconnected);
-        connect(client, &QTcpSocket::readyRead, this, &QTPKTServerTransport::TCPClientDataReceived);
-        connect(client, &QTcpSocket::bytesWritten, this, &QTPKTServerTransport::TCPClientDataSent);
+        connect(client, &QTcpSocket::disconnected, this, [this, client] { TCPClientDisconnected(client); });
+        connect(client, &QTcpSocket::readyRead, this, [this, client] { TCPClientDataReceived(client); });
+        connect(client, &QTcpSocket::bytesWritten, this,
+                [this, client](qint64 written) { TCPClientDataSent(client, written); });
 
         auto* record = new ClientRecord;
         record->socket = client;
@@ -141,14 +142,13 @@ void QTPKTServerTransport::TCPClientConnected()
     }
 }
 
-void QTPKTServerTransport::TCPClientDisconnected()
+void QTPKTServerTransport::TCPClientDisconnected(QTcpSocket* client)
 {
-    Forget(qobject_cast<QTcpSocket*>(sender()));
+    Forget(client);
 }
 
-void QTPKTServerTransport::TCPClientDataReceived()
+void QTPKTServerTransport::TCPClientDataReceived(QTcpSocket* client)
 {
-    auto* client = qobject_cast<QTcpSocket*>(sender());
     ClientRecord* record = RecordOf(client);
     if (!record)
         return;
@@ -179,9 +179,8 @@ void QTPKTServerTransport::TCPClientDataReceived()
     }
 }
 
-void QTPKTServerTransport::TCPClientDataSent(qlonglong written)
+void QTPKTServerTransport::TCPClientDataSent(QTcpSocket* client, qlonglong written)
 {
-    auto* client = qobject_cast<QTcpSocket*>(sender());
     ClientRecord* record = RecordOf(client);
     if (!record)
         return;

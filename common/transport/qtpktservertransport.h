@@ -53,9 +53,13 @@ signals:
 
 private slots:
     void TCPClientConnected();
-    void TCPClientDisconnected();
-    void TCPClientDataReceived();
-    void TCPClientDataSent(qlonglong written);
+
+private:
+    // Each socket's signals reach these through a lambda that names the socket: sender() walks
+    // every connection made to this object, thousands with many clients.
+    void TCPClientDisconnected(QTcpSocket* client);
+    void TCPClientDataReceived(QTcpSocket* client);
+    void TCPClientDataSent(QTcpSocket* client, qlonglong written);
 
 private:
     struct ClientRecord

@@ -51,10 +51,11 @@ void RaiseOpenFileLimit()
     setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-// Seconds of CPU the process has used so far.
-double CpuSeconds(qint64 pid)
+// Seconds of CPU the process (or with mainThread its main thread alone: the P1 server's
+// thread, without the mixer and engine threads) has used so far.
+double CpuSeconds(qint64 pid, bool mainThread = false)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(mainThread ? QStringLiteral("/proc/%1/task/%1/stat").arg(pid) : QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray line = stat.readAll();
@@ -94,6 +95,12 @@ class Server
 public:
     bool Start(int maxConnections)
     {
+        // ZEDI_BENCH_PORT and ZEDI_BENCH_PID: a server started by hand (under a profiler, say).
+        if (qEnvironmentVariableIsSet("ZEDI_BENCH_PORT")) {
+            m_port = quint16(qEnvironmentVariableIntValue("ZEDI_BENCH_PORT"));
+            m_externalPid = qEnvironmentVariableIntValue("ZEDI_BENCH_PID");
+            return m_port != 0;
+        }
         // ZEDI_BENCH_SERVER runs another build of the program (a sanitizer build, say).
         const QString binary = qEnvironmentVariable("ZEDI_BENCH_SERVER", QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
         if (!m_dir.isValid() || !QFile::copy(binary, m_dir.filePath(ProgramName)))
@@ -146,13 +153,14 @@ public:
                 m_process.kill();
         }
     }
-    qint64 Pid() const { return m_process.processId(); }
+    qint64 Pid() const { return m_externalPid ? m_externalPid : m_process.processId(); }
     quint16 Port() const { return m_port; }
 
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    qint64 m_externalPid = 0;
 };
 
 // Many GUI connections on plain non-blocking sockets and one epoll, so that the client costs
@@ -350,9 +358,18 @@ void BM_RegisterManyGuis(benchmark::State& state)
             state.SkipWithError("the terminal server did not start");
             return;
         }
-        GuiCrowd crowd;
+        // What the server uses with nobody connected (its mixer thread runs all the time).
         QElapsedTimer timer;
+        double cpu0 = CpuSeconds(server.Pid());
+        double main0 = CpuSeconds(server.Pid(), true);
         timer.start();
+        QThread::msleep(5000);
+        auto percent = [&timer](double now, double before) { return 100.0 * (now - before) / (double(timer.elapsed()) / 1000.0); };
+        state.counters["bare_cpu_percent"] = percent(CpuSeconds(server.Pid()), cpu0);
+        state.counters["bare_main_cpu_percent"] = percent(CpuSeconds(server.Pid(), true), main0);
+
+        GuiCrowd crowd;
+        timer.restart();
         if (!crowd.Open(guis, server.Port())) {
             state.SkipWithError("cannot open the client sockets (open-file limit?)");
             return;
@@ -370,19 +387,22 @@ void BM_RegisterManyGuis(benchmark::State& state)
 
         // Silent: only the server's own housekeeping runs.
         crowd.Drain(1000);
-        double cpu0 = CpuSeconds(server.Pid());
+        cpu0 = CpuSeconds(server.Pid());
+        main0 = CpuSeconds(server.Pid(), true);
         timer.restart();
         crowd.Drain(10000);
-        state.counters["idle_cpu_percent"] = 100.0 * (CpuSeconds(server.Pid()) - cpu0) / (double(timer.elapsed()) / 1000.0);
+        state.counters["idle_cpu_percent"] = percent(CpuSeconds(server.Pid()), cpu0);
+        state.counters["idle_main_cpu_percent"] = percent(CpuSeconds(server.Pid(), true), main0);
 
         // Each GUI pings once in 10 s.
         cpu0 = CpuSeconds(server.Pid());
+        main0 = CpuSeconds(server.Pid(), true);
         const qint64 pongs0 = crowd.Pongs();
         timer.restart();
         crowd.PingAllOver(10000);
         crowd.Drain(200);
-        state.counters["pinging_cpu_percent"]
-            = 100.0 * (CpuSeconds(server.Pid()) - cpu0) / (double(timer.elapsed()) / 1000.0);
+        state.counters["pinging_cpu_percent"] = percent(CpuSeconds(server.Pid()), cpu0);
+        state.counters["pinging_main_cpu_percent"] = percent(CpuSeconds(server.Pid(), true), main0);
         state.counters["pings_answered"] = double(crowd.Pongs() - pongs0);
         state.counters["server_rss_MB"] = StatusKb(server.Pid(), "VmRSS") / 1024.0;
         state.counters["still_connected"] = guis - crowd.Closed();
