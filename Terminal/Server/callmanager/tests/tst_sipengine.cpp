@@ -115,6 +115,7 @@ private slots:
     void presenceDocument();
     void engineWithoutStack();
 
+    void optionsOnAnyAddressAndShutdownWithoutStop();
     void registerWithDigestThenPublishAndLogOff();
     void repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute();
 };
@@ -504,6 +505,41 @@ void TestSipEngine::engineWithoutStack()
     QCOMPARE(engine.MakeSlotCMD(&dtmf), EngineNamespace::MediaFailed);
     QByteArray frame("x");
     QCOMPARE(create.createdSlot->PutAudio(new QByteArray(frame)), EngineNamespace::MediaFailed);
+}
+
+void TestSipEngine::optionsOnAnyAddressAndShutdownWithoutStop()
+{
+    SipPeer probe;
+    const quint16 port = FreeUdpPort();
+    RecordingCommunicator communicator;
+    CPJSIPWrapper wrapper(&communicator, 1);
+    QVERIFY(wrapper.AddSignallingPoint({QStringLiteral("receiveraddress=0.0.0.0:%1").arg(port)}, "SIP.any"));
+    // No media keys: the default range of the any-address.
+    QCOMPARE(communicator.ranges, QStringList{"0.0.0.0 8000-8999"});
+    QVERIFY(communicator.Logged(QStringLiteral("endpt transport <UDP> [0.0.0.0:%1]: attached [media=0.0.0.0:]").arg(port)));
+    // The same point named again is attached once.
+    QVERIFY(wrapper.AddSignallingPoint({QStringLiteral("ReceiverAddress=0.0.0.0:%1").arg(port)}, "SIP.any"));
+    QCOMPARE(wrapper.TransportManager()->Transports().size(), 1);
+    wrapper.StartAccounts();
+
+    probe.SendOptions(port, "any-1");
+    QTRY_COMPARE(probe.Responses().size(), 1);
+    const SipMessage answer = probe.Responses().at(0);
+    QCOMPARE(answer.Status(), 200);
+    QCOMPARE(answer.Headers("WG67-Version"), QStringList{"radio.01,phone.01"});
+    QCOMPARE(answer.Headers("User-Agent"), QStringList{"KOVRA ZEDI ver. 3.1"});
+    QCOMPARE(answer.Headers("Allow").size(), 1);
+
+    // Torn down without the orderly stop: the stack still ends before it is destroyed.
+    QElapsedTimer clock;
+    clock.start();
+    wrapper.Shutdown();
+    QVERIFY(!wrapper.EndpointUp());
+    QVERIFY(clock.elapsed() < CPJSIPWrapper::ShutdownGraceMs);
+    QVERIFY(!communicator.Logged("stack shutdown unfinished"));
+    // The port is free again.
+    QUdpSocket again;
+    QVERIFY(again.bind(QHostAddress(QHostAddress::LocalHost), port));
 }
 
 void TestSipEngine::registerWithDigestThenPublishAndLogOff()
