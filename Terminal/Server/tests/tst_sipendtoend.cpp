@@ -71,6 +71,7 @@ private slots:
 
     void pointAnswersOptionsRegistersAndLogsOffOnSigterm();
     void busyPortIsRetriedThenRegisters();
+    void silentRegistrarDoesNotHoldTheStop();
 
 private:
     void Start(const QString& points);
@@ -261,6 +262,29 @@ void TestSipEndToEnd::busyPortIsRetriedThenRegisters()
     QTRY_VERIFY(m_log->Has(QStringLiteral("Login result [srv=sip:127.0.0.1:%1, login=alice] - SUCCESS").arg(registrar.Port())));
 
     Stop(registrar);
+}
+
+// The registrar stops answering: the stop waits no longer than the factory allows.
+void TestSipEndToEnd::silentRegistrarDoesNotHoldTheStop()
+{
+    SipPeer registrar;
+    const quint16 port = FreeUdpPort();
+    Start(Point(port, registrar.Port()));
+    QTRY_COMPARE_WITH_TIMEOUT(registrar.Requests("REGISTER").size(), 1, StartTimeoutMs);
+    registrar.Respond(registrar.Requests("REGISTER").at(0), 200, "OK",
+                      {QStringLiteral("Contact: <sip:alice@127.0.0.1:%1>;expires=120").arg(port)});
+    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), 1);
+    registrar.Respond(registrar.Requests("PUBLISH").at(0), 200, "OK", {"Expires: 120", "SIP-ETag: t3"});
+    QTRY_VERIFY(m_log->Has("- SUCCESS"));
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(m_process->processId()), SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(registrar.Requests("REGISTER").size(), 2, StopLimitMs);
+    QVERIFY(m_process->waitForFinished(StopLimitMs + 5000));
+    QVERIFY2(clock.elapsed() < StopLimitMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_process->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSipEndToEnd)

@@ -603,8 +603,23 @@ void TestSipEngine::registerWithDigestThenPublishAndLogOff()
     QCOMPARE(tuple.attribute("id"), QString("operator"));
     QCOMPARE(tuple.firstChildElement("note").text(), QString("operator:started"));
     QCOMPARE(tuple.firstChildElement("status").firstChildElement("zurv:terminal:status").text(), QString("EMPTY"));
+    // 412: a new publication at once (a new dialog, no SIP-If-Match).
+    const QString firstCallId = publish.Header("Call-ID");
+    registrar.Respond(publish, 412, "Conditional Request Failed");
+    auto fresh = [&] {
+        for (const SipMessage& m : registrar.Requests("PUBLISH")) {
+            if (m.Header("Call-ID") != firstCallId)
+                return m;
+        }
+        return SipMessage();
+    };
+    QTRY_VERIFY(fresh().IsRequest() && !fresh().startLine.isEmpty());
+    publish = fresh();
+    QVERIFY(!publish.Has("SIP-If-Match"));
+    QCOMPARE(publish.Header("Event"), QString("presence"));
     registrar.Respond(publish, 200, "OK", {"Expires: 120", "SIP-ETag: e1"});
     QTRY_VERIFY(reg->IsPublished());
+    const int publishes = registrar.Requests("PUBLISH").size();
 
     // The password appears in no line.
     for (const QString& line : qAsConst(communicator.lines))
@@ -618,8 +633,9 @@ void TestSipEngine::registerWithDigestThenPublishAndLogOff()
     QVERIFY2(unregister.Header("Contact").contains("expires=0") || unregister.Header("Expires") == "0",
              qPrintable(unregister.Header("Contact")));
     QCOMPARE(unregister.Header("WG67-Version"), QString("radio.01,phone.01"));
-    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), 3);
-    const SipMessage unpublish = registrar.Requests("PUBLISH").at(2);
+    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), publishes + 1);
+    const SipMessage unpublish = registrar.Requests("PUBLISH").last();
+    QCOMPARE(unpublish.Header("SIP-If-Match"), QString("e1"));
     QCOMPARE(unpublish.Header("Expires"), QString("0"));
     registrar.Respond(unregister, 200, "OK");
     registrar.Respond(unpublish, 200, "OK", {"Expires: 0"});
