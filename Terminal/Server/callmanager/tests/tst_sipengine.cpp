@@ -114,6 +114,7 @@ private slots:
     void infoBodies();
     void presenceDocument();
     void engineWithoutStack();
+    void engineTurnsStackReportsIntoMessages();
 
     void optionsOnAnyAddressAndShutdownWithoutStop();
     void registerWithDigestThenPublishAndLogOff();
@@ -505,6 +506,81 @@ void TestSipEngine::engineWithoutStack()
     QCOMPARE(engine.MakeSlotCMD(&dtmf), EngineNamespace::MediaFailed);
     QByteArray frame("x");
     QCOMPARE(create.createdSlot->PutAudio(new QByteArray(frame)), EngineNamespace::MediaFailed);
+}
+
+void TestSipEngine::engineTurnsStackReportsIntoMessages()
+{
+    RecordingQueue queue;
+    CSIPMediaEngine engine(nullptr, &queue, nullptr);
+    QVERIFY(engine.RegisterSignallingPoint("SIP.1", PointParameters(FreeUdpPort(), {}), 5));
+    QVERIFY(engine.Wrapper() && engine.Wrapper()->EndpointUp());
+
+    // A call without a point name is not taken: no slot, no message.
+    auto* nameless = new CPJSIPSession;
+    nameless->incoming = 1;
+    nameless->state = CPJSIPSession::Incoming;
+    QVERIFY(!engine.OnIncomingCall(nameless));
+    delete nameless;
+    QVERIFY(engine.Slots().isEmpty());
+    QVERIFY(queue.messages.empty());
+
+    auto* session = new CPJSIPSession;
+    session->incoming = 1;
+    session->state = CPJSIPSession::Incoming;
+    session->pointName = "SIP.1";
+    session->callerText = "sip:1@a";
+    session->calledText = "sip:2@b";
+    session->callType = 5;
+    session->callTypePresent = 1;
+    QVERIFY(engine.OnIncomingCall(session));
+    QCOMPARE(engine.Slots().size(), 1);
+    QCOMPARE(queue.messages.size(), size_t(2));
+    auto* incoming = static_cast<EngineNamespace::SlotIncomingMSG*>(queue.messages.at(0).get());
+    QCOMPARE(incoming->Type(), int(EngineNamespace::SlotMSG::Incoming));
+    QCOMPARE(incoming->connectionName, QString("SIP.1"));
+    QCOMPARE(incoming->callerAddress, QString("sip:1@a"));
+    QCOMPARE(int(incoming->mode), 5);
+    auto* ringing = static_cast<EngineNamespace::SlotStatusMSG*>(queue.messages.at(1).get());
+    QCOMPARE(int(ringing->state), 5);
+    QCOMPARE(int(ringing->cause), 0);
+    QCOMPARE(session->slot, static_cast<CSIPMediaSlot*>(incoming->newSlot));
+    QVERIFY(session->slotReference.startsWith("0x") && session->slotReference != "0x0");
+
+    // Downing without a cause reports normal clearing; Up reports no cause whatever was given.
+    session->state = CPJSIPSession::Downing;
+    engine.OnSessionStateChanged(session, 0);
+    QCOMPARE(int(static_cast<EngineNamespace::SlotStatusMSG*>(queue.messages.back().get())->cause), 16);
+    session->state = CPJSIPSession::Up;
+    engine.OnSessionStateChanged(session, 31);
+    QCOMPARE(int(static_cast<EngineNamespace::SlotStatusMSG*>(queue.messages.back().get())->state), 2);
+    QCOMPARE(int(static_cast<EngineNamespace::SlotStatusMSG*>(queue.messages.back().get())->cause), 0);
+
+    engine.OnDtmfReceived(session, "7", "long");
+    auto* dtmf = static_cast<EngineNamespace::SlotDtmfMSG*>(queue.messages.back().get());
+    QCOMPARE(dtmf->digit, QString("7"));
+    QCOMPARE(int(dtmf->duration), 160);
+    QCOMPARE(int(dtmf->mode), 2);
+
+    // An outgoing-style start on the incoming call that is already up re-posts its state.
+    const size_t before = queue.messages.size();
+    EngineNamespace::SlotCMDCounter counter;
+    EngineNamespace::SlotCMDActivate answer(counter, incoming->newSlot->SlotId(), "SIP.1", true, "a", "b", 0,
+                                            nullptr, nullptr, 0, 0);
+    QCOMPARE(engine.MakeSlotCMD(&answer), EngineNamespace::MediaDone);
+    QCOMPARE(queue.messages.size(), before + 1);
+
+    // Reports for a slot that is gone are dropped.
+    CSIPMediaSlot* slot = static_cast<CSIPMediaSlot*>(incoming->newSlot);
+    CPJSIPSession* kept = slot->TakeSession();
+    EngineNamespace::SlotCMDDestroy destroy(counter, slot->SlotId());
+    QCOMPARE(engine.MakeSlotCMD(&destroy), EngineNamespace::MediaDone);
+    kept->slot = slot;
+    engine.OnMessageReceived(kept, "x");
+    QCOMPARE(queue.messages.size(), before + 1);
+    delete kept;
+
+    engine.BeginShutdown();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.IsShutdownComplete(), 5000);
 }
 
 void TestSipEngine::optionsOnAnyAddressAndShutdownWithoutStop()
