@@ -158,8 +158,12 @@ void TestSipEndToEnd::Stop(SipPeer& registrar)
     QCOMPARE(m_process->exitCode(), 0);
     QTRY_VERIFY(m_log->Has(QStringLiteral("Logoff result [srv=sip:127.0.0.1:%1, login=alice] - OK").arg(registrar.Port())));
     QTRY_VERIFY(m_log->Has("SYSTEM STOPPED with code 0"));
-    for (const QString& line : qAsConst(m_log->lines))
+    // Neither the password nor its digest hash reaches the log.
+    const QString ha1 = QString::fromLatin1(Md5Hex(QStringLiteral("alice:terminals:s3cr3t")));
+    for (const QString& line : qAsConst(m_log->lines)) {
         QVERIFY2(!line.contains("s3cr3t"), qPrintable(line));
+        QVERIFY2(!line.contains(ha1), qPrintable(line));
+    }
 }
 
 void TestSipEndToEnd::pointAnswersOptionsRegistersAndLogsOffOnSigterm()
