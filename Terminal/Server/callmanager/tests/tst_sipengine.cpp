@@ -15,7 +15,10 @@
 
 #include <cstring>
 
+#include <sofia-sip/msg.h>
 #include <sofia-sip/nua.h>
+#include <sofia-sip/sip_header.h>
+#include <sofia-sip/sip_protos.h>
 
 namespace {
 
@@ -112,6 +115,7 @@ private slots:
     void callTypeHeaders_data();
     void callTypeHeaders();
     void infoBodies();
+    void receivedMessageTexts();
     void presenceDocument();
     void engineWithoutStack();
     void engineTurnsStackReportsIntoMessages();
@@ -442,6 +446,41 @@ void TestSipEngine::infoBodies()
     QCOMPARE(decoded, QByteArray("hello"));
     QCOMPARE(base64, QString("aGVsbG8="));
     QVERIFY(!CPJSIPWrapper::ParseDataInfoBody("Signal=1", decoded, base64));
+}
+
+void TestSipEngine::receivedMessageTexts()
+{
+    const QByteArray text =
+        "NOTIFY sip:1001@10.0.0.5:5060 SIP/2.0\r\n"
+        "Via: SIP/2.0/UDP 10.0.0.9:5060;branch=z9hG4bK-1\r\n"
+        "From: \"Desk 2\" <sip:2002@10.0.0.9:5070>;tag=a\r\n"
+        "To: <tel:+4930123>;tag=b\r\n"
+        "Call-ID: n1\r\nCSeq: 2 NOTIFY\r\nEvent: presence\r\n"
+        "Subscription-State: active;expires=600\r\n"
+        "Content-Type: application/pidf+xml;charset=utf-8\r\n"
+        "Content-Length: 5\r\n\r\n<x/>\n";
+    msg_t* msg = msg_make(sip_default_mclass(), 0, text.constData(), text.size());
+    QVERIFY(msg);
+    const sip_t* sip = sip_object(msg);
+    QVERIFY(sip && sip->sip_from);
+    QCOMPARE(CPJSIPWrapper::HeaderUriText(sip->sip_from), QString("sip:2002@10.0.0.9:5070"));
+    QCOMPARE(CPJSIPWrapper::UriText(sip->sip_to->a_url), QString("+4930123"));
+    QCOMPARE(CPJSIPWrapper::UriText(sip->sip_request->rq_url), QString("sip:1001@10.0.0.5:5060"));
+    QString out;
+    QVERIFY(CPJSIPWrapper::NotifyContentText(sip, out));
+    QCOMPARE(out, QString("Content-Type: application/pidf+xml;charset=utf-8\r\n"
+                          "Subscription-State: active;expires=600\r\n<x/>\n"));
+    msg_destroy(msg);
+
+    const QByteArray bare = "NOTIFY sip:a@b SIP/2.0\r\nVia: SIP/2.0/UDP c;branch=z9hG4bK-2\r\nFrom: Desk <http://x>;tag=a\r\n"
+                            "To: <sip:a@b>\r\nCall-ID: n2\r\nCSeq: 1 NOTIFY\r\nContent-Length: 0\r\n\r\n";
+    msg = msg_make(sip_default_mclass(), 0, bare.constData(), bare.size());
+    QVERIFY(msg);
+    QVERIFY(!CPJSIPWrapper::NotifyContentText(sip_object(msg), out));
+    QVERIFY(out.isEmpty());
+    // Another scheme gives no URI text: the display name stands in.
+    QCOMPARE(CPJSIPWrapper::HeaderUriText(sip_object(msg)->sip_from), QString("Desk"));
+    msg_destroy(msg);
 }
 
 void TestSipEngine::presenceDocument()
