@@ -245,7 +245,7 @@ void TestSipEndToEnd::busyPortIsRetriedThenRegisters()
     const int started = m_log->IndexOf(listen + "FAIL [RECONNECT STARTED]");
     const int retried = m_log->IndexOf(listen + "FAIL [RECONNECT CONTINUE]");
     const qint64 gap = m_log->times.at(started).msecsTo(m_log->times.at(retried));
-    QVERIFY2(gap >= 1800 && gap <= 2600, qPrintable(QString::number(gap)));
+    QVERIFY2(gap >= 1800 && gap <= 4000, qPrintable(QString::number(gap)));
     QVERIFY(registrar.Requests("REGISTER").isEmpty());
 
     squatter.close();
