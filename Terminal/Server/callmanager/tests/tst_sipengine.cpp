@@ -795,13 +795,26 @@ void TestSipEngine::repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute()
     QCOMPARE(reg->RetryTimer().interval(), 60000);
     QTest::qWait(200);
     QCOMPARE(registrar.Requests("REGISTER").size(), 3);
+
+    // A 2xx that grants no expiry leaves the account unregistered and retrying.
+    const_cast<QTimer&>(reg->RetryTimer()).start(0);
+    QTRY_COMPARE(registrar.Requests("REGISTER").size(), 4);
+    registrar.Respond(registrar.Requests("REGISTER").at(3), 200, "OK");
+    QTRY_VERIFY(communicator.Logged(QStringLiteral("Logoff result [srv=sip:127.0.0.1:%1, login=bob] - OK")
+                                        .arg(registrar.Port())));
+    QVERIFY(!reg->IsRegistered());
+    QVERIFY(reg->RetryTimer().isActive());
+    QCOMPARE(reg->RetryTimer().interval(), 60000);
     QVERIFY(registrar.Requests("PUBLISH").isEmpty());
 
     // Never registered: logoff sends nothing and leaves nothing to wait for.
     wrapper.StopServices();
     QVERIFY(!reg->RetryTimer().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(wrapper.IsFinished(), 5000);
-    QCOMPARE(registrar.Requests("REGISTER").size(), 3);
+    // Only the stack's own clean-up of the contact the server named may follow.
+    const QList<SipMessage> registers = registrar.Requests("REGISTER");
+    for (int i = 4; i < registers.size(); ++i)
+        QCOMPARE(registers.at(i).Header("Expires"), QString("0"));
 }
 
 QTEST_GUILESS_MAIN(TestSipEngine)
