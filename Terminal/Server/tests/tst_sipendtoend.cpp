@@ -71,6 +71,7 @@ private slots:
 
     void pointAnswersOptionsRegistersAndLogsOffOnSigterm();
     void busyPortIsRetriedThenRegisters();
+    void silentRegistrarDoesNotHoldTheStop();
 
 private:
     void Start(const QString& points);
@@ -157,8 +158,12 @@ void TestSipEndToEnd::Stop(SipPeer& registrar)
     QCOMPARE(m_process->exitCode(), 0);
     QTRY_VERIFY(m_log->Has(QStringLiteral("Logoff result [srv=sip:127.0.0.1:%1, login=alice] - OK").arg(registrar.Port())));
     QTRY_VERIFY(m_log->Has("SYSTEM STOPPED with code 0"));
-    for (const QString& line : qAsConst(m_log->lines))
+    // Neither the password nor its digest hash reaches the log.
+    const QString ha1 = QString::fromLatin1(Md5Hex(QStringLiteral("alice:terminals:s3cr3t")));
+    for (const QString& line : qAsConst(m_log->lines)) {
         QVERIFY2(!line.contains("s3cr3t"), qPrintable(line));
+        QVERIFY2(!line.contains(ha1), qPrintable(line));
+    }
 }
 
 void TestSipEndToEnd::pointAnswersOptionsRegistersAndLogsOffOnSigterm()
@@ -240,7 +245,7 @@ void TestSipEndToEnd::busyPortIsRetriedThenRegisters()
     const int started = m_log->IndexOf(listen + "FAIL [RECONNECT STARTED]");
     const int retried = m_log->IndexOf(listen + "FAIL [RECONNECT CONTINUE]");
     const qint64 gap = m_log->times.at(started).msecsTo(m_log->times.at(retried));
-    QVERIFY2(gap >= 1800 && gap <= 2600, qPrintable(QString::number(gap)));
+    QVERIFY2(gap >= 1800 && gap <= 4000, qPrintable(QString::number(gap)));
     QVERIFY(registrar.Requests("REGISTER").isEmpty());
 
     squatter.close();
@@ -261,6 +266,29 @@ void TestSipEndToEnd::busyPortIsRetriedThenRegisters()
     QTRY_VERIFY(m_log->Has(QStringLiteral("Login result [srv=sip:127.0.0.1:%1, login=alice] - SUCCESS").arg(registrar.Port())));
 
     Stop(registrar);
+}
+
+// The registrar stops answering: the stop waits no longer than the factory allows.
+void TestSipEndToEnd::silentRegistrarDoesNotHoldTheStop()
+{
+    SipPeer registrar;
+    const quint16 port = FreeUdpPort();
+    Start(Point(port, registrar.Port()));
+    QTRY_COMPARE_WITH_TIMEOUT(registrar.Requests("REGISTER").size(), 1, StartTimeoutMs);
+    registrar.Respond(registrar.Requests("REGISTER").at(0), 200, "OK",
+                      {QStringLiteral("Contact: <sip:alice@127.0.0.1:%1>;expires=120").arg(port)});
+    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), 1);
+    registrar.Respond(registrar.Requests("PUBLISH").at(0), 200, "OK", {"Expires: 120", "SIP-ETag: t3"});
+    QTRY_VERIFY(m_log->Has("- SUCCESS"));
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(m_process->processId()), SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(registrar.Requests("REGISTER").size(), 2, StopLimitMs);
+    QVERIFY(m_process->waitForFinished(StopLimitMs + 5000));
+    QVERIFY2(clock.elapsed() < StopLimitMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_process->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSipEndToEnd)

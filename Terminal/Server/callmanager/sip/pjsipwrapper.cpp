@@ -23,6 +23,7 @@ extern "C" {
 extern su_log_t nua_log[];
 extern su_log_t nta_log[];
 extern su_log_t tport_log[];
+extern su_log_t iptsec_log[];
 }
 
 using namespace PJIOQUEUE;
@@ -93,6 +94,9 @@ void CPJSIPWrapper::StackLogger(void*, const char* fmt, va_list ap)
     while ((newline = wrapper->m_stackLine.indexOf('\n')) >= 0) {
         const QByteArray line = wrapper->m_stackLine.left(newline);
         wrapper->m_stackLine.remove(0, newline + 1);
+        // Digest lines carry the password's hash (as good as the password in its realm).
+        if (line.contains("MD5(") || line.startsWith("auth_"))
+            continue;
         if (!line.isEmpty() && wrapper->m_communicator)
             wrapper->m_communicator->Log(wrapper->m_logLevel, QString::fromLatin1(line));
     }
@@ -106,6 +110,10 @@ void CPJSIPWrapper::RedirectStackLog(bool on)
         if (on)
             su_log_set_level(log, unsigned(m_logLevel));
     }
+    // The credential code logs digest hashes at detail levels: errors only.
+    su_log_redirect(iptsec_log, on ? StackLogger : nullptr, nullptr);
+    if (on)
+        su_log_set_level(iptsec_log, 1);
 }
 
 bool CPJSIPWrapper::CreateEndpoint()

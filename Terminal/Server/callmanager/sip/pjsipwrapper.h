@@ -9,10 +9,14 @@
 
 #include <cstdarg>
 
+#include <sofia-sip/url.h>
+
 struct nua_s;
 struct nua_handle_s;
 struct su_root_s;
 struct sip_s;
+struct sip_addr_s;
+
 struct _GSource;
 class QTimer;
 class CPJSIPSession;
@@ -161,6 +165,12 @@ public:
     // User part of a URI, and "sip:host:port" (bare: "host:port") of a URI.
     static QString UriUserPart(const QString& uri);
     static QString NormalisedHostPort(const QString& uri, bool bare = false);
+    // "sip:user@host:port" of a SIP URI, the number of a tel URI, empty for other schemes.
+    static QString UriText(const url_t* url);
+    // The URI text of a From or To header, else its display name.
+    static QString HeaderUriText(const sip_addr_s* address);
+    // "Subscription-State: ..." of a NOTIFY, led by its content type and followed by its body.
+    static bool NotifyContentText(const sip_s* sip, QString& out);
 
 private:
     void StartPointAccounts(PJIOQUEUE::cpjsiptransport* transport);

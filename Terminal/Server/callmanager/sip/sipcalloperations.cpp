@@ -8,7 +8,9 @@
 
 #include <sofia-sip/nua.h>
 #include <sofia-sip/nua_tag.h>
+#include <sofia-sip/sip_header.h>
 #include <sofia-sip/sip_tag.h>
+#include <sofia-sip/url.h>
 
 #include <cstring>
 
@@ -331,4 +333,55 @@ QString CPJSIPWrapper::NormalisedHostPort(const QString& uri, bool bare)
     if (!text.contains(QLatin1Char(':')))
         text += QStringLiteral(":5060");
     return bare ? text : QStringLiteral("sip:") + text;
+}
+
+QString CPJSIPWrapper::UriText(const url_t* url)
+{
+    if (!url || !url->url_scheme)
+        return QString();
+    const QString scheme = QString::fromLatin1(url->url_scheme);
+    if (scheme.compare(QLatin1String("sip"), Qt::CaseInsensitive) == 0
+        || scheme.compare(QLatin1String("sips"), Qt::CaseInsensitive) == 0) {
+        QString text = QStringLiteral("sip:");
+        if (url->url_user && *url->url_user)
+            text += QString::fromLatin1(url->url_user) + QLatin1Char('@');
+        text += QString::fromLatin1(url->url_host ? url->url_host : "");
+        if (url->url_port && *url->url_port && QByteArray(url->url_port).toInt() != 0)
+            text += QLatin1Char(':') + QString::fromLatin1(url->url_port);
+        return text;
+    }
+    // The stack keeps a tel URI's number in its user part; it is what callers compare.
+    if (scheme.compare(QLatin1String("tel"), Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(url->url_user ? url->url_user : "");
+    return QString();
+}
+
+QString CPJSIPWrapper::HeaderUriText(const sip_addr_s* address)
+{
+    if (!address)
+        return QString();
+    const QString text = UriText(address->a_url);
+    return text.isEmpty() && address->a_display ? QString::fromLatin1(address->a_display) : text;
+}
+
+bool CPJSIPWrapper::NotifyContentText(const sip_s* sip, QString& out)
+{
+    out.clear();
+    if (!sip || !sip->sip_subscription_state)
+        return false;
+    char value[512];
+    const issize_t n = sip_header_field_e(value, sizeof value,
+                                          reinterpret_cast<const sip_header_t*>(sip->sip_subscription_state), 0);
+    out = QStringLiteral("Subscription-State: ") + QString::fromUtf8(value, n > 0 ? int(qMin<issize_t>(n, sizeof value - 1)) : 0);
+    if (sip->sip_payload && sip->sip_payload->pl_len > 0) {
+        QString contentType = QStringLiteral("Content-Type: ");
+        if (sip->sip_content_type && sip->sip_content_type->c_type) {
+            contentType += QString::fromLatin1(sip->sip_content_type->c_type);
+            for (const msg_param_t* p = sip->sip_content_type->c_params; p && *p; ++p)
+                contentType += QLatin1Char(';') + QString::fromLatin1(*p);
+        }
+        out = QStringLiteral("%1\r\n%2\r\n").arg(contentType, out)
+            + QString::fromUtf8(sip->sip_payload->pl_data, int(sip->sip_payload->pl_len));
+    }
+    return true;
 }

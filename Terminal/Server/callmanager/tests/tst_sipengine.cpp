@@ -15,7 +15,10 @@
 
 #include <cstring>
 
+#include <sofia-sip/msg.h>
 #include <sofia-sip/nua.h>
+#include <sofia-sip/sip_header.h>
+#include <sofia-sip/sip_protos.h>
 
 namespace {
 
@@ -112,9 +115,12 @@ private slots:
     void callTypeHeaders_data();
     void callTypeHeaders();
     void infoBodies();
+    void receivedMessageTexts();
     void presenceDocument();
     void engineWithoutStack();
+    void engineTurnsStackReportsIntoMessages();
 
+    void optionsOnAnyAddressAndShutdownWithoutStop();
     void registerWithDigestThenPublishAndLogOff();
     void repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute();
 };
@@ -442,6 +448,41 @@ void TestSipEngine::infoBodies()
     QVERIFY(!CPJSIPWrapper::ParseDataInfoBody("Signal=1", decoded, base64));
 }
 
+void TestSipEngine::receivedMessageTexts()
+{
+    const QByteArray text =
+        "NOTIFY sip:1001@10.0.0.5:5060 SIP/2.0\r\n"
+        "Via: SIP/2.0/UDP 10.0.0.9:5060;branch=z9hG4bK-1\r\n"
+        "From: \"Desk 2\" <sip:2002@10.0.0.9:5070>;tag=a\r\n"
+        "To: <tel:+4930123>;tag=b\r\n"
+        "Call-ID: n1\r\nCSeq: 2 NOTIFY\r\nEvent: presence\r\n"
+        "Subscription-State: active;expires=600\r\n"
+        "Content-Type: application/pidf+xml;charset=utf-8\r\n"
+        "Content-Length: 5\r\n\r\n<x/>\n";
+    msg_t* msg = msg_make(sip_default_mclass(), 0, text.constData(), text.size());
+    QVERIFY(msg);
+    const sip_t* sip = sip_object(msg);
+    QVERIFY(sip && sip->sip_from);
+    QCOMPARE(CPJSIPWrapper::HeaderUriText(sip->sip_from), QString("sip:2002@10.0.0.9:5070"));
+    QCOMPARE(CPJSIPWrapper::UriText(sip->sip_to->a_url), QString("+4930123"));
+    QCOMPARE(CPJSIPWrapper::UriText(sip->sip_request->rq_url), QString("sip:1001@10.0.0.5:5060"));
+    QString out;
+    QVERIFY(CPJSIPWrapper::NotifyContentText(sip, out));
+    QCOMPARE(out, QString("Content-Type: application/pidf+xml;charset=utf-8\r\n"
+                          "Subscription-State: active;expires=600\r\n<x/>\n"));
+    msg_destroy(msg);
+
+    const QByteArray bare = "NOTIFY sip:a@b SIP/2.0\r\nVia: SIP/2.0/UDP c;branch=z9hG4bK-2\r\nFrom: Desk <http://x>;tag=a\r\n"
+                            "To: <sip:a@b>\r\nCall-ID: n2\r\nCSeq: 1 NOTIFY\r\nContent-Length: 0\r\n\r\n";
+    msg = msg_make(sip_default_mclass(), 0, bare.constData(), bare.size());
+    QVERIFY(msg);
+    QVERIFY(!CPJSIPWrapper::NotifyContentText(sip_object(msg), out));
+    QVERIFY(out.isEmpty());
+    // Another scheme gives no URI text: the display name stands in.
+    QCOMPARE(CPJSIPWrapper::HeaderUriText(sip_object(msg)->sip_from), QString("Desk"));
+    msg_destroy(msg);
+}
+
 void TestSipEngine::presenceDocument()
 {
     RecordingCommunicator communicator;
@@ -506,6 +547,116 @@ void TestSipEngine::engineWithoutStack()
     QCOMPARE(create.createdSlot->PutAudio(new QByteArray(frame)), EngineNamespace::MediaFailed);
 }
 
+void TestSipEngine::engineTurnsStackReportsIntoMessages()
+{
+    RecordingQueue queue;
+    CSIPMediaEngine engine(nullptr, &queue, nullptr);
+    QVERIFY(engine.RegisterSignallingPoint("SIP.1", PointParameters(FreeUdpPort(), {}), 5));
+    QVERIFY(engine.Wrapper() && engine.Wrapper()->EndpointUp());
+
+    // A call without a point name is not taken: no slot, no message.
+    auto* nameless = new CPJSIPSession;
+    nameless->incoming = 1;
+    nameless->state = CPJSIPSession::Incoming;
+    QVERIFY(!engine.OnIncomingCall(nameless));
+    delete nameless;
+    QVERIFY(engine.Slots().isEmpty());
+    QVERIFY(queue.messages.empty());
+
+    auto* session = new CPJSIPSession;
+    session->incoming = 1;
+    session->state = CPJSIPSession::Incoming;
+    session->pointName = "SIP.1";
+    session->callerText = "sip:1@a";
+    session->calledText = "sip:2@b";
+    session->callType = 5;
+    session->callTypePresent = 1;
+    QVERIFY(engine.OnIncomingCall(session));
+    QCOMPARE(engine.Slots().size(), 1);
+    QCOMPARE(queue.messages.size(), size_t(2));
+    auto* incoming = static_cast<EngineNamespace::SlotIncomingMSG*>(queue.messages.at(0).get());
+    QCOMPARE(incoming->Type(), int(EngineNamespace::SlotMSG::Incoming));
+    QCOMPARE(incoming->connectionName, QString("SIP.1"));
+    QCOMPARE(incoming->callerAddress, QString("sip:1@a"));
+    QCOMPARE(int(incoming->mode), 5);
+    auto* ringing = static_cast<EngineNamespace::SlotStatusMSG*>(queue.messages.at(1).get());
+    QCOMPARE(int(ringing->state), 5);
+    QCOMPARE(int(ringing->cause), 0);
+    QCOMPARE(session->slot, static_cast<CSIPMediaSlot*>(incoming->newSlot));
+    QVERIFY(session->slotReference.startsWith("0x") && session->slotReference != "0x0");
+
+    // Downing without a cause reports normal clearing; Up reports no cause whatever was given.
+    session->state = CPJSIPSession::Downing;
+    engine.OnSessionStateChanged(session, 0);
+    QCOMPARE(int(static_cast<EngineNamespace::SlotStatusMSG*>(queue.messages.back().get())->cause), 16);
+    session->state = CPJSIPSession::Up;
+    engine.OnSessionStateChanged(session, 31);
+    QCOMPARE(int(static_cast<EngineNamespace::SlotStatusMSG*>(queue.messages.back().get())->state), 2);
+    QCOMPARE(int(static_cast<EngineNamespace::SlotStatusMSG*>(queue.messages.back().get())->cause), 0);
+
+    engine.OnDtmfReceived(session, "7", "long");
+    auto* dtmf = static_cast<EngineNamespace::SlotDtmfMSG*>(queue.messages.back().get());
+    QCOMPARE(dtmf->digit, QString("7"));
+    QCOMPARE(int(dtmf->duration), 160);
+    QCOMPARE(int(dtmf->mode), 2);
+
+    // An outgoing-style start on the incoming call that is already up re-posts its state.
+    const size_t before = queue.messages.size();
+    EngineNamespace::SlotCMDCounter counter;
+    EngineNamespace::SlotCMDActivate answer(counter, incoming->newSlot->SlotId(), "SIP.1", true, "a", "b", 0,
+                                            nullptr, nullptr, 0, 0);
+    QCOMPARE(engine.MakeSlotCMD(&answer), EngineNamespace::MediaDone);
+    QCOMPARE(queue.messages.size(), before + 1);
+
+    // Reports for a slot that is gone are dropped.
+    CSIPMediaSlot* slot = static_cast<CSIPMediaSlot*>(incoming->newSlot);
+    CPJSIPSession* kept = slot->TakeSession();
+    EngineNamespace::SlotCMDDestroy destroy(counter, slot->SlotId());
+    QCOMPARE(engine.MakeSlotCMD(&destroy), EngineNamespace::MediaDone);
+    kept->slot = slot;
+    engine.OnMessageReceived(kept, "x");
+    QCOMPARE(queue.messages.size(), before + 1);
+    delete kept;
+
+    engine.BeginShutdown();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.IsShutdownComplete(), 5000);
+}
+
+void TestSipEngine::optionsOnAnyAddressAndShutdownWithoutStop()
+{
+    SipPeer probe;
+    const quint16 port = FreeUdpPort();
+    RecordingCommunicator communicator;
+    CPJSIPWrapper wrapper(&communicator, 1);
+    QVERIFY(wrapper.AddSignallingPoint({QStringLiteral("receiveraddress=0.0.0.0:%1").arg(port)}, "SIP.any"));
+    // No media keys: the default range of the any-address.
+    QCOMPARE(communicator.ranges, QStringList{"0.0.0.0 8000-8999"});
+    QVERIFY(communicator.Logged(QStringLiteral("endpt transport <UDP> [0.0.0.0:%1]: attached [media=0.0.0.0:]").arg(port)));
+    // The same point named again is attached once.
+    QVERIFY(wrapper.AddSignallingPoint({QStringLiteral("ReceiverAddress=0.0.0.0:%1").arg(port)}, "SIP.any"));
+    QCOMPARE(wrapper.TransportManager()->Transports().size(), 1);
+    wrapper.StartAccounts();
+
+    probe.SendOptions(port, "any-1");
+    QTRY_COMPARE(probe.Responses().size(), 1);
+    const SipMessage answer = probe.Responses().at(0);
+    QCOMPARE(answer.Status(), 200);
+    QCOMPARE(answer.Headers("WG67-Version"), QStringList{"radio.01,phone.01"});
+    QCOMPARE(answer.Headers("User-Agent"), QStringList{"KOVRA ZEDI ver. 3.1"});
+    QCOMPARE(answer.Headers("Allow").size(), 1);
+
+    // Torn down without the orderly stop: the stack still ends before it is destroyed.
+    QElapsedTimer clock;
+    clock.start();
+    wrapper.Shutdown();
+    QVERIFY(!wrapper.EndpointUp());
+    QVERIFY(clock.elapsed() < CPJSIPWrapper::ShutdownGraceMs);
+    QVERIFY(!communicator.Logged("stack shutdown unfinished"));
+    // The port is free again.
+    QUdpSocket again;
+    QVERIFY(again.bind(QHostAddress(QHostAddress::LocalHost), port));
+}
+
 void TestSipEngine::registerWithDigestThenPublishAndLogOff()
 {
     SipPeer registrar;
@@ -567,8 +718,23 @@ void TestSipEngine::registerWithDigestThenPublishAndLogOff()
     QCOMPARE(tuple.attribute("id"), QString("operator"));
     QCOMPARE(tuple.firstChildElement("note").text(), QString("operator:started"));
     QCOMPARE(tuple.firstChildElement("status").firstChildElement("zurv:terminal:status").text(), QString("EMPTY"));
+    // 412: a new publication at once (a new dialog, no SIP-If-Match).
+    const QString firstCallId = publish.Header("Call-ID");
+    registrar.Respond(publish, 412, "Conditional Request Failed");
+    auto fresh = [&] {
+        for (const SipMessage& m : registrar.Requests("PUBLISH")) {
+            if (m.Header("Call-ID") != firstCallId)
+                return m;
+        }
+        return SipMessage();
+    };
+    QTRY_VERIFY(fresh().IsRequest() && !fresh().startLine.isEmpty());
+    publish = fresh();
+    QVERIFY(!publish.Has("SIP-If-Match"));
+    QCOMPARE(publish.Header("Event"), QString("presence"));
     registrar.Respond(publish, 200, "OK", {"Expires: 120", "SIP-ETag: e1"});
     QTRY_VERIFY(reg->IsPublished());
+    const int publishes = registrar.Requests("PUBLISH").size();
 
     // The password appears in no line.
     for (const QString& line : qAsConst(communicator.lines))
@@ -582,8 +748,9 @@ void TestSipEngine::registerWithDigestThenPublishAndLogOff()
     QVERIFY2(unregister.Header("Contact").contains("expires=0") || unregister.Header("Expires") == "0",
              qPrintable(unregister.Header("Contact")));
     QCOMPARE(unregister.Header("WG67-Version"), QString("radio.01,phone.01"));
-    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), 3);
-    const SipMessage unpublish = registrar.Requests("PUBLISH").at(2);
+    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), publishes + 1);
+    const SipMessage unpublish = registrar.Requests("PUBLISH").last();
+    QCOMPARE(unpublish.Header("SIP-If-Match"), QString("e1"));
     QCOMPARE(unpublish.Header("Expires"), QString("0"));
     registrar.Respond(unregister, 200, "OK");
     registrar.Respond(unpublish, 200, "OK", {"Expires: 0"});
@@ -628,13 +795,26 @@ void TestSipEngine::repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute()
     QCOMPARE(reg->RetryTimer().interval(), 60000);
     QTest::qWait(200);
     QCOMPARE(registrar.Requests("REGISTER").size(), 3);
+
+    // A 2xx that grants no expiry leaves the account unregistered and retrying.
+    const_cast<QTimer&>(reg->RetryTimer()).start(0);
+    QTRY_COMPARE(registrar.Requests("REGISTER").size(), 4);
+    registrar.Respond(registrar.Requests("REGISTER").at(3), 200, "OK");
+    QTRY_VERIFY(communicator.Logged(QStringLiteral("Logoff result [srv=sip:127.0.0.1:%1, login=bob] - OK")
+                                        .arg(registrar.Port())));
+    QVERIFY(!reg->IsRegistered());
+    QVERIFY(reg->RetryTimer().isActive());
+    QCOMPARE(reg->RetryTimer().interval(), 60000);
     QVERIFY(registrar.Requests("PUBLISH").isEmpty());
 
     // Never registered: logoff sends nothing and leaves nothing to wait for.
     wrapper.StopServices();
     QVERIFY(!reg->RetryTimer().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(wrapper.IsFinished(), 5000);
-    QCOMPARE(registrar.Requests("REGISTER").size(), 3);
+    // Only the stack's own clean-up of the contact the server named may follow.
+    const QList<SipMessage> registers = registrar.Requests("REGISTER");
+    for (int i = 4; i < registers.size(); ++i)
+        QCOMPARE(registers.at(i).Header("Expires"), QString("0"));
 }
 
 QTEST_GUILESS_MAIN(TestSipEngine)

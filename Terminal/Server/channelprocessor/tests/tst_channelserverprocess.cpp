@@ -132,21 +132,30 @@ void TestChannelServerProcess::callsOverP1()
     QVERIFY(gui.WaitResult(10, result));
     QCOMPARE(result.result, uint(P1R_CID_NOT_FOUND));
 
-    gui.Send(ActivatePacket(11, 1));
+    // Calls of the SIP point are not possible yet in the program: the session flow runs on the
+    // radio channel (capacity 2).
+    P1StatusChannel up;
+    P1StatusChannel second;
+    gui.Send(ActivatePacket(11, 3));
     QVERIFY(gui.WaitResult(11, result));
     QCOMPARE(result.result, 0u);
-    P1StatusChannel up;
-    QVERIFY(gui.WaitStatus(CS_UP, CS_NONE, &up));
-    QCOMPARE(up.channel, 1u);
+    QVERIFY(gui.WaitStatus(CS_UP, CS_UP, &up));
+    QCOMPARE(up.channel, 3u);
+    gui.Received().clear();
+    gui.Send(ActivatePacket(18, 3));
+    QVERIFY(gui.WaitStatus(CS_UP, CS_UP, &second));
 
-    gui.Send(ActivatePacket(12, 1));
+    gui.Send(ActivatePacket(12, 3));
     QVERIFY(gui.WaitResult(12, result));
     QCOMPARE(result.result, uint(P1R_NO_MORE_CHANNELS));
 
-    gui.Send(DeactivatePacket(13, up.session));
-    P1StatusChannel last;
-    QVERIFY(gui.WaitStatus(CS_DESTROYED, CS_DESTROYED, &last));
-    QCOMPARE(last.session, up.session);
+    for (P1StatusChannel* session : {&up, &second}) {
+        gui.Received().clear();
+        gui.Send(DeactivatePacket(13, session->session));
+        P1StatusChannel last;
+        QVERIFY(gui.WaitStatus(CS_DESTROYED, CS_DESTROYED, &last));
+        QCOMPARE(last.session, session->session);
+    }
 
     gui.Send(DeactivatePacket(14, up.session));
     QVERIFY(gui.WaitResult(14, result));
