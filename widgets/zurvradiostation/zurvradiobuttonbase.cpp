@@ -99,3 +99,17 @@ void ZURVRadioButtonBase::paintEvent(QPaintEvent *event)
 
     ZURV::paintInvalidMarks(painter, size(), invalid, invalidHw);
 }
+
+void ZURVRadioButtonBase::paintMainMarks(QPainter &painter)
+{
+    if (selcalInprogress)
+        drawFrame(painter, 10, QColor(0, 0, 255, 100));
+}
+
+void ZURVRadioButtonBase::paintRxMarks(QPainter &painter, int shift, bool inMux)
+{
+    const int w = width();
+    if (selfListening && inMux)
+        drawIcon(painter, QRect(QPoint(w - 35, 4), QPoint(w - 22, 17)).translated(shift, shift),
+                 QStringLiteral(":/icons/media_speaker-white.png"));
+}

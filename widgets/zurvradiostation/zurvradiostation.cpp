@@ -223,15 +223,6 @@ ZURVRadioStation::ZURVRadioStation(QWidget *parent)
     m_configButton->setProperty("radioConfig", true);
     m_grid->addWidget(m_configButton, 0, 8, 2, 1);
 
-    SubButtons buttons;
-    buttons.main = m_mainButton;
-    buttons.rx = m_rxButton;
-    buttons.tx = m_txButton;
-    buttons.bss = m_bssButton;
-    buttons.power = m_powerButton;
-    buttons.selcal = m_selcalButton;
-    buttons.mainShowsExtraDevices = true;
-    attachSubButtons(buttons);
     connect(m_selcalButton, &ZURVRadioButtonSelcal::selcalSwitched, this, &ZURVRadioStation::int_selcalSwitched);
     for (ZURVRadioButtonBase *standby : qAsConst(m_standbyButtons)) {
         connect(standby, &QAbstractButton::clicked, this, &ZURVRadioStation::int_standbyClicked);
@@ -243,11 +234,7 @@ ZURVRadioStation::ZURVRadioStation(QWidget *parent)
     }
     connect(m_txButton, &ZURVRadioButtonTx::buttonClicked, this, &ZURVRadioStation::int_clickedRadioTx);
     connect(m_configButton, &QAbstractButton::clicked, this, &ZURVRadioStation::clickedRadioConfig);
-
-    updateTitle();
-    updateButtons();
-    // Once more from the event loop, when the form loader has applied the properties.
-    QTimer::singleShot(1, this, &ZURVRadioStation::updateButtons);
+    attachSubButtons({m_mainButton, m_rxButton, m_txButton, m_bssButton, m_powerButton, m_selcalButton, true});
 }
 
 ZURVRadioStation::~ZURVRadioStation()
@@ -926,11 +913,6 @@ void ZURVRadioStation::setBssActiveSubchannelId(uint id)
 
 // ---- operator input ------------------------------------------------------------------------
 
-void ZURVRadioStation::int_powerSwitched(bool powerOn)
-{
-    emit radioPowerSwitched(powerOn);
-}
-
 void ZURVRadioStation::int_bssSwitched(bool bssOn)
 {
     if (radioGroupID() >= 0)
@@ -941,31 +923,6 @@ void ZURVRadioStation::int_bssSwitchedPriority(bool bssPrioOn)
 {
     if (radioGroupID() >= 0)
         emit radioBssSwitchedPriority(bssPrioOn);
-}
-
-void ZURVRadioStation::int_selcalClicked()
-{
-    emit radioSelcalClicked();
-}
-
-void ZURVRadioStation::int_selcalPressed()
-{
-    emit radioSelcalPressed();
-}
-
-void ZURVRadioStation::int_selcalSwitched(bool selcalOn)
-{
-    emit radioSelcalSwitched(selcalOn);
-}
-
-void ZURVRadioStation::int_reserveClicked()
-{
-    emit radioReserveClicked(sender() == m_reserveResButton);
-}
-
-void ZURVRadioStation::int_reservePressed()
-{
-    emit radioReservePressed(sender() == m_reserveResButton);
 }
 
 int ZURVRadioStation::senderStandbyIndex() const
@@ -1008,22 +965,22 @@ void ZURVRadioStation::int_standbyPressed()
     emitStandbySignal(false);
 }
 
-void ZURVRadioStation::int_clickedRadioRx()
-{
-    emit clickedRadioRx();
-}
-
-void ZURVRadioStation::int_clickedRadioTx()
-{
-    emit clickedRadioTx();
-}
-
 void ZURVRadioStation::int_clickedRadioMain()
 {
     if (pttSwitch())
         emit pttSwitchClicked();
     else
         emit clickedRadioMain();
+}
+
+void ZURVRadioStation::int_reserveClicked()
+{
+    emit radioReserveClicked(sender() == m_reserveResButton);
+}
+
+void ZURVRadioStation::int_reservePressed()
+{
+    emit radioReservePressed(sender() == m_reserveResButton);
 }
 
 void ZURVRadioStation::int_pressedRadioMain()
@@ -1044,16 +1001,6 @@ void ZURVRadioStation::int_releasedRadioMain()
         emit pttSwitchReleased();
     else
         emit releasedRadioMain();
-}
-
-void ZURVRadioStation::int_pttStuck()
-{
-    emit pttStuck();
-}
-
-void ZURVRadioStation::int_pttStuckRelease()
-{
-    emit pttStuckRelease();
 }
 
 void ZURVRadioStation::updateEnabledState()

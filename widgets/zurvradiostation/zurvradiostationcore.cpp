@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -71,6 +72,10 @@ void ZURVRadioStationCore::attachSubButtons(const SubButtons &buttons)
         wire(voice, SIGNAL(logmsg(QString)), SIGNAL(logmsg(QString)));
     }
     buttons.main->setProperty("radioPttAllowed", false);
+    updateTitle();
+    updateButtons();
+    // Once more from the event loop, when the form loader has applied the properties and fonts.
+    QTimer::singleShot(1, m_station, [this] { updateButtons(); });
 }
 
 QList<ZURVSubButtonBase *> ZURVRadioStationCore::allSubButtons() const

@@ -187,8 +187,9 @@ protected:
     ZURVRadioStationCore(QWidget *station, const ModeExclusions &exclusions);
 
     // Called by the station's constructor once its sub-buttons exist: keeps them for the
-    // shared setters and connects the editor and the sub-buttons to the station's slots and
-    // signals of the same names (int_clickedRadioMain(), alertingChanged(bool,bool), ...).
+    // shared setters, connects the editor and the sub-buttons to the station's slots and
+    // signals of the same names (int_clickedRadioMain(), alertingChanged(bool,bool), ...) and
+    // lays the station out (now and once more from the event loop).
     void attachSubButtons(const SubButtons &buttons);
     // Every sub-button of the station.
     QList<ZURVSubButtonBase *> allSubButtons() const;

@@ -49,3 +49,22 @@ void ZURVRadioEd137ButtonBase::paintEvent(QPaintEvent *event)
 
     ZURV::paintInvalidMarks(painter, size(), invalid, invalidHw);
 }
+
+void ZURVRadioEd137ButtonBase::paintMainMarks(QPainter &painter)
+{
+    // Tells the editor's user which kind of station this is; it does not move when pressed.
+    if (designerMode())
+        ZURV::drawDesignerLabel(painter, font(), size(), tr("ED-137"), true);
+}
+
+void ZURVRadioEd137ButtonBase::paintRxMarks(QPainter &painter, int shift, bool)
+{
+    if (!mainChannelWarning)
+        return;
+    // A red quarter disc in the upper left corner, in every state, also when disabled.
+    painter.save();
+    painter.setPen(QColor(255, 0, 0, 255));
+    painter.setBrush(QColor(255, 0, 0, 150));
+    painter.drawPie(QRect(QPoint(-5, -5), QPoint(10, 10)).translated(shift, shift), 0, -90 * 16);
+    painter.restore();
+}

@@ -138,19 +138,7 @@ ZURVRadioStationEd137::ZURVRadioStationEd137(QWidget *parent)
     m_layout->addWidget(m_configButton, 0, 7, 2, 1);
     connect(m_configButton, &QAbstractButton::clicked, this, &ZURVRadioStationEd137::clickedRadioConfig);
 
-    SubButtons buttons;
-    buttons.main = m_mainButton;
-    buttons.rx = m_rxButton;
-    buttons.tx = m_txButton;
-    buttons.bss = m_bssButton;
-    buttons.power = m_powerButton;
-    buttons.selcal = m_selcalButton;
-    attachSubButtons(buttons);
-
-    updateTitle();
-    updateButtons();
-    // Once more from the event loop, when the form loader has applied the properties and fonts.
-    QTimer::singleShot(1, this, &ZURVRadioStationEd137::updateButtons);
+    attachSubButtons({m_mainButton, m_rxButton, m_txButton, m_bssButton, m_powerButton, m_selcalButton});
 }
 
 ZURVRadioStationEd137::~ZURVRadioStationEd137()
@@ -610,11 +598,6 @@ void ZURVRadioStationEd137::cloneTo(ZURVRadioStationEd137 *target) const
 
 // ---- input ----
 
-void ZURVRadioStationEd137::int_powerSwitched(bool powerOn)
-{
-    emit radioPowerSwitched(powerOn);
-}
-
 void ZURVRadioStationEd137::int_bssSwitched(bool bssOn)
 {
     if (radioGroupID() >= 0)
@@ -625,16 +608,6 @@ void ZURVRadioStationEd137::int_bssSwitchedPriority(bool bssPrioOn)
 {
     if (radioGroupID() >= 0)
         emit radioBssSwitchedPriority(bssPrioOn);
-}
-
-void ZURVRadioStationEd137::int_selcalClicked()
-{
-    emit radioSelcalClicked();
-}
-
-void ZURVRadioStationEd137::int_selcalPressed()
-{
-    emit radioSelcalPressed();
 }
 
 void ZURVRadioStationEd137::int_standbyClicked()
@@ -649,42 +622,12 @@ void ZURVRadioStationEd137::int_standbyPressed()
         emit radioStandbyPressed(uchar(button->property("radiocid").toUInt()));
 }
 
-void ZURVRadioStationEd137::int_clickedRadioMain()
-{
-    emit clickedRadioMain();
-}
-
-void ZURVRadioStationEd137::int_clickedRadioRx()
-{
-    emit clickedRadioRx();
-}
-
-void ZURVRadioStationEd137::int_clickedRadioTx()
-{
-    emit clickedRadioTx();
-}
-
 void ZURVRadioStationEd137::int_pressedRadioMain()
 {
     if (m_mainButton->pressable || effectiveButtonKind() == NoFixationKind)
         emit pressedRadioMain();
     else if (effectiveButtonKind() == FixationKind)
         int_clickedRadioMain(); // a latching press is a click
-}
-
-void ZURVRadioStationEd137::int_releasedRadioMain()
-{
-    emit releasedRadioMain();
-}
-
-void ZURVRadioStationEd137::int_pttStuck()
-{
-    emit pttStuck();
-}
-
-void ZURVRadioStationEd137::int_pttStuckRelease()
-{
-    emit pttStuckRelease();
 }
 
 void ZURVRadioStationEd137::int_proxy_geometrychanged()

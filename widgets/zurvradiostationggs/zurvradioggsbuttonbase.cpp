@@ -115,3 +115,16 @@ void ZURVRadioGgsButtonBase::paintEvent(QPaintEvent *event)
 
     ZURV::paintInvalidMarks(painter, size(), invalid, invalidHw);
 }
+
+void ZURVRadioGgsButtonBase::paintMainMarks(QPainter &painter)
+{
+    if (designerMode())
+        drawDesignerLabel(painter, tr("ZUD"));
+}
+
+void ZURVRadioGgsButtonBase::paintRxMarks(QPainter &painter, int, bool)
+{
+    // On a listen-only station the main sub-button, which carries the label, is hidden.
+    if (designerMode() && listenOnly)
+        drawDesignerLabel(painter, tr("ZUD"));
+}

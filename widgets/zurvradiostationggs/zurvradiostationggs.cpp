@@ -104,18 +104,7 @@ ZURVRadioStationGgs::ZURVRadioStationGgs(QWidget *parent)
     m_layout->addWidget(m_txButton, 1, 5, 1, 1);
     connect(m_txButton, &QAbstractButton::clicked, this, &ZURVRadioStationGgs::int_clickedRadioTx);
 
-    SubButtons buttons;
-    buttons.main = m_mainButton;
-    buttons.rx = m_rxButton;
-    buttons.tx = m_txButton;
-    buttons.bss = m_bssButton;
-    buttons.power = m_powerButton;
-    buttons.selcal = m_selcalButton;
-    attachSubButtons(buttons);
-    updateTitle();
-    updateButtons();
-    // Once more from the event loop, with the final font and form properties.
-    QTimer::singleShot(1, this, &ZURVRadioStationGgs::updateButtons);
+    attachSubButtons({m_mainButton, m_rxButton, m_txButton, m_bssButton, m_powerButton, m_selcalButton});
 }
 
 ZURVRadioStationGgs::~ZURVRadioStationGgs()
@@ -224,11 +213,6 @@ void ZURVRadioStationGgs::changeEvent(QEvent *event)
     updateButtons();
 }
 
-void ZURVRadioStationGgs::int_powerSwitched(bool powerOn)
-{
-    emit radioPowerSwitched(powerOn);
-}
-
 void ZURVRadioStationGgs::int_bssSwitched(bool bssOn)
 {
     // A station without a best-signal group has nothing to switch.
@@ -242,16 +226,6 @@ void ZURVRadioStationGgs::int_bssSwitchedPriority(bool bssPrioOn)
         emit radioBssSwitchedPriority(bssPrioOn);
 }
 
-void ZURVRadioStationGgs::int_selcalClicked()
-{
-    emit radioSelcalClicked();
-}
-
-void ZURVRadioStationGgs::int_selcalPressed()
-{
-    emit radioSelcalPressed();
-}
-
 void ZURVRadioStationGgs::int_reserveClicked()
 {
     emit radioReserveClicked(qobject_cast<QPushButton *>(sender()) == m_reserveResButton);
@@ -260,21 +234,6 @@ void ZURVRadioStationGgs::int_reserveClicked()
 void ZURVRadioStationGgs::int_reservePressed()
 {
     emit radioReservePressed(qobject_cast<QPushButton *>(sender()) == m_reserveResButton);
-}
-
-void ZURVRadioStationGgs::int_clickedRadioMain()
-{
-    emit clickedRadioMain();
-}
-
-void ZURVRadioStationGgs::int_clickedRadioRx()
-{
-    emit clickedRadioRx();
-}
-
-void ZURVRadioStationGgs::int_clickedRadioTx()
-{
-    emit clickedRadioTx();
 }
 
 void ZURVRadioStationGgs::int_pressedRadioMain()
@@ -291,21 +250,6 @@ void ZURVRadioStationGgs::int_pressedRadioMain()
         int_clickedRadioMain();
         break;
     }
-}
-
-void ZURVRadioStationGgs::int_releasedRadioMain()
-{
-    emit releasedRadioMain();
-}
-
-void ZURVRadioStationGgs::int_pttStuck()
-{
-    emit pttStuck();
-}
-
-void ZURVRadioStationGgs::int_pttStuckRelease()
-{
-    emit pttStuckRelease();
 }
 
 void ZURVRadioStationGgs::int_proxy_geometrychanged()

@@ -148,20 +148,20 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private slots:
-    void int_powerSwitched(bool powerOn);
+    void int_powerSwitched(bool powerOn) { emit radioPowerSwitched(powerOn); }
     void int_bssSwitched(bool bssOn);
     void int_bssSwitchedPriority(bool bssPrioOn);
-    void int_selcalClicked();
-    void int_selcalPressed();
+    void int_selcalClicked() { emit radioSelcalClicked(); }
+    void int_selcalPressed() { emit radioSelcalPressed(); }
     void int_reserveClicked();
     void int_reservePressed();
-    void int_clickedRadioMain();
-    void int_clickedRadioRx();
-    void int_clickedRadioTx();
+    void int_clickedRadioMain() { emit clickedRadioMain(); }
+    void int_clickedRadioRx() { emit clickedRadioRx(); }
+    void int_clickedRadioTx() { emit clickedRadioTx(); }
     void int_pressedRadioMain();
-    void int_releasedRadioMain();
-    void int_pttStuck();
-    void int_pttStuckRelease();
+    void int_releasedRadioMain() { emit releasedRadioMain(); }
+    void int_pttStuck() { emit pttStuck(); }
+    void int_pttStuckRelease() { emit pttStuckRelease(); }
     void int_proxy_geometrychanged();
     void updateButtons() override;
 
