@@ -23,16 +23,10 @@ void ZURVRadioButtonBase::setBssActiveSubchannelIndex(int index)
     update();
 }
 
-void ZURVRadioButtonBase::paintEvent(QPaintEvent *event)
+void ZURVRadioButtonBase::paintFamilyMarks(QPainter &painter, bool look, bool inMux)
 {
-    QPushButton::paintEvent(event);
-
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const int w = width();
     const int h = height();
-    const bool look = pressedLook();
-    const bool inMux = m_logicState == ZURV::LogicM;
     const bool phase = flashPhase();
 
     // Voice frame.
@@ -96,8 +90,6 @@ void ZURVRadioButtonBase::paintEvent(QPaintEvent *event)
                          Qt::AlignLeft | Qt::AlignBottom, tr("ШПД"));
         painter.restore();
     }
-
-    ZURV::paintInvalidMarks(painter, size(), invalid, invalidHw);
 }
 
 void ZURVRadioButtonBase::paintMainMarks(QPainter &painter)

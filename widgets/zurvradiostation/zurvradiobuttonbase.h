@@ -30,7 +30,7 @@ public:
 protected:
     static constexpr bool AntialiasedPriorityMark = true;
 
-    void paintEvent(QPaintEvent *event) override;
+    void paintFamilyMarks(QPainter &painter, bool look, bool inMux) override;
     void enteredIdle() override { reserveMark = false; }
     // The family's own marks of the main and receive sub-buttons.
     void paintMainMarks(QPainter &painter);

@@ -1,5 +1,7 @@
 #include "zurvradiostation.h"
 
+#include "zurvstationplugin.h"
+
 #include "vexadevicehelpers.h"
 #include "zurveditorsupport.h"
 #include "zurvstationhelpers.h"
@@ -241,11 +243,6 @@ ZURVRadioStation::~ZURVRadioStation()
 {
     if (designerMode())
         emit deleted();
-}
-
-QSize ZURVRadioStation::sizeHint() const
-{
-    return fixedAwareSizeHint(QWidget::sizeHint());
 }
 
 // ---- properties --------------------------------------------------------------------------
@@ -1048,3 +1045,20 @@ void ZURVRadioStation::changeEvent(QEvent *event)
     }
     updateButtons();
 }
+
+// ---- designer and form-loader plug-in ----------------------------------------------------
+
+class ZURVRadioStationPlugin : public ZURVStationPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "local.norg.ZURVRadioStationPlugin" FILE "zurvradiostation.json")
+
+public:
+    explicit ZURVRadioStationPlugin(QObject *parent = nullptr)
+        : ZURVStationPlugin(parent, QStringLiteral("ZURVRadioStation"), QStringLiteral("zurvradiostation.h"),
+                            [](QWidget *owner) -> QWidget * { return new ZURVRadioStation(owner); })
+    {
+    }
+};
+
+#include "zurvradiostation.moc"

@@ -109,7 +109,7 @@ public:
     explicit ZURVRadioStation(QWidget *parent = nullptr);
     ~ZURVRadioStation() override;
 
-    QSize sizeHint() const override;
+    QSize sizeHint() const override { return fixedAwareSizeHint(QWidget::sizeHint()); }
 
     // ---- properties of this kind of station; the rest are the core's ---------------------
     // Designer mode: the placeholder id; otherwise the first channel of the transmit list,

@@ -23,15 +23,8 @@ QFont ZURVRadioEd137ButtonBase::smallerFont(const QFont &base, int pixelStep, in
     return ZURV::smallerFont(base, pixelStep, pointStep);
 }
 
-void ZURVRadioEd137ButtonBase::paintEvent(QPaintEvent *event)
+void ZURVRadioEd137ButtonBase::paintFamilyMarks(QPainter &painter, bool look, bool inMux)
 {
-    QPushButton::paintEvent(event);
-
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const bool look = pressedLook();
-    const bool inMux = m_logicState == ZURV::LogicM;
-
     // Voice frame.
     if (showSessionlessVad && property("alertExOn").toBool())
         drawFrame(painter, 20, QColor(255, 255, 32, 220));
@@ -46,8 +39,6 @@ void ZURVRadioEd137ButtonBase::paintEvent(QPaintEvent *event)
 
     if (retranslateMode != 0 && (isTx || (isRx && (retranslateMode & 2))))
         ZURV::drawRetransmissionIcon(painter, size(), look, inMux);
-
-    ZURV::paintInvalidMarks(painter, size(), invalid, invalidHw);
 }
 
 void ZURVRadioEd137ButtonBase::paintMainMarks(QPainter &painter)

@@ -25,7 +25,7 @@ public:
 protected:
     static constexpr bool AntialiasedPriorityMark = false;
 
-    void paintEvent(QPaintEvent *event) override;
+    void paintFamilyMarks(QPainter &painter, bool look, bool inMux) override;
     // The family's own marks of the main and receive sub-buttons.
     void paintMainMarks(QPainter &painter);
     void paintRxMarks(QPainter &painter, int shift, bool inMux);

@@ -1,5 +1,7 @@
 #include "zurvradiostationed137.h"
 
+#include "zurvstationplugin.h"
+
 #include "vexadevicehelpers.h"
 #include "zurveditorsupport.h"
 #include "zurvstationhelpers.h"
@@ -145,11 +147,6 @@ ZURVRadioStationEd137::~ZURVRadioStationEd137()
 {
     if (designerMode())
         emit deleted();
-}
-
-QSize ZURVRadioStationEd137::sizeHint() const
-{
-    return fixedAwareSizeHint(QWidget::sizeHint());
 }
 
 // ---- properties ----
@@ -656,3 +653,20 @@ void ZURVRadioStationEd137::changeEvent(QEvent *event)
     }
     updateButtons();
 }
+
+// ---- designer and form-loader plug-in ----------------------------------------------------
+
+class ZURVRadioStationEd137Plugin : public ZURVStationPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "local.norg.ZURVRadioStationEd137Plugin" FILE "zurvradiostationed137.json")
+
+public:
+    explicit ZURVRadioStationEd137Plugin(QObject *parent = nullptr)
+        : ZURVStationPlugin(parent, QStringLiteral("ZURVRadioStationEd137"), QStringLiteral("zurvradiostationed137.h"),
+                            [](QWidget *owner) -> QWidget * { return new ZURVRadioStationEd137(owner); })
+    {
+    }
+};
+
+#include "zurvradiostationed137.moc"

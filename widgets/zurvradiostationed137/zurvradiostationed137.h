@@ -108,7 +108,7 @@ public:
     explicit ZURVRadioStationEd137(QWidget *parent = nullptr);
     ~ZURVRadioStationEd137() override;
 
-    QSize sizeHint() const override;
+    QSize sizeHint() const override { return fixedAwareSizeHint(QWidget::sizeHint()); }
 
     // Properties of this kind of station only; the rest are the core's.
     uint channelID() const { return m_channelID; }

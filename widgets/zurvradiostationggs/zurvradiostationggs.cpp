@@ -1,5 +1,7 @@
 #include "zurvradiostationggs.h"
 
+#include "zurvstationplugin.h"
+
 #include "vexadevicehelpers.h"
 #include "zurveditorsupport.h"
 #include "zurvstationhelpers.h"
@@ -111,11 +113,6 @@ ZURVRadioStationGgs::~ZURVRadioStationGgs()
 {
     if (designerMode())
         emit deleted();
-}
-
-QSize ZURVRadioStationGgs::sizeHint() const
-{
-    return fixedAwareSizeHint(QWidget::sizeHint());
 }
 
 void ZURVRadioStationGgs::setChannelID(uint id)
@@ -304,3 +301,19 @@ void ZURVRadioStationGgs::updateButtons()
     updateEnabledState();
 }
 
+// ---- designer and form-loader plug-in ----------------------------------------------------
+
+class ZURVRadioStationGgsPlugin : public ZURVStationPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "local.norg.ZURVRadioStationGgsPlugin" FILE "zurvradiostationggs.json")
+
+public:
+    explicit ZURVRadioStationGgsPlugin(QObject *parent = nullptr)
+        : ZURVStationPlugin(parent, QStringLiteral("ZURVRadioStationGgs"), QStringLiteral("zurvradiostationggs.h"),
+                            [](QWidget *owner) -> QWidget * { return new ZURVRadioStationGgs(owner); })
+    {
+    }
+};
+
+#include "zurvradiostationggs.moc"

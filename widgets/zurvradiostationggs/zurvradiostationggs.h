@@ -80,7 +80,7 @@ public:
     explicit ZURVRadioStationGgs(QWidget *parent = nullptr);
     ~ZURVRadioStationGgs() override;
 
-    QSize sizeHint() const override;
+    QSize sizeHint() const override { return fixedAwareSizeHint(QWidget::sizeHint()); }
 
     // Properties of this kind of station only; the rest are the core's.
     uint channelID() const { return m_channelID; }
