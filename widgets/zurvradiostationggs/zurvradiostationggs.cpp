@@ -115,12 +115,6 @@ ZURVRadioStationGgs::~ZURVRadioStationGgs()
         emit deleted();
 }
 
-void ZURVRadioStationGgs::setChannelID(uint id)
-{
-    m_channelID = id;
-    updateButtons();
-}
-
 void ZURVRadioStationGgs::setCaller(const QString &caller)
 {
     m_caller = caller;
@@ -131,6 +125,12 @@ void ZURVRadioStationGgs::setCalled(const QString &called)
 {
     m_called = called;
     updateEnabledState();
+}
+
+void ZURVRadioStationGgs::setChannelID(uint id)
+{
+    m_channelID = id;
+    updateButtons();
 }
 
 void ZURVRadioStationGgs::setLIStatus(ushort status)
