@@ -15,7 +15,6 @@
 #include <QWidget>
 
 class QGridLayout;
-class ZURVEditorSupport;
 class ZURVRadioButtonBase;
 class ZURVRadioButtonBss;
 class ZURVRadioButtonMain;

@@ -15,7 +15,6 @@
 #include <QWidget>
 
 class QGridLayout;
-class ZURVEditorSupport;
 class ZURVRadioEd137ButtonBase;
 class ZURVRadioEd137ButtonBss;
 class ZURVRadioEd137ButtonMain;

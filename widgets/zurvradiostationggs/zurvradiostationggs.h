@@ -13,7 +13,6 @@
 
 class QGridLayout;
 class QPushButton;
-class ZURVEditorSupport;
 class ZURVRadioGgsButtonBase;
 class ZURVRadioGgsButtonBss;
 class ZURVRadioGgsButtonMain;
