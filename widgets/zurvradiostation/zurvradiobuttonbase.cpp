@@ -23,16 +23,10 @@ void ZURVRadioButtonBase::setBssActiveSubchannelIndex(int index)
     update();
 }
 
-void ZURVRadioButtonBase::paintEvent(QPaintEvent *event)
+void ZURVRadioButtonBase::paintFamilyMarks(QPainter &painter, bool look, bool inMux)
 {
-    QPushButton::paintEvent(event);
-
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const int w = width();
     const int h = height();
-    const bool look = pressedLook();
-    const bool inMux = m_logicState == ZURV::LogicM;
     const bool phase = flashPhase();
 
     // Voice frame.
@@ -96,6 +90,18 @@ void ZURVRadioButtonBase::paintEvent(QPaintEvent *event)
                          Qt::AlignLeft | Qt::AlignBottom, tr("ШПД"));
         painter.restore();
     }
+}
 
-    ZURV::paintInvalidMarks(painter, size(), invalid, invalidHw);
+void ZURVRadioButtonBase::paintMainMarks(QPainter &painter)
+{
+    if (selcalInprogress)
+        drawFrame(painter, 10, QColor(0, 0, 255, 100));
+}
+
+void ZURVRadioButtonBase::paintRxMarks(QPainter &painter, int shift, bool inMux)
+{
+    const int w = width();
+    if (selfListening && inMux)
+        drawIcon(painter, QRect(QPoint(w - 35, 4), QPoint(w - 22, 17)).translated(shift, shift),
+                 QStringLiteral(":/icons/media_speaker-white.png"));
 }

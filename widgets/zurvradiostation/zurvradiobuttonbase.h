@@ -20,6 +20,7 @@ public:
     bool noActiveChannel = false;   // no channel of a multi-channel radio is active
     quint8 shpdStatus = 0;          // main sub-button: 1 draws the "ШПД" mark
     bool selcalInprogress = false;  // main sub-button: blue frame
+    bool selfListening = false;     // receive sub-button: the operator hears the channel himself
 
     int bssMode() const { return m_bssMode; }
     void setBssMode(int mode);
@@ -27,8 +28,13 @@ public:
     void setBssActiveSubchannelIndex(int index);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    static constexpr bool AntialiasedPriorityMark = true;
+
+    void paintFamilyMarks(QPainter &painter, bool look, bool inMux) override;
     void enteredIdle() override { reserveMark = false; }
+    // The family's own marks of the main and receive sub-buttons.
+    void paintMainMarks(QPainter &painter);
+    void paintRxMarks(QPainter &painter, int shift, bool inMux);
 
 private:
     int m_bssMode = 0;

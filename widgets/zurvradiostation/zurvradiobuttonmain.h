@@ -4,17 +4,12 @@
 #include "zurvradiobuttonbase.h"
 #include "zurvsubbuttonroles.h"
 
-// Main sub-button of a radio station: the press-to-talk control (see ZURVMainSubButton). It
-// also shows the extra listener and talker devices and the SELCAL-in-progress frame.
+// Main (PTT) sub-button of a radio station; the behaviour is ZURVMainSubButton's.
 class ZURVRADIOSTATION_EXPORT ZURVRadioButtonMain
-    : public ZURVMainSubButton<ZURVRadioButtonMain, ZURVRadioButtonBase>
+    : public ZURVMainSubButton<ZURVRadioButtonMain, ZURVRadioButtonBase, true>
 {
     Q_OBJECT
-public:
-    explicit ZURVRadioButtonMain(QWidget *parent = nullptr);
-
-    void updateVexasExtraInfo() override;
-    void paintMarks(QPainter &painter);
+    using ZURVMainSubButton::ZURVMainSubButton;
 
 signals:
     void pttStuck();

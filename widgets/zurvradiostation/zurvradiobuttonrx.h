@@ -2,20 +2,14 @@
 #define ZURVRADIOBUTTONRX_H
 
 #include "zurvradiobuttonbase.h"
+#include "zurvsubbuttonroles.h"
 
-// Receive sub-button of a radio station: switches reception; marks radio-to-telephone,
-// receive priority and self-listening.
+// Receive sub-button of a radio station; the behaviour is ZURVRxSubButton's.
 class ZURVRADIOSTATION_EXPORT ZURVRadioButtonRx
-    : public ZURVRadioButtonBase
+    : public ZURVRxSubButton<ZURVRadioButtonRx, ZURVRadioButtonBase>
 {
     Q_OBJECT
-public:
-    explicit ZURVRadioButtonRx(QWidget *parent = nullptr);
-
-    bool selfListening = false; // written by the GUI, followed by a repaint
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    using ZURVRxSubButton::ZURVRxSubButton;
 };
 
 #endif // ZURVRADIOBUTTONRX_H

@@ -1,5 +1,7 @@
 #include "zurvradiostation.h"
 
+#include "zurvstationplugin.h"
+
 #include "vexadevicehelpers.h"
 #include "zurveditorsupport.h"
 #include "zurvstationhelpers.h"
@@ -40,10 +42,27 @@ qint64 standbyStamp()
     return now;
 }
 
-QString powerText()
-{
-    return QCoreApplication::translate("QObject", "ПИТАНИЕ");
-}
+// Switching a layout mode on clears the modes named here.
+const ZURVRadioStationCore::ModeExclusions modeExclusions = {
+    {ZURVRadioStationCore::ListenOnlyMode, ZURVRadioStationCore::PowerSwitchMode | ZURVRadioStationCore::BssSwitchMode
+                                               | ZURVRadioStationCore::PttSwitchMode | ZURVRadioStationCore::SelcalMode},
+    {ZURVRadioStationCore::PowerSwitchMode,
+     ZURVRadioStationCore::ListenOnlyMode | ZURVRadioStationCore::BssSwitchMode | ZURVRadioStationCore::PttSwitchMode
+         | ZURVRadioStationCore::SelcalMode | ZURVRadioStationCore::ReserveSwitchMode
+         | ZURVRadioStationCore::StandbySwitchMode},
+    {ZURVRadioStationCore::BssSwitchMode,
+     ZURVRadioStationCore::ListenOnlyMode | ZURVRadioStationCore::PowerSwitchMode | ZURVRadioStationCore::PttSwitchMode
+         | ZURVRadioStationCore::SelcalMode | ZURVRadioStationCore::ReserveSwitchMode
+         | ZURVRadioStationCore::StandbySwitchMode},
+    {ZURVRadioStationCore::PttSwitchMode,
+     ZURVRadioStationCore::ListenOnlyMode | ZURVRadioStationCore::PowerSwitchMode | ZURVRadioStationCore::BssSwitchMode
+         | ZURVRadioStationCore::SelcalMode | ZURVRadioStationCore::ReserveSwitchMode
+         | ZURVRadioStationCore::StandbySwitchMode},
+    {ZURVRadioStationCore::SelcalMode,
+     ZURVRadioStationCore::ListenOnlyMode | ZURVRadioStationCore::PowerSwitchMode | ZURVRadioStationCore::BssSwitchMode},
+    {ZURVRadioStationCore::ReserveSwitchMode, ZURVRadioStationCore::PowerSwitchMode | ZURVRadioStationCore::BssSwitchMode},
+    {ZURVRadioStationCore::StandbySwitchMode, ZURVRadioStationCore::PowerSwitchMode | ZURVRadioStationCore::BssSwitchMode},
+};
 
 QString fixedWidthSheet(int width)
 {
@@ -138,20 +157,12 @@ RadioChannelStatus freshEntry(uint id)
 } // namespace
 
 ZURVRadioStation::ZURVRadioStation(QWidget *parent)
-    : QWidget(parent), rxChannels(4, 0), txChannels(4, 0), m_rxDelayedMuxValues(4, 0)
+    : QWidget(parent),
+      ZURVRadioStationCore(this, modeExclusions),
+      rxChannels(4, 0),
+      txChannels(4, 0),
+      m_rxDelayedMuxValues(4, 0)
 {
-    m_editor = new ZURVEditorSupport(this);
-    m_editor->takeContainerEvents();
-    connect(m_editor, &ZURVEditorSupport::selected, this, &ZURVRadioStation::selected);
-    connect(m_editor, &ZURVEditorSupport::geometryChanged, this, &ZURVRadioStation::int_proxy_geometrychanged);
-    connect(m_editor, &ZURVEditorSupport::editorCopyRequested, this, &ZURVRadioStation::editorCopyRequested);
-    connect(m_editor, &ZURVEditorSupport::editorCutRequested, this, &ZURVRadioStation::editorCutRequested);
-
-    setMinimumSize(80, 50);
-    setFocusPolicy(Qt::NoFocus);
-    setProperty("selectedInDesigner", false);
-    setProperty("radioBssActive", false);
-
     m_grid = new QGridLayout(this);
     m_grid->setSpacing(1);
     m_grid->setContentsMargins(2, 2, 2, 2);
@@ -164,7 +175,7 @@ ZURVRadioStation::ZURVRadioStation(QWidget *parent)
     m_grid->addWidget(m_bssButton, 0, 0, 2, 1);
 
     m_powerButton = new ZURVRadioButtonPower(this);
-    m_powerButton->setText(powerText());
+    m_powerButton->setText(QCoreApplication::translate("QObject", "ПИТАНИЕ"));
     m_powerButton->hide();
     m_grid->addWidget(m_powerButton, 0, 1, 2, 1);
 
@@ -214,16 +225,6 @@ ZURVRadioStation::ZURVRadioStation(QWidget *parent)
     m_configButton->setProperty("radioConfig", true);
     m_grid->addWidget(m_configButton, 0, 8, 2, 1);
 
-    connect(m_bssButton, &ZURVRadioButtonBss::bssSwitched, this, &ZURVRadioStation::int_bssSwitched);
-    connect(m_bssButton, &ZURVRadioButtonBss::bssSwitchedPriority, this, &ZURVRadioStation::int_bssSwitchedPriority);
-    connect(m_powerButton, &ZURVRadioButtonPower::powerSwitched, this, &ZURVRadioStation::int_powerSwitched);
-    connect(m_mainButton, &QAbstractButton::clicked, this, &ZURVRadioStation::int_clickedRadioMain);
-    connect(m_mainButton, &QAbstractButton::pressed, this, &ZURVRadioStation::int_pressedRadioMain);
-    connect(m_mainButton, &QAbstractButton::released, this, &ZURVRadioStation::int_releasedRadioMain);
-    connect(m_mainButton, &ZURVRadioButtonMain::pttStuck, this, &ZURVRadioStation::int_pttStuck);
-    connect(m_mainButton, &ZURVRadioButtonMain::pttStuckRelease, this, &ZURVRadioStation::int_pttStuckRelease);
-    connect(m_selcalButton, &ZURVRadioButtonSelcal::selcalClicked, this, &ZURVRadioStation::int_selcalClicked);
-    connect(m_selcalButton, &QAbstractButton::pressed, this, &ZURVRadioStation::int_selcalPressed);
     connect(m_selcalButton, &ZURVRadioButtonSelcal::selcalSwitched, this, &ZURVRadioStation::int_selcalSwitched);
     for (ZURVRadioButtonBase *standby : qAsConst(m_standbyButtons)) {
         connect(standby, &QAbstractButton::clicked, this, &ZURVRadioStation::int_standbyClicked);
@@ -233,37 +234,15 @@ ZURVRadioStation::ZURVRadioStation(QWidget *parent)
         connect(restart, &QAbstractButton::clicked, this, &ZURVRadioStation::int_reserveClicked);
         connect(restart, &QAbstractButton::pressed, this, &ZURVRadioStation::int_reservePressed);
     }
-    connect(m_rxButton, &QAbstractButton::clicked, this, &ZURVRadioStation::int_clickedRadioRx);
     connect(m_txButton, &ZURVRadioButtonTx::buttonClicked, this, &ZURVRadioStation::int_clickedRadioTx);
-    for (ZURVRadioButtonBase *side : {static_cast<ZURVRadioButtonBase *>(m_rxButton),
-                                      static_cast<ZURVRadioButtonBase *>(m_txButton)}) {
-        connect(side, &ZURVRadioButtonBase::alertingChanged, this, &ZURVRadioStation::alertingChanged);
-        connect(side, &ZURVRadioButtonBase::flashingChanged, this, &ZURVRadioStation::flashingChanged);
-        connect(side, &ZURVRadioButtonBase::logmsg, this, &ZURVRadioStation::logmsg);
-    }
     connect(m_configButton, &QAbstractButton::clicked, this, &ZURVRadioStation::clickedRadioConfig);
-
-    m_mainButton->setProperty("radioPttAllowed", false);
-    updateTitle();
-    updateButtons();
-    // Once more from the event loop, when the form loader has applied the properties.
-    QTimer::singleShot(1, this, &ZURVRadioStation::updateButtons);
+    attachSubButtons({m_mainButton, m_rxButton, m_txButton, m_bssButton, m_powerButton, m_selcalButton, true});
 }
 
 ZURVRadioStation::~ZURVRadioStation()
 {
     if (designerMode())
         emit deleted();
-}
-
-QSize ZURVRadioStation::sizeHint() const
-{
-    QSize hint = QWidget::sizeHint();
-    if (sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
-        hint.setWidth(width());
-    if (sizePolicy().verticalPolicy() == QSizePolicy::Fixed)
-        hint.setHeight(height());
-    return hint;
 }
 
 // ---- properties --------------------------------------------------------------------------
@@ -331,59 +310,6 @@ void ZURVRadioStation::setTxChannelsStr(const QStringList &ids)
     setTxChannels(idsFromTexts(ids));
 }
 
-void ZURVRadioStation::setVexaListener(int id)
-{
-    m_vexaListener = id;
-    m_rxButton->setVexa(id);
-    m_bssButton->setVexaExtraListener(id);
-    m_mainButton->setVexaExtraListener(id);
-}
-
-void ZURVRadioStation::setVexaTalker(int id)
-{
-    m_vexaTalker = id;
-    m_txButton->setVexa(id);
-    m_bssButton->setVexaExtraTalker(id);
-    m_mainButton->setVexaExtraTalker(id);
-}
-
-void ZURVRadioStation::setVexaPtt(int id)
-{
-    m_vexaPtt = id;
-    const int device = id != -1 ? id : ZURV::pttDeviceIdFromList(m_vexaPttList);
-    m_mainButton->setVexa(device);
-    m_bssButton->setVexa(device);
-}
-
-void ZURVRadioStation::setVexaPttList(const QStringList &list)
-{
-    m_vexaPttList = list;
-    const int device = ZURV::pttDeviceIdFromList(list);
-    m_mainButton->setVexa(device);
-    m_bssButton->setVexa(device);
-}
-
-void ZURVRadioStation::setVexaPlayVolume(double volume)
-{
-    m_vexaPlayVolume = std::clamp(volume, -20.0, 20.0);
-}
-
-void ZURVRadioStation::setVexaTalkVolume(double volume)
-{
-    m_vexaTalkVolume = std::clamp(volume, -20.0, 20.0);
-}
-
-void ZURVRadioStation::setPttPriority(int priority)
-{
-    m_pttPriority = (priority < -1 || priority > 15) ? -1 : priority;
-}
-
-void ZURVRadioStation::setRxPriority(int priority)
-{
-    m_rxPriority = priority == 1 ? 1 : 0;
-    m_rxButton->setPriority(m_rxPriority);
-}
-
 void ZURVRadioStation::setTxHoldToActivate(bool on)
 {
     m_txHoldToActivate = on;
@@ -396,150 +322,13 @@ void ZURVRadioStation::setBssHoldToActivate(bool on)
     m_bssButton->setBssHoldToActivate(on);
 }
 
-void ZURVRadioStation::setShowSessionlessVad(bool on)
-{
-    m_showSessionlessVad = on;
-    for (ZURVRadioButtonBase *side : {static_cast<ZURVRadioButtonBase *>(m_rxButton),
-                                      static_cast<ZURVRadioButtonBase *>(m_txButton)}) {
-        side->showSessionlessVad = on;
-        side->update();
-    }
-}
-
-void ZURVRadioStation::setVexaPttButtonList(const QString &text)
-{
-    m_pttButtons.setText(text);
-}
-
-void ZURVRadioStation::setVexaPttButtonList(const uint &channel, const QVector<uchar> &buttons)
-{
-    m_pttButtons.setButtons(channel, buttons);
-}
-
-QVector<uchar> ZURVRadioStation::vexaPttButtonList(const uint &channel) const
-{
-    return m_pttButtons.buttons(channel);
-}
-
-void ZURVRadioStation::setRadioGroupID(int id)
-{
-    m_radioGroupID = id;
-    updateTitle();
-    m_rxButton->setRadioGroupID(id);
-}
-
-void ZURVRadioStation::setRadioPttWidth(int width)
-{
-    m_radioPttWidth = width;
-    updateButtons();
-}
-
-void ZURVRadioStation::setButtonKind(ZURVButtonKind kind)
-{
-    m_buttonKind = kind;
-    if (m_effectiveButtonKind == UndefinedKind)
-        m_effectiveButtonKind = kind;
-}
-
-void ZURVRadioStation::setListenOnly(bool on)
-{
-    m_listenOnly = on;
-    if (on) {
-        m_powerSwitch = false;
-        m_bssSwitch = false;
-        m_pttSwitch = false;
-        m_selcal = false;
-    }
-    updateButtons();
-}
-
-void ZURVRadioStation::setPowerSwitch(bool on)
-{
-    m_powerSwitch = on;
-    if (on) {
-        m_listenOnly = false;
-        m_bssSwitch = false;
-        m_pttSwitch = false;
-        m_selcal = false;
-        m_reserveSwitch = false;
-        m_standbySwitch = false;
-    }
-    updateButtons();
-}
-
-void ZURVRadioStation::setBSSSwitch(bool on)
-{
-    m_bssSwitch = on;
-    if (on) {
-        m_listenOnly = false;
-        m_powerSwitch = false;
-        m_pttSwitch = false;
-        m_selcal = false;
-        m_reserveSwitch = false;
-        m_standbySwitch = false;
-    }
-    updateButtons();
-}
-
 void ZURVRadioStation::setPttSwitch(bool on)
 {
-    m_pttSwitch = on;
     m_mainButton->pttSwitch = on;
     m_mainButton->update();
-    if (on) {
-        m_listenOnly = false;
-        m_powerSwitch = false;
-        m_bssSwitch = false;
-        m_selcal = false;
-        m_reserveSwitch = false;
-        m_standbySwitch = false;
+    if (on)
         setPttAllowed(true);
-    }
-    updateButtons();
-}
-
-void ZURVRadioStation::setSelcal(bool on)
-{
-    m_selcal = on;
-    if (on) {
-        m_listenOnly = false;
-        m_powerSwitch = false;
-        m_bssSwitch = false;
-    }
-    updateButtons();
-}
-
-void ZURVRadioStation::setReserveSwitch(bool on)
-{
-    m_reserveSwitch = on;
-    if (on) {
-        m_powerSwitch = false;
-        m_bssSwitch = false;
-    }
-    updateButtons();
-}
-
-void ZURVRadioStation::setStandbySwitch(bool on)
-{
-    m_standbySwitch = on;
-    if (on) {
-        m_powerSwitch = false;
-        m_bssSwitch = false;
-    }
-    updateButtons();
-}
-
-void ZURVRadioStation::setRadioFrequency(float frequency)
-{
-    m_radioFrequency = frequency;
-    updateTitle();
-    emit frequencyChanged(frequency);
-}
-
-void ZURVRadioStation::setRadioTitle(const QString &title)
-{
-    m_radioTitle = title;
-    updateTitle();
+    setLayoutMode(PttSwitchMode, on);
 }
 
 QStringList ZURVRadioStation::rxDelayedMuxValuesStr() const
@@ -558,14 +347,14 @@ void ZURVRadioStation::setRxDelayedMuxValuesStr(const QStringList &values)
 
 void ZURVRadioStation::updateButtons()
 {
-    const bool L = m_listenOnly;
-    const bool P = m_powerSwitch;
-    const bool B = m_bssSwitch;
-    const bool T = m_pttSwitch;
-    const bool S = m_selcal;
-    const bool R = m_reserveSwitch;
-    const bool Y = m_standbySwitch;
-    const bool C = m_conferenceMode;
+    const bool L = listenOnly();
+    const bool P = powerSwitch();
+    const bool B = bssSwitch();
+    const bool T = pttSwitch();
+    const bool S = selcal();
+    const bool R = reserveSwitch();
+    const bool Y = standbySwitch();
+    const bool C = conferenceMode();
 
     m_bssButton->setVisible(B);
     m_powerButton->setVisible(P);
@@ -596,8 +385,8 @@ void ZURVRadioStation::updateButtons()
     for (int i = 0; i < m_standbyButtons.size(); ++i)
         m_standbyButtons.at(i)->setEnabled(isChannelAvailable(i));
 
-    if (m_radioPttWidth >= 1 && !T) {
-        setFixedSubButtonWidth(m_mainButton, m_radioPttWidth);
+    if (radioPttWidth() >= 1 && !T) {
+        setFixedSubButtonWidth(m_mainButton, radioPttWidth());
         m_grid->setSizeConstraint(QLayout::SetMinimumSize);
     } else {
         clearFixedSubButtonWidth(m_mainButton);
@@ -619,79 +408,7 @@ void ZURVRadioStation::updateChannelSwitchWidths()
     }
 }
 
-void ZURVRadioStation::updateTitle()
-{
-    const QString title = m_radioTitle;
-    const QString frequency = radioFrequencyStr(false);
-    if (m_listenOnly) {
-        m_rxButton->setText(tr("%1%2\nПРМ").arg(title, frequency));
-    } else if (m_powerSwitch) {
-        m_powerButton->setText(tr("%1%2\n%3").arg(title, frequency, powerText()));
-    } else if (m_bssSwitch) {
-        m_bssButton->setText(tr("%1\nBSS:%2").arg(title, QString::number(m_radioGroupID)));
-    } else {
-        if (m_conferenceMode) {
-            m_rxButton->setText(QString());
-            m_rxButton->setIcon(QIcon(QStringLiteral(":/icons/headset24.png")));
-        } else {
-            m_rxButton->setText(tr("ПРМ %1").arg(QString()));
-            m_rxButton->setIcon(QIcon()); // the conference headset goes with the mode
-        }
-        m_mainButton->setText(QStringLiteral("%1%2").arg(title, frequency));
-    }
-}
-
-QString ZURVRadioStation::radioFrequencyStr(bool trimmed) const
-{
-    return ZURV::radioFrequencyText(m_radioFrequency, trimmed);
-}
-
 // ---- devices ---------------------------------------------------------------------------
-
-void ZURVRadioStation::setMuxedVexaChannels(const QMap<uint, QString> &rx, const QMap<uint, QString> &tx)
-{
-    m_rxButton->setMuxedVexaChannels(rx);
-    m_txButton->setMuxedVexaChannels(tx);
-}
-
-void ZURVRadioStation::setVexaChannelsInfo(const QMap<int, QString> &info)
-{
-    m_rxButton->setVexaChannelsInfo(info);
-    m_txButton->setVexaChannelsInfo(info);
-    m_mainButton->setVexaChannelsInfo(info);
-    m_bssButton->setVexaChannelsInfo(info);
-}
-
-void ZURVRadioStation::setDisplayVexasAtIdle(bool on)
-{
-    m_displayVexasAtIdle = on;
-    ZURV::setSubButtonFlag(subButtons(), &ZURVRadioButtonBase::displayVexasAtIdle, on);
-}
-
-void ZURVRadioStation::setRadioVoiceDetectFlashTimeout(int ms)
-{
-    m_rxButton->setVoiceDetectFlashTimeout(ms);
-    m_txButton->setVoiceDetectFlashTimeout(ms);
-}
-
-void ZURVRadioStation::setRadioPttStuckTime(int ms)
-{
-    m_mainButton->setRadioPttStuckTime(ms);
-}
-
-void ZURVRadioStation::setRadioPttStuckReleaseTime(int ms)
-{
-    m_mainButton->setRadioPttStuckReleaseTime(ms);
-}
-
-void ZURVRadioStation::setPttAllowed(bool on)
-{
-    if (on == m_pttAllowed)
-        return;
-    m_pttAllowed = on;
-    m_mainButton->setProperty("radioPttAllowed", on);
-    m_mainButton->refreshStyle();
-}
 
 bool ZURVRadioStation::selcalInprogress() const
 {
@@ -706,131 +423,27 @@ void ZURVRadioStation::setSelcalInprogress(bool on)
 
 // ---- retransmission, radio-to-telephone, conference ------------------------------------------
 
-void ZURVRadioStation::toggleRetranslateMode(bool second)
-{
-    const quint8 previous = m_retranslateMode;
-    if (m_retranslateMode != 0)
-        m_retranslateMode = 0;
-    else
-        m_retranslateMode = second ? 3 : 1;
-    ZURV::setSubButtonFlag<ZURVRadioButtonBase>({m_rxButton, m_txButton}, &ZURVRadioButtonBase::retranslateMode,
-                                                m_retranslateMode);
-    emit retranslateChanged(m_retranslateMode, previous);
-}
-
-void ZURVRadioStation::cancelRetranslateMode()
-{
-    if (m_retranslateMode != 0)
-        toggleRetranslateMode(false);
-}
-
-void ZURVRadioStation::toggleRadioToTel()
-{
-    m_radioToTel = !m_radioToTel;
-    m_rxButton->radioToTel = m_radioToTel;
-    m_rxButton->update();
-    emit radioToTelChanged(m_radioToTel);
-}
-
-void ZURVRadioStation::cancelRadioToTelMode()
-{
-    if (m_radioToTel)
-        toggleRadioToTel();
-}
-
-void ZURVRadioStation::setRadioToTelSingle(bool on)
-{
-    if (on == m_radioToTelSingle)
-        return;
-    m_radioToTelSingle = on;
-    ZURV::setSubButtonFlag<ZURVRadioButtonBase>({m_rxButton, m_txButton}, &ZURVRadioButtonBase::radioToTelSingle,
-                                                on);
-}
-
-void ZURVRadioStation::setConfOn(bool on)
-{
-    if (on == m_confOn)
-        return;
-    m_confOn = on;
-    setProperty("confon", on);
-    m_mainButton->refreshStyle();
-}
-
-void ZURVRadioStation::setConferenceMode(bool on)
-{
-    if (on == m_conferenceMode)
-        return;
-    m_conferenceMode = on;
-    if (on) {
-        // Only the kind in effect latches; the configured buttonKind stays as the form set it.
-        m_effectiveButtonKind = FixationKind;
-        setDisplayVexasAtIdle(false);
-        m_radioPttWidth = -1;
-    } else {
-        m_effectiveButtonKind = m_buttonKind;
-    }
-    updateButtons();
-    updateTitle();
-    setProperty("confmode", on);
-    m_mainButton->refreshStyle();
-}
-
 void ZURVRadioStation::cloneTo(ZURVRadioStation *target)
 {
     if (!target)
         return;
-    target->setFont(font());
-    target->setButtonKind(m_buttonKind);
-    target->setListenOnly(m_listenOnly);
-    target->setPowerSwitch(m_powerSwitch);
-    target->setBSSSwitch(m_bssSwitch);
-    target->setPttSwitch(m_pttSwitch);
-    target->m_bssAllowPreferredTxSelection = m_bssAllowPreferredTxSelection;
+    copyConfigurationTo(target);
+    // The PTT switch mode came with the other modes; what switching it on does besides:
+    target->m_mainButton->pttSwitch = pttSwitch();
+    target->m_mainButton->update();
+    if (pttSwitch())
+        target->setPttAllowed(true);
     target->m_carrierSpacing = m_carrierSpacing;
     target->m_pttOnAllChannels = m_pttOnAllChannels;
-    target->setSelcal(m_selcal);
-    target->m_rteModeNormal = m_rteModeNormal;
-    target->m_rteModeSelcal = m_rteModeSelcal;
-    target->setReserveSwitch(m_reserveSwitch);
-    target->setStandbySwitch(m_standbySwitch);
     target->setRxChannels(QVector<uint>(rxChannels));
     target->setTxChannels(QVector<uint>(txChannels));
-    target->setRadioTitle(m_radioTitle);
-    target->setRadioFrequency(m_radioFrequency);
-    target->m_radioFrequencyInit = m_radioFrequencyInit;
-    target->m_radioFrequencyChangeAllowed = m_radioFrequencyChangeAllowed;
-    target->setRadioGroupID(m_radioGroupID);
-    target->setRadioPttWidth(m_radioPttWidth);
-    target->m_bearingAddress = m_bearingAddress;
-    target->m_sendBearing = m_sendBearing;
-    target->setVexaListener(m_vexaListener);
-    target->setVexaTalker(m_vexaTalker);
-    target->setVexaPlayVolume(m_vexaPlayVolume);
-    target->setVexaTalkVolume(m_vexaTalkVolume);
-    target->setPttPriority(m_pttPriority);
-    target->setRxPriority(m_rxPriority);
-    target->setRxPreventOff(m_rxPreventOff);
-    target->setRxPreventOffLocal(m_rxPreventOffLocal);
     target->setTxHoldToActivate(m_txHoldToActivate);
     target->setBssHoldToActivate(m_bssHoldToActivate);
     target->m_rxActivateWithTx = m_rxActivateWithTx;
-    target->setShowSessionlessVad(m_showSessionlessVad);
-    target->m_excludeFromShortdoc = m_excludeFromShortdoc;
-    target->m_excludeFromVolume = m_excludeFromVolume;
-    target->m_excludeFromSplit = m_excludeFromSplit;
     target->m_excludeFromGlobalHeadset = m_excludeFromGlobalHeadset;
-    target->m_volumeAdjustAllowed = m_volumeAdjustAllowed;
-    target->setVexaPttList(m_vexaPttList);
-    target->setVexaPttButtonList(m_pttButtons.text());
-    target->m_dependentList = m_dependentList;
     target->m_rxDelayedMuxValues = m_rxDelayedMuxValues;
     target->resize(size());
     target->refreshStyle();
-}
-
-void ZURVRadioStation::refreshStyle()
-{
-    ZURV::refreshStyle(this);
 }
 
 // ---- channels ----------------------------------------------------------------------------
@@ -1290,53 +903,23 @@ void ZURVRadioStation::setLIStatus(ushort code, uint channelId)
 void ZURVRadioStation::setBssActiveSubchannelId(uint id)
 {
     m_bssActiveSubchannelId = id;
-    if (m_bssSwitch)
+    if (bssSwitch())
         return;
     m_rxButton->setBssActiveSubchannelIndex(id == 0 ? -1 : rxChannels.indexOf(id));
 }
 
 // ---- operator input ------------------------------------------------------------------------
 
-void ZURVRadioStation::int_powerSwitched(bool powerOn)
-{
-    emit radioPowerSwitched(powerOn);
-}
-
 void ZURVRadioStation::int_bssSwitched(bool bssOn)
 {
-    if (m_radioGroupID >= 0)
+    if (radioGroupID() >= 0)
         emit radioBssSwitched(bssOn);
 }
 
 void ZURVRadioStation::int_bssSwitchedPriority(bool bssPrioOn)
 {
-    if (m_radioGroupID >= 0)
+    if (radioGroupID() >= 0)
         emit radioBssSwitchedPriority(bssPrioOn);
-}
-
-void ZURVRadioStation::int_selcalClicked()
-{
-    emit radioSelcalClicked();
-}
-
-void ZURVRadioStation::int_selcalPressed()
-{
-    emit radioSelcalPressed();
-}
-
-void ZURVRadioStation::int_selcalSwitched(bool selcalOn)
-{
-    emit radioSelcalSwitched(selcalOn);
-}
-
-void ZURVRadioStation::int_reserveClicked()
-{
-    emit radioReserveClicked(sender() == m_reserveResButton);
-}
-
-void ZURVRadioStation::int_reservePressed()
-{
-    emit radioReservePressed(sender() == m_reserveResButton);
 }
 
 int ZURVRadioStation::senderStandbyIndex() const
@@ -1379,68 +962,52 @@ void ZURVRadioStation::int_standbyPressed()
     emitStandbySignal(false);
 }
 
-void ZURVRadioStation::int_clickedRadioRx()
-{
-    emit clickedRadioRx();
-}
-
-void ZURVRadioStation::int_clickedRadioTx()
-{
-    emit clickedRadioTx();
-}
-
 void ZURVRadioStation::int_clickedRadioMain()
 {
-    if (m_pttSwitch)
+    if (pttSwitch())
         emit pttSwitchClicked();
     else
         emit clickedRadioMain();
 }
 
+void ZURVRadioStation::int_reserveClicked()
+{
+    emit radioReserveClicked(sender() == m_reserveResButton);
+}
+
+void ZURVRadioStation::int_reservePressed()
+{
+    emit radioReservePressed(sender() == m_reserveResButton);
+}
+
 void ZURVRadioStation::int_pressedRadioMain()
 {
-    if (m_mainButton->pressable || m_effectiveButtonKind == NoFixationKind) {
-        if (m_pttSwitch)
+    if (m_mainButton->pressable || effectiveButtonKind() == NoFixationKind) {
+        if (pttSwitch())
             emit pttSwitchPressed();
         else
             emit pressedRadioMain();
-    } else if (m_effectiveButtonKind == FixationKind) {
+    } else if (effectiveButtonKind() == FixationKind) {
         int_clickedRadioMain();
     }
 }
 
 void ZURVRadioStation::int_releasedRadioMain()
 {
-    if (m_pttSwitch)
+    if (pttSwitch())
         emit pttSwitchReleased();
     else
         emit releasedRadioMain();
 }
 
-void ZURVRadioStation::int_pttStuck()
-{
-    emit pttStuck();
-}
-
-void ZURVRadioStation::int_pttStuckRelease()
-{
-    emit pttStuckRelease();
-}
-
-void ZURVRadioStation::updateSelcalState()
-{
-    if (m_rxButton->logicState() == ZURV::LogicM && m_txButton->logicState() == ZURV::LogicM) {
-        m_selcalButton->pressable = true;
-        return;
-    }
-    m_selcalButton->pressable = false;
-    if (m_selcalButton->selcalOn())
-        int_selcalClicked();
-}
-
 void ZURVRadioStation::updateEnabledState()
 {
-    setEnabled(designerMode() || m_bssSwitch || m_pttSwitch || m_powerSwitch || !channelStatusTable.isEmpty());
+    setEnabled(designerMode() || bssSwitch() || pttSwitch() || powerSwitch() || !channelStatusTable.isEmpty());
+}
+
+bool ZURVRadioStation::selcalIsOn() const
+{
+    return m_selcalButton->selcalOn();
 }
 
 QList<ZURVRadioButtonBase *> ZURVRadioStation::subButtons() const
@@ -1448,55 +1015,7 @@ QList<ZURVRadioButtonBase *> ZURVRadioStation::subButtons() const
     return findChildren<ZURVRadioButtonBase *>();
 }
 
-void ZURVRadioStation::setInvalid(bool on)
-{
-    if (on == m_invalid)
-        return;
-    m_invalid = on;
-    ZURV::setSubButtonFlag(subButtons(), &ZURVRadioButtonBase::invalid, on);
-}
-
-void ZURVRadioStation::setInvalidHw(bool on)
-{
-    if (on == m_invalidHw)
-        return;
-    m_invalidHw = on;
-    ZURV::setSubButtonFlag(subButtons(), &ZURVRadioButtonBase::invalidHw, on);
-}
-
 // ---- editor ------------------------------------------------------------------------------
-
-bool ZURVRadioStation::designerMode() const
-{
-    return m_editor->designerMode();
-}
-
-quint8 ZURVRadioStation::changeGeometryMode() const
-{
-    return m_editor->changeGeometryMode();
-}
-
-QPoint ZURVRadioStation::pressPos() const
-{
-    return m_editor->pressPos();
-}
-
-void ZURVRadioStation::setDesignerMode(bool on)
-{
-    if (!m_editor->setDesignerMode(on))
-        return;
-    // The whole station takes the editor's clicks.
-    for (QPushButton *button : findChildren<QPushButton *>())
-        button->setAttribute(Qt::WA_TransparentForMouseEvents, on);
-    for (ZURVRadioButtonBase *button : subButtons())
-        button->setDesignerMode(on);
-    updateEnabledState();
-}
-
-void ZURVRadioStation::setInChangeGeometryMode(bool on)
-{
-    m_editor->setInChangeGeometryMode(on);
-}
 
 void ZURVRadioStation::ShowContextMenu(QPoint pos)
 {
@@ -1526,3 +1045,20 @@ void ZURVRadioStation::changeEvent(QEvent *event)
     }
     updateButtons();
 }
+
+// ---- designer and form-loader plug-in ----------------------------------------------------
+
+class ZURVRadioStationPlugin : public ZURVStationPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "local.norg.ZURVRadioStationPlugin" FILE "zurvradiostation.json")
+
+public:
+    explicit ZURVRadioStationPlugin(QObject *parent = nullptr)
+        : ZURVStationPlugin(parent, QStringLiteral("ZURVRadioStation"), QStringLiteral("zurvradiostation.h"),
+                            [](QWidget *owner) -> QWidget * { return new ZURVRadioStation(owner); })
+    {
+    }
+};
+
+#include "zurvradiostation.moc"

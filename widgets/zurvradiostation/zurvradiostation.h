@@ -2,8 +2,7 @@
 #define ZURVRADIOSTATION_H
 
 #include "radiochannelstatus.h"
-#include "zurvlogicstate.h"
-#include "zurvpttbuttontable.h"
+#include "zurvradiostationcore.h"
 #include "zurvradiostation_global.h"
 #include "zurvwidgetabstract.h"
 
@@ -16,7 +15,6 @@
 #include <QWidget>
 
 class QGridLayout;
-class ZURVEditorSupport;
 class ZURVRadioButtonBase;
 class ZURVRadioButtonBss;
 class ZURVRadioButtonMain;
@@ -30,7 +28,10 @@ class ZURVRadioButtonTx;
 // channel choices). The GUI configures it through properties, drives its state through the
 // setters and the public channel fields, and acts on its signals; the widget itself never
 // talks to a server.
-class ZURVRADIOSTATION_EXPORT ZURVRadioStation : public QWidget, public ZURVWidgetAbstract, public ZURVRadioStationAbstract
+class ZURVRADIOSTATION_EXPORT ZURVRadioStation : public QWidget,
+                                                 public ZURVWidgetAbstract,
+                                                 public ZURVRadioStationAbstract,
+                                                 public ZURVRadioStationCore
 {
     Q_OBJECT
     Q_INTERFACES(ZURVWidgetAbstract ZURVRadioStationAbstract)
@@ -107,11 +108,9 @@ public:
     explicit ZURVRadioStation(QWidget *parent = nullptr);
     ~ZURVRadioStation() override;
 
-    QSize sizeHint() const override;
+    QSize sizeHint() const override { return fixedAwareSizeHint(QWidget::sizeHint()); }
 
-    // ---- properties --------------------------------------------------------------------
-    QString buttonID() const { return m_buttonID; }
-    void setButtonID(const QString &id) { m_buttonID = id; }
+    // ---- properties of this kind of station; the rest are the core's ---------------------
     // Designer mode: the placeholder id; otherwise the first channel of the transmit list,
     // else of the receive list, else 0.
     uint channelID() const;
@@ -126,151 +125,35 @@ public:
     QStringList txChannelsStr() const;
     void setRxChannelsStr(const QStringList &ids);
     void setTxChannelsStr(const QStringList &ids);
-
-    int vexaListener() const { return m_vexaListener; }
-    int vexaTalker() const { return m_vexaTalker; }
-    int vexaPtt() const { return m_vexaPtt; }
-    void setVexaListener(int id);
-    void setVexaTalker(int id);
-    void setVexaPtt(int id);
-    double vexaPlayVolume() const { return m_vexaPlayVolume; }
-    double vexaTalkVolume() const { return m_vexaTalkVolume; }
-    void setVexaPlayVolume(double volume);
-    void setVexaTalkVolume(double volume);
-    int pttPriority() const { return m_pttPriority; }
-    void setPttPriority(int priority);
-    int rxPriority() const { return m_rxPriority; }
-    void setRxPriority(int priority);
-    bool rxPreventOff() const { return m_rxPreventOff; }
-    void setRxPreventOff(bool on) { m_rxPreventOff = on; }
-    bool rxPreventOffLocal() const { return m_rxPreventOffLocal; }
-    void setRxPreventOffLocal(bool on) { m_rxPreventOffLocal = on; }
     bool txHoldToActivate() const { return m_txHoldToActivate; }
     void setTxHoldToActivate(bool on);
     bool bssHoldToActivate() const { return m_bssHoldToActivate; }
     void setBssHoldToActivate(bool on);
     bool rxActivateWithTx() const { return m_rxActivateWithTx; }
     void setRxActivateWithTx(bool on) { m_rxActivateWithTx = on; }
-    bool showSessionlessVad() const { return m_showSessionlessVad; }
-    void setShowSessionlessVad(bool on);
-    bool excludeFromShortdoc() const { return m_excludeFromShortdoc; }
-    void setExcludeFromShortdoc(bool on) { m_excludeFromShortdoc = on; }
-    bool excludeFromVolume() const { return m_excludeFromVolume; }
-    void setExcludeFromVolume(bool on) { m_excludeFromVolume = on; }
-    bool excludeFromSplit() const { return m_excludeFromSplit; }
-    void setExcludeFromSplit(bool on) { m_excludeFromSplit = on; }
     bool excludeFromGlobalHeadset() const { return m_excludeFromGlobalHeadset; }
     void setExcludeFromGlobalHeadset(bool on) { m_excludeFromGlobalHeadset = on; }
-    bool volumeAdjustAllowed() const { return m_volumeAdjustAllowed; }
-    void setVolumeAdjustAllowed(bool on) { m_volumeAdjustAllowed = on; }
-    QStringList vexaPttList() const { return m_vexaPttList; }
-    void setVexaPttList(const QStringList &list);
-    QString vexaPttButtonList() const { return m_pttButtons.text(); }
-    void setVexaPttButtonList(const QString &text);
-    QStringList dependentList() const { return m_dependentList; }
-    void setDependentList(const QStringList &list) { m_dependentList = list; }
-    int radioGroupID() const { return m_radioGroupID; }
-    void setRadioGroupID(int id);
-    int radioPttWidth() const { return m_radioPttWidth; }
-    void setRadioPttWidth(int width);
-    ZURVButtonKind buttonKind() const { return m_buttonKind; }
-    void setButtonKind(ZURVButtonKind kind);
-    ZURVButtonKind effectiveButtonKind() const { return m_effectiveButtonKind; }
-
-    bool listenOnly() const { return m_listenOnly; }
-    bool powerSwitch() const { return m_powerSwitch; }
-    bool bssSwitch() const { return m_bssSwitch; }
-    bool pttSwitch() const { return m_pttSwitch; }
-    bool selcal() const { return m_selcal; }
-    bool reserveSwitch() const { return m_reserveSwitch; }
-    bool standbySwitch() const { return m_standbySwitch; }
-    // Each stores its mode; switching a mode on clears the modes it excludes. The result of
-    // a sequence therefore depends on its order.
-    void setListenOnly(bool on);
-    void setPowerSwitch(bool on);
-    void setBSSSwitch(bool on);
+    ZURVButtonKind buttonKind() const { return ZURVButtonKind(buttonKindValue()); }
+    void setButtonKind(ZURVButtonKind kind) { setButtonKindValue(kind); }
+    ZURVButtonKind effectiveButtonKind() const { return ZURVButtonKind(effectiveButtonKindValue()); }
+    bool pttSwitch() const { return hasMode(PttSwitchMode); }
+    // Switching it on also allows PTT.
     void setPttSwitch(bool on);
-    void setSelcal(bool on);
-    void setReserveSwitch(bool on);
-    void setStandbySwitch(bool on);
-
-    bool bssAllowPreferredTxSelection() const { return m_bssAllowPreferredTxSelection; }
-    void setBssAllowPreferredTxSelection(bool on) { m_bssAllowPreferredTxSelection = on; }
     bool carrierSpacing() const { return m_carrierSpacing; }
     void setCarrierSpacing(bool on) { m_carrierSpacing = on; }
     bool pttOnAllChannels() const { return m_pttOnAllChannels; }
     void setPttOnAllChannels(bool on) { m_pttOnAllChannels = on; }
-    int rteModeNormal() const { return m_rteModeNormal; }
-    void setRteModeNormal(int mode) { m_rteModeNormal = quint8(mode); }
-    int rteModeSelcal() const { return m_rteModeSelcal; }
-    void setRteModeSelcal(int mode) { m_rteModeSelcal = quint8(mode); }
 
-    bool designerMode() const;
-    void setDesignerMode(bool on);
-    quint8 changeGeometryMode() const;
-    QPoint pressPos() const;
-    void setInChangeGeometryMode(bool on);
-
-    float radioFrequency() const { return m_radioFrequency; }
-    // Stores the frequency (MHz), rewrites the titles and always emits frequencyChanged.
-    void setRadioFrequency(float frequency);
-    bool radioFrequencyInit() const { return m_radioFrequencyInit; }
-    void setRadioFrequencyInit(bool on) { m_radioFrequencyInit = on; }
-    bool radioFrequencyChangeAllowed() const { return m_radioFrequencyChangeAllowed; }
-    void setRadioFrequencyChangeAllowed(bool on) { m_radioFrequencyChangeAllowed = on; }
-    QString radioTitle() const { return m_radioTitle; }
-    void setRadioTitle(const QString &title);
-    bool sendBearing() const { return m_sendBearing; }
-    void setSendBearing(bool on) { m_sendBearing = on; }
-    QString bearingAddress() const { return m_bearingAddress; }
-    void setBearingAddress(const QString &address) { m_bearingAddress = address; }
     QStringList rxDelayedMuxValuesStr() const;
     // Exactly four values: extra texts are dropped, missing ones are 0.
     void setRxDelayedMuxValuesStr(const QStringList &values);
     QVector<uint> rxDelayedMuxValues() const { return m_rxDelayedMuxValues; }
 
-    // ---- titles and devices ------------------------------------------------------------
-    void updateTitle();
-    // "" for no frequency, else a line feed and the frequency with at most 3 decimals and at
-    // least one ("\n118.25", "\n118.0"); trimmed drops the line feed.
-    QString radioFrequencyStr(bool trimmed) const;
-
-    // Per-channel PTT buttons: the table read from vexaPttButtonList.
-    void setVexaPttButtonList(const uint &channel, const QVector<uchar> &buttons);
-    QVector<uchar> vexaPttButtonList(const uint &channel) const;
-    void setMuxedVexaChannels(const QMap<uint, QString> &rx, const QMap<uint, QString> &tx);
-    void setVexaChannelsInfo(const QMap<int, QString> &info);
-    bool displayVexasAtIdle() const { return m_displayVexasAtIdle; }
-    void setDisplayVexasAtIdle(bool on);
-
-    void setRadioVoiceDetectFlashTimeout(int ms);
-    void setRadioPttStuckTime(int ms);
-    void setRadioPttStuckReleaseTime(int ms);
-
-    bool pttAllowed() const { return m_pttAllowed; }
-    void setPttAllowed(bool on);
     bool selcalInprogress() const;
     void setSelcalInprogress(bool on);
 
-    quint8 retranslateMode() const { return m_retranslateMode; }
-    void toggleRetranslateMode(bool second);
-    void cancelRetranslateMode();
-    bool radioToTel() const { return m_radioToTel; }
-    void toggleRadioToTel();
-    void cancelRadioToTelMode();
-    bool radioToTelSingle() const { return m_radioToTelSingle; }
-    void setRadioToTelSingle(bool on);
-
-    bool confOn() const { return m_confOn; }
-    void setConfOn(bool on);
-    bool conferenceMode() const { return m_conferenceMode; }
-    // Conference selection mode: presses latch and the configuration button shows. The
-    // configured buttonKind is kept and comes back when the mode ends.
-    void setConferenceMode(bool on);
-
     // Copies the configuration (not the run-time state) to another station.
     void cloneTo(ZURVRadioStation *target);
-    void refreshStyle();
 
     // ---- channels, subchannels, standby and called status --------------------------------
     void setRxChannels(const QVector<uint> &list);
@@ -298,7 +181,6 @@ public:
     void updateSessionlessState(RadioChannelListModifier modifier);
     void setStandby(uint channelId, uchar standby, bool remote);
     void updateStandbyButtons(StandbyButtonUpdateMode mode);
-    ZURV::ButtonLogicState logicState() const { return m_logicState; }
     void setLogicState(ZURV::ButtonLogicState state);
     void setCalledStatus(int status, uint channelId);
     int calledStatus(uint channelId) const;
@@ -307,12 +189,7 @@ public:
     void setBssActiveSubchannelId(uint id);
 
     // ---- input and editor ------------------------------------------------------------
-    void updateSelcalState();
-    void updateEnabledState();
-    bool invalid() const { return m_invalid; }
-    void setInvalid(bool on);
-    bool invalidHw() const { return m_invalidHw; }
-    void setInvalidHw(bool on);
+    void updateEnabledState() override;
 
     // Sub-buttons, for the GUI's direct state changes.
     ZURVRadioButtonBss *bssButton() const { return m_bssButton; }
@@ -374,25 +251,25 @@ public slots:
     void ShowContextMenu(QPoint pos);
 
 private slots:
-    void int_powerSwitched(bool powerOn);
+    void int_powerSwitched(bool powerOn) { emit radioPowerSwitched(powerOn); }
     void int_bssSwitched(bool bssOn);
     void int_bssSwitchedPriority(bool bssPrioOn);
-    void int_selcalClicked();
-    void int_selcalPressed();
-    void int_selcalSwitched(bool selcalOn);
+    void int_selcalClicked() { emit radioSelcalClicked(); }
+    void int_selcalPressed() { emit radioSelcalPressed(); }
+    void int_selcalSwitched(bool selcalOn) { emit radioSelcalSwitched(selcalOn); }
     void int_reserveClicked();
     void int_reservePressed();
     void int_standbyClicked();
     void int_standbyPressed();
-    void int_clickedRadioRx();
-    void int_clickedRadioTx();
+    void int_clickedRadioRx() { emit clickedRadioRx(); }
+    void int_clickedRadioTx() { emit clickedRadioTx(); }
     void int_clickedRadioMain();
     void int_pressedRadioMain();
     void int_releasedRadioMain();
-    void int_pttStuck();
-    void int_pttStuckRelease();
+    void int_pttStuck() { emit pttStuck(); }
+    void int_pttStuckRelease() { emit pttStuckRelease(); }
     void int_proxy_geometrychanged();
-    void updateButtons();
+    void updateButtons() override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -410,8 +287,8 @@ private:
     void emitStandbySignal(bool clicked);
     void updateChannelSwitchWidths();
     QList<ZURVRadioButtonBase *> subButtons() const;
+    bool selcalIsOn() const override;
 
-    ZURVEditorSupport *m_editor = nullptr;
     QGridLayout *m_grid = nullptr;
     ZURVRadioButtonBss *m_bssButton = nullptr;
     ZURVRadioButtonPower *m_powerButton = nullptr;
@@ -424,66 +301,17 @@ private:
     ZURVRadioButtonTx *m_txButton = nullptr;
     ZURVRadioButtonBase *m_configButton = nullptr;
 
-    QString m_buttonID;
     uint m_channelIDs[4] = {0, 0, 0, 0};
-    int m_vexaListener = -1;
-    int m_vexaTalker = -1;
-    int m_vexaPtt = -1;
-    double m_vexaPlayVolume = 0.0;
-    double m_vexaTalkVolume = 0.0;
-    int m_pttPriority = -1;
-    int m_rxPriority = 0;
-    bool m_rxPreventOff = false;
-    bool m_rxPreventOffLocal = false;
     bool m_txHoldToActivate = false;
     bool m_bssHoldToActivate = false;
     bool m_rxActivateWithTx = true;
-    bool m_showSessionlessVad = true;
-    bool m_excludeFromShortdoc = false;
-    bool m_excludeFromVolume = false;
-    bool m_excludeFromSplit = false;
     bool m_excludeFromGlobalHeadset = false;
-    bool m_volumeAdjustAllowed = true;
-    QStringList m_vexaPttList;
-    ZURVPttButtonTable m_pttButtons;
-    QStringList m_dependentList;
-    int m_radioGroupID = -1;
-    int m_radioPttWidth = -1;
-    ZURVButtonKind m_buttonKind = NoFixationKind;
-    ZURVButtonKind m_effectiveButtonKind = UndefinedKind;
-    bool m_listenOnly = false;
-    bool m_powerSwitch = false;
-    bool m_bssSwitch = false;
-    bool m_pttSwitch = false;
-    bool m_selcal = false;
-    bool m_reserveSwitch = false;
-    bool m_standbySwitch = false;
-    bool m_bssAllowPreferredTxSelection = false;
     bool m_carrierSpacing = false;
     bool m_pttOnAllChannels = true;
-    quint8 m_rteModeNormal = 0;
-    quint8 m_rteModeSelcal = 0;
-    float m_radioFrequency = 0.0f;
-    bool m_radioFrequencyInit = false;
-    bool m_radioFrequencyChangeAllowed = false;
-    QString m_radioTitle;
-    bool m_sendBearing = false;
-    QString m_bearingAddress;
     QVector<uint> m_rxDelayedMuxValues;
-
-    bool m_pttAllowed = false;
-    quint8 m_retranslateMode = 0;
-    bool m_radioToTel = false;
-    bool m_radioToTelSingle = false;
-    bool m_invalid = false;
-    bool m_invalidHw = false;
-    bool m_confOn = false;
-    bool m_conferenceMode = false;
-    bool m_displayVexasAtIdle = true;
 
     uint m_activeTxCache = 0;
     uint m_activeRxCache = 0;
-    ZURV::ButtonLogicState m_logicState = ZURV::LogicNone;
     qint32 m_stationCalledStatus = 0;
     uint m_bssActiveSubchannelId = 0;
 };

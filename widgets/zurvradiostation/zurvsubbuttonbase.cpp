@@ -309,6 +309,15 @@ void ZURVSubButtonBase::changeEvent(QEvent *event)
         setFont(font());
 }
 
+void ZURVSubButtonBase::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintFamilyMarks(painter, pressedLook(), m_logicState == ZURV::LogicM);
+    ZURV::paintInvalidMarks(painter, size(), invalid, invalidHw);
+}
+
 bool ZURVSubButtonBase::pressedShift() const
 {
     return ZURV::subButtonPressedShift(this, pressable);

@@ -119,6 +119,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // The styled push button, the family's marks and, on top, the invalid marks.
+    void paintEvent(QPaintEvent *event) override;
+    // The family's drawings over the push button; look: pressedLook(), inMux: in state 6.
+    virtual void paintFamilyMarks(QPainter &painter, bool look, bool inMux) = 0;
 
     // Called when a change of logic state takes the sub-button back to idle.
     virtual void enteredIdle() {}

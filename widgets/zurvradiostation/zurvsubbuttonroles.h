@@ -160,10 +160,11 @@ private:
     ZURVHoldToActivate m_hold;
 };
 
-// Main (PTT): shows the PTT device, supervises a PTT held too long while multiplexed and ends
-// every press that took it down with one released(), also when the pointer slid off before
-// the release. Derived paints its own marks in paintMarks(QPainter &) after the stuck frame.
-template <class Derived, class Base>
+// Main (PTT): shows the PTT device (with ExtraDevices also the extra listener and talker),
+// supervises a PTT held too long while multiplexed and ends every press that took it down
+// with one released(), also when the pointer slid off before the release. After the stuck
+// frame the family base paints its own marks (Base::paintMainMarks(QPainter &)).
+template <class Derived, class Base, bool ExtraDevices = false>
 class ZURVMainSubButton : public Base
 {
 public:
@@ -193,6 +194,11 @@ public:
     bool pttStuckFlashPhase() const { return m_pttSupervisor->flashPhase(); }
 
     void updateVexasInfo() override { this->updatePttDeviceInfo(); }
+    void updateVexasExtraInfo() override
+    {
+        if (ExtraDevices)
+            this->updateExtraDevicesInfo();
+    }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override { this->releaseReportingDragOut(event); }
@@ -202,11 +208,41 @@ protected:
         QPainter painter(this);
         if (m_pttSupervisor->stuck() && m_pttSupervisor->flashPhase())
             this->drawFrame(painter, 20, QColor(255, 0, 0, 150));
-        static_cast<Derived *>(this)->paintMarks(painter);
+        this->paintMainMarks(painter);
     }
 
 private:
     ZURVPttStuckSupervisor *m_pttSupervisor;
+};
+
+// Receive: the radio-to-telephone icon and the receive priority mark (antialiased unless the
+// family base says otherwise in AntialiasedPriorityMark), then the family base's own marks
+// (Base::paintRxMarks(QPainter &, int shift, bool inMux)).
+template <class Derived, class Base>
+class ZURVRxSubButton : public Base
+{
+public:
+    explicit ZURVRxSubButton(QWidget *parent = nullptr)
+        : Base(parent)
+    {
+        this->setProperty("radioRX", true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        Base::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const int shift = this->pressedShift() ? 1 : 0;
+        const bool inMux = this->logicState() == ZURV::LogicM;
+        if (this->radioToTel || this->radioToTelSingle)
+            ZURV::drawRadioTelIcon(painter, this->size(), shift, inMux);
+        if (this->priority() > 0)
+            ZURV::paintPriorityMark(painter, this->size(), shift, inMux && !this->flashPhase(),
+                                    Base::AntialiasedPriorityMark);
+        this->paintRxMarks(painter, shift, inMux);
+    }
 };
 
 // Transmit with optional hold to activate: the click is reported only after the sub-button

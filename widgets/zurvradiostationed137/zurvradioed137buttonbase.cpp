@@ -23,15 +23,8 @@ QFont ZURVRadioEd137ButtonBase::smallerFont(const QFont &base, int pixelStep, in
     return ZURV::smallerFont(base, pixelStep, pointStep);
 }
 
-void ZURVRadioEd137ButtonBase::paintEvent(QPaintEvent *event)
+void ZURVRadioEd137ButtonBase::paintFamilyMarks(QPainter &painter, bool look, bool inMux)
 {
-    QPushButton::paintEvent(event);
-
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const bool look = pressedLook();
-    const bool inMux = m_logicState == ZURV::LogicM;
-
     // Voice frame.
     if (showSessionlessVad && property("alertExOn").toBool())
         drawFrame(painter, 20, QColor(255, 255, 32, 220));
@@ -46,6 +39,23 @@ void ZURVRadioEd137ButtonBase::paintEvent(QPaintEvent *event)
 
     if (retranslateMode != 0 && (isTx || (isRx && (retranslateMode & 2))))
         ZURV::drawRetransmissionIcon(painter, size(), look, inMux);
+}
 
-    ZURV::paintInvalidMarks(painter, size(), invalid, invalidHw);
+void ZURVRadioEd137ButtonBase::paintMainMarks(QPainter &painter)
+{
+    // Tells the editor's user which kind of station this is; it does not move when pressed.
+    if (designerMode())
+        ZURV::drawDesignerLabel(painter, font(), size(), tr("ED-137"), true);
+}
+
+void ZURVRadioEd137ButtonBase::paintRxMarks(QPainter &painter, int shift, bool)
+{
+    if (!mainChannelWarning)
+        return;
+    // A red quarter disc in the upper left corner, in every state, also when disabled.
+    painter.save();
+    painter.setPen(QColor(255, 0, 0, 255));
+    painter.setBrush(QColor(255, 0, 0, 150));
+    painter.drawPie(QRect(QPoint(-5, -5), QPoint(10, 10)).translated(shift, shift), 0, -90 * 16);
+    painter.restore();
 }

@@ -16,13 +16,19 @@ public:
     explicit ZURVRadioEd137ButtonBase(QWidget *parent = nullptr);
 
     bool centeredIcon = false;      // device icon centred vertically, extra icons drawn
+    bool mainChannelWarning = false; // receive sub-button: the main radio is not the one transmitting
 
     // The font made smaller by pixelStep pixels when it is sized in pixels, else by pointStep
     // points; never below 1, so a small station font still gives a usable font.
     static QFont smallerFont(const QFont &font, int pixelStep, int pointStep);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    static constexpr bool AntialiasedPriorityMark = false;
+
+    void paintFamilyMarks(QPainter &painter, bool look, bool inMux) override;
+    // The family's own marks of the main and receive sub-buttons.
+    void paintMainMarks(QPainter &painter);
+    void paintRxMarks(QPainter &painter, int shift, bool inMux);
 };
 
 #endif // ZURVRADIOED137BUTTONBASE_H

@@ -4,17 +4,12 @@
 #include "zurvradioed137buttonbase.h"
 #include "zurvsubbuttonroles.h"
 
-// Main sub-button of the ED-137 radio station: the press-to-talk control (see
-// ZURVMainSubButton), marked "ED-137" in designer mode. Unlike the standard main sub-button
-// it keeps no extra listener or talker devices.
+// Main (PTT) sub-button of the ED-137 radio station; the behaviour is ZURVMainSubButton's.
 class ZURVRADIOSTATIONED137_EXPORT ZURVRadioEd137ButtonMain
     : public ZURVMainSubButton<ZURVRadioEd137ButtonMain, ZURVRadioEd137ButtonBase>
 {
     Q_OBJECT
-public:
-    explicit ZURVRadioEd137ButtonMain(QWidget *parent = nullptr);
-
-    void paintMarks(QPainter &painter);
+    using ZURVMainSubButton::ZURVMainSubButton;
 
 signals:
     void pttStuck();

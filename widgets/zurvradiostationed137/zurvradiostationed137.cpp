@@ -1,5 +1,7 @@
 #include "zurvradiostationed137.h"
 
+#include "zurvstationplugin.h"
+
 #include "vexadevicehelpers.h"
 #include "zurveditorsupport.h"
 #include "zurvstationhelpers.h"
@@ -45,6 +47,21 @@ bool firstFourEmpty(const QStringList &list)
     return true;
 }
 
+// Switching a layout mode on clears the modes named here.
+const ZURVRadioStationCore::ModeExclusions ed137ModeExclusions = {
+    {ZURVRadioStationCore::ListenOnlyMode,
+     ZURVRadioStationCore::PowerSwitchMode | ZURVRadioStationCore::BssSwitchMode | ZURVRadioStationCore::SelcalMode},
+    {ZURVRadioStationCore::PowerSwitchMode, ZURVRadioStationCore::ListenOnlyMode | ZURVRadioStationCore::BssSwitchMode
+                                                | ZURVRadioStationCore::SelcalMode
+                                                | ZURVRadioStationCore::StandbySwitchMode},
+    {ZURVRadioStationCore::BssSwitchMode, ZURVRadioStationCore::ListenOnlyMode | ZURVRadioStationCore::PowerSwitchMode
+                                              | ZURVRadioStationCore::SelcalMode
+                                              | ZURVRadioStationCore::StandbySwitchMode},
+    {ZURVRadioStationCore::SelcalMode,
+     ZURVRadioStationCore::BssSwitchMode | ZURVRadioStationCore::ListenOnlyMode | ZURVRadioStationCore::PowerSwitchMode},
+    {ZURVRadioStationCore::StandbySwitchMode, ZURVRadioStationCore::PowerSwitchMode | ZURVRadioStationCore::BssSwitchMode},
+};
+
 QString fixedWidthStyle(int width)
 {
     return QStringLiteral("min-width:%1px;max-width:%1px;").arg(width);
@@ -60,26 +77,16 @@ qint64 ZURVRadioStationEd137::selectionClockMs()
 
 ZURVRadioStationEd137::ZURVRadioStationEd137(QWidget *parent)
     : QWidget(parent),
+      ZURVRadioStationCore(this, ed137ModeExclusions),
       m_layout(new QGridLayout(this)),
-      m_editor(new ZURVEditorSupport(this)),
       m_rxAddrList(paddedToFour({})),
       m_txAddrList(paddedToFour({})),
       m_rxFreqList(paddedToFour({})),
       m_txFreqList(paddedToFour({})),
       m_rxMcastList(paddedToFour({}))
 {
-    m_editor->takeContainerEvents();
-    setMinimumSize(80, 50);
-    setProperty("selectedInDesigner", false);
-    setProperty("radioBssActive", false);
-    setFocusPolicy(Qt::NoFocus);
     m_layout->setSpacing(1);
     m_layout->setContentsMargins(2, 2, 2, 2);
-
-    connect(m_editor, &ZURVEditorSupport::selected, this, &ZURVRadioStationEd137::selected);
-    connect(m_editor, &ZURVEditorSupport::geometryChanged, this, &ZURVRadioStationEd137::int_proxy_geometrychanged);
-    connect(m_editor, &ZURVEditorSupport::editorCopyRequested, this, &ZURVRadioStationEd137::editorCopyRequested);
-    connect(m_editor, &ZURVEditorSupport::editorCutRequested, this, &ZURVRadioStationEd137::editorCutRequested);
 
     // The creation order is the order in which the subchannel searches meet the sub-buttons.
     m_bssButton = new ZURVRadioEd137ButtonBss(this);
@@ -87,30 +94,19 @@ ZURVRadioStationEd137::ZURVRadioStationEd137(QWidget *parent)
     m_bssButton->centeredIcon = true;
     m_bssButton->hide();
     m_layout->addWidget(m_bssButton, 0, 0, 2, 1);
-    connect(m_bssButton, &ZURVRadioEd137ButtonBss::bssSwitched, this, &ZURVRadioStationEd137::int_bssSwitched);
-    connect(m_bssButton, &ZURVRadioEd137ButtonBss::bssSwitchedPriority, this,
-            &ZURVRadioStationEd137::int_bssSwitchedPriority);
 
     m_powerButton = new ZURVRadioEd137ButtonPower(this);
     m_powerButton->setText(tr("ПИТАНИЕ"));
     m_powerButton->hide();
     m_layout->addWidget(m_powerButton, 0, 1, 2, 1);
-    connect(m_powerButton, &ZURVRadioEd137ButtonPower::powerSwitched, this, &ZURVRadioStationEd137::int_powerSwitched);
 
     m_mainButton = new ZURVRadioEd137ButtonMain(this);
     m_mainButton->setText(tr("000.0 ТНГ"));
     m_layout->addWidget(m_mainButton, 0, 2, 2, 1);
-    connect(m_mainButton, &QAbstractButton::clicked, this, &ZURVRadioStationEd137::int_clickedRadioMain);
-    connect(m_mainButton, &QAbstractButton::pressed, this, &ZURVRadioStationEd137::int_pressedRadioMain);
-    connect(m_mainButton, &QAbstractButton::released, this, &ZURVRadioStationEd137::int_releasedRadioMain);
-    connect(m_mainButton, &ZURVRadioEd137ButtonMain::pttStuck, this, &ZURVRadioStationEd137::int_pttStuck);
-    connect(m_mainButton, &ZURVRadioEd137ButtonMain::pttStuckRelease, this, &ZURVRadioStationEd137::int_pttStuckRelease);
 
     m_selcalButton = new ZURVRadioEd137ButtonSelcal(this);
     m_selcalButton->setText(tr("S\nE\nL\nC\nA\nL"));
     m_layout->addWidget(m_selcalButton, 0, 3, 2, 1);
-    connect(m_selcalButton, &ZURVRadioEd137ButtonSelcal::selcalClicked, this, &ZURVRadioStationEd137::int_selcalClicked);
-    connect(m_selcalButton, &QAbstractButton::pressed, this, &ZURVRadioStationEd137::int_selcalPressed);
 
     const char *const standbyTexts[SubchannelCount] = {QT_TR_NOOP("1"), QT_TR_NOOP("2"), QT_TR_NOOP("3"),
                                                        QT_TR_NOOP("4")};
@@ -131,7 +127,6 @@ ZURVRadioStationEd137::ZURVRadioStationEd137(QWidget *parent)
     m_rxButton->setText(tr("ПРМ "));
     m_rxButton->isRx = true;
     m_layout->addWidget(m_rxButton, 0, 6, 1, 1);
-    connect(m_rxButton, &QAbstractButton::clicked, this, &ZURVRadioStationEd137::int_clickedRadioRx);
 
     m_txButton = new ZURVRadioEd137ButtonTx(this);
     m_txButton->setText(tr("ПРД "));
@@ -139,38 +134,19 @@ ZURVRadioStationEd137::ZURVRadioStationEd137(QWidget *parent)
     m_layout->addWidget(m_txButton, 1, 6, 1, 1);
     connect(m_txButton, &ZURVRadioEd137ButtonTx::buttonClicked, this, &ZURVRadioStationEd137::int_clickedRadioTx);
 
-    for (ZURVRadioEd137ButtonBase *voice : {static_cast<ZURVRadioEd137ButtonBase *>(m_rxButton),
-                                            static_cast<ZURVRadioEd137ButtonBase *>(m_txButton)}) {
-        connect(voice, &ZURVRadioEd137ButtonBase::alertingChanged, this, &ZURVRadioStationEd137::alertingChanged);
-        connect(voice, &ZURVRadioEd137ButtonBase::flashingChanged, this, &ZURVRadioStationEd137::flashingChanged);
-        connect(voice, &ZURVRadioEd137ButtonBase::logmsg, this, &ZURVRadioStationEd137::logmsg);
-    }
-
     m_configButton = new ZURVRadioEd137ButtonBase(this);
     m_configButton->setIcon(QIcon(QStringLiteral(":/icons/config24.png")));
     m_configButton->setProperty("radioConfig", true);
     m_layout->addWidget(m_configButton, 0, 7, 2, 1);
     connect(m_configButton, &QAbstractButton::clicked, this, &ZURVRadioStationEd137::clickedRadioConfig);
 
-    m_mainButton->setProperty("radioPttAllowed", false);
-    updateTitle();
-    updateButtons();
-    // Once more from the event loop, when the form loader has applied the properties and fonts.
-    QTimer::singleShot(1, this, &ZURVRadioStationEd137::updateButtons);
+    attachSubButtons({m_mainButton, m_rxButton, m_txButton, m_bssButton, m_powerButton, m_selcalButton});
 }
 
 ZURVRadioStationEd137::~ZURVRadioStationEd137()
 {
     if (designerMode())
         emit deleted();
-}
-
-QSize ZURVRadioStationEd137::sizeHint() const
-{
-    const QSize hint = QWidget::sizeHint();
-    const QSizePolicy policy = sizePolicy();
-    return QSize(policy.horizontalPolicy() == QSizePolicy::Fixed ? width() : hint.width(),
-                 policy.verticalPolicy() == QSizePolicy::Fixed ? height() : hint.height());
 }
 
 // ---- properties ----
@@ -222,221 +198,38 @@ void ZURVRadioStationEd137::setRxMcastList(const QStringList &list)
     m_rxMcastList = paddedToFour(list);
 }
 
-void ZURVRadioStationEd137::setVexaListener(int id)
-{
-    m_vexaListener = id;
-    m_rxButton->setVexa(id);
-    m_bssButton->setVexaExtraListener(id);
-}
-
-void ZURVRadioStationEd137::setVexaTalker(int id)
-{
-    m_vexaTalker = id;
-    m_txButton->setVexa(id);
-    m_bssButton->setVexaExtraTalker(id);
-}
-
-void ZURVRadioStationEd137::setVexaPtt(int id)
-{
-    m_vexaPtt = id;
-    if (id == -1) {
-        applyPttDeviceFromList();
-        return;
-    }
-    m_mainButton->setVexa(id);
-    m_bssButton->setVexa(id);
-}
-
-void ZURVRadioStationEd137::setVexaPttList(const QStringList &list)
-{
-    m_vexaPttList = list;
-    applyPttDeviceFromList();
-}
-
-void ZURVRadioStationEd137::applyPttDeviceFromList()
-{
-    const int id = ZURV::pttDeviceIdFromList(m_vexaPttList);
-    m_mainButton->setVexa(id);
-    m_bssButton->setVexa(id);
-}
-
-void ZURVRadioStationEd137::setVexaPlayVolume(double volume)
-{
-    m_vexaPlayVolume = qBound(-20.0, volume, 20.0);
-}
-
-void ZURVRadioStationEd137::setVexaTalkVolume(double volume)
-{
-    m_vexaTalkVolume = qBound(-20.0, volume, 20.0);
-}
-
-void ZURVRadioStationEd137::setPttPriority(int priority)
-{
-    m_pttPriority = (priority >= -1 && priority <= 15) ? priority : -1;
-}
-
-void ZURVRadioStationEd137::setRxPriority(int priority)
-{
-    m_rxPriority = priority == 1 ? 1 : 0;
-    m_rxButton->setPriority(m_rxPriority);
-}
-
 void ZURVRadioStationEd137::setTxHoldToActivate(bool on)
 {
     m_txHoldToActivate = on;
     m_txButton->setHoldToActivate(on);
 }
 
-void ZURVRadioStationEd137::setShowSessionlessVad(bool on)
-{
-    m_showSessionlessVad = on;
-    ZURV::setSubButtonFlag<ZURVRadioEd137ButtonBase>({m_rxButton, m_txButton}, &ZURVRadioEd137ButtonBase::showSessionlessVad,
-                                                     on);
-}
-
-void ZURVRadioStationEd137::setVexaPttButtonList(const QString &text)
-{
-    m_vexaPttButtons.setText(text);
-}
-
-void ZURVRadioStationEd137::setVexaPttButtonList(const uint &channel, const QVector<uchar> &buttons)
-{
-    m_vexaPttButtons.setButtons(channel, buttons);
-}
-
-QVector<uchar> ZURVRadioStationEd137::vexaPttButtonList(const uint &channel) const
-{
-    return m_vexaPttButtons.buttons(channel);
-}
-
-void ZURVRadioStationEd137::setRadioGroupID(int id)
-{
-    m_radioGroupID = id;
-    updateTitle();
-    m_rxButton->setRadioGroupID(id);
-}
-
-void ZURVRadioStationEd137::setRadioPttWidth(int width)
-{
-    m_radioPttWidth = width;
-    updateButtons();
-}
-
-void ZURVRadioStationEd137::setButtonKind(ZURVButtonKind kind)
-{
-    m_buttonKind = kind;
-    // The first configured kind decides presses for the widget's life.
-    if (m_effectiveButtonKind == UndefinedKind)
-        m_effectiveButtonKind = kind;
-}
-
-void ZURVRadioStationEd137::setListenOnly(bool on)
-{
-    m_listenOnly = on;
-    if (on) {
-        m_powerSwitch = false;
-        m_bssSwitch = false;
-        m_selcal = false;
-    }
-    updateButtons();
-}
-
-void ZURVRadioStationEd137::setPowerSwitch(bool on)
-{
-    m_powerSwitch = on;
-    if (on) {
-        m_listenOnly = false;
-        m_bssSwitch = false;
-        m_selcal = false;
-        m_standbySwitch = false;
-    }
-    updateButtons();
-}
-
-void ZURVRadioStationEd137::setBSSSwitch(bool on)
-{
-    m_bssSwitch = on;
-    if (on) {
-        m_listenOnly = false;
-        m_powerSwitch = false;
-        m_selcal = false;
-        m_standbySwitch = false;
-    }
-    updateButtons();
-}
-
-void ZURVRadioStationEd137::setSelcal(bool on)
-{
-    m_selcal = on;
-    if (on) {
-        m_bssSwitch = false;
-        m_listenOnly = false;
-        m_powerSwitch = false;
-    }
-    updateButtons();
-}
-
-void ZURVRadioStationEd137::setStandbySwitch(bool on)
-{
-    m_standbySwitch = on;
-    if (on) {
-        m_powerSwitch = false;
-        m_bssSwitch = false;
-    }
-    updateButtons();
-}
-
-bool ZURVRadioStationEd137::designerMode() const
-{
-    return m_editor->designerMode();
-}
-
-void ZURVRadioStationEd137::setDesignerMode(bool on)
-{
-    if (!m_editor->setDesignerMode(on))
-        return;
-    // The whole station takes the editor's clicks.
-    for (QAbstractButton *button : findChildren<QAbstractButton *>())
-        button->setAttribute(Qt::WA_TransparentForMouseEvents, on);
-    for (ZURVRadioEd137ButtonBase *button : findChildren<ZURVRadioEd137ButtonBase *>())
-        button->setDesignerMode(on);
-    updateEnabledState();
-}
-
-void ZURVRadioStationEd137::setRadioFrequency(float frequency)
-{
-    m_radioFrequency = frequency;
-    updateTitle();
-    emit frequencyChanged(frequency);
-}
-
-void ZURVRadioStationEd137::setRadioTitle(const QString &title)
-{
-    m_radioTitle = title;
-    updateTitle();
-}
-
 // ---- layout and titles ----
+
+bool ZURVRadioStationEd137::selcalIsOn() const
+{
+    return m_selcalButton->selcalOn();
+}
 
 void ZURVRadioStationEd137::updateButtons()
 {
-    const bool conf = m_conferenceMode;
-    const bool modeHidesRadio = m_powerSwitch || m_bssSwitch;
-    m_bssButton->setVisible(m_bssSwitch);
-    m_powerButton->setVisible(m_powerSwitch);
-    m_mainButton->setVisible(conf || !(modeHidesRadio || m_listenOnly));
-    m_selcalButton->setVisible(!conf && m_selcal && !modeHidesRadio);
+    const bool conf = conferenceMode();
+    const bool modeHidesRadio = powerSwitch() || bssSwitch();
+    m_bssButton->setVisible(bssSwitch());
+    m_powerButton->setVisible(powerSwitch());
+    m_mainButton->setVisible(conf || !(modeHidesRadio || listenOnly()));
+    m_selcalButton->setVisible(!conf && selcal() && !modeHidesRadio);
     m_rxButton->setVisible(conf || !modeHidesRadio);
-    m_txButton->setVisible(!conf && !modeHidesRadio && !m_listenOnly);
+    m_txButton->setVisible(!conf && !modeHidesRadio && !listenOnly());
     m_configButton->setVisible(conf);
-    const bool standbyShown = !conf && m_standbySwitch && !modeHidesRadio && channelsAvailable() >= 2;
+    const bool standbyShown = !conf && standbySwitch() && !modeHidesRadio && channelsAvailable() >= 2;
     const bool thirdAvailable = isThirdChannelAvailable();
     for (int i = 0; i < SubchannelCount; ++i)
         m_standbyButtons[i]->setVisible(standbyShown && (i < 2 || thirdAvailable));
 
     // The receive sub-button takes the transmit sub-button's cell when that one is hidden.
     m_layout->removeWidget(m_rxButton);
-    m_layout->addWidget(m_rxButton, 0, 6, (m_listenOnly || conf) ? 2 : 1, 1);
+    m_layout->addWidget(m_rxButton, 0, 6, (listenOnly() || conf) ? 2 : 1, 1);
 
     m_standbyButtons[0]->setText(thirdAvailable ? tr("1") : tr("ОСН"));
     m_standbyButtons[1]->setText(thirdAvailable ? tr("2") : tr("РЕЗ"));
@@ -447,9 +240,9 @@ void ZURVRadioStationEd137::updateButtons()
             m_calledStatusTable.insert(cid, 0);
     }
 
-    if (m_radioPttWidth > 0) {
-        m_mainButton->setFixedWidth(m_radioPttWidth);
-        m_mainButton->setStyleSheet(fixedWidthStyle(m_radioPttWidth));
+    if (radioPttWidth() > 0) {
+        m_mainButton->setFixedWidth(radioPttWidth());
+        m_mainButton->setStyleSheet(fixedWidthStyle(radioPttWidth()));
         m_layout->setSizeConstraint(QLayout::SetMinimumSize);
     } else {
         // A free width: the main sub-button takes what the grid leaves. (A fixed width of the
@@ -460,7 +253,7 @@ void ZURVRadioStationEd137::updateButtons()
         m_layout->setSizeConstraint(QLayout::SetDefaultConstraint);
     }
 
-    if (!conf && m_standbySwitch) {
+    if (!conf && standbySwitch()) {
         const int width = QFontMetrics(m_standbyButtons[0]->font()).boundingRect(tr("ОСН")).width() + 12;
         for (ZURVRadioEd137ButtonBase *button : findChildren<ZURVRadioEd137ButtonBase *>()) {
             if (!button->property("radioChanSwitch").toBool())
@@ -475,205 +268,15 @@ void ZURVRadioStationEd137::updateButtons()
 void ZURVRadioStationEd137::updateEnabledState()
 {
     const bool configured = !m_channelIdList.isEmpty() && (!rxAddrListIsEmpty() || !txAddrListIsEmpty());
-    setEnabled(designerMode() || m_bssSwitch || m_powerSwitch || configured);
-}
-
-QString ZURVRadioStationEd137::radioFrequencyStr(bool trimmed) const
-{
-    return ZURV::radioFrequencyText(m_radioFrequency, trimmed);
-}
-
-void ZURVRadioStationEd137::updateTitle()
-{
-    const QString frequency = radioFrequencyStr(false);
-    if (m_listenOnly) {
-        m_rxButton->setText(tr("%1%2\nПРМ").arg(m_radioTitle, frequency));
-    } else if (m_powerSwitch) {
-        m_powerButton->setText(tr("%1%2\n%3").arg(m_radioTitle, frequency, tr("ПИТАНИЕ")));
-    } else if (m_bssSwitch) {
-        m_bssButton->setText(tr("%1\nBSS:%2").arg(m_radioTitle, QString::number(m_radioGroupID)));
-    } else {
-        if (m_conferenceMode) {
-            m_rxButton->setText(QString());
-            m_rxButton->setIcon(QIcon(QStringLiteral(":/icons/headset24.png")));
-        } else {
-            m_rxButton->setText(tr("ПРМ %1").arg(QString()));
-            m_rxButton->setIcon(QIcon()); // no headset left over from a conference
-        }
-        m_mainButton->setText(QStringLiteral("%1%2").arg(m_radioTitle, frequency));
-    }
+    setEnabled(designerMode() || bssSwitch() || powerSwitch() || configured);
 }
 
 // ---- run-time marks ----
-
-void ZURVRadioStationEd137::setPttAllowed(bool on)
-{
-    if (on == m_pttAllowed)
-        return;
-    m_pttAllowed = on;
-    m_mainButton->setProperty("radioPttAllowed", on);
-    m_mainButton->refreshStyle();
-}
 
 void ZURVRadioStationEd137::setLIStatus(ushort status)
 {
     if (status != m_liStatus)
         m_liStatus = status;
-}
-
-void ZURVRadioStationEd137::setRetranslateMode(quint8 mode)
-{
-    const quint8 previous = m_retranslateMode;
-    m_retranslateMode = mode;
-    ZURV::setSubButtonFlag<ZURVRadioEd137ButtonBase>({m_rxButton, m_txButton}, &ZURVRadioEd137ButtonBase::retranslateMode,
-                                                     mode);
-    emit retranslateChanged(mode, previous);
-}
-
-void ZURVRadioStationEd137::toggleRetranslateMode(bool flag)
-{
-    setRetranslateMode(m_retranslateMode != 0 ? 0 : (flag ? 3 : 1));
-}
-
-void ZURVRadioStationEd137::cancelRetranslateMode()
-{
-    if (m_retranslateMode != 0)
-        setRetranslateMode(0);
-}
-
-void ZURVRadioStationEd137::toggleRadioToTel()
-{
-    m_radioToTel = !m_radioToTel;
-    m_rxButton->radioToTel = m_radioToTel;
-    m_rxButton->update();
-    emit radioToTelChanged(m_radioToTel);
-}
-
-void ZURVRadioStationEd137::cancelRadioToTelMode()
-{
-    if (m_radioToTel)
-        toggleRadioToTel();
-}
-
-void ZURVRadioStationEd137::setRadioToTelSingle(bool on)
-{
-    if (on == m_radioToTelSingle)
-        return;
-    m_radioToTelSingle = on;
-    ZURV::setSubButtonFlag<ZURVRadioEd137ButtonBase>({m_rxButton, m_txButton}, &ZURVRadioEd137ButtonBase::radioToTelSingle,
-                                                     on);
-}
-
-void ZURVRadioStationEd137::setConfOn(bool on)
-{
-    if (on == m_confOn)
-        return;
-    m_confOn = on;
-    setProperty("confon", on);
-    m_mainButton->refreshStyle();
-}
-
-void ZURVRadioStationEd137::setConferenceMode(bool on)
-{
-    if (on == m_conferenceMode)
-        return;
-    m_conferenceMode = on;
-    if (on) {
-        // Only the kind in use changes: the configured buttonKind stays, so leaving the
-        // conference restores exactly what the panel form configured.
-        m_effectiveButtonKind = FixationKind;
-        setDisplayVexasAtIdle(false);
-        m_radioPttWidth = -1;
-    } else {
-        m_effectiveButtonKind = m_buttonKind;
-    }
-    updateButtons();
-    updateTitle();
-    setProperty("confmode", on);
-    m_mainButton->refreshStyle();
-}
-
-void ZURVRadioStationEd137::setInvalid(bool on)
-{
-    if (on == m_invalid)
-        return;
-    m_invalid = on;
-    ZURV::setSubButtonFlag(findChildren<ZURVRadioEd137ButtonBase *>(), &ZURVRadioEd137ButtonBase::invalid, on);
-}
-
-void ZURVRadioStationEd137::setInvalidHw(bool on)
-{
-    if (on == m_invalidHw)
-        return;
-    m_invalidHw = on;
-    ZURV::setSubButtonFlag(findChildren<ZURVRadioEd137ButtonBase *>(), &ZURVRadioEd137ButtonBase::invalidHw, on);
-}
-
-void ZURVRadioStationEd137::setDisplayVexasAtIdle(bool on)
-{
-    m_displayVexasAtIdle = on;
-    ZURV::setSubButtonFlag(findChildren<ZURVRadioEd137ButtonBase *>(), &ZURVRadioEd137ButtonBase::displayVexasAtIdle, on);
-}
-
-quint8 ZURVRadioStationEd137::changeGeometryMode() const
-{
-    return m_editor->changeGeometryMode();
-}
-
-QPoint ZURVRadioStationEd137::pressPos() const
-{
-    return m_editor->pressPos();
-}
-
-void ZURVRadioStationEd137::setInChangeGeometryMode(bool on)
-{
-    m_editor->setInChangeGeometryMode(on);
-}
-
-void ZURVRadioStationEd137::refreshStyle()
-{
-    ZURV::refreshStyle(this);
-}
-
-void ZURVRadioStationEd137::updateSelcalState()
-{
-    if (m_rxButton->logicState() == ZURV::LogicM && m_txButton->logicState() == ZURV::LogicM) {
-        m_selcalButton->pressable = true;
-        return;
-    }
-    m_selcalButton->pressable = false;
-    if (m_selcalButton->selcalOn())
-        int_selcalClicked(); // the GUI switches SELCAL off
-}
-
-void ZURVRadioStationEd137::setMuxedVexaChannels(const QMap<uint, QString> &rx, const QMap<uint, QString> &tx)
-{
-    m_rxButton->setMuxedVexaChannels(rx);
-    m_txButton->setMuxedVexaChannels(tx);
-}
-
-void ZURVRadioStationEd137::setVexaChannelsInfo(const QMap<int, QString> &info)
-{
-    m_rxButton->setVexaChannelsInfo(info);
-    m_txButton->setVexaChannelsInfo(info);
-    m_mainButton->setVexaChannelsInfo(info);
-    m_bssButton->setVexaChannelsInfo(info);
-}
-
-void ZURVRadioStationEd137::setRadioVoiceDetectFlashTimeout(int ms)
-{
-    m_rxButton->setVoiceDetectFlashTimeout(ms);
-    m_txButton->setVoiceDetectFlashTimeout(ms);
-}
-
-void ZURVRadioStationEd137::setRadioPttStuckTime(int ms)
-{
-    m_mainButton->setRadioPttStuckTime(ms);
-}
-
-void ZURVRadioStationEd137::setRadioPttStuckReleaseTime(int ms)
-{
-    m_mainButton->setRadioPttStuckReleaseTime(ms);
 }
 
 // ---- subchannels ----
@@ -976,16 +579,7 @@ void ZURVRadioStationEd137::cloneTo(ZURVRadioStationEd137 *target) const
 {
     if (!target)
         return;
-    target->setFont(font());
-    target->setButtonKind(m_buttonKind);
-    target->setListenOnly(m_listenOnly);
-    target->setPowerSwitch(m_powerSwitch);
-    target->setBSSSwitch(m_bssSwitch);
-    target->m_bssAllowPreferredTxSelection = m_bssAllowPreferredTxSelection;
-    target->setSelcal(m_selcal);
-    target->m_rteModeNormal = m_rteModeNormal;
-    target->m_rteModeSelcal = m_rteModeSelcal;
-    target->setStandbySwitch(m_standbySwitch);
+    copyConfigurationTo(target);
     target->setChannelID(m_channelID);
     target->setCaller(m_caller);
     target->setRxAddrList(m_rxAddrList);
@@ -993,63 +587,24 @@ void ZURVRadioStationEd137::cloneTo(ZURVRadioStationEd137 *target) const
     target->m_rxFreqList = paddedToFour(m_rxFreqList);
     target->m_txFreqList = paddedToFour(m_txFreqList);
     target->m_rxMcastList = paddedToFour(m_rxMcastList);
-    target->setRadioTitle(m_radioTitle);
-    target->setRadioFrequency(m_radioFrequency);
-    target->m_radioFrequencyInit = m_radioFrequencyInit;
-    target->m_radioFrequencyChangeAllowed = m_radioFrequencyChangeAllowed;
-    target->setRadioGroupID(m_radioGroupID);
-    target->setRadioPttWidth(m_radioPttWidth);
-    target->m_bearingAddress = m_bearingAddress;
-    target->m_sendBearing = m_sendBearing;
     target->m_tetraMode = m_tetraMode;
-    target->setVexaListener(m_vexaListener);
-    target->setVexaTalker(m_vexaTalker);
-    target->setVexaPlayVolume(m_vexaPlayVolume);
-    target->setVexaTalkVolume(m_vexaTalkVolume);
-    target->setPttPriority(m_pttPriority);
-    target->setRxPriority(m_rxPriority);
-    target->setRxPreventOff(m_rxPreventOff);
-    target->setRxPreventOffLocal(m_rxPreventOffLocal);
     target->setTxHoldToActivate(m_txHoldToActivate);
-    target->setShowSessionlessVad(m_showSessionlessVad);
-    target->m_excludeFromShortdoc = m_excludeFromShortdoc;
-    target->m_excludeFromVolume = m_excludeFromVolume;
-    target->m_excludeFromSplit = m_excludeFromSplit;
-    target->m_volumeAdjustAllowed = m_volumeAdjustAllowed;
-    target->setVexaPttList(m_vexaPttList);
-    target->setVexaPttButtonList(vexaPttButtonList());
-    target->m_dependentList = m_dependentList;
     target->resize(size());
     target->refreshStyle();
 }
 
 // ---- input ----
 
-void ZURVRadioStationEd137::int_powerSwitched(bool powerOn)
-{
-    emit radioPowerSwitched(powerOn);
-}
-
 void ZURVRadioStationEd137::int_bssSwitched(bool bssOn)
 {
-    if (m_radioGroupID >= 0)
+    if (radioGroupID() >= 0)
         emit radioBssSwitched(bssOn);
 }
 
 void ZURVRadioStationEd137::int_bssSwitchedPriority(bool bssPrioOn)
 {
-    if (m_radioGroupID >= 0)
+    if (radioGroupID() >= 0)
         emit radioBssSwitchedPriority(bssPrioOn);
-}
-
-void ZURVRadioStationEd137::int_selcalClicked()
-{
-    emit radioSelcalClicked();
-}
-
-void ZURVRadioStationEd137::int_selcalPressed()
-{
-    emit radioSelcalPressed();
 }
 
 void ZURVRadioStationEd137::int_standbyClicked()
@@ -1064,42 +619,12 @@ void ZURVRadioStationEd137::int_standbyPressed()
         emit radioStandbyPressed(uchar(button->property("radiocid").toUInt()));
 }
 
-void ZURVRadioStationEd137::int_clickedRadioMain()
-{
-    emit clickedRadioMain();
-}
-
-void ZURVRadioStationEd137::int_clickedRadioRx()
-{
-    emit clickedRadioRx();
-}
-
-void ZURVRadioStationEd137::int_clickedRadioTx()
-{
-    emit clickedRadioTx();
-}
-
 void ZURVRadioStationEd137::int_pressedRadioMain()
 {
-    if (m_mainButton->pressable || m_effectiveButtonKind == NoFixationKind)
+    if (m_mainButton->pressable || effectiveButtonKind() == NoFixationKind)
         emit pressedRadioMain();
-    else if (m_effectiveButtonKind == FixationKind)
+    else if (effectiveButtonKind() == FixationKind)
         int_clickedRadioMain(); // a latching press is a click
-}
-
-void ZURVRadioStationEd137::int_releasedRadioMain()
-{
-    emit releasedRadioMain();
-}
-
-void ZURVRadioStationEd137::int_pttStuck()
-{
-    emit pttStuck();
-}
-
-void ZURVRadioStationEd137::int_pttStuckRelease()
-{
-    emit pttStuckRelease();
 }
 
 void ZURVRadioStationEd137::int_proxy_geometrychanged()
@@ -1128,3 +653,20 @@ void ZURVRadioStationEd137::changeEvent(QEvent *event)
     }
     updateButtons();
 }
+
+// ---- designer and form-loader plug-in ----------------------------------------------------
+
+class ZURVRadioStationEd137Plugin : public ZURVStationPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "local.norg.ZURVRadioStationEd137Plugin" FILE "zurvradiostationed137.json")
+
+public:
+    explicit ZURVRadioStationEd137Plugin(QObject *parent = nullptr)
+        : ZURVStationPlugin(parent, QStringLiteral("ZURVRadioStationEd137"), QStringLiteral("zurvradiostationed137.h"),
+                            [](QWidget *owner) -> QWidget * { return new ZURVRadioStationEd137(owner); })
+    {
+    }
+};
+
+#include "zurvradiostationed137.moc"

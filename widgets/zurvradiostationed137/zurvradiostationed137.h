@@ -1,8 +1,7 @@
 #ifndef ZURVRADIOSTATIONED137_H
 #define ZURVRADIOSTATIONED137_H
 
-#include "zurvlogicstate.h"
-#include "zurvpttbuttontable.h"
+#include "zurvradiostationcore.h"
 #include "zurvradiostationed137_global.h"
 #include "zurvwidgetabstract.h"
 
@@ -16,7 +15,6 @@
 #include <QWidget>
 
 class QGridLayout;
-class ZURVEditorSupport;
 class ZURVRadioEd137ButtonBase;
 class ZURVRadioEd137ButtonBss;
 class ZURVRadioEd137ButtonMain;
@@ -40,7 +38,8 @@ class ZURVRadioEd137ButtonTx;
 // a new stamp is always later than the earlier ones of its direction.
 class ZURVRADIOSTATIONED137_EXPORT ZURVRadioStationEd137 : public QWidget,
                                                            public ZURVWidgetAbstract,
-                                                           public ZURVRadioStationAbstract
+                                                           public ZURVRadioStationAbstract,
+                                                           public ZURVRadioStationCore
 {
     Q_OBJECT
     Q_INTERFACES(ZURVWidgetAbstract ZURVRadioStationAbstract)
@@ -108,11 +107,9 @@ public:
     explicit ZURVRadioStationEd137(QWidget *parent = nullptr);
     ~ZURVRadioStationEd137() override;
 
-    QSize sizeHint() const override;
+    QSize sizeHint() const override { return fixedAwareSizeHint(QWidget::sizeHint()); }
 
-    // Properties.
-    QString buttonID() const { return m_buttonID; }
-    void setButtonID(const QString &id) { m_buttonID = id; }
+    // Properties of this kind of station only; the rest are the core's.
     uint channelID() const { return m_channelID; }
     void setChannelID(uint id);
     QString caller() const { return m_caller; }
@@ -127,80 +124,12 @@ public:
     void setTxFreqList(const QStringList &list);
     QStringList rxMcastList() const { return m_rxMcastList; }
     void setRxMcastList(const QStringList &list);
-    int vexaListener() const { return m_vexaListener; }
-    void setVexaListener(int id);
-    int vexaTalker() const { return m_vexaTalker; }
-    void setVexaTalker(int id);
-    int vexaPtt() const { return m_vexaPtt; }
-    void setVexaPtt(int id);
-    double vexaPlayVolume() const { return m_vexaPlayVolume; }
-    void setVexaPlayVolume(double volume);
-    double vexaTalkVolume() const { return m_vexaTalkVolume; }
-    void setVexaTalkVolume(double volume);
-    int pttPriority() const { return m_pttPriority; }
-    void setPttPriority(int priority);
-    int rxPriority() const { return m_rxPriority; }
-    void setRxPriority(int priority);
-    bool rxPreventOff() const { return m_rxPreventOff; }
-    void setRxPreventOff(bool on) { m_rxPreventOff = on; }
-    bool rxPreventOffLocal() const { return m_rxPreventOffLocal; }
-    void setRxPreventOffLocal(bool on) { m_rxPreventOffLocal = on; }
     bool txHoldToActivate() const { return m_txHoldToActivate; }
     void setTxHoldToActivate(bool on);
-    bool showSessionlessVad() const { return m_showSessionlessVad; }
-    void setShowSessionlessVad(bool on);
-    bool excludeFromShortdoc() const { return m_excludeFromShortdoc; }
-    void setExcludeFromShortdoc(bool on) { m_excludeFromShortdoc = on; }
-    bool excludeFromVolume() const { return m_excludeFromVolume; }
-    void setExcludeFromVolume(bool on) { m_excludeFromVolume = on; }
-    bool excludeFromSplit() const { return m_excludeFromSplit; }
-    void setExcludeFromSplit(bool on) { m_excludeFromSplit = on; }
-    bool volumeAdjustAllowed() const { return m_volumeAdjustAllowed; }
-    void setVolumeAdjustAllowed(bool on) { m_volumeAdjustAllowed = on; }
-    QStringList vexaPttList() const { return m_vexaPttList; }
-    void setVexaPttList(const QStringList &list);
-    QString vexaPttButtonList() const { return m_vexaPttButtons.text(); }
-    void setVexaPttButtonList(const QString &text);
-    QStringList dependentList() const { return m_dependentList; }
-    void setDependentList(const QStringList &list) { m_dependentList = list; }
-    int radioGroupID() const { return m_radioGroupID; }
-    void setRadioGroupID(int id);
-    int radioPttWidth() const { return m_radioPttWidth; }
-    void setRadioPttWidth(int width);
-    ZURVButtonKind buttonKind() const { return m_buttonKind; }
-    void setButtonKind(ZURVButtonKind kind);
-    bool listenOnly() const { return m_listenOnly; }
-    void setListenOnly(bool on);
-    bool powerSwitch() const { return m_powerSwitch; }
-    void setPowerSwitch(bool on);
-    bool bssSwitch() const { return m_bssSwitch; }
-    void setBSSSwitch(bool on);
-    bool bssAllowPreferredTxSelection() const { return m_bssAllowPreferredTxSelection; }
-    void setBssAllowPreferredTxSelection(bool on) { m_bssAllowPreferredTxSelection = on; }
-    bool selcal() const { return m_selcal; }
-    void setSelcal(bool on);
-    int rteModeNormal() const { return m_rteModeNormal; }
-    void setRteModeNormal(int mode) { m_rteModeNormal = quint8(mode); }
-    int rteModeSelcal() const { return m_rteModeSelcal; }
-    void setRteModeSelcal(int mode) { m_rteModeSelcal = quint8(mode); }
-    bool standbySwitch() const { return m_standbySwitch; }
-    void setStandbySwitch(bool on);
-    bool designerMode() const;
-    void setDesignerMode(bool on);
-    float radioFrequency() const { return m_radioFrequency; }
-    void setRadioFrequency(float frequency);
-    bool radioFrequencyInit() const { return m_radioFrequencyInit; }
-    void setRadioFrequencyInit(bool on) { m_radioFrequencyInit = on; }
-    bool radioFrequencyChangeAllowed() const { return m_radioFrequencyChangeAllowed; }
-    void setRadioFrequencyChangeAllowed(bool on) { m_radioFrequencyChangeAllowed = on; }
-    QString radioTitle() const { return m_radioTitle; }
-    void setRadioTitle(const QString &title);
+    ZURVButtonKind buttonKind() const { return ZURVButtonKind(buttonKindValue()); }
+    void setButtonKind(ZURVButtonKind kind) { setButtonKindValue(kind); }
     bool tetraMode() const { return m_tetraMode; }
     void setTetraMode(bool on) { m_tetraMode = on; }
-    bool sendBearing() const { return m_sendBearing; }
-    void setSendBearing(bool on) { m_sendBearing = on; }
-    QString bearingAddress() const { return m_bearingAddress; }
-    void setBearingAddress(const QString &address) { m_bearingAddress = address; }
 
     // Sub-buttons, for the GUI to set their logic states, voice indication and marks.
     ZURVRadioEd137ButtonBss *bssButton() const { return m_bssButton; }
@@ -222,50 +151,13 @@ public:
     int stationCalledStatus() const { return m_stationCalledStatus; }
 
     // Run-time state.
-    ZURVButtonKind effectiveButtonKind() const { return m_effectiveButtonKind; }
-    ZURV::ButtonLogicState logicState() const { return m_logicState; }
+    ZURVButtonKind effectiveButtonKind() const { return ZURVButtonKind(effectiveButtonKindValue()); }
     void setLogicState(ZURV::ButtonLogicState state);
     QVector<uint> channelIdList() const { return m_channelIdList; }
     void updateChannelIDList(uint unused = 0);
-    bool pttAllowed() const { return m_pttAllowed; }
-    void setPttAllowed(bool on);
     ushort liStatus() const { return m_liStatus; }
     void setLIStatus(ushort status);
-    quint8 retranslateMode() const { return m_retranslateMode; }
-    void toggleRetranslateMode(bool flag);
-    void cancelRetranslateMode();
-    bool radioToTel() const { return m_radioToTel; }
-    void toggleRadioToTel();
-    void cancelRadioToTelMode();
-    bool radioToTelSingle() const { return m_radioToTelSingle; }
-    void setRadioToTelSingle(bool on);
-    bool confOn() const { return m_confOn; }
-    void setConfOn(bool on);
-    bool conferenceMode() const { return m_conferenceMode; }
-    void setConferenceMode(bool on);
-    bool invalid() const { return m_invalid; }
-    void setInvalid(bool on);
-    bool invalidHw() const { return m_invalidHw; }
-    void setInvalidHw(bool on);
-    bool displayVexasAtIdle() const { return m_displayVexasAtIdle; }
-    void setDisplayVexasAtIdle(bool on);
-    quint8 changeGeometryMode() const;
-    QPoint pressPos() const;
-    void setInChangeGeometryMode(bool on);
-
-    QString radioFrequencyStr(bool trimmed) const;
-    void updateTitle();
-    void updateSelcalState();
-    void updateEnabledState();
-    void refreshStyle();
-
-    void setMuxedVexaChannels(const QMap<uint, QString> &rx, const QMap<uint, QString> &tx);
-    void setVexaChannelsInfo(const QMap<int, QString> &info);
-    void setVexaPttButtonList(const uint &channel, const QVector<uchar> &buttons);
-    QVector<uchar> vexaPttButtonList(const uint &channel) const;
-    void setRadioVoiceDetectFlashTimeout(int ms);
-    void setRadioPttStuckTime(int ms);
-    void setRadioPttStuckReleaseTime(int ms);
+    void updateEnabledState() override;
 
     // Subchannels.
     int activeSubchannelId(bool unused = false) const;
@@ -326,22 +218,22 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private slots:
-    void int_powerSwitched(bool powerOn);
+    void int_powerSwitched(bool powerOn) { emit radioPowerSwitched(powerOn); }
     void int_bssSwitched(bool bssOn);
     void int_bssSwitchedPriority(bool bssPrioOn);
-    void int_selcalClicked();
-    void int_selcalPressed();
+    void int_selcalClicked() { emit radioSelcalClicked(); }
+    void int_selcalPressed() { emit radioSelcalPressed(); }
     void int_standbyClicked();
     void int_standbyPressed();
-    void int_clickedRadioMain();
-    void int_clickedRadioRx();
-    void int_clickedRadioTx();
+    void int_clickedRadioMain() { emit clickedRadioMain(); }
+    void int_clickedRadioRx() { emit clickedRadioRx(); }
+    void int_clickedRadioTx() { emit clickedRadioTx(); }
     void int_pressedRadioMain();
-    void int_releasedRadioMain();
-    void int_pttStuck();
-    void int_pttStuckRelease();
+    void int_releasedRadioMain() { emit releasedRadioMain(); }
+    void int_pttStuck() { emit pttStuck(); }
+    void int_pttStuckRelease() { emit pttStuckRelease(); }
     void int_proxy_geometrychanged();
-    void updateButtons();
+    void updateButtons() override;
 
 private:
     // The standby sub-button that carries the subchannel, or null.
@@ -354,13 +246,9 @@ private:
     qint64 nextStamp(const char *timeProperty) const;
     void setStationCalledStatus(int status, bool isRx);
     void applyAddressStatus(ZURVRadioEd137ButtonBase *button, int status);
-    void setRetranslateMode(quint8 mode);
-    void applyPttDeviceFromList();
+    bool selcalIsOn() const override;
 
     QGridLayout *m_layout;
-    ZURVEditorSupport *m_editor;
-
-    QString m_buttonID;
     uint m_channelID = 0;
     QVector<uint> m_channelIdList;
     QString m_caller;
@@ -369,30 +257,8 @@ private:
     QStringList m_rxFreqList;
     QStringList m_txFreqList;
     QStringList m_rxMcastList;
-    int m_radioGroupID = -1;
-    int m_radioPttWidth = -1;
-    QString m_radioTitle;
-    float m_radioFrequency = 0.0f;
-    bool m_radioFrequencyInit = false;
-    bool m_radioFrequencyChangeAllowed = false;
-    int m_vexaListener = -1;
-    int m_vexaTalker = -1;
-    int m_vexaPtt = -1;
-    double m_vexaPlayVolume = 0.0;
-    double m_vexaTalkVolume = 0.0;
-    int m_pttPriority = -1;
-    int m_rxPriority = 0;
-    bool m_rxPreventOff = false;
-    bool m_rxPreventOffLocal = false;
     bool m_txHoldToActivate = false;
-    bool m_showSessionlessVad = true;
-    bool m_excludeFromShortdoc = false;
-    bool m_excludeFromVolume = false;
-    bool m_excludeFromSplit = false;
-    bool m_volumeAdjustAllowed = true;
-    QStringList m_vexaPttList;
-    ZURVPttButtonTable m_vexaPttButtons; // also holds the text as configured
-    QStringList m_dependentList;
+    bool m_tetraMode = false;
 
     ZURVRadioEd137ButtonBss *m_bssButton;
     ZURVRadioEd137ButtonPower *m_powerButton;
@@ -403,33 +269,10 @@ private:
     ZURVRadioEd137ButtonTx *m_txButton;
     ZURVRadioEd137ButtonBase *m_configButton;
 
-    bool m_pttAllowed = false;
     int m_stationCalledStatus = 0;
     QHash<uint, int> m_calledStatusTable;
-    ZURVButtonKind m_buttonKind = NoFixationKind;
-    ZURVButtonKind m_effectiveButtonKind = UndefinedKind;
-    ZURV::ButtonLogicState m_logicState = ZURV::LogicNone;
     QHash<uint, ZURV::ButtonLogicState> m_subchannelStates;
-    bool m_listenOnly = false;
-    bool m_powerSwitch = false;
-    bool m_bssSwitch = false;
-    bool m_selcal = false;
-    bool m_standbySwitch = false;
-    bool m_bssAllowPreferredTxSelection = false;
-    bool m_tetraMode = false;
-    bool m_sendBearing = false;
-    QString m_bearingAddress;
-    quint8 m_retranslateMode = 0;
-    bool m_radioToTel = false;
-    bool m_radioToTelSingle = false;
-    bool m_invalid = false;
-    bool m_invalidHw = false;
     ushort m_liStatus = 0;
-    quint8 m_rteModeNormal = 0;
-    quint8 m_rteModeSelcal = 0;
-    bool m_confOn = false;
-    bool m_conferenceMode = false;
-    bool m_displayVexasAtIdle = true;
 };
 
 #endif // ZURVRADIOSTATIONED137_H

@@ -42,16 +42,10 @@ void ZURVRadioGgsButtonBase::drawDesignerLabel(QPainter &painter, const QString 
     ZURV::drawDesignerLabel(painter, font(), size(), text, false);
 }
 
-void ZURVRadioGgsButtonBase::paintEvent(QPaintEvent *event)
+void ZURVRadioGgsButtonBase::paintFamilyMarks(QPainter &painter, bool look, bool inMux)
 {
-    QPushButton::paintEvent(event);
-
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const int w = width();
     const int h = height();
-    const bool look = pressedLook();
-    const bool inMux = m_logicState == ZURV::LogicM;
     const int mainTop = isBss ? h / 2 - 8 : 3;
 
     // Device icons. A receive channel that is not the one best signal selected shows no
@@ -112,6 +106,17 @@ void ZURVRadioGgsButtonBase::paintEvent(QPaintEvent *event)
     // Retransmission: on Rx only in mode 3.
     if ((isTx && retranslateMode != 0) || (isRx && retranslateMode == 3))
         ZURV::drawRetransmissionIcon(painter, size(), look, inMux);
+}
 
-    ZURV::paintInvalidMarks(painter, size(), invalid, invalidHw);
+void ZURVRadioGgsButtonBase::paintMainMarks(QPainter &painter)
+{
+    if (designerMode())
+        drawDesignerLabel(painter, tr("ZUD"));
+}
+
+void ZURVRadioGgsButtonBase::paintRxMarks(QPainter &painter, int, bool)
+{
+    // On a listen-only station the main sub-button, which carries the label, is hidden.
+    if (designerMode() && listenOnly)
+        drawDesignerLabel(painter, tr("ZUD"));
 }

@@ -18,7 +18,12 @@ public:
     bool listenOnly = false; // receive sub-button of a listen-only station
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    static constexpr bool AntialiasedPriorityMark = true;
+
+    void paintFamilyMarks(QPainter &painter, bool look, bool inMux) override;
+    // The family's own marks of the main and receive sub-buttons.
+    void paintMainMarks(QPainter &painter);
+    void paintRxMarks(QPainter &painter, int shift, bool inMux);
     // The red designer-mode label in the upper left corner.
     void drawDesignerLabel(QPainter &painter, const QString &text) const;
 

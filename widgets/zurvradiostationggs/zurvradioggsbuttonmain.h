@@ -4,16 +4,12 @@
 #include "zurvradioggsbuttonbase.h"
 #include "zurvsubbuttonroles.h"
 
-// Main (PTT) sub-button of the training-intercom station (see ZURVMainSubButton), labelled
-// "ZUD" in designer mode. It keeps no extra listener or talker devices.
+// Main (PTT) sub-button of the training-intercom station; the behaviour is ZURVMainSubButton's.
 class ZURVRADIOSTATIONGGS_EXPORT ZURVRadioGgsButtonMain
     : public ZURVMainSubButton<ZURVRadioGgsButtonMain, ZURVRadioGgsButtonBase>
 {
     Q_OBJECT
-public:
-    explicit ZURVRadioGgsButtonMain(QWidget *parent = nullptr);
-
-    void paintMarks(QPainter &painter);
+    using ZURVMainSubButton::ZURVMainSubButton;
 
 signals:
     void pttStuck();

@@ -2,19 +2,14 @@
 #define ZURVRADIOGGSBUTTONRX_H
 
 #include "zurvradioggsbuttonbase.h"
+#include "zurvsubbuttonroles.h"
 
-// Receive sub-button of the training-intercom station: besides the base marks it shows the
-// radio-to-telephone patch, the receive priority and, on a listen-only station in the editor,
-// the station's designer label.
+// Receive sub-button of the training-intercom station; the behaviour is ZURVRxSubButton's.
 class ZURVRADIOSTATIONGGS_EXPORT ZURVRadioGgsButtonRx
-    : public ZURVRadioGgsButtonBase
+    : public ZURVRxSubButton<ZURVRadioGgsButtonRx, ZURVRadioGgsButtonBase>
 {
     Q_OBJECT
-public:
-    explicit ZURVRadioGgsButtonRx(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    using ZURVRxSubButton::ZURVRxSubButton;
 };
 
 #endif // ZURVRADIOGGSBUTTONRX_H
