@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 using namespace EngineNamespace;
 
@@ -149,31 +150,43 @@ void BM_MixerBlockToDeviceWrite(benchmark::State& state)
     }
     std::atomic<bool> run{true};
     // The device's own clock: one captured frame every 8 ms.
+    // Device and mixer keep the same 8 ms schedule, as a device and a mixer on one clock would.
+    const auto period = std::chrono::milliseconds(8);
+    const auto origin = std::chrono::steady_clock::now();
     QThread* clock = QThread::create([&] {
+        auto next = origin;
         while (run.load()) {
             rig.device->sendFrame(0x1000, QByteArray(64, char(0xD5)));
-            QThread::usleep(8000);
+            next += period;
+            std::this_thread::sleep_until(next);
         }
     });
     clock->start();
     quint8 mark = 0;
-    QElapsedTimer tick;
-    tick.start();
+    auto tick = origin + period / 2;
     for (auto _ : state) {
         mark = quint8(mark % 200 + 1);
+        // The mixer's 8 ms tick: the marked block takes the place of one silent block.
+        while (std::chrono::steady_clock::now() < tick)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        tick += period;
         const auto start = std::chrono::steady_clock::now();
         rig.slot->PutAudio(new QByteArray(64, char(mark)));
         bool seen = false;
+        int checked = rig.device->pump();
         while (!seen) {
-            // Keep the mixer's 8 ms tick going with silence until the marked block is played.
-            if (tick.elapsed() >= 8) {
-                tick.restart();
+            if (std::chrono::steady_clock::now() >= tick) {
+                tick += period;
                 rig.slot->PutAudio(new QByteArray(64, char(0xD5)));
             }
-            rig.device->pump();
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) {
+                state.SkipWithError("marked block never reached the device");
+                break;
+            }
+            const int now = rig.device->pump();
             const auto& frames = rig.device->frames();
-            for (int i = frames.size() - 1; i >= 0 && i >= frames.size() - 8; --i)
-                if (frames.at(i).type == 0x1000 && quint8(frames.at(i).payload.at(0)) == mark)
+            for (; checked < now; ++checked)
+                if (frames.at(checked).type == 0x1000 && quint8(frames.at(checked).payload.at(0)) == mark)
                     seen = true;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
