@@ -2,7 +2,7 @@
 
 #include "callmanager/audio/audiomediaengine.h"
 #include "callmanager/factory/enginefactory.h"
-#include "callmanager/file/filemediaengine.h"
+#include "callmanager/placeholder/placeholderfileengine.h"
 #include "callmanager/placeholder/placeholderrtpengine.h"
 #include "callmanager/sip/sipmediaengine.h"
 #include "callmanager/usb/usbmediaengine.h"
@@ -15,7 +15,7 @@ namespace StandIn {
 using RtpEngine = CPlaceholderRtpEngine;
 using SipEngine = CSIPMediaEngine;
 using UsbEngine = CUSBMediaEngine;
-using FileEngine = CFileMediaEngine;
+using FileEngine = CPlaceholderFileEngine;
 using AudioEngine = CAudioMediaEngine;
 
 inline void Install()
