@@ -15,8 +15,8 @@ public:
     enum Kind { Empty = 0, Request = 1, Response = 2, Invalid = 3, DollarFrame = 4, HashFrame = 5 };
     enum Method { OPTIONS, DESCRIBE, ANNOUNCE, SETUP, PLAY, PAUSE, TEARDOWN, GET_PARAMETER, SET_PARAMETER,
                   REDIRECT, RECORD, UnknownMethod };
-    // Larger bodies are refused: a peer must not make the receiver buffer without end.
-    static const int MaxBodyLength = 65536;
+    // Larger bodies are refused: no more than the receive buffer ever holds.
+    static const int MaxBodyLength = 32768;
 
     explicit CRTSPMsg(QObject* parent = nullptr);
     CRTSPMsg(int selector, quint8 frameByte, quint16 channel, int length, QObject* parent = nullptr);

@@ -1,15 +1,54 @@
+#include "callmanager/rtp/rtsp/rtspclientsession.h"
 #include "callmanager/rtp/rtsp/rtspmsg.h"
+#include "transport/qtpktclienttransport.h"
 #include "version/buildversion.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using RTSP_PARSER::CRTSPMsg;
+
+namespace {
+
+struct Received
+{
+    int kind;
+    int code;
+    quint16 channel;
+    QByteArray body;
+    QStringList headers;
+};
+
+// Keeps what the producer handed on (the message is reset right after).
+class Collector : public QObject
+{
+public:
+    void Take(const CRTSPMsg& msg)
+    {
+        got.append({msg.MsgKind(), msg.StatusCode(), msg.Channel(), msg.Body(), msg.HeaderLines()});
+    }
+    QList<Received> got;
+};
+
+class TestSession : public CRTSP_Client_Session
+{
+public:
+    using CRTSP_Client_Session::CRTSP_Client_Session;
+    void OnMsgReceived(const CRTSPMsg& msg) override { collector.Take(msg); }
+    Collector collector;
+};
+
+} // namespace
 
 class TestRtsp : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void producerCutsTheStream();
+    void sessionRedialsAndKeepsAlive();
+
     void parse_data()
     {
         QTest::addColumn<QByteArray>("block");
@@ -170,6 +209,97 @@ private slots:
         }
     }
 };
+
+void TestRtsp::producerCutsTheStream()
+{
+    QTPKTClientTransport transport; // never connected: the producer is fed by hand
+    CRTSP_TCP_Producer producer(&transport);
+    Collector c;
+    connect(&producer, &CRTSP_TCP_Producer::msg_received, &c, [&](const CRTSPMsg& m) { c.Take(m); });
+
+    // A response and a frame in one segment: two messages, in order.
+    producer.tcp_data_received(QByteArray("RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\n") + QByteArray("$\x01\x00\x03" "abc", 7));
+    QCOMPARE(c.got.size(), 2);
+    QCOMPARE(c.got[0].code, 200);
+    QCOMPARE(c.got[1].kind, 4);
+    QCOMPARE(c.got[1].channel, quint16(1));
+    QCOMPARE(c.got[1].body, QByteArray("abc"));
+
+    // A body that arrives later is handed on whole, once.
+    producer.tcp_data_received("RTSP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nv=0");
+    QCOMPARE(c.got.size(), 2);
+    producer.tcp_data_received("\r\nX");
+    QCOMPARE(c.got.size(), 3);
+    QCOMPARE(c.got[2].body, QByteArray("v=0\r\nX"));
+
+    // A zero-length "$" frame at once; short frame heads wait.
+    producer.tcp_data_received(QByteArray("$\x00\x00\x00", 4));
+    QCOMPARE(c.got.size(), 4);
+    QVERIFY(c.got[3].body.isEmpty());
+    producer.tcp_data_received(QByteArray("$\x00\x00", 3));
+    QCOMPARE(c.got.size(), 4);
+    producer.tcp_data_received(QByteArray("\x02zz", 3));
+    QCOMPARE(c.got.size(), 5);
+    QCOMPARE(c.got[4].body, QByteArray("zz"));
+    producer.tcp_data_received(QByteArray("#\x00\x00\x02\x00", 5));
+    QCOMPARE(c.got.size(), 5);
+    producer.tcp_data_received(QByteArray("\x01q", 2));
+    QCOMPARE(c.got.size(), 6);
+    QCOMPARE(c.got[5].kind, 5);
+    QCOMPARE(c.got[5].channel, quint16(2));
+
+    // A malformed block is dropped and the next message still comes.
+    producer.tcp_data_received("GARBAGE\r\nmore: x\r\n\r\nRTSP/1.0 454 Session Not Found\r\n\r\n");
+    QCOMPARE(c.got.size(), 7);
+    QCOMPARE(c.got[6].code, 454);
+
+    // Text without an end is kept, then thrown away once past the limit.
+    producer.tcp_data_received(QByteArray(1000, 'a'));
+    QCOMPARE(producer.Buffered(), 1000);
+    producer.tcp_data_received(QByteArray(CRTSP_TCP_Producer::BufferLimit, 'a'));
+    QCOMPARE(producer.Buffered(), 0);
+    producer.tcp_data_received("RTSP/1.0 200 OK\r\n\r\n");
+    QCOMPARE(c.got.size(), 8);
+}
+
+void TestRtsp::sessionRedialsAndKeepsAlive()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    TestSession session(nullptr, QHostAddress::LocalHost, server.serverPort());
+    session.Connect();
+    QTRY_VERIFY(server.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    QTRY_VERIFY(session.IsConnected());
+
+    // Half a message, then the connection drops: redialled after 3000 ms.
+    peer->write("RTSP/1.0 200 OK\r\nCSe");
+    QTRY_VERIFY(peer->bytesToWrite() == 0);
+    QTest::qWait(50);
+    QElapsedTimer down;
+    peer->disconnectFromHost();
+    QTRY_VERIFY(!session.IsConnected());
+    down.start();
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+    QVERIFY2(down.elapsed() >= 2800, qPrintable(QString::number(down.elapsed())));
+    peer.reset(server.nextPendingConnection());
+    QTRY_VERIFY(session.IsConnected());
+
+    // The new connection starts clean.
+    peer->write("RTSP/1.0 200 OK\r\nCSeq: 9\r\n\r\n");
+    QTRY_COMPARE(session.collector.got.size(), 1);
+    QCOMPARE(session.collector.got[0].headers, QStringList{"CSeq: 9"});
+
+    // Without a session: OPTIONS * keep-alives every 5000 ms, CSeq from 1 on.
+    QElapsedTimer up;
+    up.start();
+    QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() > 0 && peer->peek(4096).contains("\r\n\r\n"), 7000);
+    QVERIFY2(up.elapsed() >= 4500, qPrintable(QString::number(up.elapsed())));
+    const QByteArray request = peer->readAll();
+    QVERIFY(request.startsWith("OPTIONS * RTSP/1.0\r\n"));
+    QVERIFY(request.contains("\r\nCSeq: 1\r\n"));
+    QCOMPARE(session.KeepAliveCSeq(), 1u);
+}
 
 QTEST_GUILESS_MAIN(TestRtsp)
 #include "tst_rtsp.moc"
