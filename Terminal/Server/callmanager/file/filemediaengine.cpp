@@ -35,10 +35,21 @@ CFileMediaEngine::CFileMediaEngine(MixerInterface* mixer, QueueInterface* queue,
 
 CFileMediaEngine::~CFileMediaEngine()
 {
+    {
+        QMutexLocker lock(&m_playersMutex);
+        m_players.clear();
+    }
     ClearSlots();
     m_processor->Stop();
     delete m_processor;
     delete m_receiver;
+}
+
+bool CFileMediaEngine::RemoveSlot(CCustomMediaSlot* slot)
+{
+    if (auto* fileSlot = dynamic_cast<CVoiceFileSlot*>(slot))
+        DetachPlayer(fileSlot);
+    return CCustomMediaEngine::RemoveSlot(slot);
 }
 
 void CFileMediaEngine::AttachPlayer(CVoiceFileSlot* slot)

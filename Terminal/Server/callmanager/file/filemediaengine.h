@@ -45,6 +45,9 @@ public:
     ~CFileMediaEngine() override;
 
     EngineNamespace::MediaEngineError MakeSlotCMD(EngineNamespace::SlotCMD* cmd) override;
+    // The file thread lets go of the slot before the mixer does: no audio of it may reach
+    // the mixer after the mixer released it.
+    bool RemoveSlot(EngineNamespace::CCustomMediaSlot* slot) override;
 
     void PostFileEvent(quint64 slotId, int code, quint8 flag, qint32 value, const QString& text) override;
     void PlayToSlot(quint64 slotId, const QByteArray& block) override;

@@ -95,12 +95,20 @@ public:
     bool PutAudio(CCustomMediaSlot* slot, QByteArray* audio) override
     {
         QMutexLocker lock(&mutex);
+        if (released.contains(slot->SlotId()))
+            ++afterRelease;
         audioBySlot[slot->SlotId()] += *audio;
         delete audio;
         return true;
     }
     void DropSlotAudio(CCustomMediaSlot*) override {}
-    void ReleaseSlot(CCustomMediaSlot*) override {}
+    void ReleaseSlot(CCustomMediaSlot* slot) override
+    {
+        QMutexLocker lock(&mutex);
+        released.insert(slot->SlotId());
+    }
+    QSet<quint64> released;
+    int afterRelease = 0; // audio of a slot the mixer had already let go
     QByteArray Audio(quint64 slot)
     {
         QMutexLocker lock(&mutex);
@@ -501,6 +509,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(Voices() + "/busy.alaw"));
         QTest::qWait(50);
         QCOMPARE(mixer.Audio(gone).size(), before);
+        QCOMPARE(mixer.afterRelease, 0);
     }
 };
 
