@@ -399,8 +399,10 @@ void CChannelManager::FillAddressesFromConnection(P1ActivateChannel& rec, const 
     }
     case CT_FILE: {
         const QString file = point->Value(QStringLiteral("FileName"));
-        if (!file.isEmpty())
+        if (!file.isEmpty()) {
             rec.called = file.toUtf8();
+            VoiceFilePaths::AllowConfiguredName(file);
+        }
         break;
     }
     case CT_AUDIO:

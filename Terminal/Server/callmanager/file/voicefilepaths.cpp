@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@ namespace {
 
 QMutex s_mutex;
 QString s_programDirectory;
+QSet<QString> s_configured;
 
 const QString DefaultMapDirectory = QStringLiteral("/tmp/zqv-terminal-server-maps");
 
@@ -77,11 +79,24 @@ bool IsMapFilePath(const QString& path)
 
 bool IsAcceptedName(const QString& name) { return IsPlainName(name) || IsMapFilePath(name); }
 
+void AllowConfiguredName(const QString& name)
+{
+    QMutexLocker lock(&s_mutex);
+    s_configured.insert(name);
+}
+
 QString Resolve(const QString& name, bool create)
 {
     if (IsMapFilePath(name))
         return name;
-    if (!IsPlainName(name))
+    bool configured = false;
+    {
+        QMutexLocker lock(&s_mutex);
+        configured = !name.isEmpty() && s_configured.contains(name);
+    }
+    if (configured && name.startsWith(QLatin1Char('/')))
+        return name;
+    if (!configured && !IsPlainName(name))
         return QString();
     const QString voices = VoicesDirectory();
     if (create && !QFileInfo::exists(voices))

@@ -23,8 +23,11 @@ bool IsPlainName(const QString& name);
 bool IsMapFilePath(const QString& path);
 // A plain name or a map file path: what a client may play, record or delete.
 bool IsAcceptedName(const QString& name);
-// The file a client's name stands for; empty for names that are not accepted. With create
-// set, a missing "voices" folder is made.
+// A voice file the channel configuration names ("FileName"): used as it stands, also when
+// absolute, since it comes from the configuration and not from a client.
+void AllowConfiguredName(const QString& name);
+// The file a name stands for; empty for names that are neither accepted nor configured.
+// With create set, a missing "voices" folder is made.
 QString Resolve(const QString& name, bool create);
 
 // Makes the folder when missing with owner-only rights; false when it is not a real folder

@@ -267,6 +267,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_dir.path() + "/rec-map-00000001"));
     }
 
+    void configuredNamesAreUsedAsTheyStand()
+    {
+        const QString outside = m_dir.path() + "/configured.alaw";
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Pattern(160));
+        f.close();
+        QVERIFY(VoiceFilePaths::Resolve(outside, false).isEmpty());
+        VoiceFilePaths::AllowConfiguredName(outside);
+        QVERIFY(!VoiceFilePaths::IsAcceptedName(outside)); // still not a client's name
+        FakeOwner owner;
+        CFileProcessor processor(&owner);
+        processor.start();
+        QVERIFY(processor.QueueStart(4, outside, false, 1));
+        QVERIFY(processor.QueueContinue(4, outside, false));
+        QTRY_VERIFY(owner.Has(4, 2, 2));
+        QCOMPARE(owner.Played(4), Pattern(160));
+        processor.Stop();
+    }
+
     void ringSizes_data()
     {
         QTest::addColumn<QString>("address");
