@@ -5,6 +5,7 @@
 #include <QHostAddress>
 
 #include "callmanager/audio/echo/echocanceller.h"
+#include "callmanager/file/voicefilepaths.h"
 #include "channelprocessor/channelprocessor.h"
 #include "callmanager/usb/checkvexahardware.h"
 #include "ipchanger/cipchanger.h"
@@ -61,6 +62,8 @@ void CMainThreadProcessor::Start()
     EchoCanceller::setShared(std::make_shared<EchoCanceller>(EchoCancellerSampleRate));
 
     m_settings = new CServerSettings(m_settingsPath.isEmpty() ? DefaultSettingsPath() : m_settingsPath);
+    // Voices are played from where the P1 upload puts them.
+    VoiceFilePaths::SetProgramDirectory(QFileInfo(m_settings->FilePath()).absolutePath());
 
     m_stopped = false;
 

@@ -13,6 +13,7 @@
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/engine/slotmsgevent.h"
 #include "callmanager/factory/enginefactory.h"
+#include "callmanager/file/voicefilepaths.h"
 #include "callmanager/mixer/contextmixer.h"
 #include "callmanager/mixer/mixercommand.h"
 #include "callmanager/mixer/muxmsgevent.h"
@@ -398,8 +399,10 @@ void CChannelManager::FillAddressesFromConnection(P1ActivateChannel& rec, const 
     }
     case CT_FILE: {
         const QString file = point->Value(QStringLiteral("FileName"));
-        if (!file.isEmpty())
+        if (!file.isEmpty()) {
             rec.called = file.toUtf8();
+            VoiceFilePaths::AllowConfiguredName(file);
+        }
         break;
     }
     case CT_AUDIO:
@@ -487,8 +490,9 @@ void CChannelManager::ProcessOnModifyActiveChannel(const P1ControlChannel& cmdRe
 void CChannelManager::DeleteVoiceFile(const QByteArray& fileName, uint& error_code)
 {
     const QString name = textFromZeroPadded(fileName);
-    // The name comes from a client: only a plain file of the voices folder may be deleted.
-    if (!CChannelSession::IsPlainVoiceFileName(name)) {
+    // The name comes from a client: only a plain file of the voices folder, or a map file
+    // this server reported, may be deleted.
+    if (!VoiceFilePaths::IsAcceptedName(name)) {
         Log(0, QStringLiteral("ERROR: Delete voice file - FAIL (bad file name)"));
         error_code = P1R_BAD_PARAMS;
         return;

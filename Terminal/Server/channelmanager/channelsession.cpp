@@ -9,6 +9,7 @@
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotcmdcounter.h"
 #include "callmanager/engine/slotmsg.h"
+#include "callmanager/file/voicefilepaths.h"
 
 using namespace EngineNamespace;
 using namespace P1Protocol;
@@ -139,16 +140,7 @@ quint8 CChannelSession::EngineKindFor(int channelKind, const QByteArray& calledA
     }
 }
 
-bool CChannelSession::IsPlainVoiceFileName(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
-            return false;
-    }
-    return true;
-}
+bool CChannelSession::IsPlainVoiceFileName(const QString& name) { return VoiceFilePaths::IsPlainName(name); }
 
 bool CChannelSession::IsSignallingDown() const
 {
@@ -419,7 +411,7 @@ MediaEngineError CChannelSession::ControlCommand(const P1ControlChannel& rec, bo
     case SP_FILE_OPERATION:
         if (m_channelKind == CT_FILE) {
             const QString fileName = textFromZeroPadded(rec.fileName);
-            if (!IsPlainVoiceFileName(fileName)) {
+            if (!VoiceFilePaths::IsAcceptedName(fileName)) {
                 badParams = true;
                 return MediaRefused;
             }

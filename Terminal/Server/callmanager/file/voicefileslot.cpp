@@ -5,31 +5,61 @@
 
 using namespace EngineNamespace;
 
-CVoiceFileSlot::CVoiceFileSlot(CFileMediaEngine* engine) : CPlaceholderMediaSlot(engine) {}
+CVoiceFileSlot::CVoiceFileSlot(CFileMediaEngine* engine) : CCustomMediaSlot(engine), m_fileEngine(engine) {}
+
+CVoiceFileSlot::~CVoiceFileSlot()
+{
+    // From here on the file thread cannot reach this slot; its task is stopped by id.
+    m_fileEngine->DetachPlayer(this);
+    Stop(16);
+}
 
 MediaEngineError CVoiceFileSlot::PutAudio(QByteArray* frame)
 {
-    if (IsUp() && StartMode() == 2)
-        return CPlaceholderMediaSlot::PutAudio(frame);
+    if (!m_record) {
+        delete frame;
+        return MediaEngineError(9);
+    }
+    if (State() == 2 && m_fileEngine->Processor()->QueueAudio(SlotId(), frame))
+        return MediaDone;
     delete frame;
-    return IsUp() ? MediaRefused : MediaFailed;
+    return MediaEngineError(3);
 }
 
 MediaEngineError CVoiceFileSlot::DoSlotCMD(SlotCMD* cmd)
 {
-    RecordCommand(cmd->Type());
-    if (!Handles(cmd->Type()))
-        return MediaUnknown;
-    if (cmd->Type() == SlotCMD::Continue || cmd->Type() == SlotCMD::Seek) {
-        if (!IsUp())
-            return MediaFailed;
-        if (cmd->Type() == SlotCMD::Continue)
-            m_paused = static_cast<SlotCMDContinue*>(cmd)->value == 0;
+    CFileProcessor* processor = m_fileEngine->Processor();
+    switch (cmd->Type()) {
+    case SlotCMD::Continue:
+        return processor->QueueContinue(SlotId(), Name(), static_cast<SlotCMDContinue*>(cmd)->value == 0)
+                   ? MediaDone : MediaEngineError(9);
+    case SlotCMD::Seek:
+        return processor->QueueSeek(SlotId(), Name(), qint32(static_cast<SlotCMDSeek*>(cmd)->position))
+                   ? MediaDone : MediaEngineError(9);
+    default:
+        return MediaEngineError(8);
     }
-    return MediaDone;
 }
 
-bool CVoiceFileSlot::Handles(int type) const
+MediaEngineError CVoiceFileSlot::Start(quint8 mode, quint32, quint32)
 {
-    return type == SlotCMD::Continue || type == SlotCMD::Seek;
+    m_playCount = mode;
+    if (IsUp())
+        return MediaEngineError(9);
+    if (!m_fileEngine->Processor()->QueueStart(SlotId(), Name(), m_record, m_playCount))
+        return MediaEngineError(5);
+    SetState(3, Cause(), HoldStatus());
+    return MediaEngineError(6);
+}
+
+MediaEngineError CVoiceFileSlot::Stop(quint8)
+{
+    if (!IsUp())
+        return MediaEngineError(9);
+    return m_fileEngine->Processor()->QueueStop(SlotId()) ? MediaEngineError(6) : MediaEngineError(5);
+}
+
+void CVoiceFileSlot::PlayAudio(const QByteArray& block)
+{
+    HandAudioToMixer(new QByteArray(block));
 }

@@ -1,26 +1,37 @@
 #pragma once
 
-#include "callmanager/placeholder/placeholdermediaslot.h"
+#include "callmanager/engine/custommediaslot.h"
 
 class CFileMediaEngine;
 
-// Voice-file slot (stand-in until the voice-file subsystem exists): plays (pause/continue,
-// seek) while active, records the mixer's frames while active in mode 2.
-class CVoiceFileSlot : public EngineNamespace::CPlaceholderMediaSlot
+// Slot of a voice-file channel: plays a voice file into the mixer, or records the mixer's
+// audio for the channel into a voice file.
+class CVoiceFileSlot : public EngineNamespace::CCustomMediaSlot
 {
 public:
     explicit CVoiceFileSlot(CFileMediaEngine* engine);
+    ~CVoiceFileSlot() override;
 
-    // Active in mode 2: 0 (recorded). Active in another mode: 3. Inactive: 9.
+    // Mixer thread: 0 taken, 3 not taken, 9 not recording; the block is always taken over.
     EngineNamespace::MediaEngineError PutAudio(QByteArray* frame) override;
-    // Continue and seek: 0 while active, 9 otherwise; 8 for other commands.
     EngineNamespace::MediaEngineError DoSlotCMD(EngineNamespace::SlotCMD* cmd) override;
+    // mode: the play count.
+    EngineNamespace::MediaEngineError Start(quint8 mode, quint32 arg1 = 0, quint32 arg2 = 0) override;
+    EngineNamespace::MediaEngineError Stop(quint8 cause) override;
+    bool IsUp() const override { return State() > 1; }
 
-    bool Paused() const { return m_paused; }
+    virtual void SetRecorder(bool on) { m_record = on; }
+    // File thread: a copy of the block goes to the mixer.
+    virtual void PlayAudio(const QByteArray& block);
+
+    bool IsRecorder() const { return m_record; }
+    quint8 PlayCount() const { return m_playCount; }
 
 protected:
-    bool Handles(int type) const override;
+    CFileMediaEngine* FileEngine() const { return m_fileEngine; }
+    bool m_record = false;
 
 private:
-    bool m_paused = false;
+    CFileMediaEngine* m_fileEngine;
+    quint8 m_playCount = 0;
 };

@@ -1,21 +1,28 @@
 #include "voiceglobalstreamerslot.h"
 
+#include "filemediaengine.h"
 #include "callmanager/engine/slotcmd.h"
 
 using namespace EngineNamespace;
 
-CVoiceGlobalStreamerSlot::CVoiceGlobalStreamerSlot(CFileMediaEngine* engine) : CVoiceFileSlot(engine) {}
+CVoiceGlobalStreamerSlot::CVoiceGlobalStreamerSlot(CFileMediaEngine* engine) : CVoiceFileSlot(engine)
+{
+    m_record = true;
+}
+
+CVoiceGlobalStreamerSlot::~CVoiceGlobalStreamerSlot()
+{
+    FileEngine()->DetachPlayer(this);
+}
 
 MediaEngineError CVoiceGlobalStreamerSlot::DoSlotCMD(SlotCMD* cmd)
 {
-    if (cmd->Type() != SlotCMD::File)
-        return CVoiceFileSlot::DoSlotCMD(cmd);
-    RecordCommand(cmd->Type());
-    m_fileName = static_cast<SlotCMDFile*>(cmd)->fileName;
-    return MediaDone;
-}
-
-bool CVoiceGlobalStreamerSlot::Handles(int type) const
-{
-    return type == SlotCMD::File || CVoiceFileSlot::Handles(type);
+    const MediaEngineError result = CVoiceFileSlot::DoSlotCMD(cmd);
+    if (result != MediaEngineError(8) || cmd->Type() != SlotCMD::File)
+        return result;
+    const QString& fileName = static_cast<SlotCMDFile*>(cmd)->fileName;
+    CFileProcessor* processor = FileEngine()->Processor();
+    const bool queued = fileName.isEmpty() ? processor->QueueSaveMap(SlotId(), Name())
+                                           : processor->QueueDeleteFile(SlotId(), fileName);
+    return queued ? MediaDone : MediaEngineError(9);
 }

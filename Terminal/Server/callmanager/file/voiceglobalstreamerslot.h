@@ -2,20 +2,15 @@
 
 #include "voicefileslot.h"
 
-// Voice-file global streamer slot (stand-in): a voice-file slot that also takes the file
-// to play.
+// Streamer slot of a voice-file channel: records the channel's audio into a ring ("<ms>:map"
+// addresses), saves the ring to a map file and deletes files on request.
 class CVoiceGlobalStreamerSlot : public CVoiceFileSlot
 {
 public:
     explicit CVoiceGlobalStreamerSlot(CFileMediaEngine* engine);
-
-    const QString& FileName() const { return m_fileName; }
+    ~CVoiceGlobalStreamerSlot() override;
 
     EngineNamespace::MediaEngineError DoSlotCMD(EngineNamespace::SlotCMD* cmd) override;
-
-protected:
-    bool Handles(int type) const override;
-
-private:
-    QString m_fileName;
+    void SetRecorder(bool) override { m_record = true; }
+    void PlayAudio(const QByteArray&) override {}
 };

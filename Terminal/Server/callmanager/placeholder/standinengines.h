@@ -2,7 +2,7 @@
 
 #include "callmanager/audio/audiomediaengine.h"
 #include "callmanager/factory/enginefactory.h"
-#include "callmanager/file/filemediaengine.h"
+#include "callmanager/placeholder/placeholderfileengine.h"
 #include "callmanager/placeholder/placeholderrtpengine.h"
 #include "callmanager/placeholder/placeholdersipengine.h"
 #include "callmanager/placeholder/placeholderusbengine.h"
@@ -15,7 +15,7 @@ namespace StandIn {
 using RtpEngine = CPlaceholderRtpEngine;
 using SipEngine = CPlaceholderSipEngine;
 using UsbEngine = CPlaceholderUsbEngine;
-using FileEngine = CFileMediaEngine;
+using FileEngine = CPlaceholderFileEngine;
 using AudioEngine = CAudioMediaEngine;
 
 inline void Install()

@@ -5,10 +5,8 @@
 #include "callmanager/engine/channelmanagerqueue.h"
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/factory/enginefactory.h"
-#include "callmanager/file/filemediaengine.h"
-#include "callmanager/file/voicefileslot.h"
-#include "callmanager/file/voiceglobalstreamerslot.h"
 #include "callmanager/mixer/contextmixer.h"
+#include "callmanager/placeholder/placeholderfileengine.h"
 #include "callmanager/placeholder/placeholderrtpengine.h"
 #include "callmanager/placeholder/placeholdersipengine.h"
 #include "callmanager/placeholder/placeholdersipslot.h"
@@ -73,9 +71,9 @@ private slots:
         QTest::newRow("0 USB device") << 0 << QString(typeid(CPlaceholderUsbSlot).name());
         QTest::newRow("1 RTP radio") << 1 << QString(typeid(CPlaceholderRtpSlot).name());
         QTest::newRow("3 SIP") << 3 << QString(typeid(CPlaceholderSipSlot).name());
-        QTest::newRow("4 voice file") << 4 << QString(typeid(CVoiceFileSlot).name());
+        QTest::newRow("4 voice file") << 4 << QString(typeid(CPlaceholderVoiceFileSlot).name());
         QTest::newRow("5 sound card") << 5 << QString(typeid(CAudioMediaSlot).name());
-        QTest::newRow("6 global streamer") << 6 << QString(typeid(CVoiceGlobalStreamerSlot).name());
+        QTest::newRow("6 global streamer") << 6 << QString(typeid(CPlaceholderVoiceGlobalStreamerSlot).name());
         QTest::newRow("7 RTP stream") << 7 << QString(typeid(CPlaceholderRtpSlot).name());
         QTest::newRow("2 H.323") << 2 << QString();
         QTest::newRow("99") << 99 << QString();

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include "callmanager/placeholder/standinengines.h"
 
+#include "callmanager/file/voicefilepaths.h"
+
 #include <QtTest>
 
 #include "callmanager/engine/engineeventtypes.h"
@@ -505,22 +507,28 @@ void TestChannelManager::voiceFileDeletionNames_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<uint>("expectedError");
-    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("deleted"); // the name handed to the file engine, empty for none
 
-    QTest::newRow("plain name") << QByteArray("alarm.wav\0\0", 11) << 0u << true;
-    QTest::newRow("parent folder") << QByteArray("../zqv-terminal-server.conf") << uint(P1R_BAD_PARAMS) << false;
-    QTest::newRow("absolute path") << QByteArray("/etc/passwd") << uint(P1R_BAD_PARAMS) << false;
-    QTest::newRow("sub folder") << QByteArray("sub/a.wav") << uint(P1R_BAD_PARAMS) << false;
-    QTest::newRow("backslash") << QByteArray("..\\a.wav") << uint(P1R_BAD_PARAMS) << false;
-    QTest::newRow("dot dot") << QByteArray("..") << uint(P1R_BAD_PARAMS) << false;
-    QTest::newRow("empty") << QByteArray() << uint(P1R_SESSION_NOT_FOUND) << false;
+    QTest::newRow("plain name") << QByteArray("alarm.wav\0\0", 11) << 0u << QString("alarm.wav");
+    // The terminal GUI replays and then deletes the map files this server reported.
+    const QString map = VoiceFilePaths::MapFileName(3);
+    QTest::newRow("reported map file") << map.toLatin1() << 0u << map;
+    QTest::newRow("map name elsewhere") << QByteArray("/etc/rec-map-00000003") << uint(P1R_BAD_PARAMS) << QString();
+    QTest::newRow("map folder escaped")
+        << (VoiceFilePaths::MapDirectory() + "/../rec-map-00000003").toLatin1() << uint(P1R_BAD_PARAMS) << QString();
+    QTest::newRow("parent folder") << QByteArray("../zqv-terminal-server.conf") << uint(P1R_BAD_PARAMS) << QString();
+    QTest::newRow("absolute path") << QByteArray("/etc/passwd") << uint(P1R_BAD_PARAMS) << QString();
+    QTest::newRow("sub folder") << QByteArray("sub/a.wav") << uint(P1R_BAD_PARAMS) << QString();
+    QTest::newRow("backslash") << QByteArray("..\\a.wav") << uint(P1R_BAD_PARAMS) << QString();
+    QTest::newRow("dot dot") << QByteArray("..") << uint(P1R_BAD_PARAMS) << QString();
+    QTest::newRow("empty") << QByteArray() << uint(P1R_SESSION_NOT_FOUND) << QString();
 }
 
 void TestChannelManager::voiceFileDeletionNames()
 {
     QFETCH(QByteArray, name);
     QFETCH(uint, expectedError);
-    QFETCH(bool, deleted);
+    QFETCH(QString, deleted);
 
     StartManager();
     P1ControlChannel control;
@@ -531,7 +539,7 @@ void TestChannelManager::voiceFileDeletionNames()
     m_manager->ProcessOnModifyActiveChannel(control, error);
     QCOMPARE(error, expectedError);
     const QStringList requests = StandIn::File(m_manager->EngineFactory())->DeleteRequests();
-    QCOMPARE(requests, deleted ? QStringList{"alarm.wav"} : QStringList{});
+    QCOMPARE(requests, deleted.isEmpty() ? QStringList{} : QStringList{deleted});
 }
 
 void TestChannelManager::addressStatus_data()

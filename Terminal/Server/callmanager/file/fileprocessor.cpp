@@ -1,0 +1,492 @@
+#include "fileprocessor.h"
+
+#include "voicefilepaths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const quint64 MinRingBytes = 80000;                       // 10 s
+const quint64 DefaultRingBytes = 14400000;                // 30 min
+const qint64 BytesPerMs = 8;
+
+} // namespace
+
+// ---- player and recorder ----
+
+CFileProcessorTask::CFileProcessorTask(CFileProcessorOwner* owner, quint64 slotId, bool record,
+                                       const QString& fileName, quint8 playCount)
+    : m_owner(owner), m_slotId(slotId), m_record(record), m_fileName(fileName), m_playCount(playCount)
+{
+}
+
+CFileProcessorTask::~CFileProcessorTask() = default;
+
+void CFileProcessorTask::Post(int code, quint8 flag, qint32 value, const QString& text)
+{
+    m_owner->PostFileEvent(m_slotId, code, flag, value, text);
+}
+
+void CFileProcessorTask::SetState(int state)
+{
+    const int old = m_state;
+    m_state = state;
+    if (old == state)
+        return;
+    quint8 flag = 0;
+    if (m_record) {
+        flag = state == 3 ? 1 : 0;
+    } else if (state == 3) {
+        if (old != 2)
+            m_file.seek(0);
+        m_lastDelivery = 0;
+        m_clock.restart();
+        flag = 1;
+    } else if (state == 2) {
+        flag = m_playCount != 0 && m_playsDone == m_playCount ? 2 : 0;
+    }
+    Post(state, flag);
+}
+
+bool CFileProcessorTask::Process()
+{
+    if (m_record || m_state != 3)
+        return true;
+    const qint64 elapsed = m_clock.elapsed();
+    const qint64 due = elapsed - m_lastDelivery;
+    if (due < 10)
+        return true;
+    m_lastDelivery = elapsed;
+    const qint64 want = due * BytesPerMs;
+
+    QByteArray block = m_file.read(want);
+    if (block.size() == want) {
+        m_owner->PlayToSlot(m_slotId, block);
+        return true;
+    }
+    if (!m_file.atEnd())
+        return false;
+    if (m_playCount != 0)
+        ++m_playsDone;
+    if (!m_file.seek(0))
+        return false;
+    if (m_playCount != 0 && m_playsDone == m_playCount) {
+        SetState(2);
+        m_playsDone = 0;
+    } else {
+        block += m_file.read(want - block.size());
+    }
+    m_owner->PlayToSlot(m_slotId, block);
+    return true;
+}
+
+bool CFileProcessorTask::Write(const QByteArray& audio)
+{
+    if (!m_record || m_state != 3)
+        return false;
+    if (m_file.write(audio) != audio.size()) {
+        SetState(4);
+        return false;
+    }
+    m_file.flush();
+    return true;
+}
+
+bool CFileProcessorTask::Open()
+{
+    const QString path = VoiceFilePaths::Resolve(m_fileName, true);
+    if (path.isEmpty()) {
+        qInfo().noquote() << QStringLiteral("Voice file [%1] refused: not a plain name of the voices folder").arg(m_fileName);
+    } else {
+        m_fileName = path;
+        m_file.setFileName(path);
+        if (m_record) {
+            if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                SetState(3);
+                return true;
+            }
+        } else if (m_file.open(QIODevice::ReadOnly)) {
+            m_lastDelivery = 0;
+            m_clock.start();
+            SetState(2);
+            return true;
+        }
+    }
+    SetState(4);
+    return false;
+}
+
+bool CFileProcessorTask::Seek(qint64 position)
+{
+    if (!m_file.isOpen() || IsRecording())
+        return false;
+    return m_file.seek(position);
+}
+
+// ---- recording ring ----
+
+CInStreamProcessorTask::CInStreamProcessorTask(CFileProcessorOwner* owner, quint64 slotId, quint64 ringSize)
+    : CFileProcessorTask(owner, slotId, true, QString(), 0), m_ringSize(ringSize)
+{
+}
+
+quint64 CInStreamProcessorTask::RingSizeFor(const QString& address)
+{
+    const int at = address.indexOf(QLatin1String(":map"));
+    quint64 size = DefaultRingBytes;
+    if (at > 0) {
+        bool ok = false;
+        const uint ms = address.left(at).toUInt(&ok, 10);
+        if (ok) {
+            // An unbounded length would let a channel address take all memory.
+            if (ms > MaxRingMilliseconds)
+                return 0;
+            size = quint64(ms) * BytesPerMs;
+        }
+    }
+    return qMax(size, MinRingBytes);
+}
+
+void CInStreamProcessorTask::SetState(int state)
+{
+    const int old = m_state;
+    m_state = state;
+    if (old != state)
+        Post(state, state == 4 ? 0 : 1);
+}
+
+bool CInStreamProcessorTask::Open()
+{
+    if (m_ringSize == 0) {
+        qInfo().noquote() << QStringLiteral("Recording ring refused: longer than %1 ms").arg(MaxRingMilliseconds);
+        SetState(4);
+        return false;
+    }
+    m_ring = QByteArray(int(m_ringSize), char(0xD5));
+    m_position = 0;
+    m_wrapped = false;
+    m_ringClock.start();
+    SetState(3);
+    return true;
+}
+
+bool CInStreamProcessorTask::Write(const QByteArray& audio)
+{
+    if (audio.isEmpty() || m_ring.isEmpty())
+        return false;
+    const char* data = audio.constData();
+    int left = audio.size();
+    while (left > 0) {
+        const int room = m_ring.size() - int(m_position);
+        const int n = qMin(left, room);
+        memcpy(m_ring.data() + m_position, data, size_t(n));
+        data += n;
+        left -= n;
+        m_position += quint32(n);
+        if (m_position >= quint32(m_ring.size())) {
+            m_position = 0;
+            m_wrapped = true;
+        }
+    }
+    return true;
+}
+
+QByteArray CInStreamProcessorTask::Contents() const
+{
+    QByteArray out;
+    if (m_wrapped)
+        out = m_ring.mid(int(m_position));
+    out += m_ring.left(int(m_position));
+    return out;
+}
+
+// ---- the thread ----
+
+CFileProcessor::CFileProcessor(CFileProcessorOwner* owner, QObject* parent) : QThread(parent), m_owner(owner) {}
+
+CFileProcessor::~CFileProcessor()
+{
+    if (isRunning())
+        Stop();
+    QMutexLocker lock(&m_mutex);
+    for (FileProcessorCommand* cmd : qAsConst(m_queue)) {
+        delete cmd;
+        m_commands.tryAcquire();
+    }
+    m_queue.clear();
+}
+
+void CFileProcessor::Stop()
+{
+    if (m_stop.available() == 0)
+        m_stop.release();
+    wait();
+}
+
+bool CFileProcessor::Enqueue(std::unique_ptr<FileProcessorCommand>& cmd)
+{
+    if (m_stop.available() > 0)
+        return false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_queue.size() > QueueLimit)
+            return false;
+        m_queue.append(cmd.release());
+    }
+    m_commands.release();
+    return true;
+}
+
+bool CFileProcessor::QueueAudio(quint64 slotId, QByteArray* audio)
+{
+    auto cmd = std::make_unique<FileProcessorCommand>();
+    cmd->code = 0;
+    cmd->slotId = slotId;
+    cmd->audio.reset(audio);
+    if (Enqueue(cmd))
+        return true;
+    // Refused: the block stays with the caller.
+    cmd->audio.release();
+    return false;
+}
+
+bool CFileProcessor::QueueStart(quint64 slotId, const QString& address, bool record, quint8 playCount)
+{
+    auto cmd = std::make_unique<FileProcessorCommand>();
+    cmd->code = 1;
+    cmd->slotId = slotId;
+    cmd->text = address;
+    cmd->flag = record ? 1 : 0;
+    cmd->value = playCount;
+    return Enqueue(cmd);
+}
+
+bool CFileProcessor::QueueContinue(quint64 slotId, const QString& address, bool pause)
+{
+    auto cmd = std::make_unique<FileProcessorCommand>();
+    cmd->code = pause ? 2 : 3;
+    cmd->slotId = slotId;
+    cmd->text = address;
+    return Enqueue(cmd);
+}
+
+bool CFileProcessor::QueueStop(quint64 slotId)
+{
+    auto cmd = std::make_unique<FileProcessorCommand>();
+    cmd->code = 4;
+    cmd->slotId = slotId;
+    return Enqueue(cmd);
+}
+
+bool CFileProcessor::QueueSeek(quint64 slotId, const QString& address, qint32 milliseconds)
+{
+    auto cmd = std::make_unique<FileProcessorCommand>();
+    cmd->code = 5;
+    cmd->slotId = slotId;
+    cmd->text = address;
+    cmd->value = milliseconds;
+    return Enqueue(cmd);
+}
+
+bool CFileProcessor::QueueSaveMap(quint64 slotId, const QString& address)
+{
+    auto cmd = std::make_unique<FileProcessorCommand>();
+    cmd->code = 6;
+    cmd->slotId = slotId;
+    cmd->text = address;
+    return Enqueue(cmd);
+}
+
+bool CFileProcessor::QueueDeleteFile(quint64 slotId, const QString& fileName)
+{
+    auto cmd = std::make_unique<FileProcessorCommand>();
+    cmd->code = 7;
+    cmd->slotId = slotId;
+    cmd->text = fileName;
+    return Enqueue(cmd);
+}
+
+void CFileProcessor::run()
+{
+    RemoveStaleMaps();
+    m_tasks = new QHash<quint64, CFileProcessorTask*>();
+    while (m_stop.available() == 0) {
+        if (m_commands.tryAcquire(1, 10)) {
+            FileProcessorCommand* cmd = nullptr;
+            {
+                QMutexLocker lock(&m_mutex);
+                if (!m_queue.isEmpty())
+                    cmd = m_queue.takeFirst();
+            }
+            if (cmd) {
+                HandleCommand(*cmd);
+                delete cmd;
+            }
+        }
+        ServiceTasks();
+    }
+    qDeleteAll(*m_tasks);
+    delete m_tasks;
+    m_tasks = nullptr;
+    RemoveStaleMaps();
+}
+
+void CFileProcessor::HandleCommand(FileProcessorCommand& cmd)
+{
+    CFileProcessorTask* task = m_tasks->value(cmd.slotId, nullptr);
+    switch (cmd.code) {
+    case 0:
+        if (task && cmd.audio && (task->State() == 2 || task->State() == 3))
+            task->Write(*cmd.audio);
+        break;
+    case 1:
+        ActivateTask(cmd, true);
+        break;
+    case 2:
+    case 3:
+        if (task)
+            task->SetState(cmd.code);
+        break;
+    case 4:
+        ActivateTask(cmd, false);
+        break;
+    case 5:
+        if (task && !task->IsRecording())
+            task->Seek(qint64(cmd.value) * BytesPerMs);
+        break;
+    case 6:
+        if (task)
+            SaveMap(cmd);
+        break;
+    case 7:
+        DeleteVoiceFile(cmd);
+        break;
+    default:
+        break;
+    }
+}
+
+void CFileProcessor::ServiceTasks()
+{
+    // A copy: a task's step never changes the table, but stays safe if one ever does.
+    const QList<CFileProcessorTask*> tasks = m_tasks->values();
+    for (CFileProcessorTask* task : tasks) {
+        if (task->IsRecording() || (task->State() != 2 && task->State() != 3))
+            continue;
+        if (!task->Process())
+            m_owner->PostFileEvent(task->SlotId(), 1, 0, 0, QString());
+    }
+}
+
+void CFileProcessor::ActivateTask(const FileProcessorCommand& cmd, bool create)
+{
+    if (create) {
+        if (m_tasks->contains(cmd.slotId))
+            return;
+        CFileProcessorTask* task;
+        if (cmd.text.contains(QLatin1String(":map")))
+            task = new CInStreamProcessorTask(m_owner, cmd.slotId, CInStreamProcessorTask::RingSizeFor(cmd.text));
+        else
+            task = new CFileProcessorTask(m_owner, cmd.slotId, cmd.flag != 0, cmd.text, quint8(cmd.value & 0xFF));
+        m_tasks->insert(cmd.slotId, task);
+        task->Open();
+        qInfo().noquote() << QStringLiteral("New task [%1] - activated [in_list=%2]").arg(cmd.text).arg(m_tasks->size());
+        return;
+    }
+    CFileProcessorTask* task = m_tasks->take(cmd.slotId);
+    if (!task)
+        return;
+    m_owner->PostFileEvent(cmd.slotId, 5, 0, 0, QString());
+    qInfo().noquote() << QStringLiteral("Task [%1] - deactivated [rem_count=%2, in_list=%3]")
+                             .arg(task->FileName()).arg(1).arg(m_tasks->size());
+    delete task;
+}
+
+void CFileProcessor::SaveMap(const FileProcessorCommand& cmd)
+{
+    auto* ring = dynamic_cast<CInStreamProcessorTask*>(m_tasks->value(cmd.slotId, nullptr));
+    if (!ring || (ring->State() != 2 && ring->State() != 3))
+        return;
+    const QString path = VoiceFilePaths::MapFileName(m_mapCounter++);
+    qInfo().noquote() << QStringLiteral("--ProcessMapTask--[dbg=%1,slot=%4,el=%2,pos=%3]->Start")
+                             .arg(cmd.text).arg(ring->Elapsed()).arg(ring->Position()).arg(cmd.slotId);
+    qint64 length = 0;
+    if (!m_mapDirectoryOk)
+        m_mapDirectoryOk = VoiceFilePaths::PreparePrivateDirectory(VoiceFilePaths::MapDirectory());
+    if (m_mapDirectoryOk) {
+        // Only this service writes the folder; a file left there is an old map of ours.
+        const QByteArray name = QFile::encodeName(path);
+        int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST && ::unlink(name.constData()) == 0)
+            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        QFile file;
+        if (fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            const QByteArray contents = ring->Contents();
+            const bool written = file.write(contents) == contents.size() && file.flush();
+            length = file.size() / BytesPerMs;
+            file.close();
+            if (written)
+                m_owner->PostFileEvent(cmd.slotId, 6, 0, qint32(length), path);
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+    } else {
+        qInfo().noquote() << QStringLiteral("Map folder [%1] is not private to this service").arg(VoiceFilePaths::MapDirectory());
+    }
+    qInfo().noquote() << QStringLiteral("--ProcessMapTask--[dbg=%1,slot=%5,el=%2,pos=%3,sz=%4]->Stop")
+                             .arg(cmd.text).arg(ring->Elapsed()).arg(ring->Position()).arg(length).arg(cmd.slotId);
+}
+
+void CFileProcessor::StopTasksUsing(const QString& path)
+{
+    const QList<quint64> ids = m_tasks->keys();
+    for (quint64 id : ids) {
+        CFileProcessorTask* task = m_tasks->value(id);
+        if (task->IsRecording() || task->FileName() != path)
+            continue;
+        m_owner->PostFileEvent(id, 5, 0, 0, QString());
+        m_tasks->remove(id);
+        delete task;
+    }
+}
+
+void CFileProcessor::DeleteVoiceFile(const FileProcessorCommand& cmd)
+{
+    const QString path = VoiceFilePaths::Resolve(cmd.text, false);
+    if (path.isEmpty()) {
+        qInfo().noquote() << QStringLiteral("Delete of voice file [%1] refused: not a voice or map file").arg(cmd.text);
+        return;
+    }
+    // Players of that very file end; a name merely contained in another path is not it.
+    StopTasksUsing(path);
+    if (!QFileInfo::exists(path) || !QFile::remove(path))
+        return;
+    CFileProcessorTask* task = m_tasks->value(cmd.slotId, nullptr);
+    if (dynamic_cast<CInStreamProcessorTask*>(task) && (task->State() == 2 || task->State() == 3))
+        m_owner->PostFileEvent(cmd.slotId, 7, 0, 0, cmd.text);
+}
+
+void CFileProcessor::RemoveStaleMaps()
+{
+    const QStringList filter{QStringLiteral("rec-map-*")};
+    QDir voices(VoiceFilePaths::VoicesDirectory());
+    if (!voices.exists()) {
+        QDir().mkpath(voices.path());
+    } else {
+        for (const QString& name : voices.entryList(filter, QDir::Files | QDir::System))
+            voices.remove(name);
+    }
+    const QString mapDirectory = VoiceFilePaths::MapDirectory();
+    m_mapDirectoryOk = VoiceFilePaths::PreparePrivateDirectory(mapDirectory);
+    if (m_mapDirectoryOk) {
+        QDir maps(mapDirectory);
+        for (const QString& name : maps.entryList(filter, QDir::Files | QDir::System))
+            maps.remove(name);
+    }
+}

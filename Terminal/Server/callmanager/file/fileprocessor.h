@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QSemaphore>
+#include <QString>
+#include <QThread>
+
+#include <memory>
+
+// What the file thread needs of its engine. Slots are named by id only: the engine looks
+// them up, so a slot destroyed while its task still runs is never called.
+class CFileProcessorOwner
+{
+public:
+    virtual ~CFileProcessorOwner() = default;
+    // Any thread; the event is acted upon on the main thread.
+    virtual void PostFileEvent(quint64 slotId, int code, quint8 flag, qint32 value, const QString& text) = 0;
+    // File thread: audio a player read for the slot.
+    virtual void PlayToSlot(quint64 slotId, const QByteArray& block) = 0;
+};
+
+struct FileProcessorCommand
+{
+    std::unique_ptr<QByteArray> audio;
+    quint64 slotId = 0; // 0: a deletion no slot asked for
+    QString text;
+    quint8 flag = 0;
+    qint32 value = 0;
+    qint32 code = -1;
+};
+
+// A player or a recorder of one voice file.
+class CFileProcessorTask
+{
+public:
+    CFileProcessorTask(CFileProcessorOwner* owner, quint64 slotId, bool record, const QString& fileName,
+                       quint8 playCount);
+    virtual ~CFileProcessorTask();
+
+    virtual void SetState(int state);
+    virtual bool IsRecording() const { return m_record; }
+    virtual bool Process();
+    virtual bool Write(const QByteArray& audio);
+    virtual bool Open();
+    virtual bool Seek(qint64 position);
+
+    int State() const { return m_state; }
+    quint64 SlotId() const { return m_slotId; }
+    const QString& FileName() const { return m_fileName; }
+
+protected:
+    void Post(int code, quint8 flag, qint32 value = 0, const QString& text = QString());
+
+    CFileProcessorOwner* m_owner;
+    quint64 m_slotId;
+    bool m_record;
+    QString m_fileName;
+    quint8 m_playCount;
+    int m_state = 0;
+    quint8 m_playsDone = 0;
+    QFile m_file;
+    qint64 m_lastDelivery = 0;
+    QElapsedTimer m_clock;
+};
+
+// The recording ring of a streamer slot.
+class CInStreamProcessorTask : public CFileProcessorTask
+{
+public:
+    // ringSize 0: refused (Open fails).
+    CInStreamProcessorTask(CFileProcessorOwner* owner, quint64 slotId, quint64 ringSize);
+
+    void SetState(int state) override;
+    bool IsRecording() const override { return true; }
+    bool Process() override { return false; }
+    bool Write(const QByteArray& audio) override;
+    bool Open() override;
+
+    // The ring, oldest byte first.
+    QByteArray Contents() const;
+    quint64 RingSize() const { return m_ringSize; }
+    quint32 Position() const { return m_position; }
+    qint64 Elapsed() const { return m_ringClock.isValid() ? m_ringClock.elapsed() : 0; }
+
+    // Ring size in bytes for a streamer address "<ms>:map": 0 when the length is above the cap.
+    static quint64 RingSizeFor(const QString& address);
+    static const quint32 MaxRingMilliseconds = 30 * 60 * 1000;
+
+private:
+    quint64 m_ringSize;
+    QByteArray m_ring;
+    quint32 m_position = 0;
+    bool m_wrapped = false;
+    QElapsedTimer m_ringClock;
+};
+
+// The voice-file thread: owns every open voice file, plays, records, keeps the streamers'
+// rings and deletes files; commands come through a bounded queue, results go back as events.
+class CFileProcessor : public QThread
+{
+public:
+    static const int QueueLimit = 4096;
+
+    explicit CFileProcessor(CFileProcessorOwner* owner, QObject* parent = nullptr);
+    ~CFileProcessor() override;
+
+    // Each returns false, queueing nothing, while stopping or with the queue full.
+    bool QueueAudio(quint64 slotId, QByteArray* audio); // the block is taken only when queued
+    bool QueueStart(quint64 slotId, const QString& address, bool record, quint8 playCount);
+    bool QueueContinue(quint64 slotId, const QString& address, bool pause);
+    bool QueueStop(quint64 slotId);
+    bool QueueSeek(quint64 slotId, const QString& address, qint32 milliseconds);
+    bool QueueSaveMap(quint64 slotId, const QString& address);
+    bool QueueDeleteFile(quint64 slotId, const QString& fileName);
+
+    // Asks the thread to end and waits for it.
+    void Stop();
+
+protected:
+    void run() override;
+
+private:
+    // Takes the command over only when it was queued.
+    bool Enqueue(std::unique_ptr<FileProcessorCommand>& cmd);
+    void HandleCommand(FileProcessorCommand& cmd);
+    void ServiceTasks();
+    void ActivateTask(const FileProcessorCommand& cmd, bool create);
+    void SaveMap(const FileProcessorCommand& cmd);
+    void DeleteVoiceFile(const FileProcessorCommand& cmd);
+    void StopTasksUsing(const QString& path);
+    void RemoveStaleMaps();
+
+    CFileProcessorOwner* m_owner;
+    QMutex m_mutex;
+    QList<FileProcessorCommand*> m_queue;
+    QSemaphore m_commands;
+    QSemaphore m_stop;
+    QHash<quint64, CFileProcessorTask*>* m_tasks = nullptr;
+    quint32 m_mapCounter = 0;
+    bool m_mapDirectoryOk = false;
+};

@@ -1,0 +1,121 @@
+#include "voicefilepaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VoiceFilePaths {
+
+namespace {
+
+QMutex s_mutex;
+QString s_programDirectory;
+QSet<QString> s_configured;
+
+const QString DefaultMapDirectory = QStringLiteral("/tmp/zqv-terminal-server-maps");
+
+} // namespace
+
+void SetProgramDirectory(const QString& directory)
+{
+    QMutexLocker lock(&s_mutex);
+    s_programDirectory = directory;
+}
+
+QString ProgramDirectory()
+{
+    {
+        QMutexLocker lock(&s_mutex);
+        if (!s_programDirectory.isEmpty())
+            return s_programDirectory;
+    }
+    const QString program = QCoreApplication::applicationFilePath();
+    const int slash = program.lastIndexOf(QLatin1Char('/'));
+    return slash > 0 ? program.left(slash) : QDir::currentPath();
+}
+
+QString VoicesDirectory() { return ProgramDirectory() + QStringLiteral("/voices"); }
+
+QString MapDirectory()
+{
+    QString dir = qEnvironmentVariable("ZEDI_MAP_DIR").trimmed();
+    if (dir.isEmpty())
+        dir = DefaultMapDirectory;
+    return QDir::cleanPath(QDir(dir).absolutePath());
+}
+
+QString MapFileName(quint32 counter)
+{
+    return MapDirectory() + QStringLiteral("/rec-map-") + QStringLiteral("%1").arg(counter, 8, 10, QLatin1Char('0'));
+}
+
+bool IsPlainName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+bool IsMapFilePath(const QString& path)
+{
+    static const QRegularExpression pattern(QStringLiteral("^rec-map-[0-9]{8,10}$"));
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return false;
+    // Compared as written: a path with "." or ".." parts is not one this server reported.
+    return path.left(slash) == MapDirectory() && pattern.match(path.mid(slash + 1)).hasMatch();
+}
+
+bool IsAcceptedName(const QString& name) { return IsPlainName(name) || IsMapFilePath(name); }
+
+void AllowConfiguredName(const QString& name)
+{
+    QMutexLocker lock(&s_mutex);
+    s_configured.insert(name);
+}
+
+QString Resolve(const QString& name, bool create)
+{
+    if (IsMapFilePath(name))
+        return name;
+    bool configured = false;
+    {
+        QMutexLocker lock(&s_mutex);
+        configured = !name.isEmpty() && s_configured.contains(name);
+    }
+    if (configured && name.startsWith(QLatin1Char('/')))
+        return name;
+    if (!configured && !IsPlainName(name))
+        return QString();
+    const QString voices = VoicesDirectory();
+    if (create && !QFileInfo::exists(voices))
+        QDir().mkpath(voices);
+    const QString canonical = QFileInfo(voices).canonicalFilePath();
+    return (canonical.isEmpty() ? voices : canonical) + QLatin1Char('/') + name;
+}
+
+bool PreparePrivateDirectory(const QString& directory)
+{
+    const QByteArray path = QFile::encodeName(directory);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+
+} // namespace VoiceFilePaths

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// Where voice files and recording map files live, and which names a client may use.
+// Voice files are plain names inside "voices" of the program directory; map files are the
+// ones this server writes into its own map directory.
+namespace VoiceFilePaths {
+
+// The settings file's folder; until set, the folder of the program file.
+void SetProgramDirectory(const QString& directory);
+QString ProgramDirectory();
+// "voices" in the program directory.
+QString VoicesDirectory();
+// ZEDI_MAP_DIR, else a folder of the service under /tmp. Kept private (owner only).
+QString MapDirectory();
+// The name of the n-th map file: "<map dir>/rec-map-" and n with at least eight digits.
+QString MapFileName(quint32 counter);
+
+// A file name without folders, "." or "..".
+bool IsPlainName(const QString& name);
+// A path of a map file this server could have reported.
+bool IsMapFilePath(const QString& path);
+// A plain name or a map file path: what a client may play, record or delete.
+bool IsAcceptedName(const QString& name);
+// A voice file the channel configuration names ("FileName"): used as it stands, also when
+// absolute, since it comes from the configuration and not from a client.
+void AllowConfiguredName(const QString& name);
+// The file a name stands for; empty for names that are neither accepted nor configured.
+// With create set, a missing "voices" folder is made.
+QString Resolve(const QString& name, bool create);
+
+// Makes the folder when missing with owner-only rights; false when it is not a real folder
+// of this user that nobody else may write.
+bool PreparePrivateDirectory(const QString& directory);
+
+} // namespace VoiceFilePaths
