@@ -76,6 +76,9 @@ private slots:
     void login();
     void userMaintenance_data();
     void userMaintenance();
+    void rights();
+    void summaries_data();
+    void summaries();
 
 private:
     bool run(const QString& sql, QVector<QVariant> binds = {});
@@ -591,6 +594,82 @@ void TestProcedures::userMaintenance()
     if (expected == "SUCCESS")
         QCOMPARE(value("select user_role from tb_users where user_name = 'bob'").toInt(), 3);
     QCOMPARE(value("select count(*) from tb_users where user_password = 'pw'").toInt(), 0);
+}
+
+// Roles, actions and profiles edited through their procedures, then read back as a user's rights.
+void TestProcedures::rights()
+{
+    const QList<Row> role = rows("select out_role_id, result from sa_role_edt(null, 'Watch')");
+    QCOMPARE(role.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const int roleId = role[0][0].toInt();
+    QVERIFY(roleId > 3);
+    const QList<Row> group = rows("select out_act_group_id, result from sa_act_group_edt(null, 'Reports')");
+    QCOMPARE(group.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const QList<Row> action = rows("select out_act_id, result from sa_action_edt(null, ?, 'Show', 'acShow', 'd')", {group[0][0]});
+    QCOMPARE(action.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const QVariant actId = action[0][0];
+    QCOMPARE(value("select result from sa_system_right_edt(?, ?, 1)", {roleId, actId}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from sa_user_right_edt(1, ?, 1)", {roleId}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from sa_user_right_edt(77, ?, 1)", {roleId}).toString(), QStringLiteral("FAIL"));
+
+    QCOMPARE(value("select act_alias from sys_user_action(1) where act_id = ?", {actId}).toString(), QStringLiteral("acShow"));
+    QCOMPARE(rows("select res, act_level from sys_user_action_check(1, ?)", {actId}), (QList<Row>{Row{1, 0}}));
+    QCOMPARE(value("select check_key from sa_user_role(1) where role_id = ?", {roleId}).toInt(), 1);
+    QCOMPARE(value("select check_key from sa_role_system_action(?, ?) where act_id = ?", {roleId, group[0][0], actId}).toInt(), 1);
+    QCOMPARE(value("select result from sa_act_group_del(?)", {group[0][0]}).toString(), QStringLiteral("FAIL"));
+
+    QCOMPARE(value("select result from sa_user_right_edt(1, ?, 0)", {roleId}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(rows("select res from sys_user_action_check(1, ?)", {actId}), (QList<Row>{Row{0}}));
+    QCOMPARE(value("select result from sa_role_edt(?, 'Watchers')", {roleId}).toString(), QStringLiteral("UPDATE_OK"));
+    QCOMPARE(value("select result from sa_role_edt(999, 'x')").toString(), QStringLiteral("UPDATE_FAIL"));
+    QCOMPARE(value("select result from sa_role_del(1)").toString(), QStringLiteral("FAIL")); // root's role
+    QCOMPARE(value("select result from sa_role_del(?)", {roleId}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from sa_act_del(?)", {actId}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from sa_act_group_del(?)", {group[0][0]}).toString(), QStringLiteral("SUCCESS"));
+
+    const QVariant profile = value("select out_profile_id from sa_profile_edt(null, 'Tower')");
+    QCOMPARE(value("select result from sa_profile_element_edt(?, 500, 1)", {profile}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from sa_user_access_edt(1, ?, 1)", {profile}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select check_key from sa_profile_elements(?, 900) where host_id = 500", {profile}).toInt(), 1);
+    QCOMPARE(value("select check_key from sa_profile_element_types(?) where se_type_id = 900", {profile}).toInt(), 1);
+    QCOMPARE(value("select check_key from sa_user_profile(1) where profile_id = ?", {profile}).toInt(), 1);
+    QCOMPARE(value("select result from sa_profile_del(?)", {profile}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select count(*) from tb_user_access where user_id = 1").toInt(), 0);
+}
+
+void TestProcedures::summaries_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("expected"); // count duration
+    QTest::newRow("all terminals") << QString() << "3 60";
+    QTest::newRow("one terminal") << "500" << "2 30";
+    QTest::newRow("list of terminals") << "500, 510" << "3 60";
+    QTest::newRow("terminal without records") << "77" << "0 0";
+}
+
+// Records of another kind, outside the bounds or with a negative duration are not counted.
+void TestProcedures::summaries()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, expected);
+    const QString insert = "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration)"
+                           " values (next value for gn_term_tlk_prot_id, %1, 1, %2, timestamp '%3', %4)";
+    runAll({insert.arg("500", "1", "2026-01-01 10:00:00", "10"), insert.arg("500", "1", "2026-01-01 12:00:00", "20"),
+            insert.arg("510", "1", "2026-01-01 11:00:00", "30"), insert.arg("500", "1", "2026-01-01 11:00:00", "-1"),
+            insert.arg("500", "2", "2026-01-01 11:00:00", "40"), insert.arg("500", "1", "2026-01-02 11:00:00", "50")});
+    const QString bounds = "(timestamp '2026-01-01 10:00:00', timestamp '2026-01-01 12:00:00', 1, ?)";
+    const QVariant bind = list.isNull() ? QVariant(QVariant::String) : QVariant(list);
+    const QList<Row> r = rows("select total_count, total_dur from stats_getsummaries" + bounds, {bind});
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][0].toString() + ' ' + r[0][1].toString(), expected);
+    const QList<Row> byChannel = rows("select channel_id, total_count, total_dur from stats_getsummaries_bychannel" + bounds, {bind});
+    if (expected == "0 0")
+        QVERIFY(byChannel.isEmpty());
+    else
+        QCOMPARE(byChannel.value(0).value(1).toString() + ' ' + byChannel.value(0).value(2).toString(), expected);
+    QCOMPARE(rows("select i from stat_time_range_split(timestamp '2026-01-01 10:00:00', timestamp '2026-01-01 11:40:00')").size(), 100);
+    QCOMPARE(value("select t2 from stat_time_range_split(timestamp '2026-01-01 10:00:00', timestamp '2026-01-01 11:40:00') where i = 0").toDateTime(),
+             QDateTime(QDate(2026, 1, 1), QTime(10, 1)));
 }
 
 // ---------------------------------------------------------------------------------------------
