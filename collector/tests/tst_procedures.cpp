@@ -77,6 +77,7 @@ private slots:
     void userMaintenance_data();
     void userMaintenance();
     void rights();
+    void systemModel();
     void summaries_data();
     void summaries();
 
@@ -670,6 +671,46 @@ void TestProcedures::summaries()
     QCOMPARE(rows("select i from stat_time_range_split(timestamp '2026-01-01 10:00:00', timestamp '2026-01-01 11:40:00')").size(), 100);
     QCOMPARE(value("select t2 from stat_time_range_split(timestamp '2026-01-01 10:00:00', timestamp '2026-01-01 11:40:00') where i = 0").toDateTime(),
              QDateTime(QDate(2026, 1, 1), QTime(10, 1)));
+}
+
+// Scheme links, the edit lock, SNMP access and deletions of the system model.
+void TestProcedures::systemModel()
+{
+    runAll({"insert into tb_sys_elements (host_id, se_type_id, se_desc) values (510, 901, 'O1')"});
+    QCOMPARE(rows("select link_id, res from scheme_create_link(500, 9999)").value(0).value(1).toInt(), -1);
+    const QList<Row> link = rows("select link_id, res from scheme_create_link(500, 510)");
+    QCOMPARE(link.value(0).value(1).toInt(), 1);
+    QCOMPARE(rows("select link_id, res from scheme_create_link(510, 500)"), (QList<Row>{Row{link[0][0], -2}}));
+    QCOMPARE(rows("select link_id from get_host_links(510)"), (QList<Row>{Row{link[0][0]}}));
+
+    QCOMPARE(value("select result from sys_lock_editor(500, 510, 0)").toString(), QStringLiteral("OK"));
+    QCOMPARE(rows("select out_editor_host_id, result from sys_lock_editor(500, 500, 1)"),
+             (QList<Row>{Row{510, QStringLiteral("ALREADYLOCKED")}}));
+    QCOMPARE(value("select result from sys_lock_editor(500, 510, 1)").toString(), QStringLiteral("OK"));
+    QVERIFY(run("execute procedure sys_unlock_editor(500)"));
+    QCOMPARE(value("select result from sys_lock_editor(500, 500, 1)").toString(), QStringLiteral("OK"));
+
+    // Callers give only the leading values; the community comes from the installation's option.
+    runAll({"update db_options set str_value = 'public' where option_name = 'SNMP_DEFAULT_COMMUNITY'",
+            "execute procedure snmp_set_comunity(500, 1161)"});
+    QCOMPARE(value("select ip_addr || ' ' || comunity from snmp_get_var4var(601)").toString(), QStringLiteral("127.0.0.1:1161 public"));
+    runAll({"execute procedure snmp_set_comunity(500, null, 'private')"});
+    QCOMPARE(value("select ip_addr || ' ' || comunity from snmp_get_var4var(601)").toString(), QStringLiteral("127.0.0.1 private"));
+
+    QCOMPARE(rows("select obj_type_desc, obj_desc, out_se_id from int_get_obj_desc(null, 501, null)").value(0).value(2).toInt(), 500);
+    QCOMPARE(rows("select obj_type_desc, obj_desc from int_get_obj_desc(500, null, null)"),
+             (QList<Row>{Row{QStringLiteral("Gate"), QStringLiteral("G1")}}));
+    QCOMPARE(rows("select re_id from sys_get_element_status_detail(500)").size(), 2);
+    QCOMPARE(value("select result from mod_removable_element(502, 'Power', 1, 0)").toString(), QStringLiteral("UPDATE_OK"));
+    QVERIFY(value("select re_desc from sys_get_element_status_detail(500) where re_id = 502").toString().endsWith("[Power]"));
+
+    QCOMPARE(rows("select out_re_id, result from del_removable_element(9999)"), (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
+    QCOMPARE(rows("select out_re_id, result from del_removable_element(502)"), (QList<Row>{Row{502, QStringLiteral("SUCCESS")}}));
+    QVERIFY(value("select log_id from snmp_set_log_msg(501, 'x', 1)").isValid());
+    QCOMPARE(rows("select out_host_id, result from del_sys_element(500, 1)"), (QList<Row>{Row{500, QStringLiteral("SUCCESS")}}));
+    QCOMPARE(value("select count(*) from tb_snmp_event_log").toInt(), 0);
+    QCOMPARE(value("select count(*) from tb_sys_links").toInt(), 0);
+    QCOMPARE(rows("select out_host_id, result from del_sys_element(500, 1)"), (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
 }
 
 // ---------------------------------------------------------------------------------------------
