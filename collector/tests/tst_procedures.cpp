@@ -78,6 +78,7 @@ private slots:
     void userMaintenance();
     void rights();
     void systemModel();
+    void modelEditor();
     void summaries_data();
     void summaries();
 
@@ -711,6 +712,54 @@ void TestProcedures::systemModel()
     QCOMPARE(value("select count(*) from tb_snmp_event_log").toInt(), 0);
     QCOMPARE(value("select count(*) from tb_sys_links").toInt(), 0);
     QCOMPARE(rows("select out_host_id, result from del_sys_element(500, 1)"), (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
+}
+
+// Model import and the list-driven editing of templates, indicator types and address ranges.
+void TestProcedures::modelEditor()
+{
+    const QVariant type = value("select se_type_id from me_load_sys_element_types('Radio', null, 1, 'logic', '10.1.1.1', '10.1.1.9')");
+    QCOMPARE(type.toInt(), 902);
+    QCOMPARE(value("select count(*) from tb_se_type_ip_range where se_type_id = 902").toInt(), 1);
+    const int nextPart = value("select max(re_type_id) + 1 from tb_removable_element_types").toInt();
+    // Free trial id: a new type; existing id with the same trimmed name: attached; other name: new.
+    QCOMPARE(value("select re_type_id from me_load_removable_element_types(902, ?, 'Rx', 'RX_#', 2, 0)", {nextPart}).toInt(), nextPart);
+    QCOMPARE(value("select re_type_id from me_load_removable_element_types(901, ?, '  Rx ', 'RX_#', 1, 0)", {nextPart}).toInt(), nextPart);
+    QCOMPARE(value("select re_type_id from me_load_removable_element_types(900, ?, 'Tx', 'TX_#', 1, 0)", {nextPart}).toInt(), nextPart + 1);
+    QCOMPARE(value("select count(*) from tb_sys_element_complect where re_type_id = ?", {nextPart}).toInt(), 2);
+
+    const QString load = "select param_type_id from me_load_snmp_params(?, '.1.2.%1', 902, ?, 0, 10, 0, 'set_2c', 1, 0, 'd', 'INTEGER 5')";
+    const int t1 = value(load.arg(1), {QVariant(QVariant::Int), nextPart}).toInt();
+    const int t2 = value(load.arg(2), {QVariant(QVariant::Int), nextPart}).toInt();
+    const int t3 = value(load.arg(3), {QVariant(QVariant::Int), nextPart}).toInt();
+    QVERIFY(t1 > 0 && t2 == t1 + 1 && t3 == t2 + 1);
+    QVERIFY(value(load.arg(1), {t1, nextPart}).isNull()); // attached again: nothing new
+
+    const QVariant ind = value("select ind_type_id from me_snmp_indicator_add('Sum', 'l', ?)", {QStringLiteral(" %1,%2 ").arg(t1).arg(t3)});
+    const QVariant other = value("select ind_type_id from me_snmp_indicator_add('Other', 'l', ?)", {QString::number(t3)});
+    QVERIFY(run("execute procedure me_snmp_indicator_params_modify(?, ?)", {ind, QStringLiteral("%1,x,%2,").arg(t1).arg(t2)}));
+    QCOMPARE(value("select list(param_type_id) from (select param_type_id from tb_snmp_indicator_params where ind_type_id = ? order by 1)", {ind}).toString(),
+             QStringLiteral("%1,%2").arg(t1).arg(t2));
+    QCOMPARE(value("select param_type_id from tb_snmp_indicator_params where ind_type_id = ?", {other}).toInt(), t3);
+
+    // The copy keeps the set value of its template.
+    QVERIFY(run("execute procedure me_removable_element_param_copy(900, 1, 902, ?)", {nextPart}));
+    QCOMPARE(value("select count(*) from tb_snmp_params where se_type_id = 900 and re_type_id = 1 and method_param = 'INTEGER 5'").toInt(), 3);
+
+    QVERIFY(run("execute procedure me_snmp_params_clear(902, ?, ?)", {nextPart, QStringLiteral("%1,").arg(t1)}));
+    QCOMPARE(value("select count(*) from tb_snmp_params where se_type_id = 902").toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_snmp_indicator_params where param_type_id in (?, ?)", {t2, t3}).toInt(), 0);
+
+    QVERIFY(run("execute procedure me_element_iprange_add(902, ' 10.2.0.1, 10.2.0.9, 10.3.0.1 ')"));
+    QCOMPARE(rows("select min_ip, max_ip from tb_se_type_ip_range where se_type_id = 902"),
+             (QList<Row>{Row{QStringLiteral("10.2.0.1"), QStringLiteral("10.2.0.9")}}));
+
+    QCOMPARE(value("select result from me_element_type_del(900)").toInt(), 2);
+    QCOMPARE(value("select count(*) from tb_snmp_params where se_type_id = 900").toInt(), 3);
+    QCOMPARE(value("select result from me_element_type_del(902)").toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_snmp_indicator_list where ind_type_id = ?", {ind}).toInt(), 0);
+    QCOMPARE(value("select count(*) from tb_se_type_ip_range where se_type_id = 902").toInt(), 0);
+    QCOMPARE(value("select result from me_removable_element_type_del(901, ?)", {nextPart}).toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_removable_element_types where re_type_id = ?", {nextPart}).toInt(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
