@@ -79,6 +79,7 @@ private slots:
     void rights();
     void systemModel();
     void modelEditor();
+    void instantiation();
     void summaries_data();
     void summaries();
 
@@ -760,6 +761,32 @@ void TestProcedures::modelEditor()
     QCOMPARE(value("select count(*) from tb_se_type_ip_range where se_type_id = 902").toInt(), 0);
     QCOMPARE(value("select result from me_removable_element_type_del(901, ?)", {nextPart}).toInt(), 1);
     QCOMPARE(value("select count(*) from tb_removable_element_types where re_type_id = ?", {nextPart}).toInt(), 1);
+}
+
+// Templates become variables of a part (identifier resolved by place) and indicator links;
+// a second run adds nothing.
+void TestProcedures::instantiation()
+{
+    runAll({"update tb_removable_elements set place = 3 where re_id = 502",
+            "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, is_trap_oid, method)"
+            " values (9001, '.1.3.6.X.5', 900, 8, 2, 30, 0, 'get')",
+            "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, is_trap_oid)"
+            " values (9002, '.1.3.7', 900, 8, 1, 30, 0)",
+            "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, scan_step, is_trap_oid)"
+            " values (9003, '.1.3.8', 900, 1, 30, 0)",
+            "insert into tb_snmp_indicator_list (ind_type_id, name) values (5, 'Power')",
+            "insert into tb_snmp_indicator_params (ind_type_id, param_type_id) values (5, 9001)",
+            "execute procedure snmp_re_element_created(502)",
+            "execute procedure snmp_re_element_created(502)"});
+    QCOMPARE(value("select list(oid, ' ') from (select oid from tb_snmp_param_statuses where re_id = 502 and oid starting with '.' order by oid)").toString(),
+             QStringLiteral(".1.3.6.4.5 .1.3.7.3"));
+    QCOMPARE(value("select count(*) from tb_snmp_event_log where description = 'Variable(.1.3.6.4.5)-created for Gate[G1] ~ '"
+                   " || (select re_type_desc from tb_removable_element_types where re_type_id = 8) || '[P]'").toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_snmp_indicators_value where se_id = 500 and ind_type_id = 5").toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_snmp_indicators i join tb_snmp_param_statuses p on p.param_id = i.param_id"
+                   " where p.oid = '.1.3.6.4.5'").toInt(), 1);
+    runAll({"execute procedure snmp_recreate_vars"});
+    QCOMPARE(value("select count(*) from tb_snmp_param_statuses where re_id = 501 and oid = '.1.3.8' and method = 'get'").toInt(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
