@@ -80,6 +80,10 @@ private slots:
     void systemModel();
     void modelEditor();
     void instantiation();
+    void addPart_data();
+    void addPart();
+    void autoconfiguration_data();
+    void autoconfiguration();
     void summaries_data();
     void summaries();
 
@@ -787,6 +791,86 @@ void TestProcedures::instantiation()
                    " where p.oid = '.1.3.6.4.5'").toInt(), 1);
     runAll({"execute procedure snmp_recreate_vars"});
     QCOMPARE(value("select count(*) from tb_snmp_param_statuses where re_id = 501 and oid = '.1.3.8' and method = 'get'").toInt(), 1);
+}
+
+void TestProcedures::addPart_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("expected");
+    const QString set = "insert into tb_sys_element_complect (se_type_id, re_type_id, amount, place) values (900, 10, 2, 1)";
+    const QString used = "insert into tb_removable_elements (re_id, re_type_id, host_id, place) values (520, 10, 500, 1)";
+    const QString used2 = "insert into tb_removable_elements (re_id, re_type_id, host_id, place) values (521, 10, 500, 2)";
+    QTest::newRow("free place") << QStringList{set} << "add_removable_element(500, 10, 2, 0)" << "SUCCESS ETH_2";
+    QTest::newRow("first free place") << QStringList{set, used} << "add_removable_element(500, 10, -1, 0)" << "SUCCESS ETH_2";
+    QTest::newRow("occupied place") << QStringList{set, used} << "add_removable_element(500, 10, 1, 0)" << "NOTEMPTYSLOT ";
+    QTest::newRow("beyond the standard amount") << QStringList{set} << "add_removable_element(500, 10, 3, 0)" << "INVALIDSLOT ";
+    QTest::newRow("all places used") << QStringList{set, used, used2} << "add_removable_element(500, 10, -1, 0)" << "NOFREESLOT ";
+    QTest::newRow("limits ignored") << QStringList{set, used, used2} << "add_removable_element(500, 10, -1, 1)" << "SUCCESS ETH_3";
+    QTest::newRow("unknown element") << QStringList() << "add_removable_element(9999, 10, 1, 0)" << "INVALIDHOST ";
+    QTest::newRow("unknown part type") << QStringList() << "add_removable_element(500, 9999, 1, 0)" << "INVALIDTYPE ";
+}
+
+void TestProcedures::addPart()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, call);
+    QFETCH(QString, expected);
+    runAll(setup);
+    const QList<Row> r = rows("select result, out_re_id from " + call);
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][0].toString() + ' ' + value("select re_desc from tb_removable_elements where re_id = ?", {r[0][1]}).toString(),
+             expected);
+}
+
+void TestProcedures::autoconfiguration_data()
+{
+    QTest::addColumn<int>("ignoreAddress");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("expected"); // result address
+    QTest::addColumn<QString>("log");
+    QTest::newRow("proposed address kept") << 0 << "10.3.0.50" << 3 << "SUCCESS 10.3.0.50" << "306|";
+    QTest::newRow("proposed address ignored") << 1 << "10.3.0.50" << 3 << "SUCCESS 10.3.0.106" << "306|";
+    QTest::newRow("address of an element of the type") << 0 << "10.3.0.60" << 3 << "ATTACHED 10.3.0.60" << "309|";
+    QTest::newRow("address taken by another type") << 0 << "127.0.0.2" << 3 << "FAIL " << "";
+    QTest::newRow("loopback refused") << 0 << "127.0.0.1" << 3 << "FAIL " << "";
+    QTest::newRow("unspecified address refused") << 0 << "0.0.0.0" << 3 << "FAIL " << "";
+    QTest::newRow("multicast refused") << 0 << "224.0.0.5" << 3 << "FAIL " << "";
+    QTest::newRow("no range for the type") << 1 << "10.3.0.50" << 4 << "FAIL " << "308|5|";
+    QTest::newRow("unknown type") << 0 << "10.3.0.50" << 9999 << "FAIL " << "";
+}
+
+// An announcing device gets an element (with its standard set and configuration row) at the
+// address it proposes or one of its type's range, or is attached to the element it had.
+void TestProcedures::autoconfiguration()
+{
+    QFETCH(int, ignoreAddress);
+    QFETCH(QString, proposed);
+    QFETCH(int, type);
+    QFETCH(QString, expected);
+    QFETCH(QString, log);
+    runAll({QStringLiteral("update db_options set int_value = %1 where option_name = 'HARDCONFIG_IP_IGNORE'").arg(ignoreAddress),
+            "delete from tb_se_type_ip_range where se_type_id in (3, 4)",
+            "insert into tb_se_type_ip_range (se_type_id, min_ip, max_ip) values (3, '10.3.0.101', '10.3.0.130')",
+            "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (530, 3, 'Old')",
+            "insert into tb_ip_address (host_id, host_ip) values (530, '10.3.0.60')"});
+    const QList<Row> r = rows("select host_id, result, host_ip_out from add_sys_element_autoconf(?, ?, 'GW', 5)", {proposed, type});
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][1].toString() + ' ' + r[0][2].toString(), expected);
+    if (!log.isEmpty())
+        QCOMPARE(value("select count(*) from tb_snmp_event_log where description starting with ?", {log}).toInt(), 1);
+    if (expected.startsWith("SUCCESS")) {
+        const QVariant host = r[0][0];
+        QCOMPARE(value("select count(*) from tb_removable_elements where host_id = ?", {host}).toInt(),
+                 value("select sum(amount) from tb_sys_element_complect where se_type_id = 3").toInt());
+        QCOMPARE(value("select host_ip from tb_ip_address where host_id = ?", {host}).toString(), r[0][2].toString());
+    }
+    if (!expected.startsWith("FAIL"))
+        QCOMPARE(value("select cross_id || ' ' || conf_version from tb_gw_configs where host_id = ?", {r[0][0]}).toString(),
+                 QStringLiteral("5 0"));
+    if (log == "308|5|")
+        QCOMPARE(r[0][0].toInt(), -2);
 }
 
 // ---------------------------------------------------------------------------------------------
