@@ -84,6 +84,7 @@ private slots:
     void addPart();
     void autoconfiguration_data();
     void autoconfiguration();
+    void terminalElement();
     void summaries_data();
     void summaries();
 
@@ -871,6 +872,26 @@ void TestProcedures::autoconfiguration()
                  QStringLiteral("5 0"));
     if (log == "308|5|")
         QCOMPARE(r[0][0].toInt(), -2);
+}
+
+// A terminal gets its network resource and its default SIP endpoint; a name taken by another
+// element gets the id appended.
+void TestProcedures::terminalElement()
+{
+    runAll({"insert into tb_resources (res_name, res_hostid, res_type) values ('Desk 1', 500, 1)"});
+    const QList<Row> r = rows("select host_id, result from add_sys_element('10.1.1.21', 1, 'Desk' || ascii_char(10) || '1')");
+    QCOMPARE(r.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const QVariant host = r[0][0];
+    QCOMPARE(value("select res_name || ' ' || res_type || ' ' || res_sipname from tb_resources where res_hostid = ?", {host}).toString(),
+             QStringLiteral("Desk 1_%1 0 21").arg(host.toInt()));
+    QCOMPARE(value("select e.port || ' ' || e.mediaaddress || ' ' || e.capacity || ' ' || e.transporttype || ' ' || c.channel_desc"
+                   " from tb_terminal_sip_ip i join tb_terminal_sip_endp e on e.endp_channel_id = i.endp_channel_id"
+                   " join tb_terminal_channels c on c.channel_id = e.endp_channel_id where i.host_id = ?", {host}).toString(),
+             QStringLiteral("5060 10.1.1.21 100 udp Default SIP Endpoint"));
+    QCOMPARE(rows("select host_id, result from add_sys_element('10.1.1.21', 1, 'Renamed')"),
+             (QList<Row>{Row{host, QStringLiteral("UDT_DESCRIPTION")}}));
+    QCOMPARE(rows("select host_id, result from add_sys_element('10.1.1.22', 9999, 'x')"),
+             (QList<Row>{Row{-1, QStringLiteral("FAIL")}}));
 }
 
 // ---------------------------------------------------------------------------------------------
