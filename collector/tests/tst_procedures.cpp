@@ -85,6 +85,7 @@ private slots:
     void autoconfiguration_data();
     void autoconfiguration();
     void terminalElement();
+    void terminalBooks();
     void summaries_data();
     void summaries();
 
@@ -892,6 +893,36 @@ void TestProcedures::terminalElement()
              (QList<Row>{Row{host, QStringLiteral("UDT_DESCRIPTION")}}));
     QCOMPARE(rows("select host_id, result from add_sys_element('10.1.1.22', 9999, 'x')"),
              (QList<Row>{Row{-1, QStringLiteral("FAIL")}}));
+}
+
+// Phone book groups found by name, emergency menus with the system default, trainer presets.
+void TestProcedures::terminalBooks()
+{
+    const QList<Row> first = rows("select group_id, rec_id from add_terminal_nb(500, 'Tower', '100', 'a', 'Anna', '101', 'x')");
+    const QList<Row> second = rows("select group_id, rec_id from add_terminal_nb(500, 'Tower', '200', 'b', 'Bert', '102', 'y')");
+    QCOMPARE(second.value(0).value(0), first.value(0).value(0));
+    QVERIFY(second[0][1] != first[0][1]);
+    QCOMPARE(rows("select group_dialstring from get_terminal_nb_groups(500)"), (QList<Row>{Row{QStringLiteral("200")}}));
+    QCOMPARE(value("select list(rec_name) from get_terminal_nb(500)").toString(), QStringLiteral("Anna,Bert"));
+    QCOMPARE(rows("select rec_id from get_terminal_nb(510)").size(), 0);
+
+    const QVariant menu = value("select menu_id from emerg_add_menu('Fire')");
+    QVERIFY(value("select button_id from emerg_add_button('Tower', 'sip:1@10.0.0.1')").toInt() > 0);
+    QVERIFY(value("select scenario_id from emerg_add_scenario('Evacuate', 'text')").toInt() > 0);
+    runAll({"update db_options set int_value = 42 where option_name = 'EMERGENCYMENU_DEFAULT'"});
+    QCOMPARE(rows("select menu_id, is_system_default from emerg_get_terminal_menu(500)"), (QList<Row>{Row{42, 1}}));
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, ?)", {menu}).toInt(), 1);
+    QCOMPARE(rows("select menu_id, is_system_default from emerg_get_terminal_menu(500)"), (QList<Row>{Row{menu, 0}}));
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, 9999)").toInt(), -1);
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, null)").toInt(), 1);
+    QCOMPARE(value("select is_system_default from emerg_get_terminal_menu(500)").toInt(), 1);
+
+    const QList<Row> preset = rows("select out_preset_id, result from trainer_preset_add(null, 'P', 'data', 1)");
+    QCOMPARE(preset.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from trainer_preset_add(?, 'Q', 'data', 1)", {preset[0][0]}).toString(), QStringLiteral("UPDATE_OK"));
+    QCOMPARE(value("select result from trainer_preset_del(?)", {preset[0][0]}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(rows("select out_preset_id, result from trainer_preset_del(?)", {preset[0][0]}),
+             (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
 }
 
 // ---------------------------------------------------------------------------------------------
