@@ -86,6 +86,8 @@ private slots:
     void autoconfiguration();
     void terminalElement();
     void terminalBooks();
+    void rebuildAndFreePlaces();
+    void outerGateways();
     void summaries_data();
     void summaries();
 
@@ -923,6 +925,43 @@ void TestProcedures::terminalBooks()
     QCOMPARE(value("select result from trainer_preset_del(?)", {preset[0][0]}).toString(), QStringLiteral("SUCCESS"));
     QCOMPARE(rows("select out_preset_id, result from trainer_preset_del(?)", {preset[0][0]}),
              (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
+}
+
+void TestProcedures::rebuildAndFreePlaces()
+{
+    runAll({"insert into tb_sys_element_complect (se_type_id, re_type_id, amount, place) values (900, 10, 2, 1)",
+            "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, scan_step, is_trap_oid)"
+            " values (9003, '.1.3.8', 900, 1, 30, 0)"});
+    QCOMPARE(rows("select re_type_id, amount from get_list_unused_re(500)"), (QList<Row>{Row{10, 2}}));
+    QCOMPARE(value("select result from add_removable_element(500, 10, -1, 0)").toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(rows("select re_type_id, amount from get_list_unused_re(500)"), (QList<Row>{Row{10, 1}}));
+    QCOMPARE(rows("select setypeid from int_get_terminals_typeid"), (QList<Row>{Row{1}, Row{16}}));
+
+    // Old variables and logs go; every part is instantiated again from the templates.
+    QCOMPARE(value("select gen from int_snmp_rebuild").toInt(), 3);
+    QCOMPARE(rows("select param_id, re_id, oid from tb_snmp_param_statuses"), (QList<Row>{Row{1, 501, QStringLiteral(".1.3.8")}}));
+    QCOMPARE(value("select count(*) from tb_snmp_event_log").toInt(), 1);
+}
+
+void TestProcedures::outerGateways()
+{
+    const QList<Row> gw = rows("select out_gw_id, result from add_outer_gw(null, 'City', '9', 'd', 1, '100')");
+    QCOMPARE(gw.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const QVariant id = gw[0][0];
+    QCOMPARE(value("select result from add_outer_gw(?, 'City', '8', 'd', 1, '100')", {id}).toString(), QStringLiteral("UPDATE_OK"));
+    runAll({"insert into tb_ui_conf (ui_conf_version, modify_time) values (7, current_timestamp)",
+            "update or insert into tb_terminal_settings (host_id, ui_conf_version) values (500, 7) matching (host_id)"});
+    QCOMPARE(rows("select new_ui_conf_version, result from save_outer_gw_conf(?, 99, '1', 1)", {id}),
+             (QList<Row>{Row{QVariant(), QStringLiteral("FAIL")}}));
+    QCOMPARE(rows("select new_ui_conf_version, result from save_outer_gw_conf(?, 7, '555', 1)", {id}),
+             (QList<Row>{Row{7, QStringLiteral("INS or UDT")}}));
+    QCOMPARE(rows("select caller_id, ui_access from get_list_outer_gw(7) where outer_gw_id = ?", {id}),
+             (QList<Row>{Row{QStringLiteral("555"), 1}}));
+    QCOMPARE(rows("select host_desc from get_list_outer_gw_terminals(?)", {id}), (QList<Row>{Row{QStringLiteral("G1")}}));
+    QCOMPARE(value("select result from save_outer_gw_conf(?, 7, null, 0)", {id}).toString(), QStringLiteral("DEL"));
+    QCOMPARE(value("select ui_access from get_list_outer_gw(7) where outer_gw_id = ?", {id}).toInt(), 0);
+    QCOMPARE(rows("select out_gw_id, result from del_outer_gw(?)", {id}), (QList<Row>{Row{id, QStringLiteral("SUCCESS")}}));
+    QCOMPARE(rows("select out_gw_id, result from del_outer_gw(?)", {id}), (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
 }
 
 // ---------------------------------------------------------------------------------------------
