@@ -46,14 +46,6 @@ file(REMOVE ${OUT})
 execute_process(COMMAND ${GBAK} -b -user SYSDBA ${db} ${OUT}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
-  # Databases restored from the backup keep its write mode: they must write synchronously.
-execute_process(COMMAND ${GFIX} -write sync -user SYSDBA ${db}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "gfix failed (${rc}):\n${out}\n${err}")
-endif()
-
-file(REMOVE ${OUT})
   message(FATAL_ERROR "gbak failed (${rc}):\n${out}\n${err}")
 endif()
 file(REMOVE_RECURSE ${WORK})

@@ -1,0 +1,983 @@
+// Stored procedures of the central database on a small model: one element at 127.0.0.1 with
+// two parts and three variables, an address range of its type. Every case runs on an
+// embedded database and again through the private server.
+#include "database/czurvdatabase.h"
+#include "fbtestsupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Row = QVariantList;
+
+const QStringList Fixture = {
+    "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')",
+    "insert into tb_sys_element_types (se_type_id, se_type_desc) values (901, 'Other')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 900, 'G1')",
+    "insert into tb_ip_address (host_id, host_ip) values (500, '127.0.0.1')",
+    "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (501, 1, 500, 0, 'U')",
+    "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (502, 8, 500, 1, 'P')",
+    "insert into tb_snmp_param_statuses (param_id, re_id, oid, scan_step, is_trap_oid, last_scan_moment)"
+    " values (601, 501, '1.3.6.1.2.1.1.3.0', 10, 0, dateadd(-20 second to current_timestamp))",
+    "insert into tb_snmp_param_statuses (param_id, re_id, oid, scan_step, is_trap_oid) values (602, 502, '1.3.6.1.4.1.1', 0, 0)",
+    "insert into tb_snmp_param_statuses (param_id, re_id, oid, scan_step, is_trap_oid) values (603, 502, '1.3.6.1.4.1.2', 0, 1)",
+    "insert into tb_se_type_ip_range (se_type_id, min_ip, max_ip) values (900, '10.9.8.101', '10.9.8.130')",
+    "insert into tb_p7_system_elements (p7_hard_id, se_type_id) values (77, 900)",
+    "update db_options set int_value = 1 where option_name = 'SNMP_EVENT_LOG_LEVEL'",
+};
+
+QString digest(const QString& name, const QString& password)
+{
+    return QString::fromLatin1(QCryptographicHash::hash((name + ':' + password).toUtf8(),
+                                                        QCryptographicHash::Sha3_224).toHex());
+}
+
+} // namespace
+
+class TestProcedures : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestProcedures(bool viaServer) : m_viaServer(viaServer) {}
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pollLists_data();
+    void pollLists();
+    void setVar_data();
+    void setVar();
+    void resetMakesVariablesWait();
+    void removableStatus_data();
+    void removableStatus();
+    void aggregation_data();
+    void aggregation();
+    void indicator();
+    void delLog_data();
+    void delLog();
+    void logMessages();
+    void talkStatistics();
+    void suitableAddress_data();
+    void suitableAddress();
+    void hardwareLookup_data();
+    void hardwareLookup();
+    void gatewayArchive();
+    void macAddress();
+    void login();
+    void userMaintenance_data();
+    void userMaintenance();
+    void rights();
+    void systemModel();
+    void modelEditor();
+    void instantiation();
+    void addPart_data();
+    void addPart();
+    void autoconfiguration_data();
+    void autoconfiguration();
+    void terminalElement();
+    void terminalBooks();
+    void rebuildAndFreePlaces();
+    void outerGateways();
+    void summaries_data();
+    void summaries();
+
+private:
+    bool run(const QString& sql, QVector<QVariant> binds = {});
+    QList<Row> rows(const QString& sql, QVector<QVariant> binds = {});
+    QVariant value(const QString& sql, QVector<QVariant> binds = {});
+    void runAll(const QStringList& statements);
+
+    bool m_viaServer;
+    FbTest::ServerInfo m_server;
+    QTemporaryDir m_dir;
+    QString m_file;
+    std::unique_ptr<CZURVDatabase> m_db;
+};
+
+void TestProcedures::initTestCase()
+{
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason))
+        QSKIP(qPrintable(reason));
+    QVERIFY(m_dir.isValid());
+    if (m_viaServer) {
+        m_server = FbTest::serverInfo();
+        if (!m_server.available)
+            QSKIP(qPrintable(m_server.skipReason));
+    }
+}
+
+void TestProcedures::init()
+{
+    const QString folder = m_viaServer ? m_server.dataDir : m_dir.path();
+    m_file = QDir(folder).filePath(QStringLiteral("procedures-%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString error = FbTest::makePatchedDatabase(m_file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_db.reset(m_viaServer ? new CZURVDatabase(m_server.host, m_file, m_server.user, m_server.password,
+                                               FbTest::uniqueConnectionName(QStringLiteral("procedures")))
+                           : new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                                               FbTest::uniqueConnectionName(QStringLiteral("procedures"))));
+    QVERIFY2(m_db->open(), qPrintable(m_db->lastError().text()));
+    runAll(Fixture);
+}
+
+void TestProcedures::cleanup()
+{
+    m_db.reset();
+    QFile::remove(m_file);
+}
+
+bool TestProcedures::run(const QString& sql, QVector<QVariant> binds)
+{
+    if (!m_db->tr_st())
+        return false;
+    if (m_db->execStatement(sql, binds.isEmpty() ? nullptr : &binds))
+        return m_db->tr_co();
+    m_db->tr_ro();
+    return false;
+}
+
+void TestProcedures::runAll(const QStringList& statements)
+{
+    for (const QString& statement : statements)
+        QVERIFY2(run(statement), qPrintable(statement + QStringLiteral(": ") + m_db->lastError().text()));
+}
+
+QList<Row> TestProcedures::rows(const QString& sql, QVector<QVariant> binds)
+{
+    QList<Row> result;
+    if (!m_db->tr_st())
+        return result;
+    QSqlQuery* query = m_db->execQuery(sql, binds.isEmpty() ? nullptr : &binds);
+    if (!query) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(m_db->lastError().text()));
+        m_db->tr_ro();
+        return result;
+    }
+    while (query->next()) {
+        Row row;
+        for (int i = 0; i < query->record().count(); ++i)
+            row << query->value(i);
+        result << row;
+    }
+    delete query;
+    m_db->tr_co();
+    return result;
+}
+
+QVariant TestProcedures::value(const QString& sql, QVector<QVariant> binds)
+{
+    const QList<Row> all = rows(sql, binds);
+    return all.isEmpty() || all.first().isEmpty() ? QVariant() : all.first().first();
+}
+
+// ---------------------------------------------------------------------------------------------
+void TestProcedures::pollLists_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected"); // "var address community v3"
+
+    const QString scan0 = "select var_id, ip_addr, comunity, v3extension from snmp_get_var2scan(0)";
+    const QString scan1 = "select var_id, ip_addr, comunity, v3extension from snmp_get_var2scan(1)";
+    QTest::newRow("due variables only") << QStringList() << scan0
+        << QStringList{"601 127.0.0.1 tuxedo ,,,,,"};
+    QTest::newRow("just started: every polled variable, step 0 too") << QStringList() << scan1
+        << QStringList{"601 127.0.0.1 tuxedo ,,,,,", "602 127.0.0.1 tuxedo ,,,,,"};
+    QTest::newRow("default community from the option")
+        << QStringList{"update db_options set str_value = 'public' where option_name = 'SNMP_DEFAULT_COMMUNITY'"}
+        << scan0 << QStringList{"601 127.0.0.1 public ,,,,,"};
+    QTest::newRow("access row with port and version 3")
+        << QStringList{"insert into tb_snmp_comunity (se_id, comunity, v3user_name, port) values (500, 'c', 'u', 1161)"}
+        << scan0 << QStringList{"601 127.0.0.1:1161 c MD5,noAuthNoPriv,,DES,u,"};
+    QTest::newRow("hidden part left out of the list")
+        << QStringList{"update tb_removable_elements set re_hidden = 1 where re_id = 502"}
+        << scan1 << QStringList{"601 127.0.0.1 tuxedo ,,,,,"};
+    QTest::newRow("hidden part still read by variable id")
+        << QStringList{"update tb_removable_elements set re_hidden = 1 where re_id = 502"}
+        << "select 602, ip_addr, comunity, v3extension from snmp_get_var4var(602)"
+        << QStringList{"602 127.0.0.1 tuxedo ,,,,,"};
+    QTest::newRow("trap variable not read by id") << QStringList()
+        << "select 603, ip_addr, comunity, v3extension from snmp_get_var4var(603)" << QStringList();
+    QTest::newRow("element out of service not polled")
+        << QStringList{"update tb_sys_elements set tech_status = 2 where host_id = 500"} << scan1 << QStringList();
+    QTest::newRow("element without address not polled")
+        << QStringList{"delete from tb_ip_address"} << scan1 << QStringList();
+    QTest::newRow("variables of a part")
+        << QStringList() << "select var_id, ip_addr, comunity, v3extension from snmp_get_var4re(502)"
+        << QStringList{"602 127.0.0.1 tuxedo ,,,,,"};
+    QTest::newRow("status logic input: one row per variable, 4 for no status")
+        << QStringList{"update tb_removable_elements set status = 1 where re_id = 501"}
+        << "select param_id, re_id, re_status, coalesce(oid, '-') from snmp_get_var4se(500) order by param_id"
+        << QStringList{"601 501 1 1.3.6.1.2.1.1.3.0", "602 502 4 1.3.6.1.4.1.1", "603 502 4 1.3.6.1.4.1.2"};
+}
+
+void TestProcedures::pollLists()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    runAll(setup);
+    QStringList got;
+    for (const Row& row : rows(query)) {
+        QStringList fields;
+        for (const QVariant& v : row)
+            fields << v.toString();
+        got << fields.join(' ');
+    }
+    QCOMPARE(got, expected);
+}
+
+void TestProcedures::setVar_data()
+{
+    QTest::addColumn<QVariant>("paramId");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("oid");
+    QTest::addColumn<QString>("first");   // found changed element
+    QTest::addColumn<QString>("second");  // the same value again
+    QTest::addColumn<int>("logLines");
+
+    QTest::newRow("by id") << QVariant(601) << QString() << QString() << "1 1 500" << "1 0 500" << 1;
+    QTest::newRow("by address and oid (trap)") << QVariant(QVariant::Int) << "127.0.0.1" << "1.3.6.1.4.1.2"
+                                               << "1 1 500" << "1 0 500" << 1;
+    QTest::newRow("unknown id") << QVariant(9999) << QString() << QString() << "0 0 " << "0 0 " << 0;
+    QTest::newRow("unknown address") << QVariant(QVariant::Int) << "10.0.0.1" << "1.3.6.1.4.1.2"
+                                     << "0 0 " << "0 0 " << 0;
+}
+
+// A repeated value only refreshes the moment; a change is logged with old and new value.
+void TestProcedures::setVar()
+{
+    QFETCH(QVariant, paramId);
+    QFETCH(QString, address);
+    QFETCH(QString, oid);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, logLines);
+    const QString call = "select var_found, var_changed, sys_element_id from snmp_set_var(?, ?, ?, ?)";
+    auto summary = [](const QList<Row>& r) {
+        return r.size() == 1 ? QStringLiteral("%1 %2 %3").arg(r[0][0].toString(), r[0][1].toString(), r[0][2].toString())
+                             : QStringLiteral("rows: %1").arg(r.size());
+    };
+    const QVector<QVariant> binds{paramId, address.isNull() ? QVariant(QVariant::String) : QVariant(address),
+                                  oid.isNull() ? QVariant(QVariant::String) : QVariant(oid), QStringLiteral("17")};
+    QCOMPARE(summary(rows(call, binds)), first);
+    QCOMPARE(summary(rows(call, binds)), second);
+    QCOMPARE(value("select count(*) from tb_snmp_event_log where description like 'Variable(%)-change value[NULL]->[17] for Gate[G1] ~ %'").toInt(),
+             logLines);
+    if (logLines)
+        QCOMPARE(value("select count(*) from tb_snmp_param_statuses where oid_value = '17' and log_id is not null").toInt(), 1);
+}
+
+// After a reset the variables carry the reset moment: they wait a full step before the next poll.
+void TestProcedures::resetMakesVariablesWait()
+{
+    QCOMPARE(rows("select var_id from snmp_get_var2scan(0)").size(), 1);
+    runAll({"update tb_snmp_param_statuses set oid_value = 'x'",
+            "update tb_removable_elements set status = 2, alarmstatus = 1",
+            "execute procedure snmp_reset_all_vars"});
+    QCOMPARE(rows("select var_id from snmp_get_var2scan(0)").size(), 0);
+    QCOMPARE(value("select count(*) from tb_snmp_param_statuses where oid_value is null").toInt(), 2);
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 603").toString(), QStringLiteral("x"));
+    QCOMPARE(value("select count(*) from tb_removable_elements where status is null and status_desc = '?' and alarmstatus is null").toInt(), 2);
+    QCOMPARE(value("select count(*) from tb_snmp_event_log where description starting with 'Reset status Gate[G1]'").toInt(), 2);
+
+    // Showing a hidden part again resets its element through the trigger.
+    runAll({"update tb_removable_elements set status = 0, re_hidden = 1 where re_id = 502",
+            "update tb_snmp_param_statuses set oid_value = 'y'",
+            "update tb_removable_elements set re_hidden = 0 where re_id = 502"});
+    QCOMPARE(value("select count(*) from tb_snmp_param_statuses where oid_value is null").toInt(), 2);
+    QCOMPARE(value("select status_desc from tb_sys_elements where host_id = 500").toString(), QStringLiteral("?"));
+}
+
+void TestProcedures::removableStatus_data()
+{
+    QTest::addColumn<QString>("stored");  // status of part 501 before
+    QTest::addColumn<QVariant>("partId");
+    QTest::addColumn<QString>("expected"); // found changed se_changed se_status
+    QTest::addColumn<int>("monitoringRows");
+
+    QTest::newRow("first status") << "null" << QVariant(501) << "1 1 1 0" << 2;
+    // A part back from a stored 4 answers 3, which the scanner reads as "all unavailable".
+    QTest::newRow("back from 4") << "4" << QVariant(501) << "1 3 0 2" << 0;
+    QTest::newRow("same status") << "0" << QVariant(501) << "1 0 0 2" << 0;
+    QTest::newRow("new status") << "2" << QVariant(501) << "1 1 1 0" << 2;
+    QTest::newRow("missing part") << "0" << QVariant(9999) << "0 0 0 " << 0;
+}
+
+void TestProcedures::removableStatus()
+{
+    QFETCH(QString, stored);
+    QFETCH(QVariant, partId);
+    QFETCH(QString, expected);
+    QFETCH(int, monitoringRows);
+    runAll({"update tb_removable_elements set status = 0, status_desc = 'ok' where re_id = 502",
+            QStringLiteral("update tb_removable_elements set status = %1, status_desc = 'ok' where re_id = 501").arg(stored),
+            "update tb_sys_elements set status = 2 where host_id = 500"});
+    const QList<Row> r = rows("select re_found, re_status_changed, se_status_changed, se_status"
+                              " from snmp_set_removable_status(?, 0, 'ok')", {partId});
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4").arg(r[0][0].toString(), r[0][1].toString(), r[0][2].toString(), r[0][3].toString()),
+             expected);
+    QCOMPARE(value("select count(*) from tb_sys_monitoring_log").toInt(), monitoringRows);
+    if (partId.toInt() == 501)
+        QCOMPARE(value("select status from tb_removable_elements where re_id = 501").toInt(), 0);
+    if (monitoringRows) {
+        QCOMPARE(value("select status_desc from tb_sys_elements where host_id = 500").toString(), QStringLiteral("201"));
+        QCOMPARE(value("select count(*) from tb_snmp_event_log where description like 'Status for Gate[G1] ~ %[U] changed from "
+                       + QString(stored == "null" ? "4[ok]" : stored + "[ok]") + " to 0[ok]'").toInt(), 1);
+    }
+}
+
+void TestProcedures::aggregation_data()
+{
+    QTest::addColumn<QString>("statuses");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("a part without status") << "0,2,null" << 4;
+    QTest::newRow("worst status") << "0,2,1" << 2;
+    QTest::newRow("all normal") << "0,0,0" << 0;
+    QTest::newRow("unknown code") << "0,7,0" << 7;
+}
+
+void TestProcedures::aggregation()
+{
+    QFETCH(QString, statuses);
+    QFETCH(int, expected);
+    const QStringList s = statuses.split(',');
+    runAll({"insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (503, 10, 500, 2, 'E')",
+            "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc, re_hidden, status) values (504, 10, 500, 3, 'H', 1, 3)",
+            QStringLiteral("update tb_removable_elements set status = %1 where re_id = 501").arg(s[0]),
+            QStringLiteral("update tb_removable_elements set status = %1 where re_id = 502").arg(s[1]),
+            QStringLiteral("update tb_removable_elements set status = %1 where re_id = 503").arg(s[2])});
+    const QList<Row> r = rows("select is_changed, status from snmp_check_sys_status(500, null)");
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][1].toInt(), expected);
+    QCOMPARE(r[0][0].toInt(), expected == 4 ? 0 : 1);
+    const char* texts[] = {"201", "202", "203", "204", "205", "205", "205", "205"};
+    if (expected != 4)
+        QCOMPARE(value("select status_desc from tb_sys_elements where host_id = 500").toString(),
+                 QString::fromLatin1(texts[expected]));
+    QCOMPARE(value("select status from snmp_check_sys_status(9999, null)").toInt(), -1);
+}
+
+void TestProcedures::indicator()
+{
+    runAll({"insert into tb_snmp_indicator_list (ind_type_id, name, logic) values (1, 'Load', 'logic text')",
+            "insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id, ind_status, ind_value) values (700, 1, 500, 0, '5')",
+            "insert into tb_snmp_indicators (indicator_id, param_id) values (700, 601)"});
+    QCOMPARE(value("select logic_text from snmp_get_logic_ind(700)").toString(), QStringLiteral("logic text"));
+    QVERIFY(value("select logic_text from snmp_get_logic_ind(701)").isNull());
+    QCOMPARE(rows("select oid, ind_value from snmp_get_var4ind(700)"),
+             (QList<Row>{Row{QStringLiteral("1.3.6.1.2.1.1.3.0"), QStringLiteral("5")}}));
+    QCOMPARE(value("select indicator_id from snmp_set_var(601, null, null, '1')").toString(), QStringLiteral("700"));
+
+    QCOMPARE(rows("select * from snmp_set_ind(700, 0, '5')").size(), 0); // unchanged: no row
+    const QList<Row> r = rows("select sys_element_id, log_id from snmp_set_ind(700, 2, '9')");
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][0].toInt(), 500);
+    QCOMPARE(value("select description from tb_snmp_event_log where log_id = ?", {r[0][1]}).toString(),
+             QStringLiteral("Indicator(Load)-change value[5]->[9] for status [0]->[2]"));
+    QCOMPARE(value("select count(*) from tb_sys_monitoring_log where ind_id = 700 and status = 2").toInt(), 1);
+}
+
+void TestProcedures::delLog_data()
+{
+    QTest::addColumn<QVariant>("days");
+    QTest::addColumn<int>("left");
+    QTest::newRow("default 92 days") << QVariant(QVariant::Int) << 2;
+    QTest::newRow("5 days") << QVariant(5) << 1;
+    QTest::newRow("boundary row goes too") << QVariant(10) << 1;
+}
+
+void TestProcedures::delLog()
+{
+    QFETCH(QVariant, days);
+    QFETCH(int, left);
+    for (const QString& age : {QStringLiteral("-93"), QStringLiteral("-10"), QStringLiteral("0")}) {
+        runAll({QStringLiteral("insert into tb_snmp_event_log (log_id, moment, log_type) values (next value for gn_snmp_log,"
+                               " dateadd(%1 day to current_timestamp), 0)").arg(age),
+                QStringLiteral("insert into tb_terminal_talk_statistic (id, start_time) values (next value for gn_term_tlk_prot_id,"
+                               " dateadd(%1 day to current_timestamp))").arg(age)});
+    }
+    // The boundary row: stored exactly DAYS ago, then the cleanup (a later moment) removes it.
+    QVERIFY(run("execute procedure del_log(?)", {days}));
+    QCOMPARE(value("select count(*) from tb_snmp_event_log").toInt(), left);
+    QCOMPARE(value("select count(*) from tb_terminal_talk_statistic").toInt(), left);
+}
+
+void TestProcedures::logMessages()
+{
+    QVERIFY(run("update db_options set int_value = 0 where option_name = 'SNMP_EVENT_LOG_LEVEL'"));
+    QVERIFY(run("execute procedure int_logmsg(500, null, 3, '307|1|Gate|10.0.0.1')"));
+    QCOMPARE(value("select count(*) from tb_snmp_event_log e join tb_sys_monitoring_log m on m.log_id = e.log_id"
+                   " where e.description = '307|1|Gate|10.0.0.1' and m.status = 3 and e.log_type = 3").toInt(), 1);
+    // Without log level the event rows keep no text; a missing part writes nothing.
+    QVERIFY(value("select log_id from snmp_set_log_msg(501, 'text', 1)").isValid());
+    QCOMPARE(value("select count(*) from tb_snmp_event_log where re_id = 501 and description is null and se_id = 500").toInt(), 1);
+    QVERIFY(value("select log_id from snmp_set_log_msg(9999, 'text', 1)").isNull());
+    QCOMPARE(value("select re_desc from sys_get_removable_desc(9999)").toString(),
+             QStringLiteral("removable element with ID=9999 is absent in the system"));
+    QCOMPARE(rows("select re_element_id, same_type_count from sys_get_removables(500)").size(), 2);
+}
+
+void TestProcedures::talkStatistics()
+{
+    const QString call = "select prot_id from save_terminal_talk_statistic(500, ?, ?, current_timestamp, ?, ?, ?)";
+    QVERIFY(value(call, {3, 0x10, 12, "b", "sip:1"}).toInt() > 0);
+    QVERIFY(value(call, {3, 0xA1, 0, "b", "sip:1"}).toInt() > 0);
+    runAll({"insert into tb_alarms (alarm_id, alarm_name) values (9, 'Fire')"});
+    QCOMPARE(value(call, {9, 0xF0, 501, "run1|Tower", "sip:2"}).toInt(), 0);
+    QCOMPARE(value(call, {9, 0xF1, 501, "run1|Tower", "sip:2"}).toInt(), 0);
+    QCOMPARE(value("select count(*) from tb_terminal_talk_statistic").toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_terminal_operator_actions").toInt(), 1);
+    QCOMPARE(value("select alarm_name || ' ' || alarm_owner_host_name from tb_alarms_statistic where alarm_run_id = 'run1'").toString(),
+             QStringLiteral("Fire G1"));
+    QCOMPARE(value("select path_name || ' ' || path_host_id from tb_alarm_paths_statistic"
+                   " where create_time is not null and answer_time is not null and confirm_time is null").toString(),
+             QStringLiteral("Tower 501"));
+}
+
+void TestProcedures::suitableAddress_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("crossId");
+    QTest::addColumn<QVariant>("expected");
+    const QString take = "insert into tb_ip_address (host_id, host_ip) values (500, '%1')";
+    QTest::newRow("place id inside the range") << QStringList() << 900 << QVariant(5) << QVariant("10.9.8.106");
+    QTest::newRow("place id taken: lowest free") << QStringList{take.arg("10.9.8.106"), take.arg("10.9.8.101")}
+                                                 << 900 << QVariant(5) << QVariant("10.9.8.102");
+    QTest::newRow("place id beyond the range") << QStringList() << 900 << QVariant(40) << QVariant("10.9.8.101");
+    QTest::newRow("without place id") << QStringList() << 900 << QVariant(QVariant::Int) << QVariant("10.9.8.101");
+    QTest::newRow("range full below its top")
+        << QStringList{"delete from tb_se_type_ip_range", "insert into tb_se_type_ip_range (se_type_id, min_ip, max_ip) values (900, '10.9.8.1', '10.9.8.2')",
+                       take.arg("10.9.8.1")}
+        << 900 << QVariant(QVariant::Int) << QVariant("");
+    QTest::newRow("octets forced into 1..254")
+        << QStringList{"delete from tb_se_type_ip_range", "insert into tb_se_type_ip_range (se_type_id, min_ip, max_ip) values (900, '10.9.8.0', '10.9.8.255')"}
+        << 900 << QVariant(253) << QVariant("10.9.8.254");
+    QTest::newRow("type without range") << QStringList() << 901 << QVariant(5) << QVariant();
+}
+
+void TestProcedures::suitableAddress()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(int, type);
+    QFETCH(QVariant, crossId);
+    QFETCH(QVariant, expected);
+    runAll(setup);
+    const QList<Row> r = rows("select ip from int_find_suit_ip(?, ?)", {type, crossId});
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][0].isNull(), expected.isNull());
+    QCOMPARE(r[0][0].toString(), expected.toString());
+}
+
+void TestProcedures::hardwareLookup_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<int>("hardType");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("crossId");
+    QTest::addColumn<QString>("expected"); // result element
+    const QString gw = "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (510, 900, 'G2')";
+    const QString gwIp = "insert into tb_ip_address (host_id, host_ip) values (510, '10.9.8.20')";
+    const QString conf = "insert into tb_gw_configs (host_id, cross_id, conf_version, conf_cfg) values (510, 4, 2, 'x')";
+    QTest::newRow("unmapped hardware") << QStringList() << 78 << "10.9.8.20" << 4 << "-2 ";
+    QTest::newRow("unknown device") << QStringList() << 77 << "10.9.8.20" << 4 << "-1 ";
+    QTest::newRow("loopback never matches") << QStringList() << 77 << "127.0.0.1" << 4 << "-1 ";
+    QTest::newRow("same place and address") << QStringList{gw, gwIp, conf} << 77 << " 10.9.8.20 " << 4 << "0 510";
+    QTest::newRow("no configuration row") << QStringList{gw, gwIp} << 77 << "10.9.8.20" << 4 << "1 510";
+    QTest::newRow("same place, new address") << QStringList{gw, gwIp, conf} << 77 << "10.9.8.21" << 4 << "2 510";
+    QTest::newRow("same address, other place") << QStringList{gw, gwIp, conf} << 77 << "10.9.8.20" << 5 << "3 510";
+    QTest::newRow("both differ") << QStringList{gw, gwIp, conf} << 77 << "10.9.8.21" << 5 << "-1 ";
+}
+
+void TestProcedures::hardwareLookup()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(int, hardType);
+    QFETCH(QString, address);
+    QFETCH(int, crossId);
+    QFETCH(QString, expected);
+    runAll(setup);
+    const QList<Row> r = rows("select result, se_id from int_p7_get_hardhost(?, ?, ?)", {hardType, address, crossId});
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][0].toString() + ' ' + r[0][1].toString(), expected);
+    QCOMPARE(rows("select se_type_id from int_find_se_type_by_p7_hard_id(77)"), (QList<Row>{Row{900}}));
+}
+
+// Every save archives the configuration it replaces; the cleanup keeps the newest unnamed ones
+// and every named one.
+void TestProcedures::gatewayArchive()
+{
+    runAll({"insert into tb_gw_configs (host_id, cross_id, conf_version) values (500, 3, 0)"});
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(value("select conf_version from save_gw_configs(500, null, ?, 0)", {QByteArray("cfg") + QByteArray::number(i)}).toInt(), i);
+    QCOMPARE(value("select cross_id from tb_gw_configs where host_id = 500").toInt(), 3);
+    QCOMPARE(value("select count(*) from tb_gw_configs_prot where host_id = 500 and prot_user = 0").toInt(), 4);
+    QCOMPARE(value("select count(*) from tb_snmp_event_log where description = '315|root|0'").toInt(), 4);
+    QCOMPARE(rows("select host_id, host_ip, conf_version from get_list_gw_configs(3)"),
+             (QList<Row>{Row{500, QStringLiteral("127.0.0.1"), 4}}));
+    runAll({"update tb_gw_configs_prot set conf_name = 'kept' where conf_version = 0",
+            "update db_options set int_value = 2 where option_name = 'DB_CONF_GW_LIMIT'",
+            "execute procedure srv_conf_gw_limit(500)"});
+    QCOMPARE(value("select list(conf_version, ',') from (select conf_version from tb_gw_configs_prot order by conf_version)").toString(),
+             QStringLiteral("0,2,3"));
+    runAll({"update db_options set int_value = 0 where option_name = 'DB_CONF_GW_LIMIT'",
+            "execute procedure srv_conf_gw_limit(500)"});
+    QCOMPARE(value("select count(*) from tb_gw_configs_prot").toInt(), 3);
+}
+
+void TestProcedures::macAddress()
+{
+    QCOMPARE(value("select result from set_mac_address(9999, 'eth0', 'aa')").toInt(), -1);
+    QCOMPARE(value("select result from set_mac_address(500, 'eth0', 'aa')").toInt(), 0);
+    QCOMPARE(value("select result from set_mac_address(500, 'eth0', 'aa')").toInt(), 1);
+    QVERIFY(run("execute procedure set_mac_address(500, 'eth0', 'bb')"));
+    QCOMPARE(value("select list(host_mac) from tb_mac_address where host_id = 500").toString(), QStringLiteral("bb"));
+}
+
+// A user made with a digest logs in with the same digest only; refusals of a known name are
+// recorded without any password text, unknown names leave no trace.
+void TestProcedures::login()
+{
+    const QString good = digest("anna", "secret");
+    const QList<Row> added = rows("select out_user_id, result from user_add(null, 'anna', ?, 2, 0, 5)", {good});
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added[0][1].toString(), QStringLiteral("SUCCESS"));
+    const int id = added[0][0].toInt();
+
+    const QString call = "select out_user_id, out_user_role, out_user_options, result from user_login(?, ?, '10.0.0.7', ?)";
+    QCOMPARE(rows(call, {"anna", good, 1}), (QList<Row>{Row{id, 2, 5, QStringLiteral("OK")}}));
+    QCOMPARE(rows(call, {"anna", digest("anna", "guess"), 1}), (QList<Row>{Row{-1, -1, 0, QStringLiteral("FAIL")}}));
+    QCOMPARE(rows(call, {"nobody", good, 1}), (QList<Row>{Row{-1, -1, 0, QStringLiteral("FAIL")}}));
+    QCOMPARE(rows(call, {"anna", good, -1}).value(0).value(3).toString(), QStringLiteral("OK"));
+    QCOMPARE(rows(call, {"anna", "anything", 0}).value(0).value(3).toString(), QStringLiteral("OK"));
+    QCOMPARE(value("select list(op_event, ',') from (select op_event from tb_users_login where user_id = ? order by login_time)", {id}).toString(),
+             QStringLiteral("1,2,0"));
+    QCOMPARE(value("select count(*) from tb_users_login where ip_address = '10.0.0.7'").toInt(), 3);
+    QCOMPARE(value("select count(*) from tb_users_login l where l.invalid_data containing 'secret' or l.invalid_data containing 'guess'"
+                   " or l.invalid_data containing ?", {good}).toInt(), 0);
+
+    // The built-in users log in with the digests of their default passwords.
+    QCOMPARE(rows(call, {"root", digest("root", ""), -1}).value(0).value(3).toString(), QStringLiteral("OK"));
+    QCOMPARE(rows(call, {"vivu_derudar", digest("vivu_derudar", "vivu_derudar"), -1}).value(0).value(3).toString(), QStringLiteral("OK"));
+}
+
+void TestProcedures::userMaintenance_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QVector<QVariant>>("binds");
+    QTest::addColumn<QString>("expected");
+    const QString d = digest("bob", "pw");
+    QTest::newRow("update keeps the digest when none is given")
+        << "select result from user_add(1, 'tech', null, null, null, 0)" << QVector<QVariant>() << "UPDATE_OK";
+    QTest::newRow("update of a missing user") << "select result from user_add(77, 'x', ?, 1, 0, 0)" << QVector<QVariant>{d} << "UPDATE_FAIL";
+    QTest::newRow("password text refused") << "select result from user_add(null, 'bob', 'pw', 1, 0, 0)" << QVector<QVariant>() << "FAIL";
+    QTest::newRow("taken name") << "select out_user_id || ' ' || result from sa_user_add(null, 'root', ?, 1, 0, 0)" << QVector<QVariant>{d} << "0 EXIST";
+    QTest::newRow("new user") << "select result from sa_user_add(null, 'bob', ?, null, 0, 0)" << QVector<QVariant>{d} << "SUCCESS";
+    QTest::newRow("last administrator stays") << "select out_user_id || ' ' || result from user_del(0)" << QVector<QVariant>() << "-3 LASTROOT";
+    QTest::newRow("missing user") << "select out_user_id || ' ' || result from user_del(77)" << QVector<QVariant>() << "-2 NOTFOUND";
+    QTest::newRow("technician deleted") << "select out_user_id || ' ' || result from user_del(1)" << QVector<QVariant>() << "1 SUCCESS";
+}
+
+void TestProcedures::userMaintenance()
+{
+    QFETCH(QString, call);
+    QFETCH(QVector<QVariant>, binds);
+    QFETCH(QString, expected);
+    const QString before = value("select user_password from tb_users where user_id = 1").toString();
+    QCOMPARE(value(call, binds).toString(), expected);
+    if (expected == "UPDATE_OK") {
+        QCOMPARE(value("select user_password || ' ' || user_role || ' ' || user_name from tb_users where user_id = 1").toString(),
+                 before + QStringLiteral(" 3 tech"));
+    }
+    if (expected == "SUCCESS")
+        QCOMPARE(value("select user_role from tb_users where user_name = 'bob'").toInt(), 3);
+    QCOMPARE(value("select count(*) from tb_users where user_password = 'pw'").toInt(), 0);
+}
+
+// Roles, actions and profiles edited through their procedures, then read back as a user's rights.
+void TestProcedures::rights()
+{
+    const QList<Row> role = rows("select out_role_id, result from sa_role_edt(null, 'Watch')");
+    QCOMPARE(role.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const int roleId = role[0][0].toInt();
+    QVERIFY(roleId > 3);
+    const QList<Row> group = rows("select out_act_group_id, result from sa_act_group_edt(null, 'Reports')");
+    QCOMPARE(group.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const QList<Row> action = rows("select out_act_id, result from sa_action_edt(null, ?, 'Show', 'acShow', 'd')", {group[0][0]});
+    QCOMPARE(action.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const QVariant actId = action[0][0];
+    QCOMPARE(value("select result from sa_system_right_edt(?, ?, 1)", {roleId, actId}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from sa_user_right_edt(1, ?, 1)", {roleId}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from sa_user_right_edt(77, ?, 1)", {roleId}).toString(), QStringLiteral("FAIL"));
+
+    QCOMPARE(value("select act_alias from sys_user_action(1) where act_id = ?", {actId}).toString(), QStringLiteral("acShow"));
+    QCOMPARE(rows("select res, act_level from sys_user_action_check(1, ?)", {actId}), (QList<Row>{Row{1, 0}}));
+    QCOMPARE(value("select check_key from sa_user_role(1) where role_id = ?", {roleId}).toInt(), 1);
+    QCOMPARE(value("select check_key from sa_role_system_action(?, ?) where act_id = ?", {roleId, group[0][0], actId}).toInt(), 1);
+    QCOMPARE(value("select result from sa_act_group_del(?)", {group[0][0]}).toString(), QStringLiteral("FAIL"));
+
+    QCOMPARE(value("select result from sa_user_right_edt(1, ?, 0)", {roleId}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(rows("select res from sys_user_action_check(1, ?)", {actId}), (QList<Row>{Row{0}}));
+    QCOMPARE(value("select result from sa_role_edt(?, 'Watchers')", {roleId}).toString(), QStringLiteral("UPDATE_OK"));
+    QCOMPARE(value("select result from sa_role_edt(999, 'x')").toString(), QStringLiteral("UPDATE_FAIL"));
+    QCOMPARE(value("select result from sa_role_del(1)").toString(), QStringLiteral("FAIL")); // root's role
+    QCOMPARE(value("select result from sa_role_del(?)", {roleId}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from sa_act_del(?)", {actId}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from sa_act_group_del(?)", {group[0][0]}).toString(), QStringLiteral("SUCCESS"));
+
+    const QVariant profile = value("select out_profile_id from sa_profile_edt(null, 'Tower')");
+    QCOMPARE(value("select result from sa_profile_element_edt(?, 500, 1)", {profile}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from sa_user_access_edt(1, ?, 1)", {profile}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select check_key from sa_profile_elements(?, 900) where host_id = 500", {profile}).toInt(), 1);
+    QCOMPARE(value("select check_key from sa_profile_element_types(?) where se_type_id = 900", {profile}).toInt(), 1);
+    QCOMPARE(value("select check_key from sa_user_profile(1) where profile_id = ?", {profile}).toInt(), 1);
+    QCOMPARE(value("select result from sa_profile_del(?)", {profile}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select count(*) from tb_user_access where user_id = 1").toInt(), 0);
+}
+
+void TestProcedures::summaries_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("expected"); // count duration
+    QTest::newRow("all terminals") << QString() << "3 60";
+    QTest::newRow("one terminal") << "500" << "2 30";
+    QTest::newRow("list of terminals") << "500, 510" << "3 60";
+    QTest::newRow("terminal without records") << "77" << "0 0";
+}
+
+// Records of another kind, outside the bounds or with a negative duration are not counted.
+void TestProcedures::summaries()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, expected);
+    const QString insert = "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration)"
+                           " values (next value for gn_term_tlk_prot_id, %1, 1, %2, timestamp '%3', %4)";
+    runAll({insert.arg("500", "1", "2026-01-01 10:00:00", "10"), insert.arg("500", "1", "2026-01-01 12:00:00", "20"),
+            insert.arg("510", "1", "2026-01-01 11:00:00", "30"), insert.arg("500", "1", "2026-01-01 11:00:00", "-1"),
+            insert.arg("500", "2", "2026-01-01 11:00:00", "40"), insert.arg("500", "1", "2026-01-02 11:00:00", "50")});
+    const QString bounds = "(timestamp '2026-01-01 10:00:00', timestamp '2026-01-01 12:00:00', 1, ?)";
+    const QVariant bind = list.isNull() ? QVariant(QVariant::String) : QVariant(list);
+    const QList<Row> r = rows("select total_count, total_dur from stats_getsummaries" + bounds, {bind});
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][0].toString() + ' ' + r[0][1].toString(), expected);
+    const QList<Row> byChannel = rows("select channel_id, total_count, total_dur from stats_getsummaries_bychannel" + bounds, {bind});
+    if (expected == "0 0")
+        QVERIFY(byChannel.isEmpty());
+    else
+        QCOMPARE(byChannel.value(0).value(1).toString() + ' ' + byChannel.value(0).value(2).toString(), expected);
+    QCOMPARE(rows("select i from stat_time_range_split(timestamp '2026-01-01 10:00:00', timestamp '2026-01-01 11:40:00')").size(), 100);
+    QCOMPARE(value("select t2 from stat_time_range_split(timestamp '2026-01-01 10:00:00', timestamp '2026-01-01 11:40:00') where i = 0").toDateTime(),
+             QDateTime(QDate(2026, 1, 1), QTime(10, 1)));
+}
+
+// Scheme links, the edit lock, SNMP access and deletions of the system model.
+void TestProcedures::systemModel()
+{
+    runAll({"insert into tb_sys_elements (host_id, se_type_id, se_desc) values (510, 901, 'O1')"});
+    QCOMPARE(rows("select link_id, res from scheme_create_link(500, 9999)").value(0).value(1).toInt(), -1);
+    const QList<Row> link = rows("select link_id, res from scheme_create_link(500, 510)");
+    QCOMPARE(link.value(0).value(1).toInt(), 1);
+    QCOMPARE(rows("select link_id, res from scheme_create_link(510, 500)"), (QList<Row>{Row{link[0][0], -2}}));
+    QCOMPARE(rows("select link_id from get_host_links(510)"), (QList<Row>{Row{link[0][0]}}));
+
+    QCOMPARE(value("select result from sys_lock_editor(500, 510, 0)").toString(), QStringLiteral("OK"));
+    QCOMPARE(rows("select out_editor_host_id, result from sys_lock_editor(500, 500, 1)"),
+             (QList<Row>{Row{510, QStringLiteral("ALREADYLOCKED")}}));
+    QCOMPARE(value("select result from sys_lock_editor(500, 510, 1)").toString(), QStringLiteral("OK"));
+    QVERIFY(run("execute procedure sys_unlock_editor(500)"));
+    QCOMPARE(value("select result from sys_lock_editor(500, 500, 1)").toString(), QStringLiteral("OK"));
+
+    // Callers give only the leading values; the community comes from the installation's option.
+    runAll({"update db_options set str_value = 'public' where option_name = 'SNMP_DEFAULT_COMMUNITY'",
+            "execute procedure snmp_set_comunity(500, 1161)"});
+    QCOMPARE(value("select ip_addr || ' ' || comunity from snmp_get_var4var(601)").toString(), QStringLiteral("127.0.0.1:1161 public"));
+    runAll({"execute procedure snmp_set_comunity(500, null, 'private')"});
+    QCOMPARE(value("select ip_addr || ' ' || comunity from snmp_get_var4var(601)").toString(), QStringLiteral("127.0.0.1 private"));
+
+    QCOMPARE(rows("select obj_type_desc, obj_desc, out_se_id from int_get_obj_desc(null, 501, null)").value(0).value(2).toInt(), 500);
+    QCOMPARE(rows("select obj_type_desc, obj_desc from int_get_obj_desc(500, null, null)"),
+             (QList<Row>{Row{QStringLiteral("Gate"), QStringLiteral("G1")}}));
+    QCOMPARE(rows("select re_id from sys_get_element_status_detail(500)").size(), 2);
+    QCOMPARE(value("select result from mod_removable_element(502, 'Power', 1, 0)").toString(), QStringLiteral("UPDATE_OK"));
+    QVERIFY(value("select re_desc from sys_get_element_status_detail(500) where re_id = 502").toString().endsWith("[Power]"));
+
+    QCOMPARE(rows("select out_re_id, result from del_removable_element(9999)"), (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
+    QCOMPARE(rows("select out_re_id, result from del_removable_element(502)"), (QList<Row>{Row{502, QStringLiteral("SUCCESS")}}));
+    QVERIFY(value("select log_id from snmp_set_log_msg(501, 'x', 1)").isValid());
+    QCOMPARE(rows("select out_host_id, result from del_sys_element(500, 1)"), (QList<Row>{Row{500, QStringLiteral("SUCCESS")}}));
+    QCOMPARE(value("select count(*) from tb_snmp_event_log").toInt(), 0);
+    QCOMPARE(value("select count(*) from tb_sys_links").toInt(), 0);
+    QCOMPARE(rows("select out_host_id, result from del_sys_element(500, 1)"), (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
+}
+
+// Model import and the list-driven editing of templates, indicator types and address ranges.
+void TestProcedures::modelEditor()
+{
+    const QVariant type = value("select se_type_id from me_load_sys_element_types('Radio', null, 1, 'logic', '10.1.1.1', '10.1.1.9')");
+    QCOMPARE(type.toInt(), 902);
+    QCOMPARE(value("select count(*) from tb_se_type_ip_range where se_type_id = 902").toInt(), 1);
+    const int nextPart = value("select max(re_type_id) + 1 from tb_removable_element_types").toInt();
+    // Free trial id: a new type; existing id with the same trimmed name: attached; other name: new.
+    QCOMPARE(value("select re_type_id from me_load_removable_element_types(902, ?, 'Rx', 'RX_#', 2, 0)", {nextPart}).toInt(), nextPart);
+    QCOMPARE(value("select re_type_id from me_load_removable_element_types(901, ?, '  Rx ', 'RX_#', 1, 0)", {nextPart}).toInt(), nextPart);
+    QCOMPARE(value("select re_type_id from me_load_removable_element_types(900, ?, 'Tx', 'TX_#', 1, 0)", {nextPart}).toInt(), nextPart + 1);
+    QCOMPARE(value("select count(*) from tb_sys_element_complect where re_type_id = ?", {nextPart}).toInt(), 2);
+
+    const QString load = "select param_type_id from me_load_snmp_params(?, '.1.2.%1', 902, ?, 0, 10, 0, 'set_2c', 1, 0, 'd', 'INTEGER 5')";
+    const int t1 = value(load.arg(1), {QVariant(QVariant::Int), nextPart}).toInt();
+    const int t2 = value(load.arg(2), {QVariant(QVariant::Int), nextPart}).toInt();
+    const int t3 = value(load.arg(3), {QVariant(QVariant::Int), nextPart}).toInt();
+    QVERIFY(t1 > 0 && t2 == t1 + 1 && t3 == t2 + 1);
+    QVERIFY(value(load.arg(1), {t1, nextPart}).isNull()); // attached again: nothing new
+
+    const QVariant ind = value("select ind_type_id from me_snmp_indicator_add('Sum', 'l', ?)", {QStringLiteral(" %1,%2 ").arg(t1).arg(t3)});
+    const QVariant other = value("select ind_type_id from me_snmp_indicator_add('Other', 'l', ?)", {QString::number(t3)});
+    QVERIFY(run("execute procedure me_snmp_indicator_params_modify(?, ?)", {ind, QStringLiteral("%1,x,%2,").arg(t1).arg(t2)}));
+    QCOMPARE(value("select list(param_type_id) from (select param_type_id from tb_snmp_indicator_params where ind_type_id = ? order by 1)", {ind}).toString(),
+             QStringLiteral("%1,%2").arg(t1).arg(t2));
+    QCOMPARE(value("select param_type_id from tb_snmp_indicator_params where ind_type_id = ?", {other}).toInt(), t3);
+
+    // The copy keeps the set value of its template.
+    QVERIFY(run("execute procedure me_removable_element_param_copy(900, 1, 902, ?)", {nextPart}));
+    QCOMPARE(value("select count(*) from tb_snmp_params where se_type_id = 900 and re_type_id = 1 and method_param = 'INTEGER 5'").toInt(), 3);
+
+    QVERIFY(run("execute procedure me_snmp_params_clear(902, ?, ?)", {nextPart, QStringLiteral("%1,").arg(t1)}));
+    QCOMPARE(value("select count(*) from tb_snmp_params where se_type_id = 902").toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_snmp_indicator_params where param_type_id in (?, ?)", {t2, t3}).toInt(), 0);
+
+    QVERIFY(run("execute procedure me_element_iprange_add(902, ' 10.2.0.1, 10.2.0.9, 10.3.0.1 ')"));
+    QCOMPARE(rows("select min_ip, max_ip from tb_se_type_ip_range where se_type_id = 902"),
+             (QList<Row>{Row{QStringLiteral("10.2.0.1"), QStringLiteral("10.2.0.9")}}));
+
+    QCOMPARE(value("select result from me_element_type_del(900)").toInt(), 2);
+    QCOMPARE(value("select count(*) from tb_snmp_params where se_type_id = 900").toInt(), 3);
+    QCOMPARE(value("select result from me_element_type_del(902)").toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_snmp_indicator_list where ind_type_id = ?", {ind}).toInt(), 0);
+    QCOMPARE(value("select count(*) from tb_se_type_ip_range where se_type_id = 902").toInt(), 0);
+    QCOMPARE(value("select result from me_removable_element_type_del(901, ?)", {nextPart}).toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_removable_element_types where re_type_id = ?", {nextPart}).toInt(), 1);
+}
+
+// Templates become variables of a part (identifier resolved by place) and indicator links;
+// a second run adds nothing.
+void TestProcedures::instantiation()
+{
+    runAll({"update tb_removable_elements set place = 3 where re_id = 502",
+            "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, is_trap_oid, method)"
+            " values (9001, '.1.3.6.X.5', 900, 8, 2, 30, 0, 'get')",
+            "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, is_trap_oid)"
+            " values (9002, '.1.3.7', 900, 8, 1, 30, 0)",
+            "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, scan_step, is_trap_oid)"
+            " values (9003, '.1.3.8', 900, 1, 30, 0)",
+            "insert into tb_snmp_indicator_list (ind_type_id, name) values (5, 'Power')",
+            "insert into tb_snmp_indicator_params (ind_type_id, param_type_id) values (5, 9001)",
+            "execute procedure snmp_re_element_created(502)",
+            "execute procedure snmp_re_element_created(502)"});
+    QCOMPARE(value("select list(oid, ' ') from (select oid from tb_snmp_param_statuses where re_id = 502 and oid starting with '.' order by oid)").toString(),
+             QStringLiteral(".1.3.6.4.5 .1.3.7.3"));
+    QCOMPARE(value("select count(*) from tb_snmp_event_log where description = 'Variable(.1.3.6.4.5)-created for Gate[G1] ~ '"
+                   " || (select re_type_desc from tb_removable_element_types where re_type_id = 8) || '[P]'").toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_snmp_indicators_value where se_id = 500 and ind_type_id = 5").toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_snmp_indicators i join tb_snmp_param_statuses p on p.param_id = i.param_id"
+                   " where p.oid = '.1.3.6.4.5'").toInt(), 1);
+    runAll({"execute procedure snmp_recreate_vars"});
+    QCOMPARE(value("select count(*) from tb_snmp_param_statuses where re_id = 501 and oid = '.1.3.8' and method = 'get'").toInt(), 1);
+}
+
+void TestProcedures::addPart_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("expected");
+    const QString set = "insert into tb_sys_element_complect (se_type_id, re_type_id, amount, place) values (900, 10, 2, 1)";
+    const QString used = "insert into tb_removable_elements (re_id, re_type_id, host_id, place) values (520, 10, 500, 1)";
+    const QString used2 = "insert into tb_removable_elements (re_id, re_type_id, host_id, place) values (521, 10, 500, 2)";
+    QTest::newRow("free place") << QStringList{set} << "add_removable_element(500, 10, 2, 0)" << "SUCCESS ETH_2";
+    QTest::newRow("first free place") << QStringList{set, used} << "add_removable_element(500, 10, -1, 0)" << "SUCCESS ETH_2";
+    QTest::newRow("occupied place") << QStringList{set, used} << "add_removable_element(500, 10, 1, 0)" << "NOTEMPTYSLOT ";
+    QTest::newRow("beyond the standard amount") << QStringList{set} << "add_removable_element(500, 10, 3, 0)" << "INVALIDSLOT ";
+    QTest::newRow("all places used") << QStringList{set, used, used2} << "add_removable_element(500, 10, -1, 0)" << "NOFREESLOT ";
+    QTest::newRow("limits ignored") << QStringList{set, used, used2} << "add_removable_element(500, 10, -1, 1)" << "SUCCESS ETH_3";
+    QTest::newRow("unknown element") << QStringList() << "add_removable_element(9999, 10, 1, 0)" << "INVALIDHOST ";
+    QTest::newRow("unknown part type") << QStringList() << "add_removable_element(500, 9999, 1, 0)" << "INVALIDTYPE ";
+}
+
+void TestProcedures::addPart()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, call);
+    QFETCH(QString, expected);
+    runAll(setup);
+    const QList<Row> r = rows("select result, out_re_id from " + call);
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][0].toString() + ' ' + value("select re_desc from tb_removable_elements where re_id = ?", {r[0][1]}).toString(),
+             expected);
+}
+
+void TestProcedures::autoconfiguration_data()
+{
+    QTest::addColumn<int>("ignoreAddress");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("expected"); // result address
+    QTest::addColumn<QString>("log");
+    QTest::newRow("proposed address kept") << 0 << "10.3.0.50" << 3 << "SUCCESS 10.3.0.50" << "306|";
+    QTest::newRow("proposed address ignored") << 1 << "10.3.0.50" << 3 << "SUCCESS 10.3.0.106" << "306|";
+    QTest::newRow("address of an element of the type") << 0 << "10.3.0.60" << 3 << "ATTACHED 10.3.0.60" << "309|";
+    QTest::newRow("address taken by another type") << 0 << "127.0.0.2" << 3 << "FAIL " << "";
+    QTest::newRow("loopback refused") << 0 << "127.0.0.1" << 3 << "FAIL " << "";
+    QTest::newRow("unspecified address refused") << 0 << "0.0.0.0" << 3 << "FAIL " << "";
+    QTest::newRow("multicast refused") << 0 << "224.0.0.5" << 3 << "FAIL " << "";
+    QTest::newRow("no range for the type") << 1 << "10.3.0.50" << 4 << "FAIL " << "308|5|";
+    QTest::newRow("unknown type") << 0 << "10.3.0.50" << 9999 << "FAIL " << "";
+}
+
+// An announcing device gets an element (with its standard set and configuration row) at the
+// address it proposes or one of its type's range, or is attached to the element it had.
+void TestProcedures::autoconfiguration()
+{
+    QFETCH(int, ignoreAddress);
+    QFETCH(QString, proposed);
+    QFETCH(int, type);
+    QFETCH(QString, expected);
+    QFETCH(QString, log);
+    runAll({QStringLiteral("update db_options set int_value = %1 where option_name = 'HARDCONFIG_IP_IGNORE'").arg(ignoreAddress),
+            "delete from tb_se_type_ip_range where se_type_id in (3, 4)",
+            "insert into tb_se_type_ip_range (se_type_id, min_ip, max_ip) values (3, '10.3.0.101', '10.3.0.130')",
+            "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (530, 3, 'Old')",
+            "insert into tb_ip_address (host_id, host_ip) values (530, '10.3.0.60')"});
+    const QList<Row> r = rows("select host_id, result, host_ip_out from add_sys_element_autoconf(?, ?, 'GW', 5)", {proposed, type});
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][1].toString() + ' ' + r[0][2].toString(), expected);
+    if (!log.isEmpty())
+        QCOMPARE(value("select count(*) from tb_snmp_event_log where description starting with ?", {log}).toInt(), 1);
+    if (expected.startsWith("SUCCESS")) {
+        const QVariant host = r[0][0];
+        QCOMPARE(value("select count(*) from tb_removable_elements where host_id = ?", {host}).toInt(),
+                 value("select sum(amount) from tb_sys_element_complect where se_type_id = 3").toInt());
+        QCOMPARE(value("select host_ip from tb_ip_address where host_id = ?", {host}).toString(), r[0][2].toString());
+    }
+    if (!expected.startsWith("FAIL"))
+        QCOMPARE(value("select cross_id || ' ' || conf_version from tb_gw_configs where host_id = ?", {r[0][0]}).toString(),
+                 QStringLiteral("5 0"));
+    if (log == "308|5|")
+        QCOMPARE(r[0][0].toInt(), -2);
+}
+
+// A terminal gets its network resource and its default SIP endpoint; a name taken by another
+// element gets the id appended.
+void TestProcedures::terminalElement()
+{
+    runAll({"insert into tb_resources (res_name, res_hostid, res_type) values ('Desk 1', 500, 1)"});
+    const QList<Row> r = rows("select host_id, result from add_sys_element('10.1.1.21', 1, 'Desk' || ascii_char(10) || '1')");
+    QCOMPARE(r.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const QVariant host = r[0][0];
+    QCOMPARE(value("select res_name || ' ' || res_type || ' ' || res_sipname from tb_resources where res_hostid = ?", {host}).toString(),
+             QStringLiteral("Desk 1_%1 0 21").arg(host.toInt()));
+    QCOMPARE(value("select e.port || ' ' || e.mediaaddress || ' ' || e.capacity || ' ' || e.transporttype || ' ' || c.channel_desc"
+                   " from tb_terminal_sip_ip i join tb_terminal_sip_endp e on e.endp_channel_id = i.endp_channel_id"
+                   " join tb_terminal_channels c on c.channel_id = e.endp_channel_id where i.host_id = ?", {host}).toString(),
+             QStringLiteral("5060 10.1.1.21 100 udp Default SIP Endpoint"));
+    QCOMPARE(rows("select host_id, result from add_sys_element('10.1.1.21', 1, 'Renamed')"),
+             (QList<Row>{Row{host, QStringLiteral("UDT_DESCRIPTION")}}));
+    QCOMPARE(rows("select host_id, result from add_sys_element('10.1.1.22', 9999, 'x')"),
+             (QList<Row>{Row{-1, QStringLiteral("FAIL")}}));
+}
+
+// Phone book groups found by name, emergency menus with the system default, trainer presets.
+void TestProcedures::terminalBooks()
+{
+    const QList<Row> first = rows("select group_id, rec_id from add_terminal_nb(500, 'Tower', '100', 'a', 'Anna', '101', 'x')");
+    const QList<Row> second = rows("select group_id, rec_id from add_terminal_nb(500, 'Tower', '200', 'b', 'Bert', '102', 'y')");
+    QCOMPARE(second.value(0).value(0), first.value(0).value(0));
+    QVERIFY(second[0][1] != first[0][1]);
+    QCOMPARE(rows("select group_dialstring from get_terminal_nb_groups(500)"), (QList<Row>{Row{QStringLiteral("200")}}));
+    QCOMPARE(value("select list(rec_name) from get_terminal_nb(500)").toString(), QStringLiteral("Anna,Bert"));
+    QCOMPARE(rows("select rec_id from get_terminal_nb(510)").size(), 0);
+
+    const QVariant menu = value("select menu_id from emerg_add_menu('Fire')");
+    QVERIFY(value("select button_id from emerg_add_button('Tower', 'sip:1@10.0.0.1')").toInt() > 0);
+    QVERIFY(value("select scenario_id from emerg_add_scenario('Evacuate', 'text')").toInt() > 0);
+    runAll({"update db_options set int_value = 42 where option_name = 'EMERGENCYMENU_DEFAULT'"});
+    QCOMPARE(rows("select menu_id, is_system_default from emerg_get_terminal_menu(500)"), (QList<Row>{Row{42, 1}}));
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, ?)", {menu}).toInt(), 1);
+    QCOMPARE(rows("select menu_id, is_system_default from emerg_get_terminal_menu(500)"), (QList<Row>{Row{menu, 0}}));
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, 9999)").toInt(), -1);
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, null)").toInt(), 1);
+    QCOMPARE(value("select is_system_default from emerg_get_terminal_menu(500)").toInt(), 1);
+
+    const QList<Row> preset = rows("select out_preset_id, result from trainer_preset_add(null, 'P', 'data', 1)");
+    QCOMPARE(preset.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from trainer_preset_add(?, 'Q', 'data', 1)", {preset[0][0]}).toString(), QStringLiteral("UPDATE_OK"));
+    QCOMPARE(value("select result from trainer_preset_del(?)", {preset[0][0]}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(rows("select out_preset_id, result from trainer_preset_del(?)", {preset[0][0]}),
+             (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
+}
+
+void TestProcedures::rebuildAndFreePlaces()
+{
+    runAll({"insert into tb_sys_element_complect (se_type_id, re_type_id, amount, place) values (900, 10, 2, 1)",
+            "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, scan_step, is_trap_oid)"
+            " values (9003, '.1.3.8', 900, 1, 30, 0)"});
+    QCOMPARE(rows("select re_type_id, amount from get_list_unused_re(500)"), (QList<Row>{Row{10, 2}}));
+    QCOMPARE(value("select result from add_removable_element(500, 10, -1, 0)").toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(rows("select re_type_id, amount from get_list_unused_re(500)"), (QList<Row>{Row{10, 1}}));
+    QCOMPARE(rows("select setypeid from int_get_terminals_typeid"), (QList<Row>{Row{1}, Row{16}}));
+
+    // Old variables and logs go; every part is instantiated again from the templates.
+    QCOMPARE(value("select gen from int_snmp_rebuild").toInt(), 3);
+    QCOMPARE(rows("select param_id, re_id, oid from tb_snmp_param_statuses"), (QList<Row>{Row{1, 501, QStringLiteral(".1.3.8")}}));
+    QCOMPARE(value("select count(*) from tb_snmp_event_log").toInt(), 1);
+}
+
+void TestProcedures::outerGateways()
+{
+    const QList<Row> gw = rows("select out_gw_id, result from add_outer_gw(null, 'City', '9', 'd', 1, '100')");
+    QCOMPARE(gw.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const QVariant id = gw[0][0];
+    QCOMPARE(value("select result from add_outer_gw(?, 'City', '8', 'd', 1, '100')", {id}).toString(), QStringLiteral("UPDATE_OK"));
+    runAll({"insert into tb_ui_conf (ui_conf_version, modify_time) values (7, current_timestamp)",
+            "update or insert into tb_terminal_settings (host_id, ui_conf_version) values (500, 7) matching (host_id)"});
+    QCOMPARE(rows("select new_ui_conf_version, result from save_outer_gw_conf(?, 99, '1', 1)", {id}),
+             (QList<Row>{Row{QVariant(), QStringLiteral("FAIL")}}));
+    QCOMPARE(rows("select new_ui_conf_version, result from save_outer_gw_conf(?, 7, '555', 1)", {id}),
+             (QList<Row>{Row{7, QStringLiteral("INS or UDT")}}));
+    QCOMPARE(rows("select caller_id, ui_access from get_list_outer_gw(7) where outer_gw_id = ?", {id}),
+             (QList<Row>{Row{QStringLiteral("555"), 1}}));
+    QCOMPARE(rows("select host_desc from get_list_outer_gw_terminals(?)", {id}), (QList<Row>{Row{QStringLiteral("G1")}}));
+    QCOMPARE(value("select result from save_outer_gw_conf(?, 7, null, 0)", {id}).toString(), QStringLiteral("DEL"));
+    QCOMPARE(value("select ui_access from get_list_outer_gw(7) where outer_gw_id = ?", {id}).toInt(), 0);
+    QCOMPARE(rows("select out_gw_id, result from del_outer_gw(?)", {id}), (QList<Row>{Row{id, QStringLiteral("SUCCESS")}}));
+    QCOMPARE(rows("select out_gw_id, result from del_outer_gw(?)", {id}), (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int status = 0;
+    {
+        TestProcedures t(false);
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestProcedures t(true);
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_procedures.moc"
