@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git libbenchmark-dev
   qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools
   iproute2 util-linux xvfb xauth fonts-dejavu-core
-  libsnmp-dev snmpd snmp snmptrapd
+  libsnmp-dev snmpd snmp snmptrapd php-cli
 )
 
 missing=()

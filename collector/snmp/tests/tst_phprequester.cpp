@@ -1,0 +1,2 @@
+#include <QObject>
+QObject* NewTestPhpRequester() { return new QObject; }

@@ -1,0 +1,2 @@
+#include <QObject>
+QObject* NewTestSnmpTraps() { return new QObject; }
