@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QResource>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,8 +28,15 @@ const char* const DisabledFunctions =
 
 } // namespace
 
+// The script's resource lives in a static library: register it explicitly.
+static void InitEvalShellResource()
+{
+    Q_INIT_RESOURCE(collectorsnmp);
+}
+
 QPhpRequester::QPhpRequester(QObject* parent) : QObject(parent)
 {
+    InitEvalShellResource();
     m_restartTimer = new QTimer(this);
     m_restartTimer->setSingleShot(true);
     connect(m_restartTimer, &QTimer::timeout, this, &QPhpRequester::launch);
@@ -179,6 +188,12 @@ void QPhpRequester::launch()
     if (m_process.state() != QProcess::NotRunning)
         return;
     m_buffer.clear();
+    // Checked here because under setpriv a missing php would only show as an early exit.
+    if (QStandardPaths::findExecutable(m_program).isEmpty() && !QFileInfo(m_program).isExecutable()) {
+        log(0, QStringLiteral("fail to start (CRITICAL - do not try to restart)"));
+        m_restart = false;
+        return;
+    }
     QStringList cmd = command();
     const QString program = cmd.takeFirst();
     m_process.start(program, cmd, QIODevice::ReadWrite);

@@ -27,6 +27,7 @@ public:
     void stopProcessor();
     bool isBusy() const { return m_busy; }
     QString scriptPath() const { return m_scriptPath; }
+    qint64 processId() const { return m_process.processId(); }
 
     // The interpreter (setting "PHP/Program", default "php") and, when the collector runs as
     // root, the user it runs as (setting "PHP/User", default "nobody").
