@@ -7,6 +7,7 @@
 QObject* NewTestSnmpRequests();
 QObject* NewTestSnmpTraps();
 QObject* NewTestPhpRequester();
+int RunTrap162Child();
 
 namespace {
 
@@ -39,6 +40,8 @@ bool HasAny(const QObject* test, const QStringList& names)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("ZEDI_TRAP162_CHILD"))
+        return RunTrap162Child();
     const QStringList names = NamedFunctions(argc, argv);
     int status = 0;
     for (auto make : {NewTestSnmpRequests, NewTestSnmpTraps, NewTestPhpRequester}) {

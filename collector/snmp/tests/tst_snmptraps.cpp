@@ -192,6 +192,25 @@ private slots:
         QCOMPARE(m_traps.size(), 2);
     }
 
+    // The real trap port: this program runs itself again inside a private user and network
+    // namespace, where it may bind 0.0.0.0:162 without touching the host.
+    void ownReceiverOnPort162()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZEDI_TRAP162_CHILD", "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("unshare", {"-Urn", QCoreApplication::applicationFilePath()});
+        if (!child.waitForStarted())
+            QSKIP("unshare is not available");
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAll());
+        if (child.exitCode() == 77)
+            QSKIP(qPrintable("no private network namespace here: " + out));
+        QVERIFY2(child.exitCode() == 0, qPrintable(out));
+    }
+
     // With an accept-list, other communities are refused and logged without the community.
     void communityAcceptList()
     {
@@ -208,6 +227,38 @@ private slots:
         QTRY_COMPARE(m_traps.size(), 1);
     }
 };
+
+// Inside the namespace: loopback up, receiver on 0.0.0.0:162, one trap through it.
+int RunTrap162Child()
+{
+    if (QProcess::execute("ip", {"link", "set", "lo", "up"}) != 0) {
+        fprintf(stderr, "cannot bring lo up\n");
+        return 77;
+    }
+    csnmptrapd receiver;
+    if (!receiver.open(162)) {
+        fprintf(stderr, "cannot bind port 162\n");
+        return 77;
+    }
+    int got = 0;
+    QString trapOid;
+    QObject::connect(&receiver, &csnmptrapd::TrapReceived, [&](QSnmpTrapVariableContainer* c) {
+        ++got;
+        trapOid = c->trapOid;
+    });
+    ClientConfig config("tuxedo");
+    QProcess p;
+    p.setProcessEnvironment(config.environment());
+    p.start("snmptrap", {"-v", "2c", "127.0.0.1:162", "", ".1.3.6.1.4.1.99.0.9"});
+    QDeadlineTimer deadline(20000);
+    while ((got == 0 || p.state() != QProcess::NotRunning) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (got != 1 || trapOid != ".1.3.6.1.4.1.99.0.9") {
+        fprintf(stderr, "trap not received (%d, %s)\n", got, qPrintable(trapOid));
+        return 1;
+    }
+    return 0;
+}
 
 QObject* NewTestSnmpTraps()
 {
