@@ -5,14 +5,12 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git libbenchmark-dev asn1c
-  qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools
-  build-essential cmake ninja-build pkg-config ccache git libbenchmark-dev
   qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools libzip-dev zlib1g-dev
   iproute2 util-linux xvfb xauth fonts-dejavu-core
   libwebrtc-audio-processing-dev libpulse-dev
-  firebird3.0-server-core firebird3.0-utils libqt5sql5-ibase firebird3.0-server
-  libsnmp-dev snmpd snmp snmptrapd
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
+  firebird3.0-server-core firebird3.0-utils libqt5sql5-ibase firebird3.0-server
+  libsnmp-dev snmpd snmp snmptrapd php-cli
 )
 
 missing=()

@@ -214,7 +214,9 @@ bool TrapReceiver::start(QString* error)
     if (!m_dir.isValid())
         return fail(QStringLiteral("no scratch folder"));
     const QString conf = m_dir.filePath(QStringLiteral("snmptrapd.conf"));
-    if (!WritePrivateFile(conf, QStringLiteral("authCommunity log %1\nformat2 TRAP %V\t%v\tEND\\n\n").arg(m_community).toUtf8()))
+    if (!WritePrivateFile(conf, (QStringLiteral("authCommunity log %1\nformat2 TRAP %V\t%v\tEND\\n\n").arg(m_community)
+                                + m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n'))
+                                   .toUtf8()))
         return fail(QStringLiteral("cannot write %1").arg(conf));
 
     // A port taken between the probe and the start costs one more try.

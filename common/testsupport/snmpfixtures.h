@@ -64,6 +64,8 @@ public:
     explicit TrapReceiver(const QString& community = QStringLiteral("tuxedo"));
     ~TrapReceiver();
 
+    // Further configuration lines (traphandle, authCommunity execute ...), added before the start.
+    void addConfigLine(const QString& line) { m_lines << line; }
     // Starts the daemon and waits until it listens; the error says why not.
     bool start(QString* error = nullptr);
     void stop();
@@ -82,6 +84,7 @@ public:
 
 private:
     QString m_community;
+    QStringList m_lines;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

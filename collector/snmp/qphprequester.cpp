@@ -1,0 +1,338 @@
+#include "qphprequester.h"
+
+#include "snmptrapreceivers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QResource>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// A child that ends sooner than this after its start is restarted only after a pause.
+const qint64 HealthyRunMs = 10000;
+const int MaxBackoffMs = 60000;
+
+// What the logic may not do: start programs, change the process, reach the network.
+const char* const DisabledFunctions =
+    "exec,passthru,shell_exec,system,proc_open,popen,pcntl_exec,pcntl_fork,pcntl_signal,dl,putenv,"
+    "mail,link,symlink,chmod,chown,chgrp,posix_kill,posix_setuid,posix_setgid,fsockopen,pfsockopen,"
+    "stream_socket_client,stream_socket_server,socket_create,curl_exec,curl_multi_exec,ini_set,ini_alter,"
+    "set_include_path,proc_nice,proc_terminate";
+
+} // namespace
+
+// The script's resource lives in a static library: register it explicitly.
+static void InitEvalShellResource()
+{
+    Q_INIT_RESOURCE(collectorsnmp);
+}
+
+QPhpRequester::QPhpRequester(QObject* parent) : QObject(parent)
+{
+    InitEvalShellResource();
+    m_restartTimer = new QTimer(this);
+    m_restartTimer->setSingleShot(true);
+    connect(m_restartTimer, &QTimer::timeout, this, &QPhpRequester::launch);
+}
+
+QPhpRequester::~QPhpRequester()
+{
+    m_restart = false;
+    m_process.disconnect(this);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+void QPhpRequester::log(int level, const QString& text)
+{
+    emit logSignal(level, QStringLiteral("PHPR: %1").arg(text));
+}
+
+QString QPhpRequester::phpString(const QString& text)
+{
+    QString out = QStringLiteral("'");
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("'.\"\\n\".'");
+        } else if (c == QLatin1Char('\r')) {
+            out += QStringLiteral("'.\"\\r\".'");
+        } else if (c == QLatin1Char('?') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('>')) {
+            out += QStringLiteral("?'.'");
+        } else {
+            if (c == QLatin1Char('\\') || c == QLatin1Char('\''))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+    }
+    return out + QLatin1Char('\'');
+}
+
+QByteArray QPhpRequester::buildSEInput(const QList<QSnmpTrapVariable*>& vars, const QByteArray& logic,
+                                       QString* dataText)
+{
+    QStringList entries;
+    for (const QSnmpTrapVariable* var : vars)
+        entries << QStringLiteral("%1 => array('VALUE' => %2, 'RE' => %3, 'RE_STATUS' => %4)")
+                       .arg(phpString(var->oid), phpString(var->value))
+                       .arg(var->reId)
+                       .arg(var->status);
+    const QString text = QStringLiteral("<?php\n$IN_DATA = array(\n%1);\n").arg(entries.join(QStringLiteral(",\n")));
+    if (dataText)
+        *dataText = text;
+    return text.toUtf8() + logic + "?>\n";
+}
+
+QByteArray QPhpRequester::buildIndicatorInput(int indicatorId, const QList<QSnmpTrapVariable*>& vars,
+                                              const QByteArray& logic, QString* dataText)
+{
+    QStringList entries;
+    for (const QSnmpTrapVariable* var : vars)
+        entries << QStringLiteral("%1 => array('VALUE' => %2, 'IND' => %3, 'IND_STATUS' => %4, 'IND_VALUE' => %5)")
+                       .arg(phpString(var->oid), phpString(var->value))
+                       .arg(indicatorId)
+                       .arg(var->status)
+                       .arg(phpString(var->indValue));
+    const QString text = QStringLiteral("<?php\n$IN_DATA = array(\n%1);\n").arg(entries.join(QStringLiteral(",\n")));
+    if (dataText)
+        *dataText = text;
+    return text.toUtf8() + logic + "?>\n";
+}
+
+QStringList QPhpRequester::command() const
+{
+    const QString basedir = m_runtimeDir ? m_runtimeDir->path() : QString();
+    QStringList php{m_program,
+                    QStringLiteral("-n"),
+                    QStringLiteral("-d"), QStringLiteral("display_errors=stderr"),
+                    QStringLiteral("-d"), QStringLiteral("open_basedir=%1").arg(basedir),
+                    QStringLiteral("-d"), QStringLiteral("disable_functions=%1").arg(QLatin1String(DisabledFunctions)),
+                    QStringLiteral("-d"), QStringLiteral("allow_url_fopen=0"),
+                    QStringLiteral("-d"), QStringLiteral("allow_url_include=0"),
+                    m_scriptPath};
+    if (geteuid() == 0 && !m_user.isEmpty()) {
+        // Logic texts come from the database: never run them as root.
+        return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(m_user),
+                           QStringLiteral("--regid=%1").arg(m_user == QLatin1String("nobody") ? QStringLiteral("nogroup") : m_user),
+                           QStringLiteral("--clear-groups"), QStringLiteral("--")}
+            + php;
+    }
+    return php;
+}
+
+void QPhpRequester::startProcessor()
+{
+    // A private folder of its own rather than the program's folder.
+    m_runtimeDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zedi-php-XXXXXX"));
+    if (!m_runtimeDir->isValid()) {
+        log(0, QStringLiteral("Error creating file [file=%1, error=<%2>]").arg(m_runtimeDir->path(), m_runtimeDir->errorString()));
+        return;
+    }
+    m_scriptPath = m_runtimeDir->filePath(QStringLiteral("eval-shell.php"));
+    if (QFile::exists(m_scriptPath))
+        QFile::remove(m_scriptPath);
+
+    QResource resource(QStringLiteral(":/version/eval-shell.php"));
+    if (!resource.isValid()) {
+        log(0, QStringLiteral("Error extracting resource!"));
+        return;
+    }
+    QFile file(m_scriptPath);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        log(0, QStringLiteral("Error creating file [file=%1, error=<%2>]").arg(m_scriptPath, file.errorString()));
+        return;
+    }
+    QFile source(resource.absoluteFilePath());
+    const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    if (bytes.isEmpty() || file.write(bytes) != bytes.size()) {
+        log(0, QStringLiteral("Error filling file [file=%1, error=<%2>]").arg(m_scriptPath, file.errorString()));
+        file.close();
+        return;
+    }
+    file.close();
+    if (geteuid() == 0 && !m_user.isEmpty()) {
+        if (const passwd* pw = getpwnam(m_user.toLocal8Bit().constData())) {
+            if (::chown(QFile::encodeName(m_runtimeDir->path()).constData(), pw->pw_uid, pw->pw_gid) != 0
+                || ::chown(QFile::encodeName(m_scriptPath).constData(), pw->pw_uid, pw->pw_gid) != 0)
+                log(0, QStringLiteral("Error creating file [file=%1, error=<cannot hand it to %2>]").arg(m_scriptPath, m_user));
+        } else {
+            log(0, QStringLiteral("Error creating file [file=%1, error=<no user %2>]").arg(m_scriptPath, m_user));
+            return;
+        }
+    }
+    log(3, QStringLiteral("PHP processor code successfully extracted"));
+
+    if (!m_connected) {
+        m_connected = true;
+        connect(&m_process, &QProcess::started, this, &QPhpRequester::request_started);
+        connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+                &QPhpRequester::request_finished);
+        connect(&m_process, &QProcess::errorOccurred, this, &QPhpRequester::request_error);
+        connect(&m_process, &QProcess::readyReadStandardOutput, this, &QPhpRequester::request_readyReadStandardOutput);
+        connect(&m_process, &QProcess::readyReadStandardError, this, &QPhpRequester::request_readyReadStandardError);
+    }
+    launch();
+}
+
+void QPhpRequester::launch()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        return;
+    m_buffer.clear();
+    // Checked here because under setpriv a missing php would only show as an early exit.
+    if (QStandardPaths::findExecutable(m_program).isEmpty() && !QFileInfo(m_program).isExecutable()) {
+        log(0, QStringLiteral("fail to start (CRITICAL - do not try to restart)"));
+        m_restart = false;
+        return;
+    }
+    QStringList cmd = command();
+    const QString program = cmd.takeFirst();
+    m_process.start(program, cmd, QIODevice::ReadWrite);
+}
+
+void QPhpRequester::request_started()
+{
+    m_restart = true;
+    m_runTime.start();
+    log(3, QStringLiteral("started"));
+}
+
+void QPhpRequester::request_finished(int, QProcess::ExitStatus)
+{
+    if (!m_restart)
+        return;
+    log(3, QStringLiteral("do restart"));
+    // A child that dies at once would otherwise be restarted in a tight loop.
+    if (m_runTime.isValid() && m_runTime.elapsed() >= HealthyRunMs) {
+        m_backoffMs = 0;
+        launch();
+        return;
+    }
+    m_backoffMs = m_backoffMs == 0 ? 1000 : qMin(m_backoffMs * 2, MaxBackoffMs);
+    m_restartTimer->start(m_backoffMs);
+}
+
+void QPhpRequester::request_error(QProcess::ProcessError error)
+{
+    switch (error) {
+    case QProcess::FailedToStart:
+        log(0, QStringLiteral("fail to start (CRITICAL - do not try to restart)"));
+        m_restart = false;
+        break;
+    case QProcess::Crashed:
+        log(0, QStringLiteral("fail while run (CRASHED - will try to restart)"));
+        break;
+    case QProcess::Timedout:
+        log(0, QStringLiteral("fail while run (TIMEOUT - ignore it)"));
+        break;
+    case QProcess::ReadError:
+        log(0, QStringLiteral("fail read from the process (CRITICAL - will try to restart)"));
+        break;
+    case QProcess::WriteError:
+        log(0, QStringLiteral("fail write to the process (CRITICAL - will try to restart)"));
+        break;
+    case QProcess::UnknownError:
+        log(0, QStringLiteral("unknown fail error code %1 (CRITICAL - will try to restart)").arg(int(m_process.error())));
+        break;
+    }
+}
+
+void QPhpRequester::sendCode(const QByteArray& code)
+{
+    if (!m_restart)
+        return;
+    const qint64 written = m_process.write(code);
+    if (written != code.size()) {
+        log(3, QStringLiteral("code length %1 - not sent (%2)").arg(code.size()).arg(m_process.errorString()));
+        return;
+    }
+    log(3, QStringLiteral("code length %1 - sent %2").arg(code.size()).arg(written));
+    m_busy = true;
+}
+
+void QPhpRequester::request_readyReadStandardOutput()
+{
+    QByteArray bytes = m_process.readAllStandardOutput();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    m_buffer += QString::fromUtf8(bytes);
+    log(3, QStringLiteral("STDOUT:\n<\n%1>").arg(m_buffer));
+    // Only complete lines: a line split across two reads waits for its end.
+    const int last = m_buffer.lastIndexOf(QLatin1Char('\n'));
+    if (last < 0)
+        return;
+    const QStringList lines = m_buffer.left(last).split(QLatin1Char('\n'));
+    m_buffer = m_buffer.mid(last + 1);
+    for (const QString& line : lines)
+        handleLine(line.trimmed());
+}
+
+void QPhpRequester::handleLine(const QString& line)
+{
+    const bool re = line.startsWith(QLatin1String("RE "));
+    const bool ind = !re && line.startsWith(QLatin1String("IND "));
+    if (!re && !ind) {
+        if (line.startsWith(QLatin1String("READY"))) {
+            m_busy = false;
+            emit Ready2Process();
+        }
+        return;
+    }
+    const QString rest = line.mid(re ? 3 : 4);
+    int id = -1, status = -1;
+    QString desc;
+    const int blank = rest.indexOf(QLatin1Char(' '));
+    if (blank >= 0) {
+        bool ok = false;
+        id = rest.left(blank).toInt(&ok);
+        if (!ok)
+            id = -1;
+        const QString after = rest.mid(blank + 1);
+        const int blank2 = after.indexOf(QLatin1Char(' '));
+        const QString statusText = blank2 < 0 ? after : after.left(blank2);
+        if (blank2 >= 0)
+            desc = after.mid(blank2 + 1).trimmed();
+        status = statusText.toInt(&ok);
+        if (!ok)
+            status = -1;
+    }
+    if (id == -1 || status == -1)
+        return;
+    if (re)
+        emit RElementStatusChanged(id, status, desc);
+    else
+        emit IndicatorChanged(id, status, desc);
+}
+
+void QPhpRequester::request_readyReadStandardError()
+{
+    QByteArray bytes = m_process.readAllStandardError();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    log(3, QStringLiteral("STDERROR:\n<\n%1>").arg(QString::fromUtf8(bytes)));
+}
+
+void QPhpRequester::stopProcessor()
+{
+    m_restart = false;
+    m_restartTimer->stop();
+    disconnect(this, nullptr, nullptr, nullptr);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.write("quit\n");
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+}

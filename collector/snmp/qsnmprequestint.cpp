@@ -1,0 +1,380 @@
+#include "qsnmprequest.h"
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace {
+
+int snmpResponseCallback(int op, netsnmp_session* session, int reqid, netsnmp_pdu* pdu, void* magic)
+{
+    return static_cast<QSnmpRequestInt*>(magic)->onCallback(op, session, reqid, pdu);
+}
+
+QString hexAddress(const void* p)
+{
+    return QString::number(quintptr(p), 16);
+}
+
+} // namespace
+
+CReceiveContext::CReceiveContext(int op_, netsnmp_session* session_, int reqid_, netsnmp_pdu* answer_)
+    : op(op_), session(session_), reqid(reqid_), answer(answer_)
+{
+}
+
+CReceiveContext::~CReceiveContext()
+{
+    if (answer)
+        snmp_free_pdu(answer);
+}
+
+CReceiveMSGEvent::CReceiveMSGEvent(CReceiveContext* context_) : QEvent(replyType()), context(context_) {}
+
+CReceiveMSGEvent::~CReceiveMSGEvent()
+{
+    delete context;
+}
+
+QEvent::Type CReceiveMSGEvent::replyType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType(20000));
+    return type;
+}
+
+void QSnmpRequestInt::initLibrary()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Polling needs numeric OIDs only: no MIB files read, no state files written.
+    if (!qEnvironmentVariableIsSet("MIBS"))
+        qputenv("MIBS", ":");
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
+    init_snmp("snmpapp");
+    // The value texts must not depend on which trap receiver runs: the own receiver sets these
+    // too, the forwarded one does not.
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_QUICK_PRINT, 1);
+    netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_OID_OUTPUT_FORMAT, NETSNMP_OID_OUTPUT_NUMERIC);
+}
+
+QSnmpRequestInt::QSnmpRequestInt(QObject* parent, const QString& address, const QString& method,
+                                 const QString& community, const QString& password, const QString& v3ext)
+    : QSnmpCustomRequest(parent, address, method, community, password, v3ext)
+{
+    initLibrary();
+}
+
+QSnmpRequestInt::~QSnmpRequestInt()
+{
+    if (started)
+        stop();
+    log(5, QStringLiteral("[%1](%2) - destroyed").arg(label(), hexAddress(this)));
+}
+
+QString QSnmpRequestInt::tag() const
+{
+    return QStringLiteral("[%1](%2-%3)").arg(label()).arg(m_reqid).arg(hexAddress(this));
+}
+
+bool QSnmpRequestInt::parseOid(const QString& text, QVector<unsigned long>* out)
+{
+    out->clear();
+    const QStringList parts = text.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        bool ok = false;
+        const qulonglong n = part.toULongLong(&ok);
+        if (!ok || n > 0xFFFFFFFFull)
+            return false;
+        out->append(static_cast<unsigned long>(n));
+    }
+    return !out->isEmpty() && out->size() <= MAX_OID_LEN;
+}
+
+uchar* QSnmpRequestInt::encodeSetValue(const QString& text, uchar* type, size_t* length)
+{
+    if (text.startsWith(QLatin1String("s:"))) {
+        // Texts go out as UTF-8: a byte per character would turn everything beyond Latin-1 into 0.
+        const QByteArray bytes = text.mid(2).toUtf8();
+        *type = ASN_OCTET_STR;
+        *length = size_t(bytes.size());
+        auto* buffer = new uchar[size_t(bytes.size()) + 1];
+        std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
+        return buffer;
+    }
+    if (text.startsWith(QLatin1String("u:"))) {
+        const quint32 n = quint32(text.mid(2).toUInt());
+        *type = ASN_GAUGE;
+        *length = sizeof(long);
+        auto* buffer = new uchar[sizeof(long)];
+        const unsigned long value = n;
+        std::memcpy(buffer, &value, sizeof(long));
+        return buffer;
+    }
+    const QString number = text.startsWith(QLatin1String("i:")) ? text.mid(2) : text;
+    const long value = number.toInt();
+    *type = ASN_INTEGER;
+    *length = sizeof(long);
+    auto* buffer = new uchar[sizeof(long)];
+    std::memcpy(buffer, &value, sizeof(long));
+    return buffer;
+}
+
+bool QSnmpRequestInt::start()
+{
+    if (started)
+        return false;
+    parseMethod(QString(method));
+
+    if (version == QLatin1String("3")) {
+        // Without the v3 security settings the agent would only answer with a report.
+        log(0, QStringLiteral("[%1] - SNMPv3 is not supported by library requests").arg(label()));
+        return false;
+    }
+
+    netsnmp_session settings;
+    snmp_sess_init(&settings);
+    settings.version = version == QLatin1String("1") ? SNMP_VERSION_1 : SNMP_VERSION_2c;
+    settings.retries = retries;
+    settings.timeout = long(timeout) * 1000000L;
+    m_peer = address.toLatin1();
+    m_community = community.toLatin1();
+    settings.peername = m_peer.data();
+    settings.community = reinterpret_cast<u_char*>(m_community.data());
+    settings.community_len = size_t(m_community.size());
+
+    // A part that is not a number must not silently turn into another object: such a
+    // variable is left out and keeps "notreceived".
+    QVector<QVector<unsigned long>> oids;
+    QList<QSnmpRequestVariable*> sent;
+    for (QSnmpRequestVariable* var : qAsConst(variables)) {
+        QVector<unsigned long> oid;
+        if (!parseOid(var->oid, &oid)) {
+            log(0, QStringLiteral("[%1] - bad OID (%2) - variable not polled").arg(label(), var->oid));
+            continue;
+        }
+        oids.append(oid);
+        sent.append(var);
+    }
+    if (sent.isEmpty() && !variables.isEmpty()) {
+        log(0, QStringLiteral("[%1] - no valid OID to send").arg(label()));
+        return false;
+    }
+
+    m_session = snmp_open(&settings);
+    if (!m_session) {
+        char* err = nullptr;
+        int liberr = 0, syserr = 0;
+        snmp_error(&settings, &liberr, &syserr, &err);
+        log(0, QStringLiteral("[%1] - open snmp session fail(%2)").arg(label(), QString::fromUtf8(err)));
+        free(err);
+        return false;
+    }
+
+    const bool isSet = method == QLatin1String("snmpset");
+    netsnmp_pdu* pdu = snmp_pdu_create(isSet ? SNMP_MSG_SET : SNMP_MSG_GET);
+    for (int i = 0; i < sent.size(); ++i) {
+        QVector<oid> name;
+        for (unsigned long part : oids.at(i))
+            name.append(oid(part));
+        if (isSet) {
+            uchar type = 0;
+            size_t length = 0;
+            uchar* bytes = encodeSetValue(sent.at(i)->setValue, &type, &length);
+            snmp_pdu_add_variable(pdu, name.constData(), size_t(name.size()), type, bytes, length);
+            delete[] bytes;
+        } else {
+            snmp_add_null_var(pdu, name.constData(), size_t(name.size()));
+        }
+    }
+
+    const int reqid = snmp_async_send(m_session, pdu, snmpResponseCallback, this);
+    started = reqid > 0;
+    if (!started) {
+        char* err = nullptr;
+        int liberr = 0, syserr = 0;
+        snmp_error(m_session, &liberr, &syserr, &err);
+        log(0, QStringLiteral("[%1] - send fail (%2)").arg(label(), QString::fromUtf8(err)));
+        free(err);
+        snmp_free_pdu(pdu);
+        snmp_close(m_session);
+        m_session = nullptr;
+        return false;
+    }
+    m_reqid = reqid;
+    log(5, QStringLiteral("%1 - started").arg(tag()));
+    return true;
+}
+
+void QSnmpRequestInt::stop()
+{
+    if (!started)
+        return;
+    snmp_close(m_session);
+    m_session = nullptr;
+    log(5, QStringLiteral("%1 - stopped").arg(tag()));
+    started = false;
+}
+
+int QSnmpRequestInt::onCallback(int op, netsnmp_session* session, int reqid, netsnmp_pdu* pdu)
+{
+    CReceiveContext* context;
+    int rc = 1;
+    if (op == NETSNMP_CALLBACK_OP_TIMED_OUT) {
+        m_done = true;
+        context = new CReceiveContext(op, session, reqid, nullptr);
+        rc = 0;
+    } else if (op == NETSNMP_CALLBACK_OP_RESEND) {
+        context = new CReceiveContext(op, session, reqid, nullptr);
+    } else {
+        m_done = true;
+        netsnmp_pdu* copy = (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu) ? snmp_clone_pdu(pdu) : nullptr;
+        context = new CReceiveContext(op, session, reqid, copy);
+    }
+    QCoreApplication::postEvent(this, new CReceiveMSGEvent(context), Qt::NormalEventPriority);
+    return rc;
+}
+
+bool QSnmpRequestInt::event(QEvent* e)
+{
+    if (e->type() != CReceiveMSGEvent::replyType())
+        return QSnmpCustomRequest::event(e);
+    CReceiveContext* context = static_cast<CReceiveMSGEvent*>(e)->context;
+    if (context->op == NETSNMP_CALLBACK_OP_RESEND) {
+        log(5, QStringLiteral("%1 - resend").arg(tag()));
+        return true;
+    }
+    int code = context->op;
+    if (context->op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE)
+        code = 0;
+    else if (context->op == NETSNMP_CALLBACK_OP_TIMED_OUT)
+        code = 2;
+    processResponse(code, context->session, context->answer);
+    log(5, QStringLiteral("%1 - completed").arg(tag()));
+    emit RequestFinished();
+    return true;
+}
+
+void QSnmpRequestInt::processResponse(int code, netsnmp_session* session, netsnmp_pdu* answer)
+{
+    result = 1;
+    if (code == 0 && answer) {
+        result = 0;
+        if (answer->errstat != SNMP_ERR_NOERROR) {
+            log(5, QStringLiteral("[%1] - failed (%2)")
+                       .arg(label(), QString::fromUtf8(snmp_errstring(int(answer->errstat)))));
+            const QString text = tr("Ошибка в данных [%1]").arg(answer->errstat);
+            for (QSnmpRequestVariable* var : qAsConst(variables)) {
+                var->value = text;
+                var->state = 1;
+            }
+        } else {
+            for (netsnmp_variable_list* vb = answer->variables; vb; vb = vb->next_variable)
+                applyVariable(vb);
+            log(5, QStringLiteral("%1 - snmp-resp OK").arg(tag()));
+        }
+    } else if (code == 2) {
+        log(5, QStringLiteral("%1 - snmp-resp timeout(%2) retry(%3)").arg(tag()).arg(timeout).arg(retries));
+    } else {
+        result = 2;
+        log(5, QStringLiteral("%1 - snmp-resp error(%2)").arg(tag()).arg(code));
+        const QString text = tr("Системная ошибка [%1]").arg(code);
+        for (QSnmpRequestVariable* var : qAsConst(variables)) {
+            var->value = text;
+            var->state = 1;
+        }
+    }
+    Q_UNUSED(session);
+}
+
+void QSnmpRequestInt::applyVariable(netsnmp_variable_list* var)
+{
+    QString oidText;
+    for (size_t i = 0; i < var->name_length; ++i)
+        oidText += QLatin1Char('.') + QString::number(qulonglong(var->name[i]));
+
+    QString value = tr("Получен неизвестный тип параметра [%1]").arg(int(var->type));
+    bool received = true;
+    switch (var->type) {
+    case ASN_INTEGER:
+        value = QString::number(qlonglong(*var->val.integer));
+        break;
+    case ASN_OCTET_STR:
+    case ASN_IPADDRESS:
+    case ASN_OPAQUE: {
+        u_char* buf = nullptr;
+        size_t bufLen = 0, outLen = 0;
+        if (sprint_realloc_by_type(&buf, &bufLen, &outLen, 1, var, nullptr, nullptr, nullptr)) {
+            value = QString::fromUtf8(reinterpret_cast<const char*>(buf), int(outLen));
+            if (var->type == ASN_OCTET_STR && value.size() > 1 && value.startsWith(QLatin1Char('"'))
+                && value.endsWith(QLatin1Char('"')))
+                value = value.mid(1, value.size() - 2).trimmed();
+        } else {
+            log(5, QStringLiteral("-dbg- var parse failed for OID (%1)").arg(oidText));
+            value = QString::fromLatin1(reinterpret_cast<const char*>(var->val.string), int(var->val_len));
+        }
+        free(buf);
+        break;
+    }
+    case ASN_NULL:
+        value = QStringLiteral("NULL");
+        break;
+    case ASN_COUNTER:
+    case ASN_GAUGE:
+    case ASN_TIMETICKS:
+    case ASN_UINTEGER:
+        value = QString::number(quint32(*var->val.integer & 0xFFFFFFFFul));
+        break;
+    case ASN_COUNTER64: {
+        const qint64 v = qint64((quint64(var->val.counter64->high) << 32) | quint64(var->val.counter64->low & 0xFFFFFFFFul));
+        value = QString::number(v);
+        break;
+    }
+    case ASN_OBJECT_ID: {
+        // Rendered in the same numeric dotted form as the polled OIDs.
+        QString text;
+        const size_t count = var->val_len / sizeof(oid);
+        for (size_t i = 0; i < count; ++i)
+            text += QLatin1Char('.') + QString::number(qulonglong(var->val.objid[i]));
+        value = text;
+        break;
+    }
+    case SNMP_NOSUCHOBJECT:
+        value = tr("Неизвестный объект");
+        received = false;
+        break;
+    case SNMP_NOSUCHINSTANCE:
+        value = tr("Неизвестный параметр");
+        received = false;
+        break;
+    case SNMP_ENDOFMIBVIEW:
+        value = tr("Неизвестный параметр (достигнут конец списка)");
+        received = false;
+        break;
+    case 0xC2:
+    case 0xC3:
+        break;
+    default:
+        received = false;
+        break;
+    }
+
+    for (QSnmpRequestVariable* v : qAsConst(variables)) {
+        if (v->oid != oidText)
+            continue;
+        v->value = value;
+        if (received) {
+            log(5, QStringLiteral("[%1] - OID (%2) has VALUE (%3)").arg(label(), oidText, value));
+            v->state = 0;
+        } else {
+            log(5, QStringLiteral("[%1] - OID (%2) has ERROR (%3)").arg(label(), oidText, value));
+            v->state = 1;
+        }
+    }
+}

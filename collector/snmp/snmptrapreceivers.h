@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QUDPTransport;
+
+// One variable value as the scanner's variable lists and the trap receivers carry it.
+class QSnmpTrapVariable
+{
+public:
+    QString oid;
+    QString value;
+    int reId = -1;
+    int status = -1;
+    int paramId = -1;
+    QString indValue;
+};
+
+// One received trap.
+class QSnmpTrapVariableContainer
+{
+public:
+    ~QSnmpTrapVariableContainer() { qDeleteAll(variables); }
+    QList<QSnmpTrapVariable*> variables;
+    QString source;
+    QString trapOid;
+    QString moment;
+};
+
+// Traps that the host's trap daemon has decoded and forwards as text to 127.0.0.1:<port>.
+class CSNMPTrapper : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CSNMPTrapper(QObject* parent = nullptr);
+    ~CSNMPTrapper() override;
+
+    bool open(ushort port);
+    void close();
+    // The container for one forwarded datagram, or nullptr (logged) when it is malformed.
+    QSnmpTrapVariableContainer* parseForwardedTrap(const QByteArray& data);
+    void log(int level, const QString& text);
+
+signals:
+    void DoLog(int LogLevel, QString MSG);
+    void TrapReceived(QSnmpTrapVariableContainer* trap);
+
+public slots:
+    void onTrapDataReceived(QByteArray data, QHostAddress Addr, ushort Port);
+
+private:
+    QUDPTransport* m_transport = nullptr;
+};
+
+// The collector's own receiver: decodes SNMP messages arriving on the trap port.
+class csnmptrapd : public QObject
+{
+    Q_OBJECT
+public:
+    explicit csnmptrapd(QObject* parent = nullptr);
+    ~csnmptrapd() override;
+
+    // Binds 0.0.0.0:<port>, or the given address (tests use 127.0.0.1).
+    bool open(ushort port, const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4));
+    void close();
+    // Communities accepted on v1 and v2c traps (setting "TRAP/Communities"); empty accepts any.
+    void setAcceptedCommunities(const QStringList& communities) { m_communities = communities; }
+    QSnmpTrapVariableContainer* wrap_snmp_parse(const QByteArray& data, const QHostAddress& addr, ushort port);
+
+signals:
+    void DoLog(int LogLevel, QString MSG);
+    void TrapReceived(QSnmpTrapVariableContainer* trap);
+
+public slots:
+    void onTrapDataReceived(QByteArray data, QHostAddress Addr, ushort Port);
+
+private:
+    QUDPTransport* m_transport = nullptr;
+    QStringList m_communities;
+};

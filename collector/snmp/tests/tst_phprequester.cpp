@@ -1,0 +1,188 @@
+#include "qphprequester.h"
+#include "snmptrapreceivers.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
+
+class TestPhpRequester : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_log;
+    QTemporaryDir m_bin{QDir::tempPath() + "/zedi php bin-XXXXXX"};
+    QString m_php;
+
+    void watch(QPhpRequester* p)
+    {
+        connect(p, &QPhpRequester::logSignal, this, [this](int level, const QString& text) {
+            m_log << QStringLiteral("%1 %2").arg(level).arg(text);
+        });
+    }
+    int count(const QString& text) const
+    {
+        int n = 0;
+        for (const QString& line : m_log)
+            n += line.contains(text);
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString php = QStandardPaths::findExecutable("php");
+        if (php.isEmpty())
+            QSKIP("php-cli is not installed");
+        // The interpreter is started as program plus arguments: a path with blanks must work.
+        m_php = m_bin.filePath("php");
+        QVERIFY(QFile::link(php, m_php));
+        QFile::setPermissions(m_bin.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    }
+    void init() { m_log.clear(); }
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            qDebug().noquote() << m_log.join('\n');
+    }
+
+    void phpString_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "abc";
+        QTest::newRow("quote and backslash") << "it's C:\\dir\\";
+        QTest::newRow("end marker and line feed") << "a?>b\nc\r\n?>";
+        QTest::newRow("utf-8") << QString::fromUtf8("Жук ?");
+    }
+    void phpString()
+    {
+        QFETCH(QString, text);
+        const QString quoted = QPhpRequester::phpString(text);
+        QVERIFY(!quoted.contains("?>"));
+        QVERIFY(!quoted.contains('\n') && !quoted.contains('\r'));
+    }
+
+    // Values reach $IN_DATA unchanged, compareStatus reports only a change, one process serves
+    // several blocks, and a result line split across two reads is read whole.
+    void evaluate()
+    {
+        QPhpRequester php;
+        watch(&php);
+        php.setPhpProgram(m_php);
+        QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
+        QSignalSpy re(&php, &QPhpRequester::RElementStatusChanged);
+        QSignalSpy ind(&php, &QPhpRequester::IndicatorChanged);
+        QVERIFY(php.isBusy());
+        php.startProcessor();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+        QVERIFY(!php.isBusy());
+        QVERIFY(QFileInfo(php.scriptPath()).permissions() & QFileDevice::ReadOwner);
+        QVERIFY(!(QFileInfo(php.scriptPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
+        QVERIFY(!php.scriptPath().startsWith(QCoreApplication::applicationDirPath()));
+
+        const QString nasty = QString::fromUtf8("a'b\\c?>d\ne\\'?> Ж");
+        QSnmpTrapVariable v;
+        v.oid = ".1.3.6.1.2.1.1.5.0";
+        v.value = nasty;
+        v.reId = 12;
+        v.status = 0;
+        const QByteArray logic =
+            "$v = $IN_DATA['.1.3.6.1.2.1.1.5.0'];\n"
+            "compareStatus($v['RE'], 2, bin2hex($v['VALUE']), $v['RE_STATUS']);\n"
+            "compareStatus(13, 0, 'unchanged', 0);\n"
+            "global $OUT; fwrite($OUT, 'RE 14 1 par'); fflush($OUT); usleep(300000); fwrite($OUT, \"tial text\\n\");\n";
+        php.sendCode(QPhpRequester::buildSEInput({&v}, logic));
+        QVERIFY(php.isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 10000);
+        QCOMPARE(re.count(), 2);
+        QCOMPARE(re[0][0].toInt(), 12);
+        QCOMPARE(re[0][1].toInt(), 2);
+        QCOMPARE(QString::fromUtf8(QByteArray::fromHex(re[0][2].toString().toLatin1())), nasty);
+        QCOMPARE(re[1][0].toInt(), 14);
+        QCOMPARE(re[1][2].toString(), QString("partial text"));
+
+        v.indValue = "41'5";
+        v.status = 1;
+        php.sendCode(QPhpRequester::buildIndicatorInput(7, {&v},
+            "$v = $IN_DATA['.1.3.6.1.2.1.1.5.0'];\nreturnINDStatus($v['IND'], $v['IND_STATUS'] - 1, '42.5');\n"
+            "returnINDStatus('x', 0, 'bad id');\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 10000);
+        QCOMPARE(ind.count(), 1);
+        QCOMPARE(ind[0][0].toInt(), 7);
+        QCOMPARE(ind[0][1].toInt(), 0);
+        QCOMPARE(ind[0][2].toString(), QString("42.5"));
+        php.stopProcessor();
+    }
+
+    // The logic cannot run programs or write outside its folder, and a failing block does not
+    // stop the child.
+    void confined()
+    {
+        QPhpRequester php;
+        watch(&php);
+        php.setPhpProgram(m_php);
+        QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
+        QSignalSpy re(&php, &QPhpRequester::RElementStatusChanged);
+        php.startProcessor();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+        QTemporaryDir outside;
+        const QString target = outside.filePath("escaped");
+        php.sendCode(QPhpRequester::buildSEInput({}, QStringLiteral("@file_put_contents('%1', 'x');\n"
+                                                                  "returnREStatus(1, 0, function_exists('exec') && is_callable('exec') ? 'exec' : 'none');\n"
+                                                                  "exec('touch %1');\n").arg(target).toUtf8()));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 10000);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(count("STDERROR") > 0);
+        if (geteuid() == 0)
+            QVERIFY(php.command().contains("setpriv"));
+        php.sendCode(QPhpRequester::buildSEInput({}, "returnREStatus(3, 1, 'alive');\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 10000);
+        QCOMPARE(re.last()[2].toString(), QString("alive"));
+        php.stopProcessor();
+        QCOMPARE(count("fail"), 0);
+    }
+
+    // A killed child is restarted and becomes ready again; the stop ends it for good.
+    void restartAndStop()
+    {
+        QPhpRequester php;
+        watch(&php);
+        php.setPhpProgram(m_php);
+        QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
+        php.startProcessor();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+        const qint64 first = php.processId();
+        QVERIFY(first > 0);
+        ::kill(pid_t(first), SIGKILL);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 15000);
+        QCOMPARE(count("do restart"), 1);
+        QVERIFY(php.processId() != first);
+        php.stopProcessor();
+        QCOMPARE(php.processId(), qint64(0));
+        QTest::qWait(200);
+        QCOMPARE(count("do restart"), 1);
+    }
+
+    void phpMissing()
+    {
+        QPhpRequester php;
+        watch(&php);
+        php.setPhpProgram(m_bin.filePath("no-such-php"));
+        php.startProcessor();
+        QTRY_COMPARE(count("0 PHPR: fail to start (CRITICAL - do not try to restart)"), 1);
+        QTest::qWait(100);
+        QCOMPARE(count("do restart"), 0);
+        QVERIFY(php.isBusy());
+    }
+};
+
+QObject* NewTestPhpRequester()
+{
+    return new TestPhpRequester;
+}
+
+#include "tst_phprequester.moc"

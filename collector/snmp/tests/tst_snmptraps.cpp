@@ -1,0 +1,268 @@
+#include "snmptrapreceivers.h"
+#include "testsupport/snmpfixtures.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+using namespace SnmpTestSupport;
+
+namespace {
+
+struct Trap
+{
+    QString source, trapOid, moment;
+    QList<QPair<QString, QString>> vars;
+    QString value(const QString& oid) const
+    {
+        for (const auto& v : vars)
+            if (v.first == oid)
+                return v.second;
+        return QStringLiteral("<none>");
+    }
+};
+
+Trap Copy(const QSnmpTrapVariableContainer* c)
+{
+    Trap t{c->source, c->trapOid, c->moment, {}};
+    for (const QSnmpTrapVariable* v : c->variables)
+        t.vars.append({v->oid, v->value});
+    return t;
+}
+
+} // namespace
+
+class TestSnmpTraps : public QObject
+{
+    Q_OBJECT
+
+    QList<Trap> m_traps;
+    QStringList m_log;
+
+    template <typename Receiver> void watch(Receiver* r)
+    {
+        connect(r, &Receiver::TrapReceived, this, [this](QSnmpTrapVariableContainer* c) { m_traps << Copy(c); });
+        connect(r, &Receiver::DoLog, this, [this](int level, const QString& text) {
+            m_log << QStringLiteral("%1 %2").arg(level).arg(text);
+        });
+    }
+
+    // Sends with a net-snmp tool; the community comes from a private snmp.conf.
+    void send(const QString& community, const QString& tool, const QStringList& args)
+    {
+        ClientConfig config(community);
+        QVERIFY(config.isValid());
+        QProcess p;
+        p.setProcessEnvironment(config.environment());
+        p.start(tool, args);
+        QVERIFY(p.waitForStarted());
+        // The receiver lives in this thread: keep the event loop turning while the tool runs.
+        QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 15000);
+    }
+
+    bool logged(const QString& text) const
+    {
+        for (const QString& line : m_log)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString missing = MissingPrograms();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("net-snmp programs missing: %1").arg(missing)));
+    }
+    void init()
+    {
+        m_traps.clear();
+        m_log.clear();
+    }
+
+    void parseForwarded_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("trapOid");
+        QTest::addColumn<QStringList>("vars"); // oid=value
+        QTest::newRow("snmptrapd layout")
+            << QByteArray("localhost\nUDP: [10.1.2.3]:4000->[127.0.0.1]:162\n.1.3.6.1.2.1.1.3.0 0:0:01:00.00\n"
+                          ".1.3.6.1.6.3.1.1.4.1.0 .1.3.6.1.4.1.99.0.1\n.1.3.6.1.4.1.99.1 \"hello world\"\n"
+                          ".1.3.6.1.4.1.99.2 \"\n  novalue  \n.1.3.6.1.4.1.99.3 42\n")
+            << "10.1.2.3" << ".1.3.6.1.4.1.99.0.1"
+            << QStringList{".1.3.6.1.4.1.99.1=hello world", ".1.3.6.1.4.1.99.2=", ".1.3.6.1.4.1.99.3=42"};
+        QTest::newRow("no brackets") << QByteArray("x\n  agent-7  \nup 5\ntrap .1.2\0ignored", 28) << "agent-7" << ".1.2"
+                                     << QStringList{};
+        QTest::newRow("two lines") << QByteArray("x\n[1.2.3.4]") << "" << "" << QStringList{};
+    }
+    void parseForwarded()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, source);
+        QFETCH(QString, trapOid);
+        QFETCH(QStringList, vars);
+        CSNMPTrapper trapper;
+        watch(&trapper);
+        QScopedPointer<QSnmpTrapVariableContainer> c(trapper.parseForwardedTrap(payload));
+        if (source.isEmpty()) {
+            QVERIFY(!c);
+            QVERIFY(logged("3 SNMPTraper: ERROR!! Receive wrong trap forward ["));
+            return;
+        }
+        QVERIFY(c);
+        QCOMPARE(c->source, source);
+        QCOMPARE(c->trapOid, trapOid);
+        QStringList got;
+        for (auto* v : c->variables)
+            got << v->oid + "=" + v->value;
+        QCOMPARE(got, vars);
+    }
+
+    // A real snmptrapd configured as the sample forwards a trap to the receiver.
+    void forwardedBySnmptrapd()
+    {
+        CSNMPTrapper trapper;
+        watch(&trapper);
+        const quint16 port = FreeUdpPort();
+        QVERIFY(trapper.open(port));
+        // The fixture's own community only logs; the forwarding one is configured as in the sample.
+        TrapReceiver daemon(QStringLiteral("fixture-only"));
+        daemon.addConfigLine("authCommunity log,execute,net tuxedo");
+        daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash -c 'cat >/dev/udp/127.0.0.1/%1'").arg(port));
+        QString error;
+        QVERIFY2(daemon.start(&error), qPrintable(error));
+        send("tuxedo", "snmptrap", {"-v", "2c", daemon.address(), "", ".1.3.6.1.4.1.99.0.1",
+                                    ".1.3.6.1.4.1.99.1", "s", "hello world", ".1.3.6.1.4.1.99.2", "i", "-5"});
+        QTRY_VERIFY_WITH_TIMEOUT(m_traps.size() == 1 || !m_log.isEmpty(), 10000);
+        QVERIFY2(m_traps.size() == 1, qPrintable(m_log.join('\n')));
+        QCOMPARE(m_traps[0].source, QString("127.0.0.1"));
+        QCOMPARE(m_traps[0].trapOid, QString(".1.3.6.1.4.1.99.0.1"));
+        QVERIFY(!m_traps[0].moment.isEmpty());
+        QCOMPARE(m_traps[0].value(".1.3.6.1.4.1.99.1"), QString("hello world"));
+        QCOMPARE(m_traps[0].value(".1.3.6.1.4.1.99.2"), QString("-5"));
+
+        // A broken datagram on the same port is logged, not delivered.
+        QUdpSocket s;
+        s.writeDatagram("garbage", QHostAddress::LocalHost, port);
+        QTRY_VERIFY(logged("ERROR!! Receive wrong trap forward [garbage]"));
+        QCOMPARE(m_traps.size(), 1);
+    }
+
+    // The own receiver: v2c and v1 traps, an inform ignored and unanswered, garbage logged.
+    void ownReceiver()
+    {
+        csnmptrapd receiver;
+        watch(&receiver);
+        const quint16 port = FreeUdpPort();
+        QVERIFY(receiver.open(port, QHostAddress(QHostAddress::LocalHost)));
+        const QString to = QStringLiteral("127.0.0.1:%1").arg(port);
+
+        send("any-community", "snmptrap", {"-v", "2c", to, "12345", ".1.3.6.1.4.1.99.0.1",
+                                           ".1.3.6.1.4.1.99.1", "s", "Ж ok", ".1.3.6.1.4.1.99.2", "i", "7"});
+        QTRY_COMPARE(m_traps.size(), 1);
+        QCOMPARE(m_traps[0].source, QString("127.0.0.1"));
+        QCOMPARE(m_traps[0].trapOid, QString(".1.3.6.1.4.1.99.0.1"));
+        QVERIFY2(m_traps[0].moment.contains("12345") || m_traps[0].moment.contains("0:02:03.45"),
+                 qPrintable(m_traps[0].moment));
+        QCOMPARE(m_traps[0].value(".1.3.6.1.4.1.99.2"), QString("7"));
+        QCOMPARE(m_traps[0].vars.size(), 2);
+
+        send("tuxedo", "snmptrap", {"-v", "1", to, ".1.3.6.1.4.1.99", "127.0.0.1", "6", "17", "",
+                                    ".1.3.6.1.4.1.99.5", "i", "5"});
+        QTRY_COMPARE(m_traps.size(), 2);
+        const Trap v1 = m_traps[1];
+        QCOMPARE(v1.trapOid, QString(".1.3.6.1.4.1.99.0.17"));
+        QCOMPARE(v1.vars.first().first, QString(".1.3.6.1.4.1.99.5"));
+        QCOMPARE(v1.value(".1.3.6.1.6.3.18.1.3.0"), QString("127.0.0.1"));
+        QVERIFY(v1.value(".1.3.6.1.6.3.18.1.4.0").contains("tuxedo"));
+
+        QElapsedTimer informTime;
+        informTime.start();
+        send("tuxedo", "snmpinform", {"-v", "2c", "-t", "1", "-r", "0", to, "", ".1.3.6.1.4.1.99.0.2"});
+        QVERIFY(logged("0 Ignore noneTRAP MSG from 127.0.0.1:"));
+        QVERIFY2(informTime.elapsed() >= 900, "the inform was answered");
+        QCOMPARE(m_traps.size(), 2);
+
+        QUdpSocket s;
+        s.writeDatagram("\x30\x03\x02\x01", QHostAddress::LocalHost, port);
+        QTRY_VERIFY(logged("0 Error parse TRAP from 127.0.0.1:"));
+        QCOMPARE(m_traps.size(), 2);
+    }
+
+    // The real trap port: this program runs itself again inside a private user and network
+    // namespace, where it may bind 0.0.0.0:162 without touching the host.
+    void ownReceiverOnPort162()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZEDI_TRAP162_CHILD", "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("unshare", {"-Urn", QCoreApplication::applicationFilePath()});
+        if (!child.waitForStarted())
+            QSKIP("unshare is not available");
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAll());
+        if (child.exitCode() == 77)
+            QSKIP(qPrintable("no private network namespace here: " + out));
+        QVERIFY2(child.exitCode() == 0, qPrintable(out));
+    }
+
+    // With an accept-list, other communities are refused and logged without the community.
+    void communityAcceptList()
+    {
+        csnmptrapd receiver;
+        watch(&receiver);
+        receiver.setAcceptedCommunities({"tuxedo"});
+        const quint16 port = FreeUdpPort();
+        QVERIFY(receiver.open(port, QHostAddress(QHostAddress::LocalHost)));
+        const QString to = QStringLiteral("127.0.0.1:%1").arg(port);
+        send("intruder", "snmptrap", {"-v", "2c", to, "", ".1.3.6.1.4.1.99.0.1"});
+        QTRY_VERIFY(logged("Refused TRAP"));
+        QVERIFY(!m_log.join('\n').contains("intruder"));
+        send("tuxedo", "snmptrap", {"-v", "2c", to, "", ".1.3.6.1.4.1.99.0.1"});
+        QTRY_COMPARE(m_traps.size(), 1);
+    }
+};
+
+// Inside the namespace: loopback up, receiver on 0.0.0.0:162, one trap through it.
+int RunTrap162Child()
+{
+    if (QProcess::execute("ip", {"link", "set", "lo", "up"}) != 0) {
+        fprintf(stderr, "cannot bring lo up\n");
+        return 77;
+    }
+    csnmptrapd receiver;
+    if (!receiver.open(162)) {
+        fprintf(stderr, "cannot bind port 162\n");
+        return 77;
+    }
+    int got = 0;
+    QString trapOid;
+    QObject::connect(&receiver, &csnmptrapd::TrapReceived, [&](QSnmpTrapVariableContainer* c) {
+        ++got;
+        trapOid = c->trapOid;
+    });
+    ClientConfig config("tuxedo");
+    QProcess p;
+    p.setProcessEnvironment(config.environment());
+    p.start("snmptrap", {"-v", "2c", "127.0.0.1:162", "", ".1.3.6.1.4.1.99.0.9"});
+    QDeadlineTimer deadline(20000);
+    while ((got == 0 || p.state() != QProcess::NotRunning) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (got != 1 || trapOid != ".1.3.6.1.4.1.99.0.9") {
+        fprintf(stderr, "trap not received (%d, %s)\n", got, qPrintable(trapOid));
+        return 1;
+    }
+    return 0;
+}
+
+QObject* NewTestSnmpTraps()
+{
+    return new TestSnmpTraps;
+}
+
+#include "tst_snmptraps.moc"
