@@ -1,0 +1,510 @@
+#include "cp3server.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include "protocols/p1/p1buildversion.h"
+#include "transport/qtpktservertransport.h"
+
+using namespace P3Protocol;
+
+const char* const cp3server::DefaultAllowedNetworks =
+    "127.0.0.0/8,::1/128,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16";
+const char* const cp3server::DefaultListenAddress = "0.0.0.0";
+
+cp3server::cp3server(QObject* parent)
+    : QObject(parent)
+    , m_transport(new QTPKTServerTransport)
+    , m_versionText(GetSystemVersionInfo())
+{
+    m_dbStatus.code = P3_DB_STATUS;
+    m_dbStatus.cmdID = 0;
+    m_dbStatus.counter = m_counter;
+    m_dbStatus.state = dbsFailure;
+    m_dbStatus.detail = 255;
+}
+
+cp3server::~cp3server()
+{
+    if (isListening())
+        Stop();
+    delete m_transport;
+}
+
+bool cp3server::isListening() const { return m_transport->isListening(); }
+
+quint16 cp3server::serverPort() const { return m_transport->serverPort(); }
+
+bool cp3server::Start(quint16 port, const QString& trapReceivers, const QString& trapCommunity)
+{
+    if (isListening())
+        Stop();
+    connect(m_transport, &QTPKTServerTransport::ClientConnected, this, &cp3server::onTCPClientConnected);
+    connect(m_transport, &QTPKTServerTransport::ClientDisconnected, this, &cp3server::onTCPClientDisconnected);
+    connect(m_transport, &QTPKTServerTransport::DataReceived, this, &cp3server::onTCPClientDataReceived);
+    m_lastListenError.clear();
+
+    QStringList invalid;
+    m_allowedNetworks = ParseNetworks(m_allowedNetworksText, &invalid);
+    if (!invalid.isEmpty())
+        log(0, QStringLiteral("P3: invalid allowed networks ignored: %1").arg(invalid.join(QLatin1Char(','))));
+    if (m_allowedNetworks.isEmpty()) {
+        log(0, QStringLiteral("P3: no valid allowed network, using %1").arg(QLatin1String(DefaultAllowedNetworks)));
+        m_allowedNetworks = ParseNetworks(QLatin1String(DefaultAllowedNetworks));
+    }
+
+    const QHostAddress address(m_listenAddressText.trimmed());
+    if (address.isNull()) {
+        m_lastListenError = QStringLiteral("invalid listen address \"%1\"").arg(m_listenAddressText);
+        Stop();
+        return false;
+    }
+    if (!m_transport->Listen(address, port, false)) {
+        m_lastListenError = m_transport->errorString();
+        Stop();
+        return false;
+    }
+
+    m_trapReceivers.clear();
+    for (const QString& part : trapReceivers.split(QLatin1Char(',')))
+        m_trapReceivers.append(QHostAddress(part.trimmed()));
+    m_trapCommunity = trapCommunity;
+    m_keepAliveTimer = startTimer(m_timing.tickMs, Qt::CoarseTimer);
+    return true;
+}
+
+void cp3server::Stop()
+{
+    disconnect(m_transport, nullptr, this, nullptr);
+    if (m_keepAliveTimer) {
+        killTimer(m_keepAliveTimer);
+        m_keepAliveTimer = 0;
+    }
+    m_transport->CloseAll();
+    m_clients.clear();
+    m_budgets.clear();
+}
+
+qint64 cp3server::clientBudget(QTcpSocket* client) const
+{
+    return m_budgets.contains(client) ? qint64(m_budgets.value(client)) : -1;
+}
+
+// ---- access ----
+
+QList<cp3server::Subnet> cp3server::ParseNetworks(const QString& text, QStringList* invalid)
+{
+    QList<Subnet> networks;
+    for (const QString& raw : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString entry = raw.trimmed();
+        if (entry.isEmpty())
+            continue;
+        Subnet subnet = entry.contains(QLatin1Char('/')) ? QHostAddress::parseSubnet(entry) : Subnet();
+        if (!entry.contains(QLatin1Char('/'))) {
+            const QHostAddress host(entry);
+            if (!host.isNull())
+                subnet = Subnet(host, host.protocol() == QAbstractSocket::IPv6Protocol ? 128 : 32);
+        }
+        if (subnet.first.isNull()) {
+            if (invalid)
+                invalid->append(entry);
+            continue;
+        }
+        networks.append(subnet);
+    }
+    return networks;
+}
+
+bool cp3server::IsPeerAllowed(const QHostAddress& peer, const QList<Subnet>& networks)
+{
+    QHostAddress address = peer;
+    bool mapped = false;
+    const quint32 v4 = peer.toIPv4Address(&mapped);
+    if (mapped)
+        address = QHostAddress(v4);
+    for (const Subnet& net : networks) {
+        if (address.isInSubnet(net.first, net.second))
+            return true;
+    }
+    return false;
+}
+
+bool cp3server::isAllowed(QTcpSocket* client) const
+{
+    return IsPeerAllowed(client->peerAddress(), m_allowedNetworks);
+}
+
+QString cp3server::peerText(QTcpSocket* client) const
+{
+    return QStringLiteral("%1:%2").arg(client->peerAddress().toString()).arg(client->peerPort());
+}
+
+// ---- clients and keep-alive ----
+
+void cp3server::onTCPClientConnected(QTcpSocket* client)
+{
+    if (!isAllowed(client)) {
+        log(1, QStringLiteral("P3: connection from %1 refused: not in P3/AllowedNetworks").arg(peerText(client)));
+        client->disconnectFromHost();
+        return;
+    }
+    if (!m_budgets.contains(client))
+        m_clients.append(client);
+    m_budgets.insert(client, m_timing.connectBudgetMs);
+    Send2AllCollectorStatus();
+    Send2ClientVersion(0, client);
+    Send2AllDBStatus();
+}
+
+void cp3server::onTCPClientDisconnected(QTcpSocket* client)
+{
+    m_clients.removeOne(client);
+    m_budgets.remove(client);
+}
+
+void cp3server::answerKeepAlive(QTcpSocket* client, quint32 cmdID)
+{
+    P3CollectorStatus rec;
+    rec.cmdID = cmdID;
+    rec.counter = nextCounter();
+    rec.status = m_collectorStatus;
+    QByteArray packet;
+    rec.Write(packet);
+    Send2Client(packet, client);
+}
+
+void cp3server::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_keepAliveTimer) {
+        QObject::timerEvent(event);
+        return;
+    }
+    const quint32 tick = quint32(m_timing.tickMs);
+    QList<QTcpSocket*> silent;
+    for (QTcpSocket* client : qAsConst(m_clients)) {
+        quint32& budget = m_budgets[client];
+        budget = budget > tick ? budget - tick : 0;
+        if (budget == 0)
+            silent.append(client);
+    }
+    // The registry shrinks as the transport reports each disconnection.
+    for (QTcpSocket* client : qAsConst(silent)) {
+        if (m_budgets.contains(client))
+            client->disconnectFromHost();
+    }
+}
+
+// ---- requests ----
+
+void cp3server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
+{
+    if (!m_budgets.contains(client) && !isAllowed(client))
+        return;
+    P3Head head;
+    if (!P3Head::Read(data, head))
+        return;
+    switch (head.code) {
+    case P3_REQ_KEEP_ALIVE: {
+        P3KeepAlive rec;
+        if (!P3KeepAlive::Read(data, rec))
+            return;
+        if (!m_budgets.contains(client))
+            m_clients.append(client);
+        m_budgets.insert(client, quint32(rec.periodMs) + m_timing.graceMs);
+        answerKeepAlive(client, rec.cmdID);
+        break;
+    }
+    case P3_REQ_REBUILD_SE: {
+        P3RebuildRequest rec;
+        if (P3RebuildRequest::Read(data, rec))
+            emit SEMustRebuild(rec.seId, rec.changeCode, client);
+        break;
+    }
+    case P3_REQ_SAVE_OPTION:
+        saveOption(client, data);
+        break;
+    case P3_REQ_DB_OPERATION: {
+        P3DbOperationRequest rec;
+        if (P3DbOperationRequest::Read(data, rec))
+            emit DBBackupRequested(rec.operation);
+        break;
+    }
+    case P3_REQ_BACKUP_LIST:
+        emit DBBackupListRequested();
+        break;
+    case P3_REQ_RESTORE: {
+        P3RestoreRequest rec;
+        if (P3RestoreRequest::Read(data, rec))
+            emit DBRestoreRequested(rec.fileName);
+        break;
+    }
+    case P3_REQ_RESYNC:
+        requestResync(client, head.cmdID);
+        break;
+    case P3_REQ_VERSION:
+        Send2ClientVersion(head.cmdID, client);
+        break;
+    default:
+        break;
+    }
+}
+
+void cp3server::saveOption(QTcpSocket* client, const QByteArray& packet)
+{
+    P3DBOptions rec;
+    if (!P3DBOptions::Read(packet, rec))
+        return;
+    const QString name = QString::fromUtf8(rec.name);
+    // Only what the control GUI's options dialog offers may be written from outside.
+    if (!m_optionFilter || !m_optionFilter(name)) {
+        log(1, QStringLiteral("P3: option write of \"%1\" from %2 refused").arg(name, peerText(client)));
+        return;
+    }
+    emit SaveDBOptions(name, QString::fromUtf8(rec.value), QString::fromUtf8(rec.type));
+}
+
+void cp3server::requestResync(QTcpSocket* client, quint32 cmdID)
+{
+    quint8 result = rsFailed;
+    quint8 error = rsErrNoRedundancy;
+    emit ResyncDB(result, error);
+
+    P3DBReSYNCStatus rec;
+    rec.counter = nextCounter();
+    rec.result = result;
+    rec.error = error;
+    QByteArray toOthers;
+    rec.Write(toOthers);
+    Send2AllExcept(toOthers, client);
+    rec.cmdID = cmdID;
+    QByteArray toRequester;
+    rec.Write(toRequester);
+    Send2Client(toRequester, client);
+
+    m_syncFlag = result < rsFailed;
+    Send2AllDBStatus();
+}
+
+// ---- sending ----
+
+void cp3server::Send2All(QByteArray data, ushort distribution_delay_ms)
+{
+    if (distribution_delay_ms == 0) {
+        Send2All(data);
+        return;
+    }
+    int n = 0;
+    for (QTcpSocket* client : qAsConst(m_clients)) {
+        const int delay = n++ * int(distribution_delay_ms);
+        if (delay == 0) {
+            Send2Client(data, client);
+            continue;
+        }
+        const QPointer<QTcpSocket> target(client);
+        // The context object drops a pending send when the server goes.
+        QTimer::singleShot(delay, delay >= 2000 ? Qt::CoarseTimer : Qt::PreciseTimer, this, [this, target, data] {
+            if (target)
+                Send2Client(data, target.data());
+        });
+    }
+}
+
+void cp3server::Send2All(QByteArray data)
+{
+    for (QTcpSocket* client : qAsConst(m_clients))
+        m_transport->Send(client, data);
+}
+
+void cp3server::Send2AllExcept(QByteArray data, QTcpSocket* except)
+{
+    for (QTcpSocket* client : qAsConst(m_clients)) {
+        if (client != except)
+            m_transport->Send(client, data);
+    }
+}
+
+void cp3server::Send2Client(QByteArray data, QTcpSocket* client)
+{
+    if (m_budgets.contains(client))
+        m_transport->Send(client, data);
+}
+
+void cp3server::Send2ClientVersion(uint cmdID, QTcpSocket* client)
+{
+    P3Version rec;
+    rec.cmdID = cmdID;
+    rec.counter = nextCounter();
+    rec.text = m_versionText;
+    QByteArray packet;
+    rec.Write(packet);
+    Send2Client(packet, client);
+}
+
+void cp3server::Send2AllCollectorStatus()
+{
+    P3CollectorStatus rec;
+    rec.counter = nextCounter();
+    rec.status = m_collectorStatus;
+    QByteArray packet;
+    rec.Write(packet);
+    Send2All(packet);
+}
+
+void cp3server::updateSyncFlag()
+{
+    if (m_syncFlag)
+        m_dbStatus.flags |= P3DBFlagSyncRunning;
+    else
+        m_dbStatus.flags &= quint8(~P3DBFlagSyncRunning);
+}
+
+void cp3server::Send2AllDBStatus()
+{
+    m_dbStatus.code = P3_DB_STATUS;
+    m_dbStatus.cmdID = 0;
+    m_dbStatus.counter = nextCounter();
+    if (m_dbStatus.state == dbsConnected)
+        updateSyncFlag();
+    QByteArray packet;
+    m_dbStatus.Write(packet);
+    Send2All(packet);
+}
+
+void cp3server::Send2AllDBStatusInactive()
+{
+    m_dbStatus.state = dbsRegeneration;
+    m_dbStatus.detail = 2;
+    Send2AllDBStatus();
+}
+
+void cp3server::Send2AllResyncStatus(quint8 result, quint8 error)
+{
+    P3DBReSYNCStatus rec;
+    rec.counter = nextCounter();
+    rec.result = result;
+    rec.error = error;
+    QByteArray packet;
+    rec.Write(packet);
+    Send2All(packet);
+    m_syncFlag = result < rsFailed;
+    Send2AllDBStatus();
+}
+
+void cp3server::setCollectorStatus(ECollectorStatus status)
+{
+    if (status == m_collectorStatus)
+        return;
+    m_collectorStatus = status;
+    Send2AllCollectorStatus();
+}
+
+// ---- pushes ----
+
+void cp3server::OnREStatusChanged(int SE_ID, int RE_ID, int SE_STATUS, int RE_STATUS, QString RE_STATUS_DESC,
+                                  bool SE_STATUS_CHANGED, qulonglong LOG_ID)
+{
+    Q_UNUSED(SE_STATUS_CHANGED)
+    P3REStatus rec;
+    rec.counter = nextCounter();
+    rec.seId = quint32(SE_ID);
+    rec.reId = quint32(RE_ID);
+    rec.seStatus = quint8(SE_STATUS);
+    rec.reStatus = quint8(RE_STATUS);
+    rec.description = RE_STATUS_DESC;
+    rec.logId = LOG_ID;
+    QByteArray packet;
+    rec.Write(packet);
+    Send2All(packet);
+}
+
+void cp3server::OnIndicatorStatusChanged(int INDICATOR_ID, int IND_STATUS, QString INDICATOR_VALUE, int SE_ID,
+                                         qulonglong LOG_ID)
+{
+    P3IndicatorStatus rec;
+    rec.counter = nextCounter();
+    rec.seId = quint32(SE_ID);
+    rec.indicatorId = quint32(INDICATOR_ID);
+    rec.value = INDICATOR_VALUE;
+    rec.logId = LOG_ID;
+    rec.status = quint8(IND_STATUS);
+    QByteArray packet;
+    rec.Write(packet);
+    Send2All(packet);
+}
+
+void cp3server::onDBOptionsChange(QString op_name, QString op_val, QString op_type)
+{
+    P3DBOptions rec;
+    rec.code = P3_DB_OPTIONS;
+    rec.counter = nextCounter();
+    rec.name = op_name.toUtf8();
+    rec.value = op_val.toUtf8();
+    rec.type = op_type.toUtf8();
+    QByteArray packet;
+    rec.Write(packet);
+    Send2All(packet);
+}
+
+void cp3server::sendOperationStatus(quint8 op, quint8 status, const QString& text)
+{
+    P3DBOperationStatus rec;
+    rec.counter = nextCounter();
+    rec.operation = op;
+    rec.status = status;
+    rec.text = text;
+    QByteArray packet;
+    rec.Write(packet);
+    Send2All(packet);
+}
+
+void cp3server::onDbBackupProcessStatus(QString filename, DbOperationStatus status)
+{
+    sendOperationStatus(dbOpBackup, status, filename);
+}
+
+void cp3server::onDbRestoreProcessStatus(QString filename, DbOperationStatus status)
+{
+    sendOperationStatus(dbOpRestore, status, filename);
+}
+
+void cp3server::onDbServiceProcessStatus(QString info, DbOperationType op, DbOperationStatus status)
+{
+    sendOperationStatus(op, status, info);
+}
+
+void cp3server::onDbBackupListStatus(QString filelist)
+{
+    P3DBBackupList rec;
+    rec.counter = nextCounter();
+    rec.list = filelist;
+    QByteArray packet;
+    rec.Write(packet);
+    Send2All(packet);
+}
+
+void cp3server::onDbStatus(P3DBStatus dbstatus)
+{
+    m_dbStatus = dbstatus;
+    Send2AllDBStatus();
+}
+
+// ---- version ----
+
+QString cp3server::VersionText(quint8 major, quint8 minor, quint8 patch, quint16 build, quint8 status)
+{
+    static const char* const names[] = {"release", "beta", "alpha", "test"};
+    QString name = QLatin1String(names[status & 3]);
+    if (status > 7)
+        name += QString::number(status >> 3);
+    return QStringLiteral("%1.%2.%3.%4 (%5)").arg(major).arg(minor).arg(patch).arg(build).arg(name);
+}
+
+QString cp3server::GetSystemVersionInfo()
+{
+    quint8 major = 0, minor = 0, patch = 0, debug = 0, is64bit = 0, status = 0;
+    quint16 build = 0;
+    if (!ReadBuildVersion(major, minor, patch, build, debug, is64bit, status))
+        return QStringLiteral("unknown");
+    return VersionText(major, minor, patch, build, status);
+}

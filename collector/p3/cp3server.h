@@ -1,0 +1,146 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+#include "protocols/p3/p3protocol.h"
+
+class QTcpSocket;
+class QTPKTServerTransport;
+
+// The collector's P3 server: TPKT over TCP to the control programs. It keeps a silence budget
+// per client, turns requests into signals for the scanner and the redundancy peer, and turns
+// their reports into packets for one, some or all clients. Main thread only.
+class cp3server : public QObject
+{
+    Q_OBJECT
+public:
+    // Loopback and the private ranges the host id lookup accepts.
+    static const char* const DefaultAllowedNetworks;
+    static const char* const DefaultListenAddress;
+
+    using Subnet = QPair<QHostAddress, int>;
+
+    // Keep-alive timing: a tick drops every budget by tickMs; a new client starts with
+    // connectBudgetMs, a keep-alive with period P leaves P + graceMs.
+    struct KeepAliveTiming
+    {
+        int tickMs = 3000;
+        quint32 connectBudgetMs = 10000;
+        quint32 graceMs = 3000;
+    };
+
+    explicit cp3server(QObject* parent = nullptr);
+    ~cp3server() override;
+
+    // Listen address and allowed peer networks ("addr/prefix" joined by ","), taken at the
+    // next Start. A text that holds no valid network falls back to the defaults.
+    void setListenAddress(const QString& address) { m_listenAddressText = address; }
+    void setAllowedNetworks(const QString& networks) { m_allowedNetworksText = networks; }
+    // Option writes go through only for names this accepts (those the control GUI's options
+    // dialog shows); without it every option write is refused.
+    void setOptionWriteFilter(std::function<bool(const QString&)> filter) { m_optionFilter = std::move(filter); }
+    void setKeepAliveTiming(const KeepAliveTiming& timing) { m_timing = timing; }
+
+    bool Start(quint16 port, const QString& trapReceivers, const QString& trapCommunity);
+    void Stop();
+    bool isListening() const;
+    quint16 serverPort() const;
+    QString lastListenError() const { return m_lastListenError; }
+
+    void setCollectorStatus(P3Protocol::ECollectorStatus status);
+    P3Protocol::ECollectorStatus collectorStatus() const { return m_collectorStatus; }
+    void Send2AllDBStatusInactive();
+    void Send2AllResyncStatus(quint8 result, quint8 error);
+
+    QString versionText() const { return m_versionText; }
+    QList<QHostAddress> trapReceivers() const { return m_trapReceivers; }
+    int clientCount() const { return m_clients.size(); }
+    QList<QTcpSocket*> clients() const { return m_clients; }
+    // Remaining silence budget, or -1 for a client that is not registered.
+    qint64 clientBudget(QTcpSocket* client) const;
+
+    // "addr/prefix" or a bare address (a host), joined by ","; invalid entries go to invalid.
+    static QList<Subnet> ParseNetworks(const QString& text, QStringList* invalid = nullptr);
+    // IPv4-mapped IPv6 peers are compared as IPv4.
+    static bool IsPeerAllowed(const QHostAddress& peer, const QList<Subnet>& networks);
+    // "3.2.0.80 (release)"; "beta", "alpha", "test" for status bits 0-1, the number status >> 3
+    // appended above 7.
+    static QString VersionText(quint8 major, quint8 minor, quint8 patch, quint16 build, quint8 status);
+
+signals:
+    void SEMustRebuild(uint se, uchar op, QTcpSocket* client);
+    void SaveDBOptions(QString op_name, QString op_val, QString op_type);
+    void DBBackupRequested(uchar op);
+    void DBRestoreRequested(QString filename);
+    void DBBackupListRequested();
+    // Receivers must be connected directly: they fill both values before the answer is built.
+    void ResyncDB(quint8& rec, quint8& err);
+    void DoLog(int LogLevel, QString MSG);
+
+public slots:
+    void onTCPClientConnected(QTcpSocket* client);
+    void onTCPClientDisconnected(QTcpSocket* client);
+    void onTCPClientDataReceived(QTcpSocket* client, QByteArray data);
+    void OnREStatusChanged(int SE_ID, int RE_ID, int SE_STATUS, int RE_STATUS, QString RE_STATUS_DESC,
+                           bool SE_STATUS_CHANGED, qulonglong LOG_ID);
+    void OnIndicatorStatusChanged(int INDICATOR_ID, int IND_STATUS, QString INDICATOR_VALUE, int SE_ID,
+                                  qulonglong LOG_ID);
+    void Send2All(QByteArray data, ushort distribution_delay_ms);
+    void Send2All(QByteArray data);
+    void Send2AllExcept(QByteArray data, QTcpSocket* except);
+    void Send2Client(QByteArray data, QTcpSocket* client);
+    void Send2ClientVersion(uint cmdID, QTcpSocket* client);
+    P3Protocol::P3DBStatus* getP3DBStatus() { return &m_dbStatus; }
+    void Send2AllDBStatus();
+    void onDBOptionsChange(QString op_name, QString op_val, QString op_type);
+    void onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void onDbRestoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void onDbBackupListStatus(QString filelist);
+    void onDbServiceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
+    void onDbStatus(P3Protocol::P3DBStatus dbstatus);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void Send2AllCollectorStatus();
+    void answerKeepAlive(QTcpSocket* client, quint32 cmdID);
+    void requestResync(QTcpSocket* client, quint32 cmdID);
+    void saveOption(QTcpSocket* client, const QByteArray& packet);
+    void updateSyncFlag();
+    void sendOperationStatus(quint8 op, quint8 status, const QString& text);
+    quint32 nextCounter() { return ++m_counter; }
+    bool isAllowed(QTcpSocket* client) const;
+    QString peerText(QTcpSocket* client) const;
+    void log(int level, const QString& text) { emit DoLog(level, text); }
+    static QString GetSystemVersionInfo();
+
+    QTPKTServerTransport* m_transport = nullptr;
+    QString m_lastListenError;
+    P3Protocol::P3DBStatus m_dbStatus;
+    P3Protocol::ECollectorStatus m_collectorStatus = P3Protocol::csInitializing;
+    quint32 m_counter = 0;
+    QList<QHostAddress> m_trapReceivers;
+    QString m_trapCommunity;
+    QString m_versionText;
+    // Insertion order is the broadcast order.
+    QList<QTcpSocket*> m_clients;
+    QHash<QTcpSocket*, quint32> m_budgets;
+    int m_keepAliveTimer = 0;
+    bool m_syncFlag = false;
+
+    QString m_listenAddressText = QLatin1String(DefaultListenAddress);
+    QString m_allowedNetworksText = QLatin1String(DefaultAllowedNetworks);
+    QList<Subnet> m_allowedNetworks;
+    std::function<bool(const QString&)> m_optionFilter;
+    KeepAliveTiming m_timing;
+};
