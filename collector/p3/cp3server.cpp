@@ -5,6 +5,7 @@
 #include <QTimerEvent>
 
 #include "protocols/p1/p1buildversion.h"
+#include "transport/peernetworks.h"
 #include "transport/qtpktservertransport.h"
 
 using namespace P3Protocol;
@@ -12,6 +13,8 @@ using namespace P3Protocol;
 const char* const cp3server::DefaultAllowedNetworks =
     "127.0.0.0/8,::1/128,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16";
 const char* const cp3server::DefaultListenAddress = "0.0.0.0";
+const char* const cp3server::CollectorStatusTrapOid = ".1.3.6.1.4.1.120312.4.10";
+const char* const cp3server::CollectorStatusVariableOid = ".1.3.6.1.4.1.120312.4.1.0";
 
 cp3server::cp3server(QObject* parent)
     : QObject(parent)
@@ -95,39 +98,12 @@ qint64 cp3server::clientBudget(QTcpSocket* client) const
 
 QList<cp3server::Subnet> cp3server::ParseNetworks(const QString& text, QStringList* invalid)
 {
-    QList<Subnet> networks;
-    for (const QString& raw : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString entry = raw.trimmed();
-        if (entry.isEmpty())
-            continue;
-        Subnet subnet = entry.contains(QLatin1Char('/')) ? QHostAddress::parseSubnet(entry) : Subnet();
-        if (!entry.contains(QLatin1Char('/'))) {
-            const QHostAddress host(entry);
-            if (!host.isNull())
-                subnet = Subnet(host, host.protocol() == QAbstractSocket::IPv6Protocol ? 128 : 32);
-        }
-        if (subnet.first.isNull()) {
-            if (invalid)
-                invalid->append(entry);
-            continue;
-        }
-        networks.append(subnet);
-    }
-    return networks;
+    return PeerNetworks::Parse(text, invalid);
 }
 
 bool cp3server::IsPeerAllowed(const QHostAddress& peer, const QList<Subnet>& networks)
 {
-    QHostAddress address = peer;
-    bool mapped = false;
-    const quint32 v4 = peer.toIPv4Address(&mapped);
-    if (mapped)
-        address = QHostAddress(v4);
-    for (const Subnet& net : networks) {
-        if (address.isInSubnet(net.first, net.second))
-            return true;
-    }
-    return false;
+    return PeerNetworks::Contains(networks, peer);
 }
 
 bool cp3server::isAllowed(QTcpSocket* client) const
@@ -397,6 +373,25 @@ void cp3server::setCollectorStatus(ECollectorStatus status)
         return;
     m_collectorStatus = status;
     Send2AllCollectorStatus();
+    sendStatusTraps();
+}
+
+void cp3server::sendStatusTraps()
+{
+    for (const QHostAddress& receiver : qAsConst(m_trapReceivers))
+        sendStatusTrap(receiver);
+}
+
+void cp3server::sendStatusTrap(const QHostAddress& receiver)
+{
+    // An empty or unreadable entry names nobody; the library would pick a default peer.
+    if (!m_trapSender || receiver.isNull())
+        return;
+    SnmpTrapMessage message;
+    message.trapOid = QLatin1String(CollectorStatusTrapOid);
+    message.variables.append({QLatin1String(CollectorStatusVariableOid), QStringLiteral("i"),
+                              QString::number(int(m_collectorStatus))});
+    m_trapSender(message, receiver.toString(), m_trapCommunity);
 }
 
 // ---- pushes ----

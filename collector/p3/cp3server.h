@@ -16,6 +16,20 @@
 class QTcpSocket;
 class QTPKTServerTransport;
 
+// One variable of a trap: OID text, type letter text ("i" when empty) and value text.
+struct SnmpTrapVariable
+{
+    QString oid;
+    QString type;
+    QString value;
+};
+
+struct SnmpTrapMessage
+{
+    QString trapOid;
+    QList<SnmpTrapVariable> variables;
+};
+
 // The collector's P3 server: TPKT over TCP to the control programs. It keeps a silence budget
 // per client, turns requests into signals for the scanner and the redundancy peer, and turns
 // their reports into packets for one, some or all clients. Main thread only.
@@ -41,14 +55,21 @@ public:
     explicit cp3server(QObject* parent = nullptr);
     ~cp3server() override;
 
-    // Listen address and allowed peer networks ("addr/prefix" joined by ","), taken at the
-    // next Start. A text that holds no valid network falls back to the defaults.
+    // Listen address and allowed peer networks ("P3/ListenAddress", "P3/AllowedNetworks"),
+    // taken at the next Start. A text that holds no valid network falls back to the defaults.
     void setListenAddress(const QString& address) { m_listenAddressText = address; }
     void setAllowedNetworks(const QString& networks) { m_allowedNetworksText = networks; }
     // Option writes go through only for names this accepts (those the control GUI's options
     // dialog shows); without it every option write is refused.
     void setOptionWriteFilter(std::function<bool(const QString&)> filter) { m_optionFilter = std::move(filter); }
     void setKeepAliveTiming(const KeepAliveTiming& timing) { m_timing = timing; }
+    // Sends one SNMPv2c trap (message, receiver text, community); the collector plugs in the
+    // SNMP library's sender. Without one no trap leaves.
+    using TrapSender = std::function<void(const SnmpTrapMessage&, const QString&, const QString&)>;
+    void setTrapSender(TrapSender sender) { m_trapSender = std::move(sender); }
+
+    static const char* const CollectorStatusTrapOid;
+    static const char* const CollectorStatusVariableOid;
 
     bool Start(quint16 port, const QString& trapReceivers, const QString& trapCommunity);
     void Stop();
@@ -68,7 +89,8 @@ public:
     // Remaining silence budget, or -1 for a client that is not registered.
     qint64 clientBudget(QTcpSocket* client) const;
 
-    // "addr/prefix" or a bare address (a host), joined by ","; invalid entries go to invalid.
+    // Subnets or single addresses separated by commas, semicolons or blanks; entries that do
+    // not read go to invalid.
     static QList<Subnet> ParseNetworks(const QString& text, QStringList* invalid = nullptr);
     // IPv4-mapped IPv6 peers are compared as IPv4.
     static bool IsPeerAllowed(const QHostAddress& peer, const QList<Subnet>& networks);
@@ -117,6 +139,8 @@ private:
     void requestResync(QTcpSocket* client, quint32 cmdID);
     void saveOption(QTcpSocket* client, const QByteArray& packet);
     void updateSyncFlag();
+    void sendStatusTraps();
+    void sendStatusTrap(const QHostAddress& receiver);
     void sendOperationStatus(quint8 op, quint8 status, const QString& text);
     quint32 nextCounter() { return ++m_counter; }
     bool isAllowed(QTcpSocket* client) const;
@@ -143,4 +167,5 @@ private:
     QList<Subnet> m_allowedNetworks;
     std::function<bool(const QString&)> m_optionFilter;
     KeepAliveTiming m_timing;
+    TrapSender m_trapSender;
 };

@@ -1,11 +1,11 @@
 #include "p1/cp1serverprocessor.h"
 
-#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimerEvent>
 
 #include "p1/p1clientinfo.h"
 #include "settings/serversettings.h"
+#include "transport/peernetworks.h"
 #include "transport/qtpktservertransport.h"
 #include "transport/qudptransport.h"
 
@@ -90,38 +90,12 @@ uchar CP1ServerProcessor::GuiStatusByte(uchar flags) const
 
 QList<CP1ServerProcessor::Subnet> CP1ServerProcessor::ParseNetworks(const QString& text, QStringList* bad)
 {
-    QList<Subnet> networks;
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    const QStringList entries = text.split(separators, Qt::SkipEmptyParts);
-    for (const QString& entry : entries) {
-        Subnet subnet = entry.contains(QLatin1Char('/')) ? QHostAddress::parseSubnet(entry) : Subnet();
-        if (!entry.contains(QLatin1Char('/'))) {
-            const QHostAddress host(entry);
-            if (!host.isNull())
-                subnet = qMakePair(host, host.protocol() == QAbstractSocket::IPv6Protocol ? 128 : 32);
-        }
-        if (subnet.first.isNull()) {
-            if (bad)
-                bad->append(entry);
-            continue;
-        }
-        networks.append(subnet);
-    }
-    return networks;
+    return PeerNetworks::Parse(text, bad);
 }
 
 bool CP1ServerProcessor::IsControlPeer(const QHostAddress& address) const
 {
-    // The server listens on IPv4; a mapped address is the IPv4 peer it stands for.
-    QHostAddress peer = address;
-    bool isIPv4 = false;
-    const quint32 v4 = address.toIPv4Address(&isIPv4);
-    if (isIPv4)
-        peer = QHostAddress(v4);
-    for (const Subnet& subnet : m_controlNetworks)
-        if (peer.isInSubnet(subnet))
-            return true;
-    return false;
+    return PeerNetworks::Contains(m_controlNetworks, address);
 }
 
 bool CP1ServerProcessor::AnyGuiConnected() const { return FirstGuiConnection() != nullptr; }

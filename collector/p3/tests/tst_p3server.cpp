@@ -140,7 +140,7 @@ void TestP3Server::init()
     connect(m_server.get(), &cp3server::DoLog, this, [this](int, QString text) { m_log << text; });
     m_server->setListenAddress(QStringLiteral("127.0.0.1"));
     m_server->setOptionWriteFilter([](const QString& name) { return name != QLatin1String("HIDDEN"); });
-    QVERIFY2(m_server->Start(0, QStringLiteral("127.0.0.1,10.0.0.5"), QStringLiteral("tuxedo")),
+    QVERIFY2(m_server->Start(0, QStringLiteral("127.0.0.1,,10.0.0.5"), QStringLiteral("tuxedo")),
              qPrintable(m_server->lastListenError()));
 }
 
@@ -540,6 +540,13 @@ void TestP3Server::delayedBroadcast()
 
 void TestP3Server::collectorStatusChange()
 {
+    QStringList traps;
+    m_server->setTrapSender([&](const SnmpTrapMessage& msg, const QString& receiver, const QString& community) {
+        QStringList vars;
+        for (const SnmpTrapVariable& v : msg.variables)
+            vars << v.oid + QLatin1Char(' ') + v.type + QLatin1Char(' ') + v.value;
+        traps << QStringList{receiver, community, msg.trapOid, vars.join(QLatin1Char(';'))}.join(QLatin1Char('|'));
+    });
     auto a = connectClient();
     QVERIFY(a);
     a->packets.clear();
@@ -551,6 +558,9 @@ void TestP3Server::collectorStatusChange()
     QVERIFY(P3CollectorStatus::Read(a->packets[0], st));
     QCOMPARE(st.status, quint8(csStandby));
     QCOMPARE(st.cmdID, 0u);
+    // One trap per receiver, in list order; the equal value sent none.
+    QCOMPARE(traps, (QStringList{"127.0.0.1|tuxedo|.1.3.6.1.4.1.120312.4.10|.1.3.6.1.4.1.120312.4.1.0 i 4",
+                                 "10.0.0.5|tuxedo|.1.3.6.1.4.1.120312.4.10|.1.3.6.1.4.1.120312.4.1.0 i 4"}));
 }
 
 void TestP3Server::refusedPeer()
