@@ -320,11 +320,8 @@ void cp3server::Send2ClientVersion(uint cmdID, QTcpSocket* client)
 void cp3server::Send2AllCollectorStatus()
 {
     P3CollectorStatus rec;
-    rec.counter = nextCounter();
     rec.status = m_collectorStatus;
-    QByteArray packet;
-    rec.Write(packet);
-    Send2All(packet);
+    broadcast(rec);
 }
 
 void cp3server::updateSyncFlag()
@@ -357,12 +354,9 @@ void cp3server::Send2AllDBStatusInactive()
 void cp3server::Send2AllResyncStatus(quint8 result, quint8 error)
 {
     P3DBReSYNCStatus rec;
-    rec.counter = nextCounter();
     rec.result = result;
     rec.error = error;
-    QByteArray packet;
-    rec.Write(packet);
-    Send2All(packet);
+    broadcast(rec);
     m_syncFlag = result < rsFailed;
     Send2AllDBStatus();
 }
@@ -401,56 +395,44 @@ void cp3server::OnREStatusChanged(int SE_ID, int RE_ID, int SE_STATUS, int RE_ST
 {
     Q_UNUSED(SE_STATUS_CHANGED)
     P3REStatus rec;
-    rec.counter = nextCounter();
     rec.seId = quint32(SE_ID);
     rec.reId = quint32(RE_ID);
     rec.seStatus = quint8(SE_STATUS);
     rec.reStatus = quint8(RE_STATUS);
     rec.description = RE_STATUS_DESC;
     rec.logId = LOG_ID;
-    QByteArray packet;
-    rec.Write(packet);
-    Send2All(packet);
+    broadcast(rec);
 }
 
 void cp3server::OnIndicatorStatusChanged(int INDICATOR_ID, int IND_STATUS, QString INDICATOR_VALUE, int SE_ID,
                                          qulonglong LOG_ID)
 {
     P3IndicatorStatus rec;
-    rec.counter = nextCounter();
     rec.seId = quint32(SE_ID);
     rec.indicatorId = quint32(INDICATOR_ID);
     rec.value = INDICATOR_VALUE;
     rec.logId = LOG_ID;
     rec.status = quint8(IND_STATUS);
-    QByteArray packet;
-    rec.Write(packet);
-    Send2All(packet);
+    broadcast(rec);
 }
 
 void cp3server::onDBOptionsChange(QString op_name, QString op_val, QString op_type)
 {
     P3DBOptions rec;
     rec.code = P3_DB_OPTIONS;
-    rec.counter = nextCounter();
     rec.name = op_name.toUtf8();
     rec.value = op_val.toUtf8();
     rec.type = op_type.toUtf8();
-    QByteArray packet;
-    rec.Write(packet);
-    Send2All(packet);
+    broadcast(rec);
 }
 
 void cp3server::sendOperationStatus(quint8 op, quint8 status, const QString& text)
 {
     P3DBOperationStatus rec;
-    rec.counter = nextCounter();
     rec.operation = op;
     rec.status = status;
     rec.text = text;
-    QByteArray packet;
-    rec.Write(packet);
-    Send2All(packet);
+    broadcast(rec);
 }
 
 void cp3server::onDbBackupProcessStatus(QString filename, DbOperationStatus status)
@@ -471,11 +453,8 @@ void cp3server::onDbServiceProcessStatus(QString info, DbOperationType op, DbOpe
 void cp3server::onDbBackupListStatus(QString filelist)
 {
     P3DBBackupList rec;
-    rec.counter = nextCounter();
     rec.list = filelist;
-    QByteArray packet;
-    rec.Write(packet);
-    Send2All(packet);
+    broadcast(rec);
 }
 
 void cp3server::onDbStatus(P3DBStatus dbstatus)

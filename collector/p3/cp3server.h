@@ -143,6 +143,15 @@ private:
     void sendStatusTrap(const QHostAddress& receiver);
     void sendOperationStatus(quint8 op, quint8 status, const QString& text);
     quint32 nextCounter() { return ++m_counter; }
+    // One packet with cmdID 0 and the next counter value, the same bytes to every client.
+    template <typename Record>
+    void broadcast(Record rec)
+    {
+        rec.counter = nextCounter();
+        QByteArray packet;
+        rec.Write(packet);
+        Send2All(packet);
+    }
     bool isAllowed(QTcpSocket* client) const;
     QString peerText(QTcpSocket* client) const;
     void log(int level, const QString& text) { emit DoLog(level, text); }

@@ -128,6 +128,8 @@ private slots:
 
 private:
     std::unique_ptr<P3Client> connectClient(int expectedHello = 3);
+    // Two clients whose greeting packets have all arrived and been cleared.
+    bool connectPair(std::unique_ptr<P3Client>& a, std::unique_ptr<P3Client>& b);
 
     std::unique_ptr<cp3server> m_server;
     QStringList m_log;
@@ -154,6 +156,18 @@ std::unique_ptr<P3Client> TestP3Server::connectClient(int expectedHello)
         || !client->waitPackets(expectedHello))
         return nullptr;
     return client;
+}
+
+bool TestP3Server::connectPair(std::unique_ptr<P3Client>& a, std::unique_ptr<P3Client>& b)
+{
+    a = connectClient();
+    b = a ? connectClient() : nullptr;
+    // The first client also gets codes 0 and 4 when the second arrives.
+    if (!b || !a->waitPackets(5))
+        return false;
+    a->packets.clear();
+    b->packets.clear();
+    return true;
 }
 
 void TestP3Server::helloSequence()
@@ -329,10 +343,8 @@ void TestP3Server::requests()
     QFETCH(QString, signal);
     QFETCH(QVariantList, args);
 
-    auto a = connectClient();
-    QVERIFY(a);
-    auto b = connectClient();
-    QVERIFY(b);
+    std::unique_ptr<P3Client> a, b;
+    QVERIFY(connectPair(a, b));
     QSignalSpy rebuild(m_server.get(), &cp3server::SEMustRebuild);
     QSignalSpy option(m_server.get(), &cp3server::SaveDBOptions);
     QSignalSpy backup(m_server.get(), &cp3server::DBBackupRequested);
@@ -341,8 +353,6 @@ void TestP3Server::requests()
     const QMap<QString, QSignalSpy*> spies{{"SEMustRebuild", &rebuild}, {"SaveDBOptions", &option},
                                            {"DBBackupRequested", &backup}, {"DBRestoreRequested", &restore},
                                            {"DBBackupListRequested", &list}};
-    a->packets.clear();
-    b->packets.clear();
 
     a->send(packet);
     QVERIFY(a->sync());
@@ -384,13 +394,8 @@ void TestP3Server::manualResync()
         connect(m_server.get(), &cp3server::ResyncDB, this, [](quint8& rec, quint8& err) { rec = 0; err = 0; },
                 Qt::DirectConnection);
     m_server->onDbStatus(ConnectedDb());
-    auto a = connectClient();
-    QVERIFY(a);
-    auto b = connectClient();
-    QVERIFY(b);
-    QVERIFY(a->waitPackets(5));
-    a->packets.clear();
-    b->packets.clear();
+    std::unique_ptr<P3Client> a, b;
+    QVERIFY(connectPair(a, b));
 
     P3BareRequest req;
     req.code = P3_REQ_RESYNC;
@@ -475,13 +480,8 @@ void TestP3Server::pushesReachEveryClient()
     QFETCH(int, push);
     QFETCH(QByteArray, body);
 
-    auto a = connectClient();
-    QVERIFY(a);
-    auto b = connectClient();
-    QVERIFY(b);
-    QVERIFY(a->waitPackets(5));
-    a->packets.clear();
-    b->packets.clear();
+    std::unique_ptr<P3Client> a, b;
+    QVERIFY(connectPair(a, b));
 
     cp3server* s = m_server.get();
     switch (push) {
