@@ -209,6 +209,8 @@ private:
 class RunningServer
 {
 public:
+    QString Path() const { return m_dir.path(); }
+
     void Start(quint16 p1Port, const QString& channels)
     {
         QVERIFY(m_dir.isValid());
@@ -228,6 +230,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
         env.insert("ZEDI_SYSTEMD_UNIT_DIR", m_dir.filePath("units"));
+        env.insert("ZEDI_MAP_DIR", m_dir.filePath("maps"));
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(m_dir.path());
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -265,12 +268,15 @@ private:
     QProcess m_process;
 };
 
-QByteArray Activate(quint32 channel, const QByteArray& caller = QByteArray())
+QByteArray Activate(quint32 channel, const QByteArray& caller = QByteArray(), const QByteArray& called = QByteArray(),
+                    quint8 mode = 0)
 {
     P1ActivateChannel rec;
     rec.head.cid = 0x100 + channel;
     rec.channel = channel;
     rec.caller = caller;
+    rec.called = called;
+    rec.mode = mode;
     QByteArray packet;
     rec.Write(packet);
     return packet;
@@ -300,6 +306,19 @@ QByteArray Ptt(quint32 session, bool on, quint8 type)
     return packet;
 }
 
+// A file operation on a voice-file session: an empty name saves a streamer's ring.
+QByteArray FileOperation(quint32 session, const QByteArray& name)
+{
+    P1ControlChannel rec;
+    rec.head.cid = 0x400 + session;
+    rec.session = session;
+    rec.param = SP_FILE_OPERATION;
+    rec.fileName = name;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
 } // namespace
 
 // Radio channels of the system's gateways in the running terminal server: real RTP over
@@ -310,6 +329,7 @@ class TestRadioGatewayProcess : public QObject
 private slots:
     void gatewayRadioChannels();
     void recordingChannels();
+    void voiceFileChannels();
 };
 
 void TestRadioGatewayProcess::gatewayRadioChannels()
@@ -518,6 +538,115 @@ void TestRadioGatewayProcess::recordingChannels()
     for (quint16 seq = 800; seq < 830; ++seq)
         radio.Send(radioPort, 8, seq, -1, QByteArray(), voice);
     QVERIFY(RecorderSimulator::Wait([&] { return tcpRecorder.frames.size() > before; }, 3000));
+
+    CHECKED(server.Terminate());
+}
+
+// Voice files in the running terminal server: a player heard on a gateway radio until its
+// play count, a recorder writing the radio's voice, missing and outside names, and the
+// streamer's saved ring and its deletion.
+void TestRadioGatewayProcess::voiceFileChannels()
+{
+    GatewayRadio radio;
+    const quint16 radioPort = FreePortPair();
+    const quint16 p1Port = FreeTcpPort();
+    RunningServer server;
+    QByteArray pattern;
+    for (int i = 0; i < 4000; ++i) // half a second
+        pattern.append(char(i % 2 ? 0x80 : 0x90));
+    QVERIFY(QDir().mkpath(server.Path() + "/voices"));
+    for (const QString& name : {server.Path() + "/voices/hello.alaw", server.Path() + "/outside.alaw"}) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pattern);
+    }
+    CHECKED(server.Start(p1Port, QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
+                                                "[FILE.1]\nFileName=\n[FILE.2]\nFileName=\n[FILE.3]\nFileName=\n"
+                                                "[FILE.4]\nFileName=600000:map\n"
+                                                "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n[CHANNEL.2]\nConnection=FILE.1\n"
+                                                "[CHANNEL.3]\nConnection=FILE.2\n[CHANNEL.4]\nConnection=FILE.3\n"
+                                                "[CHANNEL.5]\nConnection=FILE.4\n")
+                                     .arg(radioPort)
+                                     .arg(radio.Port())));
+    Gui gui;
+    CHECKED(gui.Open(p1Port));
+    quint32 sessionRadio = 0;
+    CHECKED(gui.Send(Activate(1)));
+    QVERIFY(gui.WaitForStatus(1, CS_UP, &sessionRadio));
+    auto info = [&](quint32 session, quint8 kind, P1InfoChannel* out, int timeoutMs = AnswerTimeoutMs) {
+        return gui.WaitFor(
+            [&](const QByteArray& p) {
+                P1InfoChannel i;
+                if (readUInt16LE(p, 0) != P1_SESSION_INFO || !P1InfoChannel::Read(p, i) || i.session != session
+                    || i.kind != kind)
+                    return false;
+                *out = i;
+                return true;
+            },
+            timeoutMs);
+    };
+    auto voiced = [](const QByteArray& payload) { return payload.count(char(0xD5)) < payload.size() / 2; };
+
+    // A player with play count 2, heard on the radio once the radio listens to it.
+    quint32 sessionPlay = 0;
+    CHECKED(gui.Send(Activate(2, "play", "hello.alaw", 2)));
+    QVERIFY(gui.WaitForStatus(2, CS_UP, &sessionPlay));
+    CHECKED(gui.Send(Mix(sessionPlay, {sessionRadio}))); // a listener: the player starts
+    QVERIFY(radio.WaitFor([&](const GatewayRadio::Packet& p) { return p.pt == 8 && voiced(p.payload); }));
+    P1InfoChannel played;
+    QVERIFY(info(sessionPlay, INFO_PLAYER, &played));
+    while (played.playerFlags != 2)
+        QVERIFY(info(sessionPlay, INFO_PLAYER, &played));
+    QTest::qWait(300);
+    while (radio.socket.hasPendingDatagrams()) // what was sent before the end
+        radio.socket.receiveDatagram();
+    QVERIFY(!radio.WaitFor([&](const GatewayRadio::Packet& p) { return voiced(p.payload); }, 500));
+
+    // A recorder writes what the radio brings in.
+    quint32 sessionRec = 0;
+    CHECKED(gui.Send(Activate(3, "recorder", "taped.alaw")));
+    QVERIFY(gui.WaitForStatus(3, CS_UP, &sessionRec));
+    CHECKED(gui.Send(Mix(sessionRadio, {sessionRec})));
+    QTest::qWait(200);
+    for (quint16 seq = 900; seq < 950; ++seq) {
+        radio.Send(radioPort, 8, seq, -1, QByteArray(), pattern.left(160));
+        if (seq % 5 == 0)
+            QTest::qWait(20);
+    }
+    const QString taped = server.Path() + "/voices/taped.alaw";
+    QVERIFY(RecorderSimulator::Wait(
+        [&] {
+            QFile f(taped);
+            return f.open(QIODevice::ReadOnly) && voiced(f.readAll());
+        },
+        5000));
+
+    // A missing file, and a file outside "voices": started, failed, stopped.
+    for (const QByteArray& name : {QByteArray("absent.alaw"), QByteArray("../outside.alaw")}) {
+        CHECKED(gui.Send(Activate(4, "play", name, 1)));
+        QVERIFY2(gui.WaitForStatus(4, CS_ERROR, nullptr), name.constData());
+        QVERIFY2(gui.WaitForStatus(4, CS_DOWN, nullptr), name.constData());
+    }
+
+    // The streamer saves its ring to a map file it reports, and deletes it on request.
+    quint32 sessionMap = 0;
+    CHECKED(gui.Send(Activate(5)));
+    QVERIFY(gui.WaitForStatus(5, CS_UP, &sessionMap));
+    CHECKED(gui.Send(Mix(sessionRadio, {sessionRec, sessionMap})));
+    QTest::qWait(500);
+    CHECKED(gui.Send(FileOperation(sessionMap, QByteArray())));
+    P1InfoChannel saved;
+    QVERIFY(info(sessionMap, INFO_FILE, &saved));
+    const QString map = QString::fromLatin1(saved.fileName);
+    QVERIFY2(map.startsWith(server.Path() + "/maps/"), qPrintable(map));
+    QVERIFY(saved.fileSize > 0);
+    QVERIFY(QFile::exists(map));
+    CHECKED(gui.Send(FileOperation(sessionMap, saved.fileName)));
+    P1InfoChannel deleted;
+    QVERIFY(info(sessionMap, INFO_FILE, &deleted));
+    QCOMPARE(deleted.fileName, saved.fileName);
+    QCOMPARE(deleted.fileSize, 0u);
+    QVERIFY(!QFile::exists(map));
 
     CHECKED(server.Terminate());
 }
