@@ -4,12 +4,14 @@
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,8 +23,8 @@ constexpr char AckByte = '\x06';
 
 SingleInstance::SingleInstance(const QString& id, QObject* parent)
     : QObject(parent)
-    , m_serverName(id)
-    , m_lock(new QLockFile(QDir(QDir::tempPath()).filePath(id + QStringLiteral(".lock"))))
+    , m_serverName(socketPath(id))
+    , m_lock(new QLockFile(m_serverName + QStringLiteral(".lock")))
 {
     // Only a live owner keeps the lock; one that died leaves a stale lock, which is removed.
     m_lock->setStaleLockTime(0);
@@ -54,6 +56,37 @@ QString SingleInstance::idForProgram(const QString& programPath)
                          + QByteArray::number(qulonglong(::getuid()));
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24);
     return QFileInfo(programPath).baseName() + QStringLiteral("-si-") + QString::fromLatin1(hash);
+}
+
+namespace {
+
+// A folder owned by this user that nobody else may enter: no other user can plant a lock or
+// a socket there to stop this program or to read its messages.
+bool isPrivateFolder(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
+QString SingleInstance::runtimeDirectory()
+{
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && isPrivateFolder(xdg))
+        return xdg;
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("zedi-gui-%1").arg(::getuid()));
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    if (isPrivateFolder(own))
+        return own;
+    qWarning("single instance: %s is not a private folder; using the temporary folder", qPrintable(own));
+    return QDir::tempPath();
+}
+
+QString SingleInstance::socketPath(const QString& id)
+{
+    return QDir(runtimeDirectory()).filePath(id);
 }
 
 bool SingleInstance::sendMessage(const QString& message, int timeoutMs)
@@ -105,7 +138,7 @@ void SingleInstance::acceptConnection()
         auto* guard = new QTimer(socket);
         guard->setSingleShot(true);
         connect(guard, &QTimer::timeout, socket, &QLocalSocket::abort);
-        guard->start(PeerTimeoutMs);
+        guard->start(m_peerTimeoutMs);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readPeer(socket); });
         readPeer(socket);

@@ -20,6 +20,7 @@ public:
     static constexpr int MaxMessageBytes = 64 * 1024;
     // A peer that has not completed its message by then is dropped.
     static constexpr int PeerTimeoutMs = 10000;
+    void setPeerTimeout(int ms) { m_peerTimeoutMs = ms; }
 
     explicit SingleInstance(const QString& id, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -27,6 +28,10 @@ public:
     // Identity of a program file for the current user: two starts of the same installed
     // program meet, different programs or users do not.
     static QString idForProgram(const QString& programPath);
+    // Where the lock file and the socket of an identity live: a folder only this user can
+    // enter ($XDG_RUNTIME_DIR, else a private folder under the temporary folder).
+    static QString runtimeDirectory();
+    static QString socketPath(const QString& id);
 
     bool isPrimary() const { return m_primary; }
     QString serverName() const { return m_serverName; }
@@ -51,6 +56,7 @@ private:
     bool m_primary = false;
     QPointer<QWidget> m_window;
     bool m_activateOnMessage = false;
+    int m_peerTimeoutMs = PeerTimeoutMs;
 };
 
 // QApplication with the single-instance operations start-up uses.

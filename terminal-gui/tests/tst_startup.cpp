@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <unistd.h>
 #include <thread>
 
 class TestStartup : public QObject
@@ -90,7 +91,7 @@ QProcess* TestStartup::start(const QString& program, const QStringList& args, co
 
 bool TestStartup::waitForServer(const QString& program)
 {
-    const QString socket = QDir(QDir::tempPath()).filePath(SingleInstance::idForProgram(program));
+    const QString socket = SingleInstance::socketPath(SingleInstance::idForProgram(program));
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 20000) {
@@ -183,6 +184,14 @@ void TestStartup::singleInstanceInProcess()
     QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("привет"));
     QVERIFY(!(window.windowState() & Qt::WindowMinimized));
 
+    // Lock and socket live in a folder only this user can enter.
+    const QFileInfo folder(SingleInstance::runtimeDirectory());
+    QVERIFY(folder.isDir());
+    QCOMPARE(folder.ownerId(), uint(::getuid()));
+    QCOMPARE(int(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                         | QFile::WriteOther | QFile::ExeOther)), 0);
+    QVERIFY(first.serverName().startsWith(folder.filePath() + '/'));
+
     // Without a primary the message goes nowhere.
     SingleInstance other("tst-si-none-" + QString::number(QCoreApplication::applicationPid()));
     QVERIFY(other.isPrimary());
@@ -202,6 +211,19 @@ void TestStartup::singleInstanceRefusesOversizedMessage()
     socket.write(frame);
     socket.flush();
     QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+    QCOMPARE(received.count(), 0);
+
+    // A peer that stops half-way is dropped after the time-out; the next one is served.
+    first.setPeerTimeout(200);
+    QLocalSocket slow;
+    slow.connectToServer(first.serverName());
+    QVERIFY(slow.waitForConnected(1000));
+    slow.write(QByteArray("\0\0", 2));
+    slow.flush();
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QLocalSocket::UnconnectedState, 3000);
+    QVERIFY(clock.elapsed() >= 150);
     QCOMPARE(received.count(), 0);
 }
 
