@@ -171,5 +171,7 @@ int runTerminalGui(int argc, char* argv[])
 
     const int result = app.exec();
     delete window;
+    // The detector goes with the application object.
+    idleDetector = nullptr;
     return result;
 }
