@@ -83,7 +83,10 @@ QStringList themeStyleSheetFiles(const QString& theme)
 {
     initTerminalResources();
     QString folder = QStringLiteral(":/styles/");
-    if (!theme.isEmpty() && QFileInfo(folder + theme).isDir())
+    // A theme is a plain folder name: no way up or across the resource tree.
+    const bool plainName = !theme.contains(QLatin1Char('/')) && theme != QLatin1String("..")
+                        && theme != QLatin1String(".");
+    if (!theme.isEmpty() && plainName && QFileInfo(folder + theme).isDir())
         folder += theme + QLatin1Char('/');
     const QDir dir(folder);
     QStringList files;

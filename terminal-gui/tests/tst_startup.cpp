@@ -108,6 +108,7 @@ void TestStartup::themeSheets_data()
     QTest::addColumn<QString>("folder");
     QTest::newRow("empty") << "" << ":/styles/";
     QTest::newRow("unknown") << "nosuchtheme" << ":/styles/";
+    QTest::newRow("not a folder name") << "green/../../styles/quorvel" << ":/styles/";
     QTest::newRow("green") << "green" << ":/styles/green/";
     QTest::newRow("quorvel") << "quorvel" << ":/styles/quorvel/";
 }
