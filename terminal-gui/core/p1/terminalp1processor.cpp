@@ -861,22 +861,7 @@ void TerminalP1Processor::sendStatisticFix(uint cid, uint channel, quint64 start
         flags = incomingOrCreated ? 9 : 1;
     else
         flags = (incomingOrCreated ? 2 : 0) | (indirectOrAnswered ? 4 : 0);
-    P1StatisticFix rec;
-    rec.head.cid = cid;
-    rec.flags = flags;
-    rec.chan_id = channel;
-    rec.start = startTime;
-    rec.dur = duration;
-    rec.button = button;
-    rec.called = address;
-    emit logMsg(10, QStringLiteral("CMD: STATS c=%1 flags=%2 chan=%3 stime=%4 dur=%5 btn=%6 addr=%7")
-                        .arg(cid)
-                        .arg(flags)
-                        .arg(channel)
-                        .arg(startTime)
-                        .arg(duration)
-                        .arg(textUpToZero(button), textUpToZero(address)));
-    transmit(recordBytes(rec));
+    sendStatistic(QStringLiteral("STATS"), cid, flags, channel, startTime, duration, button, address);
 }
 
 void TerminalP1Processor::sendOperatorAction(uchar action, const QString& button, const QString& address,
@@ -884,21 +869,29 @@ void TerminalP1Processor::sendOperatorAction(uchar action, const QString& button
 {
     if (!linkUp())
         return;
+    sendStatistic(QStringLiteral("STATS OA"), nextCommandId(), action, channel, time, duration, utf8Cut(button),
+                  utf8Cut(address));
+}
+
+void TerminalP1Processor::sendStatistic(const QString& name, uint cid, uchar flags, uint channel, quint64 time,
+                                        uint duration, const QByteArray& button, const QByteArray& address)
+{
     P1StatisticFix rec;
-    rec.head.cid = nextCommandId();
-    rec.flags = action;
+    rec.head.cid = cid;
+    rec.flags = flags;
     rec.chan_id = channel;
     rec.start = time;
     rec.dur = duration;
-    rec.button = utf8Cut(button);
-    rec.called = utf8Cut(address);
-    emit logMsg(10, QStringLiteral("CMD: STATS OA c=%1 flags=%2 chan=%3 stime=%4 dur=%5 btn=%6 addr=%7")
-                        .arg(rec.head.cid)
-                        .arg(action)
+    rec.button = button;
+    rec.called = address;
+    emit logMsg(10, QStringLiteral("CMD: %1 c=%2 flags=%3 chan=%4 stime=%5 dur=%6 btn=%7 addr=%8")
+                        .arg(name)
+                        .arg(cid)
+                        .arg(flags)
                         .arg(channel)
                         .arg(time)
                         .arg(duration)
-                        .arg(button, address));
+                        .arg(textUpToZero(button), textUpToZero(address)));
     transmit(recordBytes(rec));
 }
 

@@ -134,6 +134,8 @@ private:
     void storeConfig();
     void setupChanged(const QByteArray& data);
     void decodingFailed(const P1Protocol::P1Header& head, int size);
+    void sendStatistic(const QString& name, uint cid, uchar flags, uint channel, quint64 time, uint duration,
+                       const QByteArray& button, const QByteArray& address);
     void sendControlRecord(P1Protocol::P1ControlChannel& rec, uint cid, uint session, ushort kind);
 
     QString m_programDirectory;
