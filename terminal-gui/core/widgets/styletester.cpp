@@ -53,14 +53,9 @@ void StyleTester::on_btFind_clicked()
     QList<QTextEdit::ExtraSelection> marks;
     const QString text = ui->edFind->currentText();
     if (!text.isEmpty()) {
-        QTextDocument* document = ui->edStyle->document();
-        QTextCursor hit(document);
-        for (;;) {
-            hit = document->find(text, hit);
-            if (hit.isNull())
-                break;
-            marks << markOf(hit);
-        }
+        ui->edStyle->moveCursor(QTextCursor::Start);
+        while (ui->edStyle->find(text))
+            marks << markOf(ui->edStyle->textCursor());
     }
     ui->edStyle->setExtraSelections(marks);
     ui->edStyle->setFocus();
