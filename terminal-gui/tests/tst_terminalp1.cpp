@@ -406,6 +406,8 @@ void TestTerminalP1::brokenFramesAreLoggedAndDropped_data()
         << full.left(callerEnd) << QString("ERROR: packet decoding failed [code=11, CID=13, MID=0, len=%1]").arg(callerEnd - 10);
     QTest::newRow("result without a whole code") << Frame(P1_RESULT, 14, "0100")
                                                  << "ERROR: packet decoding failed [code=3, CID=14, MID=0, len=2]";
+    // Not broken, but logged alike and never signalled.
+    QTest::newRow("opind") << Frame(P1_CFG, 15, "05") << "OPIND: [CID=15, ind=5]";
     QTest::newRow("opind without byte") << Frame(P1_CFG, 15, "")
                                         << "ERROR: packet decoding failed [code=5, CID=15, MID=0, len=0]";
     QTest::newRow("info kind too large") << Frame(P1_SESSION_INFO, 16, "02050000001900" "0000")
