@@ -1,21 +1,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <functional>
 #include <memory>
-#include <sys/types.h>
 
 #include "p1/terminalp1processor.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/terminalserverrun.h"
 #include "transport/qtpktclienttransport.h"
 
 using namespace P1Protocol;
@@ -821,58 +818,26 @@ void TestTerminalP1::realTerminalServerDeliversForm()
 #else
     if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
         QSKIP("the terminal server binary is missing");
-    QTemporaryDir serverDir;
-    QVERIFY(serverDir.isValid());
-    const QString program = serverDir.filePath("zqv-terminal-server");
-    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(QDir().mkpath(serverDir.filePath("units")));
-    QVERIFY(WriteAll(serverDir.filePath("systemctl"), "#!/bin/sh\nexit 3\n"));
-    QVERIFY(QFile::setPermissions(serverDir.filePath("systemctl"),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     const QByteArray form = PlainForm(70000);
-    QVERIFY(WriteAll(serverDir.filePath("uiConfiguration.ui"), form));
-    const quint16 port = FreeTcpPort();
-    QVERIFY(port != 0);
-    // Interfaces no host has and an SNMP agent that refuses: nothing here looks at them.
-    QVERIFY(WriteAll(serverDir.filePath("zqv-terminal-server.conf"),
-                     QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
-                                    "[SNMP]\nAgentAddress=127.0.0.1:1\n")
-                         .arg(port)
-                         .toUtf8()));
-
-    QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZEDI_SYSTEMCTL", serverDir.filePath("systemctl"));
-    env.insert("ZEDI_SYSTEMD_UNIT_DIR", serverDir.filePath("units"));
-    server.setProcessEnvironment(env);
-    server.setWorkingDirectory(serverDir.path());
-    server.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.start(program, {"--run"});
-    QVERIFY2(server.waitForStarted(), qPrintable(server.errorString()));
-    auto cleanup = qScopeGuard([&] {
-        if (server.state() != QProcess::NotRunning) {
-            ::kill(pid_t(server.processId()), SIGTERM);
-            if (!server.waitForFinished(20000))
-                server.kill();
-        }
-    });
+    QVERIFY(server.WriteFile("uiConfiguration.ui", form));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    const quint16 port = server.P1Port();
 
     // The GUI side records what it sends through a tap on its transport.
     Rig rig;
     rig.Create(QStringLiteral("127.0.0.1:%1").arg(port));
     QSignalSpy reload(rig.p1.get(), &TerminalP1Processor::guireloadrequired);
     QList<QByteArray> sent;
-    // The server opens its port a little after its start; the client redials every 3 s.
     rig.p1->start();
     QObject::connect(rig.p1->transport, &QTPKTClientTransport::ServerDataSent, rig.p1.get(),
                      [&](const QByteArray& frame) { sent << frame; });
-    QVERIFY(QTest::qWaitFor([&] { return rig.p1->transport && rig.p1->transport->IsConnected(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.p1->transport && rig.p1->transport->IsConnected(); }, 5000));
     QVERIFY(reload.wait(10000));
     QTest::qWait(100);
     QCOMPARE(reload.count(), 1);
     QCOMPARE(ReadAll(rig.p1->configFilePath()), form);
-    QCOMPARE(ReadAll(serverDir.filePath("uiConfiguration.ui")), form);
+    QCOMPARE(ReadAll(server.Path("uiConfiguration.ui")), form);
 
     QVERIFY(sent.size() >= 6);
     QCOMPARE(readUInt16LE(sent.at(0), 0), quint16(P1_VER));
@@ -887,6 +852,8 @@ void TestTerminalP1::realTerminalServerDeliversForm()
     QCOMPARE(requests, 1);
     QVERIFY(rig.Lines("Receiving config: frame 1 of 3, totalsize 70000 bytes") == 1);
     QCOMPARE(rig.Lines("ERROR"), 0);
+    rig.p1->stop();
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
 }
 
