@@ -34,16 +34,17 @@ void DiagramAlignableTextItem::setAlignment(Qt::Alignment newAlignment)
     // back would move the user's selection.
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
-    // Merging changes the block formats and fires contentsChange; keep it from recursing.
-    const bool blocked = document()->blockSignals(true);
     cursor.mergeBlockFormat(format);
-    document()->blockSignals(blocked);
-    update();
 }
 
 void DiagramAlignableTextItem::updateGeometry(int, int, int)
 {
+    // Fitting and aligning change the document again: those changes are ours.
+    if (updating)
+        return;
+    updating = true;
     updateGeometry();
+    updating = false;
     emit geometryUpdated();
 }
 

@@ -36,4 +36,6 @@ protected:
 
 private:
     void init();
+
+    bool updating = false;
 };

@@ -101,10 +101,10 @@ ScreensaverEx::~ScreensaverEx()
 
 QScreen* ScreensaverEx::screenOfParent() const
 {
-    if (homeParent && homeParent->window()->windowHandle())
-        return homeParent->window()->windowHandle()->screen();
     if (parentWidget() && parentWidget()->window()->windowHandle())
         return parentWidget()->window()->windowHandle()->screen();
+    if (homeParent && homeParent->window()->windowHandle())
+        return homeParent->window()->windowHandle()->screen();
     return QGuiApplication::primaryScreen();
 }
 
