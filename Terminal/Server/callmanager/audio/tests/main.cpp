@@ -66,9 +66,18 @@ int main(int argc, char** argv)
     SoundCardTestEnv::Setup();
     QCoreApplication app(argc, argv);
     int status = 0;
+    // Test functions named on the command line select the class that has them.
+    QStringList functions;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            functions.append(QString::fromLocal8Bit(argv[i]).section(':', 0, 0));
     for (QObject* (*make)() : {MakeSoundCardUnitTests, MakeSoundCardDeviceTests}) {
         std::unique_ptr<QObject> test(make());
-        status |= QTest::qExec(test.get(), argc, argv);
+        bool selected = true;
+        for (const QString& f : functions)
+            selected = selected && test->metaObject()->indexOfMethod(qPrintable(f + "()")) >= 0;
+        if (selected)
+            status |= QTest::qExec(test.get(), argc, argv);
     }
     return status;
 }

@@ -14,8 +14,6 @@
 
 #include <QFile>
 #include <QMutex>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <cmath>
@@ -258,6 +256,10 @@ private slots:
         QCOMPARE(states.size(), 1);
         QCOMPARE(states.first().state, 1);
         QCOMPARE(states.first().cause, 16);
+
+        // No data for more than 999 ms: the watchdog starts a new attempt; the slot stays down.
+        QTRY_VERIFY_WITH_TIMEOUT(SawLine("WATCHDOG: restart audio MIC!!! ~audio-mic~zedi_missing"), 4000);
+        QCOMPARE(m_queue.Of(SlotMSG::Status, slot->SlotId()).size(), 1);
 
         QCOMPARE(Command(SlotCMDMesureAudio(m_counter, slot->SlotId(), 1, 0)), MediaUnknown);
         QVERIFY(!slot->ContinuousMeasurement());
