@@ -29,6 +29,29 @@ QByteArray Tone(int rate, int channels, double frequency, int amplitude, int fra
     return pcm;
 }
 
+void WriteConfiguration(const QString& conf)
+{
+    // A new file in place of the old one: ALSA notices the change and reads it again.
+    QFile f(Path("asound-test.conf.new"));
+    f.open(QIODevice::WriteOnly);
+    f.write(conf.toUtf8());
+    f.close();
+    QFile::remove(Path("asound-test.conf"));
+    QFile::rename(Path("asound-test.conf.new"), Path("asound-test.conf"));
+}
+
+void AddInput(const QString& name)
+{
+    QFile f(Path("asound-test.conf"));
+    f.open(QIODevice::ReadOnly);
+    QString conf = QString::fromUtf8(f.readAll());
+    f.close();
+    conf += QStringLiteral("pcm.%1 {\n type file\n slave.pcm \"null\"\n file \"/dev/null\"\n infile \"%2\"\n"
+                           " format \"raw\"\n hint { show on description \"ZEDI test input\" }\n}\n")
+                .arg(name, Path("in.raw"));
+    WriteConfiguration(conf);
+}
+
 void Setup()
 {
     g_dir = std::make_unique<QTemporaryDir>();
@@ -47,10 +70,7 @@ void Setup()
     conf += QStringLiteral("pcm.zedi_in {\n type file\n slave.pcm \"null\"\n file \"/dev/null\"\n infile \"%1\"\n"
                            " format \"raw\"\n hint { show on description \"ZEDI test input\" }\n}\n")
                 .arg(Path("in.raw"));
-    QFile f(Path("asound-test.conf"));
-    f.open(QIODevice::WriteOnly);
-    f.write(conf.toUtf8());
-    f.close();
+    WriteConfiguration(conf);
     qputenv("ALSA_CONFIG_PATH", "/usr/share/alsa/alsa.conf:" + Path("asound-test.conf").toUtf8());
     // Qt's PulseAudio plugin must not reach a user's server.
     qputenv("PULSE_SERVER", "unix:" + Path("no-server").toUtf8());

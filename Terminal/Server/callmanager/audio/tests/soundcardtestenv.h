@@ -10,6 +10,8 @@ namespace SoundCardTestEnv {
 // Writes the configuration into a private folder and points ALSA at it; before any ALSA call.
 void Setup();
 QString Dir();
+// Defines one more input like zedi_in, found by the next ALSA lookup.
+void AddInput(const QString& name);
 QString Path(const QString& file);
 QByteArray Tone(int rate, int channels, double frequency, int amplitude, int frames);
 }

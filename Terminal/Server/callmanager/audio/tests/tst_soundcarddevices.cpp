@@ -243,23 +243,20 @@ private slots:
         QCOMPARE(Command(NoSlotCMDAudioDeviceCtl(m_counter, 0x05000501)), MediaFailed); // min = max
     }
 
-    // A missing input: the activation answers 0, the slot is named and stays down (16).
+    // A missing input: the activation answers 0, the slot is named and stays down (16); the
+    // watchdog keeps trying, and once the device exists and data flows the slot comes up.
     void missingInputAndCommands()
     {
         CAudioMediaSlot* slot = Create();
         QVERIFY(slot);
         QCOMPARE(Command(SlotCMDMesureAudio(m_counter, slot->SlotId(), 1, 1)), MediaNotUp);
-        QCOMPARE(Activate(slot, true, "~audio-mic~zedi_missing", ""), MediaDone);
-        QCOMPARE(slot->Name(), QString("In:~audio-mic~zedi_missing,Out:"));
-        QTRY_VERIFY(SawLine("Device ~audio-mic~zedi_missing  -> DO NOT FOUND IN SYSTEM"));
+        QCOMPARE(Activate(slot, true, "~audio-mic~zedi_late", ""), MediaDone);
+        QCOMPARE(slot->Name(), QString("In:~audio-mic~zedi_late,Out:"));
+        QTRY_VERIFY(SawLine("Device ~audio-mic~zedi_late  -> DO NOT FOUND IN SYSTEM"));
         QList<Queue::Record> states = m_queue.Of(SlotMSG::Status, slot->SlotId());
         QCOMPARE(states.size(), 1);
         QCOMPARE(states.first().state, 1);
         QCOMPARE(states.first().cause, 16);
-
-        // No data for more than 999 ms: the watchdog starts a new attempt; the slot stays down.
-        QTRY_VERIFY_WITH_TIMEOUT(SawLine("WATCHDOG: restart audio MIC!!! ~audio-mic~zedi_missing"), 4000);
-        QCOMPARE(m_queue.Of(SlotMSG::Status, slot->SlotId()).size(), 1);
 
         QCOMPARE(Command(SlotCMDMesureAudio(m_counter, slot->SlotId(), 1, 0)), MediaUnknown);
         QVERIFY(!slot->ContinuousMeasurement());
@@ -268,13 +265,26 @@ private slots:
         QCOMPARE(Command(SlotCMDTangenta(m_counter, slot->SlotId(), 1, 0)), MediaUnknown);
         QCOMPARE(Command(SlotCMDMesureAudio(m_counter, 9999999, 1, 1)), MediaNoSlot);
 
+        // No data for more than 999 ms: the watchdog starts a new attempt; the slot stays down.
+        QTRY_VERIFY_WITH_TIMEOUT(SawLine("WATCHDOG: restart audio MIC!!! ~audio-mic~zedi_late"), 4000);
+        QCOMPARE(m_queue.Of(SlotMSG::Status, slot->SlotId()).size(), 1);
+        SoundCardTestEnv::AddInput("zedi_late");
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue.LastState(slot->SlotId()), 2, 8000);
+        // Continuous measurement: levels of the tone (about 6 log10 of its mean magnitude).
+        QTRY_VERIFY(!m_queue.Of(SlotMSG::PowerMesure, slot->SlotId()).isEmpty());
+        const Queue::Record level = m_queue.Of(SlotMSG::PowerMesure, slot->SlotId()).last();
+        QVERIFY2(level.level >= 20 && level.level <= 24, qPrintable(QString::number(level.level)));
+        QCOMPARE(level.maximum, 30);
+
         // Deactivation answers 6, then 0, and reports down with 16 each time.
         QCOMPARE(Activate(slot, false, "", ""), MediaPending);
         QCOMPARE(Activate(slot, false, "", ""), MediaDone);
         states = m_queue.Of(SlotMSG::Status, slot->SlotId());
-        QCOMPARE(states.size(), 3);
+        QCOMPARE(states.size(), 4);
         QCOMPARE(states.at(2).state, 1);
         QCOMPARE(states.at(2).cause, 16);
+        QCOMPARE(states.at(3).state, 1);
+        QCOMPARE(states.at(3).cause, 16);
         QCOMPARE(Command(SlotCMDMesureAudio(m_counter, slot->SlotId(), 1, 1)), MediaNotUp);
     }
 
