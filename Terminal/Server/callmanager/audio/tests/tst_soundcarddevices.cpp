@@ -348,16 +348,30 @@ private slots:
             QCOMPARE(int(written[i]), ContextMixerNamespace::ALawToLinear(quint8(alaw[i])));
     }
 
-    // Two slots on one output share its thread; it ends after the last one left.
+    // Two slots on one output share its thread; it ends after the last one left. On a mono
+    // output their audio is added; on a recorder's stereo output each has its channel.
+    void twoSlotsShareAnOutput_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("mono") << "zedi_mix" << "~audio-head~zedi_mix_#2" << 1;
+        QTest::newRow("stereo") << "~audio-rec~zedi_mix_#1" << "~audio-rec~zedi_mix_#2" << 2;
+    }
+
     void twoSlotsShareAnOutput()
     {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, channels);
         QFile::remove(SoundCardTestEnv::Path("mix.raw"));
         CAudioMediaSlot* a = Create();
         CAudioMediaSlot* b = Create();
-        QCOMPARE(Activate(a, true, "", "zedi_mix"), MediaDone);
-        QCOMPARE(Activate(b, true, "", "~audio-head~zedi_mix_#2"), MediaDone);
+        QCOMPARE(Activate(a, true, "", first), MediaDone);
+        QCOMPARE(Activate(b, true, "", second), MediaDone);
         QCOMPARE(a->Wrapper()->Player(), b->Wrapper()->Player());
         QCOMPARE(CAudioPlayStreamer::Users("zedi_mix"), 2);
+        QCOMPARE(a->Wrapper()->Player()->Channels(), channels);
         QTRY_COMPARE(m_queue.LastState(b->SlotId()), 2); // told the running device's state
         const quint8 codeA = ContextMixerNamespace::LinearToALaw(1000);
         const quint8 codeB = ContextMixerNamespace::LinearToALaw(-3000);
@@ -370,11 +384,22 @@ private slots:
         QVERIFY(CAudioPlayStreamer::Find("zedi_mix"));
         QCOMPARE(Activate(b, false, "", ""), MediaPending);
         QVERIFY(!CAudioPlayStreamer::Find("zedi_mix"));
-        // Every sample is one slot's or the sum of both.
         const int va = ContextMixerNamespace::ALawToLinear(codeA);
         const int vb = ContextMixerNamespace::ALawToLinear(codeB);
-        for (const qint16 s : ReadPcm(SoundCardTestEnv::Path("mix.raw")))
-            QVERIFY2(s == va || s == vb || s == va + vb, qPrintable(QString::number(s)));
+        const QVector<qint16> out = ReadPcm(SoundCardTestEnv::Path("mix.raw"));
+        if (channels == 1) { // every sample is one slot's or the sum of both
+            for (const qint16 s : out)
+                QVERIFY2(s == va || s == vb || s == va + vb, qPrintable(QString::number(s)));
+            return;
+        }
+        int left = 0, right = 0;
+        for (int i = 0; i + 1 < out.size(); i += 2) {
+            QVERIFY(out[i] == va || out[i] == 0);
+            QVERIFY(out[i + 1] == vb || out[i + 1] == 0);
+            left += out[i] == va;
+            right += out[i + 1] == vb;
+        }
+        QVERIFY(left > 100 && right > 100);
     }
 
     // A tone from the input file reaches the mixer as 8 kHz A-law and, routed to another
