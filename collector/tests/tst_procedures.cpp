@@ -90,12 +90,26 @@ private slots:
     void outerGateways();
     void summaries_data();
     void summaries();
+    void terminalChannels();
+    void terminalConfigurationText_data();
+    void terminalConfigurationText();
+    void panelVersions();
+    void panelArchive();
+    void outerGatewayRenewsPanels();
+    void voiceSets_data();
+    void voiceSets();
+    void gatewayResources_data();
+    void gatewayResources();
+    void radioResourceChanges();
+    void configurationArchive();
 
 private:
     bool run(const QString& sql, QVector<QVariant> binds = {});
     QList<Row> rows(const QString& sql, QVector<QVariant> binds = {});
     QVariant value(const QString& sql, QVector<QVariant> binds = {});
     void runAll(const QStringList& statements);
+    QString text(const QString& sql, QVector<QVariant> binds = {});
+    int makeTerminal(const QString& address);
 
     bool m_viaServer;
     FbTest::ServerInfo m_server;
@@ -179,6 +193,29 @@ QVariant TestProcedures::value(const QString& sql, QVector<QVariant> binds)
 {
     const QList<Row> all = rows(sql, binds);
     return all.isEmpty() || all.first().isEmpty() ? QVariant() : all.first().first();
+}
+
+
+// All rows of a query, fields joined by blanks and rows by "|".
+QString TestProcedures::text(const QString& sql, QVector<QVariant> binds)
+{
+    QStringList lines;
+    for (const Row& row : rows(sql, binds)) {
+        QStringList fields;
+        for (const QVariant& v : row)
+            fields << (v.isNull() ? QStringLiteral("null") : v.toString());
+        lines << fields.join(' ');
+    }
+    return lines.join('|');
+}
+
+// A terminal with its standard set: local devices and the default SIP endpoint.
+int TestProcedures::makeTerminal(const QString& address)
+{
+    const QList<Row> r = rows("select host_id, result from add_sys_element(?, 1, 'Desk')", {address});
+    if (r.size() != 1 || r[0][1].toString() != QLatin1String("SUCCESS"))
+        return -1;
+    return r[0][0].toInt();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -962,6 +999,394 @@ void TestProcedures::outerGateways()
     QCOMPARE(value("select ui_access from get_list_outer_gw(7) where outer_gw_id = ?", {id}).toInt(), 0);
     QCOMPARE(rows("select out_gw_id, result from del_outer_gw(?)", {id}), (QList<Row>{Row{id, QStringLiteral("SUCCESS")}}));
     QCOMPARE(rows("select out_gw_id, result from del_outer_gw(?)", {id}), (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
+}
+
+// Local devices take the channels of their type, SIP endpoints carry their registrations and
+// subscriptions into the channel sections of the configuration text.
+void TestProcedures::terminalChannels()
+{
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    // Two headsets, a handset, four speakers, a pedal, a microphone, two recorder lines.
+    QCOMPARE(value("select count(*) from tb_terminal_local_devs d join tb_removable_elements r on r.re_id = d.re_id"
+                   " where r.host_id = ?", {host}).toInt(), 11);
+    QCOMPARE(text("select num_add_channels, result from check_terminal_local_channels"), QStringLiteral("0 SUCCESS"));
+    const QVariant sip = value("select endp_channel_id from tb_terminal_sip_ip where host_id = ?", {host});
+    const QVariant reg = value("select registration_id from add_sip_registration(null, ?, 'u', 'p', 60, 'reg', null, 0)", {sip});
+    QCOMPARE(value("select host_desc from get_sip_registrations(?)", {sip}).toString(), reg.toString());
+    QCOMPARE(value("select registration_id from add_sip_registration(?, ?, 'u', 'p', 90, 'reg', 'r', 0)", {reg, sip}), reg);
+    QCOMPARE(value("select registration_id from add_sip_registration(9999, ?, 'u', 'p', 60, 'reg', null, 1)", {sip}).toInt(), -2);
+    const QVariant sub = value("select subscription_id from add_sip_subscription(null, ?, 'presence', 30, 'c')", {sip});
+    QCOMPARE(value("select subscription_id from add_sip_subscription(9999, ?, 'x', 30, 'c')", {sip}).toInt(), -2);
+
+    QMap<int, QString> sections;
+    for (const Row& r : rows("select channel_id, section_ini, result from get_list_channels(?)", {host})) {
+        QCOMPARE(r[2].toString(), QStringLiteral("SUCCESS"));
+        sections.insert(r[0].toInt(), r[1].toString());
+    }
+    QCOMPARE(sections.size(), 12);
+    QCOMPARE(sections.keys().mid(0, 11), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, sip.toInt()}));
+    QCOMPARE(sections.last(), QStringLiteral("[VEXA.%1]\nLocation=HEADSET\n\n[Channel.%1]\nConnection=VEXA.%1\n\n")
+                                  .arg(sections.lastKey()));
+    QCOMPARE(sections.value(1), QStringLiteral("[VEXA.1]\nLocation=HEADSET\n\n[Channel.1]\nConnection=VEXA.1\n\n"));
+    QCOMPARE(sections.value(3), QStringLiteral("[AUDIO.3]\nOutDevice=SPEAKER_#1\nLocation=SPEAKER_#1\n\n[Channel.3]\nConnection=AUDIO.3\n\n"));
+    QCOMPARE(sections.value(8), QStringLiteral("[AUDIO.8]\nInDevice=MIC_#1\nLocation=MIC_#1\n\n[Channel.8]\nConnection=AUDIO.8\n\n"));
+    QCOMPARE(sections.value(sip.toInt()),
+             QStringLiteral("[SIP.%1]\nType=udp\nCapacity=100\nReceiverAddress=10.1.1.21:5060\nURIScheme=sip\n"
+                            "MediaPorts=8000-8999\nMediaAddress=10.1.1.21\nUACRegister0=\"u:p:90@reg;publish=no\"\n"
+                            "UACRegisterCount=1\nUACSubscriber0=presence:30:c\nUACSubscriberCount=1\n\n"
+                            "[Channel.%1]\nConnection=SIP.%1\n\n").arg(sip.toInt()));
+    QCOMPARE(rows("select channel_id from get_list_channels(500)").size(), 0);
+
+    QCOMPARE(value("select result from del_sip_subscription(?)", {sub}).toInt(), 1);
+    QCOMPARE(value("select result from del_sip_subscription(?)", {sub}).toInt(), -2);
+    QCOMPARE(value("select result from del_sip_registration(?)", {reg}).toInt(), 1);
+    QCOMPARE(value("select result from del_sip_registration(?)", {reg}).toInt(), -2);
+
+    const QVariant second = value("select channel_id from add_sip_endpoint(null, ?, 'tcp', '10.1.1.21', 5070, 'sips',"
+                                  " '10.1.1.21', '9000-9099', 10, 'Second')", {host});
+    QCOMPARE(text("select channel_desc, transporttype, host_sip_ip, port, capacity from get_sip_endpoints(?) where channel_id = ?",
+                  {host, second}), QStringLiteral("Second tcp 10.1.1.21 5070 10"));
+    QCOMPARE(value("select channel_id from add_sip_endpoint(?, ?, 'udp', '10.1.1.22', 5071, 'sip', '10.1.1.21', '9000-9099',"
+                   " 10, 'Renamed')", {second, host}), second);
+    QCOMPARE(text("select channel_desc, host_sip_ip from get_sip_endpoints(?) where channel_id = ?", {host, second}),
+             QStringLiteral("Renamed 10.1.1.22"));
+    QCOMPARE(value("select channel_id from add_sip_endpoint(9999, ?, 'udp', 'a', 1, 'sip', 'a', '1-2', 1, 'x')", {host}).toInt(), -2);
+    QCOMPARE(value("select result from del_sip_endpoint(?)", {second}).toInt(), 1);
+    QCOMPARE(value("select result from del_sip_endpoint(?)", {second}).toInt(), -2);
+    QCOMPARE(value("select count(*) from tb_terminal_channels where channel_id = ?", {second}).toInt(), 0);
+
+    // A missing recorder channel is made again.
+    runAll({"delete from tb_terminal_channels where channel_id = 10"});
+    QCOMPARE(text("select num_add_channels, result from check_terminal_local_channels"), QStringLiteral("1 SUCCESS"));
+    QCOMPARE(value("select count(*) from tb_terminal_channels where re_type_id = 7").toInt(), 2);
+}
+
+void TestProcedures::terminalConfigurationText_data()
+{
+    QTest::addColumn<QString>("host");     // "terminal" or "other"
+    QTest::addColumn<QString>("version");  // "saved" or "missing"
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("contains");
+    QTest::addColumn<QStringList>("excludes");
+
+    const QString main = "[MAIN]\nLogLevel=13\nLogAddress=0.0.0.0:0\nNetworkIFs=enp2s0,enp3s0\nMainInPort=37000\n"
+                         "ConfVersion=0\nUIConfVersion=%V\nVoiceVersion=0\n\n[SNMP]\nAgentAddress=127.0.0.1:37001\n";
+    const QString file = "[FILE.2147483647]\nCapacity=925\n\n[Channel.2147483647]\nConnection=FILE.2147483647\n\n";
+    QTest::newRow("system text: devices and listed channels") << "terminal" << "saved" << 0 << QStringList()
+        << "SUCCESS" << QStringList{main, "[VEXA.1]", "[SIP.", file} << QStringList{"[RADIO-VEXA."};
+    QTest::newRow("all channels") << "terminal" << "saved" << -1 << QStringList() << "SUCCESS"
+        << QStringList{"[RADIO-VEXA.", "LocalAddress=10.0.0.5:4000\nRemoteAddress=127.0.0.1:5000\n", file} << QStringList();
+    QTest::newRow("own log level") << "terminal" << "saved" << 0
+        << QStringList{"insert into tb_se_settings (host_id, log_level) values (%H, 3)"} << "SUCCESS"
+        << QStringList{"[MAIN]\nLogLevel=3\n"} << QStringList();
+    QTest::newRow("no voice events") << "terminal" << "saved" << 0 << QStringList{"delete from tb_voice_events"}
+        << "SUCCESS" << QStringList{"[FILE.2147483647]\nCapacity=91\n"} << QStringList();
+    QTest::newRow("panel text") << "terminal" << "saved" << 1 << QStringList() << "SUCCESS"
+        << QStringList{"panel text"} << QStringList{"[MAIN]"};
+    QTest::newRow("invalid type") << "terminal" << "saved" << 2 << QStringList() << "INVALID CONF_TYPE"
+        << QStringList() << QStringList();
+    QTest::newRow("not a terminal") << "other" << "saved" << 0 << QStringList() << "TERMINAL NOT EXIST"
+        << QStringList() << QStringList();
+    QTest::newRow("unknown version") << "terminal" << "missing" << 0 << QStringList() << "UI_CONF_VERSION NOT EXIST"
+        << QStringList() << QStringList();
+}
+
+void TestProcedures::terminalConfigurationText()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, version);
+    QFETCH(int, type);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, result);
+    QFETCH(QStringList, contains);
+    QFETCH(QStringList, excludes);
+    const int terminal = makeTerminal("10.1.1.21");
+    QVERIFY(terminal > 0);
+    runAll({"insert into tb_norg_gw_resources (resource_id, re_id, host_id, li_number, li_channel, li_type)"
+            " values (800, 501, 500, 0, 0, 1)"});
+    QCOMPARE(value("select result from add_radio_channel(800, '10.0.0.5', 4000, '127.0.0.1', 5000, 'Radio')").toString(),
+             QStringLiteral("SUCCESS"));
+    const QVariant sip = value("select endp_channel_id from tb_terminal_sip_ip where host_id = ?", {terminal});
+    const QList<Row> saved = rows("select ui_conf_version, result from save_ui_conf('panel text', 'A', ?, 0, null, 0, null)",
+                                  {sip.toString()});
+    QCOMPARE(saved.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const QString v = version == "saved" ? saved[0][0].toString() : QStringLiteral("9999");
+    for (QString statement : setup)
+        QVERIFY(run(statement.replace("%H", QString::number(terminal))));
+
+    const QList<Row> r = rows("select voice_version, system_conf_version, terminal_conf_cfg, result from load_terminal_conf(?, ?, ?)",
+                              {host == "terminal" ? terminal : 500, v.toInt(), type});
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][3].toString(), result);
+    const QString cfg = r[0][2].toString();
+    for (QString piece : contains)
+        QVERIFY2(cfg.contains(piece.replace("%V", v)), qPrintable(cfg));
+    for (const QString& piece : excludes)
+        QVERIFY2(!cfg.contains(piece), qPrintable(cfg));
+    if (result == "SUCCESS")
+        QCOMPARE(r[0][0].toInt(), 0);
+}
+
+// Saving, delivering, confirming, regenerating and stepping through panel versions.
+void TestProcedures::panelVersions()
+{
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    QCOMPARE(text("select ui_conf_version, result from save_ui_conf('p', 'A', '3', 0, null, 77, null)"), QStringLiteral("-1 FAIL"));
+    const QList<Row> bad = rows("select ui_conf_version, result from save_ui_conf('p', 'A', '3,3,99,x', 0, null, 0, null)");
+    QCOMPARE(bad.value(0).value(1).toString(), QStringLiteral("ERROR: 99, x"));
+    QVERIFY(bad[0][0].toInt() > 0);
+    QCOMPARE(value("select count(*) from tb_ui_conf where ui_conf_version = ?", {bad[0][0]}).toInt(), 0);
+    QCOMPARE(value("select count(*) from tb_ui_channels where ui_conf_version = ?", {bad[0][0]}).toInt(), 0);
+
+    QCOMPARE(text("select new_ui_conf_version, result from int_trigger_ui_conf(?, null)", {host}),
+             QStringLiteral("-1 UI_CONF_VERSION NOT EXIST"));
+    const QVariant v1 = value("select ui_conf_version from save_ui_conf('p', 'A', '3, 1,', 0, null, 0, null)");
+    QCOMPARE(value("select count(*) from tb_ui_channels where ui_conf_version = ?", {v1}).toInt(), 2);
+    QCOMPARE(value("select result from set_terminal_conf(?, ?, 5, 0)", {host, v1}).toString(), QStringLiteral("INVALID CONF_TYPE"));
+    QCOMPARE(value("select result from set_terminal_conf(?, ?, 1, 0)", {host, v1}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from set_terminal_conf(?, 4, 0, null)", {host}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from set_terminal_conf(?, 5, 0, null)", {host}).toString(), QStringLiteral("SUCCESS"));
+    // The undelivered system configuration 4 was replaced by 5.
+    QCOMPARE(value("select list(conf_version) from tb_terminal_loading where host_id = ? and conf_type = 0", {host}).toString(),
+             QStringLiteral("5"));
+    QCOMPARE(value("select udt_records from apply_terminal_conf(?)", {host}).toInt(), 2);
+    QCOMPARE(value("select udt_records from apply_terminal_conf(?)", {host}).toInt(), 0);
+    QCOMPARE(text("select ui_conf_version, system_conf_version from tb_terminal_settings where host_id = ?", {host}),
+             QStringLiteral("%1 5").arg(v1.toInt()));
+    QCOMPARE(text("select host_desc, host_ip, ui_conf_version, ui_conf_name, user_name from get_terminal_ui_versions where host_id = ?",
+                  {host}), QStringLiteral("Desk 10.1.1.21 %1 A root").arg(v1.toInt()));
+
+    // The new version keeps the listed channels and gains every local device of the terminal.
+    const QList<Row> v2 = rows("select new_ui_conf_version, result from int_trigger_ui_conf(?, null)", {host});
+    QCOMPARE(v2.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select count(*) from tb_ui_channels where ui_conf_version = ?", {v2[0][0]}).toInt(), 11);
+    QCOMPARE(value("select count(*) from tb_terminal_loading where conf_version = ? and conf_type = 1 and load_time is not null",
+                   {v2[0][0]}).toInt(), 1);
+
+    QCOMPARE(value("select new_ui_conf_version from srv_ui_conf_next(?, ?, 1)", {host, v1}), v2[0][0]);
+    QCOMPARE(value("select new_ui_conf_version from srv_ui_conf_next(?, ?, 1)", {host, v2[0][0]}), v2[0][0]);
+    QCOMPARE(value("select new_ui_conf_version from srv_ui_conf_next(?, ?, -1)", {host, v2[0][0]}), v1);
+    QCOMPARE(value("select new_ui_conf_version from srv_ui_conf_next(?, ?, -1)", {host, v1}), v1);
+    QCOMPARE(value("select new_ui_conf_version from srv_ui_conf_next(?, 9999, 1)", {host}).toInt(), 9999);
+    QCOMPARE(text("select ui_conf_version from get_terminal_ui_history(?)", {host}),
+             QStringLiteral("%1|%2").arg(v2[0][0].toInt()).arg(v1.toInt()));
+
+    // Each pair of name and additional information once; a name's whole history.
+    QCOMPARE(value("select count(*) from get_ui_conf_list(null) where ui_conf_name = 'A'").toInt(), 1);
+    QCOMPARE(rows("select ui_conf_version from get_ui_conf_list('A')").size(), 2);
+}
+
+// Free versions move to the archive with their grants and come back on demand; the cleanup keeps
+// the newest versions of each terminal and the protected ones.
+void TestProcedures::panelArchive()
+{
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    const QVariant used = value("select ui_conf_version from save_ui_conf('p', 'Used', '', 0, null, 0, null)");
+    const QVariant freeVersion = value("select ui_conf_version from save_ui_conf('q', 'Free', '', 0, null, 0, null)");
+    const QVariant gw = value("select out_gw_id from add_outer_gw(null, 'City', '9', 'd', 1, '100')");
+    QCOMPARE(value("select result from save_outer_gw_conf(?, ?, '555', 1)", {gw, freeVersion}).toString(), QStringLiteral("INS or UDT"));
+    runAll({QStringLiteral("insert into tb_terminal_settings (host_id, ui_conf_version) values (%1, %2)").arg(host).arg(used.toInt())});
+    QCOMPARE(text("select ui_conf_version from srv_ui_conf_free"), freeVersion.toString());
+    QVERIFY(run("execute procedure srv_ui_conf_prot"));
+    QCOMPARE(value("select count(*) from tb_ui_conf where ui_conf_version = ?", {freeVersion}).toInt(), 0);
+    QCOMPARE(text("select ui_conf_name, vc_version from tb_ui_conf_prot where ui_conf_version = ?", {freeVersion}),
+             QStringLiteral("Free 0"));
+    QCOMPARE(value("select caller_id from tb_outer_gw_conf_prot where ui_conf_version = ?", {freeVersion}).toString(),
+             QStringLiteral("555"));
+    QCOMPARE(value("select count(*) from tb_ui_conf where ui_conf_version = ?", {used}).toInt(), 1);
+
+    // Reading an archived version restores it with its grants.
+    QCOMPARE(value("select result from load_terminal_conf(?, ?, 1)", {host, freeVersion}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select caller_id from tb_outer_gw_conf where ui_conf_version = ?", {freeVersion}).toString(), QStringLiteral("555"));
+    QCOMPARE(value("select count(*) from tb_outer_gw_conf_prot").toInt(), 0);
+    QCOMPARE(value("select count(*) from tb_ui_conf_prot").toInt(), 0);
+
+    // 22 archived deliveries, the oldest protected; without the option 20 stay.
+    QStringList setup{"delete from db_options where option_name = 'DB_CONF_UI_LIMIT'",
+                      "insert into tb_ui_conf_options (ui_conf_version, protect) values (1001, 1)"};
+    for (int v = 1001; v <= 1022; ++v) {
+        setup << QStringLiteral("insert into tb_ui_conf_prot (ui_conf_version, ui_conf_name) values (%1, 'Old')").arg(v)
+              << QStringLiteral("insert into tb_terminal_loading (host_id, conf_version, conf_type) values (%1, %2, 1)").arg(host).arg(v)
+              << QStringLiteral("insert into tb_ui_channels (ui_conf_version, channel_id) values (%1, 1)").arg(v);
+    }
+    setup << "insert into tb_ui_channels (ui_conf_version, channel_id) values (5000, 1)";
+    runAll(setup);
+    QVERIFY(run("execute procedure srv_ui_conf_cleanup(null)"));
+    QCOMPARE(value("select list(ui_conf_version) from (select ui_conf_version from tb_ui_conf_prot"
+                   " where ui_conf_version < 1004 order by 1)").toString(), QStringLiteral("1001,1003"));
+    QCOMPARE(value("select count(*) from tb_ui_conf_prot").toInt(), 21);
+    QCOMPARE(value("select count(*) from tb_terminal_loading where conf_version in (1002, 5000)").toInt(), 0);
+    QCOMPARE(value("select count(*) from tb_ui_channels where ui_conf_version in (1002, 5000)").toInt(), 0);
+    QVERIFY(run("execute procedure srv_ui_conf_cleanup(2)"));
+    QCOMPARE(value("select list(ui_conf_version) from (select ui_conf_version from tb_ui_conf_prot order by 1)").toString(),
+             QStringLiteral("1001,1021,1022"));
+}
+
+// A changed or deleted outer gateway renews the loaded panels that grant it, channel list included.
+void TestProcedures::outerGatewayRenewsPanels()
+{
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    const QVariant sip = value("select endp_channel_id from tb_terminal_sip_ip where host_id = ?", {host});
+    const QVariant v1 = value("select ui_conf_version from save_ui_conf('p', 'A', ?, 0, null, 0, null)", {QString("1,%1").arg(sip.toInt())});
+    const QVariant gw = value("select out_gw_id from add_outer_gw(null, 'City', '9', 'd', 1, '100')");
+    QCOMPARE(value("select result from save_outer_gw_conf(?, ?, '555', 1)", {gw, v1}).toString(), QStringLiteral("INS or UDT"));
+    QCOMPARE(value("select result from set_terminal_conf(?, ?, 1, 0)", {host, v1}).toString(), QStringLiteral("SUCCESS"));
+
+    QCOMPARE(value("select result from add_outer_gw(?, 'City', '8', 'd', 1, '100')", {gw}).toString(), QStringLiteral("UPDATE_OK"));
+    const QList<Row> renewed = rows("select first 1 conf_version, load_time from tb_terminal_loading where host_id = ?"
+                                    " and conf_type = 1 order by load_id desc", {host});
+    const QVariant w = renewed.value(0).value(0);
+    QVERIFY(w.toInt() > v1.toInt());
+    QVERIFY(renewed[0][1].isNull());
+    QCOMPARE(value("select list(channel_id) from (select channel_id from tb_ui_channels where ui_conf_version = ? order by 1)", {w}).toString(),
+             QStringLiteral("1,%1").arg(sip.toInt()));
+    QCOMPARE(value("select caller_id from tb_outer_gw_conf where ui_conf_version = ?", {w}).toString(), QStringLiteral("555"));
+    const QString sections = value("select terminal_conf_cfg from load_terminal_conf(?, ?, 0)", {host, w}).toString();
+    QVERIFY(sections.contains(QStringLiteral("[SIP.%1]").arg(sip.toInt())));
+
+    // Deleting the gateway renews the panel again, then its grants are gone.
+    const int before = value("select count(*) from tb_ui_conf").toInt();
+    QCOMPARE(value("select result from del_outer_gw(?)", {gw}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select count(*) from tb_ui_conf").toInt(), before + 1);
+    QCOMPARE(value("select count(*) from tb_outer_gw_conf where outer_gw_id = ?", {gw}).toInt(), 0);
+}
+
+void TestProcedures::voiceSets_data()
+{
+    QTest::addColumn<QString>("list"); // %F: a stored file
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("events");
+    QTest::newRow("event=file pairs") << "1=%F, 2=%F" << true << "1,2";
+    QTest::newRow("colon is no pair") << "1:%F" << false << "";
+    QTest::newRow("not a number") << "1=%F,2=x" << false << "";
+    QTest::newRow("unknown event") << "1=%F,99=%F" << false << "";
+    QTest::newRow("unknown file") << "1=99999" << false << "";
+}
+
+void TestProcedures::voiceSets()
+{
+    QFETCH(QString, list);
+    QFETCH(bool, stored);
+    QFETCH(QString, events);
+    const QVariant file = value("select file_id from add_voice_file('a.wav', 'info', ?)", {QByteArray("RIFF\0\1", 6)});
+    QVERIFY(file.toInt() > 0);
+    const int versions = value("select count(*) from tb_voice_version").toInt();
+    const QVariant version = value("select out_version_id from save_voice_conf(null, ?, 'set')",
+                                   {QString(list).replace("%F", file.toString())});
+    QCOMPARE(version.toInt() > 0, stored);
+    QCOMPARE(value("select count(*) from tb_voice_version").toInt(), versions + (stored ? 1 : 0));
+    if (!stored)
+        return;
+    QCOMPARE(value("select list(vc_event_id) from load_voice_conf(?)", {version}).toString(), events);
+    QCOMPARE(rows("select vc_version_info, vc_file_name, vc_file_content from load_voice_conf(?)", {version}).value(0),
+             (Row{QStringLiteral("set"), QStringLiteral("a.wav"), QByteArray("RIFF\0\1", 6)}));
+    // A given version is replaced.
+    QCOMPARE(value("select out_version_id from save_voice_conf(?, ?, 'new')", {version, QStringLiteral("3=%1").arg(file.toInt())}), version);
+    QCOMPARE(text("select vc_version_info, vc_event_id from load_voice_conf(?)", {version}), QStringLiteral("new 3"));
+}
+
+void TestProcedures::gatewayResources_data()
+{
+    QTest::addColumn<QString>("ruri");
+    QTest::addColumn<QString>("turi");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("channels");
+    QTest::newRow("three ends") << "rtp:10.0.0.5:4000,rtp:10.0.0.6:4002:x,Rtp:10.0.0.7:4004" << "rtp:5000" << 1 << 3
+        << "10.0.0.5 4000 127.0.0.1 5000|10.0.0.6 4002 127.0.0.1 5000|10.0.0.7 4004 127.0.0.1 5000";
+    QTest::newRow("remote address of the transmit URI") << "rtp:gw.local:4000" << "rtp: 10.9.9.9:6000" << 1 << 1
+        << "GW.LOCAL 4000 10.9.9.9 6000";
+    QTest::newRow("end without port skipped") << "rtp:10.0.0.5,rtp:10.0.0.6:4002" << "rtp:5000" << 1 << 1
+        << "10.0.0.6 4002 127.0.0.1 5000";
+    QTest::newRow("radio transmit URI") << "rtp:10.0.0.5:4000" << "radio:1" << 1 << 0 << "";
+    QTest::newRow("no remote end") << "rtp:10.0.0.5:4000" << "sip:1@x" << 1 << -1 << "";
+    QTest::newRow("malformed local port") << "rtp:10.0.0.5:abc" << "rtp:5000" << 1 << -1 << "";
+    QTest::newRow("malformed remote port") << "rtp:10.0.0.5:4000" << "rtp:x" << 1 << -1 << "";
+    QTest::newRow("training intercom") << "rtp:10.0.0.5:4000" << "rtp:5000" << 2 << 1 << "";
+}
+
+void TestProcedures::gatewayResources()
+{
+    QFETCH(QString, ruri);
+    QFETCH(QString, turi);
+    QFETCH(int, type);
+    QFETCH(int, result);
+    QFETCH(QString, channels);
+    runAll({"insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (510, 16, 500, 2, 'LI')"});
+    QCOMPARE(value("select add_desc from add_norg_gw_li(500, 510, 2, 3)").toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(text("select li_channel, li_type from get_gw_resources(500)"), QStringLiteral("0 0|1 0|2 0"));
+    QCOMPARE(text("select result, result_desc from add_norg_gw_resource(-1, 500, 2, 5, ?, ?, ?, 'R')", {type, ruri, turi}),
+             QStringLiteral("%1 success").arg(result));
+    QCOMPARE(value("select li_type from tb_norg_gw_resources where li_number = 2 and li_channel = 5").toInt(), type);
+    QCOMPARE(text("select localaddress, localport, remoteaddress, remoteport from get_radio_stations order by channel_id"), channels);
+}
+
+// A resource's radio channels follow its changes; the ids of the kept ones stay.
+void TestProcedures::radioResourceChanges()
+{
+    runAll({"insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (510, 16, 500, 2, 'LI')"});
+    QCOMPARE(text("select result, result_desc from add_norg_gw_resource(-1, 500, 7, 0, 1, 'rtp:a:1', 'rtp:2', 'R')"),
+             QStringLiteral("-1 li not found"));
+    QCOMPARE(text("select result, result_desc from add_norg_gw_resource(-1, 500, -1, 0, 1, 'rtp:a:1', 'rtp:2', 'R')"),
+             QStringLiteral("1 success")); // the system unit carries it
+    const QString three = "rtp:10.0.0.5:4000,rtp:10.0.0.6:4002,rtp:10.0.0.7:4004";
+    QCOMPARE(value("select result from add_norg_gw_resource(-1, 500, 2, 0, 1, ?, 'rtp:5000', 'R')", {three}).toInt(), 3);
+    const QVariant res = value("select resource_id from tb_norg_gw_resources where li_number = 2 and li_channel = 0");
+    const QString ids = value("select list(radio_channel_id) from (select radio_channel_id from tb_terminal_radio"
+                              " where gw_resource_id = ? order by 1)", {res}).toString();
+    QCOMPARE(value("select result from add_norg_gw_resource(?, 500, 2, 0, 1, 'rtp:10.0.0.8:4010,rtp:10.0.0.9:4012', 'rtp:5000', 'S')",
+                   {res}).toInt(), 2);
+    QCOMPARE(value("select list(radio_channel_id) from (select radio_channel_id from tb_terminal_radio"
+                   " where gw_resource_id = ? order by 1)", {res}).toString(), ids.section(',', 0, 1));
+    QCOMPARE(value("select count(*) from tb_terminal_channels where channel_id = ?", {ids.section(',', 2, 2).toInt()}).toInt(), 0);
+    QCOMPARE(text("select localaddress, channel_desc from get_radio_stations where li_number = 2 order by channel_id"),
+             QStringLiteral("10.0.0.8 S|10.0.0.9 S"));
+    // A radio transmit URI leaves the channels alone; another type drops them.
+    QCOMPARE(value("select result from add_norg_gw_resource(?, 500, 2, 0, 1, 'rtp:1.1.1.1:1', 'radio:x', 'S')", {res}).toInt(), 0);
+    QCOMPARE(rows("select channel_id from get_radio_stations where li_number = 2").size(), 2);
+    QCOMPARE(value("select result from add_norg_gw_resource(?, 500, 2, 0, 2, 'rtp:1.1.1.1:1', 'rtp:2', 'S')", {res}).toInt(), 1);
+    QCOMPARE(rows("select channel_id from get_radio_stations where li_number = 2").size(), 0);
+
+    QCOMPARE(value("select channel_id from add_radio_station(9999, ?, 'a', 1, 'b', 2, 'x')", {res}).toInt(), -2);
+    const QVariant ch = value("select channel_id from add_radio_station(null, ?, 'a', 1, 'b', 2, 'x')", {res});
+    QCOMPARE(value("select result from del_radio_station(?)", {ch}).toInt(), 1);
+    QCOMPARE(value("select result from del_radio_station(?)", {ch}).toInt(), -2);
+    QCOMPARE(value("select count(*) from tb_terminal_channels where channel_id = ?", {ch}).toInt(), 0);
+    QCOMPARE(value("select result from del_gw_resource(?)", {res}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from del_gw_resource(?)", {res}).toString(), QStringLiteral("NOTFOUND"));
+}
+
+// Element configurations become system configurations of their hardware type and come back
+// from the archive or from a system configuration.
+void TestProcedures::configurationArchive()
+{
+    QCOMPARE(value("select conf_version from save_gw_configs(500, 5, 'cfg1', 0)").toInt(), 1);
+    QCOMPARE(value("select conf_version from save_gw_configs(500, null, 'cfg2', 0)").toInt(), 2);
+    const QList<Row> sys = rows("select conf_id, host_id, p7_hard_id, host_ip from add_p7_system_config(500, 1, 0)");
+    QCOMPARE(text("select host_id, p7_hard_id, host_ip from add_p7_system_config(500, 1, 0)"), QStringLiteral("500 77 127.0.0.1"));
+    QCOMPARE(text("select host_id, cross_id, conf_version, prot_user_name from get_gw_system_configs(null, null, 0) where conf_id = ?",
+                  {sys.value(0).value(0)}), QStringLiteral("500 5 2 root"));
+    QCOMPARE(rows("select conf_id from add_p7_system_config(500, 9, 0) where host_id is null").size(), 1);
+    const QVariant prot = value("select prot_id from get_gw_archive_configs(500, null, null, 0)");
+    QCOMPARE(rows("select prot_id from get_gw_archive_configs(500, null, null, 1)").size(), 0);
+    const QVariant fromArchive = value("select conf_id from add_p7_system_config(?, 2, 0)", {prot});
+    QCOMPARE(value("select conf_version from tb_p7_system_configs where conf_id = ?", {fromArchive}).toInt(), 1);
+
+    runAll({"update tb_gw_configs_prot set conf_name = 'Named', conf_desc = 'd'"});
+    QCOMPARE(text("select conf_version, conf_name, conf_desc from save_gw_configs_restore(500, ?, 2, 0)", {prot}),
+             QStringLiteral("3 Named d"));
+    QCOMPARE(text("select cast(conf_cfg as varchar(8)), conf_name from tb_gw_configs where host_id = 500"), QStringLiteral("cfg1 Named"));
+    QCOMPARE(text("select conf_version, conf_name from save_gw_configs_restore(500, ?, 3, 0)", {sys[0][0]}), QStringLiteral("4 null"));
+    QCOMPARE(value("select cast(conf_cfg as varchar(8)) from tb_gw_configs where host_id = 500").toString(), QStringLiteral("cfg2"));
+    QCOMPARE(text("select conf_version, conf_name from save_gw_configs_restore(500, ?, 9, 0)", {sys[0][0]}), QStringLiteral("null null"));
+    // The restored named configuration was archived with its name by the second restore.
+    QCOMPARE(text("select conf_version, conf_name from get_gw_archive_configs(500, null, null, 1)"), QStringLiteral("3 Named|1 Named"));
 }
 
 // ---------------------------------------------------------------------------------------------

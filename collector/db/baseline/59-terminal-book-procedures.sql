@@ -187,8 +187,9 @@ BEGIN
   END
   ELSE
   BEGIN
-    DELETE FROM TB_OUTER_GW_CONF C WHERE C.OUTER_GW_ID = :GW_ID;
+    -- The gateway goes first: its delete trigger renews the delivered panels that grant it.
     DELETE FROM TB_OUTER_GW G WHERE G.OUTER_GW_ID = :GW_ID;
+    DELETE FROM TB_OUTER_GW_CONF C WHERE C.OUTER_GW_ID = :GW_ID;
     OUT_GW_ID = GW_ID;
     RESULT = 'SUCCESS';
   END
