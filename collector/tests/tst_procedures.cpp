@@ -950,10 +950,11 @@ void TestProcedures::terminalBooks()
     QVERIFY(value("select scenario_id from emerg_add_scenario('Evacuate', 'text')").toInt() > 0);
     runAll({"update db_options set int_value = 42 where option_name = 'EMERGENCYMENU_DEFAULT'"});
     QCOMPARE(rows("select menu_id, is_system_default from emerg_get_terminal_menu(500)"), (QList<Row>{Row{42, 1}}));
-    QCOMPARE(value("select result from emerg_set_terminal_menu(500, ?)", {menu}).toInt(), 1);
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, ?)", {menu}).toInt(), 0);
     QCOMPARE(rows("select menu_id, is_system_default from emerg_get_terminal_menu(500)"), (QList<Row>{Row{menu, 0}}));
     QCOMPARE(value("select result from emerg_set_terminal_menu(500, 9999)").toInt(), -1);
-    QCOMPARE(value("select result from emerg_set_terminal_menu(500, null)").toInt(), 1);
+    QCOMPARE(value("select result from emerg_set_terminal_menu(9999, ?)", {menu}).toInt(), 1);
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, null)").toInt(), 0);
     QCOMPARE(value("select is_system_default from emerg_get_terminal_menu(500)").toInt(), 1);
 
     const QList<Row> preset = rows("select out_preset_id, result from trainer_preset_add(null, 'P', 'data', 1)");
