@@ -102,6 +102,15 @@ private slots:
     void gatewayResources();
     void radioResourceChanges();
     void configurationArchive();
+    void modelEditorTypes();
+    void partTypeClear();
+    void alarms();
+    void emergencyMenusAndReserves();
+    void agentsAndThemes();
+    void monitoringReport_data();
+    void monitoringReport();
+    void schemeBooksAndResources();
+    void cleanupAll();
 
 private:
     bool run(const QString& sql, QVector<QVariant> binds = {});
@@ -1388,6 +1397,279 @@ void TestProcedures::configurationArchive()
     QCOMPARE(text("select conf_version, conf_name from save_gw_configs_restore(500, ?, 9, 0)", {sys[0][0]}), QStringLiteral("null null"));
     // The restored named configuration was archived with its name by the second restore.
     QCOMPARE(text("select conf_version, conf_name from get_gw_archive_configs(500, null, null, 1)"), QStringLiteral("3 Named|1 Named"));
+}
+
+void TestProcedures::modelEditorTypes()
+{
+    const QVariant type = value("select se_type_id from me_element_type_add('T', null, 1, 'logic', ' 10.5.0.1, 10.5.0.9,10.6.0.1,10.6.0.5,')");
+    QCOMPARE(text("select se_type_desc, se_type_access, logic_text, min_ip, max_ip from me_element_type_sel where se_type_id = ?", {type}),
+             QStringLiteral("T 1 logic 10.5.0.1 10.5.0.9|T 1 logic 10.6.0.1 10.6.0.5"));
+    QCOMPARE(text("select subnet, min_ip, max_ip from me_element_iprange_sel(?)", {type}),
+             QStringLiteral("10.5.0 10.5.0.1 10.5.0.9|10.6.0 10.6.0.1 10.6.0.5"));
+    QCOMPARE(value("select result from me_element_type_edt(?, 'T2', null, 1, null, '10.7.0.1,10.7.0.2')", {type}).toInt(), 1);
+    QCOMPARE(text("select se_type_desc, logic_text, min_ip from me_element_type_sel where se_type_id = ?", {type}),
+             QStringLiteral("T2 null 10.7.0.1"));
+    QCOMPARE(value("select result from me_element_type_edt(9999, 'x', null, 1, null, '')").toInt(), -2);
+
+    const QVariant part = value("select re_type_id_new from me_removable_element_type_add(?, null, 'Card', 'CARD_#', 2, 0)", {type});
+    QVERIFY(part.toInt() > 20);
+    const QString ethernet = value("select re_type_desc from tb_removable_element_types where re_type_id = 10").toString();
+    QCOMPARE(value("select re_type_id_new from me_removable_element_type_add(?, 10, 'ignored', 'x', 1, 3)", {type}).toInt(), 10);
+    QCOMPARE(value("select re_type_desc from tb_removable_element_types where re_type_id = 10").toString(), ethernet);
+    QVERIFY(run("execute procedure me_removable_element_type_edt(?, ?, 'Board', 'BRD_#', 4, 1)", {type, part}));
+    QCOMPARE(text("select t.re_type_desc, t.signature, c.amount, c.place from tb_removable_element_types t"
+                  " join tb_sys_element_complect c on c.re_type_id = t.re_type_id and c.se_type_id = ? where t.re_type_id in (10, ?)"
+                  " order by t.re_type_id", {type, part}), ethernet + QStringLiteral(" ETH_# 1 3|Board BRD_# 4 1"));
+
+    runAll({"insert into tb_snmp_indicator_list (ind_type_id, name) values (5, 'Load')",
+            "insert into tb_snmp_indicator_list (ind_type_id, name) values (6, 'Temp')",
+            "insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id) values (700, 5, 500)"});
+    QCOMPARE(value("select result from me_snmp_indicator_del(5)").toInt(), -1);
+    QCOMPARE(value("select result from me_snmp_indicator_del(6)").toInt(), 1);
+    QCOMPARE(value("select result from me_snmp_indicator_del(6)").toInt(), -2);
+
+    runAll({"insert into tb_snmp_event_language (id_event, lang, status_text) values (9001, 'ru', 'Текст')",
+            "insert into tb_snmp_event_language (id_event, lang, status_text) values (9001, 'en', 'Text')"});
+    QCOMPARE(value("select trim(status_text) from snmp_get_event_lang(9001)").toString(), QString::fromUtf8("Текст"));
+    runAll({"update db_options set str_value = 'en' where option_name = 'LANGUAGE'"});
+    QCOMPARE(value("select trim(status_text) from snmp_get_event_lang(9001)").toString(), QStringLiteral("Text"));
+}
+
+// A part type goes with its templates, channels, parts, variables and their log rows.
+void TestProcedures::partTypeClear()
+{
+    runAll({"insert into tb_removable_element_types (re_type_id, re_type_desc) values (950, 'X')",
+            "insert into tb_sys_element_complect (se_type_id, re_type_id, amount) values (900, 950, 1)",
+            "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, scan_step, is_trap_oid) values (9500, '.1', 900, 950, 10, 0)",
+            "insert into tb_snmp_indicator_list (ind_type_id, name) values (5, 'Load')",
+            "insert into tb_snmp_indicator_params (ind_type_id, param_type_id) values (5, 9500)",
+            "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (560, 950, 500, 0, 'X0')",
+            "insert into tb_snmp_param_statuses (param_id, re_id, oid, scan_step, is_trap_oid) values (660, 560, '.1', 10, 0)",
+            "insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id) values (760, 5, 500)",
+            "insert into tb_snmp_indicators (indicator_id, param_id) values (760, 660)",
+            "insert into tb_snmp_event_log (log_id, re_id, se_id, moment, log_type) values (90001, 560, 500, current_timestamp, 0)",
+            "insert into tb_sys_monitoring_log (log_id, se_id, re_id, moment, status) values (90001, 500, 560, current_timestamp, 0)",
+            "insert into tb_terminal_channels (channel_id, logic, re_type_id) values (990, 'VEXA', 950)",
+            "insert into tb_ui_channels (ui_conf_version, channel_id) values (1, 990)",
+            "insert into tb_terminal_local_devs (channel_id, re_id) values (990, 560)",
+            "insert into tb_norg_gw_resources (resource_id, re_id, host_id, li_number, li_channel, li_type) values (801, 560, 500, 0, 0, 0)",
+            "insert into tb_sys_links (link_id, host1_id, host2_id, re1_id) values (77, 500, 500, 560)"});
+    QVERIFY(run("execute procedure me_re_type_clear(950)"));
+    const QStringList gone{"tb_removable_element_types where re_type_id = 950", "tb_sys_element_complect where re_type_id = 950",
+                           "tb_snmp_params where re_type_id = 950", "tb_snmp_indicator_params where param_type_id = 9500",
+                           "tb_removable_elements where re_id = 560", "tb_snmp_param_statuses where param_id = 660",
+                           "tb_snmp_indicators where param_id = 660", "tb_snmp_event_log where log_id = 90001",
+                           "tb_sys_monitoring_log where re_id = 560", "tb_terminal_channels where channel_id = 990",
+                           "tb_ui_channels where channel_id = 990", "tb_norg_gw_resources where resource_id = 801",
+                           "tb_sys_links where link_id = 77"};
+    for (const QString& where : gone)
+        QVERIFY2(value("select count(*) from " + where).toInt() == 0, qPrintable(where));
+    QCOMPARE(value("select count(*) from tb_removable_elements where host_id = 500").toInt(), 2);
+    QCOMPARE(value("select count(*) from tb_snmp_indicators_value where ind_id = 760").toInt(), 1);
+}
+
+// Alarm paths are called on a terminal's SIP endpoint, an element's address, a custom address or
+// the SIP address of the resource named like the subscriber; excluded paths are left out.
+void TestProcedures::alarms()
+{
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    runAll({"insert into tb_alarms (alarm_id, alarm_name, signal_duration, signal_fileid, voice_fileid, voice_selfplay, button_color)"
+            " values (9, 'Fire', 30, 1, 2, 1, '#ff0000')",
+            "insert into tb_alarms (alarm_id, alarm_name) values (10, 'Flood')",
+            QStringLiteral("insert into tb_alarm_paths (alarm_id, path_id, host_id, confirm_timeout, options, repeat_count)"
+                           " values (9, 1, %1, 20, 1, 2)").arg(host),
+            "insert into tb_alarm_paths (alarm_id, path_id, host_id) values (9, 2, 500)",
+            "insert into tb_alarm_paths (alarm_id, path_id, host_id, custom_address, custom_name, custom_caller)"
+            " values (9, 3, 0, 'sip:9@10.9.9.9', 'Chief', '100')",
+            "insert into tb_alarm_paths (alarm_id, path_id, custom_name) values (9, 4, 'Ext')",
+            "insert into tb_alarm_paths (alarm_id, path_id, custom_name, excluded) values (9, 5, 'Gone', 1)",
+            "insert into tb_resources (res_name, res_id, res_hostip, res_sipname) values ('Ext', 900, '10.2.2.2', '55')"});
+    QCOMPARE(text("select out_alarm_id, name, signaldur, voice_selfplay, button_color from get_alarms(null)"),
+             QStringLiteral("9 Fire 30 1 #ff0000|10 Flood null null null"));
+    QCOMPARE(text("select name from get_alarms(10)"), QStringLiteral("Flood"));
+    QCOMPARE(text("select host_id, name, address, path_id, confirm_timeout, custom_caller from get_alarmpaths(9)"),
+             QStringLiteral("%1 Desk 10.1.1.21:5060 1 20 null|500 G1 127.0.0.1 2 null null|0 Chief sip:9@10.9.9.9 3 null 100|"
+                            "0 Ext sip:55@10.2.2.2 4 null null").arg(host));
+
+    const QVariant copy = value("select alarm_id from add_alarm_clone(9, 'Fire 2')");
+    QCOMPARE(text("select name, signaldur from get_alarms(?)", {copy}), QStringLiteral("Fire 2 30"));
+    QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id = ?", {copy}).toInt(), 5);
+    QCOMPARE(value("select alarm_id from add_alarm_clone(999, 'x')").toInt(), -1);
+
+    QCOMPARE(value("select prot_id from save_terminal_talk_statistic(?, 9, 240, timestamp '2026-01-01 10:00:00', 501, 'run1|Tower', 'sip:2')",
+                   {host}).toInt(), 0);
+    QCOMPARE(text("select alarm_name, alarm_start_time, alarm_host_name, alarm_run_id, alarm_id, alarm_host_id from get_alarms_statistic"),
+             QStringLiteral("Fire 2026-01-01T10:00:00.000 Desk run1 9 %1").arg(host));
+}
+
+void TestProcedures::emergencyMenusAndReserves()
+{
+    QCOMPARE(text("select scenario_id, result from emerg_get_menu_contents(9999)"), QStringLiteral("null TERMINAL NOT EXIST"));
+    QCOMPARE(text("select scenario_id, result from emerg_get_menu_contents(500)"), QStringLiteral("null MENU NOT SET"));
+    const QVariant first = value("select menu_id from emerg_add_menu('First')");
+    const QVariant own = value("select menu_id from emerg_add_menu('Own')");
+    const QVariant a = value("select scenario_id from emerg_add_scenario('A', 'text a')");
+    const QVariant b = value("select scenario_id from emerg_add_scenario('B', 'text b')");
+    const QVariant b1 = value("select button_id from emerg_add_button('One', 'sip:1')");
+    const QVariant b2 = value("select button_id from emerg_add_button('Two', 'sip:2')");
+    runAll({QStringLiteral("insert into tb_emerg_menuscenarios (menu_id, scenario_id, prio) values (%1, %2, 2)").arg(own.toInt()).arg(a.toInt()),
+            QStringLiteral("insert into tb_emerg_menuscenarios (menu_id, scenario_id, prio) values (%1, %2, 1)").arg(own.toInt()).arg(b.toInt()),
+            QStringLiteral("insert into tb_emerg_menuscenarios (menu_id, scenario_id, prio) values (%1, %2, 1)").arg(first.toInt()).arg(a.toInt()),
+            QStringLiteral("insert into tb_emerg_scnbuttons (scenario_id, button_id, prio) values (%1, %2, 2)").arg(b.toInt()).arg(b1.toInt()),
+            QStringLiteral("insert into tb_emerg_scnbuttons (scenario_id, button_id, prio) values (%1, %2, 1)").arg(b.toInt()).arg(b2.toInt())});
+    // Without an own menu or a valid default the first menu applies.
+    QCOMPARE(text("select scenario_name, result from emerg_get_menu_contents(500)"), QStringLiteral("A OK"));
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, ?)", {own}).toInt(), 0);
+    QCOMPARE(text("select scenario_name, scenario_text, scenario_buttons, result from emerg_get_menu_contents(500)"),
+             QStringLiteral("B text b %1,%2 OK|A text a  OK").arg(b2.toInt()).arg(b1.toInt()));
+
+    const int host = makeTerminal("10.1.1.21");
+    runAll({"insert into tb_terminal_reservegroups (group_id, group_name) values (3, 'R')",
+            QStringLiteral("insert into tb_terminal_reserves (group_id, prio, host_id) values (3, null, %1)").arg(host),
+            "insert into tb_terminal_reserves (group_id, prio, host_id) values (3, 3, 500)"});
+    QCOMPARE(text("select prio, hostid, address from get_terminal_reserves(?)", {host}),
+             QStringLiteral("1 %1 10.1.1.21:5060|4 500 127.0.0.1:5060").arg(host));
+    QCOMPARE(rows("select prio from get_terminal_reserves(9999)").size(), 0);
+}
+
+void TestProcedures::agentsAndThemes()
+{
+    const QList<Row> group = rows("select out_group_id, result from agent_group_add(null, 'Desk')");
+    QCOMPARE(group.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(text("select out_group_id, result from agent_group_add(?, 'Desk 2')", {group[0][0]}),
+             QStringLiteral("%1 UPDATE_OK").arg(group[0][0].toInt()));
+    QCOMPARE(text("select out_group_id, result from agent_group_add(9999, 'x')"), QStringLiteral("-1 UPDATE_FAIL"));
+    const QVariant agent = value("select out_agent_id from agent_add(?, null, 'Anna')", {group[0][0]});
+    QCOMPARE(text("select out_agent_id, result from agent_add(9999, null, 'x')"), QStringLiteral("-1 FAIL"));
+    QCOMPARE(text("select result from agent_add(?, ?, 'Anne')", {group[0][0], agent}), QStringLiteral("UPDATE_OK"));
+    runAll({"insert into tb_resources (res_name, res_id, res_hostid) values ('R1', 901, 500)",
+            "insert into tb_resources (res_name, res_id, res_hostid) values ('R2', 902, 500)",
+            QStringLiteral("insert into tb_agents_resources (agent_id, resource_id, resource_prio) values (%1, 901, 2)").arg(agent.toInt()),
+            QStringLiteral("insert into tb_agents_resources (agent_id, resource_id, resource_prio) values (%1, 902, 1)").arg(agent.toInt())});
+    QCOMPARE(text("select agent_id, group_id, agent_name, agent_resourcelist from get_agents"),
+             QStringLiteral("%1 %2 Anne 902,901").arg(agent.toInt()).arg(group[0][0].toInt()));
+
+    runAll({"update db_options set str_value = 'Light' where option_name = 'COLORTHEME_DEFAULT'"});
+    QCOMPARE(text("select theme_name, is_system_default from get_colortheme(500)"), QStringLiteral("Light 1"));
+    QCOMPARE(value("select result from set_colortheme(500, 'Dark')").toInt(), 0);
+    QCOMPARE(text("select theme_name, is_system_default from get_colortheme(500)"), QStringLiteral("Dark 0"));
+    QCOMPARE(value("select result from set_colortheme(9999, 'Dark')").toInt(), 1);
+    QCOMPARE(value("select result from set_colortheme(500, null)").toInt(), 0);
+    QCOMPARE(text("select theme_name, is_system_default from get_colortheme(500)"), QStringLiteral("Light 1"));
+    // A deleted element takes its theme along.
+    QCOMPARE(value("select result from set_colortheme(500, 'Dark')").toInt(), 0);
+    QCOMPARE(value("select result from del_sys_element(500, 1)").toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select count(*) from tb_terminal_themes").toInt(), 0);
+}
+
+void TestProcedures::monitoringReport_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("statuses");
+    QTest::addColumn<QString>("elements");
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<QString>("types");
+    QTest::addColumn<QString>("expected"); // status interval per row, newest first
+    QTest::newRow("no filter") << 0 << "" << "" << "" << "" << "2:75 0:50 3:25";
+    QTest::newRow("statuses") << 0 << "3, 0" << "" << "" << "" << "0:50 3:25";
+    QTest::newRow("part") << 0 << "" << "" << "501" << "" << "0:50";
+    QTest::newRow("element type") << 0 << "" << "" << "" << "900" << "2:75 0:50 3:25";
+    QTest::newRow("other element type") << 0 << "" << "" << "" << "901" << "";
+    QTest::newRow("element") << 0 << "" << "500" << "" << "" << "2:75 0:50 3:25";
+    QTest::newRow("field that is no number") << 0 << "" << "500) or (1=1" << "" << "" << "";
+    QTest::newRow("row limit") << 1 << "" << "" << "" << "" << "2:75";
+}
+
+// Rows between two moments with their object names and the interval of the split they fall in.
+void TestProcedures::monitoringReport()
+{
+    QFETCH(int, limit);
+    QFETCH(QString, statuses);
+    QFETCH(QString, elements);
+    QFETCH(QString, parts);
+    QFETCH(QString, types);
+    QFETCH(QString, expected);
+    const char* rowsToAdd[][4] = {{"90001", "500", "null", "3"}, {"90002", "null", "501", "0"}, {"90003", "null", "502", "2"},
+                                  {"90004", "500", "null", "1"}};
+    const char* moments[] = {"09:30", "10:00", "10:30", "12:00"};
+    for (int i = 0; i < 4; ++i)
+        runAll({QStringLiteral("insert into tb_snmp_event_log (log_id, moment, log_type) values (%1, timestamp '2026-01-01 %2:00', 0)")
+                    .arg(rowsToAdd[i][0], moments[i]),
+                QStringLiteral("insert into tb_sys_monitoring_log (log_id, se_id, re_id, moment, status, description)"
+                               " values (%1, %2, %3, timestamp '2026-01-01 %4:00', %5, 'd')")
+                    .arg(rowsToAdd[i][0], rowsToAdd[i][1], rowsToAdd[i][2], moments[i], rowsToAdd[i][3])});
+    const QString d1 = "2026-01-01 09:00:00", d2 = "2026-01-01 11:00:00";
+    QStringList got;
+    for (const Row& r : rows("select status, i, se_desc, obj_desc, out_se_id, t1, t2 from stat_get_monitoring_timesplit(?, ?, ?, ?, ?, ?, ?)",
+                             {limit, d1, d2, statuses, elements, parts, types})) {
+        got << r[0].toString() + ':' + r[1].toString();
+        QCOMPARE(r[2].toString(), QStringLiteral("G1"));
+        QCOMPARE(r[4].toInt(), 500);
+        QVERIFY(r[5].toDateTime() <= r[6].toDateTime());
+    }
+    QCOMPARE(got.join(' '), expected);
+    if (expected.startsWith("2:75"))
+        QCOMPARE(text("select obj_desc, t1, t2 from stat_get_monitoring_timesplit(1, ?, ?, '', '', '', '')", {d2, d1}),
+                 QStringLiteral("P 2026-01-01T10:30:00.000 2026-01-01T10:31:12.000"));
+    QCOMPARE(rows("select log_id from stat_get_monitoring_log_filter(?, ?, ?, ?, ?, ?, ?)",
+                  {limit, d1, d2, statuses, elements, parts, types}).size(), got.size());
+}
+
+void TestProcedures::schemeBooksAndResources()
+{
+    const QString call = "select out_item_id from scheme_create_item(?, 1, ?, 2.5, 0, 10, 10, null, 900, ?, 'G1', 'Sans', '#000', 1, 0, 0)";
+    const QVariant item = value(call, {QVariant(QVariant::Int), 1.5, 500});
+    QVERIFY(item.toInt() > 0);
+    // The element's item is reused whatever id is sent.
+    QCOMPARE(value(call, {QVariant(QVariant::Int), 7.5, 500}), item);
+    QCOMPARE(value(call, {4242, 8.5, 500}), item);
+    QCOMPARE(text("select count(*), max(item_x) from tb_scheme_items where host_id = 500"), QStringLiteral("1 8.5"));
+    QCOMPARE(value(call, {4242, 1.0, QVariant(QVariant::Int)}).toInt(), 4242);
+    QCOMPARE(value(call, {QVariant(QVariant::Int), 1.0, QVariant(QVariant::Int)}).toInt() > item.toInt(), true);
+
+    runAll({"insert into tb_terminal_notebook (rec_id, host_id, rec_name, rec_dialstring) values (1, 500, 'Anna', '101')",
+            "insert into tb_terminal_notebook (rec_id, host_id, rec_name, rec_dialstring) values (2, 500, 'Bert', '102')",
+            "execute procedure int_upgrade_notebooks"});
+    QCOMPARE(text("select group_name from get_terminal_nb_groups(500)"), QString::fromUtf8("Телефонная книга"));
+    QCOMPARE(text("select rec_name, rec_dialstring from get_terminal_nb(500)"), QStringLiteral("Anna 101|Bert 102"));
+    QCOMPARE(rows("select rec_id from get_terminal_phonebook(500)").size(), 0);
+
+    const int host = makeTerminal("10.1.1.21");
+    runAll({"delete from tb_resources", "execute procedure int_init_resources"});
+    QCOMPARE(text("select res_name, res_type, res_sipname from tb_resources where res_hostid = ?", {host}), QStringLiteral("Desk 0 21"));
+    QCOMPARE(value("select count(*) from tb_resources").toInt(), 1);
+}
+
+// A fresh start keeps only root and the technician with their initial digests and the local
+// channels; ids start again.
+void TestProcedures::cleanupAll()
+{
+    const QString users = text("select user_id, user_name, user_password, user_role from tb_users order by user_id");
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    QCOMPARE(value("select result from set_colortheme(?, 'Dark')", {host}).toInt(), 0);
+    runAll({"insert into tb_se_settings (host_id, log_level) values (500, 3)",
+            "insert into tb_terminal_notebook (rec_id, host_id, rec_name) values (1, 500, 'Anna')",
+            "update db_options set int_value = 7 where option_name = 'SYSTEM_CONF_VERSION'"});
+    QCOMPARE(value("select result from user_add(null, 'op', ?, 2, 0, 0)", {digest("op", "pw")}).toString(), QStringLiteral("SUCCESS"));
+    QVERIFY(value("select ui_conf_version from save_ui_conf('p', 'A', '1', 0, null, 0, null)").toInt() > 0);
+    QCOMPARE(value("select result from set_terminal_conf(?, 1, 0, 0)", {host}).toString(), QStringLiteral("SUCCESS"));
+
+    QCOMPARE(value("select gen from int_cleanup_all").toInt(), 2);
+    QCOMPARE(text("select user_id, user_name, user_password, user_role from tb_users order by user_id"), users);
+    QCOMPARE(text("select user_id, role_id from tb_user_right order by user_id"), QStringLiteral("0 1|1 3"));
+    for (const QString& table : {"tb_sys_elements", "tb_snmp_event_log", "tb_ui_conf", "tb_terminal_loading", "tb_terminal_themes",
+                                 "tb_terminal_notebook", "tb_terminal_settings", "tb_ui_channels"})
+        QVERIFY2(value("select count(*) from " + table).toInt() == 0, qPrintable(table));
+    QCOMPARE(value("select int_value from db_options where option_name = 'SYSTEM_CONF_VERSION'").toInt(), 0);
+    // The local channels of the standard sets, numbered from 1.
+    QCOMPARE(text("select min(channel_id), max(channel_id), count(*) from tb_terminal_channels"), QStringLiteral("1 11 11"));
+    QCOMPARE(text("select re_type_id, count(*) from tb_terminal_channels group by re_type_id"),
+             QStringLiteral("2 2|3 1|4 4|5 1|6 1|7 2"));
+    QCOMPARE(value("select host_id from add_sys_element('10.1.1.30', 1, 'New')").toInt(), 1);
+    QCOMPARE(value("select result from user_login('root', (select user_password from tb_users where user_id = 0), '127.0.0.1', 1)").toString(),
+             QStringLiteral("OK"));
 }
 
 // ---------------------------------------------------------------------------------------------
