@@ -969,9 +969,10 @@ void TestProcedures::terminalBooks()
     const QList<Row> preset = rows("select out_preset_id, result from trainer_preset_add(null, 'P', 'data', 1)");
     QCOMPARE(preset.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
     QCOMPARE(value("select result from trainer_preset_add(?, 'Q', 'data', 1)", {preset[0][0]}).toString(), QStringLiteral("UPDATE_OK"));
-    QCOMPARE(value("select result from trainer_preset_del(?)", {preset[0][0]}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from trainer_preset_del(?)", {preset[0][0]}).toString(), QStringLiteral("DELETE_OK"));
     QCOMPARE(rows("select out_preset_id, result from trainer_preset_del(?)", {preset[0][0]}),
-             (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
+             (QList<Row>{Row{-1, QStringLiteral("DELETE_FAIL")}}));
+    QCOMPARE(text("select out_preset_id, result from trainer_preset_del(null)"), QStringLiteral("-1 FAIL"));
 }
 
 void TestProcedures::rebuildAndFreePlaces()
@@ -996,6 +997,7 @@ void TestProcedures::outerGateways()
     QCOMPARE(gw.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
     const QVariant id = gw[0][0];
     QCOMPARE(value("select result from add_outer_gw(?, 'City', '8', 'd', 1, '100')", {id}).toString(), QStringLiteral("UPDATE_OK"));
+    QCOMPARE(text("select out_gw_id, result from add_outer_gw(9999, 'City', '8', 'd', 1, '100')"), QStringLiteral("-1 UPDATE_FAIL"));
     runAll({"insert into tb_ui_conf (ui_conf_version, modify_time) values (7, current_timestamp)",
             "update or insert into tb_terminal_settings (host_id, ui_conf_version) values (500, 7) matching (host_id)"});
     QCOMPARE(rows("select new_ui_conf_version, result from save_outer_gw_conf(?, 99, '1', 1)", {id}),
@@ -1270,35 +1272,41 @@ void TestProcedures::outerGatewayRenewsPanels()
 void TestProcedures::voiceSets_data()
 {
     QTest::addColumn<QString>("list"); // %F: a stored file
-    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("result");   // 1: a new version
     QTest::addColumn<QString>("events");
-    QTest::newRow("event=file pairs") << "1=%F, 2=%F" << true << "1,2";
-    QTest::newRow("colon is no pair") << "1:%F" << false << "";
-    QTest::newRow("not a number") << "1=%F,2=x" << false << "";
-    QTest::newRow("unknown event") << "1=%F,99=%F" << false << "";
-    QTest::newRow("unknown file") << "1=99999" << false << "";
+    QTest::newRow("event=file pairs") << "1=%F, 2=%F" << 1 << "1,2";
+    QTest::newRow("colon is no pair") << "1:%F" << -2 << "";
+    QTest::newRow("not a number") << "1=%F,2=x" << -2 << "";
+    QTest::newRow("unknown event") << "1=%F,99=%F" << -2 << "";
+    QTest::newRow("unknown file") << "1=99999" << -2 << "";
 }
 
 void TestProcedures::voiceSets()
 {
     QFETCH(QString, list);
-    QFETCH(bool, stored);
+    QFETCH(int, result);
     QFETCH(QString, events);
     const QVariant file = value("select file_id from add_voice_file('a.wav', 'info', ?)", {QByteArray("RIFF\0\1", 6)});
     QVERIFY(file.toInt() > 0);
     const int versions = value("select count(*) from tb_voice_version").toInt();
     const QVariant version = value("select out_version_id from save_voice_conf(null, ?, 'set')",
                                    {QString(list).replace("%F", file.toString())});
-    QCOMPARE(version.toInt() > 0, stored);
-    QCOMPARE(value("select count(*) from tb_voice_version").toInt(), versions + (stored ? 1 : 0));
-    if (!stored)
+    QCOMPARE(version.toInt() > 0 ? 1 : version.toInt(), result);
+    QCOMPARE(value("select count(*) from tb_voice_version").toInt(), versions + (result == 1 ? 1 : 0));
+    if (result != 1)
         return;
     QCOMPARE(value("select list(vc_event_id) from load_voice_conf(?)", {version}).toString(), events);
     QCOMPARE(rows("select vc_version_info, vc_file_name, vc_file_content from load_voice_conf(?)", {version}).value(0),
              (Row{QStringLiteral("set"), QStringLiteral("a.wav"), QByteArray("RIFF\0\1", 6)}));
-    // A given version is replaced.
-    QCOMPARE(value("select out_version_id from save_voice_conf(?, ?, 'new')", {version, QStringLiteral("3=%1").arg(file.toInt())}), version);
-    QCOMPARE(text("select vc_version_info, vc_event_id from load_voice_conf(?)", {version}), QStringLiteral("new 3"));
+
+    // A replaced version gets a new id and the panels that used it follow.
+    const QVariant panel = value("select ui_conf_version from save_ui_conf('p', 'A', '', 0, null, ?, null)", {version});
+    const QVariant replaced = value("select out_version_id from save_voice_conf(?, ?, 'new')", {version, QStringLiteral("3=%1").arg(file.toInt())});
+    QVERIFY(replaced.toInt() > version.toInt());
+    QCOMPARE(text("select vc_version_info, vc_event_id from load_voice_conf(?)", {replaced}), QStringLiteral("new 3"));
+    QCOMPARE(value("select vc_version from tb_ui_conf where ui_conf_version = ?", {panel}), replaced);
+    QCOMPARE(value("select count(*) from tb_voice_version where vc_version_id = ?", {version}).toInt(), 0);
+    QCOMPARE(value("select out_version_id from save_voice_conf(?, '3=1', 'x')", {version}).toInt(), -1);
 }
 
 void TestProcedures::gatewayResources_data()
@@ -1634,6 +1642,13 @@ void TestProcedures::schemeBooksAndResources()
     QCOMPARE(text("select group_name from get_terminal_nb_groups(500)"), QString::fromUtf8("Телефонная книга"));
     QCOMPARE(text("select rec_name, rec_dialstring from get_terminal_nb(500)"), QStringLiteral("Anna 101|Bert 102"));
     QCOMPARE(rows("select rec_id from get_terminal_phonebook(500)").size(), 0);
+
+    QCOMPARE(text("select sign(out_res_id), out_res_name_dup from int_create_resource('Tower', 500, '127.0.0.1', 1, 'd', '1', '77')"),
+             QStringLiteral("1 null"));
+    QCOMPARE(text("select out_res_id, out_res_name_dup from int_create_resource('Tower', 500, '127.0.0.1', 1, 'd', '1', '78')"),
+             QStringLiteral("-1 Tower"));
+    QCOMPARE(text("select out_res_id, out_res_name_dup from int_create_resource('Mast', 500, '127.0.0.1', 1, 'd', '1', '77')"),
+             QStringLiteral("-2 Tower"));
 
     const int host = makeTerminal("10.1.1.21");
     runAll({"delete from tb_resources", "execute procedure int_init_resources"});
