@@ -1348,6 +1348,12 @@ void TestProcedures::gatewayResources()
 // A resource's radio channels follow its changes; the ids of the kept ones stay.
 void TestProcedures::radioResourceChanges()
 {
+    // A line interface added to a gateway offers its eight channels.
+    const QVariant gateway = value("select host_id from add_sys_element('10.3.0.5', 3, 'GW')");
+    const QVariant li = value("select out_re_id from add_removable_element(?, 16, 1, 1)", {gateway});
+    QCOMPARE(text("select count(*), min(li_channel), max(li_channel), max(li_number), max(re_id), max(li_type)"
+                  " from get_gw_resources(?)", {gateway}), QStringLiteral("8 0 7 1 %1 0").arg(li.toInt()));
+
     runAll({"insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (510, 16, 500, 2, 'LI')"});
     QCOMPARE(text("select result, result_desc from add_norg_gw_resource(-1, 500, 7, 0, 1, 'rtp:a:1', 'rtp:2', 'R')"),
              QStringLiteral("-1 li not found"));
