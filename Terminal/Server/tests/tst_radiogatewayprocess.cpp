@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtEndian>
+#include "gatewayradio.h"
+#include "p1gui.h"
+
 #include <QtTest>
 
 #include <csignal>
@@ -18,6 +21,7 @@
 #include "transport/qtpktclienttransport.h"
 
 using namespace P1Protocol;
+using namespace GatewayRadioTest;
 
 #define CHECKED(expr)                                                                                                  \
     do {                                                                                                               \
@@ -32,193 +36,12 @@ const QString ProgramName = QStringLiteral("zqv-terminal-server");
 const int StartTimeoutMs = 20000;
 const int AnswerTimeoutMs = 5000;
 
-QByteArray Hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-// A free even port of 127.0.0.1 whose odd neighbour is free too.
-quint16 FreePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        const quint16 port = quint16(probe.localPort() & ~1);
-        probe.close();
-        QUdpSocket a;
-        QUdpSocket b;
-        if (a.bind(QHostAddress(QHostAddress::LocalHost), port) && b.bind(QHostAddress(QHostAddress::LocalHost), port + 1))
-            return port;
-    }
-    return 0;
-}
-
 quint16 FreeTcpPort()
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress(QHostAddress::LocalHost), 0))
         return 0;
     return probe.serverPort();
-}
-
-// A radio of a gateway: builds and reads RTP packets and header extensions by hand.
-class GatewayRadio
-{
-public:
-    struct Packet
-    {
-        quint8 pt = 0;
-        quint16 sequence = 0;
-        int extensionId = -1;
-        QByteArray extension;
-        QByteArray payload;
-    };
-
-    GatewayRadio()
-    {
-        const quint16 port = FreePortPair();
-        socket.bind(QHostAddress(QHostAddress::LocalHost), port);
-    }
-    quint16 Port() const { return socket.localPort(); }
-
-    void Send(quint16 to, quint8 pt, quint16 sequence, int extensionId, const QByteArray& extension,
-              const QByteArray& payload = QByteArray())
-    {
-        QByteArray b;
-        b.append(char(0x80 | (extensionId >= 0 ? 0x10 : 0))).append(char(pt));
-        b.append(char(sequence >> 8)).append(char(sequence & 0xFF));
-        const quint32 ts = quint32(sequence) * 160;
-        for (int shift : {24, 16, 8, 0})
-            b.append(char((ts >> shift) & 0xFF));
-        b.append(Hex("0a 0b 0c 0d"));
-        if (extensionId >= 0) {
-            b.append(char(extensionId >> 8)).append(char(extensionId & 0xFF));
-            b.append(char(0)).append(char(extension.size() / 4));
-            b.append(extension);
-        }
-        b.append(payload);
-        socket.writeDatagram(b, QHostAddress(QHostAddress::LocalHost), to);
-    }
-
-    // Waits for a packet that satisfies the predicate; the ones before it are dropped.
-    template <class Pred>
-    bool WaitFor(Pred pred, int timeoutMs = AnswerTimeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(20)) {
-                QCoreApplication::processEvents();
-                continue;
-            }
-            const QByteArray d = socket.receiveDatagram().data();
-            if (d.size() < 12 || (quint8(d.at(0)) >> 6) != 2)
-                continue;
-            Packet p;
-            p.pt = quint8(d.at(1)) & 0x7F;
-            p.sequence = qFromBigEndian<quint16>(d.constData() + 2);
-            int at = 12;
-            if (quint8(d.at(0)) & 0x10) {
-                p.extensionId = qFromBigEndian<quint16>(d.constData() + at);
-                const int words = qFromBigEndian<quint16>(d.constData() + at + 2);
-                p.extension = d.mid(at + 4, words * 4);
-                at += 4 + words * 4;
-            }
-            p.payload = d.mid(at);
-            if (pred(p))
-                return true;
-        }
-        return false;
-    }
-
-    QUdpSocket socket;
-};
-
-// One GUI connection over P1.
-class Gui
-{
-public:
-    Gui()
-    {
-        QObject::connect(m_transport.get(), &QTPKTClientTransport::ServerConnected, m_transport.get(),
-                         [this] { m_connected = true; });
-        QObject::connect(m_transport.get(), &QTPKTClientTransport::ServerDataReceived, m_transport.get(),
-                         [this](QByteArray data) { m_received.append(data); });
-    }
-
-    void Open(quint16 port)
-    {
-        m_transport->Connect(QHostAddress(QHostAddress::LocalHost), port, false);
-        QVERIFY(QTest::qWaitFor([this] { return m_connected; }, AnswerTimeoutMs));
-        P1Ping ping;
-        ping.head.cid = 1;
-        ping.timeout = 30000;
-        QByteArray packet;
-        ping.Write(packet);
-        QVERIFY(m_transport->Send(packet));
-        QVERIFY(WaitFor([](const QByteArray& p) { return readUInt16LE(p, 0) == P1_PING; }));
-    }
-    void Send(const QByteArray& packet) { QVERIFY(m_transport->Send(packet)); }
-
-    // Waits for a packet that satisfies the predicate; packets before it are dropped.
-    template <class Pred>
-    bool WaitFor(Pred pred, int timeoutMs = AnswerTimeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            while (!m_received.isEmpty()) {
-                const QByteArray p = m_received.takeFirst();
-                if (pred(p))
-                    return true;
-            }
-            if (clock.elapsed() >= timeoutMs)
-                return false;
-            QTest::qWait(10);
-        }
-    }
-
-    // The session of the channel once its signalling status is the given one.
-    bool WaitForStatus(quint32 channel, quint8 status, quint32* session, int timeoutMs = AnswerTimeoutMs)
-    {
-        return WaitFor(
-            [&](const QByteArray& p) {
-                P1StatusChannel s;
-                if (readUInt16LE(p, 0) != P1_SESSION_STATUS || !P1StatusChannel::Read(p, s) || s.channel != channel
-                    || s.sigStatus != status)
-                    return false;
-                if (session)
-                    *session = s.session;
-                return true;
-            },
-            timeoutMs);
-    }
-
-private:
-    QList<QByteArray> m_received;
-    bool m_connected = false;
-    std::unique_ptr<QTPKTClientTransport> m_transport = std::make_unique<QTPKTClientTransport>();
-};
-
-QByteArray Activate(quint32 channel)
-{
-    P1ActivateChannel rec;
-    rec.head.cid = 0x100 + channel;
-    rec.channel = channel;
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
-
-QByteArray Mix(quint32 session, quint32 peer)
-{
-    P1MuxChannel rec;
-    rec.head.cid = 0x200 + session;
-    rec.session = session;
-    rec.entries.append(P1MuxEntry{peer, 0.0f});
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
 }
 
 QByteArray Ptt(quint32 session, bool on, quint8 type)

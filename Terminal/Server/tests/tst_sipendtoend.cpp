@@ -1,10 +1,13 @@
 #include "callmanager/tests/sippeer.h"
+#include "gatewayradio.h"
+#include "p1gui.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,6 +75,7 @@ private slots:
     void pointAnswersOptionsRegistersAndLogsOffOnSigterm();
     void busyPortIsRetriedThenRegisters();
     void silentRegistrarDoesNotHoldTheStop();
+    void callBetweenTwoPointsOverP1();
 
 private:
     void Start(const QString& points);
@@ -81,6 +85,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<LogReceiver> m_log;
+    quint16 m_p1Port = 0;
 };
 
 void TestSipEndToEnd::init()
@@ -90,6 +95,7 @@ void TestSipEndToEnd::init()
     QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), m_dir->filePath(ProgramName)));
     QVERIFY(QFile::setPermissions(m_dir->filePath(ProgramName), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     m_log = std::make_unique<LogReceiver>();
+    m_p1Port = 0;
 }
 
 void TestSipEndToEnd::cleanup()
@@ -116,9 +122,10 @@ void TestSipEndToEnd::Start(const QString& points)
     QFile settings(m_dir->filePath(ProgramName + ".conf"));
     QVERIFY(settings.open(QIODevice::WriteOnly));
     // Level 5: the SIP stack's detail lines; UDP copy only. Any free P1 port, an agent that refuses.
-    settings.write(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nMainInPort=0\nNetworkIFs=\"lo\"\n"
+    settings.write(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nMainInPort=%2\nNetworkIFs=\"lo\"\n"
                                   "[SNMP]\nAgentAddress=127.0.0.1:1\n")
                        .arg(m_log->Port())
+                       .arg(m_p1Port)
                        .toUtf8()
                    + points.toUtf8());
     settings.close();
@@ -289,6 +296,96 @@ void TestSipEndToEnd::silentRegistrarDoesNotHoldTheStop()
     QVERIFY2(clock.elapsed() < StopLimitMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_process->exitCode(), 0);
+}
+
+// Point A calls point B of the same program over loopback, driven by a GUI over P1: B reports
+// the incoming session, answers, both bring their RTP streams up on ports of their own ranges,
+// and the voice of one gateway radio reaches another through A, the SIP call and B.
+void TestSipEndToEnd::callBetweenTwoPointsOverP1()
+{
+    using namespace GatewayRadioTest;
+    QTcpServer p1Probe;
+    QVERIFY(p1Probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    m_p1Port = p1Probe.serverPort();
+    p1Probe.close();
+    GatewayRadio source;
+    GatewayRadio sink;
+    const quint16 sourcePort = FreePortPair();
+    quint16 sinkPort = FreePortPair();
+    while (sinkPort == sourcePort)
+        sinkPort = FreePortPair();
+    const quint16 pointA = FreeUdpPort();
+    const quint16 pointB = FreeUdpPort();
+    Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=31000-31009\n"
+                         "[SIP.B]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\nMediaPorts=31100-31109\n"
+                         "[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
+                         "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%5\nRemoteAddress=127.0.0.1:%6\n"
+                         "[CHANNEL.1]\nConnection=SIP.A\n[CHANNEL.2]\nConnection=SIP.B\n"
+                         "[CHANNEL.3]\nConnection=RADIO-VEXA.1\n[CHANNEL.4]\nConnection=RADIO-VEXA.2\n")
+              .arg(pointA).arg(pointB).arg(sourcePort).arg(source.Port()).arg(sinkPort).arg(sink.Port()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - SUCCESS").arg(pointB)),
+                             StartTimeoutMs);
+    Gui gui;
+    QTest::qWait(200);
+    gui.Open(m_p1Port);
+    if (QTest::currentTestFailed())
+        return;
+
+    quint32 radioIn = 0;
+    quint32 radioOut = 0;
+    gui.Send(Activate(3));
+    QVERIFY(gui.WaitForStatus(3, CS_UP, &radioIn));
+    gui.Send(Activate(4));
+    QVERIFY(gui.WaitForStatus(4, CS_UP, &radioOut));
+
+    P1ActivateChannel call;
+    call.head.cid = 0x501;
+    call.channel = 1;
+    call.caller = "100";
+    call.called = QStringLiteral("sip:200@127.0.0.1:%1").arg(pointB).toLatin1();
+    call.ised = true;
+    QByteArray packet;
+    call.Write(packet);
+    gui.Send(packet);
+    quint32 sessionB = 0;
+    QVERIFY(gui.WaitForStatus(2, CS_INCOMING, &sessionB));
+    P1ActivateChannel answer;
+    answer.head.cid = 0x502;
+    answer.session = sessionB;
+    answer.ised = true;
+    packet.clear();
+    answer.Write(packet);
+    gui.Send(packet);
+    quint32 sessionA = 0;
+    QVERIFY(gui.WaitForStatus(1, CS_UP, &sessionA));
+    QTRY_VERIFY(m_log->Has("MEDIA MUST BE UP[srcAddress=127.0.0.1:310"));
+    QTRY_VERIFY(m_log->Has("MEDIA MUST BE UP[srcAddress=127.0.0.1:311"));
+
+    // source radio -> A -> SIP call -> B -> sink radio.
+    gui.Send(Mix(sessionA, radioIn));
+    gui.Send(Mix(radioIn, sessionA));
+    gui.Send(Mix(sessionB, radioOut));
+    gui.Send(Mix(radioOut, sessionB));
+    QTest::qWait(300);
+    QByteArray voice;
+    for (int i = 0; i < 160; ++i)
+        voice.append(char(i % 2 ? 0x80 : 0x90));
+    for (quint16 seq = 100; seq < 200; ++seq)
+        source.Send(sourcePort, 8, seq, -1, QByteArray(), voice);
+    QVERIFY(sink.WaitFor([](const GatewayRadio::Packet& p) {
+        return p.pt == 8 && p.payload.size() == 160 && p.payload.count(char(0xD5)) < 80;
+    }));
+
+    // Ending A's session ends the call on both sides.
+    P1DeactivateChannel down;
+    down.head.cid = 0x503;
+    down.session = sessionA;
+    down.releaseCause = 16;
+    packet.clear();
+    down.Write(packet);
+    gui.Send(packet);
+    QVERIFY(gui.WaitForStatus(2, CS_DOWN, nullptr));
+    QTRY_VERIFY(m_log->Has("SESSION STATUS CHANGED"));
 }
 
 QTEST_GUILESS_MAIN(TestSipEndToEnd)
