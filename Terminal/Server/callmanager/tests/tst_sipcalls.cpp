@@ -11,6 +11,9 @@
 #include "callmanager/sip/sipsdp.h"
 #include "callmanager/sip/tolvanregistry.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace EngineNamespace;
@@ -117,6 +120,8 @@ private slots:
     void answerCrossingCancelIsEndedWithBye();
     void unansweredCallIsForcedDownAfterTheWait();
     void infoWithinAndOutsideCalls();
+    void callsWithBaresip_data();
+    void callsWithBaresip();
 
 private:
     // Creates a slot of the engine and activates it as an outgoing call from the point.
@@ -815,6 +820,112 @@ void TestSipCalls::infoWithinAndOutsideCalls()
     info("no-call", "nothing", 1, "application/dtmf-relay", "Signal=1\r\n");
     QTRY_COMPARE(m_peer->Responses().size(), before + 3);
     QCOMPARE(m_peer->Responses().last().Status(), 481);
+}
+
+void TestSipCalls::callsWithBaresip_data()
+{
+    QTest::addColumn<bool>("fromBaresip");
+    QTest::newRow("baresip calls point B") << true;
+    QTest::newRow("point A calls baresip") << false;
+}
+
+// Calls both ways with Debian's baresip: set up, RTP both ways (baresip plays our voice into
+// its audio bridge, whose source sends it back; its sndfile module writes what it decoded),
+// ended by our BYE.
+void TestSipCalls::callsWithBaresip()
+{
+    QFETCH(bool, fromBaresip);
+    const QString program = QStandardPaths::findExecutable("baresip");
+    if (program.isEmpty() || !QFile::exists("/usr/lib/baresip/modules/sndfile.so"))
+        QSKIP("baresip (package baresip-core) is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const quint16 sipPort = FreeUdpPort();
+    QFile config(dir.filePath("config"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("poll_method epoll\nsip_listen 127.0.0.1:%1\naudio_player aubridge,x\n"
+                                "audio_source aubridge,x\naudio_alert aubridge,x\nmodule_path /usr/lib/baresip/modules\n"
+                                "module g711.so\nmodule aubridge.so\nmodule sndfile.so\n"
+                                "module account.so\nmodule menu.so\nsnd_path %2\nrtp_ports 32000-32998\n")
+                     .arg(sipPort).arg(dir.path()).toUtf8());
+    config.close();
+    QFile accounts(dir.filePath("accounts"));
+    QVERIFY(accounts.open(QIODevice::WriteOnly));
+    accounts.write("<sip:baresip@127.0.0.1>;regint=0;answermode=auto;audio_codecs=PCMA\n");
+    accounts.close();
+    QProcess baresip;
+    QStringList args{"-f", dir.path(), "-n", "127.0.0.1"};
+    if (fromBaresip)
+        args << "-e" << QStringLiteral("/dial sip:200@127.0.0.1:%1").arg(m_portB);
+    baresip.setProcessChannelMode(QProcess::MergedChannels);
+    baresip.start(program, args);
+    QVERIFY(baresip.waitForStarted());
+    auto stop = qScopeGuard([&baresip] {
+        if (QTest::currentTestFailed())
+            qWarning().noquote() << baresip.readAll();
+        baresip.kill();
+        baresip.waitForFinished();
+    });
+
+    CSIPMediaSlot* slot = nullptr;
+    if (fromBaresip) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1, 10000);
+        slot = static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first()->newSlot);
+        QVERIFY(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first()->callerAddress.contains("baresip@127.0.0.1"));
+        SlotCMDActivate answer(m_counter, slot->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 1, 2);
+        QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
+    } else {
+        QTest::qWait(500); // baresip's start
+        slot = Call("SIP.A", "100", QStringLiteral("sip:baresip@127.0.0.1:%1").arg(sipPort));
+        QVERIFY(slot);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_queue->LastStatus(slot->SlotId()) && m_queue->LastStatus(slot->SlotId())->state == 2, 10000);
+    QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, slot->SlotId()).size(), 1);
+    const SlotRTPMustBeUpMSG* up = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, slot->SlotId()).first();
+    QCOMPARE(up->params.text, QString("127.0.0.1"));
+
+    // Our side of the stream: a plain socket on the reserved port.
+    QUdpSocket rtp;
+    QVERIFY(rtp.bind(QHostAddress(up->srcAddress), up->srcPort));
+    QByteArray voice(160, char(0));
+    for (int i = 0; i < 160; ++i)
+        voice[i] = char(i % 8 < 4 ? 0x9A : 0x1A);
+    int received = 0;
+    int voiced = 0;
+    for (quint16 seq = 0; seq < 75; ++seq) {
+        QByteArray packet = QByteArray::fromHex("8008");
+        packet.append(char(seq >> 8)).append(char(seq & 0xFF));
+        const quint32 ts = quint32(seq) * 160;
+        for (int shift : {24, 16, 8, 0})
+            packet.append(char((ts >> shift) & 0xFF));
+        packet.append(QByteArray::fromHex("12345678")).append(voice);
+        rtp.writeDatagram(packet, QHostAddress(up->params.text), up->dstPort);
+        QTest::qWait(20);
+        while (rtp.hasPendingDatagrams()) {
+            const QByteArray d = rtp.receiveDatagram().data();
+            if (d.size() > 12 && (quint8(d.at(1)) & 0x7F) == 8) {
+                ++received;
+                if (d.mid(12).count(char(0xD5)) < 40)
+                    ++voiced;
+            }
+        }
+    }
+    QVERIFY2(received > 10, qPrintable(QString::number(received)));
+    QVERIFY2(voiced > 0, "our voice never came back");
+
+    SlotCMDActivate down(m_counter, slot->SlotId(), fromBaresip ? "SIP.B" : "SIP.A", false, "", "", 16, nullptr,
+                         nullptr, 0, 0);
+    QCOMPARE(m_engine->MakeSlotCMD(&down), MediaPending);
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->LastStatus(slot->SlotId())->state, quint32(1), 5000);
+    QCOMPARE(int(m_queue->LastStatus(slot->SlotId())->cause), 16);
+    // baresip decoded our voice into its file of received audio.
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (const QFileInfo& f : QDir(dir.path()).entryInfoList({"*dec*.wav"}, QDir::Files)) {
+            if (f.size() > 44 + 8000)
+                return true;
+        }
+        return false;
+    }(), 3000);
 }
 
 QTEST_GUILESS_MAIN(TestSipCalls)
