@@ -113,7 +113,7 @@ CPJSIPSession* CPJSIPWrapper::InitiateSession(const QString& caller, const QStri
 
     // The stack takes any text; a target it could not route is refused here as a dialog would be.
     su_home_t home[1] = {SU_HOME_INIT(home)};
-    url_t* target = url_hdup(home, reinterpret_cast<const url_t*>(url_make(home, remoteUri.constData())));
+    const url_t* target = url_make(home, remoteUri.constData());
     const bool routable = target && target->url_host && *target->url_host
                           && url_make(home, localUri.constData()) != nullptr;
     su_home_deinit(home);

@@ -120,6 +120,7 @@ private slots:
     void answerCrossingCancelIsEndedWithBye();
     void unansweredCallIsForcedDownAfterTheWait();
     void infoWithinAndOutsideCalls();
+    void holdInactiveResumeSendOneReinviteEach();
     void callsWithBaresip_data();
     void callsWithBaresip();
 
@@ -820,6 +821,50 @@ void TestSipCalls::infoWithinAndOutsideCalls()
     info("no-call", "nothing", 1, "application/dtmf-relay", "Signal=1\r\n");
     QTRY_COMPARE(m_peer->Responses().size(), before + 3);
     QCOMPARE(m_peer->Responses().last().Status(), 481);
+}
+
+void TestSipCalls::holdInactiveResumeSendOneReinviteEach()
+{
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port()));
+    QVERIFY(a);
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const QStringList contact{QStringLiteral("Contact: <sip:300@127.0.0.1:%1>").arg(m_peer->Port()),
+                              "Content-Type: application/sdp"};
+    m_peer->Respond(m_peer->Requests("INVITE").first(), 200, "OK", contact, AudioOffer(42000));
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    QTRY_COMPARE(m_peer->Requests("ACK").size(), 1);
+
+    struct Step
+    {
+        quint8 direction;
+        const char* attribute;
+        const char* answer;
+        int hold;
+    };
+    const Step steps[] = {{1, "a=sendonly", "a=recvonly\r\n", (1 << 2) | 1},
+                          {0, "a=inactive", "a=inactive\r\n", 1},
+                          {3, nullptr, "", 3 << 2}};
+    int invites = 1;
+    for (const Step& step : steps) {
+        SlotCMDContinue cmd(m_counter, a->SlotId(), step.direction);
+        QCOMPARE(m_engine->MakeSlotCMD(&cmd), MediaDone);
+        QTRY_COMPARE(m_peer->Requests("INVITE").size(), invites + 1);
+        ++invites;
+        const SipMessage reinvite = m_peer->Requests("INVITE").last();
+        const QStringList lines = SdpLines(reinvite.body);
+        if (step.attribute) {
+            QVERIFY2(lines.contains(step.attribute), reinvite.body.constData());
+        } else {
+            for (const char* d : {"a=sendonly", "a=recvonly", "a=inactive"})
+                QVERIFY(!lines.contains(d));
+        }
+        QCOMPARE(lines.contains("c=IN IP4 0.0.0.0"), step.direction == 0);
+        m_peer->Respond(reinvite, 200, "OK", contact, AudioOffer(42000, step.answer));
+        QTRY_COMPARE(int(m_queue->LastStatus(a->SlotId())->holdStatus), step.hold);
+        QTRY_COMPARE(m_peer->Requests("ACK").size(), invites);
+        QTest::qWait(50);
+        QCOMPARE(m_peer->Requests("INVITE").size(), invites);
+    }
 }
 
 void TestSipCalls::callsWithBaresip_data()
