@@ -107,6 +107,9 @@ private slots:
     void dtmfBody();
     void tolvanRegistry();
 
+    void outgoingUris_data();
+    void outgoingUris();
+    void outgoingRefusals();
     void callBetweenTwoPoints();
     void earlyAnswerAndRingingModes_data();
     void earlyAnswerAndRingingModes();
@@ -421,6 +424,62 @@ void TestSipCalls::tolvanRegistry()
     QVERIFY(registry.Entries().contains(3));
     registry.Leave(&b);
     QVERIFY(!registry.Entries().contains(3));
+}
+
+void TestSipCalls::outgoingUris_data()
+{
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("contact");
+    // %1: the point's port.
+    QTest::newRow("SIP URI with user and host") << "sip:alice@10.9.9.9" << "sip:alice@10.9.9.9"
+                                                << "sip:alice@127.0.0.1:%1";
+    QTest::newRow("bare number") << "100" << "sip:100@127.0.0.1:%1" << "sip:100@127.0.0.1:%1";
+    QTest::newRow("SIP URI without user") << "sip:10.9.9.9" << "sip:10.9.9.9" << "sip:127.0.0.1:%1";
+}
+
+void TestSipCalls::outgoingUris()
+{
+    QFETCH(QString, caller);
+    QFETCH(QString, from);
+    QFETCH(QString, contact);
+    const QString called = QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port());
+    QVERIFY(Call("SIP.A", caller, called, 255));
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const SipMessage invite = m_peer->Requests("INVITE").first();
+    QVERIFY2(invite.Header("From").contains(QStringLiteral("<%1>").arg(from.arg(m_portA))), qPrintable(invite.Header("From")));
+    QVERIFY2(invite.Header("Contact").contains(QStringLiteral("<%1>").arg(contact.arg(m_portA))),
+             qPrintable(invite.Header("Contact")));
+    QVERIFY(invite.Header("To").contains(called));
+    // Call type 255: no Subject, no Priority.
+    QVERIFY(!invite.Has("Subject"));
+    QVERIFY(!invite.Has("Priority"));
+}
+
+// Calls that cannot be placed answer 9 and leave nothing behind.
+void TestSipCalls::outgoingRefusals()
+{
+    auto activate = [&](const QString& point, const QString& called) {
+        SlotCMDCreate create(m_counter, 3);
+        m_engine->MakeSlotCMD(&create);
+        SlotCMDActivate cmd(m_counter, create.createdSlot->SlotId(), point, true, "100", called, 0, nullptr, nullptr, 1, 2);
+        return m_engine->MakeSlotCMD(&cmd);
+    };
+    // A bare called number without an account serving the caller has no host.
+    QCOMPARE(activate("SIP.A", "300"), MediaFailed);
+    QCOMPARE(activate("SIP.X", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port())), MediaFailed);
+    // Every media port of the point taken.
+    QString address = "127.0.0.1";
+    QList<quint16> taken;
+    for (quint16 p; (p = CCustomMediaEngine::ReserveMediaPortInRange(address, 9000, 9009)) != 0;)
+        taken << p;
+    QCOMPARE(activate("SIP.A", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port())), MediaFailed);
+    for (quint16 p : taken)
+        CCustomMediaEngine::ReleaseMediaPort(address, p);
+    QCOMPARE(m_engine->Wrapper()->CallCount(), 0);
+    QTest::qWait(100);
+    QVERIFY(m_peer->Requests("INVITE").isEmpty());
+    QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, 9000, 9009), quint16(9000));
 }
 
 // Point A calls point B of the same engine: B rings and answers, both bring media up on
