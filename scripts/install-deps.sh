@@ -9,6 +9,7 @@ PACKAGES=(
   iproute2 util-linux xvfb xauth fonts-dejavu-core
   libwebrtc-audio-processing-dev libpulse-dev
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
+  baresip-core tshark
   firebird3.0-server-core firebird3.0-utils libqt5sql5-ibase firebird3.0-server
   libsnmp-dev snmpd snmp snmptrapd php-cli
 )
