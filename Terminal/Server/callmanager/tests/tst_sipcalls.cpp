@@ -114,6 +114,7 @@ private slots:
     void earlyAnswerAndRingingModes_data();
     void earlyAnswerAndRingingModes();
     void radioCallOffersEd137AndGetsPttId();
+    void inspectionCallIsAdmittedIntoTolvan();
     void refusals_data();
     void refusals();
     void cancelWithReason_data();
@@ -695,6 +696,28 @@ void TestSipCalls::radioCallOffersEd137AndGetsPttId()
     SlotCMDDestroy destroy(m_counter, first->SlotId());
     QCOMPARE(m_engine->MakeSlotCMD(&destroy), MediaDone);
     QVERIFY(!CCustomMediaEngine::SharedRadioTable()[key].places[0].used);
+}
+
+// An inspection call with TOLVAN media: its peer gets a user id, and the answer names the P1
+// server port, that id and the call's reference from the mixer ids.
+void TestSipCalls::inspectionCallIsAdmittedIntoTolvan()
+{
+    const QByteArray offer = AudioOffer(40000) + "m=application 5500 P1 TOLVAN\r\n";
+    CSIPMediaSlot* b = IncomingFromPeer("inspection", {"Subject: inspection"}, offer);
+    QVERIFY(b);
+    QCOMPARE(int(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).last()->mode) & 7, 7);
+    QCOMPARE(m_engine->Wrapper()->Tolvan().Entries().size(), 1);
+    SlotCMDActivate answer(m_counter, b->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 11, 22);
+    QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
+    QTRY_VERIFY(!m_peer->Responses().isEmpty() && m_peer->Responses().last().Status() == 200);
+    const QStringList lines = SdpLines(m_peer->Responses().last().body);
+    const int media = lines.indexOf("m=application 37000 P1 TOLVAN");
+    QVERIFY2(media > 0, m_peer->Responses().last().body.constData());
+    QCOMPARE(lines.mid(media + 1), (QStringList{"a=TOLVAN~user:1", "a=TOLVAN~ref:22~11"}));
+    // The entry goes with its last call.
+    SlotCMDDestroy destroy(m_counter, b->SlotId());
+    QCOMPARE(m_engine->MakeSlotCMD(&destroy), MediaDone);
+    QVERIFY(m_engine->Wrapper()->Tolvan().Entries().isEmpty());
 }
 
 void TestSipCalls::refusals_data()
