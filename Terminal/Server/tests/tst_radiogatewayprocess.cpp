@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtEndian>
+#include "gatewayradio.h"
+#include "p1gui.h"
+
 #include <QtTest>
 
 #include <csignal>
@@ -19,6 +22,7 @@
 #include "transport/qtpktclienttransport.h"
 
 using namespace P1Protocol;
+using namespace GatewayRadioTest;
 
 #define CHECKED(expr)                                                                                                  \
     do {                                                                                                               \
@@ -33,27 +37,6 @@ const QString ProgramName = QStringLiteral("zqv-terminal-server");
 const int StartTimeoutMs = 20000;
 const int AnswerTimeoutMs = 5000;
 
-QByteArray Hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-// A free even port of 127.0.0.1 whose odd neighbour is free too.
-quint16 FreePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        const quint16 port = quint16(probe.localPort() & ~1);
-        probe.close();
-        QUdpSocket a;
-        QUdpSocket b;
-        if (a.bind(QHostAddress(QHostAddress::LocalHost), port) && b.bind(QHostAddress(QHostAddress::LocalHost), port + 1))
-            return port;
-    }
-    return 0;
-}
-
 quint16 FreeTcpPort()
 {
     QTcpServer probe;
@@ -61,149 +44,6 @@ quint16 FreeTcpPort()
         return 0;
     return probe.serverPort();
 }
-
-// A radio of a gateway: builds and reads RTP packets and header extensions by hand.
-class GatewayRadio
-{
-public:
-    struct Packet
-    {
-        quint8 pt = 0;
-        quint16 sequence = 0;
-        int extensionId = -1;
-        QByteArray extension;
-        QByteArray payload;
-    };
-
-    GatewayRadio()
-    {
-        const quint16 port = FreePortPair();
-        socket.bind(QHostAddress(QHostAddress::LocalHost), port);
-    }
-    quint16 Port() const { return socket.localPort(); }
-
-    void Send(quint16 to, quint8 pt, quint16 sequence, int extensionId, const QByteArray& extension,
-              const QByteArray& payload = QByteArray())
-    {
-        QByteArray b;
-        b.append(char(0x80 | (extensionId >= 0 ? 0x10 : 0))).append(char(pt));
-        b.append(char(sequence >> 8)).append(char(sequence & 0xFF));
-        const quint32 ts = quint32(sequence) * 160;
-        for (int shift : {24, 16, 8, 0})
-            b.append(char((ts >> shift) & 0xFF));
-        b.append(Hex("0a 0b 0c 0d"));
-        if (extensionId >= 0) {
-            b.append(char(extensionId >> 8)).append(char(extensionId & 0xFF));
-            b.append(char(0)).append(char(extension.size() / 4));
-            b.append(extension);
-        }
-        b.append(payload);
-        socket.writeDatagram(b, QHostAddress(QHostAddress::LocalHost), to);
-    }
-
-    // Waits for a packet that satisfies the predicate; the ones before it are dropped.
-    template <class Pred>
-    bool WaitFor(Pred pred, int timeoutMs = AnswerTimeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(20)) {
-                QCoreApplication::processEvents();
-                continue;
-            }
-            Packet p;
-            if (Parse(socket.receiveDatagram().data(), p) && pred(p))
-                return true;
-        }
-        return false;
-    }
-
-    static bool Parse(const QByteArray& d, Packet& p)
-    {
-        if (d.size() < 12 || (quint8(d.at(0)) >> 6) != 2)
-            return false;
-        p.pt = quint8(d.at(1)) & 0x7F;
-        p.sequence = qFromBigEndian<quint16>(d.constData() + 2);
-        int at = 12;
-        if (quint8(d.at(0)) & 0x10) {
-            p.extensionId = qFromBigEndian<quint16>(d.constData() + at);
-            const int words = qFromBigEndian<quint16>(d.constData() + at + 2);
-            p.extension = d.mid(at + 4, words * 4);
-            at += 4 + words * 4;
-        }
-        p.payload = d.mid(at);
-        return true;
-    }
-
-    QUdpSocket socket;
-};
-
-// One GUI connection over P1.
-class Gui
-{
-public:
-    Gui()
-    {
-        QObject::connect(m_transport.get(), &QTPKTClientTransport::ServerConnected, m_transport.get(),
-                         [this] { m_connected = true; });
-        QObject::connect(m_transport.get(), &QTPKTClientTransport::ServerDataReceived, m_transport.get(),
-                         [this](QByteArray data) { m_received.append(data); });
-    }
-
-    void Open(quint16 port)
-    {
-        m_transport->Connect(QHostAddress(QHostAddress::LocalHost), port, false);
-        QVERIFY(QTest::qWaitFor([this] { return m_connected; }, AnswerTimeoutMs));
-        P1Ping ping;
-        ping.head.cid = 1;
-        ping.timeout = 30000;
-        QByteArray packet;
-        ping.Write(packet);
-        QVERIFY(m_transport->Send(packet));
-        QVERIFY(WaitFor([](const QByteArray& p) { return readUInt16LE(p, 0) == P1_PING; }));
-    }
-    void Send(const QByteArray& packet) { QVERIFY(m_transport->Send(packet)); }
-
-    // Waits for a packet that satisfies the predicate; packets before it are dropped.
-    template <class Pred>
-    bool WaitFor(Pred pred, int timeoutMs = AnswerTimeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            while (!m_received.isEmpty()) {
-                const QByteArray p = m_received.takeFirst();
-                if (pred(p))
-                    return true;
-            }
-            if (clock.elapsed() >= timeoutMs)
-                return false;
-            QTest::qWait(10);
-        }
-    }
-
-    // The session of the channel once its signalling status is the given one.
-    bool WaitForStatus(quint32 channel, quint8 status, quint32* session, int timeoutMs = AnswerTimeoutMs)
-    {
-        return WaitFor(
-            [&](const QByteArray& p) {
-                P1StatusChannel s;
-                if (readUInt16LE(p, 0) != P1_SESSION_STATUS || !P1StatusChannel::Read(p, s) || s.channel != channel
-                    || s.sigStatus != status)
-                    return false;
-                if (session)
-                    *session = s.session;
-                return true;
-            },
-            timeoutMs);
-    }
-
-private:
-    QList<QByteArray> m_received;
-    bool m_connected = false;
-    std::unique_ptr<QTPKTClientTransport> m_transport = std::make_unique<QTPKTClientTransport>();
-};
 
 // The program in a scratch folder of its own, with the given channel configuration.
 class RunningServer
@@ -267,32 +107,6 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
 };
-
-QByteArray Activate(quint32 channel, const QByteArray& caller = QByteArray(), const QByteArray& called = QByteArray(),
-                    quint8 mode = 0)
-{
-    P1ActivateChannel rec;
-    rec.head.cid = 0x100 + channel;
-    rec.channel = channel;
-    rec.caller = caller;
-    rec.called = called;
-    rec.mode = mode;
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
-
-QByteArray Mix(quint32 session, std::initializer_list<quint32> peers)
-{
-    P1MuxChannel rec;
-    rec.head.cid = 0x200 + session;
-    rec.session = session;
-    for (quint32 peer : peers)
-        rec.entries.append(P1MuxEntry{peer, 0.0f});
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
 
 QByteArray Ptt(quint32 session, bool on, quint8 type)
 {
