@@ -272,11 +272,22 @@ void CZURVDatabase::selectToAnswer(const QString& sql, QVector<QVariant>* binds,
                 row.append(query->value(c));
             result->rows.append(row);
         }
+        // A fetch can fail after a good execute (a lock conflict inside a selectable procedure).
+        const QSqlError fetchError = query->lastError();
         query->finish();
         delete query;
-        tr_co();
-        *answer = result;
-        *success = true;
+        if (fetchError.type() == QSqlError::NoError) {
+            tr_co();
+            *answer = result;
+            *success = true;
+            return;
+        }
+        delete result;
+        m_lastError = fetchError;
+        *errorText = fetchError.text();
+        doLogMsg(0, QStringLiteral("Error executing query [%1]->[%2]. Thread %3.")
+                        .arg(sql, *errorText, currentThreadIdText()));
+        tr_ro();
     } else {
         *errorText = m_lastError.text();
         doLogMsg(0, QStringLiteral("Error executing query [%1]->[%2]. Thread %3.")

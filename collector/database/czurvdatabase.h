@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbtypes.h"
+#include "protocols/p3/p3protocol.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -9,7 +10,12 @@
 #include <QVariant>
 #include <QVector>
 
+class QHostAddress;
 class QResource;
+class QSnmpCustomRequest;
+class QSnmpRequestController;
+class QSnmpTrapVariable;
+struct SLogicVarList;
 class QSqlDatabase;
 class QSqlQuery;
 
@@ -63,6 +69,40 @@ public:
     int findHostIdByAddress(const QString& address, int seTypeId);
     bool setHostMacAddress(uint hostId, const QString& mac, const QString& interfaceName);
 
+    // Monitoring poll lists: due variables become merged SNMP requests of the controller.
+    bool getVarsToScan(QSnmpRequestController* controller, bool justStarted);
+    bool getVarsForRE(QSnmpRequestController* controller, int reId);
+    bool getVarsForSERemovables(QSnmpRequestController* controller, int seId);
+    bool getVarsForVar(QSnmpRequestController* controller, int varId);
+    QList<int> getRemovables(int seId);
+    bool getSEVars(SLogicVarList* list);
+    bool getIndicatorVars(SLogicVarList* list);
+    bool GetSEIndList2Recalc(int seId, QString* list);
+    QByteArray getSELogic(int elementId, const QString& address);
+    QByteArray getIndicatorLogic(int indicatorId);
+    bool resetSEVars(int seId);
+    bool resetAllVars();
+    // Set while a restore owns the database: no polling reads then.
+    void setRestoreRunning(bool on) { m_restoreRunning = on; }
+    bool restoreRunning() const { return m_restoreRunning; }
+
+    // Device lookups, P7 autoconfiguration and gateway configurations.
+    bool getSEByIP(int* hostId, const QString& address);
+    bool getSETypeByHostId(int hostId, int* seTypeId);
+    int p7GetHardHost(uint hardwareType, uint crossId, QString* address, int* seId, int* seTypeId,
+                      QString* seTypeDesc, int* confVersion, quint64* confHash);
+    bool autocreateSE(QHostAddress* address, int seTypeId, const QString& name, int crossId, int* hostId,
+                      QString* result);
+    int getSETypeByP7HardId(int hardwareType, QString* seTypeDesc);
+    int getSEByHwId(int crossId, int seTypeId, QString* hostIp);
+    bool GetConfVersionBySE(int hostId, int* confVersion, quint64* confHash);
+    bool getConfData(int hostId, int* confVersion, quint64* confHash, QByteArray* confCfg);
+    bool saveGWConfig(const QByteArray& confCfg, uint hostId, int userId, int* confVersion, quint64* confHash);
+    void cleanupGWConfigs(uint hostId);
+    void logEvent(const QString& text, uint kind);
+    // Test hook: the host id that host identification would find.
+    void setHostIdForTest(int id) { m_hostId = id; }
+
     // Schema patches ("/patches/patchNNNNNNNN.sql" resources) and options (table db_options).
     void checkPatches();
     void applyPatches(QVector<QResource*> patches, int first, bool languageMode, bool ignoreErrors);
@@ -96,6 +136,12 @@ signals:
     void queryStop();
     void statusChanged(SDatabaseStatus status);
     void DBOptionsChange(QString op_name, QString op_val, QString op_type);
+    void serviceRequired_Cleanup();
+    void serviceRequired_FixServiceMoment(QString opname);
+    void backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void backupListStatus(QString filelist);
+    void serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
 
 public slots:
     void doLogMsg(int level, QString MSG);
@@ -106,6 +152,10 @@ protected:
 private:
     QSqlQuery* finishQuery(QSqlQuery* query, bool executed);
     bool readOption(const QString& name, const char* column, QVariant* value);
+    // Poll rows of one statement into requests; the current request carries across calls.
+    struct PollBuild;
+    bool buildRequests(QSnmpRequestController* controller, const QString& sql, PollBuild* build);
+    void startPollRequest(QSnmpRequestController* controller, PollBuild* build);
 
     SDatabaseStatus m_status;
     QSqlDatabase* m_db = nullptr;
@@ -117,6 +167,7 @@ private:
     int m_schedulerTimerId = 0;
     int m_requestLimit = 20;
     bool m_inTransaction = false;
+    bool m_restoreRunning = false;
 };
 
 // Blocks the calling thread for the given number of milliseconds.
