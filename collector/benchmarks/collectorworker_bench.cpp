@@ -52,10 +52,15 @@ template <typename Post>
 void writes(benchmark::State& state, Post post)
 {
     DBManager manager(QString(), g_file, QStringLiteral("SYSDBA"), QString(), 0);
-    int done = 0, good = 0;
+    QObject::connect(&manager, &DBManager::logmsg, [](int, QString text) {
+        if (text.contains(QLatin1String("Error")))
+            fprintf(stderr, "%s\n", qPrintable(text.left(300)));
+    });
+    int done = 0, good = 0, total = 0;
     QObject::connect(&manager, &DBManager::sqlQueryCompleted, [&](QObject*, bool ok, PDBDataAnswer a) {
         delete a;
         ++done;
+        ++total;
         good += ok;
     });
     manager.startThread();
@@ -70,7 +75,7 @@ void writes(benchmark::State& state, Post post)
     }
     manager.stopThread();
     state.counters["writes/s"] = benchmark::Counter(double(state.iterations()) * batch, benchmark::Counter::kIsRate);
-    if (good != done)
+    if (good != total)
         state.SkipWithError("a write failed");
 }
 
