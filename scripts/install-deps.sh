@@ -10,7 +10,7 @@ PACKAGES=(
   libwebrtc-audio-processing-dev libpulse-dev
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
   firebird3.0-server-core firebird3.0-utils libqt5sql5-ibase firebird3.0-server
-  libsnmp-dev snmpd snmp snmptrapd php-cli
+  libsnmp-dev snmpd snmp snmptrapd php-cli xz-utils
 )
 
 missing=()

@@ -116,6 +116,11 @@ CZURVDatabase::CZURVDatabase(QString host, QString file, QString user, QString p
     m_db->setUserName(user);
     m_db->setPassword(password);
 
+    // Every maintenance report also becomes an event-log line.
+    connect(this, &CZURVDatabase::backupProcessStatus, this, &CZURVDatabase::int_on_backupProcessStatus);
+    connect(this, &CZURVDatabase::restoreProcessStatus, this, &CZURVDatabase::int_on_restoreProcessStatus);
+    connect(this, &CZURVDatabase::serviceProcessStatus, this, &CZURVDatabase::int_on_serviceProcessStatus);
+
     setDisconnected();
     registerShutdownHook();
 }
@@ -370,10 +375,6 @@ void CZURVDatabase::timerEvent(QTimerEvent* event)
 {
     // The maintenance scheduler runs here once it exists; nothing is due yet.
     QObject::timerEvent(event);
-}
-
-void CZURVDatabase::loadMaintenanceSettings()
-{
 }
 
 void CZURVDatabase::StartStatisticRequest()

@@ -4,12 +4,16 @@
 #include "protocols/p3/p3protocol.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QObject>
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
+class QFBArchiveRequestExt;
+class QFBBackupRequestExt;
+class QFBRestoreRequestExt;
 class QHostAddress;
 class QResource;
 class QSnmpCustomRequest;
@@ -120,6 +124,20 @@ public:
     void loadMaintenanceSettings();
     void StartStatisticRequest();
 
+    // Backups, archives, copies and restores (tool requests as child processes).
+    bool updateNewestBackupTime();
+    void setBackupDirectory(const QString& path);
+    QString backupDirectory();
+    QString remoteCopyPath() const { return m_remoteCopyPath; }
+    quint16 backupCount() const { return m_backupCount; }
+    quint16 archiveCount() const { return m_archiveCount; }
+    int disconnectOtherAttachments(bool countOnly);
+    // Names the restore swaps through; empty when they would collide with the live file.
+    static QString restoreTempName(const QString& live);
+    static QString restoreOldName(const QString& live);
+    static QString eventText(int op, int status, const QString& suffix);
+    static QString baseName(const QString& path);
+
     // Statement separator of patch texts: a caret followed by blanks or line ends, or by the end.
     static QStringList splitPatchStatements(const QString& text);
     // Resource name of a numbered patch or of a language patch ("_lang_<code>").
@@ -145,6 +163,23 @@ signals:
 
 public slots:
     void doLogMsg(int level, QString MSG);
+    void StartBackupRequest(P3Protocol::DbOperationType op, bool fromScheduler);
+    void StartBackupRequest(P3Protocol::DbOperationType op) { StartBackupRequest(op, false); }
+    void StartBackupRequest() { StartBackupRequest(P3Protocol::DbOpBackup, false); }
+    void BKFinished();
+    void StartArchiveRequest(QString fileName);
+    void ArchiveFinished();
+    void CopyProcessFinished();
+    void sendBackupList();
+    void StartRestoreRequest(QString filename);
+    void RestoreFinished();
+    void regenerateDatabase();
+    void StartCleanupRequest() {}
+
+private slots:
+    void int_on_backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void int_on_restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void int_on_serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -168,6 +203,18 @@ private:
     int m_requestLimit = 20;
     bool m_inTransaction = false;
     bool m_restoreRunning = false;
+
+    void setRegeneration(int state, int stage);
+    void trimOldFiles(const QString& dir, const QString& filter, int keep, const char* line);
+    QFBBackupRequestExt* m_backupRequest = nullptr;
+    QFBArchiveRequestExt* m_archiveRequest = nullptr;
+    QFBRestoreRequestExt* m_restoreRequest = nullptr;
+    QString m_pendingPack;           // a backup that found the packer busy
+    QMutex m_backupDirMutex;         // the backup list is read from the scanner's thread
+    QString m_backupDirectory;
+    QString m_remoteCopyPath;
+    quint16 m_backupCount = 30;
+    quint16 m_archiveCount = 30;
 };
 
 // Blocks the calling thread for the given number of milliseconds.

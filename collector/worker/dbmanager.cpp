@@ -1,6 +1,7 @@
 #include "dbmanager.h"
 
 #include "database/czurvdatabase.h"
+#include "database/fbrequests.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -297,7 +298,7 @@ void DBManager::createControlDB()
 
 void DBManager::onReconnectTimer()
 {
-    if (!m_worker || m_worker->connection()->isOpen() || m_worker->status().state == 2)
+    if (!m_worker || m_worker->connection()->isOpen() || m_worker->status().state == 2 || m_emptyDbRestore)
         return;
     doLogMsg(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
     QSqlDatabase* db = m_worker->connection();
@@ -312,6 +313,8 @@ void DBManager::onReconnectTimer()
 
 void DBManager::onThreadFinished()
 {
+    delete m_emptyDbRestore;
+    m_emptyDbRestore = nullptr;
     delete m_reconnectTimer;
     m_reconnectTimer = nullptr;
     if (m_worker) {
@@ -365,15 +368,64 @@ void DBManager::setFirebirdOwnership(QDir dir)
     }
 }
 
-void DBManager::requestBackupList()
+bool DBManager::requestBackupList()
 {
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "sendBackupList", Qt::QueuedConnection);
+    // Runs on the caller's thread: the worker's backup folder is read under its own lock.
+    if (!m_worker)
+        return false;
+    m_worker->sendBackupList();
+    return true;
 }
 
 bool DBManager::checkdb()
 {
-    return true;
+    if (QFileInfo::exists(m_file))
+        return true;
+    if (!m_file.contains(QLatin1Char('/'))) {
+        // Without a folder the extracted backup would land at the file-system root.
+        doLogMsg(0, QStringLiteral("checkdb: database path [%1] names no directory - no regeneration").arg(m_file));
+        return false;
+    }
+    QDir dir = QFileInfo(m_file).absoluteDir();
+    if (!dir.exists()) {
+        QDir().mkpath(dir.absolutePath());
+        setFirebirdOwnership(dir);
+    }
+    const QString path = dir.canonicalPath() + QStringLiteral("/REZE.fbk");
+    QFile in(QStringLiteral(":/DB/REZE.fbk"));
+    QFile out(path);
+    QFile::remove(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        doLogMsg(0, QStringLiteral("checkdb: Extract database backup from resource to file [%1] - FAIL").arg(path));
+        return false;
+    }
+    out.write(in.readAll());
+    out.close();
+    doLogMsg(0, QStringLiteral("checkdb: Extract database backup from resource to file [%1] - OK").arg(path));
+    auto* request = new QFBRestoreRequestExt(nullptr, m_host, m_file, m_user, m_password);
+    request->backupFile = path;
+    request->removeBackupFile = true;
+    request->replaceDatabase = false;
+    m_emptyDbRestore = request;
+    connect(request, &QFBCustomRequestExt::logmsg, this, &DBManager::doLogMsg);
+    connect(request, &QFBCustomRequestExt::RequestFinished, this, [this]() {
+        auto* r = static_cast<QFBRestoreRequestExt*>(m_emptyDbRestore);
+        if (!r)
+            return;
+        const bool ok = r->process.exitStatus() == QProcess::NormalExit && r->process.exitCode() == 0;
+        doLogMsg(0, QStringLiteral("Database restore from [%1] to [%2] - ").arg(r->backupFile, r->databaseFile)
+                        + (ok ? QStringLiteral("OK") : QStringLiteral("FAIL[%1]").arg(r->process.exitCode())));
+        r->deleteLater();
+        m_emptyDbRestore = nullptr;
+    });
+    const bool started = request->start(1000);
+    doLogMsg(0, QStringLiteral("checkdb: Start database restore empty from file [%1] - %2")
+                    .arg(path, started ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+    if (!started) {
+        delete request;
+        m_emptyDbRestore = nullptr;
+    }
+    return started;
 }
 
 // ---- queued status writes --------------------------------------------------------------------

@@ -56,7 +56,7 @@ public:
     bool SaveTerminalStat(int seId, QString text);
 
     bool event(QEvent* e) override;
-    void requestBackupList();
+    bool requestBackupList();
 
     QString statusText(int state);
     static void setFirebirdOwnership(QDir dir);

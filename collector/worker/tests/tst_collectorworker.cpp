@@ -323,7 +323,11 @@ void TestWorker::deadlockRetry()
 
 void TestWorker::missingFileReconnects()
 {
-    const QString missing = m_dir.filePath(QStringLiteral("absent.fdb"));
+    // A folder that cannot be made (a file stands in its way): no regeneration either.
+    QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString missing = m_dir.filePath(QStringLiteral("blocker/absent.fdb"));
     auto m = startManager(missing, 50);
     Recorder rec(m.get());
     m->startThread();

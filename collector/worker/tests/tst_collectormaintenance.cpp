@@ -1,0 +1,332 @@
+// Maintenance jobs of the worker on embedded Firebird: backup with packing, retention, the
+// archive copy and the list; restore through the temporary file; regeneration of a missing
+// database; the credentials the tools get.
+#include "database/czurvdatabase.h"
+#include "database/fbrequests.h"
+#include "fbtestsupport.h"
+#include "worker/dbmanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList Fixture = {
+    "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 900, 'G1')",
+};
+
+struct Reports : public QObject
+{
+    explicit Reports(DBManager* m)
+    {
+        connect(m, &DBManager::logmsg, this, [this](int, QString t) { log << t; });
+        connect(m, &DBManager::backupProcessStatus, this,
+                [this](QString f, P3Protocol::DbOperationStatus s) { backup << QStringLiteral("%1 %2").arg(int(s)).arg(QFileInfo(f).fileName()); });
+        connect(m, &DBManager::restoreProcessStatus, this,
+                [this](QString f, P3Protocol::DbOperationStatus s) { restore << QStringLiteral("%1 %2").arg(int(s)).arg(QFileInfo(f).fileName()); });
+        connect(m, &DBManager::serviceProcessStatus, this, [this](QString i, P3Protocol::DbOperationType o, P3Protocol::DbOperationStatus s) {
+            service << QStringLiteral("%1 %2 %3").arg(int(o)).arg(int(s)).arg(i);
+        });
+        connect(m, &DBManager::backupListStatus, this, [this](QString l) { lists << l; });
+        connect(m, &DBManager::statusChanged, this, [this](SDatabaseStatus s) {
+            states << QStringLiteral("%1/%2").arg(s.state).arg(s.regenerationStage);
+        });
+    }
+    bool logHas(const QString& text) const
+    {
+        for (const QString& l : log)
+            if (l.contains(text))
+                return true;
+        return false;
+    }
+    QStringList log, backup, restore, service, lists, states;
+};
+
+} // namespace
+
+class TestMaintenance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void backupPackCopyAndList();
+    void restoreReplacesTheDatabase();
+    void restoreNames_data();
+    void restoreNames();
+    void regenerationOfAMissingDatabase();
+    void toolsGetNoPasswordOnTheCommandLine();
+
+private:
+    void writeSettings(const QString& extra = QString());
+    bool run(const QString& sql);
+    QVariant value(const QString& sql);
+    std::unique_ptr<DBManager> manager(const QString& password = QString());
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    QString m_backupDir;
+    std::unique_ptr<CZURVDatabase> m_db;
+};
+
+void TestMaintenance::initTestCase()
+{
+    qRegisterMetaType<SDatabaseStatus>();
+    qRegisterMetaType<PDBDataAnswer>();
+    qRegisterMetaType<DBTaskType>();
+    qRegisterMetaType<P3Protocol::DbOperationType>();
+    qRegisterMetaType<P3Protocol::DbOperationStatus>();
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason))
+        QSKIP(qPrintable(reason));
+    if (QStandardPaths::findExecutable(QStringLiteral("xz")).isEmpty())
+        QSKIP("xz is not installed");
+    QVERIFY(m_dir.isValid());
+    writeSettings();
+}
+
+void TestMaintenance::cleanupTestCase()
+{
+    QFile::remove(CZURVDatabase::programSettingsPath());
+}
+
+// The collector's settings beside the program: host id for the event log, the packer path.
+void TestMaintenance::writeSettings(const QString& extra)
+{
+    QFile f(CZURVDatabase::programSettingsPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("[MAIN]\nHostId=500\nPacker=%1\n%2").arg(QStandardPaths::findExecutable(QStringLiteral("xz")), extra).toUtf8());
+}
+
+void TestMaintenance::init()
+{
+    const QString folder = m_dir.filePath(QTest::currentTestFunction());
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    m_file = folder + QStringLiteral("/REZE.FDB");
+    m_backupDir = QDir(folder).canonicalPath() + QStringLiteral("/backup");
+    const QString error = FbTest::makePatchedDatabase(m_file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                                 FbTest::uniqueConnectionName(QStringLiteral("maint"))));
+    QVERIFY(m_db->open());
+    for (const QString& s : Fixture)
+        QVERIFY(run(s));
+}
+
+void TestMaintenance::cleanup()
+{
+    m_db.reset();
+    writeSettings();
+}
+
+bool TestMaintenance::run(const QString& sql)
+{
+    if (!m_db->connection()->isOpen() && !m_db->open())
+        return false;
+    m_db->tr_st();
+    const bool ok = m_db->execStatement(sql, nullptr);
+    ok ? m_db->tr_co() : m_db->tr_ro();
+    return ok;
+}
+
+QVariant TestMaintenance::value(const QString& sql)
+{
+    if (!m_db->connection()->isOpen() && !m_db->open())
+        return QVariant();
+    QVariant v;
+    m_db->tr_st();
+    QSqlQuery* q = m_db->execQuery(sql);
+    if (q && q->next())
+        v = q->value(0);
+    delete q;
+    m_db->tr_co();
+    return v;
+}
+
+std::unique_ptr<DBManager> TestMaintenance::manager(const QString& password)
+{
+    std::unique_ptr<DBManager> m(new DBManager(QString(), m_file, QStringLiteral("SYSDBA"), password, 255));
+    m->setReconnectInterval(100);
+    return m;
+}
+
+// Task 101 with type 0: a timestamped backup, its archive, the copy to the archive path,
+// retention of the oldest backup, event-log rows and the list answer.
+void TestMaintenance::backupPackCopyAndList()
+{
+    const QString archive = m_dir.filePath(QStringLiteral("archive"));
+    QDir().mkpath(archive);
+    QVERIFY(run(QStringLiteral("update db_options set int_value = 2 where option_name = 'DB_BACKUP_COUNT'")));
+    QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, str_value) values ('DB_ARCHIVE_PATH', '%1') matching (option_name)").arg(archive)));
+    QDir().mkpath(m_backupDir);
+    for (const char* old : {"reze20000101000000.fbk", "reze20000102000000.fbk"}) {
+        QFile f(m_backupDir + '/' + old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be copied to remote path")));
+    QVERIFY(m->postBackup(0));
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("DBM: DBA: Copy [")), 30000);
+    QCOMPARE(r.backup.size(), 2);
+    QVERIFY(r.backup[0].startsWith("0 reze"));
+    const QString name = r.backup[0].mid(2);
+    QVERIFY(QRegularExpression("^reze\\d{14}\\.fbk$").match(name).hasMatch());
+    QCOMPARE(r.backup[1], "2 " + name);
+    const QString base = name.left(18);
+    QCOMPARE(r.service, (QStringList{"4 0 " + base, "4 2 " + base}));
+    QVERIFY(QFile::exists(m_backupDir + '/' + name));
+    QVERIFY(QFile::exists(m_backupDir + '/' + name + ".xz"));
+    QVERIFY(!QFile::exists(m_backupDir + "/reze20000101000000.fbk"));
+    QVERIFY(QFile::exists(m_backupDir + "/reze20000102000000.fbk"));
+    QVERIFY(QFile::exists(archive + '/' + name + ".xz"));
+    QVERIFY(r.logHas(QStringLiteral("DBA: Old file cleanup [reze20000101000000.fbk] - OK")));
+    QCOMPARE(QFileInfo(m_backupDir).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), QFileDevice::Permissions());
+
+    QVERIFY(m->requestBackupList());
+    QTRY_COMPARE(r.lists.size(), 1);
+    const qint64 size = QFileInfo(m_backupDir + '/' + name).size();
+    const qint64 xzSize = QFileInfo(m_backupDir + '/' + name + ".xz").size();
+    QCOMPARE(r.lists[0], QStringLiteral("reze20000102000000|1,%1|%2,%1.xz|%3").arg(base).arg(size).arg(xzSize));
+    m->stopThread();
+
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_snmp_event_log where description = '%351%: %359% (%1)'").arg(base)).toInt(), 1);
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_snmp_event_log where description = '%351%: %361% (%1)'").arg(base)).toInt(), 1);
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_snmp_event_log where description = '%354%: %361% (%1)'").arg(base)).toInt(), 1);
+}
+
+// A row written after the backup is gone once the backup is restored; a second attachment
+// is disconnected; the swap leaves no temporary or old file.
+void TestMaintenance::restoreReplacesTheDatabase()
+{
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QVERIFY(m->postBackup(3));
+    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, 30000);
+    QVERIFY(r.backup[1].startsWith("2 "));
+    const QString name = r.backup[1].mid(2);
+    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'marker')")));
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 1);
+
+    r.states.clear();
+    QVERIFY(m->postRestore(name.left(18)));
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, 30000);
+    QCOMPARE(r.restore, (QStringList{"0 " + name, "2 " + name}));
+    QVERIFY2(r.logHas(QStringLiteral("Database restore: forcibly disconnected 1 bad clients")), qPrintable(r.log.join('\n')));
+    const QStringList stages = r.states.filter(QRegularExpression("^2/"));
+    QCOMPARE(stages, (QStringList{"2/1", "2/2", "2/3", "2/4"}));
+    QTRY_COMPARE(r.states.last(), QStringLiteral("0/0"));
+    QVERIFY(!QFile::exists(QFileInfo(m_file).path() + "/REZE_tmp.fdb"));
+    QVERIFY(!QFile::exists(QFileInfo(m_file).path() + "/REZE_old.fdb"));
+    m->stopThread();
+
+    // The test's own attachment was cut off: open afresh.
+    m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                                 FbTest::uniqueConnectionName(QStringLiteral("maint"))));
+    QVERIFY(m_db->open());
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 0);
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 500")).toInt(), 1);
+}
+
+void TestMaintenance::restoreNames_data()
+{
+    QTest::addColumn<QString>("live");
+    QTest::addColumn<QString>("temp");
+    QTest::addColumn<QString>("old");
+    QTest::newRow("upper case") << "/var/zedi/base/REZE.FDB" << "/var/zedi/base/REZE_tmp.fdb" << "/var/zedi/base/REZE_old.fdb";
+    QTest::newRow("no .fdb") << "/var/zedi/base/reze.db" << "/var/zedi/base/reze.db.tmp" << "/var/zedi/base/reze.db.old";
+}
+
+void TestMaintenance::restoreNames()
+{
+    QFETCH(QString, live);
+    QFETCH(QString, temp);
+    QFETCH(QString, old);
+    QCOMPARE(CZURVDatabase::restoreTempName(live), temp);
+    QCOMPARE(CZURVDatabase::restoreOldName(live), old);
+    QVERIFY(CZURVDatabase::restoreTempName(live) != live);
+    QCOMPARE(CZURVDatabase::eventText(0, 0, " (reze20240101033000)"), QStringLiteral("%351%: %359% (reze20240101033000)"));
+    QCOMPARE(CZURVDatabase::eventText(3, 5, QString()), QStringLiteral("3: 5"));
+}
+
+// A missing database is restored from the built-in backup at thread start; the reconnection
+// then opens it; it stands at the built-in level and patches to the highest carried one.
+void TestMaintenance::regenerationOfAMissingDatabase()
+{
+    m_db.reset();
+    const QString folder = QFileInfo(m_file).path() + "/new/sub";
+    m_file = folder + "/REZE.FDB";
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("DBM: RECONNECTED TO THE DATABASE - SUCCESSFULLY")), 60000);
+    QVERIFY(r.logHas(QStringLiteral("DBM: checkdb: Start database restore empty from file [")));
+    QVERIFY(r.logHas(QStringLiteral("] - OK")));
+    m->stopThread();
+    m.reset();
+    QVERIFY(QFile::exists(m_file));
+    QVERIFY(!QFile::exists(folder + "/REZE.fbk"));
+    m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                                 FbTest::uniqueConnectionName(QStringLiteral("maint"))));
+    QVERIFY(m_db->open());
+    QCOMPARE(m_db->getPatchRelease(), 253);
+    m_db->checkPatches();
+    QCOMPARE(m_db->getPatchRelease(), FbTest::highestCarriedPatch());
+}
+
+// The password reaches gbak through its environment only; a failed backup leaves no file.
+void TestMaintenance::toolsGetNoPasswordOnTheCommandLine()
+{
+    const QString record = m_dir.filePath(QStringLiteral("gbak-record.txt"));
+    const QString wrapper = m_dir.filePath(QStringLiteral("gbak-wrapper.sh"));
+    QFile w(wrapper);
+    QVERIFY(w.open(QIODevice::WriteOnly));
+    w.write(QStringLiteral("#!/bin/sh\necho \"ARGS $*\" >> %1\necho \"ENV $ISC_USER $ISC_PASSWORD\" >> %1\n"
+                           "exec %2 \"$@\"\n").arg(record, QStandardPaths::findExecutable(QStringLiteral("gbak"))).toUtf8());
+    w.close();
+    QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeSettings(QStringLiteral("GbakProgram=%1\n").arg(wrapper));
+    auto m = manager(QStringLiteral("s3cret-word"));
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QVERIFY(m->postBackup(3));
+    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, 30000);
+    QVERIFY2(r.backup[1].startsWith("2 "), qPrintable(r.log.join('\n')));
+    QFile rec(record);
+    QVERIFY(rec.open(QIODevice::ReadOnly));
+    const QByteArray recorded = rec.readAll();
+    QVERIFY2(recorded.contains("ARGS -b "), recorded.constData());
+    QVERIFY2(!recorded.contains("ARGS") || !recorded.mid(recorded.indexOf("ARGS")).split('\n').first().contains("s3cret"), recorded.constData());
+    QVERIFY(recorded.contains("ENV SYSDBA s3cret-word"));
+    for (const QString& line : r.log)
+        QVERIFY2(!line.contains(QLatin1String("s3cret")), qPrintable(line));
+
+    // A tool that fails part-way: its partial file is removed and the failure reported.
+    w.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    w.write("#!/bin/sh\nfor last; do :; done\necho partial > \"$last\"\nexit 3\n");
+    w.close();
+    QVERIFY(m->postBackup(3));
+    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 4, 30000);
+    QVERIFY(r.backup[3].startsWith("3 "));
+    QVERIFY(!QFile::exists(m_backupDir + '/' + r.backup[3].mid(2)));
+    m->stopThread();
+}
+
+QTEST_GUILESS_MAIN(TestMaintenance)
+#include "tst_collectormaintenance.moc"
