@@ -371,18 +371,7 @@ void CZURVDatabase::setSchedulerEnabled(bool on)
     }
 }
 
-void CZURVDatabase::timerEvent(QTimerEvent* event)
-{
-    // The maintenance scheduler runs here once it exists; nothing is due yet.
-    QObject::timerEvent(event);
-}
 
-void CZURVDatabase::StartStatisticRequest()
-{
-    if (m_status.state != 0)
-        return;
-    emit statusChanged(m_status);
-}
 
 int CZURVDatabase::findHostIdByAddress(const QString& address, int seTypeId)
 {

@@ -11,9 +11,13 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 class QFBArchiveRequestExt;
 class QFBBackupRequestExt;
 class QFBRestoreRequestExt;
+class QFBStatRequestExt;
+class QFBSweepRequestExt;
 class QHostAddress;
 class QResource;
 class QSnmpCustomRequest;
@@ -120,9 +124,13 @@ public:
     void setDateOption(const QString& name, const QDateTime& moment);
     void saveDBOption(const QString& name, const QString& value, const QString& type);
 
-    // Maintenance settings and statistics; the scheduler's own data comes with it.
+    // Maintenance settings, statistics and the scheduler tick (30 s).
     void loadMaintenanceSettings();
     void StartStatisticRequest();
+    void schedulerTick();
+    // Test hook: the clock the scheduler asks.
+    void setClockForTest(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    MaintenanceSchedule& schedule() { return m_schedule; }
 
     // Backups, archives, copies and restores (tool requests as child processes).
     bool updateNewestBackupTime();
@@ -174,7 +182,10 @@ public slots:
     void StartRestoreRequest(QString filename);
     void RestoreFinished();
     void regenerateDatabase();
-    void StartCleanupRequest() {}
+    void StartCleanupRequest();
+    void startSweepRequest();
+    void SweepFinished();
+    void StatisticFinished();
 
 private slots:
     void int_on_backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
@@ -209,6 +220,9 @@ private:
     QFBBackupRequestExt* m_backupRequest = nullptr;
     QFBArchiveRequestExt* m_archiveRequest = nullptr;
     QFBRestoreRequestExt* m_restoreRequest = nullptr;
+    QFBSweepRequestExt* m_sweepRequest = nullptr;
+    QFBStatRequestExt* m_statisticRequest = nullptr;
+    std::function<QDateTime()> m_clock;
     QString m_pendingPack;           // a backup that found the packer busy
     QMutex m_backupDirMutex;         // the backup list is read from the scanner's thread
     QString m_backupDirectory;

@@ -67,50 +67,6 @@ void CZURVDatabase::int_on_serviceProcessStatus(QString info, P3Protocol::DbOper
     logEvent(eventText(op, status, suffix), (status == 1 || status == 3) ? 1 : 0);
 }
 
-void CZURVDatabase::loadMaintenanceSettings()
-{
-    if (!m_schedulerOn)
-        return;
-    const QString live = m_db->databaseName();
-    if (!live.contains(QLatin1Char('/'))) {
-        // Without a folder the backups would land at the file-system root.
-        doLogMsg(0, QStringLiteral("Backup directory refused: database path [%1] names no directory").arg(live));
-        setBackupDirectory(QString());
-    } else {
-        const QString dir = QFileInfo(live).absoluteDir().canonicalPath();
-        setBackupDirectory(dir.isEmpty() ? QString() : dir + QStringLiteral("/backup"));
-        doLogMsg(0, QStringLiteral("Backup files will be saved locally in [%1]").arg(backupDirectory()));
-    }
-
-    QString archive;
-    m_remoteCopyPath.clear();
-    if (getStrOption(QStringLiteral("DB_ARCHIVE_PATH"), &archive)
-        && (archive.contains(QLatin1Char('/')) || archive.contains(QLatin1Char('\\')))) {
-        // The option can be written by a peer: only an existing absolute folder is accepted.
-        const QFileInfo info(archive);
-        if (info.isAbsolute() && info.isDir())
-            m_remoteCopyPath = archive;
-        else
-            doLogMsg(0, QStringLiteral("Remote path [%1] refused: not an existing absolute directory").arg(archive));
-    }
-    if (m_remoteCopyPath.isEmpty())
-        doLogMsg(0, QStringLiteral("Backup files will NOT be copied to remote path"));
-    else
-        doLogMsg(0, QStringLiteral("Backup files will be copied to remote path [%1]").arg(m_remoteCopyPath));
-
-    auto count = [this](const char* option, const char* line, int def) {
-        int v = 0;
-        const bool read = getIntOption(QLatin1String(option), &v) && v >= 1;
-        const int value = read ? v : def;
-        doLogMsg(0, QString::fromLatin1(line).arg(value).arg(read ? QStringLiteral("db") : QStringLiteral("defs")));
-        return quint16(value);
-    };
-    count("DB_LOGCLEANUP_DAYS", "Cleanup %1 days selected from %2", 31);
-    m_backupCount = count("DB_BACKUP_COUNT", "Backup files %1 selected from %2", 30);
-    m_archiveCount = count("DB_ARCHIVE_COUNT", "Backup archive files %1 selected from %2", 30);
-    updateNewestBackupTime();
-}
-
 void CZURVDatabase::setBackupDirectory(const QString& path)
 {
     {

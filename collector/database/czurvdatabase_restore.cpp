@@ -47,28 +47,6 @@ void CZURVDatabase::setRegeneration(int state, int stage)
     emit statusChanged(m_status);
 }
 
-int CZURVDatabase::disconnectOtherAttachments(bool countOnly)
-{
-    if (!tr_st())
-        return 0;
-    QSqlQuery* query = execQuery(QStringLiteral("select count(*) from mon$attachments "
-                                                "where mon$attachment_id <> current_connection and mon$system_flag = 0"));
-    if (!query) {
-        tr_ro();
-        return 0;
-    }
-    const int count = query->next() ? query->value(0).toInt() : -1;
-    delete query;
-    if (!countOnly && count > 0
-        && !execStatement(QStringLiteral("delete from mon$attachments "
-                                         "where mon$attachment_id <> current_connection and mon$system_flag = 0"), nullptr)) {
-        tr_ro();
-        return 0;
-    }
-    tr_co();
-    return count;
-}
-
 void CZURVDatabase::StartRestoreRequest(QString filename)
 {
     const bool fullPath = filename.contains(QLatin1Char('/'));

@@ -66,6 +66,13 @@ private slots:
     void restoreNames();
     void regenerationOfAMissingDatabase();
     void toolsGetNoPasswordOnTheCommandLine();
+    void scheduleDue_data();
+    void scheduleDue();
+    void schedulerTickStartsJobs();
+    void cleanupTask();
+    void statisticsParser_data();
+    void statisticsParser();
+    void toolRequestRun();
 
 private:
     void writeSettings(const QString& extra = QString());
@@ -326,6 +333,177 @@ void TestMaintenance::toolsGetNoPasswordOnTheCommandLine()
     QVERIFY(r.backup[3].startsWith("3 "));
     QVERIFY(!QFile::exists(m_backupDir + '/' + r.backup[3].mid(2)));
     m->stopThread();
+}
+
+
+void TestMaintenance::scheduleDue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<bool>("due");
+    const QDate monday(2024, 1, 1);
+    const QDate saturday(2024, 1, 6);
+    auto at = [](QDate d, int h, int m, int s = 0) { return QDateTime(d, QTime(h, m, s)); };
+    QTest::newRow("daily window start") << "03:30|24|127" << 2 << at(monday, 3, 30) << true;
+    QTest::newRow("daily window end") << "03:30|24|127" << 2 << at(monday, 3, 33, 59) << true;
+    QTest::newRow("daily after window") << "03:30|24|127" << 2 << at(monday, 3, 34) << false;
+    QTest::newRow("daily before window") << "03:30|24|127" << 2 << at(monday, 3, 29, 59) << false;
+    QTest::newRow("mask 0 never") << "03:30|24|0" << 2 << at(monday, 3, 30) << false;
+    QTest::newRow("weekdays 06:30") << "0:30|6|31" << 2 << at(monday, 6, 30) << true;
+    QTest::newRow("weekdays 18:31") << "0:30|6|31" << 2 << at(monday, 18, 31) << true;
+    QTest::newRow("weekdays 07:30") << "0:30|6|31" << 2 << at(monday, 7, 30) << false;
+    QTest::newRow("weekdays not saturday") << "0:30|6|31" << 2 << at(saturday, 6, 30) << false;
+    QTest::newRow("hourly from 01:00") << "1:00|0|127" << 2 << at(monday, 5, 2) << true;
+    QTest::newRow("hourly not before 01:00") << "1:00|0|127" << 2 << at(monday, 0, 2) << false;
+    QTest::newRow("time of day after the hour") << "03:00|24|127" << 1 << at(monday, 10, 0) << true;
+    QTest::newRow("time of day before the hour") << "03:00|24|127" << 1 << at(monday, 2, 59) << false;
+    QTest::newRow("two parts disabled") << "03:30|24" << 2 << at(monday, 3, 30) << false;
+    QTest::newRow("mask not a number") << "03:30|24|x" << 2 << at(monday, 3, 30) << false;
+}
+
+void TestMaintenance::scheduleDue()
+{
+    QFETCH(QString, text);
+    QFETCH(int, variant);
+    QFETCH(QDateTime, now);
+    QFETCH(bool, due);
+    MaintenanceSchedule schedule;
+    schedule.periodVersion = quint8(variant);
+    ScheduleEntry entry;
+    parseScheduleEntry(text, entry);
+    entry.lastRun = now.toMSecsSinceEpoch() - qint64(48) * 3600000;
+    QCOMPARE(schedule.isEntryDue(entry, true, now), due);
+    // A run is recorded: the same moment is not due twice.
+    QVERIFY(!schedule.isEntryDue(entry, true, now));
+    if (text == "1:00|0|127")
+        QCOMPARE(scheduleEntryText(entry), QStringLiteral("01:00|1|127"));
+    if (text == "03:30|24")
+        QCOMPARE(scheduleEntryText(entry), QStringLiteral("disabled"));
+}
+
+// A loaded schedule falls due on the tick: statistics, sweep (through gfix) and the cleanup request.
+void TestMaintenance::schedulerTickStartsJobs()
+{
+    for (const char* option : {"DB_SWEEP_PERIOD", "DB_LOGCLEANUP_PERIOD", "DB_BACKUP_PERIOD"})
+        QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, str_value, date_value) values ('%1', '%2', null) matching (option_name)")
+                        .arg(option, QLatin1String(strcmp(option, "DB_BACKUP_PERIOD") == 0 ? "03:30|24|0" : "03:30|24|127"))));
+    QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, int_value) values ('DB_STATISTIC_PERIOD', 1) matching (option_name)")));
+    QDateTime now(QDate::currentDate(), QTime(3, 31));
+    m_db->setClockForTest([&now]() { return now; });
+    FbTest::LogCollector log(m_db.get());
+    QSignalSpy service(m_db.get(), &CZURVDatabase::serviceProcessStatus);
+    QSignalSpy cleanup(m_db.get(), &CZURVDatabase::serviceRequired_Cleanup);
+    QSignalSpy moment(m_db.get(), &CZURVDatabase::serviceRequired_FixServiceMoment);
+    m_db->setSchedulerEnabled(true);
+    m_db->loadMaintenanceSettings();
+    QVERIFY(log.contains(QStringLiteral("DB: Set sweep period [03:30|24|127] from db")));
+    QVERIFY(log.contains(QStringLiteral("DB: Statistic period 1 minutes selected from db")));
+    now = now.addSecs(61);
+    m_db->schedulerTick();
+    QVERIFY(log.contains(QStringLiteral("DB: Scheduler: Time2Statistic")));
+    QVERIFY(log.contains(QStringLiteral("DB: Scheduler: Time2Sweep")));
+    QVERIFY(log.contains(QStringLiteral("DB: Scheduler: Time2Cleanup")));
+    QVERIFY(!log.contains(QStringLiteral("DB: Scheduler: Time2Backup")));
+    QCOMPARE(cleanup.size(), 1);
+    QVERIFY(m_db->status().activityFlags & 2);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("DB: Database sweep - OK")), 30000);
+    QCOMPARE(service.size(), 2);
+    QCOMPARE(service.at(0).at(1).value<P3Protocol::DbOperationType>(), P3Protocol::DbOpOptimisation);
+    QCOMPARE(service.at(1).at(2).value<P3Protocol::DbOperationStatus>(), P3Protocol::DbOpFinished);
+    QCOMPARE(moment.size(), 1);
+    QCOMPARE(moment.at(0).at(0).toString(), QStringLiteral("DB_SWEEP_PERIOD"));
+    QVERIFY(!(m_db->status().activityFlags & 2));
+    QVERIFY(m_db->status().nextTransaction > 0);
+    QVERIFY(m_db->status().pageSize > 0);
+    // Nothing is due again on the next tick.
+    log.clear();
+    now = now.addSecs(30);
+    m_db->schedulerTick();
+    QVERIFY(log.lines.filter(QStringLiteral("Scheduler:")).isEmpty());
+}
+
+void TestMaintenance::cleanupTask()
+{
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QVERIFY(m->postSimpleTask(DBTaskCleanup, QString()));
+    QTRY_COMPARE(r.service, (QStringList{"7 0 ", "7 2 "}));
+    QVERIFY(r.logHas(QStringLiteral("DBA: Database cleanup - OK")));
+    m->stopThread();
+}
+
+void TestMaintenance::statisticsParser_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<quint32>("sweep");
+    QTest::addColumn<quint64>("pageSize");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<int>("parseErrors");
+    QTest::newRow("values") << "Database header page information:\n\tFlags\t\t\t0\n\tPage size\t\t16384\n\tSweep interval:\t\t20000\n"
+                            << 20000u << quint64(16384) << 0u << 0;
+    QTest::newRow("flags not a number") << "\tFlags\t\tabc\n\tPage size\t\t8192\n" << 0u << quint64(8192) << 0u << 1;
+}
+
+void TestMaintenance::statisticsParser()
+{
+    QFETCH(QString, output);
+    QFETCH(quint32, sweep);
+    QFETCH(quint64, pageSize);
+    QFETCH(quint32, flags);
+    QFETCH(int, parseErrors);
+    QFBStatRequestExt request(nullptr, QString(), QString(), QString(), QString());
+    QStringList lines;
+    connect(&request, &QFBCustomRequestExt::logmsg, this, [&lines](int, QString t) { lines << t; });
+    request.outputText = output;
+    request.parseResult();
+    QCOMPARE(request.statistics.sweepInterval, sweep);
+    QCOMPARE(request.statistics.pageSize, pageSize);
+    QCOMPARE(request.statistics.headerFlags, flags);
+    QCOMPARE(lines.filter(QStringLiteral("parse error <Flags>: abc")).size(), parseErrors);
+}
+
+// A child run: lines in order, trimmed error chunks; abort kills it and removes its output.
+void TestMaintenance::toolRequestRun()
+{
+    QFBArchiveRequestExt run(nullptr, QString(), QString(), QString(), QString());
+    run.packer = QStringLiteral("/bin/sh");
+    run.packerOptions = QStringLiteral("-c");
+    run.sourceFile = QStringLiteral("printf '  a  ' >&2; sleep 0.1; printf ' b \\n' >&2; echo out");
+    QStringList events;
+    connect(&run, &QFBCustomRequestExt::logmsg, this, [&events](int, QString t) { events << t; });
+    connect(&run, &QFBCustomRequestExt::RequestFinished, this, [&events]() { events << QStringLiteral("finished"); });
+    QVERIFY(run.start(1000));
+    QTRY_VERIFY(events.contains(QStringLiteral("finished")));
+    QCOMPARE(events.filter(QStringLiteral("finished")).size(), 2); // the line and the signal, once each
+    QCOMPARE(events.first(), QStringLiteral("process [archive] - started"));
+    QVERIFY(run.succeeded);
+    QCOMPARE(run.errorText, QStringLiteral("ab"));
+    QCOMPARE(run.outputText, QStringLiteral("out\n"));
+    // A second start of the same request adds no second connection.
+    events.clear();
+    QVERIFY(run.start(1000));
+    QTRY_VERIFY(events.contains(QStringLiteral("finished")));
+    QTest::qWait(20);
+    QCOMPARE(events.filter(QStringLiteral("finished")).size(), 2);
+
+    const QString partial = m_dir.filePath(QStringLiteral("partial.xz"));
+    QFile f(partial);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    auto* killed = new QFBArchiveRequestExt(nullptr, QString(), QString(), QString(), QString());
+    killed->packer = QStringLiteral("/bin/sh");
+    killed->packerOptions = QStringLiteral("-c");
+    killed->sourceFile = QStringLiteral("sleep 10");
+    killed->cleanupFiles << partial;
+    bool signalled = false;
+    connect(killed, &QFBCustomRequestExt::RequestFinished, this, [&signalled]() { signalled = true; });
+    QVERIFY(killed->start(1000));
+    delete killed;
+    QVERIFY(!QFile::exists(partial));
+    QTest::qWait(50);
+    QVERIFY(!signalled);
 }
 
 QTEST_GUILESS_MAIN(TestMaintenance)
