@@ -73,6 +73,7 @@ private slots:
     void statisticsParser_data();
     void statisticsParser();
     void toolRequestRun();
+    void backupThroughTheServer();
 
 private:
     void writeSettings(const QString& extra = QString());
@@ -141,24 +142,14 @@ bool TestMaintenance::run(const QString& sql)
 {
     if (!m_db->connection()->isOpen() && !m_db->open())
         return false;
-    m_db->tr_st();
-    const bool ok = m_db->execStatement(sql, nullptr);
-    ok ? m_db->tr_co() : m_db->tr_ro();
-    return ok;
+    return FbTest::runStatement(m_db.get(), sql);
 }
 
 QVariant TestMaintenance::value(const QString& sql)
 {
     if (!m_db->connection()->isOpen() && !m_db->open())
         return QVariant();
-    QVariant v;
-    m_db->tr_st();
-    QSqlQuery* q = m_db->execQuery(sql);
-    if (q && q->next())
-        v = q->value(0);
-    delete q;
-    m_db->tr_co();
-    return v;
+    return FbTest::firstValue(m_db.get(), sql);
 }
 
 std::unique_ptr<DBManager> TestMaintenance::manager(const QString& password)
@@ -504,6 +495,59 @@ void TestMaintenance::toolRequestRun()
     QVERIFY(!QFile::exists(partial));
     QTest::qWait(50);
     QVERIFY(!signalled);
+}
+
+// Through the private server: gbak gets "host:file" and the credentials in its environment;
+// a wrong password is refused by the server.
+void TestMaintenance::backupThroughTheServer()
+{
+    const FbTest::ServerInfo server = FbTest::serverInfo();
+    if (!server.available)
+        QSKIP(qPrintable(server.skipReason));
+    m_db.reset();
+    const QString file = QDir(server.dataDir).filePath(QStringLiteral("maint-%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString record = m_dir.filePath(QStringLiteral("gbak-server.txt"));
+    const QString wrapper = m_dir.filePath(QStringLiteral("gbak-server.sh"));
+    QFile w(wrapper);
+    QVERIFY(w.open(QIODevice::WriteOnly));
+    w.write(QStringLiteral("#!/bin/sh\necho \"ARGS $*\" >> %1\nexec %2 \"$@\"\n")
+                .arg(record, QStandardPaths::findExecutable(QStringLiteral("gbak"))).toUtf8());
+    w.close();
+    QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeSettings(QStringLiteral("GbakProgram=%1\n").arg(wrapper));
+
+    for (const bool goodPassword : {true, false}) {
+        DBManager m(server.host, file, server.user, goodPassword ? server.password : QStringLiteral("wrong-one"), 255);
+        m.setReconnectInterval(100000);
+        Reports r(&m);
+        m.startThread();
+        if (goodPassword) {
+            QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+            QVERIFY(m.postBackup(3));
+            QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, 30000);
+            QVERIFY2(r.backup[1].startsWith("2 "), qPrintable(r.log.join('\n')));
+        } else {
+            // The worker cannot even attach; a tool run with the same credentials is refused.
+            QTRY_VERIFY(r.logHas(QStringLiteral("DBM: db open error [")));
+            QFBBackupRequestExt tool(nullptr, server.host, file, server.user, QStringLiteral("wrong-one"));
+            tool.backupFile = m_dir.filePath(QStringLiteral("refused.fbk"));
+            bool done = false;
+            connect(&tool, &QFBCustomRequestExt::RequestFinished, this, [&done]() { done = true; });
+            QVERIFY(tool.start(1000));
+            QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+            QVERIFY(!tool.succeeded);
+        }
+        m.stopThread();
+    }
+    QFile rec(record);
+    QVERIFY(rec.open(QIODevice::ReadOnly));
+    const QByteArray recorded = rec.readAll();
+    QVERIFY2(recorded.contains(QStringLiteral("ARGS -b %1:%2 ").arg(server.host, file).toUtf8()), recorded.constData());
+    QVERIFY2(!recorded.contains(server.password.toUtf8()) && !recorded.contains("wrong-one"), recorded.constData());
+    QFile::remove(file);
+    QDir(QFileInfo(file).path() + "/backup").removeRecursively();
 }
 
 QTEST_GUILESS_MAIN(TestMaintenance)

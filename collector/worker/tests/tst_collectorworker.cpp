@@ -147,12 +147,7 @@ void TestWorker::cleanup()
 
 bool TestWorker::run(const QString& sql, QVector<QVariant> binds)
 {
-    if (!m_db->tr_st())
-        return false;
-    if (m_db->execStatement(sql, binds.isEmpty() ? nullptr : &binds))
-        return m_db->tr_co();
-    m_db->tr_ro();
-    return false;
+    return FbTest::runStatement(m_db.get(), sql, binds);
 }
 
 void TestWorker::runAll(const QStringList& statements)
@@ -163,15 +158,7 @@ void TestWorker::runAll(const QStringList& statements)
 
 QVariant TestWorker::value(const QString& sql, QVector<QVariant> binds)
 {
-    QVariant result;
-    if (!m_db->tr_st())
-        return result;
-    QSqlQuery* query = m_db->execQuery(sql, binds.isEmpty() ? nullptr : &binds);
-    if (query && query->next())
-        result = query->value(0);
-    delete query;
-    m_db->tr_co();
-    return result;
+    return FbTest::firstValue(m_db.get(), sql, binds);
 }
 
 std::unique_ptr<DBManager> TestWorker::startManager(const QString& file, int reconnectMs)
