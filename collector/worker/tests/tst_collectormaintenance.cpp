@@ -74,6 +74,8 @@ private slots:
     void statisticsParser();
     void toolRequestRun();
     void backupThroughTheServer();
+    void restoreFromArchive();
+    void refusals();
 
 private:
     void writeSettings(const QString& extra = QString());
@@ -548,6 +550,80 @@ void TestMaintenance::backupThroughTheServer()
     QVERIFY2(!recorded.contains(server.password.toUtf8()) && !recorded.contains("wrong-one"), recorded.constData());
     QFile::remove(file);
     QDir(QFileInfo(file).path() + "/backup").removeRecursively();
+}
+
+// A packed backup is unpacked first (type 5 reports), then restored; both files stay.
+void TestMaintenance::restoreFromArchive()
+{
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QVERIFY(m->postBackup(0));
+    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 2, 30000);
+    const QString name = r.backup[1].mid(2);
+    const QString base = name.left(18);
+    QVERIFY(QFile::remove(m_backupDir + '/' + name));
+    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (778, 900, 'marker')")));
+    r.service.clear();
+    QVERIFY(m->postRestore(base + ".xz"));
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, 30000);
+    QCOMPARE(r.service, (QStringList{"5 0 " + base, "5 2 " + base}));
+    QCOMPARE(r.restore, (QStringList{"0 " + name, "2 " + name}));
+    QVERIFY(QFile::exists(m_backupDir + '/' + name));
+    QVERIFY(QFile::exists(m_backupDir + '/' + name + ".xz"));
+    m->stopThread();
+    m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                                 FbTest::uniqueConnectionName(QStringLiteral("maint"))));
+    QVERIFY(m_db->open());
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 778")).toInt(), 0);
+}
+
+// Names outside the backup folder, a remote database, a relative archive path and a database
+// path without a folder are all refused.
+void TestMaintenance::refusals()
+{
+    QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, str_value) values ('DB_ARCHIVE_PATH', 'remote/archives') matching (option_name)")));
+    m_db->setSchedulerEnabled(true);
+    FbTest::LogCollector log(m_db.get());
+    m_db->loadMaintenanceSettings();
+    QVERIFY(log.contains(QStringLiteral("DB: Remote path [remote/archives] refused: not an existing absolute directory")));
+    QVERIFY(log.contains(QStringLiteral("DB: Backup files will NOT be copied to remote path")));
+    QVERIFY(m_db->remoteCopyPath().isEmpty());
+
+    QSignalSpy restores(m_db.get(), &CZURVDatabase::restoreProcessStatus);
+    m_db->StartRestoreRequest(QStringLiteral("/tmp/x.fbk"));
+    m_db->StartRestoreRequest(m_backupDir + QStringLiteral("/../x"));
+    QCOMPARE(restores.size(), 2);
+    for (const QList<QVariant>& report : restores) {
+        QCOMPARE(report.at(0).toString(), QString());
+        QCOMPARE(report.at(1).value<P3Protocol::DbOperationStatus>(), P3Protocol::DbOpStartFailed);
+    }
+    QCOMPARE(m_db->status().state, 0);
+
+    CZURVDatabase remote(QStringLiteral("10.255.255.1"), m_file, QStringLiteral("SYSDBA"), QString(),
+                         FbTest::uniqueConnectionName(QStringLiteral("remote")));
+    FbTest::LogCollector remoteLog(&remote);
+    QSignalSpy remoteRestores(&remote, &CZURVDatabase::restoreProcessStatus);
+    remote.StartRestoreRequest(QStringLiteral("reze20240101033000"));
+    QCOMPARE(remoteRestores.size(), 1);
+    QVERIFY(remoteLog.contains(QStringLiteral("DB: Database restore refused: the database [10.255.255.1] is not local")));
+
+    const QString bare = QStringLiteral("bare-name.fdb");
+    CZURVDatabase plain(QString(), bare, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("plain")));
+    FbTest::LogCollector plainLog(&plain);
+    plain.setSchedulerEnabled(true);
+    plain.loadMaintenanceSettings();
+    QVERIFY(plainLog.contains(QStringLiteral("DB: Backup directory refused: database path [bare-name.fdb] names no directory")));
+    QVERIFY(plain.backupDirectory().isEmpty());
+
+    DBManager m(QString(), bare, QStringLiteral("SYSDBA"), QString(), 255);
+    m.setReconnectInterval(100000);
+    Reports r(&m);
+    m.startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("DBM: checkdb: database path [bare-name.fdb] names no directory - no regeneration")));
+    m.stopThread();
+    QVERIFY(!QFile::exists(QStringLiteral("/REZE.fbk")));
 }
 
 QTEST_GUILESS_MAIN(TestMaintenance)
