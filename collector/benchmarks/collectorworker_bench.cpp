@@ -120,9 +120,7 @@ BENCHMARK(GetVarsToScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    qRegisterMetaType<PDBDataAnswer>();
-    qRegisterMetaType<SDatabaseStatus>();
-    qRegisterMetaType<DBTaskType>();
+    DBManager::registerMetaTypes();
     // One library session per request: 1000 elements need more descriptors than the default.
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 8192) {

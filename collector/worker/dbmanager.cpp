@@ -45,15 +45,20 @@ DBManager::DBManager(QString host, QString file, QString user, QString password,
     , m_logLevel(logLevel)
 {
     qDebug().noquote() << QStringLiteral("%1. Thread %2.").arg(QStringLiteral("DBManager"), currentThreadIdText());
+    registerMetaTypes();
+    moveToThread(&m_thread);
+    connect(&m_thread, &QThread::started, this, &DBManager::onThreadStarted, Qt::DirectConnection);
+    connect(&m_thread, &QThread::finished, this, &DBManager::onThreadFinished, Qt::DirectConnection);
+}
+
+void DBManager::registerMetaTypes()
+{
     // Queued calls on the worker carry these; registering twice is harmless.
     qRegisterMetaType<P3Protocol::DbOperationType>("P3Protocol::DbOperationType");
     qRegisterMetaType<P3Protocol::DbOperationStatus>("P3Protocol::DbOperationStatus");
     qRegisterMetaType<SDatabaseStatus>("SDatabaseStatus");
     qRegisterMetaType<PDBDataAnswer>("PDBDataAnswer");
     qRegisterMetaType<DBTaskType>("DBTaskType");
-    moveToThread(&m_thread);
-    connect(&m_thread, &QThread::started, this, &DBManager::onThreadStarted, Qt::DirectConnection);
-    connect(&m_thread, &QThread::finished, this, &DBManager::onThreadFinished, Qt::DirectConnection);
 }
 
 DBManager::~DBManager()

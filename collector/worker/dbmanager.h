@@ -38,6 +38,9 @@ public:
     DBManager(QString host, QString file, QString user, QString password, int logLevel, QObject* parent = nullptr);
     ~DBManager() override;
 
+    // The types that cross threads in queued signals and calls.
+    static void registerMetaTypes();
+
     void startThread();
     void stopThread();
 

@@ -91,11 +91,7 @@ private:
 
 void TestMaintenance::initTestCase()
 {
-    qRegisterMetaType<SDatabaseStatus>();
-    qRegisterMetaType<PDBDataAnswer>();
-    qRegisterMetaType<DBTaskType>();
-    qRegisterMetaType<P3Protocol::DbOperationType>();
-    qRegisterMetaType<P3Protocol::DbOperationStatus>();
+    DBManager::registerMetaTypes();
     QString reason;
     if (!FbTest::prepareEmbedded(&reason))
         QSKIP(qPrintable(reason));

@@ -117,11 +117,7 @@ private:
 
 void TestWorker::initTestCase()
 {
-    qRegisterMetaType<SDatabaseStatus>();
-    qRegisterMetaType<PDBDataAnswer>();
-    qRegisterMetaType<DBTaskType>();
-    qRegisterMetaType<P3Protocol::DbOperationType>();
-    qRegisterMetaType<P3Protocol::DbOperationStatus>();
+    DBManager::registerMetaTypes();
     QString reason;
     if (!FbTest::prepareEmbedded(&reason))
         QSKIP(qPrintable(reason));
