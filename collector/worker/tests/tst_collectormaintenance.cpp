@@ -76,6 +76,7 @@ private slots:
     void backupThroughTheServer();
     void restoreFromArchive();
     void refusals();
+    void busyPackerPacksLater();
 
 private:
     void writeSettings(const QString& extra = QString());
@@ -620,6 +621,38 @@ void TestMaintenance::refusals()
     QTRY_VERIFY(r.logHas(QStringLiteral("DBM: checkdb: database path [bare-name.fdb] names no directory - no regeneration")));
     m.stopThread();
     QVERIFY(!QFile::exists(QStringLiteral("/REZE.fbk")));
+}
+
+// A backup that ends while the packer still works on the previous one is packed afterwards.
+void TestMaintenance::busyPackerPacksLater()
+{
+    const QString slowXz = m_dir.filePath(QStringLiteral("slow-xz.sh"));
+    QFile w(slowXz);
+    QVERIFY(w.open(QIODevice::WriteOnly));
+    w.write(QStringLiteral("#!/bin/sh\nsleep 3\nexec %1 \"$@\"\n").arg(QStandardPaths::findExecutable(QStringLiteral("xz"))).toUtf8());
+    w.close();
+    QFile::setPermissions(slowXz, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile f(CZURVDatabase::programSettingsPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("[MAIN]\nHostId=500\nPacker=%1\n").arg(slowXz).toUtf8());
+    f.close();
+
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QVERIFY(m->postBackup(0));
+    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 1, 30000); // packing of the first started
+    const QString first = r.backup[1].mid(2);
+    // The next backup needs a name of its own: a later second.
+    QTest::qWait(1100 - QTime::currentTime().msec());
+    QVERIFY(m->postBackup(0));
+    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 4, 30000);
+    const QString second = r.backup[3].mid(2);
+    QVERIFY(first != second);
+    QCOMPARE(r.service, (QStringList{"4 0 " + first.left(18), "4 2 " + first.left(18), "4 0 " + second.left(18), "4 2 " + second.left(18)}));
+    QVERIFY(QFile::exists(m_backupDir + '/' + second + ".xz"));
+    m->stopThread();
 }
 
 QTEST_GUILESS_MAIN(TestMaintenance)
