@@ -116,6 +116,11 @@ CZURVDatabase::CZURVDatabase(QString host, QString file, QString user, QString p
     m_db->setUserName(user);
     m_db->setPassword(password);
 
+    // Every maintenance report also becomes an event-log line.
+    connect(this, &CZURVDatabase::backupProcessStatus, this, &CZURVDatabase::int_on_backupProcessStatus);
+    connect(this, &CZURVDatabase::restoreProcessStatus, this, &CZURVDatabase::int_on_restoreProcessStatus);
+    connect(this, &CZURVDatabase::serviceProcessStatus, this, &CZURVDatabase::int_on_serviceProcessStatus);
+
     setDisconnected();
     registerShutdownHook();
 }
@@ -272,11 +277,22 @@ void CZURVDatabase::selectToAnswer(const QString& sql, QVector<QVariant>* binds,
                 row.append(query->value(c));
             result->rows.append(row);
         }
+        // A fetch can fail after a good execute (a lock conflict inside a selectable procedure).
+        const QSqlError fetchError = query->lastError();
         query->finish();
         delete query;
-        tr_co();
-        *answer = result;
-        *success = true;
+        if (fetchError.type() == QSqlError::NoError) {
+            tr_co();
+            *answer = result;
+            *success = true;
+            return;
+        }
+        delete result;
+        m_lastError = fetchError;
+        *errorText = fetchError.text();
+        doLogMsg(0, QStringLiteral("Error executing query [%1]->[%2]. Thread %3.")
+                        .arg(sql, *errorText, currentThreadIdText()));
+        tr_ro();
     } else {
         *errorText = m_lastError.text();
         doLogMsg(0, QStringLiteral("Error executing query [%1]->[%2]. Thread %3.")
@@ -355,22 +371,7 @@ void CZURVDatabase::setSchedulerEnabled(bool on)
     }
 }
 
-void CZURVDatabase::timerEvent(QTimerEvent* event)
-{
-    // The maintenance scheduler runs here once it exists; nothing is due yet.
-    QObject::timerEvent(event);
-}
 
-void CZURVDatabase::loadMaintenanceSettings()
-{
-}
-
-void CZURVDatabase::StartStatisticRequest()
-{
-    if (m_status.state != 0)
-        return;
-    emit statusChanged(m_status);
-}
 
 int CZURVDatabase::findHostIdByAddress(const QString& address, int seTypeId)
 {

@@ -1,15 +1,29 @@
 #pragma once
 
 #include "dbtypes.h"
+#include "protocols/p3/p3protocol.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QObject>
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
+class QFBArchiveRequestExt;
+class QFBBackupRequestExt;
+class QFBRestoreRequestExt;
+class QFBStatRequestExt;
+class QFBSweepRequestExt;
+class QHostAddress;
 class QResource;
+class QSnmpCustomRequest;
+class QSnmpRequestController;
+class QSnmpTrapVariable;
+struct SLogicVarList;
 class QSqlDatabase;
 class QSqlQuery;
 
@@ -63,6 +77,40 @@ public:
     int findHostIdByAddress(const QString& address, int seTypeId);
     bool setHostMacAddress(uint hostId, const QString& mac, const QString& interfaceName);
 
+    // Monitoring poll lists: due variables become merged SNMP requests of the controller.
+    bool getVarsToScan(QSnmpRequestController* controller, bool justStarted);
+    bool getVarsForRE(QSnmpRequestController* controller, int reId);
+    bool getVarsForSERemovables(QSnmpRequestController* controller, int seId);
+    bool getVarsForVar(QSnmpRequestController* controller, int varId);
+    QList<int> getRemovables(int seId);
+    bool getSEVars(SLogicVarList* list);
+    bool getIndicatorVars(SLogicVarList* list);
+    bool GetSEIndList2Recalc(int seId, QString* list);
+    QByteArray getSELogic(int elementId, const QString& address);
+    QByteArray getIndicatorLogic(int indicatorId);
+    bool resetSEVars(int seId);
+    bool resetAllVars();
+    // Set while a restore owns the database: no polling reads then.
+    void setRestoreRunning(bool on) { m_restoreRunning = on; }
+    bool restoreRunning() const { return m_restoreRunning; }
+
+    // Device lookups, P7 autoconfiguration and gateway configurations.
+    bool getSEByIP(int* hostId, const QString& address);
+    bool getSETypeByHostId(int hostId, int* seTypeId);
+    int p7GetHardHost(uint hardwareType, uint crossId, QString* address, int* seId, int* seTypeId,
+                      QString* seTypeDesc, int* confVersion, quint64* confHash);
+    bool autocreateSE(QHostAddress* address, int seTypeId, const QString& name, int crossId, int* hostId,
+                      QString* result);
+    int getSETypeByP7HardId(int hardwareType, QString* seTypeDesc);
+    int getSEByHwId(int crossId, int seTypeId, QString* hostIp);
+    bool GetConfVersionBySE(int hostId, int* confVersion, quint64* confHash);
+    bool getConfData(int hostId, int* confVersion, quint64* confHash, QByteArray* confCfg);
+    bool saveGWConfig(const QByteArray& confCfg, uint hostId, int userId, int* confVersion, quint64* confHash);
+    void cleanupGWConfigs(uint hostId);
+    void logEvent(const QString& text, uint kind);
+    // Test hook: the host id that host identification would find.
+    void setHostIdForTest(int id) { m_hostId = id; }
+
     // Schema patches ("/patches/patchNNNNNNNN.sql" resources) and options (table db_options).
     void checkPatches();
     void applyPatches(QVector<QResource*> patches, int first, bool languageMode, bool ignoreErrors);
@@ -76,9 +124,27 @@ public:
     void setDateOption(const QString& name, const QDateTime& moment);
     void saveDBOption(const QString& name, const QString& value, const QString& type);
 
-    // Maintenance settings and statistics; the scheduler's own data comes with it.
+    // Maintenance settings, statistics and the scheduler tick (30 s).
     void loadMaintenanceSettings();
     void StartStatisticRequest();
+    void schedulerTick();
+    // Test hook: the clock the scheduler asks.
+    void setClockForTest(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    MaintenanceSchedule& schedule() { return m_schedule; }
+
+    // Backups, archives, copies and restores (tool requests as child processes).
+    bool updateNewestBackupTime();
+    void setBackupDirectory(const QString& path);
+    QString backupDirectory();
+    QString remoteCopyPath() const { return m_remoteCopyPath; }
+    quint16 backupCount() const { return m_backupCount; }
+    quint16 archiveCount() const { return m_archiveCount; }
+    int disconnectOtherAttachments(bool countOnly);
+    // Names the restore swaps through; empty when they would collide with the live file.
+    static QString restoreTempName(const QString& live);
+    static QString restoreOldName(const QString& live);
+    static QString eventText(int op, int status, const QString& suffix);
+    static QString baseName(const QString& path);
 
     // Statement separator of patch texts: a caret followed by blanks or line ends, or by the end.
     static QStringList splitPatchStatements(const QString& text);
@@ -96,9 +162,35 @@ signals:
     void queryStop();
     void statusChanged(SDatabaseStatus status);
     void DBOptionsChange(QString op_name, QString op_val, QString op_type);
+    void serviceRequired_Cleanup();
+    void serviceRequired_FixServiceMoment(QString opname);
+    void backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void backupListStatus(QString filelist);
+    void serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
 
 public slots:
     void doLogMsg(int level, QString MSG);
+    void StartBackupRequest(P3Protocol::DbOperationType op, bool fromScheduler);
+    void StartBackupRequest(P3Protocol::DbOperationType op) { StartBackupRequest(op, false); }
+    void StartBackupRequest() { StartBackupRequest(P3Protocol::dbOpBackup, false); }
+    void BKFinished();
+    void StartArchiveRequest(QString fileName);
+    void ArchiveFinished();
+    void CopyProcessFinished();
+    void sendBackupList();
+    void StartRestoreRequest(QString filename);
+    void RestoreFinished();
+    void regenerateDatabase();
+    void StartCleanupRequest();
+    void startSweepRequest();
+    void SweepFinished();
+    void StatisticFinished();
+
+private slots:
+    void int_on_backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void int_on_restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void int_on_serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -106,6 +198,10 @@ protected:
 private:
     QSqlQuery* finishQuery(QSqlQuery* query, bool executed);
     bool readOption(const QString& name, const char* column, QVariant* value);
+    // Poll rows of one statement into requests; the current request carries across calls.
+    struct PollBuild;
+    bool buildRequests(QSnmpRequestController* controller, const QString& sql, PollBuild* build);
+    void startPollRequest(QSnmpRequestController* controller, PollBuild* build);
 
     SDatabaseStatus m_status;
     QSqlDatabase* m_db = nullptr;
@@ -117,6 +213,22 @@ private:
     int m_schedulerTimerId = 0;
     int m_requestLimit = 20;
     bool m_inTransaction = false;
+    bool m_restoreRunning = false;
+
+    void setRegeneration(int state, int stage);
+    void trimOldFiles(const QString& dir, const QString& filter, int keep, const char* line);
+    QFBBackupRequestExt* m_backupRequest = nullptr;
+    QFBArchiveRequestExt* m_archiveRequest = nullptr;
+    QFBRestoreRequestExt* m_restoreRequest = nullptr;
+    QFBSweepRequestExt* m_sweepRequest = nullptr;
+    QFBStatRequestExt* m_statisticRequest = nullptr;
+    std::function<QDateTime()> m_clock;
+    QString m_pendingPack;           // a backup that found the packer busy
+    QMutex m_backupDirMutex;         // the backup list is read from the scanner's thread
+    QString m_backupDirectory;
+    QString m_remoteCopyPath;
+    quint16 m_backupCount = 30;
+    quint16 m_archiveCount = 30;
 };
 
 // Blocks the calling thread for the given number of milliseconds.

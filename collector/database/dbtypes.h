@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMetaType>
@@ -76,8 +77,39 @@ typedef DBDataAnswer* PDBDataAnswer;
 Q_DECLARE_METATYPE(DBDataAnswer)
 Q_DECLARE_METATYPE(PDBDataAnswer)
 
-// Maintenance schedule of the worker connection; the scheduler fills the rest.
+// One schedule of a maintenance job: "hh:mm|period hours|weekday mask".
+struct ScheduleEntry
+{
+    bool enabled = false;
+    quint8 hour = 0;
+    quint8 minute = 0;
+    quint16 periodHours = 0;
+    quint8 weekdayMask = 0; // bit 0 Monday .. bit 6 Sunday
+    qint64 lastRun = 0;     // ms since the epoch
+};
+
+void parseScheduleEntry(const QString& text, ScheduleEntry& entry);
+QString scheduleEntryText(const ScheduleEntry& entry);
+
+// Maintenance schedule of the worker connection.
 struct MaintenanceSchedule
 {
     quint8 periodVersion = 2;
+    ScheduleEntry backup;
+    QString remoteCopyPath;
+    QString backupDirectory;
+    ScheduleEntry sweep;
+    quint16 statisticPeriod = 0;
+    qint64 lastStatistic = 0;
+    quint16 logKeepDays = 0;
+    ScheduleEntry cleanup;
+    quint16 backupCount = 0;
+    quint16 archiveCount = 0;
+
+    // Each records the run when it answers true. The moment is settable for tests.
+    bool isEntryDue(ScheduleEntry& entry, bool record, const QDateTime& now) const;
+    bool isStatisticDue(const QDateTime& now);
+    bool isBackupDue(const QDateTime& now) { return isEntryDue(backup, true, now); }
+    bool isSweepDue(const QDateTime& now) { return isEntryDue(sweep, true, now); }
+    bool isCleanupDue(const QDateTime& now) { return isEntryDue(cleanup, true, now); }
 };

@@ -181,9 +181,10 @@ void TestDatabaseObject::openOnce()
 void TestDatabaseObject::queryPrimitives()
 {
     CZURVDatabase db(QString(), m_file, Sysdba, QString(), QStringLiteral("REZE_DATABASE"));
+    QVERIFY(db.open());
+    // Counted from here: open() itself reads the statistics.
     QSignalSpy starts(&db, &CZURVDatabase::queryStart);
     QSignalSpy stops(&db, &CZURVDatabase::queryStop);
-    QVERIFY(db.open());
     QVERIFY(db.tr_st());
 
     QSqlQuery* bad = db.execQuery(QStringLiteral("select no_such_column from db_options"));

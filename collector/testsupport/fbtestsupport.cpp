@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QResource>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -196,6 +197,29 @@ QString uniqueConnectionName(const QString& base)
 {
     static int counter = 0;
     return QStringLiteral("%1_%2").arg(base).arg(++counter);
+}
+
+bool runStatement(CZURVDatabase* db, const QString& sql, QVector<QVariant> binds)
+{
+    if (!db->tr_st())
+        return false;
+    if (db->execStatement(sql, binds.isEmpty() ? nullptr : &binds))
+        return db->tr_co();
+    db->tr_ro();
+    return false;
+}
+
+QVariant firstValue(CZURVDatabase* db, const QString& sql, QVector<QVariant> binds)
+{
+    QVariant result;
+    if (!db->tr_st())
+        return result;
+    QSqlQuery* query = db->execQuery(sql, binds.isEmpty() ? nullptr : &binds);
+    if (query && query->next())
+        result = query->value(0);
+    delete query;
+    db->tr_co();
+    return result;
 }
 
 } // namespace FbTest

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 
 class CZURVDatabase;
 
@@ -73,5 +75,10 @@ ServerInfo serverInfo();
 
 // A fresh connection name for tests that open several databases in one process.
 QString uniqueConnectionName(const QString& base);
+
+// One statement in its own transaction on the object's connection; true when it committed.
+bool runStatement(CZURVDatabase* db, const QString& sql, QVector<QVariant> binds = {});
+// The first column of the first row, or an invalid value.
+QVariant firstValue(CZURVDatabase* db, const QString& sql, QVector<QVariant> binds = {});
 
 } // namespace FbTest

@@ -1,0 +1,284 @@
+// Backups, their packing and remote copies, retention, the backup list and the event-log lines
+// of every maintenance status report.
+#include "czurvdatabase.h"
+#include "fbrequests.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSqlDatabase>
+
+namespace {
+
+QString sizeText(const QString& path)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .formattedDataSize(QFileInfo(path).size(), 2, QLocale::DataSizeTraditionalFormat);
+}
+
+QString fileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QStringList listFiles(const QString& dir, const QStringList& filters)
+{
+    if (dir.isEmpty())
+        return {};
+    return QDir(dir).entryList(filters, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+QString CZURVDatabase::baseName(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.indexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.left(dot) : name;
+}
+
+QString CZURVDatabase::eventText(int op, int status, const QString& suffix)
+{
+    static const int opNumbers[] = {351, 352, 353, -1, 354, 355, 356, 357, 358};
+    const QString opToken = (op >= 0 && op <= 8 && opNumbers[op] > 0) ? QStringLiteral("%%1%").arg(opNumbers[op])
+                                                                      : QString::number(op);
+    const QString statusToken = (status >= 0 && status <= 4) ? QStringLiteral("%%1%").arg(359 + status)
+                                                             : QString::number(status);
+    return QStringLiteral("%1: %2%3").arg(opToken, statusToken, suffix);
+}
+
+void CZURVDatabase::int_on_backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status)
+{
+    const QString suffix = filename.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(baseName(filename));
+    logEvent(eventText(0, status, suffix), (status == 1 || status == 3) ? 1 : 0);
+}
+
+void CZURVDatabase::int_on_restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status)
+{
+    const QString suffix = filename.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(baseName(filename));
+    logEvent(eventText(1, status, suffix), (status == 1 || status == 3) ? 1 : 0);
+}
+
+void CZURVDatabase::int_on_serviceProcessStatus(QString info, P3Protocol::DbOperationType op,
+                                                P3Protocol::DbOperationStatus status)
+{
+    const QString suffix = info.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(info);
+    logEvent(eventText(op, status, suffix), (status == 1 || status == 3) ? 1 : 0);
+}
+
+void CZURVDatabase::setBackupDirectory(const QString& path)
+{
+    {
+        QMutexLocker lock(&m_backupDirMutex);
+        m_backupDirectory = path;
+    }
+    if (path.isEmpty())
+        return;
+    QDir().mkpath(path);
+    // Backups hold user digests and device credentials: never readable by others.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+}
+
+QString CZURVDatabase::backupDirectory()
+{
+    QMutexLocker lock(&m_backupDirMutex);
+    return m_backupDirectory;
+}
+
+bool CZURVDatabase::updateNewestBackupTime()
+{
+    const qint64 before = m_status.newestBackupMoment;
+    m_status.newestBackupMoment = 0;
+    for (const QString& name : listFiles(backupDirectory(), {QStringLiteral("reze*.fbk")})) {
+        const QDateTime moment = QDateTime::fromString(baseName(name).mid(4), QStringLiteral("yyyyMMddhhmmss"));
+        if (moment.isValid())
+            m_status.newestBackupMoment = qMax(m_status.newestBackupMoment, moment.toMSecsSinceEpoch());
+    }
+    return before != m_status.newestBackupMoment;
+}
+
+void CZURVDatabase::trimOldFiles(const QString& dir, const QString& filter, int keep, const char* line)
+{
+    QStringList names = listFiles(dir, {filter});
+    while (names.size() > keep) {
+        const bool ok = QFile::remove(dir + QLatin1Char('/') + names.first());
+        doLogMsg(0, QString::fromLatin1(line).arg(names.first(), ok ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+        names.removeFirst();
+    }
+}
+
+void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool fromScheduler)
+{
+    if (m_status.state != 0 || backupDirectory().isEmpty()) {
+        if (m_backupRequest)
+            emit backupProcessStatus(m_backupRequest->backupFile, P3Protocol::dbStAlreadyRunning);
+        else
+            emit backupProcessStatus(QString(), P3Protocol::dbStStartFailed);
+        return;
+    }
+    if (m_backupRequest) {
+        emit backupProcessStatus(m_backupRequest->backupFile, P3Protocol::dbStAlreadyRunning);
+        return;
+    }
+    QDateTime now = QDateTime::currentDateTime();
+    if (fromScheduler)
+        now.setTime(QTime(now.time().hour(), now.time().minute()));
+    const QString file = backupDirectory() + QStringLiteral("/reze") + now.toString(QStringLiteral("yyyyMMddhhmmss"))
+        + QStringLiteral(".fbk");
+    m_backupRequest = new QFBBackupRequestExt(this, m_db->hostName(), m_db->databaseName(), m_db->userName(), m_db->password());
+    m_backupRequest->backupFile = file;
+    m_backupRequest->op = op;
+    m_backupRequest->fromScheduler = fromScheduler;
+    m_backupRequest->cleanupFiles << file;
+    connect(m_backupRequest, &QFBCustomRequestExt::logmsg, this, &CZURVDatabase::doLogMsg);
+    connect(m_backupRequest, &QFBCustomRequestExt::RequestFinished, this, &CZURVDatabase::BKFinished);
+    if (m_backupRequest->start(1000)) {
+        doLogMsg(0, QStringLiteral("Start database backup to file [%1] - OK").arg(fileNameOf(file)));
+        emit backupProcessStatus(file, P3Protocol::dbStStarted);
+    } else {
+        doLogMsg(0, QStringLiteral("Start database backup to file [%1] - FAIL").arg(fileNameOf(file)));
+        delete m_backupRequest;
+        m_backupRequest = nullptr;
+        QFile::remove(file);
+        emit backupProcessStatus(file, P3Protocol::dbStStartFailed);
+    }
+}
+
+void CZURVDatabase::BKFinished()
+{
+    QFBBackupRequestExt* request = m_backupRequest;
+    if (!request)
+        return;
+    const QString file = request->backupFile;
+    const bool ok = request->process.exitStatus() == QProcess::NormalExit && request->process.exitCode() == 0;
+    if (!ok) {
+        doLogMsg(0, QStringLiteral("Database backup [%1] - FAIL[%2]").arg(file).arg(request->process.exitCode()));
+        // A partial file would count as the newest backup and be offered for restore.
+        QFile::remove(file);
+        emit backupProcessStatus(file, P3Protocol::dbStFinishedWithErrors);
+    } else {
+        doLogMsg(0, QStringLiteral("Database backup [%1 (%2)] - OK").arg(fileNameOf(file), sizeText(file)));
+        emit backupProcessStatus(file, P3Protocol::dbStFinishedOk);
+        if (updateNewestBackupTime())
+            emit statusChanged(m_status);
+        if (request->fromScheduler)
+            emit serviceRequired_FixServiceMoment(QStringLiteral("DB_BACKUP_PERIOD"));
+        trimOldFiles(backupDirectory(), QStringLiteral("reze*.fbk"), m_backupCount, "Old file cleanup [%1] - %2");
+        if (request->op == P3Protocol::dbOpBackup) {
+            if (m_archiveRequest)
+                m_pendingPack = file; // packed when the running archive job ends
+            else
+                StartArchiveRequest(file);
+        } else if (request->op == P3Protocol::dbOpRegeneration) {
+            StartRestoreRequest(file);
+        }
+    }
+    request->deleteLater();
+    m_backupRequest = nullptr;
+}
+
+void CZURVDatabase::StartArchiveRequest(QString fileName)
+{
+    const bool unpack = fileName.endsWith(QLatin1String(".xz"), Qt::CaseInsensitive);
+    const auto op = unpack ? P3Protocol::dbOpUnarchive : P3Protocol::dbOpArchive;
+    const QString un = unpack ? QStringLiteral("un") : QString();
+    if (m_archiveRequest) {
+        emit serviceProcessStatus(baseName(fileName), op, P3Protocol::dbStAlreadyRunning);
+        if (unpack)
+            setRegeneration(0, 0);
+        return;
+    }
+    auto* request = new QFBArchiveRequestExt(this, QString(), QString(), QString(), QString());
+    request->sourceFile = fileName;
+    request->loadSettings();
+    request->cleanupFiles << (unpack ? fileName.left(fileName.size() - 3) : fileName + QStringLiteral(".xz"));
+    m_archiveRequest = request;
+    connect(request, &QFBCustomRequestExt::logmsg, this, &CZURVDatabase::doLogMsg);
+    connect(request, &QFBCustomRequestExt::RequestFinished, this, &CZURVDatabase::ArchiveFinished);
+    if (request->start(1000)) {
+        doLogMsg(0, QStringLiteral("Start database backup %2archive [%1] - OK").arg(fileNameOf(fileName), un));
+        emit serviceProcessStatus(baseName(fileName), op, P3Protocol::dbStStarted);
+    } else {
+        doLogMsg(0, QStringLiteral("Start database backup %2archive [%1] - FAIL").arg(fileNameOf(fileName), un));
+        delete request;
+        m_archiveRequest = nullptr;
+        emit serviceProcessStatus(baseName(fileName), op, P3Protocol::dbStStartFailed);
+        if (unpack)
+            setRegeneration(0, 0);
+    }
+}
+
+void CZURVDatabase::ArchiveFinished()
+{
+    QFBArchiveRequestExt* request = m_archiveRequest;
+    if (!request)
+        return;
+    const QString file = request->sourceFile;
+    const bool unpack = request->unpacking();
+    const auto op = unpack ? P3Protocol::dbOpUnarchive : P3Protocol::dbOpArchive;
+    const QString un = unpack ? QStringLiteral("un") : QString();
+    const bool ok = request->process.exitStatus() == QProcess::NormalExit && request->process.exitCode() == 0;
+    request->deleteLater();
+    m_archiveRequest = nullptr;
+    if (!ok) {
+        doLogMsg(0, QStringLiteral("Database backup %2archive [%1] - FAIL[%3]").arg(file, un).arg(request->process.exitCode()));
+        emit serviceProcessStatus(baseName(file), op, P3Protocol::dbStFinishedWithErrors);
+        if (unpack)
+            setRegeneration(0, 0);
+    } else {
+        const QString output = unpack ? file.left(file.size() - 3) : file + QStringLiteral(".xz");
+        doLogMsg(0, QStringLiteral("Database backup %4archive [%1 (%2 -> %3)] - OK")
+                        .arg(fileNameOf(file), sizeText(file), sizeText(output), un));
+        if (!unpack && !m_remoteCopyPath.isEmpty()) {
+            QString target = QDir(m_remoteCopyPath).absolutePath();
+            if (!target.endsWith(QLatin1Char('/')))
+                target += QLatin1Char('/');
+            target += fileNameOf(output);
+            auto* copy = new FileCopyRequestExt(this, QString(), QString(), QString(), QString());
+            copy->sourceFile = output;
+            copy->targetFile = target;
+            connect(copy, &QFBCustomRequestExt::logmsg, this, &CZURVDatabase::doLogMsg);
+            connect(copy, &QFBCustomRequestExt::RequestFinished, this, &CZURVDatabase::CopyProcessFinished);
+            const bool started = copy->start(1000);
+            doLogMsg(0, QStringLiteral("Start copy database backup archive [%1] to [%2] - %3")
+                            .arg(fileNameOf(file), target, started ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+            if (!started)
+                delete copy;
+        }
+        if (!unpack)
+            trimOldFiles(backupDirectory(), QStringLiteral("reze*.xz"), m_archiveCount, "Old file cleanup [%1] - %2");
+        emit serviceProcessStatus(baseName(file), op, P3Protocol::dbStFinishedOk);
+        if (unpack)
+            StartRestoreRequest(output);
+    }
+    if (!m_pendingPack.isEmpty() && !m_archiveRequest) {
+        const QString next = m_pendingPack;
+        m_pendingPack.clear();
+        StartArchiveRequest(next);
+    }
+}
+
+void CZURVDatabase::CopyProcessFinished()
+{
+    auto* copy = qobject_cast<FileCopyRequestExt*>(sender());
+    if (!copy)
+        return;
+    const bool ok = copy->process.exitStatus() == QProcess::NormalExit && copy->process.exitCode() == 0;
+    doLogMsg(0, QStringLiteral("Copy [%1] to [%2] - %3")
+                    .arg(copy->sourceFile, copy->targetFile,
+                         ok ? QStringLiteral("OK") : QStringLiteral("FAIL[%1]").arg(copy->process.exitCode())));
+    if (ok && !m_remoteCopyPath.isEmpty() && copy->targetFile.startsWith(m_remoteCopyPath, Qt::CaseInsensitive))
+        trimOldFiles(m_remoteCopyPath, QStringLiteral("reze*.xz"), m_archiveCount, "Old remote file cleanup [%1] - %2");
+    copy->deleteLater();
+}
+
+void CZURVDatabase::sendBackupList()
+{
+    const QString dir = backupDirectory();
+    QStringList entries;
+    for (const QString& name : listFiles(dir, {QStringLiteral("*.fbk"), QStringLiteral("*.xz")}))
+        entries << name + QLatin1Char('|') + QString::number(QFileInfo(dir + QLatin1Char('/') + name).size());
+    emit backupListStatus(entries.join(QLatin1Char(',')).remove(QStringLiteral(".fbk"), Qt::CaseInsensitive));
+}

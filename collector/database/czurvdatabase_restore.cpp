@@ -1,0 +1,227 @@
+// Restore of a backup into the live database through a temporary file, and the regeneration of
+// a missing database from the built-in empty backup.
+#include "czurvdatabase.h"
+#include "fbrequests.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QResource>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+QString swapName(const QString& live, const QString& fdbReplacement, const QString& plainSuffix)
+{
+    QString name = live;
+    if (live.contains(QLatin1String(".fdb"), Qt::CaseInsensitive))
+        name.replace(QLatin1String(".fdb"), fdbReplacement, Qt::CaseInsensitive);
+    else
+        name += plainSuffix; // without ".fdb" the replacement would name the live file itself
+    return name == live ? QString() : name;
+}
+
+bool isLocalHost(const QString& host)
+{
+    return host.isEmpty() || host == QLatin1String("127.0.0.1") || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString CZURVDatabase::restoreTempName(const QString& live)
+{
+    return swapName(live, QStringLiteral("_tmp.fdb"), QStringLiteral(".tmp"));
+}
+
+QString CZURVDatabase::restoreOldName(const QString& live)
+{
+    return swapName(live, QStringLiteral("_old.fdb"), QStringLiteral(".old"));
+}
+
+void CZURVDatabase::setRegeneration(int state, int stage)
+{
+    m_status.state = state;
+    m_status.regenerationStage = quint8(stage);
+    emit statusChanged(m_status);
+}
+
+void CZURVDatabase::StartRestoreRequest(QString filename)
+{
+    const bool fullPath = filename.contains(QLatin1Char('/'));
+    // A client name is a listed name; full paths come only from the collector's own jobs.
+    if (fullPath && QDir::cleanPath(QFileInfo(filename).absolutePath()) != backupDirectory()) {
+        emit restoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
+        return;
+    }
+    if (!isLocalHost(m_db->hostName())) {
+        doLogMsg(0, QStringLiteral("Database restore refused: the database [%1] is not local").arg(m_db->hostName()));
+        emit restoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
+        return;
+    }
+    const QString live = m_db->databaseName();
+    const QString temp = restoreTempName(live);
+    if (temp.isEmpty() || restoreOldName(live).isEmpty() || backupDirectory().isEmpty()) {
+        doLogMsg(0, QStringLiteral("Database restore refused: no usable temporary name for [%1]").arg(live));
+        emit restoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
+        return;
+    }
+    if (m_status.state == 2 && m_status.regenerationStage != 5) {
+        if (m_restoreRequest)
+            emit restoreProcessStatus(m_restoreRequest->backupFile, P3Protocol::dbStAlreadyRunning);
+        else
+            emit restoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
+        return;
+    }
+    if (m_restoreRequest) {
+        emit restoreProcessStatus(m_restoreRequest->backupFile, P3Protocol::dbStAlreadyRunning);
+        return;
+    }
+    if (filename.endsWith(QLatin1String(".xz"), Qt::CaseInsensitive)) {
+        setRegeneration(2, 5);
+        StartArchiveRequest(fullPath ? filename
+                                     : backupDirectory() + QLatin1Char('/')
+                                           + QString(filename).replace(QLatin1String(".xz"), QLatin1String(".fbk.xz")));
+        return;
+    }
+    setRegeneration(2, 1);
+    const QString source = fullPath ? filename : backupDirectory() + QLatin1Char('/') + filename + QStringLiteral(".fbk");
+    m_restoreRequest = new QFBRestoreRequestExt(this, m_db->hostName(), temp, m_db->userName(), m_db->password());
+    m_restoreRequest->backupFile = source;
+    m_restoreRequest->removeBackupFile = false;
+    m_restoreRequest->replaceDatabase = true;
+    connect(m_restoreRequest, &QFBCustomRequestExt::logmsg, this, &CZURVDatabase::doLogMsg);
+    connect(m_restoreRequest, &QFBCustomRequestExt::RequestFinished, this, &CZURVDatabase::RestoreFinished);
+    if (m_restoreRequest->start(1000)) {
+        m_restoreRunning = true;
+        doLogMsg(0, QStringLiteral("Start database restore from file [%1] - OK").arg(source));
+        emit restoreProcessStatus(source, P3Protocol::dbStStarted);
+    } else {
+        doLogMsg(0, QStringLiteral("Start database restore from file [%1] - FAIL").arg(source));
+        delete m_restoreRequest;
+        m_restoreRequest = nullptr;
+        setRegeneration(0, 0);
+        emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
+    }
+}
+
+void CZURVDatabase::RestoreFinished()
+{
+    QFBRestoreRequestExt* request = m_restoreRequest;
+    if (!request)
+        return;
+    const QString source = request->backupFile;
+    const QString target = request->databaseFile;
+    const QString live = m_db->databaseName();
+    const QString line = QStringLiteral("Database restore from [%1] to [%2] - ").arg(source, target);
+    const bool ok = request->process.exitStatus() == QProcess::NormalExit && request->process.exitCode() == 0;
+    m_restoreRunning = false;
+    if (!ok) {
+        doLogMsg(0, line + QStringLiteral("FAIL[%1]").arg(request->process.exitCode()));
+        setRegeneration(0, 0);
+        emit restoreProcessStatus(source, P3Protocol::dbStFinishedWithErrors);
+    } else {
+        doLogMsg(0, line + QStringLiteral("OK"));
+        if (m_status.state == 2) {
+            if (target == live) {
+                emit restoreProcessStatus(source, P3Protocol::dbStFinishedOk);
+                setDisconnected();
+            } else {
+                const QString prefix = QStringLiteral("Database restore: ");
+                const QString old = restoreOldName(live);
+                m_status.regenerationStage = 2;
+                emit statusChanged(m_status);
+                if (m_db->isOpen()) {
+                    int count = disconnectOtherAttachments(true);
+                    if (count > 0) {
+                        doLogMsg(0, prefix + QStringLiteral("bad clients connected - %1").arg(count));
+                        for (int k = 1; k <= 20 && count != 0; ++k) {
+                            sleepMs(20);
+                            QCoreApplication::processEvents();
+                            count = disconnectOtherAttachments(true);
+                            doLogMsg(0, prefix + QStringLiteral("bad clients connected - %1, wait #%2").arg(count).arg(k));
+                        }
+                    }
+                    doLogMsg(0, prefix + QStringLiteral("forcibly disconnected %1 bad clients").arg(disconnectOtherAttachments(false)));
+                    doLogMsg(0, prefix + QStringLiteral("disconnecting from database"));
+                    m_db->close();
+                }
+                QFile::remove(old);
+                const bool copied = QFile::copy(live, old);
+                doLogMsg(0, prefix + QStringLiteral("copy %1 to %2 - %3").arg(live, old, copied ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+                bool renamed = false;
+                if (copied) {
+                    const bool removed = QFile::remove(live);
+                    doLogMsg(0, prefix + QStringLiteral("remove %1 - %2").arg(live, removed ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+                    renamed = QFile::rename(target, live);
+                    doLogMsg(0, prefix + QStringLiteral("rename %1 to %2 - %3").arg(target, live, renamed ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+                    if (!renamed) {
+                        const bool back = QFile::rename(old, live);
+                        doLogMsg(0, prefix + QStringLiteral("rename %1 to %2 - %3").arg(old, live, back ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+                    }
+                }
+                // Without a copy the live file stays as it is: the swap stops here.
+                m_status.regenerationStage = 3;
+                emit statusChanged(m_status);
+                m_status.regenerationStage = 4;
+                emit statusChanged(m_status);
+                m_status.regenerationStage = 0;
+                const bool reopened = open();
+                if (renamed && reopened) {
+                    const bool removed = QFile::remove(old);
+                    doLogMsg(0, prefix + QStringLiteral("remove %1 - %2").arg(old, removed ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+                    emit restoreProcessStatus(source, P3Protocol::dbStFinishedOk);
+                } else {
+                    emit restoreProcessStatus(source, P3Protocol::dbStFinishedWithErrors);
+                    if (!reopened)
+                        setDisconnected();
+                    else
+                        emit statusChanged(m_status);
+                }
+            }
+            StartStatisticRequest();
+        }
+    }
+    request->deleteLater();
+    m_restoreRequest = nullptr;
+}
+
+void CZURVDatabase::regenerateDatabase()
+{
+    if (m_restoreRequest) {
+        doLogMsg(0, QStringLiteral("ERROR: Cannot start new database generation - restore process is already running"));
+        return;
+    }
+    const QString live = m_db->databaseName();
+    const QString dir = QFileInfo(live).absoluteDir().canonicalPath();
+    const QString path = dir + QStringLiteral("/REZE.fbk");
+    QResource resource(QStringLiteral(":/DB/REZE.fbk"));
+    QFile out(path);
+    if (dir.isEmpty() || !live.contains(QLatin1Char('/')) || !resource.isValid()
+        || (QFile::remove(path), !out.open(QIODevice::WriteOnly))) {
+        doLogMsg(0, QStringLiteral("Extract database backup from resourse to file [%1] - FAIL").arg(path));
+        return;
+    }
+    QFile in(QStringLiteral(":/DB/REZE.fbk"));
+    in.open(QIODevice::ReadOnly);
+    out.write(in.readAll());
+    out.close();
+    doLogMsg(0, QStringLiteral("Extract database backup from resourse to file [%1] - OK").arg(path));
+    setRegeneration(2, 1);
+    m_restoreRequest = new QFBRestoreRequestExt(this, m_db->hostName(), live, m_db->userName(), m_db->password());
+    m_restoreRequest->backupFile = path;
+    m_restoreRequest->removeBackupFile = true;
+    m_restoreRequest->replaceDatabase = false;
+    connect(m_restoreRequest, &QFBCustomRequestExt::logmsg, this, &CZURVDatabase::doLogMsg);
+    connect(m_restoreRequest, &QFBCustomRequestExt::RequestFinished, this, &CZURVDatabase::RestoreFinished);
+    if (m_restoreRequest->start(1000)) {
+        doLogMsg(0, QStringLiteral("Start database restore empty from file [%1] - OK").arg(path));
+    } else {
+        doLogMsg(0, QStringLiteral("Start database restore empty from file [%1] - FAIL").arg(path));
+        delete m_restoreRequest;
+        m_restoreRequest = nullptr;
+        m_status.state = 1;
+        emit statusChanged(m_status);
+    }
+}

@@ -1,0 +1,539 @@
+#include "dbmanager.h"
+
+#include "database/czurvdatabase.h"
+#include "database/fbrequests.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QMetaObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTimer>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const QEvent::Type RunQueueEvent = QEvent::Type(1000);
+
+bool isFrontType(DBTaskType type)
+{
+    return type == DBTaskResetSEVars || (type >= DBTaskBackup && type <= DBTaskFixServiceMoment);
+}
+
+// Cuts a value before its first NUL character and to the width of the procedure's parameter.
+QString cutText(const QString& text, int width)
+{
+    const int nul = text.indexOf(QChar(0));
+    return (nul >= 0 ? text.left(nul) : text).left(width);
+}
+
+} // namespace
+
+DBManager::DBManager(QString host, QString file, QString user, QString password, int logLevel, QObject* parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_file(file)
+    , m_user(user)
+    , m_password(password)
+    , m_logLevel(logLevel)
+{
+    qDebug().noquote() << QStringLiteral("%1. Thread %2.").arg(QStringLiteral("DBManager"), currentThreadIdText());
+    registerMetaTypes();
+    moveToThread(&m_thread);
+    connect(&m_thread, &QThread::started, this, &DBManager::onThreadStarted, Qt::DirectConnection);
+    connect(&m_thread, &QThread::finished, this, &DBManager::onThreadFinished, Qt::DirectConnection);
+}
+
+void DBManager::registerMetaTypes()
+{
+    // Queued calls on the worker carry these; registering twice is harmless.
+    qRegisterMetaType<P3Protocol::DbOperationType>("P3Protocol::DbOperationType");
+    qRegisterMetaType<P3Protocol::DbOperationStatus>("P3Protocol::DbOperationStatus");
+    qRegisterMetaType<SDatabaseStatus>("SDatabaseStatus");
+    qRegisterMetaType<PDBDataAnswer>("PDBDataAnswer");
+    qRegisterMetaType<DBTaskType>("DBTaskType");
+}
+
+DBManager::~DBManager()
+{
+    if (m_thread.isRunning())
+        stopThread();
+    QMutexLocker lock(&m_queueMutex);
+    for (DBTask* task : qAsConst(m_tasks)) {
+        m_queueSemaphore.tryAcquire();
+        delete task;
+    }
+    m_tasks.clear();
+}
+
+void DBManager::logThread(const char* name)
+{
+    doLogMsg(0, QStringLiteral("%1. Thread %2.").arg(QLatin1String(name), currentThreadIdText()));
+}
+
+void DBManager::startThread()
+{
+    m_thread.start(QThread::InheritPriority);
+}
+
+void DBManager::stopThread()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+int DBManager::queueLength()
+{
+    QMutexLocker lock(&m_queueMutex);
+    return m_tasks.size();
+}
+
+bool DBManager::postTask(QObject* requester, QString parameter, QVector<QVariant> binds, DBTaskType type,
+                         QHash<QString, QVariant> context)
+{
+    auto* task = new DBTask{requester, parameter, binds, type, context};
+    bool logLine = false;
+    int length;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        if (m_tasks.size() > m_queueLimit) {
+            const bool first = !m_refusing;
+            m_refusing = true;
+            lock.unlock();
+            delete task;
+            // A refused write is lost: say so once per run of refusals.
+            if (first)
+                doLogMsg(0, QStringLiteral("async q full [%1]: task %2 refused").arg(m_queueLimit).arg(int(type)));
+            return false;
+        }
+        m_refusing = false;
+        if (isFrontType(type))
+            m_tasks.prepend(task);
+        else
+            m_tasks.append(task);
+        length = m_tasks.size();
+        if (length / 100 != m_reportedHundreds) {
+            m_reportedHundreds = length / 100;
+            logLine = length >= 100;
+        }
+    }
+    m_queueSemaphore.release();
+    if (logLine)
+        doLogMsg(4, QStringLiteral("async q %1").arg(length));
+    QCoreApplication::postEvent(this, new QEvent(RunQueueEvent));
+    return true;
+}
+
+bool DBManager::postSimpleTask(DBTaskType type, QString parameter)
+{
+    return postTask(this, parameter, {}, type, {});
+}
+
+bool DBManager::postResetSEVars(uint seId)
+{
+    return postSimpleTask(DBTaskResetSEVars, QString::number(seId));
+}
+
+bool DBManager::postBackup(uchar op)
+{
+    return postSimpleTask(DBTaskBackup, QString::number(qint8(op)));
+}
+
+bool DBManager::postRestore(QString filename)
+{
+    return postSimpleTask(DBTaskRestore, filename);
+}
+
+bool DBManager::postOptionsReload()
+{
+    return postSimpleTask(DBTaskReloadOptions, QString());
+}
+
+bool DBManager::event(QEvent* e)
+{
+    if (e->type() == RunQueueEvent) {
+        processTasks();
+        return true;
+    }
+    return QObject::event(e);
+}
+
+void DBManager::processTasks()
+{
+    while (m_queueSemaphore.tryAcquire()) {
+        DBTask* task;
+        {
+            QMutexLocker lock(&m_queueMutex);
+            if (m_tasks.isEmpty())
+                return;
+            task = m_tasks.takeFirst();
+        }
+        runTask(task);
+        delete task;
+    }
+}
+
+void DBManager::runTask(DBTask* task)
+{
+    switch (task->type) {
+    case DBTaskResetSEVars:
+        if (m_worker) {
+            const bool ok = m_worker->resetSEVars(task->parameter.toInt());
+            emit simpleTaskCompleted(task->requester, ok, task->type, task->parameter);
+        }
+        return;
+    case DBTaskCleanup:
+        if (m_worker)
+            QMetaObject::invokeMethod(m_worker, "StartCleanupRequest", Qt::DirectConnection);
+        return;
+    case DBTaskBackup:
+        if (m_worker)
+            QMetaObject::invokeMethod(m_worker, "StartBackupRequest", Qt::QueuedConnection,
+                                      Q_ARG(P3Protocol::DbOperationType,
+                                            P3Protocol::DbOperationType(quint8(task->parameter.toInt()))),
+                                      Q_ARG(bool, false));
+        return;
+    case DBTaskRestore:
+        if (m_worker)
+            QMetaObject::invokeMethod(m_worker, "StartRestoreRequest", Qt::QueuedConnection,
+                                      Q_ARG(QString, task->parameter));
+        return;
+    case DBTaskReloadOptions:
+        if (m_worker)
+            m_worker->loadMaintenanceSettings();
+        return;
+    case DBTaskFixServiceMoment:
+        if (m_worker)
+            m_worker->setDateOption(task->parameter, QDateTime::currentDateTime());
+        return;
+    default:
+        break;
+    }
+    bool success = false;
+    PDBDataAnswer answer = nullptr;
+    executeSqlQuery(task->parameter, task->binds, &success, &answer);
+    if (answer) {
+        answer->taskType = task->type;
+        answer->context = task->context;
+    }
+    // The receiver owns the answer; nobody listening means nobody would free it.
+    if (answer && !isSignalConnected(QMetaMethod::fromSignal(&DBManager::sqlQueryCompleted))) {
+        delete answer;
+        answer = nullptr;
+    }
+    emit sqlQueryCompleted(task->requester, success, answer);
+}
+
+void DBManager::executeSqlQuery(QString sql, QVector<QVariant> binds, bool* success, PDBDataAnswer* answer)
+{
+    *answer = nullptr;
+    *success = false;
+    if (!m_worker)
+        return;
+    QString errorText;
+    m_worker->selectToAnswer(sql, &binds, success, answer, &errorText);
+    if (*success || m_worker->status().state == 2)
+        return;
+    if (!errorText.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
+        && !errorText.contains(QLatin1String("invalid transaction"), Qt::CaseInsensitive))
+        return;
+    doLogMsg(0, QStringLiteral("deadlock: trying to reconnect to db"));
+    logThread("executeSqlQuery");
+    if (m_reconnectTimer)
+        m_reconnectTimer->stop();
+    QSqlDatabase* db = m_worker->connection();
+    db->close();
+    if (db->isOpen()) {
+        doLogMsg(0, QStringLiteral("reconnect: immediate disconnect failed!"));
+        for (int waits = 0; db->isOpen() && waits < 50; ++waits) {
+            doLogMsg(0, QStringLiteral("reconnect: waiting disconnect..."));
+            sleepMs(100);
+        }
+    }
+    if (!m_worker->open()) {
+        doLogMsg(0, QStringLiteral("reconnect: fail: %1").arg(db->lastError().text()));
+    } else {
+        db->close();
+        if (!m_worker->open()) {
+            doLogMsg(0, QStringLiteral("reconnect: fail2: %1").arg(db->lastError().text()));
+        } else {
+            doLogMsg(0, QStringLiteral("reconnect: ok"));
+            m_worker->selectToAnswer(sql, &binds, success, answer, &errorText);
+        }
+    }
+    if (m_reconnectTimer)
+        m_reconnectTimer->start(m_reconnectInterval);
+}
+
+void DBManager::onThreadStarted()
+{
+    doLogMsg(0, QStringLiteral("STARTED"));
+    logThread("operator()");
+    checkdb();
+    createControlDB();
+    // Tasks posted before the thread ran wait for the first turn of the event loop.
+    if (queueLength() > 0)
+        QCoreApplication::postEvent(this, new QEvent(RunQueueEvent));
+}
+
+void DBManager::createControlDB()
+{
+    logThread("createControlDB");
+    doLogMsg(1, QStringLiteral("db [host=%1,file=%2,user=%3,pwd=%4]").arg(m_host, m_file, m_user, QStringLiteral("SEX")));
+    m_worker = new CZURVDatabase(m_host, m_file, m_user, m_password, QStringLiteral("REZE_DATABASE_ASYNC"));
+    m_worker->setSchedulerEnabled(true);
+    connect(m_worker, &CZURVDatabase::logmsg, this, &DBManager::doLogMsg);
+    connect(m_worker, &CZURVDatabase::statusChanged, this, &DBManager::doStatusChanged);
+    connect(m_worker, &CZURVDatabase::serviceProcessStatus, this, &DBManager::serviceProcessStatus);
+    connect(m_worker, &CZURVDatabase::serviceRequired_Cleanup, this,
+            [this]() { postSimpleTask(DBTaskCleanup, QString()); });
+    connect(m_worker, &CZURVDatabase::serviceRequired_FixServiceMoment, this,
+            [this](QString opname) { postSimpleTask(DBTaskFixServiceMoment, opname); });
+    connect(m_worker, &CZURVDatabase::backupProcessStatus, this, &DBManager::backupProcessStatus);
+    connect(m_worker, &CZURVDatabase::restoreProcessStatus, this, &DBManager::restoreProcessStatus);
+    connect(m_worker, &CZURVDatabase::backupListStatus, this, &DBManager::backupListStatus);
+    if (!m_emptyDbRestore && !m_worker->open())
+        doLogMsg(1, QStringLiteral("db open error [%1]").arg(m_worker->connection()->lastError().text()));
+    m_reconnectTimer = new QTimer;
+    m_reconnectTimer->setInterval(m_reconnectInterval);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &DBManager::onReconnectTimer);
+    m_reconnectTimer->start();
+}
+
+void DBManager::onReconnectTimer()
+{
+    if (!m_worker || m_worker->connection()->isOpen() || m_worker->status().state == 2 || m_emptyDbRestore)
+        return;
+    doLogMsg(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
+    QSqlDatabase* db = m_worker->connection();
+    if (!m_worker->open()) {
+        doLogMsg(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(db->lastError().text()));
+        return;
+    }
+    db->close();
+    if (m_worker->open())
+        doLogMsg(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
+}
+
+void DBManager::onThreadFinished()
+{
+    delete m_emptyDbRestore;
+    m_emptyDbRestore = nullptr;
+    delete m_reconnectTimer;
+    m_reconnectTimer = nullptr;
+    if (m_worker) {
+        m_worker->connection()->close();
+        doStatusChanged(m_worker->status());
+        disconnect(m_worker, nullptr, this, nullptr);
+        delete m_worker;
+        m_worker = nullptr;
+    }
+    const int left = queueLength();
+    if (left > 0)
+        doLogMsg(1, QStringLiteral("%1 queued tasks not run").arg(left));
+    doLogMsg(0, QStringLiteral("STOPPED"));
+}
+
+void DBManager::doLogMsg(int level, QString MSG)
+{
+    if (level <= m_logLevel)
+        emit logmsg(level, QStringLiteral("DBM: ") + MSG);
+}
+
+void DBManager::doStatusChanged(SDatabaseStatus status)
+{
+    if (!m_worker)
+        return;
+    doLogMsg(1, QStringLiteral("Status [%1+%2,reg=%3]")
+                    .arg(statusText(status.state)).arg(status.activityFlags).arg(status.regenerationStage));
+    emit statusChanged(status);
+}
+
+QString DBManager::statusText(int state)
+{
+    switch (state) {
+    case 0: m_statusText = QStringLiteral("connected"); break;
+    case 1: m_statusText = QStringLiteral("disconnected"); break;
+    case 2: m_statusText = QStringLiteral("regenerating"); break;
+    default: m_statusText = QStringLiteral("unknown"); break;
+    }
+    return m_statusText;
+}
+
+void DBManager::setFirebirdOwnership(QDir dir)
+{
+    const struct passwd* user = getpwnam("firebird");
+    const struct group* group = getgrnam("firebird");
+    if (!user || !group)
+        return;
+    const QByteArray path = QFile::encodeName(dir.canonicalPath());
+    if (chown(path.constData(), user->pw_uid, group->gr_gid) != 0) {
+        // refused: silent, as the database server may not need the folder
+    }
+}
+
+bool DBManager::requestBackupList()
+{
+    // Runs on the caller's thread: the worker's backup folder is read under its own lock.
+    if (!m_worker)
+        return false;
+    m_worker->sendBackupList();
+    return true;
+}
+
+bool DBManager::checkdb()
+{
+    if (QFileInfo::exists(m_file))
+        return true;
+    if (!m_file.contains(QLatin1Char('/'))) {
+        // Without a folder the extracted backup would land at the file-system root.
+        doLogMsg(0, QStringLiteral("checkdb: database path [%1] names no directory - no regeneration").arg(m_file));
+        return false;
+    }
+    QDir dir = QFileInfo(m_file).absoluteDir();
+    if (!dir.exists()) {
+        QDir().mkpath(dir.absolutePath());
+        setFirebirdOwnership(dir);
+    }
+    const QString path = dir.canonicalPath() + QStringLiteral("/REZE.fbk");
+    QFile in(QStringLiteral(":/DB/REZE.fbk"));
+    QFile out(path);
+    QFile::remove(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        doLogMsg(0, QStringLiteral("checkdb: Extract database backup from resource to file [%1] - FAIL").arg(path));
+        return false;
+    }
+    out.write(in.readAll());
+    out.close();
+    doLogMsg(0, QStringLiteral("checkdb: Extract database backup from resource to file [%1] - OK").arg(path));
+    auto* request = new QFBRestoreRequestExt(nullptr, m_host, m_file, m_user, m_password);
+    request->backupFile = path;
+    request->removeBackupFile = true;
+    request->replaceDatabase = false;
+    m_emptyDbRestore = request;
+    connect(request, &QFBCustomRequestExt::logmsg, this, &DBManager::doLogMsg);
+    connect(request, &QFBCustomRequestExt::RequestFinished, this, [this]() {
+        auto* r = static_cast<QFBRestoreRequestExt*>(m_emptyDbRestore);
+        if (!r)
+            return;
+        const bool ok = r->process.exitStatus() == QProcess::NormalExit && r->process.exitCode() == 0;
+        doLogMsg(0, QStringLiteral("Database restore from [%1] to [%2] - ").arg(r->backupFile, r->databaseFile)
+                        + (ok ? QStringLiteral("OK") : QStringLiteral("FAIL[%1]").arg(r->process.exitCode())));
+        r->deleteLater();
+        m_emptyDbRestore = nullptr;
+    });
+    const bool started = request->start(1000);
+    doLogMsg(0, QStringLiteral("checkdb: Start database restore empty from file [%1] - %2")
+                    .arg(path, started ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+    if (!started) {
+        delete request;
+        m_emptyDbRestore = nullptr;
+    }
+    return started;
+}
+
+// ---- queued status writes --------------------------------------------------------------------
+
+bool DBManager::setVarAsync(int paramId, QString ipAddr, QString oid, QString oidValue, bool isSetNull, bool fromTrap)
+{
+    doLogMsg(4, QStringLiteral("ASYNC start set VAR [param_id=%1, ip_addr=%2, oid=%3, oid_value=%4]")
+                    .arg(paramId).arg(ipAddr, oid, oidValue));
+    const QVector<QVariant> binds{paramId == -1 ? QVariant(QVariant::Int) : QVariant(paramId), ipAddr, oid,
+                                  isSetNull ? QVariant(QVariant::String) : QVariant(cutText(oidValue, 128))};
+    QHash<QString, QVariant> context;
+    context.insert(QStringLiteral("PARAM_ID"), paramId);
+    context.insert(QStringLiteral("IP_ADDR"), ipAddr);
+    context.insert(QStringLiteral("OID"), oid);
+    context.insert(QStringLiteral("OID_VALUE"), oidValue);
+    context.insert(QStringLiteral("isSET_NULL"), isSetNull);
+    context.insert(QStringLiteral("fromTrap"), fromTrap);
+    return postTask(this, QStringLiteral("select * from SNMP_SET_VAR(?, ?, ?, ?)"), binds, DBTaskSetVar, context);
+}
+
+bool DBManager::setREStatusAsync(int reId, int reStatus, QString reStatusDesc)
+{
+    doLogMsg(4, QStringLiteral("ASYNC start set RE status [re_id=%1, re_status=%2, re_status_desc=%3]")
+                    .arg(reId).arg(reStatus).arg(reStatusDesc));
+    const QVector<QVariant> binds{reId, reStatus, reStatusDesc.left(128)};
+    QHash<QString, QVariant> context;
+    context.insert(QStringLiteral("RE_ID"), reId);
+    context.insert(QStringLiteral("RE_STATUS"), reStatus);
+    context.insert(QStringLiteral("RE_STATUS_DESC"), reStatusDesc);
+    return postTask(this, QStringLiteral("select * from SNMP_SET_REMOVABLE_STATUS(?, ?, ?)"), binds,
+                    DBTaskSetREStatus, context);
+}
+
+bool DBManager::setIndicatorAsync(int indId, int indStatus, QString indValue)
+{
+    doLogMsg(4, QStringLiteral("ASYNC start set IND status [ind_id=%1, ind_status=%2, ind_value=%3]")
+                    .arg(indId).arg(indStatus).arg(indValue));
+    // The procedure's value parameter holds 2048 characters; a longer value would fail the write.
+    const QVector<QVariant> binds{indId, indStatus, indValue.left(2048)};
+    QHash<QString, QVariant> context;
+    context.insert(QStringLiteral("IND_ID"), indId);
+    context.insert(QStringLiteral("IND_STATUS"), indStatus);
+    context.insert(QStringLiteral("IND_VALUE"), indValue);
+    return postTask(this, QStringLiteral("select * from SNMP_SET_IND(?, ?, ?)"), binds, DBTaskSetIndicator, context);
+}
+
+bool DBManager::SaveTerminalStat(int seId, QString text)
+{
+    QString rest = text;
+    // Takes the part before the separator; it must not be empty.
+    auto field = [&rest](const QString& separator, QString* out) {
+        const int at = rest.indexOf(separator);
+        if (at < 1)
+            return false;
+        *out = rest.left(at);
+        rest = rest.mid(at + separator.size());
+        return true;
+    };
+    bool ok = rest.startsWith(QLatin1String("chan_id="));
+    QString part;
+    uint channel = 0, flags = 0, duration = 0;
+    qint64 start = 0;
+    QString button, called;
+    if (ok) {
+        rest = rest.mid(8);
+        ok = field(QStringLiteral(",flags="), &part);
+    }
+    if (ok)
+        channel = part.toUInt(&ok);
+    if (ok)
+        ok = field(QStringLiteral(",start="), &part);
+    if (ok)
+        flags = part.toUInt(&ok);
+    if (ok)
+        ok = field(QStringLiteral(",dur="), &part);
+    if (ok)
+        start = part.toLongLong(&ok);
+    if (ok)
+        ok = field(QStringLiteral(",button="), &part);
+    if (ok)
+        duration = part.toUInt(&ok);
+    if (ok) {
+        const int at = rest.indexOf(QLatin1String(",called="));
+        ok = at >= 0;
+        if (ok) {
+            button = rest.left(at);
+            called = rest.mid(at + 8);
+        }
+    }
+    if (!ok) {
+        doLogMsg(0, QStringLiteral("SaveTerminalStat se_id=%1 FAIL: %2, %3").arg(seId).arg(QStringLiteral("BAD FORMAT"), text));
+        return false;
+    }
+    const QVector<QVariant> binds{seId, channel, int(flags & 0xFF), QDateTime::fromMSecsSinceEpoch(start).toLocalTime(),
+                                  duration, button, called};
+    QHash<QString, QVariant> context;
+    context.insert(QStringLiteral("SE_ID"), seId);
+    return postTask(this, QStringLiteral("execute procedure SAVE_TERMINAL_TALK_STATISTIC(?,?,?,?,?,?,?)"), binds,
+                    DBTaskTerminalStat, context);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "database/dbtypes.h"
+#include "protocols/p3/p3protocol.h"
+
+#include <QDir>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSemaphore>
+#include <QString>
+#include <QThread>
+#include <QVariant>
+#include <QVector>
+
+class CZURVDatabase;
+class QFBCustomRequestExt;
+class QTimer;
+
+// One queued database task.
+struct DBTask
+{
+    QObject* requester = nullptr;
+    QString parameter;
+    QVector<QVariant> binds;
+    DBTaskType type = DBTaskSetVar;
+    QHash<QString, QVariant> context;
+};
+
+// The collector's slow database work on a thread of its own: a second connection
+// ("REZE_DATABASE_ASYNC"), a bounded task queue, reconnection and maintenance.
+class DBManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    DBManager(QString host, QString file, QString user, QString password, int logLevel, QObject* parent = nullptr);
+    ~DBManager() override;
+
+    // The types that cross threads in queued signals and calls.
+    static void registerMetaTypes();
+
+    void startThread();
+    void stopThread();
+
+    bool postTask(QObject* requester, QString parameter, QVector<QVariant> binds, DBTaskType type,
+                  QHash<QString, QVariant> context);
+    bool postSimpleTask(DBTaskType type, QString parameter);
+    bool postResetSEVars(uint seId);
+    bool postBackup(uchar op);
+    bool postRestore(QString filename);
+    bool postOptionsReload();
+
+    // Queued status writes and talk statistics.
+    bool setVarAsync(int paramId, QString ipAddr, QString oid, QString oidValue, bool isSetNull, bool fromTrap);
+    bool setREStatusAsync(int reId, int reStatus, QString reStatusDesc);
+    bool setIndicatorAsync(int indId, int indStatus, QString indValue);
+    bool SaveTerminalStat(int seId, QString text);
+
+    bool event(QEvent* e) override;
+    bool requestBackupList();
+
+    QString statusText(int state);
+    static void setFirebirdOwnership(QDir dir);
+
+    // Test hooks: the reconnect interval (15000 ms by default) and the queue limit.
+    void setReconnectInterval(int ms) { m_reconnectInterval = ms; }
+    void setQueueLimit(int limit) { m_queueLimit = limit; }
+    int queueLength();
+    CZURVDatabase* worker() const { return m_worker; }
+    QThread* thread_() { return &m_thread; }
+
+signals:
+    void logmsg(int level, QString MSG);
+    void statusChanged(SDatabaseStatus status);
+    void sqlQueryCompleted(QObject* obj, bool res, PDBDataAnswer answer);
+    void simpleTaskCompleted(QObject* obj, bool res, DBTaskType taskType, QString taskParam);
+    void backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void backupListStatus(QString filelist);
+    void serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
+
+public slots:
+    void doLogMsg(int level, QString MSG);
+    void doStatusChanged(SDatabaseStatus status);
+
+private slots:
+    void onThreadStarted();
+    void onThreadFinished();
+    void onReconnectTimer();
+
+private:
+    void processTasks();
+    void runTask(DBTask* task);
+    void executeSqlQuery(QString sql, QVector<QVariant> binds, bool* success, PDBDataAnswer* answer);
+    void createControlDB();
+    bool checkdb();
+    void logThread(const char* name);
+
+    QThread m_thread;
+    CZURVDatabase* m_worker = nullptr;
+    QString m_host, m_file, m_user, m_password;
+    int m_logLevel;
+    QString m_statusText;
+    QMutex m_queueMutex;
+    QSemaphore m_queueSemaphore;
+    int m_queueLimit = 4096;
+    QList<DBTask*> m_tasks;
+    int m_reportedHundreds = 0;
+    bool m_refusing = false;
+    QTimer* m_reconnectTimer = nullptr;
+    QFBCustomRequestExt* m_emptyDbRestore = nullptr;
+    int m_reconnectInterval = 15000;
+};

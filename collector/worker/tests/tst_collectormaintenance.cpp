@@ -1,0 +1,659 @@
+// Maintenance jobs of the worker on embedded Firebird: backup with packing, retention, the
+// archive copy and the list; restore through the temporary file; regeneration of a missing
+// database; the credentials the tools get.
+#include "database/czurvdatabase.h"
+#include "database/fbrequests.h"
+#include "fbtestsupport.h"
+#include "worker/dbmanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList Fixture = {
+    "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 900, 'G1')",
+};
+
+struct Reports : public QObject
+{
+    explicit Reports(DBManager* m)
+    {
+        connect(m, &DBManager::logmsg, this, [this](int, QString t) { log << t; });
+        connect(m, &DBManager::backupProcessStatus, this,
+                [this](QString f, P3Protocol::DbOperationStatus s) { backup << QStringLiteral("%1 %2").arg(int(s)).arg(QFileInfo(f).fileName()); });
+        connect(m, &DBManager::restoreProcessStatus, this,
+                [this](QString f, P3Protocol::DbOperationStatus s) { restore << QStringLiteral("%1 %2").arg(int(s)).arg(QFileInfo(f).fileName()); });
+        connect(m, &DBManager::serviceProcessStatus, this, [this](QString i, P3Protocol::DbOperationType o, P3Protocol::DbOperationStatus s) {
+            service << QStringLiteral("%1 %2 %3").arg(int(o)).arg(int(s)).arg(i);
+        });
+        connect(m, &DBManager::backupListStatus, this, [this](QString l) { lists << l; });
+        connect(m, &DBManager::statusChanged, this, [this](SDatabaseStatus s) {
+            states << QStringLiteral("%1/%2").arg(s.state).arg(s.regenerationStage);
+        });
+    }
+    bool logHas(const QString& text) const
+    {
+        for (const QString& l : log)
+            if (l.contains(text))
+                return true;
+        return false;
+    }
+    QStringList log, backup, restore, service, lists, states;
+};
+
+} // namespace
+
+class TestMaintenance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void backupPackCopyAndList();
+    void restoreReplacesTheDatabase();
+    void restoreNames_data();
+    void restoreNames();
+    void regenerationOfAMissingDatabase();
+    void toolsGetNoPasswordOnTheCommandLine();
+    void scheduleDue_data();
+    void scheduleDue();
+    void schedulerTickStartsJobs();
+    void cleanupTask();
+    void statisticsParser_data();
+    void statisticsParser();
+    void toolRequestRun();
+    void backupThroughTheServer();
+    void restoreFromArchive();
+    void refusals();
+    void busyPackerPacksLater();
+
+private:
+    void writeSettings(const QString& extra = QString());
+    bool run(const QString& sql);
+    QVariant value(const QString& sql);
+    std::unique_ptr<DBManager> manager(const QString& password = QString());
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    QString m_backupDir;
+    std::unique_ptr<CZURVDatabase> m_db;
+};
+
+void TestMaintenance::initTestCase()
+{
+    DBManager::registerMetaTypes();
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason))
+        QSKIP(qPrintable(reason));
+    if (QStandardPaths::findExecutable(QStringLiteral("xz")).isEmpty())
+        QSKIP("xz is not installed");
+    QVERIFY(m_dir.isValid());
+    writeSettings();
+}
+
+void TestMaintenance::cleanupTestCase()
+{
+    QFile::remove(CZURVDatabase::programSettingsPath());
+}
+
+// The collector's settings beside the program: host id for the event log, the packer path.
+void TestMaintenance::writeSettings(const QString& extra)
+{
+    QFile f(CZURVDatabase::programSettingsPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("[MAIN]\nHostId=500\nPacker=%1\n%2").arg(QStandardPaths::findExecutable(QStringLiteral("xz")), extra).toUtf8());
+}
+
+void TestMaintenance::init()
+{
+    const QString folder = m_dir.filePath(QTest::currentTestFunction());
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    m_file = folder + QStringLiteral("/REZE.FDB");
+    m_backupDir = QDir(folder).canonicalPath() + QStringLiteral("/backup");
+    const QString error = FbTest::makePatchedDatabase(m_file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                                 FbTest::uniqueConnectionName(QStringLiteral("maint"))));
+    QVERIFY(m_db->open());
+    for (const QString& s : Fixture)
+        QVERIFY(run(s));
+}
+
+void TestMaintenance::cleanup()
+{
+    m_db.reset();
+    writeSettings();
+}
+
+bool TestMaintenance::run(const QString& sql)
+{
+    if (!m_db->connection()->isOpen() && !m_db->open())
+        return false;
+    return FbTest::runStatement(m_db.get(), sql);
+}
+
+QVariant TestMaintenance::value(const QString& sql)
+{
+    if (!m_db->connection()->isOpen() && !m_db->open())
+        return QVariant();
+    return FbTest::firstValue(m_db.get(), sql);
+}
+
+std::unique_ptr<DBManager> TestMaintenance::manager(const QString& password)
+{
+    std::unique_ptr<DBManager> m(new DBManager(QString(), m_file, QStringLiteral("SYSDBA"), password, 255));
+    m->setReconnectInterval(100);
+    return m;
+}
+
+// Task 101 with type 0: a timestamped backup, its archive, the copy to the archive path,
+// retention of the oldest backup, event-log rows and the list answer.
+void TestMaintenance::backupPackCopyAndList()
+{
+    const QString archive = m_dir.filePath(QStringLiteral("archive"));
+    QDir().mkpath(archive);
+    QVERIFY(run(QStringLiteral("update db_options set int_value = 2 where option_name = 'DB_BACKUP_COUNT'")));
+    QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, str_value) values ('DB_ARCHIVE_PATH', '%1') matching (option_name)").arg(archive)));
+    QDir().mkpath(m_backupDir);
+    for (const char* old : {"reze20000101000000.fbk", "reze20000102000000.fbk"}) {
+        QFile f(m_backupDir + '/' + old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be copied to remote path")));
+    QVERIFY(m->postBackup(0));
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("DBM: DBA: Copy [")), 30000);
+    QCOMPARE(r.backup.size(), 2);
+    QVERIFY(r.backup[0].startsWith("0 reze"));
+    const QString name = r.backup[0].mid(2);
+    QVERIFY(QRegularExpression("^reze\\d{14}\\.fbk$").match(name).hasMatch());
+    QCOMPARE(r.backup[1], "2 " + name);
+    const QString base = name.left(18);
+    QCOMPARE(r.service, (QStringList{"4 0 " + base, "4 2 " + base}));
+    QVERIFY(QFile::exists(m_backupDir + '/' + name));
+    QVERIFY(QFile::exists(m_backupDir + '/' + name + ".xz"));
+    QVERIFY(!QFile::exists(m_backupDir + "/reze20000101000000.fbk"));
+    QVERIFY(QFile::exists(m_backupDir + "/reze20000102000000.fbk"));
+    QVERIFY(QFile::exists(archive + '/' + name + ".xz"));
+    QVERIFY(r.logHas(QStringLiteral("DBA: Old file cleanup [reze20000101000000.fbk] - OK")));
+    QCOMPARE(QFileInfo(m_backupDir).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), QFileDevice::Permissions());
+
+    QVERIFY(m->requestBackupList());
+    QTRY_COMPARE(r.lists.size(), 1);
+    const qint64 size = QFileInfo(m_backupDir + '/' + name).size();
+    const qint64 xzSize = QFileInfo(m_backupDir + '/' + name + ".xz").size();
+    QCOMPARE(r.lists[0], QStringLiteral("reze20000102000000|1,%1|%2,%1.xz|%3").arg(base).arg(size).arg(xzSize));
+    m->stopThread();
+
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_snmp_event_log where description = '%351%: %359% (%1)'").arg(base)).toInt(), 1);
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_snmp_event_log where description = '%351%: %361% (%1)'").arg(base)).toInt(), 1);
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_snmp_event_log where description = '%354%: %361% (%1)'").arg(base)).toInt(), 1);
+}
+
+// A row written after the backup is gone once the backup is restored; a second attachment
+// is disconnected; the swap leaves no temporary or old file.
+void TestMaintenance::restoreReplacesTheDatabase()
+{
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QVERIFY(m->postBackup(3));
+    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, 30000);
+    QVERIFY(r.backup[1].startsWith("2 "));
+    const QString name = r.backup[1].mid(2);
+    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'marker')")));
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 1);
+
+    r.states.clear();
+    QVERIFY(m->postRestore(name.left(18)));
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, 30000);
+    QCOMPARE(r.restore, (QStringList{"0 " + name, "2 " + name}));
+    QVERIFY2(r.logHas(QStringLiteral("Database restore: forcibly disconnected 1 bad clients")), qPrintable(r.log.join('\n')));
+    const QStringList stages = r.states.filter(QRegularExpression("^2/"));
+    QCOMPARE(stages, (QStringList{"2/1", "2/2", "2/3", "2/4"}));
+    QTRY_COMPARE(r.states.last(), QStringLiteral("0/0"));
+    QVERIFY(!QFile::exists(QFileInfo(m_file).path() + "/REZE_tmp.fdb"));
+    QVERIFY(!QFile::exists(QFileInfo(m_file).path() + "/REZE_old.fdb"));
+    m->stopThread();
+
+    // The test's own attachment was cut off: open afresh.
+    m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                                 FbTest::uniqueConnectionName(QStringLiteral("maint"))));
+    QVERIFY(m_db->open());
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 0);
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 500")).toInt(), 1);
+}
+
+void TestMaintenance::restoreNames_data()
+{
+    QTest::addColumn<QString>("live");
+    QTest::addColumn<QString>("temp");
+    QTest::addColumn<QString>("old");
+    QTest::newRow("upper case") << "/var/zedi/base/REZE.FDB" << "/var/zedi/base/REZE_tmp.fdb" << "/var/zedi/base/REZE_old.fdb";
+    QTest::newRow("no .fdb") << "/var/zedi/base/reze.db" << "/var/zedi/base/reze.db.tmp" << "/var/zedi/base/reze.db.old";
+}
+
+void TestMaintenance::restoreNames()
+{
+    QFETCH(QString, live);
+    QFETCH(QString, temp);
+    QFETCH(QString, old);
+    QCOMPARE(CZURVDatabase::restoreTempName(live), temp);
+    QCOMPARE(CZURVDatabase::restoreOldName(live), old);
+    QVERIFY(CZURVDatabase::restoreTempName(live) != live);
+    QCOMPARE(CZURVDatabase::eventText(0, 0, " (reze20240101033000)"), QStringLiteral("%351%: %359% (reze20240101033000)"));
+    QCOMPARE(CZURVDatabase::eventText(3, 5, QString()), QStringLiteral("3: 5"));
+}
+
+// A missing database is restored from the built-in backup at thread start; the reconnection
+// then opens it; it stands at the built-in level and patches to the highest carried one.
+void TestMaintenance::regenerationOfAMissingDatabase()
+{
+    m_db.reset();
+    const QString folder = QFileInfo(m_file).path() + "/new/sub";
+    m_file = folder + "/REZE.FDB";
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("DBM: RECONNECTED TO THE DATABASE - SUCCESSFULLY")), 60000);
+    QVERIFY(r.logHas(QStringLiteral("DBM: checkdb: Start database restore empty from file [")));
+    QVERIFY(r.logHas(QStringLiteral("] - OK")));
+    m->stopThread();
+    m.reset();
+    QVERIFY(QFile::exists(m_file));
+    QVERIFY(!QFile::exists(folder + "/REZE.fbk"));
+    m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                                 FbTest::uniqueConnectionName(QStringLiteral("maint"))));
+    QVERIFY(m_db->open());
+    QCOMPARE(m_db->getPatchRelease(), 253);
+    m_db->checkPatches();
+    QCOMPARE(m_db->getPatchRelease(), FbTest::highestCarriedPatch());
+}
+
+// The password reaches gbak through its environment only; a failed backup leaves no file.
+void TestMaintenance::toolsGetNoPasswordOnTheCommandLine()
+{
+    const QString record = m_dir.filePath(QStringLiteral("gbak-record.txt"));
+    const QString wrapper = m_dir.filePath(QStringLiteral("gbak-wrapper.sh"));
+    QFile w(wrapper);
+    QVERIFY(w.open(QIODevice::WriteOnly));
+    w.write(QStringLiteral("#!/bin/sh\necho \"ARGS $*\" >> %1\necho \"ENV $ISC_USER $ISC_PASSWORD\" >> %1\n"
+                           "exec %2 \"$@\"\n").arg(record, QStandardPaths::findExecutable(QStringLiteral("gbak"))).toUtf8());
+    w.close();
+    QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeSettings(QStringLiteral("GbakProgram=%1\n").arg(wrapper));
+    auto m = manager(QStringLiteral("s3cret-word"));
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QVERIFY(m->postBackup(3));
+    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, 30000);
+    QVERIFY2(r.backup[1].startsWith("2 "), qPrintable(r.log.join('\n')));
+    QFile rec(record);
+    QVERIFY(rec.open(QIODevice::ReadOnly));
+    const QByteArray recorded = rec.readAll();
+    QVERIFY2(recorded.contains("ARGS -b "), recorded.constData());
+    QVERIFY2(!recorded.contains("ARGS") || !recorded.mid(recorded.indexOf("ARGS")).split('\n').first().contains("s3cret"), recorded.constData());
+    QVERIFY(recorded.contains("ENV SYSDBA s3cret-word"));
+    for (const QString& line : r.log)
+        QVERIFY2(!line.contains(QLatin1String("s3cret")), qPrintable(line));
+
+    // A tool that fails part-way: its partial file is removed and the failure reported.
+    w.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    w.write("#!/bin/sh\nfor last; do :; done\necho partial > \"$last\"\nexit 3\n");
+    w.close();
+    QVERIFY(m->postBackup(3));
+    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 4, 30000);
+    QVERIFY(r.backup[3].startsWith("3 "));
+    QVERIFY(!QFile::exists(m_backupDir + '/' + r.backup[3].mid(2)));
+    m->stopThread();
+}
+
+
+void TestMaintenance::scheduleDue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<bool>("due");
+    const QDate monday(2024, 1, 1);
+    const QDate saturday(2024, 1, 6);
+    auto at = [](QDate d, int h, int m, int s = 0) { return QDateTime(d, QTime(h, m, s)); };
+    QTest::newRow("daily window start") << "03:30|24|127" << 2 << at(monday, 3, 30) << true;
+    QTest::newRow("daily window end") << "03:30|24|127" << 2 << at(monday, 3, 33, 59) << true;
+    QTest::newRow("daily after window") << "03:30|24|127" << 2 << at(monday, 3, 34) << false;
+    QTest::newRow("daily before window") << "03:30|24|127" << 2 << at(monday, 3, 29, 59) << false;
+    QTest::newRow("mask 0 never") << "03:30|24|0" << 2 << at(monday, 3, 30) << false;
+    QTest::newRow("weekdays 06:30") << "0:30|6|31" << 2 << at(monday, 6, 30) << true;
+    QTest::newRow("weekdays 18:31") << "0:30|6|31" << 2 << at(monday, 18, 31) << true;
+    QTest::newRow("weekdays 07:30") << "0:30|6|31" << 2 << at(monday, 7, 30) << false;
+    QTest::newRow("weekdays not saturday") << "0:30|6|31" << 2 << at(saturday, 6, 30) << false;
+    QTest::newRow("hourly from 01:00") << "1:00|0|127" << 2 << at(monday, 5, 2) << true;
+    QTest::newRow("hourly not before 01:00") << "1:00|0|127" << 2 << at(monday, 0, 2) << false;
+    QTest::newRow("time of day after the hour") << "03:00|24|127" << 1 << at(monday, 10, 0) << true;
+    QTest::newRow("time of day before the hour") << "03:00|24|127" << 1 << at(monday, 2, 59) << false;
+    QTest::newRow("two parts disabled") << "03:30|24" << 2 << at(monday, 3, 30) << false;
+    QTest::newRow("mask not a number") << "03:30|24|x" << 2 << at(monday, 3, 30) << false;
+}
+
+void TestMaintenance::scheduleDue()
+{
+    QFETCH(QString, text);
+    QFETCH(int, variant);
+    QFETCH(QDateTime, now);
+    QFETCH(bool, due);
+    MaintenanceSchedule schedule;
+    schedule.periodVersion = quint8(variant);
+    ScheduleEntry entry;
+    parseScheduleEntry(text, entry);
+    entry.lastRun = now.toMSecsSinceEpoch() - qint64(48) * 3600000;
+    QCOMPARE(schedule.isEntryDue(entry, true, now), due);
+    // A run is recorded: the same moment is not due twice.
+    QVERIFY(!schedule.isEntryDue(entry, true, now));
+    if (text == "1:00|0|127")
+        QCOMPARE(scheduleEntryText(entry), QStringLiteral("01:00|1|127"));
+    if (text == "03:30|24")
+        QCOMPARE(scheduleEntryText(entry), QStringLiteral("disabled"));
+}
+
+// A loaded schedule falls due on the tick: statistics, sweep (through gfix) and the cleanup request.
+void TestMaintenance::schedulerTickStartsJobs()
+{
+    for (const char* option : {"DB_SWEEP_PERIOD", "DB_LOGCLEANUP_PERIOD", "DB_BACKUP_PERIOD"})
+        QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, str_value, date_value) values ('%1', '%2', null) matching (option_name)")
+                        .arg(option, QLatin1String(strcmp(option, "DB_BACKUP_PERIOD") == 0 ? "03:30|24|0" : "03:30|24|127"))));
+    QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, int_value) values ('DB_STATISTIC_PERIOD', 1) matching (option_name)")));
+    QDateTime now(QDate::currentDate(), QTime(3, 31));
+    m_db->setClockForTest([&now]() { return now; });
+    FbTest::LogCollector log(m_db.get());
+    QSignalSpy service(m_db.get(), &CZURVDatabase::serviceProcessStatus);
+    QSignalSpy cleanup(m_db.get(), &CZURVDatabase::serviceRequired_Cleanup);
+    QSignalSpy moment(m_db.get(), &CZURVDatabase::serviceRequired_FixServiceMoment);
+    m_db->setSchedulerEnabled(true);
+    m_db->loadMaintenanceSettings();
+    QVERIFY(log.contains(QStringLiteral("DB: Set sweep period [03:30|24|127] from db")));
+    QVERIFY(log.contains(QStringLiteral("DB: Statistic period 1 minutes selected from db")));
+    now = now.addSecs(61);
+    m_db->schedulerTick();
+    QVERIFY(log.contains(QStringLiteral("DB: Scheduler: Time2Statistic")));
+    QVERIFY(log.contains(QStringLiteral("DB: Scheduler: Time2Sweep")));
+    QVERIFY(log.contains(QStringLiteral("DB: Scheduler: Time2Cleanup")));
+    QVERIFY(!log.contains(QStringLiteral("DB: Scheduler: Time2Backup")));
+    QCOMPARE(cleanup.size(), 1);
+    QVERIFY(m_db->status().activityFlags & 2);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("DB: Database sweep - OK")), 30000);
+    QCOMPARE(service.size(), 2);
+    QCOMPARE(service.at(0).at(1).value<P3Protocol::DbOperationType>(), P3Protocol::dbOpSweep);
+    QCOMPARE(service.at(1).at(2).value<P3Protocol::DbOperationStatus>(), P3Protocol::dbStFinishedOk);
+    QCOMPARE(moment.size(), 1);
+    QCOMPARE(moment.at(0).at(0).toString(), QStringLiteral("DB_SWEEP_PERIOD"));
+    QVERIFY(!(m_db->status().activityFlags & 2));
+    QVERIFY(m_db->status().nextTransaction > 0);
+    QVERIFY(m_db->status().pageSize > 0);
+    // Nothing is due again on the next tick.
+    log.clear();
+    now = now.addSecs(30);
+    m_db->schedulerTick();
+    QVERIFY(log.lines.filter(QStringLiteral("Scheduler:")).isEmpty());
+}
+
+void TestMaintenance::cleanupTask()
+{
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QVERIFY(m->postSimpleTask(DBTaskCleanup, QString()));
+    QTRY_COMPARE(r.service, (QStringList{"7 0 ", "7 2 "}));
+    QVERIFY(r.logHas(QStringLiteral("DBA: Database cleanup - OK")));
+    m->stopThread();
+}
+
+void TestMaintenance::statisticsParser_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<quint32>("sweep");
+    QTest::addColumn<quint64>("pageSize");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<int>("parseErrors");
+    QTest::newRow("values") << "Database header page information:\n\tFlags\t\t\t0\n\tPage size\t\t16384\n\tSweep interval:\t\t20000\n"
+                            << 20000u << quint64(16384) << 0u << 0;
+    QTest::newRow("flags not a number") << "\tFlags\t\tabc\n\tPage size\t\t8192\n" << 0u << quint64(8192) << 0u << 1;
+}
+
+void TestMaintenance::statisticsParser()
+{
+    QFETCH(QString, output);
+    QFETCH(quint32, sweep);
+    QFETCH(quint64, pageSize);
+    QFETCH(quint32, flags);
+    QFETCH(int, parseErrors);
+    QFBStatRequestExt request(nullptr, QString(), QString(), QString(), QString());
+    QStringList lines;
+    connect(&request, &QFBCustomRequestExt::logmsg, this, [&lines](int, QString t) { lines << t; });
+    request.outputText = output;
+    request.parseResult();
+    QCOMPARE(request.statistics.sweepInterval, sweep);
+    QCOMPARE(request.statistics.pageSize, pageSize);
+    QCOMPARE(request.statistics.headerFlags, flags);
+    QCOMPARE(lines.filter(QStringLiteral("parse error <Flags>: abc")).size(), parseErrors);
+}
+
+// A child run: lines in order, trimmed error chunks; abort kills it and removes its output.
+void TestMaintenance::toolRequestRun()
+{
+    QFBArchiveRequestExt run(nullptr, QString(), QString(), QString(), QString());
+    run.packer = QStringLiteral("/bin/sh");
+    run.packerOptions = QStringLiteral("-c");
+    run.sourceFile = QStringLiteral("printf '  a  ' >&2; sleep 0.1; printf ' b \\n' >&2; echo out");
+    QStringList events;
+    connect(&run, &QFBCustomRequestExt::logmsg, this, [&events](int, QString t) { events << t; });
+    connect(&run, &QFBCustomRequestExt::RequestFinished, this, [&events]() { events << QStringLiteral("finished"); });
+    QVERIFY(run.start(1000));
+    QTRY_VERIFY(events.contains(QStringLiteral("finished")));
+    QCOMPARE(events.filter(QStringLiteral("finished")).size(), 2); // the line and the signal, once each
+    QCOMPARE(events.first(), QStringLiteral("process [archive] - started"));
+    QVERIFY(run.succeeded);
+    QCOMPARE(run.errorText, QStringLiteral("ab"));
+    QCOMPARE(run.outputText, QStringLiteral("out\n"));
+    // A second start of the same request adds no second connection.
+    events.clear();
+    QVERIFY(run.start(1000));
+    QTRY_VERIFY(events.contains(QStringLiteral("finished")));
+    QTest::qWait(20);
+    QCOMPARE(events.filter(QStringLiteral("finished")).size(), 2);
+
+    const QString partial = m_dir.filePath(QStringLiteral("partial.xz"));
+    QFile f(partial);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    auto* killed = new QFBArchiveRequestExt(nullptr, QString(), QString(), QString(), QString());
+    killed->packer = QStringLiteral("/bin/sh");
+    killed->packerOptions = QStringLiteral("-c");
+    killed->sourceFile = QStringLiteral("sleep 10");
+    killed->cleanupFiles << partial;
+    bool signalled = false;
+    connect(killed, &QFBCustomRequestExt::RequestFinished, this, [&signalled]() { signalled = true; });
+    QVERIFY(killed->start(1000));
+    delete killed;
+    QVERIFY(!QFile::exists(partial));
+    QTest::qWait(50);
+    QVERIFY(!signalled);
+}
+
+// Through the private server: gbak gets "host:file" and the credentials in its environment;
+// a wrong password is refused by the server.
+void TestMaintenance::backupThroughTheServer()
+{
+    const FbTest::ServerInfo server = FbTest::serverInfo();
+    if (!server.available)
+        QSKIP(qPrintable(server.skipReason));
+    m_db.reset();
+    const QString file = QDir(server.dataDir).filePath(QStringLiteral("maint-%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString record = m_dir.filePath(QStringLiteral("gbak-server.txt"));
+    const QString wrapper = m_dir.filePath(QStringLiteral("gbak-server.sh"));
+    QFile w(wrapper);
+    QVERIFY(w.open(QIODevice::WriteOnly));
+    w.write(QStringLiteral("#!/bin/sh\necho \"ARGS $*\" >> %1\nexec %2 \"$@\"\n")
+                .arg(record, QStandardPaths::findExecutable(QStringLiteral("gbak"))).toUtf8());
+    w.close();
+    QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeSettings(QStringLiteral("GbakProgram=%1\n").arg(wrapper));
+
+    for (const bool goodPassword : {true, false}) {
+        DBManager m(server.host, file, server.user, goodPassword ? server.password : QStringLiteral("wrong-one"), 255);
+        m.setReconnectInterval(100000);
+        Reports r(&m);
+        m.startThread();
+        if (goodPassword) {
+            QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+            QVERIFY(m.postBackup(3));
+            QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, 30000);
+            QVERIFY2(r.backup[1].startsWith("2 "), qPrintable(r.log.join('\n')));
+        } else {
+            // The worker cannot even attach; a tool run with the same credentials is refused.
+            QTRY_VERIFY(r.logHas(QStringLiteral("DBM: db open error [")));
+            QFBBackupRequestExt tool(nullptr, server.host, file, server.user, QStringLiteral("wrong-one"));
+            tool.backupFile = m_dir.filePath(QStringLiteral("refused.fbk"));
+            bool done = false;
+            connect(&tool, &QFBCustomRequestExt::RequestFinished, this, [&done]() { done = true; });
+            QVERIFY(tool.start(1000));
+            QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+            QVERIFY(!tool.succeeded);
+        }
+        m.stopThread();
+    }
+    QFile rec(record);
+    QVERIFY(rec.open(QIODevice::ReadOnly));
+    const QByteArray recorded = rec.readAll();
+    QVERIFY2(recorded.contains(QStringLiteral("ARGS -b %1:%2 ").arg(server.host, file).toUtf8()), recorded.constData());
+    QVERIFY2(!recorded.contains(server.password.toUtf8()) && !recorded.contains("wrong-one"), recorded.constData());
+    QFile::remove(file);
+    QDir(QFileInfo(file).path() + "/backup").removeRecursively();
+}
+
+// A packed backup is unpacked first (type 5 reports), then restored; both files stay.
+void TestMaintenance::restoreFromArchive()
+{
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QVERIFY(m->postBackup(0));
+    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 2, 30000);
+    const QString name = r.backup[1].mid(2);
+    const QString base = name.left(18);
+    QVERIFY(QFile::remove(m_backupDir + '/' + name));
+    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (778, 900, 'marker')")));
+    r.service.clear();
+    QVERIFY(m->postRestore(base + ".xz"));
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, 30000);
+    QCOMPARE(r.service, (QStringList{"5 0 " + base, "5 2 " + base}));
+    QCOMPARE(r.restore, (QStringList{"0 " + name, "2 " + name}));
+    QVERIFY(QFile::exists(m_backupDir + '/' + name));
+    QVERIFY(QFile::exists(m_backupDir + '/' + name + ".xz"));
+    m->stopThread();
+    m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                                 FbTest::uniqueConnectionName(QStringLiteral("maint"))));
+    QVERIFY(m_db->open());
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 778")).toInt(), 0);
+}
+
+// Names outside the backup folder, a remote database, a relative archive path and a database
+// path without a folder are all refused.
+void TestMaintenance::refusals()
+{
+    QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, str_value) values ('DB_ARCHIVE_PATH', 'remote/archives') matching (option_name)")));
+    m_db->setSchedulerEnabled(true);
+    FbTest::LogCollector log(m_db.get());
+    m_db->loadMaintenanceSettings();
+    QVERIFY(log.contains(QStringLiteral("DB: Remote path [remote/archives] refused: not an existing absolute directory")));
+    QVERIFY(log.contains(QStringLiteral("DB: Backup files will NOT be copied to remote path")));
+    QVERIFY(m_db->remoteCopyPath().isEmpty());
+
+    QSignalSpy restores(m_db.get(), &CZURVDatabase::restoreProcessStatus);
+    m_db->StartRestoreRequest(QStringLiteral("/tmp/x.fbk"));
+    m_db->StartRestoreRequest(m_backupDir + QStringLiteral("/../x"));
+    QCOMPARE(restores.size(), 2);
+    for (const QList<QVariant>& report : restores) {
+        QCOMPARE(report.at(0).toString(), QString());
+        QCOMPARE(report.at(1).value<P3Protocol::DbOperationStatus>(), P3Protocol::dbStStartFailed);
+    }
+    QCOMPARE(m_db->status().state, 0);
+
+    CZURVDatabase remote(QStringLiteral("10.255.255.1"), m_file, QStringLiteral("SYSDBA"), QString(),
+                         FbTest::uniqueConnectionName(QStringLiteral("remote")));
+    FbTest::LogCollector remoteLog(&remote);
+    QSignalSpy remoteRestores(&remote, &CZURVDatabase::restoreProcessStatus);
+    remote.StartRestoreRequest(QStringLiteral("reze20240101033000"));
+    QCOMPARE(remoteRestores.size(), 1);
+    QVERIFY(remoteLog.contains(QStringLiteral("DB: Database restore refused: the database [10.255.255.1] is not local")));
+
+    const QString bare = QStringLiteral("bare-name.fdb");
+    CZURVDatabase plain(QString(), bare, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("plain")));
+    FbTest::LogCollector plainLog(&plain);
+    plain.setSchedulerEnabled(true);
+    plain.loadMaintenanceSettings();
+    QVERIFY(plainLog.contains(QStringLiteral("DB: Backup directory refused: database path [bare-name.fdb] names no directory")));
+    QVERIFY(plain.backupDirectory().isEmpty());
+
+    DBManager m(QString(), bare, QStringLiteral("SYSDBA"), QString(), 255);
+    m.setReconnectInterval(100000);
+    Reports r(&m);
+    m.startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("DBM: checkdb: database path [bare-name.fdb] names no directory - no regeneration")));
+    m.stopThread();
+    QVERIFY(!QFile::exists(QStringLiteral("/REZE.fbk")));
+}
+
+// A backup that ends while the packer still works on the previous one is packed afterwards.
+void TestMaintenance::busyPackerPacksLater()
+{
+    const QString slowXz = m_dir.filePath(QStringLiteral("slow-xz.sh"));
+    QFile w(slowXz);
+    QVERIFY(w.open(QIODevice::WriteOnly));
+    w.write(QStringLiteral("#!/bin/sh\nsleep 3\nexec %1 \"$@\"\n").arg(QStandardPaths::findExecutable(QStringLiteral("xz"))).toUtf8());
+    w.close();
+    QFile::setPermissions(slowXz, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile f(CZURVDatabase::programSettingsPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("[MAIN]\nHostId=500\nPacker=%1\n").arg(slowXz).toUtf8());
+    f.close();
+
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QVERIFY(m->postBackup(0));
+    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 1, 30000); // packing of the first started
+    const QString first = r.backup[1].mid(2);
+    // The next backup needs a name of its own: a later second.
+    QTest::qWait(1100 - QTime::currentTime().msec());
+    QVERIFY(m->postBackup(0));
+    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 4, 30000);
+    const QString second = r.backup[3].mid(2);
+    QVERIFY(first != second);
+    QCOMPARE(r.service, (QStringList{"4 0 " + first.left(18), "4 2 " + first.left(18), "4 0 " + second.left(18), "4 2 " + second.left(18)}));
+    QVERIFY(QFile::exists(m_backupDir + '/' + second + ".xz"));
+    m->stopThread();
+}
+
+QTEST_GUILESS_MAIN(TestMaintenance)
+#include "tst_collectormaintenance.moc"
