@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "controlguistartup.h"
+
+int main(int argc, char** argv)
+{
+    return runControlGui(argc, argv);
+}
