@@ -103,6 +103,9 @@ bool ZURVDatabase::changeDatabase(const QString& host, const QString& file, cons
 
 bool ZURVDatabase::dbBeginTransaction()
 {
+    // A connection closed after a connection error is re-opened here too, as before a statement.
+    if (!checkConnection())
+        return false;
     db.commit();
     return db.transaction();
 }
