@@ -11,6 +11,16 @@ using namespace P3Protocol;
 CP3MonitoringClient::CP3MonitoringClient(QObject* parent)
     : QObject(parent)
 {
+    static const bool registered = [] {
+        qRegisterMetaType<P3DBStatus>();
+        qRegisterMetaType<P3DBOptions>();
+        qRegisterMetaType<P3DBReSYNCStatus>();
+        qRegisterMetaType<DbOperationType>();
+        qRegisterMetaType<DbOperationStatus>();
+        qRegisterMetaType<ECollectorStatus>("P3Protocol::ECollectorStatus");
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 CP3MonitoringClient::~CP3MonitoringClient()
@@ -70,6 +80,7 @@ void CP3MonitoringClient::disconnectFromCollector()
     stopTimer(m_reconnectTimer);
     stopTimer(m_keepAliveTimer);
     m_answerClock.invalidate();
+    m_linkUp = false;
     if (m_transport) {
         m_transport->disconnect();
         m_transport->blockSignals(true);
@@ -91,17 +102,22 @@ void CP3MonitoringClient::onTCPServerConnected()
     if (!m_keepAliveTimer)
         m_keepAliveTimer = startTimer(m_keepAliveMs);
     m_answerClock.start();
+    m_linkUp = true;
     sendKeepAlive();
     emit P3Connected();
 }
 
 void CP3MonitoringClient::onTCPServerDisconnected(bool ping_timeout)
 {
+    // The transport also reports every failed dial; only the loss of a link that was up counts.
+    const bool wasUp = m_linkUp;
+    m_linkUp = false;
     stopTimer(m_keepAliveTimer);
     m_answerClock.invalidate();
     if (!m_reconnectTimer)
         m_reconnectTimer = startTimer(m_reconnectMs);
-    emit P3Disconnected(ping_timeout);
+    if (wasUp)
+        emit P3Disconnected(ping_timeout);
 }
 
 void CP3MonitoringClient::timerEvent(QTimerEvent* event)
@@ -277,8 +293,14 @@ void CP3MonitoringClient::onTCPServerDataReceived(QByteArray data)
     }
     case P3_DB_RESYNC_STATUS: {
         P3DBReSYNCStatus rec;
-        if (P3DBReSYNCStatus::Read(data, rec))
+        if (P3DBReSYNCStatus::Read(data, rec)) {
             emit DB_ResyncStatus(rec);
+        } else if (data.size() == P3HeadSize + 1) {
+            // The error byte is optional for a reader: 0 when it is missing.
+            P3DBReSYNCStatus padded;
+            if (P3DBReSYNCStatus::Read(data + QByteArray(1, '\0'), padded))
+                emit DB_ResyncStatus(padded);
+        }
         break;
     }
     default:

@@ -6,6 +6,11 @@
 #include <QHostAddress>
 #include <QObject>
 
+// The records the client's signals carry, besides those the codec declares.
+Q_DECLARE_METATYPE(P3Protocol::P3DBOptions)
+Q_DECLARE_METATYPE(P3Protocol::P3DBReSYNCStatus)
+Q_DECLARE_METATYPE(P3Protocol::ECollectorStatus)
+
 class QTPKTClientTransport;
 class ZURVDatabase;
 
@@ -81,6 +86,7 @@ private:
     int m_reconnectTimer = 0;
     int m_keepAliveTimer = 0;
     QElapsedTimer m_answerClock;
+    bool m_linkUp = false;
     int m_reconnectMs = ReconnectPeriodMs;
     int m_keepAliveMs = KeepAlivePeriodMs;
     int m_answerTimeoutMs = AnswerTimeoutMs;
