@@ -46,7 +46,8 @@ std::function<void(QApplication&)>& startupHook()
     return hook;
 }
 
-const char* const TechnicianUser = "vivu_derudar";
+// The technician account of the built-in database and its default password.
+const char* const TechnicianUser = ZEDI_DB_TECHNICIAN;
 const char* const TechnicianPassword = "vivu_derudar";
 
 // Steps of the profile choice shared by start-up and the first login attempt.
