@@ -46,11 +46,12 @@ std::function<void(QApplication&)>& startupHook()
     return hook;
 }
 
-// The technician account of the built-in database and its default password.
+// The technician account of the built-in database: its name is its password too.
 const char* const TechnicianUser = ZEDI_DB_TECHNICIAN;
-const char* const TechnicianPassword = "vivu_derudar";
+const char* const TechnicianPassword = ZEDI_DB_TECHNICIAN;
 
-// Steps of the profile choice shared by start-up and the first login attempt.
+} // namespace
+
 void readStartupProfile(QSettings& main, QSettings& db, const QString& argument, bool titleFromCurrent)
 {
     QString key = main.value(QStringLiteral("MAIN/LastDbIndex"), QString()).toString();
@@ -70,6 +71,8 @@ void readStartupProfile(QSettings& main, QSettings& db, const QString& argument,
     db.endGroup();
     currentDbProfile.p3Host = currentDbProfile.host;
 }
+
+namespace {
 
 QString chooseLanguage(QSettings& main)
 {

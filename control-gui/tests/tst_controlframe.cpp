@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "controlguistartup.h"
 #include "controlsettings.h"
 #include "textformat.h"
 
@@ -114,6 +115,50 @@ private slots:
         migrateSettings();
         QVERIFY(dbFile.open(QIODevice::ReadOnly));
         QCOMPARE(dbFile.readAll(), dbText);
+    }
+
+    void startupProfile_data()
+    {
+        QTest::addColumn<QByteArray>("mainText");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        const QByteArray none;
+        QTest::newRow("no index, no argument") << none << QString() << 0 << "h0" << 39010;
+        QTest::newRow("last index") << QByteArray("[MAIN]\nLastDbIndex=1\n") << QString() << 1 << "h1" << 39010;
+        QTest::newRow("argument in capitals") << QByteArray("[MAIN]\nLastDbIndex=1\n") << "DB2" << 2 << "h2" << 39010;
+        // "DBx" has no group: the current (built-in) values stay, index 0.
+        QTest::newRow("argument not a number") << none << "dbx" << 0 << "127.0.0.1" << 39010;
+        QTest::newRow("missing profile") << none << "db7" << 7 << "127.0.0.1" << 39010;
+    }
+    void startupProfile()
+    {
+        QFETCH(QByteArray, mainText);
+        QFETCH(QString, argument);
+        QFETCH(int, index);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        writeFile(mainConfigFile, mainText);
+        writeFile(dbConfigFile, "[MAIN]\nP3Port=39010\n[DB]\nhost=h0\n[DB1]\nhost=h1\n[DB2]\nhost=h2\ntitle=Two\n");
+        QSettings main(mainConfigFile, QSettings::IniFormat);
+        QSettings db(dbConfigFile, QSettings::IniFormat);
+        readStartupProfile(main, db, argument, false);
+        QCOMPARE(int(currentDbProfile.index), index);
+        QCOMPARE(currentDbProfile.host, host);
+        QCOMPARE(currentDbProfile.p3Host, host);
+        QCOMPARE(int(currentDbProfile.p3Port), port);
+        QCOMPARE(currentDbProfile.file, QStringLiteral("/var/zedi/base/REZE.FDB"));
+    }
+
+    void startupPortNotANumber()
+    {
+        writeFile(dbConfigFile, "[MAIN]\nP3Port=abc\n");
+        QSettings main(mainConfigFile, QSettings::IniFormat);
+        QSettings db(dbConfigFile, QSettings::IniFormat);
+        currentDbProfile.p3Port = 40000;
+        readStartupProfile(main, db, QString(), false);
+        QCOMPARE(int(currentDbProfile.p3Port), 39001);
     }
 
     void featureSettingsTable()
