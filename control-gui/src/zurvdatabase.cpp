@@ -26,6 +26,18 @@ QVariant plainValue(const QVariant& v)
     return isSecret(v) ? v.value<SecretBindValue>().value : v;
 }
 
+// Prepared with positional markers when values are given; executed directly otherwise.
+bool runStatement(QSqlQuery& query, const QString& sql, const std::optional<QVariantList>& bindValues)
+{
+    if (!bindValues)
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& v : *bindValues)
+        query.addBindValue(plainValue(v));
+    return query.exec();
+}
+
 } // namespace
 
 ZURVDatabase::ZURVDatabase(const QString& host, const QString& file, const QString& user, const QString& password,
@@ -197,17 +209,7 @@ QSqlQuery* ZURVDatabase::dbExec(const QString& sql, const std::optional<QVariant
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
     auto* query = new QSqlQuery(db);
     query->setForwardOnly(forwardOnly);
-    bool ok;
-    if (bindValues) {
-        ok = query->prepare(sql);
-        if (ok) {
-            for (const QVariant& v : *bindValues)
-                query->addBindValue(plainValue(v));
-            ok = query->exec();
-        }
-    } else {
-        ok = query->exec(sql);
-    }
+    const bool ok = runStatement(*query, sql, bindValues);
     emit queryStop();
     lastError = query->lastError();
     emit LogMsg(QStringLiteral("p(%1) %2 %3")
@@ -230,16 +232,7 @@ bool ZURVDatabase::dbExecute(const QString& sql, const std::optional<QVariantLis
     QString statement;
     {
         QSqlQuery query(db);
-        if (bindValues) {
-            ok = query.prepare(sql);
-            if (ok) {
-                for (const QVariant& v : *bindValues)
-                    query.addBindValue(plainValue(v));
-                ok = query.exec();
-            }
-        } else {
-            ok = query.exec(sql);
-        }
+        ok = runStatement(query, sql, bindValues);
         emit queryStop();
         lastError = query.lastError();
         statement = statementText(query);

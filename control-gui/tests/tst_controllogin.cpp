@@ -188,6 +188,8 @@ private slots:
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // CI runs as root, which the program refuses.
+    qputenv("USER", "tester");
     {
         QCoreApplication app(argc, argv);
         QString reason;

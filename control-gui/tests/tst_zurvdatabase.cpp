@@ -125,6 +125,29 @@ private slots:
         QVERIFY(!logOf(log).first().contains("x'"));
     }
 
+    void reconnectAfterLostConnection()
+    {
+        auto db = makeDb();
+        auto killer = makeDb();
+        QVERIFY(db->checkConnection());
+        QSqlQuery* q = db->dbQuery("select current_connection from rdb$database");
+        QVERIFY(q && q->next());
+        const qlonglong attachment = q->value(0).toLongLong();
+        q->finish();
+        delete q;
+        QString error;
+        QVERIFY(killer->dbExecuteInTransaction(
+            QStringLiteral("delete from mon$attachments where mon$attachment_id=%1").arg(attachment), std::nullopt, error));
+        QSignalSpy log(db.get(), &ZURVDatabase::LogMsg);
+        QVERIFY(!db->dbQuery("select 1 from rdb$database"));
+        QVERIFY(!db->db.isOpen());
+        // The next statement opens the connection again.
+        QVERIFY(db->dbPing());
+        QVERIFY(db->db.isOpen());
+        QString v;
+        QVERIFY(db->dbVersion(v) > 0);
+    }
+
     void failedStatementLeavesNoTransaction()
     {
         auto db = makeDb();
