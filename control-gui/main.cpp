@@ -1,0 +1,6 @@
+#include "controlguistartup.h"
+
+int main(int argc, char** argv)
+{
+    return runControlGui(argc, argv);
+}

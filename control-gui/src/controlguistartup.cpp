@@ -1,0 +1,342 @@
+#include "controlguistartup.h"
+
+#include "appstate.h"
+#include "controlsettings.h"
+#include "database/firebirdenv.h"
+#include "idledetector.h"
+#include "logindialog.h"
+#include "mainwindow.h"
+#include "tooltipproxystyle.h"
+#include "version/buildversion.h"
+#include "zurvdatabase.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QScreen>
+#include <QSettings>
+#include <QSplashScreen>
+#include <QTextCodec>
+#include <QTranslator>
+#include <QWindow>
+
+#include <memory>
+
+typedef QHash<int, QString> IntStringHash;
+Q_DECLARE_METATYPE(IntStringHash)
+
+static void initResourcesOnce()
+{
+    Q_INIT_RESOURCE(controlgui);
+}
+
+void initControlGuiResources()
+{
+    initResourcesOnce();
+}
+
+namespace {
+
+std::function<void(QApplication&)>& startupHook()
+{
+    static std::function<void(QApplication&)> hook;
+    return hook;
+}
+
+// The technician account of the built-in database: its name is its password too.
+const char* const TechnicianUser = ZEDI_DB_TECHNICIAN;
+const char* const TechnicianPassword = ZEDI_DB_TECHNICIAN;
+
+} // namespace
+
+void readStartupProfile(QSettings& main, QSettings& db, const QString& argument, bool titleFromCurrent)
+{
+    QString key = main.value(QStringLiteral("MAIN/LastDbIndex"), QString()).toString();
+    if (argument.startsWith(QLatin1String("db"), Qt::CaseInsensitive))
+        key = argument.mid(2);
+    bool ok = false;
+    const uint port = db.value(QStringLiteral("MAIN/P3Port"), currentDbProfile.p3Port).toString().toUInt(&ok, 10);
+    currentDbProfile.p3Port = ok && port <= 0xFFFF ? quint16(port) : quint16(39001);
+    currentDbProfile.index = quint16(key.toUInt());
+    db.beginGroup(QStringLiteral("DB%1").arg(key));
+    currentDbProfile.title = db.value(QStringLiteral("title"), titleFromCurrent ? currentDbProfile.title : QString())
+                                 .toString();
+    currentDbProfile.host = db.value(QStringLiteral("host"), currentDbProfile.host).toString();
+    currentDbProfile.file = db.value(QStringLiteral("file"), currentDbProfile.file).toString();
+    currentDbProfile.user = db.value(QStringLiteral("user"), currentDbProfile.user).toString();
+    currentDbProfile.password = db.value(QStringLiteral("pwd"), currentDbProfile.password).toString();
+    db.endGroup();
+    currentDbProfile.p3Host = currentDbProfile.host;
+}
+
+namespace {
+
+QString chooseLanguage(QSettings& main)
+{
+    QString language = main.value(QStringLiteral("MAIN/Lang"), QString()).toString();
+    if (!language.isEmpty())
+        return language;
+    {
+        ZURVDatabase probe(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
+                           currentDbProfile.password);
+        probe.db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
+        probe.db.open();
+        QString error;
+        language = probe.db.isOpen() ? probe.dbLanguage(error) : QString();
+    }
+    if (!language.isEmpty()) {
+        main.setValue(QStringLiteral("MAIN/Lang"), language);
+        syncPrivateSettings(main);
+        return language;
+    }
+    return QLocale::system().bcp47Name().left(2);
+}
+
+void installTranslators(QApplication& app, const QString& programFile, const QString& language)
+{
+    const QFileInfo program(programFile);
+    const QString programDir = program.absolutePath();
+    const QString baseName = program.completeBaseName();
+    const QString qmName = QStringLiteral("%1_%2.qm").arg(baseName, language);
+    QString translationsDir;
+    for (const QString& dir : {programDir, programDir + QStringLiteral("/translations")}) {
+        if (QFileInfo::exists(QStringLiteral("%1/%2").arg(dir, qmName))) {
+            translationsDir = dir;
+            break;
+        }
+    }
+    appLocale = translationsDir.isEmpty() ? QLocale(QLocale::Russian, QLocale::Russia)
+                                          : QLocale(QLocale::English, QLocale::UnitedStates);
+    auto* qtTranslator = new QTranslator(&app);
+    qtTranslator->load(QStringLiteral("qt_") + appLocale.name(), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    app.installTranslator(qtTranslator);
+    if (translationsDir.isEmpty())
+        return;
+    const QStringList modules = {baseName,
+                                 QStringLiteral("zurvbuttonplugin"),
+                                 QStringLiteral("zurvradiostationplugin"),
+                                 QStringLiteral("zurvradiostationggsplugin"),
+                                 QStringLiteral("zurvradiostationed137plugin"),
+                                 QStringLiteral("zurvtabwidgetplugin")};
+    for (const QString& module : modules) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(module + QLatin1Char('_') + language, translationsDir))
+            app.installTranslator(translator);
+        else
+            translator->deleteLater();
+    }
+}
+
+QString builtInStyleSheets()
+{
+    QString text;
+    QDirIterator it(QStringLiteral(":/styles"), {QStringLiteral("*.css")}, QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+void cleanTmpDir()
+{
+    QDir().mkpath(tmpDir);
+    QDir dir(tmpDir);
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.tmp"), QStringLiteral("*.ui"), QStringLiteral("*.ch")}, QDir::Files);
+    for (const QString& name : files)
+        dir.remove(name);
+}
+
+void showSplash(QSplashScreen* splash, const QString& text)
+{
+    splash->showMessage(text, Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter, Qt::white);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void setControlGuiStartupHook(std::function<void(QApplication&)> hook)
+{
+    startupHook() = std::move(hook);
+}
+
+int runControlGui(int argc, char** argv)
+{
+    const QString programFile = QString::fromLocal8Bit(argv[0]);
+    if (argc == 2) {
+        const QString only = QString::fromLocal8Bit(argv[1]).trimmed();
+        if (only == QLatin1String("--version") || only == QLatin1String("-v")) {
+            qInfo().noquote() << QStringLiteral("ZEDI Control GUI ") + GetBuildInfo();
+            return 0;
+        }
+    }
+
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    if (user == QLatin1String("root")) {
+        qInfo().noquote() << QStringLiteral("ZEDI Control GUI should not be run as root!");
+        return 0;
+    }
+
+    mainConfigFile = mainConfigFileFor(programFile);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    {
+        QSettings main(mainConfigFile, QSettings::IniFormat);
+        const QString highDpi = main.value(QStringLiteral("MAIN/HighDPI"), QStringLiteral("1")).toString();
+        if (!highDpi.isEmpty()) {
+            qputenv("QT_SCALE_FACTOR", highDpi.toLocal8Bit());
+            QCoreApplication::setAttribute(highDpi == QLatin1String("1") ? Qt::AA_DisableHighDpiScaling
+                                                                          : Qt::AA_EnableHighDpiScaling);
+        }
+    }
+
+    const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
+    // The single-instance helper goes here: hand the argument to a running instance (5000 ms)
+    // and return 0 when it took it.
+    auto app = std::make_unique<QApplication>(argc, argv);
+    if (argument == QLatin1String("--closeall") || argument == QLatin1String("-ca"))
+        return 0;
+    if (startupHook())
+        startupHook()(*app);
+    initResourcesOnce();
+
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    setConfigFilePaths(programFile);
+    QCoreApplication::setApplicationVersion(GetSystemVersion());
+    QCoreApplication::setApplicationName(QStringLiteral("ZEDI Control"));
+    QCoreApplication::setOrganizationName(QStringLiteral("NORG"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral(ZEDI_ORG_DOMAIN));
+
+    const QString programDir = QFileInfo(programFile).absolutePath();
+    makeWorkDirsAbsolute(programDir);
+    cleanTmpDir();
+    // An embedded database (empty host) shares its file with the collector only when both run
+    // the engine in Classic mode; the setting must be in place before the client library loads.
+    useEmbeddedClassicMode(programDir + QStringLiteral("/config/firebird"));
+
+    resetCurrentUser();
+    currentDbProfile = defaultDbProfile();
+    timeZoneDiffHours = 0;
+    trainerEnabled = false;
+    alerterEnabled = false;
+    screensaverMinutes = 0;
+
+    migrateSettings();
+
+    auto mainSettings = std::make_unique<QSettings>(mainConfigFile, QSettings::IniFormat);
+    openIniSettings(*mainSettings);
+    auto dbSettings = std::make_unique<QSettings>(dbConfigFile, QSettings::IniFormat);
+    openIniSettings(*dbSettings);
+    readStartupProfile(*mainSettings, *dbSettings, argument, false);
+
+    installTranslators(*app, programFile, chooseLanguage(*mainSettings));
+    app->setStyle(new TooltipProxyStyle(app->style()));
+    app->setStyleSheet(app->styleSheet() + builtInStyleSheets());
+    applicationTitle = defaultApplicationTitle();
+
+    auto* idle = new IdleDetector(app.get());
+    idleDetector = idle;
+
+    int exitCode = 0;
+    {
+        MainWindow window;
+        app->installEventFilter(idle);
+        QObject::connect(idle, &IdleDetector::userInactive, &window, &MainWindow::userIdle, Qt::QueuedConnection);
+
+        auto* splash = new QSplashScreen(QPixmap(QStringLiteral(":/images/splash.png")));
+        splash->setParent(window.centralWidget(), Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+        splash->setAttribute(Qt::WA_DeleteOnClose);
+
+        // The technician account logs in on its own unless "Debug/AutoLogin" is switched off;
+        // then the dialog asks for a user and a password.
+        QString loginUser;
+        QString loginPassword;
+        bool autoLogin = true;
+        bool haveCredentials = false;
+        bool first = true;
+        bool cancelled = false;
+        for (;;) {
+            splash->show();
+            showSplash(splash, QObject::tr("Инициализация...."));
+            if (first) {
+                first = false;
+                readStartupProfile(*mainSettings, *dbSettings, argument, true);
+                autoLogin = mainSettings->value(QStringLiteral("Debug/AutoLogin"), true).toBool();
+                if (autoLogin) {
+                    loginUser = mainSettings->value(QStringLiteral("Debug/AutoLoginUser"),
+                                                    QString::fromLatin1(TechnicianUser)).toString();
+                    loginPassword = mainSettings->value(QStringLiteral("Debug/AutoLoginPass"),
+                                                        QString::fromLatin1(TechnicianPassword)).toString();
+                    haveCredentials = true;
+                }
+            }
+            if (haveCredentials) {
+                showSplash(splash, QObject::tr("Авторизация...."));
+                if (window.loginAndLoad(loginUser, loginPassword).isEmpty())
+                    break;
+                showSplash(splash, QObject::tr("Авторизация....ОШИБКА"));
+            }
+            splash->hide();
+            LoginDialog dialog(splash, autoLogin);
+            if (dialog.exec() != QDialog::Accepted) {
+                cancelled = true;
+                break;
+            }
+            bool found = false;
+            const DbProfile chosen = loadDbProfile(quint16(dialog.databaseIndex()), &found);
+            if (found) {
+                const quint16 port = currentDbProfile.p3Port;
+                currentDbProfile = chosen;
+                currentDbProfile.p3Port = chosen.p3Port != 0 ? chosen.p3Port : port;
+            }
+            if (!autoLogin) {
+                loginUser = dialog.userName();
+                loginPassword = dialog.password();
+                haveCredentials = true;
+            }
+        }
+
+        if (cancelled) {
+            exitCode = 2;
+            splash->close();
+        } else {
+            showSplash(splash, QObject::tr("Инициализация....OK"));
+            splash->finish(&window);
+            QCoreApplication::processEvents();
+            qRegisterMetaType<IntStringHash>("IntStringHash");
+
+            QScreen* screen = QGuiApplication::primaryScreen();
+            const int screenNum = featureSettings.value(QStringLiteral("ScreenNum")).toInt();
+            const auto screens = QGuiApplication::screens();
+            if (screenNum > 0 && screenNum < screens.size())
+                screen = screens.at(screenNum);
+            const QRect area = screen->availableGeometry();
+            window.move(area.left() + 100, area.top() + 100);
+            window.resize(area.width() - 200, area.height() - 200);
+            if (featureSettings.value(QStringLiteral("AlwaysMaximize")).toBool())
+                window.showMaximized();
+            else if (restoreWindowGeometry(&window, QString()))
+                window.show();
+            else
+                window.showMaximized();
+            if (QWindow* handle = window.windowHandle())
+                handle->setScreen(screen);
+            window.restoreViewState();
+            window.applyUserRole(false);
+            exitCode = app->exec();
+        }
+    }
+    idleDetector = nullptr;
+    dbSettings.reset();
+    mainSettings.reset();
+    app.reset();
+    return exitCode;
+}

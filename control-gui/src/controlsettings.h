@@ -1,0 +1,39 @@
+#pragma once
+
+#include "dbprofile.h"
+
+#include <QString>
+
+class QSettings;
+class QWidget;
+
+// The control GUI's settings files. Each function opens its own settings object (INI, UTF-8)
+// and closes it before returning; nothing is cached between calls.
+
+// Opens an INI file with the UTF-8 codec.
+void openIniSettings(QSettings& settings);
+
+// Writes the settings to disk and leaves the file readable and writable by its owner only:
+// the profile file holds database passwords, the main file may hold the technician login.
+// QSettings replaces the file on every write, so the mode is set after each one.
+bool syncPrivateSettings(QSettings& settings);
+
+// One profile of the profile file; found is false (and the profile empty) when it has no host key.
+DbProfile loadDbProfile(quint16 index, bool* found);
+// The profile group: "DB" for profile 0, "DB<n>" otherwise.
+QString dbProfileGroup(quint16 index);
+
+// Moves older settings out of the main configuration file, once.
+void migrateSettings();
+
+// Reads the feature groups "NORGGW", "DIRU" and "Debug" of the main configuration file.
+void loadFeatureSettings();
+
+void saveWindowGeometry(QWidget* window, const QString& suffix);
+bool restoreWindowGeometry(QWidget* window, const QString& suffix);
+
+void saveSplitterSizes(QWidget* widget);
+void restoreSplitterSizes(QWidget* widget);
+
+// The path of a fresh temporary file that proved writable (deleted again), or empty with errorText.
+QString makeWritableTempFile(const QString& nameTemplate, QString& errorText);

@@ -1,0 +1,109 @@
+#include "mainwindow.h"
+
+#include "appstate.h"
+#include "controlsettings.h"
+#include "textformat.h"
+#include "zurvdatabase.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(applicationTitle);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    m_userLabel = new QLabel(central);
+    m_userLabel->setObjectName(QStringLiteral("userLabel"));
+    m_userLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_userLabel);
+    setCentralWidget(central);
+    statusBar();
+
+    loadFeatureSettings();
+    m_db = new ZURVDatabase(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
+                            currentDbProfile.password, this);
+    connect(m_db, &ZURVDatabase::LogMsg, this, &MainWindow::onDatabaseLog);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::onDatabaseLog(const QString& msg)
+{
+    qInfo().noquote() << msg;
+}
+
+QString MainWindow::loginAndLoad(const QString& user, const QString& password)
+{
+    statusBar()->showMessage(tr("Инициализация"), 20000);
+    m_db->changeDatabase(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
+                         currentDbProfile.password);
+    if (!m_db->db.isOpen()) {
+        const QString error = m_db->db.lastError().text();
+        qInfo().noquote() << QStringLiteral("Authorization error: ") + error;
+        return tr("Ошибка инициализации.\n") + error + QLatin1Char('.');
+    }
+    QString errorText;
+    const UserLoginInfo info = m_db->userLogin(user, password, getLocalLanAddresses(false), 1, errorText);
+    if (info.userId == -1)
+        return tr("Неизвестное имя пользователя или неверный пароль.");
+    currentUserId = info.userId;
+    currentUserRole = info.role;
+    currentUserName = user;
+    currentUserPassword = password;
+    statusBar()->showMessage(tr("Загрузка...."));
+    const char* const steps[] = {"5%",  "10%", "20%", "30%", "40%", "50%", "60%", "70%",
+                                 "75%", "80%", "83%", "85%", "90%", "95%", "100%"};
+    for (const char* step : steps)
+        statusBar()->showMessage(tr("Загрузка....") + QLatin1String(step));
+    statusBar()->clearMessage();
+    m_userLabel->setText(currentUserName);
+    return QString();
+}
+
+void MainWindow::restoreViewState()
+{
+    restoreSplitterSizes(this);
+    const auto headers = findChildren<QHeaderView*>();
+    for (QHeaderView* header : headers)
+        header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void MainWindow::applyUserRole(bool userNameOnly)
+{
+    m_userLabel->setText(currentUserName);
+    if (userNameOnly)
+        return;
+    setWindowTitle(currentUserName.isEmpty() ? applicationTitle : applicationTitle + QStringLiteral(" - ") + currentUserName);
+}
+
+void MainWindow::storeLastDbIndex()
+{
+    QSettings main(mainConfigFile, QSettings::IniFormat);
+    openIniSettings(main);
+    main.setValue(QStringLiteral("MAIN/LastDbIndex"),
+                  currentDbProfile.index == 0 ? QString() : QString::number(currentDbProfile.index));
+    syncPrivateSettings(main);
+}
+
+void MainWindow::singleappmessage(const QString& msg)
+{
+    if (msg != QLatin1String("--closeall") && msg != QLatin1String("-ca"))
+        return;
+    qInfo().noquote() << QStringLiteral("Closing app on ") + msg;
+    close();
+}
+
+void MainWindow::userIdle()
+{
+    emit screensaverRequested();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMainWindow>
+
+class ZURVDatabase;
+class QLabel;
+
+// The control GUI's main window. For now a shell with the operations that start-up relies on:
+// the database login, the view state, the user's role and the single-instance message.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Connects to currentDbProfile and logs the user in; an empty text on success.
+    QString loginAndLoad(const QString& user, const QString& password);
+    void restoreViewState();
+    void applyUserRole(bool userNameOnly);
+    // Remembers the current profile for the next start ("MAIN/LastDbIndex").
+    void storeLastDbIndex();
+
+    ZURVDatabase* database() const { return m_db; }
+
+public slots:
+    void singleappmessage(const QString& msg);
+    void userIdle();
+
+signals:
+    void screensaverRequested();
+
+private slots:
+    void onDatabaseLog(const QString& msg);
+
+private:
+    ZURVDatabase* m_db;
+    QLabel* m_userLabel;
+};

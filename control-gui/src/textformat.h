@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QLocale>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class QHostAddress;
+class QTreeWidgetItem;
+class QWidget;
+
+// Device categories of system element types and the order of element lists.
+extern const QMap<int, QString> elementCategoryNames;
+extern const QMap<int, int> elementTypeCategory;
+
+// The category of the type, or type id + 1000 for a type outside the table.
+int elementSortKey(int typeId);
+// Element list order: by category (unmapped types after them by type id), then by name.
+bool lessByCategoryAndName(int typeA, const QString& nameA, int typeB, const QString& nameB);
+template <typename Record>
+bool lessByCategoryAndName(const Record& a, const Record& b)
+{
+    return lessByCategoryAndName(a.typeId, a.name, b.typeId, b.name);
+}
+
+QString formatNumberHtml(qint64 value, bool nbsp, const QLocale& locale);
+QString formatDuration(qint64 ms, bool withUnits, bool alwaysMinutes, bool alwaysHours, bool zeroPad,
+                       bool allowMs);
+QString severityIconName(int severity, quint8 usage);
+QString severityText(int status);
+QString dbOperationName(quint8 operation);
+
+QString htmlBold(const QString& text);
+QString htmlTableRow(const QStringList& cells, int spacing, bool vcenter, int cellPadding);
+QString htmlTable(const QStringList& cells, int spacing, bool vcenter, int cellPadding);
+QString treeItemText(const QTreeWidgetItem* item, int column);
+
+// Modal yes/cancel question; true when the user confirms.
+bool askQuestion(const QString& text, const QString& informativeText, QWidget* parent);
+
+// The host's private IPv4 addresses joined with ",", in interface order.
+QString getLocalLanAddresses(bool firstOnly);
+// The same choice over a given address list.
+QString filterLanAddresses(const QList<QHostAddress>& addresses, bool firstOnly);

@@ -1,0 +1,278 @@
+#include "zurvdatabase.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QUuid>
+
+QString ZURVDatabase::errTransactionStart;
+QString ZURVDatabase::errQueryExec;
+QString ZURVDatabase::errInternal;
+
+namespace {
+
+const char* const ConnectOptions = "ISC_DPB_LC_CTYPE=UTF-8";
+
+bool isSecret(const QVariant& v)
+{
+    return v.userType() == qMetaTypeId<SecretBindValue>();
+}
+
+QVariant plainValue(const QVariant& v)
+{
+    return isSecret(v) ? v.value<SecretBindValue>().value : v;
+}
+
+// Prepared with positional markers when values are given; executed directly otherwise.
+bool runStatement(QSqlQuery& query, const QString& sql, const std::optional<QVariantList>& bindValues)
+{
+    if (!bindValues)
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& v : *bindValues)
+        query.addBindValue(plainValue(v));
+    return query.exec();
+}
+
+} // namespace
+
+ZURVDatabase::ZURVDatabase(const QString& host, const QString& file, const QString& user, const QString& password,
+                           QObject* parent)
+    : QObject(parent)
+{
+    errTransactionStart = QCoreApplication::translate("QObject", "Неудачный старт транзакции. ");
+    errQueryExec = QCoreApplication::translate("QObject", "Ошибка выполнения запроса. ");
+    errInternal = QCoreApplication::translate("QObject", "Внутренняя ошибка БД. ");
+
+    m_connectionName = QStringLiteral("REZE_DATABASE") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
+    db.setHostName(host);
+    db.setDatabaseName(file);
+    db.setUserName(user);
+    db.setPassword(password);
+    // Stays on the creating (GUI) thread: every call is synchronous and the connection may only
+    // be used from the thread that made it.
+}
+
+ZURVDatabase::~ZURVDatabase()
+{
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QVariant ZURVDatabase::secret(const QVariant& value)
+{
+    return QVariant::fromValue(SecretBindValue{value});
+}
+
+QString ZURVDatabase::secretMask()
+{
+    return QStringLiteral("'*****'");
+}
+
+bool ZURVDatabase::openWithOptions()
+{
+    db.setConnectOptions(QString::fromLatin1(ConnectOptions));
+    return db.open();
+}
+
+bool ZURVDatabase::checkConnection()
+{
+    if (db.isOpen())
+        return true;
+    if (!openWithOptions()) {
+        emit LogMsg(QStringLiteral("checkConnection: %1").arg(db.lastError().text()));
+        return false;
+    }
+    db.close();
+    if (!openWithOptions()) {
+        emit LogMsg(QStringLiteral("checkConnection2: %1").arg(db.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+bool ZURVDatabase::changeDatabase(const QString& host, const QString& file, const QString& user,
+                                  const QString& password)
+{
+    if (db.isOpen())
+        db.close();
+    const QString old = db.hostName() + QLatin1Char(':') + db.databaseName();
+    db.setHostName(host);
+    db.setDatabaseName(file);
+    db.setUserName(user);
+    db.setPassword(password);
+    emit LogMsg(QStringLiteral("changeDatabase: %1 -> %2:%3").arg(old, host, file));
+    if (openWithOptions())
+        db.close();
+    return db.open();
+}
+
+bool ZURVDatabase::dbBeginTransaction()
+{
+    // A connection closed after a connection error is re-opened here too, as before a statement.
+    if (!checkConnection())
+        return false;
+    db.commit();
+    return db.transaction();
+}
+
+bool ZURVDatabase::dbCommit()
+{
+    return db.commit();
+}
+
+bool ZURVDatabase::dbRollback()
+{
+    return db.rollback();
+}
+
+void ZURVDatabase::closeAfterConnectionError(const QSqlError& error)
+{
+    if (error.type() == QSqlError::ConnectionError || error.type() == QSqlError::TransactionError)
+        db.close();
+}
+
+QString ZURVDatabase::statementText(const QSqlQuery& query) const
+{
+    const QString executed = query.executedQuery();
+    return executed.isEmpty() ? query.lastQuery() : executed;
+}
+
+QString ZURVDatabase::statementLogText(const QString& statement, const QVariantList& bindValues) const
+{
+    QString text = statement;
+    const int n = bindValues.size();
+    int pos = 0;
+    for (int index = 0; index < n;) {
+        const int quote = text.indexOf(QLatin1Char('\''), pos);
+        const int mark = text.indexOf(QLatin1Char('?'), pos);
+        if (mark <= 0)
+            break;
+        if (quote >= 0 && quote < mark && quote > 0) {
+            const int closing = text.indexOf(QLatin1Char('\''), quote + 1);
+            if (closing < 0)
+                break;
+            pos = closing + 1;
+            continue;
+        }
+        const QVariant& v = bindValues.at(index);
+        QString literal;
+        if (isSecret(v)) {
+            literal = secretMask();
+        } else {
+            QSqlField field(QString(), v.type());
+            field.setValue(v);
+            literal = db.driver() ? db.driver()->formatValue(field) : v.toString();
+            if (literal.size() > 264) {
+                const bool quoted = literal.startsWith(QLatin1Char('\''));
+                literal = literal.left(250) + QStringLiteral("....") + (quoted ? QStringLiteral("'") : QString());
+            }
+        }
+        text.replace(mark, 1, literal);
+        pos = mark + literal.size();
+        ++index;
+    }
+    return text.trimmed();
+}
+
+QSqlQuery* ZURVDatabase::dbQuery(const QString& sql)
+{
+    if (!checkConnection())
+        return nullptr;
+    emit queryStart();
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    auto* query = new QSqlQuery(sql, db);
+    emit queryStop();
+    lastError = query->lastError();
+    emit LogMsg(QStringLiteral("q(%1) %2 %3")
+                    .arg(statementLogText(statementText(*query), {}), lastError.text())
+                    .arg(QDateTime::currentMSecsSinceEpoch() - started));
+    if (lastError.type() == QSqlError::NoError)
+        return query;
+    delete query;
+    closeAfterConnectionError(lastError);
+    return nullptr;
+}
+
+QSqlQuery* ZURVDatabase::dbExec(const QString& sql, const std::optional<QVariantList>& bindValues, bool skipCheck,
+                                bool forwardOnly)
+{
+    if (!skipCheck && !checkConnection())
+        return nullptr;
+    emit queryStart();
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    auto* query = new QSqlQuery(db);
+    query->setForwardOnly(forwardOnly);
+    const bool ok = runStatement(*query, sql, bindValues);
+    emit queryStop();
+    lastError = query->lastError();
+    emit LogMsg(QStringLiteral("p(%1) %2 %3")
+                    .arg(statementLogText(statementText(*query), bindValues.value_or(QVariantList())), lastError.text())
+                    .arg(QDateTime::currentMSecsSinceEpoch() - started));
+    if (ok && lastError.type() == QSqlError::NoError)
+        return query;
+    delete query;
+    closeAfterConnectionError(lastError);
+    return nullptr;
+}
+
+bool ZURVDatabase::dbExecute(const QString& sql, const std::optional<QVariantList>& bindValues)
+{
+    if (!checkConnection())
+        return false;
+    emit queryStart();
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    bool ok;
+    QString statement;
+    {
+        QSqlQuery query(db);
+        ok = runStatement(query, sql, bindValues);
+        emit queryStop();
+        lastError = query.lastError();
+        statement = statementText(query);
+    }
+    emit LogMsg(QStringLiteral("e(%1) %2 %3")
+                    .arg(statementLogText(statement, bindValues.value_or(QVariantList())), lastError.text())
+                    .arg(QDateTime::currentMSecsSinceEpoch() - started));
+    closeAfterConnectionError(lastError);
+    return ok;
+}
+
+bool ZURVDatabase::dbExecuteInTransaction(const QString& sql, const std::optional<QVariantList>& bindValues,
+                                          QString& errorText)
+{
+    errorText.clear();
+    if (!dbBeginTransaction()) {
+        errorText = errTransactionStart + db.lastError().text();
+        return false;
+    }
+    if (dbExecute(sql, bindValues))
+        return dbCommit();
+    errorText = lastError.text();
+    // The failed statement may have closed the connection, which already ended the transaction.
+    if (db.isOpen())
+        dbRollback();
+    return false;
+}
+
+bool ZURVDatabase::dbPing()
+{
+    if (QSqlQuery* query = dbQuery(QStringLiteral("select 1 from rdb$database"))) {
+        query->finish();
+        delete query;
+    }
+    return checkConnection();
+}
+
+QString ZURVDatabase::userPasswordDigest(const QString& userName, const QString& password)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash((userName + QLatin1Char(':') + password).toUtf8(), QCryptographicHash::Sha3_224)
+            .toHex());
+}

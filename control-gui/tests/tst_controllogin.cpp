@@ -1,0 +1,207 @@
+#include "cguitestsupport.h"
+#include "controlguistartup.h"
+#include "fbtestsupport.h"
+#include "logindialog.h"
+#include "mainwindow.h"
+#include "zurvdatabase.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QtTest>
+
+// Start-up run in this process from a scratch program folder, one application object per run;
+// a timer armed when the application exists plays the user (cancels or fills the login dialog,
+// closes the main window once it is shown).
+namespace {
+
+QStringList g_log;
+void collectLog(QtMsgType, const QMessageLogContext&, const QString& msg)
+{
+    g_log << msg;
+}
+
+struct Script
+{
+    bool cancelDialog = true;
+    QString user;
+    QString password;
+    int dialogsSeen = 0;
+    bool mainWindowShown = false;
+    QStringList profilesListed;
+    bool fieldsEnabled = false;
+};
+
+int runWith(const CguiTest::ScratchProgram& program, Script& script, const QString& argument = QString())
+{
+    setControlGuiStartupHook([&script](QApplication& app) {
+        auto* timer = new QTimer(&app);
+        QObject::connect(timer, &QTimer::timeout, [&script] {
+            if (auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget())) {
+                ++script.dialogsSeen;
+                auto* list = dialog->findChild<QListWidget*>("cbDatabase");
+                script.profilesListed.clear();
+                for (int i = 0; i < list->count(); ++i)
+                    script.profilesListed << list->item(i)->text();
+                auto* user = dialog->findChild<QLineEdit*>("userEdit");
+                script.fieldsEnabled = user->isEnabled();
+                if (script.cancelDialog) {
+                    dialog->reject();
+                } else {
+                    user->setText(script.user);
+                    dialog->findChild<QLineEdit*>("passwordEdit")->setText(script.password);
+                    dialog->accept();
+                }
+                return;
+            }
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* window = qobject_cast<MainWindow*>(w); window && window->isVisible()) {
+                    script.mainWindowShown = true;
+                    window->close();
+                }
+            }
+        });
+        timer->start(50);
+    });
+    QByteArray path = program.programPath().toLocal8Bit();
+    QByteArray arg = argument.toLocal8Bit();
+    char* argv[] = {path.data(), arg.data(), nullptr};
+    g_log.clear();
+    // QtTest has its own handler while a test runs: collect the program's log lines around the run.
+    const QtMessageHandler previous = qInstallMessageHandler(collectLog);
+    const int rc = runControlGui(argument.isEmpty() ? 1 : 2, argv);
+    qInstallMessageHandler(previous);
+    setControlGuiStartupHook(nullptr);
+    return rc;
+}
+
+QString g_database;
+
+} // namespace
+
+class TestControlLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (g_database.isEmpty())
+            QSKIP("embedded Firebird is not usable here");
+    }
+
+    void cancelledLoginExits2()
+    {
+        CguiTest::ScratchProgram program;
+        QDir(program.dir()).mkpath("tmp");
+        for (const char* name : {"tmp/a.tmp", "tmp/b.ui", "tmp/c.ch", "tmp/keep.txt"}) {
+            QFile f(program.dir() + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        // The built-in profile points at 127.0.0.1, where no database server answers in tests.
+        program.writeConfig("control-gui.conf", "[MAIN]\nLang=\n");
+        Script script;
+        const int rc = runWith(program, script);
+        QCOMPARE(rc, 2);
+        QCOMPARE(script.dialogsSeen, 1);
+        QVERIFY(!script.mainWindowShown);
+        QCOMPARE(script.profilesListed, QStringList{"Основная"});
+        QVERIFY(!script.fieldsEnabled);
+
+        const QString dbConf = program.configPath("control-gui_db.conf");
+        QSettings db(dbConf, QSettings::IniFormat);
+        db.setIniCodec("UTF-8");
+        QCOMPARE(db.value("DB/host").toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(db.value("DB/title").toString(), QStringLiteral("Основная"));
+        QCOMPARE(QFile(dbConf).permissions() & 0x0FFF,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser);  // 0600
+        // The database did not answer: the language stays unset.
+        QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
+        QVERIFY(main.value("MAIN/Lang").toString().isEmpty());
+        QCOMPARE(QDir(program.dir() + "/tmp").entryList(QDir::Files), QStringList{"keep.txt"});
+    }
+
+    void technicianLogsIn()
+    {
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+        Script script;
+        const int rc = runWith(program, script);
+        QCOMPARE(rc, 0);
+        QVERIFY(script.mainWindowShown);
+        QCOMPARE(script.dialogsSeen, 0);
+
+        QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
+        QCOMPARE(main.value("MAIN/Lang").toString(), QStringLiteral("ru"));
+        QCOMPARE(QFile(program.configPath("control-gui.conf")).permissions() & 0x0FFF,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser);  // 0600
+
+        const QString log = g_log.join('\n');
+        QVERIFY2(log.contains("select * from user_login('vivu_derudar'," + ZURVDatabase::secretMask()), qPrintable(log));
+        QVERIFY(!log.contains("'vivu_derudar','vivu_derudar'"));
+        QVERIFY(!log.contains(ZURVDatabase::userPasswordDigest("vivu_derudar", "vivu_derudar")));
+    }
+
+    void autoLoginSwitchedOff()
+    {
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLang=ru\n[Debug]\nAutoLogin=false\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+        Script script;
+        script.cancelDialog = false;
+        script.user = "vivu_derudar";
+        script.password = "vivu_derudar";
+        const int rc = runWith(program, script);
+        QCOMPARE(rc, 0);
+        QCOMPARE(script.dialogsSeen, 1);
+        QVERIFY(script.fieldsEnabled);
+        QVERIFY(script.mainWindowShown);
+    }
+
+    void loginRowsWritten()
+    {
+        // Both logins above left an event-1 row of the technician.
+        int argc = 1;
+        char name[] = "check";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        int rows = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "check");
+            db.setDatabaseName(g_database);
+            db.setUserName("SYSDBA");
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("select count(*) from tb_users_login where user_id=1 and op_event=1"));
+            QVERIFY(q.next());
+            rows = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase("check");
+        QCOMPARE(rows, 2);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // CI runs as root, which the program refuses.
+    qputenv("USER", "tester");
+    {
+        QCoreApplication app(argc, argv);
+        QString reason;
+        static QTemporaryDir dir;
+        if (FbTest::prepareEmbedded(&reason)) {
+            const QString file = dir.filePath("REZE.FDB");
+            if (FbTest::makePatchedDatabase(file).isEmpty())
+                g_database = file;
+        }
+    }
+    TestControlLogin test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_controllogin.moc"
