@@ -2142,12 +2142,6 @@ void TerminalChannel::setLIStatus(P1ParamCode status, P1CID subchannel)
         emit radioLIStatusChanged(status, previous, subchannel);
 }
 
-bool TerminalChannel::isOnReserve() const
-{
-    // The reserve mark travels in the second flags byte of the radio's last RADIO_FLAGS.
-    return radio() && (lastInfo.radioFlags2 & 0x80);
-}
-
 bool TerminalChannel::sendBearing() const
 {
     auto* core = stationCore();
@@ -3817,4 +3811,199 @@ QString radioStationChannelIdsText(ZURVRadioStation* station)
         return QString();
     return QStringLiteral("rx:") + idTexts(station->rxChannels).join(QLatin1Char(',')) + QStringLiteral(" tx:")
            + idTexts(station->txChannels).join(QLatin1Char(','));
+}
+
+// ---- marks the panel attaches to its widgets -------------------------------------------------------
+// The display name, refer and emergency marks, the RTE mode and the receive prevent mark are
+// the panel's state kept on the widget as dynamic properties; the widget is repainted after a change.
+
+QString TerminalChannel::buttonDisplayName() const
+{
+    auto* b = button();
+    return b ? b->property("buttonDisplayName").toString() : QString();
+}
+
+void TerminalChannel::setButtonDisplayName(const QString& name, bool flag)
+{
+    auto* b = button();
+    if (!b)
+        return;
+    const QString text = name.simplified();
+    const bool parentIsSession = parentChannel && parentChannel->isSessionChannel;
+    if (text.compare(b->property("buttonDisplayName").toString(), Qt::CaseInsensitive) == 0
+        && flag == b->property("buttonDisplayNameFlag").toBool()
+        && parentIsSession == b->property("buttonDisplayParentSession").toBool())
+        return;
+    b->setProperty("buttonDisplayName", text);
+    b->setProperty("buttonDisplayNameFlag", flag);
+    b->setProperty("buttonDisplayParentSession", parentIsSession);
+    b->update();
+}
+
+void TerminalChannel::setReferMark(bool on)
+{
+    if (auto* b = button()) {
+        b->setProperty("referMark", on);
+        b->update();
+    }
+}
+
+QHash<QString, ZURVButton::SaoAlarmCallStatus> TerminalChannel::alarmCallStatuses() const
+{
+    auto* b = button();
+    return b ? b->alarmCallStatuses() : QHash<QString, ZURVButton::SaoAlarmCallStatus>();
+}
+
+void TerminalChannel::setAlarmCallStatus(const QString& path, ZURVButton::AlarmCallStatus status, qint64 time)
+{
+    if (auto* b = button())
+        b->setAlarmCallStatus(path, status, time);
+}
+
+void TerminalChannel::buttonClicked()
+{
+    if (auto* b = button())
+        emit b->buttonClicked();
+}
+
+void TerminalChannel::setEmergencyAnsweredMark(bool on)
+{
+    if (auto* b = button()) {
+        b->setProperty("emergencyAnswered", on);
+        b->update();
+    }
+}
+
+bool TerminalChannel::reserveInsideRadio() const
+{
+    auto* r = radio();
+    return r && terminalSettings.RadioReserveRS && r->isChannelAvailable(0) && !r->isChannelAvailable(1)
+           && !r->isChannelAvailable(2) && !r->isChannelAvailable(3);
+}
+
+bool TerminalChannel::isOnReserve() const
+{
+    if (!radio())
+        return false;
+    if (reserveInsideRadio())
+        return lastInfo.radioFlags2 & 0x04;
+    return lastInfo.rcIntf == 1 && lastInfo.rcChan == 0;
+}
+
+bool TerminalChannel::reserveSwitchInSession() const
+{
+    auto* r = radio();
+    if (!r || r->logicState() != ZURV::LogicS)
+        return false;
+    auto* main = r->reserveMainButton();
+    auto* reserve = r->reserveResButton();
+    return (main && main->logicState() != ZURV::LogicNone) || (reserve && reserve->logicState() != ZURV::LogicNone);
+}
+
+void TerminalChannel::showReserveActive(bool reserve)
+{
+    auto* r = radio();
+    if (!r)
+        return;
+    const bool inSession = r->logicState() == ZURV::LogicS;
+    if (auto* b = r->reserveResButton())
+        b->setLogicState(inSession && reserve ? ZURV::LogicM : ZURV::LogicNone);
+    if (auto* b = r->reserveMainButton())
+        b->setLogicState(inSession && !reserve ? ZURV::LogicM : ZURV::LogicNone);
+}
+
+bool TerminalChannel::powerSwitch() const
+{
+    auto* r = radio();
+    return r ? r->powerSwitch() : ownPowerSwitch;
+}
+
+void TerminalChannel::setBearingAddress(const QString& address)
+{
+    if (auto* core = stationCore()) {
+        core->setBearingAddress(address);
+        core->setSendBearing(true);
+    }
+}
+
+int TerminalChannel::rteMode() const
+{
+    auto* r = radio();
+    return r ? quint8(r->property("rteMode").toUInt()) : 0;
+}
+
+void TerminalChannel::setRteMode(int mode)
+{
+    if (auto* r = radio()) {
+        r->setProperty("rteMode", uint(quint8(mode)));
+        r->mainButton()->update();
+    }
+}
+
+int TerminalChannel::rteSecondByte() const
+{
+    auto* r = radio();
+    return r ? r->property("rteSecondByte").toInt() : 0;
+}
+
+void TerminalChannel::setRteSecondByte(int value)
+{
+    if (auto* r = radio())
+        r->setProperty("rteSecondByte", value);
+}
+
+int TerminalChannel::rteModeNormal() const
+{
+    auto* r = radio();
+    return r ? r->rteModeNormal() : 0;
+}
+
+int TerminalChannel::rteModeSelcal() const
+{
+    auto* r = radio();
+    return r ? r->rteModeSelcal() : 0;
+}
+
+bool TerminalChannel::selcalNeedsRteSwitch() const
+{
+    return rteModeNormal() != 0 && rteModeSelcal() != 0 && rteModeNormal() != rteModeSelcal();
+}
+
+void TerminalChannel::setRxPreventIndicator(bool on, P1CID subchannel)
+{
+    auto* r = radio();
+    if (!r)
+        return;
+    if (r->rxPreventOff()) {
+        if (subchannel != 0 && subchannel != r->activeSubchannelIdRx(true, true))
+            return;
+        r->rxButton()->setProperty("rxPreventMark", on);
+        r->rxButton()->update();
+    } else if (r->rxPreventOffLocal()) {
+        r->rxButton()->setProperty("rxPreventMark", false);
+        r->rxButton()->update();
+    }
+}
+
+bool TerminalChannel::rxPreventedAndReceiving() const
+{
+    if (!rxPreventOff())
+        return false;
+    auto* b = rxSubButton();
+    return b && !b->property("rxPreventMark").toBool() && b->isVisible() && b->logicState() == ZURV::LogicM;
+}
+
+QVector<int> TerminalChannel::ed137CalledIndexes(const QString& address, bool rx, bool resolve) const
+{
+    auto* e = ed137();
+    if (!e)
+        return {};
+    QVector<int> indexes = e->findCalledIndexes(address, rx);
+    if (resolve && resourceDirectory)
+        indexes += e->findCalledIndexes(resourceDirectory->resolveList(address), rx);
+    QVector<int> unique;
+    for (int i : indexes)
+        if (!unique.contains(i))
+            unique << i;
+    return unique;
 }

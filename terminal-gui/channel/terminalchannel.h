@@ -14,10 +14,10 @@
 #include <QVector>
 
 #include "protocols/p1/p1servermessages.h"
+#include "zurvbutton.h"
 #include "zurvlogicstate.h"
 
 class QTimer;
-class ZURVButton;
 class ZURVRadioStation;
 class ZURVRadioStationEd137;
 class ZURVRadioStationGgs;
@@ -224,6 +224,13 @@ public:
     void indicateOverloadedShort();
     void setOnHoldLocally(bool on);
     bool isOnHoldLocally() const;
+    QString buttonDisplayName() const;
+    void setButtonDisplayName(const QString& name, bool flag);
+    void setReferMark(bool on);
+    QHash<QString, ZURVButton::SaoAlarmCallStatus> alarmCallStatuses() const;
+    void setAlarmCallStatus(const QString& path, ZURVButton::AlarmCallStatus status, qint64 time);
+    void buttonClicked();
+    void setEmergencyAnsweredMark(bool on);
 
     // ---- conference and hold ----------------------------------------------------------------
     bool confOn() const;
@@ -313,6 +320,21 @@ public:
     P1Protocol::P1AddressStatus subchannelCalledStatus(int position) const;
     void setSubchannelChannelId(int position, P1Protocol::P1CID id, bool rx);
     void setStandby(uint channel, uchar standby);
+    bool reserveInsideRadio() const;
+    bool reserveSwitchInSession() const;
+    void showReserveActive(bool reserve);
+    bool powerSwitch() const;
+    void setBearingAddress(const QString& address);
+    int rteMode() const;
+    void setRteMode(int mode);
+    bool rteModeAbove2() const { return rteMode() > 2; }
+    int rteSecondByte() const;
+    void setRteSecondByte(int value);
+    int rteModeNormal() const;
+    int rteModeSelcal() const;
+    bool selcalNeedsRteSwitch() const;
+    void setRxPreventIndicator(bool on, P1Protocol::P1CID subchannel);
+    bool rxPreventedAndReceiving() const;
     bool rxMediaOn(bool withSelfListening) const;
     bool txMediaOn() const;
     bool isPowerOn(P1Protocol::P1CID subchannel) const;
@@ -425,6 +447,7 @@ public:
     QStringList circularList() const;
     bool hasCircularList() const { return !circularList().isEmpty(); }
     QStringList alarmPathsExclusions() const;
+    QVector<int> ed137CalledIndexes(const QString& address, bool rx, bool resolve) const;
     QVector<P1Protocol::P1CID> channelIDs(P1Protocol::P1CID exclude, int mode) const;
     QVector<P1Protocol::P1CID> mixedSessions(P1Protocol::P1CID subchannel) const;
     QVector<P1Protocol::P1CID> mixedSessionsOfSession(P1Protocol::P1CID session) const;

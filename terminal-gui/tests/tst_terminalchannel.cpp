@@ -43,12 +43,27 @@ const char* const panelForm = R"(<ui version="4.0">
    <property name="vexaTalker"><number>4</number></property>
    <property name="vexaPttList"><stringlist><string>4</string></stringlist></property>
   </widget>
+  <widget class="ZURVRadioStationEd137" name="ed137">
+   <property name="buttonID"><string>e1</string></property>
+   <property name="caller"><string>sip:gui@10.0.0.5</string></property>
+   <property name="rxAddrList"><stringlist><string>sip:rx@10.0.0.7</string></stringlist></property>
+   <property name="rxFreqList"><stringlist><string>118.100</string></stringlist></property>
+   <property name="radioTitle"><string>E1</string></property>
+   <property name="tetraMode"><bool>true</bool></property>
+  </widget>
+  <widget class="ZURVRadioStationGgs" name="ggs">
+   <property name="buttonID"><string>g1</string></property>
+   <property name="channelID"><uint>31</uint></property>
+   <property name="called"><string>sip:ggs@10.0.0.8</string></property>
+  </widget>
   <widget class="ZURVRadioStation" name="bare">
    <property name="buttonID"><string>r6</string></property>
   </widget>
  </widget>
  <customwidgets>
   <customwidget><class>ZURVButton</class><extends>QPushButton</extends><header>zurvbutton.h</header></customwidget>
+  <customwidget><class>ZURVRadioStationEd137</class><extends>QWidget</extends><header>zurvradiostationed137.h</header></customwidget>
+  <customwidget><class>ZURVRadioStationGgs</class><extends>QWidget</extends><header>zurvradiostationggs.h</header></customwidget>
   <customwidget><class>ZURVRadioStation</class><extends>QWidget</extends><header>zurvradiostation.h</header></customwidget>
  </customwidgets>
 </ui>
@@ -131,6 +146,7 @@ private slots:
     void radioPttAndTxCall();
     void radioRxCallSurvivesShortSilence();
     void rxCallEndedOnlyForRunningCall();
+    void ed137AndTrainingIntercom();
     void bearings();
     void deviceChannelUpDown();
     void displayNames_data();
@@ -333,6 +349,39 @@ void TestTerminalChannel::rxCallEndedOnlyForRunningCall()
     QCOMPARE(rxEnded.count(), 1);
     QVERIFY(channel->rxCallEndedMs > 0);
     QCOMPARE(channel->rxCallStartedMs, qint64(0));
+}
+
+void TestTerminalChannel::ed137AndTrainingIntercom()
+{
+    auto* ed = new TerminalChannel(m_panel->findChild<QWidget*>("ed137"), 71, CT_ED137, &m_owner, 0);
+    QVERIFY(ed->tetraMode());
+    QVERIFY(ed->isUsable());
+    ed->setRadioFrequency(118.1f);
+    QCOMPARE(ed->title(false, false), QStringLiteral("E1 [118.1]")); // frequency even when not asked for
+    QCOMPARE(ed->ed137Frequency(true, 0), QStringLiteral("118.100"));
+    QSignalSpy edLog(ed, &TerminalChannel::LogMsg);
+    QSignalSpy edRx(ed, &TerminalChannel::radioRxCallStarted);
+    QSignalSpy edRxEnd(ed, &TerminalChannel::radioRxCallEnded);
+    ed->setSessionStatus(status(6001, 71, CS_UP, CS_UP), {});
+    ed->setSessionInfo(radioFlags(6001, 0x01), false, 0); // another position talks: TETRA receive call
+    QCOMPARE(ed->logicStatePtt(), ZURV::LogicMO);
+    ed->setSessionInfo(radioFlags(6001, 0x00), false, 0);
+    QCOMPARE(edRx.count(), 1);
+    QCOMPARE(edRxEnd.count(), 1);
+    QCOMPARE(linesStartingWith(edLog, "RX CALL:"),
+             (QStringList{"RX CALL: started on setLogicStatePtt", "RX CALL: ended on setLogicStatePtt"}));
+    QCOMPARE(ed->calledAddress(false, 0, false), QStringLiteral("sip:rx@10.0.0.7,"));
+
+    auto* ggs = new TerminalChannel(m_panel->findChild<QWidget*>("ggs"), 31, CT_SIP_RADIO, &m_owner, 0);
+    QVERIFY(ggs->isSimplex());
+    QSignalSpy ggsLog(ggs, &TerminalChannel::LogMsg);
+    QSignalSpy ggsStarted(ggs, &TerminalChannel::callStarted);
+    ggs->setLogicState(ZURV::LogicS); // the station's PTT follows its state
+    QCOMPARE(ggs->logicStatePtt(), ZURV::LogicM);
+    ggs->setLogicState(ZURV::LogicNone);
+    QCOMPARE(ggs->logicStatePtt(), ZURV::LogicNone);
+    QCOMPARE(ggsStarted.count(), 1);
+    QCOMPARE(linesStartingWith(ggsLog, "TX CALL:"), (QStringList{"TX CALL: started", "TX CALL: ended"}));
 }
 
 void TestTerminalChannel::bearings()

@@ -304,6 +304,8 @@ public:
     void updateAlarmControls();
     void setAlarmCallStatus(const QString &address, AlarmCallStatus status, qint64 time);
     SaoAlarmCallStatus alarmCallStatus(const QString &address) const;
+    // Every path's status, for the terminal GUI's channel object.
+    QHash<QString, SaoAlarmCallStatus> alarmCallStatuses() const { return m_alarmCallStatuses; }
 
     bool isEmptyButton() const;
     void updateEnabledState();
