@@ -1015,6 +1015,21 @@ void TerminalChannel::endRxCall(const QString& text, qint64 endedMs)
     rxCallStartedMs = 0;
 }
 
+void TerminalChannel::startTxCall()
+{
+    log(QStringLiteral("TX CALL: started"));
+    callStartedMs = nowMs();
+    callEndedMs = 0;
+    emit callStarted();
+}
+
+void TerminalChannel::endTxCall()
+{
+    log(QStringLiteral("TX CALL: ended"));
+    callEndedMs = nowMs();
+    emit callEnded();
+}
+
 void TerminalChannel::setLogicStatePtt(ButtonLogicState state)
 {
     if (!radioWidget())
@@ -1040,9 +1055,7 @@ void TerminalChannel::setLogicStatePtt(ButtonLogicState state)
                 int_sendRadioBearing();
             }
             if (wasTransmitting && callStartedMs > 0) {
-                log(QStringLiteral("TX CALL: ended"));
-                callEndedMs = nowMs();
-                emit callEnded();
+                endTxCall();
                 if (generalSettings.MuteRxOnRadioPtt > 0)
                     rxCallStartDelayTimer->stop();
             }
@@ -1055,10 +1068,7 @@ void TerminalChannel::setLogicStatePtt(ButtonLogicState state)
                 if (generalSettings.MuteRxOnRadioPtt > 0)
                     rxCallStartDelayTimer->stop();
                 if (!selcal) {
-                    log(QStringLiteral("TX CALL: started"));
-                    callStartedMs = nowMs();
-                    callEndedMs = 0;
-                    emit callStarted();
+                    startTxCall();
                 }
             }
         }
@@ -1072,18 +1082,13 @@ void TerminalChannel::setLogicStatePtt(ButtonLogicState state)
             stopBearingTimer();
             int_sendRadioBearing();
             if (wasTransmitting && callStartedMs > 0) {
-                log(QStringLiteral("TX CALL: ended"));
-                callEndedMs = nowMs();
-                emit callEnded();
+                endTxCall();
             }
         } else if (state == ZURV::LogicM) {
             int_sendRadioBearing();
             startBearingTimer();
             if (fromIdle) {
-                log(QStringLiteral("TX CALL: started"));
-                callStartedMs = nowMs();
-                callEndedMs = 0;
-                emit callStarted();
+                startTxCall();
             }
         }
         return;
@@ -1093,10 +1098,7 @@ void TerminalChannel::setLogicStatePtt(ButtonLogicState state)
         int_sendRadioBearing();
         startBearingTimer();
         if (fromIdle) {
-            log(QStringLiteral("TX CALL: started"));
-            callStartedMs = nowMs();
-            callEndedMs = 0;
-            emit callStarted();
+            startTxCall();
             if (hasLinkedSessions())
                 setMediaState(CS_UP, 2);
         }
@@ -1107,9 +1109,7 @@ void TerminalChannel::setLogicStatePtt(ButtonLogicState state)
         stopBearingTimer();
         int_sendRadioBearing();
         if (wasTransmitting && callStartedMs > 0) {
-            log(QStringLiteral("TX CALL: ended"));
-            callEndedMs = nowMs();
-            emit callEnded();
+            endTxCall();
             callStartedMs = 0;
             if (hasLinkedSessions())
                 setMediaState(CS_DOWN, 2);
@@ -3406,32 +3406,29 @@ int TerminalChannel::rejectedCallsCount() const
     return b ? b->rejectedCalls() : 0;
 }
 
+namespace {
+// The panel button a call counts on: a session channel counts on the button it belongs to.
+ZURVButton* countingButton(TerminalChannel* c)
+{
+    while (c && c->kind == 3) {
+        if (!c->isSessionChannel)
+            return qobject_cast<ZURVButton*>(c->widget);
+        c = c->parentChannel;
+    }
+    return nullptr;
+}
+} // namespace
+
 void TerminalChannel::incrementMissedCalls()
 {
-    TerminalChannel* c = this;
-    while (c && c->kind == 3) {
-        if (c->isSessionChannel) {
-            c = c->parentChannel;
-            continue;
-        }
-        if (auto* b = c->button())
-            b->setMissedCallsCount(b->missedCalls() + 1);
-        return;
-    }
+    if (auto* b = countingButton(this))
+        b->setMissedCallsCount(b->missedCalls() + 1);
 }
 
 void TerminalChannel::incrementRejectedCalls()
 {
-    TerminalChannel* c = this;
-    while (c && c->kind == 3) {
-        if (c->isSessionChannel) {
-            c = c->parentChannel;
-            continue;
-        }
-        if (auto* b = c->button())
-            b->setRejectedCallsCount(b->rejectedCalls() + 1);
-        return;
-    }
+    if (auto* b = countingButton(this))
+        b->setRejectedCallsCount(b->rejectedCalls() + 1);
 }
 
 void TerminalChannel::resetMissedCalls()

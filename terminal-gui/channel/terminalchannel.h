@@ -589,6 +589,8 @@ private:
     const P1Protocol::P1InfoChannel* radioFlagsOfSubchannel(P1Protocol::P1CID subchannel) const;
     void endRxCall(const QString& text, qint64 endedMs);
     void startRxCall(const QString& text);
+    void startTxCall();
+    void endTxCall();
     QString vadTimersText() const;
     // Saved device sets on the widget.
     bool savedProperty(const char* name) const;

@@ -734,6 +734,12 @@ void TestTerminalChannel::usability()
     QCOMPARE(channel->conferenceId(), 4);
     QVERIFY(button->confOn());
     QCOMPARE(session->vexaPttButtonList(3, true), QVector<uchar>());
+    button->setMissedCallsCount(2);
+    session->incrementMissedCalls(); // counts on the panel button of the session
+    QCOMPARE(channel->missedCallsCount(), 3);
+    session->parentChannel = nullptr;
+    session->incrementMissedCalls();
+    QCOMPARE(channel->missedCallsCount(), 3);
     session->ownVexaPttButtonList = QStringLiteral("3:7,2:1,3:2");
     QCOMPARE(session->vexaPttButtonList(3, true), (QVector<uchar>{2, 7}));
 }
