@@ -2596,6 +2596,19 @@ void TerminalChannel::setVexaPttButtonList(uint deviceId, const QVector<uchar>& 
         core->setVexaPttButtonList(deviceId, buttons);
 }
 
+QMultiMap<uint, uchar> TerminalChannel::vexaPttButtons() const
+{
+    QMultiMap<uint, uchar> buttons;
+    if (auto* b = button()) {
+        const QMultiHash<uint, quint8> table = b->vexaPttButtons();
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            buttons.insert(it.key(), it.value());
+    } else if (auto* core = stationCore()) {
+        buttons = core->vexaPttButtons();
+    }
+    return buttons;
+}
+
 int TerminalChannel::pttPriority() const
 {
     auto* core = stationCore();

@@ -396,6 +396,7 @@ public:
     QString vexaPttButtonList() const;
     void setVexaPttButtonList(const QString& text);
     void setVexaPttButtonList(uint deviceId, const QVector<uchar>& buttons);
+    QMultiMap<uint, uchar> vexaPttButtons() const;
     int pttPriority() const;
     double vexaPlayVolume() const;
     double vexaTalkVolume() const;

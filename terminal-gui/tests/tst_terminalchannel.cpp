@@ -594,6 +594,10 @@ void TestTerminalChannel::deviceSets()
     QCOMPARE(channel->vexaListener(), 3);
     QVERIFY(station->property("originalVexaListener").isValid());
 
+    channel->setVexaPttButtonList(QStringLiteral("4:2,4:3,5:1"));
+    QCOMPARE(channel->vexaPttButtons().values(4).size(), 2);
+    QCOMPARE(channel->vexaPttButtonList(4, true), (QVector<uchar>{2, 3}));
+
     auto* bare = new TerminalChannel(nullptr, 50, CT_FILE, &m_owner, 0);
     QSignalSpy ownListener(bare, &TerminalChannel::listenerAssignmentChanged);
     bare->setVexaListener(2);
