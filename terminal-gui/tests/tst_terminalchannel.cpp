@@ -156,6 +156,7 @@ private slots:
     void answerOnRxVoice();
     void deviceSets();
     void texts();
+    void addresses();
     void alarmIdFromCaller_data();
     void alarmIdFromCaller();
     void modePredicates_data();
@@ -626,6 +627,41 @@ void TestTerminalChannel::texts()
     QCOMPARE(session->calledParamsText(true), QStringLiteral(";k=v"));
     session->setCallerParams(QString());
     QVERIFY(session->callerParams.isEmpty());
+}
+
+void TestTerminalChannel::addresses()
+{
+    auto* button = find<ZURVButton>("tel");
+    button->setCaller(QStringLiteral("12,13"));
+    button->setCalled(QStringLiteral("sip:1@h,sip:2@h,sip:3@h"));
+    aonsTable.insert(12, QStringLiteral("Tower"));
+    auto* channel = new TerminalChannel(button, 11, CT_SIP, &m_owner, 0);
+    QCOMPARE(channel->callerAddress(false, 0, false), QStringLiteral("Tower"));
+    QCOMPARE(channel->callerAddress(true, 0, false), QStringLiteral("12,13"));
+    aonsTable.clear();
+    QCOMPARE(channel->calledAddress(false, 1, false), QStringLiteral("sip:2@h"));
+
+    QSignalSpy log(channel, &TerminalChannel::LogMsg);
+    button->calledIndex = 2;
+    QVERIFY(channel->advanceToNextCalledListIndex(true, false));
+    QCOMPARE(channel->calledListIndex(), 0);
+    button->setCalledStatus(AS_BLOCKED, 2);
+    QVERIFY(channel->advanceToNextCalledListIndex(false, false)); // skips the blocked entry
+    QCOMPARE(channel->calledListIndex(), 2);
+    QVERIFY(!channel->selectCalledAddress(5, false));
+    QCOMPARE(channel->ownCalledListIndex, 5);
+    QCOMPARE(log.last().at(0).toString(), QStringLiteral("DBG: advanceToNextCalledListIndex(ic=0,rx=0)=1"));
+
+    generalSettings.DefaultAON = QStringLiteral("sip:pos@h");
+    auto* file = new TerminalChannel(nullptr, 60, CT_FILE, &m_owner, 0);
+    QCOMPARE(file->callerAddress(false, -1, true), QStringLiteral("sip:pos@h"));
+    QCOMPARE(file->channelIDs(0, 0), QVector<P1CID>{60});
+    QVERIFY(file->channelIDs(60, 0).isEmpty());
+
+    auto* radio = new TerminalChannel(find<ZURVRadioStation>("radio"), 101, CT_RADIO, &m_owner, 0);
+    radio->setSubchannelChannelId(1, 102, true);
+    QCOMPARE(radio->channelIDs(101, 0), QVector<P1CID>{102});
+    QCOMPARE(radio->channelIDs(0, 2), QVector<P1CID>{101});
 }
 
 void TestTerminalChannel::alarmIdFromCaller_data()
