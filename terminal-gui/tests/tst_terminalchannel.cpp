@@ -157,6 +157,9 @@ private slots:
     void deviceSets();
     void texts();
     void addresses();
+    void referStatus_data();
+    void referStatus();
+    void sirenDurationTimer();
     void alarmIdFromCaller_data();
     void alarmIdFromCaller();
     void modePredicates_data();
@@ -662,6 +665,54 @@ void TestTerminalChannel::addresses()
     radio->setSubchannelChannelId(1, 102, true);
     QCOMPARE(radio->channelIDs(101, 0), QVector<P1CID>{102});
     QCOMPARE(radio->channelIDs(0, 2), QVector<P1CID>{101});
+}
+
+void TestTerminalChannel::referStatus_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QByteArray>("desc");
+    QTest::addColumn<bool>("completedOk");
+    QTest::newRow("completed, no description") << 3 << QByteArray() << true;
+    QTest::newRow("completed, terminated 200 OK") << 2 << QByteArray("Subscription-State: terminated\r\nSIP/2.0 200 OK")
+                                                  << true;
+    QTest::newRow("completed without 200 OK") << 2 << QByteArray("Subscription-State: terminated\r\n486") << false;
+    QTest::newRow("not completed") << 1 << QByteArray() << false;
+}
+
+void TestTerminalChannel::referStatus()
+{
+    QFETCH(int, flags);
+    QFETCH(QByteArray, desc);
+    QFETCH(bool, completedOk);
+    auto* channel = new TerminalChannel(nullptr, 0x7FFFFFFF, CT_SIP, &m_owner, 7001);
+    QSignalSpy refer(channel, &TerminalChannel::referStatusChanged);
+    channel->setSessionInfo(info(7001, INFO_REFER_STATUS,
+                                 [&](P1InfoChannel& r) {
+                                     r.referState = quint8(flags);
+                                     r.referAddr = "sip:9@h";
+                                     r.referDesc = desc;
+                                 }),
+                            false, 0);
+    QCOMPARE(refer.count(), 1);
+    QCOMPARE(refer.at(0).at(0).toString(), QStringLiteral("sip:9@h"));
+    QCOMPARE(refer.at(0).at(1).toBool(), bool(flags & 1));
+    QCOMPARE(refer.at(0).at(2).toBool(), bool(flags & 2));
+    QCOMPARE(refer.at(0).at(3).toBool(), completedOk);
+}
+
+void TestTerminalChannel::sirenDurationTimer()
+{
+    auto* siren = new TerminalChannel(nullptr, 80, CT_FILE, &m_owner, 8001);
+    siren->fileName = QStringLiteral("alarm_out_siren");
+    siren->setAlarmSignalTimeout(60000);
+    QSignalSpy log(siren, &TerminalChannel::LogMsg);
+    siren->setSessionStatus(status(8001, 80, CS_UP, CS_UP, {}, 0, {{5001, 0}}), {});
+    QVERIFY(siren->alarmSignalTimer->isActive());
+    QVERIFY(siren->alarmSirenTimerStarted);
+    siren->alarmSignalTimer->stop();
+    siren->setSessionStatus(status(8001, 80, CS_UP, CS_UP, {}, 0, {{5001, 0}, {5002, 0}}), {});
+    QVERIFY(!siren->alarmSignalTimer->isActive()); // a change of a non-empty mix does not restart it
+    QCOMPARE(logOf(log), QStringList{"OUTALARM_PHASE_3.1: outgoing alarm siren muxed, start duration timer 60000 ms"});
 }
 
 void TestTerminalChannel::alarmIdFromCaller_data()
