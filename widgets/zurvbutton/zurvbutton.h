@@ -268,6 +268,8 @@ public:
     void setVexaPttButtonList(const uint &channel, const QVector<uchar> &buttons);
     // Buttons of a device channel, the one added last first.
     QVector<uchar> vexaPttButtonList(const uint &channel) const;
+    // The PTT buttons of every device channel.
+    QMultiHash<uint, quint8> vexaPttButtons() const { return m_pttButtons; }
     void updateVexasInfo();
 
     void setLogicState(ZURV::ButtonLogicState state);
@@ -304,6 +306,8 @@ public:
     void updateAlarmControls();
     void setAlarmCallStatus(const QString &address, AlarmCallStatus status, qint64 time);
     SaoAlarmCallStatus alarmCallStatus(const QString &address) const;
+    // Every path's status, for the terminal GUI's channel object.
+    QHash<QString, SaoAlarmCallStatus> alarmCallStatuses() const { return m_alarmCallStatuses; }
 
     bool isEmptyButton() const;
     void updateEnabledState();
