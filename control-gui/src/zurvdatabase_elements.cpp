@@ -1,4 +1,5 @@
 #include "zurvdatabase.h"
+#include "zurvdatabase_cleanup.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -85,21 +86,7 @@ bool ZURVDatabase::dbSetIntOption(const QString& optionName, int value, QString&
 
 void ZURVDatabase::dbStatsCleanup(QString& errorText)
 {
-    errorText.clear();
-    if (!dbBeginTransaction()) {
-        errorText = errTransactionStart + connectionErrorText(db);
-        return;
-    }
-    QSqlQuery* query = dbExec(QStringLiteral("execute procedure stats_cleanup_terminal"));
-    if (!query) {
-        errorText = lastError.text();
-        dbRollback();
-        return;
-    }
-    query->finish();
-    delete query;
-    if (!dbCommit())
-        errorText = errInternal + connectionErrorText(db);
+    zurvRunCleanupProcedures(*this, {QStringLiteral("execute procedure stats_cleanup_terminal")}, errorText);
 }
 
 int ZURVDatabase::dbAddSystemElement(int typeId, const QString& ip, const QString& description, QString& errorText)

@@ -1,5 +1,6 @@
 #include "appstate.h"
 #include "zurvdatabase.h"
+#include "zurvdatabase_cleanup.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -240,22 +241,8 @@ QString ZURVDatabase::dbDeleteUIConfig(uint version)
 
 void ZURVDatabase::dbUIConfCleanup(QString& errorText)
 {
-    errorText.clear();
-    if (!dbBeginTransaction()) {
-        errorText = errTransactionStart + db.lastError().text();
-        return;
-    }
-    for (const QString& sql : {QStringLiteral("execute procedure srv_ui_conf_prot"),
-                               QStringLiteral("execute procedure srv_ui_conf_cleanup(null)")}) {
-        QSqlQuery* query = dbExec(sql);
-        if (!query) {
-            errorText = lastError.text();
-            dbRollback();
-            return;
-        }
-        query->finish();
-        delete query;
-    }
-    if (!dbCommit())
-        errorText = errInternal + db.lastError().text();
+    zurvRunCleanupProcedures(*this,
+                             {QStringLiteral("execute procedure srv_ui_conf_prot"),
+                              QStringLiteral("execute procedure srv_ui_conf_cleanup(null)")},
+                             errorText);
 }

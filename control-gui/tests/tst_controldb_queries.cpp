@@ -576,6 +576,9 @@ void TestControlDbQueries::refusedStatements()
     QVERIFY(!error.isEmpty());
     verifyNoOpenTransaction(*guest);
 
+    QCOMPARE(guest->dbAddSystemElement(1, "10.1.1.50", "x", error), -1);
+    QCOMPARE(error, QString::fromUtf8("Ошибка добавления устройства!\n") + guest->lastError.text());
+    verifyNoOpenTransaction(*guest);
     QCOMPARE(guest->dbDeleteSystemElement(500, error), -1);
     QCOMPARE(error, guest->lastError.text());
     QVERIFY(!guest->dbSetHostIp(m_terminal, "10.1.1.50", error));
