@@ -424,13 +424,19 @@ void TestControlDbQueries::systemLists()
             "insert into tb_agents_resources (agent_id, resource_id, resource_prio) values (7, 7, 2)",
             "insert into tb_agents_resources (agent_id, resource_id, resource_prio) values (7, 12, 3)",
             "insert into tb_operators (operator_id, operator_name, operator_login, operator_password, operator_options)"
-            " values (1, 'Op  One', 'op1', 'abc123', null)"});
+            " values (1, 'Op  One', 'op1', 'abc123', null)",
+            "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (501, 1, 500, 0, 'U')",
+            "insert into tb_norg_gw_resources (resource_id, re_id, host_id, li_number, li_channel, li_type)"
+            " values (1, 501, 500, 1, 1, 0)",
+            "insert into tb_terminal_channels (channel_id, channel_desc) values (900, ' Radio   one ')",
+            "insert into tb_terminal_radio (gw_resource_id, radio_channel_id, remoteaddress, remoteport)"
+            " values (1, 900, ' 10.5.5.5 ', null)"});
     QCOMPARE(db.dbGetAgents(error), (QStringList{"7|5|Anna B|101||3_7_12", "8|5|Empty|||"}));
     QCOMPARE(db.dbGetAgentResourceLists(error), (QHash<int, QString>{{7, "3,7,12"}}));
     QCOMPARE(db.dbGetAgentNames(error), (QHash<int, QString>{{7, "Anna B"}, {8, "Empty"}}));
     QVERIFY(db.dbGetResources(error).contains(QStringLiteral("R 3|500||2|50%1|||3")));
     QCOMPARE(db.dbGetOperators(error), QStringList{"1|Op One|op1|abc123|0"});
-    QVERIFY(db.dbGetRadioStations(error).isEmpty());
+    QCOMPARE(db.dbGetRadioStations(error), QStringList{"900|Radio one|10.5.5.5|0"});
     QVERIFY(error.isEmpty());
 }
 
