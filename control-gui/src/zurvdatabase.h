@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QStringList>
+#include <QVector>
 
 #include <optional>
 
@@ -67,6 +72,71 @@ public:
                             int loginOp, QString& errorText);
     // The stored form of a user password: SHA3-224 of name ":" password, lower-case hexadecimal.
     static QString userPasswordDigest(const QString& userName, const QString& password);
+
+    // Options, elements, hosts and users: read-only queries.
+    QHash<QString, QString> dbGetOptions(QString& errorText);
+    QHash<QString, QString> dbGetElementSettings(int hostId, QString& errorText);
+    QByteArray dbGetStmSettings(QString& errorText);
+    int dbGetUIVersionProtection(uint uiVersion, QString& errorText);
+    int dbGetElementTypeId(int hostId, QString& errorText);
+    QString dbGetElementTypeDesc(int hostId, QString& errorText);
+    QString dbGetHostIp(int hostId, QString& errorText);
+    QStringList dbGetHostMacsSorted(int hostId, QString& errorText);
+    QHash<QString, QString> dbGetHostMacs(int hostId, QString& errorText);
+    QString dbGetSnmpPort(int hostId, QString& errorText);
+    QString dbGetElementDesc(int hostId, QString& errorText);
+    QString dbGetElementDesc2(int hostId, QString& errorText);
+    int dbGetElementTechStatus(int hostId, bool backup, QString& errorText);
+    bool dbGetEditorLock(int hostId, int& editorHostId, int& editorUserId, QDateTime& editStart, QString& errorText);
+    int dbFindHostByIp(const QString& ip, int typeId, QString& errorText);
+    UserLoginInfo dbGetUser(int userId, QString& errorText);
+    int dbGetFirstVoiceVersion(QString& errorText);
+    QHash<int, QString> dbGetTerminalChannels(int hostId, QString& errorText, bool devicesOnly = false);
+    QHash<int, QString> dbGetOuterGateways(int hostId, bool allGateways, QString& errorText);
+
+    // Terminal directories and lists: records in the fixed formats of the panel configuration file.
+    QStringList dbGetTerminalNotebook(int hostId, QString& errorText);
+    QStringList dbGetTerminalNotebookGroups(int hostId, QString& errorText);
+    QString dbGetColorTheme(int hostId, bool& isSystemDefault, QString& errorText);
+    int dbGetEmergencyMenuId(int hostId, bool& isSystemDefault, QString& errorText);
+    QStringList dbGetAlarmPaths(int hostId, QString& errorText);
+    QStringList dbGetRadioStations(QString& errorText);
+    QStringList dbGetAgents(QString& errorText);
+    QStringList dbGetTerminalAons(int hostId, QString& errorText);
+    QStringList dbGetResources(QString& errorText);
+    QHash<int, QString> dbGetResourceNames(QString& errorText, const QVector<int>& resourceTypes = {});
+    QHash<int, QString> dbGetAgentNames(QString& errorText);
+    QHash<int, QString> dbGetAgentResourceLists(QString& errorText);
+    QStringList dbGetOperators(QString& errorText);
+    int dbGetFirstSipEndpointChannel(int hostId, QString& errorText);
+    QStringList dbGetSipEndpoints(int hostId, QString& errorText);
+    QStringList dbGetTerminalReserveInfo(int hostId, QString& errorText);
+    QStringList dbGetTerminalReserves(int hostId, QString& errorText);
+
+    // Options and system elements: option reads and writes, element registration and removal.
+    QString dbGetStrOption(const QString& optionName, QString& errorText);
+    int dbGetIntOption(const QString& optionName, QString& errorText);
+    QString dbCheckIfSystemElementExist(const QString& ip, int excludeHostId, QString& errorText);
+    bool dbSetStrOption(const QString& optionName, const QString& value, QString& errorText);
+    bool dbSetIntOption(const QString& optionName, int value, QString& errorText);
+    void dbStatsCleanup(QString& errorText);
+    int dbAddSystemElement(int typeId, const QString& ip, const QString& description, QString& errorText);
+    int dbDeleteSystemElement(int hostId, QString& errorText);
+    bool dbSetHostIp(int hostId, const QString& ip, QString& errorText);
+    bool dbDeleteSchemeItem(int itemId, QString& errorText);
+
+    // Terminal configuration versions: UI versions, load records, protection and clean-up.
+    int dbGetActualUIVersionNumber(int hostId, QString& errorText);
+    QHash<int, int> dbGetActualVersionNumbers(int hostId, QString& errorText);
+    QByteArray dbGetUIConfig(int hostId, QString& errorText, int& voiceVersion, uint version);
+    int dbCreateUIConfVersion(const QByteArray& uiConfig, const QString& uiName, const QString& channelList,
+                              const QString& addInfo, uint voiceVersion, uint parentVersion, QString& errorText);
+    bool dbSetTerminalConfVersions(int hostId, uint version, uint confType, int userId, QString& errorText);
+    bool dbApplyUploadedTerminalConfigs(int hostId, QString& errorText);
+    bool dbTriggerUIConfVersion(int hostId, int customVersion, QString& errorText);
+    bool dbSetUIVersionProtectionStatus(uint version, bool protect, QString& errorText);
+    QString dbDeleteUIConfig(uint version);
+    void dbUIConfCleanup(QString& errorText);
 
     // The connection's registered name.
     QString connectionName() const { return m_connectionName; }
