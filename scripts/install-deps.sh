@@ -8,7 +8,10 @@ PACKAGES=(
   qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools libzip-dev zlib1g-dev
   iproute2 util-linux xvfb xauth fonts-dejavu-core
   libwebrtc-audio-processing-dev libpulse-dev
+  libasound2-dev libspeexdsp-dev qtmultimedia5-dev libqt5multimedia5-plugins libasound2-plugins
+  pulseaudio pulseaudio-utils
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
+  baresip-core tshark
   firebird3.0-server-core firebird3.0-utils libqt5sql5-ibase firebird3.0-server
   libsnmp-dev snmpd snmp snmptrapd php-cli
 )

@@ -90,12 +90,35 @@ private slots:
     void outerGateways();
     void summaries_data();
     void summaries();
+    void terminalChannels();
+    void terminalConfigurationText_data();
+    void terminalConfigurationText();
+    void panelVersions();
+    void panelArchive();
+    void outerGatewayRenewsPanels();
+    void voiceSets_data();
+    void voiceSets();
+    void gatewayResources_data();
+    void gatewayResources();
+    void radioResourceChanges();
+    void configurationArchive();
+    void modelEditorTypes();
+    void partTypeClear();
+    void alarms();
+    void emergencyMenusAndReserves();
+    void agentsAndThemes();
+    void monitoringReport_data();
+    void monitoringReport();
+    void schemeBooksAndResources();
+    void cleanupAll();
 
 private:
     bool run(const QString& sql, QVector<QVariant> binds = {});
     QList<Row> rows(const QString& sql, QVector<QVariant> binds = {});
     QVariant value(const QString& sql, QVector<QVariant> binds = {});
     void runAll(const QStringList& statements);
+    QString text(const QString& sql, QVector<QVariant> binds = {});
+    int makeTerminal(const QString& address);
 
     bool m_viaServer;
     FbTest::ServerInfo m_server;
@@ -179,6 +202,29 @@ QVariant TestProcedures::value(const QString& sql, QVector<QVariant> binds)
 {
     const QList<Row> all = rows(sql, binds);
     return all.isEmpty() || all.first().isEmpty() ? QVariant() : all.first().first();
+}
+
+
+// All rows of a query, fields joined by blanks and rows by "|".
+QString TestProcedures::text(const QString& sql, QVector<QVariant> binds)
+{
+    QStringList lines;
+    for (const Row& row : rows(sql, binds)) {
+        QStringList fields;
+        for (const QVariant& v : row)
+            fields << (v.isNull() ? QStringLiteral("null") : v.toString());
+        lines << fields.join(' ');
+    }
+    return lines.join('|');
+}
+
+// A terminal with its standard set: local devices and the default SIP endpoint.
+int TestProcedures::makeTerminal(const QString& address)
+{
+    const QList<Row> r = rows("select host_id, result from add_sys_element(?, 1, 'Desk')", {address});
+    if (r.size() != 1 || r[0][1].toString() != QLatin1String("SUCCESS"))
+        return -1;
+    return r[0][0].toInt();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -913,18 +959,20 @@ void TestProcedures::terminalBooks()
     QVERIFY(value("select scenario_id from emerg_add_scenario('Evacuate', 'text')").toInt() > 0);
     runAll({"update db_options set int_value = 42 where option_name = 'EMERGENCYMENU_DEFAULT'"});
     QCOMPARE(rows("select menu_id, is_system_default from emerg_get_terminal_menu(500)"), (QList<Row>{Row{42, 1}}));
-    QCOMPARE(value("select result from emerg_set_terminal_menu(500, ?)", {menu}).toInt(), 1);
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, ?)", {menu}).toInt(), 0);
     QCOMPARE(rows("select menu_id, is_system_default from emerg_get_terminal_menu(500)"), (QList<Row>{Row{menu, 0}}));
     QCOMPARE(value("select result from emerg_set_terminal_menu(500, 9999)").toInt(), -1);
-    QCOMPARE(value("select result from emerg_set_terminal_menu(500, null)").toInt(), 1);
+    QCOMPARE(value("select result from emerg_set_terminal_menu(9999, ?)", {menu}).toInt(), 1);
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, null)").toInt(), 0);
     QCOMPARE(value("select is_system_default from emerg_get_terminal_menu(500)").toInt(), 1);
 
     const QList<Row> preset = rows("select out_preset_id, result from trainer_preset_add(null, 'P', 'data', 1)");
     QCOMPARE(preset.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
     QCOMPARE(value("select result from trainer_preset_add(?, 'Q', 'data', 1)", {preset[0][0]}).toString(), QStringLiteral("UPDATE_OK"));
-    QCOMPARE(value("select result from trainer_preset_del(?)", {preset[0][0]}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from trainer_preset_del(?)", {preset[0][0]}).toString(), QStringLiteral("DELETE_OK"));
     QCOMPARE(rows("select out_preset_id, result from trainer_preset_del(?)", {preset[0][0]}),
-             (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
+             (QList<Row>{Row{-1, QStringLiteral("DELETE_FAIL")}}));
+    QCOMPARE(text("select out_preset_id, result from trainer_preset_del(null)"), QStringLiteral("-1 FAIL"));
 }
 
 void TestProcedures::rebuildAndFreePlaces()
@@ -949,6 +997,7 @@ void TestProcedures::outerGateways()
     QCOMPARE(gw.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
     const QVariant id = gw[0][0];
     QCOMPARE(value("select result from add_outer_gw(?, 'City', '8', 'd', 1, '100')", {id}).toString(), QStringLiteral("UPDATE_OK"));
+    QCOMPARE(text("select out_gw_id, result from add_outer_gw(9999, 'City', '8', 'd', 1, '100')"), QStringLiteral("-1 UPDATE_FAIL"));
     runAll({"insert into tb_ui_conf (ui_conf_version, modify_time) values (7, current_timestamp)",
             "update or insert into tb_terminal_settings (host_id, ui_conf_version) values (500, 7) matching (host_id)"});
     QCOMPARE(rows("select new_ui_conf_version, result from save_outer_gw_conf(?, 99, '1', 1)", {id}),
@@ -962,6 +1011,686 @@ void TestProcedures::outerGateways()
     QCOMPARE(value("select ui_access from get_list_outer_gw(7) where outer_gw_id = ?", {id}).toInt(), 0);
     QCOMPARE(rows("select out_gw_id, result from del_outer_gw(?)", {id}), (QList<Row>{Row{id, QStringLiteral("SUCCESS")}}));
     QCOMPARE(rows("select out_gw_id, result from del_outer_gw(?)", {id}), (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
+}
+
+// Local devices take the channels of their type, SIP endpoints carry their registrations and
+// subscriptions into the channel sections of the configuration text.
+void TestProcedures::terminalChannels()
+{
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    // Two headsets, a handset, four speakers, a pedal, a microphone, two recorder lines.
+    QCOMPARE(value("select count(*) from tb_terminal_local_devs d join tb_removable_elements r on r.re_id = d.re_id"
+                   " where r.host_id = ?", {host}).toInt(), 11);
+    QCOMPARE(text("select num_add_channels, result from check_terminal_local_channels"), QStringLiteral("0 SUCCESS"));
+    const QVariant sip = value("select endp_channel_id from tb_terminal_sip_ip where host_id = ?", {host});
+    const QVariant reg = value("select registration_id from add_sip_registration(null, ?, 'u', 'p', 60, 'reg', null, 0)", {sip});
+    QCOMPARE(value("select host_desc from get_sip_registrations(?)", {sip}).toString(), reg.toString());
+    QCOMPARE(value("select registration_id from add_sip_registration(?, ?, 'u', 'p', 90, 'reg', 'r', 0)", {reg, sip}), reg);
+    QCOMPARE(value("select registration_id from add_sip_registration(9999, ?, 'u', 'p', 60, 'reg', null, 1)", {sip}).toInt(), -2);
+    const QVariant sub = value("select subscription_id from add_sip_subscription(null, ?, 'presence', 30, 'c')", {sip});
+    QCOMPARE(value("select subscription_id from add_sip_subscription(9999, ?, 'x', 30, 'c')", {sip}).toInt(), -2);
+
+    QMap<int, QString> sections;
+    for (const Row& r : rows("select channel_id, section_ini, result from get_list_channels(?)", {host})) {
+        QCOMPARE(r[2].toString(), QStringLiteral("SUCCESS"));
+        sections.insert(r[0].toInt(), r[1].toString());
+    }
+    QCOMPARE(sections.size(), 12);
+    QCOMPARE(sections.keys().mid(0, 11), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, sip.toInt()}));
+    QCOMPARE(sections.last(), QStringLiteral("[VEXA.%1]\nLocation=HEADSET\n\n[Channel.%1]\nConnection=VEXA.%1\n\n")
+                                  .arg(sections.lastKey()));
+    QCOMPARE(sections.value(1), QStringLiteral("[VEXA.1]\nLocation=HEADSET\n\n[Channel.1]\nConnection=VEXA.1\n\n"));
+    QCOMPARE(sections.value(3), QStringLiteral("[AUDIO.3]\nOutDevice=SPEAKER_#1\nLocation=SPEAKER_#1\n\n[Channel.3]\nConnection=AUDIO.3\n\n"));
+    QCOMPARE(sections.value(8), QStringLiteral("[AUDIO.8]\nInDevice=MIC_#1\nLocation=MIC_#1\n\n[Channel.8]\nConnection=AUDIO.8\n\n"));
+    QCOMPARE(sections.value(sip.toInt()),
+             QStringLiteral("[SIP.%1]\nType=udp\nCapacity=100\nReceiverAddress=10.1.1.21:5060\nURIScheme=sip\n"
+                            "MediaPorts=8000-8999\nMediaAddress=10.1.1.21\nUACRegister0=\"u:p:90@reg;publish=no\"\n"
+                            "UACRegisterCount=1\nUACSubscriber0=presence:30:c\nUACSubscriberCount=1\n\n"
+                            "[Channel.%1]\nConnection=SIP.%1\n\n").arg(sip.toInt()));
+    QCOMPARE(rows("select channel_id from get_list_channels(500)").size(), 0);
+
+    QCOMPARE(value("select result from del_sip_subscription(?)", {sub}).toInt(), 1);
+    QCOMPARE(value("select result from del_sip_subscription(?)", {sub}).toInt(), -2);
+    QCOMPARE(value("select result from del_sip_registration(?)", {reg}).toInt(), 1);
+    QCOMPARE(value("select result from del_sip_registration(?)", {reg}).toInt(), -2);
+
+    const QVariant second = value("select channel_id from add_sip_endpoint(null, ?, 'tcp', '10.1.1.21', 5070, 'sips',"
+                                  " '10.1.1.21', '9000-9099', 10, 'Second')", {host});
+    QCOMPARE(text("select channel_desc, transporttype, host_sip_ip, port, capacity from get_sip_endpoints(?) where channel_id = ?",
+                  {host, second}), QStringLiteral("Second tcp 10.1.1.21 5070 10"));
+    QCOMPARE(value("select channel_id from add_sip_endpoint(?, ?, 'udp', '10.1.1.22', 5071, 'sip', '10.1.1.21', '9000-9099',"
+                   " 10, 'Renamed')", {second, host}), second);
+    QCOMPARE(text("select channel_desc, host_sip_ip from get_sip_endpoints(?) where channel_id = ?", {host, second}),
+             QStringLiteral("Renamed 10.1.1.22"));
+    QCOMPARE(value("select channel_id from add_sip_endpoint(9999, ?, 'udp', 'a', 1, 'sip', 'a', '1-2', 1, 'x')", {host}).toInt(), -2);
+    QCOMPARE(value("select result from del_sip_endpoint(?)", {second}).toInt(), 1);
+    QCOMPARE(value("select result from del_sip_endpoint(?)", {second}).toInt(), -2);
+    QCOMPARE(value("select count(*) from tb_terminal_channels where channel_id = ?", {second}).toInt(), 0);
+
+    // A missing recorder channel is made again.
+    runAll({"delete from tb_terminal_channels where channel_id = 10"});
+    QCOMPARE(text("select num_add_channels, result from check_terminal_local_channels"), QStringLiteral("1 SUCCESS"));
+    QCOMPARE(value("select count(*) from tb_terminal_channels where re_type_id = 7").toInt(), 2);
+}
+
+void TestProcedures::terminalConfigurationText_data()
+{
+    QTest::addColumn<QString>("host");     // "terminal" or "other"
+    QTest::addColumn<QString>("version");  // "saved" or "missing"
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("contains");
+    QTest::addColumn<QStringList>("excludes");
+
+    const QString main = "[MAIN]\nLogLevel=13\nLogAddress=0.0.0.0:0\nNetworkIFs=enp2s0,enp3s0\nMainInPort=37000\n"
+                         "ConfVersion=0\nUIConfVersion=%V\nVoiceVersion=0\n\n[SNMP]\nAgentAddress=127.0.0.1:37001\n";
+    const QString file = "[FILE.2147483647]\nCapacity=925\n\n[Channel.2147483647]\nConnection=FILE.2147483647\n\n";
+    QTest::newRow("system text: devices and listed channels") << "terminal" << "saved" << 0 << QStringList()
+        << "SUCCESS" << QStringList{main, "[VEXA.1]", "[SIP.", file} << QStringList{"[RADIO-VEXA."};
+    QTest::newRow("all channels") << "terminal" << "saved" << -1 << QStringList() << "SUCCESS"
+        << QStringList{"[RADIO-VEXA.", "LocalAddress=10.0.0.5:4000\nRemoteAddress=127.0.0.1:5000\n", file} << QStringList();
+    QTest::newRow("own log level") << "terminal" << "saved" << 0
+        << QStringList{"insert into tb_se_settings (host_id, log_level) values (%H, 3)"} << "SUCCESS"
+        << QStringList{"[MAIN]\nLogLevel=3\n"} << QStringList();
+    QTest::newRow("no voice events") << "terminal" << "saved" << 0 << QStringList{"delete from tb_voice_events"}
+        << "SUCCESS" << QStringList{"[FILE.2147483647]\nCapacity=91\n"} << QStringList();
+    QTest::newRow("panel text") << "terminal" << "saved" << 1 << QStringList() << "SUCCESS"
+        << QStringList{"panel text"} << QStringList{"[MAIN]"};
+    QTest::newRow("invalid type") << "terminal" << "saved" << 2 << QStringList() << "INVALID CONF_TYPE"
+        << QStringList() << QStringList();
+    QTest::newRow("not a terminal") << "other" << "saved" << 0 << QStringList() << "TERMINAL NOT EXIST"
+        << QStringList() << QStringList();
+    QTest::newRow("unknown version") << "terminal" << "missing" << 0 << QStringList() << "UI_CONF_VERSION NOT EXIST"
+        << QStringList() << QStringList();
+}
+
+void TestProcedures::terminalConfigurationText()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, version);
+    QFETCH(int, type);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, result);
+    QFETCH(QStringList, contains);
+    QFETCH(QStringList, excludes);
+    const int terminal = makeTerminal("10.1.1.21");
+    QVERIFY(terminal > 0);
+    runAll({"insert into tb_norg_gw_resources (resource_id, re_id, host_id, li_number, li_channel, li_type)"
+            " values (800, 501, 500, 0, 0, 1)"});
+    QCOMPARE(value("select result from add_radio_channel(800, '10.0.0.5', 4000, '127.0.0.1', 5000, 'Radio')").toString(),
+             QStringLiteral("SUCCESS"));
+    const QVariant sip = value("select endp_channel_id from tb_terminal_sip_ip where host_id = ?", {terminal});
+    const QList<Row> saved = rows("select ui_conf_version, result from save_ui_conf('panel text', 'A', ?, 0, null, 0, null)",
+                                  {sip.toString()});
+    QCOMPARE(saved.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    const QString v = version == "saved" ? saved[0][0].toString() : QStringLiteral("9999");
+    for (QString statement : setup)
+        QVERIFY(run(statement.replace("%H", QString::number(terminal))));
+
+    const QList<Row> r = rows("select voice_version, system_conf_version, terminal_conf_cfg, result from load_terminal_conf(?, ?, ?)",
+                              {host == "terminal" ? terminal : 500, v.toInt(), type});
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0][3].toString(), result);
+    const QString cfg = r[0][2].toString();
+    for (QString piece : contains)
+        QVERIFY2(cfg.contains(piece.replace("%V", v)), qPrintable(cfg));
+    for (const QString& piece : excludes)
+        QVERIFY2(!cfg.contains(piece), qPrintable(cfg));
+    if (result == "SUCCESS")
+        QCOMPARE(r[0][0].toInt(), 0);
+}
+
+// Saving, delivering, confirming, regenerating and stepping through panel versions.
+void TestProcedures::panelVersions()
+{
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    QCOMPARE(text("select ui_conf_version, result from save_ui_conf('p', 'A', '3', 0, null, 77, null)"), QStringLiteral("-1 FAIL"));
+    const QList<Row> bad = rows("select ui_conf_version, result from save_ui_conf('p', 'A', '3,3,99,x', 0, null, 0, null)");
+    QCOMPARE(bad.value(0).value(1).toString(), QStringLiteral("ERROR: 99, x"));
+    QVERIFY(bad[0][0].toInt() > 0);
+    QCOMPARE(value("select count(*) from tb_ui_conf where ui_conf_version = ?", {bad[0][0]}).toInt(), 0);
+    QCOMPARE(value("select count(*) from tb_ui_channels where ui_conf_version = ?", {bad[0][0]}).toInt(), 0);
+
+    QCOMPARE(text("select new_ui_conf_version, result from int_trigger_ui_conf(?, null)", {host}),
+             QStringLiteral("-1 UI_CONF_VERSION NOT EXIST"));
+    const QVariant v1 = value("select ui_conf_version from save_ui_conf('p', 'A', '3, 1,', 0, null, 0, null)");
+    QCOMPARE(value("select count(*) from tb_ui_channels where ui_conf_version = ?", {v1}).toInt(), 2);
+    QCOMPARE(value("select result from set_terminal_conf(?, ?, 5, 0)", {host, v1}).toString(), QStringLiteral("INVALID CONF_TYPE"));
+    QCOMPARE(value("select result from set_terminal_conf(?, ?, 1, 0)", {host, v1}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from set_terminal_conf(?, 4, 0, null)", {host}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from set_terminal_conf(?, 5, 0, null)", {host}).toString(), QStringLiteral("SUCCESS"));
+    // The undelivered system configuration 4 was replaced by 5.
+    QCOMPARE(value("select list(conf_version) from tb_terminal_loading where host_id = ? and conf_type = 0", {host}).toString(),
+             QStringLiteral("5"));
+    QCOMPARE(value("select udt_records from apply_terminal_conf(?)", {host}).toInt(), 2);
+    QCOMPARE(value("select udt_records from apply_terminal_conf(?)", {host}).toInt(), 0);
+    QCOMPARE(text("select ui_conf_version, system_conf_version from tb_terminal_settings where host_id = ?", {host}),
+             QStringLiteral("%1 5").arg(v1.toInt()));
+    QCOMPARE(text("select host_desc, host_ip, ui_conf_version, ui_conf_name, user_name from get_terminal_ui_versions where host_id = ?",
+                  {host}), QStringLiteral("Desk 10.1.1.21 %1 A root").arg(v1.toInt()));
+
+    // The new version keeps the listed channels and gains every local device of the terminal.
+    const QList<Row> v2 = rows("select new_ui_conf_version, result from int_trigger_ui_conf(?, null)", {host});
+    QCOMPARE(v2.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select count(*) from tb_ui_channels where ui_conf_version = ?", {v2[0][0]}).toInt(), 11);
+    QCOMPARE(value("select count(*) from tb_terminal_loading where conf_version = ? and conf_type = 1 and load_time is not null",
+                   {v2[0][0]}).toInt(), 1);
+
+    QCOMPARE(value("select new_ui_conf_version from srv_ui_conf_next(?, ?, 1)", {host, v1}), v2[0][0]);
+    QCOMPARE(value("select new_ui_conf_version from srv_ui_conf_next(?, ?, 1)", {host, v2[0][0]}), v2[0][0]);
+    QCOMPARE(value("select new_ui_conf_version from srv_ui_conf_next(?, ?, -1)", {host, v2[0][0]}), v1);
+    QCOMPARE(value("select new_ui_conf_version from srv_ui_conf_next(?, ?, -1)", {host, v1}), v1);
+    QCOMPARE(value("select new_ui_conf_version from srv_ui_conf_next(?, 9999, 1)", {host}).toInt(), 9999);
+    QCOMPARE(text("select ui_conf_version from get_terminal_ui_history(?)", {host}),
+             QStringLiteral("%1|%2").arg(v2[0][0].toInt()).arg(v1.toInt()));
+
+    // Each pair of name and additional information once; a name's whole history.
+    QCOMPARE(value("select count(*) from get_ui_conf_list(null) where ui_conf_name = 'A'").toInt(), 1);
+    QCOMPARE(rows("select ui_conf_version from get_ui_conf_list('A')").size(), 2);
+}
+
+// Free versions move to the archive with their grants and come back on demand; the cleanup keeps
+// the newest versions of each terminal and the protected ones.
+void TestProcedures::panelArchive()
+{
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    const QVariant used = value("select ui_conf_version from save_ui_conf('p', 'Used', '', 0, null, 0, null)");
+    const QVariant freeVersion = value("select ui_conf_version from save_ui_conf('q', 'Free', '', 0, null, 0, null)");
+    const QVariant gw = value("select out_gw_id from add_outer_gw(null, 'City', '9', 'd', 1, '100')");
+    QCOMPARE(value("select result from save_outer_gw_conf(?, ?, '555', 1)", {gw, freeVersion}).toString(), QStringLiteral("INS or UDT"));
+    runAll({QStringLiteral("insert into tb_terminal_settings (host_id, ui_conf_version) values (%1, %2)").arg(host).arg(used.toInt())});
+    QCOMPARE(text("select ui_conf_version from srv_ui_conf_free"), freeVersion.toString());
+    QVERIFY(run("execute procedure srv_ui_conf_prot"));
+    QCOMPARE(value("select count(*) from tb_ui_conf where ui_conf_version = ?", {freeVersion}).toInt(), 0);
+    QCOMPARE(text("select ui_conf_name, vc_version from tb_ui_conf_prot where ui_conf_version = ?", {freeVersion}),
+             QStringLiteral("Free 0"));
+    QCOMPARE(value("select caller_id from tb_outer_gw_conf_prot where ui_conf_version = ?", {freeVersion}).toString(),
+             QStringLiteral("555"));
+    QCOMPARE(value("select count(*) from tb_ui_conf where ui_conf_version = ?", {used}).toInt(), 1);
+
+    // Reading an archived version restores it with its grants.
+    QCOMPARE(value("select result from load_terminal_conf(?, ?, 1)", {host, freeVersion}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select caller_id from tb_outer_gw_conf where ui_conf_version = ?", {freeVersion}).toString(), QStringLiteral("555"));
+    QCOMPARE(value("select count(*) from tb_outer_gw_conf_prot").toInt(), 0);
+    QCOMPARE(value("select count(*) from tb_ui_conf_prot").toInt(), 0);
+
+    // 22 archived deliveries, the oldest protected; without the option 20 stay.
+    QStringList setup{"delete from db_options where option_name = 'DB_CONF_UI_LIMIT'",
+                      "insert into tb_ui_conf_options (ui_conf_version, protect) values (1001, 1)"};
+    for (int v = 1001; v <= 1022; ++v) {
+        setup << QStringLiteral("insert into tb_ui_conf_prot (ui_conf_version, ui_conf_name) values (%1, 'Old')").arg(v)
+              << QStringLiteral("insert into tb_terminal_loading (host_id, conf_version, conf_type) values (%1, %2, 1)").arg(host).arg(v)
+              << QStringLiteral("insert into tb_ui_channels (ui_conf_version, channel_id) values (%1, 1)").arg(v);
+    }
+    setup << "insert into tb_ui_channels (ui_conf_version, channel_id) values (5000, 1)";
+    runAll(setup);
+    QVERIFY(run("execute procedure srv_ui_conf_cleanup(null)"));
+    QCOMPARE(value("select list(ui_conf_version) from (select ui_conf_version from tb_ui_conf_prot"
+                   " where ui_conf_version < 1004 order by 1)").toString(), QStringLiteral("1001,1003"));
+    QCOMPARE(value("select count(*) from tb_ui_conf_prot").toInt(), 21);
+    QCOMPARE(value("select count(*) from tb_terminal_loading where conf_version in (1002, 5000)").toInt(), 0);
+    QCOMPARE(value("select count(*) from tb_ui_channels where ui_conf_version in (1002, 5000)").toInt(), 0);
+    QVERIFY(run("execute procedure srv_ui_conf_cleanup(2)"));
+    QCOMPARE(value("select list(ui_conf_version) from (select ui_conf_version from tb_ui_conf_prot order by 1)").toString(),
+             QStringLiteral("1001,1021,1022"));
+}
+
+// A changed or deleted outer gateway renews the loaded panels that grant it, channel list included.
+void TestProcedures::outerGatewayRenewsPanels()
+{
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    const QVariant sip = value("select endp_channel_id from tb_terminal_sip_ip where host_id = ?", {host});
+    const QVariant v1 = value("select ui_conf_version from save_ui_conf('p', 'A', ?, 0, null, 0, null)", {QString("1,%1").arg(sip.toInt())});
+    const QVariant gw = value("select out_gw_id from add_outer_gw(null, 'City', '9', 'd', 1, '100')");
+    QCOMPARE(value("select result from save_outer_gw_conf(?, ?, '555', 1)", {gw, v1}).toString(), QStringLiteral("INS or UDT"));
+    QCOMPARE(value("select result from set_terminal_conf(?, ?, 1, 0)", {host, v1}).toString(), QStringLiteral("SUCCESS"));
+
+    QCOMPARE(value("select result from add_outer_gw(?, 'City', '8', 'd', 1, '100')", {gw}).toString(), QStringLiteral("UPDATE_OK"));
+    const QList<Row> renewed = rows("select first 1 conf_version, load_time from tb_terminal_loading where host_id = ?"
+                                    " and conf_type = 1 order by load_id desc", {host});
+    const QVariant w = renewed.value(0).value(0);
+    QVERIFY(w.toInt() > v1.toInt());
+    QVERIFY(renewed[0][1].isNull());
+    QCOMPARE(value("select list(channel_id) from (select channel_id from tb_ui_channels where ui_conf_version = ? order by 1)", {w}).toString(),
+             QStringLiteral("1,%1").arg(sip.toInt()));
+    QCOMPARE(value("select caller_id from tb_outer_gw_conf where ui_conf_version = ?", {w}).toString(), QStringLiteral("555"));
+    const QString sections = value("select terminal_conf_cfg from load_terminal_conf(?, ?, 0)", {host, w}).toString();
+    QVERIFY(sections.contains(QStringLiteral("[SIP.%1]").arg(sip.toInt())));
+
+    // Deleting the gateway renews the panel again, then its grants are gone.
+    const int before = value("select count(*) from tb_ui_conf").toInt();
+    QCOMPARE(value("select result from del_outer_gw(?)", {gw}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select count(*) from tb_ui_conf").toInt(), before + 1);
+    QCOMPARE(value("select count(*) from tb_outer_gw_conf where outer_gw_id = ?", {gw}).toInt(), 0);
+}
+
+void TestProcedures::voiceSets_data()
+{
+    QTest::addColumn<QString>("list"); // %F: a stored file
+    QTest::addColumn<int>("result");   // 1: a new version
+    QTest::addColumn<QString>("events");
+    QTest::newRow("event=file pairs") << "1=%F, 2=%F" << 1 << "1,2";
+    QTest::newRow("colon is no pair") << "1:%F" << -2 << "";
+    QTest::newRow("not a number") << "1=%F,2=x" << -2 << "";
+    QTest::newRow("unknown event") << "1=%F,99=%F" << -2 << "";
+    QTest::newRow("unknown file") << "1=99999" << -2 << "";
+}
+
+void TestProcedures::voiceSets()
+{
+    QFETCH(QString, list);
+    QFETCH(int, result);
+    QFETCH(QString, events);
+    const QVariant file = value("select file_id from add_voice_file('a.wav', 'info', ?)", {QByteArray("RIFF\0\1", 6)});
+    QVERIFY(file.toInt() > 0);
+    const int versions = value("select count(*) from tb_voice_version").toInt();
+    const QVariant version = value("select out_version_id from save_voice_conf(null, ?, 'set')",
+                                   {QString(list).replace("%F", file.toString())});
+    QCOMPARE(version.toInt() > 0 ? 1 : version.toInt(), result);
+    QCOMPARE(value("select count(*) from tb_voice_version").toInt(), versions + (result == 1 ? 1 : 0));
+    if (result != 1)
+        return;
+    QCOMPARE(value("select list(vc_event_id) from load_voice_conf(?)", {version}).toString(), events);
+    QCOMPARE(rows("select vc_version_info, vc_file_name, vc_file_content from load_voice_conf(?)", {version}).value(0),
+             (Row{QStringLiteral("set"), QStringLiteral("a.wav"), QByteArray("RIFF\0\1", 6)}));
+
+    // A replaced version gets a new id and the panels that used it follow.
+    const QVariant panel = value("select ui_conf_version from save_ui_conf('p', 'A', '', 0, null, ?, null)", {version});
+    const QVariant replaced = value("select out_version_id from save_voice_conf(?, ?, 'new')", {version, QStringLiteral("3=%1").arg(file.toInt())});
+    QVERIFY(replaced.toInt() > version.toInt());
+    QCOMPARE(text("select vc_version_info, vc_event_id from load_voice_conf(?)", {replaced}), QStringLiteral("new 3"));
+    QCOMPARE(value("select vc_version from tb_ui_conf where ui_conf_version = ?", {panel}), replaced);
+    QCOMPARE(value("select count(*) from tb_voice_version where vc_version_id = ?", {version}).toInt(), 0);
+    QCOMPARE(value("select out_version_id from save_voice_conf(?, '3=1', 'x')", {version}).toInt(), -1);
+}
+
+void TestProcedures::gatewayResources_data()
+{
+    QTest::addColumn<QString>("ruri");
+    QTest::addColumn<QString>("turi");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("channels");
+    QTest::newRow("three ends") << "rtp:10.0.0.5:4000,rtp:10.0.0.6:4002:x,Rtp:10.0.0.7:4004" << "rtp:5000" << 1 << 3
+        << "10.0.0.5 4000 127.0.0.1 5000|10.0.0.6 4002 127.0.0.1 5000|10.0.0.7 4004 127.0.0.1 5000";
+    QTest::newRow("remote address of the transmit URI") << "rtp:gw.local:4000" << "rtp: 10.9.9.9:6000" << 1 << 1
+        << "GW.LOCAL 4000 10.9.9.9 6000";
+    QTest::newRow("end without port skipped") << "rtp:10.0.0.5,rtp:10.0.0.6:4002" << "rtp:5000" << 1 << 1
+        << "10.0.0.6 4002 127.0.0.1 5000";
+    QTest::newRow("radio transmit URI") << "rtp:10.0.0.5:4000" << "radio:1" << 1 << 0 << "";
+    QTest::newRow("no remote end") << "rtp:10.0.0.5:4000" << "sip:1@x" << 1 << -1 << "";
+    QTest::newRow("malformed local port") << "rtp:10.0.0.5:abc" << "rtp:5000" << 1 << -1 << "";
+    QTest::newRow("malformed remote port") << "rtp:10.0.0.5:4000" << "rtp:x" << 1 << -1 << "";
+    QTest::newRow("training intercom") << "rtp:10.0.0.5:4000" << "rtp:5000" << 2 << 1 << "";
+}
+
+void TestProcedures::gatewayResources()
+{
+    QFETCH(QString, ruri);
+    QFETCH(QString, turi);
+    QFETCH(int, type);
+    QFETCH(int, result);
+    QFETCH(QString, channels);
+    runAll({"insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (510, 16, 500, 2, 'LI')"});
+    QCOMPARE(value("select add_desc from add_norg_gw_li(500, 510, 2, 3)").toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(text("select li_channel, li_type from get_gw_resources(500)"), QStringLiteral("0 0|1 0|2 0"));
+    QCOMPARE(text("select result, result_desc from add_norg_gw_resource(-1, 500, 2, 5, ?, ?, ?, 'R')", {type, ruri, turi}),
+             QStringLiteral("%1 success").arg(result));
+    QCOMPARE(value("select li_type from tb_norg_gw_resources where li_number = 2 and li_channel = 5").toInt(), type);
+    QCOMPARE(text("select localaddress, localport, remoteaddress, remoteport from get_radio_stations order by channel_id"), channels);
+}
+
+// A resource's radio channels follow its changes; the ids of the kept ones stay.
+void TestProcedures::radioResourceChanges()
+{
+    // A line interface added to a gateway offers its eight channels.
+    const QVariant gateway = value("select host_id from add_sys_element('10.3.0.5', 3, 'GW')");
+    const QVariant li = value("select out_re_id from add_removable_element(?, 16, 1, 1)", {gateway});
+    QCOMPARE(text("select count(*), min(li_channel), max(li_channel), max(li_number), max(re_id), max(li_type)"
+                  " from get_gw_resources(?)", {gateway}), QStringLiteral("8 0 7 1 %1 0").arg(li.toInt()));
+
+    runAll({"insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (510, 16, 500, 2, 'LI')"});
+    QCOMPARE(text("select result, result_desc from add_norg_gw_resource(-1, 500, 7, 0, 1, 'rtp:a:1', 'rtp:2', 'R')"),
+             QStringLiteral("-1 li not found"));
+    QCOMPARE(text("select result, result_desc from add_norg_gw_resource(-1, 500, -1, 0, 1, 'rtp:a:1', 'rtp:2', 'R')"),
+             QStringLiteral("1 success")); // the system unit carries it
+    const QString three = "rtp:10.0.0.5:4000,rtp:10.0.0.6:4002,rtp:10.0.0.7:4004";
+    QCOMPARE(value("select result from add_norg_gw_resource(-1, 500, 2, 0, 1, ?, 'rtp:5000', 'R')", {three}).toInt(), 3);
+    const QVariant res = value("select resource_id from tb_norg_gw_resources where li_number = 2 and li_channel = 0");
+    const QString ids = value("select list(radio_channel_id) from (select radio_channel_id from tb_terminal_radio"
+                              " where gw_resource_id = ? order by 1)", {res}).toString();
+    QCOMPARE(value("select result from add_norg_gw_resource(?, 500, 2, 0, 1, 'rtp:10.0.0.8:4010,rtp:10.0.0.9:4012', 'rtp:5000', 'S')",
+                   {res}).toInt(), 2);
+    QCOMPARE(value("select list(radio_channel_id) from (select radio_channel_id from tb_terminal_radio"
+                   " where gw_resource_id = ? order by 1)", {res}).toString(), ids.section(',', 0, 1));
+    QCOMPARE(value("select count(*) from tb_terminal_channels where channel_id = ?", {ids.section(',', 2, 2).toInt()}).toInt(), 0);
+    QCOMPARE(text("select localaddress, channel_desc from get_radio_stations where li_number = 2 order by channel_id"),
+             QStringLiteral("10.0.0.8 S|10.0.0.9 S"));
+    // A radio transmit URI leaves the channels alone; another type drops them.
+    QCOMPARE(value("select result from add_norg_gw_resource(?, 500, 2, 0, 1, 'rtp:1.1.1.1:1', 'radio:x', 'S')", {res}).toInt(), 0);
+    QCOMPARE(rows("select channel_id from get_radio_stations where li_number = 2").size(), 2);
+    QCOMPARE(value("select result from add_norg_gw_resource(?, 500, 2, 0, 2, 'rtp:1.1.1.1:1', 'rtp:2', 'S')", {res}).toInt(), 1);
+    QCOMPARE(rows("select channel_id from get_radio_stations where li_number = 2").size(), 0);
+
+    QCOMPARE(value("select channel_id from add_radio_station(9999, ?, 'a', 1, 'b', 2, 'x')", {res}).toInt(), -2);
+    const QVariant ch = value("select channel_id from add_radio_station(null, ?, 'a', 1, 'b', 2, 'x')", {res});
+    QCOMPARE(value("select result from del_radio_station(?)", {ch}).toInt(), 1);
+    QCOMPARE(value("select result from del_radio_station(?)", {ch}).toInt(), -2);
+    QCOMPARE(value("select count(*) from tb_terminal_channels where channel_id = ?", {ch}).toInt(), 0);
+    QCOMPARE(value("select result from del_gw_resource(?)", {res}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select result from del_gw_resource(?)", {res}).toString(), QStringLiteral("NOTFOUND"));
+}
+
+// Element configurations become system configurations of their hardware type and come back
+// from the archive or from a system configuration.
+void TestProcedures::configurationArchive()
+{
+    QCOMPARE(value("select conf_version from save_gw_configs(500, 5, 'cfg1', 0)").toInt(), 1);
+    QCOMPARE(value("select conf_version from save_gw_configs(500, null, 'cfg2', 0)").toInt(), 2);
+    const QList<Row> sys = rows("select conf_id, host_id, p7_hard_id, host_ip from add_p7_system_config(500, 1, 0)");
+    QCOMPARE(text("select host_id, p7_hard_id, host_ip from add_p7_system_config(500, 1, 0)"), QStringLiteral("500 77 127.0.0.1"));
+    QCOMPARE(text("select host_id, cross_id, conf_version, prot_user_name from get_gw_system_configs(null, null, 0) where conf_id = ?",
+                  {sys.value(0).value(0)}), QStringLiteral("500 5 2 root"));
+    QCOMPARE(rows("select conf_id from add_p7_system_config(500, 9, 0) where host_id is null").size(), 1);
+    const QVariant prot = value("select prot_id from get_gw_archive_configs(500, null, null, 0)");
+    QCOMPARE(rows("select prot_id from get_gw_archive_configs(500, null, null, 1)").size(), 0);
+    const QVariant fromArchive = value("select conf_id from add_p7_system_config(?, 2, 0)", {prot});
+    QCOMPARE(value("select conf_version from tb_p7_system_configs where conf_id = ?", {fromArchive}).toInt(), 1);
+
+    runAll({"update tb_gw_configs_prot set conf_name = 'Named', conf_desc = 'd'"});
+    QCOMPARE(text("select conf_version, conf_name, conf_desc from save_gw_configs_restore(500, ?, 2, 0)", {prot}),
+             QStringLiteral("3 Named d"));
+    QCOMPARE(text("select cast(conf_cfg as varchar(8)), conf_name from tb_gw_configs where host_id = 500"), QStringLiteral("cfg1 Named"));
+    QCOMPARE(text("select conf_version, conf_name from save_gw_configs_restore(500, ?, 3, 0)", {sys[0][0]}), QStringLiteral("4 null"));
+    QCOMPARE(value("select cast(conf_cfg as varchar(8)) from tb_gw_configs where host_id = 500").toString(), QStringLiteral("cfg2"));
+    QCOMPARE(text("select conf_version, conf_name from save_gw_configs_restore(500, ?, 9, 0)", {sys[0][0]}), QStringLiteral("null null"));
+    // The restored named configuration was archived with its name by the second restore.
+    QCOMPARE(text("select conf_version, conf_name from get_gw_archive_configs(500, null, null, 1)"), QStringLiteral("3 Named|1 Named"));
+}
+
+void TestProcedures::modelEditorTypes()
+{
+    const QVariant type = value("select se_type_id from me_element_type_add('T', null, 1, 'logic', ' 10.5.0.1, 10.5.0.9,10.6.0.1,10.6.0.5,')");
+    QCOMPARE(text("select se_type_desc, se_type_access, logic_text, min_ip, max_ip from me_element_type_sel where se_type_id = ?", {type}),
+             QStringLiteral("T 1 logic 10.5.0.1 10.5.0.9|T 1 logic 10.6.0.1 10.6.0.5"));
+    QCOMPARE(text("select subnet, min_ip, max_ip from me_element_iprange_sel(?)", {type}),
+             QStringLiteral("10.5.0 10.5.0.1 10.5.0.9|10.6.0 10.6.0.1 10.6.0.5"));
+    QCOMPARE(value("select result from me_element_type_edt(?, 'T2', null, 1, null, '10.7.0.1,10.7.0.2')", {type}).toInt(), 1);
+    QCOMPARE(text("select se_type_desc, logic_text, min_ip from me_element_type_sel where se_type_id = ?", {type}),
+             QStringLiteral("T2 null 10.7.0.1"));
+    QCOMPARE(value("select result from me_element_type_edt(9999, 'x', null, 1, null, '')").toInt(), -2);
+
+    const QVariant part = value("select re_type_id_new from me_removable_element_type_add(?, null, 'Card', 'CARD_#', 2, 0)", {type});
+    QVERIFY(part.toInt() > 20);
+    const QString ethernet = value("select re_type_desc from tb_removable_element_types where re_type_id = 10").toString();
+    QCOMPARE(value("select re_type_id_new from me_removable_element_type_add(?, 10, 'ignored', 'x', 1, 3)", {type}).toInt(), 10);
+    QCOMPARE(value("select re_type_desc from tb_removable_element_types where re_type_id = 10").toString(), ethernet);
+    QVERIFY(run("execute procedure me_removable_element_type_edt(?, ?, 'Board', 'BRD_#', 4, 1)", {type, part}));
+    QCOMPARE(text("select t.re_type_desc, t.signature, c.amount, c.place from tb_removable_element_types t"
+                  " join tb_sys_element_complect c on c.re_type_id = t.re_type_id and c.se_type_id = ? where t.re_type_id in (10, ?)"
+                  " order by t.re_type_id", {type, part}), ethernet + QStringLiteral(" ETH_# 1 3|Board BRD_# 4 1"));
+
+    runAll({"insert into tb_snmp_indicator_list (ind_type_id, name) values (5, 'Load')",
+            "insert into tb_snmp_indicator_list (ind_type_id, name) values (6, 'Temp')",
+            "insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id) values (700, 5, 500)"});
+    QCOMPARE(value("select result from me_snmp_indicator_del(5)").toInt(), -1);
+    QCOMPARE(value("select result from me_snmp_indicator_del(6)").toInt(), 1);
+    QCOMPARE(value("select result from me_snmp_indicator_del(6)").toInt(), -2);
+
+    runAll({"insert into tb_snmp_event_language (id_event, lang, status_text) values (9001, 'ru', 'Текст')",
+            "insert into tb_snmp_event_language (id_event, lang, status_text) values (9001, 'en', 'Text')"});
+    QCOMPARE(value("select trim(status_text) from snmp_get_event_lang(9001)").toString(), QString::fromUtf8("Текст"));
+    runAll({"update db_options set str_value = 'en' where option_name = 'LANGUAGE'"});
+    QCOMPARE(value("select trim(status_text) from snmp_get_event_lang(9001)").toString(), QStringLiteral("Text"));
+}
+
+// A part type goes with its templates, channels, parts, variables and their log rows.
+void TestProcedures::partTypeClear()
+{
+    runAll({"insert into tb_removable_element_types (re_type_id, re_type_desc) values (950, 'X')",
+            "insert into tb_sys_element_complect (se_type_id, re_type_id, amount) values (900, 950, 1)",
+            "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, scan_step, is_trap_oid) values (9500, '.1', 900, 950, 10, 0)",
+            "insert into tb_snmp_indicator_list (ind_type_id, name) values (5, 'Load')",
+            "insert into tb_snmp_indicator_params (ind_type_id, param_type_id) values (5, 9500)",
+            "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (560, 950, 500, 0, 'X0')",
+            "insert into tb_snmp_param_statuses (param_id, re_id, oid, scan_step, is_trap_oid) values (660, 560, '.1', 10, 0)",
+            "insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id) values (760, 5, 500)",
+            "insert into tb_snmp_indicators (indicator_id, param_id) values (760, 660)",
+            "insert into tb_snmp_event_log (log_id, re_id, se_id, moment, log_type) values (90001, 560, 500, current_timestamp, 0)",
+            "insert into tb_sys_monitoring_log (log_id, se_id, re_id, moment, status) values (90001, 500, 560, current_timestamp, 0)",
+            "insert into tb_terminal_channels (channel_id, logic, re_type_id) values (990, 'VEXA', 950)",
+            "insert into tb_ui_channels (ui_conf_version, channel_id) values (1, 990)",
+            "insert into tb_terminal_local_devs (channel_id, re_id) values (990, 560)",
+            "insert into tb_norg_gw_resources (resource_id, re_id, host_id, li_number, li_channel, li_type) values (801, 560, 500, 0, 0, 0)",
+            "insert into tb_sys_links (link_id, host1_id, host2_id, re1_id) values (77, 500, 500, 560)"});
+    QVERIFY(run("execute procedure me_re_type_clear(950)"));
+    const QStringList gone{"tb_removable_element_types where re_type_id = 950", "tb_sys_element_complect where re_type_id = 950",
+                           "tb_snmp_params where re_type_id = 950", "tb_snmp_indicator_params where param_type_id = 9500",
+                           "tb_removable_elements where re_id = 560", "tb_snmp_param_statuses where param_id = 660",
+                           "tb_snmp_indicators where param_id = 660", "tb_snmp_event_log where log_id = 90001",
+                           "tb_sys_monitoring_log where re_id = 560", "tb_terminal_channels where channel_id = 990",
+                           "tb_ui_channels where channel_id = 990", "tb_norg_gw_resources where resource_id = 801",
+                           "tb_sys_links where link_id = 77"};
+    for (const QString& where : gone)
+        QVERIFY2(value("select count(*) from " + where).toInt() == 0, qPrintable(where));
+    QCOMPARE(value("select count(*) from tb_removable_elements where host_id = 500").toInt(), 2);
+    QCOMPARE(value("select count(*) from tb_snmp_indicators_value where ind_id = 760").toInt(), 1);
+}
+
+// Alarm paths are called on a terminal's SIP endpoint, an element's address, a custom address or
+// the SIP address of the resource named like the subscriber; excluded paths are left out.
+void TestProcedures::alarms()
+{
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    runAll({"insert into tb_alarms (alarm_id, alarm_name, signal_duration, signal_fileid, voice_fileid, voice_selfplay, button_color)"
+            " values (9, 'Fire', 30, 1, 2, 1, '#ff0000')",
+            "insert into tb_alarms (alarm_id, alarm_name) values (10, 'Flood')",
+            QStringLiteral("insert into tb_alarm_paths (alarm_id, path_id, host_id, confirm_timeout, options, repeat_count)"
+                           " values (9, 1, %1, 20, 1, 2)").arg(host),
+            "insert into tb_alarm_paths (alarm_id, path_id, host_id) values (9, 2, 500)",
+            "insert into tb_alarm_paths (alarm_id, path_id, host_id, custom_address, custom_name, custom_caller)"
+            " values (9, 3, 0, 'sip:9@10.9.9.9', 'Chief', '100')",
+            "insert into tb_alarm_paths (alarm_id, path_id, custom_name) values (9, 4, 'Ext')",
+            "insert into tb_alarm_paths (alarm_id, path_id, custom_name, excluded) values (9, 5, 'Gone', 1)",
+            "insert into tb_resources (res_name, res_id, res_hostip, res_sipname) values ('Ext', 900, '10.2.2.2', '55')"});
+    QCOMPARE(text("select out_alarm_id, name, signaldur, voice_selfplay, button_color from get_alarms(null)"),
+             QStringLiteral("9 Fire 30 1 #ff0000|10 Flood null null null"));
+    QCOMPARE(text("select name from get_alarms(10)"), QStringLiteral("Flood"));
+    QCOMPARE(text("select host_id, name, address, path_id, confirm_timeout, custom_caller from get_alarmpaths(9)"),
+             QStringLiteral("%1 Desk 10.1.1.21:5060 1 20 null|500 G1 127.0.0.1 2 null null|0 Chief sip:9@10.9.9.9 3 null 100|"
+                            "0 Ext sip:55@10.2.2.2 4 null null").arg(host));
+
+    const QVariant copy = value("select alarm_id from add_alarm_clone(9, 'Fire 2')");
+    QCOMPARE(text("select name, signaldur from get_alarms(?)", {copy}), QStringLiteral("Fire 2 30"));
+    QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id = ?", {copy}).toInt(), 5);
+    QCOMPARE(value("select alarm_id from add_alarm_clone(999, 'x')").toInt(), -1);
+
+    QCOMPARE(value("select prot_id from save_terminal_talk_statistic(?, 9, 240, timestamp '2026-01-01 10:00:00', 501, 'run1|Tower', 'sip:2')",
+                   {host}).toInt(), 0);
+    QCOMPARE(text("select alarm_name, alarm_start_time, alarm_host_name, alarm_run_id, alarm_id, alarm_host_id from get_alarms_statistic"),
+             QStringLiteral("Fire 2026-01-01T10:00:00.000 Desk run1 9 %1").arg(host));
+}
+
+void TestProcedures::emergencyMenusAndReserves()
+{
+    QCOMPARE(text("select scenario_id, result from emerg_get_menu_contents(9999)"), QStringLiteral("null TERMINAL NOT EXIST"));
+    QCOMPARE(text("select scenario_id, result from emerg_get_menu_contents(500)"), QStringLiteral("null MENU NOT SET"));
+    const QVariant first = value("select menu_id from emerg_add_menu('First')");
+    const QVariant own = value("select menu_id from emerg_add_menu('Own')");
+    const QVariant a = value("select scenario_id from emerg_add_scenario('A', 'text a')");
+    const QVariant b = value("select scenario_id from emerg_add_scenario('B', 'text b')");
+    const QVariant b1 = value("select button_id from emerg_add_button('One', 'sip:1')");
+    const QVariant b2 = value("select button_id from emerg_add_button('Two', 'sip:2')");
+    runAll({QStringLiteral("insert into tb_emerg_menuscenarios (menu_id, scenario_id, prio) values (%1, %2, 2)").arg(own.toInt()).arg(a.toInt()),
+            QStringLiteral("insert into tb_emerg_menuscenarios (menu_id, scenario_id, prio) values (%1, %2, 1)").arg(own.toInt()).arg(b.toInt()),
+            QStringLiteral("insert into tb_emerg_menuscenarios (menu_id, scenario_id, prio) values (%1, %2, 1)").arg(first.toInt()).arg(a.toInt()),
+            QStringLiteral("insert into tb_emerg_scnbuttons (scenario_id, button_id, prio) values (%1, %2, 2)").arg(b.toInt()).arg(b1.toInt()),
+            QStringLiteral("insert into tb_emerg_scnbuttons (scenario_id, button_id, prio) values (%1, %2, 1)").arg(b.toInt()).arg(b2.toInt())});
+    // Without an own menu or a valid default the first menu applies.
+    QCOMPARE(text("select scenario_name, result from emerg_get_menu_contents(500)"), QStringLiteral("A OK"));
+    QCOMPARE(value("select result from emerg_set_terminal_menu(500, ?)", {own}).toInt(), 0);
+    QCOMPARE(text("select scenario_name, scenario_text, scenario_buttons, result from emerg_get_menu_contents(500)"),
+             QStringLiteral("B text b %1,%2 OK|A text a  OK").arg(b2.toInt()).arg(b1.toInt()));
+
+    const int host = makeTerminal("10.1.1.21");
+    runAll({"insert into tb_terminal_reservegroups (group_id, group_name) values (3, 'R')",
+            QStringLiteral("insert into tb_terminal_reserves (group_id, prio, host_id) values (3, null, %1)").arg(host),
+            "insert into tb_terminal_reserves (group_id, prio, host_id) values (3, 3, 500)"});
+    QCOMPARE(text("select prio, hostid, address from get_terminal_reserves(?)", {host}),
+             QStringLiteral("1 %1 10.1.1.21:5060|4 500 127.0.0.1:5060").arg(host));
+    QCOMPARE(rows("select prio from get_terminal_reserves(9999)").size(), 0);
+}
+
+void TestProcedures::agentsAndThemes()
+{
+    const QList<Row> group = rows("select out_group_id, result from agent_group_add(null, 'Desk')");
+    QCOMPARE(group.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(text("select out_group_id, result from agent_group_add(?, 'Desk 2')", {group[0][0]}),
+             QStringLiteral("%1 UPDATE_OK").arg(group[0][0].toInt()));
+    QCOMPARE(text("select out_group_id, result from agent_group_add(9999, 'x')"), QStringLiteral("-1 UPDATE_FAIL"));
+    const QVariant agent = value("select out_agent_id from agent_add(?, null, 'Anna')", {group[0][0]});
+    QCOMPARE(text("select out_agent_id, result from agent_add(9999, null, 'x')"), QStringLiteral("-1 FAIL"));
+    QCOMPARE(text("select result from agent_add(?, ?, 'Anne')", {group[0][0], agent}), QStringLiteral("UPDATE_OK"));
+    runAll({"insert into tb_resources (res_name, res_id, res_hostid) values ('R1', 901, 500)",
+            "insert into tb_resources (res_name, res_id, res_hostid) values ('R2', 902, 500)",
+            QStringLiteral("insert into tb_agents_resources (agent_id, resource_id, resource_prio) values (%1, 901, 2)").arg(agent.toInt()),
+            QStringLiteral("insert into tb_agents_resources (agent_id, resource_id, resource_prio) values (%1, 902, 1)").arg(agent.toInt())});
+    QCOMPARE(text("select agent_id, group_id, agent_name, agent_resourcelist from get_agents"),
+             QStringLiteral("%1 %2 Anne 902,901").arg(agent.toInt()).arg(group[0][0].toInt()));
+
+    runAll({"update db_options set str_value = 'Light' where option_name = 'COLORTHEME_DEFAULT'"});
+    QCOMPARE(text("select theme_name, is_system_default from get_colortheme(500)"), QStringLiteral("Light 1"));
+    QCOMPARE(value("select result from set_colortheme(500, 'Dark')").toInt(), 0);
+    QCOMPARE(text("select theme_name, is_system_default from get_colortheme(500)"), QStringLiteral("Dark 0"));
+    QCOMPARE(value("select result from set_colortheme(9999, 'Dark')").toInt(), 1);
+    QCOMPARE(value("select result from set_colortheme(500, null)").toInt(), 0);
+    QCOMPARE(text("select theme_name, is_system_default from get_colortheme(500)"), QStringLiteral("Light 1"));
+    // A deleted element takes its theme along.
+    QCOMPARE(value("select result from set_colortheme(500, 'Dark')").toInt(), 0);
+    QCOMPARE(value("select result from del_sys_element(500, 1)").toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select count(*) from tb_terminal_themes").toInt(), 0);
+}
+
+void TestProcedures::monitoringReport_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("statuses");
+    QTest::addColumn<QString>("elements");
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<QString>("types");
+    QTest::addColumn<QString>("expected"); // status interval per row, newest first
+    QTest::newRow("no filter") << 0 << "" << "" << "" << "" << "2:75 0:50 3:25";
+    QTest::newRow("statuses") << 0 << "3, 0" << "" << "" << "" << "0:50 3:25";
+    QTest::newRow("part") << 0 << "" << "" << "501" << "" << "0:50";
+    QTest::newRow("element type") << 0 << "" << "" << "" << "900" << "2:75 0:50 3:25";
+    QTest::newRow("other element type") << 0 << "" << "" << "" << "901" << "";
+    QTest::newRow("element") << 0 << "" << "500" << "" << "" << "2:75 0:50 3:25";
+    QTest::newRow("field that is no number") << 0 << "" << "500) or (1=1" << "" << "" << "";
+    QTest::newRow("row limit") << 1 << "" << "" << "" << "" << "2:75";
+}
+
+// Rows between two moments with their object names and the interval of the split they fall in.
+void TestProcedures::monitoringReport()
+{
+    QFETCH(int, limit);
+    QFETCH(QString, statuses);
+    QFETCH(QString, elements);
+    QFETCH(QString, parts);
+    QFETCH(QString, types);
+    QFETCH(QString, expected);
+    const char* rowsToAdd[][4] = {{"90001", "500", "null", "3"}, {"90002", "null", "501", "0"}, {"90003", "null", "502", "2"},
+                                  {"90004", "500", "null", "1"}};
+    const char* moments[] = {"09:30", "10:00", "10:30", "12:00"};
+    for (int i = 0; i < 4; ++i)
+        runAll({QStringLiteral("insert into tb_snmp_event_log (log_id, moment, log_type) values (%1, timestamp '2026-01-01 %2:00', 0)")
+                    .arg(rowsToAdd[i][0], moments[i]),
+                QStringLiteral("insert into tb_sys_monitoring_log (log_id, se_id, re_id, moment, status, description)"
+                               " values (%1, %2, %3, timestamp '2026-01-01 %4:00', %5, 'd')")
+                    .arg(rowsToAdd[i][0], rowsToAdd[i][1], rowsToAdd[i][2], moments[i], rowsToAdd[i][3])});
+    const QString d1 = "2026-01-01 09:00:00", d2 = "2026-01-01 11:00:00";
+    QStringList got;
+    for (const Row& r : rows("select status, i, se_desc, obj_desc, out_se_id, t1, t2 from stat_get_monitoring_timesplit(?, ?, ?, ?, ?, ?, ?)",
+                             {limit, d1, d2, statuses, elements, parts, types})) {
+        got << r[0].toString() + ':' + r[1].toString();
+        QCOMPARE(r[2].toString(), QStringLiteral("G1"));
+        QCOMPARE(r[4].toInt(), 500);
+        QVERIFY(r[5].toDateTime() <= r[6].toDateTime());
+    }
+    QCOMPARE(got.join(' '), expected);
+    if (expected.startsWith("2:75"))
+        QCOMPARE(text("select obj_desc, t1, t2 from stat_get_monitoring_timesplit(1, ?, ?, '', '', '', '')", {d2, d1}),
+                 QStringLiteral("P 2026-01-01T10:30:00.000 2026-01-01T10:31:12.000"));
+    QCOMPARE(rows("select log_id from stat_get_monitoring_log_filter(?, ?, ?, ?, ?, ?, ?)",
+                  {limit, d1, d2, statuses, elements, parts, types}).size(), got.size());
+}
+
+void TestProcedures::schemeBooksAndResources()
+{
+    const QString call = "select out_item_id from scheme_create_item(?, 1, ?, 2.5, 0, 10, 10, null, 900, ?, 'G1', 'Sans', '#000', 1, 0, 0)";
+    const QVariant item = value(call, {QVariant(QVariant::Int), 1.5, 500});
+    QVERIFY(item.toInt() > 0);
+    // The element's item is reused whatever id is sent.
+    QCOMPARE(value(call, {QVariant(QVariant::Int), 7.5, 500}), item);
+    QCOMPARE(value(call, {4242, 8.5, 500}), item);
+    QCOMPARE(text("select count(*), max(item_x) from tb_scheme_items where host_id = 500"), QStringLiteral("1 8.5"));
+    QCOMPARE(value(call, {4242, 1.0, QVariant(QVariant::Int)}).toInt(), 4242);
+    QCOMPARE(value(call, {QVariant(QVariant::Int), 1.0, QVariant(QVariant::Int)}).toInt() > item.toInt(), true);
+
+    runAll({"insert into tb_terminal_notebook (rec_id, host_id, rec_name, rec_dialstring) values (1, 500, 'Anna', '101')",
+            "insert into tb_terminal_notebook (rec_id, host_id, rec_name, rec_dialstring) values (2, 500, 'Bert', '102')",
+            "execute procedure int_upgrade_notebooks"});
+    QCOMPARE(text("select group_name from get_terminal_nb_groups(500)"), QString::fromUtf8("Телефонная книга"));
+    QCOMPARE(text("select rec_name, rec_dialstring from get_terminal_nb(500)"), QStringLiteral("Anna 101|Bert 102"));
+    QCOMPARE(rows("select rec_id from get_terminal_phonebook(500)").size(), 0);
+
+    QCOMPARE(text("select sign(out_res_id), out_res_name_dup from int_create_resource('Tower', 500, '127.0.0.1', 1, 'd', '1', '77')"),
+             QStringLiteral("1 null"));
+    QCOMPARE(text("select out_res_id, out_res_name_dup from int_create_resource('Tower', 500, '127.0.0.1', 1, 'd', '1', '78')"),
+             QStringLiteral("-1 Tower"));
+    QCOMPARE(text("select out_res_id, out_res_name_dup from int_create_resource('Mast', 500, '127.0.0.1', 1, 'd', '1', '77')"),
+             QStringLiteral("-2 Tower"));
+
+    const int host = makeTerminal("10.1.1.21");
+    runAll({"delete from tb_resources", "execute procedure int_init_resources"});
+    QCOMPARE(text("select res_name, res_type, res_sipname from tb_resources where res_hostid = ?", {host}), QStringLiteral("Desk 0 21"));
+    QCOMPARE(value("select count(*) from tb_resources").toInt(), 1);
+}
+
+// A fresh start keeps only root and the technician with their initial digests and the local
+// channels; ids start again.
+void TestProcedures::cleanupAll()
+{
+    const QString users = text("select user_id, user_name, user_password, user_role from tb_users order by user_id");
+    const int host = makeTerminal("10.1.1.21");
+    QVERIFY(host > 0);
+    QCOMPARE(value("select result from set_colortheme(?, 'Dark')", {host}).toInt(), 0);
+    runAll({"insert into tb_se_settings (host_id, log_level) values (500, 3)",
+            "insert into tb_terminal_notebook (rec_id, host_id, rec_name) values (1, 500, 'Anna')",
+            "update db_options set int_value = 7 where option_name = 'SYSTEM_CONF_VERSION'"});
+    QCOMPARE(value("select result from user_add(null, 'op', ?, 2, 0, 0)", {digest("op", "pw")}).toString(), QStringLiteral("SUCCESS"));
+    QVERIFY(value("select ui_conf_version from save_ui_conf('p', 'A', '1', 0, null, 0, null)").toInt() > 0);
+    QCOMPARE(value("select result from set_terminal_conf(?, 1, 0, 0)", {host}).toString(), QStringLiteral("SUCCESS"));
+
+    QCOMPARE(value("select gen from int_cleanup_all").toInt(), 2);
+    QCOMPARE(text("select user_id, user_name, user_password, user_role from tb_users order by user_id"), users);
+    QCOMPARE(text("select user_id, role_id from tb_user_right order by user_id"), QStringLiteral("0 1|1 3"));
+    for (const QString& table : {"tb_sys_elements", "tb_snmp_event_log", "tb_ui_conf", "tb_terminal_loading", "tb_terminal_themes",
+                                 "tb_terminal_notebook", "tb_terminal_settings", "tb_ui_channels"})
+        QVERIFY2(value("select count(*) from " + table).toInt() == 0, qPrintable(table));
+    QCOMPARE(value("select int_value from db_options where option_name = 'SYSTEM_CONF_VERSION'").toInt(), 0);
+    // The local channels of the standard sets, numbered from 1.
+    QCOMPARE(text("select min(channel_id), max(channel_id), count(*) from tb_terminal_channels"), QStringLiteral("1 11 11"));
+    QCOMPARE(text("select re_type_id, count(*) from tb_terminal_channels group by re_type_id"),
+             QStringLiteral("2 2|3 1|4 4|5 1|6 1|7 2"));
+    QCOMPARE(value("select host_id from add_sys_element('10.1.1.30', 1, 'New')").toInt(), 1);
+    QCOMPARE(value("select result from user_login('root', (select user_password from tb_users where user_id = 0), '127.0.0.1', 1)").toString(),
+             QStringLiteral("OK"));
 }
 
 // ---------------------------------------------------------------------------------------------

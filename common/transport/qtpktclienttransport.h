@@ -31,6 +31,8 @@ public:
     // the pending bytes are written and returns whether the socket was connected; a dial in
     // progress is abandoned.
     bool Close(bool abort);
+    // Up and checked not to be a connection to itself.
+    bool IsConnected() const { return m_connected; }
 
 signals:
     void ServerConnected();

@@ -411,7 +411,8 @@ MediaEngineError CChannelSession::ControlCommand(const P1ControlChannel& rec, bo
     case SP_FILE_OPERATION:
         if (m_channelKind == CT_FILE) {
             const QString fileName = textFromZeroPadded(rec.fileName);
-            if (!VoiceFilePaths::IsAcceptedName(fileName)) {
+            // An empty name asks a streamer to save its ring.
+            if (!fileName.isEmpty() && !VoiceFilePaths::IsAcceptedName(fileName)) {
                 badParams = true;
                 return MediaRefused;
             }

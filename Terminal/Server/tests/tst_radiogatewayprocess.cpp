@@ -8,16 +8,21 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtEndian>
+#include "gatewayradio.h"
+#include "p1gui.h"
+
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
 
+#include "callmanager/rtp/tests/recordersimulator.h"
 #include "protocols/p1/p1protocol.h"
 #include "transport/qtpktclienttransport.h"
 
 using namespace P1Protocol;
+using namespace GatewayRadioTest;
 
 #define CHECKED(expr)                                                                                                  \
     do {                                                                                                               \
@@ -32,27 +37,6 @@ const QString ProgramName = QStringLiteral("zqv-terminal-server");
 const int StartTimeoutMs = 20000;
 const int AnswerTimeoutMs = 5000;
 
-QByteArray Hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-// A free even port of 127.0.0.1 whose odd neighbour is free too.
-quint16 FreePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        const quint16 port = quint16(probe.localPort() & ~1);
-        probe.close();
-        QUdpSocket a;
-        QUdpSocket b;
-        if (a.bind(QHostAddress(QHostAddress::LocalHost), port) && b.bind(QHostAddress(QHostAddress::LocalHost), port + 1))
-            return port;
-    }
-    return 0;
-}
-
 quint16 FreeTcpPort()
 {
     QTcpServer probe;
@@ -61,165 +45,68 @@ quint16 FreeTcpPort()
     return probe.serverPort();
 }
 
-// A radio of a gateway: builds and reads RTP packets and header extensions by hand.
-class GatewayRadio
+// The program in a scratch folder of its own, with the given channel configuration.
+class RunningServer
 {
 public:
-    struct Packet
-    {
-        quint8 pt = 0;
-        quint16 sequence = 0;
-        int extensionId = -1;
-        QByteArray extension;
-        QByteArray payload;
-    };
+    QString Path() const { return m_dir.path(); }
 
-    GatewayRadio()
+    void Start(quint16 p1Port, const QString& channels)
     {
-        const quint16 port = FreePortPair();
-        socket.bind(QHostAddress(QHostAddress::LocalHost), port);
-    }
-    quint16 Port() const { return socket.localPort(); }
+        QVERIFY(m_dir.isValid());
+        const QString program = m_dir.filePath(ProgramName);
+        QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), program));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QDir().mkpath(m_dir.filePath("units")));
+        QFile settings(m_dir.filePath(ProgramName + ".conf"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
+                                      "[SNMP]\nAgentAddress=127.0.0.1:1\n")
+                           .arg(p1Port)
+                           .toUtf8()
+                       + channels.toUtf8());
+        settings.close();
 
-    void Send(quint16 to, quint8 pt, quint16 sequence, int extensionId, const QByteArray& extension,
-              const QByteArray& payload = QByteArray())
-    {
-        QByteArray b;
-        b.append(char(0x80 | (extensionId >= 0 ? 0x10 : 0))).append(char(pt));
-        b.append(char(sequence >> 8)).append(char(sequence & 0xFF));
-        const quint32 ts = quint32(sequence) * 160;
-        for (int shift : {24, 16, 8, 0})
-            b.append(char((ts >> shift) & 0xFF));
-        b.append(Hex("0a 0b 0c 0d"));
-        if (extensionId >= 0) {
-            b.append(char(extensionId >> 8)).append(char(extensionId & 0xFF));
-            b.append(char(0)).append(char(extension.size() / 4));
-            b.append(extension);
-        }
-        b.append(payload);
-        socket.writeDatagram(b, QHostAddress(QHostAddress::LocalHost), to);
-    }
-
-    // Waits for a packet that satisfies the predicate; the ones before it are dropped.
-    template <class Pred>
-    bool WaitFor(Pred pred, int timeoutMs = AnswerTimeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(20)) {
-                QCoreApplication::processEvents();
-                continue;
-            }
-            const QByteArray d = socket.receiveDatagram().data();
-            if (d.size() < 12 || (quint8(d.at(0)) >> 6) != 2)
-                continue;
-            Packet p;
-            p.pt = quint8(d.at(1)) & 0x7F;
-            p.sequence = qFromBigEndian<quint16>(d.constData() + 2);
-            int at = 12;
-            if (quint8(d.at(0)) & 0x10) {
-                p.extensionId = qFromBigEndian<quint16>(d.constData() + at);
-                const int words = qFromBigEndian<quint16>(d.constData() + at + 2);
-                p.extension = d.mid(at + 4, words * 4);
-                at += 4 + words * 4;
-            }
-            p.payload = d.mid(at);
-            if (pred(p))
-                return true;
-        }
-        return false;
-    }
-
-    QUdpSocket socket;
-};
-
-// One GUI connection over P1.
-class Gui
-{
-public:
-    Gui()
-    {
-        QObject::connect(m_transport.get(), &QTPKTClientTransport::ServerConnected, m_transport.get(),
-                         [this] { m_connected = true; });
-        QObject::connect(m_transport.get(), &QTPKTClientTransport::ServerDataReceived, m_transport.get(),
-                         [this](QByteArray data) { m_received.append(data); });
-    }
-
-    void Open(quint16 port)
-    {
-        m_transport->Connect(QHostAddress(QHostAddress::LocalHost), port, false);
-        QVERIFY(QTest::qWaitFor([this] { return m_connected; }, AnswerTimeoutMs));
-        P1Ping ping;
-        ping.head.cid = 1;
-        ping.timeout = 30000;
-        QByteArray packet;
-        ping.Write(packet);
-        QVERIFY(m_transport->Send(packet));
-        QVERIFY(WaitFor([](const QByteArray& p) { return readUInt16LE(p, 0) == P1_PING; }));
-    }
-    void Send(const QByteArray& packet) { QVERIFY(m_transport->Send(packet)); }
-
-    // Waits for a packet that satisfies the predicate; packets before it are dropped.
-    template <class Pred>
-    bool WaitFor(Pred pred, int timeoutMs = AnswerTimeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+        env.insert("ZEDI_SYSTEMD_UNIT_DIR", m_dir.filePath("units"));
+        env.insert("ZEDI_MAP_DIR", m_dir.filePath("maps"));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_dir.path());
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(program, {"--run"});
+        QVERIFY2(m_process.waitForStarted(), qPrintable(m_process.errorString()));
+        QElapsedTimer waited;
+        waited.start();
         for (;;) {
-            while (!m_received.isEmpty()) {
-                const QByteArray p = m_received.takeFirst();
-                if (pred(p))
-                    return true;
-            }
-            if (clock.elapsed() >= timeoutMs)
-                return false;
-            QTest::qWait(10);
+            QVERIFY2(m_process.state() == QProcess::Running, "the program ended during its start");
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress(QHostAddress::LocalHost), p1Port);
+            if (probe.waitForConnected(200))
+                break;
+            QVERIFY2(waited.elapsed() < StartTimeoutMs, "P1 port never opened");
+            QTest::qWait(50);
         }
     }
-
-    // The session of the channel once its signalling status is the given one.
-    bool WaitForStatus(quint32 channel, quint8 status, quint32* session, int timeoutMs = AnswerTimeoutMs)
+    void Terminate()
     {
-        return WaitFor(
-            [&](const QByteArray& p) {
-                P1StatusChannel s;
-                if (readUInt16LE(p, 0) != P1_SESSION_STATUS || !P1StatusChannel::Read(p, s) || s.channel != channel
-                    || s.sigStatus != status)
-                    return false;
-                if (session)
-                    *session = s.session;
-                return true;
-            },
-            timeoutMs);
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        QVERIFY(m_process.waitForFinished(StartTimeoutMs));
+        QCOMPARE(m_process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_process.exitCode(), 0);
+    }
+    ~RunningServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
     }
 
 private:
-    QList<QByteArray> m_received;
-    bool m_connected = false;
-    std::unique_ptr<QTPKTClientTransport> m_transport = std::make_unique<QTPKTClientTransport>();
+    QTemporaryDir m_dir;
+    QProcess m_process;
 };
-
-QByteArray Activate(quint32 channel)
-{
-    P1ActivateChannel rec;
-    rec.head.cid = 0x100 + channel;
-    rec.channel = channel;
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
-
-QByteArray Mix(quint32 session, quint32 peer)
-{
-    P1MuxChannel rec;
-    rec.head.cid = 0x200 + session;
-    rec.session = session;
-    rec.entries.append(P1MuxEntry{peer, 0.0f});
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
 
 QByteArray Ptt(quint32 session, bool on, quint8 type)
 {
@@ -228,6 +115,19 @@ QByteArray Ptt(quint32 session, bool on, quint8 type)
     rec.session = session;
     rec.param = SP_TANGENTA;
     rec.radioFlags = quint8((on ? 1 : 0) | (type << 4));
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+// A file operation on a voice-file session: an empty name saves a streamer's ring.
+QByteArray FileOperation(quint32 session, const QByteArray& name)
+{
+    P1ControlChannel rec;
+    rec.head.cid = 0x400 + session;
+    rec.session = session;
+    rec.param = SP_FILE_OPERATION;
+    rec.fileName = name;
     QByteArray packet;
     rec.Write(packet);
     return packet;
@@ -242,6 +142,8 @@ class TestRadioGatewayProcess : public QObject
     Q_OBJECT
 private slots:
     void gatewayRadioChannels();
+    void recordingChannels();
+    void voiceFileChannels();
 };
 
 void TestRadioGatewayProcess::gatewayRadioChannels()
@@ -259,58 +161,20 @@ void TestRadioGatewayProcess::gatewayRadioChannels()
     auto squatter = std::make_unique<QUdpSocket>();
     QVERIFY(squatter->bind(QHostAddress(QHostAddress::LocalHost), portC, QAbstractSocket::DontShareAddress));
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString program = dir.filePath(ProgramName);
-    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(QDir().mkpath(dir.filePath("units")));
     const quint16 p1Port = FreeTcpPort();
-    QFile settings(dir.filePath(ProgramName + ".conf"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
-                                  "[SNMP]\nAgentAddress=127.0.0.1:1\n"
-                                  "[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%2\nRemoteAddress=127.0.0.1:%3\n"
-                                  "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%4\nRemoteAddress=127.0.0.1:%5\n"
-                                  "[RADIO-VEXA.3]\nLocalAddress=127.0.0.1:%6\nRemoteAddress=127.0.0.1:%7\n"
-                                  "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n[CHANNEL.2]\nConnection=RADIO-VEXA.2\n"
-                                  "[CHANNEL.3]\nConnection=RADIO-VEXA.3\n")
-                       .arg(p1Port)
-                       .arg(portA)
-                       .arg(radioA.Port())
-                       .arg(portB)
-                       .arg(radioB.Port())
-                       .arg(portC)
-                       .arg(radioB.Port())
-                       .toUtf8());
-    settings.close();
-
-    QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
-    env.insert("ZEDI_SYSTEMD_UNIT_DIR", dir.filePath("units"));
-    server.setProcessEnvironment(env);
-    server.setWorkingDirectory(dir.path());
-    server.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.start(program, {"--run"});
-    QVERIFY2(server.waitForStarted(), qPrintable(server.errorString()));
-    auto stop = qScopeGuard([&server] {
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished();
-        }
-    });
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        QVERIFY2(server.state() == QProcess::Running, "the program ended during its start");
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress(QHostAddress::LocalHost), p1Port);
-        if (probe.waitForConnected(200))
-            break;
-        QVERIFY2(waited.elapsed() < StartTimeoutMs, "P1 port never opened");
-        QTest::qWait(50);
-    }
+    RunningServer server;
+    CHECKED(server.Start(p1Port,
+                         QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
+                                        "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
+                                        "[RADIO-VEXA.3]\nLocalAddress=127.0.0.1:%5\nRemoteAddress=127.0.0.1:%6\n"
+                                        "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n[CHANNEL.2]\nConnection=RADIO-VEXA.2\n"
+                                        "[CHANNEL.3]\nConnection=RADIO-VEXA.3\n")
+                             .arg(portA)
+                             .arg(radioA.Port())
+                             .arg(portB)
+                             .arg(radioB.Port())
+                             .arg(portC)
+                             .arg(radioB.Port())));
 
     Gui gui;
     CHECKED(gui.Open(p1Port));
@@ -354,8 +218,8 @@ void TestRadioGatewayProcess::gatewayRadioChannels()
     QCOMPARE(frequency, 118.5f);
 
     // Audio of radio A reaches radio B through the mixer.
-    CHECKED(gui.Send(Mix(sessionA, sessionB)));
-    CHECKED(gui.Send(Mix(sessionB, sessionA)));
+    CHECKED(gui.Send(Mix(sessionA, {sessionB})));
+    CHECKED(gui.Send(Mix(sessionB, {sessionA})));
     QTest::qWait(200);
     const QByteArray voice = [] {
         QByteArray v;
@@ -377,10 +241,228 @@ void TestRadioGatewayProcess::gatewayRadioChannels()
     squatter.reset();
     QVERIFY(gui.WaitForStatus(3, CS_UP, nullptr, 2000 + 2500));
 
-    ::kill(pid_t(server.processId()), SIGTERM);
-    QVERIFY(server.waitForFinished(StartTimeoutMs));
-    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(server.exitCode(), 0);
+    CHECKED(server.Terminate());
+}
+
+// A gateway radio recorded by two recording channels: one interleaved on its RTSP
+// connection, one by UDP to the port its recorder names.
+void TestRadioGatewayProcess::recordingChannels()
+{
+    GatewayRadio radio;
+    GatewayRadio udpMedia; // the second recorder's media port
+    RecorderSimulator tcpRecorder;
+    RecorderSimulator udpRecorder;
+    udpRecorder.setupTransport = QStringLiteral("RTP/AVP;unicast;destination=10.9.9.9;server_port=%1-%2")
+                                     .arg(udpMedia.Port())
+                                     .arg(udpMedia.Port() + 1);
+    const quint16 radioPort = FreePortPair();
+    quint16 recPort1 = FreePortPair();
+    while (recPort1 == radioPort)
+        recPort1 = FreePortPair();
+    quint16 recPort2 = FreePortPair();
+    while (recPort2 == radioPort || recPort2 == recPort1)
+        recPort2 = FreePortPair();
+
+    const quint16 p1Port = FreeTcpPort();
+    RunningServer server;
+    CHECKED(server.Start(p1Port, QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
+                                                "[FILE.1]\nFileName=rtsp:127.0.0.1:%3;u=0\n"
+                                                "[FILE.2]\nFileName=rtsp:127.0.0.1:%4;path=tower\n"
+                                                "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n"
+                                                "[CHANNEL.2]\nConnection=FILE.1\n[CHANNEL.3]\nConnection=FILE.2\n")
+                                     .arg(radioPort)
+                                     .arg(radio.Port())
+                                     .arg(tcpRecorder.Port())
+                                     .arg(udpRecorder.Port())));
+    Gui gui;
+    CHECKED(gui.Open(p1Port));
+    quint32 sessionRadio = 0;
+    quint32 sessionTcp = 0;
+    quint32 sessionUdp = 0;
+    CHECKED(gui.Send(Activate(1)));
+    QVERIFY(gui.WaitForStatus(1, CS_UP, &sessionRadio));
+    CHECKED(gui.Send(Activate(2, QStringLiteral("127.0.0.1:%1").arg(recPort1).toLatin1())));
+    QVERIFY(gui.WaitForStatus(2, CS_UP, &sessionTcp));
+    CHECKED(gui.Send(Activate(3, QStringLiteral("127.0.0.1:%1").arg(recPort2).toLatin1())));
+    QVERIFY(gui.WaitForStatus(3, CS_UP, &sessionUdp));
+
+    // ANNOUNCE, SETUP, RECORD with the SDP of the stream's own port.
+    QVERIFY(tcpRecorder.WaitFor("RECORD"));
+    const auto tcpRequests = tcpRecorder.Requests();
+    QCOMPARE(tcpRequests.size(), 3);
+    QCOMPARE(tcpRequests[0].method, QString("ANNOUNCE"));
+    QCOMPARE(tcpRequests[0].uri, QStringLiteral("rtsp://127.0.0.1:%1/0").arg(tcpRecorder.Port()));
+    QCOMPARE(tcpRequests[0].Header("WG67-Version"), QString("recorder.01"));
+    QCOMPARE(tcpRequests[0].Header("Content-Type"), QString("application/sdp"));
+    QVERIFY(tcpRequests[0].body.contains(QStringLiteral("m=audio %1 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n").arg(recPort1).toLatin1()));
+    QCOMPARE(tcpRequests[1].method, QString("SETUP"));
+    QVERIFY(tcpRequests[1].Header("Transport").startsWith("RTP/AVP/TCP;interleaved=0;mode=\"RECORD\","));
+    QCOMPARE(tcpRequests[2].Header("Session"), QString("4711"));
+    QCOMPARE(tcpRequests[2].Header("CSeq"), QString("3"));
+    QVERIFY(udpRecorder.WaitFor("RECORD"));
+    QCOMPARE(udpRecorder.Requests().first().uri, QStringLiteral("rtsp://127.0.0.1:%1/tower").arg(udpRecorder.Port()));
+    QCOMPARE(udpRecorder.Requests("SETUP").first().Header("Transport"),
+             QStringLiteral("RTP/AVP;unicast;mode=\"RECORD\";client_port=%1-%2").arg(recPort2).arg(recPort2 + 1));
+
+    // The radio's voice reaches both recorders through the mixer, in 960-byte PCMA packets.
+    CHECKED(gui.Send(Mix(sessionTcp, {sessionRadio})));
+    CHECKED(gui.Send(Mix(sessionUdp, {sessionRadio})));
+    CHECKED(gui.Send(Mix(sessionRadio, {sessionTcp, sessionUdp})));
+    QTest::qWait(200);
+    QByteArray voice;
+    for (int i = 0; i < 160; ++i)
+        voice.append(char(i % 2 ? 0x80 : 0x90));
+    for (quint16 seq = 700; seq < 760; ++seq) {
+        radio.Send(radioPort, 8, seq, -1, QByteArray(), voice);
+        if (seq % 10 == 0)
+            QTest::qWait(20);
+    }
+    auto voiced = [](const QByteArray& payload) { return payload.size() == 960 && payload.count(char(0xD5)) < 480; };
+    QVERIFY(RecorderSimulator::Wait(
+        [&] {
+            for (const auto& f : tcpRecorder.frames) {
+                GatewayRadio::Packet p;
+                if (f.form == '$' && f.channel == 0 && GatewayRadio::Parse(f.payload, p) && p.pt == 8 && voiced(p.payload))
+                    return true;
+            }
+            return false;
+        },
+        5000));
+    QVERIFY(udpMedia.WaitFor([&](const GatewayRadio::Packet& p) { return p.pt == 8 && voiced(p.payload); }));
+
+    // The recorder's own OPTIONS is answered; a keep-alive comes within 5000 ms and a 454 to it
+    // restarts the exchange.
+    tcpRecorder.Write("OPTIONS * RTSP/1.0\r\nCSeq: 7\r\n\r\n");
+    QVERIFY(RecorderSimulator::Wait([&] { return tcpRecorder.responses.contains("CSeq: 7\r\nPublic: OPTION\r\n"); }));
+    tcpRecorder.script["GET_PARAMETER"] = {RecorderSimulator::Answer{454, {}, false}};
+    QVERIFY(tcpRecorder.WaitFor("GET_PARAMETER", 1, 6000));
+    QCOMPARE(tcpRecorder.Requests("GET_PARAMETER").first().Header("Session"), QString("4711"));
+    QVERIFY(tcpRecorder.WaitFor("RECORD", 2));
+
+    // A dropped connection with half an answer on it is dialled again after 3000 ms and starts clean.
+    tcpRecorder.Write("RTSP/1.0 200 OK\r\nCSeq: 1");
+    QTest::qWait(50);
+    tcpRecorder.Drop();
+    QElapsedTimer down;
+    down.start();
+    QVERIFY(tcpRecorder.WaitFor("RECORD", 3, 6000));
+    QVERIFY2(down.elapsed() >= 2800, qPrintable(QString::number(down.elapsed())));
+    QCOMPARE(tcpRecorder.connections, 2);
+    const int before = tcpRecorder.frames.size();
+    for (quint16 seq = 800; seq < 830; ++seq)
+        radio.Send(radioPort, 8, seq, -1, QByteArray(), voice);
+    QVERIFY(RecorderSimulator::Wait([&] { return tcpRecorder.frames.size() > before; }, 3000));
+
+    CHECKED(server.Terminate());
+}
+
+// Voice files in the running terminal server: a player heard on a gateway radio until its
+// play count, a recorder writing the radio's voice, missing and outside names, and the
+// streamer's saved ring and its deletion.
+void TestRadioGatewayProcess::voiceFileChannels()
+{
+    GatewayRadio radio;
+    const quint16 radioPort = FreePortPair();
+    const quint16 p1Port = FreeTcpPort();
+    RunningServer server;
+    QByteArray pattern;
+    for (int i = 0; i < 4000; ++i) // half a second
+        pattern.append(char(i % 2 ? 0x80 : 0x90));
+    QVERIFY(QDir().mkpath(server.Path() + "/voices"));
+    for (const QString& name : {server.Path() + "/voices/hello.alaw", server.Path() + "/outside.alaw"}) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pattern);
+    }
+    CHECKED(server.Start(p1Port, QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
+                                                "[FILE.1]\nFileName=\n[FILE.2]\nFileName=\n[FILE.3]\nFileName=\n"
+                                                "[FILE.4]\nFileName=600000:map\n"
+                                                "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n[CHANNEL.2]\nConnection=FILE.1\n"
+                                                "[CHANNEL.3]\nConnection=FILE.2\n[CHANNEL.4]\nConnection=FILE.3\n"
+                                                "[CHANNEL.5]\nConnection=FILE.4\n")
+                                     .arg(radioPort)
+                                     .arg(radio.Port())));
+    Gui gui;
+    CHECKED(gui.Open(p1Port));
+    quint32 sessionRadio = 0;
+    CHECKED(gui.Send(Activate(1)));
+    QVERIFY(gui.WaitForStatus(1, CS_UP, &sessionRadio));
+    auto info = [&](quint32 session, quint8 kind, P1InfoChannel* out, int timeoutMs = AnswerTimeoutMs) {
+        return gui.WaitFor(
+            [&](const QByteArray& p) {
+                P1InfoChannel i;
+                if (readUInt16LE(p, 0) != P1_SESSION_INFO || !P1InfoChannel::Read(p, i) || i.session != session
+                    || i.kind != kind)
+                    return false;
+                *out = i;
+                return true;
+            },
+            timeoutMs);
+    };
+    auto voiced = [](const QByteArray& payload) { return payload.count(char(0xD5)) < payload.size() / 2; };
+
+    // A player with play count 2, heard on the radio once the radio listens to it.
+    quint32 sessionPlay = 0;
+    CHECKED(gui.Send(Activate(2, "play", "hello.alaw", 2)));
+    QVERIFY(gui.WaitForStatus(2, CS_UP, &sessionPlay));
+    CHECKED(gui.Send(Mix(sessionPlay, {sessionRadio}))); // a listener: the player starts
+    QVERIFY(radio.WaitFor([&](const GatewayRadio::Packet& p) { return p.pt == 8 && voiced(p.payload); }));
+    P1InfoChannel played;
+    QVERIFY(info(sessionPlay, INFO_PLAYER, &played));
+    while (played.playerFlags != 2)
+        QVERIFY(info(sessionPlay, INFO_PLAYER, &played));
+    QTest::qWait(300);
+    while (radio.socket.hasPendingDatagrams()) // what was sent before the end
+        radio.socket.receiveDatagram();
+    QVERIFY(!radio.WaitFor([&](const GatewayRadio::Packet& p) { return voiced(p.payload); }, 500));
+
+    // A recorder writes what the radio brings in.
+    quint32 sessionRec = 0;
+    CHECKED(gui.Send(Activate(3, "recorder", "taped.alaw")));
+    QVERIFY(gui.WaitForStatus(3, CS_UP, &sessionRec));
+    CHECKED(gui.Send(Mix(sessionRadio, {sessionRec})));
+    QTest::qWait(200);
+    for (quint16 seq = 900; seq < 950; ++seq) {
+        radio.Send(radioPort, 8, seq, -1, QByteArray(), pattern.left(160));
+        if (seq % 5 == 0)
+            QTest::qWait(20);
+    }
+    const QString taped = server.Path() + "/voices/taped.alaw";
+    QVERIFY(RecorderSimulator::Wait(
+        [&] {
+            QFile f(taped);
+            return f.open(QIODevice::ReadOnly) && voiced(f.readAll());
+        },
+        5000));
+
+    // A missing file, and a file outside "voices": started, failed, stopped.
+    for (const QByteArray& name : {QByteArray("absent.alaw"), QByteArray("../outside.alaw")}) {
+        CHECKED(gui.Send(Activate(4, "play", name, 1)));
+        QVERIFY2(gui.WaitForStatus(4, CS_ERROR, nullptr), name.constData());
+        QVERIFY2(gui.WaitForStatus(4, CS_DOWN, nullptr), name.constData());
+    }
+
+    // The streamer saves its ring to a map file it reports, and deletes it on request.
+    quint32 sessionMap = 0;
+    CHECKED(gui.Send(Activate(5)));
+    QVERIFY(gui.WaitForStatus(5, CS_UP, &sessionMap));
+    CHECKED(gui.Send(Mix(sessionRadio, {sessionRec, sessionMap})));
+    QTest::qWait(500);
+    CHECKED(gui.Send(FileOperation(sessionMap, QByteArray())));
+    P1InfoChannel saved;
+    QVERIFY(info(sessionMap, INFO_FILE, &saved));
+    const QString map = QString::fromLatin1(saved.fileName);
+    QVERIFY2(map.startsWith(server.Path() + "/maps/"), qPrintable(map));
+    QVERIFY(saved.fileSize > 0);
+    QVERIFY(QFile::exists(map));
+    CHECKED(gui.Send(FileOperation(sessionMap, saved.fileName)));
+    P1InfoChannel deleted;
+    QVERIFY(info(sessionMap, INFO_FILE, &deleted));
+    QCOMPARE(deleted.fileName, saved.fileName);
+    QCOMPARE(deleted.fileSize, 0u);
+    QVERIFY(!QFile::exists(map));
+
+    CHECKED(server.Terminate());
 }
 
 QTEST_GUILESS_MAIN(TestRadioGatewayProcess)

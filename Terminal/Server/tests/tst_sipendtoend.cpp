@@ -1,10 +1,15 @@
 #include "callmanager/tests/sippeer.h"
+#include "gatewayradio.h"
+#include "p1gui.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkDatagram>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,6 +77,8 @@ private slots:
     void pointAnswersOptionsRegistersAndLogsOffOnSigterm();
     void busyPortIsRetriedThenRegisters();
     void silentRegistrarDoesNotHoldTheStop();
+    void callBetweenTwoPointsOverP1();
+    void radioCallStreamReadsInWireshark();
 
 private:
     void Start(const QString& points);
@@ -81,6 +88,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<LogReceiver> m_log;
+    quint16 m_p1Port = 0;
 };
 
 void TestSipEndToEnd::init()
@@ -90,6 +98,7 @@ void TestSipEndToEnd::init()
     QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), m_dir->filePath(ProgramName)));
     QVERIFY(QFile::setPermissions(m_dir->filePath(ProgramName), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     m_log = std::make_unique<LogReceiver>();
+    m_p1Port = 0;
 }
 
 void TestSipEndToEnd::cleanup()
@@ -116,9 +125,10 @@ void TestSipEndToEnd::Start(const QString& points)
     QFile settings(m_dir->filePath(ProgramName + ".conf"));
     QVERIFY(settings.open(QIODevice::WriteOnly));
     // Level 5: the SIP stack's detail lines; UDP copy only. Any free P1 port, an agent that refuses.
-    settings.write(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nMainInPort=0\nNetworkIFs=\"lo\"\n"
+    settings.write(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nMainInPort=%2\nNetworkIFs=\"lo\"\n"
                                   "[SNMP]\nAgentAddress=127.0.0.1:1\n")
                        .arg(m_log->Port())
+                       .arg(m_p1Port)
                        .toUtf8()
                    + points.toUtf8());
     settings.close();
@@ -289,6 +299,270 @@ void TestSipEndToEnd::silentRegistrarDoesNotHoldTheStop()
     QVERIFY2(clock.elapsed() < StopLimitMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_process->exitCode(), 0);
+}
+
+// Point A calls point B of the same program over loopback, driven by a GUI over P1: B reports
+// the incoming session, answers, both bring their RTP streams up on ports of their own ranges,
+// and the voice of one gateway radio reaches another through A, the SIP call and B.
+void TestSipEndToEnd::callBetweenTwoPointsOverP1()
+{
+    using namespace GatewayRadioTest;
+    QTcpServer p1Probe;
+    QVERIFY(p1Probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    m_p1Port = p1Probe.serverPort();
+    p1Probe.close();
+    GatewayRadio source;
+    GatewayRadio sink;
+    const quint16 sourcePort = FreePortPair();
+    quint16 sinkPort = FreePortPair();
+    while (sinkPort == sourcePort)
+        sinkPort = FreePortPair();
+    const quint16 pointA = FreeUdpPort();
+    const quint16 pointB = FreeUdpPort();
+    Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=31000-31009\n"
+                         "[SIP.B]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\nMediaPorts=31100-31109\n"
+                         "[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
+                         "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%5\nRemoteAddress=127.0.0.1:%6\n"
+                         "[CHANNEL.1]\nConnection=SIP.A\n[CHANNEL.2]\nConnection=SIP.B\n"
+                         "[CHANNEL.3]\nConnection=RADIO-VEXA.1\n[CHANNEL.4]\nConnection=RADIO-VEXA.2\n")
+              .arg(pointA).arg(pointB).arg(sourcePort).arg(source.Port()).arg(sinkPort).arg(sink.Port()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - SUCCESS").arg(pointB)),
+                             StartTimeoutMs);
+    Gui gui;
+    QTest::qWait(200);
+    gui.Open(m_p1Port);
+    if (QTest::currentTestFailed())
+        return;
+
+    quint32 radioIn = 0;
+    quint32 radioOut = 0;
+    gui.Send(Activate(3));
+    QVERIFY(gui.WaitForStatus(3, CS_UP, &radioIn));
+    gui.Send(Activate(4));
+    QVERIFY(gui.WaitForStatus(4, CS_UP, &radioOut));
+
+    P1ActivateChannel call;
+    call.head.cid = 0x501;
+    call.channel = 1;
+    call.caller = "100";
+    call.called = QStringLiteral("sip:200@127.0.0.1:%1").arg(pointB).toLatin1();
+    call.ised = true;
+    QByteArray packet;
+    call.Write(packet);
+    gui.Send(packet);
+    quint32 sessionB = 0;
+    QVERIFY(gui.WaitForStatus(2, CS_INCOMING, &sessionB));
+    P1ActivateChannel answer;
+    answer.head.cid = 0x502;
+    answer.session = sessionB;
+    answer.ised = true;
+    packet.clear();
+    answer.Write(packet);
+    gui.Send(packet);
+    quint32 sessionA = 0;
+    QVERIFY(gui.WaitForStatus(1, CS_UP, &sessionA));
+    QTRY_VERIFY(m_log->Has("MEDIA MUST BE UP[srcAddress=127.0.0.1:310"));
+    QTRY_VERIFY(m_log->Has("MEDIA MUST BE UP[srcAddress=127.0.0.1:311"));
+
+    // source radio -> A -> SIP call -> B -> sink radio.
+    gui.Send(Mix(sessionA, radioIn));
+    gui.Send(Mix(radioIn, sessionA));
+    gui.Send(Mix(sessionB, radioOut));
+    gui.Send(Mix(radioOut, sessionB));
+    QTest::qWait(300);
+    QByteArray voice;
+    for (int i = 0; i < 160; ++i)
+        voice.append(char(i % 2 ? 0x80 : 0x90));
+    for (quint16 seq = 100; seq < 200; ++seq)
+        source.Send(sourcePort, 8, seq, -1, QByteArray(), voice);
+    QVERIFY(sink.WaitFor([](const GatewayRadio::Packet& p) {
+        return p.pt == 8 && p.payload.size() == 160 && p.payload.count(char(0xD5)) < 80;
+    }));
+
+    // Ending A's session ends the call on both sides.
+    P1DeactivateChannel down;
+    down.head.cid = 0x503;
+    down.session = sessionA;
+    down.releaseCause = 16;
+    packet.clear();
+    down.Write(packet);
+    gui.Send(packet);
+    QVERIFY(gui.WaitForStatus(2, CS_DOWN, nullptr));
+    QTRY_VERIFY(m_log->Has("SESSION STATUS CHANGED"));
+}
+
+namespace {
+
+// Datagrams to 127.0.0.1 as a pcap file of raw IPv4, for tshark.
+QByteArray Pcap(const QList<QPair<quint16, QByteArray>>& datagrams, quint16 to)
+{
+    auto le32 = [](QByteArray& b, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto be16 = [](QByteArray& b, quint16 v) { b.append(char(v >> 8)).append(char(v & 0xFF)); };
+    QByteArray file;
+    le32(file, 0xa1b2c3d4);
+    file.append(char(2)).append(char(0)).append(char(4)).append(char(0));
+    le32(file, 0);
+    le32(file, 0);
+    le32(file, 65535);
+    le32(file, 101); // raw IP
+    quint32 usec = 0;
+    for (const auto& d : datagrams) {
+        QByteArray ip = QByteArray::fromHex("4500");
+        be16(ip, quint16(28 + d.second.size()));
+        // id, don't fragment, TTL 64, UDP, no checksum, 127.0.0.1 to 127.0.0.1
+        ip.append(QByteArray::fromHex("0000400040110000" "7f000001" "7f000001"));
+        be16(ip, d.first);
+        be16(ip, to);
+        be16(ip, quint16(8 + d.second.size()));
+        be16(ip, 0);
+        ip.append(d.second);
+        le32(file, 1000 + usec / 1000000);
+        le32(file, usec % 1000000);
+        le32(file, quint32(ip.size()));
+        le32(file, quint32(ip.size()));
+        file.append(ip);
+        usec += 20000;
+    }
+    return file;
+}
+
+} // namespace
+
+// An ED-137 radio call from a point to a radio scripted here: Subject and Priority, the radio's
+// ED-137 answer, then the RTP stream's keep-alives and its PTT field on a P1 PTT, which
+// Wireshark's ED-137 dissector reads without errors; without fields from the radio the stream
+// goes down after kap x kam = 2000 ms.
+void TestSipEndToEnd::radioCallStreamReadsInWireshark()
+{
+    using namespace GatewayRadioTest;
+    QTcpServer p1Probe;
+    QVERIFY(p1Probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    m_p1Port = p1Probe.serverPort();
+    p1Probe.close();
+    SipPeer radio;
+    QUdpSocket radioRtp;
+    QVERIFY(radioRtp.bind(QHostAddress(QHostAddress::LocalHost), FreePortPair()));
+    const quint16 pointA = FreeUdpPort();
+    Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=31200-31209\n"
+                         "[CHANNEL.1]\nConnection=SIP.A\n").arg(pointA));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - SUCCESS").arg(pointA)),
+                             StartTimeoutMs);
+    Gui gui;
+    gui.Open(m_p1Port);
+    if (QTest::currentTestFailed())
+        return;
+
+    P1ActivateChannel call;
+    call.head.cid = 0x601;
+    call.channel = 1;
+    call.caller = "100";
+    call.called = QStringLiteral("sip:radio@127.0.0.1:%1").arg(radio.Port()).toLatin1();
+    call.mode = 5;
+    call.rst = 2;
+    call.frequency = "118.000";
+    call.ised = true;
+    QByteArray packet;
+    call.Write(packet);
+    gui.Send(packet);
+    QTRY_COMPARE_WITH_TIMEOUT(radio.Requests("INVITE").size(), 1, 5000);
+    const SipMessage invite = radio.Requests("INVITE").first();
+    QCOMPARE(invite.Header("Subject"), QString("radio"));
+    QCOMPARE(invite.Header("Priority"), QString("normal"));
+    QVERIFY(invite.body.contains("a=type:Radio-TxRx\r\na=txrxmode:TxRx\r\na=fid:118.000\r\na=rtphe:1\r\n"));
+    const QByteArray answer = QStringLiteral("v=0\r\no=radio 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                             "m=audio %1 RTP/AVP 8 123\r\na=rtpmap:8 PCMA/8000\r\n"
+                                             "a=rtpmap:123 R2S/8000\r\na=type:Radio-TxRx\r\na=txrxmode:TxRx\r\n"
+                                             "a=rtphe:1\r\na=ptt-id:3\r\na=R2S-KeepAlivePeriod:200\r\n"
+                                             "a=R2S-KeepAliveMultiplier:10\r\n")
+                                  .arg(radioRtp.localPort()).toUtf8();
+    radio.Respond(invite, 200, "OK", {QStringLiteral("Contact: <sip:radio@127.0.0.1:%1>").arg(radio.Port()),
+                                      "Content-Type: application/sdp"}, answer);
+    quint32 session = 0;
+    QVERIFY(gui.WaitForStatus(1, CS_UP, &session));
+    QTRY_VERIFY(m_log->Has("MEDIA MUST BE UP GRS [ls-e=KeepLS"));
+
+    // Keep-alives first, then the PTT field once the operator presses PTT.
+    QList<QPair<quint16, QByteArray>> captured;
+    quint16 serverPort = 0;
+    auto collect = [&](int ms, auto pred) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (!radioRtp.hasPendingDatagrams() && !radioRtp.waitForReadyRead(20)) {
+                QCoreApplication::processEvents();
+                continue;
+            }
+            const QNetworkDatagram d = radioRtp.receiveDatagram();
+            serverPort = quint16(d.senderPort());
+            captured.append({serverPort, d.data()});
+            if (pred(d.data()))
+                return true;
+        }
+        return false;
+    };
+    auto ed137 = [](const QByteArray& d) {
+        return d.size() >= 20 && (quint8(d.at(0)) & 0x10) && quint8(d.at(12)) == 0x01 && quint8(d.at(13)) == 0x67;
+    };
+    QVERIFY(collect(3000, [&](const QByteArray& d) { return ed137(d) && (quint8(d.at(1)) & 0x7F) == 123; }));
+    P1ControlChannel ptt;
+    ptt.head.cid = 0x602;
+    ptt.session = session;
+    ptt.param = SP_TANGENTA;
+    ptt.radioFlags = 1 | (1 << 4);
+    packet.clear();
+    ptt.Write(packet);
+    gui.Send(packet);
+    QVERIFY(collect(3000, [&](const QByteArray& d) { return ed137(d) && (quint8(d.at(16)) >> 5) != 0; }));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("radio.pcap");
+    QFile pcap(file);
+    QVERIFY(pcap.open(QIODevice::WriteOnly));
+    pcap.write(Pcap(captured, radioRtp.localPort()));
+    pcap.close();
+    const QString tshark = QStandardPaths::findExecutable("tshark");
+    if (tshark.isEmpty()) {
+        qWarning("tshark is not installed: the ED-137 dissector check is left out");
+    } else {
+        QProcess run;
+        run.start(tshark, {"-r", file, "-d", QStringLiteral("udp.port==%1,rtp").arg(radioRtp.localPort()), "-T", "fields",
+                           "-e", "rtp.p_type", "-e", "rtp.ext.ed137a.ptt_type", "-e", "rtp.ext.ed137a.ptt_id",
+                           "-e", "_ws.malformed", "-e", "_ws.expert.severity"});
+        QVERIFY(run.waitForFinished(20000));
+        const QString out = QString::fromUtf8(run.readAllStandardOutput());
+        QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
+        const QStringList rows = out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), captured.size());
+        bool keepAlive = false;
+        bool pttOn = false;
+        for (const QString& row : rows) {
+            const QStringList f = row.split('\t');
+            QVERIFY2(f.value(3).isEmpty(), qPrintable(row)); // nothing malformed
+            if (f.value(0) == "123" && !f.value(1).isEmpty())
+                keepAlive = true;
+            if (!f.value(1).isEmpty() && f.value(1) != "0")
+                pttOn = true;
+        }
+        QVERIFY2(keepAlive && pttOn, qPrintable(out));
+    }
+
+    // One keep-alive from the radio, then silence: the stream goes down 2000 ms later.
+    gui.WaitFor([](const QByteArray&) { return false; }, 200);
+    QByteArray keepAlive = QByteArray::fromHex("907b0001000000a012345678" "01670001" "00000000");
+    radioRtp.writeDatagram(keepAlive, QHostAddress(QHostAddress::LocalHost), serverPort);
+    QElapsedTimer silent;
+    silent.start();
+    QVERIFY(gui.WaitFor(
+        [&](const QByteArray& p) {
+            P1StatusChannel s;
+            return readUInt16LE(p, 0) == P1_SESSION_STATUS && P1StatusChannel::Read(p, s) && s.session == session
+                   && s.mediaStatus == CS_DOWN;
+        },
+        6000));
+    QVERIFY2(silent.elapsed() >= 1800 && silent.elapsed() < 3500, qPrintable(QString::number(silent.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestSipEndToEnd)

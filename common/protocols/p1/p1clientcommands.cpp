@@ -201,7 +201,8 @@ void P1DeactivateChannel::Write(QByteArray& packet) const
 {
     ByteWriter w(packet);
     WriteSessionHead(w, *this);
-    w.writeUInt8(releaseCause);
+    if (releaseCause != 0 || !omitZeroCause)
+        w.writeUInt8(releaseCause);
 }
 
 // ---- SP ----

@@ -109,6 +109,8 @@ struct P1DeactivateChannel
     quint8 form = 1;
     P1SessionID session = 0;
     quint8 releaseCause = 0;
+    // Sender side: leave the cause byte out when it is 0 (the terminal GUI's form).
+    bool omitZeroCause = false;
 
     static bool Read(const QByteArray& packet, P1DeactivateChannel& rec);
     void Write(QByteArray& packet) const;

@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <climits>
+
 namespace P1Protocol {
 
 namespace {
@@ -92,21 +94,23 @@ QByteArray BuildPacket(quint16 code, P1CID cid, quint32 mid, const QByteArray& b
 
 } // namespace P1Protocol
 
-quint16 readUInt16LE(const QByteArray& data, int pos)
-{
-    return qFromLittleEndian<quint16>(data.constData() + pos);
-}
-
-quint32 readUInt32LE(const QByteArray& data, int pos)
-{
-    return qFromLittleEndian<quint32>(data.constData() + pos);
-}
-
 namespace {
+
+// A caller that forgot its length test reads 0 instead of bytes past the end.
+template <typename T>
+T GetLE(const QByteArray& data, int pos)
+{
+    if (pos < 0 || qint64(pos) + qint64(sizeof(T)) > data.size())
+        return 0;
+    return qFromLittleEndian<T>(data.constData() + pos);
+}
 
 template <typename T>
 void PutLE(QByteArray& data, T value, int pos)
 {
+    // A negative or absurd position would write before the array or overflow its size.
+    if (pos < 0 || qint64(pos) + qint64(sizeof(T)) > qint64(INT_MAX / 2))
+        return;
     const int end = pos + int(sizeof(T));
     if (data.size() < end)
         data.append(QByteArray(end - data.size(), '\0'));
@@ -115,6 +119,8 @@ void PutLE(QByteArray& data, T value, int pos)
 
 } // namespace
 
+quint16 readUInt16LE(const QByteArray& data, int pos) { return GetLE<quint16>(data, pos); }
+quint32 readUInt32LE(const QByteArray& data, int pos) { return GetLE<quint32>(data, pos); }
 void putUInt16LE(QByteArray& data, quint16 value, int pos) { PutLE(data, value, pos); }
 void putUInt32LE(QByteArray& data, quint32 value, int pos) { PutLE(data, value, pos); }
 

@@ -65,7 +65,8 @@ QByteArray BuildPacket(quint16 code, P1CID cid, quint32 mid, const QByteArray& b
 
 } // namespace P1Protocol
 
-// Positional access; the readers do no bounds test (callers test the size first).
+// Positional access; a reader whose bytes are not all inside the array returns 0, a writer
+// ignores a negative position.
 quint16 readUInt16LE(const QByteArray& data, int pos);
 quint32 readUInt32LE(const QByteArray& data, int pos);
 // Writes at the position, growing the array when the position is at or past its end.

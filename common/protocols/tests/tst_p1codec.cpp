@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <climits>
+
 #include "protocols/p1/p1protocol.h"
 
 using namespace P1Protocol;
@@ -17,6 +19,8 @@ private slots:
     void appendStringCutsToCount();
     void packetBuildersAgree();
     void positionalWritesGrowWithZeros();
+    void positionalReads_data();
+    void positionalReads();
     void zeroPaddedTextReaders();
     void channelStatusText_data();
     void channelStatusText();
@@ -190,6 +194,45 @@ void TestP1Codec::positionalWritesGrowWithZeros()
     QCOMPARE(data.left(2), QByteArray::fromHex("efbe"));
     QCOMPARE(readUInt16LE(data, 0), quint16(0xBEEF));
     QCOMPARE(readUInt32LE(data, 4), quint32(0xA1B2C3D4));
+
+    // A value reaching past the end leaves the array exactly long enough.
+    QByteArray two("xy");
+    putUInt32LE(two, 0x04030201, 2);
+    QCOMPARE(two, QByteArray("xy\x01\x02\x03\x04"));
+    // A shared copy is detached first; a negative position writes nothing.
+    const QByteArray shared = two;
+    putUInt16LE(two, 0xFFFF, 0);
+    QCOMPARE(shared.left(2), QByteArray("xy"));
+    putUInt16LE(two, 0x1234, -1);
+    QCOMPARE(two.size(), 6);
+    QCOMPARE(two.left(2), QByteArray("\xff\xff"));
+}
+
+void TestP1Codec::positionalReads_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<uint>("u16");
+    QTest::addColumn<uint>("u32");
+    // Bytes count as unsigned; reads that do not fit inside the array give 0.
+    QTest::newRow("high bit") << QByteArray::fromHex("ff000080") << 0 << 0xFFu << 0x800000FFu;
+    QTest::newRow("two bytes") << QByteArray::fromHex("ff01") << 0 << 511u << 0u;
+    QTest::newRow("offset") << QByteArray::fromHex("00ff0102ff") << 1 << 0x1FFu << 0xFF0201FFu;
+    QTest::newRow("last byte") << QByteArray::fromHex("0102") << 1 << 0u << 0u;
+    QTest::newRow("at end") << QByteArray::fromHex("0102") << 2 << 0u << 0u;
+    QTest::newRow("negative") << QByteArray::fromHex("01020304") << -1 << 0u << 0u;
+    QTest::newRow("huge position") << QByteArray::fromHex("01020304") << INT_MAX << 0u << 0u;
+    QTest::newRow("empty") << QByteArray() << 0 << 0u << 0u;
+}
+
+void TestP1Codec::positionalReads()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, pos);
+    QFETCH(uint, u16);
+    QFETCH(uint, u32);
+    QCOMPARE(uint(readUInt16LE(data, pos)), u16);
+    QCOMPARE(uint(readUInt32LE(data, pos)), u32);
 }
 
 void TestP1Codec::zeroPaddedTextReaders()

@@ -197,6 +197,14 @@ void TestP1Records::bothWays_data()
         r.session = 44;
         r.releaseCause = 16;
         Row("SD", "P1DeactivateChannel", Written(r), Wire().head(12).u8(1).u32(44).u8(16));
+        r.omitZeroCause = true;
+        Row("SD cause kept with omitZeroCause", "P1DeactivateChannel", Written(r), Wire().head(12).u8(1).u32(44).u8(16));
+        r.releaseCause = 0;
+        r.omitZeroCause = false;
+        Row("SD zero cause written", "P1DeactivateChannel", Written(r), Wire().head(12).u8(1).u32(44).u8(0));
+        // The GUI's form without the cause byte; it reads back as cause 0.
+        r.omitZeroCause = true;
+        QCOMPARE(Written(r).toHex(), Wire().head(12).u8(1).u32(44).bytes().toHex());
     }
     {
         P1MuxChannel r;

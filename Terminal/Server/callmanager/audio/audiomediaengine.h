@@ -1,26 +1,27 @@
 #pragma once
 
-#include "callmanager/placeholder/placeholdermediaengine.h"
+#include "callmanager/engine/custommediaengine.h"
 
-#include <QList>
+#include <memory>
 
-// Sound-card engine (stand-in until the sound-card subsystem exists): creates the sound-card
-// slot and takes the sound-card controls and the echo canceller mode.
-class CAudioMediaEngine : public EngineNamespace::CPlaceholderMediaEngine
+class COSVolumeController;
+
+// Engine of the sound-card channels (channel type 5): one CAudioMediaSlot per channel, the
+// hardware levels of the position's built-in sound card and per-slot echo cancellation.
+class CAudioMediaEngine : public EngineNamespace::CCustomMediaEngine
 {
 public:
+    // With the built-in hardware (CheckVexaHardware) the engine controls its mixer.
     CAudioMediaEngine(MixerInterface* mixer, QueueInterface* queue, EngineNamespace::CLogConnector* log);
+    // With the given volume controller, or none (tests).
+    CAudioMediaEngine(MixerInterface* mixer, QueueInterface* queue, EngineNamespace::CLogConnector* log,
+                      std::unique_ptr<COSVolumeController> volume);
     ~CAudioMediaEngine() override;
 
     EngineNamespace::MediaEngineError MakeSlotCMD(EngineNamespace::SlotCMD* cmd) override;
 
-    // Test hooks. Without a sound card the controls answer 9.
-    void SetSoundCardOpen(bool open) { m_soundCardOpen = open; }
-    const QList<quint32>& DeviceControls() const { return m_controls; }
-    int EchoCancellerMode() const { return m_echoMode; }
+    COSVolumeController* VolumeController() const { return m_volume.get(); }
 
 private:
-    bool m_soundCardOpen = false;
-    QList<quint32> m_controls;
-    int m_echoMode = -1;
+    std::unique_ptr<COSVolumeController> m_volume;
 };

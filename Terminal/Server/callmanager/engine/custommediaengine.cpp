@@ -139,20 +139,21 @@ void CCustomMediaEngine::AcceptMediaPortRange(const QString& address, quint16 fi
 {
     qInfo().noquote() << "DEBUG: port diapazone " << first << "-" << last << "ACCEPTED for addr" << address;
     MediaPortRegistry& registry = PortRegistry();
-    registry.clear();
+    // Other addresses, and other points' ranges of this address, keep their ports; a port
+    // already known keeps its reserved flag.
     QMap<quint16, bool>& ports = registry[address];
     // Odd ports carry RTCP: only even ones are handed out. An int loop ends after 65535.
     for (int port = first; port <= int(last); ++port) {
-        if (port % 2 == 0)
+        if (port % 2 == 0 && !ports.contains(quint16(port)))
             ports.insert(quint16(port), false);
     }
 }
 
-quint16 CCustomMediaEngine::FindFreeMediaPort(QString& address)
+quint16 CCustomMediaEngine::FindFreeMediaPort(QString& address, quint16 first, quint16 last)
 {
     MediaPortRegistry& registry = PortRegistry();
-    auto takeFree = [](QMap<quint16, bool>& ports) -> quint16 {
-        for (auto it = ports.begin(); it != ports.end(); ++it) {
+    auto takeFree = [first, last](QMap<quint16, bool>& ports) -> quint16 {
+        for (auto it = ports.lowerBound(first); it != ports.end() && it.key() <= last; ++it) {
             if (!it.value()) {
                 it.value() = true;
                 return it.key();
@@ -188,8 +189,13 @@ quint16 CCustomMediaEngine::FindFreeMediaPort(QString& address)
 
 quint16 CCustomMediaEngine::ReserveMediaPort(QString& address)
 {
+    return ReserveMediaPortInRange(address, 0, 65535);
+}
+
+quint16 CCustomMediaEngine::ReserveMediaPortInRange(QString& address, quint16 first, quint16 last)
+{
     const QString requested = address;
-    const quint16 port = FindFreeMediaPort(address);
+    const quint16 port = FindFreeMediaPort(address, first, last);
     qInfo().noquote() << "DEBUG: port " << port << "RESERVED for addr" << address << "to addr" << requested;
     return port;
 }

@@ -80,6 +80,9 @@ public:
     // family the first registered address of that family with a free port is used and
     // written back into address.
     static quint16 ReserveMediaPort(QString& address);
+    // The same within first..last: signalling points that share a media address each keep
+    // to their own range.
+    static quint16 ReserveMediaPortInRange(QString& address, quint16 first, quint16 last);
     static bool ReleaseMediaPort(const QString& address, quint16 port);
     static void ClearMediaPortRange(const QString& address);
     static void ClearAllMediaPortRanges();
@@ -101,7 +104,7 @@ protected:
     QList<QHostAddress> m_localAddresses;
 
 private:
-    static quint16 FindFreeMediaPort(QString& address);
+    static quint16 FindFreeMediaPort(QString& address, quint16 first = 0, quint16 last = 65535);
 
     MixerInterface* m_mixer;
     QueueInterface* m_queue;

@@ -219,6 +219,9 @@ public:
     quint8 measure;
     quint16 level;
     quint8 value;
+    // The range the level is measured in (the sound card's is 0 to 30).
+    quint8 minimum = 0;
+    quint8 maximum = 0;
 };
 
 // 12: voice activity (bit 0 receive, bit 1 transmit).

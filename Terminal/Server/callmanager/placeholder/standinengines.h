@@ -1,6 +1,6 @@
 #pragma once
 
-#include "callmanager/audio/audiomediaengine.h"
+#include "callmanager/placeholder/placeholderaudioengine.h"
 #include "callmanager/factory/enginefactory.h"
 #include "callmanager/placeholder/placeholderfileengine.h"
 #include "callmanager/placeholder/placeholderrtpengine.h"
@@ -16,7 +16,7 @@ using RtpEngine = CPlaceholderRtpEngine;
 using SipEngine = CPlaceholderSipEngine;
 using UsbEngine = CPlaceholderUsbEngine;
 using FileEngine = CPlaceholderFileEngine;
-using AudioEngine = CAudioMediaEngine;
+using AudioEngine = CPlaceholderAudioEngine;
 
 inline void Install()
 {

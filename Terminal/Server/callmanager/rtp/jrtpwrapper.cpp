@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
+
 using RTPPacketNamespace::CRTPSession;
 using RTPPacketNamespace::RTPPacket;
 
@@ -13,7 +15,16 @@ CRTPMediaMSGEvent::CRTPMediaMSGEvent(const QByteArray& block)
 {
 }
 
-CJRTPWrapper::CJRTPWrapper(QObject* parent) : QObject(parent)
+namespace {
+
+std::atomic<quint32> g_pathNumbers{0};
+
+// Largest payload that still fits one packet of the session.
+constexpr int MaxPayloadSize = 1400;
+
+} // namespace
+
+CJRTPWrapper::CJRTPWrapper(QObject* parent) : QObject(parent), m_pathNumber(++g_pathNumbers)
 {
     m_r2sTimer.setInterval(R2STimerMs);
     connect(&m_r2sTimer, &QTimer::timeout, this, &CJRTPWrapper::onR2STimer);
@@ -77,16 +88,114 @@ bool CJRTPWrapper::Open(const Setup& setup)
     m_session = std::make_unique<CRTPSession>(this, 8000);
     m_session->SetDefaultPayloadType(m_payloadType);
     m_session->SetDefaultMark(false);
-    m_session->SetDefaultTimestampIncrement(m_packetSize);
     m_extension = QByteArray(4, '\0');
     m_communicator = setup.communicator;
     m_recentSequences.clear();
     m_sequenceOrder.clear();
     m_open = true;
     m_active = true;
+    if (m_recording)
+        OpenRecorders(setup);
+    m_session->SetDefaultTimestampIncrement(m_packetSize);
     if (IsED137())
         m_r2sTimer.start();
     return true;
+}
+
+CJRTPWrapper::RecorderParams CJRTPWrapper::ReadRecorderParams(const QStringList& list, quint16 givenPacketSize,
+                                                              quint32 pathNumber)
+{
+    RecorderParams p;
+    QString value;
+    bool ok = false;
+    if (CRTSP_Client_Record_Session::FindNamedParameter(list, QStringLiteral("interleaved_ver"), value)) {
+        const uint v = value.toUInt(&ok, 10);
+        p.framing = ok ? v : 1;
+    }
+    if (CRTSP_Client_Record_Session::FindNamedParameter(list, QStringLiteral("u"), value)) {
+        const int v = value.toInt(&ok, 10);
+        p.channel = ok ? v : -1;
+    }
+    if (CRTSP_Client_Record_Session::FindNamedParameter(list, QStringLiteral("interleaved_rtcp"), value))
+        p.rtcpChannel = value.toInt(&ok, 10) == 1 && ok;
+    if (CRTSP_Client_Record_Session::FindNamedParameter(list, QStringLiteral("payload_size"), value)) {
+        p.hasPayloadSize = true;
+        const uint v = value.toUInt(&ok, 10);
+        // Nothing, or more than a packet carries, is as unreadable as letters.
+        p.payloadSize = ok && v > 0 && v <= uint(MaxPayloadSize) ? quint16(v) : quint16(givenPacketSize * 6);
+    }
+    if (CRTSP_Client_Record_Session::FindNamedParameter(list, QStringLiteral("path"), value))
+        p.path = value;
+    else
+        p.path = QString::number(p.channel >= 0 ? qint64(p.channel) : qint64(pathNumber));
+    return p;
+}
+
+void CJRTPWrapper::OpenRecorders(const Setup& setup)
+{
+    CloseRecorders();
+    RecorderMediaFormat format;
+    format.payloadType = m_payloadType;
+    const auto make = [&](const QHostAddress& host, quint16 port, const RecorderParams& p) {
+        auto* session = new CRTSP_Client_Record_Session(this, host, port, quint8(p.framing), p.channel, p.rtcpChannel,
+                                                        m_local.host, m_local.port, p.path, format);
+        return session;
+    };
+
+    const RecorderParams master = ReadRecorderParams(m_masterParams, setup.packetSize, m_pathNumber);
+    if (master.hasPayloadSize)
+        m_packetSize = master.payloadSize;
+    if (m_log) {
+        m_log(1, QStringLiteral("master CRTSP_Client_Record_Session[%1:%2] - create[i_id=%3,i_rtcp=%4,la=%5:%6,path=%7,"
+                                "prm=<%8>]")
+                     .arg(setup.remoteHost.toString())
+                     .arg(setup.remotePort)
+                     .arg(master.channel)
+                     .arg(master.rtcpChannel ? 1 : 0)
+                     .arg(m_local.host.toString())
+                     .arg(m_local.port)
+                     .arg(master.path, m_masterParams.join(QLatin1Char(';'))));
+    }
+    m_masterRecorder = make(setup.remoteHost, setup.remotePort, master);
+    connect(m_masterRecorder, &CRTSP_Client_Record_Session::StatusChanged, this, &CJRTPWrapper::MasterRTSPStatusChanged);
+    m_masterRecorder->Connect();
+
+    if (setup.secondaryPort == 0)
+        return;
+    const RecorderParams slave = ReadRecorderParams(m_slaveParams, setup.packetSize, m_pathNumber);
+    if (m_log) {
+        m_log(1, QStringLiteral("slave CRTSP_Client_Record_Session[%1:%2] - create")
+                     .arg(setup.secondaryHost.toString())
+                     .arg(setup.secondaryPort));
+    }
+    m_slaveRecorder = make(setup.secondaryHost, setup.secondaryPort, slave);
+    connect(m_slaveRecorder, &CRTSP_Client_Record_Session::StatusChanged, this, &CJRTPWrapper::SlaveRTSPStatusChanged);
+    m_slaveRecorder->Connect();
+}
+
+void CJRTPWrapper::CloseRecorders()
+{
+    for (CRTSP_Client_Record_Session** recorder : {&m_masterRecorder, &m_slaveRecorder}) {
+        if (!*recorder)
+            continue;
+        // No status reports from a session on its way out.
+        disconnect(*recorder, nullptr, this, nullptr);
+        (*recorder)->CRTSP_Client_Session::Disconnect();
+        delete *recorder;
+        *recorder = nullptr;
+    }
+}
+
+void CJRTPWrapper::MasterRTSPStatusChanged(ERTSPRecorderStatus old_st, ERTSPRecorderStatus new_st)
+{
+    if (m_masterRecorder && old_st == RecorderWaitSetup && new_st == RecorderSet && !m_masterRecorder->IsInterleaved())
+        m_primary = QRTPIPAddress{m_masterRecorder->DestinationAddress(), m_masterRecorder->ServerRtpPort()};
+}
+
+void CJRTPWrapper::SlaveRTSPStatusChanged(ERTSPRecorderStatus old_st, ERTSPRecorderStatus new_st)
+{
+    if (m_slaveRecorder && old_st == RecorderWaitSetup && new_st == RecorderSet && !m_slaveRecorder->IsInterleaved())
+        m_secondary = QRTPIPAddress{m_slaveRecorder->DestinationAddress(), m_slaveRecorder->ServerRtpPort()};
 }
 
 void CJRTPWrapper::Close()
@@ -105,6 +214,7 @@ void CJRTPWrapper::Close()
     }
     m_open = false;
     m_active = false;
+    CloseRecorders();
 }
 
 bool CJRTPWrapper::event(QEvent* e)
@@ -175,19 +285,27 @@ void CJRTPWrapper::SendRtpData(const QByteArray& packet)
 {
     if (!m_open || !(m_direction & 1) || !m_rtpSocket)
         return;
-    for (const QRTPIPAddress* destination : {&m_secondary, &m_primary}) {
-        if (destination->port != 0)
-            m_rtpSocket->Send(packet, destination->host, destination->port);
-    }
+    SendToDestinations(false, packet);
 }
 
 void CJRTPWrapper::SendRtcpData(const QByteArray& packet)
 {
     if (!m_open || !m_rtcpSocket)
         return;
-    for (const QRTPIPAddress* destination : {&m_secondary, &m_primary}) {
-        if (destination->port != 0)
-            m_rtcpSocket->Send(packet, destination->host, quint16(destination->port + 1));
+    SendToDestinations(true, packet);
+}
+
+void CJRTPWrapper::SendToDestinations(bool rtcp, const QByteArray& packet)
+{
+    const std::pair<const QRTPIPAddress*, CRTSP_Client_Record_Session*> destinations[] = {
+        {&m_secondary, m_slaveRecorder}, {&m_primary, m_masterRecorder}};
+    for (const auto& d : destinations) {
+        if (d.second && d.second->IsInterleaved())
+            d.second->SendMediaPacket(rtcp, packet);
+        else if (d.first->port != 0 && rtcp)
+            m_rtcpSocket->Send(packet, d.first->host, quint16(d.first->port + 1));
+        else if (d.first->port != 0)
+            m_rtpSocket->Send(packet, d.first->host, d.first->port);
     }
 }
 

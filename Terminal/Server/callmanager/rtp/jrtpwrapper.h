@@ -2,6 +2,7 @@
 
 #include "callmanager/engine/radiosessionparams.h"
 #include "callmanager/rtp/packet/rtpsession.h"
+#include "callmanager/rtp/rtsp/rtsprecordsession.h"
 #include "transport/qudptransport.h"
 
 #include <QEvent>
@@ -106,6 +107,22 @@ public:
     const QRTPIPAddress& SecondaryDestination() const { return m_secondary; }
     quint16 PacketSize() const { return m_packetSize; }
     int BufferedBytes() const { return m_sendBuffer.size(); }
+    CRTSP_Client_Record_Session* MasterRecorder() const { return m_masterRecorder; }
+    CRTSP_Client_Record_Session* SlaveRecorder() const { return m_slaveRecorder; }
+    // Recorder path of a stream without "path" and "u": one number per stream, shared by both recorders.
+    quint32 PathNumber() const { return m_pathNumber; }
+
+    // Recorder parameters of an activation address: "key=value" items.
+    struct RecorderParams
+    {
+        unsigned framing = 1;
+        int channel = -1;
+        bool rtcpChannel = false;
+        bool hasPayloadSize = false;
+        quint16 payloadSize = 0;
+        QString path;
+    };
+    static RecorderParams ReadRecorderParams(const QStringList& list, quint16 givenPacketSize, quint32 pathNumber);
     bool IsFromThisSender(const QRTPIPAddress& address) const { return address.SameHost(m_primary); }
 
     // Log lines of the stream (level, text); the slot hands them to its engine.
@@ -120,10 +137,15 @@ public slots:
     void onRTPDataReceived(QByteArray data, QHostAddress address, ushort port);
     void onRTCPDataReceived(QByteArray data, QHostAddress address, ushort port);
     void onR2STimer();
+    void MasterRTSPStatusChanged(ERTSPRecorderStatus old_st, ERTSPRecorderStatus new_st);
+    void SlaveRTSPStatusChanged(ERTSPRecorderStatus old_st, ERTSPRecorderStatus new_st);
 
 private:
     void SendAudio(const QByteArray& block);
     bool IsDuplicate(const QByteArray& datagram);
+    void OpenRecorders(const Setup& setup);
+    void CloseRecorders();
+    void SendToDestinations(bool rtcp, const QByteArray& packet);
 
     bool m_open = false;
     bool m_active = false;
@@ -147,4 +169,7 @@ private:
     QList<quint16> m_sequenceOrder;
     QTimer m_r2sTimer;
     std::function<void(int, const QString&)> m_log;
+    CRTSP_Client_Record_Session* m_masterRecorder = nullptr;
+    CRTSP_Client_Record_Session* m_slaveRecorder = nullptr;
+    const quint32 m_pathNumber;
 };

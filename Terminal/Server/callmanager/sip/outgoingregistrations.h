@@ -49,9 +49,11 @@ public:
     bool HasPublicationClient() const { return m_pubClient != nullptr; }
     const QTimer& RetryTimer() const { return m_retry; }
 
-private:
     // Answers a 401/407 once per request with the challenge's realm; false when it must fail.
+    // Calls of the account's identity use it too.
     bool AnswerChallenge(nua_handle_s* nh, const sip_s* sip, bool& answered);
+
+private:
     void DestroyRegistrationClient();
     void DestroyPublicationClient();
     void OnRetry();

@@ -1,11 +1,19 @@
 #include "pjsipsession.h"
 
-CPJSIPSession::CPJSIPSession()
+#include "pjsipwrapper.h"
+
+CPJSIPSession::CPJSIPSession(CPJSIPWrapper* owner, nua_handle_s* handle, bool isIncoming)
+    : invite(handle), incoming(isIncoming ? 1 : 0), state(isIncoming ? Incoming : None), wrapper(owner)
 {
     clock.start();
+    stateTime = clock.elapsed();
 }
 
-CPJSIPSession::~CPJSIPSession() = default;
+CPJSIPSession::~CPJSIPSession()
+{
+    if (wrapper)
+        wrapper->ForgetSession(this);
+}
 
 QString CPJSIPSession::StateText(int state)
 {

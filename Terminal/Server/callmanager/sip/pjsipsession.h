@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sipsdp.h"
 #include "callmanager/engine/radiosessionparams.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 
 struct nua_handle_s;
 class CSIPMediaSlot;
+class CPJSIPWrapper;
 
 // The record of one SIP call: its stack handle (one handle is both the INVITE session and its
 // dialog), a second one while a transfer sets up a new call, media addresses and ports, state,
@@ -31,7 +33,9 @@ public:
         AreForwarded = 12
     };
 
-    CPJSIPSession();
+    // A session of a wrapper releases its port, PTT id and TOLVAN entry and its stack handle
+    // when it goes.
+    explicit CPJSIPSession(CPJSIPWrapper* wrapper = nullptr, nua_handle_s* invite = nullptr, bool incoming = false);
     virtual ~CPJSIPSession();
 
     CPJSIPSession(const CPJSIPSession&) = delete;
@@ -78,4 +82,20 @@ public:
     quint16 tolvanAnswerUserId = 0;
     qint32 mixerId1 = 0;
     qint32 mixerId2 = 0;
+
+    // Stack side of the call.
+    CPJSIPWrapper* wrapper = nullptr;
+    int invState = 0;             // the INVITE's state (CPJSIPWrapper::InvState)
+    int lastStatus = 0;           // status of the last final answer seen
+    bool provisionalSeen = false; // an outgoing INVITE got an answer
+    bool authAnswered = false;    // a challenge was answered once
+    bool byeSent = false;
+    bool inDowningList = false;
+    SdpSession localSdp;          // the SDP last offered or answered
+    bool hasLocalSdp = false;
+    SdpSession remoteSdp;         // the peer's SDP last received
+    bool hasRemoteSdp = false;
+    QByteArray lastMedia;         // the exchange last reported up, to report each once
+    QString pttGroupKey;          // PTT id entry: group key and place, -1 for none
+    int pttPlace = -1;
 };

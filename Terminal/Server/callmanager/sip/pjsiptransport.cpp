@@ -89,6 +89,9 @@ bool cpjsiptransport_udp::CreateStack()
                        NUTAG_MEDIA_ENABLE(0),
                        SIPTAG_USER_AGENT_STR(CPJSIPWrapper::UserAgent),
                        NUTAG_APPL_METHOD("OPTIONS"),
+                       // INFO within calls is allowed and answered by the call paths.
+                       NUTAG_ALLOW("INFO"),
+                       NUTAG_APPL_METHOD("INFO"),
                        // Otherwise the stack probes registrars with OPTIONS of its own.
                        NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify"),
                        TAG_END());

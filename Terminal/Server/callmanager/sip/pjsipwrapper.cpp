@@ -3,6 +3,8 @@
 #include "outgoingregistrations.h"
 #include "pjsipsession.h"
 #include "pjsiptransport.h"
+#include "tolvanregistry.h"
+#include "callmanager/engine/custommediaengine.h"
 
 #include <QAbstractEventDispatcher>
 #include <QRegularExpression>
@@ -60,8 +62,13 @@ QByteArray CutUtf8(const QString& text, int limit)
 
 } // namespace
 
+EngineNamespace::SharedRadioTableType& CPJWrapperCommunicator::StreamRegistry()
+{
+    return EngineNamespace::CCustomMediaEngine::SharedRadioTable();
+}
+
 CPJSIPWrapper::CPJSIPWrapper(CPJWrapperCommunicator* communicator, int logLevel, QObject* parent)
-    : QObject(parent), m_communicator(communicator), m_logLevel(logLevel)
+    : QObject(parent), m_communicator(communicator), m_logLevel(logLevel), m_tolvan(new TolvanRegistry)
 {
     s_current = nullptr;
 }
@@ -70,6 +77,10 @@ CPJSIPWrapper::~CPJSIPWrapper()
 {
     if (m_root)
         Shutdown();
+    // Sessions that outlive the wrapper (their slots go later) must not call back.
+    for (CPJSIPSession* session : qAsConst(m_liveSessions))
+        session->wrapper = nullptr;
+    delete m_tolvan;
 }
 
 void CPJSIPWrapper::StackLog(int level, const char* sender, const QString& text) const
@@ -150,6 +161,12 @@ bool CPJSIPWrapper::CreateEndpoint()
     m_transports = new cpjsiptransportmanager(this, this);
     if (m_communicator)
         m_communicator->ClearMediaPortRanges();
+    // The stack serves its own events; this timer keeps the supervision of ending calls.
+    m_callTimer = new QTimer(this);
+    m_callTimer->setInterval(500);
+    m_callTimer->setTimerType(Qt::CoarseTimer);
+    connect(m_callTimer, &QTimer::timeout, this, &CPJSIPWrapper::ProcessDowning);
+    m_callTimer->start();
     return true;
 }
 
@@ -157,6 +174,14 @@ void CPJSIPWrapper::Shutdown()
 {
     StopRegistrations();
     m_accountsStarted = false;
+    delete m_callTimer;
+    m_callTimer = nullptr;
+    // The calls lose their handles with the stacks: they end where they stand.
+    const QList<CPJSIPSession*> calls = m_calls.values();
+    for (CPJSIPSession* session : calls)
+        ForceTerminate(session, session->cause);
+    m_calls.clear();
+    m_downing.clear();
     // Stacks end before the loop that serves them goes.
     delete m_transports;
     m_transports = nullptr;
@@ -413,15 +438,21 @@ void CPJSIPWrapper::OnStackEvent(cpjsiptransport* transport, int event, int stat
         return;
     }
     nua_t* nua = transport ? transport->Stack() : nullptr;
+    if (CPJSIPSession* session = nh ? m_calls.value(nh, nullptr) : nullptr) {
+        OnCallEvent(session, nua, event, status, phrase, sip, tags);
+        return;
+    }
     switch (event) {
     case nua_i_options:
         CreateOptionsResponse(nua, nh);
         break;
-    case nua_i_invite: {
-        // Calls are not taken yet.
+    case nua_i_invite:
+        OnIncomingInvite(transport, nh, sip);
+        break;
+    case nua_i_info: {
+        // Taken over from the stack for the calls; outside a call there is no dialog.
         const QByteArray wg67 = Wg67Header();
-        nua_respond(nh, SIP_480_TEMPORARILY_UNAVAILABLE, NUTAG_WITH_THIS(nua), SIPTAG_HEADER_STR(wg67.constData()),
-                    TAG_END());
+        nua_respond(nh, SIP_481_NO_TRANSACTION, NUTAG_WITH_THIS(nua), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
         nua_handle_destroy(nh);
         break;
     }

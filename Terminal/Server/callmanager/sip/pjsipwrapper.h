@@ -7,7 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+#include <QList>
+
 #include <cstdarg>
+
+#include "callmanager/engine/sharedradiotable.h"
 
 #include <sofia-sip/url.h>
 
@@ -20,6 +25,9 @@ struct sip_addr_s;
 struct _GSource;
 class QTimer;
 class CPJSIPSession;
+class CSIPMediaSlot;
+class TolvanRegistry;
+struct TolvanMediaParams;
 class COutgoingRegistrations;
 struct RadioSessionParams;
 
@@ -49,6 +57,15 @@ public:
     virtual void RemoveMediaAddress(const QString& address) = 0;
     virtual void ReleaseMediaPort(const QString& address, int port) = 0;
     virtual quint16 ReserveMediaPort(QString& address) = 0;
+    // A port of the address within one point's range (points may share a media address).
+    virtual quint16 ReserveMediaPortInRange(QString& address, quint16 first, quint16 last)
+    {
+        Q_UNUSED(first)
+        Q_UNUSED(last)
+        return ReserveMediaPort(address);
+    }
+    // The stream groups of incoming radio calls.
+    virtual EngineNamespace::SharedRadioTableType& StreamRegistry();
 };
 
 // Receives the stack's events of the handles it made (registrations, publications, calls).
@@ -172,7 +189,46 @@ public:
     // "Subscription-State: ..." of a NOTIFY, led by its content type and followed by its body.
     static bool NotifyContentText(const sip_s* sip, QString& out);
 
+    // Calls.
+    CPJSIPSession* InitiateSession(const QString& caller, const QString& called, quint8 callType, quint8 radioType,
+                                   const QString& fid, const TolvanMediaParams* tolvan, CSIPMediaSlot* slot,
+                                   const QString& pointName);
+    bool SendRinging(CPJSIPSession* session);
+    bool AnswerCall(CPJSIPSession* session, bool early);
+    bool DeactivateSession(CPJSIPSession* session, quint8 cause);
+    bool SetMediaDirection(CPJSIPSession* session, int direction);
+    void ProcessDowning();
+    // Called by a session that goes: its handle, port, PTT id and TOLVAN entry are given back.
+    void ForgetSession(CPJSIPSession* session);
+    static bool ParseCancelReason(const QString& value, QString& protocol, int& cause, QString& text);
+    // Signal and duration of a DTMF relay body; false without a signal.
+    static bool ParseDtmfBody(const QString& text, QString& signal, QString& duration);
+    void ParseDtmfInfo(const QString& text, CPJSIPSession* session);
+    // The caller's user part and the contact a call from this point carries.
+    static QString CallerUserPart(const QString& caller);
+    TolvanRegistry& Tolvan() { return *m_tolvan; }
+    const QList<CPJSIPSession*>& DowningList() const { return m_downing; }
+    int CallCount() const { return m_calls.size(); }
+    // Milliseconds a call ended on request may wait for its first answer.
+    static constexpr int DowningWaitMs = 2000;
+
 private:
+    void OnIncomingInvite(PJIOQUEUE::cpjsiptransport* transport, nua_handle_s* nh, const sip_s* sip);
+    void OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, int status, const char* phrase, const sip_s* sip,
+                     void* tags);
+    void StateStep(CPJSIPSession* session, int invState, int status);
+    void OnCancelReceived(CPJSIPSession* session, const sip_s* sip);
+    void OnReoffer(CPJSIPSession* session, nua_s* nua, const sip_s* sip);
+    void OnInfoRequest(CPJSIPSession* session, nua_s* nua, const sip_s* sip);
+    void OnMediaUpdate(CPJSIPSession* session);
+    // Ends the call's INVITE by its state: CANCEL, a final answer or BYE.
+    bool EndInviteSession(CPJSIPSession* session, int code);
+    // The stack forgets the call at once; the session goes to state 1 with its cause.
+    void ForceTerminate(CPJSIPSession* session, quint8 cause);
+    void Detach(CPJSIPSession* session);
+    void RemoveFromDowning(CPJSIPSession* session);
+    void ReleaseCallResources(CPJSIPSession* session);
+    bool SendSdp(CPJSIPSession* session, int status, const char* phrase, nua_s* nua = nullptr);
     void StartPointAccounts(PJIOQUEUE::cpjsiptransport* transport);
     void RedirectStackLog(bool on);
     static void StackLogger(void* stream, const char* fmt, va_list ap);
@@ -192,6 +248,11 @@ private:
     bool m_stacksStopping = false;
     QElapsedTimer m_stopClock;
     QByteArray m_stackLine;
+    QHash<nua_handle_s*, CPJSIPSession*> m_calls;
+    QList<CPJSIPSession*> m_liveSessions;
+    QList<CPJSIPSession*> m_downing;
+    QTimer* m_callTimer = nullptr;
+    TolvanRegistry* m_tolvan;
 
     static CPJSIPWrapper* s_current;
 };

@@ -167,6 +167,8 @@ void CSIPMediaEngine::OnMediaMustBeUp(CPJSIPSession* session, const RadioSession
         return;
     RadioSessionParams carried = params;
     carried.text = session->remoteMediaAddress.toString();
+    // The media slot is activated with the negotiated direction.
+    carried.priority = session->mediaDirection;
     PostSlotMessage(new SlotRTPMustBeUpMSG(slot->SlotId(), session->mediaPort, session->remoteMediaPort,
                                            session->mediaAddress.toString(), carried));
 }
@@ -236,4 +238,9 @@ void CSIPMediaEngine::ReleaseMediaPort(const QString& address, int port)
 quint16 CSIPMediaEngine::ReserveMediaPort(QString& address)
 {
     return CCustomMediaEngine::ReserveMediaPort(address);
+}
+
+quint16 CSIPMediaEngine::ReserveMediaPortInRange(QString& address, quint16 first, quint16 last)
+{
+    return CCustomMediaEngine::ReserveMediaPortInRange(address, first, last);
 }

@@ -61,6 +61,7 @@ public:
     void RemoveMediaAddress(const QString& address) override;
     void ReleaseMediaPort(const QString& address, int port) override;
     quint16 ReserveMediaPort(QString& address) override;
+    quint16 ReserveMediaPortInRange(QString& address, quint16 first, quint16 last) override;
 
 private:
     EngineNamespace::MediaEngineError HandleAddresslessMessage(EngineNamespace::NoSlotCMDAddress* cmd);

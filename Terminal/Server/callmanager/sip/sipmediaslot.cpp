@@ -3,6 +3,9 @@
 #include "pjsipsession.h"
 #include "pjsipwrapper.h"
 #include "sipmediaengine.h"
+#include "sipsdp.h"
+#include "callmanager/engine/radiosessionparams.h"
+#include "callmanager/engine/tolvanactivateparams.h"
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotmsg.h"
 
@@ -88,10 +91,32 @@ MediaEngineError CSIPMediaSlot::Start(quint8 mode, quint32, quint32)
     return StartCall(mode, nullptr, nullptr);
 }
 
-MediaEngineError CSIPMediaSlot::StartCall(quint8, const RadioSessionParams*, const TolvanActivateParams*)
+MediaEngineError CSIPMediaSlot::StartCall(quint8 mode, const RadioSessionParams* params,
+                                          const TolvanActivateParams* tolvan)
 {
-    // Placing and answering calls come with the call paths; until then not possible now.
-    if (!m_session || !m_wrapper)
+    if (!m_session) {
+        if (!m_wrapper)
+            return MediaFailed;
+        // The activation's mode byte is the call type; a radio call's radio mode and fid come
+        // with its session parameters.
+        const quint8 radioType = params ? params->priority : 255;
+        const QString fid = params ? params->text : QString();
+        TolvanMediaParams media;
+        if (tolvan) {
+            media.offerUserId = tolvan->value1;
+            media.offerP1Port = tolvan->value2;
+            media.offerAcpPort = tolvan->value3;
+        }
+        CPJSIPSession* session = m_wrapper->InitiateSession(m_caller, m_called, mode, radioType, fid,
+                                                            tolvan ? &media : nullptr, this, m_point);
+        if (!session)
+            return MediaFailed;
+        m_session = session;
+        m_session->mixerId1 = MixerId1();
+        m_session->mixerId2 = MixerId2();
+        return MediaPending;
+    }
+    if (!m_wrapper)
         return MediaFailed;
     if (!m_session->incoming) {
         RepostState();
@@ -101,13 +126,29 @@ MediaEngineError CSIPMediaSlot::StartCall(quint8, const RadioSessionParams*, con
         RepostState();
         return MediaDone;
     }
-    return MediaFailed;
+    bool done;
+    switch (mode) {
+    case 1:
+        done = m_wrapper->SendRinging(m_session);
+        break;
+    case 2:
+        done = m_wrapper->AnswerCall(m_session, true);
+        break;
+    case 3:
+        done = m_wrapper->SendRinging(m_session) && m_wrapper->AnswerCall(m_session, true);
+        break;
+    default:
+        done = m_wrapper->AnswerCall(m_session, false);
+        break;
+    }
+    return done ? MediaPending : MediaFailed;
 }
 
-MediaEngineError CSIPMediaSlot::Stop(quint8)
+MediaEngineError CSIPMediaSlot::Stop(quint8 cause)
 {
-    // Ending a call comes with the call paths.
-    return MediaFailed;
+    if (!m_session || !m_wrapper)
+        return MediaFailed;
+    return m_wrapper->DeactivateSession(m_session, cause) ? MediaPending : MediaFailed;
 }
 
 MediaEngineError CSIPMediaSlot::DoSlotCMD(SlotCMD* cmd)
@@ -115,6 +156,9 @@ MediaEngineError CSIPMediaSlot::DoSlotCMD(SlotCMD* cmd)
     if (!m_session || !m_wrapper)
         return MediaFailed;
     switch (cmd->Type()) {
+    case SlotCMD::Continue:
+        return m_wrapper->SetMediaDirection(m_session, static_cast<SlotCMDContinue*>(cmd)->value) ? MediaDone
+                                                                                                      : MediaFailed;
     case SlotCMD::DTMF: {
         auto* dtmf = static_cast<SlotCMDDTMF*>(cmd);
         return m_wrapper->SendDtmfInfo(m_session, dtmf->digit, dtmf->duration) ? MediaDone : MediaFailed;
@@ -122,7 +166,7 @@ MediaEngineError CSIPMediaSlot::DoSlotCMD(SlotCMD* cmd)
     case SlotCMD::SendMSG:
         return m_wrapper->SendDataInfo(m_session, static_cast<SlotCMDSendMSG*>(cmd)->data) ? MediaDone : MediaNotSent;
     default:
-        // Media direction and transfers come with the call paths.
+        // Transfers come with the transfer paths.
         return MediaFailed;
     }
 }

@@ -1,7 +1,6 @@
 #include "messagecollector.h"
 
-#include "callmanager/audio/audiomediaengine.h"
-#include "callmanager/audio/audiomediaslot.h"
+#include "callmanager/placeholder/placeholderaudioengine.h"
 #include "callmanager/engine/channelmanagerqueue.h"
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/factory/enginefactory.h"
@@ -72,7 +71,7 @@ private slots:
         QTest::newRow("1 RTP radio") << 1 << QString(typeid(CPlaceholderRtpSlot).name());
         QTest::newRow("3 SIP") << 3 << QString(typeid(CPlaceholderSipSlot).name());
         QTest::newRow("4 voice file") << 4 << QString(typeid(CPlaceholderVoiceFileSlot).name());
-        QTest::newRow("5 sound card") << 5 << QString(typeid(CAudioMediaSlot).name());
+        QTest::newRow("5 sound card") << 5 << QString(typeid(CPlaceholderAudioSlot).name());
         QTest::newRow("6 global streamer") << 6 << QString(typeid(CPlaceholderVoiceGlobalStreamerSlot).name());
         QTest::newRow("7 RTP stream") << 7 << QString(typeid(CPlaceholderRtpSlot).name());
         QTest::newRow("2 H.323") << 2 << QString();

@@ -242,12 +242,30 @@ private slots:
         std::sort(ports.begin(), ports.end());
         QCOMPARE(ports, (std::vector<quint16>{0, 4000, 4002, 4004}));
 
-        // A new range replaces everything registered before.
+        // Another address's range leaves this one as it is.
         CCustomMediaEngine::AcceptMediaPortRange("10.0.0.2", 5000, 5001);
         QString first = "10.0.0.1";
         QCOMPARE(CCustomMediaEngine::ReserveMediaPort(first), quint16(0));
         QString second = "10.0.0.2";
         QCOMPARE(CCustomMediaEngine::ReserveMediaPort(second), quint16(5000));
+        QVERIFY(CCustomMediaEngine::ReleaseMediaPort("10.0.0.1", 4002));
+        QCOMPARE(CCustomMediaEngine::ReserveMediaPort(first), quint16(4002));
+    }
+
+    // Two signalling points on one media address: each reserves within its own range, and
+    // accepting the second range keeps the first one's reservations.
+    void pointsSharingAnAddressKeepTheirRanges()
+    {
+        CCustomMediaEngine::AcceptMediaPortRange("127.0.0.1", 9000, 9003);
+        QString a = "127.0.0.1";
+        QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(a, 9000, 9003), quint16(9000));
+        CCustomMediaEngine::AcceptMediaPortRange("127.0.0.1", 9100, 9103);
+        QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(a, 9100, 9103), quint16(9100));
+        QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(a, 9000, 9003), quint16(9002));
+        QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(a, 9000, 9003), quint16(0));
+        QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(a, 9100, 9103), quint16(9102));
+        QVERIFY(CCustomMediaEngine::ReleaseMediaPort(a, 9000));
+        QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(a, 9100, 9103), quint16(0));
     }
 
     void rangeEndingAtTheLastPortDoesNotWrap()

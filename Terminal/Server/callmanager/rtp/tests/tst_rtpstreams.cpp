@@ -1,4 +1,5 @@
 #include "radiosimulator.h"
+#include "recordersimulator.h"
 
 #include "callmanager/engine/logconnector.h"
 #include "callmanager/engine/slotcmd.h"
@@ -658,6 +659,135 @@ private slots:
         slot->PutAudio(new QByteArray(160, char(0xD5)));
         QVERIFY(secondary.WaitFor([](const RadioSimulator::Packet& p) { return p.payload.size() == 160; }));
         QVERIFY(primary.WaitFor([](const RadioSimulator::Packet& p) { return p.payload.size() == 160; }));
+    }
+
+    void recordingPacketSize_data()
+    {
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<int>("packetSize");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no parameter") << "" << 960 << "#";
+        QTest::newRow("320") << ";payload_size=320" << 320 << "#";
+        QTest::newRow("letters") << ";payload_size=abc" << 960 << "#";
+        QTest::newRow("zero") << ";payload_size=0" << 960 << "#";
+        QTest::newRow("more than a packet carries") << ";payload_size=5000" << 960 << "#";
+        QTest::newRow("u gives the path") << ";u=3;payload_size=160" << 160 << "3";
+        QTest::newRow("path given") << ";u=3;path=tower/ch1" << 960 << "tower/ch1";
+    }
+
+    void recordingPacketSize()
+    {
+        QFETCH(QString, params);
+        QFETCH(int, packetSize);
+        QFETCH(QString, path);
+        RecorderSimulator rec;
+        CRTPMediaSlot* slot = Create(7);
+        QCOMPARE(Activate(slot, LocalText(FreePortPair()), QStringLiteral("rtsp:127.0.0.1:%1%2").arg(rec.Port()).arg(params)),
+                 MediaDone);
+        CJRTPWrapper* t = slot->Transport();
+        QCOMPARE(int(t->PacketSize()), packetSize);
+        QVERIFY(t->MasterRecorder());
+        QVERIFY(!t->SlaveRecorder()); // no secondary part
+        if (path == "#")
+            path = QString::number(t->PathNumber());
+        QCOMPARE(t->MasterRecorder()->Uri(), QStringLiteral("rtsp://127.0.0.1:%1/%2").arg(rec.Port()).arg(path));
+        QCOMPARE(t->PrimaryDestination().port, quint16(0)); // the RTSP port is no media port
+        bool logged = false;
+        for (const auto& line : m_logLines)
+            logged |= line.second.startsWith(QStringLiteral("master CRTSP_Client_Record_Session[127.0.0.1:%1] - create[")
+                                                 .arg(rec.Port()));
+        QVERIFY(logged);
+    }
+
+    void recordingInterleavedToMasterAndSlave()
+    {
+        RecorderSimulator master;
+        RecorderSimulator slave;
+        slave.setupTransport = "RTP/AVP/TCP;interleaved=2";
+        CRTPMediaSlot* slot = Create(7);
+        const quint16 port = FreePortPair();
+        QCOMPARE(Activate(slot, LocalText(port),
+                          QStringLiteral("rtsp:127.0.0.1:%1;u=0;interleaved_rtcp=1,127.0.0.1:%2;u=2")
+                              .arg(master.Port())
+                              .arg(slave.Port())),
+                 MediaDone);
+        CJRTPWrapper* t = slot->Transport();
+        QVERIFY(t->SlaveRecorder());
+        QCOMPARE(master.Requests().size(), 0);
+        // Audio before the recorders record goes nowhere.
+        for (int i = 0; i < 15; ++i)
+            slot->PutAudio(new QByteArray(64, char(0xD5)));
+        QTRY_COMPARE(int(t->MasterRecorder()->Status()), int(RecorderRecording));
+        QTRY_COMPARE(int(t->SlaveRecorder()->Status()), int(RecorderRecording));
+        QVERIFY(master.frames.isEmpty());
+        QCOMPARE(master.Requests("SETUP").first().Header("Transport"),
+                 QStringLiteral("RTP/AVP/TCP;interleaved=0-1;mode=\"RECORD\",RTP/AVP;unicast;mode=\"RECORD\";"
+                                "client_port=%1-%2")
+                     .arg(port)
+                     .arg(port + 1));
+        QVERIFY(master.Requests("ANNOUNCE").first().body.contains(QStringLiteral("m=audio %1 RTP/AVP 8").arg(port).toLatin1()));
+
+        for (int i = 0; i < 15; ++i)
+            QCOMPARE(slot->PutAudio(new QByteArray(64, char(0x20 + i))), MediaDone);
+        QVERIFY(RecorderSimulator::Wait([&] { return !master.frames.isEmpty() && !slave.frames.isEmpty(); }));
+        for (RecorderSimulator* rec : {&master, &slave}) {
+            RadioSimulator::Packet p;
+            QCOMPARE(rec->frames.first().form, '$');
+            QVERIFY(RadioSimulator::Parse(rec->frames.first().payload, p));
+            QCOMPARE(int(p.pt), 8);
+            QCOMPARE(p.payload.size(), 960);
+            QCOMPARE(p.payload.mid(64 * 14, 64), QByteArray(64, char(0x2E)));
+        }
+        QCOMPARE(master.frames.first().channel, 0);
+        QCOMPARE(slave.frames.first().channel, 2);
+
+        // RTCP beside the RTP channel, only where interleaved_rtcp=1 asked for it.
+        t->Session()->SendReport();
+        QVERIFY(RecorderSimulator::Wait([&] { return master.frames.size() == 2; }));
+        QCOMPARE(master.frames[1].channel, 1);
+        QCOMPARE(quint8(master.frames[1].payload.at(1)), quint8(200)); // a sender report
+        QTest::qWait(50);
+        QCOMPARE(slave.frames.size(), 1);
+
+        // Stopping closes both connections without a TEARDOWN.
+        QCOMPARE(Deactivate(slot), MediaPending);
+        QVERIFY(!t->MasterRecorder());
+        QVERIFY(RecorderSimulator::Wait([&] { return !master.Connected() && !slave.Connected(); }));
+        QVERIFY(master.Requests("TEARDOWN").isEmpty());
+    }
+
+    void recordingByUdpGoesToTheRecorderOnly()
+    {
+        RecorderSimulator rec;
+        RadioSimulator media; // the recorder's media port
+        rec.script["SETUP"] = {RecorderSimulator::Answer{200, {}, true}};
+        CRTPMediaSlot* slot = Create(7);
+        const quint16 port = FreePortPair();
+        QCOMPARE(Activate(slot, LocalText(port), QStringLiteral("rtsp:127.0.0.1:%1").arg(rec.Port())), MediaDone);
+        QVERIFY(rec.WaitFor("SETUP"));
+        QCOMPARE(rec.Requests("SETUP").first().Header("Transport"),
+                 QStringLiteral("RTP/AVP;unicast;mode=\"RECORD\";client_port=%1-%2").arg(port).arg(port + 1));
+        for (int i = 0; i < 15; ++i)
+            slot->PutAudio(new QByteArray(64, char(0xD5)));
+        QTest::qWait(100);
+        QVERIFY(media.Drain().isEmpty()); // nothing by UDP before SETUP is answered
+
+        // The answer names another host: the media still goes to the recorder's own address.
+        rec.Write(QStringLiteral("RTSP/1.0 200 OK\r\nCSeq: %1\r\nSession: 9\r\nTransport: RTP/AVP;unicast;"
+                                 "destination=10.9.9.9;server_port=%2-%3\r\n\r\n")
+                      .arg(rec.Requests("SETUP").first().Header("CSeq"))
+                      .arg(media.Port())
+                      .arg(media.Port() + 1)
+                      .toLatin1());
+        QTRY_COMPARE(int(slot->Transport()->MasterRecorder()->Status()), int(RecorderRecording));
+        QCOMPARE(slot->Transport()->PrimaryDestination().host, QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(slot->Transport()->PrimaryDestination().port, media.Port());
+        for (int i = 0; i < 15; ++i)
+            slot->PutAudio(new QByteArray(64, char(0x33)));
+        RadioSimulator::Packet p;
+        QVERIFY(media.WaitFor([](const RadioSimulator::Packet& q) { return q.payload == QByteArray(960, char(0x33)); }, &p));
+        QCOMPARE(p.fromPort, port);
+        QVERIFY(rec.frames.isEmpty());
     }
 };
 

@@ -1,5 +1,7 @@
 #include "callmanager/rtp/rtsp/rtspclientsession.h"
 #include "callmanager/rtp/rtsp/rtspmsg.h"
+#include "callmanager/rtp/rtsp/rtsprecordsession.h"
+#include "recordersimulator.h"
 #include "transport/qtpktclienttransport.h"
 #include "version/buildversion.h"
 
@@ -48,6 +50,16 @@ class TestRtsp : public QObject
 private slots:
     void producerCutsTheStream();
     void sessionRedialsAndKeepsAlive();
+    void uriAndSdp();
+    void transportOffer_data();
+    void transportOffer();
+    void transportSelection_data();
+    void transportSelection();
+    void recordsInterleavedAndAnswersTheRecorder();
+    void keepAliveAnswered454StartsAgain();
+    void refusedSetupAndRecord();
+    void udpTransportSendsToTheRecorderOnly();
+    void redialStartsTheExchangeAgain();
 
     void parse_data()
     {
@@ -299,6 +311,290 @@ void TestRtsp::sessionRedialsAndKeepsAlive()
     QVERIFY(request.startsWith("OPTIONS * RTSP/1.0\r\n"));
     QVERIFY(request.contains("\r\nCSeq: 1\r\n"));
     QCOMPARE(session.KeepAliveCSeq(), 1u);
+}
+
+namespace {
+
+// A recorder session towards the simulator, with its status changes kept.
+struct Recording
+{
+    Recording(quint16 port, int channel = 0, bool rtcp = true, quint16 localRtpPort = 5004, quint8 framing = 1)
+        : session(nullptr, QHostAddress::LocalHost, port, framing, channel, rtcp, QHostAddress::LocalHost,
+                  localRtpPort, "rec", RecorderMediaFormat())
+    {
+        QObject::connect(&session, &CRTSP_Client_Record_Session::StatusChanged, &session,
+                         [this](ERTSPRecorderStatus o, ERTSPRecorderStatus n) {
+                             changes.append({int(o), int(n)});
+                             if (n == RecorderTear)
+                                 idAtTear.append(session.SessionId());
+                         });
+    }
+    QList<int> Statuses() const
+    {
+        QList<int> out;
+        for (const auto& c : changes)
+            out.append(c.second);
+        return out;
+    }
+    CRTSP_Client_Record_Session session;
+    QList<QPair<int, int>> changes;
+    QStringList idAtTear;
+};
+
+} // namespace
+
+void TestRtsp::uriAndSdp()
+{
+    CRTSP_Client_Record_Session s(nullptr, QHostAddress("10.1.1.1"), 0, 1, 0, false, QHostAddress("10.0.0.5"), 5004,
+                                  "rec/a\r\nSession: 1 x", RecorderMediaFormat());
+    // Port 0 is 554; the path cannot break the request line.
+    QCOMPARE(s.Uri(), QString("rtsp://10.1.1.1:554/rec/aSession:%201%20x"));
+    QCOMPARE(s.Sdp(), QString("v=0\r\no=ZOLV-ZEDI-RTSP 1815849 0 IN IP4 10.0.0.5\r\ns=ZOLV-ZEDI-RTSP\r\n"
+                              "c=IN IP4 10.0.0.5\r\nt=0 0\r\nm=audio 5004 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n"));
+    RecorderMediaFormat video;
+    video.mediaKind = 1;
+    video.payloadType = 96;
+    CRTSP_Client_Record_Session v6(nullptr, QHostAddress("::1"), 8554, 1, 0, false, QHostAddress("::1"), 0, "x", video);
+    QCOMPARE(v6.Uri(), QString("rtsp://::1:8554/x"));
+    QVERIFY(v6.Sdp().contains("c=IN IP6 ::1\r\n"));
+    QVERIFY(v6.Sdp().contains("m=video 0 RTP/AVP 96\r\n"));
+    QCOMPARE(CRTSP_Client_Record_Session::StatusName(6), QString("rec"));
+    QCOMPARE(CRTSP_Client_Record_Session::StatusName(9), QString("unknown"));
+}
+
+void TestRtsp::transportOffer_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("rtcp");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("offer");
+    QTest::newRow("both, TCP first")
+        << 0 << true << 5004
+        << "RTP/AVP/TCP;interleaved=0-1;mode=\"RECORD\",RTP/AVP;unicast;mode=\"RECORD\";client_port=5004-5005";
+    QTest::newRow("TCP without RTCP") << 3 << false << 0 << "RTP/AVP/TCP;interleaved=3;mode=\"RECORD\"";
+    QTest::newRow("UDP only") << -1 << true << 5004 << "RTP/AVP;unicast;mode=\"RECORD\";client_port=5004-5005";
+    QTest::newRow("nothing: no Transport header") << -1 << false << 0 << "";
+}
+
+void TestRtsp::transportOffer()
+{
+    QFETCH(int, channel);
+    QFETCH(bool, rtcp);
+    QFETCH(int, port);
+    QFETCH(QString, offer);
+    RecorderSimulator rec;
+    CRTSP_Client_Record_Session s(nullptr, QHostAddress::LocalHost, rec.Port(), 1, channel, rtcp,
+                                  QHostAddress::LocalHost, quint16(port), "rec", RecorderMediaFormat());
+    QCOMPARE(s.BuildTransport(), offer);
+    rec.script["SETUP"] = {RecorderSimulator::Answer{500, {}, false}};
+    s.Connect();
+    QVERIFY(rec.WaitFor("SETUP"));
+    const RecorderSimulator::Request setup = rec.Requests("SETUP").first();
+    QCOMPARE(setup.headers.contains("transport"), !offer.isEmpty());
+    QCOMPARE(setup.Header("Transport"), offer);
+}
+
+void TestRtsp::transportSelection_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("interleaved");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("rtcp");
+    QTest::addColumn<int>("serverPort");
+    QTest::newRow("TCP moves the channel, RTCP beside it") << "RTP/AVP/TCP;interleaved=2-3" << true << true << 2 << true << 0;
+    QTest::newRow("TCP single channel: no RTCP") << "RTP/AVP/TCP;interleaved=4" << true << true << 4 << false << 0;
+    QTest::newRow("TCP leading dash") << "RTP/AVP/TCP;interleaved=-1" << true << true << 0 << false << 0;
+    QTest::newRow("TCP without interleaved") << "RTP/AVP/TCP;unicast" << false << false << 0 << false << 0;
+    QTest::newRow("two alternatives") << "RTP/AVP/TCP;interleaved=0-1,RTP/AVP;unicast;server_port=9000-9001" << false
+                                      << false << 0 << false << 0;
+    QTest::newRow("UDP unicast needs server_port") << "RTP/AVP;unicast;server_port=9000-9001" << true << false << 0
+                                                   << false << 9000;
+    QTest::newRow("UDP unicast with port only") << "RTP/AVP;unicast;port=9000" << false << false << 0 << false << 0;
+    QTest::newRow("UDP without unicast reads port") << "RTP/AVP;port=9002" << true << false << 0 << false << 9002;
+    QTest::newRow("UDP port not a number") << "RTP/AVP;unicast;server_port=abc" << false << false << 0 << false << 0;
+    QTest::newRow("UDP port 0") << "RTP/AVP;unicast;server_port=0-1" << false << false << 0 << false << 0;
+    QTest::newRow("UDP destination ignored") << "RTP/AVP;unicast;destination=10.9.9.9;server_port=9004" << true
+                                             << false << 0 << false << 9004;
+    QTest::newRow("lower case protocol") << "rtp/avp;unicast;server_port=9000" << false << false << 0 << false << 0;
+    QTest::newRow("no lower transport") << "RTP;unicast;server_port=9000" << false << false << 0 << false << 0;
+}
+
+void TestRtsp::transportSelection()
+{
+    QFETCH(QString, spec);
+    QFETCH(bool, accepted);
+    QFETCH(bool, interleaved);
+    QFETCH(int, channel);
+    QFETCH(bool, rtcp);
+    QFETCH(int, serverPort);
+    CRTSP_Client_Record_Session s(nullptr, QHostAddress("10.1.1.1"), 554, 1, 0, false, QHostAddress::LocalHost, 5004,
+                                  "rec", RecorderMediaFormat());
+    QCOMPARE(s.SelectTransport(spec), accepted);
+    QCOMPARE(s.IsInterleaved(), interleaved);
+    QCOMPARE(s.InterleavedChannel(), channel);
+    QCOMPARE(s.HasRtcpChannel(), rtcp);
+    QCOMPARE(int(s.ServerRtpPort()), serverPort);
+    QCOMPARE(s.DestinationAddress(), QHostAddress("10.1.1.1")); // never redirected
+}
+
+void TestRtsp::recordsInterleavedAndAnswersTheRecorder()
+{
+    RecorderSimulator rec;
+    Recording r(rec.Port());
+    QVERIFY(!r.session.SendMediaPacket(false, "early"));
+    r.session.Connect();
+    QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
+    QCOMPARE(r.Statuses(), QList<int>({1, 2, 3, 4, 5, 6}));
+
+    const QList<RecorderSimulator::Request> got = rec.Requests();
+    QCOMPARE(got.size(), 3);
+    const QString uri = QString("rtsp://127.0.0.1:%1/rec").arg(rec.Port());
+    const QByteArray agent = "User-Agent: ZEDI Terminal server (produced by NORG) [" + GetSystemVersion().toUtf8() + "]\r\n";
+    const QByteArray sdp = r.session.Sdp().toLatin1();
+    QCOMPARE(got[0].raw, "ANNOUNCE " + uri.toUtf8() + " RTSP/1.0\r\nWG67-Version: recorder.01\r\nContent-Length: "
+                             + QByteArray::number(sdp.size()) + "\r\n" + agent
+                             + "Content-Type: application/sdp\r\nCSeq: 1\r\n\r\n" + sdp);
+    QCOMPARE(got[1].raw, "SETUP " + uri.toUtf8() + " RTSP/1.0\r\nWG67-Version: recorder.01\r\nContent-Length: 0\r\n"
+                             + agent + "CSeq: 2\r\nTransport: " + r.session.BuildTransport().toUtf8() + "\r\n\r\n");
+    QCOMPARE(got[2].raw, "RECORD " + uri.toUtf8() + " RTSP/1.0\r\nWG67-Version: recorder.01\r\nContent-Length: 0\r\n"
+                             + agent + "Session: 4711\r\nCSeq: 3\r\n\r\n");
+    QCOMPARE(r.session.SessionId(), QString("4711"));
+
+    // Media on channel 0, RTCP on 1, in the "$" form.
+    QVERIFY(r.session.SendMediaPacket(false, QByteArray(960, 'a')));
+    QVERIFY(r.session.SendMediaPacket(true, "rtcp"));
+    QVERIFY(RecorderSimulator::Wait([&] { return rec.frames.size() == 2; }));
+    QCOMPARE(rec.frames[0].form, '$');
+    QCOMPARE(rec.frames[0].channel, 0);
+    QCOMPARE(rec.frames[0].payload, QByteArray(960, 'a'));
+    QCOMPARE(rec.frames[1].channel, 1);
+    QCOMPARE(rec.frames[1].payload, QByteArray("rtcp"));
+
+    // The recorder's own requests.
+    rec.Write("OPTIONS * RTSP/1.0\r\nCSeq: 7\r\n\r\n");
+    rec.Write("DESCRIBE rtsp://x/y RTSP/1.0\r\nCSeq: 8\r\n\r\n");
+    rec.Write("OPTIONS * RTSP/1.0\r\n\r\n");
+    QVERIFY(RecorderSimulator::Wait([&] { return rec.responses.count("RTSP/1.0 ") == 3; }));
+    const QByteArray head = "WG67-Version: recorder.01\r\nContent-Length: 0\r\n" + agent;
+    QCOMPARE(rec.responses, "RTSP/1.0 200 OK\r\n" + head + "CSeq: 7\r\nPublic: OPTION\r\n\r\n"
+                                + "RTSP/1.0 405 Not Allowed\r\n" + head + "\r\n"
+                                + "RTSP/1.0 400 Bad Request\r\n" + head + "\r\n");
+    QCOMPARE(int(r.session.Status()), int(RecorderRecording));
+
+    // An answer matching no request of ours changes nothing.
+    rec.Write("RTSP/1.0 454 Session Not Found\r\nCSeq: 99\r\n\r\n");
+    QTest::qWait(50);
+    QCOMPARE(int(r.session.Status()), int(RecorderRecording));
+    QCOMPARE(r.changes.size(), 6);
+}
+
+void TestRtsp::keepAliveAnswered454StartsAgain()
+{
+    RecorderSimulator rec;
+    rec.sessionHeader = "abc";
+    rec.setupTransport = "RTP/AVP/TCP;interleaved=0"; // no RTCP channel
+    Recording r(rec.Port(), 0, false);
+    r.session.Connect();
+    QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
+    QVERIFY(!r.session.SendMediaPacket(true, "rtcp")); // no RTCP channel
+
+    rec.script["GET_PARAMETER"] = {RecorderSimulator::Answer{454, {}, false}};
+    rec.sessionHeader = "def";
+    QVERIFY(r.session.SendGetParameterKeepAlive());
+    QVERIFY(rec.WaitFor("GET_PARAMETER"));
+    QCOMPARE(rec.Requests("GET_PARAMETER").first().Header("Session"), QString("abc"));
+    QVERIFY(rec.WaitFor("RECORD", 2));
+    QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
+    QCOMPARE(r.idAtTear.last(), QString()); // cleared at the 454
+    QCOMPARE(r.Statuses().mid(6), QList<int>({2, 3, 4, 5, 6}));
+    QCOMPARE(rec.Requests("ANNOUNCE").size(), 2);
+    QCOMPARE(rec.Requests("RECORD").last().Header("Session"), QString("def"));
+    // CSeq: one counter for state requests and keep-alives.
+    QCOMPARE(rec.Requests("GET_PARAMETER").first().Header("CSeq"), QString("4"));
+    QCOMPARE(rec.Requests("ANNOUNCE").last().Header("CSeq"), QString("5"));
+}
+
+void TestRtsp::refusedSetupAndRecord()
+{
+    {
+        // Two alternatives in the answer: back to tear and tried again later.
+        RecorderSimulator rec;
+        rec.setupTransport = "RTP/AVP/TCP;interleaved=0-1,RTP/AVP;unicast;server_port=9000";
+        Recording r(rec.Port());
+        r.session.Connect();
+        QVERIFY(rec.WaitFor("SETUP"));
+        QTRY_COMPARE(r.Statuses(), QList<int>({1, 2, 3, 2}));
+        QCOMPARE(r.session.RetryDelay(), 2 * CRTSP_Client_Record_Session::RetryFirstMs);
+    }
+    {
+        // No Session header: the acceptable transport is not enough.
+        RecorderSimulator rec;
+        rec.script["SETUP"] = {RecorderSimulator::Answer{200, {"Transport: RTP/AVP/TCP;interleaved=0-1"}, false}};
+        Recording r(rec.Port());
+        r.session.Connect();
+        QTRY_COMPARE(r.Statuses(), QList<int>({1, 2, 3, 2}));
+        QVERIFY(r.session.SessionId().isEmpty());
+    }
+    // A refused RECORD stays in set and is sent again after the back-off.
+    RecorderSimulator rec;
+    rec.script["RECORD"] = {RecorderSimulator::Answer{503, {}, false}};
+    Recording r(rec.Port());
+    r.session.Connect();
+    QVERIFY(rec.WaitFor("RECORD"));
+    QTRY_COMPARE(r.Statuses(), QList<int>({1, 2, 3, 4, 5, 4}));
+    QVERIFY(rec.WaitFor("RECORD", 2, 5000));
+    const QList<RecorderSimulator::Request> records = rec.Requests("RECORD");
+    QVERIFY2(records[1].atMs - records[0].atMs >= 2800, qPrintable(QString::number(records[1].atMs - records[0].atMs)));
+    QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
+    QCOMPARE(r.session.RetryDelay(), CRTSP_Client_Record_Session::RetryFirstMs); // reset once recording
+}
+
+void TestRtsp::udpTransportSendsToTheRecorderOnly()
+{
+    RecorderSimulator rec;
+    rec.setupTransport = "RTP/AVP;unicast;destination=10.9.9.9;server_port=40000-40001";
+    Recording r(rec.Port(), -1, false, 5004);
+    r.session.Connect();
+    QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
+    QCOMPARE(rec.Requests("SETUP").first().Header("Transport"),
+             QString("RTP/AVP;unicast;mode=\"RECORD\";client_port=5004-5005"));
+    QVERIFY(!r.session.IsInterleaved());
+    QCOMPARE(r.session.DestinationAddress(), QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(r.session.ServerRtpPort(), quint16(40000));
+    QVERIFY(!r.session.SendMediaPacket(false, "udp goes by the wrapper"));
+
+    // A later set-up on TCP after a 454 makes the session interleaved; one back on UDP clears it again.
+    rec.setupTransport = "RTP/AVP/TCP;interleaved=6-7";
+    rec.script["OPTIONS"] = {RecorderSimulator::Answer{454, {}, false}};
+    QVERIFY(r.session.SendOptionsKeepAlive());
+    QVERIFY(rec.WaitFor("RECORD", 2));
+    QTRY_VERIFY(r.session.IsInterleaved());
+    QCOMPARE(r.session.InterleavedChannel(), 6);
+    rec.setupTransport = "RTP/AVP;unicast;server_port=40002";
+    rec.script["OPTIONS"] = {RecorderSimulator::Answer{454, {}, false}};
+    QVERIFY(r.session.SendOptionsKeepAlive());
+    QVERIFY(rec.WaitFor("RECORD", 3));
+    QTRY_COMPARE(r.session.ServerRtpPort(), quint16(40002));
+    QVERIFY(!r.session.IsInterleaved());
+}
+
+void TestRtsp::redialStartsTheExchangeAgain()
+{
+    RecorderSimulator rec;
+    rec.script["SETUP"] = {RecorderSimulator::Answer{200, {}, true}}; // left waiting in w-set
+    Recording r(rec.Port());
+    r.session.Connect();
+    QVERIFY(rec.WaitFor("SETUP"));
+    rec.Write("RTSP/1.0 200 OK\r\nCSeq: 2\r\nSess"); // half an answer, then the line drops
+    QTest::qWait(50);
+    rec.Drop();
+    QTRY_COMPARE(int(r.session.Status()), int(RecorderWaitConnect));
+    QVERIFY(rec.WaitFor("ANNOUNCE", 2, 5000));
+    QVERIFY(rec.Requests("ANNOUNCE")[1].atMs - rec.Requests("ANNOUNCE")[0].atMs >= 2800);
+    QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
+    QCOMPARE(rec.connections, 2);
+    QCOMPARE(rec.Requests("SETUP").last().Header("CSeq"), QString("4")); // the counter goes on
 }
 
 QTEST_GUILESS_MAIN(TestRtsp)

@@ -1,0 +1,194 @@
+// CPU cost of recording streams: N radio streams recorded in real time, each to its own
+// recorder connection, either interleaved on the RTSP connection or by UDP. The recorders run
+// on a thread of their own; only the main thread (where the streams and their RTSP sessions
+// live) is measured, giving CPU per recorded stream-second and streams per core.
+#include <benchmark/benchmark.h>
+
+#include "callmanager/rtp/jrtpwrapper.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QtEndian>
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Recorders that accept everything and count the media they get.
+class RecorderFarm : public QThread
+{
+public:
+    explicit RecorderFarm(bool udp) : m_udp(udp) {}
+
+    std::atomic<quint16> tcpPort{0};
+    std::atomic<quint16> udpPort{0};
+    std::atomic<qint64> mediaBytes{0};
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        QUdpSocket media;
+        media.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        QObject::connect(&media, &QUdpSocket::readyRead, [&] {
+            while (media.hasPendingDatagrams())
+                mediaBytes += media.receiveDatagram().data().size();
+        });
+        const QByteArray transport = m_udp ? "RTP/AVP;unicast;server_port=" + QByteArray::number(media.localPort())
+                                           : QByteArray("RTP/AVP/TCP;interleaved=0-1");
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer, transport] {
+                    *buffer += s->readAll();
+                    Consume(s, *buffer, transport);
+                });
+            }
+        });
+        udpPort = media.localPort();
+        tcpPort = server.serverPort();
+        exec();
+    }
+
+private:
+    void Consume(QTcpSocket* s, QByteArray& b, const QByteArray& transport)
+    {
+        for (;;) {
+            if (b.size() >= 4 && b.at(0) == '$') {
+                const int length = qFromBigEndian<quint16>(b.constData() + 2);
+                if (b.size() < 4 + length)
+                    return;
+                mediaBytes += length;
+                b.remove(0, 4 + length);
+                continue;
+            }
+            const int end = b.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = b.left(end);
+            int length = 0;
+            QByteArray cseq;
+            for (const QByteArray& line : head.split('\n')) {
+                const QByteArray l = line.trimmed();
+                if (l.toLower().startsWith("content-length:"))
+                    length = l.mid(15).trimmed().toInt();
+                else if (l.toLower().startsWith("cseq:"))
+                    cseq = l.mid(5).trimmed();
+            }
+            if (b.size() < end + 4 + length)
+                return;
+            b.remove(0, end + 4 + length);
+            QByteArray answer = "RTSP/1.0 200 OK\r\nCSeq: " + cseq + "\r\n";
+            if (head.startsWith("SETUP"))
+                answer += "Session: 1\r\nTransport: " + transport + "\r\n";
+            s->write(answer + "\r\n");
+        }
+    }
+
+    bool m_udp;
+};
+
+void BM_RecordingStreams(benchmark::State& state)
+{
+    const int streams = int(state.range(0));
+    const bool udp = state.range(1) != 0;
+    for (auto _ : state) {
+        RecorderFarm farm(udp);
+        farm.start();
+        while (farm.tcpPort == 0)
+            QThread::msleep(1);
+
+        std::vector<std::unique_ptr<CJRTPWrapper>> wrappers;
+        for (int i = 0; i < streams; ++i) {
+            auto w = std::make_unique<CJRTPWrapper>();
+            CJRTPWrapper::Setup setup;
+            setup.localHost = QHostAddress::LocalHost;
+            setup.remoteHost = QHostAddress::LocalHost;
+            setup.remotePort = farm.tcpPort;
+            setup.recording = true;
+            setup.masterParams = udp ? QStringList() : QStringList{"u=0", "interleaved_rtcp=1"};
+            w->Open(setup);
+            wrappers.push_back(std::move(w));
+        }
+        QElapsedTimer setupClock;
+        setupClock.start();
+        auto allRecording = [&] {
+            for (const auto& w : wrappers) {
+                if (!w->MasterRecorder() || w->MasterRecorder()->Status() != RecorderRecording)
+                    return false;
+            }
+            return true;
+        };
+        while (!allRecording() && setupClock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!allRecording()) {
+            state.SkipWithError("recorders never reached rec");
+            break;
+        }
+
+        // The mixer's pace: 64 bytes every 8 ms per stream, posted to the main thread.
+        const QByteArray block(64, char(0x55));
+        const qint64 bytes0 = farm.mediaBytes;
+        const double cpu0 = ThreadCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 blocksSent = 0;
+        const qint64 runMs = 2000;
+        while (clock.elapsed() < runMs) {
+            const qint64 due = clock.elapsed() / 8;
+            for (; blocksSent < due; ++blocksSent) {
+                for (const auto& w : wrappers)
+                    QCoreApplication::postEvent(w.get(), new CRTPMediaMSGEvent(block));
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            QThread::usleep(500);
+        }
+        QCoreApplication::processEvents();
+        const double cpu = ThreadCpuSeconds() - cpu0;
+        const double streamSeconds = double(streams) * double(runMs) / 1000.0;
+        QThread::msleep(100);
+        const double delivered = double(farm.mediaBytes - bytes0) / (double(streams) * 8000.0 * runMs / 1000.0);
+
+        wrappers.clear();
+        farm.quit();
+        farm.wait();
+        state.counters["cpu_us_per_stream_second"] = cpu * 1e6 / streamSeconds;
+        state.counters["streams_per_core"] = cpu > 0 ? streamSeconds / cpu : 0;
+        state.counters["delivered_ratio"] = delivered; // media bytes (with RTP heads) per audio byte
+    }
+}
+BENCHMARK(BM_RecordingStreams)
+    ->ArgNames({"streams", "udp"})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({300, 0})
+    ->Args({10, 1})
+    ->Args({100, 1})
+    ->Args({300, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,1059 @@
+#include "sippeer.h"
+
+#include "callmanager/engine/custommediaengine.h"
+#include "callmanager/engine/slotcmd.h"
+#include "callmanager/engine/slotcmdcounter.h"
+#include "callmanager/engine/slotmsg.h"
+#include "callmanager/sip/pjsipsession.h"
+#include "callmanager/sip/pjsipwrapper.h"
+#include "callmanager/sip/sipmediaengine.h"
+#include "callmanager/sip/sipmediaslot.h"
+#include "callmanager/sip/sipsdp.h"
+#include "callmanager/sip/tolvanregistry.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace EngineNamespace;
+
+namespace {
+
+class RecordingQueue : public SlotSignallingInterface<SlotMSG>
+{
+public:
+    bool Post(SlotMSG* message) override
+    {
+        messages.emplace_back(message);
+        return true;
+    }
+
+    template <typename T>
+    QList<const T*> Of(int type, quint64 slotId = 0) const
+    {
+        QList<const T*> found;
+        for (const auto& m : messages) {
+            if (m->Type() == type && (slotId == 0 || m->SlotId() == slotId))
+                found << static_cast<const T*>(m.get());
+        }
+        return found;
+    }
+    QList<int> States(quint64 slotId) const
+    {
+        QList<int> states;
+        for (const SlotStatusMSG* s : Of<SlotStatusMSG>(SlotMSG::Status, slotId))
+            states << int(s->state);
+        return states;
+    }
+    const SlotStatusMSG* LastStatus(quint64 slotId) const
+    {
+        const auto all = Of<SlotStatusMSG>(SlotMSG::Status, slotId);
+        return all.isEmpty() ? nullptr : all.last();
+    }
+
+    std::vector<std::unique_ptr<SlotMSG>> messages;
+};
+
+quint16 FreeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.localPort();
+}
+
+QStringList Point(quint16 port, const QString& ports)
+{
+    return {QStringLiteral("Type=udp"), QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(port),
+            QStringLiteral("MediaAddress=127.0.0.1"), QStringLiteral("MediaPorts=%1").arg(ports)};
+}
+
+QStringList SdpLines(const QByteArray& sdp)
+{
+    QStringList lines = QString::fromUtf8(sdp).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return lines;
+}
+
+// The lines after the origin: the origin carries the clock.
+QStringList SdpTail(const QByteArray& sdp)
+{
+    return SdpLines(sdp).mid(2);
+}
+
+QByteArray AudioOffer(quint16 rtpPort, const QString& extra = QString(), const QString& formats = "8 101")
+{
+    return QStringLiteral("v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                          "m=audio %1 RTP/AVP %2\r\na=rtpmap:8 PCMA/8000\r\n%3")
+        .arg(rtpPort).arg(formats, extra).toUtf8();
+}
+
+} // namespace
+
+// SIP calls: the SDP of the calls, the call paths between two points of one engine over
+// loopback, and against a peer scripted over UDP.
+class TestSipCalls : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void localSdp_data();
+    void localSdp();
+    void remoteSdp();
+    void cancelReason_data();
+    void cancelReason();
+    void dtmfBody_data();
+    void dtmfBody();
+    void tolvanRegistry();
+
+    void outgoingUris_data();
+    void outgoingUris();
+    void outgoingRefusals();
+    void callBetweenTwoPoints();
+    void earlyAnswerAndRingingModes_data();
+    void earlyAnswerAndRingingModes();
+    void radioCallOffersEd137AndGetsPttId();
+    void inspectionCallIsAdmittedIntoTolvan();
+    void refusals_data();
+    void refusals();
+    void cancelWithReason_data();
+    void cancelWithReason();
+    void busyAndChallengeEndWithTheirCauses_data();
+    void busyAndChallengeEndWithTheirCauses();
+    void answerCrossingCancelIsEndedWithBye();
+    void unansweredCallIsForcedDownAfterTheWait();
+    void infoWithinAndOutsideCalls();
+    void holdInactiveResumeSendOneReinviteEach();
+    void callsWithBaresip_data();
+    void callsWithBaresip();
+
+private:
+    // Creates a slot of the engine and activates it as an outgoing call from the point.
+    CSIPMediaSlot* Call(const QString& point, const QString& caller, const QString& called, quint8 mode = 0,
+                        const RadioSessionParams* radio = nullptr);
+    QByteArray Invite(quint16 to, const QString& callId, const QByteArray& sdp, const QStringList& extra = {});
+    CSIPMediaSlot* IncomingFromPeer(const QString& callId, const QStringList& extra = {},
+                                    const QByteArray& sdp = QByteArray());
+
+    std::unique_ptr<RecordingQueue> m_queue;
+    std::unique_ptr<CSIPMediaEngine> m_engine;
+    std::unique_ptr<SipPeer> m_peer;
+    SlotCMDCounter m_counter;
+    quint16 m_portA = 0;
+    quint16 m_portB = 0;
+};
+
+void TestSipCalls::init()
+{
+    CCustomMediaEngine::SharedRadioTable().clear();
+    m_queue = std::make_unique<RecordingQueue>();
+    m_engine = std::make_unique<CSIPMediaEngine>(nullptr, m_queue.get(), nullptr);
+    m_peer = std::make_unique<SipPeer>();
+    m_portA = FreeUdpPort();
+    m_portB = FreeUdpPort();
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.A", Point(m_portA, "9000-9009"), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.B", Point(m_portB, "9100-9109"), 3));
+    m_engine->StartRegistrations();
+}
+
+void TestSipCalls::cleanup()
+{
+    m_engine.reset();
+    m_queue.reset();
+    m_peer.reset();
+}
+
+CSIPMediaSlot* TestSipCalls::Call(const QString& point, const QString& caller, const QString& called, quint8 mode,
+                                  const RadioSessionParams* radio)
+{
+    SlotCMDCreate create(m_counter, 3);
+    if (m_engine->MakeSlotCMD(&create) != MediaPending)
+        return nullptr;
+    auto* slot = static_cast<CSIPMediaSlot*>(create.createdSlot);
+    SlotCMDActivate activate(m_counter, slot->SlotId(), point, true, caller, called, mode, radio, nullptr, 11, 22);
+    if (m_engine->MakeSlotCMD(&activate) != MediaPending)
+        return nullptr;
+    return slot;
+}
+
+QByteArray TestSipCalls::Invite(quint16 to, const QString& callId, const QByteArray& sdp, const QStringList& extra)
+{
+    QString text = QStringLiteral("INVITE sip:200@127.0.0.1:%1 SIP/2.0\r\n"
+                                  "Via: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-%3\r\n"
+                                  "Max-Forwards: 70\r\n"
+                                  "From: <sip:100@127.0.0.1:%2>;tag=f-%3\r\n"
+                                  "To: <sip:200@127.0.0.1:%1>\r\n"
+                                  "Call-ID: %3\r\nCSeq: 1 INVITE\r\n"
+                                  "Contact: <sip:100@127.0.0.1:%2>\r\n")
+                       .arg(to).arg(m_peer->Port()).arg(callId);
+    for (const QString& h : extra)
+        text += h + QStringLiteral("\r\n");
+    if (!sdp.isEmpty())
+        text += QStringLiteral("Content-Type: application/sdp\r\n");
+    text += QStringLiteral("Content-Length: %1\r\n\r\n").arg(sdp.size());
+    return text.toUtf8() + sdp;
+}
+
+CSIPMediaSlot* TestSipCalls::IncomingFromPeer(const QString& callId, const QStringList& extra, const QByteArray& sdp)
+{
+    const int before = m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size();
+    m_peer->Send(Invite(m_portB, callId, sdp.isEmpty() ? AudioOffer(40000) : sdp, extra), m_portB);
+    if (!QTest::qWaitFor([&] { return m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size() > before; }, 3000))
+        return nullptr;
+    return static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).last()->newSlot);
+}
+
+void TestSipCalls::localSdp_data()
+{
+    QTest::addColumn<int>("callType");
+    QTest::addColumn<int>("radioMode");
+    QTest::addColumn<QString>("fid");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("tail");
+
+    const QStringList head{"s=halvo-zedi", "c=IN IP4 127.0.0.1", "t=0 0"};
+    const QStringList radio = head + QStringList{"m=audio 9000 RTP/AVP 8 123", "a=rtpmap:8 PCMA/8000", "a=ptime:20",
+                                                 "a=rtpmap:123 R2S/8000", "a=sendrecv"};
+    const QStringList phone = head + QStringList{"m=audio 9000 RTP/AVP 8 101", "a=rtpmap:8 PCMA/8000", "a=ptime:20",
+                                                 "a=rtpmap:101 telephone-event/8000", "a=fmtp:101 0-16"};
+    QTest::newRow("radio TxRx with fid") << 5 << 2 << "118.000" << false
+                                         << radio + QStringList{"a=type:Radio-TxRx", "a=txrxmode:TxRx", "a=fid:118.000",
+                                                                "a=rtphe:1"};
+    QTest::newRow("radio coupling") << 5 << 10 << "" << false
+                                    << radio + QStringList{"a=type:Coupling", "a=txrxmode:TxRx", "a=rtphe:1"};
+    QTest::newRow("radio receive only") << 5 << 1 << "" << false
+                                        << radio + QStringList{"a=type:Radio-Rxonly", "a=txrxmode:Rx", "a=rtphe:1"};
+    QTest::newRow("radio idle, transmit only") << 5 << 0 << "" << false
+                                               << radio + QStringList{"a=type:Radio-Idle", "a=rtphe:1"};
+    QTest::newRow("radio mode 5 offers neither") << 5 << 5 << "" << false << radio + QStringList{"a=rtphe:1"};
+    QTest::newRow("plain call") << 255 << 255 << "" << false << phone;
+    QTest::newRow("IA call duplex") << 0x41 << 255 << "" << false << phone + QStringList{"a=service:duplex"};
+    QTest::newRow("service 4 is none") << 0x81 << 255 << "" << false << phone;
+    QTest::newRow("inspection offer") << 7 << 255 << "" << false
+                                      << phone + QStringList{"m=application 37001 P1 TOLVAN", "a=TOLVAN~user:4",
+                                                             "m=application 37002 ACP TOLVAN", "a=TOLVAN~user:4"};
+    QTest::newRow("inspection answer") << 7 << 255 << "" << true
+                                       << phone + QStringList{"m=application 37000 P1 TOLVAN", "a=TOLVAN~user:9"};
+}
+
+void TestSipCalls::localSdp()
+{
+    QFETCH(int, callType);
+    QFETCH(int, radioMode);
+    QFETCH(QString, fid);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, tail);
+    TolvanMediaParams tolvan;
+    tolvan.offerUserId = 4;
+    tolvan.offerP1Port = 37001;
+    tolvan.offerAcpPort = 37002;
+    tolvan.answerPort = 37000;
+    tolvan.answerUserId = 9;
+    tolvan.answerKind = 1;
+    SdpSession sdp;
+    QVERIFY(SipSdp::BuildLocalSdp(QHostAddress("127.0.0.1"), 9000, quint8(callType), quint8(radioMode), fid, answer,
+                                  &tolvan, sdp));
+    const QByteArray text = sdp.Print();
+    QCOMPARE(SdpTail(text), tail);
+    const QStringList origin = SdpLines(text).at(1).split(' ');
+    QCOMPARE(origin.at(0), QString("o=zurv-terminal"));
+    QVERIFY(origin.at(1).toULongLong() > 3900000000ULL); // NTP seconds
+    QCOMPARE(origin.at(1), origin.at(2));
+    QCOMPARE(origin.mid(3), (QStringList{"IN", "IP4", "127.0.0.1"}));
+
+    SdpSession none;
+    QVERIFY(!SipSdp::BuildLocalSdp(QHostAddress(), 9000, 255, 255, "", false, nullptr, none));
+    QVERIFY(SipSdp::BuildLocalSdp(QHostAddress("::1"), 9000, 255, 255, "", false, nullptr, none));
+    QVERIFY(none.Print().contains("c=IN IP6 ::1\r\n"));
+}
+
+void TestSipCalls::remoteSdp()
+{
+    // Radio attributes, service and fid in any case; Coupling with Tx is mode 11.
+    SdpSession sdp;
+    QVERIFY(SdpSession::Parse(AudioOffer(4000, "a=service:limited\r\na=type:Coupling\r\na=txrxmode:Tx\r\n"
+                                               "a=FID:121.5\r\na=rtphe:1\r\na=R2S-KeepAlivePeriod:fast\r\n"
+                                               "a=r2s-keepalivemultiplier:4\r\na=ptt-id:7\r\na=sigtime:3\r\n"
+                                               "a=bss:RSSI\r\n"),
+                              sdp));
+    QString address;
+    quint16 port = 0;
+    QString service;
+    quint8 mode = 0;
+    QString fid;
+    QVERIFY(SipSdp::MatchRemoteMedia(sdp, address, port, service, mode, fid));
+    QCOMPARE(address, QString("127.0.0.1"));
+    QCOMPARE(int(port), 4000);
+    QCOMPARE(service, QString("limited"));
+    QCOMPARE(int(mode), 11);
+    QCOMPARE(fid, QString("121.5"));
+    RadioSessionParams params;
+    QVERIFY(SipSdp::ParseEd137RadioParams(sdp, params));
+    QCOMPARE(int(params.rtphe), 1);
+    QCOMPARE(params.r2sKeepAlivePeriod, quint32(200)); // not a number: the default
+    QCOMPARE(params.r2sKeepAliveMultiplier, quint32(4));
+    QCOMPARE(int(params.ptt_id), 7);
+    QCOMPARE(params.sigtime, quint32(3));
+    QCOMPARE(params.bss, QString("RSSI"));
+    QCOMPARE(params.Fid, QString("121.5"));
+    QCOMPARE(SipSdp::MediaDirection(sdp), int(SipSdp::SendRecv));
+
+    // Without a session connection the origin's address counts; without rtphe no ED-137.
+    QVERIFY(SdpSession::Parse("v=0\r\no=x 1 1 IN IP4 10.1.2.3\r\ns=-\r\nt=0 0\r\nm=audio 5000 RTP/AVP 0 8\r\n"
+                              "c=IN IP4 0.0.0.0\r\na=sendonly\r\n",
+                              sdp));
+    QVERIFY(SipSdp::MatchRemoteMedia(sdp, address, port, service, mode, fid));
+    QCOMPARE(address, QString("10.1.2.3"));
+    QCOMPARE(int(mode), 2);
+    QVERIFY(!SipSdp::ParseEd137RadioParams(sdp, params));
+    QCOMPARE(SipSdp::MediaDirection(sdp), int(SipSdp::Inactive)); // held by address
+
+    // PCMU only is no match; text that is no SDP is refused.
+    QVERIFY(SdpSession::Parse(AudioOffer(4000, QString(), "0"), sdp));
+    QVERIFY(!SipSdp::MatchRemoteMedia(sdp, address, port, service, mode, fid));
+    QVERIFY(!SdpSession::Parse("hello", sdp));
+
+    // A re-offer with sendonly is answered recvonly on the same local SDP.
+    SdpSession local;
+    QVERIFY(SipSdp::BuildLocalSdp(QHostAddress("127.0.0.1"), 9000, 5, 2, "", false, nullptr, local));
+    QVERIFY(SdpSession::Parse(AudioOffer(4000, "a=sendonly\r\n"), sdp));
+    SipSdp::AnswerReoffer(sdp, local);
+    QVERIFY(local.media.first().HasAttribute("recvonly"));
+    QVERIFY(!local.media.first().HasAttribute("sendrecv"));
+    QCOMPARE(SipSdp::MediaDirection(local), int(SipSdp::RecvOnly));
+    SipSdp::SetDirection(local, SipSdp::Inactive, "127.0.0.1");
+    QVERIFY(local.Print().contains("c=IN IP4 0.0.0.0\r\n"));
+    QVERIFY(local.Print().contains("a=inactive\r\n"));
+
+    // TOLVAN media both ways.
+    QVERIFY(SdpSession::Parse(AudioOffer(4000) + "m=application 3001 p1 TOLVAN\r\na=TOLVAN~user:x\r\n"
+                                                 "a=TOLVAN~user:12\r\nm=application 3002 ACP tolvan\r\n"
+                                                 "m=application 0 P1 TOLVAN\r\n",
+                              sdp));
+    TolvanMediaParams tolvan;
+    SipSdp::ParseTolvanOfferMedia(sdp, tolvan);
+    QCOMPARE(int(tolvan.offerUserId), 12);
+    QCOMPARE(int(tolvan.offerAcpPort), 3002);
+    SipSdp::ParseTolvanAnswerMedia(sdp, tolvan);
+    QCOMPARE(int(tolvan.answerKind), 1);
+    QCOMPARE(int(tolvan.answerPort), 3001);
+}
+
+void TestSipCalls::cancelReason_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Q.850 with text") << "Q.850;cause=31;text=\"Normal\"" << true << "Q.850" << 31 << "\"Normal\"";
+    QTest::newRow("SIP protocol") << "SIP ; cause=600" << true << "SIP" << 600 << "";
+    QTest::newRow("no parameters") << "Q.850" << false << "" << -1 << "";
+    QTest::newRow("cause not a number") << "Q.850;cause=x" << false << "Q.850" << 0 << "";
+}
+
+void TestSipCalls::cancelReason()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, read);
+    QFETCH(QString, protocol);
+    QFETCH(int, cause);
+    QFETCH(QString, text);
+    QString gotProtocol;
+    int gotCause = -1;
+    QString gotText;
+    QCOMPARE(CPJSIPWrapper::ParseCancelReason(value, gotProtocol, gotCause, gotText), read);
+    QCOMPARE(gotProtocol, protocol);
+    QCOMPARE(gotCause, cause);
+    QCOMPARE(gotText, text);
+}
+
+void TestSipCalls::dtmfBody_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QString>("duration");
+    QTest::newRow("two lines with CRLF") << "Signal=5\r\nDuration=250\r\n" << true << "5" << "250";
+    QTest::newRow("no duration") << "signal= #\n" << true << "#" << "160";
+    QTest::newRow("empty signal") << "Signal=\r\nDuration=100" << false << "" << "100";
+}
+
+void TestSipCalls::dtmfBody()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, found);
+    QFETCH(QString, signal);
+    QFETCH(QString, duration);
+    QString s;
+    QString d;
+    QCOMPARE(CPJSIPWrapper::ParseDtmfBody(body, s, d), found);
+    QCOMPARE(s, signal);
+    QCOMPARE(d, duration);
+}
+
+void TestSipCalls::tolvanRegistry()
+{
+    TolvanRegistry registry;
+    CPJSIPSession a, b, c, d;
+    TolvanMediaParams p;
+    p.offerP1Port = 5000;
+    QCOMPARE(registry.Admit(QHostAddress("10.0.0.1"), p, &a)->id, quint16(1));
+    QCOMPARE(int(p.answerPort), 37000);
+    QCOMPARE(int(p.answerKind), 1);
+    p = TolvanMediaParams();
+    p.offerP1Port = 5000;
+    QCOMPARE(registry.Admit(QHostAddress("10.0.0.2"), p, &b)->id, quint16(2));
+    p = TolvanMediaParams();
+    p.offerP1Port = 5000;
+    QCOMPARE(registry.Admit(QHostAddress("10.0.0.3"), p, &c)->id, quint16(3));
+    registry.Leave(&b);
+    // The smallest free id is given; a known id joins its entry only from its own peer.
+    p = TolvanMediaParams();
+    p.offerP1Port = 5000;
+    QCOMPARE(registry.Admit(QHostAddress("10.0.0.4"), p, &d)->id, quint16(2));
+    TolvanMediaParams known;
+    known.offerP1Port = 5000;
+    known.offerUserId = 3;
+    QVERIFY(!registry.Admit(QHostAddress("10.0.0.9"), known, &b));
+    QCOMPARE(int(known.answerKind), 0);
+    QVERIFY(registry.Admit(QHostAddress("10.0.0.3"), known, &b));
+    known.offerUserId = 7;
+    QVERIFY(!registry.Admit(QHostAddress("10.0.0.3"), known, &b));
+    registry.Leave(&c);
+    QVERIFY(registry.Entries().contains(3));
+    registry.Leave(&b);
+    QVERIFY(!registry.Entries().contains(3));
+}
+
+void TestSipCalls::outgoingUris_data()
+{
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("contact");
+    // %1: the point's port.
+    QTest::newRow("SIP URI with user and host") << "sip:alice@10.9.9.9" << "sip:alice@10.9.9.9"
+                                                << "sip:alice@127.0.0.1:%1";
+    QTest::newRow("bare number") << "100" << "sip:100@127.0.0.1:%1" << "sip:100@127.0.0.1:%1";
+    QTest::newRow("SIP URI without user") << "sip:10.9.9.9" << "sip:10.9.9.9" << "sip:127.0.0.1:%1";
+}
+
+void TestSipCalls::outgoingUris()
+{
+    QFETCH(QString, caller);
+    QFETCH(QString, from);
+    QFETCH(QString, contact);
+    const QString called = QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port());
+    QVERIFY(Call("SIP.A", caller, called, 255));
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const SipMessage invite = m_peer->Requests("INVITE").first();
+    QVERIFY2(invite.Header("From").contains(QStringLiteral("<%1>").arg(from.arg(m_portA))), qPrintable(invite.Header("From")));
+    QVERIFY2(invite.Header("Contact").contains(QStringLiteral("<%1>").arg(contact.arg(m_portA))),
+             qPrintable(invite.Header("Contact")));
+    QVERIFY(invite.Header("To").contains(called));
+    // Call type 255: no Subject, no Priority.
+    QVERIFY(!invite.Has("Subject"));
+    QVERIFY(!invite.Has("Priority"));
+}
+
+// Calls that cannot be placed answer 9 and leave nothing behind.
+void TestSipCalls::outgoingRefusals()
+{
+    auto activate = [&](const QString& point, const QString& called) {
+        SlotCMDCreate create(m_counter, 3);
+        m_engine->MakeSlotCMD(&create);
+        SlotCMDActivate cmd(m_counter, create.createdSlot->SlotId(), point, true, "100", called, 0, nullptr, nullptr, 1, 2);
+        return m_engine->MakeSlotCMD(&cmd);
+    };
+    // A bare called number without an account serving the caller has no host.
+    QCOMPARE(activate("SIP.A", "300"), MediaFailed);
+    QCOMPARE(activate("SIP.X", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port())), MediaFailed);
+    // Every media port of the point taken.
+    QString address = "127.0.0.1";
+    QList<quint16> taken;
+    for (quint16 p; (p = CCustomMediaEngine::ReserveMediaPortInRange(address, 9000, 9009)) != 0;)
+        taken << p;
+    QCOMPARE(activate("SIP.A", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port())), MediaFailed);
+    for (quint16 p : taken)
+        CCustomMediaEngine::ReleaseMediaPort(address, p);
+    QCOMPARE(m_engine->Wrapper()->CallCount(), 0);
+    QTest::qWait(100);
+    QVERIFY(m_peer->Requests("INVITE").isEmpty());
+    QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, 9000, 9009), quint16(9000));
+}
+
+// Point A calls point B of the same engine: B rings and answers, both bring media up on
+// ports of their own ranges, hold goes as one re-INVITE, DTMF arrives as its message, and
+// A's hang-up ends both sides.
+void TestSipCalls::callBetweenTwoPoints()
+{
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:200@127.0.0.1:%1").arg(m_portB));
+    QVERIFY(a);
+    QTRY_COMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1);
+    const SlotIncomingMSG* incoming = m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first();
+    auto* b = static_cast<CSIPMediaSlot*>(incoming->newSlot);
+    QCOMPARE(incoming->connectionName, QString("SIP.B"));
+    QCOMPARE(incoming->callerAddress, QStringLiteral("sip:100@127.0.0.1:%1").arg(m_portA));
+    QCOMPARE(incoming->calledAddress, QStringLiteral("sip:200@127.0.0.1:%1").arg(m_portB));
+    QCOMPARE(int(incoming->modePresent), 1);
+    QCOMPARE(int(incoming->mode), 0); // DA/IDA call, normal
+    QCOMPARE(m_queue->States(b->SlotId()), QList<int>{5});
+    QTRY_COMPARE(m_queue->States(a->SlotId()), QList<int>{3});
+
+    SlotCMDActivate ring(m_counter, b->SlotId(), "SIP.B", true, "", "", 1, nullptr, nullptr, 1, 2);
+    QCOMPARE(m_engine->MakeSlotCMD(&ring), MediaPending);
+    QTRY_COMPARE(m_queue->States(a->SlotId()), (QList<int>{3, 4}));
+    QTRY_COMPARE(m_queue->States(b->SlotId()), (QList<int>{5, 6}));
+
+    SlotCMDActivate answer(m_counter, b->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 1, 2);
+    QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
+
+    const auto upA = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId());
+    const auto upB = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, b->SlotId());
+    QCOMPARE(upA.size(), 1);
+    QCOMPARE(upB.size(), 1);
+    QVERIFY(upA.first()->srcPort >= 9000 && upA.first()->srcPort <= 9009);
+    QVERIFY(upB.first()->srcPort >= 9100 && upB.first()->srcPort <= 9109);
+    QCOMPARE(upA.first()->dstPort, upB.first()->srcPort);
+    QCOMPARE(upB.first()->dstPort, upA.first()->srcPort);
+    QCOMPARE(upA.first()->srcAddress, QString("127.0.0.1"));
+    QCOMPARE(upA.first()->params.text, QString("127.0.0.1"));
+    QCOMPARE(int(upA.first()->params.priority), 3); // send and receive
+
+    // Hold from A: one re-INVITE; B answers recvonly, and both report the new direction.
+    SlotCMDContinue hold(m_counter, a->SlotId(), 1);
+    QCOMPARE(m_engine->MakeSlotCMD(&hold), MediaDone);
+    QCOMPARE(m_engine->MakeSlotCMD(&hold), MediaDone); // same direction: nothing sent
+    QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, b->SlotId()).size(), 2);
+    QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).size(), 2);
+    QCOMPARE(int(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, b->SlotId()).last()->params.priority), 2);
+    QCOMPARE(int(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).last()->params.priority), 1);
+    QTRY_COMPARE(int(m_queue->LastStatus(a->SlotId())->holdStatus), (1 << 2) | 1);
+    QTRY_COMPARE(int(m_queue->LastStatus(b->SlotId())->holdStatus), (2 << 2) | 2);
+    SlotCMDContinue resume(m_counter, a->SlotId(), 3);
+    QCOMPARE(m_engine->MakeSlotCMD(&resume), MediaDone);
+    QTRY_COMPARE(int(m_queue->LastStatus(a->SlotId())->holdStatus), (3 << 2));
+    QTRY_COMPARE(int(m_queue->LastStatus(b->SlotId())->holdStatus), (3 << 2));
+
+    // DTMF and data over INFO.
+    SlotCMDDTMF dtmf(m_counter, a->SlotId(), "7", 250, 0);
+    QCOMPARE(m_engine->MakeSlotCMD(&dtmf), MediaDone);
+    QTRY_COMPARE(m_queue->Of<SlotDtmfMSG>(SlotMSG::Dtmf, b->SlotId()).size(), 1);
+    QCOMPARE(m_queue->Of<SlotDtmfMSG>(SlotMSG::Dtmf, b->SlotId()).first()->digit, QString("7"));
+    QCOMPARE(int(m_queue->Of<SlotDtmfMSG>(SlotMSG::Dtmf, b->SlotId()).first()->duration), 250);
+    QCOMPARE(int(m_queue->Of<SlotDtmfMSG>(SlotMSG::Dtmf, b->SlotId()).first()->mode), 2);
+    SlotCMDSendMSG data(m_counter, b->SlotId(), QByteArray("\x01\x02zedi", 6));
+    QCOMPARE(m_engine->MakeSlotCMD(&data), MediaDone);
+    QTRY_COMPARE(m_queue->Of<SlotMessageMSG>(SlotMSG::Message, a->SlotId()).size(), 1);
+    QCOMPARE(m_queue->Of<SlotMessageMSG>(SlotMSG::Message, a->SlotId()).first()->data, QByteArray("\x01\x02zedi", 6));
+
+    // A hangs up: BYE; both sides down, A with its own cause, B with normal clearing.
+    SlotCMDActivate down(m_counter, a->SlotId(), "SIP.A", false, "", "", 31, nullptr, nullptr, 0, 0);
+    QCOMPARE(m_engine->MakeSlotCMD(&down), MediaPending);
+    QCOMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(7));
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(1));
+    QCOMPARE(int(m_queue->LastStatus(a->SlotId())->cause), 31);
+    QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(1));
+    QCOMPARE(int(m_queue->LastStatus(b->SlotId())->cause), 16);
+    QCOMPARE(m_engine->MakeSlotCMD(&down), MediaFailed); // already down
+    QCOMPARE(m_engine->Wrapper()->CallCount(), 0);
+
+    // The slots give their ports back.
+    SlotCMDDestroy destroyA(m_counter, a->SlotId());
+    SlotCMDDestroy destroyB(m_counter, b->SlotId());
+    QCOMPARE(m_engine->MakeSlotCMD(&destroyA), MediaDone);
+    QCOMPARE(m_engine->MakeSlotCMD(&destroyB), MediaDone);
+    QString address = "127.0.0.1";
+    QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, 9000, 9009), upA.first()->srcPort);
+}
+
+void TestSipCalls::earlyAnswerAndRingingModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::newRow("ringing") << 1 << QList<int>{100, 180};
+    QTest::newRow("early media") << 2 << QList<int>{100, 183};
+    QTest::newRow("ringing then early media") << 3 << QList<int>{100, 180, 183};
+    QTest::newRow("answer") << 0 << QList<int>{100, 200};
+}
+
+void TestSipCalls::earlyAnswerAndRingingModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, answers);
+    CSIPMediaSlot* b = IncomingFromPeer("modes");
+    QVERIFY(b);
+    SlotCMDActivate activate(m_counter, b->SlotId(), "SIP.B", true, "", "", quint8(mode), nullptr, nullptr, 1, 2);
+    QCOMPARE(m_engine->MakeSlotCMD(&activate), MediaPending);
+    QTRY_COMPARE(m_peer->Responses().size(), answers.size());
+    QList<int> codes;
+    for (const SipMessage& r : m_peer->Responses())
+        codes << r.Status();
+    QCOMPARE(codes, answers);
+    const SipMessage last = m_peer->Responses().last();
+    QCOMPARE(last.Header("WG67-Version"), QString("radio.01,phone.01"));
+    if (last.Status() != 180) {
+        QVERIFY(last.body.contains("m=audio 910"));
+        QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, b->SlotId()).size(), 1);
+        QCOMPARE(int(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, b->SlotId()).first()->dstPort), 40000);
+    }
+    // An outgoing slot only reports its state again.
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port()));
+    QVERIFY(a);
+    SlotCMDActivate again(m_counter, a->SlotId(), "SIP.A", true, "", "", 3, nullptr, nullptr, 1, 2);
+    QCOMPARE(m_engine->MakeSlotCMD(&again), MediaFailed);
+}
+
+// A radio call carries Subject and Priority and exactly the ED-137 offer; an incoming radio
+// call is answered with the keep-alive attributes and the first free PTT id.
+void TestSipCalls::radioCallOffersEd137AndGetsPttId()
+{
+    RadioSessionParams radio;
+    radio.priority = 2;
+    radio.text = "118.000";
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:radio@127.0.0.1:%1").arg(m_peer->Port()), 5 | 16, &radio);
+    QVERIFY(a);
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const SipMessage invite = m_peer->Requests("INVITE").first();
+    QCOMPARE(invite.Header("Subject"), QString("radio"));
+    QCOMPARE(invite.Header("Priority"), QString("emergency"));
+    QCOMPARE(invite.Header("WG67-Version"), QString("radio.01,phone.01"));
+    QVERIFY(invite.Header("Contact").contains(QStringLiteral("sip:100@127.0.0.1:%1").arg(m_portA)));
+    QCOMPARE(SdpTail(invite.body),
+             (QStringList{"s=halvo-zedi", "c=IN IP4 127.0.0.1", "t=0 0", "m=audio 9000 RTP/AVP 8 123",
+                          "a=rtpmap:8 PCMA/8000", "a=ptime:20", "a=rtpmap:123 R2S/8000", "a=sendrecv",
+                          "a=type:Radio-TxRx", "a=txrxmode:TxRx", "a=fid:118.000", "a=rtphe:1"}));
+    // The radio's answer gives the stream its ED-137 parameters.
+    m_peer->Respond(invite, 200, "OK", {QStringLiteral("Contact: <sip:radio@127.0.0.1:%1>").arg(m_peer->Port()),
+                                        "Content-Type: application/sdp"},
+                    AudioOffer(42000, "a=rtphe:1\r\na=R2S-KeepAlivePeriod:100\r\na=R2S-KeepAliveMultiplier:3\r\n"
+                                      "a=ptt-id:5\r\na=fid:118.000\r\n", "8 123"));
+    QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).size(), 1);
+    const RadioSessionParams& got = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).first()->params;
+    QCOMPARE(int(got.rtphe), 1);
+    QCOMPARE(got.r2sKeepAlivePeriod, quint32(100));
+    QCOMPARE(got.r2sKeepAliveMultiplier, quint32(3));
+    QCOMPARE(int(got.ptt_id), 5);
+    QTRY_COMPARE(m_peer->Requests("ACK").size(), 1);
+
+    // Incoming radio calls: PTT ids 1 and 2 for the same radio address, none once 64 are taken.
+    const QStringList headers{"Subject: radio", "Priority: normal"};
+    const QByteArray offer = AudioOffer(40000, "a=type:Radio-TxRx\r\na=txrxmode:TxRx\r\na=service:duplex\r\n"
+                                               "a=fid:121.5\r\na=rtphe:1\r\n", "8 123");
+    CSIPMediaSlot* first = IncomingFromPeer("radio-1", headers, offer);
+    QVERIFY(first);
+    const SlotIncomingMSG* in = m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).last();
+    QCOMPARE(int(in->mode) & 7, 5);
+    QCOMPARE((int(in->mode) >> 5) & 3, 2);
+    CSIPMediaSlot* second = IncomingFromPeer("radio-2", headers, offer);
+    QVERIFY(second);
+    for (CSIPMediaSlot* slot : {first, second}) {
+        SlotCMDActivate answer(m_counter, slot->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 1, 2);
+        QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
+    }
+    // The first 200 of each call (the peer sends no ACK, so they are repeated).
+    QMap<QString, SipMessage> okByCall;
+    QTRY_VERIFY([&] {
+        for (const SipMessage& r : m_peer->Responses()) {
+            if (r.Status() == 200 && r.CSeqMethod() == "INVITE" && !okByCall.contains(r.Header("Call-ID")))
+                okByCall.insert(r.Header("Call-ID"), r);
+        }
+        return okByCall.size() == 2;
+    }());
+    const QList<SipMessage> oks{okByCall.value("radio-1"), okByCall.value("radio-2")};
+    QCOMPARE(oks.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QStringList lines = SdpLines(oks.at(i).body);
+        QVERIFY2(lines.contains("a=R2S-KeepAliveMultiplier:10"), oks.at(i).body.constData());
+        QVERIFY(lines.contains("a=R2S-KeepAlivePeriod:200"));
+        QVERIFY(lines.contains(QStringLiteral("a=ptt-id:%1").arg(i + 1)));
+    }
+    const QString key = QStringLiteral("sip:200@127.0.0.1:%1").arg(m_portB);
+    QVERIFY(CCustomMediaEngine::SharedRadioTable().contains(key));
+    QCOMPARE(CCustomMediaEngine::SharedRadioTable()[key].fid, QString("121.5"));
+    QCOMPARE(CCustomMediaEngine::SharedRadioTable()[key].places[1].sipSlotId, second->SlotId());
+    const auto up = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, second->SlotId());
+    QTRY_COMPARE(up.size(), 1);
+    QCOMPARE(int(up.first()->params.ptt_id), 2);
+    QCOMPARE(int(up.first()->params.sharedRadio), 1);
+    QCOMPARE(up.first()->params.sharedRadioKey, key);
+
+    for (auto& place : CCustomMediaEngine::SharedRadioTable()[key].places)
+        place.used = true;
+    CSIPMediaSlot* full = IncomingFromPeer("radio-65", headers, offer);
+    QVERIFY(full);
+    SlotCMDActivate answer(m_counter, full->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 1, 2);
+    QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
+    QTRY_VERIFY(m_peer->Responses().last().Status() == 200 && m_peer->Responses().last().Header("Call-ID") == "radio-65");
+    QVERIFY(!m_peer->Responses().last().body.contains("ptt-id"));
+    QVERIFY(m_peer->Responses().last().body.contains("R2S-KeepAlivePeriod"));
+
+    // Destroying a call frees its PTT id.
+    CCustomMediaEngine::SharedRadioTable()[key].places[0].used = true;
+    SlotCMDDestroy destroy(m_counter, first->SlotId());
+    QCOMPARE(m_engine->MakeSlotCMD(&destroy), MediaDone);
+    QVERIFY(!CCustomMediaEngine::SharedRadioTable()[key].places[0].used);
+}
+
+// An inspection call with TOLVAN media: its peer gets a user id, and the answer names the P1
+// server port, that id and the call's reference from the mixer ids.
+void TestSipCalls::inspectionCallIsAdmittedIntoTolvan()
+{
+    const QByteArray offer = AudioOffer(40000) + "m=application 5500 P1 TOLVAN\r\n";
+    CSIPMediaSlot* b = IncomingFromPeer("inspection", {"Subject: inspection"}, offer);
+    QVERIFY(b);
+    QCOMPARE(int(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).last()->mode) & 7, 7);
+    QCOMPARE(m_engine->Wrapper()->Tolvan().Entries().size(), 1);
+    SlotCMDActivate answer(m_counter, b->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 11, 22);
+    QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
+    QTRY_VERIFY(!m_peer->Responses().isEmpty() && m_peer->Responses().last().Status() == 200);
+    const QStringList lines = SdpLines(m_peer->Responses().last().body);
+    const int media = lines.indexOf("m=application 37000 P1 TOLVAN");
+    QVERIFY2(media > 0, m_peer->Responses().last().body.constData());
+    QCOMPARE(lines.mid(media + 1), (QStringList{"a=TOLVAN~user:1", "a=TOLVAN~ref:22~11"}));
+    // The entry goes with its last call.
+    SlotCMDDestroy destroy(m_counter, b->SlotId());
+    QCOMPARE(m_engine->MakeSlotCMD(&destroy), MediaDone);
+    QVERIFY(m_engine->Wrapper()->Tolvan().Entries().isEmpty());
+}
+
+void TestSipCalls::refusals_data()
+{
+    QTest::addColumn<QByteArray>("sdp");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<bool>("portsTaken");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("PCMU only") << AudioOffer(4000, QString(), "0") << QStringList() << false << 488;
+    QTest::newRow("no SDP body") << QByteArray() << QStringList() << false << 488;
+    QTest::newRow("not SDP") << QByteArray("hello") << QStringList() << false << 488;
+    QTest::newRow("no free media port") << AudioOffer(4000) << QStringList() << true << 480;
+    QTest::newRow("To tag of no dialog") << AudioOffer(4000) << QStringList{"To: <sip:200@127.0.0.1>;tag=gone"} << false
+                                         << 481;
+}
+
+void TestSipCalls::refusals()
+{
+    QFETCH(QByteArray, sdp);
+    QFETCH(QStringList, extra);
+    QFETCH(bool, portsTaken);
+    QFETCH(int, status);
+    QList<quint16> taken;
+    QString address = "127.0.0.1";
+    while (portsTaken) {
+        const quint16 port = CCustomMediaEngine::ReserveMediaPortInRange(address, 9100, 9109);
+        if (port == 0)
+            break;
+        taken << port;
+    }
+    QByteArray request = Invite(m_portB, "refused", QByteArray(), {});
+    if (!extra.isEmpty()) // a second To replaces the first: the stack rejects duplicates otherwise
+        request.replace(QStringLiteral("To: <sip:200@127.0.0.1:%1>\r\n").arg(m_portB).toUtf8(), (extra.first() + "\r\n").toUtf8());
+    if (!sdp.isEmpty()) {
+        request.chop(QByteArray("Content-Length: 0\r\n\r\n").size());
+        request += "Content-Type: application/sdp\r\nContent-Length: " + QByteArray::number(sdp.size()) + "\r\n\r\n" + sdp;
+    }
+    m_peer->Send(request, m_portB);
+    QTRY_VERIFY(!m_peer->Responses().isEmpty() && m_peer->Responses().last().Status() >= 200);
+    QCOMPARE(m_peer->Responses().last().Status(), status);
+    QVERIFY(!m_peer->Responses().last().Has("Accept-Encoding"));
+    QVERIFY(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).isEmpty());
+    QCOMPARE(m_engine->Wrapper()->CallCount(), 0);
+    for (quint16 port : taken)
+        QVERIFY(CCustomMediaEngine::ReleaseMediaPort(address, port));
+    // Nothing of the refused call holds a port.
+    QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, 9100, 9109), quint16(9100));
+}
+
+void TestSipCalls::cancelWithReason_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("cause");
+    QTest::newRow("Q.850 cause 31") << "Reason: Q.850;cause=31;text=\"Normal, unspecified\"" << 31;
+    QTest::newRow("SIP protocol") << "Reason: SIP;cause=200;text=\"Call completed elsewhere\"" << 16;
+    QTest::newRow("no reason") << "" << 16;
+}
+
+void TestSipCalls::cancelWithReason()
+{
+    QFETCH(QString, reason);
+    QFETCH(int, cause);
+    CSIPMediaSlot* b = IncomingFromPeer("cancelled");
+    QVERIFY(b);
+    const SipMessage invite = SipMessage::Parse(Invite(m_portB, "cancelled", QByteArray()));
+    QString cancel = QStringLiteral("CANCEL %1 SIP/2.0\r\nVia: %2\r\nMax-Forwards: 70\r\nFrom: %3\r\nTo: %4\r\n"
+                                    "Call-ID: cancelled\r\nCSeq: 1 CANCEL\r\n")
+                         .arg(invite.RequestUri(), invite.Header("Via"), invite.Header("From"), invite.Header("To"));
+    if (!reason.isEmpty())
+        cancel += reason + QStringLiteral("\r\n");
+    cancel += QStringLiteral("Content-Length: 0\r\n\r\n");
+    m_peer->Send(cancel.toUtf8(), m_portB);
+    QTRY_COMPARE(m_queue->States(b->SlotId()), (QList<int>{5, 7, 1}));
+    const auto statuses = m_queue->Of<SlotStatusMSG>(SlotMSG::Status, b->SlotId());
+    QCOMPARE(int(statuses.at(1)->cause), cause);
+    QCOMPARE(int(statuses.at(2)->cause), cause);
+    QTRY_VERIFY(m_peer->Responses().size() >= 2);
+}
+
+void TestSipCalls::busyAndChallengeEndWithTheirCauses_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("cause");
+    QTest::newRow("busy") << 486 << QStringList() << 17;
+    QTest::newRow("not found") << 404 << QStringList() << 1;
+    QTest::newRow("challenge without an account") << 401 << QStringList{"WWW-Authenticate: Digest realm=\"x\", nonce=\"1\""}
+                                                  << 127;
+}
+
+void TestSipCalls::busyAndChallengeEndWithTheirCauses()
+{
+    QFETCH(int, status);
+    QFETCH(QStringList, extra);
+    QFETCH(int, cause);
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port()));
+    QVERIFY(a);
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    m_peer->Respond(m_peer->Requests("INVITE").first(), status, "Refused", extra);
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(1));
+    QCOMPARE(int(m_queue->LastStatus(a->SlotId())->cause), cause);
+    QCOMPARE(m_engine->Wrapper()->CallCount(), 0);
+    QTest::qWait(100);
+    QCOMPARE(m_peer->Requests("INVITE").size(), 1); // not repeated
+}
+
+// The peer answers 200 just as the call is being ended: the answer is acknowledged and the
+// call ended with BYE.
+void TestSipCalls::answerCrossingCancelIsEndedWithBye()
+{
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port()));
+    QVERIFY(a);
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const SipMessage invite = m_peer->Requests("INVITE").first();
+    m_peer->Respond(invite, 180, "Ringing");
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(4));
+    SlotCMDActivate down(m_counter, a->SlotId(), "SIP.A", false, "", "", 16, nullptr, nullptr, 0, 0);
+    QCOMPARE(m_engine->MakeSlotCMD(&down), MediaPending);
+    QTRY_COMPARE(m_peer->Requests("CANCEL").size(), 1);
+    m_peer->Respond(invite, 200, "OK", {QStringLiteral("Contact: <sip:300@127.0.0.1:%1>").arg(m_peer->Port()),
+                                        "Content-Type: application/sdp"},
+                    AudioOffer(42000));
+    m_peer->Respond(m_peer->Requests("CANCEL").first(), 200, "OK");
+    QTRY_COMPARE(m_peer->Requests("ACK").size(), 1);
+    QTRY_COMPARE(m_peer->Requests("BYE").size(), 1);
+    QCOMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(7));
+    QVERIFY(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).isEmpty());
+    m_peer->Respond(m_peer->Requests("BYE").first(), 200, "OK");
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(1));
+    QCOMPARE(int(m_queue->LastStatus(a->SlotId())->cause), 16);
+    QVERIFY(m_engine->Wrapper()->DowningList().isEmpty());
+}
+
+// A call ended before its INVITE got any answer goes down once the wait is over.
+void TestSipCalls::unansweredCallIsForcedDownAfterTheWait()
+{
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port()));
+    QVERIFY(a);
+    // Ended at once, before the stack reported anything: state 0 is ended too.
+    SlotCMDActivate down(m_counter, a->SlotId(), "SIP.A", false, "", "", 18, nullptr, nullptr, 0, 0);
+    QCOMPARE(m_engine->MakeSlotCMD(&down), MediaPending);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(7));
+    QCOMPARE(m_engine->Wrapper()->DowningList().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->LastStatus(a->SlotId())->state, quint32(1), 4000);
+    QVERIFY2(clock.elapsed() >= CPJSIPWrapper::DowningWaitMs - 50, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(int(m_queue->LastStatus(a->SlotId())->cause), 18);
+    QCOMPARE(m_engine->Wrapper()->CallCount(), 0);
+}
+
+void TestSipCalls::infoWithinAndOutsideCalls()
+{
+    CSIPMediaSlot* b = IncomingFromPeer("info-call");
+    QVERIFY(b);
+    SlotCMDActivate answer(m_counter, b->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 1, 2);
+    QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
+    QTRY_VERIFY(!m_peer->Responses().isEmpty() && m_peer->Responses().last().Status() == 200);
+    const SipMessage ok = m_peer->Responses().last();
+    auto info = [&](const QString& callId, const QString& toTag, int cseq, const QString& type, const QByteArray& body) {
+        const QString text = QStringLiteral("INFO sip:200@127.0.0.1:%1 SIP/2.0\r\n"
+                                            "Via: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-info%3\r\n"
+                                            "Max-Forwards: 70\r\nFrom: <sip:100@127.0.0.1:%2>;tag=f-%4\r\n"
+                                            "To: <sip:200@127.0.0.1:%1>;tag=%5\r\nCall-ID: %4\r\nCSeq: %3 INFO\r\n"
+                                            "Content-Type: %6\r\nContent-Length: %7\r\n\r\n")
+                                 .arg(m_portB).arg(m_peer->Port()).arg(cseq).arg(callId, toTag, type).arg(body.size());
+        m_peer->Send(text.toUtf8() + body, m_portB);
+    };
+    const QString tag = ok.Header("To").section("tag=", 1);
+    const int before = m_peer->Responses().size();
+    info("info-call", tag, 2, "application/dtmf-relay", "Signal=5\r\nDuration=250\r\n");
+    QTRY_COMPARE(m_queue->Of<SlotDtmfMSG>(SlotMSG::Dtmf, b->SlotId()).size(), 1);
+    QCOMPARE(m_queue->Of<SlotDtmfMSG>(SlotMSG::Dtmf, b->SlotId()).first()->digit, QString("5"));
+    QCOMPARE(int(m_queue->Of<SlotDtmfMSG>(SlotMSG::Dtmf, b->SlotId()).first()->duration), 250);
+    info("info-call", tag, 3, "text/plain", "hello");
+    QTRY_COMPARE(m_peer->Responses().size(), before + 2);
+    QCOMPARE(m_peer->Responses().at(before).Status(), 200);
+    QCOMPARE(m_peer->Responses().at(before + 1).Status(), 200);
+    QCOMPARE(m_queue->Of<SlotDtmfMSG>(SlotMSG::Dtmf).size(), 1);
+    QVERIFY(m_queue->Of<SlotMessageMSG>(SlotMSG::Message).isEmpty());
+    // Outside any call.
+    info("no-call", "nothing", 1, "application/dtmf-relay", "Signal=1\r\n");
+    QTRY_COMPARE(m_peer->Responses().size(), before + 3);
+    QCOMPARE(m_peer->Responses().last().Status(), 481);
+}
+
+void TestSipCalls::holdInactiveResumeSendOneReinviteEach()
+{
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port()));
+    QVERIFY(a);
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const QStringList contact{QStringLiteral("Contact: <sip:300@127.0.0.1:%1>").arg(m_peer->Port()),
+                              "Content-Type: application/sdp"};
+    m_peer->Respond(m_peer->Requests("INVITE").first(), 200, "OK", contact, AudioOffer(42000));
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    QTRY_COMPARE(m_peer->Requests("ACK").size(), 1);
+
+    struct Step
+    {
+        quint8 direction;
+        const char* attribute;
+        const char* answer;
+        int hold;
+    };
+    const Step steps[] = {{1, "a=sendonly", "a=recvonly\r\n", (1 << 2) | 1},
+                          {0, "a=inactive", "a=inactive\r\n", 1},
+                          {3, nullptr, "", 3 << 2}};
+    int invites = 1;
+    for (const Step& step : steps) {
+        SlotCMDContinue cmd(m_counter, a->SlotId(), step.direction);
+        QCOMPARE(m_engine->MakeSlotCMD(&cmd), MediaDone);
+        QTRY_COMPARE(m_peer->Requests("INVITE").size(), invites + 1);
+        ++invites;
+        const SipMessage reinvite = m_peer->Requests("INVITE").last();
+        const QStringList lines = SdpLines(reinvite.body);
+        if (step.attribute) {
+            QVERIFY2(lines.contains(step.attribute), reinvite.body.constData());
+        } else {
+            for (const char* d : {"a=sendonly", "a=recvonly", "a=inactive"})
+                QVERIFY(!lines.contains(d));
+        }
+        QCOMPARE(lines.contains("c=IN IP4 0.0.0.0"), step.direction == 0);
+        m_peer->Respond(reinvite, 200, "OK", contact, AudioOffer(42000, step.answer));
+        QTRY_COMPARE(int(m_queue->LastStatus(a->SlotId())->holdStatus), step.hold);
+        QTRY_COMPARE(m_peer->Requests("ACK").size(), invites);
+        QTest::qWait(50);
+        QCOMPARE(m_peer->Requests("INVITE").size(), invites);
+    }
+}
+
+void TestSipCalls::callsWithBaresip_data()
+{
+    QTest::addColumn<bool>("fromBaresip");
+    QTest::newRow("baresip calls point B") << true;
+    QTest::newRow("point A calls baresip") << false;
+}
+
+// Calls both ways with Debian's baresip: set up, RTP both ways (baresip plays our voice into
+// its audio bridge, whose source sends it back; its sndfile module writes what it decoded),
+// ended by our BYE.
+void TestSipCalls::callsWithBaresip()
+{
+    QFETCH(bool, fromBaresip);
+    const QString program = QStandardPaths::findExecutable("baresip");
+    if (program.isEmpty() || !QFile::exists("/usr/lib/baresip/modules/sndfile.so"))
+        QSKIP("baresip (package baresip-core) is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const quint16 sipPort = FreeUdpPort();
+    QFile config(dir.filePath("config"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("poll_method epoll\nsip_listen 127.0.0.1:%1\naudio_player aubridge,x\n"
+                                "audio_source aubridge,x\naudio_alert aubridge,x\nmodule_path /usr/lib/baresip/modules\n"
+                                "module g711.so\nmodule aubridge.so\nmodule sndfile.so\n"
+                                "module account.so\nmodule menu.so\nsnd_path %2\nrtp_ports 32000-32998\n")
+                     .arg(sipPort).arg(dir.path()).toUtf8());
+    config.close();
+    QFile accounts(dir.filePath("accounts"));
+    QVERIFY(accounts.open(QIODevice::WriteOnly));
+    accounts.write("<sip:baresip@127.0.0.1>;regint=0;answermode=auto;audio_codecs=PCMA\n");
+    accounts.close();
+    QProcess baresip;
+    QStringList args{"-f", dir.path(), "-n", "127.0.0.1"};
+    if (fromBaresip)
+        args << "-e" << QStringLiteral("/dial sip:200@127.0.0.1:%1").arg(m_portB);
+    baresip.setProcessChannelMode(QProcess::MergedChannels);
+    baresip.start(program, args);
+    QVERIFY(baresip.waitForStarted());
+    auto stop = qScopeGuard([&baresip] {
+        if (QTest::currentTestFailed())
+            qWarning().noquote() << baresip.readAll();
+        baresip.kill();
+        baresip.waitForFinished();
+    });
+
+    CSIPMediaSlot* slot = nullptr;
+    if (fromBaresip) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1, 10000);
+        slot = static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first()->newSlot);
+        QVERIFY(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first()->callerAddress.contains("baresip@127.0.0.1"));
+        SlotCMDActivate answer(m_counter, slot->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 1, 2);
+        QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
+    } else {
+        QTest::qWait(500); // baresip's start
+        slot = Call("SIP.A", "100", QStringLiteral("sip:baresip@127.0.0.1:%1").arg(sipPort));
+        QVERIFY(slot);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_queue->LastStatus(slot->SlotId()) && m_queue->LastStatus(slot->SlotId())->state == 2, 10000);
+    QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, slot->SlotId()).size(), 1);
+    const SlotRTPMustBeUpMSG* up = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, slot->SlotId()).first();
+    QCOMPARE(up->params.text, QString("127.0.0.1"));
+
+    // Our side of the stream: a plain socket on the reserved port.
+    QUdpSocket rtp;
+    QVERIFY(rtp.bind(QHostAddress(up->srcAddress), up->srcPort));
+    QByteArray voice(160, char(0));
+    for (int i = 0; i < 160; ++i)
+        voice[i] = char(i % 8 < 4 ? 0x9A : 0x1A);
+    int received = 0;
+    int voiced = 0;
+    for (quint16 seq = 0; seq < 75; ++seq) {
+        QByteArray packet = QByteArray::fromHex("8008");
+        packet.append(char(seq >> 8)).append(char(seq & 0xFF));
+        const quint32 ts = quint32(seq) * 160;
+        for (int shift : {24, 16, 8, 0})
+            packet.append(char((ts >> shift) & 0xFF));
+        packet.append(QByteArray::fromHex("12345678")).append(voice);
+        rtp.writeDatagram(packet, QHostAddress(up->params.text), up->dstPort);
+        QTest::qWait(20);
+        while (rtp.hasPendingDatagrams()) {
+            const QByteArray d = rtp.receiveDatagram().data();
+            if (d.size() > 12 && (quint8(d.at(1)) & 0x7F) == 8) {
+                ++received;
+                if (d.mid(12).count(char(0xD5)) < 40)
+                    ++voiced;
+            }
+        }
+    }
+    QVERIFY2(received > 10, qPrintable(QString::number(received)));
+    QVERIFY2(voiced > 0, "our voice never came back");
+
+    SlotCMDActivate down(m_counter, slot->SlotId(), fromBaresip ? "SIP.B" : "SIP.A", false, "", "", 16, nullptr,
+                         nullptr, 0, 0);
+    QCOMPARE(m_engine->MakeSlotCMD(&down), MediaPending);
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->LastStatus(slot->SlotId())->state, quint32(1), 5000);
+    QCOMPARE(int(m_queue->LastStatus(slot->SlotId())->cause), 16);
+    // baresip decoded our voice into its file of received audio.
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (const QFileInfo& f : QDir(dir.path()).entryInfoList({"*dec*.wav"}, QDir::Files)) {
+            if (f.size() > 44 + 8000)
+                return true;
+        }
+        return false;
+    }(), 3000);
+}
+
+QTEST_GUILESS_MAIN(TestSipCalls)
+#include "tst_sipcalls.moc"

@@ -1,0 +1,118 @@
+#pragma once
+
+// A radio of the system's gateways simulated over UDP on 127.0.0.1, for tests of the running
+// terminal server: builds and reads RTP packets and header extensions by hand.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QtEndian>
+
+namespace GatewayRadioTest {
+
+constexpr int RadioTimeoutMs = 5000;
+
+inline QByteArray Hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// A free even port of 127.0.0.1 whose odd neighbour is free too.
+inline quint16 FreePortPair()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        const quint16 port = quint16(probe.localPort() & ~1);
+        probe.close();
+        QUdpSocket a;
+        QUdpSocket b;
+        if (a.bind(QHostAddress(QHostAddress::LocalHost), port) && b.bind(QHostAddress(QHostAddress::LocalHost), port + 1))
+            return port;
+    }
+    return 0;
+}
+
+
+// A radio of a gateway: builds and reads RTP packets and header extensions by hand.
+class GatewayRadio
+{
+public:
+    struct Packet
+    {
+        quint8 pt = 0;
+        quint16 sequence = 0;
+        int extensionId = -1;
+        QByteArray extension;
+        QByteArray payload;
+    };
+
+    GatewayRadio()
+    {
+        const quint16 port = FreePortPair();
+        socket.bind(QHostAddress(QHostAddress::LocalHost), port);
+    }
+    quint16 Port() const { return socket.localPort(); }
+
+    void Send(quint16 to, quint8 pt, quint16 sequence, int extensionId, const QByteArray& extension,
+              const QByteArray& payload = QByteArray())
+    {
+        QByteArray b;
+        b.append(char(0x80 | (extensionId >= 0 ? 0x10 : 0))).append(char(pt));
+        b.append(char(sequence >> 8)).append(char(sequence & 0xFF));
+        const quint32 ts = quint32(sequence) * 160;
+        for (int shift : {24, 16, 8, 0})
+            b.append(char((ts >> shift) & 0xFF));
+        b.append(Hex("0a 0b 0c 0d"));
+        if (extensionId >= 0) {
+            b.append(char(extensionId >> 8)).append(char(extensionId & 0xFF));
+            b.append(char(0)).append(char(extension.size() / 4));
+            b.append(extension);
+        }
+        b.append(payload);
+        socket.writeDatagram(b, QHostAddress(QHostAddress::LocalHost), to);
+    }
+
+    // Waits for a packet that satisfies the predicate; the ones before it are dropped.
+    template <class Pred>
+    bool WaitFor(Pred pred, int timeoutMs = RadioTimeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(20)) {
+                QCoreApplication::processEvents();
+                continue;
+            }
+            Packet p;
+            if (Parse(socket.receiveDatagram().data(), p) && pred(p))
+                return true;
+        }
+        return false;
+    }
+
+    static bool Parse(const QByteArray& d, Packet& p)
+    {
+        if (d.size() < 12 || (quint8(d.at(0)) >> 6) != 2)
+            return false;
+        p.pt = quint8(d.at(1)) & 0x7F;
+        p.sequence = qFromBigEndian<quint16>(d.constData() + 2);
+        int at = 12;
+        if (quint8(d.at(0)) & 0x10) {
+            p.extensionId = qFromBigEndian<quint16>(d.constData() + at);
+            const int words = qFromBigEndian<quint16>(d.constData() + at + 2);
+            p.extension = d.mid(at + 4, words * 4);
+            at += 4 + words * 4;
+        }
+        p.payload = d.mid(at);
+        return true;
+    }
+
+    QUdpSocket socket;
+};
+
+
+} // namespace GatewayRadioTest

@@ -1,0 +1,118 @@
+#pragma once
+
+// One operator GUI on P1 for tests of the running terminal server, over the project's own
+// client transport.
+
+#include "protocols/p1/p1clientcommands.h"
+#include "protocols/p1/p1protocol.h"
+#include "transport/qtpktclienttransport.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QtTest>
+
+#include <initializer_list>
+#include <memory>
+
+namespace GatewayRadioTest {
+
+using namespace P1Protocol;
+
+// One GUI connection over P1.
+class Gui
+{
+public:
+    Gui()
+    {
+        QObject::connect(m_transport.get(), &QTPKTClientTransport::ServerConnected, m_transport.get(),
+                         [this] { m_connected = true; });
+        QObject::connect(m_transport.get(), &QTPKTClientTransport::ServerDataReceived, m_transport.get(),
+                         [this](QByteArray data) { m_received.append(data); });
+    }
+
+    void Open(quint16 port)
+    {
+        m_transport->Connect(QHostAddress(QHostAddress::LocalHost), port, false);
+        QVERIFY(QTest::qWaitFor([this] { return m_connected; }, RadioTimeoutMs));
+        P1Ping ping;
+        ping.head.cid = 1;
+        ping.timeout = 30000;
+        QByteArray packet;
+        ping.Write(packet);
+        QVERIFY(m_transport->Send(packet));
+        QVERIFY(WaitFor([](const QByteArray& p) { return readUInt16LE(p, 0) == P1_PING; }));
+    }
+    void Send(const QByteArray& packet) { QVERIFY(m_transport->Send(packet)); }
+
+    // Waits for a packet that satisfies the predicate; packets before it are dropped.
+    template <class Pred>
+    bool WaitFor(Pred pred, int timeoutMs = RadioTimeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            while (!m_received.isEmpty()) {
+                const QByteArray p = m_received.takeFirst();
+                if (pred(p))
+                    return true;
+            }
+            if (clock.elapsed() >= timeoutMs)
+                return false;
+            QTest::qWait(10);
+        }
+    }
+
+    // The session of the channel once its signalling status is the given one.
+    bool WaitForStatus(quint32 channel, quint8 status, quint32* session, int timeoutMs = RadioTimeoutMs)
+    {
+        return WaitFor(
+            [&](const QByteArray& p) {
+                P1StatusChannel s;
+                if (readUInt16LE(p, 0) != P1_SESSION_STATUS || !P1StatusChannel::Read(p, s) || s.channel != channel
+                    || s.sigStatus != status)
+                    return false;
+                if (session)
+                    *session = s.session;
+                return true;
+            },
+            timeoutMs);
+    }
+
+private:
+    QList<QByteArray> m_received;
+    bool m_connected = false;
+    std::unique_ptr<QTPKTClientTransport> m_transport = std::make_unique<QTPKTClientTransport>();
+};
+
+inline QByteArray Activate(quint32 channel, const QByteArray& caller = QByteArray(),
+                           const QByteArray& called = QByteArray(), quint8 mode = 0)
+{
+    P1ActivateChannel rec;
+    rec.head.cid = 0x100 + channel;
+    rec.channel = channel;
+    rec.caller = caller;
+    rec.called = called;
+    rec.mode = mode;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+inline QByteArray Mix(quint32 session, std::initializer_list<quint32> peers)
+{
+    P1MuxChannel rec;
+    rec.head.cid = 0x200 + session;
+    rec.session = session;
+    for (quint32 peer : peers)
+        rec.entries.append(P1MuxEntry{peer, 0.0f});
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+inline QByteArray Mix(quint32 session, quint32 peer)
+{
+    return Mix(session, {peer});
+}
+
+} // namespace GatewayRadioTest

@@ -1,0 +1,121 @@
+#include "testsupport/p1scriptedpeer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+#include "protocols/p1/p1protocol.h"
+
+using namespace P1Protocol;
+
+P1ScriptedPeer::P1ScriptedPeer(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTPKTServerTransport::ClientConnected, this, [this](QTcpSocket*) {
+        ++m_connections;
+        emit ClientConnected();
+    });
+    connect(&m_server, &QTPKTServerTransport::ClientDisconnected, this, [this](QTcpSocket*) {
+        emit ClientDisconnected();
+    });
+    connect(&m_server, &QTPKTServerTransport::DataReceived, this, &P1ScriptedPeer::OnData);
+}
+
+P1ScriptedPeer::~P1ScriptedPeer()
+{
+    m_server.disconnect(this);
+    Close();
+}
+
+bool P1ScriptedPeer::Listen(quint16 port)
+{
+    if (!m_server.Listen(QHostAddress(QHostAddress::LocalHost), port, false))
+        return false;
+    m_port = m_server.serverPort();
+    return m_port != 0;
+}
+
+QString P1ScriptedPeer::Address() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
+
+void P1ScriptedPeer::Close()
+{
+    if (m_server.isListening())
+        m_server.CloseAll();
+}
+
+void P1ScriptedPeer::DropClients()
+{
+    QList<QTcpSocket*> clients;
+    for (int i = 0; m_server.ClientCount() > clients.size() && i < 1024; ++i)
+        if (QTcpSocket* client = m_server.ClientAt(i))
+            clients << client;
+    for (QTcpSocket* client : clients)
+        client->abort();
+}
+
+bool P1ScriptedPeer::Inject(const QByteArray& packet)
+{
+    return m_server.SendToAll(packet);
+}
+
+QList<QByteArray> P1ScriptedPeer::ReceivedWithCode(quint16 code) const
+{
+    QList<QByteArray> found;
+    for (const QByteArray& packet : m_received)
+        if (packet.size() >= P1HeaderSize && readUInt16LE(packet, 0) == code)
+            found << packet;
+    return found;
+}
+
+int P1ScriptedPeer::WaitFor(quint16 code, int timeoutMs, int from) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        for (int i = from; i < m_received.size(); ++i)
+            if (m_received.at(i).size() >= P1HeaderSize && readUInt16LE(m_received.at(i), 0) == code)
+                return i;
+        if (deadline.hasExpired())
+            return -1;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+void P1ScriptedPeer::OnData(QTcpSocket* client, const QByteArray& packet)
+{
+    m_received << packet;
+    emit FrameReceived(packet);
+    if (packet.size() < P1HeaderSize)
+        return;
+    const quint16 code = readUInt16LE(packet, 0);
+    const quint32 cid = readUInt32LE(packet, 2);
+    if (code == P1_PING && m_answerPing) {
+        m_server.Send(client, BuildPacket(P1_PING, cid, 0));
+    } else if (code == P1_UI_SETUP && !m_form.isNull()) {
+        P1UISetupRequest rec;
+        P1UISetupRequest::Read(packet, rec);
+        SendChunk(client, cid, rec.hasReceived ? rec.received : 0);
+    }
+}
+
+// The next chunk after the acknowledged count; the empty closing frame once all is acknowledged.
+void P1ScriptedPeer::SendChunk(QTcpSocket* client, quint32 cid, quint32 received)
+{
+    const quint32 total = quint32(m_form.size());
+    if (received > total)
+        return;
+    P1UISetupChunk chunk;
+    chunk.head.cid = cid;
+    chunk.chunkCount = (total + ChunkSize - 1) / ChunkSize;
+    chunk.chunkNumber = received / ChunkSize + 1;
+    chunk.totalSize = total;
+    if (received < total)
+        chunk.data = m_form.mid(int(received), ChunkSize);
+    else
+        chunk.chunkNumber = chunk.chunkCount;
+    QByteArray packet;
+    chunk.Write(packet);
+    m_server.Send(client, packet);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+#include "transport/qtpktservertransport.h"
+
+class QTcpSocket;
+
+// A scripted P1 server for GUI tests: listens on an ephemeral 127.0.0.1 port, records every
+// frame a client sends, answers PING, serves a panel form in chunks the way the terminal
+// server does, and injects whatever frame a test asks for.
+class P1ScriptedPeer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int ChunkSize = 30720;
+
+    explicit P1ScriptedPeer(QObject* parent = nullptr);
+    ~P1ScriptedPeer() override;
+
+    // Listens again on the same port after Close when the port is still free.
+    bool Listen(quint16 port = 0);
+    quint16 Port() const { return m_port; }
+    // "127.0.0.1:<port>"
+    QString Address() const;
+    // Stops listening and drops every client.
+    void Close();
+    // Drops the connected clients and keeps listening.
+    void DropClients();
+
+    // PING answers (code 0, same CID, empty body); on by default.
+    void SetAnswerPing(bool answer) { m_answerPing = answer; }
+    // The form served on a configuration request (code 1, empty body).
+    void SetForm(const QByteArray& form) { m_form = form; }
+
+    // A frame to every client.
+    bool Inject(const QByteArray& packet);
+
+    int ClientCount() const { return m_server.ClientCount(); }
+    int Connections() const { return m_connections; }
+    const QList<QByteArray>& Received() const { return m_received; }
+    QList<QByteArray> ReceivedWithCode(quint16 code) const;
+    void ClearReceived() { m_received.clear(); }
+    // Waits until a frame with the code has come (counting from index from); -1 on time-out.
+    int WaitFor(quint16 code, int timeoutMs = 5000, int from = 0) const;
+
+signals:
+    void FrameReceived(QByteArray packet);
+    void ClientConnected();
+    void ClientDisconnected();
+
+private:
+    void OnData(QTcpSocket* client, const QByteArray& packet);
+    void SendChunk(QTcpSocket* client, quint32 cid, quint32 received);
+
+    QTPKTServerTransport m_server;
+    quint16 m_port = 0;
+    bool m_answerPing = true;
+    QByteArray m_form;
+    QList<QByteArray> m_received;
+    int m_connections = 0;
+};

@@ -1,0 +1,116 @@
+#include "testsupport/terminalserverrun.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+const int StartTimeoutMs = 20000;
+const QString ProgramName = QStringLiteral("zqv-terminal-server");
+const QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+quint16 FreeTcpPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress(QHostAddress::LocalHost), 0) ? probe.serverPort() : 0;
+}
+
+} // namespace
+
+TerminalServerRun::TerminalServerRun(const QString& binary)
+    : m_binary(binary)
+{
+}
+
+TerminalServerRun::~TerminalServerRun()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QString TerminalServerRun::Path(const QString& name) const
+{
+    return m_dir.filePath(name);
+}
+
+bool TerminalServerRun::WriteFile(const QString& name, const QByteArray& data) const
+{
+    QDir().mkpath(QFileInfo(Path(name)).absolutePath());
+    QFile file(Path(name));
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+bool TerminalServerRun::Fail(const QString& error)
+{
+    m_error = error;
+    return false;
+}
+
+bool TerminalServerRun::Start(const QByteArray& extraSettings)
+{
+    if (!m_dir.isValid())
+        return Fail(QStringLiteral("no scratch folder"));
+    const QString program = Path(ProgramName);
+    if (!QFile::copy(m_binary, program) || !QFile::setPermissions(program, Executable))
+        return Fail(QStringLiteral("cannot copy %1").arg(m_binary));
+    if (!QDir().mkpath(Path("units")) || !WriteFile("systemctl", "#!/bin/sh\nexit 3\n")
+        || !QFile::setPermissions(Path("systemctl"), Executable))
+        return Fail(QStringLiteral("cannot write the fake systemctl"));
+    m_p1Port = FreeTcpPort();
+    if (m_p1Port == 0)
+        return Fail(QStringLiteral("no free port"));
+    const QByteArray settings = QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\n"
+                                               "NetworkIFs=zedi-absent0,zedi-absent1\n"
+                                               "[SNMP]\nAgentAddress=127.0.0.1:1\n")
+                                    .arg(m_p1Port)
+                                    .toUtf8();
+    if (!WriteFile(ProgramName + ".conf", settings + extraSettings))
+        return Fail(QStringLiteral("cannot write the settings"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEDI_SYSTEMCTL", Path("systemctl"));
+    env.insert("ZEDI_SYSTEMD_UNIT_DIR", Path("units"));
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(m_dir.path());
+    // Sanitizer reports of the program show in the test's output.
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(program, {"--run"});
+    if (!m_process.waitForStarted())
+        return Fail(m_process.errorString());
+
+    // Ready once P1 accepts.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (m_process.state() != QProcess::Running)
+            return Fail(QStringLiteral("the program ended during its start"));
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress(QHostAddress::LocalHost), m_p1Port);
+        if (probe.waitForConnected(200))
+            return true;
+        if (waited.elapsed() > StartTimeoutMs)
+            return Fail(QStringLiteral("P1 port never opened"));
+        QThread::msleep(50);
+    }
+}
+
+bool TerminalServerRun::Stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    ::kill(pid_t(m_process.processId()), SIGTERM);
+    if (!m_process.waitForFinished(StartTimeoutMs))
+        return Fail(QStringLiteral("the program did not end"));
+    if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+        return Fail(QStringLiteral("the program ended with code %1").arg(m_process.exitCode()));
+    return true;
+}

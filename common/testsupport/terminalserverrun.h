@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// The real terminal server for a GUI's end-to-end test: copied into a scratch folder with
+// settings of its own (a free P1 port, network interfaces no host has, an SNMP agent that
+// refuses), service control sent to a fake systemctl, started with --run.
+class TerminalServerRun
+{
+public:
+    explicit TerminalServerRun(const QString& binary);
+    ~TerminalServerRun();
+
+    // A file in the scratch folder, e.g. the panel form "uiConfiguration.ui" before Start.
+    QString Path(const QString& name) const;
+    bool WriteFile(const QString& name, const QByteArray& data) const;
+    // Lines appended to the settings file, e.g. "[MAIN]\nKey=value\n" groups of their own.
+    bool Start(const QByteArray& extraSettings = QByteArray());
+    // An orderly end (SIGTERM) with exit code 0.
+    bool Stop();
+
+    quint16 P1Port() const { return m_p1Port; }
+    QString Error() const { return m_error; }
+
+private:
+    bool Fail(const QString& error);
+
+    QString m_binary;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_p1Port = 0;
+    QString m_error;
+};

@@ -1,0 +1,939 @@
+#include "core/p1/terminalp1processor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QSaveFile>
+#include <QTimerEvent>
+
+#include "protocols/p1/p1buildversion.h"
+#include "transport/qtpktclienttransport.h"
+#include "transport/tpktframe.h"
+
+using namespace P1Protocol;
+
+namespace TerminalP1Namespace {
+
+namespace {
+
+const int ReconnectIntervalMs = 3000;
+const int KeepAliveIntervalMs = 10000;
+const int ChunkHeadSize = P1HeaderSize + 12;
+
+QString textUpToZero(const QByteArray& bytes)
+{
+    return utf8TextFromZeroPadded(bytes);
+}
+
+QString bytesAsList(const QVector<uint>& values)
+{
+    QStringList parts;
+    for (uint v : values)
+        parts << QString::number(v);
+    return parts.join(',');
+}
+
+QVector<uint> withoutDuplicates(const QVector<uint>& values)
+{
+    QVector<uint> unique;
+    for (uint v : values)
+        if (!unique.contains(v))
+            unique.append(v);
+    return unique;
+}
+
+template <typename Record>
+QByteArray recordBytes(const Record& rec)
+{
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+} // namespace
+
+TerminalP1Processor::TerminalP1Processor(QObject* parent, QString address)
+    : QObject(parent)
+{
+    const int colon = address.indexOf(':');
+    if (colon < 0) {
+        serverHost = address;
+    } else {
+        serverHost = address.left(colon);
+        serverPort = address.mid(colon + 1).toUShort();
+    }
+    if (QCoreApplication::instance())
+        m_programDirectory = QCoreApplication::applicationDirPath();
+}
+
+TerminalP1Processor::~TerminalP1Processor()
+{
+    stop();
+}
+
+void TerminalP1Processor::setProgramDirectory(const QString& directory)
+{
+    m_programDirectory = directory;
+}
+
+QString TerminalP1Processor::configFilePath() const
+{
+    return QDir(m_programDirectory).filePath(QStringLiteral("config/terminalgui.ui"));
+}
+
+uint TerminalP1Processor::nextCommandId()
+{
+    return ++commandCounter;
+}
+
+QByteArray TerminalP1Processor::utf8Cut(const QString& text, int maxBytes)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    int end = maxBytes;
+    // Step back over continuation bytes so that no character is split.
+    while (end > 0 && (uchar(bytes.at(end)) & 0xC0) == 0x80)
+        --end;
+    bytes.truncate(end);
+    return bytes;
+}
+
+// ---- connection ----
+
+void TerminalP1Processor::start(bool fullrestart)
+{
+    if (transport && !fullrestart)
+        return;
+    stop();
+    transport = new QTPKTClientTransport(this);
+    transport->SetLocalAddress(QHostAddress(QStringLiteral("0.0.0.0")), 0);
+    connect(transport, &QTPKTClientTransport::ServerConnected, this, &TerminalP1Processor::onTCPServerConnected);
+    connect(transport, &QTPKTClientTransport::ServerDisconnected, this,
+            &TerminalP1Processor::onTCPServerDisconnected);
+    connect(transport, &QTPKTClientTransport::ServerDataReceived, this,
+            &TerminalP1Processor::onTCPServerDataReceived);
+    connect(transport, &QTPKTClientTransport::ServerDataSent, this, &TerminalP1Processor::onTCPServerDataSent);
+    dial();
+    if (timerId == 0 && transport && !transport->IsConnected())
+        startTimerOf(ReconnectIntervalMs);
+}
+
+void TerminalP1Processor::start()
+{
+    start(true);
+}
+
+void TerminalP1Processor::stop()
+{
+    killTimerIfRunning();
+    if (!transport)
+        return;
+    disconnect(transport, nullptr, this, nullptr);
+    delete transport;
+    transport = nullptr;
+    emit stopped();
+}
+
+void TerminalP1Processor::dial()
+{
+    transport->Connect(QHostAddress(serverHost), serverPort, false);
+}
+
+void TerminalP1Processor::startTimerOf(int interval)
+{
+    timerId = startTimer(interval, Qt::CoarseTimer);
+}
+
+void TerminalP1Processor::killTimerIfRunning()
+{
+    if (timerId > 0)
+        killTimer(timerId);
+    timerId = 0;
+}
+
+void TerminalP1Processor::onTCPServerConnected()
+{
+    killTimerIfRunning();
+    emit logMsg(0, QStringLiteral("P1Processor connected to %1:%2 from %3:%4")
+                       .arg(transport->peerAddress().toString())
+                       .arg(transport->peerPort())
+                       .arg(transport->localAddress().toString())
+                       .arg(transport->localPort()));
+    reportDisconnect = true;
+    sendGuiVersion();
+    sendPing(QStringLiteral("-"));
+}
+
+void TerminalP1Processor::onTCPServerDisconnected()
+{
+    configRequested = false;
+    operatorStatusText.clear();
+    if (reportDisconnect && transport) {
+        const QHostAddress peer = transport->peerAddress();
+        const QHostAddress local = transport->localAddress();
+        if (peer.isNull() && local.isNull())
+            emit logMsg(0, QStringLiteral("P1Processor disconnected"));
+        else
+            emit logMsg(0, QStringLiteral("P1Processor disconnected %3:%4 from %1:%2")
+                               .arg(peer.toString())
+                               .arg(transport->peerPort())
+                               .arg(local.toString())
+                               .arg(transport->localPort()));
+        emit netDisconnected();
+    }
+    reportDisconnect = false;
+    // A link lost before the keep-alive started would otherwise never be redialled.
+    if (timerId == 0 && transport)
+        startTimerOf(ReconnectIntervalMs);
+}
+
+void TerminalP1Processor::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != timerId || !transport)
+        return;
+    if (transport->IsConnected()) {
+        sendPing(QStringLiteral("-"));
+        return;
+    }
+    killTimerIfRunning();
+    transport->blockSignals(true);
+    transport->Close(true);
+    transport->blockSignals(false);
+    dial();
+    if (timerId == 0 && !transport->IsConnected()) {
+        startTimerOf(ReconnectIntervalMs);
+        emit logMsg(5, QStringLiteral("P1Processor timer reconnect..."));
+    }
+}
+
+// ---- receive ----
+
+void TerminalP1Processor::decodingFailed(const P1Header& head, int size)
+{
+    emit logMsg(5, QStringLiteral("ERROR: packet decoding failed [code=%1, CID=%2, MID=%3, len=%4]")
+                       .arg(head.code)
+                       .arg(head.cid)
+                       .arg(head.mid)
+                       .arg(size - P1HeaderSize));
+}
+
+void TerminalP1Processor::onTCPServerDataReceived(QByteArray data)
+{
+    if (data.size() < P1HeaderSize) {
+        emit logMsg(5, QStringLiteral("ERROR: Wrong P1 packet received with length %1").arg(data.size()));
+        return;
+    }
+    P1Header head;
+    head.code = readUInt16LE(data, 0);
+    head.cid = readUInt32LE(data, 2);
+    head.mid = readUInt32LE(data, 6);
+
+    // Decodes one record and emits it, or logs the decoding failure.
+    auto relay = [&](auto rec, auto signal) {
+        if (!std::decay_t<decltype(rec)>::Read(data, rec)) {
+            decodingFailed(head, data.size());
+            return;
+        }
+        emit(this->*signal)(head.cid, rec);
+    };
+
+    switch (head.code) {
+    case 0:
+        if (timerId == 0)
+            startTimerOf(KeepAliveIntervalMs);
+        if (!configRequested)
+            requestConfig();
+        break;
+    case 1:
+        receiveConfig(head, data);
+        break;
+    case 2:
+        setupChanged(data);
+        break;
+    case 3:
+        // Without a complete error code there is nothing to report.
+        if (data.size() < P1HeaderSize + 4) {
+            decodingFailed(head, data.size());
+            break;
+        }
+        emit p1Error(head.cid, readUInt32LE(data, P1HeaderSize), utf8TextFromZeroPadded(data.mid(14)));
+        break;
+    case 4:
+        relay(P1StatusAddress(), &TerminalP1Processor::p1AddressStatus);
+        break;
+    case 5: {
+        P1OperIndicatorCMD rec;
+        if (!P1OperIndicatorCMD::Read(data, rec) || !rec.set) {
+            decodingFailed(head, data.size());
+            break;
+        }
+        emit logMsg(5, QStringLiteral("OPIND: [CID=%1, ind=%2]").arg(head.cid).arg(rec.indicator));
+        break;
+    }
+    case 6:
+        relay(P1MSGNetworkStatus(), &TerminalP1Processor::p1NetworkStatus);
+        break;
+    case 11:
+        relay(P1StatusChannel(), &TerminalP1Processor::p1SessionStatus);
+        break;
+    case 13: {
+        // The shared reader takes unknown kinds as records without a value; here they are undecodable.
+        P1InfoChannel rec;
+        if (!P1InfoChannel::Read(data, rec) || rec.kind > INFO_LAST) {
+            decodingFailed(head, data.size());
+            break;
+        }
+        emit p1SessionInfo(head.cid, rec);
+        break;
+    }
+    case 14:
+        relay(P1MSGDevCtlStatus(), &TerminalP1Processor::p1DevCtlStatus);
+        break;
+    case 15:
+        relay(P1MSGDevCtlInfo(), &TerminalP1Processor::p1DevCtlInfo);
+        break;
+    case 20:
+        relay(P1MSGGuiStatusIndicator(), &TerminalP1Processor::p1GuiStatus);
+        break;
+    default:
+        emit logMsg(5, QStringLiteral("ERROR: Unknown P1 packet received [code=%1, CID=%2, MID=%3, len=%4]")
+                           .arg(head.code)
+                           .arg(head.cid)
+                           .arg(head.mid)
+                           .arg(data.size() - P1HeaderSize));
+        break;
+    }
+}
+
+void TerminalP1Processor::onTCPServerDataSent(QByteArray)
+{
+}
+
+void TerminalP1Processor::requestConfig()
+{
+    configRequested = true;
+    configCid = nextCommandId();
+    configBuffer.clear();
+    sendPacket(1, configCid, QByteArray());
+}
+
+void TerminalP1Processor::receiveConfig(const P1Header& head, const QByteArray& data)
+{
+    if (data.size() == P1HeaderSize + 4) {
+        sendPacket(1, head.cid, data.mid(P1HeaderSize, 4));
+        return;
+    }
+    if (data.size() < ChunkHeadSize)
+        return;
+    const quint32 number = readUInt32LE(data, 10);
+    const quint32 count = readUInt32LE(data, 14);
+    const quint32 total = readUInt32LE(data, 18);
+    emit logMsg(5, QStringLiteral("Receiving config: frame %1 of %2, totalsize %3 bytes")
+                       .arg(number)
+                       .arg(count)
+                       .arg(total));
+    // The server answers a request under its CID; anything else is stale or foreign.
+    if (configCid == 0 || head.cid != configCid) {
+        emit logMsg(5, QStringLiteral("Receiving config: frame of CID %1 ignored, expected %2")
+                           .arg(head.cid)
+                           .arg(configCid));
+        return;
+    }
+    if (total > MaxConfigSize) {
+        emit logMsg(0, QStringLiteral("Receiving config: total size %1 bytes too large, ignored").arg(total));
+        configBuffer.clear();
+        return;
+    }
+    const QByteArray bytes = data.mid(ChunkHeadSize);
+    if (bytes.isEmpty()) {
+        // The end of the transfer: store only a complete form.
+        if (quint32(configBuffer.size()) == total)
+            storeConfig();
+        return;
+    }
+    if (number == 1)
+        configBuffer.clear();
+    if (quint64(configBuffer.size()) + quint64(bytes.size()) > total) {
+        emit logMsg(5, QStringLiteral("Receiving config: frame %1 goes beyond the total size, ignored").arg(number));
+        return;
+    }
+    configBuffer.append(bytes);
+    QByteArray ack;
+    putUInt32LE(ack, quint32(configBuffer.size()), 0);
+    sendPacket(1, head.cid, ack);
+}
+
+void TerminalP1Processor::storeConfig()
+{
+    QByteArray form = configBuffer;
+    if (!form.contains("<?xml ") && !form.contains("<terminal>")) {
+        // qCompress format: big-endian u32 length, then a zlib stream.
+        const quint32 declared = form.size() >= 4 ? (quint32(uchar(form[0])) << 24 | quint32(uchar(form[1])) << 16
+                                                     | quint32(uchar(form[2])) << 8 | quint32(uchar(form[3])))
+                                                  : 0;
+        const QByteArray plain = declared <= MaxConfigSize ? qUncompress(form) : QByteArray();
+        if (plain.isEmpty()) {
+            emit logMsg(0, QStringLiteral("Receiving config: error: the received configuration (%1 bytes) is "
+                                          "neither a form nor compressed, the old one is kept")
+                               .arg(form.size()));
+            configBuffer.clear();
+            return;
+        }
+        form = plain;
+    }
+    const QString path = configFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(form) != form.size() || !file.commit()) {
+        emit logMsg(0, QStringLiteral("Receiving config: error saving to %1: %2").arg(path, file.errorString()));
+        file.cancelWriting();
+        return;
+    }
+    configBuffer.clear();
+    reloadPending = false;
+    emit guireloadrequired();
+}
+
+void TerminalP1Processor::setupChanged(const QByteArray& data)
+{
+    if (data.size() < P1HeaderSize + 2)
+        return;
+    const uchar type = uchar(data.at(10));
+    const uchar status = uchar(data.at(11));
+    emit logMsg(0, QStringLiteral("Setup changed, type=%1, status=%2").arg(type).arg(status));
+    if (type >= setupStates.size()) {
+        emit logMsg(0, QStringLiteral("Setup changed: unknown type %1 ignored").arg(type));
+        return;
+    }
+    setupStates[type] = status;
+    if (status == 1) {
+        if (setupStates.count(1) == setupStates.size()) {
+            reloadPending = true;
+            emit guireloadpending();
+        }
+        return;
+    }
+    if (status != 0)
+        return;
+    if (type == SETUP_UI_FORM) {
+        emit logMsg(0, QStringLiteral("Requesting new configuration..."));
+        requestConfig();
+    } else if (type == SETUP_VOICES) {
+        if (setupStates.at(SETUP_CHANNELS) == 1)
+            sendPacket(2, nextCommandId(), QByteArray(1, char(SETUP_CHANNELS)));
+    } else if (type == SETUP_CHANNELS) {
+        if (setupStates.at(SETUP_UI_FORM) == 1)
+            sendPacket(2, nextCommandId(), QByteArray(1, char(SETUP_UI_FORM)));
+    }
+}
+
+// ---- send ----
+
+bool TerminalP1Processor::linkUp() const
+{
+    return transport && transport->IsConnected();
+}
+
+void TerminalP1Processor::transmit(const QByteArray& frame)
+{
+    if (frame.size() > TPKTFrame::MaxPayloadSize) {
+        emit logMsg(0, QStringLiteral("ERROR: P1 packet too long, not sent [code=%1, CID=%2, len=%3]")
+                           .arg(readUInt16LE(frame, 0))
+                           .arg(readUInt32LE(frame, 2))
+                           .arg(frame.size() - P1HeaderSize));
+        return;
+    }
+    transport->Send(frame);
+}
+
+void TerminalP1Processor::sendPacket(ushort code, uint cid, const QByteArray& body)
+{
+    if (!linkUp())
+        return;
+    transmit(BuildPacket(code, cid, 0, body));
+}
+
+bool TerminalP1Processor::sendPing(const QString& statusText)
+{
+    if (!linkUp())
+        return false;
+    if (statusText != QLatin1String("-"))
+        operatorStatusText = statusText;
+    P1Ping rec;
+    rec.head.code = P1_PING;
+    rec.head.cid = nextCommandId();
+    rec.flags = 1;
+    if (terminalLocked || !operatorLoggedIn || maintenanceMode)
+        rec.flags |= 0x02;
+    if (guiNotReady)
+        rec.flags |= 0x04;
+    if (!referAddress.isEmpty())
+        rec.flags |= 0x08;
+    if (devicesAbsent)
+        rec.flags |= 0x10;
+    if (passiveStatus == 1)
+        rec.flags |= 0x20;
+    rec.timeout = terminalLocked ? 65535 : 30000;
+    rec.oper = utf8Cut(operatorStatusText);
+    QString refer;
+    if (!referAddress.isEmpty()) {
+        // The server passes the text on up to its first zero byte: none may be inside.
+        refer = QString(referText + QLatin1Char('|') + referAddress).remove(QChar(0));
+        rec.roles = utf8Cut(refer);
+    }
+    emit logMsg(10, QStringLiteral("CMD: PING c=%1 s=%2, n=%3, r=%4, i=%5")
+                        .arg(rec.head.cid)
+                        .arg(rec.flags)
+                        .arg(rec.timeout)
+                        .arg(operatorStatusText.simplified(), refer));
+    transmit(recordBytes(rec));
+    return true;
+}
+
+void TerminalP1Processor::sendConfigFlags()
+{
+    if (!transport)
+        return;
+    P1OperIndicatorCMD rec;
+    rec.head.cid = nextCommandId();
+    rec.set = 1;
+    rec.indicator = (busyOnRadioRx ? 1 : 0) | (busyOnRadioTx ? 2 : 0) | (busyOnGgs ? 4 : 0);
+    emit logMsg(10, QStringLiteral("CMD: CFG"));
+    transmit(recordBytes(rec));
+}
+
+void TerminalP1Processor::sendGuiVersion()
+{
+    if (!linkUp())
+        return;
+    P1CMDGuiVersion rec;
+    if (!ReadBuildVersion(rec)) {
+        emit logMsg(10, QStringLiteral("CMD: VER FAILED"));
+        return;
+    }
+    rec.head.code = P1_VER;
+    rec.head.cid = nextCommandId();
+    rec.head.mid = 0;
+    rec.is64bit = 1;
+    rec.debug = 0;
+    emit logMsg(10, QStringLiteral("CMD: VER c=%1 ver=%2.%3.%4.%5 bit=%6 dbg=%7 st=%8")
+                        .arg(rec.head.cid)
+                        .arg(rec.major)
+                        .arg(rec.minor)
+                        .arg(rec.patch)
+                        .arg(rec.build)
+                        .arg(rec.is64bit)
+                        .arg(rec.debug)
+                        .arg(rec.status));
+    transmit(recordBytes(rec));
+}
+
+void TerminalP1Processor::sendMessage(uint cid, const QByteArray& address, const QByteArray& text)
+{
+    if (!linkUp())
+        return;
+    P1MSGAddress rec;
+    rec.head.cid = cid;
+    rec.address = address;
+    rec.text = text;
+    emit logMsg(10, QStringLiteral("CMD: SYS_MSG c=%1, addr=%2, msg=%3")
+                        .arg(cid)
+                        .arg(textUpToZero(address), textUpToZero(text).simplified()));
+    transmit(recordBytes(rec));
+}
+
+void TerminalP1Processor::sendActivateChannel(uint cid, uint session, uint channel, const QString& caller,
+                                              const QString& called, uchar mode, bool ised, uchar rst,
+                                              const QByteArray& frq, const QVector<uchar>& p)
+{
+    if (!linkUp())
+        return;
+    P1ActivateChannel rec;
+    rec.head.cid = cid;
+    rec.form = 2;
+    rec.session = session;
+    rec.channel = channel;
+    rec.caller = utf8Cut(caller);
+    rec.called = utf8Cut(called);
+    rec.mode = mode;
+    rec.rst = rst;
+    rec.frequency = frq.size() == 7 ? frq : QByteArray(7, '\0');
+    QStringList pText;
+    for (int i = 0; i < 10; ++i)
+        rec.payloads[size_t(i)] = i < p.size() ? p.at(i) : 255;
+    for (uchar v : p)
+        pText << QString::number(v);
+    emit logMsg(10, QStringLiteral("CMD: SA c=%1 s=%2, ch=%3, clr=%4, cld=%5, mode=%6, ised=%7, rst=%8, frq=%9, p=%10")
+                        .arg(cid)
+                        .arg(session)
+                        .arg(channel)
+                        .arg(caller.simplified(), called.simplified())
+                        .arg(mode)
+                        .arg(ised ? 1 : 0)
+                        .arg(rst)
+                        .arg(textFromZeroPadded(frq), pText.join(',')));
+    transmit(recordBytes(rec));
+}
+
+void TerminalP1Processor::sendDeactivateChannel(uint cid, uint session, uchar releaseCause)
+{
+    if (!linkUp() || session == 0)
+        return;
+    P1DeactivateChannel rec;
+    rec.head.cid = cid;
+    rec.session = session;
+    rec.releaseCause = releaseCause;
+    rec.omitZeroCause = true;
+    emit logMsg(10, QStringLiteral("CMD: SD c=%1 s=%2, releaseCause=%3").arg(cid).arg(session).arg(releaseCause));
+    transmit(recordBytes(rec));
+}
+
+void TerminalP1Processor::sendControlRecord(P1ControlChannel& rec, uint cid, uint session, ushort kind)
+{
+    rec.head = P1Header{P1_SP, cid, 0};
+    rec.form = 1;
+    rec.session = session;
+    rec.param = kind;
+    transmit(recordBytes(rec));
+}
+
+void TerminalP1Processor::sendControlChannel(uint cid, uint session, ushort kind, const P1ControlChannel& value)
+{
+    if (!linkUp())
+        return;
+    const QString head = QStringLiteral("CMD: SP c=%1 s=%2, p=%3").arg(cid).arg(session).arg(ControlKindText(kind));
+    QString line;
+    switch (kind) {
+    case SP_DTMF_TRANSLATE:
+        line = head + QStringLiteral(", dtmfCode=%1, dtmfMode=%2, dtmfDuration=%3")
+                          .arg(value.dtmfCode)
+                          .arg(value.dtmfMode)
+                          .arg(value.dtmfDuration);
+        break;
+    case SP_TANGENTA:
+    case SP_RADIO_POWER:
+    case SP_RADIO_QUALITY:
+        line = head + QStringLiteral(", radioFlags=%1").arg(value.radioFlags);
+        break;
+    case SP_RADIO_MODIFY:
+        line = head + QStringLiteral(", radioChan=%1, radioFreq=%2").arg(value.radioChan).arg(value.radioFreq, 0, 'f', 3);
+        break;
+    case SP_MEDIA_MODIFY:
+        line = head + QStringLiteral(", mediaFlags=%1").arg(value.mediaFlags);
+        break;
+    case SP_REFER:
+        line = head + QStringLiteral(", forwardAddr=%1").arg(textUpToZero(value.forwardAddr));
+        break;
+    case SP_VOICE_LEVEL:
+        line = head + QStringLiteral(", play=%1, talk=%2").arg(value.playLevel).arg(value.talkLevel);
+        break;
+    case SP_RADIO_RESERVE:
+        line = head + QStringLiteral(", intf=%1, chan=%2").arg(value.intf).arg(value.chan);
+        break;
+    case SP_RADIO_SELF:
+    case SP_RADIO_RS:
+        line = head + QStringLiteral(", mode=%1").arg(value.radioFlags);
+        break;
+    case SP_RADIO_SELCAL:
+        line = head + QStringLiteral(", radioFlags=%1, forwardAddr=%2")
+                          .arg(value.radioFlags)
+                          .arg(textUpToZero(value.forwardAddr));
+        break;
+    case SP_FILE_OPERATION:
+        line = head + QStringLiteral(", fileName=%1").arg(textUpToZero(value.fileName));
+        break;
+    case SP_FILE_SEEK:
+        line = head + QStringLiteral(", filePos=%1").arg(value.filePos);
+        break;
+    case SP_RADIO_SQL:
+    case SP_RADIO_RTE:
+        line = head + QStringLiteral(", mode=%1").arg(value.mode);
+        break;
+    case SP_RADIO_STANDBY:
+        line = head;
+        break;
+    default: {
+        // Any other kind goes out with the radio flags as a one-byte value.
+        emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, par=unknown<%3>").arg(cid).arg(session).arg(kind));
+        QByteArray body;
+        AppendUInt8(1, body);
+        AppendUInt32(session, body);
+        AppendUInt16(kind, body);
+        AppendUInt16(1, body);
+        AppendUInt8(value.radioFlags, body);
+        transmit(BuildPacket(P1_SP, cid, 0, body));
+        return;
+    }
+    }
+    emit logMsg(10, line);
+    P1ControlChannel rec = value;
+    if (kind == SP_RADIO_STANDBY)
+        rec.standby = 0;
+    sendControlRecord(rec, cid, session, kind);
+}
+
+void TerminalP1Processor::sendButtonRgb(uint cid, uint session, uchar button, const QColor& color)
+{
+    if (!linkUp() || session == 0)
+        return;
+    P1ControlChannel rec;
+    rec.red = uchar(color.red());
+    rec.green = uchar(color.green());
+    rec.blue = uchar(color.blue());
+    rec.button = button;
+    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, bt=%4, c=%5")
+                        .arg(cid)
+                        .arg(session)
+                        .arg(ControlKindText(SP_BUTTON_RGB))
+                        .arg(button)
+                        .arg(color.name(QColor::HexRgb)));
+    sendControlRecord(rec, cid, session, SP_BUTTON_RGB);
+}
+
+void TerminalP1Processor::sendEncoderValue(uint cid, uint session, uchar id, uchar prm, uchar firstValue,
+                                           uchar secondValue, uchar thirdValue, bool display)
+{
+    if (!linkUp() || session == 0)
+        return;
+    const ushort kind = display ? SP_ENCODER_VALUE_SHOW : SP_ENCODER_VALUE;
+    P1ControlChannel rec;
+    rec.encoder = uchar((id & 0x0F) << 4 | (prm & 0x0F));
+    rec.encoderValue = {{secondValue, firstValue, thirdValue}};
+    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, id=%4, prm=%5, val=%6-%7-%8, disp=%9")
+                        .arg(cid)
+                        .arg(session)
+                        .arg(ControlKindText(kind))
+                        .arg(id)
+                        .arg(prm)
+                        .arg(firstValue)
+                        .arg(thirdValue)
+                        .arg(secondValue)
+                        .arg(display ? 1 : 0));
+    sendControlRecord(rec, cid, session, kind);
+}
+
+void TerminalP1Processor::sendMute(uint cid, uint session)
+{
+    if (!linkUp() || session == 0)
+        return;
+    P1ControlChannel rec;
+    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3").arg(cid).arg(session).arg(ControlKindText(SP_MUTE)));
+    sendControlRecord(rec, cid, session, SP_MUTE);
+}
+
+void TerminalP1Processor::sendVad(uint cid, uint session, bool rx, bool tx, bool configure, ushort vad1,
+                                  ushort vad2, uchar vad3, uchar vad4)
+{
+    if (!linkUp() || session == 0)
+        return;
+    P1ControlChannel rec;
+    rec.vadFlags = (rx ? 0x01 : 0) | (tx ? 0x20 : 0) | (configure ? 0x1E : 0);
+    if (configure) {
+        rec.vadParam1 = vad1;
+        rec.vadParam2 = vad2;
+        rec.vadParam3 = vad3;
+        rec.vadParam4 = vad4;
+    }
+    const QString cfg = configure ? QStringLiteral("%1/%2/%3/%4").arg(vad1).arg(vad2).arg(vad3).arg(vad4)
+                                  : QStringLiteral("-");
+    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, f=%4(rx_%5,tx_%6), cfg=%7")
+                        .arg(cid)
+                        .arg(session)
+                        .arg(ControlKindText(SP_VAD))
+                        .arg(rec.vadFlags)
+                        .arg(rx ? QStringLiteral("on") : QStringLiteral("off"),
+                             tx ? QStringLiteral("on") : QStringLiteral("off"), cfg));
+    sendControlRecord(rec, cid, session, SP_VAD);
+}
+
+void TerminalP1Processor::sendMsg(uint cid, uint session, const QByteArray& data)
+{
+    if (!linkUp() || session == 0)
+        return;
+    P1ControlChannel rec;
+    rec.msg = data;
+    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, sz=%4, d=%5")
+                        .arg(cid)
+                        .arg(session)
+                        .arg(ControlKindText(SP_MSG))
+                        .arg(data.size())
+                        .arg(textUpToZero(data)));
+    sendControlRecord(rec, cid, session, SP_MSG);
+}
+
+void TerminalP1Processor::sendEcho(uint cid, uint session, bool on, bool in, bool out)
+{
+    if (!linkUp() || session == 0)
+        return;
+    P1ControlChannel rec;
+    rec.echoMode = (on ? 1 : 0) | (in ? 2 : 0) | (out ? 4 : 0);
+    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, f=%4(%5%6%7)")
+                        .arg(cid)
+                        .arg(session)
+                        .arg(ControlKindText(SP_ECHO))
+                        .arg(rec.echoMode)
+                        .arg(on ? QStringLiteral("on") : QStringLiteral("off"), in ? QStringLiteral(":in") : QString(),
+                             out ? QStringLiteral(":out") : QString()));
+    sendControlRecord(rec, cid, session, SP_ECHO);
+}
+
+void TerminalP1Processor::sendMuxChannel(uint cid, uint session, const QVector<P1MuxEntry>& list, uchar op)
+{
+    if (!linkUp())
+        return;
+    QString items;
+    for (const P1MuxEntry& e : list)
+        items += QStringLiteral("%1:%2,").arg(e.session).arg(double(e.gain));
+    items.chop(items.isEmpty() ? 0 : 1);
+    const QString opText = op == 0 ? QStringLiteral("*")
+        : op == 1                  ? QStringLiteral("+")
+        : op == 2                  ? QStringLiteral("-")
+                                   : QString::number(op);
+    emit logMsg(10, QStringLiteral("CMD: MUX c=%1 s=%2, l='%3', op=%4%5")
+                        .arg(cid)
+                        .arg(session)
+                        .arg(items, opText, session == 0 ? QStringLiteral(" BAD SESSION!") : QString()));
+    if (session == 0)
+        return;
+    P1MuxChannel rec;
+    rec.head.cid = cid;
+    rec.form = 2;
+    rec.session = session;
+    rec.entries = list;
+    rec.operation = op;
+    transmit(recordBytes(rec));
+}
+
+void TerminalP1Processor::sendMuxChannel1(uint cid, uint session, const QVector<uint>& listen,
+                                          const QVector<uint>& talk)
+{
+    if (!linkUp())
+        return;
+    P1MuxChannel rec;
+    rec.head.cid = cid;
+    rec.form = 1;
+    rec.session = session;
+    rec.levelA = 100;
+    rec.levelB = 100;
+    const QVector<uint> l = withoutDuplicates(listen);
+    const QVector<uint> t = withoutDuplicates(talk);
+    rec.listen = QVector<quint32>(l.begin(), l.end());
+    rec.talk = QVector<quint32>(t.begin(), t.end());
+    emit logMsg(10, QStringLiteral("CMD: MUX1 c=%1 s=%2, l=%3, t=%4")
+                        .arg(cid)
+                        .arg(session)
+                        .arg(bytesAsList(l), bytesAsList(t)));
+    transmit(recordBytes(rec));
+}
+
+void TerminalP1Processor::sendRadioInfo(uint cid, uchar radioFlags, const QByteArray& address, ushort port,
+                                        float frequency)
+{
+    if (!linkUp())
+        return;
+    P1CMDRadioInfo rec;
+    rec.head.cid = cid;
+    rec.radioFlags = radioFlags;
+    rec.frequency = frequency;
+    rec.port = port;
+    rec.address = address;
+    emit logMsg(10, QStringLiteral("CMD: RADIO_INFO c=%1 radio_flags=%2 radio_freq=%3 port=%4 address=%5")
+                        .arg(cid)
+                        .arg(radioFlags)
+                        .arg(double(frequency), 0, 'f', 3)
+                        .arg(port)
+                        .arg(textUpToZero(address)));
+    transmit(recordBytes(rec));
+}
+
+void TerminalP1Processor::sendStatisticFix(uint cid, uint channel, quint64 startTime, uint duration,
+                                           const QByteArray& button, const QByteArray& address,
+                                           bool incomingOrCreated, bool indirectOrAnswered, bool radioOrConfirmed,
+                                           bool alarm, bool alarmCancelled)
+{
+    if (!linkUp())
+        return;
+    uchar flags = 0;
+    if (alarm)
+        flags = incomingOrCreated ? 240 : indirectOrAnswered ? 241 : radioOrConfirmed ? 242 : alarmCancelled ? 243 : 0;
+    else if (radioOrConfirmed)
+        flags = incomingOrCreated ? 9 : 1;
+    else
+        flags = (incomingOrCreated ? 2 : 0) | (indirectOrAnswered ? 4 : 0);
+    sendStatistic(QStringLiteral("STATS"), cid, flags, channel, startTime, duration, button, address);
+}
+
+void TerminalP1Processor::sendOperatorAction(uchar action, const QString& button, const QString& address,
+                                             uint duration, uint channel, quint64 time)
+{
+    if (!linkUp())
+        return;
+    sendStatistic(QStringLiteral("STATS OA"), nextCommandId(), action, channel, time, duration, utf8Cut(button),
+                  utf8Cut(address));
+}
+
+void TerminalP1Processor::sendStatistic(const QString& name, uint cid, uchar flags, uint channel, quint64 time,
+                                        uint duration, const QByteArray& button, const QByteArray& address)
+{
+    P1StatisticFix rec;
+    rec.head.cid = cid;
+    rec.flags = flags;
+    rec.chan_id = channel;
+    rec.start = time;
+    rec.dur = duration;
+    rec.button = button;
+    rec.called = address;
+    emit logMsg(10, QStringLiteral("CMD: %1 c=%2 flags=%3 chan=%4 stime=%5 dur=%6 btn=%7 addr=%8")
+                        .arg(name)
+                        .arg(cid)
+                        .arg(flags)
+                        .arg(channel)
+                        .arg(time)
+                        .arg(duration)
+                        .arg(textUpToZero(button), textUpToZero(address)));
+    transmit(recordBytes(rec));
+}
+
+void TerminalP1Processor::sendDevCtlChange(uint cid, const QByteArray& device, uchar event, uchar first,
+                                           uchar second, uchar third, uchar fourth)
+{
+    if (!linkUp())
+        return;
+    // The shared layouts: event 0 number, minimum, maximum, value; events 1 and 2 red,
+    // green, blue, position.
+    P1CMDDevCtlChange rec;
+    rec.head.cid = cid;
+    rec.device = device;
+    rec.event = event;
+    QString values;
+    if (event == 0) {
+        rec.no = first;
+        rec.min = second;
+        rec.max = third;
+        rec.val = fourth;
+        values = QStringLiteral("no=%1, min=%2, max=%3, val=%4").arg(first).arg(second).arg(third).arg(fourth);
+    } else if (event == 1 || event == 2) {
+        rec.r = first;
+        rec.g = second;
+        rec.b = third;
+        rec.pos = fourth;
+        values = QStringLiteral("r=%1, g=%2, b=%3, pos=%4").arg(first).arg(second).arg(third).arg(fourth);
+    }
+    emit logMsg(10, QStringLiteral("CMD: DEV_CTL c=%1, dev=%2, event=%3, ")
+                            .arg(cid)
+                            .arg(textUpToZero(device))
+                            .arg(event)
+                        + values);
+    transmit(recordBytes(rec));
+}
+
+void TerminalP1Processor::applyPendingSetup()
+{
+    if (!sendPing(QStringLiteral("-")))
+        return;
+    if (setupStates.at(SETUP_VOICES) == 1)
+        sendPacket(2, nextCommandId(), QByteArray(1, char(SETUP_VOICES)));
+}
+
+} // namespace TerminalP1Namespace

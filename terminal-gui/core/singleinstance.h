@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QApplication>
+#include <QLockFile>
+#include <QPointer>
+#include <QScopedPointer>
+
+class QLocalServer;
+class QLocalSocket;
+class QWidget;
+
+// One running instance per program and user: the first start holds a lock file and listens
+// on a local socket that only its user may open; later starts hand it a text message.
+// A lock left by a process that died is taken over.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    // Longest message accepted; a peer sending more is dropped.
+    static constexpr int MaxMessageBytes = 64 * 1024;
+    // A peer that has not completed its message by then is dropped.
+    static constexpr int PeerTimeoutMs = 10000;
+    void setPeerTimeout(int ms) { m_peerTimeoutMs = ms; }
+
+    explicit SingleInstance(const QString& id, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Identity of a program file for the current user: two starts of the same installed
+    // program meet, different programs or users do not.
+    static QString idForProgram(const QString& programPath);
+    // Where the lock file and the socket of an identity live: a folder only this user can
+    // enter ($XDG_RUNTIME_DIR, else a private folder under the temporary folder).
+    static QString runtimeDirectory();
+    static QString socketPath(const QString& id);
+
+    bool isPrimary() const { return m_primary; }
+    QString serverName() const { return m_serverName; }
+
+    // True only when a running instance accepted the message within the time-out.
+    bool sendMessage(const QString& message, int timeoutMs);
+    // After this every received message un-minimises, raises and activates the window.
+    void setActivationWindow(QWidget* window, bool activateOnMessage = true);
+    QWidget* activationWindow() const { return m_window; }
+    void activateWindow();
+
+signals:
+    void messageReceived(const QString& message);
+
+private:
+    void acceptConnection();
+    void readPeer(QLocalSocket* socket);
+
+    QString m_serverName;
+    QScopedPointer<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+    bool m_primary = false;
+    QPointer<QWidget> m_window;
+    bool m_activateOnMessage = false;
+    int m_peerTimeoutMs = PeerTimeoutMs;
+};
+
+// QApplication with the single-instance operations start-up uses.
+class SingleApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    SingleApplication(int& argc, char** argv);
+
+    bool sendMessage(const QString& message, int timeoutMs = 5000) { return m_instance->sendMessage(message, timeoutMs); }
+    void setActivationWindow(QWidget* window, bool activateOnMessage = true)
+    {
+        m_instance->setActivationWindow(window, activateOnMessage);
+    }
+    bool isPrimary() const { return m_instance->isPrimary(); }
+
+signals:
+    void messageReceived(const QString& message);
+
+private:
+    SingleInstance* m_instance;
+};

@@ -1,0 +1,180 @@
+#include "core/terminalstartup.h"
+
+#include "core/idledetector.h"
+#include "core/singleinstance.h"
+#include "core/terminalshared.h"
+#include "core/versioninfo.h"
+#include "mainwindow/terminalmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QScreen>
+#include <QSettings>
+#include <QTextCodec>
+#include <QTranslator>
+#include <QWindow>
+
+#include <memory>
+
+void initTerminalResources()
+{
+    Q_INIT_RESOURCE(terminal_images);
+    Q_INIT_RESOURCE(terminal_styles);
+}
+
+namespace {
+
+const char* const widgetLibraryTranslations[] = {
+    "zurvbuttonplugin", "zurvradiostationplugin", "zurvradiostationggsplugin",
+    "zurvradiostationed137plugin", "zurvtabwidgetplugin",
+};
+
+QString userName()
+{
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USERNAME");
+    return name;
+}
+
+void installTranslations(const QString& baseName)
+{
+    QSettings settings(settingsFilePath, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    QString lang = settings.value(QStringLiteral("Misc/Lang")).toString();
+    if (lang.isEmpty())
+        lang = QLocale::system().bcp47Name().left(2);
+
+    const QString dir = findTranslationDirectory(QCoreApplication::applicationDirPath(),
+                                                 QStringLiteral("%1_%2.qm").arg(baseName, lang));
+    applicationLocale = dir.isEmpty() ? QLocale(QLocale::Russian, QLocale::Russia)
+                                      : QLocale(QLocale::English, QLocale::UnitedStates);
+
+    auto* qtTranslator = new QTranslator(qApp);
+    qtTranslator->load(QStringLiteral("qt_") + applicationLocale.name(),
+                       QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    QCoreApplication::installTranslator(qtTranslator);
+
+    if (dir.isEmpty())
+        return;
+    QStringList names{baseName};
+    for (const char* name : widgetLibraryTranslations)
+        names << QString::fromLatin1(name);
+    for (const QString& name : names) {
+        auto translator = std::make_unique<QTranslator>(qApp);
+        if (translator->load(name + QLatin1Char('_') + lang, dir))
+            QCoreApplication::installTranslator(translator.release());
+    }
+}
+
+} // namespace
+
+QString findTranslationDirectory(const QString& programDirectory, const QString& fileName)
+{
+    for (const QString& dir : {programDirectory, programDirectory + QStringLiteral("/translations")})
+        if (QFileInfo(QDir(dir).filePath(fileName)).isFile())
+            return dir;
+    return QString();
+}
+
+QStringList themeStyleSheetFiles(const QString& theme)
+{
+    initTerminalResources();
+    QString folder = QStringLiteral(":/styles/");
+    // A theme is a plain folder name: no way up or across the resource tree.
+    const bool plainName = !theme.contains(QLatin1Char('/')) && theme != QLatin1String("..")
+                        && theme != QLatin1String(".");
+    if (!theme.isEmpty() && plainName && QFileInfo(folder + theme).isDir())
+        folder += theme + QLatin1Char('/');
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString& name : dir.entryList({QStringLiteral("*.css")}, QDir::Files, QDir::Name))
+        files << folder + name;
+    return files;
+}
+
+QString themeStyleSheet(const QString& theme)
+{
+    QString sheet;
+    for (const QString& path : themeStyleSheetFiles(theme)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            sheet += QString::fromUtf8(file.readAll());
+    }
+    return sheet;
+}
+
+void loadTheme()
+{
+    QSettings settings(settingsFilePath, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    qApp->setStyleSheet(themeStyleSheet(settings.value(QStringLiteral("Misc/Theme")).toString()));
+}
+
+int runTerminalGui(int argc, char* argv[])
+{
+    if (argc == 2) {
+        const QString only = QString::fromLocal8Bit(argv[1]);
+        if (only == QLatin1String("--version") || only == QLatin1String("-v")) {
+            qInfo("%s", qPrintable(QStringLiteral("ZEDI Terminal GUI ") + buildInfoString()));
+            return 0;
+        }
+    }
+    if (userName() == QLatin1String("root")) {
+        qInfo("ZEDI Terminal GUI should not be run as root!");
+        return 0;
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const QString message = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
+
+    SingleApplication app(argc, argv);
+    if (app.sendMessage(message, 5000))
+        return 0;
+    if (message == QLatin1String("--closeall") || message == QLatin1String("-ca"))
+        return 0;
+
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents);
+    QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    initTerminalResources();
+
+    const QString baseName = programBaseName();
+    fillGlobalPaths(configDirectoryPath(), baseName);
+    installTranslations(baseName);
+
+    QCoreApplication::setApplicationVersion(versionString());
+    QCoreApplication::setApplicationName(QStringLiteral("ZEDI Terminal"));
+    QCoreApplication::setOrganizationName(QStringLiteral("NORG"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral(ZEDI_ORG_DOMAIN));
+    applicationTitle = QObject::tr("ЗУРВ") + QLatin1Char(' ') + QObject::tr("ВЕЛК");
+
+    loadTheme();
+
+    auto* window = new TerminalMain(nullptr);
+    app.setActivationWindow(window);
+    QObject::connect(&app, &SingleApplication::messageReceived, window, &TerminalMain::singleappmessage);
+    window->setAttribute(Qt::WA_QuitOnClose);
+    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+                           | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    window->show();
+
+    const int screen = window->screenNumber();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screen > 0 && screen < screens.size() && window->windowHandle())
+        window->windowHandle()->setScreen(screens.at(screen));
+
+    idleDetector = new IdleDetector(&app);
+    app.installEventFilter(idleDetector);
+    QObject::connect(idleDetector, &IdleDetector::userInactive, window, &TerminalMain::userIdle,
+                     Qt::QueuedConnection);
+
+    const int result = app.exec();
+    delete window;
+    // The detector goes with the application object.
+    idleDetector = nullptr;
+    return result;
+}

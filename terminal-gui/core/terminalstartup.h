@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+// Program entry of the terminal GUI: version query, refusal of the superuser, single
+// instance, translations, globals, theme, main window, idle detector and event loop.
+int runTerminalGui(int argc, char* argv[]);
+
+// Registers the built-in images and style sheets of the static library.
+void initTerminalResources();
+
+// The first of the program's directory and its "/translations" folder holding fileName;
+// empty when neither does.
+QString findTranslationDirectory(const QString& programDirectory, const QString& fileName);
+
+// Style sheet files of a theme: ":/styles/<theme>/*.css" when that folder exists, else the
+// base ":/styles/*.css", in name order.
+QStringList themeStyleSheetFiles(const QString& theme);
+// Their texts, concatenated in that order; unreadable files are left out.
+QString themeStyleSheet(const QString& theme);
+// Reads "Misc/Theme" from the settings file and sets the application's style sheet.
+void loadTheme();

@@ -1,0 +1,360 @@
+#include "testsuites.h"
+
+#include "core/singleinstance.h"
+#include "core/terminalstartup.h"
+#include "core/versioninfo.h"
+
+#include <QtTest>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <atomic>
+#include <unistd.h>
+#include <thread>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void themeSheets_data();
+    void themeSheets();
+    void translationDirectory();
+    void singleInstanceInProcess();
+    void singleInstanceRefusesOversizedMessage();
+    void staleLockTakenOver();
+    void versionQuery();
+    void refusesRoot_data();
+    void refusesRoot();
+    void secondStartAndCloseAll();
+    void closeAllWithoutInstance();
+    void serviceStartsNormally();
+
+private:
+    // Copies the program into a fresh program folder with "config/".
+    QString installProgram(QTemporaryDir& dir);
+    QProcess* start(const QString& program, const QStringList& args, const QString& user = "op",
+                    const QString& username = QString());
+    bool waitForServer(const QString& program);
+    QTemporaryDir m_install;
+    QString m_program;
+};
+
+namespace {
+
+const QStringList sheetNames{
+    "00_main.css", "10_tabs.css", "15_slider.css", "20_buttons.css", "21_buttons_vexa.css",
+    "22_buttons_network.css", "30_dialer.css", "32_dialerdtmf.css", "40_indirect.css",
+    "43_deviceselector.css", "44_devicetester.css", "45_voiceselector.css", "47_selcal.css", "48_freq.css",
+    "49_shortdoc.css", "50_alarmer.css", "51_alarmerincoming.css", "52_roleselector.css", "53_intercept.css",
+    "54_unattended.css", "55_about.css", "56_emergencymenu.css", "57_voiceeventselector.css", "58_login.css",
+    "59_conferenceroom.css", "60_pttpanel.css"};
+
+} // namespace
+
+void TestStartup::initTestCase()
+{
+    initTerminalResources();
+    QVERIFY(m_install.isValid());
+    m_program = installProgram(m_install);
+}
+
+QString TestStartup::installProgram(QTemporaryDir& dir)
+{
+    const QString target = dir.filePath("terminal-gui");
+    if (!QFile::exists(target)) {
+        QFile::copy(TERMINAL_GUI_PATH, target);
+        QFile::setPermissions(target, QFile::permissions(TERMINAL_GUI_PATH));
+        QDir(dir.path()).mkpath("config");
+    }
+    return target;
+}
+
+QProcess* TestStartup::start(const QString& program, const QStringList& args, const QString& user,
+                             const QString& username)
+{
+    auto* p = new QProcess(this);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("USER", user);
+    env.remove("USERNAME");
+    if (!username.isNull())
+        env.insert("USERNAME", username);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    p->setProcessEnvironment(env);
+    p->start(program, args);
+    return p;
+}
+
+bool TestStartup::waitForServer(const QString& program)
+{
+    const QString socket = SingleInstance::socketPath(SingleInstance::idForProgram(program));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        if (QFileInfo::exists(socket))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+void TestStartup::themeSheets_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("empty") << "" << ":/styles/";
+    QTest::newRow("unknown") << "nosuchtheme" << ":/styles/";
+    QTest::newRow("not a folder name") << "green/../../styles/quorvel" << ":/styles/";
+    QTest::newRow("green") << "green" << ":/styles/green/";
+    QTest::newRow("quorvel") << "quorvel" << ":/styles/quorvel/";
+}
+
+void TestStartup::themeSheets()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, folder);
+    QStringList expected;
+    QString text;
+    for (const QString& name : sheetNames) {
+        expected << folder + name;
+        QFile f(folder + name);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        text += QString::fromUtf8(f.readAll());
+    }
+    QCOMPARE(themeStyleSheetFiles(theme), expected);
+    QCOMPARE(themeStyleSheet(theme), text);
+    // Each theme folder has its own look, and the sheets parse as one style sheet.
+    QVERIFY(text.contains("#AboutDialog"));
+    QWidget w;
+    w.setStyleSheet(text);
+    w.ensurePolished();
+}
+
+void TestStartup::translationDirectory()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("translations");
+    const QString name = "terminal-gui_en.qm";
+    QCOMPARE(findTranslationDirectory(dir.path(), name), QString());
+    QFile only(dir.filePath("translations/" + name));
+    QVERIFY(only.open(QIODevice::WriteOnly));
+    only.close();
+    QCOMPARE(findTranslationDirectory(dir.path(), name), dir.path() + "/translations");
+    QFile both(dir.filePath(name));
+    QVERIFY(both.open(QIODevice::WriteOnly));
+    both.close();
+    QCOMPARE(findTranslationDirectory(dir.path(), name), dir.path());
+    // A folder of that name is not a translation file.
+    QDir(dir.path()).mkpath("x/terminal-gui_de.qm");
+    QCOMPARE(findTranslationDirectory(dir.filePath("x"), "terminal-gui_de.qm"), QString());
+}
+
+void TestStartup::singleInstanceInProcess()
+{
+    const QString id = "tst-si-" + QString::number(QCoreApplication::applicationPid());
+    SingleInstance first(id);
+    QVERIFY(first.isPrimary());
+    QVERIFY(!first.sendMessage("to myself", 500));
+    QWidget window;
+    window.showMinimized();
+    first.setActivationWindow(&window);
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+
+    SingleInstance second(id);
+    QVERIFY(!second.isPrimary());
+    // The send blocks: a second start runs in a thread while this loop serves the first one.
+    std::atomic<bool> done{false};
+    bool secondPrimary = true;
+    bool accepted = false;
+    std::thread secondStart([&] {
+        SingleInstance second(id);
+        secondPrimary = second.isPrimary();
+        if (!secondPrimary)
+            accepted = second.sendMessage(QStringLiteral("привет"), 5000);
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    secondStart.join();
+    QVERIFY(!secondPrimary);
+    QVERIFY(accepted);
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("привет"));
+    QVERIFY(!(window.windowState() & Qt::WindowMinimized));
+
+    // Lock and socket live in a folder only this user can enter.
+    const QFileInfo folder(SingleInstance::runtimeDirectory());
+    QVERIFY(folder.isDir());
+    QCOMPARE(folder.ownerId(), uint(::getuid()));
+    QCOMPARE(int(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                         | QFile::WriteOther | QFile::ExeOther)), 0);
+    QVERIFY(first.serverName().startsWith(folder.filePath() + '/'));
+
+    // Without a primary the message goes nowhere.
+    SingleInstance other("tst-si-none-" + QString::number(QCoreApplication::applicationPid()));
+    QVERIFY(other.isPrimary());
+}
+
+void TestStartup::singleInstanceRefusesOversizedMessage()
+{
+    const QString id = "tst-si-big-" + QString::number(QCoreApplication::applicationPid());
+    SingleInstance first(id);
+    QVERIFY(first.isPrimary());
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    QLocalSocket socket;
+    socket.connectToServer(first.serverName());
+    QVERIFY(socket.waitForConnected(1000));
+    QByteArray frame;
+    QDataStream(&frame, QIODevice::WriteOnly) << quint32(SingleInstance::MaxMessageBytes + 1);
+    socket.write(frame);
+    socket.flush();
+    QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+    QCOMPARE(received.count(), 0);
+
+    // A peer that stops half-way is dropped after the time-out; the next one is served.
+    first.setPeerTimeout(200);
+    QLocalSocket slow;
+    slow.connectToServer(first.serverName());
+    QVERIFY(slow.waitForConnected(1000));
+    slow.write(QByteArray("\0\0", 2));
+    slow.flush();
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QLocalSocket::UnconnectedState, 3000);
+    QVERIFY(clock.elapsed() >= 150);
+    QCOMPARE(received.count(), 0);
+}
+
+void TestStartup::staleLockTakenOver()
+{
+    // A killed instance leaves its lock and socket files; the next start takes them over and
+    // serves later starts.
+    QTemporaryDir dir;
+    const QString program = installProgram(dir);
+    QProcess* killed = start(program, {});
+    QVERIFY(waitForServer(program));
+    killed->kill();
+    QVERIFY(killed->waitForFinished(10000));
+    QProcess* next = start(program, {});
+    QTest::qWait(500);
+    QCOMPARE(next->state(), QProcess::Running);
+    QProcess* closer = start(program, {"--closeall"});
+    QVERIFY(closer->waitForFinished(30000));
+    QVERIFY(next->waitForFinished(30000));
+    QCOMPARE(next->exitCode(), 0);
+}
+
+void TestStartup::versionQuery()
+{
+    QProcess* p = start(m_program, {"-v"});
+    QVERIFY(p->waitForFinished(30000));
+    QCOMPARE(p->exitCode(), 0);
+    const QString err = QString::fromUtf8(p->readAllStandardError()).trimmed();
+    QVERIFY2(err.startsWith("ZEDI Terminal GUI " + versionString() + " x64 release"), qPrintable(err));
+    QCOMPARE(err.count('\n'), 0);
+
+    // With a second argument it is no version query: the program starts; close it again.
+    QProcess* q = start(m_program, {"-v", "x"});
+    QVERIFY(waitForServer(m_program));
+    QVERIFY(q->state() == QProcess::Running);
+    QProcess* c = start(m_program, {"--closeall"});
+    QVERIFY(c->waitForFinished(30000));
+    QCOMPARE(c->exitCode(), 0);
+    QVERIFY(q->waitForFinished(30000));
+    QCOMPARE(q->exitCode(), 0);
+    QVERIFY(!QString::fromUtf8(q->readAllStandardError()).contains("ZEDI Terminal GUI 3"));
+}
+
+void TestStartup::refusesRoot_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("USER root") << "root" << "" << true;
+    QTest::newRow("USERNAME root") << "" << "root" << true;
+    QTest::newRow("Root") << "Root" << "" << false;
+}
+
+void TestStartup::refusesRoot()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, username);
+    QFETCH(bool, refused);
+    QProcess* p = start(m_program, {}, user, username);
+    if (refused) {
+        QVERIFY(p->waitForFinished(30000));
+        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p->readAllStandardError()).trimmed(),
+                 QStringLiteral("ZEDI Terminal GUI should not be run as root!"));
+        return;
+    }
+    QVERIFY(waitForServer(m_program));
+    QCOMPARE(p->state(), QProcess::Running);
+    QProcess* c = start(m_program, {"-ca"});
+    QVERIFY(c->waitForFinished(30000));
+    QVERIFY(p->waitForFinished(30000));
+    QCOMPARE(p->exitCode(), 0);
+}
+
+void TestStartup::secondStartAndCloseAll()
+{
+    QProcess* first = start(m_program, {});
+    QVERIFY(waitForServer(m_program));
+    QProcess* second = start(m_program, {});
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    QProcess* other = start(m_program, {"  something else  "});
+    QVERIFY(other->waitForFinished(30000));
+    QCOMPARE(other->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+
+    QProcess* closer = start(m_program, {"--closeall"});
+    QVERIFY(closer->waitForFinished(30000));
+    QCOMPARE(closer->exitCode(), 0);
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 0);
+    const QString log = QString::fromUtf8(first->readAllStandardError());
+    QVERIFY2(log.contains("CONFIG: closing app on --closeall"), qPrintable(log));
+}
+
+void TestStartup::closeAllWithoutInstance()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess* p = start(m_program, {"--closeall"});
+    QVERIFY(p->waitForFinished(30000));
+    QCOMPARE(p->exitCode(), 0);
+    QVERIFY(!QString::fromUtf8(p->readAllStandardError()).contains("GUI: started"));
+}
+
+void TestStartup::serviceStartsNormally()
+{
+    // A program folder of its own: its instance does not meet the other copy's.
+    QTemporaryDir dir;
+    const QString program = installProgram(dir);
+    QFile conf(dir.filePath("config/terminal-gui.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[Misc]\nTheme=green\n[Debug]\nScreenNum=5\n");
+    conf.close();
+    QProcess* p = start(program, {"--service"});
+    QVERIFY(waitForServer(program));
+    QCOMPARE(p->state(), QProcess::Running);
+    QProcess* c = start(program, {"-ca"});
+    QVERIFY(c->waitForFinished(30000));
+    QVERIFY(p->waitForFinished(30000));
+    QCOMPARE(p->exitCode(), 0);
+    QVERIFY(QString::fromUtf8(p->readAllStandardError()).contains("GUI: started"));
+}
+
+int runStartupTests(int argc, char** argv)
+{
+    TestStartup t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_startup.moc"
