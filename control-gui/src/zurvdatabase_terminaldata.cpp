@@ -26,6 +26,22 @@ void removeRepeats(QVector<T>& values)
     values = kept;
 }
 
+// Hands every row of a read to the reader; false, with the driver's text, when the read failed.
+template <typename Reader>
+bool readRows(const ZURVDatabase& db, QSqlQuery* query, QString& errorText, Reader&& reader)
+{
+    errorText.clear();
+    if (!query) {
+        errorText = db.lastError.text();
+        return false;
+    }
+    while (query->next())
+        reader(*query);
+    query->finish();
+    delete query;
+    return true;
+}
+
 } // namespace
 
 QByteArray ZURVDatabase::dbGetTerminalSystemConfig(int hostId, uint version, int& systemConfVersion,
@@ -84,32 +100,19 @@ StatsTotals ZURVDatabase::dbStatsGetTotals(const QDateTime& startTime, const QDa
 
 QVector<int> ZURVDatabase::dbGetAlarmIds(QString& errorText)
 {
-    errorText.clear();
     QVector<int> ids;
-    QSqlQuery* query = dbQuery(QStringLiteral("select out_alarm_id from get_alarms(null)"));
-    if (!query) {
-        errorText = lastError.text();
-        return ids;
-    }
-    while (query->next())
-        ids.append(query->value(0).toInt());
-    query->finish();
-    delete query;
+    readRows(*this, dbQuery(QStringLiteral("select out_alarm_id from get_alarms(null)")), errorText,
+             [&](const QSqlQuery& q) { ids.append(q.value(0).toInt()); });
     return ids;
 }
 
 QStringList ZURVDatabase::dbGetAlarms(int alarmId, QString& errorText)
 {
-    errorText.clear();
     QStringList records;
     QSqlQuery* query = dbExec(QStringLiteral("select * from get_alarms(?)"),
                               QVariantList{alarmId < 1 ? QVariant(QVariant::Int) : QVariant(alarmId)});
-    if (!query) {
-        errorText = lastError.text();
-        return records;
-    }
-    while (query->next()) {
-        const QSqlRecord row = query->record();
+    readRows(*this, query, errorText, [&](const QSqlQuery& q) {
+        const QSqlRecord row = q.record();
         records << joinFields({row.value(QStringLiteral("out_alarm_id")).toString(),
                                row.value(QStringLiteral("name")).toString().simplified(),
                                QString::number(row.value(QStringLiteral("signaldur")).toInt()),
@@ -117,35 +120,26 @@ QStringList ZURVDatabase::dbGetAlarms(int alarmId, QString& errorText)
                                row.value(QStringLiteral("button_color")).toString(),
                                QString::number(row.value(QStringLiteral("voice_fileid")).toInt()),
                                QString::number(row.value(QStringLiteral("voice_selfplay")).toInt())});
-    }
-    query->finish();
-    delete query;
+    });
     return records;
 }
 
 QStringList ZURVDatabase::dbGetEmergencyMenuContents(int hostId, QVector<int>& buttonIds, QString& errorText)
 {
     buttonIds.clear();
-    errorText.clear();
     QStringList records;
     QSqlQuery* query = dbQuery(QStringLiteral("select * from emerg_get_menu_contents(%1)").arg(hostId));
-    if (!query) {
-        errorText = lastError.text();
-        return records;
-    }
-    while (query->next()) {
-        const QSqlRecord row = query->record();
+    readRows(*this, query, errorText, [&](const QSqlQuery& q) {
+        const QSqlRecord row = q.record();
         const QVariant buttons = row.value(QStringLiteral("scenario_buttons"));
         records << joinFields({QString::number(row.value(QStringLiteral("scenario_id")).toInt()),
                                base64Field(row.value(QStringLiteral("scenario_name"))),
                                base64Field(row.value(QStringLiteral("scenario_text"))), base64Field(buttons)});
         if (buttons.isNull())
-            continue;
+            return;
         for (const QString& part : buttons.toString().split(QLatin1Char(',')))
             buttonIds.append(part.toInt());
-    }
-    query->finish();
-    delete query;
+    });
     buttonIds.removeAll(0);
     removeRepeats(buttonIds);
     return records;
@@ -153,77 +147,48 @@ QStringList ZURVDatabase::dbGetEmergencyMenuContents(int hostId, QVector<int>& b
 
 QStringList ZURVDatabase::dbGetEmergencyButtons(const QVector<int>& buttonIds, QString& errorText)
 {
-    errorText.clear();
     QStringList records;
-    QSqlQuery* query = dbQuery(QStringLiteral("select * from tb_emerg_buttons"));
-    if (!query) {
-        errorText = lastError.text();
-        return records;
-    }
-    while (query->next()) {
-        const QSqlRecord row = query->record();
+    readRows(*this, dbQuery(QStringLiteral("select * from tb_emerg_buttons")), errorText, [&](const QSqlQuery& q) {
+        const QSqlRecord row = q.record();
         const int id = row.value(QStringLiteral("btn_id")).toInt();
-        if (!buttonIds.contains(id))
-            continue;
-        records << joinFields({QString::number(id), base64Field(row.value(QStringLiteral("btn_name"))),
-                               base64Field(row.value(QStringLiteral("btn_address")))});
-    }
-    query->finish();
-    delete query;
+        if (buttonIds.contains(id))
+            records << joinFields({QString::number(id), base64Field(row.value(QStringLiteral("btn_name"))),
+                                   base64Field(row.value(QStringLiteral("btn_address")))});
+    });
     return records;
 }
 
 QList<GatewayResource> ZURVDatabase::dbGetGatewayResources(int hostId, QString& errorText)
 {
-    errorText.clear();
     QList<GatewayResource> resources;
     QSqlQuery* query = dbQuery(QStringLiteral("select li_type, resource_desc, li_number, li_channel from "
                                               "get_gw_resources(%1) order by li_type, li_number, li_channel, "
                                               "resource_desc")
                                    .arg(hostId));
-    if (!query) {
-        errorText = lastError.text();
-        return resources;
-    }
-    while (query->next())
-        resources.append(GatewayResource{qint16(query->value(0).toInt()), query->value(1).toString()});
-    query->finish();
-    delete query;
+    readRows(*this, query, errorText, [&](const QSqlQuery& q) {
+        resources.append(GatewayResource{qint16(q.value(0).toInt()), q.value(1).toString()});
+    });
     return resources;
 }
 
 QMap<int, AonRecord> ZURVDatabase::dbGetTerminalAonMap(int hostId, QString& errorText)
 {
-    errorText.clear();
     QMap<int, AonRecord> records;
     QSqlQuery* query = dbQuery(
         QStringLiteral("select aon_id, aon_name, aon_data from tb_terminal_aons where host_id = %1").arg(hostId));
-    if (!query) {
-        errorText = lastError.text();
-        return records;
-    }
-    while (query->next()) {
-        const int id = query->value(0).toInt();
-        records.insert(id, AonRecord{id, query->value(1).toString(), query->value(2).toString()});
-    }
-    query->finish();
-    delete query;
+    readRows(*this, query, errorText, [&](const QSqlQuery& q) {
+        const int id = q.value(0).toInt();
+        records.insert(id, AonRecord{id, q.value(1).toString(), q.value(2).toString()});
+    });
     return records;
 }
 
 QStringList ZURVDatabase::dbGetOuterGatewayTerminals(int gwId, QString& errorText)
 {
-    errorText.clear();
     QStringList names;
     QSqlQuery* query = dbQuery(QStringLiteral("select * from get_list_outer_gw_terminals(%1)").arg(gwId));
-    if (!query) {
-        errorText = lastError.text();
-        return names;
-    }
-    while (query->next())
-        names << query->value(QStringLiteral("host_desc")).toString();
-    query->finish();
-    delete query;
+    readRows(*this, query, errorText,
+             [&](const QSqlQuery& q) { names << q.value(QStringLiteral("host_desc")).toString(); });
     names.removeDuplicates();
     return names;
 }

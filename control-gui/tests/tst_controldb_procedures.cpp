@@ -109,6 +109,11 @@ private slots:
         QVERIFY(!m_db->dbSetMacAddress(99999, "00:11:22:33:44:55", "eth0", error));
         QVERIFY(error.isEmpty());
         QVERIFY(noOpenTransaction());
+
+        // The check itself sees a transaction left open.
+        QVERIFY(m_db->dbBeginTransaction());
+        QVERIFY(!noOpenTransaction());
+        m_db->dbRollback();
     }
 
     void snmpPort_data()
