@@ -62,6 +62,20 @@ bool smallResultCall(ZURVDatabase& db, const QString& sql, const QVariantList& v
     return call.commit() && result == 0;
 }
 
+QString storedUserDigest(ZURVDatabase& db, int userId)
+{
+    QString digest;
+    QSqlQuery* query = db.dbExec(QStringLiteral("select user_password from tb_users where user_id=?"),
+                                 QVariantList{userId});
+    if (!query)
+        return digest;
+    if (query->next())
+        digest = query->value(0).toString();
+    query->finish();
+    delete query;
+    return digest;
+}
+
 } // namespace
 
 QString ZURVDatabase::operatorPasswordDigest(const QString& password)
@@ -73,9 +87,11 @@ QString ZURVDatabase::operatorPasswordDigest(const QString& password)
 int ZURVDatabase::dbAddUser(int userId, const QString& userName, const QString& password, int role, int creatorId,
                             int options, bool editing, QString& errorText)
 {
-    // The typed password is digested once here; a null one keeps the stored digest.
-    const QVariant digest = password.isNull() ? ZurvProcedureCall::nullText()
-                                              : QVariant(userPasswordDigest(userName, password));
+    // The typed password is digested once here; a null one, or the stored digest handed back by
+    // an editor, keeps the stored digest.
+    QVariant digest = ZurvProcedureCall::nullText();
+    if (!password.isNull() && !(editing && password == storedUserDigest(*this, userId)))
+        digest = userPasswordDigest(userName, password);
     return zurvIdCall(*this, QStringLiteral("execute procedure user_add(?,?,?,?,?,?)"),
                       QVariantList{editing ? QVariant(userId) : ZurvProcedureCall::nullInt(), userName, secret(digest),
                                    role, creatorId, options},

@@ -8,13 +8,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The procedure members and terminal-data queries of the database wrapper on an embedded
-// database restored from the built-in backup and patched, one fresh copy per test function.
+// The procedure members and terminal-data queries of the database wrapper on a database restored
+// from the built-in backup and patched, one fresh copy per test function: embedded, then through
+// the private server.
 class TestControlDbProcedures : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestControlDbProcedures(bool viaServer) : m_viaServer(viaServer) {}
+
 private:
+    bool m_viaServer;
+    FbTest::ServerInfo m_server;
+    QString m_file;
     QTemporaryDir m_dir;
     int m_copy = 0;
     std::unique_ptr<ZURVDatabase> m_db;
@@ -67,14 +74,23 @@ private slots:
         QString reason;
         if (!FbTest::prepareEmbedded(&reason))
             QSKIP(qPrintable(reason));
+        if (m_viaServer) {
+            m_server = FbTest::serverInfo();
+            if (!m_server.available)
+                QSKIP(qPrintable(m_server.skipReason));
+        }
     }
 
     void init()
     {
-        const QString file = m_dir.filePath(QStringLiteral("REZE%1.FDB").arg(++m_copy));
-        const QString error = FbTest::makePatchedDatabase(file);
+        const QString folder = m_viaServer ? m_server.dataDir : m_dir.path();
+        m_file = QDir(folder).filePath(
+            QStringLiteral("controldb-%1-%2.fdb").arg(QCoreApplication::applicationPid()).arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(m_file);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        m_db = std::make_unique<ZURVDatabase>(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        m_db = m_viaServer ? std::make_unique<ZURVDatabase>(m_server.host, m_file, m_server.user, m_server.password)
+                           : std::make_unique<ZURVDatabase>(QString(), m_file, QStringLiteral("SYSDBA"),
+                                                            QStringLiteral("masterkey"));
         m_log = std::make_unique<QSignalSpy>(m_db.get(), &ZURVDatabase::LogMsg);
         m_terminal = value("select host_id from add_sys_element('10.1.1.21', 1, 'Desk')").toInt();
         QVERIFY(m_terminal > 0);
@@ -85,6 +101,7 @@ private slots:
     {
         m_log.reset();
         m_db.reset();
+        QFile::remove(m_file);
     }
 
     // ---- elements, channels and gateways ------------------------------------------------------
@@ -289,6 +306,9 @@ private slots:
         QCOMPARE(m_db->dbAddUser(user, "clerk", QString(), 2, 1, 1, true, error), user);
         QCOMPARE(value("select user_password from tb_users where user_id=?", {user}).toString(), digest);
         QCOMPARE(m_db->userLogin("clerk", "s3cret", "", -1, error).role, 2);
+        // So does an edit that hands back the stored digest.
+        QCOMPARE(m_db->dbAddUser(user, "clerk", digest, 2, 1, 1, true, error), user);
+        QCOMPARE(value("select user_password from tb_users where user_id=?", {user}).toString(), digest);
         QCOMPARE(m_db->dbAddUser(user, "clerk", "n3w", 2, 1, 1, true, error), user);
         QCOMPARE(m_db->userLogin("clerk", "n3w", "", -1, error).userId, user);
 
@@ -599,5 +619,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestControlDbProcedures)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TestControlDbProcedures embedded(false);
+    int status = QTest::qExec(&embedded, argc, argv);
+    TestControlDbProcedures server(true);
+    status |= QTest::qExec(&server, argc, argv);
+    return status;
+}
 #include "tst_controldb_procedures.moc"
