@@ -1,8 +1,12 @@
 #pragma once
 
+#include "zurvrecords_terminaldata.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -137,6 +141,67 @@ public:
     bool dbSetUIVersionProtectionStatus(uint version, bool protect, QString& errorText);
     QString dbDeleteUIConfig(uint version);
     void dbUIConfCleanup(QString& errorText);
+    // Procedures: elements, channels and gateways. Ids: the id on success, -1 when the call did
+    // not complete, -2 when the procedure refused.
+    bool dbSetMacAddress(int hostId, const QString& mac, const QString& macName, QString& errorText);
+    bool dbSetSnmpCommunity(int hostId, const QString& portText, QString& errorText);
+    bool dbSetElementDesc(int hostId, const QString& description, QString& errorText);
+    bool dbSetElementDesc2(int hostId, const QString& description2, QString& errorText);
+    bool dbSetElementTechStatus(int hostId, int techStatus, QString& errorText);
+    bool dbLockEditor(int hostId, int editorHostId, int editorUserId, QString& errorText);
+    bool dbUnlockEditor(int hostId, QString& errorText);
+    int dbAddSipEndpoint(int changeChannelId, int hostId, const QString& transportType,
+                         const QString& signallingAddress, int port, const QString& uriScheme,
+                         const QString& mediaAddress, const QString& mediaPorts, int capacity,
+                         const QString& channelDesc, bool editing, QString& errorText);
+    int dbAddOuterGateway(int gwId, const QString& gwName, const QString& gwDialstring, const QString& gwDesc,
+                          const QString& gwCode, const QString& gwCallerId, bool editing, QString& errorText);
+    int dbDeleteOuterGateway(int gwId, QString& errorText);
+    bool dbSaveOuterGatewayConf(int gwId, uint uiConfVersion, const QString& callerId, int access,
+                                int& newUiConfVersion, QString& errorText);
+    int dbAddRemovableElement(int hostId, int reTypeId, int place, bool ignoreComplectRestriction,
+                              QString& errorText);
+    int dbDeleteRemovableElement(int reId, QString& errorText);
+    int dbModifyRemovableElement(int reId, const QString& reDesc, int place, int hidden, QString& errorText);
+
+    // Procedures: users, operators, voice and records. A null password keeps the stored digest.
+    int dbAddUser(int userId, const QString& userName, const QString& password, int role, int creatorId,
+                  int options, bool editing, QString& errorText);
+    int dbDeleteUser(int userId, QString& errorText);
+    int dbAddOperator(int operatorId, const QString& operatorName, const QString& operatorLogin,
+                      const QString& password, int creatorId, int options, bool editing, QString& errorText);
+    int dbDeleteOperator(int operatorId, QString& errorText);
+    bool dbSetColorTheme(int hostId, const QString& themeName, bool useDefault, QString& errorText);
+    bool dbSetEmergencyMenu(int hostId, int menuId, bool useDefault, QString& errorText);
+    // column: SYSLOG_ADDRESS, TERMINAL_IFACES, LOG_LEVEL, LOG_LEVEL_GUI or PAYLOADS_AUDIO; others are refused.
+    bool dbSetElementSetting(int hostId, const QString& column, const QVariant& value, QString& errorText);
+    int dbSaveVoiceConf(int versionId, const QString& eventFileList, const QString& versionInfo,
+                        QString& errorText);
+    int dbAddVoiceFile(const QString& filePath, const QString& fileInfo, QString& errorText);
+    // A new file "voice_<id>_XXXXXX.tmp" in the directory, or a null path.
+    QString dbExtractVoiceFile(int fileId, const QString& directory, bool skipEmpty, QString& errorText);
+    int dbSaveTrainerPreset(int presetId, const QString& presetName, const QString& presetData, int presetMode,
+                            QString& errorText);
+    int dbDeleteTrainerPreset(int presetId, QString& errorText);
+    void dbLogAction(int hostId, const QString& logText, QString& errorText);
+    // 0 when the call did not complete; -1 name taken, -2 short number taken (owner in errorText).
+    int dbCreateResource(const QString& resName, int resHostId, const QString& resHostIp, int resType,
+                         const QString& resDesc, const QString& resSipName, const QString& resShortNum,
+                         QString& errorText);
+    // The stored form of an operator password: SHA3-224 of its UTF-8 bytes, lower-case hexadecimal.
+    static QString operatorPasswordDigest(const QString& password);
+
+    // Queries: alarms, emergency menus, gateway resources and terminal data.
+    QByteArray dbGetTerminalSystemConfig(int hostId, uint version, int& systemConfVersion, QString& errorText);
+    StatsTotals dbStatsGetTotals(const QDateTime& startTime, const QDateTime& endTime, int flags,
+                                 const QVector<int>& hostIds, QString& errorText);
+    QVector<int> dbGetAlarmIds(QString& errorText);
+    QStringList dbGetAlarms(int alarmId, QString& errorText);
+    QStringList dbGetEmergencyMenuContents(int hostId, QVector<int>& buttonIds, QString& errorText);
+    QStringList dbGetEmergencyButtons(const QVector<int>& buttonIds, QString& errorText);
+    QList<GatewayResource> dbGetGatewayResources(int hostId, QString& errorText);
+    QMap<int, AonRecord> dbGetTerminalAonMap(int hostId, QString& errorText);
+    QStringList dbGetOuterGatewayTerminals(int gwId, QString& errorText);
 
     // The connection's registered name.
     QString connectionName() const { return m_connectionName; }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Totals of the call statistics over a period.
+struct StatsTotals
+{
+    int totalCount = 0;
+    int totalDuration = 0;
+};
+
+// One line interface resource of a gateway.
+struct GatewayResource
+{
+    qint16 liType = 0;
+    QString resourceDesc;
+};
+
+// One caller-ID record of a terminal.
+struct AonRecord
+{
+    int aonId = 0;
+    QString aonName;
+    QString aonData;
+};
