@@ -29,7 +29,7 @@ qint32 screensaverMinutes = 0;
 QString applicationTitle = defaultApplicationTitle();
 QLocale appLocale;
 QHash<QString, QVariant> featureSettings;
-QObject* idleDetector = nullptr;
+IdleDetector* idleDetector = nullptr;
 
 int norgGwInterfaceCount = 1;
 int norgGwChannelCount = 2;

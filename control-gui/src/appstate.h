@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+class IdleDetector;
 class QObject;
 
 // Process-wide values of the control GUI. Start-up gives them their values; the main window
@@ -39,8 +40,8 @@ extern QString applicationTitle;
 extern QLocale appLocale;
 extern QHash<QString, QVariant> featureSettings;
 
-// The user-inactivity detector (an IdleDetector), created at start-up with the application as parent.
-extern QObject* idleDetector;
+// The user-inactivity detector, created at start-up with the application as parent.
+extern IdleDetector* idleDetector;
 
 // Feature variables of the groups "NORGGW" and "DIRU" of the main configuration file.
 extern int norgGwInterfaceCount;

@@ -3,7 +3,8 @@
 #include "appstate.h"
 #include "controlsettings.h"
 #include "database/firebirdenv.h"
-#include "idledetector.h"
+#include "gui/idledetector.h"
+#include "gui/singleinstance.h"
 #include "logindialog.h"
 #include "mainwindow.h"
 #include "tooltipproxystyle.h"
@@ -152,6 +153,11 @@ void cleanTmpDir()
         dir.remove(name);
 }
 
+bool isCloseAll(const QString& text)
+{
+    return text == QLatin1String("--closeall") || text == QLatin1String("-ca");
+}
+
 void showSplash(QSplashScreen* splash, const QString& text)
 {
     splash->showMessage(text, Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter, Qt::white);
@@ -198,10 +204,9 @@ int runControlGui(int argc, char** argv)
     }
 
     const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
-    // The single-instance helper goes here: hand the argument to a running instance (5000 ms)
-    // and return 0 when it took it.
-    auto app = std::make_unique<QApplication>(argc, argv);
-    if (argument == QLatin1String("--closeall") || argument == QLatin1String("-ca"))
+    auto app = std::make_unique<SingleApplication>(argc, argv);
+    // A running instance takes the argument (it closes itself on a close-all); this one ends.
+    if (app->sendMessage(argument, 5000) || isCloseAll(argument))
         return 0;
     if (startupHook())
         startupHook()(*app);
@@ -248,6 +253,17 @@ int runControlGui(int argc, char** argv)
     int exitCode = 0;
     {
         MainWindow window;
+        app->setActivationWindow(&window);
+        QObject::connect(app.get(), &SingleApplication::messageReceived, &window, &MainWindow::singleappmessage);
+        // Until the window is shown, closing it ends nothing: a close-all then ends the login
+        // loops (dialog included) and start-up returns without running the program.
+        bool closeRequested = false;
+        QObject::connect(app.get(), &SingleApplication::messageReceived, &window, [&](const QString& message) {
+            if (isCloseAll(message) && !window.isVisible()) {
+                closeRequested = true;
+                QCoreApplication::exit(0);
+            }
+        });
         app->installEventFilter(idle);
         QObject::connect(idle, &IdleDetector::userInactive, &window, &MainWindow::userIdle, Qt::QueuedConnection);
 
@@ -266,6 +282,8 @@ int runControlGui(int argc, char** argv)
         for (;;) {
             splash->show();
             showSplash(splash, QObject::tr("Инициализация...."));
+            if (closeRequested)
+                break;
             if (first) {
                 first = false;
                 readStartupProfile(*mainSettings, *dbSettings, argument, true);
@@ -283,11 +301,13 @@ int runControlGui(int argc, char** argv)
                 if (window.loginAndLoad(loginUser, loginPassword).isEmpty())
                     break;
                 showSplash(splash, QObject::tr("Авторизация....ОШИБКА"));
+                if (closeRequested)
+                    break;
             }
             splash->hide();
             LoginDialog dialog(splash, autoLogin);
-            if (dialog.exec() != QDialog::Accepted) {
-                cancelled = true;
+            if (dialog.exec() != QDialog::Accepted || closeRequested) {
+                cancelled = !closeRequested;
                 break;
             }
             bool found = false;
@@ -304,13 +324,14 @@ int runControlGui(int argc, char** argv)
             }
         }
 
-        if (cancelled) {
-            exitCode = 2;
+        if (cancelled || closeRequested) {
+            exitCode = cancelled ? 2 : 0;
             splash->close();
         } else {
             showSplash(splash, QObject::tr("Инициализация....OK"));
             splash->finish(&window);
             QCoreApplication::processEvents();
+            app->setActivationWindow(&window);
             qRegisterMetaType<IntStringHash>("IntStringHash");
 
             QScreen* screen = QGuiApplication::primaryScreen();
@@ -331,7 +352,8 @@ int runControlGui(int argc, char** argv)
                 handle->setScreen(screen);
             window.restoreViewState();
             window.applyUserRole(false);
-            exitCode = app->exec();
+            // A close-all that came while the window was still hidden is not lost.
+            exitCode = closeRequested ? 0 : app->exec();
         }
     }
     idleDetector = nullptr;

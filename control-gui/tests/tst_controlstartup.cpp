@@ -1,3 +1,5 @@
+#include "gui/singleinstance.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -40,6 +42,21 @@ private:
         return r;
     }
 
+    // The first instance serves messages once its login has failed (or it runs).
+    bool readyForMessages(QProcess& p)
+    {
+        m_firstOutput += QString::fromUtf8(p.readAll());
+        return m_firstOutput.contains(QStringLiteral("Authorization error: "));
+    }
+    QString m_firstOutput;
+
+    static void writeFile(const QString& path, const QByteArray& text)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
     static QStringList entries(const QTemporaryDir& dir)
     {
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -73,6 +90,48 @@ private slots:
             QVERIFY(!r.output.contains("ZEDI Control GUI 3."));
         // Nothing written next to the program.
         QCOMPARE(entries(dir), QStringList{"control-gui"});
+    }
+
+    // The first instance has no database: it waits in the login dialog, with its event loop
+    // running. A plain second start hands over and ends; "-ca" closes the first one.
+    void secondStartAndCloseAll()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("control-gui"));
+        QVERIFY(QFile::link(QStringLiteral(CONTROL_GUI_PROGRAM), program));
+        // A fixed language (no database probe) and a profile whose database file is missing,
+        // so the login fails whether or not a Firebird server runs here.
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("config")));
+        writeFile(dir.filePath(QStringLiteral("config/control-gui.conf")), "[MAIN]\nLang=ru\n");
+        writeFile(dir.filePath(QStringLiteral("config/control-gui_db.conf")),
+                  "[DB]\nhost=127.0.0.1\nfile=" + dir.filePath(QStringLiteral("missing.fdb")).toUtf8() + "\n");
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("USER"), QStringLiteral("tester"));
+        QProcess first;
+        first.setProcessEnvironment(e);
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(program, QStringList());
+        QVERIFY(first.waitForStarted());
+        // Lock and socket sit in the user's runtime folder, named after the program file.
+        const QString socket =
+            SingleInstance::socketPath(SingleInstance::idForProgram(QStringLiteral(CONTROL_GUI_PROGRAM)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::Running && readyForMessages(first), 20000);
+
+        const QStringList before = entries(dir);
+        const Run second = run(dir, {"db7"}, {{"USER", "tester"}});
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(entries(dir), before);
+
+        const Run closer = run(dir, {" -ca "}, {{"USER", "tester"}});
+        QCOMPARE(closer.exitCode, 0);
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        m_firstOutput += QString::fromUtf8(first.readAll());
+        QVERIFY2(m_firstOutput.contains("Closing app on -ca"), qPrintable(m_firstOutput));
     }
 
     void closeAllWithoutInstance()

@@ -1,7 +1,7 @@
 #include "core/terminalstartup.h"
 
-#include "core/idledetector.h"
-#include "core/singleinstance.h"
+#include "gui/idledetector.h"
+#include "gui/singleinstance.h"
 #include "core/terminalshared.h"
 #include "core/versioninfo.h"
 #include "mainwindow/terminalmain.h"

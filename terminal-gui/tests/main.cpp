@@ -7,7 +7,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int failures = 0;
     failures += runTablesTests(argc, argv);
-    failures += runIdleDetectorTests(argc, argv);
     failures += runWidgetTests(argc, argv);
     failures += runStartupTests(argc, argv);
     return failures == 0 ? 0 : 1;

@@ -2,6 +2,5 @@
 
 // Each suite runs its QtTest class and returns the number of failures.
 int runTablesTests(int argc, char** argv);
-int runIdleDetectorTests(int argc, char** argv);
 int runWidgetTests(int argc, char** argv);
 int runStartupTests(int argc, char** argv);

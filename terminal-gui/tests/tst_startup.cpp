@@ -1,19 +1,14 @@
 #include "testsuites.h"
 
-#include "core/singleinstance.h"
+#include "gui/singleinstance.h"
 #include "core/terminalstartup.h"
 #include "core/versioninfo.h"
 
 #include <QtTest>
 #include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
-
-#include <atomic>
-#include <unistd.h>
-#include <thread>
 
 class TestStartup : public QObject
 {
@@ -23,8 +18,6 @@ private slots:
     void themeSheets_data();
     void themeSheets();
     void translationDirectory();
-    void singleInstanceInProcess();
-    void singleInstanceRefusesOversizedMessage();
     void staleLockTakenOver();
     void versionQuery();
     void refusesRoot_data();
@@ -151,81 +144,6 @@ void TestStartup::translationDirectory()
     // A folder of that name is not a translation file.
     QDir(dir.path()).mkpath("x/terminal-gui_de.qm");
     QCOMPARE(findTranslationDirectory(dir.filePath("x"), "terminal-gui_de.qm"), QString());
-}
-
-void TestStartup::singleInstanceInProcess()
-{
-    const QString id = "tst-si-" + QString::number(QCoreApplication::applicationPid());
-    SingleInstance first(id);
-    QVERIFY(first.isPrimary());
-    QVERIFY(!first.sendMessage("to myself", 500));
-    QWidget window;
-    window.showMinimized();
-    first.setActivationWindow(&window);
-    QSignalSpy received(&first, &SingleInstance::messageReceived);
-
-    SingleInstance second(id);
-    QVERIFY(!second.isPrimary());
-    // The send blocks: a second start runs in a thread while this loop serves the first one.
-    std::atomic<bool> done{false};
-    bool secondPrimary = true;
-    bool accepted = false;
-    std::thread secondStart([&] {
-        SingleInstance second(id);
-        secondPrimary = second.isPrimary();
-        if (!secondPrimary)
-            accepted = second.sendMessage(QStringLiteral("привет"), 5000);
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-    secondStart.join();
-    QVERIFY(!secondPrimary);
-    QVERIFY(accepted);
-    QCOMPARE(received.count(), 1);
-    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("привет"));
-    QVERIFY(!(window.windowState() & Qt::WindowMinimized));
-
-    // Lock and socket live in a folder only this user can enter.
-    const QFileInfo folder(SingleInstance::runtimeDirectory());
-    QVERIFY(folder.isDir());
-    QCOMPARE(folder.ownerId(), uint(::getuid()));
-    QCOMPARE(int(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                         | QFile::WriteOther | QFile::ExeOther)), 0);
-    QVERIFY(first.serverName().startsWith(folder.filePath() + '/'));
-
-    // Without a primary the message goes nowhere.
-    SingleInstance other("tst-si-none-" + QString::number(QCoreApplication::applicationPid()));
-    QVERIFY(other.isPrimary());
-}
-
-void TestStartup::singleInstanceRefusesOversizedMessage()
-{
-    const QString id = "tst-si-big-" + QString::number(QCoreApplication::applicationPid());
-    SingleInstance first(id);
-    QVERIFY(first.isPrimary());
-    QSignalSpy received(&first, &SingleInstance::messageReceived);
-    QLocalSocket socket;
-    socket.connectToServer(first.serverName());
-    QVERIFY(socket.waitForConnected(1000));
-    QByteArray frame;
-    QDataStream(&frame, QIODevice::WriteOnly) << quint32(SingleInstance::MaxMessageBytes + 1);
-    socket.write(frame);
-    socket.flush();
-    QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
-    QCOMPARE(received.count(), 0);
-
-    // A peer that stops half-way is dropped after the time-out; the next one is served.
-    first.setPeerTimeout(200);
-    QLocalSocket slow;
-    slow.connectToServer(first.serverName());
-    QVERIFY(slow.waitForConnected(1000));
-    slow.write(QByteArray("\0\0", 2));
-    slow.flush();
-    QElapsedTimer clock;
-    clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QLocalSocket::UnconnectedState, 3000);
-    QVERIFY(clock.elapsed() >= 150);
-    QCOMPARE(received.count(), 0);
 }
 
 void TestStartup::staleLockTakenOver()

@@ -4,10 +4,10 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QScopedPointer>
+#include <QWidget>
 
 class QLocalServer;
 class QLocalSocket;
-class QWidget;
 
 // One running instance per program and user: the first start holds a lock file and listens
 // on a local socket that only its user may open; later starts hand it a text message.

@@ -1,4 +1,4 @@
-#include "core/idledetector.h"
+#include "gui/idledetector.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "core/singleinstance.h"
+#include "gui/singleinstance.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

@@ -1,14 +1,17 @@
-#include "testsuites.h"
-
-#include "core/idledetector.h"
+#include "gui/idledetector.h"
+#include "gui/singleinstance.h"
 
 #include <QtTest>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QWidget>
 
+#include <atomic>
 #include <climits>
+#include <thread>
+#include <unistd.h>
 
-class TestIdleDetector : public QObject
+class TestCommonGui : public QObject
 {
     Q_OBJECT
 private slots:
@@ -19,9 +22,11 @@ private slots:
     void consumedKeyStillCounts();
     void largeMinuteSettingsStayOn_data();
     void largeMinuteSettingsStayOn();
+    void singleInstanceInProcess();
+    void singleInstanceRefusesOversizedMessage();
 };
 
-void TestIdleDetector::offByDefault()
+void TestCommonGui::offByDefault()
 {
     IdleDetector detector;
     QCOMPARE(detector.interval, 0);
@@ -34,7 +39,7 @@ void TestIdleDetector::offByDefault()
     QCOMPARE(spy.count(), 0);
 }
 
-void TestIdleDetector::firesRepeatedlyWithoutInput()
+void TestCommonGui::firesRepeatedlyWithoutInput()
 {
     IdleDetector detector;
     QSignalSpy spy(&detector, &IdleDetector::userInactive);
@@ -46,7 +51,7 @@ void TestIdleDetector::firesRepeatedlyWithoutInput()
     QVERIFY(!detector.timer->isActive());
 }
 
-void TestIdleDetector::inputPostponesOtherEventsDoNot_data()
+void TestCommonGui::inputPostponesOtherEventsDoNot_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("postpones");
@@ -60,7 +65,7 @@ void TestIdleDetector::inputPostponesOtherEventsDoNot_data()
     QTest::newRow("touch") << 7 << false;
 }
 
-void TestIdleDetector::inputPostponesOtherEventsDoNot()
+void TestCommonGui::inputPostponesOtherEventsDoNot()
 {
     QFETCH(int, kind);
     QFETCH(bool, postpones);
@@ -102,7 +107,7 @@ void TestIdleDetector::inputPostponesOtherEventsDoNot()
     delete detector;
 }
 
-void TestIdleDetector::consumedKeyStillCounts()
+void TestCommonGui::consumedKeyStillCounts()
 {
     // A line edit takes the key press; the application filter sees it first.
     IdleDetector detector;
@@ -120,7 +125,7 @@ void TestIdleDetector::consumedKeyStillCounts()
     qApp->removeEventFilter(&detector);
 }
 
-void TestIdleDetector::largeMinuteSettingsStayOn_data()
+void TestCommonGui::largeMinuteSettingsStayOn_data()
 {
     QTest::addColumn<qint64>("minutes");
     QTest::addColumn<int>("interval");
@@ -132,7 +137,7 @@ void TestIdleDetector::largeMinuteSettingsStayOn_data()
     QTest::newRow("huge") << qint64(INT_MAX) << INT_MAX;
 }
 
-void TestIdleDetector::largeMinuteSettingsStayOn()
+void TestCommonGui::largeMinuteSettingsStayOn()
 {
     QFETCH(qint64, minutes);
     QFETCH(int, interval);
@@ -142,10 +147,80 @@ void TestIdleDetector::largeMinuteSettingsStayOn()
     QCOMPARE(detector.timer->isActive(), interval > 0);
 }
 
-int runIdleDetectorTests(int argc, char** argv)
+void TestCommonGui::singleInstanceInProcess()
 {
-    TestIdleDetector t;
-    return QTest::qExec(&t, argc, argv);
+    const QString id = "tst-si-" + QString::number(QCoreApplication::applicationPid());
+    SingleInstance first(id);
+    QVERIFY(first.isPrimary());
+    QVERIFY(!first.sendMessage("to myself", 500));
+    QWidget window;
+    window.showMinimized();
+    first.setActivationWindow(&window);
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+
+    SingleInstance second(id);
+    QVERIFY(!second.isPrimary());
+    // The send blocks: a second start runs in a thread while this loop serves the first one.
+    std::atomic<bool> done{false};
+    bool secondPrimary = true;
+    bool accepted = false;
+    std::thread secondStart([&] {
+        SingleInstance second(id);
+        secondPrimary = second.isPrimary();
+        if (!secondPrimary)
+            accepted = second.sendMessage(QStringLiteral("привет"), 5000);
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    secondStart.join();
+    QVERIFY(!secondPrimary);
+    QVERIFY(accepted);
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("привет"));
+    QVERIFY(!(window.windowState() & Qt::WindowMinimized));
+
+    // Lock and socket live in a folder only this user can enter.
+    const QFileInfo folder(SingleInstance::runtimeDirectory());
+    QVERIFY(folder.isDir());
+    QCOMPARE(folder.ownerId(), uint(::getuid()));
+    QCOMPARE(int(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                         | QFile::WriteOther | QFile::ExeOther)), 0);
+    QVERIFY(first.serverName().startsWith(folder.filePath() + '/'));
+
+    // Without a primary the message goes nowhere.
+    SingleInstance other("tst-si-none-" + QString::number(QCoreApplication::applicationPid()));
+    QVERIFY(other.isPrimary());
 }
 
-#include "tst_idledetector.moc"
+void TestCommonGui::singleInstanceRefusesOversizedMessage()
+{
+    const QString id = "tst-si-big-" + QString::number(QCoreApplication::applicationPid());
+    SingleInstance first(id);
+    QVERIFY(first.isPrimary());
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    QLocalSocket socket;
+    socket.connectToServer(first.serverName());
+    QVERIFY(socket.waitForConnected(1000));
+    QByteArray frame;
+    QDataStream(&frame, QIODevice::WriteOnly) << quint32(SingleInstance::MaxMessageBytes + 1);
+    socket.write(frame);
+    socket.flush();
+    QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+    QCOMPARE(received.count(), 0);
+
+    // A peer that stops half-way is dropped after the time-out; the next one is served.
+    first.setPeerTimeout(200);
+    QLocalSocket slow;
+    slow.connectToServer(first.serverName());
+    QVERIFY(slow.waitForConnected(1000));
+    slow.write(QByteArray("\0\0", 2));
+    slow.flush();
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QLocalSocket::UnconnectedState, 3000);
+    QVERIFY(clock.elapsed() >= 150);
+    QCOMPARE(received.count(), 0);
+}
+
+QTEST_MAIN(TestCommonGui)
+#include "tst_commongui.moc"
