@@ -29,6 +29,9 @@ class CSIPMediaSlot;
 class TolvanRegistry;
 struct TolvanMediaParams;
 class COutgoingRegistrations;
+class COutgoingSubscriptions;
+class COutgoingOptions;
+class CIncomingSubscriptions;
 struct RadioSessionParams;
 
 namespace PJIOQUEUE {
@@ -124,6 +127,19 @@ public:
     PJIOQUEUE::cpjsiptransport* FindTransportByName(const QString& name) const;
     PJIOQUEUE::cpjsiptransportmanager* TransportManager() const { return m_transports; }
     COutgoingRegistrations* Registrations() const { return m_registrations; }
+    COutgoingSubscriptions* Subscriptions() const { return m_subscriptions; }
+    COutgoingOptions* KeepAlives() const { return m_options; }
+    CIncomingSubscriptions* IncomingSubscriptions() const { return m_incoming; }
+    // The keep-alive's verdict on a peer ("address:port") for the subscriptions to it.
+    void OnPeerReachability(const QString& hostPort, bool reachable);
+    void DeleteSubscriptions();
+    void CreateIncomingSubscriptions();
+    void EndIncomingSubscriptions();
+    // Hosts of the channel configuration's SIP addresses, accepted as transfer targets.
+    void SetConfiguredSipHosts(const QStringList& hosts) { m_configuredHosts = hosts; }
+    // A received REFER may name only a host this position knows: a registrar of its accounts,
+    // a target of its points' subscriber entries or a configured SIP address.
+    bool IsKnownTransferHost(const QString& uri) const;
     CPJWrapperCommunicator* Communicator() const { return m_communicator; }
     su_root_s* Root() const { return m_root; }
     int LogLevel() const { return m_logLevel; }
@@ -197,6 +213,11 @@ public:
     bool AnswerCall(CPJSIPSession* session, bool early);
     bool DeactivateSession(CPJSIPSession* session, quint8 cause);
     bool SetMediaDirection(CPJSIPSession* session, int direction);
+    // Transfer of a call: REFER for an established call, 302 for a ringing incoming one.
+    bool ForwardSession(CPJSIPSession* session, const QString& target);
+    // A call in "Forward" or "AreForwarded" back to "Up", reported.
+    void ReturnSessionUp(CPJSIPSession* session);
+    bool StartTransferCall(CPJSIPSession* session, const QString& target);
     void ProcessDowning();
     // Called by a session that goes: its handle, port, PTT id and TOLVAN entry are given back.
     void ForgetSession(CPJSIPSession* session);
@@ -221,6 +242,12 @@ private:
     void OnReoffer(CPJSIPSession* session, nua_s* nua, const sip_s* sip);
     void OnInfoRequest(CPJSIPSession* session, nua_s* nua, const sip_s* sip);
     void OnMediaUpdate(CPJSIPSession* session);
+    void OnReferRequest(CPJSIPSession* session, nua_s* nua, const sip_s* sip, void* tags);
+    void OnTransferCallEvent(CPJSIPSession* session, nua_s* nua, int event, int status, const sip_s* sip, void* tags);
+    void PromoteSecondaryInvite(CPJSIPSession* session);
+    void DropSecondaryInvite(CPJSIPSession* session, bool endInvite);
+    void EndReceivedTransfer(CPJSIPSession* session, int code);
+    void RetireHandle(nua_handle_s* nh);
     // Ends the call's INVITE by its state: CANCEL, a final answer or BYE.
     bool EndInviteSession(CPJSIPSession* session, int code);
     // The stack forgets the call at once; the session goes to state 1 with its cause.
@@ -236,12 +263,19 @@ private:
     CPJWrapperCommunicator* m_communicator;
     PJIOQUEUE::cpjsiptransportmanager* m_transports = nullptr;
     COutgoingRegistrations* m_registrations = nullptr;
+    COutgoingSubscriptions* m_subscriptions = nullptr;
+    COutgoingOptions* m_options = nullptr;
+    CIncomingSubscriptions* m_incoming = nullptr;
+    QStringList m_configuredHosts;
+    // Handles of calls replaced by their transfer call: they end with BYE, then go.
+    QList<nua_handle_s*> m_retired;
     su_root_s* m_root = nullptr;
     _GSource* m_source = nullptr;
     QTimer* m_pump = nullptr;
     int m_logLevel;
     QByteArray m_status = QByteArrayLiteral("EMPTY");
     QString m_previousStatus;
+    bool m_statusSet = false;
     QByteArray m_statistic;
     bool m_accountsStarted = false;
     bool m_stopping = false;

@@ -2,7 +2,9 @@
 // ending calls, media updates, hold and resume, and INFO within calls.
 #include "pjsipwrapper.h"
 
+#include "incomingsubscriptions.h"
 #include "outgoingregistrations.h"
+#include "outgoingsubscriptions.h"
 #include "pjsipsession.h"
 #include "pjsiptransport.h"
 #include "sipmediaslot.h"
@@ -424,6 +426,17 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
     case nua_i_info:
         OnInfoRequest(session, nua, sip);
         return;
+    case nua_i_refer:
+        OnReferRequest(session, nua, sip, tags);
+        return;
+    case nua_r_refer:
+        if (session->sentTransfer)
+            session->sentTransfer->OnReferAnswer(status, phrase);
+        return;
+    case nua_i_notify:
+        if (session->sentTransfer)
+            session->sentTransfer->OnReferNotify(sip);
+        return;
     case nua_r_info:
         if (status < 200)
             return;
@@ -445,6 +458,15 @@ void CPJSIPWrapper::StateStep(CPJSIPSession* session, int invState, int status)
                                    .arg(session->callerText, session->calledText, invStateName(invState))
                                    .arg(status).arg(Ref(session)));
     const int newState = sessionStateFromInvState(invState, session->incoming != 0);
+    if (newState == CPJSIPSession::Down && session->secondaryInvite && session->secondaryInvite != session->invite) {
+        // The first call went while its transfer call is set up: the transfer call takes its place.
+        if (m_communicator && session->mediaPort != 0)
+            m_communicator->ReleaseMediaPort(session->mediaAddress.toString(), session->mediaPort);
+        session->mediaPort = 0;
+        Detach(session);
+        session->invite = session->secondaryInvite;
+        return;
+    }
     if (newState == CPJSIPSession::Down || session->state != CPJSIPSession::Downing) {
         if (newState == session->state)
             return;
@@ -559,6 +581,13 @@ bool CPJSIPWrapper::DeactivateSession(CPJSIPSession* session, quint8 cause)
     if (!session || !session->invite || session->state == CPJSIPSession::Down
         || session->state == CPJSIPSession::Downing || session->state == CPJSIPSession::Destroyed)
         return false;
+    if (session->secondaryInvite) {
+        // The transfer call is abandoned before the call ends.
+        EndReceivedTransfer(session, 487);
+        DropSecondaryInvite(session, true);
+        if (!session->invite)
+            return true;
+    }
     session->cause = cause;
     session->SetState(CPJSIPSession::Downing);
     if (m_communicator)
@@ -633,6 +662,18 @@ void CPJSIPWrapper::ProcessDowning()
 
 void CPJSIPWrapper::ForgetSession(CPJSIPSession* session)
 {
+    if (m_subscriptions)
+        m_subscriptions->RemoveForSession(session);
+    session->sentTransfer = nullptr;
+    EndReceivedTransfer(session, 487);
+    if (session->secondaryInvite && session->secondaryInvite != session->invite) {
+        m_calls.remove(session->secondaryInvite);
+        nua_handle_destroy(session->secondaryInvite);
+        if (m_communicator && session->secondaryMediaPort != 0)
+            m_communicator->ReleaseMediaPort(session->mediaAddress.toString(), session->secondaryMediaPort);
+    }
+    session->secondaryInvite = nullptr;
+    session->secondaryMediaPort = 0;
     m_liveSessions.removeAll(session);
     RemoveFromDowning(session);
     Detach(session);
