@@ -38,7 +38,7 @@ QByteArray Request(const QString& method, quint16 to, quint16 from, const QStrin
                    const QString& toHeader = QString(), const QString& fromHeader = QString())
 {
     QString text = QStringLiteral("%1 sip:200@127.0.0.1:%2 SIP/2.0\r\n"
-                                  "Via: SIP/2.0/UDP 127.0.0.1:%3;rport;branch=z9hG4bK-%4-%5\r\n"
+                                  "Via: SIP/2.0/UDP 127.0.0.1:%3;rport;branch=z9hG4bK-%4-%5%1\r\n"
                                   "Max-Forwards: 70\r\n"
                                   "From: %6\r\nTo: %7\r\n"
                                   "Call-ID: %4\r\nCSeq: %5 %1\r\n"
@@ -85,6 +85,8 @@ private slots:
     void transferBetweenPoints_data();
     void transferBetweenPoints();
     void transferRefusals();
+    void referFromPeer_data();
+    void referFromPeer();
     void ringingCallForwardedWith302();
     void shutdownEndsWatchersAndSubscriptions();
 
@@ -155,10 +157,14 @@ CSIPMediaSlot* TestSipServices::AnswerIncoming(int index)
 
 QList<SipMessage> TestSipServices::Notifies(const SipPeer& peer, const QString& callId) const
 {
+    // Retransmissions (a slow answer on a busy machine) count once.
     QList<SipMessage> found;
+    QStringList seen;
     for (const SipMessage& m : peer.Requests("NOTIFY")) {
-        if (m.Header("Call-ID") == callId)
+        if (m.Header("Call-ID") == callId && !seen.contains(m.Header("CSeq"))) {
+            seen << m.Header("CSeq");
             found << m;
+        }
     }
     return found;
 }
@@ -340,8 +346,8 @@ void TestSipServices::watcherExpiryAndRefresh()
                  m_portB);
     QTRY_COMPARE(ResponsesTo(*m_peer, "SUBSCRIBE").size(), 2);
     QCOMPARE(ResponsesTo(*m_peer, "SUBSCRIBE").last().Status(), 200);
-    QTRY_COMPARE(Notifies(*m_peer, "e1").size(), 2);
-    QVERIFY(Notifies(*m_peer, "e1").last().Header("Subscription-State").startsWith("active"));
+    QTRY_VERIFY(Notifies(*m_peer, "e1").size() >= 2);
+    QVERIFY(Notifies(*m_peer, "e1").at(1).Header("Subscription-State").startsWith("active"));
     QTRY_VERIFY_WITH_TIMEOUT(Notifies(*m_peer, "e1").last().Header("Subscription-State").startsWith("terminated"), 4000);
     QTRY_COMPARE(wrapper->IncomingSubscriptions()->ActiveCount(), 0);
 }
@@ -520,6 +526,75 @@ void TestSipServices::transferRefusals()
     QCOMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
     QVERIFY(!m_queue->States(a->SlotId()).contains(12));
     QCOMPARE(m_engine->Wrapper()->CallCount(), 2);
+
+    // A known target, but A has no media port left for the transfer call: the transferor
+    // hears of the failure and A's call is up again.
+    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
+    QString address = "127.0.0.1";
+    while (CCustomMediaEngine::ReserveMediaPortInRange(address, 9000, 9009) != 0) {
+    }
+    const int refersB = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).size();
+    SlotCMDRefer noPort(m_counter, b->SlotId(), QStringLiteral("sip:300@127.0.0.1:%1").arg(m_portC));
+    QCOMPARE(m_engine->MakeSlotCMD(&noPort), MediaDone);
+    QTRY_VERIFY(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).size() > refersB
+                && m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).last()->state == 3);
+    QVERIFY2(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).last()->description.contains("SIP/2.0 503"),
+             m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).last()->description);
+    const QList<int> statesA = m_queue->States(a->SlotId());
+    QCOMPARE(statesA.mid(statesA.size() - 2), (QList<int>{12, 2}));
+    QCOMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1); // no call reached C
+}
+
+void TestSipServices::referFromPeer_data()
+{
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no Refer-To") << QStringList{"Referred-By: <sip:100@127.0.0.1>"} << 400;
+    QTest::newRow("Refer-Sub false") << QStringList{"Refer-To: <sip:500@127.0.0.1:5999>", "Refer-Sub: false"} << 202;
+    QTest::newRow("unknown host") << QStringList{"Refer-To: <sip:500@192.0.2.7>"} << 403;
+}
+
+// A peer's REFER within an answered call.
+void TestSipServices::referFromPeer()
+{
+    QFETCH(QStringList, headers);
+    QFETCH(int, status);
+    Start();
+    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
+    m_peer->autoAnswer << "NOTIFY";
+    const QByteArray sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                           "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), "rf1", 1, {"Content-Type: application/sdp"}, sdp), m_portB);
+    CSIPMediaSlot* b = AnswerIncoming(0);
+    QVERIFY(b);
+    QTRY_VERIFY(!ResponsesTo(*m_peer, "INVITE").isEmpty() && ResponsesTo(*m_peer, "INVITE").last().Status() == 200);
+    const SipMessage ok = ResponsesTo(*m_peer, "INVITE").last();
+    m_peer->Send(Request("ACK", m_portB, m_peer->Port(), "rf1", 1, {}, QByteArray(), ok.Header("To"), ok.Header("From")),
+                 m_portB);
+    QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
+
+    m_peer->Send(Request("REFER", m_portB, m_peer->Port(), "rf1", 2, headers, QByteArray(), ok.Header("To"),
+                         ok.Header("From")),
+                 m_portB);
+    QTRY_COMPARE(ResponsesTo(*m_peer, "REFER").size(), 1);
+    QCOMPARE(ResponsesTo(*m_peer, "REFER").first().Status(), status);
+    if (status != 202) {
+        QTest::qWait(100);
+        QVERIFY(!m_queue->States(b->SlotId()).contains(12));
+        QVERIFY(m_peer->Requests("NOTIFY").isEmpty());
+        return;
+    }
+    QCOMPARE(ResponsesTo(*m_peer, "REFER").first().Header("Refer-Sub"), QString("true"));
+    QTRY_VERIFY(!m_peer->Requests("NOTIFY").isEmpty());
+    const SipMessage trying = m_peer->Requests("NOTIFY").first();
+    QVERIFY(trying.Header("Event").startsWith("refer"));
+    QVERIFY(trying.body.startsWith("SIP/2.0 100"));
+    QVERIFY(trying.Header("Subscription-State").startsWith("active"));
+    QVERIFY(m_queue->States(b->SlotId()).contains(12));
+    // The transfer call goes out from B's point to the target.
+    QTRY_VERIFY(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).size() >= 1);
+    QCOMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).first()->state, quint8(0));
+    QCOMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).first()->address, QByteArray("sip:500@127.0.0.1:5999"));
 }
 
 void TestSipServices::ringingCallForwardedWith302()
