@@ -23,6 +23,14 @@ const int StartTimeoutMs = 20000;
 // The factory polls the SIP shutdown 200 times every 16 ms; the rest of the stop is quick.
 const int StopLimitMs = 200 * 16 + 1500;
 
+// A TCP port nobody listens on, for the program's P1 server.
+quint16 FreeTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.serverPort();
+}
+
 quint16 FreeUdpPort()
 {
     QUdpSocket probe;
@@ -308,10 +316,8 @@ void TestSipEndToEnd::silentRegistrarDoesNotHoldTheStop()
 void TestSipEndToEnd::callBetweenTwoPointsOverP1()
 {
     using namespace GatewayRadioTest;
-    QTcpServer p1Probe;
-    QVERIFY(p1Probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
-    m_p1Port = p1Probe.serverPort();
-    p1Probe.close();
+    m_p1Port = FreeTcpPort();
+    QVERIFY(m_p1Port != 0);
     GatewayRadio source;
     GatewayRadio sink;
     const quint16 sourcePort = FreePortPair();
@@ -398,10 +404,8 @@ void TestSipEndToEnd::callBetweenTwoPointsOverP1()
 void TestSipEndToEnd::presenceBetweenPointsAndWatcherOverP1()
 {
     using namespace GatewayRadioTest;
-    QTcpServer p1Probe;
-    QVERIFY(p1Probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
-    m_p1Port = p1Probe.serverPort();
-    p1Probe.close();
+    m_p1Port = FreeTcpPort();
+    QVERIFY(m_p1Port != 0);
     const quint16 pointA = FreeUdpPort();
     const quint16 pointB = FreeUdpPort();
     Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=31300-31309\n"
@@ -496,10 +500,8 @@ QByteArray Pcap(const QList<QPair<quint16, QByteArray>>& datagrams, quint16 to)
 void TestSipEndToEnd::radioCallStreamReadsInWireshark()
 {
     using namespace GatewayRadioTest;
-    QTcpServer p1Probe;
-    QVERIFY(p1Probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
-    m_p1Port = p1Probe.serverPort();
-    p1Probe.close();
+    m_p1Port = FreeTcpPort();
+    QVERIFY(m_p1Port != 0);
     SipPeer radio;
     QUdpSocket radioRtp;
     QVERIFY(radioRtp.bind(QHostAddress(QHostAddress::LocalHost), FreePortPair()));

@@ -91,7 +91,7 @@ bool CIncomingSubscription::AcceptPresence(nua_s* nua, const sip_s* sip)
                                                 ? wrapper->TransportManager()->FindTransportByStack(nua)
                                                 : nullptr;
     const quint16 localPort = transport ? transport->Port() : 5060;
-    if (sip && sip->sip_to && sip->sip_to->a_url && sip->sip_to->a_url->url_scheme
+    if (sip && sip->sip_to && sip->sip_to->a_url->url_scheme
         && qstrnicmp(sip->sip_to->a_url->url_scheme, "sip", 3) == 0) {
         const url_t* to = sip->sip_to->a_url;
         const QString host = QString::fromLatin1(to->url_host ? to->url_host : "");
@@ -261,7 +261,7 @@ void CIncomingSubscription::Detach()
 bool CIncomingSubscription::AcceptRefer(nua_s* nua, const sip_s* sip, void* tags)
 {
     const QByteArray wg67 = Wg67Line();
-    if (!sip || !sip->sip_refer_to || !sip->sip_refer_to->r_url) {
+    if (!sip || !sip->sip_refer_to) {
         Log(2, QStringLiteral("Received REFER without Refer-To header!"));
         nua_respond(m_handle, SIP_400_BAD_REQUEST, NUTAG_WITH_THIS(nua), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
         return false;
@@ -457,16 +457,7 @@ bool CIncomingSubscriptions::SendTextTo(const QString& address, const QString& t
             rest = rest.mid(at + mark.size());
     }
     quint16 port = 5060;
-    QString host = rest;
-    const int colon = rest.lastIndexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        host = rest.left(colon);
-        bool ok = false;
-        const quint16 value = rest.mid(colon + 1).toUShort(&ok, 10);
-        if (ok)
-            port = value;
-    }
-    const QHostAddress wanted(host);
+    const QHostAddress wanted = CPJSIPWrapper::PeerAddress(rest, port);
     if (!wanted.isNull()) {
         for (CIncomingSubscription* s : m_subscriptions.values()) {
             if (s->Address() == wanted && s->Port() == port) {

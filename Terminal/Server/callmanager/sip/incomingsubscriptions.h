@@ -110,6 +110,7 @@ public:
     void MarkCleanup() { m_cleanup = true; }
     int Count() const { return m_subscriptions.size(); }
     int ActiveCount() const;
+    CIncomingSubscription* Find(const QString& cid) const { return m_subscriptions.value(cid, nullptr); }
     CPJSIPWrapper* Wrapper() const { return m_wrapper; }
 
 private:

@@ -118,16 +118,7 @@ void COutgoingOptions::AddPeer(const QString& settings, const QString& transport
             text = text.mid(at + 1);
     }
     quint16 port = 5060;
-    QString host = text;
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        host = text.left(colon);
-        bool ok = false;
-        const quint16 value = text.mid(colon + 1).toUShort(&ok, 10);
-        if (ok)
-            port = value;
-    }
-    const QHostAddress address(host);
+    const QHostAddress address = CPJSIPWrapper::PeerAddress(text, port);
     if (address.isNull() || Find(address, port))
         return;
     const QString key = Key(address, port);

@@ -242,6 +242,21 @@ bool CPJSIPWrapper::SplitReceiverAddress(const QString& text, quint16 defaultPor
     return true;
 }
 
+QHostAddress CPJSIPWrapper::PeerAddress(const QString& text, quint16& port)
+{
+    port = 5060;
+    QString host = text;
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        host = text.left(colon);
+        bool ok = false;
+        const quint16 value = text.mid(colon + 1).toUShort(&ok, 10);
+        if (ok)
+            port = value;
+    }
+    return QHostAddress(host);
+}
+
 int CPJSIPWrapper::TransportTypeCode(const QString& type)
 {
     const QString upper = type.toUpper();

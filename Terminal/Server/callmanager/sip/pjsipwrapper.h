@@ -26,6 +26,7 @@ struct _GSource;
 class QTimer;
 class CPJSIPSession;
 class CSIPMediaSlot;
+struct SdpSession;
 class TolvanRegistry;
 struct TolvanMediaParams;
 class COutgoingRegistrations;
@@ -164,6 +165,8 @@ public:
     // "host[:port]" of a receiver address; false for an IPv6 literal.
     static bool SplitReceiverAddress(const QString& text, quint16 defaultPort, QString& host, quint16& port);
     static int TransportTypeCode(const QString& type);
+    // "host[:port]" as an IP address and a port (5060 when absent or not a number).
+    static QHostAddress PeerAddress(const QString& text, quint16& port);
 
     // Shared call operations.
     enum InvState { InvNull = 0, InvCalling, InvIncoming, InvEarly, InvConnecting, InvConfirmed, InvDisconnected };
@@ -257,6 +260,22 @@ private:
     void ReleaseCallResources(CPJSIPSession* session);
     bool SendSdp(CPJSIPSession* session, int status, const char* phrase, nua_s* nua = nullptr);
     void StartPointAccounts(PJIOQUEUE::cpjsiptransport* transport);
+    // Building blocks of outgoing and transfer calls; `what` names the call in log lines.
+    struct CallOffer
+    {
+        quint8 callType;
+        quint8 radioType;
+        QString fid;
+        const TolvanMediaParams* tolvan;
+    };
+    nua_handle_s* CreateCallHandle(PJIOQUEUE::cpjsiptransport* point, const QString& local, const QString& called,
+                                   const char* what, QByteArray& localUri, QByteArray& remoteUri);
+    // The media port of the offer, 0 (and the handle destroyed) when there is none.
+    quint16 ReserveOffer(PJIOQUEUE::cpjsiptransport* point, nua_handle_s* nh, const CallOffer& call, const char* what,
+                         const QByteArray& localUri, const QByteArray& remoteUri, SdpSession& offer,
+                         QString& mediaAddress);
+    void SendInitialInvite(PJIOQUEUE::cpjsiptransport* point, nua_handle_s* nh, const QString& local, quint8 callType,
+                           const SdpSession& offer);
     void RedirectStackLog(bool on);
     static void StackLogger(void* stream, const char* fmt, va_list ap);
 

@@ -90,28 +90,18 @@ QString CPJSIPWrapper::CallerUserPart(const QString& caller)
     return t != 0 ? QString() : caller;
 }
 
-CPJSIPSession* CPJSIPWrapper::InitiateSession(const QString& caller, const QString& called, quint8 callType,
-                                              quint8 radioType, const QString& fid, const TolvanMediaParams* tolvan,
-                                              CSIPMediaSlot* slot, const QString& pointName)
+nua_handle_s* CPJSIPWrapper::CreateCallHandle(cpjsiptransport* point, const QString& local, const QString& called,
+                                             const char* what, QByteArray& localUri, QByteArray& remoteUri)
 {
-    cpjsiptransport* point = FindTransportByName(pointName);
-    if (!point || !m_communicator || !point->Stack())
-        return nullptr;
-    const QString user = CallerUserPart(caller);
-    const QString contact = !user.isEmpty() ? QStringLiteral("%1:%2@%3:%4")
-                                                  .arg(point->Scheme(), user, point->Address().toString())
-                                                  .arg(point->Port())
-                                            : QStringLiteral("%1:%2:%3").arg(point->Scheme(), point->Address().toString())
-                                                  .arg(point->Port());
     int count = 0;
-    COutgoingRegistration* account = m_registrations ? m_registrations->FindByUri(caller, count) : nullptr;
-    const QByteArray localUri = BuildSipUri(QStringLiteral("sip"), caller, point->Address().toString(), point->Port());
+    COutgoingRegistration* account = m_registrations ? m_registrations->FindByUri(local, count) : nullptr;
+    localUri = BuildSipUri(QStringLiteral("sip"), local, point->Address().toString(), point->Port());
     QString host;
     if (account) {
-        const int at = caller.indexOf(QLatin1Char('@'));
-        host = at >= 0 ? caller.mid(at + 1) : caller;
+        const int at = local.indexOf(QLatin1Char('@'));
+        host = at >= 0 ? local.mid(at + 1) : local;
     }
-    const QByteArray remoteUri = BuildSipUri(QStringLiteral("sip"), called, host, 0);
+    remoteUri = BuildSipUri(QStringLiteral("sip"), called, host, 0);
 
     // The stack takes any text; a target it could not route is refused here as a dialog would be.
     su_home_t home[1] = {SU_HOME_INIT(home)};
@@ -122,37 +112,82 @@ CPJSIPSession* CPJSIPWrapper::InitiateSession(const QString& caller, const QStri
     nua_handle_s* nh = routable ? nua_handle(point->Stack(), nullptr, SIPTAG_TO_STR(remoteUri.constData()),
                                              SIPTAG_FROM_STR(localUri.constData()), TAG_END())
                                 : nullptr;
-    if (!nh) {
-        StackLog(5, WrapperSender, QStringLiteral("Proccess initiate SIP session [callerid=%1, calledid=%2] - Stopped "
-                                                  "[CANNOT CREATE DIALOG - code %3]")
-                                       .arg(QString::fromLatin1(localUri), QString::fromLatin1(remoteUri))
+    if (!nh)
+        StackLog(5, WrapperSender, QStringLiteral("Proccess initiate SIP %1 [callerid=%2, calledid=%3] - Stopped "
+                                                  "[CANNOT CREATE DIALOG - code %4]")
+                                       .arg(QLatin1String(what), QString::fromLatin1(localUri), QString::fromLatin1(remoteUri))
                                        .arg(400));
-        return nullptr;
-    }
+    return nh;
+}
 
-    QString mediaAddress = point->mediaAddress;
+quint16 CPJSIPWrapper::ReserveOffer(cpjsiptransport* point, nua_handle_s* nh, const CallOffer& call, const char* what,
+                                    const QByteArray& localUri, const QByteArray& remoteUri, SdpSession& offer,
+                                    QString& mediaAddress)
+{
+    mediaAddress = point->mediaAddress;
     quint16 first = 0;
     quint16 last = 0;
     ParseMediaRange(point->mediaPorts, first, last);
     const quint16 port = m_communicator->ReserveMediaPortInRange(mediaAddress, first, last);
-    SdpSession offer;
-    const bool built = port != 0
-                       && SipSdp::BuildLocalSdp(QHostAddress(mediaAddress), port, callType, radioType, fid, false,
-                                                tolvan, offer);
-    if (!built) {
-        nua_handle_destroy(nh);
-        if (port != 0) {
-            m_communicator->ReleaseMediaPort(mediaAddress, port);
-            StackLog(1, WrapperSender, QStringLiteral("Proccess initiate SIP session [callerid=%1, calledid=%2] - Stopped "
-                                                      "[CANNOT ALLOCATE MEMORY FOR SDP code %3]")
-                                           .arg(QString::fromLatin1(localUri), QString::fromLatin1(remoteUri)).arg(22));
-        } else {
-            StackLog(1, WrapperSender, QStringLiteral("Proccess initiate SIP session [callerid=%1, calledid=%2] - Stopped "
-                                                      "[CANNOT ALLOCATE FREE MEDIA PORT]")
-                                           .arg(QString::fromLatin1(localUri), QString::fromLatin1(remoteUri)));
-        }
-        return nullptr;
+    if (port != 0
+        && SipSdp::BuildLocalSdp(QHostAddress(mediaAddress), port, call.callType, call.radioType, call.fid, false,
+                                 call.tolvan, offer))
+        return port;
+    nua_handle_destroy(nh);
+    const QString head = QStringLiteral("Proccess initiate SIP %1 [callerid=%2, calledid=%3] - Stopped ")
+                             .arg(QLatin1String(what), QString::fromLatin1(localUri), QString::fromLatin1(remoteUri));
+    if (port != 0) {
+        m_communicator->ReleaseMediaPort(mediaAddress, port);
+        StackLog(1, WrapperSender, head + QStringLiteral("[CANNOT ALLOCATE MEMORY FOR SDP code %1]").arg(22));
+    } else {
+        StackLog(1, WrapperSender, head + QStringLiteral("[CANNOT ALLOCATE FREE MEDIA PORT]"));
     }
+    return 0;
+}
+
+void CPJSIPWrapper::SendInitialInvite(cpjsiptransport* point, nua_handle_s* nh, const QString& local, quint8 callType,
+                                      const SdpSession& offer)
+{
+    const QString user = CallerUserPart(local);
+    const QString contact = !user.isEmpty() ? QStringLiteral("%1:%2@%3:%4")
+                                                  .arg(point->Scheme(), user, point->Address().toString())
+                                                  .arg(point->Port())
+                                            : QStringLiteral("%1:%2:%3").arg(point->Scheme(), point->Address().toString())
+                                                  .arg(point->Port());
+    QString subject;
+    QString priority;
+    if (callType != 255)
+        CallTypeHeaders(callType, subject, priority);
+    const QByteArray sdp = offer.Print();
+    const QByteArray contactBytes = contact.toLatin1();
+    const QByteArray subjectBytes = subject.toLatin1();
+    const QByteArray priorityBytes = priority.toLatin1();
+    const QByteArray wg67 = Wg67Line();
+    nua_invite(nh, SIPTAG_CONTACT_STR(contactBytes.constData()), SIPTAG_CONTENT_TYPE_STR(SdpType),
+               SIPTAG_PAYLOAD_STR(sdp.constData()),
+               TAG_IF(!subject.isEmpty(), SIPTAG_SUBJECT_STR(subjectBytes.constData())),
+               TAG_IF(!priority.isEmpty(), SIPTAG_PRIORITY_STR(priorityBytes.constData())),
+               SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+}
+
+CPJSIPSession* CPJSIPWrapper::InitiateSession(const QString& caller, const QString& called, quint8 callType,
+                                              quint8 radioType, const QString& fid, const TolvanMediaParams* tolvan,
+                                              CSIPMediaSlot* slot, const QString& pointName)
+{
+    cpjsiptransport* point = FindTransportByName(pointName);
+    if (!point || !m_communicator || !point->Stack())
+        return nullptr;
+    QByteArray localUri;
+    QByteArray remoteUri;
+    nua_handle_s* nh = CreateCallHandle(point, caller, called, "session", localUri, remoteUri);
+    if (!nh)
+        return nullptr;
+    SdpSession offer;
+    QString mediaAddress;
+    const quint16 port = ReserveOffer(point, nh, CallOffer{callType, radioType, fid, tolvan}, "session", localUri,
+                                      remoteUri, offer, mediaAddress);
+    if (port == 0)
+        return nullptr;
 
     auto* session = new CPJSIPSession(this, nh, false);
     m_liveSessions.append(session);
@@ -173,21 +208,7 @@ CPJSIPSession* CPJSIPWrapper::InitiateSession(const QString& caller, const QStri
     session->localSdp = offer;
     session->hasLocalSdp = true;
     m_calls.insert(nh, session);
-
-    QString subject;
-    QString priority;
-    if (callType != 255)
-        CallTypeHeaders(callType, subject, priority);
-    const QByteArray sdp = offer.Print();
-    const QByteArray contactBytes = contact.toLatin1();
-    const QByteArray subjectBytes = subject.toLatin1();
-    const QByteArray priorityBytes = priority.toLatin1();
-    const QByteArray wg67 = Wg67Line();
-    nua_invite(nh, SIPTAG_CONTACT_STR(contactBytes.constData()), SIPTAG_CONTENT_TYPE_STR(SdpType),
-               SIPTAG_PAYLOAD_STR(sdp.constData()),
-               TAG_IF(!subject.isEmpty(), SIPTAG_SUBJECT_STR(subjectBytes.constData())),
-               TAG_IF(!priority.isEmpty(), SIPTAG_PRIORITY_STR(priorityBytes.constData())),
-               SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+    SendInitialInvite(point, nh, caller, callType, offer);
     return session;
 }
 

@@ -137,7 +137,7 @@ void CPJSIPWrapper::OnReferRequest(CPJSIPSession* session, nua_s* nua, const sip
                     TAG_END());
         return;
     }
-    if (sip && sip->sip_refer_to && sip->sip_refer_to->r_url) {
+    if (sip && sip->sip_refer_to) {
         char buffer[512];
         const issize_t n = url_e(buffer, sizeof buffer, sip->sip_refer_to->r_url);
         const QString target = n > 0 && n < issize_t(sizeof buffer) ? QString::fromLatin1(buffer, int(n)) : QString();
@@ -187,50 +187,17 @@ bool CPJSIPWrapper::StartTransferCall(CPJSIPSession* session, const QString& tar
     cpjsiptransport* point = FindTransportByName(session->pointName);
     if (!point || !point->Stack())
         return false;
-    int count = 0;
-    COutgoingRegistration* account = m_registrations ? m_registrations->FindByUri(local, count) : nullptr;
-    const QByteArray localUri = BuildSipUri(QStringLiteral("sip"), local, point->Address().toString(), point->Port());
-    QString host;
-    if (account) {
-        const int at = local.indexOf(QLatin1Char('@'));
-        host = at >= 0 ? local.mid(at + 1) : local;
-    }
-    const QByteArray remoteUri = BuildSipUri(QStringLiteral("sip"), target, host, 0);
-    su_home_t home[1] = {SU_HOME_INIT(home)};
-    const url_t* url = url_make(home, remoteUri.constData());
-    const bool routable = url && url->url_host && *url->url_host && url_make(home, localUri.constData()) != nullptr;
-    su_home_deinit(home);
-    nua_handle_s* nh = routable ? nua_handle(point->Stack(), nullptr, SIPTAG_TO_STR(remoteUri.constData()),
-                                             SIPTAG_FROM_STR(localUri.constData()), TAG_END())
-                                : nullptr;
-    if (!nh) {
-        StackLog(5, WrapperSender, QStringLiteral("Proccess initiate SIP refer dial [callerid=%1, calledid=%2] - Stopped "
-                                                  "[CANNOT CREATE DIALOG - code %3]")
-                                       .arg(QString::fromLatin1(localUri), QString::fromLatin1(remoteUri)).arg(400));
+    QByteArray localUri;
+    QByteArray remoteUri;
+    nua_handle_s* nh = CreateCallHandle(point, local, target, "refer dial", localUri, remoteUri);
+    if (!nh)
         return false;
-    }
-    QString mediaAddress = point->mediaAddress;
-    quint16 first = 0;
-    quint16 last = 0;
-    ParseMediaRange(point->mediaPorts, first, last);
-    const quint16 port = m_communicator->ReserveMediaPortInRange(mediaAddress, first, last);
     SdpSession offer;
-    if (port == 0
-        || !SipSdp::BuildLocalSdp(QHostAddress(mediaAddress), port, session->callType, session->radioType, session->fid,
-                                  false, nullptr, offer)) {
-        nua_handle_destroy(nh);
-        if (port != 0) {
-            m_communicator->ReleaseMediaPort(mediaAddress, port);
-            StackLog(1, WrapperSender, QStringLiteral("Proccess initiate SIP refer dial [callerid=%1, calledid=%2] - Stopped "
-                                                      "[CANNOT ALLOCATE MEMORY FOR SDP code %3]")
-                                           .arg(QString::fromLatin1(localUri), QString::fromLatin1(remoteUri)).arg(22));
-        } else {
-            StackLog(1, WrapperSender, QStringLiteral("Proccess initiate SIP refer dial [callerid=%1, calledid=%2] - Stopped "
-                                                      "[CANNOT ALLOCATE FREE MEDIA PORT]")
-                                           .arg(QString::fromLatin1(localUri), QString::fromLatin1(remoteUri)));
-        }
+    QString mediaAddress;
+    const quint16 port = ReserveOffer(point, nh, CallOffer{session->callType, session->radioType, session->fid, nullptr},
+                                      "refer dial", localUri, remoteUri, offer, mediaAddress);
+    if (port == 0)
         return false;
-    }
     session->secondaryCalled = QString::fromLatin1(remoteUri);
     session->secondaryCaller = QString::fromLatin1(localUri);
     session->secondaryMediaPort = port;
@@ -240,25 +207,7 @@ bool CPJSIPWrapper::StartTransferCall(CPJSIPSession* session, const QString& tar
     session->hasSecondaryRemoteSdp = false;
     m_calls.insert(nh, session);
     qInfo().noquote() << QStringLiteral("Debug: refer invite inited");
-
-    const QString user = CallerUserPart(local);
-    const QByteArray contact = (!user.isEmpty() ? QStringLiteral("%1:%2@%3:%4").arg(point->Scheme(), user,
-                                                                                     point->Address().toString())
-                                                : QStringLiteral("%1:%2").arg(point->Scheme(), point->Address().toString()))
-                                   .arg(point->Port()).toLatin1();
-    QString subject;
-    QString priority;
-    if (session->callType != 255)
-        CallTypeHeaders(session->callType, subject, priority);
-    const QByteArray sdp = offer.Print();
-    const QByteArray subjectBytes = subject.toLatin1();
-    const QByteArray priorityBytes = priority.toLatin1();
-    const QByteArray wg67 = Wg67Line();
-    nua_invite(nh, SIPTAG_CONTACT_STR(contact.constData()), SIPTAG_CONTENT_TYPE_STR(SdpType),
-               SIPTAG_PAYLOAD_STR(sdp.constData()),
-               TAG_IF(!subject.isEmpty(), SIPTAG_SUBJECT_STR(subjectBytes.constData())),
-               TAG_IF(!priority.isEmpty(), SIPTAG_PRIORITY_STR(priorityBytes.constData())),
-               SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+    SendInitialInvite(point, nh, local, session->callType, offer);
     return true;
 }
 

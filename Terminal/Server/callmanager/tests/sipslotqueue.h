@@ -2,8 +2,12 @@
 
 // The slot messages a SIP engine posts, kept for tests; and small helpers for points on loopback.
 
+#include "callmanager/engine/slotcmd.h"
+#include "callmanager/engine/slotcmdcounter.h"
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/engine/slotsignallinginterface.h"
+#include "callmanager/sip/sipmediaengine.h"
+#include "callmanager/sip/sipmediaslot.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -61,4 +65,20 @@ inline QStringList LoopbackPoint(quint16 port, const QString& ports, const QStri
     return QStringList{QStringLiteral("Type=udp"), QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(port),
                        QStringLiteral("MediaAddress=127.0.0.1"), QStringLiteral("MediaPorts=%1").arg(ports)}
            + extra;
+}
+
+// Creates a slot of the engine and activates it as an outgoing call from the point.
+inline CSIPMediaSlot* StartCall(CSIPMediaEngine& engine, EngineNamespace::SlotCMDCounter& counter, const QString& point,
+                                const QString& caller, const QString& called, quint8 mode = 0,
+                                const RadioSessionParams* radio = nullptr)
+{
+    using namespace EngineNamespace;
+    SlotCMDCreate create(counter, 3);
+    if (engine.MakeSlotCMD(&create) != MediaPending)
+        return nullptr;
+    auto* slot = static_cast<CSIPMediaSlot*>(create.createdSlot);
+    SlotCMDActivate activate(counter, slot->SlotId(), point, true, caller, called, mode, radio, nullptr, 11, 22);
+    if (engine.MakeSlotCMD(&activate) != MediaPending)
+        return nullptr;
+    return slot;
 }

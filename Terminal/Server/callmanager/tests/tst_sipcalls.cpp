@@ -121,14 +121,7 @@ void TestSipCalls::cleanup()
 CSIPMediaSlot* TestSipCalls::Call(const QString& point, const QString& caller, const QString& called, quint8 mode,
                                   const RadioSessionParams* radio)
 {
-    SlotCMDCreate create(m_counter, 3);
-    if (m_engine->MakeSlotCMD(&create) != MediaPending)
-        return nullptr;
-    auto* slot = static_cast<CSIPMediaSlot*>(create.createdSlot);
-    SlotCMDActivate activate(m_counter, slot->SlotId(), point, true, caller, called, mode, radio, nullptr, 11, 22);
-    if (m_engine->MakeSlotCMD(&activate) != MediaPending)
-        return nullptr;
-    return slot;
+    return StartCall(*m_engine, m_counter, point, caller, called, mode, radio);
 }
 
 QByteArray TestSipCalls::Invite(quint16 to, const QString& callId, const QByteArray& sdp, const QStringList& extra)

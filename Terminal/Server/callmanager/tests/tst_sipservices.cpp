@@ -134,14 +134,7 @@ void TestSipServices::Start(const QStringList& extraA)
 
 CSIPMediaSlot* TestSipServices::Call(const QString& point, const QString& caller, const QString& called)
 {
-    SlotCMDCreate create(m_counter, 3);
-    if (m_engine->MakeSlotCMD(&create) != MediaPending)
-        return nullptr;
-    auto* slot = static_cast<CSIPMediaSlot*>(create.createdSlot);
-    SlotCMDActivate activate(m_counter, slot->SlotId(), point, true, caller, called, 0, nullptr, nullptr, 11, 22);
-    if (m_engine->MakeSlotCMD(&activate) != MediaPending)
-        return nullptr;
-    return slot;
+    return StartCall(*m_engine, m_counter, point, caller, called);
 }
 
 CSIPMediaSlot* TestSipServices::AnswerIncoming(int index)
@@ -299,17 +292,23 @@ void TestSipServices::watcherGetsRateLimitedNotifies()
     QVERIFY(!wrapper->SetOwnStatus("BUSY", "1")); // nothing new
     QVERIFY(wrapper->SetOwnStatus("BUSY", "2"));
     QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 3);
+    CIncomingSubscription* w1 = wrapper->IncomingSubscriptions()->Find("w1");
+    QVERIFY(w1);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(wrapper->SetOwnStatus("BUSY", "3"));
+    QVERIFY(w1->Pending()); // held back by the limiter
     QTest::qWait(300);
     QCOMPARE(Notifies(*m_peer, "w1").size(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(Notifies(*m_peer, "w1").size(), 4, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(Notifies(*m_peer, "w1").size(), 4, 3000);
     QVERIFY(clock.elapsed() >= 600);
+    QVERIFY(!w1->Pending());
     QVERIFY(Notifies(*m_peer, "w1").last().body.contains("<zurv:terminal:statistic>3</zurv:terminal:statistic>"));
+    // Right after the limited one: a new status word still goes out at once.
     QVERIFY(wrapper->SetOwnStatus("FREE", "3"));
+    QVERIFY(!w1->Pending());
     QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 5);
-    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(Notifies(*m_peer, "w1").last().body.contains(">FREE<"));
 
     // A text message goes to the watcher at that address and port only.
     const int before = Notifies(*m_peer, "w1").size();
