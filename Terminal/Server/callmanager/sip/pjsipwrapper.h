@@ -228,6 +228,8 @@ public:
     // Signal and duration of a DTMF relay body; false without a signal.
     static bool ParseDtmfBody(const QString& text, QString& signal, QString& duration);
     void ParseDtmfInfo(const QString& text, CPJSIPSession* session);
+    // The SDP of a request or answer; false without an application/sdp body that parses.
+    static bool ParseSdpBody(const sip_s* sip, SdpSession& out);
     // The caller's user part and the contact a call from this point carries.
     static QString CallerUserPart(const QString& caller);
     TolvanRegistry& Tolvan() { return *m_tolvan; }

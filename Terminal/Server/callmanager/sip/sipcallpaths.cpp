@@ -65,7 +65,10 @@ QString AddressWithParams(const sip_addr_s* address)
     return text;
 }
 
-bool ParseSdpBody(const sip_s* sip, SdpSession& out)
+
+} // namespace
+
+bool CPJSIPWrapper::ParseSdpBody(const sip_s* sip, SdpSession& out)
 {
     if (!sip || !sip->sip_payload || sip->sip_payload->pl_len == 0)
         return false;
@@ -74,8 +77,6 @@ bool ParseSdpBody(const sip_s* sip, SdpSession& out)
         return false;
     return SdpSession::Parse(QByteArray(sip->sip_payload->pl_data, int(sip->sip_payload->pl_len)), out);
 }
-
-} // namespace
 
 QString CPJSIPWrapper::CallerUserPart(const QString& caller)
 {

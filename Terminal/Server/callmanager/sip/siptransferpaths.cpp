@@ -25,7 +25,6 @@ using namespace PJIOQUEUE;
 namespace {
 
 const char* const WrapperSender = "CPJSIPWrapper";
-const char* const SdpType = "application/sdp";
 
 QByteArray Wg67Line()
 {
@@ -39,14 +38,6 @@ QString HostOf(const QString& uri)
     return hostPort.left(hostPort.lastIndexOf(QLatin1Char(':')));
 }
 
-bool ParseSdp(const sip_s* sip, SdpSession& out)
-{
-    if (!sip || !sip->sip_payload || sip->sip_payload->pl_len == 0)
-        return false;
-    if (sip->sip_content_type && sip->sip_content_type->c_type && qstricmp(sip->sip_content_type->c_type, SdpType) != 0)
-        return false;
-    return SdpSession::Parse(QByteArray(sip->sip_payload->pl_data, int(sip->sip_payload->pl_len)), out);
-}
 
 } // namespace
 
@@ -217,7 +208,7 @@ void CPJSIPWrapper::OnTransferCallEvent(CPJSIPSession* session, nua_s*, int even
     if (event == nua_r_invite) {
         if (status >= 180 && status < 300) {
             SdpSession answer;
-            if (ParseSdp(sip, answer)) {
+            if (ParseSdpBody(sip, answer)) {
                 session->secondaryRemoteSdp = answer;
                 session->hasSecondaryRemoteSdp = true;
             }
