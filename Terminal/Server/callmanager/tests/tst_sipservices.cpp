@@ -370,19 +370,22 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
     const QByteArray body = Pidf(Tuple("operator", "<basic>open</basic><zurv:terminal:status>BUSY</zurv:terminal:status>"
                                                    "<zurv:terminal:statistic>3</zurv:terminal:statistic>"));
     const QString contact = subscribe.Header("Contact");
-    QString notify = QStringLiteral("NOTIFY %1 SIP/2.0\r\n"
-                                    "Via: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-n1\r\n"
-                                    "Max-Forwards: 70\r\n"
-                                    "From: %3;tag=%4\r\nTo: %5\r\n"
-                                    "Call-ID: %6\r\nCSeq: 1 NOTIFY\r\n"
-                                    "Contact: <sip:200@127.0.0.1:%2>\r\n"
-                                    "Event: presence\r\nSubscription-State: active;expires=60\r\n"
-                                    "Content-Type: application/pidf+xml\r\nContent-Length: %7\r\n\r\n")
-                         .arg(contact.mid(contact.indexOf('<') + 1).section('>', 0, 0))
-                         .arg(m_peer->Port())
-                         .arg(subscribe.Header("To"), tag, subscribe.Header("From"), subscribe.Header("Call-ID"))
-                         .arg(body.size());
-    m_peer->Send(notify.toUtf8() + body, m_portA);
+    auto sendNotify = [&](int cseq) {
+        const QString notify = QStringLiteral("NOTIFY %1 SIP/2.0\r\n"
+                                        "Via: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-n%8\r\n"
+                                        "Max-Forwards: 70\r\n"
+                                        "From: %3;tag=%4\r\nTo: %5\r\n"
+                                        "Call-ID: %6\r\nCSeq: %8 NOTIFY\r\n"
+                                        "Contact: <sip:200@127.0.0.1:%2>\r\n"
+                                        "Event: presence\r\nSubscription-State: active;expires=60\r\n"
+                                        "Content-Type: application/pidf+xml\r\nContent-Length: %7\r\n\r\n")
+                             .arg(contact.mid(contact.indexOf('<') + 1).section('>', 0, 0))
+                             .arg(m_peer->Port())
+                             .arg(subscribe.Header("To"), tag, subscribe.Header("From"), subscribe.Header("Call-ID"))
+                             .arg(body.size()).arg(cseq);
+        m_peer->Send(notify.toUtf8() + body, m_portA);
+    };
+    sendNotify(1);
     QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 1);
     QCOMPARE(ResponsesTo(*m_peer, "NOTIFY").first().Status(), 200);
     auto reported = [&](const QString& status) {
@@ -396,6 +399,12 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
     QCOMPARE(reported("open~TERM:BUSY")->contact, QString("sip:200@127.0.0.1"));
     QCOMPARE(reported("open~TERM:BUSY")->stat, QString("3"));
     QCOMPARE(reported("open~TERM:BUSY")->resource, QString("operator"));
+    // The same content again is answered but not reported again.
+    const int reports = m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size();
+    sendNotify(2);
+    QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 2);
+    QCOMPARE(ResponsesTo(*m_peer, "NOTIFY").last().Status(), 200);
+    QCOMPARE(m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size(), reports);
     // The address statuses are reported again on request.
     const int count = m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size();
     m_engine->UpdateLocalAddresses();
