@@ -106,6 +106,7 @@ public:
     SdpSession secondaryLocalSdp;
     SdpSession secondaryRemoteSdp;
     bool hasSecondaryRemoteSdp = false;
+    bool secondaryAuthAnswered = false;
     QString secondaryCaller;
     QString secondaryCalled;
     QString pttGroupKey;          // PTT id entry: group key and place, -1 for none

@@ -194,6 +194,7 @@ bool CPJSIPWrapper::StartTransferCall(CPJSIPSession* session, const QString& tar
     session->secondaryMediaPort = port;
     session->secondaryInvite = nh;
     session->secondaryInvState = InvCalling;
+    session->secondaryAuthAnswered = false;
     session->secondaryLocalSdp = offer;
     session->hasSecondaryRemoteSdp = false;
     m_calls.insert(nh, session);
@@ -206,6 +207,13 @@ void CPJSIPWrapper::OnTransferCallEvent(CPJSIPSession* session, nua_s*, int even
                                         void* tags)
 {
     if (event == nua_r_invite) {
+        if ((status == 401 || status == 407) && !session->secondaryAuthAnswered && m_registrations) {
+            // The transfer call carries the position's identity: its account answers once.
+            int count = 0;
+            COutgoingRegistration* account = m_registrations->FindByUri(session->secondaryCaller, count);
+            if (account && account->AnswerChallenge(session->secondaryInvite, sip, session->secondaryAuthAnswered))
+                return;
+        }
         if (status >= 180 && status < 300) {
             SdpSession answer;
             if (ParseSdpBody(sip, answer)) {
