@@ -23,6 +23,14 @@ const int StartTimeoutMs = 20000;
 // The factory polls the SIP shutdown 200 times every 16 ms; the rest of the stop is quick.
 const int StopLimitMs = 200 * 16 + 1500;
 
+// A TCP port nobody listens on, for the program's P1 server.
+quint16 FreeTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.serverPort();
+}
+
 quint16 FreeUdpPort()
 {
     QUdpSocket probe;
@@ -78,6 +86,7 @@ private slots:
     void busyPortIsRetriedThenRegisters();
     void silentRegistrarDoesNotHoldTheStop();
     void callBetweenTwoPointsOverP1();
+    void presenceBetweenPointsAndWatcherOverP1();
     void radioCallStreamReadsInWireshark();
 
 private:
@@ -307,10 +316,8 @@ void TestSipEndToEnd::silentRegistrarDoesNotHoldTheStop()
 void TestSipEndToEnd::callBetweenTwoPointsOverP1()
 {
     using namespace GatewayRadioTest;
-    QTcpServer p1Probe;
-    QVERIFY(p1Probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
-    m_p1Port = p1Probe.serverPort();
-    p1Probe.close();
+    m_p1Port = FreeTcpPort();
+    QVERIFY(m_p1Port != 0);
     GatewayRadio source;
     GatewayRadio sink;
     const quint16 sourcePort = FreePortPair();
@@ -391,6 +398,61 @@ void TestSipEndToEnd::callBetweenTwoPointsOverP1()
     QTRY_VERIFY(m_log->Has("SESSION STATUS CHANGED"));
 }
 
+// SIP.A subscribes to SIP.B's presence and a watcher scripted here subscribes to SIP.B: the
+// watcher gets the position's status, and a new one when a GUI registers on P1; B's status
+// reaches the GUI as an address status of A's subscription.
+void TestSipEndToEnd::presenceBetweenPointsAndWatcherOverP1()
+{
+    using namespace GatewayRadioTest;
+    m_p1Port = FreeTcpPort();
+    QVERIFY(m_p1Port != 0);
+    const quint16 pointA = FreeUdpPort();
+    const quint16 pointB = FreeUdpPort();
+    Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=31300-31309\n"
+                         "UACSubscriberCount=1\nUACSubscriber0=\"PRESENCE:60:200@127.0.0.1:%2\"\n"
+                         "[SIP.B]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\nMediaPorts=31400-31409\n"
+                         "[CHANNEL.1]\nConnection=SIP.A\n[CHANNEL.2]\nConnection=SIP.B\n")
+              .arg(pointA).arg(pointB));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - SUCCESS").arg(pointB)),
+                             StartTimeoutMs);
+
+    SipPeer watcher;
+    watcher.autoAnswer << "NOTIFY";
+    const QString subscribe = QStringLiteral("SUBSCRIBE sip:200@127.0.0.1:%1 SIP/2.0\r\n"
+                                             "Via: SIP/2.0/UDP 127.0.0.1:%2;rport;branch=z9hG4bK-e2e1\r\n"
+                                             "Max-Forwards: 70\r\nFrom: <sip:watcher@127.0.0.1:%2>;tag=w1\r\n"
+                                             "To: <sip:200@127.0.0.1:%1>\r\nCall-ID: e2e-watch\r\nCSeq: 1 SUBSCRIBE\r\n"
+                                             "Contact: <sip:watcher@127.0.0.1:%2>\r\nEvent: presence\r\n"
+                                             "Expires: 60\r\nContent-Length: 0\r\n\r\n")
+                                  .arg(pointB).arg(watcher.Port());
+    auto notifies = [&watcher] {
+        QList<QByteArray> bodies;
+        for (const SipMessage& m : watcher.Requests("NOTIFY"))
+            bodies << m.body;
+        return bodies;
+    };
+    watcher.Send(subscribe.toUtf8(), pointB);
+    QTRY_VERIFY(!notifies().isEmpty());
+    QVERIFY(watcher.Requests("NOTIFY").first().Header("Subscription-State").startsWith("active"));
+    QVERIFY2(notifies().first().contains("<zurv:terminal:status>EMPTY</zurv:terminal:status>"), notifies().first());
+
+    // A GUI on P1: the position is no longer empty, and the watcher hears of it at once.
+    Gui gui;
+    gui.Open(m_p1Port);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(!notifies().last().contains("<zurv:terminal:status>EMPTY"), 3000);
+
+    // A's subscription to B: B's status, no longer empty, reaches the GUI as an address status.
+    P1StatusAddress status;
+    QVERIFY(gui.WaitFor([&](const QByteArray& p) {
+        return readUInt16LE(p, 0) == P1_ADDRESS_STATUS && P1StatusAddress::Read(p, status)
+               && status.address.contains(QStringLiteral("200@127.0.0.1:%1").arg(pointB).toUtf8())
+               && status.status != AS_UNAVAILABLE;
+    }, 5000));
+    QTRY_VERIFY(m_log->Has(QStringLiteral("Presence info [contact=sip:200@127.0.0.1:%1").arg(pointB)));
+}
+
 namespace {
 
 // Datagrams to 127.0.0.1 as a pcap file of raw IPv4, for tshark.
@@ -438,10 +500,8 @@ QByteArray Pcap(const QList<QPair<quint16, QByteArray>>& datagrams, quint16 to)
 void TestSipEndToEnd::radioCallStreamReadsInWireshark()
 {
     using namespace GatewayRadioTest;
-    QTcpServer p1Probe;
-    QVERIFY(p1Probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
-    m_p1Port = p1Probe.serverPort();
-    p1Probe.close();
+    m_p1Port = FreeTcpPort();
+    QVERIFY(m_p1Port != 0);
     SipPeer radio;
     QUdpSocket radioRtp;
     QVERIFY(radioRtp.bind(QHostAddress(QHostAddress::LocalHost), FreePortPair()));

@@ -11,6 +11,8 @@
 struct nua_handle_s;
 class CSIPMediaSlot;
 class CPJSIPWrapper;
+class COutgoingSubscription;
+class CIncomingSubscription;
 
 // The record of one SIP call: its stack handle (one handle is both the INVITE session and its
 // dialog), a second one while a transfer sets up a new call, media addresses and ports, state,
@@ -96,6 +98,17 @@ public:
     SdpSession remoteSdp;         // the peer's SDP last received
     bool hasRemoteSdp = false;
     QByteArray lastMedia;         // the exchange last reported up, to report each once
+    // Transfers: the REFER this side sent, the one it received and the transfer call's SDP.
+    COutgoingSubscription* sentTransfer = nullptr;
+    CIncomingSubscription* receivedTransfer = nullptr;
+    QString forwardedTo;
+    int secondaryInvState = 0;
+    SdpSession secondaryLocalSdp;
+    SdpSession secondaryRemoteSdp;
+    bool hasSecondaryRemoteSdp = false;
+    bool secondaryAuthAnswered = false;
+    QString secondaryCaller;
+    QString secondaryCalled;
     QString pttGroupKey;          // PTT id entry: group key and place, -1 for none
     int pttPlace = -1;
 };

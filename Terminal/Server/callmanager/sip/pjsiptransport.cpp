@@ -92,6 +92,10 @@ bool cpjsiptransport_udp::CreateStack()
                        // INFO within calls is allowed and answered by the call paths.
                        NUTAG_ALLOW("INFO"),
                        NUTAG_APPL_METHOD("INFO"),
+                       // Watchers and transfers are answered by the wrapper's own lists.
+                       NUTAG_APPL_METHOD("SUBSCRIBE"),
+                       NUTAG_APPL_METHOD("REFER"),
+                       NUTAG_ALLOW_EVENTS("presence"),
                        // Otherwise the stack probes registrars with OPTIONS of its own.
                        NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify"),
                        TAG_END());

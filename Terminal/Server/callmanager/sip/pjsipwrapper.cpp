@@ -1,6 +1,9 @@
 #include "pjsipwrapper.h"
 
+#include "incomingsubscriptions.h"
+#include "outgoingoptions.h"
 #include "outgoingregistrations.h"
+#include "outgoingsubscriptions.h"
 #include "pjsipsession.h"
 #include "pjsiptransport.h"
 #include "tolvanregistry.h"
@@ -173,6 +176,8 @@ bool CPJSIPWrapper::CreateEndpoint()
 void CPJSIPWrapper::Shutdown()
 {
     StopRegistrations();
+    DeleteSubscriptions();
+    EndIncomingSubscriptions();
     m_accountsStarted = false;
     delete m_callTimer;
     m_callTimer = nullptr;
@@ -182,6 +187,9 @@ void CPJSIPWrapper::Shutdown()
         ForceTerminate(session, session->cause);
     m_calls.clear();
     m_downing.clear();
+    for (nua_handle_s* nh : qAsConst(m_retired))
+        nua_handle_destroy(nh);
+    m_retired.clear();
     // Stacks end before the loop that serves them goes.
     delete m_transports;
     m_transports = nullptr;
@@ -232,6 +240,21 @@ bool CPJSIPWrapper::SplitReceiverAddress(const QString& text, quint16 defaultPor
     }
     host = text;
     return true;
+}
+
+QHostAddress CPJSIPWrapper::PeerAddress(const QString& text, quint16& port)
+{
+    port = 5060;
+    QString host = text;
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        host = text.left(colon);
+        bool ok = false;
+        const quint16 value = text.mid(colon + 1).toUShort(&ok, 10);
+        if (ok)
+            port = value;
+    }
+    return QHostAddress(host);
 }
 
 int CPJSIPWrapper::TransportTypeCode(const QString& type)
@@ -333,6 +356,7 @@ void CPJSIPWrapper::StartPointAccounts(cpjsiptransport* transport)
 {
     if (m_registrations)
         m_registrations->StartPoint(transport->Name());
+    // Subscriptions and keep-alives of the point find its stack at their next start or tick.
 }
 
 void CPJSIPWrapper::StartAccounts()
@@ -348,9 +372,63 @@ void CPJSIPWrapper::StartAccounts()
         }
         m_registrations->StartAll(this);
     }
-    // Outgoing subscriptions, keep-alives and the incoming subscription list come with the
-    // presence services.
+    DeleteSubscriptions();
+    m_subscriptions = new COutgoingSubscriptions;
+    m_options = new COutgoingOptions;
+    if (m_transports) {
+        for (cpjsiptransport* tr : m_transports->Transports()) {
+            for (const QString& entry : qAsConst(tr->subscribers)) {
+                if (entry.isEmpty())
+                    continue;
+                m_subscriptions->Add(entry, tr->Name());
+                m_options->AddPeer(entry, tr->Name());
+            }
+        }
+    }
+    m_subscriptions->StartAll(this);
+    m_options->StartAll(this);
+    CreateIncomingSubscriptions();
     m_accountsStarted = true;
+}
+
+void CPJSIPWrapper::DeleteSubscriptions()
+{
+    if (m_subscriptions) {
+        m_subscriptions->StopAll();
+        // REFER clients of live calls lose their list.
+        for (CPJSIPSession* session : qAsConst(m_liveSessions))
+            session->sentTransfer = nullptr;
+        delete m_subscriptions;
+        m_subscriptions = nullptr;
+    }
+    if (m_options) {
+        m_options->StopAll();
+        delete m_options;
+        m_options = nullptr;
+    }
+}
+
+void CPJSIPWrapper::CreateIncomingSubscriptions()
+{
+    EndIncomingSubscriptions();
+    m_incoming = new CIncomingSubscriptions(this);
+}
+
+void CPJSIPWrapper::EndIncomingSubscriptions()
+{
+    if (!m_incoming)
+        return;
+    m_incoming->EndAll();
+    for (CPJSIPSession* session : qAsConst(m_liveSessions))
+        session->receivedTransfer = nullptr;
+    delete m_incoming;
+    m_incoming = nullptr;
+}
+
+void CPJSIPWrapper::OnPeerReachability(const QString& hostPort, bool reachable)
+{
+    if (m_subscriptions)
+        m_subscriptions->OnPeerReachability(hostPort, reachable);
 }
 
 void CPJSIPWrapper::StopRegistrations()
@@ -372,18 +450,29 @@ void CPJSIPWrapper::StopServices()
     }
     if (m_registrations)
         m_registrations->StopAll();
+    if (m_subscriptions)
+        m_subscriptions->StopAll();
+    if (m_options)
+        m_options->StopAll();
+    if (m_incoming)
+        m_incoming->EndAll();
 }
 
 bool CPJSIPWrapper::IsFinished()
 {
     if (!m_root || !m_transports)
         return true;
-    const bool accountsDone = !m_registrations || m_registrations->IsFinished();
+    const bool accountsDone = (!m_registrations || m_registrations->IsFinished())
+                              && (!m_subscriptions || m_subscriptions->IsFinished())
+                              && (!m_options || m_options->IsStopped())
+                              && (!m_incoming || m_incoming->IsFinished());
     if (!accountsDone && (!m_stopping || m_stopClock.elapsed() < LogoffWaitMs))
         return false;
     if (!m_stacksStopping) {
         // The accounts' handles go before their stacks end; a late answer has nobody to reach.
         StopRegistrations();
+        DeleteSubscriptions();
+        EndIncomingSubscriptions();
         m_stacksStopping = true;
         for (cpjsiptransport* tr : m_transports->Transports())
             tr->BeginStackShutdown();
@@ -395,7 +484,11 @@ bool CPJSIPWrapper::IsFinished()
     return true;
 }
 
-void CPJSIPWrapper::ReportPresence() {}
+void CPJSIPWrapper::ReportPresence()
+{
+    if (m_subscriptions)
+        m_subscriptions->ReportAll();
+}
 
 void CPJSIPWrapper::RepublishPresence()
 {
@@ -405,17 +498,22 @@ void CPJSIPWrapper::RepublishPresence()
 
 bool CPJSIPWrapper::SetOwnStatus(const QString& status, const QString& statistic)
 {
+    const QByteArray newStatus = CutUtf8(status, 20);
+    const QByteArray newStatistic = CutUtf8(statistic, 512);
+    if (m_statusSet && newStatus == m_status && newStatistic == m_statistic)
+        return false;
     m_previousStatus = QString::fromUtf8(m_status);
-    m_status = CutUtf8(status, 20);
-    m_statistic = CutUtf8(statistic, 512);
-    // Watchers are told once incoming subscriptions exist.
-    return true;
+    m_status = newStatus;
+    m_statistic = newStatistic;
+    m_statusSet = true;
+    if (m_registrations)
+        m_registrations->RepublishAll();
+    return m_incoming ? m_incoming->NotifyAll() : true;
 }
 
-bool CPJSIPWrapper::SendTextToSubscribers(const QString&, const QString&)
+bool CPJSIPWrapper::SendTextToSubscribers(const QString& address, const QString& text)
 {
-    // No watcher can be subscribed until incoming subscriptions exist.
-    return false;
+    return m_incoming && m_incoming->SendTextTo(address, text);
 }
 
 void CPJSIPWrapper::PresenceTexts(bool& ready, QByteArray& status, QByteArray& statistic) const
@@ -439,10 +537,39 @@ void CPJSIPWrapper::OnStackEvent(cpjsiptransport* transport, int event, int stat
     }
     nua_t* nua = transport ? transport->Stack() : nullptr;
     if (CPJSIPSession* session = nh ? m_calls.value(nh, nullptr) : nullptr) {
-        OnCallEvent(session, nua, event, status, phrase, sip, tags);
+        if (nh == session->secondaryInvite)
+            OnTransferCallEvent(session, nua, event, status, sip, tags);
+        else
+            OnCallEvent(session, nua, event, status, phrase, sip, tags);
+        return;
+    }
+    if (nh && m_retired.contains(nh)) {
+        int callState = -1;
+        tl_gets(static_cast<tagi_t*>(tags), NUTAG_CALLSTATE_REF(callState), TAG_END());
+        if ((event == nua_r_bye && status >= 200) || (event == nua_i_state && callState == nua_callstate_terminated)) {
+            m_retired.removeAll(nh);
+            nua_handle_destroy(nh);
+        }
         return;
     }
     switch (event) {
+    case nua_i_subscribe:
+        if (m_incoming) {
+            m_incoming->OnSubscribeRequest(nua, nh, sip);
+        } else {
+            const QByteArray wg67 = Wg67Header();
+            nua_respond(nh, 501, "Subscription does not implement", NUTAG_WITH_THIS(nua),
+                        SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+            nua_handle_destroy(nh);
+        }
+        break;
+    case nua_i_refer: {
+        // A REFER outside any call of ours.
+        const QByteArray wg67 = Wg67Header();
+        nua_respond(nh, SIP_481_NO_TRANSACTION, NUTAG_WITH_THIS(nua), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+        nua_handle_destroy(nh);
+        break;
+    }
     case nua_i_options:
         CreateOptionsResponse(nua, nh);
         break;

@@ -26,9 +26,13 @@ struct _GSource;
 class QTimer;
 class CPJSIPSession;
 class CSIPMediaSlot;
+struct SdpSession;
 class TolvanRegistry;
 struct TolvanMediaParams;
 class COutgoingRegistrations;
+class COutgoingSubscriptions;
+class COutgoingOptions;
+class CIncomingSubscriptions;
 struct RadioSessionParams;
 
 namespace PJIOQUEUE {
@@ -124,6 +128,19 @@ public:
     PJIOQUEUE::cpjsiptransport* FindTransportByName(const QString& name) const;
     PJIOQUEUE::cpjsiptransportmanager* TransportManager() const { return m_transports; }
     COutgoingRegistrations* Registrations() const { return m_registrations; }
+    COutgoingSubscriptions* Subscriptions() const { return m_subscriptions; }
+    COutgoingOptions* KeepAlives() const { return m_options; }
+    CIncomingSubscriptions* IncomingSubscriptions() const { return m_incoming; }
+    // The keep-alive's verdict on a peer ("address:port") for the subscriptions to it.
+    void OnPeerReachability(const QString& hostPort, bool reachable);
+    void DeleteSubscriptions();
+    void CreateIncomingSubscriptions();
+    void EndIncomingSubscriptions();
+    // Hosts of the channel configuration's SIP addresses, accepted as transfer targets.
+    void SetConfiguredSipHosts(const QStringList& hosts) { m_configuredHosts = hosts; }
+    // A received REFER may name only a host this position knows: a registrar of its accounts,
+    // a target of its points' subscriber entries or a configured SIP address.
+    bool IsKnownTransferHost(const QString& uri) const;
     CPJWrapperCommunicator* Communicator() const { return m_communicator; }
     su_root_s* Root() const { return m_root; }
     int LogLevel() const { return m_logLevel; }
@@ -148,6 +165,8 @@ public:
     // "host[:port]" of a receiver address; false for an IPv6 literal.
     static bool SplitReceiverAddress(const QString& text, quint16 defaultPort, QString& host, quint16& port);
     static int TransportTypeCode(const QString& type);
+    // "host[:port]" as an IP address and a port (5060 when absent or not a number).
+    static QHostAddress PeerAddress(const QString& text, quint16& port);
 
     // Shared call operations.
     enum InvState { InvNull = 0, InvCalling, InvIncoming, InvEarly, InvConnecting, InvConfirmed, InvDisconnected };
@@ -197,6 +216,11 @@ public:
     bool AnswerCall(CPJSIPSession* session, bool early);
     bool DeactivateSession(CPJSIPSession* session, quint8 cause);
     bool SetMediaDirection(CPJSIPSession* session, int direction);
+    // Transfer of a call: REFER for an established call, 302 for a ringing incoming one.
+    bool ForwardSession(CPJSIPSession* session, const QString& target);
+    // A call in "Forward" or "AreForwarded" back to "Up", reported.
+    void ReturnSessionUp(CPJSIPSession* session);
+    bool StartTransferCall(CPJSIPSession* session, const QString& target);
     void ProcessDowning();
     // Called by a session that goes: its handle, port, PTT id and TOLVAN entry are given back.
     void ForgetSession(CPJSIPSession* session);
@@ -204,6 +228,8 @@ public:
     // Signal and duration of a DTMF relay body; false without a signal.
     static bool ParseDtmfBody(const QString& text, QString& signal, QString& duration);
     void ParseDtmfInfo(const QString& text, CPJSIPSession* session);
+    // The SDP of a request or answer; false without an application/sdp body that parses.
+    static bool ParseSdpBody(const sip_s* sip, SdpSession& out);
     // The caller's user part and the contact a call from this point carries.
     static QString CallerUserPart(const QString& caller);
     TolvanRegistry& Tolvan() { return *m_tolvan; }
@@ -221,6 +247,12 @@ private:
     void OnReoffer(CPJSIPSession* session, nua_s* nua, const sip_s* sip);
     void OnInfoRequest(CPJSIPSession* session, nua_s* nua, const sip_s* sip);
     void OnMediaUpdate(CPJSIPSession* session);
+    void OnReferRequest(CPJSIPSession* session, nua_s* nua, const sip_s* sip, void* tags);
+    void OnTransferCallEvent(CPJSIPSession* session, nua_s* nua, int event, int status, const sip_s* sip, void* tags);
+    void PromoteSecondaryInvite(CPJSIPSession* session);
+    void DropSecondaryInvite(CPJSIPSession* session, bool endInvite);
+    void EndReceivedTransfer(CPJSIPSession* session, int code);
+    void RetireHandle(nua_handle_s* nh);
     // Ends the call's INVITE by its state: CANCEL, a final answer or BYE.
     bool EndInviteSession(CPJSIPSession* session, int code);
     // The stack forgets the call at once; the session goes to state 1 with its cause.
@@ -230,18 +262,41 @@ private:
     void ReleaseCallResources(CPJSIPSession* session);
     bool SendSdp(CPJSIPSession* session, int status, const char* phrase, nua_s* nua = nullptr);
     void StartPointAccounts(PJIOQUEUE::cpjsiptransport* transport);
+    // Building blocks of outgoing and transfer calls; `what` names the call in log lines.
+    struct CallOffer
+    {
+        quint8 callType;
+        quint8 radioType;
+        QString fid;
+        const TolvanMediaParams* tolvan;
+    };
+    nua_handle_s* CreateCallHandle(PJIOQUEUE::cpjsiptransport* point, const QString& local, const QString& called,
+                                   const char* what, QByteArray& localUri, QByteArray& remoteUri);
+    // The media port of the offer, 0 (and the handle destroyed) when there is none.
+    quint16 ReserveOffer(PJIOQUEUE::cpjsiptransport* point, nua_handle_s* nh, const CallOffer& call, const char* what,
+                         const QByteArray& localUri, const QByteArray& remoteUri, SdpSession& offer,
+                         QString& mediaAddress);
+    void SendInitialInvite(PJIOQUEUE::cpjsiptransport* point, nua_handle_s* nh, const QString& local, quint8 callType,
+                           const SdpSession& offer);
     void RedirectStackLog(bool on);
     static void StackLogger(void* stream, const char* fmt, va_list ap);
 
     CPJWrapperCommunicator* m_communicator;
     PJIOQUEUE::cpjsiptransportmanager* m_transports = nullptr;
     COutgoingRegistrations* m_registrations = nullptr;
+    COutgoingSubscriptions* m_subscriptions = nullptr;
+    COutgoingOptions* m_options = nullptr;
+    CIncomingSubscriptions* m_incoming = nullptr;
+    QStringList m_configuredHosts;
+    // Handles of calls replaced by their transfer call: they end with BYE, then go.
+    QList<nua_handle_s*> m_retired;
     su_root_s* m_root = nullptr;
     _GSource* m_source = nullptr;
     QTimer* m_pump = nullptr;
     int m_logLevel;
     QByteArray m_status = QByteArrayLiteral("EMPTY");
     QString m_previousStatus;
+    bool m_statusSet = false;
     QByteArray m_statistic;
     bool m_accountsStarted = false;
     bool m_stopping = false;

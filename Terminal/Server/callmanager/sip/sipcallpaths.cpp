@@ -2,7 +2,9 @@
 // ending calls, media updates, hold and resume, and INFO within calls.
 #include "pjsipwrapper.h"
 
+#include "incomingsubscriptions.h"
 #include "outgoingregistrations.h"
+#include "outgoingsubscriptions.h"
 #include "pjsipsession.h"
 #include "pjsiptransport.h"
 #include "sipmediaslot.h"
@@ -63,7 +65,10 @@ QString AddressWithParams(const sip_addr_s* address)
     return text;
 }
 
-bool ParseSdpBody(const sip_s* sip, SdpSession& out)
+
+} // namespace
+
+bool CPJSIPWrapper::ParseSdpBody(const sip_s* sip, SdpSession& out)
 {
     if (!sip || !sip->sip_payload || sip->sip_payload->pl_len == 0)
         return false;
@@ -72,8 +77,6 @@ bool ParseSdpBody(const sip_s* sip, SdpSession& out)
         return false;
     return SdpSession::Parse(QByteArray(sip->sip_payload->pl_data, int(sip->sip_payload->pl_len)), out);
 }
-
-} // namespace
 
 QString CPJSIPWrapper::CallerUserPart(const QString& caller)
 {
@@ -88,28 +91,18 @@ QString CPJSIPWrapper::CallerUserPart(const QString& caller)
     return t != 0 ? QString() : caller;
 }
 
-CPJSIPSession* CPJSIPWrapper::InitiateSession(const QString& caller, const QString& called, quint8 callType,
-                                              quint8 radioType, const QString& fid, const TolvanMediaParams* tolvan,
-                                              CSIPMediaSlot* slot, const QString& pointName)
+nua_handle_s* CPJSIPWrapper::CreateCallHandle(cpjsiptransport* point, const QString& local, const QString& called,
+                                             const char* what, QByteArray& localUri, QByteArray& remoteUri)
 {
-    cpjsiptransport* point = FindTransportByName(pointName);
-    if (!point || !m_communicator || !point->Stack())
-        return nullptr;
-    const QString user = CallerUserPart(caller);
-    const QString contact = !user.isEmpty() ? QStringLiteral("%1:%2@%3:%4")
-                                                  .arg(point->Scheme(), user, point->Address().toString())
-                                                  .arg(point->Port())
-                                            : QStringLiteral("%1:%2:%3").arg(point->Scheme(), point->Address().toString())
-                                                  .arg(point->Port());
     int count = 0;
-    COutgoingRegistration* account = m_registrations ? m_registrations->FindByUri(caller, count) : nullptr;
-    const QByteArray localUri = BuildSipUri(QStringLiteral("sip"), caller, point->Address().toString(), point->Port());
+    COutgoingRegistration* account = m_registrations ? m_registrations->FindByUri(local, count) : nullptr;
+    localUri = BuildSipUri(QStringLiteral("sip"), local, point->Address().toString(), point->Port());
     QString host;
     if (account) {
-        const int at = caller.indexOf(QLatin1Char('@'));
-        host = at >= 0 ? caller.mid(at + 1) : caller;
+        const int at = local.indexOf(QLatin1Char('@'));
+        host = at >= 0 ? local.mid(at + 1) : local;
     }
-    const QByteArray remoteUri = BuildSipUri(QStringLiteral("sip"), called, host, 0);
+    remoteUri = BuildSipUri(QStringLiteral("sip"), called, host, 0);
 
     // The stack takes any text; a target it could not route is refused here as a dialog would be.
     su_home_t home[1] = {SU_HOME_INIT(home)};
@@ -120,37 +113,82 @@ CPJSIPSession* CPJSIPWrapper::InitiateSession(const QString& caller, const QStri
     nua_handle_s* nh = routable ? nua_handle(point->Stack(), nullptr, SIPTAG_TO_STR(remoteUri.constData()),
                                              SIPTAG_FROM_STR(localUri.constData()), TAG_END())
                                 : nullptr;
-    if (!nh) {
-        StackLog(5, WrapperSender, QStringLiteral("Proccess initiate SIP session [callerid=%1, calledid=%2] - Stopped "
-                                                  "[CANNOT CREATE DIALOG - code %3]")
-                                       .arg(QString::fromLatin1(localUri), QString::fromLatin1(remoteUri))
+    if (!nh)
+        StackLog(5, WrapperSender, QStringLiteral("Proccess initiate SIP %1 [callerid=%2, calledid=%3] - Stopped "
+                                                  "[CANNOT CREATE DIALOG - code %4]")
+                                       .arg(QLatin1String(what), QString::fromLatin1(localUri), QString::fromLatin1(remoteUri))
                                        .arg(400));
-        return nullptr;
-    }
+    return nh;
+}
 
-    QString mediaAddress = point->mediaAddress;
+quint16 CPJSIPWrapper::ReserveOffer(cpjsiptransport* point, nua_handle_s* nh, const CallOffer& call, const char* what,
+                                    const QByteArray& localUri, const QByteArray& remoteUri, SdpSession& offer,
+                                    QString& mediaAddress)
+{
+    mediaAddress = point->mediaAddress;
     quint16 first = 0;
     quint16 last = 0;
     ParseMediaRange(point->mediaPorts, first, last);
     const quint16 port = m_communicator->ReserveMediaPortInRange(mediaAddress, first, last);
-    SdpSession offer;
-    const bool built = port != 0
-                       && SipSdp::BuildLocalSdp(QHostAddress(mediaAddress), port, callType, radioType, fid, false,
-                                                tolvan, offer);
-    if (!built) {
-        nua_handle_destroy(nh);
-        if (port != 0) {
-            m_communicator->ReleaseMediaPort(mediaAddress, port);
-            StackLog(1, WrapperSender, QStringLiteral("Proccess initiate SIP session [callerid=%1, calledid=%2] - Stopped "
-                                                      "[CANNOT ALLOCATE MEMORY FOR SDP code %3]")
-                                           .arg(QString::fromLatin1(localUri), QString::fromLatin1(remoteUri)).arg(22));
-        } else {
-            StackLog(1, WrapperSender, QStringLiteral("Proccess initiate SIP session [callerid=%1, calledid=%2] - Stopped "
-                                                      "[CANNOT ALLOCATE FREE MEDIA PORT]")
-                                           .arg(QString::fromLatin1(localUri), QString::fromLatin1(remoteUri)));
-        }
-        return nullptr;
+    if (port != 0
+        && SipSdp::BuildLocalSdp(QHostAddress(mediaAddress), port, call.callType, call.radioType, call.fid, false,
+                                 call.tolvan, offer))
+        return port;
+    nua_handle_destroy(nh);
+    const QString head = QStringLiteral("Proccess initiate SIP %1 [callerid=%2, calledid=%3] - Stopped ")
+                             .arg(QLatin1String(what), QString::fromLatin1(localUri), QString::fromLatin1(remoteUri));
+    if (port != 0) {
+        m_communicator->ReleaseMediaPort(mediaAddress, port);
+        StackLog(1, WrapperSender, head + QStringLiteral("[CANNOT ALLOCATE MEMORY FOR SDP code %1]").arg(22));
+    } else {
+        StackLog(1, WrapperSender, head + QStringLiteral("[CANNOT ALLOCATE FREE MEDIA PORT]"));
     }
+    return 0;
+}
+
+void CPJSIPWrapper::SendInitialInvite(cpjsiptransport* point, nua_handle_s* nh, const QString& local, quint8 callType,
+                                      const SdpSession& offer)
+{
+    const QString user = CallerUserPart(local);
+    const QString contact = !user.isEmpty() ? QStringLiteral("%1:%2@%3:%4")
+                                                  .arg(point->Scheme(), user, point->Address().toString())
+                                                  .arg(point->Port())
+                                            : QStringLiteral("%1:%2:%3").arg(point->Scheme(), point->Address().toString())
+                                                  .arg(point->Port());
+    QString subject;
+    QString priority;
+    if (callType != 255)
+        CallTypeHeaders(callType, subject, priority);
+    const QByteArray sdp = offer.Print();
+    const QByteArray contactBytes = contact.toLatin1();
+    const QByteArray subjectBytes = subject.toLatin1();
+    const QByteArray priorityBytes = priority.toLatin1();
+    const QByteArray wg67 = Wg67Line();
+    nua_invite(nh, SIPTAG_CONTACT_STR(contactBytes.constData()), SIPTAG_CONTENT_TYPE_STR(SdpType),
+               SIPTAG_PAYLOAD_STR(sdp.constData()),
+               TAG_IF(!subject.isEmpty(), SIPTAG_SUBJECT_STR(subjectBytes.constData())),
+               TAG_IF(!priority.isEmpty(), SIPTAG_PRIORITY_STR(priorityBytes.constData())),
+               SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+}
+
+CPJSIPSession* CPJSIPWrapper::InitiateSession(const QString& caller, const QString& called, quint8 callType,
+                                              quint8 radioType, const QString& fid, const TolvanMediaParams* tolvan,
+                                              CSIPMediaSlot* slot, const QString& pointName)
+{
+    cpjsiptransport* point = FindTransportByName(pointName);
+    if (!point || !m_communicator || !point->Stack())
+        return nullptr;
+    QByteArray localUri;
+    QByteArray remoteUri;
+    nua_handle_s* nh = CreateCallHandle(point, caller, called, "session", localUri, remoteUri);
+    if (!nh)
+        return nullptr;
+    SdpSession offer;
+    QString mediaAddress;
+    const quint16 port = ReserveOffer(point, nh, CallOffer{callType, radioType, fid, tolvan}, "session", localUri,
+                                      remoteUri, offer, mediaAddress);
+    if (port == 0)
+        return nullptr;
 
     auto* session = new CPJSIPSession(this, nh, false);
     m_liveSessions.append(session);
@@ -171,21 +209,7 @@ CPJSIPSession* CPJSIPWrapper::InitiateSession(const QString& caller, const QStri
     session->localSdp = offer;
     session->hasLocalSdp = true;
     m_calls.insert(nh, session);
-
-    QString subject;
-    QString priority;
-    if (callType != 255)
-        CallTypeHeaders(callType, subject, priority);
-    const QByteArray sdp = offer.Print();
-    const QByteArray contactBytes = contact.toLatin1();
-    const QByteArray subjectBytes = subject.toLatin1();
-    const QByteArray priorityBytes = priority.toLatin1();
-    const QByteArray wg67 = Wg67Line();
-    nua_invite(nh, SIPTAG_CONTACT_STR(contactBytes.constData()), SIPTAG_CONTENT_TYPE_STR(SdpType),
-               SIPTAG_PAYLOAD_STR(sdp.constData()),
-               TAG_IF(!subject.isEmpty(), SIPTAG_SUBJECT_STR(subjectBytes.constData())),
-               TAG_IF(!priority.isEmpty(), SIPTAG_PRIORITY_STR(priorityBytes.constData())),
-               SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+    SendInitialInvite(point, nh, caller, callType, offer);
     return session;
 }
 
@@ -424,6 +448,17 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
     case nua_i_info:
         OnInfoRequest(session, nua, sip);
         return;
+    case nua_i_refer:
+        OnReferRequest(session, nua, sip, tags);
+        return;
+    case nua_r_refer:
+        if (session->sentTransfer)
+            session->sentTransfer->OnReferAnswer(status, phrase);
+        return;
+    case nua_i_notify:
+        if (session->sentTransfer)
+            session->sentTransfer->OnReferNotify(sip);
+        return;
     case nua_r_info:
         if (status < 200)
             return;
@@ -445,6 +480,15 @@ void CPJSIPWrapper::StateStep(CPJSIPSession* session, int invState, int status)
                                    .arg(session->callerText, session->calledText, invStateName(invState))
                                    .arg(status).arg(Ref(session)));
     const int newState = sessionStateFromInvState(invState, session->incoming != 0);
+    if (newState == CPJSIPSession::Down && session->secondaryInvite && session->secondaryInvite != session->invite) {
+        // The first call went while its transfer call is set up: the transfer call takes its place.
+        if (m_communicator && session->mediaPort != 0)
+            m_communicator->ReleaseMediaPort(session->mediaAddress.toString(), session->mediaPort);
+        session->mediaPort = 0;
+        Detach(session);
+        session->invite = session->secondaryInvite;
+        return;
+    }
     if (newState == CPJSIPSession::Down || session->state != CPJSIPSession::Downing) {
         if (newState == session->state)
             return;
@@ -559,6 +603,13 @@ bool CPJSIPWrapper::DeactivateSession(CPJSIPSession* session, quint8 cause)
     if (!session || !session->invite || session->state == CPJSIPSession::Down
         || session->state == CPJSIPSession::Downing || session->state == CPJSIPSession::Destroyed)
         return false;
+    if (session->secondaryInvite) {
+        // The transfer call is abandoned before the call ends.
+        EndReceivedTransfer(session, 487);
+        DropSecondaryInvite(session, true);
+        if (!session->invite)
+            return true;
+    }
     session->cause = cause;
     session->SetState(CPJSIPSession::Downing);
     if (m_communicator)
@@ -633,6 +684,18 @@ void CPJSIPWrapper::ProcessDowning()
 
 void CPJSIPWrapper::ForgetSession(CPJSIPSession* session)
 {
+    if (m_subscriptions)
+        m_subscriptions->RemoveForSession(session);
+    session->sentTransfer = nullptr;
+    EndReceivedTransfer(session, 487);
+    if (session->secondaryInvite && session->secondaryInvite != session->invite) {
+        m_calls.remove(session->secondaryInvite);
+        nua_handle_destroy(session->secondaryInvite);
+        if (m_communicator && session->secondaryMediaPort != 0)
+            m_communicator->ReleaseMediaPort(session->mediaAddress.toString(), session->secondaryMediaPort);
+    }
+    session->secondaryInvite = nullptr;
+    session->secondaryMediaPort = 0;
     m_liveSessions.removeAll(session);
     RemoveFromDowning(session);
     Detach(session);

@@ -165,8 +165,9 @@ MediaEngineError CSIPMediaSlot::DoSlotCMD(SlotCMD* cmd)
     }
     case SlotCMD::SendMSG:
         return m_wrapper->SendDataInfo(m_session, static_cast<SlotCMDSendMSG*>(cmd)->data) ? MediaDone : MediaNotSent;
+    case SlotCMD::Refer:
+        return m_wrapper->ForwardSession(m_session, static_cast<SlotCMDRefer*>(cmd)->target) ? MediaDone : MediaFailed;
     default:
-        // Transfers come with the transfer paths.
         return MediaFailed;
     }
 }

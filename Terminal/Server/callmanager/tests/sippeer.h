@@ -81,6 +81,8 @@ public:
                 m.from = d.senderAddress();
                 m.fromPort = quint16(d.senderPort());
                 received.append(m);
+                if (m.IsRequest() && autoAnswer.contains(m.Method()))
+                    Respond(m, 200, QStringLiteral("OK"));
             }
         });
     }
@@ -141,7 +143,12 @@ public:
         Send(text.toUtf8(), port);
     }
 
+    // The tag the last answer gave a To header without one.
+    QString LastTag() const { return QStringLiteral("peer%1").arg(m_tags); }
+
     QList<SipMessage> received;
+    // Requests of these methods are answered 200 as they arrive.
+    QStringList autoAnswer;
 
 private:
     QUdpSocket m_socket;

@@ -1,4 +1,5 @@
 #include "sippeer.h"
+#include "sipslotqueue.h"
 
 #include "callmanager/engine/custommediaengine.h"
 #include "callmanager/engine/slotcmd.h"
@@ -20,53 +21,6 @@ using namespace EngineNamespace;
 
 namespace {
 
-class RecordingQueue : public SlotSignallingInterface<SlotMSG>
-{
-public:
-    bool Post(SlotMSG* message) override
-    {
-        messages.emplace_back(message);
-        return true;
-    }
-
-    template <typename T>
-    QList<const T*> Of(int type, quint64 slotId = 0) const
-    {
-        QList<const T*> found;
-        for (const auto& m : messages) {
-            if (m->Type() == type && (slotId == 0 || m->SlotId() == slotId))
-                found << static_cast<const T*>(m.get());
-        }
-        return found;
-    }
-    QList<int> States(quint64 slotId) const
-    {
-        QList<int> states;
-        for (const SlotStatusMSG* s : Of<SlotStatusMSG>(SlotMSG::Status, slotId))
-            states << int(s->state);
-        return states;
-    }
-    const SlotStatusMSG* LastStatus(quint64 slotId) const
-    {
-        const auto all = Of<SlotStatusMSG>(SlotMSG::Status, slotId);
-        return all.isEmpty() ? nullptr : all.last();
-    }
-
-    std::vector<std::unique_ptr<SlotMSG>> messages;
-};
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.localPort();
-}
-
-QStringList Point(quint16 port, const QString& ports)
-{
-    return {QStringLiteral("Type=udp"), QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(port),
-            QStringLiteral("MediaAddress=127.0.0.1"), QStringLiteral("MediaPorts=%1").arg(ports)};
-}
 
 QStringList SdpLines(const QByteArray& sdp)
 {
@@ -152,8 +106,8 @@ void TestSipCalls::init()
     m_peer = std::make_unique<SipPeer>();
     m_portA = FreeUdpPort();
     m_portB = FreeUdpPort();
-    QVERIFY(m_engine->RegisterSignallingPoint("SIP.A", Point(m_portA, "9000-9009"), 3));
-    QVERIFY(m_engine->RegisterSignallingPoint("SIP.B", Point(m_portB, "9100-9109"), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.A", LoopbackPoint(m_portA, "9000-9009"), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.B", LoopbackPoint(m_portB, "9100-9109"), 3));
     m_engine->StartRegistrations();
 }
 
@@ -167,14 +121,7 @@ void TestSipCalls::cleanup()
 CSIPMediaSlot* TestSipCalls::Call(const QString& point, const QString& caller, const QString& called, quint8 mode,
                                   const RadioSessionParams* radio)
 {
-    SlotCMDCreate create(m_counter, 3);
-    if (m_engine->MakeSlotCMD(&create) != MediaPending)
-        return nullptr;
-    auto* slot = static_cast<CSIPMediaSlot*>(create.createdSlot);
-    SlotCMDActivate activate(m_counter, slot->SlotId(), point, true, caller, called, mode, radio, nullptr, 11, 22);
-    if (m_engine->MakeSlotCMD(&activate) != MediaPending)
-        return nullptr;
-    return slot;
+    return StartCall(*m_engine, m_counter, point, caller, called, mode, radio);
 }
 
 QByteArray TestSipCalls::Invite(quint16 to, const QString& callId, const QByteArray& sdp, const QStringList& extra)

@@ -1,0 +1,656 @@
+#include "sippeer.h"
+#include "sipslotqueue.h"
+
+#include "callmanager/engine/custommediaengine.h"
+#include "callmanager/engine/slotcmd.h"
+#include "callmanager/engine/slotcmdcounter.h"
+#include "callmanager/sip/incomingsubscriptions.h"
+#include "callmanager/sip/outgoingoptions.h"
+#include "callmanager/sip/outgoingsubscriptions.h"
+#include "callmanager/sip/pjsipwrapper.h"
+#include "callmanager/sip/sipmediaengine.h"
+#include "callmanager/sip/sipmediaslot.h"
+
+#include <QtTest>
+
+using namespace EngineNamespace;
+
+namespace {
+
+QByteArray Pidf(const QString& tuples)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<presence xmlns=\"urn:ietf:params:xml:ns:pidf\" xmlns:zurv=\"NORG ZURV\" "
+                          "entity=\"sip:200@127.0.0.1\">%1</presence>")
+        .arg(tuples).toUtf8();
+}
+
+QString Tuple(const QString& id, const QString& status, const QString& contact = "sip:200@127.0.0.1",
+              const QString& extra = QString())
+{
+    return QStringLiteral("<tuple id=\"%1\"><status>%2</status>%3<contact>%4</contact></tuple>")
+        .arg(id, status, extra, contact);
+}
+
+// A request from the peer to a point.
+QByteArray Request(const QString& method, quint16 to, quint16 from, const QString& callId, int cseq,
+                   const QStringList& extra, const QByteArray& body = QByteArray(),
+                   const QString& toHeader = QString(), const QString& fromHeader = QString())
+{
+    QString text = QStringLiteral("%1 sip:200@127.0.0.1:%2 SIP/2.0\r\n"
+                                  "Via: SIP/2.0/UDP 127.0.0.1:%3;rport;branch=z9hG4bK-%4-%5%1\r\n"
+                                  "Max-Forwards: 70\r\n"
+                                  "From: %6\r\nTo: %7\r\n"
+                                  "Call-ID: %4\r\nCSeq: %5 %1\r\n"
+                                  "Contact: <sip:watcher@127.0.0.1:%3>\r\n")
+                       .arg(method).arg(to).arg(from).arg(callId).arg(cseq)
+                       .arg(fromHeader.isEmpty() ? QStringLiteral("<sip:watcher@127.0.0.1:%1>;tag=w-%2").arg(from).arg(callId)
+                                                 : fromHeader,
+                            toHeader.isEmpty() ? QStringLiteral("<sip:200@127.0.0.1:%1>").arg(to) : toHeader);
+    for (const QString& h : extra)
+        text += h + QStringLiteral("\r\n");
+    text += QStringLiteral("Content-Length: %1\r\n\r\n").arg(body.size());
+    return text.toUtf8() + body;
+}
+
+QList<SipMessage> ResponsesTo(const SipPeer& peer, const QString& method)
+{
+    QList<SipMessage> found;
+    for (const SipMessage& m : peer.Responses()) {
+        if (m.CSeqMethod() == method)
+            found << m;
+    }
+    return found;
+}
+
+} // namespace
+
+// SIP services: presence subscriptions both ways, OPTIONS keep-alive, call transfer and
+// forwarding, between points of one engine over loopback and against peers scripted over UDP.
+class TestSipServices : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void subscriberEntries_data();
+    void subscriberEntries();
+    void pidfReductions_data();
+    void pidfReductions();
+
+    void watcherGetsRateLimitedNotifies();
+    void watcherExpiryAndRefresh();
+    void subscriptionAndKeepAliveToPeer();
+    void transferBetweenPoints_data();
+    void transferBetweenPoints();
+    void transferRefusals();
+    void referFromPeer_data();
+    void referFromPeer();
+    void ringingCallForwardedWith302();
+    void shutdownEndsWatchersAndSubscriptions();
+
+private:
+    void Start(const QStringList& extraA = {});
+    CSIPMediaSlot* Call(const QString& point, const QString& caller, const QString& called);
+    CSIPMediaSlot* AnswerIncoming(int index);
+    // The NOTIFYs the peer got for one Call-ID.
+    QList<SipMessage> Notifies(const SipPeer& peer, const QString& callId) const;
+
+    std::unique_ptr<RecordingQueue> m_queue;
+    std::unique_ptr<CSIPMediaEngine> m_engine;
+    std::unique_ptr<SipPeer> m_peer;
+    SlotCMDCounter m_counter;
+    quint16 m_portA = 0;
+    quint16 m_portB = 0;
+    quint16 m_portC = 0;
+};
+
+void TestSipServices::init()
+{
+    CCustomMediaEngine::SharedRadioTable().clear();
+    m_queue = std::make_unique<RecordingQueue>();
+    m_engine = std::make_unique<CSIPMediaEngine>(nullptr, m_queue.get(), nullptr);
+    m_peer = std::make_unique<SipPeer>();
+    m_portA = FreeUdpPort();
+    m_portB = FreeUdpPort();
+    m_portC = FreeUdpPort();
+}
+
+void TestSipServices::cleanup()
+{
+    m_engine.reset();
+    m_queue.reset();
+    m_peer.reset();
+}
+
+void TestSipServices::Start(const QStringList& extraA)
+{
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.A", LoopbackPoint(m_portA, "9000-9009", extraA), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.B", LoopbackPoint(m_portB, "9100-9109"), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.C", LoopbackPoint(m_portC, "9200-9209"), 3));
+    m_engine->StartRegistrations();
+}
+
+CSIPMediaSlot* TestSipServices::Call(const QString& point, const QString& caller, const QString& called)
+{
+    return StartCall(*m_engine, m_counter, point, caller, called);
+}
+
+CSIPMediaSlot* TestSipServices::AnswerIncoming(int index)
+{
+    if (!QTest::qWaitFor([&] { return m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size() > index; }, 3000))
+        return nullptr;
+    auto* slot = static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).at(index)->newSlot);
+    SlotCMDActivate answer(m_counter, slot->SlotId(), "", true, "", "", 0, nullptr, nullptr, 1, 2);
+    if (m_engine->MakeSlotCMD(&answer) != MediaPending)
+        return nullptr;
+    return slot;
+}
+
+QList<SipMessage> TestSipServices::Notifies(const SipPeer& peer, const QString& callId) const
+{
+    // Retransmissions (a slow answer on a busy machine) count once.
+    QList<SipMessage> found;
+    QStringList seen;
+    for (const SipMessage& m : peer.Requests("NOTIFY")) {
+        if (m.Header("Call-ID") == callId && !seen.contains(m.Header("CSeq"))) {
+            seen << m.Header("CSeq");
+            found << m;
+        }
+    }
+    return found;
+}
+
+void TestSipServices::subscriberEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<qint64>("expiry");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("hostPort");
+    QTest::addColumn<QString>("keepAlive"); // the watched peer, empty when none
+
+    QTest::newRow("full") << "PRESENCE:120:200@127.0.0.1:5070" << "PRESENCE" << qint64(120) << "200@127.0.0.1:5070"
+                          << "127.0.0.1:5070" << "127.0.0.1:5070";
+    QTest::newRow("no port") << "presence:60:gw@10.1.2.3" << "presence" << qint64(60) << "gw@10.1.2.3"
+                             << "10.1.2.3:5060" << "10.1.2.3:5060";
+    QTest::newRow("interval not a number") << "PRESENCE:abc:200@127.0.0.1" << "PRESENCE" << qint64(-1)
+                                           << "200@127.0.0.1" << "127.0.0.1:5060" << "127.0.0.1:5060";
+    QTest::newRow("interval 0") << "PRESENCE:0:200@127.0.0.1" << "PRESENCE" << qint64(0) << "200@127.0.0.1"
+                                << "127.0.0.1:5060" << "127.0.0.1:5060";
+    QTest::newRow("host name") << "PRESENCE:60:200@gateway.local:5070" << "PRESENCE" << qint64(60)
+                               << "200@gateway.local:5070" << "gateway.local:5070" << "";
+    QTest::newRow("event only") << "PRESENCE" << "PRESENCE" << qint64(0) << "" << "" << "";
+    QTest::newRow("one colon") << "DIALOG:60" << "DIALOG" << qint64(0) << "" << "" << "";
+}
+
+void TestSipServices::subscriberEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, event);
+    QFETCH(qint64, expiry);
+    QFETCH(QString, target);
+    QFETCH(QString, hostPort);
+    QFETCH(QString, keepAlive);
+
+    COutgoingSubscriptions list;
+    COutgoingSubscription* s = list.Add(entry, "SIP.A");
+    QCOMPARE(s->Event(), event);
+    QCOMPARE(s->Expiry(), expiry);
+    QCOMPARE(s->Target(), target);
+    QCOMPARE(s->TargetHostPort(), hostPort);
+
+    COutgoingOptions options;
+    options.AddPeer(entry, "SIP.A");
+    options.AddPeer(entry, "SIP.B"); // the same peer twice: one keep-alive
+    QCOMPARE(options.Count(), keepAlive.isEmpty() ? 0 : 1);
+    if (!keepAlive.isEmpty()) {
+        const QString host = keepAlive.section(':', 0, 0);
+        QVERIFY(options.Find(QHostAddress(host), quint16(keepAlive.section(':', 1).toUInt())));
+        QVERIFY(!options.IsReachable(keepAlive));
+    }
+}
+
+void TestSipServices::pidfReductions_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("expected"); // per tuple: contact|basic|status|resource|statistic|radio|started
+
+    QTest::newRow("terminal status") << Pidf(Tuple("operator", "<basic>open</basic><zurv:terminal:status>BUSY"
+                                                               "</zurv:terminal:status><zurv:terminal:statistic>7 of 8"
+                                                               "</zurv:terminal:statistic>"))
+                                     << QStringList{"sip:200@127.0.0.1|open|TERM:BUSY|operator|7 of 8||0"};
+    QTest::newRow("gateway direction") << Pidf(Tuple("RADIO-1", "<basic>open</basic><zurv:status direction=\"in\">rx"
+                                                                "</zurv:status>"))
+                                       << QStringList{"sip:200@127.0.0.1|open|GGS:rx:in|RADIO-1|||0"};
+    QTest::newRow("radio flags") << Pidf(Tuple("R1", "<basic>open</basic><zurv><radio><state><p>1</p><t>0</t><r>0</r>"
+                                                     "<s>1</s><pw>1</pw></state></radio></zurv>"))
+                                 << QStringList{"sip:200@127.0.0.1|open|UNKNOWN|R1||37|0"};
+    QTest::newRow("radio flags and standby") << Pidf(Tuple("R1", "<basic>open</basic><zurv><radio><state><p>1</p>"
+                                                                 "<r>0</r><s>1</s><pw>1</pw></state></radio>"
+                                                                 "<standby><state>active</state></standby></zurv>"))
+                                             << QStringList{"sip:200@127.0.0.1|open|UNKNOWN|R1||61|0"};
+    QTest::newRow("s without r is not read") << Pidf(Tuple("R1", "<zurv><radio><state><t>1</t><s>1</s></state></radio></zurv>"))
+                                             << QStringList{"sip:200@127.0.0.1|UNKNOWN|UNKNOWN|R1||2|0"};
+    QTest::newRow("radio port") << Pidf(Tuple("RADIO-3", "<basic>open</basic><zurv><radio/></zurv><rtp><l><p>5004</p></l></rtp>"))
+                                << QStringList{"sip:200@127.0.0.1|open|UNKNOWN|RADIO-3[RADIO-PORT-5004]|||0"};
+    QTest::newRow("standby outside zurv") << Pidf(Tuple("R2", "<basic>closed</basic><standby><s>standby</s></standby>"))
+                                          << QStringList{"sip:200@127.0.0.1|closed|UNKNOWN|R2||8|0"};
+    QTest::newRow("message") << Pidf(Tuple("operator", "<basic>open</basic><zurv:terminal:status>MSG</zurv:terminal:status>"
+                                                       "<zurv:terminal:statistic>hello</zurv:terminal:statistic>"))
+                             << QStringList{"sip:200@127.0.0.1|open|TERM:MSG|operator|hello||0"};
+    QTest::newRow("started note, tuple without contact skipped")
+        << Pidf(Tuple("a", "<basic>open</basic>", "", "") + Tuple("b", "<basic>open</basic>", "sip:300@127.0.0.1",
+                                                                    "<note>operator:started</note>"))
+        << QStringList{"sip:300@127.0.0.1|open|UNKNOWN|b|||1"};
+    QTest::newRow("not xml") << QByteArray("open") << QStringList{};
+}
+
+void TestSipServices::pidfReductions()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, expected);
+    QStringList got;
+    for (const PresenceTuple& t : COutgoingSubscription::ReducePidf(body))
+        got << QStringList{t.contact, t.basic, t.status, t.resource, t.statistic, t.radioState,
+                           QString::number(t.started)}.join('|');
+    QCOMPARE(got, expected);
+}
+
+void TestSipServices::watcherGetsRateLimitedNotifies()
+{
+    Start();
+    m_peer->autoAnswer << "NOTIFY";
+    SipPeer second;
+    second.autoAnswer << "NOTIFY";
+    CPJSIPWrapper* wrapper = m_engine->Wrapper();
+    QVERIFY(wrapper->IncomingSubscriptions());
+
+    m_peer->Send(Request("SUBSCRIBE", m_portB, m_peer->Port(), "w1", 1, {"Event: presence", "Expires: 60"}), m_portB);
+    QTRY_COMPARE(ResponsesTo(*m_peer, "SUBSCRIBE").size(), 1);
+    QCOMPARE(ResponsesTo(*m_peer, "SUBSCRIBE").first().Status(), 200);
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 1);
+    SipMessage first = Notifies(*m_peer, "w1").first();
+    QVERIFY2(first.Header("Subscription-State").startsWith("active"), qPrintable(first.Header("Subscription-State")));
+    QCOMPARE(first.Header("Event"), QString("presence"));
+    QCOMPARE(first.Header("Content-Type"), QString("application/pidf+xml"));
+    QVERIFY(first.body.contains("<zurv:terminal:status>EMPTY</zurv:terminal:status>"));
+    QVERIFY(first.body.contains(QStringLiteral("<contact>sip:200@127.0.0.1:%1</contact>").arg(m_portB).toUtf8()));
+
+    // Without Expires: the package's default, not an ended subscription.
+    second.Send(Request("SUBSCRIBE", m_portB, second.Port(), "w2", 1, {"Event: presence"}), m_portB);
+    QTRY_COMPARE(Notifies(second, "w2").size(), 1);
+    QVERIFY(Notifies(second, "w2").first().Header("Subscription-State").startsWith("active"));
+    QTRY_COMPARE(wrapper->IncomingSubscriptions()->ActiveCount(), 2);
+
+    // A new status word goes out at once; the same word with a new statistic passes the limiter
+    // once, and the next one within 1000 ms waits for the limiter's timer.
+    QVERIFY(wrapper->SetOwnStatus("BUSY", "1"));
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 2);
+    QVERIFY(Notifies(*m_peer, "w1").last().body.contains(">BUSY<"));
+    QVERIFY(!wrapper->SetOwnStatus("BUSY", "1")); // nothing new
+    QVERIFY(wrapper->SetOwnStatus("BUSY", "2"));
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 3);
+    CIncomingSubscription* w1 = wrapper->IncomingSubscriptions()->Find("w1");
+    QVERIFY(w1);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(wrapper->SetOwnStatus("BUSY", "3"));
+    QVERIFY(w1->Pending()); // held back by the limiter
+    QTest::qWait(300);
+    QCOMPARE(Notifies(*m_peer, "w1").size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(Notifies(*m_peer, "w1").size(), 4, 3000);
+    QVERIFY(clock.elapsed() >= 600);
+    QVERIFY(!w1->Pending());
+    QVERIFY(Notifies(*m_peer, "w1").last().body.contains("<zurv:terminal:statistic>3</zurv:terminal:statistic>"));
+    // Right after the limited one: a new status word still goes out at once.
+    QVERIFY(wrapper->SetOwnStatus("FREE", "3"));
+    QVERIFY(!w1->Pending());
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 5);
+    QVERIFY(Notifies(*m_peer, "w1").last().body.contains(">FREE<"));
+
+    // A text message goes to the watcher at that address and port only.
+    const int before = Notifies(*m_peer, "w1").size();
+    QVERIFY(wrapper->SendTextToSubscribers(QStringLiteral("sip:x@127.0.0.1:%1").arg(second.Port()), "hello"));
+    QTRY_COMPARE(Notifies(second, "w2").last().body.contains("<zurv:terminal:statistic>hello"), true);
+    QVERIFY(Notifies(second, "w2").last().body.contains(">MSG<"));
+    QTest::qWait(100);
+    QCOMPARE(Notifies(*m_peer, "w1").size(), before);
+    QVERIFY(!wrapper->SendTextToSubscribers("sip:x@127.0.0.1:1", "nobody"));
+
+    // Expires 0: accepted, then one terminated NOTIFY.
+    m_peer->Send(Request("SUBSCRIBE", m_portB, m_peer->Port(), "w3", 1, {"Event: presence", "Expires: 0"}), m_portB);
+    QTRY_COMPARE(Notifies(*m_peer, "w3").size(), 1);
+    QVERIFY(Notifies(*m_peer, "w3").first().Header("Subscription-State").startsWith("terminated"));
+    // Another event package is refused.
+    m_peer->Send(Request("SUBSCRIBE", m_portB, m_peer->Port(), "w4", 1, {"Event: dialog", "Expires: 60"}), m_portB);
+    QTRY_VERIFY(!ResponsesTo(*m_peer, "SUBSCRIBE").isEmpty() && ResponsesTo(*m_peer, "SUBSCRIBE").last().Header("Call-ID") == "w4");
+    QCOMPARE(ResponsesTo(*m_peer, "SUBSCRIBE").last().Status(), 489);
+}
+
+void TestSipServices::watcherExpiryAndRefresh()
+{
+    Start();
+    m_peer->autoAnswer << "NOTIFY";
+    CPJSIPWrapper* wrapper = m_engine->Wrapper();
+    m_peer->Send(Request("SUBSCRIBE", m_portB, m_peer->Port(), "e1", 1, {"Event: presence", "Expires: 60"}), m_portB);
+    QTRY_COMPARE(ResponsesTo(*m_peer, "SUBSCRIBE").size(), 1);
+    const SipMessage ok = ResponsesTo(*m_peer, "SUBSCRIBE").first();
+    QTRY_COMPARE(Notifies(*m_peer, "e1").size(), 1);
+
+    // A refresh within the dialog, now for 1 s: answered, notified, and ended when it runs out.
+    m_peer->Send(Request("SUBSCRIBE", m_portB, m_peer->Port(), "e1", 2, {"Event: presence", "Expires: 1"},
+                         QByteArray(), ok.Header("To"), ok.Header("From")),
+                 m_portB);
+    QTRY_COMPARE(ResponsesTo(*m_peer, "SUBSCRIBE").size(), 2);
+    QCOMPARE(ResponsesTo(*m_peer, "SUBSCRIBE").last().Status(), 200);
+    QTRY_VERIFY(Notifies(*m_peer, "e1").size() >= 2);
+    QVERIFY(Notifies(*m_peer, "e1").at(1).Header("Subscription-State").startsWith("active"));
+    QTRY_VERIFY_WITH_TIMEOUT(Notifies(*m_peer, "e1").last().Header("Subscription-State").startsWith("terminated"), 4000);
+    QTRY_COMPARE(wrapper->IncomingSubscriptions()->ActiveCount(), 0);
+}
+
+void TestSipServices::subscriptionAndKeepAliveToPeer()
+{
+    const QString entry = QStringLiteral("PRESENCE:60:200@127.0.0.1:%1").arg(m_peer->Port());
+    Start({"UACSubscriberCount=1", "UACSubscriber0=" + entry});
+    QTRY_COMPARE(m_peer->Requests("SUBSCRIBE").size(), 1);
+    const SipMessage subscribe = m_peer->Requests("SUBSCRIBE").first();
+    QCOMPARE(subscribe.RequestUri(), QStringLiteral("sip:200@127.0.0.1:%1").arg(m_peer->Port()));
+    QCOMPARE(subscribe.Header("Event"), QString("presence"));
+    QCOMPARE(subscribe.Header("Expires"), QString("60"));
+    QVERIFY(subscribe.Header("To").contains(QStringLiteral("sip:200@127.0.0.1:%1").arg(m_peer->Port())));
+    QVERIFY(subscribe.Header("From").contains(QStringLiteral("sip:127.0.0.1:%1").arg(m_portA)));
+    QVERIFY(subscribe.Header("Accept").contains("application/pidf+xml"));
+    m_peer->Respond(subscribe, 200, "OK", {QStringLiteral("Contact: <sip:200@127.0.0.1:%1>").arg(m_peer->Port()),
+                                           "Expires: 60"});
+    const QString tag = m_peer->LastTag();
+
+    const QByteArray body = Pidf(Tuple("operator", "<basic>open</basic><zurv:terminal:status>BUSY</zurv:terminal:status>"
+                                                   "<zurv:terminal:statistic>3</zurv:terminal:statistic>"));
+    const QString contact = subscribe.Header("Contact");
+    auto sendNotify = [&](int cseq) {
+        const QString notify = QStringLiteral("NOTIFY %1 SIP/2.0\r\n"
+                                        "Via: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-n%8\r\n"
+                                        "Max-Forwards: 70\r\n"
+                                        "From: %3;tag=%4\r\nTo: %5\r\n"
+                                        "Call-ID: %6\r\nCSeq: %8 NOTIFY\r\n"
+                                        "Contact: <sip:200@127.0.0.1:%2>\r\n"
+                                        "Event: presence\r\nSubscription-State: active;expires=60\r\n"
+                                        "Content-Type: application/pidf+xml\r\nContent-Length: %7\r\n\r\n")
+                             .arg(contact.mid(contact.indexOf('<') + 1).section('>', 0, 0))
+                             .arg(m_peer->Port())
+                             .arg(subscribe.Header("To"), tag, subscribe.Header("From"), subscribe.Header("Call-ID"))
+                             .arg(body.size()).arg(cseq);
+        m_peer->Send(notify.toUtf8() + body, m_portA);
+    };
+    sendNotify(1);
+    QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 1);
+    QCOMPARE(ResponsesTo(*m_peer, "NOTIFY").first().Status(), 200);
+    auto reported = [&](const QString& status) {
+        for (const NoSlotAddressMSG* m : m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address)) {
+            if (m->status == status)
+                return m;
+        }
+        return static_cast<const NoSlotAddressMSG*>(nullptr);
+    };
+    QTRY_VERIFY(reported("open~TERM:BUSY"));
+    QCOMPARE(reported("open~TERM:BUSY")->contact, QString("sip:200@127.0.0.1"));
+    QCOMPARE(reported("open~TERM:BUSY")->stat, QString("3"));
+    QCOMPARE(reported("open~TERM:BUSY")->resource, QString("operator"));
+    // The same content again is answered but not reported again.
+    const int reports = m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size();
+    sendNotify(2);
+    QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 2);
+    QCOMPARE(ResponsesTo(*m_peer, "NOTIFY").last().Status(), 200);
+    QCOMPARE(m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size(), reports);
+    // The address statuses are reported again on request.
+    const int count = m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size();
+    m_engine->UpdateLocalAddresses();
+    QCOMPARE(m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size(), count + 1);
+
+    // Keep-alive: an OPTIONS every 5000 ms; unanswered, the peer is reported unavailable.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_peer->Requests("OPTIONS").isEmpty(), 6500);
+    const SipMessage options = m_peer->Requests("OPTIONS").first();
+    QCOMPARE(options.RequestUri(), QStringLiteral("sip:127.0.0.1:%1").arg(m_peer->Port()));
+    QVERIFY(!reported("closed~UNKNOWN"));
+    QTRY_VERIFY_WITH_TIMEOUT(reported("closed~UNKNOWN"), 6500);
+    QCOMPARE(reported("closed~UNKNOWN")->note, QString("remote side is unavailable"));
+    QCOMPARE(reported("closed~UNKNOWN")->contact, QStringLiteral("sip:200@127.0.0.1:%1").arg(m_peer->Port()));
+    QStringList callIds;
+    for (const SipMessage& m : m_peer->Requests("OPTIONS"))
+        callIds << m.Header("Call-ID");
+    callIds.removeDuplicates();
+    QCOMPARE(callIds.size(), 2); // one probe a tick; the rest are retransmissions
+}
+
+void TestSipServices::transferBetweenPoints_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("target answers") << true;
+    QTest::newRow("target busy") << false;
+}
+
+void TestSipServices::transferBetweenPoints()
+{
+    QFETCH(bool, answered);
+    Start();
+    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:200@127.0.0.1:%1").arg(m_portB));
+    QVERIFY(a);
+    CSIPMediaSlot* b = AnswerIncoming(0);
+    QVERIFY(b);
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
+    const quint16 firstPort = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).last()->srcPort;
+
+    // B transfers A to C.
+    const QString target = QStringLiteral("sip:300@127.0.0.1:%1").arg(m_portC);
+    SlotCMDRefer refer(m_counter, b->SlotId(), target);
+    QCOMPARE(m_engine->MakeSlotCMD(&refer), MediaDone);
+    QCOMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(11));
+    QTRY_VERIFY(m_queue->States(a->SlotId()).contains(12));
+    QTRY_COMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 2);
+    const SlotIncomingMSG* toC = m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).at(1);
+    QCOMPARE(toC->connectionName, QString("SIP.C"));
+    QCOMPARE(toC->callerAddress, QStringLiteral("sip:100@127.0.0.1:%1").arg(m_portA));
+    auto* c = static_cast<CSIPMediaSlot*>(toC->newSlot);
+
+    if (answered) {
+        SlotCMDActivate answer(m_counter, c->SlotId(), "", true, "", "", 0, nullptr, nullptr, 1, 2);
+        QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
+    } else {
+        SlotCMDActivate busy(m_counter, c->SlotId(), "", false, "", "", 17, nullptr, nullptr, 0, 0);
+        QCOMPARE(m_engine->MakeSlotCMD(&busy), MediaPending);
+    }
+    // A's transferor hears the end of the transfer; A reports its own NOTIFYs.
+    QTRY_VERIFY(!m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).isEmpty()
+                && m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).last()->state == 3);
+    const auto atB = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId());
+    QCOMPARE(atB.first()->state, quint8(1));
+    QVERIFY(atB.first()->description.contains("SIP/2.0 100"));
+    QCOMPARE(atB.last()->address, target.toLatin1());
+    QVERIFY2(atB.last()->description.contains(answered ? "SIP/2.0 200" : "SIP/2.0 486"), atB.last()->description);
+    QVERIFY(atB.last()->description.contains("Subscription-State: terminated"));
+    const auto atA = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, a->SlotId());
+    QVERIFY(atA.size() >= 2);
+    QCOMPARE(atA.first()->state, quint8(0));
+    QCOMPARE(atA.last()->state, quint8(2));
+    for (int i = 0; i + 1 < atA.size(); ++i)
+        QCOMPARE(atA.at(i)->state, quint8(0)); // active until the transfer call is up or gone
+
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    if (answered) {
+        // A's call now runs to C: new media towards C's port; the first call ends at B.
+        QTRY_COMPARE(m_queue->LastStatus(c->SlotId())->state, quint32(2));
+        QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(1));
+        const auto upC = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, c->SlotId());
+        QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).size(), 2);
+        const SlotRTPMustBeUpMSG* upA = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).last();
+        QCOMPARE(upA->dstPort, upC.last()->srcPort);
+        QVERIFY(upA->srcPort != firstPort);
+        QCOMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+        // The call to C ends normally.
+        SlotCMDActivate down(m_counter, a->SlotId(), "", false, "", "", 16, nullptr, nullptr, 0, 0);
+        QCOMPARE(m_engine->MakeSlotCMD(&down), MediaPending);
+        QTRY_COMPARE(m_queue->LastStatus(c->SlotId())->state, quint32(1));
+    } else {
+        // The first call goes on.
+        QTRY_COMPARE(m_queue->LastStatus(c->SlotId())->state, quint32(1));
+        QTest::qWait(200);
+        QCOMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+        QCOMPARE(m_engine->Wrapper()->CallCount(), 2);
+    }
+}
+
+void TestSipServices::transferRefusals()
+{
+    Start();
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:200@127.0.0.1:%1").arg(m_portB));
+    QVERIFY(a);
+    QTRY_COMPARE(m_queue->States(a->SlotId()).value(0), 3);
+    // Not yet connected: no transfer.
+    SlotCMDRefer early(m_counter, a->SlotId(), "sip:300@127.0.0.1:5099");
+    QCOMPARE(m_engine->MakeSlotCMD(&early), MediaFailed);
+    CSIPMediaSlot* b = AnswerIncoming(0);
+    QVERIFY(b);
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
+    const int statesB = m_queue->States(b->SlotId()).size();
+
+    // A target that is no URI: nothing sent, the command fails and the call stays up.
+    SlotCMDRefer broken(m_counter, b->SlotId(), "no target");
+    QCOMPARE(m_engine->MakeSlotCMD(&broken), MediaFailed);
+    QCOMPARE(m_queue->States(b->SlotId()).size(), statesB);
+
+    // A's point knows no such host: 403, and B hears of it and is up again.
+    SlotCMDRefer unknown(m_counter, b->SlotId(), "sip:300@10.9.8.7:5060");
+    QCOMPARE(m_engine->MakeSlotCMD(&unknown), MediaDone);
+    QTRY_VERIFY(!m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).isEmpty());
+    const SlotReferMSG* refused = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).last();
+    QCOMPARE(refused->state, quint8(3));
+    QVERIFY2(refused->description.contains("403"), refused->description);
+    QCOMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
+    QVERIFY(!m_queue->States(a->SlotId()).contains(12));
+    QCOMPARE(m_engine->Wrapper()->CallCount(), 2);
+
+    // A known target, but A has no media port left for the transfer call: the transferor
+    // hears of the failure and A's call is up again.
+    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
+    QString address = "127.0.0.1";
+    while (CCustomMediaEngine::ReserveMediaPortInRange(address, 9000, 9009) != 0) {
+    }
+    const int refersB = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).size();
+    SlotCMDRefer noPort(m_counter, b->SlotId(), QStringLiteral("sip:300@127.0.0.1:%1").arg(m_portC));
+    QCOMPARE(m_engine->MakeSlotCMD(&noPort), MediaDone);
+    QTRY_VERIFY(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).size() > refersB
+                && m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).last()->state == 3);
+    QVERIFY2(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).last()->description.contains("SIP/2.0 503"),
+             m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).last()->description);
+    const QList<int> statesA = m_queue->States(a->SlotId());
+    QCOMPARE(statesA.mid(statesA.size() - 2), (QList<int>{12, 2}));
+    QCOMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1); // no call reached C
+}
+
+void TestSipServices::referFromPeer_data()
+{
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no Refer-To") << QStringList{"Referred-By: <sip:100@127.0.0.1>"} << 400;
+    QTest::newRow("Refer-Sub false") << QStringList{"Refer-To: <sip:500@127.0.0.1:5999>", "Refer-Sub: false"} << 202;
+    QTest::newRow("unknown host") << QStringList{"Refer-To: <sip:500@192.0.2.7>"} << 403;
+}
+
+// A peer's REFER within an answered call.
+void TestSipServices::referFromPeer()
+{
+    QFETCH(QStringList, headers);
+    QFETCH(int, status);
+    Start();
+    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
+    m_peer->autoAnswer << "NOTIFY";
+    const QByteArray sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                           "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), "rf1", 1, {"Content-Type: application/sdp"}, sdp), m_portB);
+    CSIPMediaSlot* b = AnswerIncoming(0);
+    QVERIFY(b);
+    QTRY_VERIFY(!ResponsesTo(*m_peer, "INVITE").isEmpty() && ResponsesTo(*m_peer, "INVITE").last().Status() == 200);
+    const SipMessage ok = ResponsesTo(*m_peer, "INVITE").last();
+    m_peer->Send(Request("ACK", m_portB, m_peer->Port(), "rf1", 1, {}, QByteArray(), ok.Header("To"), ok.Header("From")),
+                 m_portB);
+    QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
+
+    m_peer->Send(Request("REFER", m_portB, m_peer->Port(), "rf1", 2, headers, QByteArray(), ok.Header("To"),
+                         ok.Header("From")),
+                 m_portB);
+    QTRY_COMPARE(ResponsesTo(*m_peer, "REFER").size(), 1);
+    QCOMPARE(ResponsesTo(*m_peer, "REFER").first().Status(), status);
+    if (status != 202) {
+        QTest::qWait(100);
+        QVERIFY(!m_queue->States(b->SlotId()).contains(12));
+        QVERIFY(m_peer->Requests("NOTIFY").isEmpty());
+        return;
+    }
+    QCOMPARE(ResponsesTo(*m_peer, "REFER").first().Header("Refer-Sub"), QString("true"));
+    QTRY_VERIFY(!m_peer->Requests("NOTIFY").isEmpty());
+    const SipMessage trying = m_peer->Requests("NOTIFY").first();
+    QVERIFY(trying.Header("Event").startsWith("refer"));
+    QVERIFY(trying.body.startsWith("SIP/2.0 100"));
+    QVERIFY(trying.Header("Subscription-State").startsWith("active"));
+    QVERIFY(m_queue->States(b->SlotId()).contains(12));
+    // The transfer call goes out from B's point to the target.
+    QTRY_VERIFY(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).size() >= 1);
+    QCOMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).first()->state, quint8(0));
+    QCOMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).first()->address, QByteArray("sip:500@127.0.0.1:5999"));
+}
+
+void TestSipServices::ringingCallForwardedWith302()
+{
+    Start();
+    const QByteArray sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                           "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), "fw1", 1, {"Content-Type: application/sdp"}, sdp), m_portB);
+    QTRY_COMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1);
+    auto* b = static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first()->newSlot);
+    SlotCMDRefer forward(m_counter, b->SlotId(), "sip:400@127.0.0.1:5099");
+    QCOMPARE(m_engine->MakeSlotCMD(&forward), MediaDone);
+    QTRY_VERIFY(!ResponsesTo(*m_peer, "INVITE").isEmpty() && ResponsesTo(*m_peer, "INVITE").last().Status() == 302);
+    QVERIFY(ResponsesTo(*m_peer, "INVITE").last().Header("Contact").contains("sip:400@127.0.0.1:5099"));
+    const auto refers = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId());
+    QCOMPARE(refers.size(), 1);
+    QCOMPARE(refers.first()->state, quint8(3));
+    QCOMPARE(refers.first()->address, QByteArray("sip:400@127.0.0.1:5099"));
+    QVERIFY(refers.first()->description.isEmpty());
+}
+
+void TestSipServices::shutdownEndsWatchersAndSubscriptions()
+{
+    const QString entry = QStringLiteral("PRESENCE:60:200@127.0.0.1:%1").arg(m_peer->Port());
+    Start({"UACSubscriberCount=1", "UACSubscriber0=" + entry});
+    SipPeer watcher;
+    watcher.autoAnswer << "NOTIFY";
+    watcher.Send(Request("SUBSCRIBE", m_portB, watcher.Port(), "s1", 1, {"Event: presence", "Expires: 60"}), m_portB);
+    QTRY_COMPARE(Notifies(watcher, "s1").size(), 1);
+    QTRY_COMPARE(m_peer->Requests("SUBSCRIBE").size(), 1);
+    m_peer->Respond(m_peer->Requests("SUBSCRIBE").first(), 200, "OK",
+                    {QStringLiteral("Contact: <sip:200@127.0.0.1:%1>").arg(m_peer->Port()), "Expires: 60"});
+    CPJSIPWrapper* wrapper = m_engine->Wrapper();
+    QTRY_VERIFY(wrapper->Subscriptions()->Subscriptions().first()->State() >= COutgoingSubscription::StateAccepted);
+
+    // Stopping: the watcher gets its final NOTIFY, the peer an un-SUBSCRIBE.
+    wrapper->StopServices();
+    QTRY_VERIFY(Notifies(watcher, "s1").last().Header("Subscription-State").startsWith("terminated"));
+    QTRY_COMPARE(m_peer->Requests("SUBSCRIBE").size(), 2);
+    QCOMPARE(m_peer->Requests("SUBSCRIBE").last().Header("Expires"), QString("0"));
+    QVERIFY(!wrapper->IsFinished());
+    m_peer->Respond(m_peer->Requests("SUBSCRIBE").last(), 200, "OK", {"Expires: 0"});
+    QTRY_VERIFY_WITH_TIMEOUT(wrapper->IsFinished(), 5000);
+    wrapper->Shutdown();
+    QVERIFY(!wrapper->Subscriptions());
+    QVERIFY(!wrapper->KeepAlives());
+    QVERIFY(!wrapper->IncomingSubscriptions());
+}
+
+QTEST_GUILESS_MAIN(TestSipServices)
+#include "tst_sipservices.moc"
