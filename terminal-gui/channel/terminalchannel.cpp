@@ -438,8 +438,7 @@ P1CID TerminalChannel::txChannelId(int index) const
 
 bool TerminalChannel::selcalInProgress() const
 {
-    auto* r = radio();
-    return r && r->selcalInprogress();
+    return fromRadio(&ZURVRadioStation::selcalInprogress, false);
 }
 
 void TerminalChannel::setSelcalInProgress(bool on)
@@ -495,8 +494,7 @@ void TerminalChannel::setMuted(bool on)
 
 bool TerminalChannel::alerting() const
 {
-    auto* b = button();
-    return b && b->alerting();
+    return fromButton(&ZURVButton::alerting, false);
 }
 
 void TerminalChannel::setAlerting(bool on)
@@ -511,8 +509,7 @@ void TerminalChannel::setAlerting(bool on)
 
 bool TerminalChannel::alertingSimulated() const
 {
-    auto* b = button();
-    return b && b->alertingSimulated();
+    return fromButton(&ZURVButton::alertingSimulated, false);
 }
 
 void TerminalChannel::simulateAlerting()
@@ -523,50 +520,42 @@ void TerminalChannel::simulateAlerting()
 
 bool TerminalChannel::isButtonDown() const
 {
-    auto* b = button();
-    return b && b->isDown();
+    return fromButton(&ZURVButton::isDown, false);
 }
 
 bool TerminalChannel::autoanswer() const
 {
-    auto* b = button();
-    return b && b->autoanswer();
+    return fromButton(&ZURVButton::autoanswer, false);
 }
 
 bool TerminalChannel::emergency() const
 {
-    auto* b = button();
-    return b && b->emergency();
+    return fromButton(&ZURVButton::emergency, false);
 }
 
 bool TerminalChannel::confCircular() const
 {
-    auto* b = button();
-    return b && b->confCircular();
+    return fromButton(&ZURVButton::confCircular, false);
 }
 
 bool TerminalChannel::dtmfNeedDialer() const
 {
-    auto* b = button();
-    return b && b->DTMFNeedDialer();
+    return fromButton(&ZURVButton::DTMFNeedDialer, false);
 }
 
 bool TerminalChannel::requireRxVadEvents() const
 {
-    auto* b = button();
-    return b && b->requireRxVadEvents();
+    return fromButton(&ZURVButton::requireRxVadEvents, false);
 }
 
 QString TerminalChannel::dtmf() const
 {
-    auto* b = button();
-    return b ? b->DTMF() : QString();
+    return fromButton(&ZURVButton::DTMF, QString());
 }
 
 QString TerminalChannel::calledResources() const
 {
-    auto* b = button();
-    return b ? b->calledResources() : QString();
+    return fromButton(&ZURVButton::calledResources, QString());
 }
 
 int TerminalChannel::alarmMode() const
@@ -577,8 +566,7 @@ int TerminalChannel::alarmMode() const
 
 int TerminalChannel::alarmId() const
 {
-    auto* b = button();
-    return b ? b->alarmId() : ownAlarmId;
+    return fromButton(&ZURVButton::alarmId, ownAlarmId);
 }
 
 void TerminalChannel::setAlarmSignalTimeout(int ms)
@@ -619,14 +607,12 @@ void TerminalChannel::setReleaseCode(int code, uint n)
 
 bool TerminalChannel::intrusionOn() const
 {
-    auto* b = button();
-    return b && b->intrusionOn();
+    return fromButton(&ZURVButton::intrusionOn, false);
 }
 
 bool TerminalChannel::simplexOn() const
 {
-    auto* b = button();
-    return b ? b->simplexOn() : ownSimplexOn;
+    return fromButton(&ZURVButton::simplexOn, ownSimplexOn);
 }
 
 void TerminalChannel::indicateOverloaded()
@@ -1787,8 +1773,7 @@ void TerminalChannel::on_vadTimerTimeout()
 
 bool TerminalChannel::bssSwitch() const
 {
-    auto* r = radio();
-    return r && r->bssSwitch();
+    return fromRadio(&ZURVRadioStation::bssSwitch, false);
 }
 
 bool TerminalChannel::isBssOn() const
@@ -2351,8 +2336,7 @@ void TerminalChannel::releaseRadioMain()
 
 bool TerminalChannel::pttSwitch() const
 {
-    auto* r = radio();
-    return r && r->pttSwitch();
+    return fromRadio(&ZURVRadioStation::pttSwitch, false);
 }
 
 bool TerminalChannel::hasBssOrPttSwitch() const
@@ -2384,8 +2368,7 @@ int TerminalChannel::carrierSpacing() const
 
 bool TerminalChannel::pttOnAllChannels() const
 {
-    auto* r = radio();
-    return r && r->pttOnAllChannels();
+    return fromRadio(&ZURVRadioStation::pttOnAllChannels, false);
 }
 
 QStringList TerminalChannel::dependentList() const
@@ -2443,8 +2426,7 @@ bool TerminalChannel::rxPreventOffLocal() const
 
 bool TerminalChannel::rxActivateWithTx() const
 {
-    auto* r = radio();
-    return r && r->rxActivateWithTx();
+    return fromRadio(&ZURVRadioStation::rxActivateWithTx, false);
 }
 
 QString TerminalChannel::title(bool simplified, bool withFrequency) const
@@ -2594,6 +2576,19 @@ void TerminalChannel::setVexaPttButtonList(uint deviceId, const QVector<uchar>& 
         b->setVexaPttButtonList(deviceId, buttons);
     else if (auto* core = stationCore())
         core->setVexaPttButtonList(deviceId, buttons);
+}
+
+QMultiMap<uint, uchar> TerminalChannel::vexaPttButtons() const
+{
+    QMultiMap<uint, uchar> buttons;
+    if (auto* b = button()) {
+        const QMultiHash<uint, quint8> table = b->vexaPttButtons();
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            buttons.insert(it.key(), it.value());
+    } else if (auto* core = stationCore()) {
+        buttons = core->vexaPttButtons();
+    }
+    return buttons;
 }
 
 int TerminalChannel::pttPriority() const
@@ -3211,14 +3206,12 @@ int TerminalChannel::calledIndexOf(const QString& address, bool resolve) const
 
 QStringList TerminalChannel::circularList() const
 {
-    auto* b = button();
-    return b ? b->circularList() : QStringList();
+    return fromButton(&ZURVButton::circularList, QStringList());
 }
 
 QStringList TerminalChannel::alarmPathsExclusions() const
 {
-    auto* b = button();
-    return b ? b->alarmPathsExclusions() : QStringList();
+    return fromButton(&ZURVButton::alarmPathsExclusions, QStringList());
 }
 
 QVector<P1CID> TerminalChannel::channelIDs(P1CID exclude, int mode) const
@@ -3396,14 +3389,12 @@ void TerminalChannel::startHandsetStillOnBaseTimer(int ms)
 
 int TerminalChannel::missedCallsCount() const
 {
-    auto* b = button();
-    return b ? b->missedCalls() : 0;
+    return fromButton(&ZURVButton::missedCalls, 0);
 }
 
 int TerminalChannel::rejectedCallsCount() const
 {
-    auto* b = button();
-    return b ? b->rejectedCalls() : 0;
+    return fromButton(&ZURVButton::rejectedCalls, 0);
 }
 
 namespace {
@@ -3445,8 +3436,7 @@ void TerminalChannel::resetRejectedCalls()
 
 bool TerminalChannel::autoRedial() const
 {
-    auto* b = button();
-    return b && b->autoRedial();
+    return fromButton(&ZURVButton::autoRedial, false);
 }
 
 void TerminalChannel::setAutoRedial(bool on)
@@ -3476,8 +3466,7 @@ void TerminalChannel::setMaxCallSilence(int value)
 
 bool TerminalChannel::muteIncomingCall() const
 {
-    auto* b = button();
-    return b && b->muteIncomingCall();
+    return fromButton(&ZURVButton::muteIncomingCall, false);
 }
 
 void TerminalChannel::setMuteIncomingCall(bool on)
@@ -3490,8 +3479,7 @@ void TerminalChannel::setMuteIncomingCall(bool on)
 
 bool TerminalChannel::parallelChannel() const
 {
-    auto* b = button();
-    return b && b->parallelChannel();
+    return fromButton(&ZURVButton::parallelChannel, false);
 }
 
 bool TerminalChannel::playMoh() const

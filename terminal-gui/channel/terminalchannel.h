@@ -15,10 +15,10 @@
 
 #include "protocols/p1/p1servermessages.h"
 #include "zurvbutton.h"
+#include "zurvradiostation.h"
 #include "zurvlogicstate.h"
 
 class QTimer;
-class ZURVRadioStation;
 class ZURVRadioStationEd137;
 class ZURVRadioStationGgs;
 class ZURVRadioStationCore;
@@ -396,6 +396,7 @@ public:
     QString vexaPttButtonList() const;
     void setVexaPttButtonList(const QString& text);
     void setVexaPttButtonList(uint deviceId, const QVector<uchar>& buttons);
+    QMultiMap<uint, uchar> vexaPttButtons() const;
     int pttPriority() const;
     double vexaPlayVolume() const;
     double vexaTalkVolume() const;
@@ -581,6 +582,19 @@ private:
     ZURVSubButtonBase* bssSubButton() const;
     bool isRadioKind() const { return kind == 1 || kind == 6 || kind == 7; }
     bool hasWidgetOfKind() const;
+    // A getter of the call button or the radio station, or the default without one.
+    template <class Getter, class R>
+    R fromButton(Getter getter, R def) const
+    {
+        auto* b = button();
+        return b ? R((b->*getter)()) : def;
+    }
+    template <class Getter, class R>
+    R fromRadio(Getter getter, R def) const
+    {
+        auto* r = radio();
+        return r ? R((r->*getter)()) : def;
+    }
     bool widgetBool(const char* name) const;
     void log(const QString& text) { emit LogMsg(text); }
     bool hasLinkedSessions() const;

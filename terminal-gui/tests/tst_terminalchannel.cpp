@@ -156,6 +156,10 @@ private slots:
     void answerOnRxVoice();
     void deviceSets();
     void texts();
+    void addresses();
+    void referStatus_data();
+    void referStatus();
+    void sirenDurationTimer();
     void alarmIdFromCaller_data();
     void alarmIdFromCaller();
     void modePredicates_data();
@@ -594,6 +598,10 @@ void TestTerminalChannel::deviceSets()
     QCOMPARE(channel->vexaListener(), 3);
     QVERIFY(station->property("originalVexaListener").isValid());
 
+    channel->setVexaPttButtonList(QStringLiteral("4:2,4:3,5:1"));
+    QCOMPARE(channel->vexaPttButtons().values(4).size(), 2);
+    QCOMPARE(channel->vexaPttButtonList(4, true), (QVector<uchar>{2, 3}));
+
     auto* bare = new TerminalChannel(nullptr, 50, CT_FILE, &m_owner, 0);
     QSignalSpy ownListener(bare, &TerminalChannel::listenerAssignmentChanged);
     bare->setVexaListener(2);
@@ -622,6 +630,89 @@ void TestTerminalChannel::texts()
     QCOMPARE(session->calledParamsText(true), QStringLiteral(";k=v"));
     session->setCallerParams(QString());
     QVERIFY(session->callerParams.isEmpty());
+}
+
+void TestTerminalChannel::addresses()
+{
+    auto* button = find<ZURVButton>("tel");
+    button->setCaller(QStringLiteral("12,13"));
+    button->setCalled(QStringLiteral("sip:1@h,sip:2@h,sip:3@h"));
+    aonsTable.insert(12, QStringLiteral("Tower"));
+    auto* channel = new TerminalChannel(button, 11, CT_SIP, &m_owner, 0);
+    QCOMPARE(channel->callerAddress(false, 0, false), QStringLiteral("Tower"));
+    QCOMPARE(channel->callerAddress(true, 0, false), QStringLiteral("12,13"));
+    aonsTable.clear();
+    QCOMPARE(channel->calledAddress(false, 1, false), QStringLiteral("sip:2@h"));
+
+    QSignalSpy log(channel, &TerminalChannel::LogMsg);
+    button->calledIndex = 2;
+    QVERIFY(channel->advanceToNextCalledListIndex(true, false));
+    QCOMPARE(channel->calledListIndex(), 0);
+    button->setCalledStatus(AS_BLOCKED, 2);
+    QVERIFY(channel->advanceToNextCalledListIndex(false, false)); // skips the blocked entry
+    QCOMPARE(channel->calledListIndex(), 2);
+    QVERIFY(!channel->selectCalledAddress(5, false));
+    QCOMPARE(channel->ownCalledListIndex, 5);
+    QCOMPARE(log.last().at(0).toString(), QStringLiteral("DBG: advanceToNextCalledListIndex(ic=0,rx=0)=1"));
+
+    generalSettings.DefaultAON = QStringLiteral("sip:pos@h");
+    auto* file = new TerminalChannel(nullptr, 60, CT_FILE, &m_owner, 0);
+    QCOMPARE(file->callerAddress(false, -1, true), QStringLiteral("sip:pos@h"));
+    QCOMPARE(file->channelIDs(0, 0), QVector<P1CID>{60});
+    QVERIFY(file->channelIDs(60, 0).isEmpty());
+
+    auto* radio = new TerminalChannel(find<ZURVRadioStation>("radio"), 101, CT_RADIO, &m_owner, 0);
+    radio->setSubchannelChannelId(1, 102, true);
+    QCOMPARE(radio->channelIDs(101, 0), QVector<P1CID>{102});
+    QCOMPARE(radio->channelIDs(0, 2), QVector<P1CID>{101});
+}
+
+void TestTerminalChannel::referStatus_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QByteArray>("desc");
+    QTest::addColumn<bool>("completedOk");
+    QTest::newRow("completed, no description") << 3 << QByteArray() << true;
+    QTest::newRow("completed, terminated 200 OK") << 2 << QByteArray("Subscription-State: terminated\r\nSIP/2.0 200 OK")
+                                                  << true;
+    QTest::newRow("completed without 200 OK") << 2 << QByteArray("Subscription-State: terminated\r\n486") << false;
+    QTest::newRow("not completed") << 1 << QByteArray() << false;
+}
+
+void TestTerminalChannel::referStatus()
+{
+    QFETCH(int, flags);
+    QFETCH(QByteArray, desc);
+    QFETCH(bool, completedOk);
+    auto* channel = new TerminalChannel(nullptr, 0x7FFFFFFF, CT_SIP, &m_owner, 7001);
+    QSignalSpy refer(channel, &TerminalChannel::referStatusChanged);
+    channel->setSessionInfo(info(7001, INFO_REFER_STATUS,
+                                 [&](P1InfoChannel& r) {
+                                     r.referState = quint8(flags);
+                                     r.referAddr = "sip:9@h";
+                                     r.referDesc = desc;
+                                 }),
+                            false, 0);
+    QCOMPARE(refer.count(), 1);
+    QCOMPARE(refer.at(0).at(0).toString(), QStringLiteral("sip:9@h"));
+    QCOMPARE(refer.at(0).at(1).toBool(), bool(flags & 1));
+    QCOMPARE(refer.at(0).at(2).toBool(), bool(flags & 2));
+    QCOMPARE(refer.at(0).at(3).toBool(), completedOk);
+}
+
+void TestTerminalChannel::sirenDurationTimer()
+{
+    auto* siren = new TerminalChannel(nullptr, 80, CT_FILE, &m_owner, 8001);
+    siren->fileName = QStringLiteral("alarm_out_siren");
+    siren->setAlarmSignalTimeout(60000);
+    QSignalSpy log(siren, &TerminalChannel::LogMsg);
+    siren->setSessionStatus(status(8001, 80, CS_UP, CS_UP, {}, 0, {{5001, 0}}), {});
+    QVERIFY(siren->alarmSignalTimer->isActive());
+    QVERIFY(siren->alarmSirenTimerStarted);
+    siren->alarmSignalTimer->stop();
+    siren->setSessionStatus(status(8001, 80, CS_UP, CS_UP, {}, 0, {{5001, 0}, {5002, 0}}), {});
+    QVERIFY(!siren->alarmSignalTimer->isActive()); // a change of a non-empty mix does not restart it
+    QCOMPARE(logOf(log), QStringList{"OUTALARM_PHASE_3.1: outgoing alarm siren muxed, start duration timer 60000 ms"});
 }
 
 void TestTerminalChannel::alarmIdFromCaller_data()

@@ -268,6 +268,8 @@ public:
     void setVexaPttButtonList(const uint &channel, const QVector<uchar> &buttons);
     // Buttons of a device channel, the one added last first.
     QVector<uchar> vexaPttButtonList(const uint &channel) const;
+    // The PTT buttons of every device channel.
+    QMultiHash<uint, quint8> vexaPttButtons() const { return m_pttButtons; }
     void updateVexasInfo();
 
     void setLogicState(ZURV::ButtonLogicState state);

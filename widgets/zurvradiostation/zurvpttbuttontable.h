@@ -25,6 +25,8 @@ public:
     // Buttons of a channel, most recently added first.
     QVector<uchar> buttons(uint channel) const;
 
+    // The whole table: device channel to button.
+    QMultiMap<uint, uchar> table() const { return m_table; }
     bool isEmpty() const { return m_table.isEmpty(); }
     int size() const { return m_table.size(); }
 

@@ -80,6 +80,8 @@ public:
     void setVexaPttButtonList(const QString &text);
     void setVexaPttButtonList(const uint &channel, const QVector<uchar> &buttons);
     QVector<uchar> vexaPttButtonList(const uint &channel) const;
+    // The PTT buttons of every device channel.
+    QMultiMap<uint, uchar> vexaPttButtons() const { return m_vexaPttButtons.table(); }
     QStringList dependentList() const { return m_dependentList; }
     void setDependentList(const QStringList &list) { m_dependentList = list; }
     int radioGroupID() const { return m_radioGroupID; }
