@@ -214,6 +214,8 @@ public:
     TerminalChannel* handsetChannel() const;
     QList<TerminalChannel*> secondaryHeadsetChannels(const QList<TerminalChannel*>& devices) const;
     TerminalChannel* documentationDeviceChannel(TerminalChannel* channel) const;
+    TerminalChannel* auxControlChannel(bool connectedOnly) const;
+    void sendDisplayControl(TerminalChannel* channel, const std::array<quint8, 4>& word);
 
     // ---- mixing ---------------------------------------------------------------------------------
     bool muxChannel2(TerminalChannel* channel, const QList<TerminalChannel*>& listeners, uchar op, bool sourceRx,
@@ -262,7 +264,9 @@ public slots:
     void on_bssGroupUpdateTimer();
     void refreshVexaButtonColours(int delay);
     void on_referMsgIdClearTimer() { referMsgId.clear(); }
-    void updateEchoCancellation() {}
+    void updateEchoCancellation();
+    void on_displayBrightnessAvailable();
+    void on_displayBrightnessChanged(int value);
     void on_statsChannelUsageChanged(quint32 channelId, int usageCount);
     void bssActivityUpdated(int radioGroupID, GroupActivity ac);
     void bssLogMsg(int radioGroupID, QString msg);

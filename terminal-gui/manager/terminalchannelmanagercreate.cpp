@@ -141,6 +141,10 @@ TerminalChannel* TerminalChannelManager::createDeviceChannel(P1CID id, QLabel* l
     channel->fileName = QStringLiteral("dev%1").arg(id);
     registerChannel(int(id), channel);
     wireChannel(channel);
+    connect(channel, &TerminalChannel::displayBrightnessAvailable, this,
+            &TerminalChannelManager::on_displayBrightnessAvailable);
+    connect(channel, &TerminalChannel::displayBrightnessChanged, this,
+            &TerminalChannelManager::on_displayBrightnessChanged);
     applyDeviceVolumes(channel->fileName, channel);
     return channel;
 }

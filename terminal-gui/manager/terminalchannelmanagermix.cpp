@@ -8,6 +8,7 @@
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "manager/logtexts.h"
+#include "manager/operativesetup.h"
 #include "vexadevicehelpers.h"
 #include "zurvradiostation.h"
 
@@ -475,4 +476,116 @@ void TerminalChannelManager::remuxTalker(TerminalChannel* channel)
     if ((channel->kind == CT_SIP && channel->logicState() == ZURV::LogicS) ||
         (isRadioKind(channel) && channel->logicStateTx() == ZURV::LogicM))
         muxSetTalker(channel, findDeviceChannel(channel->vexaTalker(), 2), false, false);
+}
+
+// ---- display brightness and echo cancellation ---------------------------------------------------
+
+TerminalChannel* TerminalChannelManager::auxControlChannel(bool connectedOnly) const
+{
+    for (TerminalChannel* channel : channelList())
+        if (channel->isDeviceChannel() && channel->isAuxControl() && (!connectedOnly || isUp(channel)))
+            return channel;
+    return nullptr;
+}
+
+void TerminalChannelManager::sendDisplayControl(TerminalChannel* channel, const std::array<quint8, 4>& word)
+{
+    if (!p1Processor || !channel)
+        return;
+    p1Processor->sendEncoderValue(p1Processor->nextCommandId(), channelSessionId(channel, false, false),
+                                  quint8(word[0] >> 4), quint8(word[0] & 0x0F), word[1], word[2], word[3], false);
+}
+
+void TerminalChannelManager::on_displayBrightnessAvailable()
+{
+    TerminalChannel* channel = auxControlChannel(true);
+    if (!channel)
+        return;
+    std::array<quint8, 4> word = channel->auxEncoderStatus;
+    const int minimum = word[1];
+    const int maximum = word[2];
+    const int current = word[3];
+    if (maximum == 0) {
+        log(QStringLiteral("DBG: brightness control not initialized"));
+        return;
+    }
+    bool ok = false;
+    const int saved = operativeSetup ? operativeSetup->value(QStringLiteral("misc"), QStringLiteral("dispbr")).toInt(&ok) : 0;
+    log(QStringLiteral("DBG: brightness control available. sender=%1, saved=%2, active=%3")
+            .arg(sender() ? QString::fromLatin1(sender()->metaObject()->className()) : QStringLiteral("io"))
+            .arg(ok ? saved : -1)
+            .arg(current));
+    int b = current;
+    if (ok) {
+        b = saved & 0xFF;
+        if (b == 255)
+            b = minimum;
+        b = qBound(minimum, b, std::max(minimum, maximum));
+    }
+    channel->auxEncoderStatus[3] = quint8(b);
+    emit channel->displayBrightnessChanged(b);
+    if (b != current) {
+        word[3] = quint8(b);
+        sendDisplayControl(channel, word);
+    }
+    emit displayBrightnessControlAvailable(channel);
+}
+
+void TerminalChannelManager::on_displayBrightnessChanged(int value)
+{
+    if (operativeSetup)
+        operativeSetup->setValue(QStringLiteral("misc"), QStringLiteral("dispbr"), QString::number(value));
+}
+
+void TerminalChannelManager::updateEchoCancellation()
+{
+    if (generalSettings.EC == 0)
+        return;
+    auto switchOff = [this] {
+        if (echoListenerDevice)
+            setEchoCancel(echoListenerDevice, false, -1);
+        if (echoTalkerDevice && echoTalkerDevice != echoListenerDevice)
+            setEchoCancel(echoTalkerDevice, false, -1);
+        echoListenerDevice = nullptr;
+        echoTalkerDevice = nullptr;
+    };
+    const QList<TerminalChannel*> calls = activeCallChannels(false, false);
+    if (calls.isEmpty()) {
+        switchOff();
+        return;
+    }
+    TerminalChannel* call = calls.first();
+    const uint session = channelSessionId(call, true, false);
+    TerminalChannel* playback = nullptr;
+    TerminalChannel* capture = nullptr;
+    // Listeners of a session are in its mixer list: the call's list holds the devices that
+    // hear it, a device's list holds the call when the call hears that device.
+    for (P1CID s : call->mixedSessionsOfSession(session)) {
+        TerminalChannel* device = sessionChannels.value(s, nullptr);
+        if (device && device->isDeviceChannel() && device->isListenerDevice()) {
+            playback = device;
+            break;
+        }
+    }
+    for (auto it = sessionChannels.cbegin(); it != sessionChannels.cend() && !capture; ++it) {
+        TerminalChannel* device = it.value();
+        if (device && device->isDeviceChannel() && device->isTalkerDevice() &&
+            device->mixedSessionsOfSession(it.key()).contains(session))
+            capture = device;
+    }
+    if (!playback || !capture) {
+        switchOff();
+        return;
+    }
+    if (playback == echoListenerDevice && capture == echoTalkerDevice)
+        return;
+    switchOff();
+    echoListenerDevice = playback;
+    echoTalkerDevice = capture;
+    if (playback != capture) {
+        setEchoCancel(playback, true, 1);
+        setEchoCancel(capture, true, 2);
+    } else if (generalSettings.EC == 2 || (!playback->isHandset() && !playback->isHeadset())) {
+        setEchoCancel(playback, true, 0);
+    }
 }

@@ -162,6 +162,7 @@ private slots:
     void mixing();
     void delayedListenerAdd();
     void settingsFile();
+    void brightnessAndEcho();
     void statsAndTexts();
     void realServerRefusesUnknownChannel();
 
@@ -825,6 +826,83 @@ void TestTerminalChannelManager::settingsFile()
     QCOMPARE(m_manager->findDeviceChannel(42, 0), nullptr);
     headset->lastStatus.sigStatus = CS_DOWN;
     QCOMPARE(m_manager->findDeviceChannel(7, 0), nullptr);
+}
+
+void TestTerminalChannelManager::brightnessAndEcho()
+{
+    // Brightness: the stored value, low byte, 255 the minimum, limited to the device's range.
+    TerminalChannel* aux = device(50, "Aux_Control_B_#1", 750);
+    QVERIFY(aux->isAuxControl());
+    QSignalSpy available(m_manager, &TerminalChannelManager::displayBrightnessControlAvailable);
+    for (const auto& row : QVector<QPair<QString, int>>{{"300", 44}, {"-1", 10}, {"5", 10}, {"", 60}}) {
+        aux->auxEncoderStatus = {{0x12, 10, 200, 60}};
+        if (row.first.isEmpty())
+            m_manager->operativeSetup->remove("misc", "dispbr");
+        else
+            m_manager->operativeSetup->setValue("misc", "dispbr", row.first);
+        flush();
+        emit aux->displayBrightnessAvailable();
+        QCOMPARE(int(aux->auxEncoderStatus[3]), row.second);
+        QCOMPARE(m_manager->operativeSetup->value("misc", "dispbr"), QString::number(row.second));
+        const QList<P1ControlChannel> sent = decoded<P1ControlChannel>(flush());
+        QCOMPARE(sent.size(), row.second == 60 ? 0 : 1);
+        if (!sent.isEmpty()) {
+            QCOMPARE(sent.at(0).session, 750u);
+            QCOMPARE(int(sent.at(0).encoder), 0x12);
+            QCOMPARE(int(sent.at(0).encoderValue[2]), row.second);
+        }
+    }
+    QCOMPARE(available.count(), 4);
+    aux->auxEncoderStatus = {{0x12, 0, 0, 0}};
+    emit aux->displayBrightnessAvailable();
+    QVERIFY(m_log.contains("DBG: brightness control not initialized"));
+    QCOMPARE(available.count(), 4);
+
+    // Echo cancellation of the first call's devices; off again when the call ends.
+    createAll();
+    generalSettings.EC = 1;
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* handset = device(7, "Handset_#1", 707);
+    TerminalChannel* speaker = device(8, "Speaker_#1", 708);
+    TerminalChannel* mic = device(9, "Microphone_#1", 709);
+    m_manager->addSession(600, tel, 0, "t");
+    tel->setLogicState(ZURV::LogicS);
+    P1StatusChannel callStatus = statusRecord(600, 11, CS_UP);
+    callStatus.mixer = {{708, 0}};
+    tel->statusBySession.insert(600, callStatus);
+    P1StatusChannel micStatus = statusRecord(709, 9, CS_UP);
+    micStatus.mixer = {{600, 0}};
+    mic->statusBySession.insert(709, micStatus);
+    flush();
+    m_manager->updateEchoCancellation();
+    m_manager->updateEchoCancellation(); // same pair: nothing new
+    QList<P1ControlChannel> echo = controls(flush(), SP_ECHO);
+    QCOMPARE(echo.size(), 2);
+    QCOMPARE(echo.at(0).session, 708u);
+    QCOMPARE(int(echo.at(0).echoMode), 1 | 4);
+    QCOMPARE(echo.at(1).session, 709u);
+    QCOMPARE(int(echo.at(1).echoMode), 1 | 2);
+
+    // One handset for both sides: only with "EC" 2.
+    callStatus.mixer = {{707, 0}};
+    tel->statusBySession.insert(600, callStatus);
+    P1StatusChannel handsetStatus = statusRecord(707, 7, CS_UP);
+    handsetStatus.mixer = {{600, 0}};
+    handset->statusBySession.insert(707, handsetStatus);
+    mic->statusBySession.clear();
+    m_manager->updateEchoCancellation();
+    echo = controls(flush(), SP_ECHO);
+    QCOMPARE(echo.size(), 2); // the old pair off, the handset left alone
+    QCOMPARE(int(echo.at(0).echoMode), 0);
+    QCOMPARE(m_manager->echoListenerDevice, handset);
+
+    tel->setLogicState(ZURV::LogicNone);
+    m_manager->updateEchoCancellation();
+    echo = controls(flush(), SP_ECHO);
+    QCOMPARE(echo.size(), 1);
+    QCOMPARE(echo.at(0).session, 707u);
+    QVERIFY(!m_manager->echoListenerDevice);
+    Q_UNUSED(speaker)
 }
 
 void TestTerminalChannelManager::statsAndTexts()
