@@ -379,10 +379,14 @@ void TestTerminalChannelManager::forgetPathClearsEveryTable()
     QVERIFY(m_manager->alarmCallChannels(radio).isEmpty());
     QVERIFY(!m_manager->alarmCalls.contains(watch.data()));
     QVERIFY(!incoming->parentChannel);
-    QVERIFY(!helper->helpedChannel || helper->helpedChannel == nullptr);
+    QVERIFY(!helper->helpedChannel);
     QVERIFY(!radio->radioToTelParty);
     QVERIFY(radio->linkedRx.isEmpty());
-    QVERIFY(!m_manager->deleteChannel(helper) || true);
+    // A channel the manager does not hold is left alone.
+    TerminalChannel stranger(nullptr, 77, CT_SIP, nullptr, 0);
+    QVERIFY(!m_manager->deleteChannel(&stranger));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(stranger.channelId, 77u);
 
     // A session channel's end deletes it and forgets its session everywhere.
     QPointer<TerminalChannel> in(incoming);
@@ -439,10 +443,9 @@ void TestTerminalChannelManager::guiReadyAndReferBackup()
     m_manager->removePanelChannels();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(m_manager->referGroup.isEmpty());
-    m_panel->deleteLater();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    init(); // a new form
-    // (init made a second manager; take the new one's state)
+    // A new form and a new manager: only the button ids lead back.
+    cleanup();
+    init();
     createAll();
     m_manager->referGroupBackup = QStringList{"tel1"};
     m_manager->referBackupId = "r1";
