@@ -615,12 +615,17 @@ void TestTerminalChannelManager::pttHoldVadAndFiles()
     QCOMPARE(echo.size(), 1);
     QCOMPARE(int(echo.at(0).echoMode), 1 | 4); // on, output only
 
-    // Music on hold of the button.
-    find<ZURVButton>("tel")->setProperty("playMoh", true);
+    // Music on hold of the button, also for a call shown on it.
+    find<ZURVButton>("tel")->setPlayMoh(true);
+    TerminalChannel* call = m_manager->createIncomingChannel(statusRecord(803, 11, CS_UP, "sip:a@b", "sip:c@d"));
+    call->parentChannel = tel;
     m_manager->holdOn(tel);
+    m_manager->holdOn(call);
     const QList<P1ControlChannel> moh = controls(flush(), SP_MEDIA_MODIFY);
-    QCOMPARE(moh.size(), 1);
-    QCOMPARE(int(moh.at(0).mediaFlags), tel->playMoh() ? 1 : 0);
+    QCOMPARE(moh.size(), 2);
+    QCOMPARE(int(moh.at(0).mediaFlags), 1);
+    QCOMPARE(int(moh.at(1).mediaFlags), 1);
+    QCOMPARE(moh.at(1).session, 803u);
 }
 
 void TestTerminalChannelManager::ed137PttVariants()
