@@ -451,8 +451,7 @@ uint TerminalChannelManager::channelSessionId(TerminalChannel* channel, bool fol
         return radioSubchannelSessionId(channel, id);
     }
     if (channel->kind == CT_ED137) {
-        const bool linked = (channel->parentChannel && channel->parentChannel->isSessionChannel) ||
-                            !channel->linkedRx.isEmpty() || !channel->linkedTx.isEmpty();
+        const bool linked = hasLinkedCalls(channel);
         if (!linked) {
             const QString key = channel->callerAddress(false, -1, true) + QLatin1Char('#') +
                                 channel->ed137Address(rx, -1, true);

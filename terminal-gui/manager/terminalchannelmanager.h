@@ -308,4 +308,8 @@ private:
     float computedLevel(TerminalChannel* source, TerminalChannel* listener) const;
     bool talkRule(TerminalChannel* source, TerminalChannel* listener) const;
     void onDelayedListenerAdd(TerminalChannel* radio);
+    // An ED-137 radio with calls linked to it (a parent session channel or linked lists).
+    static bool hasLinkedCalls(const TerminalChannel* channel);
+    // The talker device of an ED-137 radio's PTT, on or off its session.
+    void routeEd137PttTalker(TerminalChannel* channel, bool remove);
 };

@@ -8,6 +8,7 @@
 #include "core/p1/terminalp1processor.h"
 #include "core/resourcedirectory.h"
 #include "mainwindow/addresshelpers.h"
+#include "manager/logtexts.h"
 #include "zurvradiostation.h"
 
 using namespace P1Protocol;
@@ -17,22 +18,6 @@ namespace {
 bool isSipOrGgs(const TerminalChannel* channel)
 {
     return channel->kind == CT_SIP || channel->kind == CT_SIP_RADIO;
-}
-
-QString vadModeName(int mode)
-{
-    switch (mode) {
-    case 0:
-        return QStringLiteral("rxtx");
-    case 1:
-        return QStringLiteral("rx");
-    case 2:
-        return QStringLiteral("tx");
-    case -1:
-        return QStringLiteral("none");
-    default:
-        return QStringLiteral("?");
-    }
 }
 
 } // namespace
@@ -272,24 +257,34 @@ int TerminalChannelManager::pttPriorityOf(TerminalChannel* channel) const
     return priority < 0 ? generalSettings.RadioDefPrio : priority;
 }
 
+bool TerminalChannelManager::hasLinkedCalls(const TerminalChannel* channel)
+{
+    return (channel->parentChannel && channel->parentChannel->isSessionChannel) || !channel->linkedRx.isEmpty() ||
+           !channel->linkedTx.isEmpty();
+}
+
+void TerminalChannelManager::routeEd137PttTalker(TerminalChannel* channel, bool remove)
+{
+    if (channel->kind != CT_ED137 || channel->radioToTelSingle() || channel->conferenceId() > 0)
+        return;
+    TerminalChannel* ptt = findDeviceChannel(channel->vexaPtt(), 0);
+    TerminalChannel* device = generalSettings.RadioMuxPttTalker && ptt && ptt->isTalkerDevice()
+                                  ? ptt
+                                  : findDeviceChannel(channel->vexaTalker(), 2);
+    muxSetTalker(channel, device, remove, false);
+}
+
 void TerminalChannelManager::pttOn(TerminalChannel* channel, uint session)
 {
     if (!channel)
         return;
-    if (channel->kind == CT_ED137 && !channel->radioToTelSingle() && channel->conferenceId() <= 0) {
-        TerminalChannel* ptt = findDeviceChannel(channel->vexaPtt(), 0);
-        TerminalChannel* device = generalSettings.RadioMuxPttTalker && ptt && ptt->isTalkerDevice()
-                                      ? ptt
-                                      : findDeviceChannel(channel->vexaTalker(), 2);
-        muxSetTalker(channel, device, false, false);
-    }
+    routeEd137PttTalker(channel, false);
     P1ControlChannel value;
     value.radioFlags = quint8((pttPriorityOf(channel) << 4) | 1);
     if (session) {
         sendControl(session, SP_TANGENTA, value);
     } else {
-        const bool linked = (channel->parentChannel && channel->parentChannel->isSessionChannel) ||
-                            !channel->linkedRx.isEmpty() || !channel->linkedTx.isEmpty();
+        const bool linked = hasLinkedCalls(channel);
         if (channel->kind == CT_ED137 && (linked || channel->tetraMode())) {
             if (!channel->tetraMode()) {
                 if (linked)
@@ -319,21 +314,14 @@ void TerminalChannelManager::pttOff(TerminalChannel* channel, uint session)
 {
     if (!channel)
         return;
-    if (channel->kind == CT_ED137 && !channel->radioToTelSingle() && channel->conferenceId() <= 0) {
-        TerminalChannel* ptt = findDeviceChannel(channel->vexaPtt(), 0);
-        TerminalChannel* device = generalSettings.RadioMuxPttTalker && ptt && ptt->isTalkerDevice()
-                                      ? ptt
-                                      : findDeviceChannel(channel->vexaTalker(), 2);
-        muxSetTalker(channel, device, true, false);
-    }
+    routeEd137PttTalker(channel, true);
     P1ControlChannel value;
     value.radioFlags = quint8(pttPriorityOf(channel) << 4);
     if (session) {
         sendControl(session, SP_TANGENTA, value);
         return;
     }
-    const bool linked = (channel->parentChannel && channel->parentChannel->isSessionChannel) ||
-                        !channel->linkedRx.isEmpty() || !channel->linkedTx.isEmpty();
+    const bool linked = hasLinkedCalls(channel);
     if (channel->kind == CT_ED137 && linked && !channel->tetraMode())
         setRadioSquelch(channel, 1);
     else if (channel->kind == CT_ED137 && channel->tetraMode())
@@ -453,7 +441,7 @@ void TerminalChannelManager::on_channelVadRequired(SessionRxTxMode mode)
     auto* channel = qobject_cast<TerminalChannel*>(sender());
     if (!channel)
         return;
-    log(QStringLiteral("VAD: required %1 for %2").arg(vadModeName(int(mode)), channel->title(true, true)));
+    log(QStringLiteral("VAD: required %1 for %2").arg(rxTxModeName(int(mode)), channel->title(true, true)));
     sendVadRequest(channel, mode);
 }
 

@@ -153,8 +153,7 @@ QList<uint> TerminalChannelManager::sessionsOfChannel(TerminalChannel* channel, 
         return result;
     }
     if (channel->kind == CT_ED137) {
-        const bool linked = (channel->parentChannel && channel->parentChannel->isSessionChannel) ||
-                            !channel->linkedRx.isEmpty() || !channel->linkedTx.isEmpty();
+        const bool linked = hasLinkedCalls(channel);
         if (linked) {
             for (TerminalChannel* member : side == 1 ? channel->linkedRx : channel->linkedTx)
                 add(channelSessionId(member, true, side == 1));
@@ -200,8 +199,7 @@ uint TerminalChannelManager::ed137SubchannelSession(TerminalChannel* channel, bo
 {
     if (!channel || channel->kind != CT_ED137)
         return 0;
-    const bool linked = (channel->parentChannel && channel->parentChannel->isSessionChannel) ||
-                        !channel->linkedRx.isEmpty() || !channel->linkedTx.isEmpty();
+    const bool linked = hasLinkedCalls(channel);
     if (!linked)
         return sessionForChannelKey(channel, channel->callerAddress(false, -1, true) + QLatin1Char('#') +
                                                  channel->ed137Address(rx, index, true));
