@@ -174,6 +174,7 @@ public:
                                        float playVolume, float talkVolume);
     void removePanelChannels();
     void resetForLogin();
+    void activateDocChannel();
     QList<TerminalChannel*> alarmCallChannels(TerminalChannel* alarmButton) const;
     void setAlarmCallChannels(TerminalChannel* alarmButton, const QList<TerminalChannel*>& list);
 
@@ -210,7 +211,9 @@ public:
     // ---- devices ------------------------------------------------------------------------------
     // fallback: 0 none, 1 the listener fallback, 2 the talker fallback.
     TerminalChannel* findDeviceChannel(int id, int fallback) const;
-    TerminalChannel* deviceChannelByName(const QString& name, bool up, const QString& filter) const;
+    // Operator device, auxiliary device and (withFiles) voice-file channels by device name,
+    // connected or not; with a filter the caller address must equal it.
+    TerminalChannel* deviceChannelByName(const QString& name, bool withFiles, const QString& filter) const;
     TerminalChannel* handsetChannel() const;
     QList<TerminalChannel*> secondaryHeadsetChannels(const QList<TerminalChannel*>& devices) const;
     TerminalChannel* documentationDeviceChannel(TerminalChannel* channel) const;

@@ -344,6 +344,27 @@ void TerminalChannelManager::resetForLogin()
         deactivateChannel(channel, 16, false, 0);
 }
 
+void TerminalChannelManager::activateDocChannel()
+{
+    QStringList names{generalSettings.GDocR};
+    if (generalSettings.GDocO != generalSettings.GDocR)
+        names << generalSettings.GDocO;
+    if (generalSettings.GDocRoL > 0 && !generalSettings.GDocRo.isEmpty() &&
+        generalSettings.GDocRo != generalSettings.GDocR && generalSettings.GDocRo != generalSettings.GDocO)
+        names << generalSettings.GDocRo;
+    for (const QString& name : qAsConst(names)) {
+        if (!name.startsWith(QLatin1String("rtp:")) && !name.startsWith(QLatin1String("rtsp:")))
+            continue;
+        TerminalChannel* channel = deviceChannelByName(name, true, QString());
+        if (!channel) {
+            channel = createDocChannel(name);
+            log(QStringLiteral("DOC: creating rtp doc channel %1").arg(channel->calledAddress(false, -1, true)));
+        }
+        if (channel->lastStatus.sigStatus != CS_UP)
+            activateChannel(channel, 0, QString());
+    }
+}
+
 QList<TerminalChannel*> TerminalChannelManager::alarmCallChannels(TerminalChannel* alarmButton) const
 {
     return alarmCalls.value(alarmButton);

@@ -76,18 +76,20 @@ TerminalChannel* TerminalChannelManager::findDeviceChannel(int id, int fallback)
     return nullptr;
 }
 
-TerminalChannel* TerminalChannelManager::deviceChannelByName(const QString& name, bool up, const QString& filter) const
+TerminalChannel* TerminalChannelManager::deviceChannelByName(const QString& name, bool withFiles,
+                                                             const QString& filter) const
 {
     if (name.isEmpty())
         return nullptr;
     for (TerminalChannel* channel : channelList()) {
-        if (!channel->isDeviceChannel() && channel->kind != CT_FILE)
-            continue;
-        if (up && !isUp(channel))
+        const bool kindMatches = channel->kind == CT_VEXA || channel->kind == CT_AUX_DEVICE ||
+                                 (withFiles && channel->kind == CT_FILE);
+        if (!kindMatches)
             continue;
         if (!filter.isEmpty() && channel->callerAddress(false, -1, false) != filter)
             continue;
-        if (channel->calledAddress(false, -1, true) == name || channel->fileName == name)
+        const QString deviceName = channel->kind == CT_FILE ? channel->ownCalled : channel->deviceName();
+        if (deviceName == name)
             return channel;
     }
     return nullptr;
@@ -127,13 +129,8 @@ TerminalChannel* TerminalChannelManager::documentationDeviceChannel(TerminalChan
     if (!channel)
         return nullptr;
     const QString name = isRadioKind(channel) ? generalSettings.GDocR : channel->kind == CT_SIP ? generalSettings.GDocO : QString();
-    if (name.isEmpty())
-        return nullptr;
-    for (TerminalChannel* device : channelList())
-        if (device->kind == CT_VEXA && isUp(device) &&
-            device->calledAddress(false, -1, true).contains(name, Qt::CaseInsensitive))
-            return device;
-    return nullptr;
+    TerminalChannel* device = deviceChannelByName(name, true, QString());
+    return isUp(device) ? device : nullptr;
 }
 
 // ---- session sets ------------------------------------------------------------------------------
@@ -435,7 +432,7 @@ void TerminalChannelManager::onDelayedListenerAdd(TerminalChannel* radio)
     if (mux) {
         QList<TerminalChannel*> listeners = monitoringSessionChannels();
         TerminalChannel* doc = deviceChannelByName(generalSettings.GDocR, true, QString());
-        if (doc)
+        if (isUp(doc))
             listeners << doc;
         QList<TerminalChannel*> devices;
         if (TerminalChannel* device = findDeviceChannel(radio->vexaListener(), 1))

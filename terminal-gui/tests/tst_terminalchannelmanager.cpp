@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "mainwindow/addresshelpers.h"
@@ -161,6 +162,7 @@ private slots:
     void ed137PttVariants();
     void mixing();
     void delayedListenerAdd();
+    void docChannelsAndLoginReset();
     void settingsFile();
     void brightnessAndEcho();
     void statsAndTexts();
@@ -743,6 +745,51 @@ void TestTerminalChannelManager::delayedListenerAdd()
     QVERIFY(m_manager->delayedListenerAdds.isEmpty());
     QTest::qWait(60);
     QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
+
+void TestTerminalChannelManager::docChannelsAndLoginReset()
+{
+    generalSettings.GDocR = "rtp:10.0.0.20:5000";
+    generalSettings.GDocO = "rtp:10.0.0.20:5000";
+    generalSettings.GDocRo = "rtsp:10.0.0.21/room";
+    generalSettings.GDocRoL = 0;
+    m_manager->activateDocChannel();
+    QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.at(0).channel, 2147483647u);
+    QCOMPARE(QString::fromUtf8(sa.at(0).called), QStringLiteral("rtp:10.0.0.20:5000"));
+    QVERIFY(m_log.contains("DOC: creating rtp doc channel rtp:10.0.0.20:5000"));
+    generalSettings.GDocRoL = 2;
+    generalSettings.GDocR = "Line_interface_#1";
+    m_manager->activateDocChannel();
+    sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 2); // the operator recorder again (not up), and the room one
+    QCOMPARE(QString::fromUtf8(sa.at(1).called), QStringLiteral("rtsp:10.0.0.21/room"));
+    QCOMPARE(m_manager->channels.values(2147483647).size(), 2);
+
+    // Login reset: calls and radios in session end with 16, conferences go.
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    m_manager->addSession(910, tel, 0, "t");
+    m_manager->addSession(911, radio, 14, "r");
+    tel->setLogicState(ZURV::LogicS);
+    radio->setLogicState(ZURV::LogicS);
+    ConferenceManager::instance()->createConference();
+    ConferenceManager::instance()->setActiveConference(4);
+    m_manager->resetForLogin();
+    QVERIFY(ConferenceManager::instance()->conferences().isEmpty());
+    QCOMPARE(ConferenceManager::instance()->activeConference(), -1);
+    QCOMPARE(ConferenceManager::instance()->createConference(), 4);
+    ConferenceManager::instance()->destroyConference(4);
+    ConferenceManager::instance()->lastConferenceId = 3;
+    QSet<quint32> ended;
+    for (const P1DeactivateChannel& sd : decoded<P1DeactivateChannel>(flush())) {
+        QCOMPARE(int(sd.releaseCause), 16);
+        ended << sd.session;
+    }
+    QVERIFY(ended.contains(910));
+    QVERIFY(ended.contains(911));
 }
 
 void TestTerminalChannelManager::settingsFile()
