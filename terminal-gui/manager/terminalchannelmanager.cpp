@@ -352,12 +352,8 @@ int TerminalChannelManager::removeSession(uint session)
                 log(QStringLiteral("INALARM_NEW_PHASE_X: incoming alarm call ended, notify gui"));
                 emit incomingAlarmCallEnded(channel);
             }
-            if (!channel->heldForCall.isEmpty()) {
-                const QList<TerminalChannel*> held = channel->heldForCall;
-                channel->heldForCall.clear();
-                if (activeCallCount(true) == 0 && !held.isEmpty())
-                    holdOff(held.last());
-            }
+            if (!channel->heldForCall.isEmpty())
+                holdOffAfterCallEnded(channel);
             if (TerminalChannel* parentChannel = channel->parentChannel) {
                 if (parentChannel->kind == CT_ED137 || parentChannel->tetraMode()) {
                     parentChannel->unlinkIncomingChannel(channel, 0);

@@ -201,6 +201,16 @@ public:
     void setRadioPower(TerminalChannel* channel);
     void setRadioPowerOff(TerminalChannel* channel);
     void setRadioSquelch(TerminalChannel* channel, uchar sqlMode);
+    void setRadioStandby(TerminalChannel* channel, uint subchannelId);
+    void setRadioReserve(TerminalChannel* channel, uchar intf, uchar chan);
+    void setRadioRs(TerminalChannel* channel, uchar mode);
+    void setRadioRte(TerminalChannel* channel, uchar rteMode);
+    void setRadioSelf(TerminalChannel* channel, uchar mode);
+    void sendRadioSelcal(TerminalChannel* channel, const QByteArray& code, uchar flags);
+    void holdOffAfterCallEnded(TerminalChannel* ended);
+    void activateEd137Subchannel(TerminalChannel* radio, bool rx);
+    bool docChannelUp() const;
+    void sendDocFileOperation();
     void sendDtmf(TerminalChannel* channel, uchar code, uchar mode, ushort duration);
     void setEchoCancel(TerminalChannel* channel, bool on, int direction);
     void fileOperation(const QString& fileName);
@@ -255,6 +265,8 @@ public slots:
     void P1Error(uint cmdID, uint errorCode, QString errorMsg);
     void P1SessionStatus(uint cmdID, P1Protocol::P1StatusChannel rec);
     void on_channelVadRequired(SessionRxTxMode mode);
+    void on_channelSendRadioBearing(P1Protocol::P1Mode pttOn, P1Protocol::P1Frequency radioFreq,
+                                    P1Protocol::P1AddressID address, P1Protocol::P1IPPort port);
     void on_outgoingCallsTimer() {}
     void on_autoredialTimer() {}
     void on_autoreferTimer() {}

@@ -2,6 +2,8 @@
 #include "manager/terminalchannelmanager.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <QTimer>
 
 #include "core/generalsettings.h"
@@ -452,4 +454,125 @@ void TerminalChannelManager::sendVadRequest(TerminalChannel* channel, SessionRxT
     p1Processor->sendVad(p1Processor->nextCommandId(), channelSessionId(channel, true, false),
                          mode == SessionRxTx || mode == SessionRx, mode == SessionRxTx || mode == SessionTx, true,
                          generalSettings.VADV, generalSettings.VADS, generalSettings.VADN, quint8(generalSettings.VADE));
+}
+
+void TerminalChannelManager::holdOffAfterCallEnded(TerminalChannel* ended)
+{
+    if (!ended || activeCallCount(true) > 0)
+        return;
+    QList<TerminalChannel*> held;
+    for (TerminalChannel* channel : channelList())
+        if (channel != ended && channel->kind == CT_SIP && channel->isOnHold() && !channel->isEavesdrop() &&
+            !(channel->isSessionChannel && channel->parentChannel && channel->parentChannel->kind == CT_SIP_RADIO))
+            held << channel;
+    if (held.isEmpty())
+        return;
+    // Highest call class first, then the highest level: the last after sorting.
+    std::stable_sort(held.begin(), held.end(), [](const TerminalChannel* a, const TerminalChannel* b) {
+        const auto key = [](const TerminalChannel* c) { return qMakePair(c->lastStatus.mode & 0x07, (c->lastStatus.mode >> 3) & 0x03); };
+        return key(a) < key(b);
+    });
+    TerminalChannel* retrieved = held.last();
+    log(QStringLiteral("HOLD: holdOffAfterCallEnded for '%1'->'%2'").arg(ended->title(true, true), retrieved->title(true, true)));
+    holdOff(retrieved);
+}
+
+void TerminalChannelManager::setRadioStandby(TerminalChannel* channel, uint subchannelId)
+{
+    sendControl(radioSubchannelSessionId(channel, subchannelId), SP_RADIO_STANDBY, P1ControlChannel());
+}
+
+void TerminalChannelManager::setRadioReserve(TerminalChannel* channel, uchar intf, uchar chan)
+{
+    P1ControlChannel value;
+    value.intf = intf;
+    value.chan = chan;
+    sendControl(channelSessionId(channel, false, false), SP_RADIO_RESERVE, value);
+}
+
+void TerminalChannelManager::setRadioRs(TerminalChannel* channel, uchar mode)
+{
+    P1ControlChannel value;
+    value.radioFlags = mode;
+    sendControl(channelSessionId(channel, false, false), SP_RADIO_RS, value);
+}
+
+void TerminalChannelManager::setRadioRte(TerminalChannel* channel, uchar rteMode)
+{
+    P1ControlChannel value;
+    value.mode = rteMode;
+    sendControl(channelSessionId(channel, false, false), SP_RADIO_RTE, value);
+}
+
+void TerminalChannelManager::setRadioSelf(TerminalChannel* channel, uchar mode)
+{
+    P1ControlChannel value;
+    value.radioFlags = mode;
+    sendControl(channelSessionId(channel, false, false), SP_RADIO_SELF, value);
+}
+
+void TerminalChannelManager::sendRadioSelcal(TerminalChannel* channel, const QByteArray& code, uchar flags)
+{
+    if (!channel)
+        return;
+    P1ControlChannel value;
+    value.radioFlags = quint8(flags | (pttPriorityOf(channel) << 4));
+    value.forwardAddr = code;
+    sendControl(channelSessionId(channel, false, false), SP_RADIO_SELCAL, value);
+}
+
+bool TerminalChannelManager::docChannelUp() const
+{
+    return telephoneDocRecorder && telephoneDocRecorder->lastStatus.sigStatus == CS_UP;
+}
+
+void TerminalChannelManager::sendDocFileOperation()
+{
+    if (!docChannelUp())
+        return;
+    sendControl(channelSessionId(telephoneDocRecorder, false, false), SP_FILE_OPERATION, P1ControlChannel());
+    sendControl(channelSessionId(radioDocRecorder, false, false), SP_FILE_OPERATION, P1ControlChannel());
+}
+
+void TerminalChannelManager::on_channelSendRadioBearing(P1Mode pttOn, P1Frequency radioFreq, P1AddressID address,
+                                                        P1IPPort port)
+{
+    if (p1Processor)
+        p1Processor->sendRadioInfo(p1Processor->nextCommandId(), pttOn, address,
+                                   port, radioFreq);
+}
+
+void TerminalChannelManager::activateEd137Subchannel(TerminalChannel* radio, bool rx)
+{
+    if (!radio || radio->kind != CT_ED137)
+        return;
+    const bool same = radio->ed137SameRxTxAddress();
+    if (same) {
+        const ZURV::ButtonLogicState other = rx ? radio->logicStateTx() : radio->logicStateRx();
+        if (other != ZURV::LogicNone && other != ZURV::LogicWM) {
+            // One session serves both directions: the other side's state is this side's.
+            radio->setLogicStateSubchannel(-1, ZURV::LogicS, rx);
+            if (rx)
+                radio->setLogicStateRx(other);
+            else
+                radio->setLogicStateTx(other);
+            return;
+        }
+    }
+    QString caller = radio->callerAddress(false, -1, false);
+    if (caller.isEmpty())
+        caller = generalSettings.DefaultAON;
+    radio->lastStatus.caller = caller.toUtf8();
+    const QString called = radio->ed137Address(rx, -1, true);
+    const QString frequency = radio->ed137Frequency(rx, -1);
+    radio->deactivationCause = 16;
+    const bool tetra = radio->tetraMode();
+    radio->setLogicStateSubchannel(-1, ZURV::LogicWSA, rx);
+    if (!p1Processor)
+        return;
+    const uint cid = p1Processor->nextCommandId();
+    commandChannels.insert(cid, radio);
+    const uchar rst = tetra ? 0 : same ? 2 : rx ? 1 : 3;
+    p1Processor->sendActivateChannel(cid, 0, radio->channelId, caller, called, tetra ? 0 : 5, !tetra, rst,
+                                     tetra ? QByteArray() : frequency.toUtf8().leftJustified(7, '\0', true), {});
 }

@@ -160,6 +160,7 @@ private slots:
     void sessionBindingAndPendingDeactivation();
     void pttHoldVadAndFiles();
     void ed137PttVariants();
+    void radioParametersAndSubchannels();
     void mixing();
     void delayedListenerAdd();
     void docChannelsAndLoginReset();
@@ -661,6 +662,71 @@ void TestTerminalChannelManager::ed137PttVariants()
     QCOMPARE(int(dtmf.at(1).dtmfCode), 15);
     QCOMPARE(int(dtmf.at(0).dtmfMode), 2);
     QCOMPARE(dtmf.at(0).session, 860u);
+}
+
+void TestTerminalChannelManager::radioParametersAndSubchannels()
+{
+    createAll();
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    m_manager->addSession(830, radio, 14, "tx");
+    m_manager->addSession(831, radio, 12, "rx");
+    flush();
+    m_manager->setRadioStandby(radio, 12);
+    m_manager->setRadioReserve(radio, 2, 3);
+    m_manager->setRadioRs(radio, 1);
+    m_manager->setRadioRte(radio, 4);
+    m_manager->setRadioSelf(radio, 1);
+    m_manager->sendRadioSelcal(radio, "ABCD", 2);
+    m_manager->setRadioPower(radio);
+    m_manager->setRadioPowerOff(radio);
+    m_manager->sendRadioModify(830, 3, 118.1f);
+    const QList<QByteArray> frames = flush();
+    QCOMPARE(controls(frames, SP_RADIO_STANDBY).value(0).session, 831u);
+    QCOMPARE(int(controls(frames, SP_RADIO_RESERVE).value(0).chan), 3);
+    QCOMPARE(int(controls(frames, SP_RADIO_RS).value(0).radioFlags), 1);
+    QCOMPARE(int(controls(frames, SP_RADIO_RTE).value(0).mode), 4);
+    QCOMPARE(int(controls(frames, SP_RADIO_SELF).value(0).radioFlags), 1);
+    QCOMPARE(int(controls(frames, SP_RADIO_SELCAL).value(0).radioFlags), 0xF2);
+    QCOMPARE(controls(frames, SP_RADIO_SELCAL).value(0).forwardAddr, QByteArray("ABCD"));
+    const QList<P1ControlChannel> power = controls(frames, SP_RADIO_POWER);
+    QCOMPARE(power.size(), 2);
+    QCOMPARE(int(power.at(0).radioFlags), 1);
+    QCOMPARE(int(power.at(1).radioFlags), 0);
+    QCOMPARE(int(controls(frames, SP_RADIO_MODIFY).value(0).radioChan), 3);
+
+    // ED-137 subchannels: mode 5 with rst and frequency; TETRA mode 0 without.
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    m_manager->activateEd137Subchannel(ed, true);
+    m_manager->activateEd137Subchannel(ed, false);
+    TerminalChannel* tetra = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("tetra"));
+    m_manager->activateEd137Subchannel(tetra, true);
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 3);
+    QCOMPARE(int(sa.at(0).mode), 5);
+    QCOMPARE(int(sa.at(0).rst), 1);
+    QCOMPARE(QString::fromUtf8(sa.at(0).called), QStringLiteral("sip:rx@10.0.0.7"));
+    QCOMPARE(sa.at(0).frequency, QByteArray("118.100"));
+    QCOMPARE(int(sa.at(1).rst), 3);
+    QCOMPARE(int(sa.at(2).mode), 0);
+    QCOMPARE(int(sa.at(2).rst), 0);
+    QCOMPARE(m_manager->commandChannels.value(sa.at(0).head.cid), ed);
+
+    // Retrieving a held call after the one that held it ended: the highest class wins.
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* a = m_manager->createIncomingChannel(statusRecord(840, 11, CS_UP, "sip:a@b", "sip:c@d"));
+    TerminalChannel* b = m_manager->createIncomingChannel(statusRecord(841, 11, CS_UP, "sip:e@f", "sip:c@d"));
+    a->lastStatus.mode = 0;
+    b->lastStatus.mode = 1;
+    for (TerminalChannel* held : {a, b}) {
+        held->setLogicState(ZURV::LogicS);
+        held->setOnHoldLocally(true);
+    }
+    QVERIFY(a->isOnHold());
+    m_manager->holdOffAfterCallEnded(tel);
+    const QList<P1ControlChannel> retrieve = controls(flush(), SP_MEDIA_MODIFY);
+    QCOMPARE(retrieve.size(), 1);
+    QCOMPARE(retrieve.at(0).session, 841u);
+    QCOMPARE(int(retrieve.at(0).mediaFlags), 3);
 }
 
 void TestTerminalChannelManager::mixing()
