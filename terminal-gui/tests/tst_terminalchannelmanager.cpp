@@ -712,17 +712,17 @@ void TestTerminalChannelManager::radioParametersAndSubchannels()
     QCOMPARE(m_manager->commandChannels.value(sa.at(0).head.cid), ed);
 
     // Retrieving a held call after the one that held it ended: the highest class wins.
-    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
-    TerminalChannel* a = m_manager->createIncomingChannel(statusRecord(840, 11, CS_UP, "sip:a@b", "sip:c@d"));
-    TerminalChannel* b = m_manager->createIncomingChannel(statusRecord(841, 11, CS_UP, "sip:e@f", "sip:c@d"));
-    a->lastStatus.mode = 0;
-    b->lastStatus.mode = 1;
-    for (TerminalChannel* held : {a, b}) {
-        held->setLogicState(ZURV::LogicS);
-        held->setOnHoldLocally(true);
-    }
+    TerminalChannel* ended = m_manager->createIncomingChannel(statusRecord(839, 11, CS_UP, "sip:x@y", "sip:c@d"));
+    TerminalChannel* a = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* b = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    m_manager->addSession(840, a, 0, "a");
+    m_manager->addSession(841, b, 0, "b");
+    a->lastStatus.mode = 0x18; // class 0, level 3
+    b->lastStatus.mode = 0x01; // class 1, level 0
+    for (const char* name : {"tel", "tel2"})
+        find<ZURVButton>(name)->setOnHold(true);
     QVERIFY(a->isOnHold());
-    m_manager->holdOffAfterCallEnded(tel);
+    m_manager->holdOffAfterCallEnded(ended);
     const QList<P1ControlChannel> retrieve = controls(flush(), SP_MEDIA_MODIFY);
     QCOMPARE(retrieve.size(), 1);
     QCOMPARE(retrieve.at(0).session, 841u);
