@@ -180,7 +180,19 @@ public:
 
     // ---- lists and counts --------------------------------------------------------------------
     QList<TerminalChannel*> activeCallChannels(bool includeWaiting, bool includeHeld) const;
-    QList<TerminalChannel*> alertingChannels(bool includeRadios) const;
+    QList<TerminalChannel*> alertingChannels(bool excludeMuted) const;
+    QList<TerminalChannel*> transferCandidates(bool stopAtFirst) const;
+    QList<TerminalChannel*> heldCalls(bool includeRemote) const;
+    QList<TerminalChannel*> ownTelephoneChannels() const;
+    QList<TerminalChannel*> callsInSession(bool radiosOnlyPttMixed) const;
+    QList<TerminalChannel*> intercomChannels() const;
+    QList<TerminalChannel*> fileChannels(bool excludeDestroyed) const;
+    QList<TerminalChannel*> radioGroupChannels(int groupId, TerminalChannel* except) const;
+    QList<TerminalChannel*> otherRadioChannels(TerminalChannel* except, bool excludeListenOnly) const;
+    TerminalChannel* firstCallInSession(bool includeWaiting) const;
+    TerminalChannel* containsChannel(TerminalChannel* channel) const;
+    uint sessionOfChannelId(uint channelId) const;
+    int receivingRadioCount(bool stopAtFirst) const;
     QList<TerminalChannel*> radioChannels(bool excludePowerSwitch, bool unique) const;
     QList<TerminalChannel*> radioChannelsInSession() const;
     QList<TerminalChannel*> deviceChannels(bool needActivation) const;

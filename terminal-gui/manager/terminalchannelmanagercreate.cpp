@@ -377,11 +377,31 @@ void TerminalChannelManager::setAlarmCallChannels(TerminalChannel* alarmButton, 
 
 // ---- lists and counts --------------------------------------------------------------------------
 
+namespace {
+
+bool radioKind(const TerminalChannel* c)
+{
+    return c->kind == CT_RADIO || c->kind == CT_ED137 || c->kind == CT_SIP_RADIO;
+}
+
+// An incoming call presented on a training-intercom radio.
+bool intercomShown(const TerminalChannel* c)
+{
+    return c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_SIP_RADIO;
+}
+
+bool ownCall(const TerminalChannel* c)
+{
+    return c->kind == CT_SIP && !c->isEavesdrop() && !intercomShown(c);
+}
+
+} // namespace
+
 QList<TerminalChannel*> TerminalChannelManager::activeCallChannels(bool includeWaiting, bool includeHeld) const
 {
     QList<TerminalChannel*> result;
     for (TerminalChannel* channel : channelList()) {
-        if (channel->kind != CT_SIP || channel->isEavesdrop() || channel->eavesdropper)
+        if (!ownCall(channel))
             continue;
         const ZURV::ButtonLogicState state = channel->logicState();
         const bool counts = state == ZURV::LogicS || (includeWaiting && state == ZURV::LogicWSA);
@@ -391,31 +411,142 @@ QList<TerminalChannel*> TerminalChannelManager::activeCallChannels(bool includeW
     return result;
 }
 
-QList<TerminalChannel*> TerminalChannelManager::alertingChannels(bool includeRadios) const
+QList<TerminalChannel*> TerminalChannelManager::alertingChannels(bool excludeMuted) const
 {
     QList<TerminalChannel*> result;
-    for (TerminalChannel* channel : channelList()) {
-        const bool radio = channel->kind == CT_RADIO || channel->kind == CT_ED137 || channel->kind == CT_SIP_RADIO;
-        if (radio && !includeRadios)
+    for (TerminalChannel* channel : channels)
+        if (channel->alerting() && (!excludeMuted || (!channel->muteIncomingCall() && !channel->handsetWaiting)))
+            result << channel;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::transferCandidates(bool stopAtFirst) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels) {
+        if (c->kind != CT_SIP || !(c->logicState() == ZURV::LogicS || c->alerting()) || c->isEavesdrop() ||
+            c->isIntrusion() || c->isIntercept() || c->alarmCall || c->alarmCallback || c->helpedChannel ||
+            (c->parentChannel && c->parentChannel->kind == CT_ED137 && c->isSessionChannel) ||
+            (c->isOnHold() && c->isOnHoldLocally()))
             continue;
-        if (channel->kind == CT_SIP && channel->alerting())
-            result << channel;
-        else if (radio && channel->alertOn())
-            result << channel;
+        result << c;
+        if (stopAtFirst)
+            break;
     }
     return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::heldCalls(bool includeRemote) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channelList())
+        if (ownCall(c) && c->isOnHold() && (includeRemote || c->isOnHoldLocally()))
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::ownTelephoneChannels() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channelList())
+        if (ownCall(c))
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::callsInSession(bool radiosOnlyPttMixed) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channelList()) {
+        if (c->logicState() != ZURV::LogicS)
+            continue;
+        if (c->kind == CT_SIP || (radioKind(c) && (!radiosOnlyPttMixed || c->logicStatePtt() == ZURV::LogicM)))
+            result << c;
+    }
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::intercomChannels() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_SIP_RADIO)
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::fileChannels(bool excludeDestroyed) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_FILE && (!excludeDestroyed || c->lastStatus.sigStatus != CS_DESTROYED))
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::radioGroupChannels(int groupId, TerminalChannel* except) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channelList())
+        if (radioKind(c) && c != except && !c->powerSwitch() && !c->bssSwitch() && c->radioGroupID() == groupId)
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::otherRadioChannels(TerminalChannel* except, bool excludeListenOnly) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channelList())
+        if (radioKind(c) && c != except && c->retranslateMode() != 0 && !c->powerSwitch() && !c->bssSwitch() &&
+            !(excludeListenOnly && c->listenOnly()))
+            result << c;
+    return result;
+}
+
+TerminalChannel* TerminalChannelManager::firstCallInSession(bool includeWaiting) const
+{
+    for (TerminalChannel* c : channels) {
+        const ZURV::ButtonLogicState state = c->logicState();
+        if (c->kind == CT_SIP && (state == ZURV::LogicS || (includeWaiting && state == ZURV::LogicWSA)) &&
+            !c->isSessionChannel && !c->parentChannel && !c->isEavesdrop() && !c->hasCircularList())
+            return c;
+    }
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::containsChannel(TerminalChannel* channel) const
+{
+    return channel && std::find(channels.cbegin(), channels.cend(), channel) != channels.cend() ? channel : nullptr;
+}
+
+uint TerminalChannelManager::sessionOfChannelId(uint channelId) const
+{
+    for (auto it = sessionChannelIds.cbegin(); it != sessionChannelIds.cend(); ++it)
+        if (it.value() == channelId)
+            return it.key();
+    return 0;
+}
+
+int TerminalChannelManager::receivingRadioCount(bool stopAtFirst) const
+{
+    int count = 0;
+    for (TerminalChannel* c : channels) {
+        if (c->kind == CT_RADIO && c->logicState() == ZURV::LogicS && c->logicStateRx() == ZURV::LogicM &&
+            c->rxMediaOn(false)) {
+            ++count;
+            if (stopAtFirst)
+                break;
+        }
+    }
+    return count;
 }
 
 QList<TerminalChannel*> TerminalChannelManager::radioChannels(bool excludePowerSwitch, bool unique) const
 {
     QList<TerminalChannel*> result;
-    for (TerminalChannel* channel : channels) {
-        if (channel->kind != CT_RADIO && channel->kind != CT_ED137)
-            continue;
-        if (excludePowerSwitch && channel->powerSwitch())
-            continue;
-        result << channel;
-    }
+    for (TerminalChannel* channel : channels)
+        if (radioKind(channel) && !(excludePowerSwitch && channel->powerSwitch()))
+            result << channel;
     return unique ? uniqueChannelList(result) : result;
 }
 

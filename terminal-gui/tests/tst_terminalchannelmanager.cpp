@@ -161,6 +161,7 @@ private slots:
     void pttHoldVadAndFiles();
     void ed137PttVariants();
     void radioParametersAndSubchannels();
+    void listsAndCounts();
     void mixing();
     void delayedListenerAdd();
     void docChannelsAndLoginReset();
@@ -727,6 +728,52 @@ void TestTerminalChannelManager::radioParametersAndSubchannels()
     QCOMPARE(retrieve.size(), 1);
     QCOMPARE(retrieve.at(0).session, 841u);
     QCOMPARE(int(retrieve.at(0).mediaFlags), 3);
+}
+
+void TestTerminalChannelManager::listsAndCounts()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    TerminalChannel* onGgs = m_manager->createIncomingChannel(statusRecord(880, 31, CS_UP, "sip:a@b", "sip:c@d"));
+    onGgs->parentChannel = ggs;
+    TerminalChannel* eaves = m_manager->createEavesdropperChild(tel2);
+    m_manager->addSession(881, eaves, 0, "e");
+    eaves->lastStatus.caller = "EAVESDROP_1@h";
+    for (TerminalChannel* c : {tel, tel2, onGgs, eaves, radio})
+        c->setLogicState(ZURV::LogicS);
+    tel2->setLogicState(ZURV::LogicWSA);
+    m_manager->addSession(882, tel, 0, "t");
+
+    QCOMPARE(m_manager->activeCallChannels(false, false), QList<TerminalChannel*>{tel});
+    QCOMPARE(m_manager->activeCallChannels(true, false).size(), 2); // the waiting one too
+    QCOMPARE(m_manager->activeCallCount(false), 2);
+    QCOMPARE(m_manager->activeCallCount(true), 1);
+    QVERIFY(!m_manager->ownTelephoneChannels().contains(onGgs));
+    QVERIFY(!m_manager->ownTelephoneChannels().contains(eaves));
+    // Another position listening in on us is a monitoring session; our own eavesdropper is not.
+    TerminalChannel* monitor = m_manager->createIncomingChannel(statusRecord(883, 11, CS_UP, "sip:EAVESDROP_9@h", "sip:c@d"));
+    monitor->lastStatus.caller = "sip:EAVESDROP_9@h";
+    QCOMPARE(m_manager->monitoringSessionChannels(), QList<TerminalChannel*>{monitor});
+    QCOMPARE(m_manager->radioChannelsInSession(), QList<TerminalChannel*>{radio});
+    QCOMPARE(m_manager->radioChannels(false, false).size(), 3 + 2 + 1); // a radio once per id, two ED-137, one GGS
+    QCOMPARE(m_manager->radioChannels(false, true).size(), 4);
+    QCOMPARE(m_manager->callsInSession(true).size(), 3); // tel, onGgs and the eavesdropper; the radio is not keyed
+    QCOMPARE(m_manager->firstCallInSession(false), tel);
+    QCOMPARE(m_manager->sessionOfChannelId(31), 880u);
+    QCOMPARE(m_manager->sessionOfChannelId(99), 0u);
+    QCOMPARE(m_manager->containsChannel(tel), tel);
+    QCOMPARE(m_manager->intercomChannels(), QList<TerminalChannel*>{ggs});
+    QCOMPARE(m_manager->radioGroupChannels(2, nullptr), QList<TerminalChannel*>{radio});
+    QVERIFY(m_manager->radioGroupChannels(2, radio).isEmpty());
+    QCOMPARE(m_manager->channelsForButtonIds({"tel1", "g1"}, false), QList<TerminalChannel*>{tel});
+    QCOMPARE(m_manager->channelsForButtonIds({"tel1", "g1"}, true).size(), 2);
+    QVERIFY(m_manager->channelsForButtonIds({}, true).isEmpty());
+    const QList<TerminalChannel*> transfer = m_manager->transferCandidates(false);
+    QVERIFY(transfer.contains(tel));
+    QVERIFY(!transfer.contains(eaves));
 }
 
 void TestTerminalChannelManager::mixing()
