@@ -178,3 +178,23 @@ void GeneralSettings::load(const QString& sectionText)
     s.MVOL = r.check("MVOL", true);
     s.EC = quint8(r.number("EC", 0));
 }
+
+QVector<int> defaultPlayDeviceIds = QVector<int>(32, -1);
+QVector<int> defaultTalkDeviceIds = QVector<int>(32, -1);
+
+void loadDefaultVexaChannels(const QString& sectionText)
+{
+    QVector<int> entries;
+    for (const QString& part : sectionText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        entries << (ok ? id : -1);
+    }
+    entries += QVector<int>(64, -1);
+    defaultPlayDeviceIds.clear();
+    defaultTalkDeviceIds.clear();
+    for (int i = 0; i + 1 < entries.size(); i += 2) {
+        defaultPlayDeviceIds << entries.at(i);
+        defaultTalkDeviceIds << entries.at(i + 1);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QVector>
 
 // Process-wide values of the panel configuration's "general" section. Members carry the key
 // names; times are milliseconds. Every load replaces every value (absent keys give defaults).
@@ -105,7 +106,15 @@ struct TerminalSettingsValues
     int InspectionMode = 2;
     int DtmfPttOn = 14;
     int DtmfPttOff = 15;
+    bool ShowTitle = false;            // group "Debug"
 };
 
 extern GeneralSettings generalSettings;
 extern TerminalSettingsValues terminalSettings;
+
+// Default device ids of the configuration section "defvexachannels": pairs of play and talk
+// device per slot, unreadable entries -1, padded with 32 pairs of -1. Slot 0 is the position's
+// default device, slot 2 the device of alarm callback calls.
+extern QVector<int> defaultPlayDeviceIds;
+extern QVector<int> defaultTalkDeviceIds;
+void loadDefaultVexaChannels(const QString& sectionText);

@@ -1,0 +1,32 @@
+#include "mainwindow/addresshelpers.h"
+
+#include <QRegularExpression>
+
+QString insertCallModePrefix(const QString& address, const QString& keyword)
+{
+    const QString text = keyword + QLatin1Char('_') + (address.contains(QLatin1Char('@')) ? QString() : QStringLiteral("@"));
+    const int sip = address.indexOf(QLatin1String("sip:"), 0, Qt::CaseInsensitive);
+    QString result = address;
+    result.insert(sip < 0 ? 0 : sip + 4, text);
+    return result;
+}
+
+QString stripCallModePrefix(const QString& address)
+{
+    static const QRegularExpression keyword(
+        QStringLiteral("^(AUTOREDIAL|EAVESDROP|SIMPLEX|CONF|INTRUSIONDUP|INTRUSION|PRIO|INTERCEPT|ALARM\\d*)_"));
+    const int sip = address.indexOf(QLatin1String("sip:"), 0, Qt::CaseInsensitive);
+    const int start = sip < 0 ? 0 : sip + 4;
+    QString head = address.left(start);
+    QString rest = address.mid(start);
+    for (;;) {
+        const QRegularExpressionMatch m = keyword.match(rest);
+        if (!m.hasMatch())
+            break;
+        rest = rest.mid(m.capturedLength());
+    }
+    // A keyword that stood in front of a bare host left an "@" with no user part.
+    if (rest.startsWith(QLatin1Char('@')) && rest.size() != address.size() - start)
+        rest = rest.mid(1);
+    return head + rest;
+}

@@ -1,0 +1,691 @@
+#include "manager/terminalchannelmanager.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QTimer>
+
+#include "conference/conferencemanager.h"
+#include "core/generalsettings.h"
+#include "core/p1/terminalp1processor.h"
+#include "core/terminalshared.h"
+#include "mainwindow/addresshelpers.h"
+#include "manager/channelstats.h"
+#include "manager/operativesetup.h"
+#include "radio/shortdoclogger.h"
+#include "zurvbutton.h"
+#include "zurvradiostation.h"
+#include "zurvradiostationed137.h"
+#include "zurvradiostationggs.h"
+
+using namespace P1Protocol;
+
+namespace {
+
+QTimer* makeTimer(QObject* parent, int interval, bool singleShot)
+{
+    auto* timer = new QTimer(parent);
+    timer->setInterval(interval);
+    timer->setSingleShot(singleShot);
+    return timer;
+}
+
+QString addressesOf(const TerminalChannel* channel)
+{
+    return QStringLiteral("%1->%2")
+        .arg(channel->callerAddress(false, -1, false).simplified(), channel->calledAddress(false, -1, true).simplified());
+}
+
+} // namespace
+
+TerminalChannelManager::TerminalChannelManager(TerminalP1Processor* p1Processor_, SaoAlarmList* alarms_,
+                                               QStringList* roles_, QObject* parent)
+    : QObject(parent)
+    , p1Processor(p1Processor_)
+    , alarms(alarms_)
+    , roles(roles_)
+{
+    TerminalChannel::registerMetaTypes();
+    shortdocLogger = new ShortdocLogger(this);
+    channelStats = new ChannelStats(this);
+    connect(channelStats, &ChannelStats::channelUsageChanged, this, &TerminalChannelManager::on_statsChannelUsageChanged);
+    connect(channelStats, &ChannelStats::logmsg, this, &TerminalChannelManager::channelLogMsg);
+    retranslationStats = new ChannelRetranslationStats(this);
+
+    outgoingCallsTimer = makeTimer(this, 1000, false);
+    connect(outgoingCallsTimer, &QTimer::timeout, this, &TerminalChannelManager::on_outgoingCallsTimer);
+    autoredialTimer = makeTimer(this, 1000, false);
+    connect(autoredialTimer, &QTimer::timeout, this, &TerminalChannelManager::on_autoredialTimer);
+    autoreferTimer = makeTimer(this, 1000, false);
+    connect(autoreferTimer, &QTimer::timeout, this, &TerminalChannelManager::on_autoreferTimer);
+    operatorStatusTimer = makeTimer(this, 1000, false);
+    connect(operatorStatusTimer, &QTimer::timeout, this, &TerminalChannelManager::sendOperatorStatus);
+    vexaInfoTimer = makeTimer(this, 100, true);
+    connect(vexaInfoTimer, &QTimer::timeout, this, &TerminalChannelManager::vexaChannelInfoChanged);
+    eavesdropperTimer = makeTimer(this, 200, true);
+    connect(eavesdropperTimer, &QTimer::timeout, this, &TerminalChannelManager::updateEavesdroppersAndDocumentors);
+    eavesdropResumeTimer = makeTimer(this, 200, true);
+    connect(eavesdropResumeTimer, &QTimer::timeout, this, &TerminalChannelManager::resumeAllEavesdropperChildChannels);
+    voiceEventPlayersTimer = makeTimer(this, 100, true);
+    connect(voiceEventPlayersTimer, &QTimer::timeout, this, &TerminalChannelManager::updateVoiceEventPlayers);
+    addressStatusTimer = makeTimer(this, 2000, true);
+    connect(addressStatusTimer, &QTimer::timeout, this, &TerminalChannelManager::processPendingAddressStatuses);
+    conferenceTimer = makeTimer(this, 200, true);
+    connect(conferenceTimer, &QTimer::timeout, this, &TerminalChannelManager::updateConference);
+    bssGroupUpdateTimer = makeTimer(this, 200, true);
+    bssGroupUpdateTimer->setProperty("bssgids", QStringList());
+    connect(bssGroupUpdateTimer, &QTimer::timeout, this, &TerminalChannelManager::on_bssGroupUpdateTimer);
+    buttonColoursTimer = makeTimer(this, 2000, true);
+    connect(buttonColoursTimer, &QTimer::timeout, this, [this] { refreshVexaButtonColours(-1); });
+    referMsgIdClearTimer = makeTimer(this, 15000, true);
+    connect(referMsgIdClearTimer, &QTimer::timeout, this, &TerminalChannelManager::on_referMsgIdClearTimer);
+    echoTimer = makeTimer(this, 100, true);
+    connect(echoTimer, &QTimer::timeout, this, &TerminalChannelManager::updateEchoCancellation);
+    outgoingCallsTimer->start();
+    autoredialTimer->start();
+    autoreferTimer->start();
+    operatorStatusTimer->start();
+
+    loadOperativeSetup();
+    init(false);
+
+    connect(this, &TerminalChannelManager::channelCircularLogicStateChanged, this,
+            &TerminalChannelManager::on_channelCircularLogicStateChanged);
+    connect(this, &TerminalChannelManager::channelPttSwitchLogicStateChanged, this,
+            &TerminalChannelManager::on_channelPttSwitchLogicStateChanged);
+    connect(this, &TerminalChannelManager::channelBssActivityChanged, this,
+            &TerminalChannelManager::on_channelBssActivityChanged);
+    connect(this, &TerminalChannelManager::outgoingAlarmRecorderReady, this,
+            &TerminalChannelManager::on_outgoingAlarmRecorderReady);
+    connect(BssProcessor::instance(), &BssProcessor::ActivityUpdated, this, &TerminalChannelManager::bssActivityUpdated);
+    connect(BssProcessor::instance(), &BssProcessor::LogMsg, this, &TerminalChannelManager::bssLogMsg);
+}
+
+TerminalChannelManager::~TerminalChannelManager()
+{
+    for (QTimer* timer : {echoTimer, referMsgIdClearTimer, addressStatusTimer, operatorStatusTimer, autoreferTimer,
+                          autoredialTimer, outgoingCallsTimer, voiceEventPlayersTimer, conferenceTimer,
+                          eavesdropResumeTimer, eavesdropperTimer, vexaInfoTimer})
+        timer->stop();
+    init(false);
+    delete operativeSetup;
+    operativeSetup = nullptr;
+}
+
+// ---- lifecycle ---------------------------------------------------------------------------------
+
+void TerminalChannelManager::init(bool hard)
+{
+    log(QStringLiteral("INIT%1").arg(hard ? QStringLiteral(" HARD") : QString()));
+    echoListenerDevice = nullptr;
+    echoTalkerDevice = nullptr;
+    shutdownInProgress = false;
+    guiReady = false;
+    if (hard)
+        pendingAddressStatuses.clear();
+    pendingDeactivations.clear();
+    sessionChannelIds.clear();
+    sessionAddresses.clear();
+    channelsByAddress.clear();
+    sessionChannels.clear();
+    commandChannels.clear();
+    alarmCalls.clear();
+    incomingQueue.clear();
+    remoteIncomingQueues.clear();
+    sendQueueInfo();
+    clearReferGroup(hard);
+    radioTransfers.clear();
+    qDeleteAll(delayedListenerAdds);
+    delayedListenerAdds.clear();
+    emit displayBrightnessControlAvailable(nullptr);
+
+    // A radio is registered under each of its channel ids: delete each channel once.
+    const QList<TerminalChannel*> all = uniqueChannelList(channels.values());
+    for (TerminalChannel* channel : all) {
+        forgetChannel(channel);
+        delete channel;
+    }
+    channels.clear();
+
+    shortdocLogger->clearEvents();
+    telephoneDocRecorder = nullptr;
+    radioDocRecorder = nullptr;
+    emit shortdocChannelSignallingChanged(CS_DESTROYED);
+    interceptChannelId = 0;
+    alarmRecordChannel = nullptr;
+    referChannel = nullptr;
+    transferSource = nullptr;
+    channelStats->clearChannelUsers();
+    retranslationStats->channelAddresses.clear();
+    BssProcessor::instance()->init();
+    lastOperatorStatus.clear();
+    generatorChannel = nullptr;
+    dualHeadsetPresent = false;
+    dualHeadsetFirst = nullptr;
+    dualHeadsetSecond = nullptr;
+    if (terminalSettings.ShowTitle)
+        applicationTitle = tr("ВЕЛК") + QLatin1Char(' ') + tr("ЗУРВ");
+}
+
+void TerminalChannelManager::setGuiReady(bool ready)
+{
+    if (ready == guiReady)
+        return;
+    guiReady = ready;
+    if (!ready)
+        return;
+    if (p1Processor)
+        p1Processor->sendPing(QStringLiteral("-"));
+    processPendingAddressStatuses();
+}
+
+void TerminalChannelManager::setShutdownInProgress(bool on)
+{
+    if (on == shutdownInProgress)
+        return;
+    shutdownInProgress = on;
+    log(QStringLiteral("ShutdownInProgress mode %1").arg(on ? QStringLiteral("ON") : QStringLiteral("OFF")));
+}
+
+void TerminalChannelManager::clearReferGroup(bool hard)
+{
+    if (!hard)
+        for (TerminalChannel* member : qAsConst(referGroup))
+            member->setReferMark(false);
+    referGroup.clear();
+}
+
+void TerminalChannelManager::saveReferBackup()
+{
+    if (!referBackupAddress.isEmpty())
+        return;
+    referBackupId = referId;
+    referBackupAddress = referAddress.isEmpty() ? QStringLiteral("-") : referAddress;
+    referGroupBackup.clear();
+    for (TerminalChannel* member : qAsConst(referGroup))
+        referGroupBackup << member->buttonID();
+}
+
+void TerminalChannelManager::restoreReferBackup()
+{
+    for (TerminalChannel* member : qAsConst(referGroup))
+        member->setReferMark(false);
+    referGroup = channelsForButtonIds(referGroupBackup, true);
+    for (TerminalChannel* member : qAsConst(referGroup))
+        member->setReferMark(true);
+    const QString text =
+        referBackupId + QLatin1Char('|') + (referBackupAddress == QLatin1String("-") ? QString() : referBackupAddress);
+    referBackupAddress.clear();
+    referBackupId.clear();
+    referGroupBackup.clear();
+    setReferState(text);
+}
+
+void TerminalChannelManager::clearReferBackup()
+{
+    referBackupAddress.clear();
+    referBackupId.clear();
+    referGroupBackup.clear();
+}
+
+void TerminalChannelManager::setReferState(const QString& text)
+{
+    // The refer state proper (forwarding, its file and messages) is kept by the refer logic;
+    // here only the id and address are taken over.
+    const int bar = text.indexOf(QLatin1Char('|'));
+    referId = bar < 0 ? text : text.left(bar);
+    referAddress = bar < 0 ? QString() : text.mid(bar + 1);
+}
+
+// ---- the one way out of the tables ---------------------------------------------------------
+
+void TerminalChannelManager::forgetChannel(TerminalChannel* channel)
+{
+    if (!channel)
+        return;
+    for (auto it = channels.begin(); it != channels.end();)
+        it = it.value() == channel ? channels.erase(it) : std::next(it);
+    for (auto it = commandChannels.begin(); it != commandChannels.end();)
+        it = it.value() == channel ? commandChannels.erase(it) : std::next(it);
+    for (auto it = sessionChannels.begin(); it != sessionChannels.end();) {
+        if (it.value() == channel) {
+            sessionChannelIds.remove(it.key());
+            sessionAddresses.remove(it.key());
+            it = sessionChannels.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = channelsByAddress.begin(); it != channelsByAddress.end();)
+        it = it.value() == channel ? channelsByAddress.erase(it) : std::next(it);
+    for (auto it = radioTransfers.begin(); it != radioTransfers.end();)
+        it = it.value() == channel ? radioTransfers.erase(it) : std::next(it);
+    if (incomingQueue.removeAll(channel) > 0)
+        sendQueueInfo();
+    referGroup.removeAll(channel);
+    generatorTargets.removeAll(channel);
+    alarmCalls.remove(channel);
+    for (auto it = alarmCalls.begin(); it != alarmCalls.end(); ++it)
+        it.value().removeAll(channel);
+    if (QObject* pending = delayedListenerAdds.take(channel))
+        pending->deleteLater();
+    for (TerminalChannel** p : {&telephoneDocRecorder, &radioDocRecorder, &alarmRecordChannel, &referChannel,
+                                &transferSource, &generatorChannel, &dualHeadsetFirst, &dualHeadsetSecond,
+                                &echoListenerDevice, &echoTalkerDevice})
+        if (*p == channel)
+            *p = nullptr;
+
+    // Partner pointers of the channels that stay.
+    const QList<TerminalChannel*> others = uniqueChannelList(channels.values());
+    for (TerminalChannel* other : others) {
+        for (TerminalChannel** p : {&other->parentChannel, &other->radioToTelParty, &other->overridingOwner,
+                                    &other->pttSwitchChannel, &other->eavesdropTarget, &other->eavesdropperChild,
+                                    &other->mohPlayer, &other->bssPreferredTxPartner, &other->bssGroupSwitchRadio,
+                                    &other->helpedChannel, &other->helperChannel})
+            if (*p == channel)
+                *p = nullptr;
+        other->alarmHelpers.removeAll(channel);
+        other->linkedRx.removeAll(channel);
+        other->linkedTx.removeAll(channel);
+        other->helperList.removeAll(channel);
+        other->heldForCall.removeAll(channel);
+    }
+    // Whatever the channel still points to must not hear from it any more.
+    channel->disconnect(this);
+}
+
+// ---- registry and sessions --------------------------------------------------------------------
+
+void TerminalChannelManager::addSession(uint session, TerminalChannel* channel, uint channelId, const QString& key)
+{
+    if (!channel)
+        return;
+    sessionChannels.insert(session, channel);
+    sessionChannelIds.insert(session, channelId ? channelId : channel->channelId);
+    sessionAddresses.insert(session, key);
+    log(QStringLiteral("DBG: addSession(s=%1,%2,%3) -> chan %4").arg(session).arg(channelId).arg(key, addressesOf(channel)));
+}
+
+int TerminalChannelManager::removeSession(uint session)
+{
+    log(QStringLiteral("DBG: removeSession(%1)").arg(session));
+    const int bound = sessionChannels.contains(session) ? 1 : 0;
+    TerminalChannel* channel = sessionChannels.value(session, nullptr);
+    if (channel) {
+        log(QStringLiteral("DBG: removeSession(%1) -> chan %2").arg(session).arg(addressesOf(channel)));
+        if (channel->generatorState())
+            remuxTalker(channel);
+        else if (channel->parentChannel && channel->parentChannel->generatorState())
+            remuxTalker(channel->parentChannel);
+        if (channel->alarmCall && !channel->isSessionChannel) {
+            log(QStringLiteral("OUTALARM_PHASE_X: alarm call ended, destroy siren and player"));
+            const QList<TerminalChannel*> helpers = channel->alarmHelpers;
+            channel->alarmHelpers.clear();
+            for (TerminalChannel* helper : helpers) {
+                deactivateChannel(helper, 16, false, 0);
+                deleteChannel(helper);
+            }
+        }
+        if (!channel->isSessionChannel) {
+            if (!channel->eavesdropTarget) {
+                if (channel->deleteOnSessionEnd) {
+                    deleteChannel(channel);
+                    channel = nullptr;
+                } else {
+                    channel->statusBySession.remove(session);
+                }
+            } else {
+                if (channel->isEavesdrop())
+                    channel->eavesdropTarget->setEavesdropOn(false);
+                channel->statusBySession.remove(session);
+            }
+        } else {
+            if (channel->alarmCallback) {
+                log(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_X: incoming alarm callback call ended, delete player"));
+                const QList<TerminalChannel*> helpers = channel->alarmHelpers;
+                channel->alarmHelpers.clear();
+                for (TerminalChannel* helper : helpers) {
+                    deactivateChannel(helper, 16, false, 0);
+                    deleteChannel(helper);
+                }
+            } else if (channel->alarmCall) {
+                log(QStringLiteral("INALARM_NEW_PHASE_X: incoming alarm call ended, notify gui"));
+                emit incomingAlarmCallEnded(channel);
+            }
+            if (!channel->heldForCall.isEmpty())
+                holdOffAfterCallEnded(channel);
+            if (TerminalChannel* parentChannel = channel->parentChannel) {
+                if (parentChannel->kind == CT_ED137 || parentChannel->tetraMode()) {
+                    parentChannel->unlinkIncomingChannel(channel, 0);
+                } else {
+                    emit incomingCallEnded(parentChannel);
+                }
+            }
+            deleteChannel(channel);
+            channel = nullptr;
+        }
+    }
+    sessionChannelIds.remove(session);
+    sessionAddresses.remove(session);
+    sessionChannels.remove(session);
+    return bound;
+}
+
+bool TerminalChannelManager::deleteChannel(TerminalChannel* channel)
+{
+    if (!channel)
+        return false;
+    log(QStringLiteral("DBG: deleteChannel(%1, %2)")
+            .arg(channel->callerAddress(false, -1, false).simplified(), channel->calledAddress(false, -1, true).simplified()));
+    clearRadioToTelSingle(channel);
+    // The parent's links to it go with the forget path below.
+    const bool found = std::find(channels.cbegin(), channels.cend(), channel) != channels.cend();
+    if (!found) {
+        // Not ours (any more): only make sure nothing points at it.
+        forgetChannel(channel);
+        return false;
+    }
+    forgetChannel(channel);
+    // The deletion may run inside one of the channel's own signals: let it return first.
+    if (channel->widget && !channel->eavesdropTarget)
+        channel->widget->deleteLater();
+    channel->widget = nullptr;
+    channel->deleteLater();
+    return true;
+}
+
+int TerminalChannelManager::unbindChannelSessions(TerminalChannel* channel)
+{
+    int count = 0;
+    for (auto it = sessionChannels.begin(); it != sessionChannels.end();) {
+        if (it.value() == channel) {
+            sessionChannelIds.remove(it.key());
+            sessionAddresses.remove(it.key());
+            it = sessionChannels.erase(it);
+            ++count;
+        } else {
+            ++it;
+        }
+    }
+    return count;
+}
+
+int TerminalChannelManager::unregisterPendingCommands(TerminalChannel* channel)
+{
+    int count = 0;
+    for (auto it = commandChannels.begin(); it != commandChannels.end();) {
+        if (it.value() == channel) {
+            it = commandChannels.erase(it);
+            ++count;
+        } else {
+            ++it;
+        }
+    }
+    return count;
+}
+
+int TerminalChannelManager::removePendingCommand(uint cmdId)
+{
+    return commandChannels.remove(cmdId);
+}
+
+TerminalChannel* TerminalChannelManager::channelBySession(uint cmdId, uint session) const
+{
+    if (commandChannels.contains(cmdId))
+        return commandChannels.value(cmdId);
+    if (session == 0xFFFFFFFFu)
+        return nullptr;
+    return sessionChannels.value(session, nullptr);
+}
+
+uint TerminalChannelManager::channelSessionId(TerminalChannel* channel, bool followOwner, bool rx) const
+{
+    if (!channel)
+        return 0;
+    if (channel->kind == CT_RADIO) {
+        const uint id = rx ? channel->activeSubchannelIdRx(true, true) : channel->activeSubchannelId(true);
+        return radioSubchannelSessionId(channel, id);
+    }
+    if (channel->kind == CT_ED137) {
+        const bool linked = hasLinkedCalls(channel);
+        if (!linked) {
+            const QString key = channel->callerAddress(false, -1, true) + QLatin1Char('#') +
+                                channel->ed137Address(rx, -1, true);
+            return sessionForChannelKey(channel, key);
+        }
+        const QList<TerminalChannel*>& list = rx ? channel->linkedRx : channel->linkedTx;
+        return list.isEmpty() ? 0 : channelSessionId(list.first(), true, rx);
+    }
+    TerminalChannel* chosen = channel;
+    if (followOwner) {
+        if (channel->isSimultaneousCall()) {
+            if (!channel->parentChannel) {
+                if (channel->helperChannel)
+                    chosen = channel->helperChannel;
+                else if (!channel->helperList.isEmpty())
+                    chosen = channel->helperList.first();
+                if (!chosen)
+                    return 0;
+            } else if (!channel->parentChannel->isSessionChannel) {
+                chosen = channel->parentChannel;
+            }
+        } else if (!channel->isSessionChannel && channel->parentChannel) {
+            chosen = channel->parentChannel;
+        }
+    }
+    for (auto it = sessionChannels.cbegin(); it != sessionChannels.cend(); ++it)
+        if (it.value() == chosen)
+            return it.key();
+    return 0;
+}
+
+uint TerminalChannelManager::radioSubchannelSessionId(TerminalChannel* channel, uint subchannelId) const
+{
+    if (!channel)
+        return 0;
+    for (auto it = sessionChannels.cbegin(); it != sessionChannels.cend(); ++it)
+        if (it.value() == channel && (subchannelId == 0 || sessionChannelIds.value(it.key()) == subchannelId))
+            return it.key();
+    return 0;
+}
+
+uint TerminalChannelManager::sessionForChannelKey(TerminalChannel* channel, const QString& key) const
+{
+    if (!channel)
+        return 0;
+    for (auto it = sessionChannels.cbegin(); it != sessionChannels.cend(); ++it)
+        if (it.value() == channel && (key.isEmpty() || sessionAddresses.value(it.key()) == key))
+            return it.key();
+    return 0;
+}
+
+TerminalChannel* TerminalChannelManager::channelForButton(QObject* widget) const
+{
+    auto* button = qobject_cast<ZURVButton*>(widget);
+    if (!button)
+        return nullptr;
+    const QList<TerminalChannel*> list = channels.values(int(button->channelID()));
+    for (auto it = list.crbegin(); it != list.crend(); ++it) // insertion order
+        if ((*it)->widget == widget && !(*it)->eavesdropTarget)
+            return *it;
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::channelForRadioStation(QObject* widget) const
+{
+    auto* station = qobject_cast<ZURVRadioStation*>(widget);
+    if (!station || station->designerMode())
+        return nullptr;
+    const QList<TerminalChannel*> list = channels.values(int(station->firstAvailableChannelId(ZURVRadioStation::RadioChannelsAll)));
+    for (TerminalChannel* channel : list)
+        if (channel->widget == widget && !channel->eavesdropTarget)
+            return channel;
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::channelForRadioStationEd137(QObject* widget) const
+{
+    auto* station = qobject_cast<ZURVRadioStationEd137*>(widget);
+    if (!station)
+        return nullptr;
+    for (TerminalChannel* channel : channels.values(int(station->channelID())))
+        if (channel->widget == widget && !channel->eavesdropTarget)
+            return channel;
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::channelForRadioStationGgs(QObject* widget) const
+{
+    auto* station = qobject_cast<ZURVRadioStationGgs*>(widget);
+    if (!station)
+        return nullptr;
+    for (TerminalChannel* channel : channels.values(int(station->channelID())))
+        if (channel->widget == widget && !channel->eavesdropTarget)
+            return channel;
+    return nullptr;
+}
+
+void TerminalChannelManager::clearRadioToTelSingle(TerminalChannel* channel)
+{
+    if (!channel)
+        return;
+    if (TerminalChannel* party = channel->radioToTelParty) {
+        party->setRadioToTelSingle(false);
+        if (TerminalChannel* previous = party->radioToTelParty) {
+            party->radioToTelParty = nullptr;
+            emit party->radioToTelSingle_PartyChannelChanged(nullptr, previous);
+        }
+    }
+    channel->setRadioToTelSingle(false);
+    if (TerminalChannel* previous = channel->radioToTelParty) {
+        channel->radioToTelParty = nullptr;
+        emit channel->radioToTelSingle_PartyChannelChanged(nullptr, previous);
+    }
+    if (channel->parentChannel &&
+        (channel->parentChannel->isSessionChannel || !channel->linkedRx.isEmpty() || !channel->linkedTx.isEmpty()))
+        channel->parentChannel->setRadioToTelSingle(false);
+}
+
+void TerminalChannelManager::reindexChannel(TerminalChannel* channel)
+{
+    if (!channel)
+        return;
+    for (auto it = channels.begin(); it != channels.end();)
+        it = it.value() == channel ? channels.erase(it) : std::next(it);
+    const QVector<P1CID> ids = channel->channelIDs(0, 0);
+    if (ids.isEmpty())
+        channels.insert(0, channel);
+    for (P1CID id : ids)
+        if (!channels.contains(int(id), channel))
+            channels.insert(int(id), channel);
+}
+
+// ---- session status (the part the commands rely on) ---------------------------------------------
+
+void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
+{
+    if (shutdownInProgress)
+        return;
+    TerminalChannel* channel = channelBySession(cmdID, rec.session);
+    if (!channel) {
+        if (rec.sigStatus != CS_INCOMING && pendingDeactivations.contains(cmdID)) {
+            log(QStringLiteral("DBG: (DEACTIVATE) s=%1 by cmd=%2 is pending deactivation -> deactivate!")
+                    .arg(rec.session)
+                    .arg(cmdID));
+            pendingDeactivations.removeAll(cmdID);
+            if (p1Processor && rec.session)
+                p1Processor->sendDeactivateChannel(p1Processor->nextCommandId(), rec.session, 16);
+        } else {
+            log(QStringLiteral("DBG: P1SessionStatus: no channels for s=%1 cmd=%2").arg(rec.session).arg(cmdID));
+        }
+        return;
+    }
+    if (commandChannels.contains(cmdID)) {
+        if (!sessionChannels.contains(rec.session) && rec.sigStatus != CS_DESTROYED)
+            addSession(rec.session, channel, rec.channel,
+                       QString::fromUtf8(rec.caller) + QLatin1Char('#') + QString::fromUtf8(rec.called));
+        removePendingCommand(cmdID);
+    }
+    channel->setSessionStatus(rec, {});
+    if (rec.sigStatus == CS_DESTROYED)
+        removeSession(rec.session);
+}
+
+void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMsg)
+{
+    Q_UNUSED(errorMsg)
+    if (errorCode == 0)
+        return;
+    TerminalChannel* channel = commandChannels.value(cmdID, nullptr);
+    if (!channel)
+        return;
+    const ZURV::ButtonLogicState state = channel->logicState();
+    if (channel->kind == CT_VEXA || channel->kind == CT_AUDIO) {
+        log(QStringLiteral("P1Error: error activating vexa/audio device"));
+    } else if ((channel->kind == CT_SIP || channel->kind == CT_SIP_RADIO) &&
+               (state == ZURV::LogicWSA || state == ZURV::LogicWSD)) {
+        channel->setLogicState(ZURV::LogicErr);
+        removePendingCommand(cmdID);
+    } else if (channel->kind == CT_FILE && channel->fileName.startsWith(QLatin1String("shortdoc_rec")) &&
+               (state == ZURV::LogicWSA || state == ZURV::LogicWSD)) {
+        emit shortdocChannelSignallingChanged(CS_DESTROYED);
+    }
+}
+
+void TerminalChannelManager::channelLogMsg(QString msg)
+{
+    emit LogMsg(msg);
+}
+
+void TerminalChannelManager::processPendingAddressStatuses()
+{
+    // The address status queue is applied by the address status logic; nothing is queued here.
+}
+
+void TerminalChannelManager::on_bssGroupUpdateTimer()
+{
+    bssGroupUpdateTimer->setProperty("bssgids", QStringList());
+}
+
+void TerminalChannelManager::refreshVexaButtonColours(int delay)
+{
+    if (delay > 0)
+        buttonColoursTimer->start(delay);
+}
+
+void TerminalChannelManager::on_statsChannelUsageChanged(quint32 channelId, int usageCount)
+{
+    Q_UNUSED(channelId)
+    Q_UNUSED(usageCount)
+}
+
+void TerminalChannelManager::bssActivityUpdated(int radioGroupID, GroupActivity ac)
+{
+    Q_UNUSED(ac)
+    if (radioGroupID >= bssGroupIdEnd)
+        return;
+}
+
+void TerminalChannelManager::bssLogMsg(int radioGroupID, QString msg)
+{
+    log(QStringLiteral("BSS(%1): %2").arg(radioGroupID).arg(msg));
+}
+
+void TerminalChannelManager::on_channelBssActivityChanged(TerminalChannel* channel, P1CID prevActive)
+{
+    Q_UNUSED(channel)
+    Q_UNUSED(prevActive)
+}
+
+void TerminalChannelManager::sendQueueInfo()
+{
+    if (!p1Processor)
+        return;
+    QString list;
+    for (TerminalChannel* call : qAsConst(incomingQueue))
+        list += QStringLiteral("%1+%2+%3,")
+                    .arg(call->callerAddress(false, -1, false), call->calledAddress(false, -1, false))
+                    .arg(call->channelId);
+    p1Processor->sendMessage(p1Processor->nextCommandId(), QByteArray(),
+                             TerminalP1Processor::utf8Cut(QStringLiteral("QUEIN|") + list));
+}

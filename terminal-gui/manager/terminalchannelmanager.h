@@ -1,0 +1,342 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMultiHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "channel/terminalchannel.h"
+#include "radio/bssprocessor.h"
+
+class QLabel;
+class QTimer;
+class SaoAlarmList;
+class ZURVButton;
+class ZURVRadioStation;
+class ZURVRadioStationEd137;
+class ZURVRadioStationGgs;
+class ShortdocLogger;
+class ChannelStats;
+class ChannelRetranslationStats;
+class COperativeSetup;
+
+namespace TerminalP1Namespace {
+class TerminalP1Processor;
+}
+
+// The stored device settings of one channel key of the operator's settings file.
+struct ChannelDeviceSettings
+{
+    int talkDeviceId = -1;
+    int playDeviceId = -1;
+    QStringList pttDeviceList;
+    QString pttButtonList;
+    bool muteIn = false;
+    int inEventId = 0;
+    float talkValue = 0;
+    float playValue = 0;
+};
+
+// Owns every channel of the panel and every table that links channels to P1 commands,
+// sessions and addresses; turns operator actions into P1 commands.
+class TerminalChannelManager : public QObject
+{
+    Q_OBJECT
+public:
+    using TerminalP1Processor = TerminalP1Namespace::TerminalP1Processor;
+
+    TerminalChannelManager(TerminalP1Processor* p1Processor, SaoAlarmList* alarms, QStringList* roles,
+                           QObject* parent);
+    ~TerminalChannelManager() override;
+
+    // ---- state ------------------------------------------------------------------------------
+    int interceptChannelId = 0;
+    TerminalP1Processor* p1Processor = nullptr;
+    SaoAlarmList* alarms = nullptr;
+    QStringList* roles = nullptr;
+    QMultiHash<int, TerminalChannel*> channels;
+    QHash<uint, TerminalChannel*> commandChannels;
+    QHash<uint, TerminalChannel*> sessionChannels;
+    QVector<uint> pendingDeactivations;
+    QHash<uint, uint> sessionChannelIds;
+    QHash<uint, QString> sessionAddresses;
+    QMultiHash<QString, TerminalChannel*> channelsByAddress;
+    QList<TerminalChannel*> incomingQueue;
+    QHash<QString, QStringList> remoteIncomingQueues;
+    QHash<QString, TerminalChannel*> radioTransfers;
+    bool shutdownInProgress = false;
+    bool guiReady = false;
+    QVector<P1Protocol::P1StatusAddress> pendingAddressStatuses;
+    COperativeSetup* operativeSetup = nullptr;
+    const int fileChannelId = 2147483647;
+    QTimer* outgoingCallsTimer = nullptr;
+    QTimer* autoredialTimer = nullptr;
+    QTimer* autoreferTimer = nullptr;
+    QTimer* operatorStatusTimer = nullptr;
+    QTimer* vexaInfoTimer = nullptr;
+    QTimer* eavesdropperTimer = nullptr;
+    QTimer* eavesdropResumeTimer = nullptr;
+    QTimer* voiceEventPlayersTimer = nullptr;
+    QTimer* addressStatusTimer = nullptr;
+    QTimer* conferenceTimer = nullptr;
+    QTimer* bssGroupUpdateTimer = nullptr;
+    QTimer* buttonColoursTimer = nullptr;
+    QString referId;
+    QString referAddress;
+    QString referBackupId;
+    QString referBackupAddress;
+    QList<TerminalChannel*> referGroup;
+    // Kept as button ids: a backup outlives the channels of a reload.
+    QStringList referGroupBackup;
+    bool addToConferenceMode = false;
+    TerminalChannel* telephoneDocRecorder = nullptr;
+    TerminalChannel* radioDocRecorder = nullptr;
+    TerminalChannel* alarmRecordChannel = nullptr;
+    TerminalChannel* referChannel = nullptr;
+    TerminalChannel* transferSource = nullptr;
+    ShortdocLogger* shortdocLogger = nullptr;
+    ChannelStats* channelStats = nullptr;
+    ChannelRetranslationStats* retranslationStats = nullptr;
+    QString lastOperatorStatus;
+    TerminalChannel* generatorChannel = nullptr;
+    QList<TerminalChannel*> generatorTargets;
+    QHash<TerminalChannel*, QList<TerminalChannel*>> alarmCalls;
+    QString referMsgId;
+    QTimer* referMsgIdClearTimer = nullptr;
+    bool dualHeadsetPresent = false;
+    TerminalChannel* dualHeadsetFirst = nullptr;
+    TerminalChannel* dualHeadsetSecond = nullptr;
+    QHash<TerminalChannel*, QObject*> delayedListenerAdds;
+    int bssGroupIdEnd = 1000;
+    TerminalChannel* echoListenerDevice = nullptr;
+    TerminalChannel* echoTalkerDevice = nullptr;
+    QTimer* echoTimer = nullptr;
+
+    // Main window state the mixing levels read.
+    float radioVolumeOffset = 0;
+    float telephoneVolumeOffset = 0;
+    float extraVolume = 0;
+    int dualHeadsetMode = 0;
+    bool splitMode = false;
+    // The operator whose settings file is open (below 1: none).
+    int currentOperatorId = 0;
+
+    // ---- lifecycle --------------------------------------------------------------------------
+    void init(bool hard);
+    void setGuiReady(bool ready);
+    void setShutdownInProgress(bool on);
+    void restoreReferBackup();
+    void clearReferBackup();
+    void saveReferBackup();
+    void setReferState(const QString& text);
+    void clearReferGroup(bool hard);
+
+    // ---- registry and sessions ---------------------------------------------------------------
+    void addSession(uint session, TerminalChannel* channel, uint channelId, const QString& key);
+    int removeSession(uint session);
+    bool deleteChannel(TerminalChannel* channel);
+    int unbindChannelSessions(TerminalChannel* channel);
+    int unregisterPendingCommands(TerminalChannel* channel);
+    int removePendingCommand(uint cmdId);
+    TerminalChannel* channelBySession(uint cmdId, uint session) const;
+    uint channelSessionId(TerminalChannel* channel, bool followOwner, bool rx) const;
+    uint radioSubchannelSessionId(TerminalChannel* channel, uint subchannelId) const;
+    uint sessionForChannelKey(TerminalChannel* channel, const QString& key) const;
+    TerminalChannel* channelForButton(QObject* widget) const;
+    TerminalChannel* channelForRadioStation(QObject* widget) const;
+    TerminalChannel* channelForRadioStationEd137(QObject* widget) const;
+    TerminalChannel* channelForRadioStationGgs(QObject* widget) const;
+    QList<TerminalChannel*> channelList() const { return uniqueChannelList(channels.values()); }
+    void clearRadioToTelSingle(TerminalChannel* channel);
+    void reindexChannel(TerminalChannel* channel);
+
+    // ---- creation ----------------------------------------------------------------------------
+    TerminalChannel* createButtonChannel(ZURVButton* button);
+    TerminalChannel* createRadioChannel(ZURVRadioStation* radio);
+    TerminalChannel* createGgsChannel(ZURVRadioStationGgs* station);
+    TerminalChannel* createEd137Channel(ZURVRadioStationEd137* station);
+    TerminalChannel* createDeviceChannel(P1Protocol::P1CID id, QLabel* label);
+    TerminalChannel* createIndirectChannel(P1Protocol::P1CID id);
+    TerminalChannel* createIncomingChannel(const P1Protocol::P1StatusChannel& rec);
+    TerminalChannel* createEavesdropperChild(TerminalChannel* parentChannel);
+    TerminalChannel* createSimcalHelper(TerminalChannel* helpee, const QString& address);
+    TerminalChannel* createInterceptChannel(const QString& address);
+    TerminalChannel* createAlarmCallbackChannel(P1Protocol::P1CID id, const QString& address, int alarmId);
+    TerminalChannel* createAlarmCallChannel(P1Protocol::P1CID id, const QString& address, int alarmId,
+                                            int sirenEvent, int sirenInterval, int pathTime,
+                                            const QString& playerFile, int pathTarget, uint pathFlags,
+                                            const QString& caller, uchar repeatCount);
+    TerminalChannel* createDocChannel(const QString& name);
+    TerminalChannel* createFileChannel(const QString& name, bool recorder, bool map, int mapIndex,
+                                       float playVolume, float talkVolume);
+    void removePanelChannels();
+    void resetForLogin();
+    void activateDocChannel();
+    QList<TerminalChannel*> alarmCallChannels(TerminalChannel* alarmButton) const;
+    void setAlarmCallChannels(TerminalChannel* alarmButton, const QList<TerminalChannel*>& list);
+
+    // ---- lists and counts --------------------------------------------------------------------
+    QList<TerminalChannel*> activeCallChannels(bool includeWaiting, bool includeHeld) const;
+    QList<TerminalChannel*> alertingChannels(bool excludeMuted) const;
+    QList<TerminalChannel*> transferCandidates(bool stopAtFirst) const;
+    QList<TerminalChannel*> heldCalls(bool includeRemote) const;
+    QList<TerminalChannel*> ownTelephoneChannels() const;
+    QList<TerminalChannel*> callsInSession(bool radiosOnlyPttMixed) const;
+    QList<TerminalChannel*> intercomChannels() const;
+    QList<TerminalChannel*> fileChannels(bool excludeDestroyed) const;
+    QList<TerminalChannel*> radioGroupChannels(int groupId, TerminalChannel* except) const;
+    QList<TerminalChannel*> otherRadioChannels(TerminalChannel* except, bool excludeListenOnly) const;
+    TerminalChannel* firstCallInSession(bool includeWaiting) const;
+    TerminalChannel* containsChannel(TerminalChannel* channel) const;
+    uint sessionOfChannelId(uint channelId) const;
+    int receivingRadioCount(bool stopAtFirst) const;
+    QList<TerminalChannel*> radioChannels(bool excludePowerSwitch, bool unique) const;
+    QList<TerminalChannel*> radioChannelsInSession() const;
+    QList<TerminalChannel*> deviceChannels(bool needActivation) const;
+    QList<TerminalChannel*> channelsForButtonIds(const QStringList& ids, bool anyKind) const;
+    QList<TerminalChannel*> monitoringSessionChannels() const;
+    int activeCallCount(bool stopAtFirst) const;
+
+    // ---- activation and commands ---------------------------------------------------------
+    void activateChannel(TerminalChannel* channel, uchar mode, QString subject);
+    void deactivateChannel(TerminalChannel* channel, uchar cause, bool immediate, uchar sessionSelector);
+    void createSimcalHelpers(TerminalChannel* channel);
+    void pttOn(TerminalChannel* channel, uint session);
+    void pttOff(TerminalChannel* channel, uint session);
+    bool pttAllowed(TerminalChannel* channel) const;
+    void holdOn(TerminalChannel* channel);
+    void holdOff(TerminalChannel* channel);
+    void sendRadioModify(uint session, uchar radioChan, float frequency);
+    void setRadioPower(TerminalChannel* channel);
+    void setRadioPowerOff(TerminalChannel* channel);
+    void setRadioSquelch(TerminalChannel* channel, uchar sqlMode);
+    void setRadioStandby(TerminalChannel* channel, uint subchannelId);
+    void setRadioReserve(TerminalChannel* channel, uchar intf, uchar chan);
+    void setRadioRs(TerminalChannel* channel, uchar mode);
+    void setRadioRte(TerminalChannel* channel, uchar rteMode);
+    void setRadioSelf(TerminalChannel* channel, uchar mode);
+    void sendRadioSelcal(TerminalChannel* channel, const QByteArray& code, uchar flags);
+    void holdOffAfterCallEnded(TerminalChannel* ended);
+    void activateEd137Subchannel(TerminalChannel* radio, bool rx);
+    bool docChannelUp() const;
+    void sendDocFileOperation();
+    void sendDtmf(TerminalChannel* channel, uchar code, uchar mode, ushort duration);
+    void setEchoCancel(TerminalChannel* channel, bool on, int direction);
+    void fileOperation(const QString& fileName);
+    void fileSeek(TerminalChannel* channel, uint position);
+    void sendVadRequest(TerminalChannel* channel, SessionRxTxMode mode);
+    void sendQueueInfo();
+
+    // ---- devices ------------------------------------------------------------------------------
+    // fallback: 0 none, 1 the listener fallback, 2 the talker fallback.
+    TerminalChannel* findDeviceChannel(int id, int fallback) const;
+    // Operator device, auxiliary device and (withFiles) voice-file channels by device name,
+    // connected or not; with a filter the caller address must equal it.
+    TerminalChannel* deviceChannelByName(const QString& name, bool withFiles, const QString& filter) const;
+    TerminalChannel* handsetChannel() const;
+    QList<TerminalChannel*> secondaryHeadsetChannels(const QList<TerminalChannel*>& devices) const;
+    TerminalChannel* documentationDeviceChannel(TerminalChannel* channel) const;
+    TerminalChannel* auxControlChannel(bool connectedOnly) const;
+    void sendDisplayControl(TerminalChannel* channel, const std::array<quint8, 4>& word);
+
+    // ---- mixing ---------------------------------------------------------------------------------
+    bool muxChannel2(TerminalChannel* channel, const QList<TerminalChannel*>& listeners, uchar op, bool sourceRx,
+                     bool listenerRx, float level, int levelMode);
+    void muxChangeListener(uint session, const QList<uint>& listenerSessions, bool remove);
+    void muxSessionToChannels(uint session, const QList<TerminalChannel*>& list, bool remove);
+    bool muxChannelToChannel(TerminalChannel* source, TerminalChannel* listener, uchar op, bool sourceRx,
+                             bool listenerRx, float level, int levelMode);
+    bool muxSetListener(TerminalChannel* channel, TerminalChannel* listenerDevice, bool remove, bool rx,
+                        int levelMode = 0, float level = -127.0f);
+    bool muxSetTalker(TerminalChannel* channel, TerminalChannel* talkerDevice, bool remove, bool rx);
+    void muxAddListenerDelayed(TerminalChannel* radio, bool cancel);
+    void setDualHeadsetPair(TerminalChannel* first, TerminalChannel* second);
+    void remuxTalker(TerminalChannel* channel);
+    QList<uint> sessionsOfChannel(TerminalChannel* channel, bool followOwner, int side) const;
+    QList<uint> pttSessionsOfChannel(TerminalChannel* channel) const;
+    uint ed137SubchannelSession(TerminalChannel* channel, bool rx, int index) const;
+
+    // ---- per-operator settings --------------------------------------------------------------
+    void loadOperativeSetup();
+    QString channelKey(TerminalChannel* channel) const;
+    ChannelDeviceSettings readChannelDeviceSettings(const QString& channelKey) const;
+    void saveChannelDevices(const QString& channelKey, const ChannelDeviceSettings& settings);
+    void saveTalkVolume(TerminalChannel* channel);
+    void savePlayVolume(TerminalChannel* channel);
+    void savePlayDevice(TerminalChannel* channel);
+    void saveTalkDevice(TerminalChannel* channel);
+    void applyChannelDeviceSettings(ZURVButton* button, TerminalChannel* channel, bool reset);
+    void applyRadioDeviceSettings(QObject* radio, TerminalChannel* channel);
+    void applyDeviceVolumes(const QString& key, TerminalChannel* channel);
+
+public slots:
+    void channelLogMsg(QString msg);
+    void P1Error(uint cmdID, uint errorCode, QString errorMsg);
+    void P1SessionStatus(uint cmdID, P1Protocol::P1StatusChannel rec);
+    void on_channelVadRequired(SessionRxTxMode mode);
+    void on_channelSendRadioBearing(P1Protocol::P1Mode pttOn, P1Protocol::P1Frequency radioFreq,
+                                    P1Protocol::P1AddressID address, P1Protocol::P1IPPort port);
+    void on_outgoingCallsTimer() {}
+    void on_autoredialTimer() {}
+    void on_autoreferTimer() {}
+    void sendOperatorStatus() {}
+    void updateEavesdroppersAndDocumentors() {}
+    void resumeAllEavesdropperChildChannels() {}
+    void updateVoiceEventPlayers() {}
+    void processPendingAddressStatuses();
+    void updateConference() {}
+    void on_bssGroupUpdateTimer();
+    void refreshVexaButtonColours(int delay);
+    void on_referMsgIdClearTimer() { referMsgId.clear(); }
+    void updateEchoCancellation();
+    void on_displayBrightnessAvailable();
+    void on_displayBrightnessChanged(int value);
+    void on_statsChannelUsageChanged(quint32 channelId, int usageCount);
+    void bssActivityUpdated(int radioGroupID, GroupActivity ac);
+    void bssLogMsg(int radioGroupID, QString msg);
+    void on_channelBssActivityChanged(TerminalChannel* channel, P1Protocol::P1CID prevActive);
+    void on_channelCircularLogicStateChanged(TerminalChannel*) {}
+    void on_channelPttSwitchLogicStateChanged(TerminalChannel*) {}
+    void on_outgoingAlarmRecorderReady(TerminalChannel*) {}
+
+signals:
+    void LogMsg(QString msg);
+    void channelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
+                                  ZURV::ButtonLogicState prevLogicState);
+    void channelCircularLogicStateChanged(TerminalChannel* chan);
+    void channelPttSwitchLogicStateChanged(TerminalChannel* chan);
+    void outgoingAlarmRecorderReady(TerminalChannel* recorderChannel);
+    void incomingCallEnded(TerminalChannel* destinationChannel);
+    void incomingAlarmCallEnded(TerminalChannel* incomingChannel);
+    void channelBssActivityChanged(TerminalChannel* bssChannel, P1Protocol::P1CID prev_activesubcid);
+    void vexaChannelInfoChanged();
+    void shortdocChannelSignallingChanged(P1Protocol::P1ChannelStatus signalling);
+    void displayBrightnessControlAvailable(TerminalChannel* chan);
+    void radioBssSwitched(TerminalChannel* radio, bool bssOn);
+    void radioSelcalSwitched(TerminalChannel* radio, bool selcalOn);
+    void radioFrequencyChanged(TerminalChannel* radio, float frequency);
+    void radioStandbyActiveChanged(TerminalChannel* radio);
+    void holdStateChanged(TerminalChannel* chan, bool holdOn);
+    void generatorStateChanged(TerminalChannel* chan, bool on);
+
+private:
+    void log(const QString& text) { emit LogMsg(text); }
+    // Removes the channel from every table and clears every pointer other channels hold to it.
+    void forgetChannel(TerminalChannel* channel);
+    void wireChannel(TerminalChannel* channel);
+    void registerChannel(int key, TerminalChannel* channel);
+    uint sendActivate(TerminalChannel* channel, uint session, uint channelId, const QString& caller,
+                      const QString& called, uchar mode);
+    void sendControl(uint session, ushort kind, const P1Protocol::P1ControlChannel& value);
+    int pttPriorityOf(TerminalChannel* channel) const;
+    float computedLevel(TerminalChannel* source, TerminalChannel* listener) const;
+    bool talkRule(TerminalChannel* source, TerminalChannel* listener) const;
+    void onDelayedListenerAdd(TerminalChannel* radio);
+    // An ED-137 radio with calls linked to it (a parent session channel or linked lists).
+    static bool hasLinkedCalls(const TerminalChannel* channel);
+    // The talker device of an ED-137 radio's PTT, on or off its session.
+    void routeEd137PttTalker(TerminalChannel* channel, bool remove);
+};

@@ -1,0 +1,586 @@
+// Device lookups and the mixing layer of the manager.
+#include "manager/terminalchannelmanager.h"
+
+#include <QTimer>
+
+#include <cmath>
+
+#include "core/generalsettings.h"
+#include "core/p1/terminalp1processor.h"
+#include "manager/logtexts.h"
+#include "manager/operativesetup.h"
+#include "vexadevicehelpers.h"
+#include "zurvradiostation.h"
+
+using namespace P1Protocol;
+
+namespace {
+
+bool isUp(const TerminalChannel* channel)
+{
+    return channel && channel->lastStatus.sigStatus == CS_UP;
+}
+
+bool noLevel(float level)
+{
+    return std::fabs(level + 127.0f) * 100000.0f <= std::min(std::fabs(level), 127.0f);
+}
+
+float playLevel(const TerminalChannel* c)
+{
+    return c->playVolume + (c->selfListening() ? c->acousticVolume : 0.0f);
+}
+
+const TerminalChannel* bssOf(const TerminalChannel* c)
+{
+    return c->bssGroupSwitchRadio && c->isBssOn() ? c->bssGroupSwitchRadio : c;
+}
+
+bool pttOnAll(const TerminalChannel* radio)
+{
+    auto* station = qobject_cast<ZURVRadioStation*>(radio->widget);
+    return station && station->pttOnAllChannels();
+}
+
+bool isCallKind(const TerminalChannel* c)
+{
+    return c->kind == CT_SIP || isRadioKind(c);
+}
+
+} // namespace
+
+// ---- devices --------------------------------------------------------------------------------
+
+TerminalChannel* TerminalChannelManager::findDeviceChannel(int id, int fallback) const
+{
+    for (TerminalChannel* channel : channels.values(id))
+        if (channel->isDeviceChannel() && isUp(channel))
+            return channel;
+    if (fallback == 1) {
+        if (TerminalChannel* first = findDeviceChannel(defaultPlayDeviceIds.value(0, -1), 0))
+            return first;
+        for (TerminalChannel* channel : channelList())
+            if (channel->isDeviceChannel() && channel->isSpeaker() && isUp(channel))
+                return channel;
+        return terminalSettings.VexaListenerName.isEmpty()
+                   ? nullptr
+                   : deviceChannelByName(terminalSettings.VexaListenerName, true, QString());
+    }
+    if (fallback == 2) {
+        if (TerminalChannel* first = findDeviceChannel(defaultTalkDeviceIds.value(0, -1), 0))
+            return first;
+        return terminalSettings.VexaTalkerName.isEmpty()
+                   ? nullptr
+                   : deviceChannelByName(terminalSettings.VexaTalkerName, true, QString());
+    }
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::deviceChannelByName(const QString& name, bool withFiles,
+                                                             const QString& filter) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (TerminalChannel* channel : channelList()) {
+        const bool kindMatches = channel->kind == CT_VEXA || channel->kind == CT_AUX_DEVICE ||
+                                 (withFiles && channel->kind == CT_FILE);
+        if (!kindMatches)
+            continue;
+        if (!filter.isEmpty() && channel->callerAddress(false, -1, false) != filter)
+            continue;
+        const QString deviceName = channel->kind == CT_FILE ? channel->ownCalled : channel->deviceName();
+        if (deviceName == name)
+            return channel;
+    }
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::handsetChannel() const
+{
+    for (TerminalChannel* channel : channelList())
+        if (channel->kind == CT_VEXA && channel->isHandset() && isUp(channel))
+            return channel;
+    return nullptr;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::secondaryHeadsetChannels(const QList<TerminalChannel*>& devices) const
+{
+    QList<TerminalChannel*> result = devices;
+    for (TerminalChannel* device : devices) {
+        if (!device)
+            continue;
+        const QString name = getVexaInternalName(device->calledAddress(false, -1, true));
+        if (!name.startsWith(QLatin1String("Headset_#")))
+            continue;
+        const int position = getVexaDevicePosition(name, false);
+        if (position < 1 || position > 4)
+            continue;
+        const QString second = QStringLiteral("Headset_#%1").arg(position + 4);
+        for (TerminalChannel* channel : channelList())
+            if (channel->isDeviceChannel() && getVexaInternalName(channel->calledAddress(false, -1, true)) == second &&
+                !result.contains(channel))
+                result << channel;
+    }
+    return result;
+}
+
+TerminalChannel* TerminalChannelManager::documentationDeviceChannel(TerminalChannel* channel) const
+{
+    if (!channel)
+        return nullptr;
+    const QString name = isRadioKind(channel) ? generalSettings.GDocR : channel->kind == CT_SIP ? generalSettings.GDocO : QString();
+    TerminalChannel* device = deviceChannelByName(name, true, QString());
+    return isUp(device) ? device : nullptr;
+}
+
+// ---- session sets ------------------------------------------------------------------------------
+
+QList<uint> TerminalChannelManager::sessionsOfChannel(TerminalChannel* channel, bool followOwner, int side) const
+{
+    QList<uint> result;
+    if (!channel)
+        return result;
+    auto add = [&result](uint s) {
+        if (!result.contains(s))
+            result << s;
+    };
+    if (channel->kind == CT_RADIO) {
+        for (P1CID id : channel->channelIDs(0, side))
+            add(radioSubchannelSessionId(channel, id));
+        return result;
+    }
+    if (channel->kind == CT_ED137) {
+        const bool linked = hasLinkedCalls(channel);
+        if (linked) {
+            for (TerminalChannel* member : side == 1 ? channel->linkedRx : channel->linkedTx)
+                add(channelSessionId(member, true, side == 1));
+        } else {
+            add(ed137SubchannelSession(channel, side == 1, -1));
+        }
+        return result;
+    }
+    TerminalChannel* chosen = channel;
+    if (followOwner) {
+        if (channel->isSimultaneousCall() && channel->helperChannel)
+            chosen = channel->helperChannel;
+        else if (!channel->isSessionChannel && channel->parentChannel)
+            chosen = channel->parentChannel;
+    }
+    for (auto it = sessionChannels.cbegin(); it != sessionChannels.cend(); ++it)
+        if (it.value() == chosen)
+            add(it.key());
+    return result;
+}
+
+QList<uint> TerminalChannelManager::pttSessionsOfChannel(TerminalChannel* channel) const
+{
+    QList<uint> result;
+    if (!channel)
+        return result;
+    if (channel->kind == CT_RADIO) {
+        if (!pttOnAll(channel)) {
+            result << radioSubchannelSessionId(channel, channel->activeSubchannelId(true));
+        } else {
+            for (P1CID id : channel->channelIDs(0, 2)) {
+                const uint s = radioSubchannelSessionId(channel, id);
+                if (!result.contains(s))
+                    result << s;
+            }
+        }
+        return result;
+    }
+    return sessionsOfChannel(channel, true, 2);
+}
+
+uint TerminalChannelManager::ed137SubchannelSession(TerminalChannel* channel, bool rx, int index) const
+{
+    if (!channel || channel->kind != CT_ED137)
+        return 0;
+    const bool linked = hasLinkedCalls(channel);
+    if (!linked)
+        return sessionForChannelKey(channel, channel->callerAddress(false, -1, true) + QLatin1Char('#') +
+                                                 channel->ed137Address(rx, index, true));
+    const QList<TerminalChannel*>& list = rx ? channel->linkedRx : channel->linkedTx;
+    return list.isEmpty() ? 0 : channelSessionId(list.first(), true, rx);
+}
+
+// ---- mixing ------------------------------------------------------------------------------------
+
+bool TerminalChannelManager::talkRule(TerminalChannel* source, TerminalChannel* listener) const
+{
+    return listener->isDocumentationTarget() || listener->isEavesdrop() ||
+           (isCallKind(listener) && source->isTalkerDevice());
+}
+
+float TerminalChannelManager::computedLevel(TerminalChannel* c, TerminalChannel* l) const
+{
+    float level = 0;
+    const bool lshvSpeaker = generalSettings.LSHV && l->isSpeaker();
+    if (talkRule(c, l)) {
+        if (c->isTalkerDevice())
+            level += c->talkVolume;
+        level += bssOf(l)->talkVolume;
+    } else if (isRadioKind(c) && l->isListenerDevice()) {
+        if (!lshvSpeaker)
+            level += playLevel(l);
+        level += playLevel(bssOf(c));
+        level += radioVolumeOffset + extraVolume;
+    } else {
+        level += playLevel(c);
+        if (l != c && l->isListenerDevice() && !lshvSpeaker)
+            level += playLevel(l);
+        if (c->isTalkerDevice())
+            level += c->talkVolume;
+        if (isRadioKind(c))
+            level += radioVolumeOffset + extraVolume;
+        else if (c->kind == CT_SIP)
+            level += telephoneVolumeOffset + extraVolume;
+    }
+    return level;
+}
+
+bool TerminalChannelManager::muxChannel2(TerminalChannel* channel, const QList<TerminalChannel*>& listeners, uchar op,
+                                         bool sourceRx, bool listenerRx, float level, int levelMode)
+{
+    if (!channel)
+        return false;
+    QList<uint> sources = channel->kind == CT_RADIO ? QList<uint>{channelSessionId(channel, true, sourceRx)}
+                                                    : sessionsOfChannel(channel, true, sourceRx ? 1 : 2);
+    sources.removeAll(0u);
+    if (sources.isEmpty()) {
+        log(QStringLiteral("muxChannel2: empty session list for chan %1").arg(channel->calledAddress(false, -1, true)));
+        return false;
+    }
+    QVector<P1MuxEntry> entries;
+    for (TerminalChannel* listener : uniqueChannelList(listeners)) {
+        if (!listener)
+            continue;
+        uint only = 0;
+        if (listener->kind == CT_RADIO && !pttOnAll(listener) && channel->isTalkerDevice())
+            only = channelSessionId(listener, false, false);
+        for (uint s : sessionsOfChannel(listener, true, listenerRx ? 1 : 2)) {
+            if (s == 0) {
+                log(QStringLiteral("muxChannel2: unknown session for listenchan %1").arg(listener->calledAddress(false, -1, true)));
+                continue;
+            }
+            if (only && s != only)
+                continue;
+            float entryLevel;
+            if (levelMode == 1 && !noLevel(level)) {
+                entryLevel = level;
+            } else {
+                entryLevel = computedLevel(channel, listener);
+                if (levelMode == 2 && !noLevel(level))
+                    entryLevel += level;
+            }
+            entries << P1MuxEntry{s, entryLevel};
+        }
+    }
+    if (entries.isEmpty() && (op == 1 || op == 2)) {
+        log(QStringLiteral("muxChannel2: empty listenlist for chan %1").arg(channel->calledAddress(false, -1, true)));
+        return false;
+    }
+    if (p1Processor)
+        for (uint s : qAsConst(sources))
+            p1Processor->sendMuxChannel(p1Processor->nextCommandId(), s, entries, op);
+    if (!channel->fileName.startsWith(QLatin1String("shortdoc_player")))
+        eavesdropperTimer->start();
+    return true;
+}
+
+void TerminalChannelManager::muxChangeListener(uint session, const QList<uint>& listenerSessions, bool remove)
+{
+    if (session == 0 || listenerSessions.isEmpty())
+        return;
+    TerminalChannel* c = channelBySession(0xFFFFFFFFu, session);
+    if (!c)
+        return;
+    QVector<P1MuxEntry> entries;
+    QList<uint> seen;
+    for (uint s : listenerSessions) {
+        if (s == 0 || seen.contains(s))
+            continue;
+        seen << s;
+        if (remove) {
+            entries << P1MuxEntry{s, 0};
+            continue;
+        }
+        TerminalChannel* l = channelBySession(0xFFFFFFFFu, s);
+        if (!l)
+            continue;
+        float level;
+        if (talkRule(c, l))
+            level = bssOf(l)->talkVolume;
+        else if (isRadioKind(c) && l->isListenerDevice())
+            level = playLevel(bssOf(c)) + radioVolumeOffset + extraVolume;
+        else
+            level = playLevel(c) + (isRadioKind(c)      ? radioVolumeOffset + extraVolume
+                                    : c->kind == CT_SIP ? telephoneVolumeOffset + extraVolume
+                                                        : 0.0f);
+        entries << P1MuxEntry{s, level};
+    }
+    if (entries.isEmpty()) {
+        log(QStringLiteral("muxChangeListener: empty listenlist for chan %1").arg(c->calledAddress(false, -1, true)));
+        return;
+    }
+    if (p1Processor)
+        p1Processor->sendMuxChannel(p1Processor->nextCommandId(), session, entries, remove ? 2 : 1);
+    eavesdropperTimer->start();
+}
+
+void TerminalChannelManager::muxSessionToChannels(uint session, const QList<TerminalChannel*>& list, bool remove)
+{
+    QList<uint> sessions;
+    for (TerminalChannel* channel : list)
+        sessions << channelSessionId(channel, true, false);
+    muxChangeListener(session, sessions, remove);
+}
+
+bool TerminalChannelManager::muxChannelToChannel(TerminalChannel* source, TerminalChannel* listener, uchar op,
+                                                 bool sourceRx, bool listenerRx, float level, int levelMode)
+{
+    if (!source || !listener)
+        return false;
+    QList<TerminalChannel*> list{listener};
+    if (!(splitMode && source->splitAllowed()))
+        list = secondaryHeadsetChannels(list);
+    return muxChannel2(source, list, op, sourceRx, listenerRx, level, levelMode);
+}
+
+bool TerminalChannelManager::muxSetListener(TerminalChannel* channel, TerminalChannel* listenerDevice, bool remove,
+                                            bool rx, int levelMode, float level)
+{
+    log(QStringLiteral("DBG: MUX: CHANGE LISTENER: s=%1, ls=%2, %3")
+            .arg(channelSessionId(channel, true, rx))
+            .arg(channelSessionId(listenerDevice, false, false))
+            .arg(remove ? QStringLiteral("REM") : QStringLiteral("ADD")));
+    if (!channel || !listenerDevice)
+        return false;
+    QList<TerminalChannel*> list{listenerDevice};
+    if (dualHeadsetMode == 2 && isCallKind(channel) &&
+        (listenerDevice == dualHeadsetFirst || listenerDevice == dualHeadsetSecond) && dualHeadsetFirst &&
+        dualHeadsetSecond)
+        list = {dualHeadsetFirst, dualHeadsetSecond};
+    if (!(splitMode && channel->splitAllowed()))
+        list = secondaryHeadsetChannels(list);
+    return muxChannel2(channel, list, remove ? 2 : 1, rx, rx, level, levelMode);
+}
+
+bool TerminalChannelManager::muxSetTalker(TerminalChannel* channel, TerminalChannel* talkerDevice, bool remove, bool rx)
+{
+    log(QStringLiteral("DBG: MUX: CHANGE TALKER: s=%1, ts=%2, %3")
+            .arg(channelSessionId(channel, true, rx))
+            .arg(channelSessionId(talkerDevice, false, false))
+            .arg(remove ? QStringLiteral("REM") : QStringLiteral("ADD")));
+    if (!channel || !talkerDevice)
+        return false;
+    const uchar op = remove ? 2 : 1;
+    muxChannelToChannel(talkerDevice, channel, op, rx, rx, -127.0f, 0);
+    if (!channel->talksNow())
+        return true;
+    for (TerminalChannel* e : monitoringSessionChannels()) {
+        log(QStringLiteral("DBG: EAVESDROPPER MUX: CHANGE TALKER: eaves=%1, ts=%2, rem=%3")
+                .arg(channelSessionId(e, false, false))
+                .arg(channelSessionId(talkerDevice, false, false))
+                .arg(remove ? QStringLiteral("Y") : QStringLiteral("N")));
+        muxChannelToChannel(talkerDevice, e, op, rx, rx, -127.0f, 0);
+    }
+    if (TerminalChannel* doc = documentationDeviceChannel(channel))
+        muxChannelToChannel(talkerDevice, doc, op, rx, rx, -127.0f, 0);
+    TerminalChannel* recorder = isRadioKind(channel) ? radioDocRecorder : channel->kind == CT_SIP ? telephoneDocRecorder : nullptr;
+    if (isUp(recorder))
+        muxChannelToChannel(talkerDevice, recorder, op, rx, rx, -127.0f, 0);
+    return true;
+}
+
+void TerminalChannelManager::muxAddListenerDelayed(TerminalChannel* radio, bool cancel)
+{
+    if (generalSettings.MuteRxOnRadioPtt <= 0 || !radio || !isRadioKind(radio) ||
+        radio->logicStateRx() != ZURV::LogicM || radio->selfListening())
+        return;
+    if (cancel) {
+        if (QObject* timer = delayedListenerAdds.take(radio)) {
+            log(QStringLiteral("DBG: muxAddListenerDelayed(%1)->cancel").arg(radio->title(true, true)));
+            delete timer;
+        }
+        return;
+    }
+    int delay = 0;
+    if (auto* station = qobject_cast<ZURVRadioStation*>(radio->widget)) {
+        const int index = radio->activeSubchannelIndexRx();
+        const QVector<uint> values = station->rxDelayedMuxValues();
+        delay = index >= 0 && index < values.size() ? int(values.at(index)) : 0;
+    }
+    auto* timer = qobject_cast<QTimer*>(delayedListenerAdds.value(radio, nullptr));
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, radio] { onDelayedListenerAdd(radio); });
+        delayedListenerAdds.insert(radio, timer);
+        log(QStringLiteral("DBG: muxAddListenerDelayed(%1)->start(%2)").arg(radio->title(true, true)).arg(delay));
+    } else {
+        log(QStringLiteral("DBG: muxAddListenerDelayed(%1)->restart(%2)").arg(radio->title(true, true)).arg(delay));
+    }
+    timer->start(delay);
+}
+
+void TerminalChannelManager::onDelayedListenerAdd(TerminalChannel* radio)
+{
+    const bool mux = radio->logicStateRx() == ZURV::LogicM && !radio->selfListening() &&
+                     (!radio->isBssOn() || radio->radioBssActive());
+    log(QStringLiteral("DBG: muxAddListenerDelayed(%1)->mux->%2").arg(radio->title(true, true), mux ? "y" : "n"));
+    if (mux) {
+        QList<TerminalChannel*> listeners = monitoringSessionChannels();
+        TerminalChannel* doc = deviceChannelByName(generalSettings.GDocR, true, QString());
+        if (isUp(doc))
+            listeners << doc;
+        QList<TerminalChannel*> devices;
+        if (TerminalChannel* device = findDeviceChannel(radio->vexaListener(), 1))
+            devices << device;
+        if (dualHeadsetMode == 2 && !devices.isEmpty() && dualHeadsetFirst && dualHeadsetSecond &&
+            (devices.first() == dualHeadsetFirst || devices.first() == dualHeadsetSecond))
+            devices = {dualHeadsetFirst, dualHeadsetSecond};
+        if (!(splitMode && radio->splitAllowed()))
+            devices = secondaryHeadsetChannels(devices);
+        listeners += devices;
+        const uint session = radio->kind == CT_ED137 ? ed137SubchannelSession(radio, true, -1)
+                                                     : radioSubchannelSessionId(radio, radio->activeSubchannelIdRx(true, true));
+        muxSessionToChannels(session, listeners, false);
+        radio->radioRxCallForcedStart();
+    }
+    if (QObject* timer = delayedListenerAdds.take(radio))
+        timer->deleteLater();
+}
+
+void TerminalChannelManager::setDualHeadsetPair(TerminalChannel* first, TerminalChannel* second)
+{
+    if (dualHeadsetFirst && dualHeadsetSecond) {
+        muxSetTalker(dualHeadsetSecond, dualHeadsetFirst, true, false);
+        muxSetTalker(dualHeadsetFirst, dualHeadsetSecond, true, false);
+    }
+    dualHeadsetFirst = first;
+    dualHeadsetSecond = second;
+}
+
+void TerminalChannelManager::remuxTalker(TerminalChannel* channel)
+{
+    if (!channel || !generatorChannel)
+        return;
+    generatorTargets.removeAll(channel);
+    muxChannelToChannel(generatorChannel, channel, 2, false, false, -127.0f, 0);
+    if ((channel->kind == CT_SIP && channel->logicState() == ZURV::LogicS) ||
+        (isRadioKind(channel) && channel->logicStateTx() == ZURV::LogicM))
+        muxSetTalker(channel, findDeviceChannel(channel->vexaTalker(), 2), false, false);
+}
+
+// ---- display brightness and echo cancellation ---------------------------------------------------
+
+TerminalChannel* TerminalChannelManager::auxControlChannel(bool connectedOnly) const
+{
+    for (TerminalChannel* channel : channelList())
+        if (channel->isDeviceChannel() && channel->isAuxControl() && (!connectedOnly || isUp(channel)))
+            return channel;
+    return nullptr;
+}
+
+void TerminalChannelManager::sendDisplayControl(TerminalChannel* channel, const std::array<quint8, 4>& word)
+{
+    if (!p1Processor || !channel)
+        return;
+    p1Processor->sendEncoderValue(p1Processor->nextCommandId(), channelSessionId(channel, false, false),
+                                  quint8(word[0] >> 4), quint8(word[0] & 0x0F), word[1], word[2], word[3], false);
+}
+
+void TerminalChannelManager::on_displayBrightnessAvailable()
+{
+    TerminalChannel* channel = auxControlChannel(true);
+    if (!channel)
+        return;
+    std::array<quint8, 4> word = channel->auxEncoderStatus;
+    const int minimum = word[1];
+    const int maximum = word[2];
+    const int current = word[3];
+    if (maximum == 0) {
+        log(QStringLiteral("DBG: brightness control not initialized"));
+        return;
+    }
+    bool ok = false;
+    const int saved = operativeSetup ? operativeSetup->value(QStringLiteral("misc"), QStringLiteral("dispbr")).toInt(&ok) : 0;
+    log(QStringLiteral("DBG: brightness control available. sender=%1, saved=%2, active=%3")
+            .arg(sender() ? QString::fromLatin1(sender()->metaObject()->className()) : QStringLiteral("io"))
+            .arg(ok ? saved : -1)
+            .arg(current));
+    int b = current;
+    if (ok) {
+        b = saved & 0xFF;
+        if (b == 255)
+            b = minimum;
+        b = qBound(minimum, b, std::max(minimum, maximum));
+    }
+    channel->auxEncoderStatus[3] = quint8(b);
+    emit channel->displayBrightnessChanged(b);
+    if (b != current) {
+        word[3] = quint8(b);
+        sendDisplayControl(channel, word);
+    }
+    emit displayBrightnessControlAvailable(channel);
+}
+
+void TerminalChannelManager::on_displayBrightnessChanged(int value)
+{
+    if (operativeSetup)
+        operativeSetup->setValue(QStringLiteral("misc"), QStringLiteral("dispbr"), QString::number(value));
+}
+
+void TerminalChannelManager::updateEchoCancellation()
+{
+    if (generalSettings.EC == 0)
+        return;
+    auto switchOff = [this] {
+        if (echoListenerDevice)
+            setEchoCancel(echoListenerDevice, false, -1);
+        if (echoTalkerDevice && echoTalkerDevice != echoListenerDevice)
+            setEchoCancel(echoTalkerDevice, false, -1);
+        echoListenerDevice = nullptr;
+        echoTalkerDevice = nullptr;
+    };
+    const QList<TerminalChannel*> calls = activeCallChannels(false, false);
+    if (calls.isEmpty()) {
+        switchOff();
+        return;
+    }
+    TerminalChannel* call = calls.first();
+    const uint session = channelSessionId(call, true, false);
+    TerminalChannel* playback = nullptr;
+    TerminalChannel* capture = nullptr;
+    // Listeners of a session are in its mixer list: the call's list holds the devices that
+    // hear it, a device's list holds the call when the call hears that device.
+    for (P1CID s : call->mixedSessionsOfSession(session)) {
+        TerminalChannel* device = sessionChannels.value(s, nullptr);
+        if (device && device->isDeviceChannel() && device->isListenerDevice()) {
+            playback = device;
+            break;
+        }
+    }
+    for (auto it = sessionChannels.cbegin(); it != sessionChannels.cend() && !capture; ++it) {
+        TerminalChannel* device = it.value();
+        if (device && device->isDeviceChannel() && device->isTalkerDevice() &&
+            device->mixedSessionsOfSession(it.key()).contains(session))
+            capture = device;
+    }
+    if (!playback || !capture) {
+        switchOff();
+        return;
+    }
+    if (playback == echoListenerDevice && capture == echoTalkerDevice)
+        return;
+    switchOff();
+    echoListenerDevice = playback;
+    echoTalkerDevice = capture;
+    if (playback != capture) {
+        setEchoCancel(playback, true, 1);
+        setEchoCancel(capture, true, 2);
+    } else if (generalSettings.EC == 2 || (!playback->isHandset() && !playback->isHeadset())) {
+        setEchoCancel(playback, true, 0);
+    }
+}

@@ -1,0 +1,32 @@
+#include "radio/bssprocessor.h"
+
+BssProcessor::BssProcessor(QObject* parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<GroupActivity>("GroupActivity");
+}
+
+BssProcessor* BssProcessor::instance()
+{
+    static BssProcessor processor;
+    return &processor;
+}
+
+void BssProcessor::init()
+{
+    calls << QStringLiteral("init()");
+    emit LogMsg(-1, QStringLiteral("init"));
+    m_groups.clear();
+}
+
+void BssProcessor::setGroupConfig(int radioGroupID, const QString& config)
+{
+    calls << QStringLiteral("setGroupConfig(%1,%2)").arg(radioGroupID).arg(config);
+    if (!m_groups.contains(radioGroupID))
+        m_groups << radioGroupID;
+}
+
+void BssProcessor::setChannelUsage(int radioGroupID, const QString& channel, int inUse, int flag)
+{
+    calls << QStringLiteral("setChannelUsage(%1,%2,%3,%4)").arg(radioGroupID).arg(channel).arg(inUse).arg(flag);
+}

@@ -1,0 +1,1156 @@
+// The channel manager over a form of real panel widgets, talking to a scripted P1 peer on a
+// real socket, and once to the real terminal server.
+#include <QBuffer>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QScopedPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUiLoader>
+#include <QtTest>
+
+#include <memory>
+
+#include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
+#include "core/generalsettings.h"
+#include "core/p1/terminalp1processor.h"
+#include "mainwindow/addresshelpers.h"
+#include "manager/channelstats.h"
+#include "manager/logtexts.h"
+#include "manager/operativesetup.h"
+#include "manager/terminalchannelmanager.h"
+#include "testsupport/p1scriptedpeer.h"
+#include "protocols/p1/p1protocol.h"
+#include "radio/bssprocessor.h"
+#include "testsupport/terminalserverrun.h"
+#include "transport/qtpktclienttransport.h"
+#include "zurvbutton.h"
+#include "zurvradiostation.h"
+#include "zurvradiostationed137.h"
+#include "zurvradiostationggs.h"
+
+using namespace P1Protocol;
+using TerminalP1Namespace::TerminalP1Processor;
+
+namespace {
+
+const char* const panelForm = R"(<ui version="4.0">
+ <class>Panel</class>
+ <widget class="QWidget" name="Panel">
+  <widget class="ZURVButton" name="tel">
+   <property name="buttonID"><string>tel1</string></property>
+   <property name="channelID"><uint>11</uint></property>
+   <property name="caller"><string>sip:2001@10.0.0.2</string></property>
+   <property name="called"><string>sip:100@10.0.0.1</string></property>
+  </widget>
+  <widget class="ZURVButton" name="tel2">
+   <property name="buttonID"><string>tel2</string></property>
+   <property name="channelID"><uint>21</uint></property>
+   <property name="caller"><string>sip:2001@10.0.0.2</string></property>
+   <property name="called"><string>rtp:10.0.0.9:4000</string></property>
+  </widget>
+  <widget class="ZURVButton" name="h323">
+   <property name="buttonID"><string>tel3</string></property>
+   <property name="channelID"><uint>22</uint></property>
+   <property name="called"><string>h323:300@10.0.0.3</string></property>
+  </widget>
+  <widget class="ZURVRadioStation" name="radio">
+   <property name="buttonID"><string>r5</string></property>
+   <property name="radioTitle"><string>R1</string></property>
+   <property name="radioGroupID"><number>2</number></property>
+   <property name="rxChannelsStr"><stringlist><string>12</string><string>13</string></stringlist></property>
+   <property name="txChannelsStr"><stringlist><string>14</string></stringlist></property>
+  </widget>
+  <widget class="ZURVRadioStationEd137" name="ed137">
+   <property name="buttonID"><string>e1</string></property>
+   <property name="channelID"><uint>41</uint></property>
+   <property name="caller"><string>sip:gui@10.0.0.5</string></property>
+   <property name="rxAddrList"><stringlist><string>sip:rx@10.0.0.7</string></stringlist></property>
+   <property name="txAddrList"><stringlist><string>sip:tx@10.0.0.7</string></stringlist></property>
+   <property name="rxFreqList"><stringlist><string>118.100</string></stringlist></property>
+   <property name="txFreqList"><stringlist><string>118.100</string></stringlist></property>
+  </widget>
+  <widget class="ZURVRadioStationEd137" name="tetra">
+   <property name="buttonID"><string>e2</string></property>
+   <property name="channelID"><uint>42</uint></property>
+   <property name="caller"><string>sip:gui@10.0.0.5</string></property>
+   <property name="rxAddrList"><stringlist><string>sip:t@10.0.0.8</string></stringlist></property>
+   <property name="txAddrList"><stringlist><string>sip:t@10.0.0.8</string></stringlist></property>
+   <property name="tetraMode"><bool>true</bool></property>
+  </widget>
+  <widget class="ZURVRadioStationGgs" name="ggs">
+   <property name="buttonID"><string>g1</string></property>
+   <property name="channelID"><uint>31</uint></property>
+   <property name="radioGroupID"><number>-1</number></property>
+   <property name="called"><string>sip:ggs@10.0.0.8</string></property>
+  </widget>
+ </widget>
+ <customwidgets>
+  <customwidget><class>ZURVButton</class><extends>QPushButton</extends><header>zurvbutton.h</header></customwidget>
+  <customwidget><class>ZURVRadioStationEd137</class><extends>QWidget</extends><header>zurvradiostationed137.h</header></customwidget>
+  <customwidget><class>ZURVRadioStationGgs</class><extends>QWidget</extends><header>zurvradiostationggs.h</header></customwidget>
+  <customwidget><class>ZURVRadioStation</class><extends>QWidget</extends><header>zurvradiostation.h</header></customwidget>
+ </customwidgets>
+</ui>
+)";
+
+P1StatusChannel statusRecord(quint32 session, quint32 channel, quint8 sig, const QByteArray& caller = {},
+                             const QByteArray& called = {})
+{
+    P1StatusChannel rec;
+    rec.session = session;
+    rec.channel = channel;
+    rec.sigStatus = sig;
+    rec.mediaStatus = sig;
+    rec.caller = caller;
+    rec.called = called;
+    return rec;
+}
+
+QByteArray statusFrame(quint32 cid, const P1StatusChannel& rec)
+{
+    P1StatusChannel r = rec;
+    r.head.cid = cid;
+    QByteArray packet;
+    r.Write(packet);
+    return packet;
+}
+
+template <typename Record>
+QList<Record> decoded(const QList<QByteArray>& frames)
+{
+    QList<Record> list;
+    for (const QByteArray& f : frames) {
+        Record rec;
+        if (Record::Read(f, rec))
+            list << rec;
+    }
+    return list;
+}
+
+QList<P1ControlChannel> controls(const QList<QByteArray>& frames, quint16 param)
+{
+    QList<P1ControlChannel> list;
+    for (const P1ControlChannel& rec : decoded<P1ControlChannel>(frames))
+        if (rec.param == param)
+            list << rec;
+    return list;
+}
+
+} // namespace
+
+class TestTerminalChannelManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void creationFromForm();
+    void forgetPathClearsEveryTable();
+    void initAndTeardownDeleteEachChannelOnce();
+    void guiReadyAndReferBackup();
+    void activationModes_data();
+    void activationModes();
+    void sessionBindingAndPendingDeactivation();
+    void pttHoldVadAndFiles();
+    void ed137PttVariants();
+    void radioParametersAndSubchannels();
+    void listsAndCounts();
+    void mixing();
+    void delayedListenerAdd();
+    void docChannelsAndLoginReset();
+    void settingsFile();
+    void brightnessAndEcho();
+    void statsAndTexts();
+    void realServerRefusesUnknownChannel();
+
+private:
+    template <class T>
+    T* find(const char* name)
+    {
+        T* w = m_panel->findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no widget %s of the expected class in the form", name);
+        return w;
+    }
+    // Everything the peer got from now on, up to a sentinel frame.
+    QList<QByteArray> flush();
+    void createAll();
+    TerminalChannel* device(uint id, const QByteArray& name, uint session);
+
+    QTemporaryDir m_dir;
+    P1ScriptedPeer* m_peer = nullptr;
+    TerminalP1Processor* m_p1 = nullptr;
+    TerminalChannelManager* m_manager = nullptr;
+    QStringList m_roles;
+    QPointer<QWidget> m_panel;
+    QStringList m_log;
+};
+
+void TestTerminalChannelManager::initTestCase()
+{
+    TerminalChannel::registerMetaTypes();
+    COperativeSetup::directoryOverride = m_dir.filePath("config");
+    QDir().mkpath(m_dir.filePath("config"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_terminalchannelmanager"));
+}
+
+void TestTerminalChannelManager::init()
+{
+    generalSettings = GeneralSettings();
+    terminalSettings = TerminalSettingsValues();
+    loadDefaultVexaChannels(QString());
+    QUiLoader loader;
+    loader.addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    QBuffer buffer;
+    buffer.setData(panelForm);
+    m_panel = loader.load(&buffer);
+    QVERIFY2(m_panel, qPrintable(loader.errorString()));
+
+    m_peer = new P1ScriptedPeer;
+    QVERIFY(m_peer->Listen());
+    m_p1 = new TerminalP1Processor(nullptr, m_peer->Address());
+    m_p1->setProgramDirectory(m_dir.path());
+    m_p1->start();
+    QVERIFY(m_peer->WaitFor(P1_PING) >= 0);
+    m_manager = new TerminalChannelManager(m_p1, nullptr, &m_roles, nullptr);
+    m_log.clear();
+    connect(m_manager, &TerminalChannelManager::LogMsg, this, [this](const QString& line) { m_log << line; });
+    flush();
+}
+
+void TestTerminalChannelManager::cleanup()
+{
+    delete m_manager;
+    m_manager = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete m_panel;
+    delete m_p1;
+    m_p1 = nullptr;
+    delete m_peer;
+    m_peer = nullptr;
+    BssProcessor::instance()->calls.clear();
+}
+
+QList<QByteArray> TestTerminalChannelManager::flush()
+{
+    const int from = m_peer->Received().size();
+    m_p1->sendPacket(99, 0x5E47, QByteArray());
+    const int at = m_peer->WaitFor(99, 5000, from);
+    QList<QByteArray> frames = m_peer->Received().mid(0, at < 0 ? m_peer->Received().size() : at);
+    m_peer->ClearReceived();
+    return frames;
+}
+
+void TestTerminalChannelManager::createAll()
+{
+    for (ZURVButton* b : m_panel->findChildren<ZURVButton*>())
+        m_manager->createButtonChannel(b);
+    m_manager->createRadioChannel(find<ZURVRadioStation>("radio"));
+    m_manager->createEd137Channel(find<ZURVRadioStationEd137>("ed137"));
+    m_manager->createEd137Channel(find<ZURVRadioStationEd137>("tetra"));
+    m_manager->createGgsChannel(find<ZURVRadioStationGgs>("ggs"));
+}
+
+TerminalChannel* TestTerminalChannelManager::device(uint id, const QByteArray& name, uint session)
+{
+    auto* label = new QLabel(m_panel);
+    TerminalChannel* d = m_manager->createDeviceChannel(id, label);
+    d->lastStatus.sigStatus = CS_UP;
+    d->lastStatus.called = name;
+    d->lastStatus.caller = name;
+    if (session)
+        m_manager->addSession(session, d, id, QString());
+    return d;
+}
+
+void TestTerminalChannelManager::creationFromForm()
+{
+    BssProcessor::instance()->calls.clear();
+    createAll();
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    QVERIFY(radio);
+    QCOMPARE(radio->kind, quint8(CT_RADIO));
+    for (int id : {12, 13, 14})
+        QCOMPARE(m_manager->channels.values(id), QList<TerminalChannel*>{radio});
+    QCOMPARE(m_manager->channels.keys(radio).size(), 3);
+    QCOMPARE(BssProcessor::instance()->calls, QStringList{"setGroupConfig(2,r5)"}); // the GGS has no group
+
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    QVERIFY(tel);
+    QCOMPARE(tel->kind, quint8(CT_SIP));
+    QCOMPARE(m_manager->channelForButton(find<ZURVButton>("h323"))->kind, quint8(CT_H323));
+    QVERIFY(m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137")));
+    QVERIFY(m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs")));
+
+    // The eavesdropper child shares the button's id and widget but is never its channel.
+    TerminalChannel* child = m_manager->createEavesdropperChild(tel);
+    QCOMPARE(m_manager->createEavesdropperChild(tel), child);
+    QCOMPARE(child->ownCaller, QStringLiteral("sip:EAVESDROP_2001@10.0.0.2"));
+    child->widget = tel->widget;
+    QCOMPARE(m_manager->channelForButton(find<ZURVButton>("tel")), tel);
+    QCOMPARE(m_manager->channels.values(11).size(), 2);
+
+    // Voice files share one id.
+    TerminalChannel* f1 = m_manager->createFileChannel("a", false, false, -1, 1.5f, 0);
+    TerminalChannel* f2 = m_manager->createFileChannel("b", true, true, 3, 0, 2.5f);
+    QCOMPARE(m_manager->channels.values(2147483647).size(), 2);
+    QCOMPARE(f2->ownCaller, QStringLiteral("recorder"));
+    QCOMPARE(f2->ownCalled, QStringLiteral("3:map"));
+    QCOMPARE(f1->playVolume, 1.5f);
+
+    // Alarm call: the keyword and the alarm id in the caller, siren and player started.
+    flush();
+    TerminalChannel* alarm = m_manager->createAlarmCallChannel(11, "sip:500@10.0.0.1", 12, 0, 5000, 3000, "msg", 3, 0,
+                                                               "sip:100@10.0.0.2", 2);
+    QCOMPARE(alarm->ownCaller, QStringLiteral("sip:ALARM12_100@10.0.0.2"));
+    QCOMPARE(alarm->alarmHelpers.size(), 2);
+    QCOMPARE(alarm->alarmHelpers.at(1)->ownCalled, QStringLiteral("event11"));
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 2);
+    QCOMPARE(sa.at(0).channel, 2147483647u);
+
+    // The panel's telephone and radio channels go; device and file channels stay.
+    child->widget = nullptr;
+    auto* dial = new ZURVButton(m_panel);
+    dial->setObjectName("DialButton");
+    TerminalChannel* dialChannel = m_manager->createButtonChannel(dial);
+    dialChannel->indirect = true;
+    TerminalChannel* dev = device(7, "Headset_#1", 0);
+    m_manager->removePanelChannels();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<TerminalChannel*> left = m_manager->channelList();
+    QVERIFY(left.contains(dialChannel));
+    QVERIFY(left.contains(dev));
+    QVERIFY(left.contains(f1));
+    QVERIFY(left.contains(m_manager->channels.value(22))); // H.323
+    QVERIFY(!m_manager->channels.contains(12));
+    QVERIFY(!m_manager->channels.contains(11));
+    QVERIFY(m_panel->findChild<ZURVRadioStation*>("radio") == nullptr); // its widget went with it
+}
+
+void TestTerminalChannelManager::forgetPathClearsEveryTable()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    TerminalChannel* incoming = m_manager->createIncomingChannel(statusRecord(900, 11, CS_INCOMING, "sip:a@b", "sip:c@d"));
+    incoming->parentChannel = tel;
+    TerminalChannel* helper = m_manager->createSimcalHelper(tel, "sip:x@y");
+    tel->helperList << helper;
+    tel->helperChannel = helper;
+    radio->radioToTelParty = tel;
+    radio->linkedRx << tel;
+    m_manager->commandChannels.insert(5000, tel);
+    m_manager->channelsByAddress.insert("sip:100@10.0.0.1", tel);
+    m_manager->addSession(901, tel, 0, "k");
+    m_manager->referGroup << tel;
+    m_manager->transferSource = tel;
+    m_manager->referChannel = tel;
+    m_manager->generatorTargets << tel;
+    m_manager->incomingQueue << tel;
+    m_manager->radioTransfers.insert("t1", tel);
+    m_manager->setAlarmCallChannels(radio, {tel});
+    m_manager->setAlarmCallChannels(tel, {radio});
+    m_manager->muxAddListenerDelayed(tel, false); // not a radio: nothing held
+    QPointer<TerminalChannel> watch(tel);
+
+    // Deleting from inside the channel's own signal: the object lives until the signal returns.
+    connect(tel, &TerminalChannel::callEnded, m_manager, [this, tel] {
+        QVERIFY(m_manager->deleteChannel(tel));
+        QCOMPARE(tel->kind, quint8(CT_SIP));
+    });
+    emit tel->callEnded();
+    QVERIFY(watch);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!watch);
+    QVERIFY(!m_manager->commandChannels.contains(5000));
+    QVERIFY(!m_manager->sessionChannels.contains(901));
+    QVERIFY(!m_manager->sessionAddresses.contains(901));
+    QVERIFY(m_manager->channelsByAddress.isEmpty());
+    QVERIFY(m_manager->referGroup.isEmpty());
+    QVERIFY(!m_manager->transferSource);
+    QVERIFY(!m_manager->referChannel);
+    QVERIFY(m_manager->generatorTargets.isEmpty());
+    QVERIFY(m_manager->incomingQueue.isEmpty());
+    QVERIFY(m_manager->radioTransfers.isEmpty());
+    QVERIFY(m_manager->alarmCallChannels(radio).isEmpty());
+    QVERIFY(!m_manager->alarmCalls.contains(watch.data()));
+    QVERIFY(!incoming->parentChannel);
+    QVERIFY(!helper->helpedChannel);
+    QVERIFY(!radio->radioToTelParty);
+    QVERIFY(radio->linkedRx.isEmpty());
+    // A channel the manager does not hold is left alone.
+    TerminalChannel stranger(nullptr, 77, CT_SIP, nullptr, 0);
+    QVERIFY(!m_manager->deleteChannel(&stranger));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(stranger.channelId, 77u);
+
+    // A session channel's end deletes it and forgets its session everywhere.
+    QPointer<TerminalChannel> in(incoming);
+    QCOMPARE(m_manager->removeSession(900), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!in);
+    QVERIFY(!m_manager->sessionChannelIds.contains(900));
+    QCOMPARE(m_manager->removeSession(12345), 0);
+}
+
+void TestTerminalChannelManager::initAndTeardownDeleteEachChannelOnce()
+{
+    for (int round = 0; round < 2; ++round) {
+        createAll();
+        TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+        QPointer<TerminalChannel> watch(radio);
+        m_manager->pendingAddressStatuses << P1StatusAddress();
+        m_manager->setGuiReady(true);
+        m_manager->init(round == 1);
+        QVERIFY(!watch);
+        QVERIFY(m_manager->channels.isEmpty());
+        QVERIFY(!m_manager->guiReady);
+        QCOMPARE(m_manager->pendingAddressStatuses.size(), round == 0 ? 1 : 0);
+        m_manager->pendingAddressStatuses.clear();
+    }
+    // Reload and role change: panel channels out, built again, then the whole manager goes.
+    createAll();
+    device(7, "Headset_#1", 70);
+    m_manager->removePanelChannels();
+    createAll();
+    QCOMPARE(m_manager->channels.values(13).size(), 1);
+    QVERIFY(m_log.contains("INIT HARD"));
+}
+
+void TestTerminalChannelManager::guiReadyAndReferBackup()
+{
+    createAll();
+    flush();
+    m_manager->setGuiReady(true);
+    m_manager->setGuiReady(true);
+    int pings = 0;
+    for (const QByteArray& f : flush())
+        pings += readUInt16LE(f, 0) == P1_PING ? 1 : 0;
+    QCOMPARE(pings, 1);
+
+    // The refer backup is kept as button ids: it survives a rebuild of the channels.
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->referId = "r1";
+    m_manager->referAddress.clear();
+    m_manager->referGroup << tel;
+    m_manager->saveReferBackup();
+    QCOMPARE(m_manager->referBackupAddress, QStringLiteral("-"));
+    QCOMPARE(m_manager->referGroupBackup, QStringList{"tel1"});
+    m_manager->removePanelChannels();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_manager->referGroup.isEmpty());
+    // A new form and a new manager: only the button ids lead back.
+    cleanup();
+    init();
+    createAll();
+    m_manager->referGroupBackup = QStringList{"tel1"};
+    m_manager->referBackupId = "r1";
+    m_manager->referBackupAddress = "-";
+    m_manager->restoreReferBackup();
+    QCOMPARE(m_manager->referId, QStringLiteral("r1"));
+    QCOMPARE(m_manager->referAddress, QString());
+    QCOMPARE(m_manager->referGroup, QList<TerminalChannel*>{m_manager->channelForButton(find<ZURVButton>("tel"))});
+    QVERIFY(m_manager->referBackupAddress.isEmpty());
+}
+
+void TestTerminalChannelManager::activationModes_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<bool>("simplex");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<quint32>("channel");
+    QTest::newRow("plain") << "tel" << "" << false << 0 << "sip:2001@10.0.0.2" << 11u;
+    QTest::newRow("intrusion") << "tel" << "INTRUSION" << false << 48 << "sip:2001@10.0.0.2" << 11u;
+    QTest::newRow("intrusion duplex") << "tel" << "INTRUSIONDUP" << false << 16 << "sip:2001@10.0.0.2" << 11u;
+    QTest::newRow("priority") << "tel" << "PRIO" << false << 1 << "sip:2001@10.0.0.2" << 11u;
+    QTest::newRow("simplex") << "tel" << "" << true << 32 << "sip:2001@10.0.0.2" << 11u;
+    QTest::newRow("priority simplex") << "tel" << "PRIO" << true << 1 << "sip:2001@10.0.0.2" << 11u;
+    QTest::newRow("conference keyword stays out") << "tel" << "CONF" << false << 0 << "sip:2001@10.0.0.2" << 11u;
+    QTest::newRow("rtp address") << "tel2" << "" << false << 0 << "sip:2001@10.0.0.2" << 2147483647u;
+}
+
+void TestTerminalChannelManager::activationModes()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, subject);
+    QFETCH(bool, simplex);
+    QFETCH(int, mode);
+    QFETCH(QString, caller);
+    QFETCH(quint32, channel);
+    createAll();
+    TerminalChannel* ch = m_manager->channelForButton(find<ZURVButton>(qPrintable(button)));
+    ch->setSimplexOn(simplex);
+    m_manager->activateChannel(ch, 0, subject);
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(int(sa.at(0).mode), mode);
+    QCOMPARE(QString::fromUtf8(sa.at(0).caller), caller);
+    QCOMPARE(sa.at(0).channel, channel);
+    QCOMPARE(sa.at(0).session, 0u);
+    QCOMPARE(ch->logicState(), ZURV::LogicWSA);
+    QCOMPARE(m_manager->commandChannels.value(sa.at(0).head.cid), ch);
+}
+
+void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
+{
+    createAll();
+    connect(m_p1, &TerminalP1Processor::p1SessionStatus, m_manager, &TerminalChannelManager::P1SessionStatus);
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+
+    // An alarm call channel sends mode 9; a radio one SA per channel id.
+    TerminalChannel* alarm = m_manager->createAlarmCallbackChannel(60, "sip:src@h", 4);
+    alarm->alarmCall = true;
+    flush();
+    m_manager->activateChannel(alarm, 0, QString());
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    m_manager->activateChannel(radio, 0, QString());
+    QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 4);
+    QCOMPARE(int(sa.at(0).mode), 9);
+    QCOMPARE(sa.at(0).channel, 60u);
+    QSet<quint32> ids;
+    for (int i = 1; i < 4; ++i)
+        ids << sa.at(i).channel;
+    QCOMPARE(ids, (QSet<quint32>{12, 13, 14}));
+
+    // The first status under the command binds the session.
+    m_manager->activateChannel(tel, 0, QString());
+    sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    const quint32 cid = sa.at(0).head.cid;
+    QVERIFY(m_peer->Inject(statusFrame(cid, statusRecord(7001, 11, CS_OUTGOING, "sip:2001@10.0.0.2", "sip:100@10.0.0.1"))));
+    QTRY_COMPARE(m_manager->sessionChannels.value(7001), tel);
+    QVERIFY(!m_manager->commandChannels.contains(cid));
+    QCOMPARE(m_manager->channelSessionId(tel, true, false), 7001u);
+
+    // Deactivating while the activation still waits: SD 16 once the status comes.
+    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    m_manager->activateChannel(ggs, 0, QString());
+    sa = decoded<P1ActivateChannel>(flush());
+    const quint32 ggsCid = sa.at(0).head.cid;
+    m_manager->deactivateChannel(ggs, 16, false, 0);
+    QCOMPARE(ggs->logicState(), ZURV::LogicNone);
+    QCOMPARE(m_manager->pendingDeactivations, QVector<uint>{ggsCid});
+    QVERIFY(decoded<P1DeactivateChannel>(flush()).isEmpty());
+    QVERIFY(m_peer->Inject(statusFrame(ggsCid, statusRecord(7002, 31, CS_OUTGOING))));
+    QTRY_VERIFY(m_manager->pendingDeactivations.isEmpty());
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.at(0).session, 7002u);
+    QCOMPARE(int(sd.at(0).releaseCause), 16);
+
+    // Ending the bound call sends SD for its session; a second request only logs.
+    tel->setLogicState(ZURV::LogicS);
+    m_manager->deactivateChannel(tel, 17, false, 0);
+    m_manager->deactivateChannel(tel, 17, false, 0);
+    const QList<P1DeactivateChannel> sd2 = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd2.size(), 1);
+    QCOMPARE(int(sd2.at(0).releaseCause), 17);
+    QVERIFY(m_log.contains("DBG: channel already deactivating(ed)"));
+}
+
+void TestTerminalChannelManager::pttHoldVadAndFiles()
+{
+    createAll();
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->addSession(801, radio, 14, "tx");
+    m_manager->addSession(802, tel, 0, "t");
+    flush();
+    m_manager->pttOn(radio, 0);
+    m_manager->pttOff(radio, 0);
+    m_manager->holdOn(tel);
+    m_manager->holdOff(tel);
+    m_manager->sendVadRequest(tel, SessionRxTx);
+    m_manager->sendVadRequest(tel, SessionRxTxNone);
+    m_manager->fileOperation(QString());
+    m_manager->fileOperation("save1");
+    m_manager->sendDtmf(tel, 5, 1, 200);
+    m_manager->setEchoCancel(tel, true, 1);
+    const QList<QByteArray> frames = flush();
+
+    const QList<P1ControlChannel> ptt = controls(frames, SP_TANGENTA);
+    QCOMPARE(ptt.size(), 2);
+    QCOMPARE(ptt.at(0).session, 801u);
+    QCOMPARE(int(ptt.at(0).radioFlags), 0xF1);
+    QCOMPARE(int(ptt.at(1).radioFlags), 0xF0);
+    QVERIFY(radio->radioAlertStartMs > 0);
+    // The wire form of PTT on: session, kind 1, one flags byte.
+    QByteArray wire;
+    for (const QByteArray& f : frames)
+        if (readUInt16LE(f, 0) == P1_SP && f.endsWith(char(0xF1)))
+            wire = f.mid(P1HeaderSize);
+    QCOMPARE(wire.toHex(), QByteArray("01" "21030000" "0100" "0100" "f1")); // form, session, kind, size, flags
+
+    const QList<P1ControlChannel> hold = controls(frames, SP_MEDIA_MODIFY);
+    QCOMPARE(hold.size(), 2);
+    QCOMPARE(int(hold.at(0).mediaFlags), 0);
+    QCOMPARE(int(hold.at(1).mediaFlags), 3);
+    QCOMPARE(hold.at(0).session, 802u);
+
+    const QList<P1ControlChannel> vad = controls(frames, SP_VAD);
+    QCOMPARE(vad.size(), 2);
+    QCOMPARE(int(vad.at(0).vadFlags), 0x01 | 0x20 | 0x1E);
+    QCOMPARE(int(vad.at(0).vadParam1), 10);
+    QCOMPARE(int(vad.at(0).vadParam2), 700);
+    QCOMPARE(int(vad.at(0).vadParam3), 30);
+    QCOMPARE(int(vad.at(0).vadParam4), 231);
+    QCOMPARE(int(vad.at(1).vadFlags), 0x1E);
+
+    const QList<P1ControlChannel> files = controls(frames, SP_FILE_OPERATION);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.at(0).fileName, QByteArray("save1"));
+    QCOMPARE(files.at(0).session, 0u);
+    const QList<P1ControlChannel> dtmf = controls(frames, SP_DTMF_TRANSLATE);
+    QCOMPARE(dtmf.size(), 1);
+    QCOMPARE(int(dtmf.at(0).dtmfCode), 5);
+    QCOMPARE(int(dtmf.at(0).dtmfDuration), 200);
+    const QList<P1ControlChannel> echo = controls(frames, SP_ECHO);
+    QCOMPARE(echo.size(), 1);
+    QCOMPARE(int(echo.at(0).echoMode), 1 | 4); // on, output only
+
+    // Music on hold of the button, also for a call shown on it.
+    find<ZURVButton>("tel")->setPlayMoh(true);
+    TerminalChannel* call = m_manager->createIncomingChannel(statusRecord(803, 11, CS_UP, "sip:a@b", "sip:c@d"));
+    call->parentChannel = tel;
+    m_manager->holdOn(tel);
+    m_manager->holdOn(call);
+    const QList<P1ControlChannel> moh = controls(flush(), SP_MEDIA_MODIFY);
+    QCOMPARE(moh.size(), 2);
+    QCOMPARE(int(moh.at(0).mediaFlags), 1);
+    QCOMPARE(int(moh.at(1).mediaFlags), 1);
+    QCOMPARE(moh.at(1).session, 803u);
+}
+
+void TestTerminalChannelManager::ed137PttVariants()
+{
+    createAll();
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* linkedCall = m_manager->createIncomingChannel(statusRecord(850, 41, CS_UP, "sip:a@b", "sip:c@d"));
+    ed->linkedTx << linkedCall;
+    ed->linkedRx << linkedCall;
+    flush();
+    m_manager->pttOn(ed, 0);
+    m_manager->pttOff(ed, 0);
+    QList<P1ControlChannel> sql = controls(flush(), SP_RADIO_SQL);
+    QCOMPARE(sql.size(), 2);
+    QCOMPARE(int(sql.at(0).mode), 2);
+    QCOMPARE(int(sql.at(1).mode), 1);
+    QCOMPARE(sql.at(0).session, 850u);
+
+    TerminalChannel* tetra = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("tetra"));
+    QVERIFY(tetra->tetraMode());
+    const QString key = tetra->callerAddress(false, -1, true) + "#" + tetra->ed137Address(false, -1, true);
+    m_manager->addSession(860, tetra, 0, key);
+    tetra->setLogicState(ZURV::LogicS);
+    tetra->lastInfo.hold = 0x05;
+    m_manager->pttOn(tetra, 0);
+    QCOMPARE(tetra->logicStatePtt(), ZURV::LogicM);
+    m_manager->pttOff(tetra, 0);
+    const QList<P1ControlChannel> dtmf = controls(flush(), SP_DTMF_TRANSLATE);
+    QCOMPARE(dtmf.size(), 2);
+    QCOMPARE(int(dtmf.at(0).dtmfCode), 14);
+    QCOMPARE(int(dtmf.at(1).dtmfCode), 15);
+    QCOMPARE(int(dtmf.at(0).dtmfMode), 2);
+    QCOMPARE(dtmf.at(0).session, 860u);
+}
+
+void TestTerminalChannelManager::radioParametersAndSubchannels()
+{
+    createAll();
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    m_manager->addSession(830, radio, 14, "tx");
+    m_manager->addSession(831, radio, 12, "rx");
+    flush();
+    m_manager->setRadioStandby(radio, 12);
+    m_manager->setRadioReserve(radio, 2, 3);
+    m_manager->setRadioRs(radio, 1);
+    m_manager->setRadioRte(radio, 4);
+    m_manager->setRadioSelf(radio, 1);
+    m_manager->sendRadioSelcal(radio, "ABCD", 2);
+    m_manager->setRadioPower(radio);
+    m_manager->setRadioPowerOff(radio);
+    m_manager->sendRadioModify(830, 3, 118.1f);
+    const QList<QByteArray> frames = flush();
+    QCOMPARE(controls(frames, SP_RADIO_STANDBY).value(0).session, 831u);
+    QCOMPARE(int(controls(frames, SP_RADIO_RESERVE).value(0).chan), 3);
+    QCOMPARE(int(controls(frames, SP_RADIO_RS).value(0).radioFlags), 1);
+    QCOMPARE(int(controls(frames, SP_RADIO_RTE).value(0).mode), 4);
+    QCOMPARE(int(controls(frames, SP_RADIO_SELF).value(0).radioFlags), 1);
+    QCOMPARE(int(controls(frames, SP_RADIO_SELCAL).value(0).radioFlags), 0xF2);
+    QCOMPARE(controls(frames, SP_RADIO_SELCAL).value(0).forwardAddr, QByteArray("ABCD"));
+    const QList<P1ControlChannel> power = controls(frames, SP_RADIO_POWER);
+    QCOMPARE(power.size(), 2);
+    QCOMPARE(int(power.at(0).radioFlags), 1);
+    QCOMPARE(int(power.at(1).radioFlags), 0);
+    QCOMPARE(int(controls(frames, SP_RADIO_MODIFY).value(0).radioChan), 3);
+
+    // ED-137 subchannels: mode 5 with rst and frequency; TETRA mode 0 without.
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    m_manager->activateEd137Subchannel(ed, true);
+    m_manager->activateEd137Subchannel(ed, false);
+    TerminalChannel* tetra = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("tetra"));
+    m_manager->activateEd137Subchannel(tetra, true);
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 3);
+    QCOMPARE(int(sa.at(0).mode), 5);
+    QCOMPARE(int(sa.at(0).rst), 1);
+    QCOMPARE(QString::fromUtf8(sa.at(0).called), QStringLiteral("sip:rx@10.0.0.7"));
+    QCOMPARE(sa.at(0).frequency, QByteArray("118.100"));
+    QCOMPARE(int(sa.at(1).rst), 3);
+    QCOMPARE(int(sa.at(2).mode), 0);
+    QCOMPARE(int(sa.at(2).rst), 0);
+    QCOMPARE(m_manager->commandChannels.value(sa.at(0).head.cid), ed);
+
+    // Retrieving a held call after the one that held it ended: the highest class wins.
+    TerminalChannel* ended = m_manager->createIncomingChannel(statusRecord(839, 11, CS_UP, "sip:x@y", "sip:c@d"));
+    TerminalChannel* a = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* b = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    m_manager->addSession(840, a, 0, "a");
+    m_manager->addSession(841, b, 0, "b");
+    a->lastStatus.mode = 0x18; // class 0, level 3
+    b->lastStatus.mode = 0x01; // class 1, level 0
+    for (const char* name : {"tel", "tel2"})
+        find<ZURVButton>(name)->setOnHold(true);
+    QVERIFY(a->isOnHold());
+    m_manager->holdOffAfterCallEnded(ended);
+    const QList<P1ControlChannel> retrieve = controls(flush(), SP_MEDIA_MODIFY);
+    QCOMPARE(retrieve.size(), 1);
+    QCOMPARE(retrieve.at(0).session, 841u);
+    QCOMPARE(int(retrieve.at(0).mediaFlags), 3);
+}
+
+void TestTerminalChannelManager::listsAndCounts()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    TerminalChannel* onGgs = m_manager->createIncomingChannel(statusRecord(880, 31, CS_UP, "sip:a@b", "sip:c@d"));
+    onGgs->parentChannel = ggs;
+    TerminalChannel* eaves = m_manager->createEavesdropperChild(tel2);
+    m_manager->addSession(881, eaves, 0, "e");
+    eaves->lastStatus.caller = "EAVESDROP_1@h";
+    for (TerminalChannel* c : {tel, tel2, onGgs, eaves, radio})
+        c->setLogicState(ZURV::LogicS);
+    tel2->setLogicState(ZURV::LogicWSA);
+    m_manager->addSession(882, tel, 0, "t");
+
+    QCOMPARE(m_manager->activeCallChannels(false, false), QList<TerminalChannel*>{tel});
+    QCOMPARE(m_manager->activeCallChannels(true, false).size(), 2); // the waiting one too
+    QCOMPARE(m_manager->activeCallCount(false), 2);
+    QCOMPARE(m_manager->activeCallCount(true), 1);
+    QVERIFY(!m_manager->ownTelephoneChannels().contains(onGgs));
+    QVERIFY(!m_manager->ownTelephoneChannels().contains(eaves));
+    // Another position listening in on us is a monitoring session; our own eavesdropper is not.
+    TerminalChannel* monitor = m_manager->createIncomingChannel(statusRecord(883, 11, CS_UP, "sip:EAVESDROP_9@h", "sip:c@d"));
+    monitor->lastStatus.caller = "sip:EAVESDROP_9@h";
+    QCOMPARE(m_manager->monitoringSessionChannels(), QList<TerminalChannel*>{monitor});
+    QCOMPARE(m_manager->radioChannelsInSession(), QList<TerminalChannel*>{radio});
+    QCOMPARE(m_manager->radioChannels(false, false).size(), 3 + 2 + 1); // a radio once per id, two ED-137, one GGS
+    QCOMPARE(m_manager->radioChannels(false, true).size(), 4);
+    QCOMPARE(m_manager->callsInSession(true).size(), 3); // tel, onGgs and the eavesdropper; the radio is not keyed
+    QCOMPARE(m_manager->firstCallInSession(false), tel);
+    QCOMPARE(m_manager->sessionOfChannelId(31), 880u);
+    QCOMPARE(m_manager->sessionOfChannelId(99), 0u);
+    QCOMPARE(m_manager->containsChannel(tel), tel);
+    QCOMPARE(m_manager->intercomChannels(), QList<TerminalChannel*>{ggs});
+    QCOMPARE(m_manager->radioGroupChannels(2, nullptr), QList<TerminalChannel*>{radio});
+    QVERIFY(m_manager->radioGroupChannels(2, radio).isEmpty());
+    QCOMPARE(m_manager->channelsForButtonIds({"tel1", "g1"}, false), QList<TerminalChannel*>{tel});
+    QCOMPARE(m_manager->channelsForButtonIds({"tel1", "g1"}, true).size(), 2);
+    QVERIFY(m_manager->channelsForButtonIds({}, true).isEmpty());
+    const QList<TerminalChannel*> transfer = m_manager->transferCandidates(false);
+    QVERIFY(transfer.contains(tel));
+    QVERIFY(!transfer.contains(eaves));
+}
+
+void TestTerminalChannelManager::mixing()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* headset = device(7, "Headset_#1", 707);
+    TerminalChannel* speaker = device(8, "Speaker_#1", 708);
+    TerminalChannel* mic = device(9, "Microphone_#1", 709);
+    TerminalChannel* idle = device(10, "Handset_#1", 0); // no session
+    m_manager->addSession(600, tel, 0, "t");
+    tel->playVolume = 2;
+    headset->playVolume = 3;
+    speaker->playVolume = 4;
+    mic->talkVolume = 5;
+    m_manager->telephoneVolumeOffset = 1;
+
+    QVERIFY(m_manager->muxChannel2(tel, {headset, speaker, idle}, 1, false, false, -127.0f, 0));
+    QVERIFY(!m_manager->muxChannel2(tel, {idle}, 2, false, false, -127.0f, 0));
+    QVERIFY(m_manager->muxChannel2(tel, {}, 0, false, false, -127.0f, 0));
+    QVERIFY(m_manager->muxChannel2(tel, {headset}, 1, false, false, 7.0f, 1));
+    QVERIFY(m_manager->muxChannel2(tel, {headset}, 1, false, false, 1.0f, 2));
+    QVERIFY(m_manager->muxSetTalker(tel, mic, false, false));
+    generalSettings.LSHV = true;
+    QVERIFY(m_manager->muxChannel2(tel, {speaker}, 1, false, false, -127.0f, 0));
+    QVERIFY(!m_manager->muxChannel2(idle, {headset}, 1, false, false, -127.0f, 0));
+    QVERIFY(m_log.contains("muxChannel2: empty listenlist for chan sip:100@10.0.0.1"));
+    QVERIFY(m_log.contains("muxChannel2: empty session list for chan Handset_#1"));
+
+    const QList<P1MuxChannel> mux = decoded<P1MuxChannel>(flush());
+    QCOMPARE(mux.size(), 6);
+    QCOMPARE(mux.at(0).session, 600u);
+    QCOMPARE(int(mux.at(0).operation), 1);
+    // Telephone to a listener device: P(C) + P(L) + the telephone offset.
+    QCOMPARE(mux.at(0).entries, (QVector<P1MuxEntry>{{707, 6}, {708, 7}}));
+    QCOMPARE(int(mux.at(1).operation), 0);
+    QVERIFY(mux.at(1).entries.isEmpty());
+    QCOMPARE(mux.at(2).entries, (QVector<P1MuxEntry>{{707, 7}}));
+    QCOMPARE(mux.at(3).entries, (QVector<P1MuxEntry>{{707, 7}}));
+    // The microphone into the call: talk rule, T(mic) + T(call).
+    QCOMPARE(mux.at(4).session, 709u);
+    QCOMPARE(mux.at(4).entries, (QVector<P1MuxEntry>{{600, 5}}));
+    // A loudspeaker adds no own volume under "LSHV".
+    QCOMPARE(mux.at(5).entries.size(), 1);
+    QCOMPARE(mux.at(5).entries.at(0).session, 708u);
+    QCOMPARE(mux.at(5).entries.at(0).gain, 3.0f);
+
+    // Removing listeners of one session by session.
+    m_manager->muxChangeListener(600, {707, 0, 707}, true);
+    const QList<P1MuxChannel> change = decoded<P1MuxChannel>(flush());
+    QCOMPARE(change.size(), 1);
+    QCOMPARE(int(change.at(0).operation), 2);
+    QCOMPARE(change.at(0).entries, (QVector<P1MuxEntry>{{707, 0}}));
+}
+
+void TestTerminalChannelManager::delayedListenerAdd()
+{
+    createAll();
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    find<ZURVRadioStation>("radio")->setRxDelayedMuxValuesStr({"30", "30", "30", "30"});
+    TerminalChannel* headset = device(7, "Headset_#1", 707);
+    radio->setVexaListener(7);
+    m_manager->addSession(820, radio, radio->activeSubchannelIdRx(true, true), "rx");
+    radio->setLogicStateRx(ZURV::LogicM);
+    QVERIFY(radio->logicStateRx() == ZURV::LogicM);
+    flush();
+    m_manager->muxAddListenerDelayed(radio, false);
+    m_manager->muxAddListenerDelayed(radio, false);
+    QCOMPARE(m_manager->delayedListenerAdds.size(), 1);
+    QVERIFY(m_log.filter("DBG: muxAddListenerDelayed(").filter("->restart(").size() == 1);
+    QTRY_VERIFY(m_manager->delayedListenerAdds.isEmpty());
+    const QList<P1MuxChannel> mux = decoded<P1MuxChannel>(flush());
+    QCOMPARE(mux.size(), 1);
+    QCOMPARE(mux.at(0).session, 820u);
+    QCOMPARE(mux.at(0).entries.size(), 1);
+    QCOMPARE(mux.at(0).entries.at(0).session, 707u);
+    Q_UNUSED(headset)
+
+    // Cancelled: nothing is mixed.
+    m_manager->muxAddListenerDelayed(radio, false);
+    m_manager->muxAddListenerDelayed(radio, true);
+    QVERIFY(m_manager->delayedListenerAdds.isEmpty());
+    QTest::qWait(60);
+    QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
+
+void TestTerminalChannelManager::docChannelsAndLoginReset()
+{
+    generalSettings.GDocR = "rtp:10.0.0.20:5000";
+    generalSettings.GDocO = "rtp:10.0.0.20:5000";
+    generalSettings.GDocRo = "rtsp:10.0.0.21/room";
+    generalSettings.GDocRoL = 0;
+    m_manager->activateDocChannel();
+    QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.at(0).channel, 2147483647u);
+    QCOMPARE(QString::fromUtf8(sa.at(0).called), QStringLiteral("rtp:10.0.0.20:5000"));
+    QVERIFY(m_log.contains("DOC: creating rtp doc channel rtp:10.0.0.20:5000"));
+    generalSettings.GDocRoL = 2;
+    generalSettings.GDocR = "Line_interface_#1";
+    m_manager->activateDocChannel();
+    sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 2); // the operator recorder again (not up), and the room one
+    QCOMPARE(QString::fromUtf8(sa.at(1).called), QStringLiteral("rtsp:10.0.0.21/room"));
+    QCOMPARE(m_manager->channels.values(2147483647).size(), 2);
+
+    // Login reset: calls and radios in session end with 16, conferences go.
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    m_manager->addSession(910, tel, 0, "t");
+    m_manager->addSession(911, radio, 14, "r");
+    tel->setLogicState(ZURV::LogicS);
+    radio->setLogicState(ZURV::LogicS);
+    ConferenceManager::instance()->createConference();
+    ConferenceManager::instance()->setActiveConference(4);
+    m_manager->resetForLogin();
+    QVERIFY(ConferenceManager::instance()->conferences().isEmpty());
+    QCOMPARE(ConferenceManager::instance()->activeConference(), -1);
+    QCOMPARE(ConferenceManager::instance()->createConference(), 4);
+    ConferenceManager::instance()->destroyConference(4);
+    ConferenceManager::instance()->lastConferenceId = 3;
+    QSet<quint32> ended;
+    for (const P1DeactivateChannel& sd : decoded<P1DeactivateChannel>(flush())) {
+        QCOMPARE(int(sd.releaseCause), 16);
+        ended << sd.session;
+    }
+    QVERIFY(ended.contains(910));
+    QVERIFY(ended.contains(911));
+}
+
+void TestTerminalChannelManager::settingsFile()
+{
+    // The store: coalesced writes, found flags, one file per operator.
+    const QString file = m_dir.filePath("config/operative7.conf");
+    QDir().mkpath(m_dir.filePath("config"));
+    {
+        COperativeSetup setup(file);
+        QSignalSpy noop(&setup, &QObject::destroyed);
+        for (int i = 0; i < 10; ++i)
+            setup.setValue("{CONFERENCE}", "talk-value", QString::number(i));
+        setup.setValue("g", "empty", QString());
+        bool found = true;
+        QCOMPARE(setup.value("g", "never", &found), QString());
+        QVERIFY(!found);
+        QCOMPARE(setup.value("g", "empty", &found), QString());
+        QVERIFY(found);
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(file));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 1000);
+        QSettings ini(file, QSettings::IniFormat);
+        QCOMPARE(ini.value("{CONFERENCE}/talk-value").toString(), QStringLiteral("9"));
+    }
+    QCOMPARE(COperativeSetup::fileNameForOperator(7), file);
+    COperativeSetup::directoryOverride.clear();
+    QCOMPARE(COperativeSetup::fileNameForOperator(0), QCoreApplication::applicationDirPath() + "/config/operative.conf");
+    COperativeSetup::directoryOverride = m_dir.filePath("config");
+    // A new operator's file is opened after the old one is written.
+    m_manager->operativeSetup->setValue("tel1", "talk-value", "4");
+    m_manager->currentOperatorId = 7;
+    m_manager->loadOperativeSetup();
+    QCOMPARE(QSettings(m_dir.filePath("config/operative.conf"), QSettings::IniFormat).value("tel1/talk-value").toString(),
+             QStringLiteral("4"));
+    QCOMPARE(m_manager->operativeSetup->fileName(), file);
+    m_manager->currentOperatorId = 0;
+    m_manager->loadOperativeSetup();
+
+    // The manager's records: 'g' volumes, and "no device" survives a reload.
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    ChannelDeviceSettings s;
+    s.playDeviceId = 5;
+    s.talkDeviceId = -1;
+    s.playValue = 12.3456789f;
+    s.talkValue = 0.1f;
+    m_manager->saveChannelDevices("tel1", s);
+    QCOMPARE(m_manager->operativeSetup->value("tel1", "play-value"), QStringLiteral("12.3457"));
+    QCOMPARE(m_manager->operativeSetup->value("tel1", "talk-value"), QStringLiteral("0.1"));
+    tel->setVexaListener(-1);
+    m_manager->savePlayDevice(tel);
+    QCOMPARE(m_manager->operativeSetup->value("tel1", "play-device-id"), QStringLiteral("4294967295"));
+    QCOMPARE(m_manager->readChannelDeviceSettings("tel1").playDeviceId, -1);
+    find<ZURVButton>("tel")->setVexaListener(3);
+    m_manager->applyChannelDeviceSettings(find<ZURVButton>("tel"), tel, false);
+    QCOMPARE(find<ZURVButton>("tel")->vexaListener(), -1);
+    QCOMPARE(tel->talkVolume, 0.1f);
+    QCOMPARE(m_manager->readChannelDeviceSettings("tel1").talkDeviceId, -1);
+
+    // "mute-in": only 1 mutes; a wrong value leaves the button unless reset.
+    m_manager->operativeSetup->setValue("tel1", "mute-in", "2");
+    m_manager->applyChannelDeviceSettings(find<ZURVButton>("tel"), tel, false);
+    QVERIFY(!find<ZURVButton>("tel")->muteIncomingCall());
+    m_manager->operativeSetup->setValue("tel1", "mute-in", "1");
+    m_manager->applyChannelDeviceSettings(find<ZURVButton>("tel"), tel, false);
+    QVERIFY(find<ZURVButton>("tel")->muteIncomingCall());
+    m_manager->operativeSetup->setValue("tel1", "mute-in", "x");
+    m_manager->applyChannelDeviceSettings(find<ZURVButton>("tel"), tel, false);
+    QVERIFY(find<ZURVButton>("tel")->muteIncomingCall());
+    m_manager->applyChannelDeviceSettings(find<ZURVButton>("tel"), tel, true);
+    QVERIFY(!find<ZURVButton>("tel")->muteIncomingCall());
+
+    // A radio takes only what is stored; "acoustic-device" is a button's fallback only.
+    m_manager->operativeSetup->setValue("r5", "acoustic-device", "17");
+    auto* station = find<ZURVRadioStation>("radio");
+    station->setVexaListener(4);
+    m_manager->applyRadioDeviceSettings(station, nullptr);
+    QCOMPARE(station->vexaListener(), 4);
+    m_manager->operativeSetup->setValue("tel3", "acoustic-device", "17");
+    m_manager->applyChannelDeviceSettings(find<ZURVButton>("h323"), nullptr, false);
+    QCOMPARE(find<ZURVButton>("h323")->vexaListener(), 17);
+
+    // Device fallbacks: the default device when the channel's own is not up.
+    loadDefaultVexaChannels("7,9");
+    TerminalChannel* headset = device(7, "Headset_#1", 0);
+    TerminalChannel* mic = device(9, "Microphone_#1", 0);
+    QCOMPARE(m_manager->findDeviceChannel(42, 1), headset);
+    QCOMPARE(m_manager->findDeviceChannel(42, 2), mic);
+    QCOMPARE(m_manager->findDeviceChannel(42, 0), nullptr);
+    headset->lastStatus.sigStatus = CS_DOWN;
+    QCOMPARE(m_manager->findDeviceChannel(7, 0), nullptr);
+}
+
+void TestTerminalChannelManager::brightnessAndEcho()
+{
+    // Brightness: the stored value, low byte, 255 the minimum, limited to the device's range.
+    TerminalChannel* aux = device(50, "Aux_Control_B_#1", 750);
+    QVERIFY(aux->isAuxControl());
+    QSignalSpy available(m_manager, &TerminalChannelManager::displayBrightnessControlAvailable);
+    for (const auto& row : QVector<QPair<QString, int>>{{"300", 44}, {"-1", 10}, {"5", 10}, {"", 60}}) {
+        aux->auxEncoderStatus = {{0x12, 10, 200, 60}};
+        if (row.first.isEmpty())
+            m_manager->operativeSetup->remove("misc", "dispbr");
+        else
+            m_manager->operativeSetup->setValue("misc", "dispbr", row.first);
+        flush();
+        emit aux->displayBrightnessAvailable();
+        QCOMPARE(int(aux->auxEncoderStatus[3]), row.second);
+        QCOMPARE(m_manager->operativeSetup->value("misc", "dispbr"), QString::number(row.second));
+        const QList<P1ControlChannel> sent = decoded<P1ControlChannel>(flush());
+        QCOMPARE(sent.size(), row.second == 60 ? 0 : 1);
+        if (!sent.isEmpty()) {
+            QCOMPARE(sent.at(0).session, 750u);
+            QCOMPARE(int(sent.at(0).encoder), 0x12);
+            QCOMPARE(int(sent.at(0).encoderValue[2]), row.second);
+        }
+    }
+    QCOMPARE(available.count(), 4);
+    aux->auxEncoderStatus = {{0x12, 0, 0, 0}};
+    emit aux->displayBrightnessAvailable();
+    QVERIFY(m_log.contains("DBG: brightness control not initialized"));
+    QCOMPARE(available.count(), 4);
+
+    // Echo cancellation of the first call's devices; off again when the call ends.
+    createAll();
+    generalSettings.EC = 1;
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* handset = device(7, "Handset_#1", 707);
+    TerminalChannel* speaker = device(8, "Speaker_#1", 708);
+    TerminalChannel* mic = device(9, "Microphone_#1", 709);
+    m_manager->addSession(600, tel, 0, "t");
+    tel->setLogicState(ZURV::LogicS);
+    P1StatusChannel callStatus = statusRecord(600, 11, CS_UP);
+    callStatus.mixer = {{708, 0}};
+    tel->statusBySession.insert(600, callStatus);
+    P1StatusChannel micStatus = statusRecord(709, 9, CS_UP);
+    micStatus.mixer = {{600, 0}};
+    mic->statusBySession.insert(709, micStatus);
+    flush();
+    m_manager->updateEchoCancellation();
+    m_manager->updateEchoCancellation(); // same pair: nothing new
+    QList<P1ControlChannel> echo = controls(flush(), SP_ECHO);
+    QCOMPARE(echo.size(), 2);
+    QCOMPARE(echo.at(0).session, 708u);
+    QCOMPARE(int(echo.at(0).echoMode), 1 | 4);
+    QCOMPARE(echo.at(1).session, 709u);
+    QCOMPARE(int(echo.at(1).echoMode), 1 | 2);
+
+    // One handset for both sides: only with "EC" 2.
+    callStatus.mixer = {{707, 0}};
+    tel->statusBySession.insert(600, callStatus);
+    P1StatusChannel handsetStatus = statusRecord(707, 7, CS_UP);
+    handsetStatus.mixer = {{600, 0}};
+    handset->statusBySession.insert(707, handsetStatus);
+    mic->statusBySession.clear();
+    m_manager->updateEchoCancellation();
+    echo = controls(flush(), SP_ECHO);
+    QCOMPARE(echo.size(), 2); // the old pair off, the handset left alone
+    QCOMPARE(int(echo.at(0).echoMode), 0);
+    QCOMPARE(m_manager->echoListenerDevice, handset);
+
+    tel->setLogicState(ZURV::LogicNone);
+    m_manager->updateEchoCancellation();
+    echo = controls(flush(), SP_ECHO);
+    QCOMPARE(echo.size(), 1);
+    QCOMPARE(echo.at(0).session, 707u);
+    QVERIFY(!m_manager->echoListenerDevice);
+    Q_UNUSED(speaker)
+}
+
+void TestTerminalChannelManager::statsAndTexts()
+{
+    ChannelStats* stats = m_manager->channelStats;
+    stats->channelUsers.insert(12, new QHash<QString, quint8>{{"A", 1}, {"B", 3}});
+    stats->channelUsers.insert(14, new QHash<QString, quint8>{{"A", 2}});
+    stats->addressChannels.insert("A", {12, 14});
+    QCOMPARE(stats->usageCount(12), 1); // B lists nothing
+    stats->addressChannels.insert("B", {12});
+    QCOMPARE(stats->usageCount(12), 2);
+    QCOMPARE(stats->usageCount(14), 0);
+    QCOMPARE(stats->usageCount(99), 0);
+    QSignalSpy usage(stats, &ChannelStats::channelUsageChanged);
+    stats->updateAllUsage();
+    QCOMPARE(usage.count(), 2);
+    m_manager->init(false);
+    QVERIFY(stats->channelUsers.isEmpty());
+    QCOMPARE(stats->addressChannels.size(), 2);
+
+    ChannelRetranslationStats* retr = m_manager->retranslationStats;
+    retr->setRetranslatedChannels("P", "5,x,,7");
+    QCOMPARE(retr->channelAddresses.keys().size(), 2);
+    retr->setRetranslatedChannels("Q", "5");
+    retr->setRetranslatedChannels("P", "");
+    QCOMPARE(retr->channelAddresses.value(5), QStringList{"Q"});
+    QVERIFY(!retr->channelAddresses.contains(7));
+
+    QCOMPARE(p1ChannelStatusName(2, true), QStringLiteral("Up(2)"));
+    QCOMPARE(p1ChannelStatusName(2, false), QStringLiteral("Up"));
+    QCOMPARE(p1ChannelStatusName(13, true), QStringLiteral("(13)"));
+    QCOMPARE(rxTxModeName(3), QStringLiteral("?"));
+    QCOMPARE(rxTxModeName(-1), QStringLiteral("none"));
+    QCOMPARE(vexaButtonStatusSuffix(8), QStringLiteral("-red"));
+    QCOMPARE(vexaButtonStatusSuffix(6), QStringLiteral("-free"));
+    QCOMPARE(joinCallerCalled("a", "b"), QStringLiteral("a#b"));
+    QVERIFY(vexaNameIsHeadset("Headset_#2", false));
+    QVERIFY(!vexaNameIsHeadset("Headset_#6", false));
+    QVERIFY(vexaNameIsHandset("Handset_#1", true));
+    QVERIFY(!vexaNameIsHandset("x Handset", true));
+    QVERIFY(isVexaAudioDeviceName("card ~audio-mic~"));
+
+    QCOMPARE(insertCallModePrefix("sip:2001@h", "EAVESDROP"), QStringLiteral("sip:EAVESDROP_2001@h"));
+    QCOMPARE(insertCallModePrefix("10.0.0.1", "EAVESDROP"), QStringLiteral("EAVESDROP_@10.0.0.1"));
+    QCOMPARE(stripCallModePrefix("sip:PRIO_SIMPLEX_2001@h"), QStringLiteral("sip:2001@h"));
+    QCOMPARE(stripCallModePrefix("EAVESDROP_@10.0.0.1"), QStringLiteral("10.0.0.1"));
+}
+
+void TestTerminalChannelManager::realServerRefusesUnknownChannel()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("the terminal server binary is missing");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY(server.WriteFile("uiConfiguration.ui", "<ui version=\"4.0\"/>\n"));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    TerminalP1Processor p1(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    p1.setProgramDirectory(m_dir.path());
+    TerminalChannelManager manager(&p1, nullptr, &m_roles, nullptr);
+    connect(&p1, &TerminalP1Processor::p1Error, &manager, &TerminalChannelManager::P1Error);
+    QSignalSpy errors(&p1, &TerminalP1Processor::p1Error);
+    p1.start();
+    QVERIFY(QTest::qWaitFor([&] { return p1.transport && p1.transport->IsConnected(); }, 5000));
+    QTest::qWait(200);
+
+    auto* button = find<ZURVButton>("tel");
+    button->setChannelID(987654);
+    TerminalChannel* channel = manager.createButtonChannel(button);
+    manager.activateChannel(channel, 0, QString());
+    QVERIFY(errors.wait(5000));
+    QVERIFY(errors.last().at(1).toUInt() != 0);
+    QCOMPARE(channel->logicState(), ZURV::LogicErr);
+    QTRY_VERIFY(button->property("logic_inerror").toBool());
+    QVERIFY(manager.commandChannels.isEmpty());
+    p1.stop();
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+QTEST_MAIN(TestTerminalChannelManager)
+#include "tst_terminalchannelmanager.moc"
