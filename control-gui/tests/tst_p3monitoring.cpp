@@ -327,7 +327,8 @@ private slots:
         QElapsedTimer silent;
         silent.start();
         QVERIFY(lost.wait(5000));
-        QVERIFY(silent.elapsed() > 450);
+        // The last answer may have come up to one keep-alive period before the silence began.
+        QVERIFY(silent.elapsed() > 450 - 100);
         QCOMPARE(lost.first().at(0).toBool(), true);
         // The client dials again and comes back up.
         fake.setSilent(false);
