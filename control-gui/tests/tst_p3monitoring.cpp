@@ -337,6 +337,25 @@ private slots:
         QCOMPARE(lost.count(), 1);
     }
 
+    void secondConnectStartsAfresh()
+    {
+        FakeP3Collector first;
+        FakeP3Collector second;
+        QVERIFY(first.start());
+        QVERIFY(second.start());
+        CP3MonitoringClient client;
+        QVERIFY(connectClient(client, first));
+        client.statusHolder()->elementData(5, true);
+        QSignalSpy lost(&client, &CP3MonitoringClient::P3Disconnected);
+        QSignalSpy up(&client, &CP3MonitoringClient::P3Connected);
+        client.connectToCollector(second.hostPort(), nullptr);
+        QVERIFY(!client.statusHolder()->elementData(5, false));  // a fresh holder
+        QVERIFY(up.wait(5000));
+        QTRY_COMPARE(first.clientCount(), 0);
+        QCOMPARE(second.clientCount(), 1);
+        QCOMPARE(lost.count(), 0);
+    }
+
     void reconnectPeriod()
     {
         // Nobody listens: the client dials every reconnect period and reports nothing.
