@@ -17,7 +17,8 @@ class QTPKTClientTransport;
 class ZURVDatabase;
 
 // The control GUI's link to the collector's P3 server: dials and re-dials, keeps the link alive,
-// decodes the collector's packets into signals and sends the control GUI's requests.
+// decodes the collector's packets into the element monitoring state and signals, and sends the
+// control GUI's requests.
 class CP3MonitoringClient : public QObject
 {
     Q_OBJECT
