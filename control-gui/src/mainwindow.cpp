@@ -2,6 +2,8 @@
 
 #include "appstate.h"
 #include "controlsettings.h"
+#include "cp3monitoringclient.h"
+#include "eventlanguagedictionary.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
 
@@ -35,7 +37,29 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_db, &ZURVDatabase::LogMsg, this, &MainWindow::onDatabaseLog);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The client uses the dictionary and the database until it is gone.
+    delete m_monitoring;
+}
+
+void MainWindow::connectMonitoring()
+{
+    if (!m_dictionary)
+        m_dictionary = std::make_unique<EventLanguageDictionary>(m_db);
+    else
+        m_dictionary->reload();
+    if (!m_monitoring) {
+        m_monitoring = new CP3MonitoringClient(this);
+        connect(m_monitoring, &CP3MonitoringClient::LogMsg, this, &MainWindow::onDatabaseLog);
+    }
+    QString hostPort = currentDbProfile.p3Host;
+    if (currentDbProfile.p3Port)
+        hostPort += QStringLiteral(":%1").arg(currentDbProfile.p3Port);
+    if (hostPort.isEmpty())
+        hostPort = QStringLiteral("127.0.0.1");
+    m_monitoring->connectToCollector(hostPort, m_db, m_dictionary.get());
+}
 
 void MainWindow::onDatabaseLog(const QString& msg)
 {
@@ -67,6 +91,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
         statusBar()->showMessage(tr("Загрузка....") + QLatin1String(step));
     statusBar()->clearMessage();
     m_userLabel->setText(currentUserName);
+    connectMonitoring();
     return QString();
 }
 

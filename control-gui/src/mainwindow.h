@@ -2,6 +2,10 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+class CP3MonitoringClient;
+class EventLanguageDictionary;
 class ZURVDatabase;
 class QLabel;
 
@@ -22,6 +26,8 @@ public:
     void storeLastDbIndex();
 
     ZURVDatabase* database() const { return m_db; }
+    // The link to the profile's collector, dialled after the login.
+    CP3MonitoringClient* monitoringClient() const { return m_monitoring; }
 
 public slots:
     void singleappmessage(const QString& msg);
@@ -34,6 +40,10 @@ private slots:
     void onDatabaseLog(const QString& msg);
 
 private:
+    void connectMonitoring();
+
     ZURVDatabase* m_db;
+    std::unique_ptr<EventLanguageDictionary> m_dictionary;
+    CP3MonitoringClient* m_monitoring = nullptr;
     QLabel* m_userLabel;
 };
