@@ -102,6 +102,8 @@ private:
     void queueSE(int seId);
     void queueIndicators(const QString& list);
     void dispatch();
+    QByteArray buildSEInput(int seId, const QByteArray& logic);
+    QByteArray buildIndicatorInput(int indicatorId, const QByteArray& logic);
     bool scannerDbOpen() const;
     bool workerDbOpen() const;
 
