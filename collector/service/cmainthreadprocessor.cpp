@@ -10,16 +10,13 @@
 #include <net-snmp/net-snmp-includes.h>
 
 #include "cp3server.h"
+#include "csnmpscanner.h"
 #include "database/czurvdatabase.h"
 #include "database/firebirdenv.h"
 #include "log/qlog.h"
 #include "snmptrap/snmptrapsender.h"
 #include "snmptrapreceivers.h"
 #include "version/buildversion.h"
-#if __has_include("scanner/csnmpscanner.h")
-#include "scanner/csnmpscanner.h"
-#define ZEDI_HAVE_SCANNER 1
-#endif
 
 namespace {
 
@@ -256,9 +253,11 @@ void CMainThreadProcessor::StartScanner()
     // Embedded: gbak and the other tools attach to the same file beside the engine.
     if (m_settings.dbServer.trimmed().isEmpty())
         useEmbeddedClassicMode(QCoreApplication::applicationDirPath() + QStringLiteral("/firebird"));
-#ifdef ZEDI_HAVE_SCANNER
     m_scanner = new CSNMPScanner(this);
     CSNMPScanner* sc = m_scanner;
+    sc->setPhpProgram(m_settings.phpProgram);
+    sc->setPhpUser(m_settings.phpUser);
+    sc->requestController()->setUseTools(m_settings.snmpUseTools);
     connect(sc, &CSNMPScanner::DoLog, this, &CMainThreadProcessor::LogMSG);
     connect(sc, &CSNMPScanner::IndicateConfigChanged, this, &CMainThreadProcessor::onIndicateConfigChanged);
     if (m_trapper)
@@ -280,14 +279,10 @@ void CMainThreadProcessor::StartScanner()
     connect(sc, &CSNMPScanner::DbStatus, m_p3, &cp3server::onDbStatus);
     const bool ok = sc->startScanning(m_settings.dbServer, m_settings.dbFile, m_settings.dbLogin, m_settings.dbPassword);
     LogMSG(0, where + (ok ? QStringLiteral("SUCCESSFULLY STARTED") : QStringLiteral("FAIL")));
-#else
-    LogMSG(0, where + QStringLiteral("FAIL (no scanner in this build)"));
-#endif
 }
 
 void CMainThreadProcessor::StopActiveSet()
 {
-#ifdef ZEDI_HAVE_SCANNER
     if (m_scanner) {
         if (m_trapper)
             disconnect(m_trapper, &CSNMPTrapper::TrapReceived, m_scanner, nullptr);
@@ -301,7 +296,6 @@ void CMainThreadProcessor::StopActiveSet()
         delete m_scanner;
         m_scanner = nullptr;
     }
-#endif
     if (m_trapper) {
         m_trapper->close();
         disconnect(m_trapper, &CSNMPTrapper::DoLog, this, nullptr);

@@ -32,6 +32,10 @@ struct CollectorSettings
     quint16 trapForwardPort = 162;
     // Communities the own trap receiver accepts ("TRAP/Communities"); empty accepts any.
     QStringList trapCommunities;
+    // Read by the scanner's parts: "SNMP/UseTools", "PHP/Program", "PHP/User" (empty: their defaults).
+    bool snmpUseTools = false;
+    QString phpProgram;
+    QString phpUser;
     quint16 p3Port = 39001;
     QString p3ListenAddress;
     QString p3AllowedNetworks;
@@ -65,6 +69,8 @@ public:
     ~CMainThreadProcessor() override;
 
     void Start() override;
+    // Reads the settings file into the record, creating or completing the file.
+    void ReadSettings();
 
     static QString DefaultSettingsPath();
     static P3Protocol::ECollectorStatus collectorStatusFromP5(quint8 p5Status);
@@ -88,9 +94,6 @@ public slots:
 
 protected:
     bool event(QEvent* e) override;
-
-    // Reads the settings file into the record, creating or completing the file.
-    void ReadSettings();
 
 private:
     void WriteDefaultSettings();

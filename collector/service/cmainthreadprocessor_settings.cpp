@@ -91,6 +91,9 @@ void CMainThreadProcessor::ReadSettings()
     s.trapForwardPort = quint16(NumberOr(ini, QStringLiteral("TRAP"), QStringLiteral("ForwardPort"), 162, 162));
     s.trapCommunities = ini.Value(QStringLiteral("TRAP"), QStringLiteral("Communities"))
                             .split(QRegExp(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
+    s.snmpUseTools = NumberOr(ini, QStringLiteral("SNMP"), QStringLiteral("UseTools"), 0, 0) != 0;
+    s.phpProgram = ini.Value(QStringLiteral("PHP"), QStringLiteral("Program")).trimmed();
+    s.phpUser = ini.Value(QStringLiteral("PHP"), QStringLiteral("User")).trimmed();
     s.p3Port = quint16(NumberOr(ini, QStringLiteral("P3"), QStringLiteral("Port"), 39001, 39001));
     s.p3ListenAddress = ini.Value(QStringLiteral("P3"), QStringLiteral("ListenAddress"));
     s.p3AllowedNetworks = ini.Value(QStringLiteral("P3"), QStringLiteral("AllowedNetworks"));

@@ -10,6 +10,7 @@
 #include <QUdpSocket>
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cmainthreadprocessor.h"
@@ -30,7 +31,7 @@ quint16 FreeTcpPort()
 quint16 FreeUdpPort()
 {
     QUdpSocket socket;
-    return socket.bind(QHostAddress::LocalHost, 0) ? socket.localPort() : 0;
+    return socket.bind(QHostAddress(QHostAddress::LocalHost), 0) ? socket.localPort() : 0;
 }
 
 bool TcpPortFree(quint16 port)
@@ -245,7 +246,9 @@ void TestStatusCollector::firstStartWithoutSettings()
     // The file: the 19 keys of a first start, owner-only (it holds the database password).
     QFile conf(run.confPath());
     QVERIFY(conf.exists());
-    QCOMPARE(conf.permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(run.confPath()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
     QIniFile ini(run.confPath());
     QVERIFY(ini.Load());
     QStringList keys;
@@ -261,7 +264,7 @@ void TestStatusCollector::firstStartWithoutSettings()
 
     // The start lines in their order; the password itself is never written.
     const QStringList lines = run.lines();
-    const int started = LineIndex(lines, QStringLiteral("SYSTEM STARTED [status-collector, version "));
+    const int started = LineIndex(lines, QStringLiteral("SYSTEM STARTED [ZEDI Status collector"));
     const int warning = LineIndex(lines, QStringLiteral("database password is the built-in default"));
     const int p3 = LineIndex(lines, QStringLiteral("P3 SERVER ON PORT <39001> - SUCCESSFULLY STARTED"));
     const int p5 = LineIndex(lines, QStringLiteral("P5: P5 server port is empty!"));
