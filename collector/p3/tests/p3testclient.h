@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "protocols/p3/p3protocol.h"
 #include "transport/tpktframe.h"
@@ -57,6 +58,18 @@ public:
         };
         return QTest::qWaitFor(answered, 5000);
     }
+    // Keep-alives with command id 1 every periodMs, as a control program sends them.
+    void keepAlive(int periodMs)
+    {
+        keepAliveTimer.setInterval(periodMs);
+        QObject::connect(&keepAliveTimer, &QTimer::timeout, this, [this, periodMs] {
+            P3Protocol::P3KeepAlive ka;
+            ka.cmdID = 1;
+            ka.periodMs = quint16(periodMs);
+            send(ka);
+        });
+        keepAliveTimer.start();
+    }
     bool waitPackets(int n) { return QTest::qWaitFor([&] { return packets.size() >= n; }, 5000); }
     QList<quint8> codes() const
     {
@@ -67,6 +80,7 @@ public:
     }
 
     QTcpSocket socket;
+    QTimer keepAliveTimer;
     QByteArray buffer;
     QList<QByteArray> packets;
 };

@@ -51,6 +51,11 @@ public:
     }
     ~CollectorRun()
     {
+        if (QTest::currentTestFailed()) {
+            QFile dump(QDir::temp().filePath(QStringLiteral("status-collector-failed.log")));
+            if (dump.open(QIODevice::WriteOnly))
+                dump.write(m_output);
+        }
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished(5000);
@@ -131,6 +136,7 @@ private slots:
     void settingsFile();
     void firstStartWithoutSettings();
     void statusTrapToPort162();
+    void p3AgainstRunningCollector();
 
 private:
     QString m_fbSkip;
@@ -357,6 +363,187 @@ void TestStatusCollector::statusTrapToPort162()
                  || QRegularExpression(QStringLiteral("120312\\.4\\.10[^\\n]*INTEGER: 1")).match(trapText).hasMatch(),
              qPrintable(trapText));
     QVERIFY2(logText.contains(QStringLiteral("exit=0")), qPrintable(logText));
+}
+
+namespace {
+
+QList<P3DBStatus> DbStatuses(const P3Client& client)
+{
+    QList<P3DBStatus> list;
+    for (const QByteArray& p : client.packets) {
+        P3DBStatus st;
+        if (quint8(p.at(0)) == P3_DB_STATUS && P3DBStatus::Read(p, st))
+            list.append(st);
+    }
+    return list;
+}
+
+bool LastDbStatus(const P3Client& client, P3DBStatus* st)
+{
+    const QList<P3DBStatus> list = DbStatuses(client);
+    if (list.isEmpty())
+        return false;
+    *st = list.last();
+    return true;
+}
+
+QList<P3DBOperationStatus> OperationStatuses(const P3Client& client)
+{
+    QList<P3DBOperationStatus> list;
+    for (const QByteArray& p : client.packets) {
+        P3DBOperationStatus st;
+        if (quint8(p.at(0)) == P3_DB_OPERATION_STATUS && P3DBOperationStatus::Read(p, st))
+            list.append(st);
+    }
+    return list;
+}
+
+QByteArray Request(quint8 code, const QByteArray& body = QByteArray())
+{
+    P3Head head;
+    head.code = code;
+    QByteArray packet;
+    head.Write(packet);
+    return packet + body;
+}
+
+QByteArray Text(const QByteArray& bytes)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(quint16(bytes.size()), b.data());
+    return b + bytes;
+}
+
+} // namespace
+
+// The whole road of a control program on the embedded database that the first start creates
+// from the built-in backup: greeting, keep-alive, backup, backup list, restore, option write.
+void TestStatusCollector::p3AgainstRunningCollector()
+{
+    if (!m_fbSkip.isEmpty())
+        QSKIP(qPrintable(m_fbSkip));
+    CollectorRun run;
+    const quint16 port = FreeTcpPort();
+    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
+    QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
+                                     "[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n")
+                          .arg(run.path(QStringLiteral("db/REZE.FDB")))
+                          .arg(FreeUdpPort())
+                          .arg(port)
+                          .toUtf8()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("P3 SERVER ON PORT <%1> - SUCCESSFULLY STARTED").arg(port)).isEmpty(),
+             qPrintable(run.output()));
+    QVERIFY(!run.output().contains(QStringLiteral("built-in default")));
+
+    // The database comes up from the built-in backup; the client follows it to state 0.
+    P3Client a(port);
+    a.keepAlive(3000);
+    P3DBStatus st;
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, 90000),
+             qPrintable(run.output()));
+    QVERIFY(QFile::exists(run.path(QStringLiteral("db/REZE.FDB"))));
+
+    P3Client b(port);
+    b.keepAlive(3000);
+    QVERIFY(b.waitPackets(3));
+    QCOMPARE(b.codes().mid(0, 3), (QList<quint8>{0, 9, 4}));
+    P3CollectorStatus cs;
+    QVERIFY(P3CollectorStatus::Read(b.packets.at(0), cs));
+    QCOMPARE(cs.status, quint8(csStandalone));
+    QCOMPARE(b.packets.at(2).size(), P3DBStatus::FullSize);
+    QVERIFY(P3DBStatus::Read(b.packets.at(2), st));
+    QCOMPARE(st.pageSize, quint64(16384));
+    const quint64 backupBefore = st.newestBackupTime;
+
+    // Keep-alive answered with its command id.
+    QVERIFY(a.sync(0xC0FFEE));
+    QVERIFY(b.sync(0xBEEF));
+    a.packets.clear();
+    b.packets.clear();
+
+    // Request 3: a backup without archiving; started, then finished, then a newer backup time.
+    a.send(Request(P3_REQ_DB_OPERATION, QByteArray(1, char(dbOpBackupOnly))));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const auto ops = OperationStatuses(b);
+                     return !ops.isEmpty() && ops.last().status >= dbStFinishedOk;
+                 },
+                 60000),
+             qPrintable(run.output()));
+    const auto backupOps = OperationStatuses(b);
+    QCOMPARE(backupOps.first().operation, quint8(dbOpBackup));
+    QCOMPARE(backupOps.first().status, quint8(dbStStarted));
+    QCOMPARE(backupOps.last().status, quint8(dbStFinishedOk));
+    const QString backupName = backupOps.last().text;
+    QVERIFY(!backupName.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return LastDbStatus(b, &st) && st.newestBackupTime > backupBefore; }, 20000));
+    QCOMPARE(OperationStatuses(a).size(), backupOps.size());
+
+    // Request 4: the list names the new backup.
+    a.packets.clear();
+    a.send(Request(P3_REQ_BACKUP_LIST));
+    P3DBBackupList list;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QByteArray& p : a.packets)
+                if (quint8(p.at(0)) == P3_DB_BACKUP_LIST && P3DBBackupList::Read(p, list))
+                    return true;
+            return false;
+        },
+        20000));
+    // Entries "name|size", the name without ".fbk": the name a restore asks for.
+    const QString listed = QFileInfo(backupName).completeBaseName();
+    QVERIFY2(list.list.split(QLatin1Char(',')).join(QLatin1Char('\n')).contains(listed + QLatin1Char('|')),
+             qPrintable(list.list + " / " + backupName));
+
+    // Request 2: an option of the options dialog reaches every client as code 5; a hidden one
+    // is refused.
+    a.packets.clear();
+    b.packets.clear();
+    a.send(Request(P3_REQ_SAVE_OPTION, Text("SYSTEM_CONF_VERSION") + Text("99") + Text("int")));
+    a.send(Request(P3_REQ_SAVE_OPTION, Text("DB_BACKUP_COUNT") + Text("25") + Text("int")));
+    for (P3Client* c : {&a, &b}) {
+        P3DBOptions opt;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         for (const QByteArray& p : c->packets)
+                             if (quint8(p.at(0)) == P3_DB_OPTIONS && P3DBOptions::Read(p, opt))
+                                 return true;
+                         return false;
+                     },
+                     20000),
+                 qPrintable(run.output()));
+        QCOMPARE(opt.name, QByteArray("DB_BACKUP_COUNT"));
+        QCOMPARE(opt.value, QByteArray("25"));
+    }
+    QVERIFY(a.sync());
+    QVERIFY(run.output().contains(QStringLiteral("option write of \"SYSTEM_CONF_VERSION\"")));
+
+    // Request 5: every client follows the restore through the regeneration stages back to 0.
+    a.packets.clear();
+    b.packets.clear();
+    a.send(Request(P3_REQ_RESTORE, Text(listed.toUtf8())));
+    for (P3Client* c : {&a, &b}) {
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const auto list = DbStatuses(*c);
+                         return list.size() > 1 && list.last().state == dbsConnected
+                             && std::any_of(list.begin(), list.end(), [](const P3DBStatus& s) {
+                                    return s.state == dbsRegeneration;
+                                });
+                     },
+                     90000),
+                 qPrintable(run.output()));
+        QList<quint8> stages;
+        for (const P3DBStatus& s : DbStatuses(*c))
+            if (s.state == dbsRegeneration && (stages.isEmpty() || stages.last() != s.detail))
+                stages.append(s.detail);
+        QCOMPARE(stages, (QList<quint8>{1, 2, 3, 4}));
+    }
+
+    QCOMPARE(run.interrupt(), 0);
+    QVERIFY(run.output().contains(QStringLiteral("SNMP SCANNER - STOPPED")));
+    QVERIFY(run.output().contains(QStringLiteral("SYSTEM STOPPED with code 0")));
 }
 
 QTEST_GUILESS_MAIN(TestStatusCollector)
