@@ -132,10 +132,13 @@ class TestStatusCollector : public QObject
 
 private slots:
     void initTestCase();
+    void collectorStatusFromP5_data();
+    void collectorStatusFromP5();
     void settingsFile_data();
     void settingsFile();
     void firstStartWithoutSettings();
     void statusTrapToPort162();
+    void p3RefusesPeersOutsideAllowedNetworks();
     void p3AgainstRunningCollector();
 
 private:
@@ -146,6 +149,26 @@ void TestStatusCollector::initTestCase()
 {
     if (!FbTest::prepareEmbedded(&m_fbSkip) && m_fbSkip.isEmpty())
         m_fbSkip = QStringLiteral("embedded Firebird not usable");
+}
+
+void TestStatusCollector::collectorStatusFromP5_data()
+{
+    QTest::addColumn<int>("p5");
+    QTest::addColumn<int>("collector");
+    QTest::newRow("INIT") << 0 << 0;
+    QTest::newRow("MAIN") << 1 << 2;
+    QTest::newRow("SYNC") << 2 << 3;
+    QTest::newRow("STANDBY") << 3 << 4;
+    QTest::newRow("STANDALONE") << 254 << 1;
+    QTest::newRow("NONE") << 255 << 0;
+    QTest::newRow("other value passed on") << 7 << 7;
+}
+
+void TestStatusCollector::collectorStatusFromP5()
+{
+    QFETCH(int, p5);
+    QFETCH(int, collector);
+    QCOMPARE(int(CMainThreadProcessor::collectorStatusFromP5(quint8(p5))), collector);
 }
 
 void TestStatusCollector::settingsFile_data()
@@ -186,6 +209,9 @@ void TestStatusCollector::settingsFile_data()
     QTest::newRow("P7 completed when enabled") << QByteArray("[P7]\nEnable=2\nPriority=q\n")
                                                << QStringList{"P7/Priority=0", "P7/ZCStartSubnet=1"}
                                                << QStringList{"p7Enable=1", "p7Priority=0"};
+    QTest::newRow("P3 listen address and networks read, never written")
+        << QByteArray("[P3]\nListenAddress=127.0.0.1\nAllowedNetworks=10.1.0.0/16\n")
+        << QStringList() << QStringList{"p3ListenAddress=127.0.0.1", "p3AllowedNetworks=10.1.0.0/16"};
     QTest::newRow("narrow fields keep the low bits")
         << QByteArray("[P3]\nPort=65537\n[TRAP]\nForwardPort=zz\n") << QStringList{"P3/Port=65537"}
         << QStringList{"p3Port=1", "trapForwardPort=162"};
@@ -214,6 +240,8 @@ void TestStatusCollector::settingsFile()
                                         {"dbFile", s.dbFile},
                                         {"trapForwardPort", QString::number(s.trapForwardPort)},
                                         {"p3Port", QString::number(s.p3Port)},
+                                        {"p3ListenAddress", s.p3ListenAddress},
+                                        {"p3AllowedNetworks", s.p3AllowedNetworks},
                                         {"p7Enable", QString::number(int(s.p7Enable))},
                                         {"p7Priority", QString::number(s.p7Priority)},
                                         {"p5Port", QString::number(s.p5Port)},
@@ -365,6 +393,24 @@ void TestStatusCollector::statusTrapToPort162()
     QVERIFY2(logText.contains(QStringLiteral("exit=0")), qPrintable(logText));
 }
 
+void TestStatusCollector::p3RefusesPeersOutsideAllowedNetworks()
+{
+    CollectorRun run;
+    const quint16 port = FreeTcpPort();
+    QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=9\nTrapACLs=\n[DB]\nServer=\nFile=%1\n[TRAP]\nForwardPort=%2\n"
+                                     "[P3]\nPort=%3\nListenAddress=127.0.0.1\nAllowedNetworks=10.0.0.0/8\n")
+                          .arg(run.path(QStringLiteral("missing/REZE.FDB")))
+                          .arg(FreeUdpPort())
+                          .arg(port)
+                          .toUtf8()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.output()));
+    P3Client client(port);
+    QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    QVERIFY(client.packets.isEmpty());
+    QVERIFY(!run.waitForLine(QStringLiteral("refused: not in P3/AllowedNetworks")).isEmpty());
+    QCOMPARE(run.interrupt(), 0);
+}
+
 namespace {
 
 QList<P3DBStatus> DbStatuses(const P3Client& client)
@@ -458,6 +504,20 @@ void TestStatusCollector::p3AgainstRunningCollector()
     // Keep-alive answered with its command id.
     QVERIFY(a.sync(0xC0FFEE));
     QVERIFY(b.sync(0xBEEF));
+    a.packets.clear();
+    b.packets.clear();
+
+    // Request 1: a rebuild reaches every other client as code 3 with its change code.
+    a.send(Request(P3_REQ_REBUILD_SE, QByteArray::fromHex("39300000") + QByteArray(1, '\x05')));
+    QVERIFY(QTest::qWaitFor([&] { return b.codes().contains(P3_SE_OPERATION); }, 10000));
+    P3SEOperation se;
+    for (const QByteArray& p : b.packets)
+        if (quint8(p.at(0)) == P3_SE_OPERATION)
+            QVERIFY(P3SEOperation::Read(p, se));
+    QCOMPARE(se.seId, 12345u);
+    QCOMPARE(se.changeCode, quint8(5));
+    QVERIFY(a.sync());
+    QVERIFY(!a.codes().contains(P3_SE_OPERATION));
     a.packets.clear();
     b.packets.clear();
 
