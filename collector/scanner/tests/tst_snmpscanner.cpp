@@ -74,6 +74,8 @@ private:
     bool waitLog(const QString& text, int timeoutMs);
     bool logHas(const QString& text) const;
     bool startScanner();
+    // Only the start-up poll: later answers would overwrite what a test stores.
+    void pollOnlyAtStart() { QVERIFY(FbTest::runStatement(m_db.get(), "update tb_snmp_param_statuses set scan_step = 0")); }
     QVariant value(const QString& sql);
 
     QTemporaryDir m_dir;
@@ -252,7 +254,9 @@ void TestScanner::pollStoresValueAndStatus()
 // A poll result that arrives within a second of a trap for the same variable is polled again.
 void TestScanner::trapRacing()
 {
+    pollOnlyAtStart();
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1").arg(m_paramId), 10000));
     QSnmpRequestController* controller = m_scanner->requestController();
     auto pollAnswer = [&]() {
         QSnmpCustomRequest* request = controller->createRequest(QStringLiteral("127.0.0.1:1"), QStringLiteral("get"),
@@ -284,6 +288,9 @@ void TestScanner::trapRacing()
     pollAnswer();
     QVERIFY2(waitLog(racing, 5000), qPrintable(m_log.join('\n')));
     QVERIFY(logHas(QStringLiteral("snmp request start OK for RE 501")));
+    // The new poll's answer is stored like any other.
+    m_log.clear();
+    QVERIFY(waitLog(QStringLiteral("oid_val=zedi-scan, set_null=0]->"), 5000));
 
     // An answer 1500 ms after the trap is trusted.
     m_log.clear();
@@ -305,6 +312,7 @@ void TestScanner::trapsBySource()
     m_scanner->SNMPTrapReceived(unknown.get());
     QVERIFY(m_log.isEmpty());
 
+    pollOnlyAtStart();
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
     m_scanner->SNMPTrapReceived(unknown.get());
     QVERIFY(logHas(QStringLiteral("RECEIVE TRAP [IP=10.99.0.1, OID=%1, MOMENT=42] -> IGNORE (SE NOT FOUND)").arg(SysName)));
@@ -314,6 +322,7 @@ void TestScanner::trapsBySource()
     self.source = QStringLiteral("127.0.0.1");
     self.trapOid = SysName;
     self.moment = QStringLiteral("4242");
+    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1").arg(m_paramId), 10000));
     m_scanner->SNMPTrapReceived(&self);
     QVERIFY(logHas(QStringLiteral("RECEIVE TRAP [IP=127.0.0.1, OID=%1, MOMENT=4242] -> APPLY (SE=500)").arg(SysName)));
     QVERIFY(logHas(QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=4242]").arg(m_paramId).arg(SysName)));
@@ -335,7 +344,8 @@ void TestScanner::forwardedTalkStatistic()
     QString error;
     QVERIFY2(daemon.start(&error), qPrintable(error));
 
-    const QByteArray record("op=0,chan_id=3,flags=1,start=1700000000000,dur=12,button=B1,called=100\0", 74);
+    QByteArray record("op=0,chan_id=3,flags=1,start=1700000000000,dur=12,button=B1,called=100");
+    record.append('\0');
     ClientConfig config(QStringLiteral("tuxedo"));
     QVERIFY(config.isValid());
     QProcess p;
@@ -344,6 +354,7 @@ void TestScanner::forwardedTalkStatistic()
                                          ".1.3.6.1.4.1.120312.3.1.11.0", "x", QString::fromLatin1(record.toHex())});
     QVERIFY(p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 15000);
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     QVERIFY2(waitLog(QStringLiteral("SAVE TERM STAT [se_id=500]->OK"), 15000), qPrintable(m_log.join('\n')));
     QCOMPARE(value("select count(*) from tb_terminal_talk_statistic where se_id = 500 and channel_id = 3 "
                    "and duration = 12 and button_name = 'B1' and call_address = '100'").toInt(), 1);
@@ -370,16 +381,22 @@ void TestScanner::stoppedScannerIgnoresWork()
     QCOMPARE(m_scanner->tickCounter(), 0);
 }
 
-// An embedded (empty host) database whose file is missing is rebuilt from the built-in backup.
+// A missing local database file is rebuilt from the built-in empty database; while that restore
+// runs the scanner neither reconnects nor starts a second regeneration, then it comes up.
 void TestScanner::regeneratesMissingLocalFile()
 {
     const QString missing = m_dir.filePath(QStringLiteral("regen/missing.fdb"));
     QDir().mkpath(QFileInfo(missing).absolutePath());
     QVERIFY(!m_scanner->startScanning(QString(), missing, QStringLiteral("SYSDBA"), QString()));
-    QVERIFY2(waitLog(QStringLiteral("RECONNECT TO THE DATABASE FAILED ["), 5000), qPrintable(m_log.join('\n')));
-    QVERIFY2(waitLog(QStringLiteral("Start database restore empty from file"), 5000), qPrintable(m_log.join('\n')));
     QVERIFY2(waitLog(QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"), 120000), qPrintable(m_log.join('\n')));
     QVERIFY(QFile::exists(missing));
+    const int restored = m_log.indexOf(QRegularExpression(QStringLiteral("^DBM: Database restore from .* - OK$")));
+    QVERIFY(restored >= 0);
+    for (int i = 0; i < restored; ++i) {
+        QVERIFY2(!m_log.at(i).startsWith(QLatin1String("TRY RECONNECT")), qPrintable(m_log.at(i)));
+        QVERIFY2(!m_log.at(i).startsWith(QLatin1String("DB: Start database restore empty")), qPrintable(m_log.at(i)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_scanner->tickCounter() != 0, 20000);
 }
 
 QTEST_MAIN(TestScanner)
