@@ -87,15 +87,6 @@ bool CMainThreadProcessor::IsLocalDatabase(const QString& dbServer)
     return QHostAddress(server).isLoopback();
 }
 
-bool CMainThreadProcessor::event(QEvent* e)
-{
-    if (e->type() == QEvent::Type(StopEventType)) {
-        QCoreApplication::exit(0);
-        return true;
-    }
-    return false;
-}
-
 void CMainThreadProcessor::Start()
 {
     if (!m_stopped)

@@ -92,9 +92,6 @@ public slots:
     void onNewSEAutocreated(int SE_ID);
     void onP3ManualResync(quint8& res, quint8& err);
 
-protected:
-    bool event(QEvent* e) override;
-
 private:
     void WriteDefaultSettings();
     void OpenLog();

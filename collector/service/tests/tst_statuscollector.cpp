@@ -68,8 +68,9 @@ public:
     bool start(const QByteArray& conf = QByteArray())
     {
         const QString program = path(QStringLiteral("status-collector"));
-        if (!m_dir.isValid() || !QFile::copy(QStringLiteral(STATUS_COLLECTOR_BINARY), program))
+        if (!m_dir.isValid() || (!QFile::exists(program) && !QFile::copy(QStringLiteral(STATUS_COLLECTOR_BINARY), program)))
             return false;
+        m_output.clear();
         if (!conf.isNull()) {
             QFile file(confPath());
             if (!file.open(QIODevice::WriteOnly) || file.write(conf) != conf.size())
@@ -604,6 +605,14 @@ void TestStatusCollector::p3AgainstRunningCollector()
     QCOMPARE(run.interrupt(), 0);
     QVERIFY(run.output().contains(QStringLiteral("SNMP SCANNER - STOPPED")));
     QVERIFY(run.output().contains(QStringLiteral("SYSTEM STOPPED with code 0")));
+
+    // The next start finds its database at once.
+    QVERIFY(run.start(QByteArray()));
+    const QString scanner = run.waitForLine(QStringLiteral("SNMP SCANNER ON ["));
+    QVERIFY2(scanner.endsWith(QStringLiteral("SNMP SCANNER ON [:%1] - SUCCESSFULLY STARTED")
+                                  .arg(run.path(QStringLiteral("db/REZE.FDB")))),
+             qPrintable(run.output()));
+    QCOMPARE(run.interrupt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStatusCollector)
