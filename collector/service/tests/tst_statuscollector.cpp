@@ -85,7 +85,7 @@ public:
     QString waitForLine(const QString& text, int timeoutMs = 20000)
     {
         QString found;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (const QString& line : lines())
                     if (line.contains(text)) {
@@ -388,8 +388,8 @@ void TestStatusCollector::statusTrapToPort162()
     QVERIFY2(trapText.contains(QStringLiteral(".1.3.6.1.4.1.120312.4.10")), qPrintable(trapText + logText));
     // One status trap, value 1 (standalone).
     QCOMPARE(trapText.count(QStringLiteral(".1.3.6.1.4.1.120312.4.10")), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("120312\\.4\\.10.*= INTEGER: 1")).match(trapText).hasMatch()
-                 || QRegularExpression(QStringLiteral("120312\\.4\\.10[^\\n]*INTEGER: 1")).match(trapText).hasMatch(),
+    // The trap's only INTEGER is the collector status.
+    QVERIFY2(QRegularExpression(QStringLiteral("120312\\.4\\.10[^\\n]*= INTEGER: 1\\b")).match(trapText).hasMatch(),
              qPrintable(trapText));
     QVERIFY2(logText.contains(QStringLiteral("exit=0")), qPrintable(logText));
 }
