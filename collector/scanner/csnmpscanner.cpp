@@ -46,7 +46,12 @@ CSNMPScanner::CSNMPScanner(QObject* parent) : QObject(parent)
     qRegisterMetaType<P3Protocol::P3DBStatus>("P3Protocol::P3DBStatus");
 }
 
-CSNMPScanner::~CSNMPScanner() = default;
+CSNMPScanner::~CSNMPScanner()
+{
+    // The owner stops first; a forgotten stop must not leave the worker thread running.
+    if (m_database || m_dbManager)
+        stopScanning();
+}
 
 bool CSNMPScanner::scannerDbOpen() const
 {

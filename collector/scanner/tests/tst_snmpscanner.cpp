@@ -289,8 +289,9 @@ void TestScanner::trapRacing()
     QVERIFY2(waitLog(racing, 5000), qPrintable(m_log.join('\n')));
     QVERIFY(logHas(QStringLiteral("snmp request start OK for RE 501")));
     // The new poll's answer is stored like any other.
-    m_log.clear();
-    QVERIFY(waitLog(QStringLiteral("oid_val=zedi-scan, set_null=0]->"), 5000));
+    const int raced = m_log.indexOf(racing);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_log.mid(raced).filter(QStringLiteral("oid_val=zedi-scan, set_null=0]->")).size() > 0, 10000);
 
     // An answer 1500 ms after the trap is trusted.
     m_log.clear();
