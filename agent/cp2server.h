@@ -12,25 +12,11 @@
 #include <QVector>
 
 #include "protocols/p2/p2protocol.h"
+#include "snmptrap/snmptrapsender.h"
 
 class QTcpSocket;
 class QTPKTServerTransport;
 class QUDPTransport;
-
-// One SNMP variable as traps carry it: the type is a variable type letter of the SNMP
-// library ("i", "s", "u", "t", "x", "a", "o" ...).
-struct SNMPVariable
-{
-    QString oid;
-    QString type;
-    QString value;
-};
-
-struct SNMPTrap
-{
-    QString oid;
-    QList<SNMPVariable> vars;
-};
 
 // A program version as P2 carries it; "unknown" until one arrives.
 struct AgentVersion
@@ -59,7 +45,7 @@ public:
     // Device positions a terminal can really have; others are ignored.
     static constexpr int MaxDevicePosition = 256;
     // The SNMP library's longest OID.
-    static constexpr int MaxOidLength = 128;
+    static constexpr int MaxOidLength = SnmpTrapSender::MaxOidLength;
     static constexpr int DeviceTypeCount = 9;
 
     explicit cp2server(QObject* parent = nullptr);

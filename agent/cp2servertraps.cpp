@@ -1,7 +1,6 @@
 #include "cp2server.h"
 
-#include <net-snmp/net-snmp-config.h>
-#include <net-snmp/net-snmp-includes.h>
+#include "snmptrap/snmptrapsender.h"
 
 namespace {
 
@@ -95,68 +94,5 @@ void cp2server::sendTrap(const SNMPTrap& trap)
 
 void cp2server::sendTrapTo(const SNMPTrap& trap, const QString& receiver)
 {
-    log(2, QStringLiteral("Start trap to %1").arg(receiver));
-
-    const QByteArray community = m_trapCommunity.toUtf8();
-    const QByteArray peer = receiver.toLatin1();
-    static char localHost[] = "localhost";
-
-    netsnmp_session session;
-    snmp_sess_init(&session);
-    session.version = SNMP_VERSION_2c;
-    session.community = reinterpret_cast<u_char*>(const_cast<char*>(community.constData()));
-    session.community_len = size_t(community.size());
-    session.rcvMsgMaxSize = 484;
-    session.sndMsgMaxSize = 484;
-    session.peername = const_cast<char*>(peer.constData());
-    if (!netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_CLIENT_ADDR)
-        && (receiver == QLatin1String("localhost") || receiver == QLatin1String("127.0.0.1")))
-        session.localname = localHost;
-
-    netsnmp_transport* transport = netsnmp_transport_open_client("snmptrap", peer.constData());
-    if (!transport)
-        return;
-    netsnmp_session* ss = snmp_add(&session, transport, nullptr, nullptr);
-    if (!ss)
-        return;
-    netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_TRAP2);
-    if (!pdu) {
-        snmp_close(ss);
-        return;
-    }
-
-    static const oid sysUpTime[] = {1, 3, 6, 1, 2, 1, 1, 3, 0};
-    static const oid snmpTrapOid[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
-    const QByteArray uptime = QByteArray::number(qlonglong(get_uptime()));
-    snmp_add_var(pdu, sysUpTime, OID_LENGTH(sysUpTime), 't', uptime.constData());
-    log(2, QStringLiteral("Trap OID %1").arg(trap.oid));
-    snmp_add_var(pdu, snmpTrapOid, OID_LENGTH(snmpTrapOid), 'o', trap.oid.toLatin1().constData());
-
-    for (const SNMPVariable& var : trap.vars) {
-        log(2, QStringLiteral("var OID %1 = %2").arg(var.oid, var.value));
-        const QVector<QStringRef> parts = var.oid.splitRef(QLatin1Char('.'), Qt::SkipEmptyParts);
-        if (parts.size() > MaxOidLength) {
-            log(2, QStringLiteral("var OID %1 - longer than %2 sub-identifiers, left out").arg(var.oid).arg(MaxOidLength));
-            continue;
-        }
-        static_assert(MaxOidLength <= MAX_OID_LEN, "OID buffer");
-        oid name[MAX_OID_LEN];
-        size_t length = 0;
-        for (const QStringRef& part : parts)
-            name[length++] = oid(part.toUInt());
-        char type = 0;
-        if (!var.type.isEmpty() && var.type.at(0).unicode() <= 0xFF)
-            type = char(var.type.at(0).unicode());
-        // UTF-8: the collector and the operators read Cyrillic names.
-        const QByteArray value = var.value.toUtf8();
-        snmp_add_var(pdu, name, length, type, value.constData());
-    }
-
-    if (snmp_send(ss, pdu)) {
-        log(2, QStringLiteral("Trap finished %1").arg(QStringLiteral("OK")));
-    } else {
-        snmp_free_pdu(pdu);
-        log(2, QStringLiteral("Trap finished %1").arg(QStringLiteral("FAIL")));
-    }
-    snmp_close(ss);
+    SnmpTrapSender::Send(trap, receiver, m_trapCommunity, [this](const QString& line) { log(2, line); });
 }

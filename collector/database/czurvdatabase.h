@@ -120,6 +120,8 @@ public:
     int getPatchRelease();
     bool getIntOption(const QString& name, int* value);
     bool getStrOption(const QString& name, QString* value);
+    // An option that the control GUI's options dialog shows (PARAM_TYPE > 0) and may change.
+    bool isEditableOption(const QString& name);
     bool getDateOption(const QString& name, QDateTime* value);
     void setDateOption(const QString& name, const QDateTime& moment);
     void saveDBOption(const QString& name, const QString& value, const QString& type);

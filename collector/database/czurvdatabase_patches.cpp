@@ -205,6 +205,12 @@ bool CZURVDatabase::getIntOption(const QString& name, int* value)
     return true;
 }
 
+bool CZURVDatabase::isEditableOption(const QString& name)
+{
+    QVariant v;
+    return readOption(name, "param_type", &v) && v.toInt() > 0;
+}
+
 bool CZURVDatabase::getStrOption(const QString& name, QString* value)
 {
     QVariant v;

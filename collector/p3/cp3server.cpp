@@ -211,8 +211,15 @@ void cp3server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
         break;
     case P3_REQ_RESTORE: {
         P3RestoreRequest rec;
-        if (P3RestoreRequest::Read(data, rec))
-            emit DBRestoreRequested(rec.fileName);
+        if (!P3RestoreRequest::Read(data, rec))
+            break;
+        // Only a backup of the backup folder may be restored: a plain file name.
+        if (!IsPlainFileName(rec.fileName)) {
+            log(1, QStringLiteral("P3: restore of \"%1\" from %2 refused: not a plain file name")
+                       .arg(rec.fileName, peerText(client)));
+            break;
+        }
+        emit DBRestoreRequested(rec.fileName);
         break;
     }
     case P3_REQ_RESYNC:
@@ -224,6 +231,12 @@ void cp3server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
     default:
         break;
     }
+}
+
+bool cp3server::IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 void cp3server::saveOption(QTcpSocket* client, const QByteArray& packet)

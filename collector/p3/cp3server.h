@@ -96,6 +96,8 @@ public:
     static bool IsPeerAllowed(const QHostAddress& peer, const QList<Subnet>& networks);
     // "3.2.0.80 (release)"; "beta", "alpha", "test" for status bits 0-1, the number status >> 3
     // appended above 7.
+    // A name without folder parts: not empty, not "." or "..", no slash, backslash or NUL.
+    static bool IsPlainFileName(const QString& name);
     static QString VersionText(quint8 major, quint8 minor, quint8 patch, quint16 build, quint8 status);
 
 signals:

@@ -1,5 +1,7 @@
 #include "snmptrapreceivers.h"
 
+#include <QRegularExpression>
+
 #include "transport/qudptransport.h"
 
 #include <net-snmp/net-snmp-config.h>
@@ -113,16 +115,25 @@ QSnmpTrapVariableContainer* CSNMPTrapper::parseForwardedTrap(const QByteArray& d
     trap->trapOid = trapOid;
     for (int i = 4; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
+        // The daemon breaks long hexadecimal values after 16 bytes: such lines continue the value.
+        static const QRegularExpression openHex(QStringLiteral("^\"([0-9A-F]{2} )+([0-9A-F]{2})?$"));
+        static const QRegularExpression moreHex(QStringLiteral("^([0-9A-F]{2} ?)+\"?$"));
+        if (!trap->variables.isEmpty() && openHex.match(trap->variables.last()->value).hasMatch()
+            && moreHex.match(line).hasMatch()) {
+            trap->variables.last()->value += QLatin1Char(' ') + line;
+            continue;
+        }
         const int space = line.indexOf(QLatin1Char(' '));
         if (space < 0)
             continue;
         auto* var = new QSnmpTrapVariable;
         var->oid = line.left(space);
         var->value = line.mid(space + 1);
-        if (var->value.startsWith(QLatin1Char('"')) && var->value.endsWith(QLatin1Char('"')))
-            var->value = var->value.size() > 1 ? var->value.mid(1, var->value.size() - 2) : QString();
         trap->variables.append(var);
     }
+    for (QSnmpTrapVariable* var : qAsConst(trap->variables))
+        if (var->value.startsWith(QLatin1Char('"')) && var->value.endsWith(QLatin1Char('"')))
+            var->value = var->value.size() > 1 ? var->value.mid(1, var->value.size() - 2) : QString();
     return trap;
 }
 

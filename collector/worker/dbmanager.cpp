@@ -268,6 +268,7 @@ void DBManager::executeSqlQuery(QString sql, QVector<QVariant> binds, bool* succ
             m_worker->selectToAnswer(sql, &binds, success, answer, &errorText);
         }
     }
+    publishWorkerState();
     if (m_reconnectTimer)
         m_reconnectTimer->start(m_reconnectInterval);
 }
@@ -301,6 +302,7 @@ void DBManager::createControlDB()
     connect(m_worker, &CZURVDatabase::backupListStatus, this, &DBManager::backupListStatus);
     if (!m_emptyDbRestore && !m_worker->open())
         doLogMsg(1, QStringLiteral("db open error [%1]").arg(m_worker->connection()->lastError().text()));
+    publishWorkerState();
     m_reconnectTimer = new QTimer;
     m_reconnectTimer->setInterval(m_reconnectInterval);
     connect(m_reconnectTimer, &QTimer::timeout, this, &DBManager::onReconnectTimer);
@@ -320,6 +322,12 @@ void DBManager::onReconnectTimer()
     db->close();
     if (m_worker->open())
         doLogMsg(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
+    publishWorkerState();
+}
+
+void DBManager::publishWorkerState()
+{
+    m_workerState.store(m_worker ? m_worker->status().state : -1);
 }
 
 void DBManager::onThreadFinished()
@@ -334,6 +342,7 @@ void DBManager::onThreadFinished()
         disconnect(m_worker, nullptr, this, nullptr);
         delete m_worker;
         m_worker = nullptr;
+        publishWorkerState();
     }
     const int left = queueLength();
     if (left > 0)
@@ -351,6 +360,7 @@ void DBManager::doStatusChanged(SDatabaseStatus status)
 {
     if (!m_worker)
         return;
+    publishWorkerState();
     doLogMsg(1, QStringLiteral("Status [%1+%2,reg=%3]")
                     .arg(statusText(status.state)).arg(status.activityFlags).arg(status.regenerationStage));
     emit statusChanged(status);
@@ -420,7 +430,7 @@ bool DBManager::checkdb()
     m_emptyDbRestore = request;
     connect(request, &QFBCustomRequestExt::logmsg, this, &DBManager::doLogMsg);
     connect(request, &QFBCustomRequestExt::RequestFinished, this, [this]() {
-        auto* r = static_cast<QFBRestoreRequestExt*>(m_emptyDbRestore);
+        auto* r = static_cast<QFBRestoreRequestExt*>(m_emptyDbRestore.load());
         if (!r)
             return;
         const bool ok = r->process.exitStatus() == QProcess::NormalExit && r->process.exitCode() == 0;

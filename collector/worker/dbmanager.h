@@ -14,6 +14,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
+
 class CZURVDatabase;
 class QFBCustomRequestExt;
 class QTimer;
@@ -69,6 +71,10 @@ public:
     void setQueueLimit(int limit) { m_queueLimit = limit; }
     int queueLength();
     CZURVDatabase* worker() const { return m_worker; }
+    // Read from other threads: the worker database's state (-1 while it does not exist) and
+    // whether the empty-database restore runs.
+    int workerState() const { return m_workerState.load(); }
+    bool emptyRestoreRunning() const { return m_emptyDbRestore.load() != nullptr; }
     QThread* thread_() { return &m_thread; }
 
 signals:
@@ -110,6 +116,8 @@ private:
     int m_reportedHundreds = 0;
     bool m_refusing = false;
     QTimer* m_reconnectTimer = nullptr;
-    QFBCustomRequestExt* m_emptyDbRestore = nullptr;
+    void publishWorkerState();
+    std::atomic<QFBCustomRequestExt*> m_emptyDbRestore{nullptr};
+    std::atomic<int> m_workerState{-1};
     int m_reconnectInterval = 15000;
 };

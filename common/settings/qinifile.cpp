@@ -1,5 +1,7 @@
 #include "settings/qinifile.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -158,6 +160,31 @@ void QIniFile::SetValue(const QString& section, const QString& key, const QStrin
     tail += '[' + header.toUtf8() + ']' + eol + line + eol;
     m_data += tail;
     Parse();
+}
+
+void QIniFile::RemoveKey(const QString& section, const QString& key)
+{
+    for (;;) {
+        const Section* s = FindSection(section);
+        if (!s)
+            return;
+        auto it = std::find_if(s->entries.cbegin(), s->entries.cend(), [&](const Entry& e) { return e.key == key; });
+        if (it == s->entries.cend())
+            return;
+        // The whole line goes, its line end with it.
+        int start = it->valueStart;
+        while (start > 0 && m_data.at(start - 1) != '\n' && m_data.at(start - 1) != '\r')
+            --start;
+        int end = it->valueEnd;
+        while (end < m_data.size() && m_data.at(end) != '\n' && m_data.at(end) != '\r')
+            ++end;
+        if (end < m_data.size() && m_data.at(end) == '\r')
+            ++end;
+        if (end < m_data.size() && m_data.at(end) == '\n')
+            ++end;
+        m_data.remove(start, end - start);
+        Parse();
+    }
 }
 
 QString QIniFile::DecodeValue(const QString& text)

@@ -45,6 +45,9 @@ public:
     // or adds the section at the end; every other byte stays as it was.
     void SetValue(const QString& section, const QString& key, const QString& value);
 
+    // Removes every line of the key; nothing else changes.
+    void RemoveKey(const QString& section, const QString& key);
+
     // The text of a value as it is read from, and written to, the right of "=".
     static QString DecodeValue(const QString& text);
     static QString EncodeValue(const QString& value);

@@ -8,76 +8,13 @@
 #include <memory>
 
 #include "cp3server.h"
+#include "p3testclient.h"
 #include "protocols/p3/p3protocol.h"
 #include "transport/tpktframe.h"
 
 using namespace P3Protocol;
 
 namespace {
-
-// A control program's end: frames requests and collects every packet the collector sends.
-class P3Client : public QObject
-{
-public:
-    explicit P3Client(quint16 port)
-    {
-        connect(&socket, &QTcpSocket::readyRead, this, [this] {
-            buffer.append(socket.readAll());
-            QByteArray payload;
-            while (TPKTFrame::Cut(buffer, payload) == TPKTFrame::CutResult::Packet)
-                packets.append(payload);
-        });
-        // Small requests back to back must not wait for delayed acknowledgements.
-        connect(&socket, &QTcpSocket::connected, this,
-                [this] { socket.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
-        socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-
-    void send(const QByteArray& payload)
-    {
-        QByteArray frame;
-        QVERIFY(TPKTFrame::Encode(payload, frame));
-        socket.write(frame);
-    }
-    template <typename T>
-    void send(const T& rec)
-    {
-        QByteArray payload;
-        rec.Write(payload);
-        send(payload);
-    }
-    // Sends a keep-alive and waits for its answer: everything the server did about the
-    // requests before it has arrived by then. The answer is taken off the list.
-    bool sync(quint32 cmdID = 0xFEED)
-    {
-        P3KeepAlive ka;
-        ka.cmdID = cmdID;
-        send(ka);
-        auto answered = [&] {
-            for (int i = 0; i < packets.size(); ++i) {
-                P3CollectorStatus st;
-                if (P3CollectorStatus::Read(packets.at(i), st) && st.cmdID == cmdID) {
-                    packets.removeAt(i);
-                    return true;
-                }
-            }
-            return false;
-        };
-        return QTest::qWaitFor(answered, 5000);
-    }
-    bool waitPackets(int n) { return QTest::qWaitFor([&] { return packets.size() >= n; }, 5000); }
-    QList<quint8> codes() const
-    {
-        QList<quint8> list;
-        for (const QByteArray& p : packets)
-            list.append(quint8(p.at(0)));
-        return list;
-    }
-
-    QTcpSocket socket;
-    QByteArray buffer;
-    QList<QByteArray> packets;
-};
 
 P3DBStatus ConnectedDb()
 {
@@ -333,6 +270,9 @@ void TestP3Server::requests_data()
     QTest::newRow("5 restore, UTF-8 up to the zero byte")
         << head(5) + text(QStringLiteral("копия").toUtf8() + QByteArray("\0def", 4)) << "DBRestoreRequested"
         << QVariantList{QStringLiteral("копия")};
+    QTest::newRow("5 restore of a path is refused") << head(5) + text("/etc/REZE.fbk") << "" << QVariantList();
+    QTest::newRow("5 restore of a parent folder name is refused") << head(5) + text("..") << "" << QVariantList();
+    QTest::newRow("5 restore of an empty name is refused") << head(5) + text("") << "" << QVariantList();
     QTest::newRow("8 is no request") << head(8) + QByteArray(4, '\1') << "" << QVariantList();
     QTest::newRow("head of 8 bytes") << head(5).left(8) << "" << QVariantList();
 }

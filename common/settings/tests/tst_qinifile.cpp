@@ -13,6 +13,8 @@ private slots:
     void keepsFileOrder();
     void setValueChangesOnlyItsLine_data();
     void setValueChangesOnlyItsLine();
+    void removeKeyTakesOnlyItsLines_data();
+    void removeKeyTakesOnlyItsLines();
     void encodedValuesReadBack_data();
     void encodedValuesReadBack();
     void loadAndSaveRealFile();
@@ -153,6 +155,32 @@ void TestQIniFile::setValueChangesOnlyItsLine()
     QIniFile reread;
     reread.SetData(ini.Data());
     QCOMPARE(reread.Value(section, key), value);
+}
+
+void TestQIniFile::removeKeyTakesOnlyItsLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("middle line, CRLF") << QByteArray("[DB]\r\nA=1\r\nSever=x\r\nB=2\r\n")
+                                       << QByteArray("[DB]\r\nA=1\r\nB=2\r\n");
+    QTest::newRow("repeated key, last line without line end") << QByteArray("[DB]\nSever=1\nA=1\nSever = 2")
+                                                              << QByteArray("[DB]\nA=1\n");
+    QTest::newRow("same key of another section stays") << QByteArray("[X]\nSever=1\n[DB]\nSever=2\n")
+                                                       << QByteArray("[X]\nSever=1\n[DB]\n");
+    QTest::newRow("missing key changes nothing") << QByteArray("[DB]\nA=1\n") << QByteArray("[DB]\nA=1\n");
+}
+
+void TestQIniFile::removeKeyTakesOnlyItsLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, expected);
+
+    QIniFile ini;
+    ini.SetData(content);
+    ini.RemoveKey(QStringLiteral("DB"), QStringLiteral("Sever"));
+    QCOMPARE(ini.Data(), expected);
+    QVERIFY(!ini.Contains(QStringLiteral("DB"), QStringLiteral("Sever")));
 }
 
 void TestQIniFile::encodedValuesReadBack_data()

@@ -1,0 +1,148 @@
+// The scanner's whole cycle for 200 elements with 20 variables each against a private snmpd:
+// poll list, merged requests, queued variable writes, status logic in php and status writes.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+
+#include "csnmpscanner.h"
+#include "database/czurvdatabase.h"
+#include "fbtestsupport.h"
+#include "testsupport/snmpfixtures.h"
+#include "worker/dbmanager.h"
+
+namespace {
+
+QString g_file;
+SnmpTestSupport::SnmpDaemon* g_snmpd = nullptr;
+const int Elements = 200;
+const int Vars = 20;
+
+// Objects the fixture daemon answers; sysUpTime changes with every poll, so each poll of an
+// element changes a value and runs its logic.
+const QStringList Oids = {
+    ".1.3.6.1.2.1.1.3.0", ".1.3.6.1.2.1.1.1.0", ".1.3.6.1.2.1.1.2.0", ".1.3.6.1.2.1.1.4.0", ".1.3.6.1.2.1.1.5.0",
+    ".1.3.6.1.2.1.1.6.0", ".1.3.6.1.2.1.1.7.0", ".1.3.6.1.2.1.1.8.0",
+};
+
+bool run(CZURVDatabase* db, const QString& sql)
+{
+    if (FbTest::runStatement(db, sql))
+        return true;
+    fprintf(stderr, "failed: %s\n", qPrintable(sql));
+    return false;
+}
+
+// The model keeps one element per address text: distinct spellings of 127.0.0.1 with leading
+// zeros, which the resolver reads as the same address.
+QString loopbackSpelling(int n)
+{
+    return QStringLiteral("127.") + QString(1 + n % 10, QLatin1Char('0')) + QLatin1Char('.')
+        + QString(1 + (n / 10) % 5, QLatin1Char('0')) + QLatin1Char('.') + QString(n / 50, QLatin1Char('0'))
+        + QLatin1Char('1');
+}
+
+bool model(CZURVDatabase* db, quint16 port)
+{
+    bool ok = run(db, "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')");
+    ok = ok && run(db, "insert into tb_snmp_logic (se_type_id, logic_text) values (900, "
+                       "'foreach ($IN_DATA as $oid => $v) { if ($oid === ''.1.3.6.1.2.1.1.3.0'') "
+                       "compareStatus($v[''RE''], $v[''VALUE''] !== '''' ? 0 : 3, ''1'', $v[''RE_STATUS'']); }')");
+    int param = 10000;
+    for (int e = 0; ok && e < Elements; ++e) {
+        const int host = 5000 + e;
+        ok = run(db, QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (%1, 900, 'G%1')").arg(host))
+            && run(db, QStringLiteral("insert into tb_ip_address (host_id, host_ip) values (%1, '%2')").arg(host).arg(loopbackSpelling(e)))
+            && run(db, QStringLiteral("insert into tb_snmp_comunity (se_id, comunity, port) values (%1, 'tuxedo', %2)").arg(host).arg(port))
+            && run(db, QStringLiteral("insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (%1, 1, %1, 0, 'U')").arg(host));
+        for (int v = 0; ok && v < Vars; ++v, ++param)
+            ok = run(db, QStringLiteral("insert into tb_snmp_param_statuses (param_id, re_id, oid, scan_step, is_trap_oid)"
+                                        " values (%1, %2, '%3', 1, 0)").arg(param).arg(host).arg(Oids.at(v % Oids.size())));
+    }
+    return ok;
+}
+
+void ScannerCycle(benchmark::State& state)
+{
+    CSNMPScanner scanner;
+    scanner.setTickPeriods(100, 1000);
+    qint64 polled = 0, stored = 0, evaluated = 0, failed = 0;
+    QObject::connect(&scanner, &CSNMPScanner::DoLog, [&](int, QString text) {
+        if (text.startsWith(QLatin1String("SAVE VAR [")))
+            ++stored;
+        else if (text.startsWith(QLatin1String("Recalc status for SE=")))
+            ++evaluated;
+        else if (text.startsWith(QLatin1String("REQUEST TIMEOUT")) || text.startsWith(QLatin1String("REQUEST FAILED"))) {
+            if (failed++ < 3)
+                fprintf(stderr, "%s\n", qPrintable(text));
+        } else if (qEnvironmentVariableIsSet("SCANNER_BENCH_LOG"))
+            fprintf(stderr, "%s\n", qPrintable(text.left(200)));
+    });
+    QObject::connect(scanner.requestController(), &QSnmpRequestController::RequestFinished,
+                     [&](QSnmpCustomRequest* r) { polled += r->variables.size(); });
+    scanner.startScanning(QString(), g_file, QStringLiteral("SYSDBA"), QString());
+    // Until the set-up ran.
+    while (scanner.tickCounter() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const int seconds = int(state.range(0));
+    for (auto _ : state) {
+        polled = stored = evaluated = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < seconds * 1000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    scanner.stopScanning();
+    state.counters["polled/s"] = benchmark::Counter(double(polled) / seconds);
+    state.counters["stored/s"] = benchmark::Counter(double(stored) / seconds);
+    state.counters["evaluated/s"] = benchmark::Counter(double(evaluated) / seconds);
+    state.counters["failed requests"] = double(failed);
+}
+
+} // namespace
+
+BENCHMARK(ScannerCycle)->Arg(15)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 8192) {
+        limit.rlim_cur = std::min<rlim_t>(8192, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason)) {
+        fprintf(stderr, "%s\n", qPrintable(reason));
+        return 1;
+    }
+    SnmpTestSupport::SnmpDaemon snmpd(QStringLiteral("tuxedo"));
+    QString error;
+    if (!snmpd.start(&error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    g_snmpd = &snmpd;
+    QTemporaryDir dir;
+    g_file = dir.filePath(QStringLiteral("bench.fdb"));
+    error = FbTest::makePatchedDatabase(g_file);
+    if (!error.isEmpty()) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    {
+        CZURVDatabase db(QString(), g_file, QStringLiteral("SYSDBA"), QString(), QStringLiteral("setup"));
+        if (!db.open() || !model(&db, snmpd.port())) {
+            fprintf(stderr, "model set-up failed\n");
+            return 1;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,15 @@
+#include "service/serviceframe.h"
+#include "cmainthreadprocessor.h"
+
+int main(int argc, char** argv)
+{
+    ServiceIdentity identity;
+    identity.name = QStringLiteral("ZEDI Status collector");
+    identity.description = QStringLiteral("ZEDI Status collector");
+    // Its settings, logs and runtime files live beside the program.
+    identity.workingDirIsProgramDir = true;
+    identity.appParentInAppMode = true;
+    identity.stopOnAboutToQuit = true;
+    identity.signalMask = 14;
+    return ServiceMain(argc, argv, identity, [](QObject* parent) { return new CMainThreadProcessor(parent); });
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QtTest>
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "protocols/p3/p3protocol.h"
+#include "transport/tpktframe.h"
+
+// A control program's end: frames requests and collects every packet the collector sends.
+class P3Client : public QObject
+{
+public:
+    explicit P3Client(quint16 port)
+    {
+        connect(&socket, &QTcpSocket::readyRead, this, [this] {
+            buffer.append(socket.readAll());
+            QByteArray payload;
+            while (TPKTFrame::Cut(buffer, payload) == TPKTFrame::CutResult::Packet)
+                packets.append(payload);
+        });
+        // Small requests back to back must not wait for delayed acknowledgements.
+        connect(&socket, &QTcpSocket::connected, this,
+                [this] { socket.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    void send(const QByteArray& payload)
+    {
+        QByteArray frame;
+        QVERIFY(TPKTFrame::Encode(payload, frame));
+        socket.write(frame);
+    }
+    template <typename T>
+    void send(const T& rec)
+    {
+        QByteArray payload;
+        rec.Write(payload);
+        send(payload);
+    }
+    // Sends a keep-alive and waits for its answer: everything the server did about the
+    // requests before it has arrived by then. The answer is taken off the list.
+    bool sync(quint32 cmdID = 0xFEED)
+    {
+        P3Protocol::P3KeepAlive ka;
+        ka.cmdID = cmdID;
+        send(ka);
+        auto answered = [&] {
+            for (int i = 0; i < packets.size(); ++i) {
+                P3Protocol::P3CollectorStatus st;
+                if (P3Protocol::P3CollectorStatus::Read(packets.at(i), st) && st.cmdID == cmdID) {
+                    packets.removeAt(i);
+                    return true;
+                }
+            }
+            return false;
+        };
+        return QTest::qWaitFor(answered, 5000);
+    }
+    // Keep-alives with command id 1 every periodMs, as a control program sends them.
+    void keepAlive(int periodMs)
+    {
+        keepAliveTimer.setInterval(periodMs);
+        QObject::connect(&keepAliveTimer, &QTimer::timeout, this, [this, periodMs] {
+            P3Protocol::P3KeepAlive ka;
+            ka.cmdID = 1;
+            ka.periodMs = quint16(periodMs);
+            send(ka);
+        });
+        keepAliveTimer.start();
+    }
+    bool waitPackets(int n) { return QTest::qWaitFor([&] { return packets.size() >= n; }, 5000); }
+    QList<quint8> codes() const
+    {
+        QList<quint8> list;
+        for (const QByteArray& p : packets)
+            list.append(quint8(p.at(0)));
+        return list;
+    }
+
+    QTcpSocket socket;
+    QTimer keepAliveTimer;
+    QByteArray buffer;
+    QList<QByteArray> packets;
+};
+

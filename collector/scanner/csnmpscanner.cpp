@@ -1,0 +1,648 @@
+#include "csnmpscanner.h"
+
+#include "database/czurvdatabase.h"
+#include "database/slogicvarlist.h"
+#include "qphprequester.h"
+#include "snmptrapreceivers.h"
+#include "worker/dbmanager.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMetaType>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QTimerEvent>
+
+#include <memory>
+
+namespace {
+
+const QString TalkStatisticTrapOid = QStringLiteral(".1.3.6.1.4.1.120312.3.10.4");
+const QString TalkStatisticVarOid = QStringLiteral(".1.3.6.1.4.1.120312.3.1.11.0");
+
+// A result column of the first row, else the value the task was posted with.
+QVariant answerValue(const DBDataAnswer* answer, const char* name)
+{
+    const int column = answer->record.indexOf(QLatin1String(name));
+    if (column >= 0 && !answer->rows.isEmpty())
+        return answer->rows.first().value(column);
+    return answer->context.value(QLatin1String(name));
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+CSNMPScanner::CSNMPScanner(QObject* parent) : QObject(parent)
+{
+    DBManager::registerMetaTypes();
+    qRegisterMetaType<P3Protocol::DbOperationType>("DbOperationType");
+    qRegisterMetaType<P3Protocol::DbOperationStatus>("DbOperationStatus");
+    qRegisterMetaType<DBDataAnswer>("DBDataAnswer");
+    qRegisterMetaType<P3Protocol::P3DBStatus>("P3Protocol::P3DBStatus");
+}
+
+CSNMPScanner::~CSNMPScanner()
+{
+    // The owner stops first; a forgotten stop must not leave the worker thread running.
+    if (m_database || m_dbManager)
+        stopScanning();
+}
+
+bool CSNMPScanner::scannerDbOpen() const
+{
+    return m_database && m_database->connection() && m_database->connection()->isOpen();
+}
+
+bool CSNMPScanner::workerDbOpen() const
+{
+    // The worker's database lives on its thread: only its published state is read here.
+    return m_dbManager && m_dbManager->workerState() == 0;
+}
+
+bool CSNMPScanner::startScanning(QString host, QString file, QString user, QString password)
+{
+    if (m_database)
+        stopScanning();
+    m_tickCounter = 0;
+    emit DoLog(0, QStringLiteral("%1. Thread %2.").arg(QStringLiteral("Start"), currentThreadIdText()));
+
+    m_database = new CZURVDatabase(host, file, user, password, QStringLiteral("REZE_DATABASE"), this);
+    connect(m_database, &CZURVDatabase::logmsg, this, &CSNMPScanner::DoLogMsg);
+    connect(m_database, &CZURVDatabase::DBOptionsChange, this, &CSNMPScanner::onDBOptionsChange);
+
+    m_dbManager = new DBManager(host, file, user, password, 255);
+    connect(m_dbManager, &DBManager::logmsg, this, &CSNMPScanner::DoLogMsg);
+    connect(m_dbManager, &DBManager::statusChanged, this, &CSNMPScanner::onDbStatusChanged);
+    connect(m_dbManager, &DBManager::sqlQueryCompleted, this, &CSNMPScanner::onDbAsyncTaskComplete);
+    connect(m_dbManager, &DBManager::simpleTaskCompleted, this, &CSNMPScanner::onDbAsyncSimpleTaskComplete);
+    connect(m_dbManager, &DBManager::serviceProcessStatus, this, &CSNMPScanner::onDbServiceProcessStatus);
+    connect(m_dbManager, &DBManager::backupProcessStatus, this, &CSNMPScanner::onDbBackupProcessStatus);
+    connect(m_dbManager, &DBManager::restoreProcessStatus, this, &CSNMPScanner::onDbRestoreProcessStatus);
+    connect(m_dbManager, &DBManager::backupListStatus, this, &CSNMPScanner::onDbBackupListStatus);
+    m_dbManager->startThread();
+
+    connect(&m_controller, &QSnmpRequestController::RequestFinished, this, &CSNMPScanner::OnRequestFinished);
+    connect(&m_controller, SIGNAL(logSignal(int, QString)), this, SLOT(DoLogMsg(int, QString)), Qt::UniqueConnection);
+
+    m_evaluator = new QPhpRequester(this);
+    if (!m_phpProgram.isEmpty())
+        m_evaluator->setPhpProgram(m_phpProgram);
+    if (!m_phpUser.isEmpty())
+        m_evaluator->setRunAsUser(m_phpUser);
+    connect(m_evaluator, &QPhpRequester::logSignal, this, &CSNMPScanner::DoLogMsg);
+    connect(m_evaluator, &QPhpRequester::RElementStatusChanged, this, &CSNMPScanner::OnRElementStatusChanged);
+    connect(m_evaluator, &QPhpRequester::IndicatorChanged, this, &CSNMPScanner::OnIndicatorChanged);
+    connect(m_evaluator, &QPhpRequester::Ready2Process, this, &CSNMPScanner::OnPHPReady);
+    m_evaluator->startProcessor();
+
+    m_timerId = startTimer(m_setupPeriod, Qt::CoarseTimer);
+    return m_database->open();
+}
+
+void CSNMPScanner::stopScanning()
+{
+    if (m_timerId) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+    if (m_dbManager) {
+        m_dbManager->stopThread();
+        disconnect(m_dbManager, nullptr, this, nullptr);
+        disconnect(this, nullptr, m_dbManager, nullptr);
+        delete m_dbManager;
+        m_dbManager = nullptr;
+    }
+    if (m_database) {
+        disconnect(m_database, nullptr, this, nullptr);
+        disconnect(this, nullptr, m_database, nullptr);
+        disconnect(&m_controller, &QSnmpRequestController::RequestFinished, this, &CSNMPScanner::OnRequestFinished);
+        if (m_evaluator) {
+            disconnect(m_evaluator, nullptr, this, nullptr);
+            m_evaluator->stopProcessor();
+            delete m_evaluator;
+            m_evaluator = nullptr;
+        }
+        delete m_database;
+        m_database = nullptr;
+    }
+}
+
+void CSNMPScanner::DoLogMsg(int LogLevel, QString MSG)
+{
+    emit DoLog(LogLevel, MSG);
+}
+
+// ---- tick -------------------------------------------------------------------------------------
+
+void CSNMPScanner::timerEvent(QTimerEvent* event)
+{
+    const bool workerReady = m_dbManager && !m_dbManager->emptyRestoreRunning() && m_dbManager->workerState() == 0;
+    if (event->timerId() == m_timerId && scannerDbOpen() && m_database->status().state == 0 && workerReady) {
+        if (m_tickCounter == 0) {
+            m_database->checkPatches();
+            m_database->resetAllVars();
+            m_database->loadMaintenanceSettings();
+            m_database->loadHostId();
+            pollStep(true);
+            killTimer(m_timerId);
+            m_timerId = startTimer(m_runPeriod, Qt::CoarseTimer);
+        } else {
+            pollStep(false);
+        }
+        ++m_tickCounter;
+        if (m_tickCounter == 0)
+            m_tickCounter = 1;
+    }
+
+    if (!m_database || scannerDbOpen() || m_database->status().state == 2 || !m_dbManager
+        || m_dbManager->emptyRestoreRunning() || m_dbManager->workerState() == 2)
+        return;
+    emit DoLog(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
+    QSqlDatabase* db = m_database->connection();
+    if (m_database->open()) {
+        m_tickCounter = 0;
+        db->close();
+        if (m_database->open())
+            emit DoLog(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
+        return;
+    }
+    emit DoLog(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(db->lastError().text()));
+    // A missing local file is rebuilt from the built-in empty database; an empty host is the
+    // embedded engine, which is local too.
+    const QString host = db->hostName();
+    const bool local = host == QLatin1String("127.0.0.1") || host.isEmpty();
+    if (local && !QFileInfo::exists(db->databaseName()) && m_database->status().state != 2
+        && !m_dbManager->emptyRestoreRunning() && m_dbManager->workerState() != 2)
+        m_database->regenerateDatabase();
+}
+
+void CSNMPScanner::pollStep(bool justStarted)
+{
+    if (scannerDbOpen())
+        m_database->getVarsToScan(&m_controller, justStarted);
+}
+
+// ---- results ----------------------------------------------------------------------------------
+
+void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
+{
+    if (!m_dbManager || !workerDbOpen() || !request)
+        return;
+    QString text;
+    switch (request->result) {
+    case 0: text = QStringLiteral("Finished"); break;
+    case 1: text = QStringLiteral("Timeout"); break;
+    case 2: text = QStringLiteral("Failed"); break;
+    default: text = QStringLiteral("Unknown (%1)").arg(request->result); break;
+    }
+    emit DoLog(3, QStringLiteral("REQUEST %1 [%2]").arg(text.toUpper(), request->address));
+    for (const QSnmpRequestVariable* var : qAsConst(request->variables)) {
+        switch (request->result) {
+        case 0:
+            saveVar(var->varId, QString(), var->oid, var->value, var->state != 0, false);
+            break;
+        case 1:
+            saveVar(var->varId, QString(), var->oid, var->value, true, false);
+            saveREStatus(var->reId, 4, tr("Request timed out"));
+            break;
+        default:
+            saveVar(var->varId, QString(), var->oid, var->value, true, false);
+            saveREStatus(var->reId, 3, tr("Request failed"));
+            break;
+        }
+    }
+}
+
+void CSNMPScanner::saveVar(int paramId, const QString& address, const QString& oid, const QString& value,
+                           bool setNull, bool fromTrap)
+{
+    if (address.isEmpty() && fromTrap)
+        m_trapMoments.insert(QStringLiteral("%1-%2").arg(paramId).arg(oid), QDateTime::currentMSecsSinceEpoch());
+    if (!m_dbManager || !m_dbManager->setVarAsync(paramId, address, oid, value, setNull, fromTrap))
+        emit DoLog(0, QStringLiteral("SaveOIDValue ASYNC FAIL [PARAM_ID=%1]!").arg(paramId));
+}
+
+void CSNMPScanner::saveREStatus(int reId, int status, const QString& desc)
+{
+    if (!workerDbOpen())
+        return;
+    if (!m_dbManager->setREStatusAsync(reId, status, desc))
+        emit DoLog(0, QStringLiteral("SaveREStatus ASYNC FAIL [RE_ID=%1]!").arg(reId));
+}
+
+void CSNMPScanner::OnRElementStatusChanged(int RE_ID, int RE_STATUS, QString RE_STATUS_DESC)
+{
+    saveREStatus(RE_ID, RE_STATUS, RE_STATUS_DESC);
+}
+
+void CSNMPScanner::OnIndicatorChanged(int INDICATOR_ID, int IND_STATUS, QString INDICATOR_VALUE)
+{
+    if (!workerDbOpen())
+        return;
+    if (!m_dbManager->setIndicatorAsync(INDICATOR_ID, IND_STATUS, INDICATOR_VALUE))
+        emit DoLog(0, QStringLiteral("SaveINDStatus ASYNC FAIL [IND_ID=%1]!").arg(INDICATOR_ID));
+}
+
+void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answer)
+{
+    std::unique_ptr<DBDataAnswer> owned(answer);
+    if (!res || !answer)
+        return;
+    switch (answer->taskType) {
+    case DBTaskSetVar: {
+        const int paramId = answerValue(answer, "PARAM_ID").toInt();
+        const QString oid = answerValue(answer, "OID").toString();
+        const QString ip = answerValue(answer, "IP_ADDR").toString();
+        const bool fromTrap = answerValue(answer, "fromTrap").toBool();
+        const bool setNull = answerValue(answer, "isSET_NULL").toBool();
+        const QString value = setNull ? QStringLiteral("null") : answerValue(answer, "OID_VALUE").toString();
+        QString line = QStringLiteral("SAVE VAR [id=%1, ip=%2, oid=%3, oid_val=%4, set_null=%5]->")
+                           .arg(paramId).arg(ip, oid, value, flag(setNull));
+        const bool found = answerValue(answer, "VAR_FOUND").toInt() == 1;
+        const bool changed = answerValue(answer, "VAR_CHANGED").toInt() != 0;
+        const int seId = answerValue(answer, "SYS_ELEMENT_ID").toInt();
+        const QString indicators = answerValue(answer, "INDICATOR_ID").toString();
+        const bool isTrapOid = answerValue(answer, "IS_TRAP_OID").toInt() != 0;
+        const int reId = answerValue(answer, "RE_ID").toInt();
+        if (found)
+            line += QStringLiteral("[changed=%1, se_id=%2, ind_id=%3, is_trap_oid=%4]")
+                        .arg(flag(changed)).arg(seId).arg(indicators, flag(isTrapOid));
+        else
+            line += QStringLiteral("NOT FOUND");
+        emit DoLog(4, line);
+        if (!found)
+            return;
+        if (isTrapOid) {
+            if (scannerDbOpen())
+                m_database->getVarsForRE(&m_controller, reId);
+            return;
+        }
+        if (!fromTrap) {
+            const QString key = QStringLiteral("%1-%2").arg(paramId).arg(oid);
+            const qint64 moment = m_trapMoments.value(key, 0);
+            if (moment > 0 && QDateTime::currentMSecsSinceEpoch() - moment < 1000) {
+                // A poll answer overtaken by a trap for the same variable is not trusted.
+                m_trapMoments.remove(key);
+                emit DoLog(3, QStringLiteral("RESCAN VAR [ID=%1] - TRAP RACING!").arg(paramId));
+                if (scannerDbOpen())
+                    m_database->getVarsForVar(&m_controller, paramId);
+            }
+        }
+        if (changed) {
+            queueSE(seId);
+            if (!indicators.isEmpty())
+                queueIndicators(indicators);
+        }
+        return;
+    }
+    case DBTaskSetREStatus: {
+        const int reId = answerValue(answer, "RE_ID").toInt();
+        const int reStatus = answerValue(answer, "RE_STATUS").toInt();
+        const QString desc = answerValue(answer, "RE_STATUS_DESC").toString();
+        QString line = QStringLiteral("SAVE RE [id=%1, st=%2, desc=%3]->").arg(reId).arg(reStatus).arg(desc);
+        const bool found = answerValue(answer, "RE_FOUND").toInt() == 1;
+        const qulonglong logId = answerValue(answer, "LOG_ID").toULongLong();
+        const int seId = answerValue(answer, "SE_ID").toInt();
+        const bool seChanged = answerValue(answer, "SE_STATUS_CHANGED").toInt() != 0;
+        const int seStatus = answerValue(answer, "SE_STATUS").toInt();
+        const int bits = answerValue(answer, "RE_STATUS_CHANGED").toInt();
+        if (found)
+            line += QStringLiteral("[re_st_chng=%1, se_st_chng=%2, se_id=%3, se_st=%4, re_a_unavl=%5]")
+                        .arg(flag(bits & 1), flag(seChanged)).arg(seId).arg(seStatus).arg(flag(bits & 2));
+        else
+            line += QStringLiteral("RE NOT FOUND");
+        emit DoLog(4, line);
+        if (!found)
+            return;
+        if (bits & 1)
+            emit REStatusChanged(seId, reId, seStatus, reStatus, desc, seChanged, logId);
+        if ((bits & 2) && m_dbManager)
+            m_dbManager->postResetSEVars(uint(seId));
+        return;
+    }
+    case DBTaskSetIndicator: {
+        const int indId = answerValue(answer, "IND_ID").toInt();
+        const int indStatus = answerValue(answer, "IND_STATUS").toInt();
+        const QString indValue = answerValue(answer, "IND_VALUE").toString();
+        QString line = QStringLiteral("SAVE IND [id=%1, st=%2, val=%3]->").arg(indId).arg(indStatus).arg(indValue);
+        const qlonglong logId = answerValue(answer, "LOG_ID").toLongLong();
+        const int seId = answerValue(answer, "SYS_ELEMENT_ID").toInt();
+        if (logId < 1)
+            line += QStringLiteral("NOT CHANGED");
+        else
+            line += QStringLiteral("[se_id=%1, log_id=%2]").arg(seId).arg(logId);
+        emit DoLog(4, line);
+        if (logId > 0)
+            emit IndicatorStatusChanged(indId, indStatus, indValue, seId, qulonglong(logId));
+        return;
+    }
+    case DBTaskTerminalStat:
+        emit DoLog(4, QStringLiteral("SAVE TERM STAT [se_id=%1]->OK").arg(answerValue(answer, "SE_ID").toInt()));
+        return;
+    default:
+        emit DoLog(0, QStringLiteral("DbAsyncTaskComplete: unhandled task type %1").arg(int(answer->taskType)));
+        return;
+    }
+}
+
+void CSNMPScanner::onDbAsyncSimpleTaskComplete(QObject*, bool res, DBTaskType taskType, QString taskParam)
+{
+    if (!res)
+        return;
+    if (taskType == DBTaskResetSEVars) {
+        const uint seId = taskParam.toUInt();
+        emit DoLog(4, QStringLiteral("RESET SE VARS [%1] -> rebuild SE").arg(seId));
+        rebuildSE(int(seId));
+        return;
+    }
+    emit DoLog(0, QStringLiteral("DbAsyncSimpleTaskComplete: unhandled task type %1").arg(int(taskType)));
+}
+
+void CSNMPScanner::rebuildSE(int seId)
+{
+    if (!scannerDbOpen())
+        return;
+    m_database->getVarsForSERemovables(&m_controller, seId);
+    QString indicators;
+    if (m_database->GetSEIndList2Recalc(seId, &indicators) && !indicators.isEmpty())
+        queueIndicators(indicators);
+}
+
+void CSNMPScanner::OnSEMustRebuild(uint se, uchar op, QTcpSocket* client)
+{
+    if (op != 4)
+        rebuildSE(int(se));
+    emit IndicateConfigChanged(int(se), op, client);
+}
+
+// ---- recalculation queue ----------------------------------------------------------------------
+
+void CSNMPScanner::queueSE(int seId)
+{
+    if (!workerDbOpen())
+        return;
+    const QString item = QStringLiteral("ID %1").arg(seId);
+    if (!m_recalcQueue.contains(item))
+        m_recalcQueue.append(item);
+    dispatch();
+}
+
+void CSNMPScanner::queueIndicators(const QString& list)
+{
+    if (!workerDbOpen())
+        return;
+    for (const QString& piece : list.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int id = piece.trimmed().toInt(&ok);
+        if (!ok)
+            continue;
+        const QString item = QStringLiteral("IND %1").arg(id);
+        if (!m_recalcQueue.contains(item))
+            m_recalcQueue.append(item);
+        dispatch();
+    }
+}
+
+QByteArray CSNMPScanner::buildSEInput(int seId, const QByteArray& logic)
+{
+    SLogicVarList list;
+    list.id = seId;
+    if (!m_database->getSEVars(&list))
+        return QByteArray();
+    QString text;
+    const QByteArray code = QPhpRequester::buildSEInput(list.vars, logic, &text);
+    emit DoLog(3, QStringLiteral("Recalc status for SE=%1:\n%2").arg(seId).arg(text));
+    return code;
+}
+
+QByteArray CSNMPScanner::buildIndicatorInput(int indicatorId, const QByteArray& logic)
+{
+    SLogicVarList list;
+    list.id = indicatorId;
+    if (!m_database->getIndicatorVars(&list))
+        return QByteArray();
+    QString text;
+    const QByteArray code = QPhpRequester::buildIndicatorInput(indicatorId, list.vars, logic, &text);
+    emit DoLog(3, QStringLiteral("Recalc status for IND=%1:\n%2").arg(indicatorId).arg(text));
+    return code;
+}
+
+void CSNMPScanner::dispatch()
+{
+    if (!m_evaluator || m_evaluator->isBusy() || m_recalcQueue.isEmpty() || !scannerDbOpen())
+        return;
+    const QString item = m_recalcQueue.takeFirst();
+    bool ok = false;
+    QByteArray code;
+    if (item.startsWith(QLatin1String("ID "))) {
+        const int seId = item.mid(3).toInt(&ok);
+        if (!ok)
+            return;
+        const QByteArray logic = m_database->getSELogic(seId, QString());
+        if (!logic.isEmpty())
+            code = buildSEInput(seId, logic);
+    } else if (item.startsWith(QLatin1String("IND "))) {
+        const int indId = item.mid(4).trimmed().toInt(&ok);
+        if (!ok)
+            return;
+        const QByteArray logic = m_database->getIndicatorLogic(indId);
+        if (!logic.isEmpty())
+            code = buildIndicatorInput(indId, logic);
+    }
+    if (!code.isEmpty())
+        m_evaluator->sendCode(code);
+}
+
+void CSNMPScanner::OnPHPReady()
+{
+    if (workerDbOpen())
+        dispatch();
+}
+
+// ---- traps ------------------------------------------------------------------------------------
+
+void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
+{
+    if (!trap || m_tickCounter == 0 || !m_database || !scannerDbOpen() || !workerDbOpen())
+        return;
+    int seId = -1;
+    if (!m_database->getSEByIP(&seId, trap->source) || seId < 0) {
+        emit DoLog(3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (SE NOT FOUND)")
+                          .arg(trap->source, trap->trapOid, trap->moment));
+        return;
+    }
+    emit DoLog(3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> APPLY (SE=%4)")
+                      .arg(trap->source, trap->trapOid, trap->moment).arg(seId));
+    if (trap->trapOid == TalkStatisticTrapOid) {
+        handleTalkStatistic(seId, trap);
+        return;
+    }
+    SLogicVarList list;
+    list.id = seId;
+    if (!m_database->getSEVars(&list))
+        return;
+    bool carriesOwnOid = false;
+    for (const QSnmpTrapVariable* tv : qAsConst(trap->variables)) {
+        if (tv->oid == trap->trapOid)
+            carriesOwnOid = true;
+        bool matched = false;
+        for (const QSnmpTrapVariable* rec : qAsConst(list.vars)) {
+            if (rec->oid != tv->oid)
+                continue;
+            matched = true;
+            emit DoLog(3, QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
+                              .arg(rec->paramId).arg(rec->reId).arg(tv->oid, tv->value));
+            saveVar(rec->paramId, QString(), tv->oid, tv->value, false, true);
+        }
+        if (!matched)
+            emit DoLog(3, QStringLiteral("IGNORE TRAP VAR[OID=%1, OID_VALUE=%2]").arg(tv->oid, tv->value));
+    }
+    if (carriesOwnOid)
+        return;
+    bool matched = false;
+    for (const QSnmpTrapVariable* rec : qAsConst(list.vars)) {
+        if (rec->oid != trap->trapOid)
+            continue;
+        matched = true;
+        emit DoLog(3, QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
+                          .arg(rec->paramId).arg(rec->reId).arg(trap->trapOid, trap->moment));
+        saveVar(rec->paramId, QString(), trap->trapOid, trap->moment, false, false);
+    }
+    if (!matched)
+        emit DoLog(3, QStringLiteral("IGNORE SELF TRAP VAR[OID=%1, OID_VALUE=%2]").arg(trap->trapOid, trap->moment));
+}
+
+QString CSNMPScanner::decodeTalkStatistic(const QString& hexValue)
+{
+    QString digits;
+    for (const QChar c : hexValue)
+        if (c.isLetterOrNumber())
+            digits += c;
+    QByteArray bytes = QByteArray::fromHex(digits.toLatin1());
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromUtf8(bytes);
+}
+
+void CSNMPScanner::handleTalkStatistic(int seId, QSnmpTrapVariableContainer* trap)
+{
+    for (const QSnmpTrapVariable* tv : qAsConst(trap->variables)) {
+        if (!tv->oid.startsWith(TalkStatisticVarOid))
+            continue;
+        const QString text = decodeTalkStatistic(tv->value);
+        if (!text.startsWith(QLatin1String("op=0,")))
+            return;
+        if (!m_dbManager || !m_dbManager->SaveTerminalStat(seId, text.mid(5)))
+            emit DoLog(0, QStringLiteral("SaveTerminalStat ASYNC FAIL [SE_ID=%1]!").arg(seId));
+        return;
+    }
+}
+
+// ---- database status and operations ------------------------------------------------------------
+
+P3Protocol::P3DBStatus CSNMPScanner::buildP3DBStatus(const SDatabaseStatus& status)
+{
+    P3Protocol::P3DBStatus rec;
+    rec.code = 0;
+    rec.cmdID = 0;
+    rec.counter = 0;
+    rec.detail = 0;
+    switch (status.state) {
+    case 0:
+        rec.state = 0;
+        rec.creationTime = quint64(status.creationMoment);
+        rec.pageSize = status.pageSize;
+        rec.pages = status.pages;
+        rec.newestBackupTime = quint64(status.newestBackupMoment);
+        rec.oldestTransaction = status.oldestTransaction;
+        rec.oldestActiveTransaction = status.oldestActive;
+        rec.nextTransaction = status.nextTransaction;
+        rec.flags = status.transactionLimitNear ? 1 : 0;
+        rec.reserved = 0;
+        break;
+    case 1:
+        rec.state = 1;
+        rec.detail = 0;
+        break;
+    case 2:
+        rec.state = 2;
+        rec.detail = status.regenerationStage;
+        break;
+    default:
+        rec.state = 0;
+        break;
+    }
+    return rec;
+}
+
+void CSNMPScanner::onDbStatusChanged(SDatabaseStatus dbstatus)
+{
+    if (!m_dbManager)
+        return;
+    emit DbStatus(buildP3DBStatus(dbstatus));
+    if (dbstatus.state != 2)
+        return;
+    if (dbstatus.regenerationStage == 1 && m_database && m_database->connection())
+        m_database->connection()->close();
+    else if (dbstatus.regenerationStage == 4)
+        m_tickCounter = 0;
+}
+
+void CSNMPScanner::onDBBackupRequested(uchar op)
+{
+    const bool known = op == 0 || op == 2 || op == 3;
+    if (!m_dbManager || !known || !m_dbManager->postBackup(op))
+        emit DbBackupProcessStatus(QString(), P3Protocol::dbStStartFailed);
+}
+
+void CSNMPScanner::onDBRestoreRequested(QString filename)
+{
+    if (!m_dbManager || !m_dbManager->postRestore(filename))
+        emit DbRestoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
+}
+
+void CSNMPScanner::onDBBackupListRequested()
+{
+    if (!m_dbManager || !m_dbManager->requestBackupList())
+        emit DbBackupListStatus(QString());
+}
+
+void CSNMPScanner::onSaveDBOptions(QString op_name, QString op_val, QString op_type)
+{
+    if (scannerDbOpen())
+        m_database->saveDBOption(op_name, op_val, op_type);
+}
+
+void CSNMPScanner::onDBOptionsChange(QString op_name, QString op_val, QString op_type)
+{
+    emit DBOptionsChange(op_name, op_val, op_type);
+    if (m_dbManager)
+        m_dbManager->postOptionsReload();
+}
+
+void CSNMPScanner::onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationStatus status)
+{
+    emit DbBackupProcessStatus(filename, status);
+}
+
+void CSNMPScanner::onDbRestoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status)
+{
+    emit DbRestoreProcessStatus(filename, status);
+}
+
+void CSNMPScanner::onDbBackupListStatus(QString filelist)
+{
+    emit DbBackupListStatus(filelist);
+}
+
+void CSNMPScanner::onDbServiceProcessStatus(QString info, P3Protocol::DbOperationType op,
+                                            P3Protocol::DbOperationStatus status)
+{
+    emit DbServiceProcessStatus(info, op, status);
+}

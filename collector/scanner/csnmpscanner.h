@@ -1,0 +1,122 @@
+#pragma once
+
+#include "database/dbtypes.h"
+#include "protocols/p3/p3protocol.h"
+#include "qsnmprequest.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class CZURVDatabase;
+class DBManager;
+class QPhpRequester;
+class QSnmpTrapVariableContainer;
+class QTcpSocket;
+class QTimerEvent;
+
+// The collector's monitoring engine: polls the due variables of the monitoring model,
+// stores results and traps through the database worker, runs the status logic and reports
+// status changes and database events towards the P3 server.
+class CSNMPScanner : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CSNMPScanner(QObject* parent = nullptr);
+    ~CSNMPScanner() override;
+
+    // Opens the scanner's own connection ("REZE_DATABASE"), starts the worker, the evaluator
+    // and the tick; true when the connection is open at the end of the call.
+    bool startScanning(QString host, QString file, QString user, QString password);
+    void stopScanning();
+
+    // Options applied to the evaluator at the next start (settings "PHP/Program", "PHP/User").
+    void setPhpProgram(const QString& program) { m_phpProgram = program; }
+    void setPhpUser(const QString& user) { m_phpUser = user; }
+
+    // The scanner's own database object (null while stopped), e.g. for the P7 server.
+    CZURVDatabase* database() const { return m_database; }
+    DBManager* dbManager() const { return m_dbManager; }
+    QPhpRequester* evaluator() const { return m_evaluator; }
+    QSnmpRequestController* requestController() { return &m_controller; }
+    int tickCounter() const { return m_tickCounter; }
+    QStringList recalcQueue() const { return m_recalcQueue; }
+    bool isRunning() const { return m_database != nullptr; }
+
+    // Test hooks: the tick periods (500 ms before the set-up, 5000 ms after it).
+    void setTickPeriods(int setupMs, int runningMs) { m_setupPeriod = setupMs; m_runPeriod = runningMs; }
+
+signals:
+    void DoLog(int LogLevel, QString MSG);
+    void REStatusChanged(int SE_ID, int RE_ID, int SE_STATUS, int RE_STATUS, QString RE_STATUS_DESC,
+                         bool SE_STATUS_CHANGED, qulonglong LOG_ID);
+    void IndicatorStatusChanged(int INDICATOR_ID, int IND_STATUS, QString INDICATOR_VALUE, int SE_ID,
+                                qulonglong LOG_ID);
+    void IndicateConfigChanged(int SE_ID, uchar op, QTcpSocket* except);
+    void DBOptionsChange(QString op_name, QString op_val, QString op_type);
+    void DbBackupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void DbRestoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void DbBackupListStatus(QString filelist);
+    void DbServiceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
+    void DbStatus(P3Protocol::P3DBStatus dbstatus);
+
+public slots:
+    void DoLogMsg(int LogLevel, QString MSG);
+    void SNMPTrapReceived(QSnmpTrapVariableContainer* trap);
+    void OnRequestFinished(QSnmpCustomRequest* request);
+    void OnRElementStatusChanged(int RE_ID, int RE_STATUS, QString RE_STATUS_DESC);
+    void OnIndicatorChanged(int INDICATOR_ID, int IND_STATUS, QString INDICATOR_VALUE);
+    void OnSEMustRebuild(uint se, uchar op, QTcpSocket* client);
+    void onDBBackupRequested(uchar op);
+    void onDBRestoreRequested(QString filename);
+    void onDBBackupListRequested();
+    void OnPHPReady();
+    void onSaveDBOptions(QString op_name, QString op_val, QString op_type);
+    void onDBOptionsChange(QString op_name, QString op_val, QString op_type);
+    void onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void onDbRestoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void onDbBackupListStatus(QString filelist);
+    void onDbServiceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
+    void onDbStatusChanged(SDatabaseStatus dbstatus);
+    void onDbAsyncTaskComplete(QObject* obj, bool res, PDBDataAnswer answer);
+    void onDbAsyncSimpleTaskComplete(QObject* obj, bool res, DBTaskType taskType, QString taskParam);
+
+public:
+    // The P3 record of a database status (code, command id and counter left 0).
+    static P3Protocol::P3DBStatus buildP3DBStatus(const SDatabaseStatus& status);
+    // The record text of a talk-statistics trap value (hex digits up to the first zero byte).
+    static QString decodeTalkStatistic(const QString& hexValue);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void pollStep(bool justStarted);
+    void saveVar(int paramId, const QString& address, const QString& oid, const QString& value, bool setNull,
+                 bool fromTrap);
+    void saveREStatus(int reId, int status, const QString& desc);
+    void handleTalkStatistic(int seId, QSnmpTrapVariableContainer* trap);
+    void rebuildSE(int seId);
+    void queueSE(int seId);
+    void queueIndicators(const QString& list);
+    void dispatch();
+    QByteArray buildSEInput(int seId, const QByteArray& logic);
+    QByteArray buildIndicatorInput(int indicatorId, const QByteArray& logic);
+    bool scannerDbOpen() const;
+    bool workerDbOpen() const;
+
+    CZURVDatabase* m_database = nullptr;
+    DBManager* m_dbManager = nullptr;
+    QPhpRequester* m_evaluator = nullptr;
+    int m_timerId = 0;
+    int m_tickCounter = 0;
+    QSnmpRequestController m_controller;
+    QStringList m_recalcQueue;
+    QHash<QString, qint64> m_trapMoments;
+    QString m_phpProgram;
+    QString m_phpUser;
+    int m_setupPeriod = 500;
+    int m_runPeriod = 5000;
+};

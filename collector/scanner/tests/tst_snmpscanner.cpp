@@ -1,0 +1,404 @@
+// The scanner's whole cycle: poll list, SNMP request to a private snmpd, queued variable write,
+// status logic in php, status write and its signal; traps, the racing rule and the status record.
+#include "csnmpscanner.h"
+#include "database/czurvdatabase.h"
+#include "fbtestsupport.h"
+#include "snmptrapreceivers.h"
+#include "testsupport/snmpfixtures.h"
+#include "worker/dbmanager.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace SnmpTestSupport;
+
+namespace {
+
+const QString SysName = QStringLiteral(".1.3.6.1.2.1.1.5.0");
+const QString TalkTrap = QStringLiteral(".1.3.6.1.4.1.120312.3.10.4");
+
+// The element 500 at 127.0.0.1:<port>: one part 501 whose sysName variable comes from the
+// type's template; the logic sets the part normal once the name is known.
+QStringList fixture(quint16 port)
+{
+    return {
+        "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')",
+        "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, "
+        "is_trap_oid, method, timeout, retry_count, description) "
+        "values (9001, '" + SysName + "', 900, 1, 0, 1, 0, 'get', 1, 0, 'sysName')",
+        "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 900, 'G1')",
+        "insert into tb_ip_address (host_id, host_ip) values (500, '127.0.0.1')",
+        QStringLiteral("insert into tb_snmp_comunity (se_id, comunity, port) values (500, 'tuxedo', %1)").arg(port),
+        "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (501, 1, 500, 0, 'U')",
+        "execute procedure SNMP_RE_ELEMENT_CREATED(501)",
+        "insert into tb_snmp_logic (se_type_id, logic_text) values (900, "
+        "'foreach ($IN_DATA as $oid => $v) { if ($oid === ''" + SysName + "'') "
+        "compareStatus($v[''RE''], $v[''VALUE''] !== '''' ? 0 : 3, ''1'', $v[''RE_STATUS'']); }')",
+    };
+}
+
+QString hexOf(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+} // namespace
+
+class TestScanner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statusRecord_data();
+    void statusRecord();
+    void talkStatisticText_data();
+    void talkStatisticText();
+
+    void pollStoresValueAndStatus();
+    void trapRacing();
+    void trapsBySource();
+    void forwardedTalkStatistic();
+    void stoppedScannerIgnoresWork();
+    void regeneratesMissingLocalFile();
+
+private:
+    bool waitLog(const QString& text, int timeoutMs);
+    bool logHas(const QString& text) const;
+    bool startScanner();
+    // Only the start-up poll: later answers would overwrite what a test stores.
+    void pollOnlyAtStart() { QVERIFY(FbTest::runStatement(m_db.get(), "update tb_snmp_param_statuses set scan_step = 0")); }
+    QVariant value(const QString& sql);
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    std::unique_ptr<SnmpDaemon> m_snmpd;
+    std::unique_ptr<CSNMPScanner> m_scanner;
+    std::unique_ptr<CZURVDatabase> m_db;
+    QStringList m_log;
+    QList<QVariantList> m_reStatus;
+    int m_paramId = -1;
+};
+
+void TestScanner::initTestCase()
+{
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason))
+        QSKIP(qPrintable(reason));
+    const QString missing = MissingPrograms();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("net-snmp tools missing: %1").arg(missing)));
+    if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
+        QSKIP("php is not installed");
+    QVERIFY(m_dir.isValid());
+}
+
+void TestScanner::init()
+{
+    m_log.clear();
+    m_reStatus.clear();
+    m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
+    m_snmpd->addConfigLine(QStringLiteral("sysName zedi-scan"));
+    QString error;
+    QVERIFY2(m_snmpd->start(&error), qPrintable(error));
+
+    m_file = m_dir.filePath(QStringLiteral("scan-%1.fdb").arg(QTest::currentTestFunction()));
+    error = FbTest::makePatchedDatabase(m_file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                                 FbTest::uniqueConnectionName(QStringLiteral("check"))));
+    QVERIFY(m_db->open());
+    for (const QString& sql : fixture(m_snmpd->port()))
+        QVERIFY2(FbTest::runStatement(m_db.get(), sql), qPrintable(sql));
+    m_paramId = value("select param_id from tb_snmp_param_statuses where re_id = 501").toInt();
+    QVERIFY(m_paramId > 0);
+
+    m_scanner.reset(new CSNMPScanner);
+    m_scanner->setTickPeriods(100, 400);
+    connect(m_scanner.get(), &CSNMPScanner::DoLog, this, [this](int, QString text) { m_log << text; });
+    connect(m_scanner.get(), &CSNMPScanner::REStatusChanged, this,
+            [this](int se, int re, int seSt, int reSt, QString desc, bool, qulonglong) {
+                m_reStatus << QVariantList{se, re, seSt, reSt, desc};
+            });
+}
+
+void TestScanner::cleanup()
+{
+    if (m_scanner)
+        m_scanner->stopScanning();
+    m_scanner.reset();
+    m_db.reset();
+    m_snmpd.reset();
+}
+
+bool TestScanner::logHas(const QString& text) const
+{
+    for (const QString& line : m_log)
+        if (line.contains(text))
+            return true;
+    return false;
+}
+
+bool TestScanner::waitLog(const QString& text, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!logHas(text) && !deadline.hasExpired())
+        QTest::qWait(20);
+    return logHas(text);
+}
+
+bool TestScanner::startScanner()
+{
+    m_scanner->startScanning(QString(), m_file, QStringLiteral("SYSDBA"), QString());
+    // The set-up ran once a tick saw both connections ready.
+    QDeadlineTimer deadline(20000);
+    while (m_scanner->tickCounter() == 0 && !deadline.hasExpired())
+        QTest::qWait(20);
+    return m_scanner->tickCounter() != 0;
+}
+
+QVariant TestScanner::value(const QString& sql)
+{
+    return FbTest::firstValue(m_db.get(), sql);
+}
+
+void TestScanner::statusRecord_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<int>("wantState");
+    QTest::addColumn<int>("wantDetail");
+    QTest::addColumn<bool>("full");
+    QTest::newRow("connected") << 0 << 0 << 0 << 0 << true;
+    QTest::newRow("disconnected") << 1 << 3 << 1 << 0 << false;
+    QTest::newRow("regenerating") << 2 << 4 << 2 << 4 << false;
+    QTest::newRow("unknown") << 7 << 2 << 0 << 0 << false;
+}
+
+void TestScanner::statusRecord()
+{
+    QFETCH(int, state);
+    QFETCH(int, stage);
+    SDatabaseStatus s;
+    s.state = state;
+    s.regenerationStage = quint8(stage);
+    s.creationMoment = 1700000000000;
+    s.pageSize = 16384;
+    s.pages = 321;
+    s.newestBackupMoment = 1700000100000;
+    s.oldestTransaction = 5;
+    s.oldestActive = 6;
+    s.nextTransaction = 7;
+    s.transactionLimitNear = true;
+    const P3Protocol::P3DBStatus r = CSNMPScanner::buildP3DBStatus(s);
+    QCOMPARE(int(r.cmdID), 0);
+    QCOMPARE(int(r.counter), 0);
+    QTEST(int(r.state), "wantState");
+    QTEST(int(r.detail), "wantDetail");
+    QFETCH(bool, full);
+    const QList<quint64> fields{r.creationTime, r.pageSize, r.pages, r.newestBackupTime, r.oldestTransaction,
+                                r.oldestActiveTransaction, r.nextTransaction, r.flags};
+    if (full)
+        QCOMPARE(fields, (QList<quint64>{1700000000000ull, 16384, 321, 1700000100000ull, 5, 6, 7, 1}));
+    else
+        QCOMPARE(fields, (QList<quint64>{0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+void TestScanner::talkStatisticText_data()
+{
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("spaced, cut at zero") << hexOf(QByteArray("op=0,a\0junk", 11)) << "op=0,a";
+    QTest::newRow("plain digits") << QString::fromLatin1(QByteArray("op=1").toHex()) << "op=1";
+    QTest::newRow("utf-8") << hexOf(QString::fromUtf8("op=0,Пульт").toUtf8()) << QString::fromUtf8("op=0,Пульт");
+}
+
+void TestScanner::talkStatisticText()
+{
+    QFETCH(QString, hex);
+    QTEST(CSNMPScanner::decodeTalkStatistic(hex), "text");
+}
+
+// Poll, store, evaluate, store the status, signal it; then the agent goes away.
+void TestScanner::pollStoresValueAndStatus()
+{
+    QSignalSpy dbStatus(m_scanner.get(), &CSNMPScanner::DbStatus);
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n')), 15000);
+    QCOMPARE(m_reStatus.first(), (QVariantList{500, 501, 0, 0, QStringLiteral("1")}));
+    QCOMPARE(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).toString(),
+             QStringLiteral("zedi-scan"));
+    QCOMPARE(value("select status from tb_removable_elements where re_id = 501").toInt(), 0);
+    QVERIFY(logHas(QStringLiteral("Recalc status for SE=500")));
+    QVERIFY(dbStatus.count() > 0);
+    QVERIFY(m_log.indexOf(QRegularExpression("^Start\\. Thread [0-9a-f]{16}\\.$")) >= 0);
+
+    // Without the agent every later request times out: the value becomes null, the part absent.
+    m_reStatus.clear();
+    m_snmpd->stop();
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n')), 15000);
+    QCOMPARE(m_reStatus.first(), (QVariantList{500, 501, 4, 4, QStringLiteral("Request timed out")}));
+    QVERIFY(logHas(QStringLiteral("REQUEST TIMEOUT [127.0.0.1:%1]").arg(m_snmpd->port()))
+            || logHas(QStringLiteral("REQUEST TIMEOUT [")));
+    QTRY_VERIFY(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).isNull());
+}
+
+// A poll result that arrives within a second of a trap for the same variable is polled again.
+void TestScanner::trapRacing()
+{
+    pollOnlyAtStart();
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1").arg(m_paramId), 10000));
+    QSnmpRequestController* controller = m_scanner->requestController();
+    auto pollAnswer = [&]() {
+        QSnmpCustomRequest* request = controller->createRequest(QStringLiteral("127.0.0.1:1"), QStringLiteral("get"),
+                                                                QStringLiteral("tuxedo"), QString(), QString());
+        request->addOid(m_paramId, 501, SysName, 1, 0, QString());
+        request->variables.first()->value = QStringLiteral("polled");
+        request->variables.first()->state = 0;
+        request->result = 0;
+        m_scanner->OnRequestFinished(request);
+        delete request;
+    };
+    auto trap = [&]() {
+        auto* t = new QSnmpTrapVariableContainer;
+        t->source = QStringLiteral("127.0.0.1");
+        t->trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.1");
+        t->moment = QStringLiteral("1");
+        auto* v = new QSnmpTrapVariable;
+        v->oid = SysName;
+        v->value = QStringLiteral("trapped");
+        t->variables << v;
+        m_scanner->SNMPTrapReceived(t);
+        delete t;
+    };
+    const QString racing = QStringLiteral("RESCAN VAR [ID=%1] - TRAP RACING!").arg(m_paramId);
+
+    trap();
+    QVERIFY(logHas(QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=trapped]").arg(m_paramId).arg(SysName)));
+    QTest::qWait(300);
+    pollAnswer();
+    QVERIFY2(waitLog(racing, 5000), qPrintable(m_log.join('\n')));
+    QVERIFY(logHas(QStringLiteral("snmp request start OK for RE 501")));
+    // The new poll's answer is stored like any other.
+    const int raced = m_log.indexOf(racing);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_log.mid(raced).filter(QStringLiteral("oid_val=zedi-scan, set_null=0]->")).size() > 0, 10000);
+
+    // An answer 1500 ms after the trap is trusted.
+    m_log.clear();
+    trap();
+    QTest::qWait(1500);
+    pollAnswer();
+    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=polled").arg(m_paramId).arg(SysName), 5000));
+    QTest::qWait(200);
+    QVERIFY(!logHas(racing));
+}
+
+void TestScanner::trapsBySource()
+{
+    // Traps before the set-up are not applied.
+    auto unknown = std::make_unique<QSnmpTrapVariableContainer>();
+    unknown->source = QStringLiteral("10.99.0.1");
+    unknown->trapOid = SysName;
+    unknown->moment = QStringLiteral("42");
+    m_scanner->SNMPTrapReceived(unknown.get());
+    QVERIFY(m_log.isEmpty());
+
+    pollOnlyAtStart();
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    m_scanner->SNMPTrapReceived(unknown.get());
+    QVERIFY(logHas(QStringLiteral("RECEIVE TRAP [IP=10.99.0.1, OID=%1, MOMENT=42] -> IGNORE (SE NOT FOUND)").arg(SysName)));
+
+    // A trap without variables whose OID is a model variable stores its moment there.
+    QSnmpTrapVariableContainer self;
+    self.source = QStringLiteral("127.0.0.1");
+    self.trapOid = SysName;
+    self.moment = QStringLiteral("4242");
+    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1").arg(m_paramId), 10000));
+    m_scanner->SNMPTrapReceived(&self);
+    QVERIFY(logHas(QStringLiteral("RECEIVE TRAP [IP=127.0.0.1, OID=%1, MOMENT=4242] -> APPLY (SE=500)").arg(SysName)));
+    QVERIFY(logHas(QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=4242]").arg(m_paramId).arg(SysName)));
+    QTRY_COMPARE(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).toString(),
+                 QStringLiteral("4242"));
+}
+
+// snmptrapd forwards the system's talk-statistics trap to the receiver; it becomes a row.
+void TestScanner::forwardedTalkStatistic()
+{
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    CSNMPTrapper trapper;
+    const quint16 port = FreeUdpPort();
+    QVERIFY(trapper.open(port));
+    connect(&trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
+    TrapReceiver daemon(QStringLiteral("fixture-only"));
+    daemon.addConfigLine("authCommunity log,execute,net tuxedo");
+    daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash -c 'cat >/dev/udp/127.0.0.1/%1'").arg(port));
+    QString error;
+    QVERIFY2(daemon.start(&error), qPrintable(error));
+
+    QByteArray record("op=0,chan_id=3,flags=1,start=1700000000000,dur=12,button=B1,called=100");
+    record.append('\0');
+    ClientConfig config(QStringLiteral("tuxedo"));
+    QVERIFY(config.isValid());
+    QProcess p;
+    p.setProcessEnvironment(config.environment());
+    p.start(QStringLiteral("snmptrap"), {"-v", "2c", daemon.address(), "", TalkTrap,
+                                         ".1.3.6.1.4.1.120312.3.1.11.0", "x", QString::fromLatin1(record.toHex())});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 15000);
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    QVERIFY2(waitLog(QStringLiteral("SAVE TERM STAT [se_id=500]->OK"), 15000), qPrintable(m_log.join('\n')));
+    QCOMPARE(value("select count(*) from tb_terminal_talk_statistic where se_id = 500 and channel_id = 3 "
+                   "and duration = 12 and button_name = 'B1' and call_address = '100'").toInt(), 1);
+}
+
+// Completions, traps and relays while stopped go nowhere and never crash.
+void TestScanner::stoppedScannerIgnoresWork()
+{
+    m_scanner->stopScanning();
+    QSignalSpy backup(m_scanner.get(), &CSNMPScanner::DbBackupProcessStatus);
+    QSignalSpy list(m_scanner.get(), &CSNMPScanner::DbBackupListStatus);
+    m_scanner->onDBBackupRequested(0);
+    m_scanner->onDBBackupListRequested();
+    QCOMPARE(backup.count(), 1);
+    QCOMPARE(backup.first().at(1).value<P3Protocol::DbOperationStatus>(), P3Protocol::dbStStartFailed);
+    QCOMPARE(list.count(), 1);
+    m_scanner->onDbAsyncTaskComplete(nullptr, true, new DBDataAnswer);
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    // A kind the database does not run answers at once.
+    m_scanner->onDBBackupRequested(1);
+    QCOMPARE(backup.count(), 2);
+    // Starting a started scanner starts afresh with the set-up pending.
+    QVERIFY(m_scanner->startScanning(QString(), m_file, QStringLiteral("SYSDBA"), QString()));
+    QCOMPARE(m_scanner->tickCounter(), 0);
+}
+
+// A missing local database file is rebuilt from the built-in empty database; while that restore
+// runs the scanner neither reconnects nor starts a second regeneration, then it comes up.
+void TestScanner::regeneratesMissingLocalFile()
+{
+    const QString missing = m_dir.filePath(QStringLiteral("regen/missing.fdb"));
+    QDir().mkpath(QFileInfo(missing).absolutePath());
+    QVERIFY(!m_scanner->startScanning(QString(), missing, QStringLiteral("SYSDBA"), QString()));
+    QVERIFY2(waitLog(QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"), 120000), qPrintable(m_log.join('\n')));
+    QVERIFY(QFile::exists(missing));
+    const int restored = m_log.indexOf(QRegularExpression(QStringLiteral("^DBM: Database restore from .* - OK$")));
+    QVERIFY(restored >= 0);
+    for (int i = 0; i < restored; ++i) {
+        QVERIFY2(!m_log.at(i).startsWith(QLatin1String("TRY RECONNECT")), qPrintable(m_log.at(i)));
+        QVERIFY2(!m_log.at(i).startsWith(QLatin1String("DB: Start database restore empty")), qPrintable(m_log.at(i)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_scanner->tickCounter() != 0, 20000);
+}
+
+QTEST_MAIN(TestScanner)
+#include "tst_snmpscanner.moc"

@@ -1,0 +1,326 @@
+#include "cmainthreadprocessor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+#include "cp3server.h"
+#include "csnmpscanner.h"
+#include "database/czurvdatabase.h"
+#include "database/firebirdenv.h"
+#include "log/qlog.h"
+#include "snmptrap/snmptrapsender.h"
+#include "snmptrapreceivers.h"
+#include "version/buildversion.h"
+
+namespace {
+
+const char* const SnmpAppName = "snmpapp";
+constexpr quint16 OwnTrapPort = 162;
+
+// Code 3 with command id 0 and counter 0: the element id and its change code.
+QByteArray SEChangedPacket(int seId, quint8 changeCode)
+{
+    P3Protocol::P3SEOperation rec;
+    rec.seId = quint32(seId);
+    rec.changeCode = changeCode;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+} // namespace
+
+CMainThreadProcessor::CMainThreadProcessor(QObject* parent) : CMainThreadProcessor(QString(), parent) {}
+
+CMainThreadProcessor::CMainThreadProcessor(const QString& settingsPath, QObject* parent)
+    : CMainThreadProcessorBase(parent), m_settingsPathOverride(settingsPath)
+{
+}
+
+CMainThreadProcessor::~CMainThreadProcessor()
+{
+    Stop(0);
+}
+
+QString CMainThreadProcessor::DefaultSettingsPath()
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString baseName = program.section(QLatin1Char('.'), 0, 0);
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + baseName + QStringLiteral(".conf");
+}
+
+P3Protocol::ECollectorStatus CMainThreadProcessor::collectorStatusFromP5(quint8 p5Status)
+{
+    switch (p5Status) {
+    case psINIT:
+    case psNONE:
+        return P3Protocol::csInitializing;
+    case psMAIN:
+        return P3Protocol::csMain;
+    case psSYNC:
+        return P3Protocol::csStandbySync;
+    case psSTANDBY:
+        return P3Protocol::csStandby;
+    case psSTANDALONE:
+        return P3Protocol::csStandalone;
+    default:
+        return P3Protocol::ECollectorStatus(p5Status);
+    }
+}
+
+QString CMainThreadProcessor::BackupDirectory(const QString& dbFile)
+{
+    return QFileInfo(QFileInfo(dbFile).absolutePath()).canonicalFilePath() + QStringLiteral("/backup");
+}
+
+bool CMainThreadProcessor::IsLocalDatabase(const QString& dbServer)
+{
+    const QString server = dbServer.trimmed();
+    if (server.isEmpty() || server == QLatin1String("localhost"))
+        return true;
+    return QHostAddress(server).isLoopback();
+}
+
+void CMainThreadProcessor::Start()
+{
+    if (!m_stopped)
+        return;
+    init_snmp(SnmpAppName);
+    ReadSettings();
+    OpenLog();
+    m_stopped = false; // the log front writes from here on
+    LogMSG(0, QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4]")
+                  .arg(QCoreApplication::applicationName(), GetBuildInfo(), QString::number(m_settings.logLevel),
+                       m_settings.logAddress));
+    if (m_settings.dbPassword == QLatin1String(CollectorSettings::DefaultPassword))
+        LogMSG(0, QStringLiteral("WARNING: the database password is the built-in default; set DB/Password in %1")
+                      .arg(m_settingsPath));
+    StartP3();
+    StartP5();
+}
+
+void CMainThreadProcessor::Stop(int res)
+{
+    if (m_stopped)
+        return;
+    LogMSG(0, QStringLiteral("SYSTEM STOPPING ...."));
+    // Without a redundancy peer the active set belongs to the standalone start.
+    if (m_activeSetRunning)
+        StopActiveSet();
+    StopP3();
+    CloseLog(res);
+    m_stopped = true;
+    snmp_shutdown(SnmpAppName);
+}
+
+void CMainThreadProcessor::OpenLog()
+{
+    QHostAddress host;
+    quint16 port = 0;
+    LogSubsystem::ParseLogAddress(m_settings.logAddress, host, port);
+    m_log = new LogSubsystem::QLog(host, port, this);
+}
+
+void CMainThreadProcessor::CloseLog(int res)
+{
+    LogMSG(0, QStringLiteral("SYSTEM STOPPED with code %1").arg(res));
+    delete m_log;
+    m_log = nullptr;
+}
+
+void CMainThreadProcessor::LogMSG(int LogLevel, QString MSG)
+{
+    if (!m_log || !LogSubsystem::LogLevelPasses(m_settings.logLevel, LogLevel))
+        return;
+    m_log->WriteMSG(MSG, QString(), LogSubsystem::LogToFile(m_settings.logLevel));
+}
+
+void CMainThreadProcessor::StartP3()
+{
+    m_p3 = new cp3server(this);
+    connect(m_p3, &cp3server::DoLog, this, &CMainThreadProcessor::LogMSG);
+    connect(m_p3, &cp3server::ResyncDB, this, &CMainThreadProcessor::onP3ManualResync, Qt::DirectConnection);
+    if (!m_settings.p3ListenAddress.trimmed().isEmpty())
+        m_p3->setListenAddress(m_settings.p3ListenAddress.trimmed());
+    if (!m_settings.p3AllowedNetworks.trimmed().isEmpty())
+        m_p3->setAllowedNetworks(m_settings.p3AllowedNetworks);
+    // Only the options the control GUI's dialog offers may be written from outside.
+    m_p3->setOptionWriteFilter([this](const QString& name) {
+        CZURVDatabase* db = m_scanner ? m_scanner->database() : nullptr;
+        return db && db->isEditableOption(name);
+    });
+    m_p3->setTrapSender([this](const SnmpTrapMessage& message, const QString& receiver, const QString& community) {
+        SNMPTrap trap;
+        trap.oid = message.trapOid;
+        for (const SnmpTrapVariable& v : message.variables)
+            trap.vars.append(SNMPVariable{v.oid, v.type, v.value});
+        SnmpTrapSender::Send(trap, receiver, community, [this](const QString& line) { LogMSG(2, line); });
+    });
+    const bool ok = m_p3->Start(m_settings.p3Port, m_settings.trapACLs, m_settings.trapCommunity);
+    LogMSG(0, QStringLiteral("P3 SERVER ON PORT <%1> - %2")
+                  .arg(m_settings.p3Port)
+                  .arg(ok ? QStringLiteral("SUCCESSFULLY STARTED") : QStringLiteral("FAILED TO OPEN PORT")));
+}
+
+void CMainThreadProcessor::StopP3()
+{
+    if (!m_p3)
+        return;
+    m_p3->Stop();
+    LogMSG(0, QStringLiteral("P3 SERVER - STOPPED"));
+    delete m_p3;
+    m_p3 = nullptr;
+}
+
+void CMainThreadProcessor::StartP5()
+{
+    // The redundancy peer's own start tests; each failure means a standalone collector.
+    QString reason;
+    if (m_settings.p5Port == 0)
+        reason = QStringLiteral("P5 server port is empty!");
+    else if (QHostAddress(m_settings.dbServer) != QHostAddress(QHostAddress::LocalHost))
+        reason = QStringLiteral("P5 server can not be started on remote DB server!");
+    else if (m_settings.p5DBSyncMethod != 0)
+        reason = QStringLiteral("SYNC method %1 is not supported!").arg(m_settings.p5DBSyncMethod);
+    else
+        reason = QStringLiteral("redundancy is not available in this build - standalone");
+    LogMSG(0, QStringLiteral("P5: ") + reason);
+    LogMSG(0, QStringLiteral("P5: CHANGE STATUS [psNONE->psSTANDALONE]"));
+    m_p3->setCollectorStatus(collectorStatusFromP5(psSTANDALONE));
+    StartActiveSet();
+}
+
+void CMainThreadProcessor::StartActiveSet()
+{
+    m_activeSetRunning = true;
+    StartTrapReceiver();
+    StartScanner();
+    // The P7 server is not part of this build; "P7/Enable" only reports that.
+    if (m_settings.p7Enable)
+        LogMSG(0, QStringLiteral("P7(P1) SERVER - FAILED (not available in this build)"));
+}
+
+void CMainThreadProcessor::StartTrapReceiver()
+{
+    m_trapper = nullptr;
+    m_trapd = nullptr;
+    const quint16 port = m_settings.trapForwardPort;
+    bool ok = false;
+    QString kind;
+    if (port == OwnTrapPort) {
+        m_trapd = new csnmptrapd(this);
+        m_trapd->setAcceptedCommunities(m_settings.trapCommunities);
+        connect(m_trapd, &csnmptrapd::DoLog, this, &CMainThreadProcessor::LogMSG);
+        ok = m_trapd->open(port);
+        kind = QStringLiteral("int");
+    } else {
+        m_trapper = new CSNMPTrapper(this);
+        connect(m_trapper, &CSNMPTrapper::DoLog, this, &CMainThreadProcessor::LogMSG);
+        ok = m_trapper->open(port);
+        kind = QStringLiteral("fwd");
+    }
+    LogMSG(0, QStringLiteral("SNMP TRAP RECEIVER[%1] ON PORT <%2> - %3")
+                  .arg(kind)
+                  .arg(port)
+                  .arg(ok ? QStringLiteral("SUCCESSFULLY STARTED") : QStringLiteral("FAILED TO OPEN PORT")));
+}
+
+void CMainThreadProcessor::StartScanner()
+{
+    const QString where = QStringLiteral("SNMP SCANNER ON [%1:%2] - ").arg(m_settings.dbServer, m_settings.dbFile);
+    // A local database needs its folder: the backups and a regenerated database go there, and a
+    // missing folder would put them at "/".
+    const QString dbDir = QFileInfo(m_settings.dbFile).absolutePath();
+    if (IsLocalDatabase(m_settings.dbServer) && !QFileInfo(dbDir).isDir()) {
+        LogMSG(0, where + QStringLiteral("FAIL (database folder %1 does not exist)").arg(dbDir));
+        return;
+    }
+    // Embedded: gbak and the other tools attach to the same file beside the engine.
+    if (m_settings.dbServer.trimmed().isEmpty())
+        useEmbeddedClassicMode(QCoreApplication::applicationDirPath() + QStringLiteral("/firebird"));
+    m_scanner = new CSNMPScanner(this);
+    CSNMPScanner* sc = m_scanner;
+    sc->setPhpProgram(m_settings.phpProgram);
+    sc->setPhpUser(m_settings.phpUser);
+    sc->requestController()->setUseTools(m_settings.snmpUseTools);
+    connect(sc, &CSNMPScanner::DoLog, this, &CMainThreadProcessor::LogMSG);
+    connect(sc, &CSNMPScanner::IndicateConfigChanged, this, &CMainThreadProcessor::onIndicateConfigChanged);
+    if (m_trapper)
+        connect(m_trapper, &CSNMPTrapper::TrapReceived, sc, &CSNMPScanner::SNMPTrapReceived);
+    if (m_trapd)
+        connect(m_trapd, &csnmptrapd::TrapReceived, sc, &CSNMPScanner::SNMPTrapReceived);
+    connect(sc, &CSNMPScanner::IndicatorStatusChanged, m_p3, &cp3server::OnIndicatorStatusChanged);
+    connect(sc, &CSNMPScanner::REStatusChanged, m_p3, &cp3server::OnREStatusChanged);
+    connect(m_p3, &cp3server::SEMustRebuild, sc, &CSNMPScanner::OnSEMustRebuild);
+    connect(m_p3, &cp3server::SaveDBOptions, sc, &CSNMPScanner::onSaveDBOptions);
+    connect(sc, &CSNMPScanner::DBOptionsChange, m_p3, &cp3server::onDBOptionsChange);
+    connect(m_p3, &cp3server::DBBackupRequested, sc, &CSNMPScanner::onDBBackupRequested);
+    connect(sc, &CSNMPScanner::DbBackupProcessStatus, m_p3, &cp3server::onDbBackupProcessStatus);
+    connect(m_p3, &cp3server::DBRestoreRequested, sc, &CSNMPScanner::onDBRestoreRequested);
+    connect(sc, &CSNMPScanner::DbRestoreProcessStatus, m_p3, &cp3server::onDbRestoreProcessStatus);
+    connect(m_p3, &cp3server::DBBackupListRequested, sc, &CSNMPScanner::onDBBackupListRequested);
+    connect(sc, &CSNMPScanner::DbBackupListStatus, m_p3, &cp3server::onDbBackupListStatus);
+    connect(sc, &CSNMPScanner::DbServiceProcessStatus, m_p3, &cp3server::onDbServiceProcessStatus);
+    connect(sc, &CSNMPScanner::DbStatus, m_p3, &cp3server::onDbStatus);
+    const bool ok = sc->startScanning(m_settings.dbServer, m_settings.dbFile, m_settings.dbLogin, m_settings.dbPassword);
+    LogMSG(0, where + (ok ? QStringLiteral("SUCCESSFULLY STARTED") : QStringLiteral("FAIL")));
+}
+
+void CMainThreadProcessor::StopActiveSet()
+{
+    if (m_scanner) {
+        if (m_trapper)
+            disconnect(m_trapper, &CSNMPTrapper::TrapReceived, m_scanner, nullptr);
+        if (m_trapd)
+            disconnect(m_trapd, &csnmptrapd::TrapReceived, m_scanner, nullptr);
+        disconnect(m_scanner, &CSNMPScanner::IndicatorStatusChanged, m_p3, nullptr);
+        disconnect(m_scanner, &CSNMPScanner::REStatusChanged, m_p3, nullptr);
+        m_scanner->stopScanning();
+        disconnect(m_scanner, nullptr, this, nullptr);
+        LogMSG(0, QStringLiteral("SNMP SCANNER - STOPPED"));
+        delete m_scanner;
+        m_scanner = nullptr;
+    }
+    if (m_trapper) {
+        m_trapper->close();
+        disconnect(m_trapper, &CSNMPTrapper::DoLog, this, nullptr);
+        LogMSG(0, QStringLiteral("SNMP TRAP RECEIVER[fwd] - STOPPED"));
+        delete m_trapper;
+        m_trapper = nullptr;
+    }
+    if (m_trapd) {
+        m_trapd->close();
+        disconnect(m_trapd, &csnmptrapd::DoLog, this, nullptr);
+        LogMSG(0, QStringLiteral("SNMP TRAP RECEIVER[int] - STOPPED"));
+        delete m_trapd;
+        m_trapd = nullptr;
+    }
+    m_activeSetRunning = false;
+}
+
+void CMainThreadProcessor::onIndicateConfigChanged(int SE_ID, uchar op, QTcpSocket* except)
+{
+    if (!m_p3)
+        return;
+    m_p3->Send2AllExcept(SEChangedPacket(SE_ID, op), except);
+}
+
+void CMainThreadProcessor::onNewSEAutocreated(int SE_ID)
+{
+    if (!m_p3)
+        return;
+    m_p3->Send2All(SEChangedPacket(SE_ID, 0), 100);
+}
+
+void CMainThreadProcessor::onP3ManualResync(quint8& res, quint8& err)
+{
+    // A standalone collector has no peer to resynchronise with.
+    res = 2;
+    err = 3;
+}

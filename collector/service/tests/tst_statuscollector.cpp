@@ -1,0 +1,619 @@
+// The collector: its settings file read in process, and the built program copied into a scratch
+// folder and run with --run on the embedded database, spoken to over P3 on 127.0.0.1.
+#include <QtTest>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <memory>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cmainthreadprocessor.h"
+#include "fbtestsupport.h"
+#include "p3testclient.h"
+#include "settings/qinifile.h"
+
+using namespace P3Protocol;
+
+namespace {
+
+quint16 FreeTcpPort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+quint16 FreeUdpPort()
+{
+    QUdpSocket socket;
+    return socket.bind(QHostAddress(QHostAddress::LocalHost), 0) ? socket.localPort() : 0;
+}
+
+bool TcpPortFree(quint16 port)
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::Any, port);
+}
+
+// The program in a scratch folder of its own: it writes its settings, logs and database there.
+class CollectorRun
+{
+public:
+    CollectorRun()
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_process, &QProcess::readyRead, [this] { m_output += m_process.readAll(); });
+    }
+    ~CollectorRun()
+    {
+        if (QTest::currentTestFailed()) {
+            QFile dump(QDir::temp().filePath(QStringLiteral("status-collector-failed.log")));
+            if (dump.open(QIODevice::WriteOnly))
+                dump.write(m_output);
+        }
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString confPath() const { return path(QStringLiteral("status-collector.conf")); }
+
+    bool start(const QByteArray& conf = QByteArray())
+    {
+        const QString program = path(QStringLiteral("status-collector"));
+        if (!m_dir.isValid() || (!QFile::exists(program) && !QFile::copy(QStringLiteral(STATUS_COLLECTOR_BINARY), program)))
+            return false;
+        m_output.clear();
+        if (!conf.isNull()) {
+            QFile file(confPath());
+            if (!file.open(QIODevice::WriteOnly) || file.write(conf) != conf.size())
+                return false;
+        }
+        m_process.setWorkingDirectory(m_dir.path());
+        m_process.start(program, {QStringLiteral("--run")});
+        return m_process.waitForStarted(10000);
+    }
+
+    // Waits until a line holding the text has been written; returns that line.
+    QString waitForLine(const QString& text, int timeoutMs = 20000)
+    {
+        QString found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QString& line : lines())
+                    if (line.contains(text)) {
+                        found = line;
+                        return true;
+                    }
+                return m_process.state() == QProcess::NotRunning;
+            },
+            timeoutMs);
+        return found;
+    }
+    QStringList lines() const { return QString::fromUtf8(m_output).split(QLatin1Char('\n')); }
+    QString output() const { return QString::fromUtf8(m_output); }
+
+    // SIGINT as from the terminal; the exit code, or -1 when it did not end in time.
+    int interrupt(int timeoutMs = 20000)
+    {
+        ::kill(pid_t(m_process.processId()), SIGINT);
+        if (!m_process.waitForFinished(timeoutMs))
+            return -1;
+        m_output += m_process.readAll();
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// Index of the first line holding text, or -1.
+int LineIndex(const QStringList& lines, const QString& text)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines.at(i).contains(text))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class TestStatusCollector : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void collectorStatusFromP5_data();
+    void collectorStatusFromP5();
+    void settingsFile_data();
+    void settingsFile();
+    void firstStartWithoutSettings();
+    void statusTrapToPort162();
+    void p3RefusesPeersOutsideAllowedNetworks();
+    void p3AgainstRunningCollector();
+
+private:
+    QString m_fbSkip;
+};
+
+void TestStatusCollector::initTestCase()
+{
+    if (!FbTest::prepareEmbedded(&m_fbSkip) && m_fbSkip.isEmpty())
+        m_fbSkip = QStringLiteral("embedded Firebird not usable");
+}
+
+void TestStatusCollector::collectorStatusFromP5_data()
+{
+    QTest::addColumn<int>("p5");
+    QTest::addColumn<int>("collector");
+    QTest::newRow("INIT") << 0 << 0;
+    QTest::newRow("MAIN") << 1 << 2;
+    QTest::newRow("SYNC") << 2 << 3;
+    QTest::newRow("STANDBY") << 3 << 4;
+    QTest::newRow("STANDALONE") << 254 << 1;
+    QTest::newRow("NONE") << 255 << 0;
+    QTest::newRow("other value passed on") << 7 << 7;
+}
+
+void TestStatusCollector::collectorStatusFromP5()
+{
+    QFETCH(int, p5);
+    QFETCH(int, collector);
+    QCOMPARE(int(CMainThreadProcessor::collectorStatusFromP5(quint8(p5))), collector);
+}
+
+void TestStatusCollector::settingsFile_data()
+{
+    QTest::addColumn<QByteArray>("content");     // null: no file
+    QTest::addColumn<QStringList>("fileChecks"); // "GROUP/Key=value", "GROUP/Key" absent when "!GROUP/Key"
+    QTest::addColumn<QStringList>("recordChecks");
+
+    QTest::newRow("P5/Port missing: all eight P5 keys written")
+        << QByteArray("[MAIN]\nLogLevel=3\n")
+        << QStringList{"P5/Port=0", "P5/Points=", "P5/Group=1", "P5/Priority=0", "P5/KeepAliveInterval=1000",
+                       "P5/KeepAliveTimeOut=1500", "P5/KeepAliveRepeat=1", "P5/DBSyncMethod=0", "MAIN/LogLevel=3",
+                       "MAIN/TrapACLs=192.168.12.1,192.168.12.2", "MAIN/NetworkList="}
+        << QStringList{"logLevel=3", "p5Port=0"};
+    QTest::newRow("P5/Port 0 leaves the other P5 keys alone")
+        << QByteArray("[P5]\nPort=0\nGroup=abc\n") << QStringList{"P5/Group=abc", "!P5/Points"}
+        << QStringList{"p5Port=0", "p5Group=1"};
+    QTest::newRow("P5/Port abc replaced with the defaults")
+        << QByteArray("[P5]\nPort=abc\nGroup=7\n") << QStringList{"P5/Port=0", "P5/Group=1"}
+        << QStringList{"p5Port=0", "p5Group=1"};
+    QTest::newRow("P5 values read when a port is set, a bad number gives 0")
+        << QByteArray("[P5]\nPort=5005\nGroup=x\nPriority=3\n") << QStringList{"P5/Group=x", "!P5/Points"}
+        << QStringList{"p5Port=5005", "p5Group=0", "p5Priority=3"};
+    QTest::newRow("misspelled DB/Sever moved to DB/Server")
+        << QByteArray("[DB]\nSever=10.0.0.5\nFile=/x/y.fdb\n") << QStringList{"DB/Server=10.0.0.5", "!DB/Sever"}
+        << QStringList{"dbServer=10.0.0.5", "dbFile=/x/y.fdb"};
+    QTest::newRow("empty DB/Server is the embedded database")
+        << QByteArray("[DB]\nServer=\n") << QStringList{"DB/Server="} << QStringList{"dbServer="};
+    QTest::newRow("empty TrapACLs stays empty") << QByteArray("[MAIN]\nTrapACLs=\n") << QStringList{"MAIN/TrapACLs="}
+                                                << QStringList{"trapACLs="};
+    QTest::newRow("blank LogAddress is the default")
+        << QByteArray("[MAIN]\nLogAddress=\"   \"\n") << QStringList() << QStringList{"logAddress=0.0.0.0:0"};
+    QTest::newRow("unreadable LogLevel is 2") << QByteArray("[MAIN]\nLogLevel=x\n") << QStringList{"MAIN/LogLevel=x"}
+                                              << QStringList{"logLevel=2"};
+    QTest::newRow("P7/Priority without P7/Enable reset")
+        << QByteArray("[P7]\nPriority=5\n") << QStringList{"P7/Enable=0", "P7/Priority=0", "P7/ZCStartSubnet=1"}
+        << QStringList{"p7Enable=0", "p7Priority=0"};
+    QTest::newRow("P7 completed when enabled") << QByteArray("[P7]\nEnable=2\nPriority=q\n")
+                                               << QStringList{"P7/Priority=0", "P7/ZCStartSubnet=1"}
+                                               << QStringList{"p7Enable=1", "p7Priority=0"};
+    QTest::newRow("P3 listen address and networks read, never written")
+        << QByteArray("[P3]\nListenAddress=127.0.0.1\nAllowedNetworks=10.1.0.0/16\n")
+        << QStringList() << QStringList{"p3ListenAddress=127.0.0.1", "p3AllowedNetworks=10.1.0.0/16"};
+    QTest::newRow("narrow fields keep the low bits")
+        << QByteArray("[P3]\nPort=65537\n[TRAP]\nForwardPort=zz\n") << QStringList{"P3/Port=65537"}
+        << QStringList{"p3Port=1", "trapForwardPort=162"};
+}
+
+void TestStatusCollector::settingsFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, fileChecks);
+    QFETCH(QStringList, recordChecks);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("status-collector.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    CMainThreadProcessor processor(path, nullptr);
+    processor.ReadSettings();
+    const CollectorSettings& s = processor.Settings();
+    const QMap<QString, QString> record{{"logLevel", QString::number(s.logLevel)},
+                                        {"logAddress", s.logAddress},
+                                        {"trapACLs", s.trapACLs},
+                                        {"dbServer", s.dbServer},
+                                        {"dbFile", s.dbFile},
+                                        {"trapForwardPort", QString::number(s.trapForwardPort)},
+                                        {"p3Port", QString::number(s.p3Port)},
+                                        {"p3ListenAddress", s.p3ListenAddress},
+                                        {"p3AllowedNetworks", s.p3AllowedNetworks},
+                                        {"p7Enable", QString::number(int(s.p7Enable))},
+                                        {"p7Priority", QString::number(s.p7Priority)},
+                                        {"p5Port", QString::number(s.p5Port)},
+                                        {"p5Group", QString::number(s.p5Group)},
+                                        {"p5Priority", QString::number(s.p5Priority)}};
+    for (const QString& check : recordChecks) {
+        const QString name = check.section(QLatin1Char('='), 0, 0);
+        QVERIFY2(record.contains(name), qPrintable(name));
+        QCOMPARE(record.value(name), check.section(QLatin1Char('='), 1));
+    }
+
+    QIniFile ini(path);
+    QVERIFY(ini.Load());
+    for (const QString& check : fileChecks) {
+        const bool absent = check.startsWith(QLatin1Char('!'));
+        const QString key = check.mid(absent ? 1 : 0).section(QLatin1Char('='), 0, 0);
+        const QString group = key.section(QLatin1Char('/'), 0, 0);
+        const QString name = key.section(QLatin1Char('/'), 1);
+        if (absent) {
+            QVERIFY2(!ini.Contains(group, name), qPrintable(key));
+            continue;
+        }
+        QVERIFY2(ini.Contains(group, name), qPrintable(key));
+        QCOMPARE(ini.Value(group, name), check.section(QLatin1Char('='), 1));
+    }
+}
+
+void TestStatusCollector::firstStartWithoutSettings()
+{
+    if (!TcpPortFree(39001))
+        QSKIP("port 39001 is in use on this host");
+    CollectorRun run;
+    QVERIFY(run.start());
+    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.output()));
+
+    // The file: the 19 keys of a first start, owner-only (it holds the database password).
+    QFile conf(run.confPath());
+    QVERIFY(conf.exists());
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(run.confPath()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QIniFile ini(run.confPath());
+    QVERIFY(ini.Load());
+    QStringList keys;
+    for (const QString& group : ini.Sections())
+        for (const QString& key : ini.Keys(group))
+            keys << group + QLatin1Char('/') + key;
+    QCOMPARE(keys, (QStringList{"MAIN/LogLevel", "MAIN/LogAddress", "MAIN/TrapACLs", "MAIN/NetworkList", "DB/Server",
+                                "DB/File", "DB/Login", "DB/Password", "TRAP/ForwardPort", "P3/Port", "P7/Enable",
+                                "P5/Port", "P5/Points", "P5/Group", "P5/Priority", "P5/KeepAliveInterval",
+                                "P5/KeepAliveTimeOut", "P5/KeepAliveRepeat", "P5/DBSyncMethod"}));
+    QCOMPARE(ini.Value("DB", "Server"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(ini.Value("MAIN", "LogLevel"), QStringLiteral("8"));
+
+    // The start lines in their order; the password itself is never written.
+    const QStringList lines = run.lines();
+    const int started = LineIndex(lines, QStringLiteral("SYSTEM STARTED [ZEDI Status collector"));
+    const int warning = LineIndex(lines, QStringLiteral("database password is the built-in default"));
+    const int p3 = LineIndex(lines, QStringLiteral("P3 SERVER ON PORT <39001> - SUCCESSFULLY STARTED"));
+    const int p5 = LineIndex(lines, QStringLiteral("P5: P5 server port is empty!"));
+    const int trap = LineIndex(lines, QStringLiteral("SNMP TRAP RECEIVER[int] ON PORT <162> - "));
+    const int scanner = LineIndex(lines, QStringLiteral("SNMP SCANNER ON [127.0.0.1:/var/zedi/base/REZE.FDB] - "));
+    QVERIFY2(started >= 0 && warning > started && p3 > warning && p5 > p3 && trap > p5 && scanner > trap,
+             qPrintable(run.output()));
+    QVERIFY(!run.output().contains(QLatin1String(CollectorSettings::DefaultPassword)));
+    // The database folder is missing here: the scanner is refused rather than working at "/".
+    if (!QFileInfo(QStringLiteral("/var/zedi/base")).isDir())
+        QVERIFY2(lines.at(scanner).contains(QStringLiteral("FAIL (database folder /var/zedi/base does not exist)")),
+                 qPrintable(lines.at(scanner)));
+
+    // A control program is told the collector runs standalone.
+    P3Client client(39001);
+    QVERIFY(client.waitPackets(3));
+    P3CollectorStatus status;
+    QVERIFY(P3CollectorStatus::Read(client.packets.at(0), status));
+    QCOMPARE(status.status, quint8(csStandalone));
+
+    QCOMPARE(run.interrupt(), 0);
+    const QStringList after = run.lines();
+    const int stopping = LineIndex(after, QStringLiteral("SYSTEM STOPPING ...."));
+    const int stopped = LineIndex(after, QStringLiteral("SYSTEM STOPPED with code 0"));
+    QVERIFY2(stopping > scanner && LineIndex(after, QStringLiteral("P3 SERVER - STOPPED")) > stopping
+                 && stopped > stopping,
+             qPrintable(run.output()));
+    QVERIFY(QDir(run.path(QStringLiteral("Logs"))).exists());
+}
+
+// The status trap goes to port 162 of every "MAIN/TrapACLs" host: run inside a user and network
+// namespace of its own where snmptrapd may bind 127.0.0.1:162.
+void TestStatusCollector::statusTrapToPort162()
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QString snmptrapd = QStandardPaths::findExecutable(QStringLiteral("snmptrapd"),
+                                                             {"/usr/sbin", "/usr/bin", "/sbin"});
+    if (unshare.isEmpty() || snmptrapd.isEmpty())
+        QSKIP("unshare or snmptrapd missing");
+    {
+        QProcess probe;
+        probe.start(unshare, {"-Urn", "true"});
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            QSKIP("no user and network namespaces here (unshare -Urn fails)");
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QStringLiteral(STATUS_COLLECTOR_BINARY), dir.filePath("status-collector")));
+    QFile conf(dir.filePath("status-collector.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(QStringLiteral("[MAIN]\nLogLevel=8\nTrapACLs=127.0.0.1\nTrapCommunity=tuxedo\n"
+                              "[DB]\nServer=\nFile=%1/missing/REZE.FDB\n[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n")
+                   .arg(dir.path())
+                   .arg(FreeUdpPort())
+                   .arg(FreeTcpPort())
+                   .toUtf8());
+    conf.close();
+    QFile trapConf(dir.filePath("snmptrapd.conf"));
+    QVERIFY(trapConf.open(QIODevice::WriteOnly));
+    trapConf.write("authCommunity log tuxedo\ndisableAuthorization no\n");
+    trapConf.close();
+
+    // The collector stops itself once the trap is in, or after 10 s.
+    const QString script = QStringLiteral(
+        "ip link set lo up\n"
+        "%1 -f -On -C -c snmptrapd.conf -Lf traps.log udp:127.0.0.1:162 &\n"
+        "trapd=$!\n"
+        "for i in $(seq 50); do grep -q 'NET-SNMP version' traps.log 2>/dev/null && break; sleep 0.1; done\n"
+        "MIBS=: ./status-collector --run > collector.log 2>&1 &\n"
+        "collector=$!\n"
+        "for i in $(seq 100); do grep -q '120312.4.10' traps.log 2>/dev/null && break; sleep 0.1; done\n"
+        "kill -INT $collector; wait $collector; echo \"exit=$?\" >> collector.log\n"
+        "kill $trapd; wait $trapd\n")
+                               .arg(snmptrapd);
+    QProcess sh;
+    sh.setWorkingDirectory(dir.path());
+    sh.setProcessChannelMode(QProcess::MergedChannels);
+    sh.start(unshare, {"-Urn", "sh", "-c", script});
+    QVERIFY(sh.waitForFinished(60000));
+    QFile traps(dir.filePath("traps.log"));
+    QVERIFY(traps.open(QIODevice::ReadOnly));
+    const QString trapText = QString::fromUtf8(traps.readAll());
+    QFile log(dir.filePath("collector.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromUtf8(log.readAll());
+    QVERIFY2(trapText.contains(QStringLiteral(".1.3.6.1.4.1.120312.4.10")), qPrintable(trapText + logText));
+    // One status trap, value 1 (standalone).
+    QCOMPARE(trapText.count(QStringLiteral(".1.3.6.1.4.1.120312.4.10")), 1);
+    // The trap's only INTEGER is the collector status.
+    QVERIFY2(QRegularExpression(QStringLiteral("120312\\.4\\.10[^\\n]*= INTEGER: 1\\b")).match(trapText).hasMatch(),
+             qPrintable(trapText));
+    QVERIFY2(logText.contains(QStringLiteral("exit=0")), qPrintable(logText));
+}
+
+void TestStatusCollector::p3RefusesPeersOutsideAllowedNetworks()
+{
+    CollectorRun run;
+    const quint16 port = FreeTcpPort();
+    QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=9\nTrapACLs=\n[DB]\nServer=\nFile=%1\n[TRAP]\nForwardPort=%2\n"
+                                     "[P3]\nPort=%3\nListenAddress=127.0.0.1\nAllowedNetworks=10.0.0.0/8\n")
+                          .arg(run.path(QStringLiteral("missing/REZE.FDB")))
+                          .arg(FreeUdpPort())
+                          .arg(port)
+                          .toUtf8()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.output()));
+    P3Client client(port);
+    QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    QVERIFY(client.packets.isEmpty());
+    QVERIFY(!run.waitForLine(QStringLiteral("refused: not in P3/AllowedNetworks")).isEmpty());
+    QCOMPARE(run.interrupt(), 0);
+}
+
+namespace {
+
+QList<P3DBStatus> DbStatuses(const P3Client& client)
+{
+    QList<P3DBStatus> list;
+    for (const QByteArray& p : client.packets) {
+        P3DBStatus st;
+        if (quint8(p.at(0)) == P3_DB_STATUS && P3DBStatus::Read(p, st))
+            list.append(st);
+    }
+    return list;
+}
+
+bool LastDbStatus(const P3Client& client, P3DBStatus* st)
+{
+    const QList<P3DBStatus> list = DbStatuses(client);
+    if (list.isEmpty())
+        return false;
+    *st = list.last();
+    return true;
+}
+
+QList<P3DBOperationStatus> OperationStatuses(const P3Client& client)
+{
+    QList<P3DBOperationStatus> list;
+    for (const QByteArray& p : client.packets) {
+        P3DBOperationStatus st;
+        if (quint8(p.at(0)) == P3_DB_OPERATION_STATUS && P3DBOperationStatus::Read(p, st))
+            list.append(st);
+    }
+    return list;
+}
+
+QByteArray Request(quint8 code, const QByteArray& body = QByteArray())
+{
+    P3Head head;
+    head.code = code;
+    QByteArray packet;
+    head.Write(packet);
+    return packet + body;
+}
+
+QByteArray Text(const QByteArray& bytes)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(quint16(bytes.size()), b.data());
+    return b + bytes;
+}
+
+} // namespace
+
+// The whole road of a control program on the embedded database that the first start creates
+// from the built-in backup: greeting, keep-alive, backup, backup list, restore, option write.
+void TestStatusCollector::p3AgainstRunningCollector()
+{
+    if (!m_fbSkip.isEmpty())
+        QSKIP(qPrintable(m_fbSkip));
+    CollectorRun run;
+    const quint16 port = FreeTcpPort();
+    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
+    QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
+                                     "[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n")
+                          .arg(run.path(QStringLiteral("db/REZE.FDB")))
+                          .arg(FreeUdpPort())
+                          .arg(port)
+                          .toUtf8()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("P3 SERVER ON PORT <%1> - SUCCESSFULLY STARTED").arg(port)).isEmpty(),
+             qPrintable(run.output()));
+    QVERIFY(!run.output().contains(QStringLiteral("built-in default")));
+
+    // The database comes up from the built-in backup; the client follows it to state 0.
+    P3Client a(port);
+    a.keepAlive(3000);
+    P3DBStatus st;
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, 90000),
+             qPrintable(run.output()));
+    QVERIFY(QFile::exists(run.path(QStringLiteral("db/REZE.FDB"))));
+
+    P3Client b(port);
+    b.keepAlive(3000);
+    QVERIFY(b.waitPackets(3));
+    QCOMPARE(b.codes().mid(0, 3), (QList<quint8>{0, 9, 4}));
+    P3CollectorStatus cs;
+    QVERIFY(P3CollectorStatus::Read(b.packets.at(0), cs));
+    QCOMPARE(cs.status, quint8(csStandalone));
+    QCOMPARE(b.packets.at(2).size(), P3DBStatus::FullSize);
+    QVERIFY(P3DBStatus::Read(b.packets.at(2), st));
+    QCOMPARE(st.pageSize, quint64(16384));
+    const quint64 backupBefore = st.newestBackupTime;
+
+    // Keep-alive answered with its command id.
+    QVERIFY(a.sync(0xC0FFEE));
+    QVERIFY(b.sync(0xBEEF));
+    a.packets.clear();
+    b.packets.clear();
+
+    // Request 1: a rebuild reaches every other client as code 3 with its change code.
+    a.send(Request(P3_REQ_REBUILD_SE, QByteArray::fromHex("39300000") + QByteArray(1, '\x05')));
+    QVERIFY(QTest::qWaitFor([&] { return b.codes().contains(P3_SE_OPERATION); }, 10000));
+    P3SEOperation se;
+    for (const QByteArray& p : b.packets)
+        if (quint8(p.at(0)) == P3_SE_OPERATION)
+            QVERIFY(P3SEOperation::Read(p, se));
+    QCOMPARE(se.seId, 12345u);
+    QCOMPARE(se.changeCode, quint8(5));
+    QVERIFY(a.sync());
+    QVERIFY(!a.codes().contains(P3_SE_OPERATION));
+    a.packets.clear();
+    b.packets.clear();
+
+    // Request 3: a backup without archiving; started, then finished, then a newer backup time.
+    a.send(Request(P3_REQ_DB_OPERATION, QByteArray(1, char(dbOpBackupOnly))));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const auto ops = OperationStatuses(b);
+                     return !ops.isEmpty() && ops.last().status >= dbStFinishedOk;
+                 },
+                 60000),
+             qPrintable(run.output()));
+    const auto backupOps = OperationStatuses(b);
+    QCOMPARE(backupOps.first().operation, quint8(dbOpBackup));
+    QCOMPARE(backupOps.first().status, quint8(dbStStarted));
+    QCOMPARE(backupOps.last().status, quint8(dbStFinishedOk));
+    const QString backupName = backupOps.last().text;
+    QVERIFY(!backupName.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return LastDbStatus(b, &st) && st.newestBackupTime > backupBefore; }, 20000));
+    QCOMPARE(OperationStatuses(a).size(), backupOps.size());
+
+    // Request 4: the list names the new backup.
+    a.packets.clear();
+    a.send(Request(P3_REQ_BACKUP_LIST));
+    P3DBBackupList list;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QByteArray& p : a.packets)
+                if (quint8(p.at(0)) == P3_DB_BACKUP_LIST && P3DBBackupList::Read(p, list))
+                    return true;
+            return false;
+        },
+        20000));
+    // Entries "name|size", the name without ".fbk": the name a restore asks for.
+    const QString listed = QFileInfo(backupName).completeBaseName();
+    QVERIFY2(list.list.split(QLatin1Char(',')).join(QLatin1Char('\n')).contains(listed + QLatin1Char('|')),
+             qPrintable(list.list + " / " + backupName));
+
+    // Request 2: an option of the options dialog reaches every client as code 5; a hidden one
+    // is refused.
+    a.packets.clear();
+    b.packets.clear();
+    a.send(Request(P3_REQ_SAVE_OPTION, Text("SYSTEM_CONF_VERSION") + Text("99") + Text("int")));
+    a.send(Request(P3_REQ_SAVE_OPTION, Text("DB_BACKUP_COUNT") + Text("25") + Text("int")));
+    for (P3Client* c : {&a, &b}) {
+        P3DBOptions opt;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         for (const QByteArray& p : c->packets)
+                             if (quint8(p.at(0)) == P3_DB_OPTIONS && P3DBOptions::Read(p, opt))
+                                 return true;
+                         return false;
+                     },
+                     20000),
+                 qPrintable(run.output()));
+        QCOMPARE(opt.name, QByteArray("DB_BACKUP_COUNT"));
+        QCOMPARE(opt.value, QByteArray("25"));
+    }
+    QVERIFY(a.sync());
+    QVERIFY(run.output().contains(QStringLiteral("option write of \"SYSTEM_CONF_VERSION\"")));
+
+    // Request 5: every client follows the restore through the regeneration stages back to 0.
+    a.packets.clear();
+    b.packets.clear();
+    a.send(Request(P3_REQ_RESTORE, Text(listed.toUtf8())));
+    for (P3Client* c : {&a, &b}) {
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const auto list = DbStatuses(*c);
+                         return list.size() > 1 && list.last().state == dbsConnected
+                             && std::any_of(list.begin(), list.end(), [](const P3DBStatus& s) {
+                                    return s.state == dbsRegeneration;
+                                });
+                     },
+                     90000),
+                 qPrintable(run.output()));
+        QList<quint8> stages;
+        for (const P3DBStatus& s : DbStatuses(*c))
+            if (s.state == dbsRegeneration && (stages.isEmpty() || stages.last() != s.detail))
+                stages.append(s.detail);
+        QCOMPARE(stages, (QList<quint8>{1, 2, 3, 4}));
+    }
+
+    QCOMPARE(run.interrupt(), 0);
+    QVERIFY(run.output().contains(QStringLiteral("SNMP SCANNER - STOPPED")));
+    QVERIFY(run.output().contains(QStringLiteral("SYSTEM STOPPED with code 0")));
+
+    // The next start finds its database at once.
+    QVERIFY(run.start(QByteArray()));
+    const QString scanner = run.waitForLine(QStringLiteral("SNMP SCANNER ON ["));
+    QVERIFY2(scanner.endsWith(QStringLiteral("SNMP SCANNER ON [:%1] - SUCCESSFULLY STARTED")
+                                  .arg(run.path(QStringLiteral("db/REZE.FDB")))),
+             qPrintable(run.output()));
+    QCOMPARE(run.interrupt(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStatusCollector)
+#include "tst_statuscollector.moc"
