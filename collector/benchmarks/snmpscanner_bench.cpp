@@ -80,8 +80,7 @@ void ScannerCycle(benchmark::State& state)
         else if (text.startsWith(QLatin1String("REQUEST TIMEOUT")) || text.startsWith(QLatin1String("REQUEST FAILED"))) {
             if (failed++ < 3)
                 fprintf(stderr, "%s\n", qPrintable(text));
-        } else if (qEnvironmentVariableIsSet("SCANNER_BENCH_LOG"))
-            fprintf(stderr, "%s\n", qPrintable(text.left(200)));
+        }
     });
     QObject::connect(scanner.requestController(), &QSnmpRequestController::RequestFinished,
                      [&](QSnmpCustomRequest* r) { polled += r->variables.size(); });

@@ -6,6 +6,7 @@
 #include "snmptrapreceivers.h"
 #include "worker/dbmanager.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMetaType>
@@ -112,10 +113,14 @@ void CSNMPScanner::stopScanning()
     }
     if (m_dbManager) {
         m_dbManager->stopThread();
-        disconnect(m_dbManager, nullptr, this, nullptr);
-        disconnect(this, nullptr, m_dbManager, nullptr);
-        delete m_dbManager;
+        DBManager* manager = m_dbManager;
         m_dbManager = nullptr;
+        // Answers the worker posted before it stopped belong to this object: take them now (the
+        // slots drop them while stopped) so that none is lost with its memory.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        disconnect(manager, nullptr, this, nullptr);
+        disconnect(this, nullptr, manager, nullptr);
+        delete manager;
     }
     if (m_database) {
         disconnect(m_database, nullptr, this, nullptr);
@@ -251,7 +256,7 @@ void CSNMPScanner::OnIndicatorChanged(int INDICATOR_ID, int IND_STATUS, QString 
 void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answer)
 {
     std::unique_ptr<DBDataAnswer> owned(answer);
-    if (!res || !answer)
+    if (!res || !answer || !m_dbManager)
         return;
     switch (answer->taskType) {
     case DBTaskSetVar: {

@@ -105,6 +105,10 @@ void TestScanner::init()
 {
     m_log.clear();
     m_reStatus.clear();
+    // The record builders need no fixture.
+    const QByteArray name(QTest::currentTestFunction());
+    if (name == "statusRecord" || name == "talkStatisticText")
+        return;
     m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
     m_snmpd->addConfigLine(QStringLiteral("sysName zedi-scan"));
     QString error;
