@@ -6,6 +6,7 @@
 #include "idledetector.h"
 #include "logindialog.h"
 #include "mainwindow.h"
+#include "terminallink/intstringhash.h"
 #include "tooltipproxystyle.h"
 #include "version/buildversion.h"
 #include "zurvdatabase.h"
@@ -24,9 +25,6 @@
 #include <QWindow>
 
 #include <memory>
-
-typedef QHash<int, QString> IntStringHash;
-Q_DECLARE_METATYPE(IntStringHash)
 
 static void initResourcesOnce()
 {

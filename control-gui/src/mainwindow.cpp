@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "controlsettings.h"
+#include "terminallink/p1manager.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
 
@@ -33,6 +34,10 @@ MainWindow::MainWindow(QWidget* parent)
     m_db = new ZURVDatabase(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
                             currentDbProfile.password, this);
     connect(m_db, &ZURVDatabase::LogMsg, this, &MainWindow::onDatabaseLog);
+
+    m_p1Manager = new P1Manager(this);
+    connect(m_p1Manager, &P1Manager::logMsg, this, &MainWindow::onDatabaseLog);
+    m_p1Manager->createClient();
 }
 
 MainWindow::~MainWindow() = default;

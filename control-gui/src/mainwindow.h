@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+class P1Manager;
 class ZURVDatabase;
 class QLabel;
 
@@ -22,6 +23,8 @@ public:
     void storeLastDbIndex();
 
     ZURVDatabase* database() const { return m_db; }
+    // The local test terminal server of the diagnostic panels.
+    P1Manager* p1Manager() const { return m_p1Manager; }
 
 public slots:
     void singleappmessage(const QString& msg);
@@ -36,4 +39,5 @@ private slots:
 private:
     ZURVDatabase* m_db;
     QLabel* m_userLabel;
+    P1Manager* m_p1Manager = nullptr;
 };
