@@ -40,7 +40,11 @@ MainWindow::MainWindow(QWidget* parent)
     m_p1Manager->createClient();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Its last log lines reach this window's slot: it goes while the window is still whole.
+    delete m_p1Manager;
+}
 
 void MainWindow::onDatabaseLog(const QString& msg)
 {

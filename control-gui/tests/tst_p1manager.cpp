@@ -489,11 +489,23 @@ void TestP1ManagerInside::serverLifecycle()
     QVERIFY2(accepted.contains(10) && accepted.contains(11) && accepted.contains(2147483647u),
              qPrintable(errors.isEmpty() ? QString("missing sessions") : errors.first().at(2).toString()));
 
+    // A restart lets the old server finish its orderly stop (over a second) before the new one
+    // takes the ports; the client finds the new one.
+    QSignalSpy state(client, &P1Client::connectionStateChanged);
+    manager.restartServer();
+    QVERIFY(finished.wait(8000));
+    QCOMPARE(finished.first().at(0).toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(state.contains({QVariant(true)}), 15000);
+    sessions.clear();
+    client->activateChannel(client->nextCmdID(), 0, 2147483647u, "diag", "", 0, 0, 0, QByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(!sessions.isEmpty(), 10000);
+
     QVERIFY(!manager.removeClient(&first));
     QVERIFY(manager.serverRunning());
     QVERIFY(manager.removeClient(&second));
+    // Exit code 0 is the server's orderly stop ("SYSTEM STOPPED with code 0"); a kill is not.
     QVERIFY(finished.wait(8000));
-    QCOMPARE(finished.first().at(0).toInt(), 0);
+    QCOMPARE(finished.last().at(0).toInt(), 0);
     QVERIFY(!manager.serverRunning());
     QStringList lines;
     for (const auto& args : log)

@@ -4,6 +4,7 @@
 
 #include "protocols/bytewriter.h"
 #include "protocols/p1/p1codec.h"
+#include "protocols/p1/p1commandlog.h"
 #include "protocols/p1/p1managementrecords.h"
 #include "protocols/p1/p1types.h"
 #include "transport/qtpktclienttransport.h"
@@ -280,59 +281,10 @@ void P1Client::controlChannel(uint cid, uint session, ushort kind, const P1Contr
 {
     if (!isConnected())
         return;
-    const QString head = QStringLiteral("CMD: SP c=%1 s=%2, p=%3").arg(cid).arg(session).arg(ControlKindText(kind));
-    QString line;
-    switch (kind) {
-    case SP_DTMF_TRANSLATE:
-        line = head + QStringLiteral(", dtmfCode=%1, dtmfMode=%2, dtmfDuration=%3")
-                          .arg(value.dtmfCode)
-                          .arg(value.dtmfMode)
-                          .arg(value.dtmfDuration);
-        break;
-    case SP_TANGENTA:
-    case SP_RADIO_POWER:
-    case SP_RADIO_QUALITY:
-        line = head + QStringLiteral(", radioFlags=%1").arg(value.radioFlags);
-        break;
-    case SP_RADIO_MODIFY:
-        line = head + QStringLiteral(", radioChan=%1, radioFreq=%2").arg(value.radioChan).arg(value.radioFreq, 0, 'f', 3);
-        break;
-    case SP_MEDIA_MODIFY:
-        line = head + QStringLiteral(", mediaFlags=%1").arg(value.mediaFlags);
-        break;
-    case SP_REFER:
-        line = head + QStringLiteral(", forwardAddr=%1").arg(upToZero(value.forwardAddr));
-        break;
-    case SP_VOICE_LEVEL:
-        line = head + QStringLiteral(", play=%1, talk=%2").arg(value.playLevel).arg(value.talkLevel);
-        break;
-    case SP_RADIO_RESERVE:
-        line = head + QStringLiteral(", intf=%1, chan=%2").arg(value.intf).arg(value.chan);
-        break;
-    case SP_RADIO_SELF:
-        line = head + QStringLiteral(", mode=%1").arg(value.radioFlags);
-        break;
-    case SP_RADIO_SELCAL:
-        line = head + QStringLiteral(", radioFlags=%1, forwardAddr=%2").arg(value.radioFlags).arg(upToZero(value.forwardAddr));
-        break;
-    case SP_FILE_OPERATION:
-        line = head + QStringLiteral(", fileName=%1").arg(upToZero(value.fileName));
-        break;
-    case SP_FILE_SEEK:
-        line = head + QStringLiteral(", filePos=%1").arg(value.filePos);
-        break;
-    case SP_RADIO_SQL:
-    case SP_RADIO_RTE:
-        line = head + QStringLiteral(", mode=%1").arg(value.mode);
-        break;
-    case SP_RADIO_STANDBY:
-        line = head;
-        break;
-    default:
-        // Kind 10 and the kinds from 17 on have no line of their own here, but still go out.
+    QString line = ControlChannelLogLine(cid, session, kind, value);
+    // Kind 10 and the kinds from 17 on have no line of their own here, but still go out.
+    if (line.isEmpty())
         line = QStringLiteral("CMD: SP c=%1 s=%2, par=unknown<%3>").arg(cid).arg(session).arg(kind);
-        break;
-    }
     emit logMsg(10, line);
     P1ControlChannel rec = value;
     rec.head = P1Header{P1_SP, cid, 0};
@@ -348,12 +300,7 @@ void P1Client::sendChannelData(uint cid, uint session, const QByteArray& data)
 {
     if (!isConnected() || session == 0)
         return;
-    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, sz=%4, d=%5")
-                        .arg(cid)
-                        .arg(session)
-                        .arg(ControlKindText(SP_MSG))
-                        .arg(data.size())
-                        .arg(upToZero(data)));
+    emit logMsg(10, ChannelMessageLogLine(cid, session, data));
     P1ControlChannel rec;
     rec.head = P1Header{P1_SP, cid, 0};
     rec.form = 1;
@@ -393,24 +340,14 @@ void P1Client::muxChannel(uint cid, uint session, const QVector<QPair<quint32, f
 {
     if (!isConnected())
         return;
-    QString items;
     QVector<P1MuxEntry> entries;
     for (const auto& e : list) {
-        items += QStringLiteral("%1:%2,").arg(e.first).arg(double(e.second));
         P1MuxEntry entry;
         entry.session = e.first;
         entry.gain = e.second;
         entries << entry;
     }
-    items.chop(items.isEmpty() ? 0 : 1);
-    const QString opText = op == 0 ? QStringLiteral("*")
-        : op == 1                  ? QStringLiteral("+")
-        : op == 2                  ? QStringLiteral("-")
-                                   : QString::number(op);
-    emit logMsg(10, QStringLiteral("CMD: MUX c=%1 s=%2, l='%3', op=%4%5")
-                        .arg(cid)
-                        .arg(session)
-                        .arg(items, opText, session == 0 ? QStringLiteral(" BAD SESSION!") : QString()));
+    emit logMsg(10, MuxLogLine(cid, session, entries, op));
     if (session == 0)
         return;
     P1MuxChannel rec;
