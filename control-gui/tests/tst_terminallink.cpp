@@ -44,6 +44,21 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Starts the link and waits for its connection.
+bool linkUp(CP1ControlClient& client)
+{
+    QSignalSpy connected(&client, &CP1ControlClient::onTerminalConnected);
+    client.Start();
+    return connected.wait(5000);
+}
+
+bool linkUp(TerminalUpdater& updater)
+{
+    QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
+    updater.Activate();
+    return connected.wait(5000);
+}
+
 quint8 operationOf(const QByteArray& packet) { return quint8(packet.at(11)); }
 quint8 setupTypeOf(const QByteArray& packet) { return quint8(packet.at(10)); }
 QByteArray nameOf(const QByteArray& packet) { return packet.mid(14, readUInt16LE(packet, 12)); }
@@ -145,9 +160,7 @@ void TestTerminalLink::requestBytes()
     CP1ControlClient client(nullptr, peer.Address());
     // Not connected: nothing goes out, nothing is queued.
     QVERIFY(!client.SendRebootRequest(1, "x"));
-    QSignalSpy connected(&client, &CP1ControlClient::onTerminalConnected);
-    client.Start();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(client));
     QVERIFY(client.SendRebootRequest(2, QStringLiteral("ж")));
     QVERIFY(client.SendAddressChangeRequest("10.0.0.7"));
     QVERIFY(client.SendReferAddress(QString()));
@@ -183,15 +196,13 @@ void TestTerminalLink::chunking()
     FakeTerminalPeer peer;
     QVERIFY(peer.Listen());
     CP1ControlClient client(nullptr, peer.Address());
-    QSignalSpy connected(&client, &CP1ControlClient::onTerminalConnected);
     QSignalSpy progress(&client, &CP1ControlClient::onFileOperationProgress);
     QSignalSpy closed(&client, &CP1ControlClient::onCloseTransferOK);
     connect(&client, &CP1ControlClient::onFileOperationProgress, &client, [&](uchar, uchar percent) {
         if (percent == 100)
             client.CommitFileTransfer();
     });
-    client.Start();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(client));
     QVERIFY(client.StartFileTransfer(21, 1, path, QString(), true));
     QVERIFY(closed.wait(5000));
     QCOMPARE(closed.at(0).at(0).value<uchar>(), uchar(1));
@@ -220,10 +231,8 @@ void TestTerminalLink::progressAndFileIndex()
     peer.SetAutoAnswer(false);
     QVERIFY(peer.Listen());
     CP1ControlClient client(nullptr, peer.Address());
-    QSignalSpy connected(&client, &CP1ControlClient::onTerminalConnected);
     QSignalSpy progress(&client, &CP1ControlClient::onFileOperationProgress);
-    client.Start();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(client));
     QVERIFY(client.StartFileTransfer(3, 1, path, QString(), false));
     QVERIFY(peer.WaitFor(0x8001) >= 0);
     peer.Inject(FakeTerminalPeer::SetupReply(1, 0));
@@ -258,11 +267,9 @@ void TestTerminalLink::largeFileProgressReachesHundred()
     peer.SetAutoAnswer(false);
     QVERIFY(peer.Listen());
     TerminalUpdater updater(peer.Address(), nullptr);
-    QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
     QSignalSpy progress(&updater, &TerminalUpdater::onFileOperationProgress);
     QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
-    updater.Activate();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(updater));
     updater.StartFileTransfer(5, 2, path, "event1");
     QVERIFY(peer.WaitFor(0x8001) >= 0);
     peer.Inject(FakeTerminalPeer::SetupReply(1, 0));
@@ -290,10 +297,8 @@ void TestTerminalLink::secondFileJoinsTheTransaction()
     FakeTerminalPeer peer;
     QVERIFY(peer.Listen());
     CP1ControlClient client(nullptr, peer.Address());
-    QSignalSpy connected(&client, &CP1ControlClient::onTerminalConnected);
     QSignalSpy progress(&client, &CP1ControlClient::onFileOperationProgress);
-    client.Start();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(client));
     QVERIFY(client.StartFileTransfer(4, 2, first, "event1", true));
     QTRY_VERIFY(!progress.isEmpty() && progress.last().at(1).value<uchar>() == 100);
     QVERIFY(QFile::exists(first));
@@ -321,12 +326,10 @@ void TestTerminalLink::receivedFramesInAnyOrder()
     peer.SetHoldReplies(true);
     QVERIFY(peer.Listen());
     CP1ControlClient client(nullptr, peer.Address());
-    QSignalSpy connected(&client, &CP1ControlClient::onTerminalConnected);
     QSignalSpy gui(&client, &CP1ControlClient::onRemoteGuiStatus);
     QSignalSpy net(&client, &CP1ControlClient::onRemoteNetworkStatus);
     QSignalSpy versions(&client, &CP1ControlClient::onVersionRequest);
-    client.Start();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(client));
     peer.SetVersion(0, 77);
     QVERIFY(client.GetVersion(0));
     QTRY_COMPARE(peer.HeldCount(), 2); // ping answer and version reply
@@ -359,10 +362,8 @@ void TestTerminalLink::resultsAndVersionRecord()
     peer.SetAutoAnswer(false);
     QVERIFY(peer.Listen());
     CP1ControlClient client(nullptr, peer.Address());
-    QSignalSpy connected(&client, &CP1ControlClient::onTerminalConnected);
     QSignalSpy errors(&client, &CP1ControlClient::onError);
-    client.Start();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(client));
     // No record: any CID is reported, code 0 included.
     peer.Inject(FakeTerminalPeer::Result(55, 0, QByteArray("done\0tail", 9)));
     QVERIFY(errors.wait(3000));
@@ -428,11 +429,9 @@ void TestTerminalLink::pushWithVoiceFiles()
     FakeTerminalPeer peer;
     QVERIFY(peer.Listen());
     TerminalUpdater updater(peer.Address(), nullptr);
-    QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
     QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
     QSignalSpy errors(&updater, &TerminalUpdater::onError);
-    updater.Activate();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(updater));
     updater.start(7, run.form, 9, run.channels, 8, run.voices);
     QCOMPARE(updater.State(), int(TerminalUpdater::PanelForm));
     QTRY_COMPARE(closed.size(), 3);
@@ -470,12 +469,10 @@ void TestTerminalLink::pushWithoutVoiceFiles()
     FakeTerminalPeer peer;
     QVERIFY(peer.Listen());
     TerminalUpdater updater(peer.Address(), nullptr);
-    QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
     QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
     QSignalSpy errors(&updater, &TerminalUpdater::onError);
     QSignalSpy progress(&updater, &TerminalUpdater::onFileOperationProgress);
-    updater.Activate();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(updater));
     updater.start(7, run.form, 9, run.channels, 8, IntStringHash());
     QTRY_COMPARE(closed.size(), 2);
     QCOMPARE(closed.at(0).at(0).value<uchar>(), uchar(1));
@@ -549,10 +546,8 @@ void TestTerminalLink::pushStartFromAnotherThread()
     FakeTerminalPeer peer;
     QVERIFY(peer.Listen());
     TerminalUpdater updater(peer.Address(), nullptr);
-    QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
     QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
-    updater.Activate();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(updater));
     QThread* caller = QThread::create([&] { updater.start(7, run.form, 9, run.channels, 8, IntStringHash()); });
     caller->start();
     QVERIFY(caller->wait(5000));
@@ -573,12 +568,10 @@ void TestTerminalLink::realServerPush()
     QVERIFY(writeFile(run.dir, "channels.conf", settings) == run.channels);
 
     TerminalUpdater updater(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()), nullptr);
-    QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
     QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
     QSignalSpy versions(&updater, &TerminalUpdater::onVersionRequest);
     QSignalSpy errors(&updater, &TerminalUpdater::onError);
-    updater.Activate();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(updater));
     updater.start(7, run.form, 9, run.channels, 8, run.voices);
     QTRY_VERIFY_WITH_TIMEOUT(closed.size() == 3 || (!errors.isEmpty() && errors.last().at(0).toUInt() != 777), 20000);
     QCOMPARE(closed.size(), 3);
@@ -613,11 +606,9 @@ void TestTerminalLink::realServerEmptyChannelFile()
     QTemporaryDir dir;
     const QString empty = writeFile(dir, "channels.conf", QByteArray());
     TerminalUpdater updater(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()), nullptr);
-    QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
     QSignalSpy errors(&updater, &TerminalUpdater::onError);
     QSignalSpy gui(&updater, &TerminalUpdater::onRemoteGuiStatus);
-    updater.Activate();
-    QVERIFY(connected.wait(5000));
+    QVERIFY(linkUp(updater));
     updater.StartFileTransfer(4, 0, empty, QString());
     QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
     QTest::qWait(200); // nothing may follow the refusal
