@@ -39,6 +39,16 @@ QByteArray templateFor(const QByteArray& address)
     return conf;
 }
 
+// Processes running the program at this path (read from /proc).
+int processesOf(const QString& program)
+{
+    int count = 0;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+            ++count;
+    return count;
+}
+
 bool haveServer()
 {
     return QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
@@ -480,6 +490,7 @@ void TestP1ManagerInside::serverLifecycle()
     QSignalSpy sessions(client, &P1Client::p1SessionStatus);
     QSignalSpy errors(client, &P1Client::p1Error);
     QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 15000);
+    QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 1);
     for (uint channel : {10u, 11u, 2147483647u})
         client->activateChannel(client->nextCmdID(), 0, channel, "diag", "", 0, 0, 0, QByteArray());
     QTRY_VERIFY_WITH_TIMEOUT(sessions.size() + errors.size() >= 3, 10000);
@@ -507,6 +518,7 @@ void TestP1ManagerInside::serverLifecycle()
     QVERIFY(finished.wait(8000));
     QCOMPARE(finished.last().at(0).toInt(), 0);
     QVERIFY(!manager.serverRunning());
+    QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 0);
     QStringList lines;
     for (const auto& args : log)
         lines << args.at(0).toString();
