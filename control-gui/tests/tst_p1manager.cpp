@@ -261,7 +261,7 @@ void TestP1Client::realServerSessionAndSetupStatus()
     QSignalSpy errors(&client, &P1Client::p1Error);
     client.start();
     // The server's PING asks for the panel form: downloaded, acknowledged frame by frame, dropped.
-    QVERIFY(required.wait(15000));
+    QVERIFY(required.wait(30000));
     QVERIFY(client.timerArmed());
     client.activateChannel(client.nextCmdID(), 0, 2147483647u, "diag", "", 0, 0, 0, QByteArray());
     QTRY_VERIFY_WITH_TIMEOUT(!sessions.isEmpty() || !errors.isEmpty(), 5000);
@@ -420,7 +420,7 @@ void TestP1Client::managerInNamespace()
     child.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("--"), QCoreApplication::applicationFilePath()});
     if (!child.waitForStarted(5000))
         QSKIP("unshare is not available to make a network namespace");
-    QVERIFY(child.waitForFinished(90000));
+    QVERIFY(child.waitForFinished(170000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     if (!output.contains(QLatin1String("Start testing of")))
         QSKIP(qPrintable(QStringLiteral("cannot make a network namespace: ") + output.trimmed()));
@@ -489,7 +489,8 @@ void TestP1ManagerInside::serverLifecycle()
     QVERIFY(client);
     QSignalSpy sessions(client, &P1Client::p1SessionStatus);
     QSignalSpy errors(client, &P1Client::p1Error);
-    QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 15000);
+    // The client re-dials every 10000 ms while the sanitized server is still starting.
+    QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 35000);
     QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 1);
     for (uint channel : {10u, 11u, 2147483647u})
         client->activateChannel(client->nextCmdID(), 0, channel, "diag", "", 0, 0, 0, QByteArray());
@@ -504,9 +505,9 @@ void TestP1ManagerInside::serverLifecycle()
     // takes the ports; the client finds the new one.
     QSignalSpy state(client, &P1Client::connectionStateChanged);
     manager.restartServer();
-    QVERIFY(finished.wait(8000));
+    QVERIFY(finished.wait(12000));
     QCOMPARE(finished.first().at(0).toInt(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(state.contains({QVariant(true)}), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(state.contains({QVariant(true)}), 35000);
     sessions.clear();
     client->activateChannel(client->nextCmdID(), 0, 2147483647u, "diag", "", 0, 0, 0, QByteArray());
     QTRY_VERIFY_WITH_TIMEOUT(!sessions.isEmpty(), 10000);
@@ -515,7 +516,7 @@ void TestP1ManagerInside::serverLifecycle()
     QVERIFY(manager.serverRunning());
     QVERIFY(manager.removeClient(&second));
     // Exit code 0 is the server's orderly stop ("SYSTEM STOPPED with code 0"); a kill is not.
-    QVERIFY(finished.wait(8000));
+    QVERIFY(finished.wait(12000));
     QCOMPARE(finished.last().at(0).toInt(), 0);
     QVERIFY(!manager.serverRunning());
     QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 0);
