@@ -23,6 +23,8 @@ public:
     bool Stop();
 
     quint16 P1Port() const { return m_p1Port; }
+    // For signals a test sends itself (SIGSTOP to freeze the server).
+    qint64 ProcessId() const { return m_process.processId(); }
     QString Error() const { return m_error; }
 
 private:

@@ -7,6 +7,7 @@
 #include "gui/singleinstance.h"
 #include "logindialog.h"
 #include "mainwindow.h"
+#include "terminallink/intstringhash.h"
 #include "tooltipproxystyle.h"
 #include "version/buildversion.h"
 #include "zurvdatabase.h"
@@ -25,9 +26,6 @@
 #include <QWindow>
 
 #include <memory>
-
-typedef QHash<int, QString> IntStringHash;
-Q_DECLARE_METATYPE(IntStringHash)
 
 static void initResourcesOnce()
 {

@@ -4,6 +4,7 @@
 #include "controlsettings.h"
 #include "cp3monitoringclient.h"
 #include "eventlanguagedictionary.h"
+#include "terminallink/p1manager.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
 
@@ -35,11 +36,17 @@ MainWindow::MainWindow(QWidget* parent)
     m_db = new ZURVDatabase(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
                             currentDbProfile.password, this);
     connect(m_db, &ZURVDatabase::LogMsg, this, &MainWindow::onDatabaseLog);
+
+    m_p1Manager = new P1Manager(this);
+    connect(m_p1Manager, &P1Manager::logMsg, this, &MainWindow::onDatabaseLog);
+    m_p1Manager->createClient();
 }
 
 MainWindow::~MainWindow()
 {
-    // The client uses the dictionary and the database until it is gone.
+    // Their last log lines reach this window's slot: they go while the window is still whole;
+    // the monitoring client uses the dictionary and the database until it is gone.
+    delete m_p1Manager;
     delete m_monitoring;
 }
 

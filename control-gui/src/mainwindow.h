@@ -6,6 +6,7 @@
 
 class CP3MonitoringClient;
 class EventLanguageDictionary;
+class P1Manager;
 class ZURVDatabase;
 class QLabel;
 
@@ -28,6 +29,8 @@ public:
     ZURVDatabase* database() const { return m_db; }
     // The link to the profile's collector, dialled after the login.
     CP3MonitoringClient* monitoringClient() const { return m_monitoring; }
+    // The local test terminal server of the diagnostic panels.
+    P1Manager* p1Manager() const { return m_p1Manager; }
 
 public slots:
     void singleappmessage(const QString& msg);
@@ -46,4 +49,5 @@ private:
     std::unique_ptr<EventLanguageDictionary> m_dictionary;
     CP3MonitoringClient* m_monitoring = nullptr;
     QLabel* m_userLabel;
+    P1Manager* m_p1Manager = nullptr;
 };

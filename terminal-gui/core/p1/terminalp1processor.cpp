@@ -7,6 +7,7 @@
 #include <QTimerEvent>
 
 #include "protocols/p1/p1buildversion.h"
+#include "protocols/p1/p1commandlog.h"
 #include "transport/qtpktclienttransport.h"
 #include "transport/tpktframe.h"
 
@@ -602,58 +603,14 @@ void TerminalP1Processor::sendControlChannel(uint cid, uint session, ushort kind
 {
     if (!linkUp())
         return;
-    const QString head = QStringLiteral("CMD: SP c=%1 s=%2, p=%3").arg(cid).arg(session).arg(ControlKindText(kind));
-    QString line;
-    switch (kind) {
-    case SP_DTMF_TRANSLATE:
-        line = head + QStringLiteral(", dtmfCode=%1, dtmfMode=%2, dtmfDuration=%3")
-                          .arg(value.dtmfCode)
-                          .arg(value.dtmfMode)
-                          .arg(value.dtmfDuration);
-        break;
-    case SP_TANGENTA:
-    case SP_RADIO_POWER:
-    case SP_RADIO_QUALITY:
-        line = head + QStringLiteral(", radioFlags=%1").arg(value.radioFlags);
-        break;
-    case SP_RADIO_MODIFY:
-        line = head + QStringLiteral(", radioChan=%1, radioFreq=%2").arg(value.radioChan).arg(value.radioFreq, 0, 'f', 3);
-        break;
-    case SP_MEDIA_MODIFY:
-        line = head + QStringLiteral(", mediaFlags=%1").arg(value.mediaFlags);
-        break;
-    case SP_REFER:
-        line = head + QStringLiteral(", forwardAddr=%1").arg(textUpToZero(value.forwardAddr));
-        break;
-    case SP_VOICE_LEVEL:
-        line = head + QStringLiteral(", play=%1, talk=%2").arg(value.playLevel).arg(value.talkLevel);
-        break;
-    case SP_RADIO_RESERVE:
-        line = head + QStringLiteral(", intf=%1, chan=%2").arg(value.intf).arg(value.chan);
-        break;
-    case SP_RADIO_SELF:
-    case SP_RADIO_RS:
-        line = head + QStringLiteral(", mode=%1").arg(value.radioFlags);
-        break;
-    case SP_RADIO_SELCAL:
-        line = head + QStringLiteral(", radioFlags=%1, forwardAddr=%2")
-                          .arg(value.radioFlags)
-                          .arg(textUpToZero(value.forwardAddr));
-        break;
-    case SP_FILE_OPERATION:
-        line = head + QStringLiteral(", fileName=%1").arg(textUpToZero(value.fileName));
-        break;
-    case SP_FILE_SEEK:
-        line = head + QStringLiteral(", filePos=%1").arg(value.filePos);
-        break;
-    case SP_RADIO_SQL:
-    case SP_RADIO_RTE:
-        line = head + QStringLiteral(", mode=%1").arg(value.mode);
-        break;
-    case SP_RADIO_STANDBY:
-        line = head;
-        break;
-    default: {
+    QString line = ControlChannelLogLine(cid, session, kind, value);
+    if (kind == SP_RADIO_RS) {
+        line = QStringLiteral("CMD: SP c=%1 s=%2, p=%3, mode=%4")
+                   .arg(cid)
+                   .arg(session)
+                   .arg(ControlKindText(kind))
+                   .arg(value.radioFlags);
+    } else if (line.isEmpty()) {
         // Any other kind goes out with the radio flags as a one-byte value.
         emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, par=unknown<%3>").arg(cid).arg(session).arg(kind));
         QByteArray body;
@@ -664,7 +621,6 @@ void TerminalP1Processor::sendControlChannel(uint cid, uint session, ushort kind
         AppendUInt8(value.radioFlags, body);
         transmit(BuildPacket(P1_SP, cid, 0, body));
         return;
-    }
     }
     emit logMsg(10, line);
     P1ControlChannel rec = value;
@@ -753,12 +709,7 @@ void TerminalP1Processor::sendMsg(uint cid, uint session, const QByteArray& data
         return;
     P1ControlChannel rec;
     rec.msg = data;
-    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, sz=%4, d=%5")
-                        .arg(cid)
-                        .arg(session)
-                        .arg(ControlKindText(SP_MSG))
-                        .arg(data.size())
-                        .arg(textUpToZero(data)));
+    emit logMsg(10, ChannelMessageLogLine(cid, session, data));
     sendControlRecord(rec, cid, session, SP_MSG);
 }
 
@@ -782,18 +733,7 @@ void TerminalP1Processor::sendMuxChannel(uint cid, uint session, const QVector<P
 {
     if (!linkUp())
         return;
-    QString items;
-    for (const P1MuxEntry& e : list)
-        items += QStringLiteral("%1:%2,").arg(e.session).arg(double(e.gain));
-    items.chop(items.isEmpty() ? 0 : 1);
-    const QString opText = op == 0 ? QStringLiteral("*")
-        : op == 1                  ? QStringLiteral("+")
-        : op == 2                  ? QStringLiteral("-")
-                                   : QString::number(op);
-    emit logMsg(10, QStringLiteral("CMD: MUX c=%1 s=%2, l='%3', op=%4%5")
-                        .arg(cid)
-                        .arg(session)
-                        .arg(items, opText, session == 0 ? QStringLiteral(" BAD SESSION!") : QString()));
+    emit logMsg(10, MuxLogLine(cid, session, list, op));
     if (session == 0)
         return;
     P1MuxChannel rec;

@@ -1,0 +1,282 @@
+#include "p1statuslog.h"
+
+#include <QStringList>
+
+#include "protocols/p1/p1codec.h"
+#include "protocols/p1/p1types.h"
+
+using namespace P1Protocol;
+
+namespace P1StatusLog {
+
+namespace {
+
+QString named(const char* const* names, int count, quint8 value)
+{
+    return (value < count ? QString::fromLatin1(names[value]) : QString()) + QStringLiteral("(%1)").arg(value);
+}
+
+QString text(const QByteArray& bytes)
+{
+    return textFromZeroPadded(bytes);
+}
+
+QString joined(const QVector<quint32>& values)
+{
+    QStringList parts;
+    for (quint32 v : values)
+        parts << QString::number(v);
+    return parts.join(',');
+}
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+} // namespace
+
+QString AddressStatusName(quint8 status)
+{
+    static const char* const names[] = {"Ready", "Unavailable", "OutgoingUp", "IncomingUp", "OutgoingCall", "IncomingCall",
+                                        "IncomingMsg", "Blocked", "OnRadio", "Alarm", "Alarmed"};
+    return named(names, 11, status);
+}
+
+QString ChannelStatusName(quint8 status)
+{
+    static const char* const names[] = {"None", "Down", "Up", "Outgoing", "OutgoingFree", "Incoming", "IncomingFree",
+                                        "Downing", "Error", "Unknown", "Destroyed", "Forward", "AreForwarded"};
+    return named(names, 13, status);
+}
+
+QString Error(uint cmdID, uint errorCode, const QString& errorMsg)
+{
+    return QStringLiteral("< P1%1: cmd=%2 errorcode=%3 msg='%4'")
+        .arg(errorCode != 0 ? QStringLiteral("Error") : QStringLiteral("OK"))
+        .arg(cmdID)
+        .arg(errorCode)
+        .arg(errorMsg);
+}
+
+QString AddressStatus(uint cmdID, const P1StatusAddress& rec)
+{
+    return QStringLiteral("< P1AddressStatus: c=%1, adr=%2, st=%3, note=%4, tuple=%5, stat=%6, cid=%7")
+        .arg(cmdID)
+        .arg(text(rec.address), AddressStatusName(rec.status), text(rec.texts[0]), text(rec.texts[1]),
+             text(rec.texts[2]), text(rec.texts[3]));
+}
+
+QString NetworkStatus(uint cmdID, const P1MSGNetworkStatus& rec)
+{
+    return QStringLiteral("< P1NetworkStatus: c=%1, name='%2', mac=%3, flags=%4")
+        .arg(cmdID)
+        .arg(text(rec.name), text(rec.hwAddress))
+        .arg(rec.flags);
+}
+
+QString GuiStatus(uint cmdID, const P1MSGGuiStatusIndicator& rec)
+{
+    return QStringLiteral("< P1GuiStatus: c=%1 status=%2 refer=%3 desc=%4")
+        .arg(cmdID)
+        .arg(rec.kind)
+        .arg(text(rec.text2), text(rec.text));
+}
+
+QString DevCtlStatus(uint cmdID, const P1MSGDevCtlStatus& rec)
+{
+    return QStringLiteral("< P1DevCtlStatus: c=%1 status=%2 devname=%3").arg(cmdID).arg(rec.status).arg(text(rec.device));
+}
+
+QString DevCtlInfo(uint cmdID, const P1MSGDevCtlInfo& rec)
+{
+    auto p = [&](int i) { return i < rec.values.size() ? quint8(rec.values.at(i)) : quint8(0); };
+    QString event;
+    switch (rec.event) {
+    case 0:
+        event = QStringLiteral("%1, status=%2, pos=%3, rgb=%4,%5,%6")
+                    .arg(QStringLiteral("PTT"))
+                    .arg(p(0))
+                    .arg(p(4))
+                    .arg(p(1))
+                    .arg(p(2))
+                    .arg(p(3));
+        break;
+    case 1:
+        event = QStringLiteral("%1, no=%2, min=%3, max=%4, val=%5")
+                    .arg(QStringLiteral("INDICATOR"))
+                    .arg(p(0))
+                    .arg(p(1))
+                    .arg(p(2))
+                    .arg(p(3));
+        break;
+    case 2:
+        event = QStringLiteral("%1, status=%2").arg(QStringLiteral("POWER")).arg(p(0));
+        break;
+    default:
+        event = QStringLiteral("%1<unknown>").arg(rec.event);
+        break;
+    }
+    return QStringLiteral("< P1DevCtlInfo: c=%1, devname=%2, event=").arg(cmdID).arg(text(rec.device)) + event;
+}
+
+QString SessionStatus(uint cmdID, const P1StatusChannel& rec)
+{
+    QString tail;
+    if (rec.form == 1) {
+        tail = QStringLiteral(", listen='%1', talk='%2'").arg(joined(rec.listen), joined(rec.talk));
+    } else if (rec.form == 2) {
+        QString levels;
+        for (const P1MuxEntry& e : rec.mixer)
+            levels += QStringLiteral("%1:%2,").arg(e.session).arg(double(e.gain), 0, 'f', 1);
+        levels.chop(levels.isEmpty() ? 0 : 1);
+        tail = QStringLiteral(", m='%1'").arg(levels);
+    }
+    return QStringLiteral("< P1SessionStatus: c=%1, s=%2, ch=%3, med=%4, sig=%5, me=%6, rc=%7, mp=%8, mode=%9, ")
+               .arg(cmdID)
+               .arg(rec.session)
+               .arg(rec.channel)
+               .arg(ChannelStatusName(rec.mediaStatus), ChannelStatusName(rec.sigStatus), text(rec.me))
+               .arg(rec.cause)
+               // The shared record names the byte after the level list "mode"; it is mp here,
+               // and the byte after it the mode.
+               .arg(rec.hasMode ? rec.mode : 0)
+               .arg(rec.hasMode ? rec.list1[0] : 0)
+        + QStringLiteral("clr=%1, cld=%2%3").arg(text(rec.caller), text(rec.called), tail);
+}
+
+QString SessionInfo(uint cmdID, const P1InfoChannel& rec)
+{
+    const QString kind = InfoKindText(rec.kind);
+    QString info;
+    switch (rec.kind) {
+    case 0:
+        info = QStringLiteral("%1, dtmf=%2, dtmf_mode=%3, dtmf_duration=%4").arg(kind).arg(rec.dtmf).arg(rec.dtmfMode).arg(rec.dtmfDur);
+        break;
+    case 1:
+        info = QStringLiteral("%1, radio_flags=%2+%3, li_status=%4").arg(kind).arg(rec.radioFlags).arg(rec.radioFlags2).arg(rec.li);
+        break;
+    case 2:
+        info = QStringLiteral("%1, radio_chan=%2, radio_freq=%3, sqlmode=%4, rtemode=%5")
+                   .arg(kind)
+                   .arg(rec.ch)
+                   .arg(double(rec.frq), 0, 'f', 3)
+                   .arg(rec.sql)
+                   .arg(rec.rte);
+        break;
+    case 3:
+        info = QStringLiteral("%1, radio_qual=%2").arg(kind).arg(double(rec.q), 0, 'g', 6);
+        break;
+    case 4:
+        info = QStringLiteral("%1, player_flags=%2").arg(kind).arg(rec.playerFlags);
+        break;
+    case 5:
+        info = QStringLiteral("%1, hold_mode=%2").arg(kind).arg(rec.hold);
+        break;
+    case 6:
+        info = QStringLiteral("%1, player=%2dB, talker=%3dB").arg(kind).arg(double(rec.plr), 0, 'g', 6).arg(double(rec.tlr), 0, 'g', 6);
+        break;
+    case 7:
+        info = QStringLiteral("%1, intf=%2, ch=%3").arg(kind).arg(rec.rcIntf).arg(rec.rcChan);
+        break;
+    case 8:
+        info = QStringLiteral("%1, callid=%2").arg(kind, text(rec.callid));
+        break;
+    case 9:
+        info = QStringLiteral("%1, fop=%2, fname=%3, fsize=%4ms(%5b)")
+                   .arg(kind)
+                   .arg(rec.fileOperation)
+                   .arg(text(rec.fileName))
+                   .arg(qint32(rec.fileSize))
+                   .arg(qint64(qint32(rec.fileSize)) * 8);
+        break;
+    case 10:
+        info = QStringLiteral("%1, code=%2, group=%3").arg(kind).arg(rec.standbyC).arg(rec.standbyGrp);
+        break;
+    case 11:
+        info = kind + QStringLiteral(", info=");
+        for (int i = 0; i + 1 < rec.buttonEntries.size(); i += 2)
+            info += QStringLiteral("%1:%2 ").arg(quint8(rec.buttonEntries.at(i))).arg(quint8(rec.buttonEntries.at(i + 1)));
+        break;
+    case 12:
+        info = kind + QStringLiteral(", info=");
+        for (int i = 0; i + 2 < rec.encoderEntries.size(); i += 3) {
+            const quint8 b1 = quint8(rec.encoderEntries.at(i + 1));
+            info += QStringLiteral("{%1: model=%2 params=%3 caps=%4} ")
+                        .arg(quint8(rec.encoderEntries.at(i)))
+                        .arg(b1 & 0x0F)
+                        .arg(b1 >> 4)
+                        .arg(quint8(rec.encoderEntries.at(i + 2)));
+        }
+        break;
+    case 13:
+        info = QStringLiteral("%1, id=%2, flags=%3, rgb=%4")
+                   .arg(kind)
+                   .arg(rec.buttonId)
+                   .arg(rec.buttonFlags)
+                   .arg(rec.colourPresent ? QStringLiteral("#%1%2%3")
+                                                .arg(rec.r, 2, 16, QLatin1Char('0'))
+                                                .arg(rec.g, 2, 16, QLatin1Char('0'))
+                                                .arg(rec.b, 2, 16, QLatin1Char('0'))
+                                          : QStringLiteral("-"));
+        break;
+    case 14:
+        info = QStringLiteral("%1, id=%2, prm=%3, val=%4-%5-%6")
+                   .arg(kind)
+                   .arg(rec.encoderStatus[0] >> 4)
+                   .arg(rec.encoderStatus[0] & 0x0F)
+                   .arg(rec.encoderStatus[1])
+                   .arg(rec.encoderStatus[3])
+                   .arg(rec.encoderStatus[2]);
+        break;
+    case 15:
+        info = QStringLiteral("%1, ind=%2").arg(kind).arg(rec.powerInd);
+        break;
+    case 16:
+        info = QStringLiteral("%1, ind=%2").arg(kind).arg(rec.displayInd);
+        break;
+    case 17:
+        info = QStringLiteral("%1, ind=%2").arg(kind).arg(rec.placeInd);
+        break;
+    case 18:
+        info = QStringLiteral("%1, id=%2").arg(kind).arg(rec.encoderClick >> 4);
+        break;
+    case 19:
+        info = QStringLiteral("%1, mute=%2").arg(kind).arg(rec.muteClick);
+        break;
+    case 20:
+        info = QStringLiteral("%1, f=%2 rx=%3 tx=%4").arg(kind).arg(rec.vad).arg(onOff(rec.vad & 1), onOff(rec.vad & 2));
+        break;
+    case 21:
+        info = QStringLiteral("%1, f=%2 addr=%3 desc=%4")
+                   .arg(kind)
+                   .arg(rec.referState)
+                   .arg(text(rec.referAddr).simplified(), text(rec.referDesc).simplified());
+        break;
+    case 22:
+        return QString(); // the voice stream itself: never logged
+    case 23: {
+        const bool flag = rec.tolvanProtocolPresent;
+        QString protocol;
+        if (rec.tolvanProtocol == 0)
+            protocol = flag ? QStringLiteral("P1") : QStringLiteral("0");
+        else if (rec.tolvanProtocol == 1)
+            protocol = QStringLiteral("ACP");
+        else
+            protocol = QString::number(rec.tolvanProtocol);
+        info = QStringLiteral("%1, id=%2 prot=%3 pid=%4 port=%5 ref=%6")
+                   .arg(kind)
+                   .arg(rec.tolvanId)
+                   .arg(flag ? QStringLiteral("y") : QStringLiteral("n"), protocol)
+                   .arg(rec.tolvanPort)
+                   .arg(text(rec.tolvanRef).simplified());
+        break;
+    }
+    default:
+        info = QStringLiteral("%1<unknown>").arg(rec.kind);
+        break;
+    }
+    return QStringLiteral("< P1SessionInfo: c=%1, s=%2, code=").arg(cmdID).arg(rec.session) + info;
+}
+
+} // namespace P1StatusLog

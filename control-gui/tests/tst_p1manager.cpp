@@ -1,0 +1,541 @@
+// The diagnostic P1 client against a scripted peer and the real terminal server, the status log
+// texts, and the local test terminal server's manager; the manager's fixed port 37004 needs a
+// private network namespace, where this program runs itself again.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "appstate.h"
+#include "protocols/p1/p1codec.h"
+#include "protocols/p1/p1types.h"
+#include "terminallink/p1client.h"
+#include "terminallink/p1manager.h"
+#include "terminallink/p1statuslog.h"
+#include "terminallink/terminalupdater.h"
+#include "testsupport/p1scriptedpeer.h"
+#include "testsupport/terminalserverrun.h"
+
+using namespace P1Protocol;
+
+namespace {
+
+const char InsideVariable[] = "ZEDI_P1MANAGER_INSIDE";
+const char PrivateAddress[] = "10.77.0.5";
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray templateFor(const QByteArray& address)
+{
+    QByteArray conf = readFile(":/files/server_min.conf");
+    conf.replace("%CONTROLPORT%", "37004").replace("%SIPLOCALIP%", address).replace("%SIPLOCALPORT%", "5064");
+    return conf;
+}
+
+// Processes running the program at this path (read from /proc).
+int processesOf(const QString& program)
+{
+    int count = 0;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+            ++count;
+    return count;
+}
+
+bool haveServer()
+{
+    return QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+}
+
+} // namespace
+
+class TestP1Client : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addressParsing_data();
+    void addressParsing();
+    void pingAndCommandBytes();
+    void receiverTable();
+    void closedBeforeFirstPingIsDialledAgain();
+    void realServerSessionAndSetupStatus();
+    void statusLogTexts_data();
+    void statusLogTexts();
+    void managerConfigurationOnTheHost();
+    void managerInNamespace_data();
+    void managerInNamespace();
+};
+
+void TestP1Client::addressParsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("manager's") << "127.0.0.1:37004" << "127.0.0.1" << 37004;
+    QTest::newRow("no colon") << "10.0.0.1" << "10.0.0.1" << 37000;
+    QTest::newRow("not a number") << "10.0.0.1:x" << "10.0.0.1" << 0;
+}
+
+void TestP1Client::addressParsing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    P1Client client(nullptr, text);
+    QCOMPARE(client.host(), host);
+    QCOMPARE(int(client.port()), port);
+    QCOMPARE(client.nextCmdID(), 1001u);
+}
+
+void TestP1Client::pingAndCommandBytes()
+{
+    P1ScriptedPeer peer;
+    QVERIFY(peer.Listen());
+    P1Client client(nullptr, peer.Address());
+    QSignalSpy state(&client, &P1Client::connectionStateChanged);
+    QSignalSpy stopped(&client, &P1Client::stopped);
+    QSignalSpy log(&client, &P1Client::logMsg);
+    client.start(true);
+    QVERIFY(state.wait(5000));
+    QCOMPARE(state.at(0).at(0).toBool(), true);
+    QVERIFY(peer.WaitFor(P1_PING) >= 0);
+    // The PING on connection took CID 1001 (the answered PING brings the configuration request,
+    // 1002): flags 3, time-out 30000, empty operator text.
+    const QByteArray ping = peer.ReceivedWithCode(P1_PING).first();
+    QCOMPARE(ping, QByteArray::fromHex("0000" "e9030000" "00000000" "3075" "03" "0000"));
+    // start(false) on a running client does nothing; start() replaces the transport.
+    client.start(false);
+    QCOMPARE(stopped.size(), 0);
+
+    client.activateChannel(client.nextCmdID(), 0, 5, "a", "b", 5, 1, 9, "1234567");
+    client.activateChannel(client.nextCmdID(), 0, 5, "a", "b", 5, 1, 9, "123");
+    client.activateTolvanChannel(client.nextCmdID(), 6, "", "", 1, 2, 0);
+    client.setChannelPcm(client.nextCmdID(), 7, true, 20);
+    client.setChannelPcm(client.nextCmdID(), 7, false, 0);
+    client.setChannelPcm(client.nextCmdID(), 0, true, 20); // session 0: nothing
+    client.requestTolvanSessionList(client.nextCmdID(), 0);
+    client.sendTolvanL0Message(client.nextCmdID(), QByteArray(), "HELP ME DOCTOR TOLVAN!");
+    client.muxChannel(client.nextCmdID(), 0, {{1, 1.0f}}, 1); // logged only
+    QTRY_COMPARE(peer.ReceivedWithCode(0x801E).size(), 2);
+    const QList<QByteArray> sa = peer.ReceivedWithCode(P1_SA);
+    QCOMPARE(sa.size(), 3);
+    const QByteArray saHead = QByteArray::fromHex("01" "00000000" "05000000" "0100") + "a" + QByteArray::fromHex("0100") + "b";
+    QCOMPARE(sa.at(0).mid(10), saHead + QByteArray::fromHex("05" "09") + "1234567");
+    QCOMPARE(sa.at(1).mid(10), saHead + QByteArray::fromHex("05" "09"));
+    QCOMPARE(sa.at(2).mid(10), QByteArray::fromHex("01" "00000000" "06000000" "0000" "0000" "07" "0100" "0200")
+                                   + QByteArray(16, '\0'));
+    const QList<QByteArray> sp = peer.ReceivedWithCode(P1_SP);
+    QCOMPARE(sp.size(), 2);
+    QCOMPARE(sp.at(0).mid(10), QByteArray::fromHex("01" "07000000" "1600" "0300" "01" "1400"));
+    QCOMPARE(sp.at(1).mid(10), QByteArray::fromHex("01" "07000000" "1600" "0100" "00"));
+    const QList<QByteArray> tolvan = peer.ReceivedWithCode(0x801E);
+    QCOMPARE(tolvan.at(0).mid(10), QByteArray::fromHex("00"));
+    const quint32 cid = readUInt32LE(tolvan.at(1), 2);
+    QCOMPARE(tolvan.at(1).mid(10, 1), QByteArray::fromHex("01"));
+    QCOMPARE(readUInt16LE(tolvan.at(1), 11), quint16(P1_SYS_MSG));
+    QCOMPARE(readUInt32LE(tolvan.at(1), 13), cid);
+    QCOMPARE(tolvan.at(1).mid(21), QByteArray::fromHex("0000" "1600") + "HELP ME DOCTOR TOLVAN!");
+    QStringList lines;
+    for (const auto& args : log)
+        lines << args.at(1).toString();
+    QVERIFY2(lines.contains("CMD: SA c=1003 s=0, ch=5, clr=a, cld=b, mode=5, ised=1, rst=9, frq=1234567, tolvan=0:0:0"), qPrintable(lines.join('\n')));
+    QVERIFY(lines.contains("CMD: SP c=1006 s=7, p=PCM, f=1(on), sz=20ms"));
+    QVERIFY(lines.contains("CMD: MUX c=1011 s=0, l='1:1', op=+ BAD SESSION!"));
+    QVERIFY(lines.contains("CMD: TOLVAN_L0_SENDMSG c=1010, addr=, msg=HELP ME DOCTOR TOLVAN!"));
+
+    client.start();
+    QCOMPARE(stopped.size(), 1);
+}
+
+void TestP1Client::receiverTable()
+{
+    P1ScriptedPeer peer;
+    QVERIFY(peer.Listen());
+    P1Client client(nullptr, peer.Address());
+    QSignalSpy state(&client, &P1Client::connectionStateChanged);
+    QSignalSpy log(&client, &P1Client::logMsg);
+    QSignalSpy errors(&client, &P1Client::p1Error);
+    QSignalSpy pending(&client, &P1Client::guireloadpending);
+    QSignalSpy required(&client, &P1Client::guireloadrequired);
+    client.start(true);
+    QVERIFY(state.wait(5000));
+    QVERIFY(!client.timerArmed());
+    // The server's PING arms the timer and brings one configuration request.
+    peer.Inject(BuildPacket(P1_PING, 7, 0));
+    peer.Inject(BuildPacket(P1_PING, 8, 0));
+    QTRY_VERIFY(client.timerArmed());
+    QTRY_COMPARE(peer.ReceivedWithCode(P1_UI_SETUP).size(), 1);
+    QCOMPARE(peer.ReceivedWithCode(P1_UI_SETUP).at(0).size(), 10);
+
+    // A 14-byte configuration frame is echoed; 10 to 21 bytes otherwise are ignored.
+    peer.Inject(BuildPacket(P1_UI_SETUP, 40, 0, QByteArray::fromHex("11223344")));
+    peer.Inject(BuildPacket(P1_UI_SETUP, 41, 0, QByteArray(5, 'x')));
+    QByteArray frame;
+    AppendUInt32(1, frame);
+    AppendUInt32(2, frame);
+    AppendUInt32(6, frame);
+    peer.Inject(BuildPacket(P1_UI_SETUP, 42, 0, frame + "abc"));
+    QTRY_COMPARE(peer.ReceivedWithCode(P1_UI_SETUP).size(), 3);
+    QCOMPARE(peer.ReceivedWithCode(P1_UI_SETUP).at(1), BuildPacket(P1_UI_SETUP, 40, 0, QByteArray::fromHex("11223344")));
+    QCOMPARE(peer.ReceivedWithCode(P1_UI_SETUP).at(2), BuildPacket(P1_UI_SETUP, 42, 0, QByteArray::fromHex("03000000")));
+    QByteArray second;
+    AppendUInt32(2, second);
+    AppendUInt32(2, second);
+    AppendUInt32(6, second);
+    peer.Inject(BuildPacket(P1_UI_SETUP, 42, 0, second + "def"));
+    QTRY_COMPARE(peer.ReceivedWithCode(P1_UI_SETUP).size(), 4);
+    peer.Inject(BuildPacket(P1_UI_SETUP, 42, 0, second));
+    QVERIFY(required.wait(3000));
+
+    // Setup changes: all three at status 1 announce a reload; 11 bytes count as status 0.
+    for (quint8 type : {quint8(2), quint8(0), quint8(1)})
+        peer.Inject(BuildPacket(2, 50, 0, QByteArray(1, char(type)) + QByteArray(1, '\1')));
+    QVERIFY(pending.wait(3000));
+    QCOMPARE(client.setupStatus(0), quint8(1));
+    peer.Inject(BuildPacket(2, 51, 0, QByteArray(1, '\1')));
+    QTRY_COMPARE(peer.ReceivedWithCode(P1_UI_SETUP).size(), 5); // status 0 for the form: asked again
+    QCOMPARE(client.setupStatus(1), quint8(0));
+    peer.Inject(BuildPacket(2, 52, 0, QByteArray::fromHex("0900")));
+
+    // Errors up to their zero byte; short, unknown and undecodable packets only logged.
+    peer.Inject(BuildPacket(3, 60, 0, QByteArray::fromHex("05000000") + QByteArray("bad\0rest", 8)));
+    peer.Inject(QByteArray::fromHex("0b00"));
+    peer.Inject(BuildPacket(99, 61, 0, "zz"));
+    peer.Inject(BuildPacket(4, 62, 0, QByteArray::fromHex("05")));
+    peer.Inject(BuildPacket(0x801E, 63, 0, QByteArray::fromHex("00aabbcc")));
+    peer.Inject(BuildPacket(5, 64, 0, QByteArray::fromHex("02")));
+    QVERIFY(errors.wait(3000));
+    QCOMPARE(errors.at(0).at(0).toUInt(), 60u);
+    QCOMPARE(errors.at(0).at(1).toUInt(), 5u);
+    QCOMPARE(errors.at(0).at(2).toString(), QString("bad"));
+    QStringList lines;
+    QTRY_VERIFY([&] {
+        lines.clear();
+        for (const auto& args : log)
+            lines << args.at(1).toString();
+        return lines.contains("OPIND: [CID=64, ind=2]");
+    }());
+    QVERIFY(lines.contains("ERROR: Wrong P1 packet received with length 2"));
+    QVERIFY(lines.contains("ERROR: Unknown P1 packet received [code=99, CID=61, MID=0, len=2]"));
+    QVERIFY(lines.contains("ERROR: packet decoding failed [code=4, CID=62, MID=0, len=1]"));
+    QVERIFY(lines.contains("TOLVAN_SESLIST [len=3]"));
+    QVERIFY(lines.contains("Receiving config: frame 1 of 2, totalsize 6 bytes"));
+    QVERIFY(lines.contains("Setup changed, type=9, status=0"));
+}
+
+void TestP1Client::closedBeforeFirstPingIsDialledAgain()
+{
+    P1ScriptedPeer peer;
+    QVERIFY(peer.Listen());
+    P1Client client(nullptr, peer.Address());
+    QSignalSpy state(&client, &P1Client::connectionStateChanged);
+    QSignalSpy lost(&client, &P1Client::netDisconnected);
+    client.start(true);
+    QVERIFY(state.wait(5000));
+    peer.DropClients();
+    QVERIFY(lost.wait(5000));
+    QVERIFY(client.timerArmed());
+    QTRY_COMPARE_WITH_TIMEOUT(peer.Connections(), 2, 13000);
+    QTRY_VERIFY(client.isConnected());
+}
+
+void TestP1Client::realServerSessionAndSetupStatus()
+{
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY(server.WriteFile("uiConfiguration.ui", QByteArray(70000, 'f')));
+    QVERIFY2(server.Start("[Channel.2147483647]\nConnection=FILE.2147483647\n[FILE.2147483647]\nCapacity=10\n"),
+             qPrintable(server.Error()));
+    P1Client client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    QSignalSpy required(&client, &P1Client::guireloadrequired);
+    QSignalSpy sessions(&client, &P1Client::p1SessionStatus);
+    QSignalSpy errors(&client, &P1Client::p1Error);
+    client.start();
+    // The server's PING asks for the panel form: downloaded, acknowledged frame by frame, dropped.
+    QVERIFY(required.wait(30000));
+    QVERIFY(client.timerArmed());
+    client.activateChannel(client.nextCmdID(), 0, 2147483647u, "diag", "", 0, 0, 0, QByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(!sessions.isEmpty() || !errors.isEmpty(), 5000);
+    QVERIFY2(!sessions.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().at(2).toString()));
+    const auto rec = sessions.first().at(1).value<P1StatusChannel>();
+    QCOMPARE(rec.channel, 2147483647u);
+    QVERIFY(rec.session != 0);
+
+    // A panel form pushed over the control link waits for this client's approval: status 1.
+    QTemporaryDir dir;
+    QFile form(dir.filePath("form.ui"));
+    QVERIFY(form.open(QIODevice::WriteOnly) && form.write("<ui/>") == 5);
+    form.close();
+    TerminalUpdater updater(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()), nullptr);
+    QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
+    updater.Activate();
+    QVERIFY(connected.wait(5000));
+    updater.StartFileTransfer(12, 1, form.fileName(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(client.setupStatus(1), quint8(1), 5000);
+}
+
+void TestP1Client::statusLogTexts_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("ok") << P1StatusLog::Error(5, 0, "fine") << "< P1OK: cmd=5 errorcode=0 msg='fine'";
+    QTest::newRow("error") << P1StatusLog::Error(6, 2, "no") << "< P1Error: cmd=6 errorcode=2 msg='no'";
+    P1StatusAddress address;
+    address.address = "1001";
+    address.status = 11;
+    address.texts = {{"n", "t", QByteArray("s\0x", 3), "c"}};
+    QTest::newRow("address status out of table")
+        << P1StatusLog::AddressStatus(7, address) << "< P1AddressStatus: c=7, adr=1001, st=(11), note=n, tuple=t, stat=s, cid=c";
+    address.status = 0;
+    QTest::newRow("address status") << P1StatusLog::AddressStatus(7, address).section(',', 2, 2) << " st=Ready(0)";
+    P1MSGNetworkStatus net;
+    net.hwAddress = "AA:BB";
+    net.name = "eth0";
+    net.flags = 3;
+    QTest::newRow("network") << P1StatusLog::NetworkStatus(1, net) << "< P1NetworkStatus: c=1, name='eth0', mac=AA:BB, flags=3";
+    P1MSGGuiStatusIndicator gui;
+    gui.kind = 2;
+    gui.text = "desc";
+    gui.text2 = "ref";
+    QTest::newRow("gui") << P1StatusLog::GuiStatus(2, gui) << "< P1GuiStatus: c=2 status=2 refer=ref desc=desc";
+    P1MSGDevCtlInfo dev;
+    dev.device = "usb1";
+    dev.event = 0;
+    dev.values = QByteArray::fromHex("0102030405");
+    QTest::newRow("dev ptt") << P1StatusLog::DevCtlInfo(3, dev) << "< P1DevCtlInfo: c=3, devname=usb1, event=PTT, status=1, pos=5, rgb=2,3,4";
+    dev.event = 9;
+    QTest::newRow("dev unknown") << P1StatusLog::DevCtlInfo(3, dev) << "< P1DevCtlInfo: c=3, devname=usb1, event=9<unknown>";
+    P1StatusChannel status;
+    status.form = 2;
+    status.session = 12;
+    status.channel = 3;
+    status.mediaStatus = 2;
+    status.sigStatus = 13;
+    status.caller = "a";
+    status.called = "b";
+    QTest::newRow("session status, empty levels")
+        << P1StatusLog::SessionStatus(4, status)
+        << "< P1SessionStatus: c=4, s=12, ch=3, med=Up(2), sig=(13), me=, rc=0, mp=0, mode=0, clr=a, cld=b, m=''";
+    P1MuxEntry e1;
+    e1.session = 5;
+    e1.gain = 0.5f;
+    status.mixer = {e1, e1};
+    QTest::newRow("session status, levels") << P1StatusLog::SessionStatus(4, status).section(", ", -1) << "m='5:0.5,5:0.5'";
+    status.form = 1;
+    status.listen = {1, 2};
+    QTest::newRow("session status, lists") << P1StatusLog::SessionStatus(4, status).section(", ", -2) << "listen='1,2', talk=''";
+    P1InfoChannel info;
+    info.session = 9;
+    info.kind = 13;
+    QTest::newRow("button without colour") << P1StatusLog::SessionInfo(8, info) << "< P1SessionInfo: c=8, s=9, code=BUTTON_STATUS, id=0, flags=0, rgb=-";
+    info.colourPresent = true;
+    info.r = 255;
+    info.b = 10;
+    QTest::newRow("button colour") << P1StatusLog::SessionInfo(8, info).section('=', -1) << "#ff000a";
+    info.kind = 11;
+    QTest::newRow("empty button set") << P1StatusLog::SessionInfo(8, info) << "< P1SessionInfo: c=8, s=9, code=BUTTON_SET_INFO, info=";
+    info.kind = 22;
+    QTest::newRow("pcm voice not logged") << P1StatusLog::SessionInfo(8, info) << "";
+    info.kind = 24;
+    QTest::newRow("unknown info") << P1StatusLog::SessionInfo(8, info) << "< P1SessionInfo: c=8, s=9, code=24<unknown>";
+    info.kind = 2;
+    info.ch = 4;
+    info.frq = 118.5f;
+    QTest::newRow("radio info") << P1StatusLog::SessionInfo(8, info)
+                                << "< P1SessionInfo: c=8, s=9, code=RADIO_INFO, radio_chan=4, radio_freq=118.500, sqlmode=0, rtemode=0";
+}
+
+void TestP1Client::statusLogTexts()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, expected);
+    QCOMPARE(line, expected);
+}
+
+void TestP1Client::managerConfigurationOnTheHost()
+{
+    QTemporaryDir program;
+    const QString serverDir = program.filePath("server");
+    QVERIFY(QDir().mkpath(serverDir));
+    // A configuration with a SIP point stays as it is, marker files untouched.
+    const QByteArray own = "[SIP.5]\nCapacity=1\n\n[SIP.3]\nCapacity=2\n";
+    QFile conf(serverDir + "/zqv-terminal-server.conf");
+    QVERIFY(conf.open(QIODevice::WriteOnly) && conf.write(own) == own.size());
+    conf.close();
+    {
+        P1Manager manager(nullptr, program.path());
+        QCOMPARE(readFile(manager.confPath()), own);
+        QVERIFY(!QFile::exists(serverDir + "/zqv-terminal-server-disable.p7"));
+        QCOMPARE(manager.channel(), 3);
+    }
+    // Only SIP.0: generated anew.
+    QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate) && conf.write("[SIP.0]\nA=1\n") > 0);
+    conf.close();
+    P1Manager manager(nullptr, program.path());
+    QCOMPARE(readFile(manager.confPath()), templateFor(P1Manager::localPrivateAddress().toLatin1()));
+    QVERIFY(QFile::exists(serverDir + "/zqv-terminal-server-disable.p7"));
+    QCOMPARE(readFile(serverDir + "/uiConfiguration.ui"), QByteArray());
+    QCOMPARE(readFile(serverDir + "/voices/gen"), readFile(":/files/gen"));
+    QCOMPARE(manager.channel(), 1);
+    QCOMPARE(manager.channelAudioDevice(10), QString("PnP"));
+    QCOMPARE(manager.channelAudioDevice(11), QString());
+    manager.setChannelAudioDevice(11, "Speaker", false);
+    QSettings settings(manager.confPath(), QSettings::IniFormat);
+    QCOMPARE(settings.value("Channel.11/Connection").toString(), QString("AUDIO.11"));
+    QCOMPARE(settings.value("AUDIO.11/OutDevice").toString(), QString("~audio-speaker~Speaker_#1"));
+    QCOMPARE(settings.value("AUDIO.11/Location").toString(), QString("~audio-speaker~Speaker_#1"));
+    QCOMPARE(manager.channelAudioDevice(11), QString("Speaker"));
+    // Unregistering when nothing runs changes nothing.
+    QVERIFY(manager.removeClient(this));
+    QVERIFY(!manager.serverRunning());
+}
+
+void TestP1Client::managerInNamespace_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("private address") << "private";
+    QTest::newRow("bare namespace") << "bare";
+}
+
+void TestP1Client::managerInNamespace()
+{
+    QFETCH(QString, mode);
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(InsideVariable), mode);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("--"), QCoreApplication::applicationFilePath()});
+    if (!child.waitForStarted(5000))
+        QSKIP("unshare is not available to make a network namespace");
+    QVERIFY(child.waitForFinished(170000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (!output.contains(QLatin1String("Start testing of")))
+        QSKIP(qPrintable(QStringLiteral("cannot make a network namespace: ") + output.trimmed()));
+    const QStringList skips = output.split('\n').filter(QStringLiteral("SKIP   : "));
+    if (!skips.isEmpty())
+        QSKIP(qPrintable(skips.join(' ')));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+}
+
+// Runs inside "unshare -rn": loopback up, and in the "private" mode a dummy interface with a
+// private address.
+class TestP1ManagerInside : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void serverLifecycle();
+
+private:
+    QString m_mode;
+};
+
+void TestP1ManagerInside::initTestCase()
+{
+    m_mode = qEnvironmentVariable(InsideVariable);
+    auto run = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
+    QVERIFY(run({"link", "set", "lo", "up"}));
+    if (m_mode == "private") {
+        // A dummy interface where the kernel has them, else one end of a veth pair.
+        if (!run({"link", "add", "zedi0", "type", "dummy"})) {
+            if (!run({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
+                QSKIP("neither dummy nor veth interfaces in this namespace");
+            QVERIFY(run({"link", "set", "zedi1", "up"}));
+        }
+        QVERIFY(run({"addr", "add", QString(PrivateAddress) + "/24", "dev", "zedi0"}));
+        QVERIFY(run({"link", "set", "zedi0", "up"}));
+    }
+}
+
+void TestP1ManagerInside::serverLifecycle()
+{
+    QTemporaryDir program;
+    const QString serverDir = program.filePath("server");
+    QVERIFY(QDir().mkpath(serverDir));
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), serverDir + "/zqv-terminal-server"));
+    QVERIFY(QFile::setPermissions(serverDir + "/zqv-terminal-server", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    P1Manager manager(nullptr, program.path());
+    const QByteArray address = m_mode == "private" ? QByteArray(PrivateAddress) : QByteArray();
+    QCOMPARE(readFile(manager.confPath()), templateFor(address));
+    if (address.isEmpty())
+        QVERIFY(readFile(manager.confPath()).contains("\nMediaAddress=\n") && readFile(manager.confPath()).contains("ReceiverAddress=:5064\n"));
+    if (m_mode != "private")
+        return; // the server needs a media address to bring its SIP point up
+    manager.setChannelAudioDevice(11, "PnP", false);
+    QSignalSpy log(&manager, &P1Manager::logMsg);
+    QSignalSpy finished(&manager, &P1Manager::serverFinished);
+    manager.createClient();
+    QObject first;
+    QObject second;
+    QVERIFY(manager.addClient(&first));
+    QVERIFY(manager.addClient(&first));
+    QVERIFY(manager.addClient(&second));
+    P1Client* client = manager.client();
+    QVERIFY(client);
+    QSignalSpy sessions(client, &P1Client::p1SessionStatus);
+    QSignalSpy errors(client, &P1Client::p1Error);
+    // The client re-dials every 10000 ms while the sanitized server is still starting.
+    QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 35000);
+    QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 1);
+    for (uint channel : {10u, 11u, 2147483647u})
+        client->activateChannel(client->nextCmdID(), 0, channel, "diag", "", 0, 0, 0, QByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(sessions.size() + errors.size() >= 3, 10000);
+    QSet<uint> accepted;
+    for (const auto& args : sessions)
+        accepted << args.at(1).value<P1StatusChannel>().channel;
+    QVERIFY2(accepted.contains(10) && accepted.contains(11) && accepted.contains(2147483647u),
+             qPrintable(errors.isEmpty() ? QString("missing sessions") : errors.first().at(2).toString()));
+
+    // A restart lets the old server finish its orderly stop (over a second) before the new one
+    // takes the ports; the client finds the new one.
+    QSignalSpy state(client, &P1Client::connectionStateChanged);
+    manager.restartServer();
+    QVERIFY(finished.wait(12000));
+    QCOMPARE(finished.first().at(0).toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(state.contains({QVariant(true)}), 35000);
+    sessions.clear();
+    client->activateChannel(client->nextCmdID(), 0, 2147483647u, "diag", "", 0, 0, 0, QByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(!sessions.isEmpty(), 10000);
+
+    QVERIFY(!manager.removeClient(&first));
+    QVERIFY(manager.serverRunning());
+    QVERIFY(manager.removeClient(&second));
+    // Exit code 0 is the server's orderly stop ("SYSTEM STOPPED with code 0"); a kill is not.
+    QVERIFY(finished.wait(12000));
+    QCOMPARE(finished.last().at(0).toInt(), 0);
+    QVERIFY(!manager.serverRunning());
+    QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 0);
+    QStringList lines;
+    for (const auto& args : log)
+        lines << args.at(0).toString();
+    QVERIFY(lines.contains("Creating P1 client"));
+    QVERIFY(lines.contains("Stopping P1 client"));
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(InsideVariable)) {
+        TestP1ManagerInside inside;
+        return QTest::qExec(&inside, argc, argv);
+    }
+    TestP1Client outside;
+    return QTest::qExec(&outside, argc, argv);
+}
+
+#include "tst_p1manager.moc"

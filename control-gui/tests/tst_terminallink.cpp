@@ -1,0 +1,683 @@
+// The terminal control link and the configuration push: wire bytes, chunking and progress
+// against a scripted peer, and whole pushes against the real terminal server.
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+#include "faketerminalpeer.h"
+#include "protocols/p1/p1codec.h"
+#include "terminallink/cp1controlclient.h"
+#include "terminallink/cp1filetransfer.h"
+#include "terminallink/terminalupdater.h"
+#include "testsupport/terminalserverrun.h"
+
+using namespace P1Protocol;
+
+namespace {
+
+QByteArray pattern(int size, int seed = 0)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + seed) & 0xFF);
+    return bytes;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        return QString();
+    return path;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Starts the link and waits for its connection.
+bool linkUp(CP1ControlClient& client)
+{
+    QSignalSpy connected(&client, &CP1ControlClient::onTerminalConnected);
+    client.Start();
+    return connected.wait(5000);
+}
+
+bool linkUp(TerminalUpdater& updater)
+{
+    QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
+    updater.Activate();
+    return connected.wait(5000);
+}
+
+quint8 operationOf(const QByteArray& packet) { return quint8(packet.at(11)); }
+quint8 setupTypeOf(const QByteArray& packet) { return quint8(packet.at(10)); }
+QByteArray nameOf(const QByteArray& packet) { return packet.mid(14, readUInt16LE(packet, 12)); }
+
+QList<quint8> operations(const QList<QByteArray>& controls, quint8 type)
+{
+    QList<quint8> ops;
+    for (const QByteArray& packet : controls)
+        if (setupTypeOf(packet) == type)
+            ops << operationOf(packet);
+    return ops;
+}
+
+} // namespace
+
+class TestTerminalLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addressParsing_data();
+    void addressParsing();
+    void takeUInt32LE();
+    void pingOnConnectAndEveryFiveSeconds();
+    void requestBytes();
+    void chunking_data();
+    void chunking();
+    void progressAndFileIndex();
+    void largeFileProgressReachesHundred();
+    void secondFileJoinsTheTransaction();
+    void receivedFramesInAnyOrder();
+    void resultsAndVersionRecord();
+    void pushWithVoiceFiles();
+    void pushWithoutVoiceFiles();
+    void pushRefusalsAndUnexpectedClose();
+    void pushStartFromAnotherThread();
+    void realServerPush();
+    void realServerEmptyChannelFile();
+    void realServerKilledAndStopped();
+
+private:
+    bool haveServer() const { return QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)); }
+};
+
+void TestTerminalLink::addressParsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("default port") << "10.1.2.3" << "10.1.2.3" << 37000;
+    QTest::newRow("port") << "10.1.2.3:37010" << "10.1.2.3" << 37010;
+    QTest::newRow("not a number") << "10.1.2.3:x" << "10.1.2.3" << 0;
+}
+
+void TestTerminalLink::addressParsing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    CP1ControlClient client(nullptr, text);
+    QCOMPARE(client.Address(), QHostAddress(host));
+    QCOMPARE(int(client.Port()), port);
+    QVERIFY(!client.Stop());
+}
+
+void TestTerminalLink::takeUInt32LE()
+{
+    QByteArray data = QByteArray::fromHex("78563412ff");
+    quint32 value = 0;
+    QVERIFY(::takeUInt32LE(data, value));
+    QCOMPARE(value, 0x12345678u);
+    QCOMPARE(data, QByteArray::fromHex("ff"));
+    QVERIFY(!::takeUInt32LE(data, value));
+    QVERIFY(data.isEmpty());
+}
+
+void TestTerminalLink::pingOnConnectAndEveryFiveSeconds()
+{
+    FakeTerminalPeer peer;
+    QVERIFY(peer.Listen());
+    CP1ControlClient client(nullptr, peer.Address());
+    QSignalSpy connected(&client, &CP1ControlClient::onTerminalConnected);
+    QVERIFY(client.Start());
+    QVERIFY(connected.wait(5000));
+    QVERIFY(peer.WaitFor(0x8000, 2000) >= 0);
+    const QByteArray ping = QByteArray::fromHex("0080" "00000000" "00000000" "983a");
+    QCOMPARE(peer.ReceivedWithCode(0x8000).value(0), ping);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(peer.WaitFor(0x8000, 7000, 1) >= 0);
+    QVERIFY2(clock.elapsed() >= 4000 && clock.elapsed() < 6500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(peer.ReceivedWithCode(0x8000).value(1), ping);
+}
+
+void TestTerminalLink::requestBytes()
+{
+    FakeTerminalPeer peer;
+    QVERIFY(peer.Listen());
+    CP1ControlClient client(nullptr, peer.Address());
+    // Not connected: nothing goes out, nothing is queued.
+    QVERIFY(!client.SendRebootRequest(1, "x"));
+    QVERIFY(linkUp(client));
+    QVERIFY(client.SendRebootRequest(2, QStringLiteral("ж")));
+    QVERIFY(client.SendAddressChangeRequest("10.0.0.7"));
+    QVERIFY(client.SendReferAddress(QString()));
+    QVERIFY(client.SendReferAddress("sip:1@x"));
+    QTRY_COMPARE(peer.ReceivedWithCode(0x8005).size(), 2);
+    QCOMPARE(peer.ReceivedWithCode(0x8003).value(0),
+             QByteArray::fromHex("0380" "00000000" "00000000" "02" "0200" "d0b6"));
+    QCOMPARE(peer.ReceivedWithCode(0x8004).value(0),
+             QByteArray::fromHex("0480" "00000000" "00000000" "0800") + "10.0.0.7" + QByteArray(2, '\0'));
+    const QList<QByteArray> refers = peer.ReceivedWithCode(0x8005);
+    QCOMPARE(refers.size(), 2);
+    QCOMPARE(refers.at(0), QByteArray::fromHex("0580" "00000000" "00000000" "00" "0000"));
+    QCOMPARE(refers.at(0).size(), 13);
+    QCOMPARE(refers.at(1), QByteArray::fromHex("0580" "00000000" "00000000" "00" "0000" "0700") + "sip:1@x");
+}
+
+void TestTerminalLink::chunking_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("chunkSizes");
+    QTest::newRow("10000 bytes") << 10000 << QList<int>{4096, 4096, 1808};
+    QTest::newRow("4096 bytes") << 4096 << QList<int>{4096};
+    QTest::newRow("empty") << 0 << QList<int>{0};
+}
+
+void TestTerminalLink::chunking()
+{
+    QFETCH(int, size);
+    QFETCH(QList<int>, chunkSizes);
+    QTemporaryDir dir;
+    const QByteArray data = pattern(size);
+    const QString path = writeFile(dir, "form.ui", data);
+    FakeTerminalPeer peer;
+    QVERIFY(peer.Listen());
+    CP1ControlClient client(nullptr, peer.Address());
+    QSignalSpy progress(&client, &CP1ControlClient::onFileOperationProgress);
+    QSignalSpy closed(&client, &CP1ControlClient::onCloseTransferOK);
+    connect(&client, &CP1ControlClient::onFileOperationProgress, &client, [&](uchar, uchar percent) {
+        if (percent == 100)
+            client.CommitFileTransfer();
+    });
+    QVERIFY(linkUp(client));
+    QVERIFY(client.StartFileTransfer(21, 1, path, QString(), true));
+    QVERIFY(closed.wait(5000));
+    QCOMPARE(closed.at(0).at(0).value<uchar>(), uchar(1));
+    QCOMPARE(closed.at(0).at(1).toUInt(), 21u);
+    const QList<QByteArray> uploads = peer.ReceivedWithCode(0x8002);
+    QCOMPARE(uploads.size(), chunkSizes.size());
+    for (int i = 0; i < uploads.size(); ++i) {
+        const QByteArray& chunk = uploads.at(i);
+        QCOMPARE(readUInt32LE(chunk, 2), 1u); // transaction id
+        QCOMPARE(readUInt32LE(chunk, 11), 21u);
+        QCOMPARE(readUInt32LE(chunk, 15), quint32(i + 1));
+        QCOMPARE(readUInt32LE(chunk, 19), quint32(chunkSizes.size()));
+        QCOMPARE(readUInt32LE(chunk, 23), quint32(size));
+        QCOMPARE(chunk.size() - 27, chunkSizes.at(i));
+    }
+    QCOMPARE(peer.Closed().value(QString()), data);
+    QCOMPARE(progress.last().at(1).value<uchar>(), uchar(100));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestTerminalLink::progressAndFileIndex()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "form.ui", pattern(10000));
+    FakeTerminalPeer peer;
+    peer.SetAutoAnswer(false);
+    QVERIFY(peer.Listen());
+    CP1ControlClient client(nullptr, peer.Address());
+    QSignalSpy progress(&client, &CP1ControlClient::onFileOperationProgress);
+    QVERIFY(linkUp(client));
+    QVERIFY(client.StartFileTransfer(3, 1, path, QString(), false));
+    QVERIFY(peer.WaitFor(0x8001) >= 0);
+    peer.Inject(FakeTerminalPeer::SetupReply(1, 0));
+    QVERIFY(peer.WaitFor(0x8002) >= 0);
+    struct Step { quint32 received; quint32 index; int percent; };
+    const Step steps[] = {{4096, 0, 40}, {8192, 1, 40}, {9999, 0, 99}, {10000, 0, 100}};
+    for (const Step& step : steps) {
+        peer.Inject(FakeTerminalPeer::UploadReply(1, 1, step.received, step.index));
+        QVERIFY(progress.wait(3000));
+        QCOMPARE(int(progress.last().at(1).value<uchar>()), step.percent);
+        quint8 percent = 0;
+        QVERIFY(client.GetProgress(percent));
+        QCOMPARE(int(percent), step.percent);
+    }
+    // Without the deletion flag the file stays.
+    client.Stop();
+    QTRY_VERIFY(true);
+    QVERIFY(QFile::exists(path));
+}
+
+void TestTerminalLink::largeFileProgressReachesHundred()
+{
+    // A sparse 50 000 000-byte voice file: the percentage must not wrap on 32 bits.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.wav");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(50000000));
+    }
+    FakeTerminalPeer peer;
+    peer.SetAutoAnswer(false);
+    QVERIFY(peer.Listen());
+    TerminalUpdater updater(peer.Address(), nullptr);
+    QSignalSpy progress(&updater, &TerminalUpdater::onFileOperationProgress);
+    QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
+    QVERIFY(linkUp(updater));
+    updater.StartFileTransfer(5, 2, path, "event1");
+    QVERIFY(peer.WaitFor(0x8001) >= 0);
+    peer.Inject(FakeTerminalPeer::SetupReply(1, 0));
+    QVERIFY(peer.WaitFor(0x8002) >= 0);
+    peer.Inject(FakeTerminalPeer::UploadReply(1, 2, 45000000, 0));
+    QVERIFY(progress.wait(3000));
+    QCOMPARE(int(progress.last().at(1).value<uchar>()), 90);
+    peer.Inject(FakeTerminalPeer::UploadReply(1, 2, 50000000, 0));
+    QVERIFY(progress.wait(3000));
+    QCOMPARE(int(progress.last().at(1).value<uchar>()), 100);
+    // Complete: the transfer closes at once (close on complete is set outside a push).
+    QTRY_COMPARE(peer.ReceivedWithCode(0x8001).size(), 2);
+    QCOMPARE(operationOf(peer.ReceivedWithCode(0x8001).last()), quint8(3));
+    peer.Inject(FakeTerminalPeer::SetupReply(1, 5));
+    QVERIFY(closed.wait(3000));
+    QCOMPARE(closed.at(0).at(1).toUInt(), 5u);
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestTerminalLink::secondFileJoinsTheTransaction()
+{
+    QTemporaryDir dir;
+    const QString first = writeFile(dir, "a", pattern(5000));
+    const QString second = writeFile(dir, "b", pattern(10, 3));
+    FakeTerminalPeer peer;
+    QVERIFY(peer.Listen());
+    CP1ControlClient client(nullptr, peer.Address());
+    QSignalSpy progress(&client, &CP1ControlClient::onFileOperationProgress);
+    QVERIFY(linkUp(client));
+    QVERIFY(client.StartFileTransfer(4, 2, first, "event1", true));
+    QTRY_VERIFY(!progress.isEmpty() && progress.last().at(1).value<uchar>() == 100);
+    QVERIFY(QFile::exists(first));
+    const int before = progress.size();
+    QVERIFY(client.StartFileTransfer(4, 2, second, "event2", true));
+    QVERIFY(!QFile::exists(first));
+    QTRY_VERIFY(progress.size() > before && progress.last().at(1).value<uchar>() == 100);
+    QSignalSpy closed(&client, &CP1ControlClient::onCloseTransferOK);
+    QVERIFY(client.CommitFileTransfer());
+    QVERIFY(closed.wait(3000));
+    const QList<QByteArray> controls = peer.ReceivedWithCode(0x8001);
+    QCOMPARE(operations(controls, 2), (QList<quint8>{1, 4, 3}));
+    for (const QByteArray& packet : controls)
+        QCOMPARE(readUInt32LE(packet, 2), 1u);
+    QCOMPARE(nameOf(controls.at(1)), QByteArray("event2"));
+    QCOMPARE(peer.Closed().value("event1"), pattern(5000));
+    QCOMPARE(peer.Closed().value("event2"), pattern(10, 3));
+    QVERIFY(!QFile::exists(second));
+    QVERIFY(!client.CommitFileTransfer());
+}
+
+void TestTerminalLink::receivedFramesInAnyOrder()
+{
+    FakeTerminalPeer peer;
+    peer.SetHoldReplies(true);
+    QVERIFY(peer.Listen());
+    CP1ControlClient client(nullptr, peer.Address());
+    QSignalSpy gui(&client, &CP1ControlClient::onRemoteGuiStatus);
+    QSignalSpy net(&client, &CP1ControlClient::onRemoteNetworkStatus);
+    QSignalSpy versions(&client, &CP1ControlClient::onVersionRequest);
+    QVERIFY(linkUp(client));
+    peer.SetVersion(0, 77);
+    QVERIFY(client.GetVersion(0));
+    QTRY_COMPARE(peer.HeldCount(), 2); // ping answer and version reply
+    // Status frames, malformed ones among them, ahead of the held answers, which come last first.
+    peer.Inject(QByteArray::fromHex("0480000000")); // shorter than a head
+    peer.Inject(FakeTerminalPeer::GuiStatus(3, QByteArray("Ready\0junk", 10), "1001", true));
+    peer.Inject(FakeTerminalPeer::GuiStatus(4, "Busy", QByteArray(), false));
+    peer.Inject(FakeTerminalPeer::NetworkStatus("aa:bb:0c", "eth0", 1, false));
+    peer.Inject(FakeTerminalPeer::NetworkStatus("aa:bb:0c", "eth0", 1));
+    peer.Inject(BuildPacket(0x8007, 1, 0, "x"));
+    peer.ReleaseHeld(true);
+    QVERIFY(versions.wait(3000));
+    QCOMPARE(versions.at(0).at(0).value<uchar>(), uchar(0));
+    QCOMPARE(versions.at(0).at(1).toUInt(), 77u);
+    QCOMPARE(gui.size(), 2);
+    QCOMPARE(gui.at(0).at(1).toString(), QString("Ready"));
+    QCOMPARE(gui.at(0).at(2).toString(), QString("1001"));
+    QCOMPARE(gui.at(1).at(0).value<uchar>(), uchar(4));
+    QCOMPARE(gui.at(1).at(2).toString(), QString());
+    QCOMPARE(net.size(), 1);
+    QCOMPARE(net.at(0).at(0).toString(), QString("AA:BB:0C"));
+    QCOMPARE(net.at(0).at(1).toString(), QString("eth0"));
+}
+
+void TestTerminalLink::resultsAndVersionRecord()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "ch.conf", pattern(100));
+    FakeTerminalPeer peer;
+    peer.SetAutoAnswer(false);
+    QVERIFY(peer.Listen());
+    CP1ControlClient client(nullptr, peer.Address());
+    QSignalSpy errors(&client, &CP1ControlClient::onError);
+    QVERIFY(linkUp(client));
+    // No record: any CID is reported, code 0 included.
+    peer.Inject(FakeTerminalPeer::Result(55, 0, QByteArray("done\0tail", 9)));
+    QVERIFY(errors.wait(3000));
+    QCOMPARE(errors.at(0).at(0).toUInt(), 0u);
+    QCOMPARE(errors.at(0).at(1).toString(), QString("done"));
+    // A record exists: another CID is ignored; a version request keeps the record's type.
+    QVERIFY(client.StartFileTransfer(9, 0, path, QString(), true));
+    QVERIFY(client.GetVersion(2));
+    const int version = peer.WaitFor(0x8001, 3000, peer.WaitFor(0x8001) + 1);
+    QVERIFY(version > 0);
+    QCOMPARE(setupTypeOf(peer.Received().at(version)), quint8(0));
+    QCOMPARE(operationOf(peer.Received().at(version)), quint8(0));
+    peer.Inject(FakeTerminalPeer::Result(9, 5, "other"));
+    peer.Inject(FakeTerminalPeer::Result(1, 2, "Unknown transaction"));
+    QVERIFY(errors.wait(3000));
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors.at(1).at(0).toUInt(), 2u);
+    QVERIFY(!QFile::exists(path));
+    quint8 percent = 0;
+    QVERIFY(!client.GetProgress(percent));
+}
+
+namespace {
+
+struct PushRun
+{
+    QTemporaryDir dir;
+    QString form, channels;
+    IntStringHash voices;
+    QMap<QString, QByteArray> expected;
+
+    explicit PushRun(bool withVoices)
+    {
+        form = writeFile(dir, "form.ui", pattern(10000, 1));
+        channels = writeFile(dir, "channels.conf", "[MAIN]\nConfVersion=9\n");
+        expected[QString()] = pattern(10000, 1);
+        if (withVoices) {
+            const QList<int> keys{5, 12, 10003};
+            const QList<int> sizes{5, 12, 10003};
+            for (int i = 0; i < keys.size(); ++i) {
+                voices[keys.at(i)] = writeFile(dir, QString("v%1").arg(keys.at(i)), pattern(sizes.at(i), i));
+                expected[TerminalUpdater::VoiceName(keys.at(i))] = pattern(sizes.at(i), i);
+            }
+        }
+    }
+    bool localFilesGone() const { return QDir(dir.path()).entryList(QDir::Files).isEmpty(); }
+};
+
+QStringList texts777(const QSignalSpy& errors)
+{
+    QStringList texts;
+    for (const auto& args : errors)
+        if (args.at(0).toUInt() == 777)
+            texts << args.at(1).toString();
+    return texts;
+}
+
+} // namespace
+
+void TestTerminalLink::pushWithVoiceFiles()
+{
+    PushRun run(true);
+    FakeTerminalPeer peer;
+    QVERIFY(peer.Listen());
+    TerminalUpdater updater(peer.Address(), nullptr);
+    QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
+    QSignalSpy errors(&updater, &TerminalUpdater::onError);
+    QVERIFY(linkUp(updater));
+    updater.start(7, run.form, 9, run.channels, 8, run.voices);
+    QCOMPARE(updater.State(), int(TerminalUpdater::PanelForm));
+    QTRY_COMPARE(closed.size(), 3);
+    QCOMPARE(updater.State(), int(TerminalUpdater::Idle));
+    QList<int> types;
+    for (const auto& args : closed)
+        types << args.at(0).value<uchar>();
+    QCOMPARE(types, (QList<int>{1, 2, 0}));
+    const QList<QByteArray> controls = peer.ReceivedWithCode(0x8001);
+    QCOMPARE(operations(controls, 1), (QList<quint8>{1, 3}));
+    QCOMPARE(operations(controls, 2), (QList<quint8>{1, 4, 4, 3}));
+    QCOMPARE(operations(controls, 0), (QList<quint8>{1, 3}));
+    QStringList names;
+    for (const QByteArray& packet : controls)
+        if (setupTypeOf(packet) == 2 && operationOf(packet) != 3)
+            names << QString::fromLatin1(nameOf(packet));
+    names.sort();
+    QCOMPARE(names, (QStringList{"alarm3", "event12", "event5"}));
+    QMap<QString, QByteArray> expected = run.expected;
+    expected[QString()] = "[MAIN]\nConfVersion=9\n"; // the channel file closed last under the empty name
+    QCOMPARE(peer.Closed(), expected);
+    QCOMPARE(texts777(errors), (QStringList{"Передача интерфейса...", "Передача акустических сигналов...",
+                                            "Передача каналов..."}));
+    QVERIFY(run.localFilesGone());
+    // Idle again: a version request goes out as operation 0.
+    const int before = peer.ReceivedWithCode(0x8001).size();
+    updater.GetVersion(1);
+    QTRY_COMPARE(peer.ReceivedWithCode(0x8001).size(), before + 1);
+    QCOMPARE(operationOf(peer.ReceivedWithCode(0x8001).last()), quint8(0));
+}
+
+void TestTerminalLink::pushWithoutVoiceFiles()
+{
+    PushRun run(false);
+    FakeTerminalPeer peer;
+    QVERIFY(peer.Listen());
+    TerminalUpdater updater(peer.Address(), nullptr);
+    QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
+    QSignalSpy errors(&updater, &TerminalUpdater::onError);
+    QSignalSpy progress(&updater, &TerminalUpdater::onFileOperationProgress);
+    QVERIFY(linkUp(updater));
+    updater.start(7, run.form, 9, run.channels, 8, IntStringHash());
+    QTRY_COMPARE(closed.size(), 2);
+    QCOMPARE(closed.at(0).at(0).value<uchar>(), uchar(1));
+    QCOMPARE(closed.at(1).at(0).value<uchar>(), uchar(0));
+    QCOMPARE(texts777(errors), (QStringList{"Передача интерфейса...", "Передача каналов..."}));
+    // Each file is closed once, after its last chunk only.
+    const QList<QByteArray> controls = peer.ReceivedWithCode(0x8001);
+    QCOMPARE(operations(controls, 1), (QList<quint8>{1, 3}));
+    QVERIFY(progress.size() >= 3);
+    QVERIFY(run.localFilesGone());
+}
+
+void TestTerminalLink::pushRefusalsAndUnexpectedClose()
+{
+    FakeTerminalPeer peer;
+    QVERIFY(peer.Listen());
+    TerminalUpdater updater(peer.Address(), nullptr);
+    QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
+    QSignalSpy disconnected(&updater, &TerminalUpdater::onTerminalDisconnected);
+    QSignalSpy errors(&updater, &TerminalUpdater::onError);
+    QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
+    updater.Activate();
+    QVERIFY(connected.wait(5000));
+
+    // A single transfer outside a push closes on completion; the close is unexpected at idle.
+    {
+        QTemporaryDir dir;
+        updater.StartFileTransfer(3, 0, writeFile(dir, "c", "[MAIN]\n"), QString());
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(errors.at(0).at(0).toUInt(), 0u);
+        QCOMPARE(errors.at(0).at(1).toString(), QString("Получен неожиданный пакет от терминала"));
+        QCOMPARE(updater.State(), int(TerminalUpdater::Idle));
+    }
+
+    // A push frozen after its first request: version requests are refused without a byte sent.
+    PushRun first(true);
+    peer.SetAutoAnswer(false);
+    updater.start(7, first.form, 9, first.channels, 8, first.voices);
+    QTRY_COMPARE(peer.ReceivedWithCode(0x8001).size(), 3);
+    errors.clear();
+    updater.GetVersion(0);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toUInt(), 777u);
+    QCOMPARE(errors.at(0).at(1).toString(), QString("Запрос версии невозможен, происходит обновление конфигурации!"));
+    QTest::qWait(50);
+    QCOMPARE(peer.ReceivedWithCode(0x8001).size(), 3);
+
+    // A dropped connection abandons the push and deletes the file in transfer.
+    peer.DropClients();
+    QVERIFY(disconnected.wait(5000));
+    QCOMPARE(disconnected.at(0).at(0).toBool(), false);
+    QCOMPARE(updater.State(), int(TerminalUpdater::Idle));
+    QVERIFY(!QFile::exists(first.form));
+
+    // After the re-dial the next push runs as usual.
+    QVERIFY(connected.wait(5000));
+    peer.SetAutoAnswer(true);
+    peer.ClearReceived();
+    closed.clear();
+    PushRun second(true);
+    updater.start(7, second.form, 9, second.channels, 8, second.voices);
+    QTRY_COMPARE(closed.size(), 3);
+    QCOMPARE(operations(peer.ReceivedWithCode(0x8001), 1), (QList<quint8>{1, 3}));
+    QVERIFY(second.localFilesGone());
+}
+
+void TestTerminalLink::pushStartFromAnotherThread()
+{
+    PushRun run(false);
+    FakeTerminalPeer peer;
+    QVERIFY(peer.Listen());
+    TerminalUpdater updater(peer.Address(), nullptr);
+    QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
+    QVERIFY(linkUp(updater));
+    QThread* caller = QThread::create([&] { updater.start(7, run.form, 9, run.channels, 8, IntStringHash()); });
+    caller->start();
+    QVERIFY(caller->wait(5000));
+    delete caller;
+    QTRY_COMPARE(closed.size(), 2);
+}
+
+void TestTerminalLink::realServerPush()
+{
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    PushRun run(true);
+    // The channel file is the server's own settings file, versions included: keep its port.
+    QByteArray settings = readFile(server.Path("zqv-terminal-server.conf"));
+    settings.replace("[MAIN]\n", "[MAIN]\nConfVersion=9\nUIConfVersion=7\nVoiceVersion=8\n");
+    QVERIFY(writeFile(run.dir, "channels.conf", settings) == run.channels);
+
+    TerminalUpdater updater(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()), nullptr);
+    QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
+    QSignalSpy versions(&updater, &TerminalUpdater::onVersionRequest);
+    QSignalSpy errors(&updater, &TerminalUpdater::onError);
+    QVERIFY(linkUp(updater));
+    updater.start(7, run.form, 9, run.channels, 8, run.voices);
+    QTRY_VERIFY_WITH_TIMEOUT(closed.size() == 3 || (!errors.isEmpty() && errors.last().at(0).toUInt() != 777), 20000);
+    QCOMPARE(closed.size(), 3);
+    QCOMPARE(closed.at(0).at(0).value<uchar>(), uchar(1));
+    QCOMPARE(closed.at(0).at(1).toUInt(), 7u);
+    QCOMPARE(closed.at(1).at(0).value<uchar>(), uchar(2));
+    QCOMPARE(closed.at(1).at(1).toUInt(), 8u);
+    QCOMPARE(closed.at(2).at(0).value<uchar>(), uchar(0));
+    QCOMPARE(closed.at(2).at(1).toUInt(), 9u);
+    QVERIFY(run.localFilesGone());
+
+    for (uchar type : {uchar(0), uchar(1), uchar(2)}) {
+        updater.GetVersion(type);
+        QVERIFY(versions.wait(5000));
+        QCOMPARE(versions.last().at(0).value<uchar>(), type);
+    }
+    QCOMPARE(versions.at(0).at(1).toUInt(), 9u);
+    QCOMPARE(versions.at(1).at(1).toUInt(), 7u);
+    QCOMPARE(versions.at(2).at(1).toUInt(), 8u);
+    QCOMPARE(readFile(server.Path("uiConfiguration.ui")), pattern(10000, 1));
+    for (const QString& name : {QString("event5"), QString("event12"), QString("alarm3")})
+        QCOMPARE(readFile(server.Path("voices/" + name)), run.expected.value(name));
+    QCOMPARE(readFile(server.Path("zqv-terminal-server.conf")), settings);
+}
+
+void TestTerminalLink::realServerEmptyChannelFile()
+{
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    QTemporaryDir dir;
+    const QString empty = writeFile(dir, "channels.conf", QByteArray());
+    TerminalUpdater updater(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()), nullptr);
+    QSignalSpy errors(&updater, &TerminalUpdater::onError);
+    QSignalSpy gui(&updater, &TerminalUpdater::onRemoteGuiStatus);
+    QVERIFY(linkUp(updater));
+    updater.StartFileTransfer(4, 0, empty, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
+    QTest::qWait(200); // nothing may follow the refusal
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.last().at(0).toUInt(), 3u);
+    QCOMPARE(errors.last().at(1).toString(), QString("Empty file in transaction 1"));
+    QVERIFY(!QFile::exists(empty));
+    // The control ping brings the GUI status first.
+    QVERIFY(!gui.isEmpty());
+    // The server answers a refer request with a result, whatever its outcome.
+    errors.clear();
+    QVERIFY(updater.Client()->SendReferAddress(QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
+}
+
+void TestTerminalLink::realServerKilledAndStopped()
+{
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    {
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        TerminalUpdater updater(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()), nullptr);
+        QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
+        QSignalSpy disconnected(&updater, &TerminalUpdater::onTerminalDisconnected);
+        updater.Activate();
+        QVERIFY(connected.wait(5000));
+        QVERIFY(server.Stop());
+        QVERIFY(disconnected.wait(5000));
+        QCOMPARE(disconnected.at(0).at(0).toBool(), false);
+        // Re-dialled every 3000 ms: each failed attempt is one more disconnection.
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(disconnected.wait(5000));
+        QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(disconnected.last().at(0).toBool(), false);
+    }
+
+    // A frozen server keeps the connection but answers nothing: lost on the first ping tick
+    // after 16250 ms, reported before the error, then dialled again at once.
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    TerminalUpdater updater(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()), nullptr);
+    QSignalSpy connected(&updater, &TerminalUpdater::onTerminalConnected);
+    QList<QString> order;
+    QElapsedTimer sinceFrozen;
+    qint64 lostAfter = 0;
+    connect(&updater, &TerminalUpdater::onTerminalDisconnected, this, [&](bool timeout) {
+        order << QString("disconnected %1").arg(timeout);
+        lostAfter = sinceFrozen.elapsed();
+    });
+    connect(&updater, &TerminalUpdater::onError, this, [&](uint code, QString text) {
+        order << QString("error %1 %2").arg(code).arg(text);
+    });
+    updater.Activate();
+    QVERIFY(connected.wait(5000));
+    QTest::qWait(300); // the first ping answer
+    QCOMPARE(::kill(pid_t(server.ProcessId()), SIGSTOP), 0);
+    sinceFrozen.start();
+    connected.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 2, 25000);
+    ::kill(pid_t(server.ProcessId()), SIGCONT);
+    QCOMPARE(order.value(0), QString("disconnected 1"));
+    QCOMPARE(order.value(1), QString("error 7771 Потеряна связь с терминалом"));
+    QVERIFY2(lostAfter >= 16000 && lostAfter < 22000, qPrintable(QString::number(lostAfter)));
+    // The listening socket of the resumed server takes the new dial.
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), 5000);
+    QVERIFY(sinceFrozen.elapsed() - lostAfter < 3000);
+}
+
+QTEST_GUILESS_MAIN(TestTerminalLink)
+#include "tst_terminallink.moc"
