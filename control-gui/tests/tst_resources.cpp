@@ -1,11 +1,21 @@
 #include "fbtestsupport.h"
 #include "resourceitemdelegate.h"
 #include "resourcemodel.h"
+#include "resourceseditor.h"
 #include "resourcesortfilterproxymodel.h"
 #include "zurvdatabase.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -324,6 +334,131 @@ private slots:
         for (int r = 0; r < proxy.rowCount(); ++r)
             out << proxy.index(r, column).data().toString();
         QCOMPARE(out, sorted);
+    }
+    // ---- the editor and selector dialog --------------------------------------------------
+
+    static QTreeWidgetItem* node(QTreeWidget* tree, const QString& text)
+    {
+        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    void editorAdds()
+    {
+        ResourcesEditor editor(0, m_db.get(), {}, -1, nullptr);
+        QCOMPARE(editor.property("hostid").toInt(), 0);
+        QVERIFY(editor.pEdit->isVisibleTo(&editor) && !editor.pSelect->isVisibleTo(&editor));
+        QVERIFY(!editor.btSelect->isVisibleTo(&editor));
+        QCOMPARE(editor.btClose->text(), QStringLiteral("Закрыть"));
+        // Terminals first: its type node is the default node.
+        QVERIFY(node(editor.treeSE, "Пульт"));
+        QVERIFY(node(editor.treeSE, "Прочие ресурсы"));
+
+        // Adding under "Прочие ресурсы": host -1, the address typed.
+        editor.treeSE->setCurrentItem(node(editor.treeSE, "Прочие ресурсы"));
+        QCOMPARE(editor.model()->rowCount(), 2);
+        editor.btResAdd->click();
+        QVERIFY(editor.pResParams->isVisibleTo(&editor));
+        QVERIFY(!editor.btResSave->isEnabled());
+        QVERIFY(editor.edResHostip->isEnabled());
+        QCOMPARE(editor.edResType->currentText(), QStringLiteral("SIP-телефон"));
+        QCOMPARE(editor.edResShortnum->maxLength(), 10);
+        editor.edResName->setText("phone9");
+        QTest::keyClicks(editor.edResHostip, "10.9.9.9");
+        QVERIFY(editor.btResSave->isEnabled());
+        QCOMPARE(editor.btResSave->styleSheet(), QStringLiteral("color: red;"));
+        editor.btResSave->click();
+        QVERIFY(!editor.pResParams->isVisibleTo(&editor));
+        QCOMPARE(value("select coalesce(res_hostid, -1) || '|' || res_hostip || '|' || res_type from tb_resources "
+                       "where res_name='phone9'").toString(),
+                 QStringLiteral("-1|10.9.9.9|1"));
+
+        // Under an element the address comes from the element; a duplicate name is shown and kept.
+        editor.treeSE->setCurrentItem(node(editor.treeSE, "Шлюз"));
+        editor.btResAdd->click();
+        QVERIFY(!editor.edResHostip->isEnabled());
+        QCOMPARE(editor.edResHostip->text(), QStringLiteral("10.1.1.30"));
+        QCOMPARE(editor.edResType->currentText(), QStringLiteral("Поток"));
+        QTest::keyClicks(editor.edResName, "term1");
+        QStringList shown;
+        QTimer::singleShot(0, this, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << box->text();
+                box->accept();
+            }
+        });
+        editor.btResSave->click();
+        QCOMPARE(shown, QStringList{"Ошибка при сохранении изменений:<br>Ресурс с именем <b>term1</b> уже существует."});
+        QVERIFY(editor.pResParams->isVisibleTo(&editor));
+        QCOMPARE(editor.btResSave->styleSheet(), QStringLiteral("color: red;"));
+        editor.edResName->setText("e1-2");
+        editor.btResSave->click();
+        QCOMPARE(value("select res_hostid from tb_resources where res_name='e1-2'").toInt(), m_gateway);
+        QTRY_COMPARE(editor.tableRes->currentIndex().data().toString(), QStringLiteral("e1-2"));
+    }
+
+    void selectorModes()
+    {
+        // Mode 2: unknown names keep the warning and no id; duplicates stay in the list.
+        ResourcesEditor selector(2, m_db.get(), {}, -1, nullptr);
+        QCOMPARE(selector.property("hostid").toInt(), -2);
+        QVERIFY(selector.pSelect->isVisibleTo(&selector) && !selector.pEdit->isVisibleTo(&selector));
+        QVERIFY(!selector.cbCreateSubs->isVisibleTo(&selector));
+        QCOMPARE(selector.btClose->text(), QStringLiteral("Отмена"));
+        QVERIFY(!(selector.model()->flags(selector.model()->index(0, 1)) & Qt::ItemIsEditable));
+        selector.setSelection({"sip:100@x", "nosuch", "agent1"});
+        QCOMPARE(selector.selectedResourceNames(INT_MAX), (QStringList{"sip:100@x", "nosuch", "agent1"}));
+        const int agent = value("select res_id from tb_resources where res_name='agent1'").toInt();
+        QCOMPARE(selector.selectedResourceIds(INT_MAX), QList<int>{agent});
+        QCOMPARE(selector.tableResSelected->item(2, 3)->text(), QStringLiteral("Агент"));
+        QVERIFY(selector.tableResSelected->item(1, 0)->data(Qt::UserRole + 1).isNull());
+        QVERIFY(!selector.tableResSelected->item(1, 0)->icon().isNull()); // the warning icon
+
+        selector.treeSE->setCurrentItem(node(selector.treeSE, "Шлюз"));
+        selector.tableRes->selectRow(0);
+        const QString first = selector.tableRes->currentIndex().siblingAtColumn(1).data().toString();
+        selector.btSelectResAdd->click();
+        selector.btSelectResAdd->click();
+        QCOMPARE(selector.tableResSelected->rowCount(), 5);
+        const int firstId = value("select res_id from tb_resources where res_name=?", {first}).toInt();
+        QCOMPARE(selector.selectedResourceIds(INT_MAX), (QList<int>{agent, firstId}));
+        QCOMPARE(selector.selectedResourceAddresses(INT_MAX).last(), QStringLiteral("10.1.1.30"));
+        QCOMPARE(selector.selectedResourceNames(1), QStringList{"sip:100@x"});
+
+        // Moves: the first row up and the last row down change nothing.
+        selector.tableResSelected->selectRow(0);
+        selector.btSelectResUp->click();
+        QCOMPARE(selector.selectedResourceNames(1), QStringList{"sip:100@x"});
+        selector.tableResSelected->selectRow(1);
+        selector.btSelectResUp->click();
+        QCOMPARE(selector.selectedResourceNames(2), (QStringList{"nosuch", "sip:100@x"}));
+        selector.btSelectResDown->click();
+        QCOMPARE(selector.selectedResourceNames(2), (QStringList{"sip:100@x", "nosuch"}));
+        selector.btSelectResDel->click();
+        QCOMPARE(selector.tableResSelected->rowCount(), 4);
+
+        // Mode 3: the resource preselected, a double click accepts with it.
+        const int e1 = value("select res_id from tb_resources where res_name='e1-1'").toInt();
+        ResourcesEditor one(3, m_db.get(), {2, 3}, e1, nullptr);
+        QVERIFY(one.cbCreateSubs->isChecked());
+        QCOMPARE(one.tableRes->currentIndex().data().toString(), QStringLiteral("e1-1"));
+        one.tableRes->selectRow(one.tableRes->currentIndex().row());
+        QSignalSpy accepted(&one, &QDialog::accepted);
+        emit one.tableRes->doubleClicked(one.tableRes->currentIndex());
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(one.selectedResourceIds(1), QList<int>{e1});
+        // Only element types with resources of the allowed types are listed.
+        QVERIFY(!node(one.treeSE, "Пульт"));
+
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            selector.show();
+            selector.grab().save(QDir(shots).filePath("resources-selector.png"));
+            ResourcesEditor editor(0, m_db.get(), {}, e1, nullptr);
+            editor.show();
+            editor.btResAdd->click();
+            editor.grab().save(QDir(shots).filePath("resources-editor.png"));
+        }
     }
 };
 
