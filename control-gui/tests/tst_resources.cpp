@@ -1,4 +1,7 @@
 #include "fbtestsupport.h"
+#include "agentseditor.h"
+#include "agentstableaddressitem.h"
+#include "appstate.h"
 #include "resourceitemdelegate.h"
 #include "resourcemodel.h"
 #include "resourceseditor.h"
@@ -8,6 +11,9 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTextEdit>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QLineEdit>
@@ -459,6 +465,227 @@ private slots:
             editor.btResAdd->click();
             editor.grab().save(QDir(shots).filePath("resources-editor.png"));
         }
+    }
+    // ---- the agents editor ---------------------------------------------------------------
+
+    int group(const QString& name)
+    {
+        return value("select out_group_id from agent_group_add(null, ?)", {name}).toInt();
+    }
+    int agent(int groupId, const QString& name)
+    {
+        return value("select out_agent_id from agent_add(?, null, ?)", {groupId, name}).toInt();
+    }
+    QString prios(int agentId)
+    {
+        return column("select r.res_name || '=' || a.resource_prio from tb_agents_resources a join tb_resources r "
+                      "on r.res_id = a.resource_id where a.agent_id = ? order by a.resource_prio",
+                      {agentId}).join(',');
+    }
+    QStringList column(const QString& sql, const QVariantList& values = {})
+    {
+        QStringList out;
+        if (!m_db->dbBeginTransaction())
+            return out;
+        if (QSqlQuery* q = m_db->dbExec(sql, values)) {
+            while (q->next())
+                out << q->value(0).toString();
+            q->finish();
+            delete q;
+        }
+        m_db->dbCommit();
+        return out;
+    }
+    // Answers the next modal dialog with the handler.
+    void onModal(std::function<void(QWidget*)> handler)
+    {
+        auto* timer = new QTimer(this);
+        timer->setInterval(5);
+        connect(timer, &QTimer::timeout, this, [timer, handler] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                handler(modal);
+            }
+        });
+        timer->start();
+    }
+    static void clickButton(QWidget* box, QMessageBox::StandardButton which)
+    {
+        static_cast<QMessageBox*>(box)->button(which)->click();
+    }
+
+    void agentGroups()
+    {
+        QTemporaryDir geoDir;
+        geoConfigFile = geoDir.filePath("control-gui_geo.conf");
+        const int g1 = group("Диспетчеры");
+        agent(g1, "Иванов");
+        AgentsEditor editor(0, m_db.get(), -1, nullptr);
+        QVERIFY(!editor.pSelect->isVisibleTo(&editor) && !editor.btSelect->isVisibleTo(&editor));
+        QCOMPARE(editor.btClose->text(), QStringLiteral("Закрыть"));
+        QCOMPARE(editor.tableGroups->rowCount(), 1);
+        QCOMPARE(editor.tableAgents->rowCount(), 1);
+
+        // Add: the new group is current, renamed in place; blank and same names store nothing.
+        editor.btGroupAdd->click();
+        QCOMPARE(editor.tableGroups->rowCount(), 2);
+        QCOMPARE(editor.tableGroups->currentItem()->text(), QStringLiteral("Новая группа"));
+        QCOMPARE(editor.tableAgents->rowCount(), 0);
+        const int g2 = editor.tableGroups->currentItem()->data(Qt::UserRole + 1).toInt();
+        QSignalSpy log(m_db.get(), &ZURVDatabase::LogMsg);
+        editor.tableGroups->currentItem()->setText("   ");
+        QCOMPARE(editor.tableGroups->currentItem()->text(), QStringLiteral("Новая группа"));
+        editor.tableGroups->currentItem()->setText("Новая группа");
+        QCOMPARE(log.size(), 0);
+        editor.tableGroups->currentItem()->setText("Резерв ");
+        QCOMPARE(value("select agroup_name from tb_agents_groups where agroup_id=?", {g2}).toString(),
+                 QStringLiteral("Резерв "));
+
+        // An empty group goes without a question; one with agents asks first.
+        editor.btGroupDel->click();
+        QCOMPARE(value("select count(*) from tb_agents_groups where agroup_id=?", {g2}).toInt(), 0);
+        QCOMPARE(editor.tableGroups->rowCount(), 1);
+        onModal([](QWidget* box) { clickButton(box, QMessageBox::No); });
+        editor.btGroupDel->click();
+        QCOMPARE(value("select count(*) from tb_agents_groups where agroup_id=?", {g1}).toInt(), 1);
+        onModal([](QWidget* box) { clickButton(box, QMessageBox::Yes); });
+        editor.btGroupDel->click();
+        QCOMPARE(value("select count(*) from tb_agents where agroup_id=?", {g1}).toInt(), 0);
+        QCOMPARE(editor.tableGroups->rowCount(), 0);
+        QVERIFY(!editor.btAgentAdd->isEnabled());
+    }
+
+    void agentsAndPriorities()
+    {
+        QTemporaryDir geoDir;
+        geoConfigFile = geoDir.filePath("control-gui_geo.conf");
+        const int g = group("Смежники");
+        AgentsEditor editor(0, m_db.get(), -1, nullptr);
+        editor.show();
+        editor.btAgentAdd->click();
+        QVERIFY(editor.gbAgentEdit->isVisibleTo(&editor));
+        QCOMPARE(editor.edAgentName->toPlainText(), QStringLiteral("Новый абонент"));
+        const int a = editor.tableAgents->currentItem()->data(Qt::UserRole + 3).toInt();
+        QVERIFY(a > 0);
+
+        // Every keystroke is stored.
+        editor.edAgentName->clear();
+        QTest::keyClicks(editor.edAgentName, "Pe");
+        QCOMPARE(value("select agent_name from tb_agents where agent_id=?", {a}).toString(), QStringLiteral("Pe"));
+        QTest::keyClicks(editor.edAgentName, "trov");
+        QCOMPARE(value("select agent_name from tb_agents where agent_id=?", {a}).toString(), QStringLiteral("Petrov"));
+        QTest::keyClicks(editor.edAgentCalled, "sip:201@10.0.0.5");
+        QCOMPARE(value("select agent_dialstring || '|' || agroup_id from tb_agents where agent_id=?", {a}).toString(),
+                 QString("sip:201@10.0.0.5|%1").arg(g));
+        QCOMPARE(editor.tableAgents->item(editor.tableAgents->currentRow(), 0)->text(), QStringLiteral("Petrov"));
+
+        // "Изменить" through the selector: priorities 1..n in list order.
+        onModal([](QWidget* d) {
+            auto* selector = qobject_cast<ResourcesEditor*>(d);
+            QVERIFY(selector);
+            QCOMPARE(selector->property("hostid").toInt(), -2);
+            selector->setSelection({"e1-1", "phone1", "agent1"});
+            selector->btSelect->click();
+        });
+        editor.btAgentResourceAdd->click();
+        QCOMPARE(prios(a), QStringLiteral("e1-1=1,phone1=2,agent1=3"));
+        QCOMPARE(editor.tableAgentResources->rowCount(), 3);
+        QCOMPARE(editor.tableAgentResources->item(0, 3)->text(), QStringLiteral("Поток"));
+
+        // Moves renumber; the first row up changes nothing.
+        editor.tableAgentResources->setCurrentCell(2, 0);
+        editor.btAgentResourceUp->click();
+        QCOMPARE(prios(a), QStringLiteral("e1-1=1,agent1=2,phone1=3"));
+        QCOMPARE(editor.tableAgentResources->currentRow(), 1);
+        editor.tableAgentResources->setCurrentCell(0, 0);
+        editor.btAgentResourceUp->click();
+        QCOMPARE(prios(a), QStringLiteral("e1-1=1,agent1=2,phone1=3"));
+        editor.btAgentResourceDn->click();
+        QCOMPARE(prios(a), QStringLiteral("agent1=1,e1-1=2,phone1=3"));
+
+        // Removal needs no question and does not renumber; Cancel in the selector stores nothing.
+        editor.tableAgentResources->setCurrentCell(0, 0);
+        editor.btAgentResourceDel->click();
+        QCOMPARE(prios(a), QStringLiteral("e1-1=2,phone1=3"));
+        onModal([](QWidget* d) { static_cast<ResourcesEditor*>(d)->btClose->click(); });
+        editor.btAgentResourceAdd->click();
+        QCOMPARE(prios(a), QStringLiteral("e1-1=2,phone1=3"));
+
+        // State comes back after reopening.
+        // (The offscreen screen is smaller than the dialog, so the size itself is clamped there.)
+        editor.tableAgents->setColumnWidth(0, 250);
+        editor.tableAgents->sortItems(1, Qt::DescendingOrder);
+        editor.splitterGroups->setSizes({220, 800});
+        const QList<int> splitterSizes = editor.splitterGroups->sizes();
+        editor.hide();
+        AgentsEditor again(0, m_db.get(), a, nullptr);
+        again.show();
+        QCOMPARE(again.tableAgents->columnWidth(0), 250);
+        QCOMPARE(again.tableAgents->horizontalHeader()->sortIndicatorSection(), 1);
+        QCOMPARE(again.tableAgents->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(again.splitterGroups->sizes(), splitterSizes);
+        QCOMPARE(again.tableAgents->currentItem()->text(), QStringLiteral("Petrov"));
+
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            AgentsEditor shot(2, m_db.get(), a, nullptr);
+            shot.resize(1074, 695);
+            shot.show();
+            shot.btSelectAgentAdd->click();
+            shot.grab().save(QDir(shots).filePath("agents-selector.png"));
+        }
+
+        // Deleting the agent asks; its resources go with it.
+        onModal([](QWidget* box) { clickButton(box, QMessageBox::Yes); });
+        again.btAgentDel->click();
+        QCOMPARE(value("select count(*) from tb_agents_resources where agent_id=?", {a}).toInt(), 0);
+        QCOMPARE(again.tableAgents->rowCount(), 0);
+    }
+
+    void agentSelector()
+    {
+        QTemporaryDir geoDir;
+        geoConfigFile = geoDir.filePath("control-gui_geo.conf");
+        const int g = group("Все");
+        const int a1 = agent(g, "Первый");
+        const int a2 = agent(g, "Второй");
+        AgentsEditor several(2, m_db.get(), -1, nullptr);
+        QCOMPARE(several.property("hostid").toInt(), -2);
+        QCOMPARE(several.btClose->text(), QStringLiteral("Отмена"));
+        several.tableAgents->setCurrentCell(0, 0);
+        const int first = several.tableAgents->item(0, 0)->data(Qt::UserRole + 3).toInt();
+        several.btSelectAgentAdd->click();
+        several.btSelectAgentAdd->click();
+        QCOMPARE(several.selectedAgentIds(INT_MAX), (QVector<int>{first, first}));
+        QVERIFY(several.isVisible() == false && several.result() == 0);
+
+        // Mode 3 preselects the agent and accepts on the first addition.
+        AgentsEditor one(3, m_db.get(), a2, nullptr);
+        QCOMPARE(one.tableAgents->item(one.tableAgents->currentRow(), 0)->text(), QStringLiteral("Второй"));
+        QSignalSpy accepted(&one, &QDialog::accepted);
+        emit one.tableAgents->doubleClicked(one.tableAgents->currentIndex());
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(one.selectedAgentIds(1), QVector<int>{a2});
+        Q_UNUSED(a1);
+    }
+
+    void agentAddressOrder_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("less");
+        QTest::newRow("numbers") << "20" << "100" << true;
+        QTest::newRow("sip octets") << "sip:1@10.0.0.9" << "sip:1@10.0.0.10" << true;
+        QTest::newRow("sip users") << "sip:20@10.0.0.9" << "sip:100@10.0.0.9" << true;
+        QTest::newRow("text") << "b" << "a" << false;
+    }
+    void agentAddressOrder()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(bool, less);
+        QCOMPARE(AgentsTableAddressItem(left) < AgentsTableAddressItem(right), less);
     }
 };
 
