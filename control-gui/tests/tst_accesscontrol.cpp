@@ -1,3 +1,4 @@
+#include "cguidbtestutil.h"
 #include "fbtestsupport.h"
 #include "sarecordeditor.h"
 #include "systemaccesscontrol.h"
@@ -37,49 +38,20 @@ class TestAccessControl : public QObject
 
     QVariant value(const QString& sql, const QVariantList& values = {})
     {
-        QVariant v;
-        if (!m_db->dbBeginTransaction())
-            return v;
-        if (QSqlQuery* q = m_db->dbExec(sql, values)) {
-            if (q->next())
-                v = q->value(0);
-            q->finish();
-            delete q;
-        }
-        m_db->dbCommit();
-        return v;
+        return CguiDbTest::value(*m_db, sql, values);
     }
     QStringList column(const QString& sql, const QVariantList& values = {})
     {
-        QStringList out;
-        if (!m_db->dbBeginTransaction())
-            return out;
-        if (QSqlQuery* q = m_db->dbExec(sql, values)) {
-            while (q->next())
-                out << q->value(0).toString();
-            q->finish();
-            delete q;
-        }
-        m_db->dbCommit();
-        return out;
+        return CguiDbTest::column(*m_db, sql, values);
     }
-
-    // Runs the handler on the next modal dialog that opens (editor or message box).
+    // Runs the handler on the next modal dialog; message box texts are noted.
     void onModal(std::function<void(QWidget*)> handler)
     {
-        auto* timer = new QTimer(this);
-        timer->setInterval(5);
-        connect(timer, &QTimer::timeout, this, [timer, handler, this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            timer->stop();
-            timer->deleteLater();
+        CguiDbTest::onModal(this, [this, handler](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal))
                 m_seen << box->windowTitle() + QLatin1Char('|') + box->text();
             handler(modal);
         });
-        timer->start();
     }
     static void fill(QWidget* dialog, const QString& name, const QString& text)
     {

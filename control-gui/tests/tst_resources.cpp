@@ -1,3 +1,4 @@
+#include "cguidbtestutil.h"
 #include "fbtestsupport.h"
 #include "agentseditor.h"
 #include "agentstableaddressitem.h"
@@ -44,18 +45,13 @@ class TestResources : public QObject
 
     QVariant value(const QString& sql, const QVariantList& values = {})
     {
-        QVariant v;
-        if (!m_db->dbBeginTransaction())
-            return v;
-        if (QSqlQuery* q = m_db->dbExec(sql, values)) {
-            if (q->next())
-                v = q->value(0);
-            q->finish();
-            delete q;
-        }
-        m_db->dbCommit();
-        return v;
+        return CguiDbTest::value(*m_db, sql, values);
     }
+    QStringList column(const QString& sql, const QVariantList& values = {})
+    {
+        return CguiDbTest::column(*m_db, sql, values);
+    }
+    void onModal(std::function<void(QWidget*)> handler) { CguiDbTest::onModal(this, handler); }
     QStringList names(const ResourceModel& m)
     {
         QStringList out;
@@ -481,34 +477,6 @@ private slots:
         return column("select r.res_name || '=' || a.resource_prio from tb_agents_resources a join tb_resources r "
                       "on r.res_id = a.resource_id where a.agent_id = ? order by a.resource_prio",
                       {agentId}).join(',');
-    }
-    QStringList column(const QString& sql, const QVariantList& values = {})
-    {
-        QStringList out;
-        if (!m_db->dbBeginTransaction())
-            return out;
-        if (QSqlQuery* q = m_db->dbExec(sql, values)) {
-            while (q->next())
-                out << q->value(0).toString();
-            q->finish();
-            delete q;
-        }
-        m_db->dbCommit();
-        return out;
-    }
-    // Answers the next modal dialog with the handler.
-    void onModal(std::function<void(QWidget*)> handler)
-    {
-        auto* timer = new QTimer(this);
-        timer->setInterval(5);
-        connect(timer, &QTimer::timeout, this, [timer, handler] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                handler(modal);
-            }
-        });
-        timer->start();
     }
     static void clickButton(QWidget* box, QMessageBox::StandardButton which)
     {

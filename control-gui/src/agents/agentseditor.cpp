@@ -287,6 +287,7 @@ void AgentsEditor::buildForm()
     rowTable(tableAgentResources, 20);
     tableAgentResources->setMinimumHeight(150);
     tableAgentResources->setShowGrid(false);
+    tableAgentResources->setWordWrap(false);
     tableAgentResources->setCornerButtonEnabled(false);
     tableAgentResources->horizontalHeader()->setMinimumSectionSize(100);
     tableAgentResources->setHorizontalHeaderLabels(
@@ -650,16 +651,15 @@ void AgentsEditor::tableGroups_itemChanged(QTableWidgetItem* item)
     }
 }
 
-void AgentsEditor::tableGroups_add()
+int AgentsEditor::addRecord(const QString& sql, const QVariantList& values, const char* idColumn)
 {
+    // The procedures answer a new id, or -1 with the failure named in result.
     int id = -1;
     QString result;
     if (db->dbBeginTransaction()) {
-        QSqlQuery* q = db->dbExec(QStringLiteral("select * from agent_group_add(?, ?)"),
-                                  QVariantList{QVariant(QVariant::Int), tr("Новая группа")});
-        if (q) {
+        if (QSqlQuery* q = db->dbExec(sql, values)) {
             if (q->next()) {
-                id = q->value(QStringLiteral("out_group_id")).toInt();
+                id = q->value(QLatin1String(idColumn)).toInt();
                 result = q->value(QStringLiteral("result")).toString();
             }
             q->finish();
@@ -671,11 +671,17 @@ void AgentsEditor::tableGroups_add()
                 db->dbRollback();
         }
     }
-    if (id < 1) {
+    if (id < 1)
         showError(result);
-        return;
-    }
-    loadGroups(id);
+    return id;
+}
+
+void AgentsEditor::tableGroups_add()
+{
+    const int id = addRecord(QStringLiteral("select * from agent_group_add(?, ?)"),
+                             {QVariant(QVariant::Int), tr("Новая группа")}, "out_group_id");
+    if (id >= 1)
+        loadGroups(id);
 }
 
 void AgentsEditor::tableGroups_del()
@@ -714,30 +720,10 @@ void AgentsEditor::tableAgents_add()
     const int group = currentGroupId();
     if (group < 0)
         return;
-    int id = -1;
-    QString result;
-    if (db->dbBeginTransaction()) {
-        QSqlQuery* q = db->dbExec(QStringLiteral("select * from agent_add(?, ?, ?)"),
-                                  QVariantList{group, QVariant(QVariant::Int), tr("Новый абонент")});
-        if (q) {
-            if (q->next()) {
-                id = q->value(QStringLiteral("out_agent_id")).toInt();
-                result = q->value(QStringLiteral("result")).toString();
-            }
-            q->finish();
-            delete q;
-            db->dbCommit();
-        } else {
-            result = db->lastError.text();
-            if (db->db.isOpen())
-                db->dbRollback();
-        }
-    }
-    if (id < 1) {
-        showError(result);
-        return;
-    }
-    loadAgents(group, id);
+    const int id = addRecord(QStringLiteral("select * from agent_add(?, ?, ?)"),
+                             {group, QVariant(QVariant::Int), tr("Новый абонент")}, "out_agent_id");
+    if (id >= 1)
+        loadAgents(group, id);
 }
 
 void AgentsEditor::tableAgents_del()

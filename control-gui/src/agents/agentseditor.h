@@ -90,6 +90,8 @@ private:
     int currentAgentId() const;
     int currentAgentRow() const;
     bool setPrio(int agentId, int resourceId, int prio);
+    // Runs an add procedure; its new id, or below 1 after showing the failure.
+    int addRecord(const QString& sql, const QVariantList& values, const char* idColumn);
     // Runs a statement with bound values; false with the error when it failed.
     bool exec(const QString& sql, const QVariantList& values, QString* error = nullptr);
 
