@@ -1,0 +1,661 @@
+#include "cguidbtestutil.h"
+#include "fbtestsupport.h"
+#include "agentseditor.h"
+#include "agentstableaddressitem.h"
+#include "appstate.h"
+#include "resourceitemdelegate.h"
+#include "resourcemodel.h"
+#include "resourceseditor.h"
+#include "resourcesortfilterproxymodel.h"
+#include "zurvdatabase.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The resource table model, its delegate and its sort proxy on a patched database.
+class TestResources : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    int m_copy = 0;
+    std::unique_ptr<ZURVDatabase> m_db;
+    int m_terminal = 0, m_gateway = 0;
+
+    QVariant value(const QString& sql, const QVariantList& values = {})
+    {
+        return CguiDbTest::value(*m_db, sql, values);
+    }
+    QStringList column(const QString& sql, const QVariantList& values = {})
+    {
+        return CguiDbTest::column(*m_db, sql, values);
+    }
+    void onModal(std::function<void(QWidget*)> handler) { CguiDbTest::onModal(this, handler); }
+    QStringList names(const ResourceModel& m)
+    {
+        QStringList out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            out << m.index(r, ResourceModel::ColName).data().toString();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        if (!FbTest::prepareEmbedded(&reason))
+            QSKIP(qPrintable(reason));
+    }
+
+    void init()
+    {
+        m_file = QDir(m_dir.path()).filePath(QStringLiteral("res-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(m_file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_db = std::make_unique<ZURVDatabase>(QString(), m_file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        m_terminal = value("select host_id from add_sys_element('10.1.1.21', 1, 'Пульт')").toInt();
+        m_gateway = value("select host_id from add_sys_element('10.1.1.30', 3, 'Шлюз')").toInt();
+        QVERIFY(m_terminal > 0 && m_gateway > 0);
+        QImage icon(30, 10, QImage::Format_ARGB32);
+        icon.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        icon.save(&buffer, "PNG");
+        QString e;
+        QVERIFY(m_db->dbExecuteInTransaction("update tb_sys_element_types set se_type_icon=? where se_type_id=3",
+                                             QVariantList{png}, e));
+        QVERIFY(m_db->dbExecuteInTransaction("update tb_sys_element_types set se_type_icon=null where se_type_id=1",
+                                             std::nullopt, e));
+        // One resource of every type (and none else); the phone and the agent belong to no element.
+        QVERIFY(m_db->dbExecuteInTransaction("delete from tb_resources", std::nullopt, e));
+        ResourceModel m(m_db.get(), {});
+        QVERIFY(m.createResource({"term1", m_terminal, "10.1.1.21", 0, "", "201", "201"}) > 0);
+        QVERIFY(m.createResource({"phone1", -1, "10.1.1.50", 1, "", "100", "100"}) > 0);
+        QVERIFY(m.createResource({"e1-1", m_gateway, "10.1.1.30", 2, "2:9", "sip-e1", "300"}) > 0);
+        QVERIFY(m.createResource({"board1", m_gateway, "10.1.1.30", 3, "2:10", "20", ""}) > 0);
+        QVERIFY(m.createResource({"agent1", -1, "", 4, "", "", "400"}) > 0);
+    }
+
+    void cleanup()
+    {
+        m_db.reset();
+        QFile::remove(m_file);
+    }
+
+    void filters()
+    {
+        ResourceModel all(m_db.get(), {});
+        QCOMPARE(all.rowCount(), 0); // nothing before the first filter
+        QVERIFY(!all.buildQuery().contains(" where "));
+        QVERIFY(all.buildQuery().contains("se.se_desc, res.res_hostip, res.res_name"));
+        all.reload();
+        QCOMPARE(all.rowCount(), 5);
+
+        ResourceModel phones(m_db.get(), {0, 1});
+        QVERIFY(phones.buildQuery().contains(" where res.res_type in (0,1)"));
+        phones.setHostFilter(-1);
+        QCOMPARE(names(phones), QStringList{"phone1"});
+        QVERIFY(phones.buildQuery().contains(" where res.res_type in (0,1) and res_hostid is null"));
+
+        ResourceModel m(m_db.get(), {});
+        m.setHostFilter(-1);
+        QCOMPARE(names(m).size(), 2);
+        m.setHostFilter(m_gateway);
+        QCOMPARE(names(m), (QStringList{"board1", "e1-1"}));
+        m.setElementTypeFilter(1); // the last filter wins
+        QCOMPARE(names(m), QStringList{"term1"});
+        QCOMPARE(m.rowOfResource(m.index(0, ResourceModel::ColResId).data(Qt::EditRole).toInt()), 0);
+        QCOMPARE(m.rowOfResource(999999), -1);
+    }
+
+    void cellsAndEditability()
+    {
+        ResourceModel m(m_db.get(), {});
+        m.reload();
+        QCOMPARE(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Уникальное имя"));
+        QCOMPARE(m.headerData(8, Qt::Horizontal).toString(), QString());
+        const int term = m.rowOfResource(value("select res_id from tb_resources where res_name='term1'").toInt());
+        const int phone = m.rowOfResource(value("select res_id from tb_resources where res_name='phone1'").toInt());
+        const int e1 = m.rowOfResource(value("select res_id from tb_resources where res_name='e1-1'").toInt());
+        QCOMPARE(m.index(e1, ResourceModel::ColType).data().toString(), QStringLiteral("Поток"));
+        QCOMPARE(m.index(e1, ResourceModel::ColType).data(Qt::EditRole).toInt(), 2);
+
+        // Editable cells by the rules; the fixed ones are light grey only in an editable table.
+        QVERIFY(!(m.flags(m.index(term, ResourceModel::ColIp)) & Qt::ItemIsEditable));
+        QVERIFY(m.flags(m.index(phone, ResourceModel::ColIp)) & Qt::ItemIsEditable);
+        QVERIFY(!(m.flags(m.index(term, ResourceModel::ColType)) & Qt::ItemIsEditable)); // element type 1
+        QVERIFY(m.flags(m.index(e1, ResourceModel::ColType)) & Qt::ItemIsEditable);
+        QVERIFY(m.flags(m.index(e1, ResourceModel::ColDesc)) & Qt::ItemIsEditable);
+        QVERIFY(!(m.flags(m.index(phone, ResourceModel::ColDesc)) & Qt::ItemIsEditable));
+        QVERIFY(!(m.flags(m.index(phone, ResourceModel::ColElement)) & Qt::ItemIsEditable));
+        QVERIFY(m.index(term, ResourceModel::ColIp).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!m.index(phone, ResourceModel::ColIp).data(Qt::BackgroundRole).isValid());
+        QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+        m.setReadOnly(true);
+        QCOMPARE(changed.size(), 1);
+        m.setReadOnly(true);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!(m.flags(m.index(phone, ResourceModel::ColName)) & Qt::ItemIsEditable));
+        QVERIFY(!m.index(term, ResourceModel::ColIp).data(Qt::BackgroundRole).isValid());
+        m.setReadOnly(false);
+
+        // Icons: 18x18, transparent for a type without an icon.
+        const QPixmap gw = m.index(e1, 0).data(Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(gw.size(), QSize(18, 6));
+        const QPixmap none = m.index(term, 0).data(Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(none.size(), QSize(18, 18));
+        QCOMPARE(none.toImage().pixelColor(5, 5).alpha(), 0);
+
+        // A type without a name shows its number.
+        QString e;
+        QVERIFY(m_db->dbExecuteInTransaction("update tb_resources set res_type=7, res_desc='a\n  b' where res_name='phone1'",
+                                             std::nullopt, e));
+        m.reload();
+        QCOMPARE(m.index(phone, ResourceModel::ColType).data().toString(), QStringLiteral("7"));
+        QCOMPARE(m.index(phone, ResourceModel::ColDesc).data().toString(), QStringLiteral("a b"));
+    }
+
+    void edits_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("nameSignal");
+        QTest::addColumn<QString>("shortnumSignal");
+        QTest::newRow("short number cleaned") << 6 << "12-34 " << true << "1234" << "" << "";
+        QTest::newRow("no digits") << 6 << "abc" << true << "" << "" << "";
+        QTest::newRow("own number") << 6 << "100" << true << "100" << "" << "";
+        QTest::newRow("taken number") << 6 << "4-00" << false << "100" << "" << "400|agent1";
+        QTest::newRow("taken name") << 1 << "term1" << false << "phone1" << "term1" << "";
+        QTest::newRow("new name") << 1 << "phone2" << true << "phone2" << "" << "";
+        QTest::newRow("sip name") << 5 << "101" << true << "101" << "" << "";
+    }
+    void edits()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(bool, ok);
+        QFETCH(QString, stored);
+        QFETCH(QString, nameSignal);
+        QFETCH(QString, shortnumSignal);
+        ResourceModel m(m_db.get(), {});
+        m.setHostFilter(-1);
+        const int id = value("select res_id from tb_resources where res_name='phone1'").toInt();
+        const int row = m.rowOfResource(id);
+        QSignalSpy names(&m, &ResourceModel::errorDuplicateResourceName);
+        QSignalSpy numbers(&m, &ResourceModel::errorDuplicateResourceShortnum);
+        QCOMPARE(m.setData(m.index(row, column), typed), ok);
+        const char* field = column == 1 ? "res_name" : column == 5 ? "res_sipname" : "res_shortnum";
+        QCOMPARE(value(QString("select coalesce(%1, '') from tb_resources where res_id=?").arg(field), {id}).toString(),
+                 stored);
+        QCOMPARE(m.index(row, column).data().toString(), stored);
+        QCOMPARE(names.isEmpty() ? QString() : names.at(0).at(0).toString(), nameSignal);
+        QCOMPARE(numbers.isEmpty() ? QString()
+                                   : numbers.at(0).at(0).toString() + "|" + numbers.at(0).at(1).toString(),
+                 shortnumSignal);
+        QVERIFY(!m.setData(m.index(row, 0), "x"));
+        QVERIFY(!m.setData(m.index(row, 1), "x", Qt::DisplayRole));
+    }
+
+    void createDuplicates()
+    {
+        ResourceModel m(m_db.get(), {});
+        m.reload();
+        QSignalSpy names(&m, &ResourceModel::errorDuplicateResourceName);
+        QSignalSpy numbers(&m, &ResourceModel::errorDuplicateResourceShortnum);
+        QCOMPARE(m.createResource({"term1", -1, "", 1, "", "", ""}), -1);
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(names.at(0).at(0).toString(), QStringLiteral("term1"));
+        QCOMPARE(m.createResource({"new1", -1, "", 1, "", "", "201"}), -2);
+        QCOMPARE(numbers.at(0).at(1).toString(), QStringLiteral("term1"));
+        QCOMPARE(m.rowCount(), 5);
+        const int id = m.createResource({"new1", -1, "", 1, "", "", "555"});
+        QVERIFY(id > 0);
+        QCOMPARE(m.rowCount(), 6);
+        QVERIFY(m.rowOfResource(id) >= 0);
+    }
+
+    void removal()
+    {
+        // Eight rows: remove rows 2, 7 and 4 in one statement, highest first.
+        ResourceModel m(m_db.get(), {});
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m.createResource({QString("extra%1").arg(i), -1, "", 1, "", "", ""}) > 0);
+        QCOMPARE(m.rowCount(), 8);
+        QVector<int> ids;
+        for (int r : {2, 7, 4})
+            ids << m.index(r, ResourceModel::ColResId).data(Qt::EditRole).toInt();
+        QSignalSpy removed(&m, &QAbstractItemModel::rowsAboutToBeRemoved);
+        QSignalSpy log(m_db.get(), &ZURVDatabase::LogMsg);
+        QVERIFY(m.removeResources({m.index(2, 1), m.index(7, 1), m.index(4, 1)}));
+        QCOMPARE(removed.size(), 3);
+        QCOMPARE(removed.at(0).at(1).toInt(), 7);
+        QCOMPARE(removed.at(1).at(1).toInt(), 4);
+        QCOMPARE(removed.at(2).at(1).toInt(), 2);
+        int deletes = 0;
+        for (const auto& args : log)
+            deletes += args.at(0).toString().contains(
+                QString("delete from tb_resources where res_id in (%1,%2,%3)").arg(ids[1]).arg(ids[2]).arg(ids[0]));
+        QCOMPARE(deletes, 1);
+        QCOMPARE(m.rowCount(), 5);
+        for (int id : ids)
+            QCOMPARE(m.rowOfResource(id), -1);
+        QCOMPARE(value("select count(*) from tb_resources").toInt(), 5);
+    }
+
+    void delegateTypeCombo()
+    {
+        ResourceModel m(m_db.get(), {});
+        m.reload();
+        QTableView view;
+        ResourceItemDelegate delegate;
+        view.setModel(&m);
+        view.setItemDelegate(&delegate);
+        const int e1 = m.rowOfResource(value("select res_id from tb_resources where res_name='e1-1'").toInt());
+        const int term = m.rowOfResource(value("select res_id from tb_resources where res_name='term1'").toInt());
+        QStyleOptionViewItem option;
+        std::unique_ptr<QWidget> editor(delegate.createEditor(&view, option, m.index(e1, 3)));
+        auto* combo = qobject_cast<QComboBox*>(editor.get());
+        QVERIFY(combo);
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        QCOMPARE(items, (QStringList{"Терминал", "SIP-телефон", "Поток", "Плата", "Агент"}));
+        delegate.setEditorData(combo, m.index(e1, 3));
+        QCOMPARE(combo->currentText(), QStringLiteral("Поток"));
+        combo->setCurrentIndex(3);
+        delegate.setModelData(combo, &m, m.index(e1, 3));
+        QCOMPARE(value("select res_type from tb_resources where res_name='e1-1'").toInt(), 3);
+
+        // Refused cells get no editor; widths follow the table.
+        QVERIFY(!delegate.createEditor(&view, option, m.index(term, 3)));
+        QVERIFY(!delegate.createEditor(&view, option, m.index(term, 0)));
+        QCOMPARE(delegate.sizeHint(option, m.index(0, 2)).width(), 60);
+        QCOMPARE(delegate.sizeHint(option, m.index(0, 9)).width(), 100);
+
+        // A type without a name opens on the first entry.
+        QString e;
+        QVERIFY(m_db->dbExecuteInTransaction("update tb_resources set res_type=9 where res_name='e1-1'", std::nullopt, e));
+        m.reload();
+        std::unique_ptr<QWidget> second(delegate.createEditor(&view, option, m.index(e1, 3)));
+        delegate.setEditorData(second.get(), m.index(e1, 3));
+        QCOMPARE(static_cast<QComboBox*>(second.get())->currentIndex(), 0);
+    }
+
+    void proxySort_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("octets") << 2 << QStringList{"10.0.0.12", "192.168.1.10", "10.0.0.5", "192.168.1.9"}
+                                << QStringList{"10.0.0.5", "10.0.0.12", "192.168.1.9", "192.168.1.10"};
+        QTest::newRow("zero part falls to text") << 2 << QStringList{"10.1.0.1", "10.0.0.1"}
+                                                 << QStringList{"10.0.0.1", "10.1.0.1"};
+        QTest::newRow("empty first") << 2 << QStringList{"10.0.0.1", ""} << QStringList{"", "10.0.0.1"};
+        QTest::newRow("descriptions") << 4 << QStringList{"2:10", "2:9", "1:20"} << QStringList{"1:20", "2:9", "2:10"};
+        QTest::newRow("sip numbers") << 5 << QStringList{"100", "20", "3"} << QStringList{"3", "20", "100"};
+        QTest::newRow("sip text") << 5 << QStringList{"b1", "100"} << QStringList{"100", "b1"};
+        QTest::newRow("short numbers") << 6 << QStringList{"1000", "999"} << QStringList{"999", "1000"};
+        QTest::newRow("names by locale") << 1 << QStringList{"б", "а", "в"} << QStringList{"а", "б", "в"};
+    }
+    void proxySort()
+    {
+        QFETCH(int, column);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, sorted);
+        QStandardItemModel source(values.size(), 10);
+        for (int r = 0; r < values.size(); ++r)
+            source.setData(source.index(r, column), values.at(r));
+        ResourceSortFilterProxyModel proxy;
+        proxy.setSortLocaleAware(true);
+        proxy.setSourceModel(&source);
+        proxy.sort(column);
+        QStringList out;
+        for (int r = 0; r < proxy.rowCount(); ++r)
+            out << proxy.index(r, column).data().toString();
+        QCOMPARE(out, sorted);
+    }
+    // ---- the editor and selector dialog --------------------------------------------------
+
+    static QTreeWidgetItem* node(QTreeWidget* tree, const QString& text)
+    {
+        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    void editorAdds()
+    {
+        ResourcesEditor editor(0, m_db.get(), {}, -1, nullptr);
+        QCOMPARE(editor.property("hostid").toInt(), 0);
+        QVERIFY(editor.pEdit->isVisibleTo(&editor) && !editor.pSelect->isVisibleTo(&editor));
+        QVERIFY(!editor.btSelect->isVisibleTo(&editor));
+        QCOMPARE(editor.btClose->text(), QStringLiteral("Закрыть"));
+        // Terminals first: its type node is the default node.
+        QVERIFY(node(editor.treeSE, "Пульт"));
+        QVERIFY(node(editor.treeSE, "Прочие ресурсы"));
+
+        // Adding under "Прочие ресурсы": host -1, the address typed.
+        editor.treeSE->setCurrentItem(node(editor.treeSE, "Прочие ресурсы"));
+        QCOMPARE(editor.model()->rowCount(), 2);
+        editor.btResAdd->click();
+        QVERIFY(editor.pResParams->isVisibleTo(&editor));
+        QVERIFY(!editor.btResSave->isEnabled());
+        QVERIFY(editor.edResHostip->isEnabled());
+        QCOMPARE(editor.edResType->currentText(), QStringLiteral("SIP-телефон"));
+        QCOMPARE(editor.edResShortnum->maxLength(), 10);
+        editor.edResName->setText("phone9");
+        QTest::keyClicks(editor.edResHostip, "10.9.9.9");
+        QVERIFY(editor.btResSave->isEnabled());
+        QCOMPARE(editor.btResSave->styleSheet(), QStringLiteral("color: red;"));
+        editor.btResSave->click();
+        QVERIFY(!editor.pResParams->isVisibleTo(&editor));
+        QCOMPARE(value("select coalesce(res_hostid, -1) || '|' || res_hostip || '|' || res_type from tb_resources "
+                       "where res_name='phone9'").toString(),
+                 QStringLiteral("-1|10.9.9.9|1"));
+
+        // Under an element the address comes from the element; a duplicate name is shown and kept.
+        editor.treeSE->setCurrentItem(node(editor.treeSE, "Шлюз"));
+        editor.btResAdd->click();
+        QVERIFY(!editor.edResHostip->isEnabled());
+        QCOMPARE(editor.edResHostip->text(), QStringLiteral("10.1.1.30"));
+        QCOMPARE(editor.edResType->currentText(), QStringLiteral("Поток"));
+        QTest::keyClicks(editor.edResName, "term1");
+        QStringList shown;
+        QTimer::singleShot(0, this, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << box->text();
+                box->accept();
+            }
+        });
+        editor.btResSave->click();
+        QCOMPARE(shown, QStringList{"Ошибка при сохранении изменений:<br>Ресурс с именем <b>term1</b> уже существует."});
+        QVERIFY(editor.pResParams->isVisibleTo(&editor));
+        QCOMPARE(editor.btResSave->styleSheet(), QStringLiteral("color: red;"));
+        editor.edResName->setText("e1-2");
+        editor.btResSave->click();
+        QCOMPARE(value("select res_hostid from tb_resources where res_name='e1-2'").toInt(), m_gateway);
+        QTRY_COMPARE(editor.tableRes->currentIndex().data().toString(), QStringLiteral("e1-2"));
+    }
+
+    void selectorModes()
+    {
+        // Mode 2: unknown names keep the warning and no id; duplicates stay in the list.
+        ResourcesEditor selector(2, m_db.get(), {}, -1, nullptr);
+        QCOMPARE(selector.property("hostid").toInt(), -2);
+        QVERIFY(selector.pSelect->isVisibleTo(&selector) && !selector.pEdit->isVisibleTo(&selector));
+        QVERIFY(!selector.cbCreateSubs->isVisibleTo(&selector));
+        QCOMPARE(selector.btClose->text(), QStringLiteral("Отмена"));
+        QVERIFY(!(selector.model()->flags(selector.model()->index(0, 1)) & Qt::ItemIsEditable));
+        selector.setSelection({"sip:100@x", "nosuch", "agent1"});
+        QCOMPARE(selector.selectedResourceNames(INT_MAX), (QStringList{"sip:100@x", "nosuch", "agent1"}));
+        const int agent = value("select res_id from tb_resources where res_name='agent1'").toInt();
+        QCOMPARE(selector.selectedResourceIds(INT_MAX), QList<int>{agent});
+        QCOMPARE(selector.tableResSelected->item(2, 3)->text(), QStringLiteral("Агент"));
+        QVERIFY(selector.tableResSelected->item(1, 0)->data(Qt::UserRole + 1).isNull());
+        QVERIFY(!selector.tableResSelected->item(1, 0)->icon().isNull()); // the warning icon
+
+        selector.treeSE->setCurrentItem(node(selector.treeSE, "Шлюз"));
+        selector.tableRes->selectRow(0);
+        const QString first = selector.tableRes->currentIndex().siblingAtColumn(1).data().toString();
+        selector.btSelectResAdd->click();
+        selector.btSelectResAdd->click();
+        QCOMPARE(selector.tableResSelected->rowCount(), 5);
+        const int firstId = value("select res_id from tb_resources where res_name=?", {first}).toInt();
+        QCOMPARE(selector.selectedResourceIds(INT_MAX), (QList<int>{agent, firstId}));
+        QCOMPARE(selector.selectedResourceAddresses(INT_MAX).last(), QStringLiteral("10.1.1.30"));
+        QCOMPARE(selector.selectedResourceNames(1), QStringList{"sip:100@x"});
+
+        // Moves: the first row up and the last row down change nothing.
+        selector.tableResSelected->selectRow(0);
+        selector.btSelectResUp->click();
+        QCOMPARE(selector.selectedResourceNames(1), QStringList{"sip:100@x"});
+        selector.tableResSelected->selectRow(1);
+        selector.btSelectResUp->click();
+        QCOMPARE(selector.selectedResourceNames(2), (QStringList{"nosuch", "sip:100@x"}));
+        selector.btSelectResDown->click();
+        QCOMPARE(selector.selectedResourceNames(2), (QStringList{"sip:100@x", "nosuch"}));
+        selector.btSelectResDel->click();
+        QCOMPARE(selector.tableResSelected->rowCount(), 4);
+
+        // Mode 3: the resource preselected, a double click accepts with it.
+        const int e1 = value("select res_id from tb_resources where res_name='e1-1'").toInt();
+        ResourcesEditor one(3, m_db.get(), {2, 3}, e1, nullptr);
+        QVERIFY(one.cbCreateSubs->isChecked());
+        QCOMPARE(one.tableRes->currentIndex().data().toString(), QStringLiteral("e1-1"));
+        one.tableRes->selectRow(one.tableRes->currentIndex().row());
+        QSignalSpy accepted(&one, &QDialog::accepted);
+        emit one.tableRes->doubleClicked(one.tableRes->currentIndex());
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(one.selectedResourceIds(1), QList<int>{e1});
+        // Only element types with resources of the allowed types are listed.
+        QVERIFY(!node(one.treeSE, "Пульт"));
+
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            selector.show();
+            selector.grab().save(QDir(shots).filePath("resources-selector.png"));
+            ResourcesEditor editor(0, m_db.get(), {}, e1, nullptr);
+            editor.show();
+            editor.btResAdd->click();
+            editor.grab().save(QDir(shots).filePath("resources-editor.png"));
+        }
+    }
+    // ---- the agents editor ---------------------------------------------------------------
+
+    int group(const QString& name)
+    {
+        return value("select out_group_id from agent_group_add(null, ?)", {name}).toInt();
+    }
+    int agent(int groupId, const QString& name)
+    {
+        return value("select out_agent_id from agent_add(?, null, ?)", {groupId, name}).toInt();
+    }
+    QString prios(int agentId)
+    {
+        return column("select r.res_name || '=' || a.resource_prio from tb_agents_resources a join tb_resources r "
+                      "on r.res_id = a.resource_id where a.agent_id = ? order by a.resource_prio",
+                      {agentId}).join(',');
+    }
+    static void clickButton(QWidget* box, QMessageBox::StandardButton which)
+    {
+        static_cast<QMessageBox*>(box)->button(which)->click();
+    }
+
+    void agentGroups()
+    {
+        QTemporaryDir geoDir;
+        geoConfigFile = geoDir.filePath("control-gui_geo.conf");
+        const int g1 = group("Диспетчеры");
+        agent(g1, "Иванов");
+        AgentsEditor editor(0, m_db.get(), -1, nullptr);
+        QVERIFY(!editor.pSelect->isVisibleTo(&editor) && !editor.btSelect->isVisibleTo(&editor));
+        QCOMPARE(editor.btClose->text(), QStringLiteral("Закрыть"));
+        QCOMPARE(editor.tableGroups->rowCount(), 1);
+        QCOMPARE(editor.tableAgents->rowCount(), 1);
+
+        // Add: the new group is current, renamed in place; blank and same names store nothing.
+        editor.btGroupAdd->click();
+        QCOMPARE(editor.tableGroups->rowCount(), 2);
+        QCOMPARE(editor.tableGroups->currentItem()->text(), QStringLiteral("Новая группа"));
+        QCOMPARE(editor.tableAgents->rowCount(), 0);
+        const int g2 = editor.tableGroups->currentItem()->data(Qt::UserRole + 1).toInt();
+        QSignalSpy log(m_db.get(), &ZURVDatabase::LogMsg);
+        editor.tableGroups->currentItem()->setText("   ");
+        QCOMPARE(editor.tableGroups->currentItem()->text(), QStringLiteral("Новая группа"));
+        editor.tableGroups->currentItem()->setText("Новая группа");
+        QCOMPARE(log.size(), 0);
+        editor.tableGroups->currentItem()->setText("Резерв ");
+        QCOMPARE(value("select agroup_name from tb_agents_groups where agroup_id=?", {g2}).toString(),
+                 QStringLiteral("Резерв "));
+
+        // An empty group goes without a question; one with agents asks first.
+        editor.btGroupDel->click();
+        QCOMPARE(value("select count(*) from tb_agents_groups where agroup_id=?", {g2}).toInt(), 0);
+        QCOMPARE(editor.tableGroups->rowCount(), 1);
+        onModal([](QWidget* box) { clickButton(box, QMessageBox::No); });
+        editor.btGroupDel->click();
+        QCOMPARE(value("select count(*) from tb_agents_groups where agroup_id=?", {g1}).toInt(), 1);
+        onModal([](QWidget* box) { clickButton(box, QMessageBox::Yes); });
+        editor.btGroupDel->click();
+        QCOMPARE(value("select count(*) from tb_agents where agroup_id=?", {g1}).toInt(), 0);
+        QCOMPARE(editor.tableGroups->rowCount(), 0);
+        QVERIFY(!editor.btAgentAdd->isEnabled());
+    }
+
+    void agentsAndPriorities()
+    {
+        QTemporaryDir geoDir;
+        geoConfigFile = geoDir.filePath("control-gui_geo.conf");
+        const int g = group("Смежники");
+        AgentsEditor editor(0, m_db.get(), -1, nullptr);
+        editor.show();
+        editor.btAgentAdd->click();
+        QVERIFY(editor.gbAgentEdit->isVisibleTo(&editor));
+        QCOMPARE(editor.edAgentName->toPlainText(), QStringLiteral("Новый абонент"));
+        const int a = editor.tableAgents->currentItem()->data(Qt::UserRole + 3).toInt();
+        QVERIFY(a > 0);
+
+        // Every keystroke is stored.
+        editor.edAgentName->clear();
+        QTest::keyClicks(editor.edAgentName, "Pe");
+        QCOMPARE(value("select agent_name from tb_agents where agent_id=?", {a}).toString(), QStringLiteral("Pe"));
+        QTest::keyClicks(editor.edAgentName, "trov");
+        QCOMPARE(value("select agent_name from tb_agents where agent_id=?", {a}).toString(), QStringLiteral("Petrov"));
+        QTest::keyClicks(editor.edAgentCalled, "sip:201@10.0.0.5");
+        QCOMPARE(value("select agent_dialstring || '|' || agroup_id from tb_agents where agent_id=?", {a}).toString(),
+                 QString("sip:201@10.0.0.5|%1").arg(g));
+        QCOMPARE(editor.tableAgents->item(editor.tableAgents->currentRow(), 0)->text(), QStringLiteral("Petrov"));
+
+        // "Изменить" through the selector: priorities 1..n in list order.
+        onModal([](QWidget* d) {
+            auto* selector = qobject_cast<ResourcesEditor*>(d);
+            QVERIFY(selector);
+            QCOMPARE(selector->property("hostid").toInt(), -2);
+            selector->setSelection({"e1-1", "phone1", "agent1"});
+            selector->btSelect->click();
+        });
+        editor.btAgentResourceAdd->click();
+        QCOMPARE(prios(a), QStringLiteral("e1-1=1,phone1=2,agent1=3"));
+        QCOMPARE(editor.tableAgentResources->rowCount(), 3);
+        QCOMPARE(editor.tableAgentResources->item(0, 3)->text(), QStringLiteral("Поток"));
+
+        // Moves renumber; the first row up changes nothing.
+        editor.tableAgentResources->setCurrentCell(2, 0);
+        editor.btAgentResourceUp->click();
+        QCOMPARE(prios(a), QStringLiteral("e1-1=1,agent1=2,phone1=3"));
+        QCOMPARE(editor.tableAgentResources->currentRow(), 1);
+        editor.tableAgentResources->setCurrentCell(0, 0);
+        editor.btAgentResourceUp->click();
+        QCOMPARE(prios(a), QStringLiteral("e1-1=1,agent1=2,phone1=3"));
+        editor.btAgentResourceDn->click();
+        QCOMPARE(prios(a), QStringLiteral("agent1=1,e1-1=2,phone1=3"));
+
+        // Removal needs no question and does not renumber; Cancel in the selector stores nothing.
+        editor.tableAgentResources->setCurrentCell(0, 0);
+        editor.btAgentResourceDel->click();
+        QCOMPARE(prios(a), QStringLiteral("e1-1=2,phone1=3"));
+        onModal([](QWidget* d) { static_cast<ResourcesEditor*>(d)->btClose->click(); });
+        editor.btAgentResourceAdd->click();
+        QCOMPARE(prios(a), QStringLiteral("e1-1=2,phone1=3"));
+
+        // State comes back after reopening.
+        // (The offscreen screen is smaller than the dialog, so the size itself is clamped there.)
+        editor.tableAgents->setColumnWidth(0, 250);
+        editor.tableAgents->sortItems(1, Qt::DescendingOrder);
+        editor.splitterGroups->setSizes({220, 800});
+        const QList<int> splitterSizes = editor.splitterGroups->sizes();
+        editor.hide();
+        AgentsEditor again(0, m_db.get(), a, nullptr);
+        again.show();
+        QCOMPARE(again.tableAgents->columnWidth(0), 250);
+        QCOMPARE(again.tableAgents->horizontalHeader()->sortIndicatorSection(), 1);
+        QCOMPARE(again.tableAgents->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(again.splitterGroups->sizes(), splitterSizes);
+        QCOMPARE(again.tableAgents->currentItem()->text(), QStringLiteral("Petrov"));
+
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            AgentsEditor shot(2, m_db.get(), a, nullptr);
+            shot.resize(1074, 695);
+            shot.show();
+            shot.btSelectAgentAdd->click();
+            shot.grab().save(QDir(shots).filePath("agents-selector.png"));
+        }
+
+        // Deleting the agent asks; its resources go with it.
+        onModal([](QWidget* box) { clickButton(box, QMessageBox::Yes); });
+        again.btAgentDel->click();
+        QCOMPARE(value("select count(*) from tb_agents_resources where agent_id=?", {a}).toInt(), 0);
+        QCOMPARE(again.tableAgents->rowCount(), 0);
+    }
+
+    void agentSelector()
+    {
+        QTemporaryDir geoDir;
+        geoConfigFile = geoDir.filePath("control-gui_geo.conf");
+        const int g = group("Все");
+        const int a1 = agent(g, "Первый");
+        const int a2 = agent(g, "Второй");
+        AgentsEditor several(2, m_db.get(), -1, nullptr);
+        QCOMPARE(several.property("hostid").toInt(), -2);
+        QCOMPARE(several.btClose->text(), QStringLiteral("Отмена"));
+        several.tableAgents->setCurrentCell(0, 0);
+        const int first = several.tableAgents->item(0, 0)->data(Qt::UserRole + 3).toInt();
+        several.btSelectAgentAdd->click();
+        several.btSelectAgentAdd->click();
+        QCOMPARE(several.selectedAgentIds(INT_MAX), (QVector<int>{first, first}));
+        QVERIFY(several.isVisible() == false && several.result() == 0);
+
+        // Mode 3 preselects the agent and accepts on the first addition.
+        AgentsEditor one(3, m_db.get(), a2, nullptr);
+        QCOMPARE(one.tableAgents->item(one.tableAgents->currentRow(), 0)->text(), QStringLiteral("Второй"));
+        QSignalSpy accepted(&one, &QDialog::accepted);
+        emit one.tableAgents->doubleClicked(one.tableAgents->currentIndex());
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(one.selectedAgentIds(1), QVector<int>{a2});
+        Q_UNUSED(a1);
+    }
+
+    void agentAddressOrder_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("less");
+        QTest::newRow("numbers") << "20" << "100" << true;
+        QTest::newRow("sip octets") << "sip:1@10.0.0.9" << "sip:1@10.0.0.10" << true;
+        QTest::newRow("sip users") << "sip:20@10.0.0.9" << "sip:100@10.0.0.9" << true;
+        QTest::newRow("text") << "b" << "a" << false;
+    }
+    void agentAddressOrder()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(bool, less);
+        QCOMPARE(AgentsTableAddressItem(left) < AgentsTableAddressItem(right), less);
+    }
+};
+
+QTEST_MAIN(TestResources)
+#include "tst_resources.moc"
