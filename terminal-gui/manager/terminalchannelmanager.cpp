@@ -210,7 +210,7 @@ void TerminalChannelManager::restoreReferBackup()
 {
     for (TerminalChannel* member : qAsConst(referGroup))
         member->setReferMark(false);
-    referGroup = channelsForButtonIds(referGroupBackup, true);
+    referGroup = channelsByButtonId(referGroupBackup, true);
     for (TerminalChannel* member : qAsConst(referGroup))
         member->setReferMark(true);
     const QString text =
@@ -649,7 +649,7 @@ void TerminalChannelManager::on_bssGroupUpdateTimer()
 
 void TerminalChannelManager::refreshVexaButtonColours(int delay)
 {
-    if (delay > 0)
+    if (delay >= 0)
         buttonColoursTimer->start(delay);
 }
 

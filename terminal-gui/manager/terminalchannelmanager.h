@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMultiHash>
 #include <QObject>
 #include <QString>
@@ -38,6 +39,19 @@ struct ChannelDeviceSettings
     int inEventId = 0;
     float talkValue = 0;
     float playValue = 0;
+};
+
+// One acoustic signal of the operator's settings.
+struct CAcousticVoice
+{
+    int eventId = 0;
+    QString name;
+    float level = 0;
+    bool muted = false;
+    bool mutedG = false;
+    bool mutedR = false;
+    bool preferred = false;
+    int device = -1;
 };
 
 // Owns every channel of the panel and every table that links channels to P1 commands,
@@ -114,6 +128,8 @@ public:
     TerminalChannel* echoListenerDevice = nullptr;
     TerminalChannel* echoTalkerDevice = nullptr;
     QTimer* echoTimer = nullptr;
+    // The configured acoustic signals, held by value (the accessor hands out the list itself).
+    QList<CAcousticVoice> acousticVoices;
 
     // Main window state the mixing levels read.
     float radioVolumeOffset = 0;
@@ -196,9 +212,41 @@ public:
     QList<TerminalChannel*> radioChannels(bool excludePowerSwitch, bool unique) const;
     QList<TerminalChannel*> radioChannelsInSession() const;
     QList<TerminalChannel*> deviceChannels(bool needActivation) const;
-    QList<TerminalChannel*> channelsForButtonIds(const QStringList& ids, bool anyKind) const;
+    QList<TerminalChannel*> channelsByButtonId(const QStringList& ids, bool anyKind) const;
     QList<TerminalChannel*> monitoringSessionChannels() const;
     int activeCallCount(bool stopAtFirst) const;
+    QList<TerminalChannel*> eavesdroppingChannels() const;
+    QList<TerminalChannel*> monitoringCallsInSession() const;
+    QList<TerminalChannel*> conferenceCalls(bool onlyInSession) const;
+    QList<TerminalChannel*> indirectChannelsInCall(bool includeWaiting) const;
+    QList<TerminalChannel*> queuedIndirectCalls(bool includeUnanswered) const;
+    bool isCallerQueued(TerminalChannel* incoming) const;
+    QList<TerminalChannel*> queuedAlarmCalls() const;
+    QList<TerminalChannel*> alarmCallbackChannels() const;
+    int enqueueIndirectCall(TerminalChannel* incoming);
+    QList<TerminalChannel*> mixedChannels(TerminalChannel* channel, P1Protocol::P1CID subchannel) const;
+    QList<TerminalChannel*> activeHeadsetDevices() const;
+    QList<TerminalChannel*> radiosForPttDevice(uint pttDevice, const QString& deviceName, bool onlyTxMixed) const;
+    QList<TerminalChannel*> radiosForPttDeviceChannel(TerminalChannel* device, bool onlyTxMixed) const;
+    QList<TerminalChannel*> telephoneChannelsForPttDevice(TerminalChannel* device) const;
+    int releaseDependentRadios(TerminalChannel* radio);
+    QList<TerminalChannel*> circularListChannels() const;
+    QList<TerminalChannel*> alarmButtonChannels(int alarmId) const;
+    QList<TerminalChannel*> radioAndIntercomChannels(bool onlyRadioToTel) const;
+    QList<TerminalChannel*> pttSwitchRadios() const;
+    QList<TerminalChannel*> emergencyMenuChannels(int menuId, int itemId) const;
+    QList<TerminalChannel*> otherBssRadios(TerminalChannel* except) const;
+    QList<TerminalChannel*> pttSwitchFollowers(TerminalChannel* switchChannel) const;
+    QList<TerminalChannel*> radioAndTelephoneChannels() const;
+    TerminalChannel* findIncomingIndirectCall(bool indirectOnly, TerminalChannel* channel) const;
+    TerminalChannel* firstAnsweredIndirectCall() const;
+    TerminalChannel* alarmHelperOwner(TerminalChannel* helper) const;
+    TerminalChannel* fpAlarmButton(int alarmId) const;
+    uint firstCallChannelId() const;
+    // Key: a logic state, or 5/7/8 waiting sessions, 9/10 indirect sessions, 11 auto-redial.
+    QHash<uint, int> callStateCounts() const;
+    void applyGeneralSettings();
+    void setAddToConferenceMode(bool on);
 
     // ---- activation and commands ---------------------------------------------------------
     void activateChannel(TerminalChannel* channel, uchar mode, QString subject);
@@ -271,6 +319,27 @@ public:
     void applyChannelDeviceSettings(ZURVButton* button, TerminalChannel* channel, bool reset);
     void applyRadioDeviceSettings(QObject* radio, TerminalChannel* channel);
     void applyDeviceVolumes(const QString& key, TerminalChannel* channel);
+    void resetOperativeSettings();
+    void saveMuteIncoming(TerminalChannel* channel);
+    void saveIncomingVoiceEvent(TerminalChannel* channel);
+    void savePttDeviceList(TerminalChannel* channel);
+    void savePttButtonList(TerminalChannel* channel);
+    void remixTalkDevice(TerminalChannel* channel, int mode, int value, float level);
+    QString deviceNameById(int id) const;
+    // Named devices of the ids, each with the channel's PTT buttons on it; joined by ",".
+    QString deviceListText(const QStringList& ids, TerminalChannel* channel) const;
+    // Device id -> display name of every usable operator device.
+    void getVexaChannelsInfo(QMap<int, QString>& info) const;
+    // -3 listener, -4 talker, -5 PTT device ("*" for several) of the channel.
+    void channelDevicesInfo(QMap<int, QString>& info, TerminalChannel* channel) const;
+    void buttonDevicesInfo(QMap<int, QString>& info, const ZURVButton* button) const;
+    // Operator devices in session, in device order.
+    QList<TerminalChannel*> activeDeviceChannels() const;
+    CAcousticVoice readAcousticSignal(int eventId, const QString& name);
+    int acousticSignalDevice(int eventId) const;
+    QString miscValue(const QString& key) const;
+    void setMiscValue(const QString& key, const QString& text);
+    QList<CAcousticVoice>& acousticSignalList() { return acousticVoices; }
 
 public slots:
     void channelLogMsg(QString msg);
@@ -339,4 +408,6 @@ private:
     static bool hasLinkedCalls(const TerminalChannel* channel);
     // The talker device of an ED-137 radio's PTT, on or off its session.
     void routeEd137PttTalker(TerminalChannel* channel, bool remove);
+    void devicesInfo(QMap<int, QString>& info, int listener, int talker, const QStringList& pttList) const;
+    void reportOperatorAction(uchar action, TerminalChannel* channel, const QString& address);
 };

@@ -573,7 +573,7 @@ QList<TerminalChannel*> TerminalChannelManager::deviceChannels(bool needActivati
     return result;
 }
 
-QList<TerminalChannel*> TerminalChannelManager::channelsForButtonIds(const QStringList& ids, bool anyKind) const
+QList<TerminalChannel*> TerminalChannelManager::channelsByButtonId(const QStringList& ids, bool anyKind) const
 {
     QList<TerminalChannel*> result;
     for (TerminalChannel* channel : channelList())
@@ -595,8 +595,13 @@ QList<TerminalChannel*> TerminalChannelManager::monitoringSessionChannels() cons
 int TerminalChannelManager::activeCallCount(bool stopAtFirst) const
 {
     int count = 0;
-    for (TerminalChannel* channel : activeCallChannels(true, false)) {
-        if (channel->isIntrusion() || channel->isIntercept())
+    for (TerminalChannel* c : channels) {
+        if (c->kind != CT_SIP || c->isEavesdrop() || c->isIntrusion() || c->isIntercept() || c->alarmCall ||
+            c->alarmCallback || (c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_ED137))
+            continue;
+        const ZURV::ButtonLogicState state = c->logicState();
+        if ((state != ZURV::LogicS && state != ZURV::LogicWSA) || (!c->isSessionChannel && c->parentChannel) ||
+            (c->isOnHold() && c->isOnHoldLocally()))
             continue;
         ++count;
         if (stopAtFirst)

@@ -505,7 +505,7 @@ void TerminalChannelManager::on_displayBrightnessAvailable()
         return;
     }
     bool ok = false;
-    const int saved = operativeSetup ? operativeSetup->value(QStringLiteral("misc"), QStringLiteral("dispbr")).toInt(&ok) : 0;
+    const int saved = miscValue(QStringLiteral("dispbr")).toInt(&ok);
     log(QStringLiteral("DBG: brightness control available. sender=%1, saved=%2, active=%3")
             .arg(sender() ? QString::fromLatin1(sender()->metaObject()->className()) : QStringLiteral("io"))
             .arg(ok ? saved : -1)
@@ -528,8 +528,7 @@ void TerminalChannelManager::on_displayBrightnessAvailable()
 
 void TerminalChannelManager::on_displayBrightnessChanged(int value)
 {
-    if (operativeSetup)
-        operativeSetup->setValue(QStringLiteral("misc"), QStringLiteral("dispbr"), QString::number(value));
+    setMiscValue(QStringLiteral("dispbr"), QString::number(value));
 }
 
 void TerminalChannelManager::updateEchoCancellation()

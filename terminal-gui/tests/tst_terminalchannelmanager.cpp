@@ -162,10 +162,16 @@ private slots:
     void ed137PttVariants();
     void radioParametersAndSubchannels();
     void listsAndCounts();
+    void queuesAndDeviceLists();
     void mixing();
     void delayedListenerAdd();
     void docChannelsAndLoginReset();
     void settingsFile();
+    void operatorSaves();
+    void deviceInfoMaps_data();
+    void deviceInfoMaps();
+    void acousticSignals();
+    void resetOperativeSettings();
     void brightnessAndEcho();
     void statsAndTexts();
     void realServerRefusesUnknownChannel();
@@ -749,7 +755,8 @@ void TestTerminalChannelManager::listsAndCounts()
 
     QCOMPARE(m_manager->activeCallChannels(false, false), QList<TerminalChannel*>{tel});
     QCOMPARE(m_manager->activeCallChannels(true, false).size(), 2); // the waiting one too
-    QCOMPARE(m_manager->activeCallCount(false), 2);
+    // Counted: tel, the waiting tel2 and the call shown on the GGS; never the eavesdropper.
+    QCOMPARE(m_manager->activeCallCount(false), 3);
     QCOMPARE(m_manager->activeCallCount(true), 1);
     QVERIFY(!m_manager->ownTelephoneChannels().contains(onGgs));
     QVERIFY(!m_manager->ownTelephoneChannels().contains(eaves));
@@ -768,12 +775,96 @@ void TestTerminalChannelManager::listsAndCounts()
     QCOMPARE(m_manager->intercomChannels(), QList<TerminalChannel*>{ggs});
     QCOMPARE(m_manager->radioGroupChannels(2, nullptr), QList<TerminalChannel*>{radio});
     QVERIFY(m_manager->radioGroupChannels(2, radio).isEmpty());
-    QCOMPARE(m_manager->channelsForButtonIds({"tel1", "g1"}, false), QList<TerminalChannel*>{tel});
-    QCOMPARE(m_manager->channelsForButtonIds({"tel1", "g1"}, true).size(), 2);
-    QVERIFY(m_manager->channelsForButtonIds({}, true).isEmpty());
+    QCOMPARE(m_manager->channelsByButtonId({"tel1", "g1"}, false), QList<TerminalChannel*>{tel});
+    QCOMPARE(m_manager->channelsByButtonId({"tel1", "g1"}, true).size(), 2);
+    QVERIFY(m_manager->channelsByButtonId({}, true).isEmpty());
     const QList<TerminalChannel*> transfer = m_manager->transferCandidates(false);
     QVERIFY(transfer.contains(tel));
     QVERIFY(!transfer.contains(eaves));
+}
+
+void TestTerminalChannelManager::queuesAndDeviceLists()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    auto* station = find<ZURVRadioStation>("radio");
+    TerminalChannel* radio = m_manager->channelForRadioStation(station);
+
+    // The indirect queue: a plain incoming call is found only when any call will do.
+    TerminalChannel* a = m_manager->createIncomingChannel(statusRecord(890, 0, CS_UP, "sip:a@h", "sip:c@d"));
+    TerminalChannel* b = m_manager->createIncomingChannel(statusRecord(891, 0, CS_UP, "sip:a@h", "sip:c@d"));
+    for (TerminalChannel* c : {a, b}) {
+        c->isSessionChannel = true;
+        c->setLogicState(ZURV::LogicWSA);
+    }
+    m_manager->incomingQueue.clear();
+    QCOMPARE(m_manager->enqueueIndirectCall(a), 1);
+    QCOMPARE(m_manager->findIncomingIndirectCall(true, nullptr), nullptr);
+    QCOMPARE(m_manager->findIncomingIndirectCall(false, nullptr), a);
+    QCOMPARE(m_manager->findIncomingIndirectCall(true, a), a);
+    QCOMPARE(m_manager->findIncomingIndirectCall(true, tel), nullptr);
+    // The caller's own entry does not count; a second call of the same caller does.
+    QVERIFY(!m_manager->isCallerQueued(a));
+    QCOMPARE(m_manager->enqueueIndirectCall(b), 2);
+    QVERIFY(m_manager->isCallerQueued(a));
+    b->indirect = true;
+    QCOMPARE(m_manager->findIncomingIndirectCall(true, nullptr), b);
+    QCOMPARE(m_manager->queuedIndirectCalls(false), QList<TerminalChannel*>{});
+    a->answered = true;
+    QCOMPARE(m_manager->queuedIndirectCalls(false), QList<TerminalChannel*>{a});
+    QCOMPARE(m_manager->findIncomingIndirectCall(false, nullptr), b); // answered calls are skipped
+    QCOMPARE(m_manager->indirectChannelsInCall(true), QList<TerminalChannel*>{b});
+    QVERIFY(m_manager->indirectChannelsInCall(false).isEmpty());
+
+    // Call state counts: waiting sessions (5, and 8 for duplex), indirect waiting (9), idle buttons by state.
+    const QHash<uint, int> counts = m_manager->callStateCounts();
+    QCOMPARE(counts.value(5), 2);
+    QCOMPARE(counts.value(8), 2);
+    QCOMPARE(counts.value(9), 1);
+    QCOMPARE(counts.value(0), 1); // tel only: tel2 calls an RTP address, tel3 is H.323
+    QCOMPARE(m_manager->containsChannel(nullptr), nullptr);
+    tel->setLogicState(ZURV::LogicS);
+    tel2->setLogicState(ZURV::LogicS);
+    QCOMPARE(m_manager->transferCandidates(false).size(), 2);
+    QCOMPARE(m_manager->transferCandidates(true).size(), 1);
+
+    // PTT devices: switches and listen-only radios never key; the list compares exact ids.
+    station->channelStatusTable.insert(12, {});
+    radio->setVexaPttList({"7", "17"});
+    tel->setVexaPttList({"7"});
+    tel2->setVexaPttList({"70"});
+    QCOMPARE(m_manager->radiosForPttDevice(7, "Headset_#1", false), QList<TerminalChannel*>{radio});
+    QVERIFY(m_manager->radiosForPttDevice(1, "Headset_#1", false).isEmpty());
+    QVERIFY(m_manager->radiosForPttDevice(7, "Headset_#1", true).isEmpty()); // not transmitting
+    TerminalChannel* headset = device(7, "Headset_#1", 0);
+    QCOMPARE(m_manager->telephoneChannelsForPttDevice(headset), QList<TerminalChannel*>{tel});
+    QCOMPARE(m_manager->radiosForPttDeviceChannel(headset, false), QList<TerminalChannel*>{radio});
+    QCOMPARE(m_manager->activeHeadsetDevices(), QList<TerminalChannel*>{headset});
+    for (const char* property : {"listenOnly", "powerSwitch", "pttSwitch"}) {
+        station->setProperty(property, true);
+        QVERIFY2(m_manager->radiosForPttDevice(7, "Headset_#1", false).isEmpty(), property);
+        station->setProperty(property, false);
+    }
+
+    // Registry-wide: the bearing default reaches channels without one; conference mode off ends conference 1.
+    generalSettings.DefBA = QStringLiteral("sip:bearing@h");
+    radio->setBearingAddress(QStringLiteral("sip:own@h"));
+    m_manager->applyGeneralSettings();
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    QCOMPARE(ed->bearingAddress(), QStringLiteral("sip:bearing@h"));
+    QCOMPARE(radio->bearingAddress(), QStringLiteral("sip:own@h"));
+    ConferenceManager* conferences = ConferenceManager::instance();
+    conferences->lastConferenceId = 0;
+    const int first = conferences->createConference();
+    conferences->setActiveConference(-1);
+    m_manager->setAddToConferenceMode(true);
+    QVERIFY(conferences->conferences().contains(first));
+    m_manager->setAddToConferenceMode(false);
+    QCOMPARE(first, 1);
+    QVERIFY(!conferences->conferences().contains(1));
+    QCOMPARE(m_manager->releaseDependentRadios(nullptr), 0);
+    QCOMPARE(m_manager->releaseDependentRadios(radio), 0); // no dependents
 }
 
 void TestTerminalChannelManager::mixing()
@@ -994,6 +1085,208 @@ void TestTerminalChannelManager::settingsFile()
     QCOMPARE(m_manager->findDeviceChannel(42, 0), nullptr);
     headset->lastStatus.sigStatus = CS_DOWN;
     QCOMPARE(m_manager->findDeviceChannel(7, 0), nullptr);
+}
+
+void TestTerminalChannelManager::operatorSaves()
+{
+    createAll();
+    auto* button = find<ZURVButton>("tel");
+    TerminalChannel* tel = m_manager->channelForButton(button);
+    device(7, "Headset_#1", 0);
+    device(9, "Microphone_#1", 0);
+    flush();
+
+    // Mute-in and the incoming voice event: their key only, no report.
+    tel->setMuteIncomingCall(true);
+    m_manager->saveMuteIncoming(tel);
+    tel->incomingVoiceEvent = 12;
+    m_manager->saveIncomingVoiceEvent(tel);
+    QCOMPARE(m_manager->operativeSetup->value("tel1", "mute-in"), QStringLiteral("1"));
+    QCOMPARE(m_manager->operativeSetup->value("tel1", "in-evid"), QStringLiteral("12"));
+    tel->incomingVoiceEvent = 0;
+    button->setMuteIncomingCall(false);
+    m_manager->applyChannelDeviceSettings(button, tel, false);
+    QCOMPARE(tel->incomingVoiceEvent, 12);
+    QVERIFY(button->muteIncomingCall());
+    QVERIFY(decoded<P1StatisticFix>(flush()).isEmpty());
+
+    // The PTT lists: stored as given, reported with the named devices and their buttons.
+    tel->setVexaPttList({"7", "99", "9"});
+    tel->setVexaPttButtonList(7, {3, 1});
+    m_manager->savePttDeviceList(tel);
+    m_manager->savePttButtonList(tel);
+    QCOMPARE(m_manager->operativeSetup->value("tel1", "ptt-device-list"), QStringLiteral("7,99,9"));
+    QCOMPARE(m_manager->operativeSetup->value("tel1", "ptt-button-list"), tel->vexaPttButtonList());
+    QVERIFY(!tel->vexaPttButtonList().isEmpty());
+    const QString expected = m_manager->deviceNameById(7) + " (1,3)," + m_manager->deviceNameById(9);
+    QVERIFY(!m_manager->deviceNameById(7).isEmpty());
+    QCOMPARE(m_manager->deviceNameById(99), QString());
+    QCOMPARE(m_manager->deviceNameById(-1), QString());
+    const QList<P1StatisticFix> oa = decoded<P1StatisticFix>(flush());
+    QCOMPARE(oa.size(), 2);
+    for (const P1StatisticFix& rec : oa) {
+        QCOMPARE(QString::fromUtf8(rec.called), expected);
+        QCOMPARE(QString::fromUtf8(rec.button), tel->title(true, true));
+    }
+
+    // The play device report names the device by id.
+    tel->setVexaListener(7);
+    m_manager->savePlayDevice(tel);
+    const QList<P1StatisticFix> play = decoded<P1StatisticFix>(flush());
+    QCOMPARE(play.size(), 1);
+    QCOMPARE(int(play.at(0).flags), 163);
+    QCOMPARE(QString::fromUtf8(play.at(0).called), m_manager->deviceNameById(7));
+
+    // An ED-137 radio without session and BSS switch: stored and reported, nothing mixed.
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    ed->talkVolume = 2.5f;
+    m_manager->saveTalkVolume(ed);
+    QCOMPARE(m_manager->operativeSetup->value("e1", "talk-value"), QStringLiteral("2.5"));
+    const QList<QByteArray> frames = flush();
+    const QList<P1StatisticFix> talk = decoded<P1StatisticFix>(frames);
+    QCOMPARE(talk.size(), 1);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(int(talk.at(0).flags), 167);
+    QCOMPARE(QString::fromUtf8(talk.at(0).called), QStringLiteral("2.5"));
+
+    // Nothing is stored for a channel without a group.
+    TerminalChannel* indirect = m_manager->createIndirectChannel(61);
+    m_manager->saveMuteIncoming(indirect);
+    m_manager->savePttDeviceList(indirect);
+    m_manager->saveMuteIncoming(nullptr);
+    QVERIFY(flush().isEmpty());
+}
+
+void TestTerminalChannelManager::deviceInfoMaps_data()
+{
+    QTest::addColumn<int>("listener");
+    QTest::addColumn<int>("talker");
+    QTest::addColumn<QStringList>("ptt");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("pttText");
+    QTest::newRow("nothing") << -1 << -1 << QStringList() << QList<int>() << QString();
+    QTest::newRow("listener and talker") << 7 << 9 << QStringList() << QList<int>{-4, -3} << QString();
+    QTest::newRow("unnamed devices left out") << 99 << 98 << QStringList{"97", "x"} << QList<int>() << QString();
+    QTest::newRow("one named PTT device") << -1 << -1 << QStringList{"97", "7"} << QList<int>{-5} << "name7";
+    QTest::newRow("several PTT devices") << -1 << 9 << QStringList{"7", "9"} << QList<int>{-5, -4} << "*";
+}
+
+void TestTerminalChannelManager::deviceInfoMaps()
+{
+    QFETCH(int, listener);
+    QFETCH(int, talker);
+    QFETCH(QStringList, ptt);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, pttText);
+    createAll();
+    device(7, "Headset_#1", 0);
+    device(9, "Microphone_#1", 0);
+    device(11, "Speaker_#1", 0)->lastStatus.sigStatus = CS_DOWN;
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    tel->setVexaListener(listener);
+    tel->setVexaTalker(talker);
+    tel->setVexaPttList(ptt);
+    QMap<int, QString> info;
+    m_manager->channelDevicesInfo(info, tel);
+    QCOMPARE(info.keys(), keys);
+    if (info.contains(-3))
+        QCOMPARE(info.value(-3), m_manager->deviceNameById(listener));
+    if (info.contains(-5))
+        QCOMPARE(info.value(-5), pttText == "name7" ? m_manager->deviceNameById(7) : pttText);
+    // A temporary button gives the same map.
+    auto* button = find<ZURVButton>("tel");
+    QMap<int, QString> buttonInfo;
+    m_manager->buttonDevicesInfo(buttonInfo, button);
+    QCOMPARE(buttonInfo, info);
+    // The usable devices: up ones only, by id.
+    QMap<int, QString> usable;
+    m_manager->getVexaChannelsInfo(usable);
+    QCOMPARE(usable.keys(), (QList<int>{7, 9}));
+}
+
+void TestTerminalChannelManager::acousticSignals()
+{
+    auto* setup = m_manager->operativeSetup;
+    setup->setValue("acoustic-signals", "5", "-3.5");
+    setup->setValue("acoustic-signals", "5muted", "2");
+    setup->setValue("acoustic-signals", "5mutedg", "x");
+    setup->setValue("acoustic-signals", "5pref", "1");
+    setup->setValue("acoustic-signals", "5dev", "17");
+    CAcousticVoice v = m_manager->readAcousticSignal(5, "ring");
+    QCOMPARE(v.eventId, 5);
+    QCOMPARE(v.name, QStringLiteral("ring"));
+    QCOMPARE(v.level, -3.5f);
+    QVERIFY(v.muted);
+    QVERIFY(!v.mutedG);
+    QVERIFY(!v.mutedR);
+    QVERIFY(v.preferred);
+    QCOMPARE(v.device, 17);
+    QCOMPARE(m_manager->readAcousticSignal(6, "none").device, -1);
+
+    // Signal 3 and the press-confirmation switches are one value.
+    generalSettings.NAC = true;
+    generalSettings.NACR = false;
+    v = m_manager->readAcousticSignal(3, "confirm");
+    QVERIFY(!v.mutedG);
+    QVERIFY(v.mutedR);
+    QVERIFY(generalSettings.NAC);
+    QVERIFY(!generalSettings.NACR);
+    setup->setValue("acoustic-signals", "3mutedg", "1");
+    setup->setValue("acoustic-signals", "3mutedr", "0");
+    v = m_manager->readAcousticSignal(3, "confirm");
+    QVERIFY(!generalSettings.NAC);
+    QVERIFY(generalSettings.NACR);
+
+    // The playing device: its own, else the first default play device.
+    loadDefaultVexaChannels("7,9");
+    QCOMPARE(m_manager->acousticSignalDevice(5), 17);
+    setup->setValue("acoustic-signals", "5dev", "0");
+    QCOMPARE(m_manager->acousticSignalDevice(5), 7);
+    QCOMPARE(m_manager->acousticSignalDevice(8), 7);
+
+    m_manager->setMiscValue("dispbr", "40");
+    QCOMPARE(m_manager->miscValue("dispbr"), QStringLiteral("40"));
+    QCOMPARE(setup->value("misc", "dispbr"), QStringLiteral("40"));
+    m_manager->acousticSignalList() << v;
+    QCOMPARE(m_manager->acousticVoices.size(), 1);
+}
+
+void TestTerminalChannelManager::resetOperativeSettings()
+{
+    createAll();
+    loadDefaultVexaChannels("7,9");
+    device(7, "Headset_#1", 0);
+    device(9, "Microphone_#1", 0);
+    auto* setup = m_manager->operativeSetup;
+    for (const char* group : {"tel1", "r5", "{EAVESDROP}", "{CONFERENCE}", "{SHORTDOC}"}) {
+        setup->setValue(group, "talk-device-id", "9");
+        setup->setValue(group, "ptt-device-list", "7");
+        setup->setValue(group, "in-evid", "4");
+    }
+    setup->setValue("tel1", "other", "kept");
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    tel->setVexaTalker(9);
+    tel->setVexaPttList({"7"});
+    m_manager->resetOperativeSettings();
+    bool found = true;
+    for (const char* group : {"tel1", "r5", "{EAVESDROP}", "{SHORTDOC}"}) {
+        for (const char* key : {"talk-device-id", "ptt-device-list", "in-evid"}) {
+            setup->value(group, key, &found);
+            QVERIFY2(!found, group);
+        }
+    }
+    QCOMPARE(setup->value("tel1", "other"), QStringLiteral("kept"));
+    QCOMPARE(setup->value("{CONFERENCE}", "talk-device-id"), QStringLiteral("9"));
+    QCOMPARE(setup->value("{CONFERENCE}", "play-device-id"), QStringLiteral("7"));
+    setup->value("{CONFERENCE}", "in-evid", &found);
+    QVERIFY(!found);
+    QCOMPARE(tel->vexaTalker(), -1);
+    QVERIFY(tel->vexaPttList().isEmpty());
+    QVERIFY(m_log.contains(QStringLiteral("CONFIG: resetOperativeSettings -> %1 channels")
+                               .arg(m_manager->channelList().size())));
+    QVERIFY(m_manager->buttonColoursTimer->isActive());
+    // Written to disk like any change.
+    QTRY_VERIFY_WITH_TIMEOUT(!QSettings(setup->fileName(), QSettings::IniFormat).contains("tel1/talk-device-id"), 1000);
 }
 
 void TestTerminalChannelManager::brightnessAndEcho()

@@ -1,0 +1,368 @@
+// The channel manager's further queries over its registry and queues, and its registry-wide updates.
+#include "manager/terminalchannelmanager.h"
+
+#include "conference/conferencemanager.h"
+#include "core/generalsettings.h"
+#include "manager/logtexts.h"
+
+using namespace P1Protocol;
+
+namespace {
+
+bool ed137Session(const TerminalChannel* c)
+{
+    return c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_ED137;
+}
+
+bool inState(const TerminalChannel* c, ZURV::ButtonLogicState state)
+{
+    return c->logicState() == state;
+}
+
+} // namespace
+
+QList<TerminalChannel*> TerminalChannelManager::eavesdroppingChannels() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_SIP && c->eavesdropTarget && c->isEavesdrop() && inState(c, ZURV::LogicS))
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::monitoringCallsInSession() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_SIP && c->isMonitoringOnly() && inState(c, ZURV::LogicS))
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::conferenceCalls(bool onlyInSession) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_SIP && c->confOn() && (!onlyInSession || inState(c, ZURV::LogicS)))
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::indirectChannelsInCall(bool includeWaiting) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->indirect && (inState(c, ZURV::LogicS) || (includeWaiting && inState(c, ZURV::LogicWSA))))
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::queuedIndirectCalls(bool includeUnanswered) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : incomingQueue)
+        if (c->isSessionChannel && (includeUnanswered || c->answered) && !c->isEavesdrop() && !c->isIntercept() &&
+            !inState(c, ZURV::LogicNone))
+            result << c;
+    return result;
+}
+
+bool TerminalChannelManager::isCallerQueued(TerminalChannel* incoming) const
+{
+    if (!incoming)
+        return false;
+    const QString caller = incoming->callerAddress(false, -1, false);
+    for (TerminalChannel* c : queuedIndirectCalls(true))
+        if (c != incoming && c->callerAddress(false, -1, false) == caller)
+            return true;
+    return false;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::queuedAlarmCalls() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : incomingQueue)
+        if (c->isSessionChannel && c->alarmCall)
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::alarmCallbackChannels() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_SIP && !c->isSessionChannel && c->alarmCallback)
+            result << c;
+    return result;
+}
+
+int TerminalChannelManager::enqueueIndirectCall(TerminalChannel* incoming)
+{
+    incomingQueue << incoming;
+    return incomingQueue.size();
+}
+
+QList<TerminalChannel*> TerminalChannelManager::mixedChannels(TerminalChannel* channel, P1CID subchannel) const
+{
+    QList<TerminalChannel*> result;
+    if (!channel)
+        return result;
+    if (!channel->isSessionChannel && channel->parentChannel)
+        channel = channel->parentChannel;
+    for (P1CID session : channel->mixedSessions(subchannel))
+        if (TerminalChannel* c = channelBySession(0, session))
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::activeHeadsetDevices() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_VEXA && c->lastStatus.sigStatus == CS_UP &&
+            vexaNameIsHeadset(c->calledAddress(false, -1, true), false))
+            result << c;
+    return result;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::radiosForPttDevice(uint pttDevice, const QString& deviceName,
+                                                                   bool onlyTxMixed) const
+{
+    Q_UNUSED(deviceName)
+    const QString id = QString::number(pttDevice);
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels) {
+        if (!isRadioKind(c) || !c->isUsable() || c->powerSwitch() || c->bssSwitch() || c->pttSwitch() ||
+            c->listenOnly())
+            continue;
+        const TerminalChannel* keyed = c->isBssOn() ? c->bssGroupSwitchRadio : c;
+        if (!keyed || !keyed->vexaPttList().contains(id))
+            continue;
+        if (onlyTxMixed && c->logicStateTx() != ZURV::LogicM)
+            continue;
+        result << c;
+    }
+    return uniqueChannelList(result);
+}
+
+QList<TerminalChannel*> TerminalChannelManager::radiosForPttDeviceChannel(TerminalChannel* device,
+                                                                          bool onlyTxMixed) const
+{
+    if (!device)
+        return {};
+    return radiosForPttDevice(device->channelId, device->calledAddress(false, -1, true), onlyTxMixed);
+}
+
+QList<TerminalChannel*> TerminalChannelManager::telephoneChannelsForPttDevice(TerminalChannel* device) const
+{
+    QList<TerminalChannel*> result;
+    if (!device)
+        return result;
+    const QString id = QString::number(device->channelId);
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_SIP && c->isUsable() && !c->isEavesdrop() && c->vexaPttList().contains(id))
+            result << c;
+    return uniqueChannelList(result);
+}
+
+int TerminalChannelManager::releaseDependentRadios(TerminalChannel* radio)
+{
+    if (!radio || radio->isBssOn())
+        return 0;
+    int count = 0;
+    for (TerminalChannel* c : channelsByButtonId(radio->dependentList(), true)) {
+        if ((c->kind != CT_RADIO && c->kind != CT_SIP_RADIO) || c->powerSwitch() || c->isBssOn() ||
+            inState(c, ZURV::LogicNone))
+            continue;
+        if (c->logicStateTx() == ZURV::LogicM)
+            c->clickRadioTx();
+        if (c->logicStateRx() == ZURV::LogicM)
+            c->clickRadioRx();
+        ++count;
+    }
+    return count;
+}
+
+QList<TerminalChannel*> TerminalChannelManager::circularListChannels() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->hasCircularList())
+            result << c;
+    return uniqueChannelList(result);
+}
+
+QList<TerminalChannel*> TerminalChannelManager::alarmButtonChannels(int alarmId) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_SIP && c->widget && c->alarmId() == alarmId)
+            result << c;
+    return uniqueChannelList(result);
+}
+
+QList<TerminalChannel*> TerminalChannelManager::radioAndIntercomChannels(bool onlyRadioToTel) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels) {
+        const bool rxMixed = c->logicStateRx() == ZURV::LogicM;
+        const bool selected = ((c->kind == CT_RADIO || c->kind == CT_ED137) && rxMixed) ||
+                              (c->kind == CT_SIP_RADIO && inState(c, ZURV::LogicS) && rxMixed);
+        if (selected && (!onlyRadioToTel || c->radioToTel()))
+            result << c;
+    }
+    return uniqueChannelList(result);
+}
+
+QList<TerminalChannel*> TerminalChannelManager::pttSwitchRadios() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if ((isRadioKind(c) && inState(c, ZURV::LogicS)) ||
+            (c->kind == CT_SIP_RADIO && c->logicStateTx() == ZURV::LogicM))
+            result << c;
+    return uniqueChannelList(result);
+}
+
+QList<TerminalChannel*> TerminalChannelManager::emergencyMenuChannels(int menuId, int itemId) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->emergencyMenuIds[0] == menuId && (itemId <= 0 || c->emergencyMenuIds[1] == itemId))
+            result << c;
+    return uniqueChannelList(result);
+}
+
+QList<TerminalChannel*> TerminalChannelManager::otherBssRadios(TerminalChannel* except) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_RADIO && c != except && c->bssSwitch())
+            result << c;
+    return uniqueChannelList(result);
+}
+
+QList<TerminalChannel*> TerminalChannelManager::pttSwitchFollowers(TerminalChannel* switchChannel) const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* c : channels)
+        if (c->pttSwitchChannel == switchChannel)
+            result << c;
+    return uniqueChannelList(result);
+}
+
+QList<TerminalChannel*> TerminalChannelManager::radioAndTelephoneChannels() const
+{
+    return uniqueChannelList(radioChannels(true, true) + ownTelephoneChannels());
+}
+
+TerminalChannel* TerminalChannelManager::findIncomingIndirectCall(bool indirectOnly, TerminalChannel* channel) const
+{
+    if (channel)
+        return containsChannel(channel) && incomingQueue.contains(channel) ? channel : nullptr;
+    TerminalChannel* first = nullptr;
+    for (TerminalChannel* c : incomingQueue) {
+        if (!c->isSessionChannel || inState(c, ZURV::LogicNone) || c->answered || c->isEavesdrop() ||
+            ed137Session(c) || c->isIntercept())
+            continue;
+        if (c->indirect)
+            return c;
+        if (!first)
+            first = c;
+    }
+    return indirectOnly ? nullptr : first;
+}
+
+TerminalChannel* TerminalChannelManager::firstAnsweredIndirectCall() const
+{
+    for (TerminalChannel* c : incomingQueue)
+        if (c->isSessionChannel && c->answered && !c->isEavesdrop() && !c->isIntercept() && !ed137Session(c) &&
+            inState(c, ZURV::LogicS) && c->parentChannel && c->parentChannel->kind != CT_SIP_RADIO)
+            return c;
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::alarmHelperOwner(TerminalChannel* helper) const
+{
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_SIP && c->alarmHelpers.contains(helper))
+            return c;
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::fpAlarmButton(int alarmId) const
+{
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_SIP && c->alarmId() == alarmId && c->alarmMode() == 3)
+            return c;
+    return nullptr;
+}
+
+uint TerminalChannelManager::firstCallChannelId() const
+{
+    for (auto it = channels.cbegin(); it != channels.cend(); ++it)
+        if (it.key() != 0 && (it.value()->kind == CT_SIP || it.value()->kind == CT_SIP_RADIO))
+            return uint(it.key());
+    return 0;
+}
+
+QHash<uint, int> TerminalChannelManager::callStateCounts() const
+{
+    QHash<uint, int> counts;
+    for (TerminalChannel* c : channels) {
+        if (c->kind != CT_SIP || c->isEavesdrop() || c->isIntercept() || c->alarmCall || c->alarmCallback ||
+            ed137Session(c) || c->inspection || c->isRtpChannel() || c->helpedChannel ||
+            (c->parentChannel && c->parentChannel->kind == CT_SIP_RADIO))
+            continue;
+        const ZURV::ButtonLogicState state = c->logicState();
+        if (c->isSessionChannel) {
+            if (state == ZURV::LogicWSA) {
+                ++counts[5];
+                if (!c->isSimplex())
+                    ++counts[8];
+            } else if (state == ZURV::LogicWSD) {
+                ++counts[7];
+            }
+            if (c->indirect && state == ZURV::LogicWSA)
+                ++counts[9];
+            if (c->indirect && state == ZURV::LogicS)
+                ++counts[10];
+        } else {
+            ++counts[uint(state)];
+            if (c->autoRedial())
+                ++counts[11];
+        }
+    }
+    return counts;
+}
+
+void TerminalChannelManager::applyGeneralSettings()
+{
+    const GeneralSettings& g = generalSettings;
+    for (TerminalChannel* c : channels) {
+        c->setMissedIndicationTimeout(g.MissedIndicationTimeout);
+        c->setRejectedIndicationTimeout(g.RejIndTO);
+        c->setVoiceDetectFlashTimeout(g.RadioDetectAlert);
+        c->setBssSupportPrio(g.BSS_PRIO);
+        c->setPttStuckTime(g.RadioPttSt);
+        c->setPttStuckReleaseTime(g.RadioPttStR);
+        c->setRxCallEndDelay(g.RadioRxCED);
+        if (c->maxCallSilenceMs() < 0)
+            c->setMaxCallSilence(g.MaxSilence);
+        const bool bearings = g.TM == -1 || (g.TM == 1 && c->kind == CT_SIP_RADIO);
+        if (bearings && !g.DefBA.isEmpty() && c->bearingAddress().isEmpty())
+            c->setBearingAddress(g.DefBA);
+    }
+}
+
+void TerminalChannelManager::setAddToConferenceMode(bool on)
+{
+    if (addToConferenceMode == on)
+        return;
+    addToConferenceMode = on;
+    if (!on) {
+        ConferenceManager* conferences = ConferenceManager::instance();
+        const int active = conferences->activeConference();
+        conferences->destroyConference(active < 0 ? 1 : active);
+    }
+}
