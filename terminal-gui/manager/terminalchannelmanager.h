@@ -61,6 +61,8 @@ class TerminalChannelManager : public QObject
     Q_OBJECT
 public:
     using TerminalP1Processor = TerminalP1Namespace::TerminalP1Processor;
+    // Which logic state of a radio changed: its own or its PTT sub-button's.
+    enum LogicStateType { LogicStateOwn = 0, LogicStatePttButton = 1 };
 
     TerminalChannelManager(TerminalP1Processor* p1Processor, SaoAlarmList* alarms, QStringList* roles,
                            QObject* parent);
@@ -367,6 +369,43 @@ public slots:
     void bssActivityUpdated(int radioGroupID, GroupActivity ac);
     void bssLogMsg(int radioGroupID, QString msg);
     void on_channelBssActivityChanged(TerminalChannel* channel, P1Protocol::P1CID prevActive);
+    // Channel events wired at creation. The forwarding ones re-emit with the channel; the others
+    // are the session handlers' and stay empty until those are in.
+    void on_channelLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
+    void on_channelLogicStateChangedRadio(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev,
+                                          LogicStateType type);
+    void on_channelHoldStateChanged(bool holdOn);
+    void on_channelGeneratorStateChanged(bool on);
+    void on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState, ZURV::ButtonLogicState, bool) {}
+    void on_channelLogicStateChangedRadioPtt(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
+    void on_channelRetranslateChanged(uchar, uchar) {}
+    void on_channelRadioToTelChanged(bool) {}
+    void on_channelReferrerChanged(QString) {}
+    void on_channelReferStatusChanged(QString, bool, bool, bool) {}
+    void on_channelRadioToTelSingle_PartyChannelChanged(TerminalChannel*, TerminalChannel*) {}
+    void on_channelAlertingChanged(bool, bool) {}
+    void on_channelFlashingChanged(bool) {}
+    void on_channelCallStarted() {}
+    void on_channelCallEnded() {}
+    void on_channelCallStarted_RadioRx() {}
+    void on_channelCallEnded_RadioRx() {}
+    void on_channelListenerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
+    void on_channelTalkerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
+    void on_channelCalledStatusChanged(P1Protocol::P1AddressStatus, P1Protocol::P1AddressStatus, P1Protocol::P1CID) {}
+    void on_channelRadioStandbyActiveChanged(P1Protocol::P1CID, P1Protocol::P1CID, P1Protocol::P1CID,
+                                             P1Protocol::P1CID) {}
+    void on_channelRadioLIStatusChanged(P1Protocol::P1ParamCode, P1Protocol::P1ParamCode, P1Protocol::P1CID) {}
+    void on_channelRadioPowerStatusChanged(bool, bool, P1Protocol::P1CID) {}
+    void on_channelBssModeChanged(BSSMode, BSSMode) {}
+    void on_channelHandsetStillOnBaseTimedOut() {}
+    void on_channelMaxCallSilenceReached(SessionRxTxMode) {}
+    void on_channelMediaVadRxStatusChanged(bool) {}
+    void on_channelMuteStateChanged(bool) {}
+    void on_channelAlarmSignalTimedOut() {}
+    void on_helperLogicStateChanged(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
+    void on_vexaChannelUpDown(P1Protocol::P1ChannelStatus) {}
+    void on_vexaChannelFirstUp() {}
+    void on_mixerAffectedSessions(P1Protocol::P1MuxList) {}
     void on_channelCircularLogicStateChanged(TerminalChannel*) {}
     void on_channelPttSwitchLogicStateChanged(TerminalChannel*) {}
     void on_outgoingAlarmRecorderReady(TerminalChannel*) {}
@@ -395,7 +434,10 @@ private:
     void log(const QString& text) { emit LogMsg(text); }
     // Removes the channel from every table and clears every pointer other channels hold to it.
     void forgetChannel(TerminalChannel* channel);
-    void wireChannel(TerminalChannel* channel);
+    // One column of the creation wiring each; LogMsg is always the first connection.
+    enum class Wiring { Button, Ggs, Ed137, Radio, Incoming, Indirect, Alarm, Device, LogOnly };
+    void wireChannel(TerminalChannel* channel, Wiring column);
+    TerminalChannel* senderChannel() const;
     void registerChannel(int key, TerminalChannel* channel);
     uint sendActivate(TerminalChannel* channel, uint session, uint channelId, const QString& caller,
                       const QString& called, uchar mode);

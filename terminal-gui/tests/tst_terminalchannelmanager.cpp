@@ -153,6 +153,7 @@ private slots:
 
     void creationFromForm();
     void forgetPathClearsEveryTable();
+    void creationWiring();
     void initAndTeardownDeleteEachChannelOnce();
     void guiReadyAndReferBackup();
     void activationModes_data();
@@ -339,6 +340,60 @@ void TestTerminalChannelManager::creationFromForm()
     QVERIFY(!m_manager->channels.contains(12));
     QVERIFY(!m_manager->channels.contains(11));
     QVERIFY(m_panel->findChild<ZURVRadioStation*>("radio") == nullptr); // its widget went with it
+}
+
+void TestTerminalChannelManager::creationWiring()
+{
+    // Each creator forwards only the events of its column, with the channel.
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    TerminalChannel* indirect = m_manager->createIndirectChannel(62);
+    TerminalChannel* incoming = m_manager->createIncomingChannel(statusRecord(895, 0, CS_UP, "sip:a@h", "sip:c@d"));
+    TerminalChannel* doc = m_manager->createDocChannel("doc");
+    QSignalSpy logic(m_manager, &TerminalChannelManager::channelLogicStateChanged);
+    QSignalSpy hold(m_manager, &TerminalChannelManager::holdStateChanged);
+    QSignalSpy generator(m_manager, &TerminalChannelManager::generatorStateChanged);
+    QSignalSpy frequency(m_manager, &TerminalChannelManager::radioFrequencyChanged);
+    QSignalSpy bss(m_manager, &TerminalChannelManager::radioBssSwitched);
+    const auto fire = [](TerminalChannel* c) {
+        emit c->logicStateChanged(ZURV::LogicS, ZURV::LogicNone);
+        emit c->logicStatePttChanged(ZURV::LogicM, ZURV::LogicS);
+        emit c->holdStateChanged(true);
+        emit c->generatorStateChanged(true);
+        emit c->radioFrequencyChanged(118.1f);
+        emit c->radioBssSwitched(true);
+    };
+    struct Row
+    {
+        TerminalChannel* channel;
+        int logic, hold, generator, frequency, bss;
+    };
+    const QVector<Row> rows{{tel, 1, 1, 1, 0, 0},      {radio, 1, 0, 1, 1, 1},  {ed, 1, 1, 1, 0, 1},
+                            {ggs, 1, 0, 1, 0, 1},      {indirect, 1, 1, 0, 0, 0}, {incoming, 1, 0, 0, 0, 0},
+                            {doc, 0, 0, 0, 0, 0}};
+    for (const Row& row : rows) {
+        for (QSignalSpy* spy : {&logic, &hold, &generator, &frequency, &bss})
+            spy->clear();
+        fire(row.channel);
+        const QByteArray name = row.channel->title(true, false).toUtf8() + " kind " + QByteArray::number(row.channel->kind);
+        QVERIFY2(logic.count() == row.logic, name);
+        QVERIFY2(hold.count() == row.hold, name);
+        QVERIFY2(generator.count() == row.generator, name);
+        QVERIFY2(frequency.count() == row.frequency, name);
+        QVERIFY2(bss.count() == row.bss, name);
+        if (row.logic)
+            QCOMPARE(logic.at(0).at(0).value<TerminalChannel*>(), row.channel);
+    }
+    // A device channel stores its brightness; a PTT sub-button state is not the radio's own.
+    TerminalChannel* dev = device(60, "Aux_Control_B_#1", 0);
+    emit dev->displayBrightnessChanged(33);
+    QCOMPARE(m_manager->operativeSetup->value("misc", "dispbr"), QStringLiteral("33"));
+    logic.clear();
+    emit radio->logicStatePttChanged(ZURV::LogicM, ZURV::LogicS);
+    QCOMPARE(logic.count(), 0);
 }
 
 void TestTerminalChannelManager::forgetPathClearsEveryTable()
