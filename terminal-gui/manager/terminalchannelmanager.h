@@ -132,6 +132,8 @@ public:
     QTimer* echoTimer = nullptr;
     // The configured acoustic signals, held by value (the accessor hands out the list itself).
     QList<CAcousticVoice> acousticVoices;
+    // The colour last sent to each button of each operator device (device id -> button -> RGB).
+    QHash<uint, QHash<uchar, quint32>> sentButtonColours;
 
     // Main window state the mixing levels read.
     float radioVolumeOffset = 0;
@@ -438,6 +440,9 @@ private:
     enum class Wiring { Button, Ggs, Ed137, Radio, Incoming, Indirect, Alarm, Device, LogOnly };
     void wireChannel(TerminalChannel* channel, Wiring column);
     TerminalChannel* senderChannel() const;
+    // The colour of a device button showing the channel (0x050505: nothing to show).
+    static quint32 buttonColourOf(const TerminalChannel* channel);
+    static int buttonColourRank(quint32 colour);
     void registerChannel(int key, TerminalChannel* channel);
     uint sendActivate(TerminalChannel* channel, uint session, uint channelId, const QString& caller,
                       const QString& called, uchar mode);

@@ -173,6 +173,7 @@ private slots:
     void deviceInfoMaps();
     void acousticSignals();
     void resetOperativeSettings();
+    void deviceButtonColours();
     void brightnessAndEcho();
     void statsAndTexts();
     void realServerRefusesUnknownChannel();
@@ -1342,6 +1343,45 @@ void TestTerminalChannelManager::resetOperativeSettings()
     QVERIFY(m_manager->buttonColoursTimer->isActive());
     // Written to disk like any change.
     QTRY_VERIFY_WITH_TIMEOUT(!QSettings(setup->fileName(), QSettings::IniFormat).contains("tel1/talk-device-id"), 1000);
+}
+
+void TestTerminalChannelManager::deviceButtonColours()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* headset = device(7, "Headset_#1", 707);
+    device(9, "Microphone_#1", 709); // not in session: no colours
+    headset->setLogicState(ZURV::LogicS);
+    QCOMPARE(m_manager->activeDeviceChannels(), QList<TerminalChannel*>{headset});
+    tel->setVexaPttButtonList(7, {2});
+    flush();
+    const auto sent = [this] {
+        QList<QPair<int, QRgb>> list;
+        for (const P1ControlChannel& rec : controls(flush(), SP_BUTTON_RGB)) {
+            if (rec.session != 707u)
+                return QList<QPair<int, QRgb>>{{-1, 0}};
+            list << qMakePair(int(rec.button), qRgb(rec.red, rec.green, rec.blue));
+        }
+        return list;
+    };
+    // Delayed: one run after the last request.
+    m_manager->refreshVexaButtonColours(300);
+    m_manager->refreshVexaButtonColours(300);
+    QVERIFY(m_manager->buttonColoursTimer->isActive());
+    QCOMPARE(m_manager->buttonColoursTimer->interval(), 300);
+    QVERIFY(sent().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->sentButtonColours.value(7).size(), 1, 2000);
+    QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 5, 5)}}));
+    // Unchanged colours are not sent again; a call in session is.
+    m_manager->refreshVexaButtonColours(-1);
+    QVERIFY(sent().isEmpty());
+    tel->setLogicState(ZURV::LogicS);
+    m_manager->refreshVexaButtonColours(-1);
+    QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 159, 5)}}));
+    // The button's channel moves away: the button goes dark.
+    tel->setVexaPttButtonList(7, {});
+    m_manager->refreshVexaButtonColours(-1);
+    QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 5, 5)}}));
 }
 
 void TestTerminalChannelManager::brightnessAndEcho()
