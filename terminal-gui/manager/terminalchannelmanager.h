@@ -289,6 +289,30 @@ public:
     // connected or not; with a filter the caller address must equal it.
     TerminalChannel* deviceChannelByName(const QString& name, bool withFiles, const QString& filter) const;
     TerminalChannel* handsetChannel() const;
+    TerminalChannel* channelById(int id) const { return channels.value(id, nullptr); }
+    bool isKnownChannel(TerminalChannel* channel) const;
+    bool isPendingCommand(uint cmdId) const { return commandChannels.contains(cmdId); }
+    // VEXA device (kind 0), voice file (4) or auxiliary device (123) by its device name.
+    TerminalChannel* findDeviceChannelByName(const QString& name, const QString& filter) const
+    {
+        return deviceChannelByName(name, true, filter);
+    }
+    TerminalChannel* speakerChannel(bool fallback) const;
+    TerminalChannel* microphoneChannel(bool fallback) const;
+    TerminalChannel* deviceChannelAtPosition(int position, bool connectedOnly) const;
+    TerminalChannel* encoderChannel(int position, bool connectedOnly) const;
+    TerminalChannel* connectedHandsetChannel() const;
+    TerminalChannel* headsetChannel() const;
+    bool hasPrimaryHeadset(TerminalChannel* channel) const { return primaryHeadsetChannel(channel); }
+    TerminalChannel* primaryHeadsetChannel(TerminalChannel* channel) const;
+    bool hasSecondaryHeadset(TerminalChannel* channel) const { return secondaryHeadsetChannel(channel); }
+    TerminalChannel* secondaryHeadsetChannel(TerminalChannel* channel) const;
+    TerminalChannel* stereoHeadsetSecondChannel() const;
+    // side: 0 both lists hold the address, 1 receive only, 2 transmit only.
+    TerminalChannel* findEd137RadioByAddress(const QString& address, int* side) const;
+    TerminalChannel* findEd137RadioForStatus(const P1Protocol::P1StatusChannel& rec, int* side) const;
+    bool hasOutgoingAlarmRecorder() const;
+    void sendChannelMessage(TerminalChannel* channel, const QString& text);
     QList<TerminalChannel*> secondaryHeadsetChannels(const QList<TerminalChannel*>& devices) const;
     TerminalChannel* documentationDeviceChannel(TerminalChannel* channel) const;
     TerminalChannel* auxControlChannel(bool connectedOnly) const;
@@ -443,6 +467,10 @@ private:
     // The colour of a device button showing the channel (0x050505: nothing to show).
     static quint32 buttonColourOf(const TerminalChannel* channel);
     static int buttonColourRank(quint32 colour);
+    // The other half of a stereo headset: offset +4 from a first half, -4 from a second.
+    TerminalChannel* headsetHalf(TerminalChannel* channel, int offset) const;
+    // Three passes: the VEXA class, the sound-card marker, and with fallback any device that can.
+    TerminalChannel* classDevice(bool speaker, bool fallback) const;
     void registerChannel(int key, TerminalChannel* channel);
     uint sendActivate(TerminalChannel* channel, uint session, uint channelId, const QString& caller,
                       const QString& called, uchar mode);

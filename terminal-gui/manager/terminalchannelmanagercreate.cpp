@@ -8,6 +8,7 @@
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
 #include "mainwindow/addresshelpers.h"
+#include "manager/logtexts.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
@@ -16,12 +17,6 @@
 using namespace P1Protocol;
 
 namespace {
-
-QString latin1UpToZero(const QByteArray& bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
-}
 
 // The radio times of the general settings and the best-signal group of a station.
 void prepareStation(ZURVRadioStationCore* core)

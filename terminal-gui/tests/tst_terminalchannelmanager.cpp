@@ -174,6 +174,7 @@ private slots:
     void acousticSignals();
     void resetOperativeSettings();
     void deviceButtonColours();
+    void deviceLookups();
     void brightnessAndEcho();
     void statsAndTexts();
     void realServerRefusesUnknownChannel();
@@ -1382,6 +1383,73 @@ void TestTerminalChannelManager::deviceButtonColours()
     tel->setVexaPttButtonList(7, {});
     m_manager->refreshVexaButtonColours(-1);
     QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 5, 5)}}));
+}
+
+void TestTerminalChannelManager::deviceLookups()
+{
+    createAll();
+    // A play device that is down falls back past absent defaults and speakers to a sound card.
+    TerminalChannel* down = device(40, "Headset_#2", 0);
+    down->lastStatus.sigStatus = CS_DOWN;
+    auto* card = new TerminalChannel(nullptr, 45, CT_AUDIO, m_manager, 0);
+    card->ownCalled = QStringLiteral("card~audio-speaker~");
+    card->lastStatus.called = "card~audio-speaker~";
+    card->lastStatus.sigStatus = CS_UP;
+    m_manager->channels.insert(45, card);
+    QCOMPARE(m_manager->findDeviceChannel(40, 1), card);
+    QCOMPARE(m_manager->findDeviceChannel(40, 0), nullptr);
+    QCOMPARE(m_manager->findDeviceChannelByName(card->deviceName(), QString()), nullptr); // not kind 5
+    card->lastStatus.sigStatus = CS_DOWN;
+    QCOMPARE(m_manager->findDeviceChannel(40, 1), nullptr);
+    terminalSettings.VexaListenerName = QStringLiteral("Headset_#2");
+    QCOMPARE(m_manager->findDeviceChannel(40, 1), down); // named, connected or not
+
+    // Stereo halves: Headset_#6 has Headset_#2 as first half; #9 and lower-case names have none.
+    TerminalChannel* six = device(46, "Headset_#6", 0);
+    TerminalChannel* nine = device(49, "Headset_#9", 0);
+    TerminalChannel* lower = device(47, "headset_#6", 0);
+    QCOMPARE(m_manager->primaryHeadsetChannel(six), down);
+    QVERIFY(m_manager->hasSecondaryHeadset(down));
+    QVERIFY(!m_manager->hasPrimaryHeadset(nine));
+    QVERIFY(!m_manager->hasPrimaryHeadset(lower));
+    QCOMPARE(m_manager->stereoHeadsetSecondChannel(), nullptr); // the first half is down
+    down->lastStatus.sigStatus = CS_UP;
+    QCOMPARE(m_manager->stereoHeadsetSecondChannel(), six);
+
+    // Speakers by position; connected only skips a down one.
+    TerminalChannel* speaker3 = device(53, "Speaker_#3", 0);
+    speaker3->lastStatus.sigStatus = CS_DOWN;
+    QCOMPARE(m_manager->deviceChannelAtPosition(-1, false), speaker3);
+    QCOMPARE(m_manager->deviceChannelAtPosition(3, true), nullptr);
+    QCOMPARE(m_manager->deviceChannelAtPosition(3, false), speaker3);
+    QCOMPARE(m_manager->encoderChannel(-1, false), nullptr);
+    TerminalChannel* handset = device(54, "Handset_#1", 0);
+    QCOMPARE(m_manager->connectedHandsetChannel(), handset);
+    QCOMPARE(m_manager->handsetChannel(), nullptr); // not lifted
+    handset->lastInfo.placeInd = 1;
+    QCOMPARE(m_manager->handsetChannel(), handset);
+
+    // ED-137 radios by address, with the side that lists it.
+    const QVector<QPair<QString, int>> sides{{"sip:rx@10.0.0.7", 1}, {"sip:tx@10.0.0.7", 2}, {"sip:t@10.0.0.8", 0}};
+    for (const auto& row : sides) {
+        int side = -1;
+        QVERIFY2(m_manager->findEd137RadioByAddress(row.first, &side), qPrintable(row.first));
+        QCOMPARE(side, row.second);
+    }
+    QCOMPARE(m_manager->findEd137RadioByAddress("sip:none@h", nullptr), nullptr);
+
+    // Registry checks and a message into a channel's session.
+    QVERIFY(m_manager->isKnownChannel(handset));
+    QVERIFY(!m_manager->isKnownChannel(nullptr));
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->addSession(777, tel, 0, "t");
+    flush();
+    m_manager->sendChannelMessage(tel, QStringLiteral("SAOSESMSGALLOWHANGUP"));
+    const QList<QByteArray> frames = flush();
+    QCOMPARE(frames.size(), 1);
+    QVERIFY(frames.at(0).contains("SAOSESMSGALLOWHANGUP"));
+    QCOMPARE(m_manager->commandChannels.size(), 1);
+    QVERIFY(m_manager->isPendingCommand(m_manager->commandChannels.keys().first()));
 }
 
 void TestTerminalChannelManager::brightnessAndEcho()
