@@ -256,6 +256,21 @@ public:
     void activateChannel(TerminalChannel* channel, uchar mode, QString subject);
     void deactivateChannel(TerminalChannel* channel, uchar cause, bool immediate, uchar sessionSelector);
     void createSimcalHelpers(TerminalChannel* channel);
+    // "AUTOREDIAL", "CONF", "INTRUSION", "PRIO", "SIMPLEX" or empty.
+    QString callKindKeyword(TerminalChannel* channel, uint session) const;
+    static bool isAlarmCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isAlarmDestination(const P1Protocol::P1StatusChannel& rec);
+    static bool isInterceptCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isConferenceCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isIntrusionCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isPriorityCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isSimplexCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isEavesdropCall(const P1Protocol::P1StatusChannel& rec);
+    bool canActivateCall(TerminalChannel* channel, const QString& subject) const;
+    bool hasListenerDevice(TerminalChannel* channel) const;
+    bool hasTalkerDevice(TerminalChannel* channel) const;
+    TerminalChannel* testListenerChannel() const;
+    bool isDualHeadsetChannel(uint channelId) const { return secondaryHeadsetChannel(channelById(int(channelId))); }
     void pttOn(TerminalChannel* channel, uint session);
     void pttOff(TerminalChannel* channel, uint session);
     bool pttAllowed(TerminalChannel* channel) const;

@@ -366,3 +366,104 @@ void TerminalChannelManager::setAddToConferenceMode(bool on)
         conferences->destroyConference(active < 0 ? 1 : active);
     }
 }
+
+// ---- call kinds and activation preconditions ------------------------------------------------
+
+QString TerminalChannelManager::callKindKeyword(TerminalChannel* channel, uint session) const
+{
+    if (!channel)
+        return QString();
+    if (channel->autoRedial())
+        return QStringLiteral("AUTOREDIAL");
+    if (channel->confOn() || channel->conferenceId() > 0)
+        return QStringLiteral("CONF");
+    const P1StatusChannel rec = session && channel->statusBySession.contains(session)
+                                    ? channel->statusBySession.value(session)
+                                    : channel->lastStatus;
+    if (isConferenceCall(rec))
+        return QStringLiteral("CONF");
+    if (channel->intrusionOn() || isIntrusionCall(rec))
+        return QStringLiteral("INTRUSION");
+    if (channel->isPriority() || isPriorityCall(rec))
+        return QStringLiteral("PRIO");
+    if (channel->simplexOn() || isSimplexCall(rec))
+        return QStringLiteral("SIMPLEX");
+    return QString();
+}
+
+bool TerminalChannelManager::isAlarmCall(const P1StatusChannel& rec)
+{
+    return rec.caller.contains("ALARM");
+}
+
+bool TerminalChannelManager::isAlarmDestination(const P1StatusChannel& rec)
+{
+    return rec.called.contains("ALARM");
+}
+
+bool TerminalChannelManager::isInterceptCall(const P1StatusChannel& rec)
+{
+    return rec.caller.contains("INTERCEPT");
+}
+
+bool TerminalChannelManager::isConferenceCall(const P1StatusChannel& rec)
+{
+    return rec.caller.contains("CONF");
+}
+
+bool TerminalChannelManager::isIntrusionCall(const P1StatusChannel& rec)
+{
+    return rec.caller.contains("INTRUSION") || rec.mode == 48;
+}
+
+bool TerminalChannelManager::isPriorityCall(const P1StatusChannel& rec)
+{
+    return rec.caller.contains("PRIO") || ((rec.mode & 0x07) == 1 && ((rec.mode >> 3) & 0x03) == 0);
+}
+
+bool TerminalChannelManager::isSimplexCall(const P1StatusChannel& rec)
+{
+    return rec.caller.contains("SIMPLEX") || (rec.mode >> 5) == 1;
+}
+
+bool TerminalChannelManager::isEavesdropCall(const P1StatusChannel& rec)
+{
+    const int kind = rec.mode & 0x07;
+    return rec.caller.contains("EAVESDROP") || (kind >= 2 && kind <= 4);
+}
+
+bool TerminalChannelManager::canActivateCall(TerminalChannel* channel, const QString& subject) const
+{
+    if (terminalSettings.IgnoreHasVexas)
+        return true;
+    if (!channel || (channel->kind != CT_SIP && channel->kind != CT_SIP_RADIO))
+        return false;
+    const bool talker = findDeviceChannel(channel->vexaTalker(), 2);
+    if (channel->simplexOn() || subject == QLatin1String("INTRUSION") || subject == QLatin1String("SIMPLEX"))
+        return talker;
+    return talker && findDeviceChannel(channel->vexaListener(), 1);
+}
+
+bool TerminalChannelManager::hasListenerDevice(TerminalChannel* channel) const
+{
+    if (terminalSettings.IgnoreHasVexas)
+        return true;
+    return channel && (channel->kind == CT_SIP || isRadioKind(channel)) && findDeviceChannel(channel->vexaListener(), 1);
+}
+
+bool TerminalChannelManager::hasTalkerDevice(TerminalChannel* channel) const
+{
+    if (terminalSettings.IgnoreHasVexas)
+        return true;
+    return channel && (channel->kind == CT_SIP || isRadioKind(channel)) && findDeviceChannel(channel->vexaTalker(), 2);
+}
+
+TerminalChannel* TerminalChannelManager::testListenerChannel() const
+{
+    TerminalChannel* first = channelById(defaultPlayDeviceIds.value(0, -1));
+    if (first && first->lastStatus.sigStatus == CS_UP)
+        return first;
+    if (TerminalChannel* speaker = speakerChannel(false))
+        return speaker;
+    return findDeviceChannelByName(terminalSettings.VexaListenerName, QString());
+}

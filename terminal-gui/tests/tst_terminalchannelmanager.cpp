@@ -175,6 +175,9 @@ private slots:
     void resetOperativeSettings();
     void deviceButtonColours();
     void deviceLookups();
+    void callKinds_data();
+    void callKinds();
+    void activationPreconditions();
     void brightnessAndEcho();
     void statsAndTexts();
     void realServerRefusesUnknownChannel();
@@ -1450,6 +1453,85 @@ void TestTerminalChannelManager::deviceLookups()
     QVERIFY(frames.at(0).contains("SAOSESMSGALLOWHANGUP"));
     QCOMPARE(m_manager->commandChannels.size(), 1);
     QVERIFY(m_manager->isPendingCommand(m_manager->commandChannels.keys().first()));
+}
+
+void TestTerminalChannelManager::callKinds_data()
+{
+    QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<QByteArray>("called");
+    QTest::addColumn<int>("mode");
+    // Bits: alarm, alarm destination, intercept, conference, intrusion, priority, simplex, eavesdrop.
+    QTest::addColumn<int>("kinds");
+    QTest::addColumn<QString>("keyword");
+    QTest::newRow("plain") << QByteArray("sip:a@h") << QByteArray("sip:b@h") << 0 << 0 << QString();
+    QTest::newRow("alarm") << QByteArray("sip:ALARM5_a@h") << QByteArray("sip:b@h") << 0 << 0x01 << QString();
+    QTest::newRow("alarm destination") << QByteArray("sip:a@h") << QByteArray("sip:ALARM_b@h") << 0 << 0x02 << QString();
+    QTest::newRow("intercept") << QByteArray("sip:INTERCEPT_a@h") << QByteArray() << 0 << 0x04 << QString();
+    QTest::newRow("conference") << QByteArray("sip:CONF_a@h") << QByteArray() << 0 << 0x08 << "CONF";
+    QTest::newRow("intrusion by mode") << QByteArray("sip:a@h") << QByteArray() << 48 << 0x50 << "INTRUSION";
+    QTest::newRow("intrusion duplex mode") << QByteArray("sip:a@h") << QByteArray() << 16 << 0 << QString();
+    QTest::newRow("priority by mode") << QByteArray("sip:a@h") << QByteArray() << 1 << 0x20 << "PRIO";
+    QTest::newRow("priority simplex") << QByteArray("sip:a@h") << QByteArray() << 33 << 0x60 << "PRIO";
+    QTest::newRow("simplex by text") << QByteArray("sip:SIMPLEX_a@h") << QByteArray() << 0 << 0x40 << "SIMPLEX";
+    QTest::newRow("eavesdrop by mode") << QByteArray("sip:a@h") << QByteArray() << 3 << 0x80 << QString();
+    QTest::newRow("eavesdrop by text") << QByteArray("sip:EAVESDROP_1@h") << QByteArray() << 0 << 0x80 << QString();
+    QTest::newRow("lower case is no keyword") << QByteArray("sip:conf_alarm@h") << QByteArray() << 0 << 0 << QString();
+}
+
+void TestTerminalChannelManager::callKinds()
+{
+    QFETCH(QByteArray, caller);
+    QFETCH(QByteArray, called);
+    QFETCH(int, mode);
+    QFETCH(int, kinds);
+    QFETCH(QString, keyword);
+    P1StatusChannel rec = statusRecord(900, 11, CS_UP, caller, called);
+    rec.hasMode = true;
+    rec.mode = quint8(mode);
+    using M = TerminalChannelManager;
+    const bool got[] = {M::isAlarmCall(rec),    M::isAlarmDestination(rec), M::isInterceptCall(rec),
+                        M::isConferenceCall(rec), M::isIntrusionCall(rec),  M::isPriorityCall(rec),
+                        M::isSimplexCall(rec),  M::isEavesdropCall(rec)};
+    int bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= got[i] ? 1 << i : 0;
+    QCOMPARE(bits, kinds);
+    // The keyword of a channel whose session carries the record.
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    tel->statusBySession.insert(900, rec);
+    QCOMPARE(m_manager->callKindKeyword(tel, 900), keyword);
+    QCOMPARE(m_manager->callKindKeyword(nullptr, 900), QString());
+}
+
+void TestTerminalChannelManager::activationPreconditions()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    device(7, "Microphone_#1", 0);
+    tel->setVexaTalker(7);
+    tel->setVexaListener(8); // no such device, no default, no speaker
+    QVERIFY(m_manager->hasTalkerDevice(tel));
+    QVERIFY(!m_manager->hasListenerDevice(tel));
+    QVERIFY(!m_manager->canActivateCall(tel, QString()));
+    QVERIFY(m_manager->canActivateCall(tel, "INTRUSION"));
+    find<ZURVButton>("tel")->setSimplexOn(true);
+    QVERIFY(m_manager->canActivateCall(tel, QString())); // a simplex button needs only the talker
+    QVERIFY(!m_manager->canActivateCall(radio, QString())); // radios are not calls
+    TerminalChannel* speaker = device(8, "Speaker_#1", 0);
+    QVERIFY(m_manager->hasListenerDevice(tel));
+    QCOMPARE(m_manager->testListenerChannel(), speaker);
+    terminalSettings.IgnoreHasVexas = true;
+    QVERIFY(m_manager->canActivateCall(radio, QString()));
+
+    // A first headset half with its second half present.
+    TerminalChannel* first = device(61, "Headset_#1", 0);
+    QVERIFY(!m_manager->isDualHeadsetChannel(61));
+    device(65, "Headset_#5", 0);
+    QVERIFY(m_manager->isDualHeadsetChannel(61));
+    QVERIFY(!m_manager->isDualHeadsetChannel(65));
+    QVERIFY(m_manager->isKnownChannel(first));
 }
 
 void TestTerminalChannelManager::brightnessAndEcho()
