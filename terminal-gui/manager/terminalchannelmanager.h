@@ -392,7 +392,7 @@ public slots:
     void on_channelSendRadioBearing(P1Protocol::P1Mode pttOn, P1Protocol::P1Frequency radioFreq,
                                     P1Protocol::P1AddressID address, P1Protocol::P1IPPort port);
     void on_outgoingCallsTimer() {}
-    void on_autoredialTimer() {}
+    void on_autoredialTimer();
     void on_autoreferTimer() {}
     void sendOperatorStatus() {}
     void updateEavesdroppersAndDocumentors() {}
@@ -448,7 +448,7 @@ public slots:
     void on_vexaChannelFirstUp() {}
     void on_mixerAffectedSessions(P1Protocol::P1MuxList) {}
     void on_channelCircularLogicStateChanged(TerminalChannel*) {}
-    void on_channelPttSwitchLogicStateChanged(TerminalChannel*) {}
+    void on_channelPttSwitchLogicStateChanged(TerminalChannel* chan);
     void on_outgoingAlarmRecorderReady(TerminalChannel*) {}
 
 signals:

@@ -1,6 +1,8 @@
 // The channel manager's further queries over its registry and queues, and its registry-wide updates.
 #include "manager/terminalchannelmanager.h"
 
+#include <QDateTime>
+
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
 #include "manager/logtexts.h"
@@ -466,4 +468,30 @@ TerminalChannel* TerminalChannelManager::testListenerChannel() const
     if (TerminalChannel* speaker = speakerChannel(false))
         return speaker;
     return findDeviceChannelByName(terminalSettings.VexaListenerName, QString());
+}
+
+void TerminalChannelManager::on_autoredialTimer()
+{
+    if (!guiReady || generalSettings.RedialPause <= 0)
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (TerminalChannel* c : channelList()) {
+        const ZURV::ButtonLogicState state = c->logicState();
+        if (!c->autoRedial() || (state != ZURV::LogicNone && state != ZURV::LogicErr) || c->answered ||
+            c->autoRedialMs <= 0 || now - c->autoRedialMs <= generalSettings.RedialPause)
+            continue;
+        log(QStringLiteral("autoredial %1").arg(c->title(true, false)));
+        activateChannel(c, 0, QStringLiteral("AUTOREDIAL"));
+    }
+}
+
+void TerminalChannelManager::on_channelPttSwitchLogicStateChanged(TerminalChannel* chan)
+{
+    TerminalChannel* q = chan ? chan->pttSwitchChannel : nullptr;
+    if (!q || q->logicStatePtt() != ZURV::LogicWM)
+        return;
+    for (TerminalChannel* follower : pttSwitchFollowers(q))
+        if (follower->logicStatePtt() != ZURV::LogicM)
+            return;
+    q->setLogicStatePtt(ZURV::LogicM);
 }

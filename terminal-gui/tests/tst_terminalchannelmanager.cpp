@@ -178,6 +178,7 @@ private slots:
     void callKinds_data();
     void callKinds();
     void activationPreconditions();
+    void autoredialAndPttSwitch();
     void brightnessAndEcho();
     void statsAndTexts();
     void realServerRefusesUnknownChannel();
@@ -1532,6 +1533,42 @@ void TestTerminalChannelManager::activationPreconditions()
     QVERIFY(m_manager->isDualHeadsetChannel(61));
     QVERIFY(!m_manager->isDualHeadsetChannel(65));
     QVERIFY(m_manager->isKnownChannel(first));
+}
+
+void TestTerminalChannelManager::autoredialAndPttSwitch()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    generalSettings.RedialPause = 1000;
+    tel->setAutoRedial(true);
+    tel->autoRedialMs = QDateTime::currentMSecsSinceEpoch() - 500;
+    flush();
+    m_manager->on_autoredialTimer(); // the pause has not passed
+    tel->autoRedialMs -= 1000;
+    m_manager->setGuiReady(false);
+    m_manager->on_autoredialTimer(); // no panel yet
+    QVERIFY(decoded<P1ActivateChannel>(flush()).isEmpty());
+    m_manager->setGuiReady(true);
+    flush();
+    m_manager->on_autoredialTimer();
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.at(0).channel, 11u);
+    QVERIFY(m_log.contains("autoredial " + tel->title(true, false)));
+
+    // A PTT switch goes to "in multiplexing" once every follower is.
+    TerminalChannel* sw = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    ed->pttSwitchChannel = sw;
+    ggs->pttSwitchChannel = sw;
+    sw->setLogicStatePtt(ZURV::LogicWM);
+    ed->setLogicStatePtt(ZURV::LogicM);
+    m_manager->on_channelPttSwitchLogicStateChanged(ed);
+    QCOMPARE(sw->logicStatePtt(), ZURV::LogicWM);
+    ggs->setLogicStatePtt(ZURV::LogicM);
+    m_manager->on_channelPttSwitchLogicStateChanged(ggs);
+    QCOMPARE(sw->logicStatePtt(), ZURV::LogicM);
 }
 
 void TestTerminalChannelManager::brightnessAndEcho()
