@@ -447,7 +447,7 @@ public slots:
     void on_vexaChannelUpDown(P1Protocol::P1ChannelStatus) {}
     void on_vexaChannelFirstUp() {}
     void on_mixerAffectedSessions(P1Protocol::P1MuxList) {}
-    void on_channelCircularLogicStateChanged(TerminalChannel*) {}
+    void on_channelCircularLogicStateChanged(TerminalChannel* chan);
     void on_channelPttSwitchLogicStateChanged(TerminalChannel* chan);
     void on_outgoingAlarmRecorderReady(TerminalChannel*) {}
 

@@ -1,11 +1,14 @@
 // The channel manager's further queries over its registry and queues, and its registry-wide updates.
 #include "manager/terminalchannelmanager.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
+#include <QTimer>
 
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
 #include "manager/logtexts.h"
+#include "zurvbutton.h"
 
 using namespace P1Protocol;
 
@@ -494,4 +497,69 @@ void TerminalChannelManager::on_channelPttSwitchLogicStateChanged(TerminalChanne
         if (follower->logicStatePtt() != ZURV::LogicM)
             return;
     q->setLogicStatePtt(ZURV::LogicM);
+}
+
+void TerminalChannelManager::on_channelCircularLogicStateChanged(TerminalChannel* chan)
+{
+    TerminalChannel* owner = chan ? chan->overridingOwner : nullptr;
+    if (!owner)
+        return;
+    QList<TerminalChannel*> members;
+    for (TerminalChannel* c : channelsByButtonId(owner->circularList(), true))
+        if (c->overridingOwner)
+            members << c;
+    const auto active = [](const TerminalChannel* c) {
+        return c->kind == CT_SIP ? c->logicState() != ZURV::LogicNone
+                                 : isRadioKind(c) && c->logicStatePtt() == ZURV::LogicM;
+    };
+    const auto reset = [this, owner, &members] {
+        if (owner->buttonKind() != ZURVButton::FixationKind)
+            return;
+        owner->setLogicState(ZURV::LogicNone);
+        for (TerminalChannel* m : qAsConst(members))
+            m->overridingOwner = nullptr;
+        voiceEventPlayersTimer->start();
+    };
+    switch (owner->logicState()) {
+    case ZURV::LogicNone:
+        if (isRadioKind(chan) && chan->logicStatePtt() == ZURV::LogicNone)
+            chan->overridingOwner = nullptr;
+        return;
+    case ZURV::LogicWSA: {
+        bool established = !members.isEmpty();
+        bool idle = true;
+        for (TerminalChannel* m : qAsConst(members)) {
+            if (m->kind == CT_SIP) {
+                established = established && (m->logicState() == ZURV::LogicS || m->lastStatus.cause == 27);
+                idle = idle && m->logicState() == ZURV::LogicNone;
+            } else if (isRadioKind(m)) {
+                established = established && m->logicStatePtt() == ZURV::LogicM;
+                idle = idle && (m->logicStatePtt() == ZURV::LogicNone || m->logicStatePtt() == ZURV::LogicMO);
+            }
+        }
+        if (established) {
+            owner->setLogicState(ZURV::LogicS);
+            owner->setSimplexOn(owner->isSimplex());
+        } else if (idle) {
+            reset();
+        }
+        return;
+    }
+    case ZURV::LogicS:
+        if (active(chan))
+            return;
+        Q_FALLTHROUGH();
+    case ZURV::LogicWSD: {
+        auto* pressable = qobject_cast<QAbstractButton*>(owner->widget);
+        if (owner->buttonKind() != ZURVButton::FixationKind && pressable && pressable->isDown())
+            return;
+        for (TerminalChannel* m : qAsConst(members))
+            if (active(m))
+                return;
+        reset();
+        return;
+    }
+    default:
+        return;
+    }
 }

@@ -179,6 +179,7 @@ private slots:
     void callKinds();
     void activationPreconditions();
     void autoredialAndPttSwitch();
+    void circularCall();
     void brightnessAndEcho();
     void statsAndTexts();
     void realServerRefusesUnknownChannel();
@@ -1569,6 +1570,39 @@ void TestTerminalChannelManager::autoredialAndPttSwitch()
     ggs->setLogicStatePtt(ZURV::LogicM);
     m_manager->on_channelPttSwitchLogicStateChanged(ggs);
     QCOMPARE(sw->logicStatePtt(), ZURV::LogicM);
+}
+
+void TestTerminalChannelManager::circularCall()
+{
+    createAll();
+    auto* ownerButton = find<ZURVButton>("tel");
+    ownerButton->setCircularList({"tel2", "tel3"});
+    ownerButton->setButtonKind(ZURVButton::FixationKind);
+    TerminalChannel* owner = m_manager->channelForButton(ownerButton);
+    TerminalChannel* a = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    TerminalChannel* b = m_manager->channelForButton(find<ZURVButton>("h323"));
+    b->kind = CT_SIP; // both members are telephone calls here
+    m_manager->on_channelCircularLogicStateChanged(a); // no owner: nothing
+    a->overridingOwner = owner;
+    b->overridingOwner = owner;
+    owner->setLogicState(ZURV::LogicWSA);
+    a->setLogicState(ZURV::LogicS);
+    b->setLogicState(ZURV::LogicWSA);
+    m_manager->on_channelCircularLogicStateChanged(a);
+    QCOMPARE(owner->logicState(), ZURV::LogicWSA); // one member still waiting
+    b->lastStatus.cause = 27;
+    m_manager->on_channelCircularLogicStateChanged(b);
+    QCOMPARE(owner->logicState(), ZURV::LogicS); // established
+    // In session: the call ends only when no member is active any more.
+    a->setLogicState(ZURV::LogicNone);
+    m_manager->on_channelCircularLogicStateChanged(a);
+    QCOMPARE(owner->logicState(), ZURV::LogicS);
+    b->setLogicState(ZURV::LogicNone);
+    m_manager->on_channelCircularLogicStateChanged(b);
+    QCOMPARE(owner->logicState(), ZURV::LogicNone);
+    QCOMPARE(a->overridingOwner, nullptr);
+    QCOMPARE(b->overridingOwner, nullptr);
+    QVERIFY(m_manager->voiceEventPlayersTimer->isActive());
 }
 
 void TestTerminalChannelManager::brightnessAndEcho()
