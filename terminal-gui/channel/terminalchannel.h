@@ -146,6 +146,8 @@ public:
     float playVolume = 0;
     float talkVolume = 0;
     float acousticVolume = 0;
+    // The acoustic signal that rings for incoming calls (0: none).
+    int incomingVoiceEvent = 0;
     QTimer* bearingTimer = nullptr;
     QString fileName;
     int fileParam = -1;

@@ -98,3 +98,9 @@ bool isVexaAudioDeviceName(const QString& name)
             return true;
     return false;
 }
+
+QString latin1UpToZero(const QByteArray& bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
+}

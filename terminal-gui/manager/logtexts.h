@@ -17,3 +17,5 @@ bool vexaNameIsEncoder(const QString& name, bool prefix);
 bool vexaNameIsAuxControl(const QString& name, bool prefix);
 bool vexaNameIsHeadset(const QString& name, bool prefix);
 bool isVexaAudioDeviceName(const QString& name);
+// A fixed-size P1 text field: Latin-1 up to the first zero byte.
+QString latin1UpToZero(const QByteArray& bytes);

@@ -1,5 +1,6 @@
 #include "manager/terminalchannelmanager.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include "core/terminalshared.h"
 #include "mainwindow/addresshelpers.h"
 #include "manager/channelstats.h"
+#include "manager/logtexts.h"
 #include "manager/operativesetup.h"
 #include "radio/shortdoclogger.h"
 #include "zurvbutton.h"
@@ -210,7 +212,7 @@ void TerminalChannelManager::restoreReferBackup()
 {
     for (TerminalChannel* member : qAsConst(referGroup))
         member->setReferMark(false);
-    referGroup = channelsForButtonIds(referGroupBackup, true);
+    referGroup = channelsByButtonId(referGroupBackup, true);
     for (TerminalChannel* member : qAsConst(referGroup))
         member->setReferMark(true);
     const QString text =
@@ -649,8 +651,88 @@ void TerminalChannelManager::on_bssGroupUpdateTimer()
 
 void TerminalChannelManager::refreshVexaButtonColours(int delay)
 {
-    if (delay > 0)
+    if (delay >= 0) {
         buttonColoursTimer->start(delay);
+        return;
+    }
+    if (!p1Processor)
+        return;
+    for (TerminalChannel* device : activeDeviceChannels()) {
+        const uint deviceId = device->channelId;
+        QHash<uchar, quint32> colours;
+        // Buttons shown before start from "nothing", so a button whose channel left goes dark.
+        for (auto it = sentButtonColours.value(deviceId).cbegin(); it != sentButtonColours.value(deviceId).cend(); ++it)
+            colours.insert(it.key(), 0x050505u);
+        for (TerminalChannel* channel : channelList()) {
+            if (channel->isDeviceChannel())
+                continue;
+            const quint32 colour = buttonColourOf(channel);
+            for (uchar button : channel->vexaPttButtons().values(deviceId)) {
+                // The most urgent channel on a shared button wins (lower rank in the table).
+                const quint32 current = colours.value(button, 0x050505u);
+                if (!colours.contains(button) || buttonColourRank(colour) < buttonColourRank(current))
+                    colours.insert(button, colour);
+            }
+        }
+        QHash<uchar, quint32>& sent = sentButtonColours[deviceId];
+        const uint session = channelSessionId(device, false, false);
+        for (auto it = colours.cbegin(); it != colours.cend(); ++it) {
+            if (sent.contains(it.key()) && sent.value(it.key()) == it.value())
+                continue;
+            sent.insert(it.key(), it.value());
+            p1Processor->sendButtonRgb(p1Processor->nextCommandId(), session, it.key(), QColor::fromRgb(it.value()));
+        }
+    }
+}
+
+namespace {
+
+// Colours of the device buttons, most urgent first.
+const quint32 buttonColourTable[] = {
+    0x9F0505, // a radio transmitting, or a call alerting
+    0x059F05, // a radio receiving with media, or a call in session
+    0x9F4005, // waiting for activation or deactivation
+    0x05409F, // a radio whose best-signal selection chose this receiver
+    0x052F05, // a radio in session, idle
+    0x2F2020, // the called party unavailable
+    0x050505, // nothing to show
+};
+
+} // namespace
+
+int TerminalChannelManager::buttonColourRank(quint32 colour)
+{
+    for (int i = 0; i < int(sizeof buttonColourTable / sizeof buttonColourTable[0]); ++i)
+        if (buttonColourTable[i] == colour)
+            return i;
+    return int(sizeof buttonColourTable / sizeof buttonColourTable[0]);
+}
+
+quint32 TerminalChannelManager::buttonColourOf(const TerminalChannel* channel)
+{
+    const ZURV::ButtonLogicState state = channel->logicState();
+    if (isRadioKind(channel)) {
+        if (channel->logicStatePtt() == ZURV::LogicM)
+            return buttonColourTable[0];
+        if (channel->logicStateRx() == ZURV::LogicM && channel->rxMediaOn(false))
+            return buttonColourTable[1];
+        if (state == ZURV::LogicWSA || state == ZURV::LogicWSD)
+            return buttonColourTable[2];
+        if (channel->isBssOn() && channel->radioBssActive())
+            return buttonColourTable[3];
+        if (state == ZURV::LogicS)
+            return buttonColourTable[4];
+        return buttonColourTable[6];
+    }
+    if (channel->alerting())
+        return buttonColourTable[0];
+    if (state == ZURV::LogicS)
+        return buttonColourTable[1];
+    if (state == ZURV::LogicWSA || state == ZURV::LogicWSD)
+        return buttonColourTable[2];
+    if (channel->calledStatus(0) == 1)
+        return buttonColourTable[5];
+    return buttonColourTable[6];
 }
 
 void TerminalChannelManager::on_statsChannelUsageChanged(quint32 channelId, int usageCount)

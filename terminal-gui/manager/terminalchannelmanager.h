@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMultiHash>
 #include <QObject>
 #include <QString>
@@ -40,6 +41,19 @@ struct ChannelDeviceSettings
     float playValue = 0;
 };
 
+// One acoustic signal of the operator's settings.
+struct CAcousticVoice
+{
+    int eventId = 0;
+    QString name;
+    float level = 0;
+    bool muted = false;
+    bool mutedG = false;
+    bool mutedR = false;
+    bool preferred = false;
+    int device = -1;
+};
+
 // Owns every channel of the panel and every table that links channels to P1 commands,
 // sessions and addresses; turns operator actions into P1 commands.
 class TerminalChannelManager : public QObject
@@ -47,6 +61,8 @@ class TerminalChannelManager : public QObject
     Q_OBJECT
 public:
     using TerminalP1Processor = TerminalP1Namespace::TerminalP1Processor;
+    // Which logic state of a radio changed: its own or its PTT sub-button's.
+    enum LogicStateType { LogicStateOwn = 0, LogicStatePttButton = 1 };
 
     TerminalChannelManager(TerminalP1Processor* p1Processor, SaoAlarmList* alarms, QStringList* roles,
                            QObject* parent);
@@ -114,6 +130,10 @@ public:
     TerminalChannel* echoListenerDevice = nullptr;
     TerminalChannel* echoTalkerDevice = nullptr;
     QTimer* echoTimer = nullptr;
+    // The configured acoustic signals, held by value (the accessor hands out the list itself).
+    QList<CAcousticVoice> acousticVoices;
+    // The colour last sent to each button of each operator device (device id -> button -> RGB).
+    QHash<uint, QHash<uchar, quint32>> sentButtonColours;
 
     // Main window state the mixing levels read.
     float radioVolumeOffset = 0;
@@ -196,14 +216,61 @@ public:
     QList<TerminalChannel*> radioChannels(bool excludePowerSwitch, bool unique) const;
     QList<TerminalChannel*> radioChannelsInSession() const;
     QList<TerminalChannel*> deviceChannels(bool needActivation) const;
-    QList<TerminalChannel*> channelsForButtonIds(const QStringList& ids, bool anyKind) const;
+    QList<TerminalChannel*> channelsByButtonId(const QStringList& ids, bool anyKind) const;
     QList<TerminalChannel*> monitoringSessionChannels() const;
     int activeCallCount(bool stopAtFirst) const;
+    QList<TerminalChannel*> eavesdroppingChannels() const;
+    QList<TerminalChannel*> monitoringCallsInSession() const;
+    QList<TerminalChannel*> conferenceCalls(bool onlyInSession) const;
+    QList<TerminalChannel*> indirectChannelsInCall(bool includeWaiting) const;
+    QList<TerminalChannel*> queuedIndirectCalls(bool includeUnanswered) const;
+    bool isCallerQueued(TerminalChannel* incoming) const;
+    QList<TerminalChannel*> queuedAlarmCalls() const;
+    QList<TerminalChannel*> alarmCallbackChannels() const;
+    int enqueueIndirectCall(TerminalChannel* incoming);
+    QList<TerminalChannel*> mixedChannels(TerminalChannel* channel, P1Protocol::P1CID subchannel) const;
+    QList<TerminalChannel*> activeHeadsetDevices() const;
+    QList<TerminalChannel*> radiosForPttDevice(uint pttDevice, const QString& deviceName, bool onlyTxMixed) const;
+    QList<TerminalChannel*> radiosForPttDeviceChannel(TerminalChannel* device, bool onlyTxMixed) const;
+    QList<TerminalChannel*> telephoneChannelsForPttDevice(TerminalChannel* device) const;
+    int releaseDependentRadios(TerminalChannel* radio);
+    QList<TerminalChannel*> circularListChannels() const;
+    QList<TerminalChannel*> alarmButtonChannels(int alarmId) const;
+    QList<TerminalChannel*> radioAndIntercomChannels(bool onlyRadioToTel) const;
+    QList<TerminalChannel*> pttSwitchRadios() const;
+    QList<TerminalChannel*> emergencyMenuChannels(int menuId, int itemId) const;
+    QList<TerminalChannel*> otherBssRadios(TerminalChannel* except) const;
+    QList<TerminalChannel*> pttSwitchFollowers(TerminalChannel* switchChannel) const;
+    QList<TerminalChannel*> radioAndTelephoneChannels() const;
+    TerminalChannel* findIncomingIndirectCall(bool indirectOnly, TerminalChannel* channel) const;
+    TerminalChannel* firstAnsweredIndirectCall() const;
+    TerminalChannel* alarmHelperOwner(TerminalChannel* helper) const;
+    TerminalChannel* fpAlarmButton(int alarmId) const;
+    uint firstCallChannelId() const;
+    // Key: a logic state, or 5/7/8 waiting sessions, 9/10 indirect sessions, 11 auto-redial.
+    QHash<uint, int> callStateCounts() const;
+    void applyGeneralSettings();
+    void setAddToConferenceMode(bool on);
 
     // ---- activation and commands ---------------------------------------------------------
     void activateChannel(TerminalChannel* channel, uchar mode, QString subject);
     void deactivateChannel(TerminalChannel* channel, uchar cause, bool immediate, uchar sessionSelector);
     void createSimcalHelpers(TerminalChannel* channel);
+    // "AUTOREDIAL", "CONF", "INTRUSION", "PRIO", "SIMPLEX" or empty.
+    QString callKindKeyword(TerminalChannel* channel, uint session) const;
+    static bool isAlarmCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isAlarmDestination(const P1Protocol::P1StatusChannel& rec);
+    static bool isInterceptCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isConferenceCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isIntrusionCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isPriorityCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isSimplexCall(const P1Protocol::P1StatusChannel& rec);
+    static bool isEavesdropCall(const P1Protocol::P1StatusChannel& rec);
+    bool canActivateCall(TerminalChannel* channel, const QString& subject) const;
+    bool hasListenerDevice(TerminalChannel* channel) const;
+    bool hasTalkerDevice(TerminalChannel* channel) const;
+    TerminalChannel* testListenerChannel() const;
+    bool isDualHeadsetChannel(uint channelId) const { return secondaryHeadsetChannel(channelById(int(channelId))); }
     void pttOn(TerminalChannel* channel, uint session);
     void pttOff(TerminalChannel* channel, uint session);
     bool pttAllowed(TerminalChannel* channel) const;
@@ -237,6 +304,30 @@ public:
     // connected or not; with a filter the caller address must equal it.
     TerminalChannel* deviceChannelByName(const QString& name, bool withFiles, const QString& filter) const;
     TerminalChannel* handsetChannel() const;
+    TerminalChannel* channelById(int id) const { return channels.value(id, nullptr); }
+    bool isKnownChannel(TerminalChannel* channel) const;
+    bool isPendingCommand(uint cmdId) const { return commandChannels.contains(cmdId); }
+    // VEXA device (kind 0), voice file (4) or auxiliary device (123) by its device name.
+    TerminalChannel* findDeviceChannelByName(const QString& name, const QString& filter) const
+    {
+        return deviceChannelByName(name, true, filter);
+    }
+    TerminalChannel* speakerChannel(bool fallback) const;
+    TerminalChannel* microphoneChannel(bool fallback) const;
+    TerminalChannel* deviceChannelAtPosition(int position, bool connectedOnly) const;
+    TerminalChannel* encoderChannel(int position, bool connectedOnly) const;
+    TerminalChannel* connectedHandsetChannel() const;
+    TerminalChannel* headsetChannel() const;
+    bool hasPrimaryHeadset(TerminalChannel* channel) const { return primaryHeadsetChannel(channel); }
+    TerminalChannel* primaryHeadsetChannel(TerminalChannel* channel) const;
+    bool hasSecondaryHeadset(TerminalChannel* channel) const { return secondaryHeadsetChannel(channel); }
+    TerminalChannel* secondaryHeadsetChannel(TerminalChannel* channel) const;
+    TerminalChannel* stereoHeadsetSecondChannel() const;
+    // side: 0 both lists hold the address, 1 receive only, 2 transmit only.
+    TerminalChannel* findEd137RadioByAddress(const QString& address, int* side) const;
+    TerminalChannel* findEd137RadioForStatus(const P1Protocol::P1StatusChannel& rec, int* side) const;
+    bool hasOutgoingAlarmRecorder() const;
+    void sendChannelMessage(TerminalChannel* channel, const QString& text);
     QList<TerminalChannel*> secondaryHeadsetChannels(const QList<TerminalChannel*>& devices) const;
     TerminalChannel* documentationDeviceChannel(TerminalChannel* channel) const;
     TerminalChannel* auxControlChannel(bool connectedOnly) const;
@@ -271,6 +362,27 @@ public:
     void applyChannelDeviceSettings(ZURVButton* button, TerminalChannel* channel, bool reset);
     void applyRadioDeviceSettings(QObject* radio, TerminalChannel* channel);
     void applyDeviceVolumes(const QString& key, TerminalChannel* channel);
+    void resetOperativeSettings();
+    void saveMuteIncoming(TerminalChannel* channel);
+    void saveIncomingVoiceEvent(TerminalChannel* channel);
+    void savePttDeviceList(TerminalChannel* channel);
+    void savePttButtonList(TerminalChannel* channel);
+    void remixTalkDevice(TerminalChannel* channel, int mode, int value, float level);
+    QString deviceNameById(int id) const;
+    // Named devices of the ids, each with the channel's PTT buttons on it; joined by ",".
+    QString deviceListText(const QStringList& ids, TerminalChannel* channel) const;
+    // Device id -> display name of every usable operator device.
+    void getVexaChannelsInfo(QMap<int, QString>& info) const;
+    // -3 listener, -4 talker, -5 PTT device ("*" for several) of the channel.
+    void channelDevicesInfo(QMap<int, QString>& info, TerminalChannel* channel) const;
+    void buttonDevicesInfo(QMap<int, QString>& info, const ZURVButton* button) const;
+    // Operator devices in session, in device order.
+    QList<TerminalChannel*> activeDeviceChannels() const;
+    CAcousticVoice readAcousticSignal(int eventId, const QString& name);
+    int acousticSignalDevice(int eventId) const;
+    QString miscValue(const QString& key) const;
+    void setMiscValue(const QString& key, const QString& text);
+    QList<CAcousticVoice>& acousticSignalList() { return acousticVoices; }
 
 public slots:
     void channelLogMsg(QString msg);
@@ -280,7 +392,7 @@ public slots:
     void on_channelSendRadioBearing(P1Protocol::P1Mode pttOn, P1Protocol::P1Frequency radioFreq,
                                     P1Protocol::P1AddressID address, P1Protocol::P1IPPort port);
     void on_outgoingCallsTimer() {}
-    void on_autoredialTimer() {}
+    void on_autoredialTimer();
     void on_autoreferTimer() {}
     void sendOperatorStatus() {}
     void updateEavesdroppersAndDocumentors() {}
@@ -298,8 +410,45 @@ public slots:
     void bssActivityUpdated(int radioGroupID, GroupActivity ac);
     void bssLogMsg(int radioGroupID, QString msg);
     void on_channelBssActivityChanged(TerminalChannel* channel, P1Protocol::P1CID prevActive);
-    void on_channelCircularLogicStateChanged(TerminalChannel*) {}
-    void on_channelPttSwitchLogicStateChanged(TerminalChannel*) {}
+    // Channel events wired at creation. The forwarding ones re-emit with the channel; the others
+    // are the session handlers' and stay empty until those are in.
+    void on_channelLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
+    void on_channelLogicStateChangedRadio(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev,
+                                          LogicStateType type);
+    void on_channelHoldStateChanged(bool holdOn);
+    void on_channelGeneratorStateChanged(bool on);
+    void on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState, ZURV::ButtonLogicState, bool) {}
+    void on_channelLogicStateChangedRadioPtt(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
+    void on_channelRetranslateChanged(uchar, uchar) {}
+    void on_channelRadioToTelChanged(bool) {}
+    void on_channelReferrerChanged(QString) {}
+    void on_channelReferStatusChanged(QString, bool, bool, bool) {}
+    void on_channelRadioToTelSingle_PartyChannelChanged(TerminalChannel*, TerminalChannel*) {}
+    void on_channelAlertingChanged(bool, bool) {}
+    void on_channelFlashingChanged(bool) {}
+    void on_channelCallStarted() {}
+    void on_channelCallEnded() {}
+    void on_channelCallStarted_RadioRx() {}
+    void on_channelCallEnded_RadioRx() {}
+    void on_channelListenerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
+    void on_channelTalkerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
+    void on_channelCalledStatusChanged(P1Protocol::P1AddressStatus, P1Protocol::P1AddressStatus, P1Protocol::P1CID) {}
+    void on_channelRadioStandbyActiveChanged(P1Protocol::P1CID, P1Protocol::P1CID, P1Protocol::P1CID,
+                                             P1Protocol::P1CID) {}
+    void on_channelRadioLIStatusChanged(P1Protocol::P1ParamCode, P1Protocol::P1ParamCode, P1Protocol::P1CID) {}
+    void on_channelRadioPowerStatusChanged(bool, bool, P1Protocol::P1CID) {}
+    void on_channelBssModeChanged(BSSMode, BSSMode) {}
+    void on_channelHandsetStillOnBaseTimedOut() {}
+    void on_channelMaxCallSilenceReached(SessionRxTxMode) {}
+    void on_channelMediaVadRxStatusChanged(bool) {}
+    void on_channelMuteStateChanged(bool) {}
+    void on_channelAlarmSignalTimedOut() {}
+    void on_helperLogicStateChanged(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
+    void on_vexaChannelUpDown(P1Protocol::P1ChannelStatus) {}
+    void on_vexaChannelFirstUp() {}
+    void on_mixerAffectedSessions(P1Protocol::P1MuxList) {}
+    void on_channelCircularLogicStateChanged(TerminalChannel* chan);
+    void on_channelPttSwitchLogicStateChanged(TerminalChannel* chan);
     void on_outgoingAlarmRecorderReady(TerminalChannel*) {}
 
 signals:
@@ -326,7 +475,17 @@ private:
     void log(const QString& text) { emit LogMsg(text); }
     // Removes the channel from every table and clears every pointer other channels hold to it.
     void forgetChannel(TerminalChannel* channel);
-    void wireChannel(TerminalChannel* channel);
+    // One column of the creation wiring each; LogMsg is always the first connection.
+    enum class Wiring { Button, Ggs, Ed137, Radio, Incoming, Indirect, Alarm, Device, LogOnly };
+    void wireChannel(TerminalChannel* channel, Wiring column);
+    TerminalChannel* senderChannel() const;
+    // The colour of a device button showing the channel (0x050505: nothing to show).
+    static quint32 buttonColourOf(const TerminalChannel* channel);
+    static int buttonColourRank(quint32 colour);
+    // The other half of a stereo headset: offset +4 from a first half, -4 from a second.
+    TerminalChannel* headsetHalf(TerminalChannel* channel, int offset) const;
+    // Three passes: the VEXA class, the sound-card marker, and with fallback any device that can.
+    TerminalChannel* classDevice(bool speaker, bool fallback) const;
     void registerChannel(int key, TerminalChannel* channel);
     uint sendActivate(TerminalChannel* channel, uint session, uint channelId, const QString& caller,
                       const QString& called, uchar mode);
@@ -339,4 +498,6 @@ private:
     static bool hasLinkedCalls(const TerminalChannel* channel);
     // The talker device of an ED-137 radio's PTT, on or off its session.
     void routeEd137PttTalker(TerminalChannel* channel, bool remove);
+    void devicesInfo(QMap<int, QString>& info, int listener, int talker, const QStringList& pttList) const;
+    void reportOperatorAction(uchar action, TerminalChannel* channel, const QString& address);
 };

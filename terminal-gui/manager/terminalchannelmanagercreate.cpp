@@ -8,6 +8,7 @@
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
 #include "mainwindow/addresshelpers.h"
+#include "manager/logtexts.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
@@ -16,12 +17,6 @@
 using namespace P1Protocol;
 
 namespace {
-
-QString latin1UpToZero(const QByteArray& bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
-}
 
 // The radio times of the general settings and the best-signal group of a station.
 void prepareStation(ZURVRadioStationCore* core)
@@ -44,28 +39,150 @@ void TerminalChannelManager::registerChannel(int key, TerminalChannel* channel)
     channels.insert(key, channel);
 }
 
-void TerminalChannelManager::wireChannel(TerminalChannel* channel)
+void TerminalChannelManager::wireChannel(TerminalChannel* channel, Wiring column)
 {
-    connect(channel, &TerminalChannel::LogMsg, this, &TerminalChannelManager::channelLogMsg);
-    connect(channel, &TerminalChannel::logicStateChanged, this,
-            [this, channel](ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev) {
-                emit channelLogicStateChanged(channel, state, prev);
-            });
-    connect(channel, &TerminalChannel::holdStateChanged, this,
-            [this, channel](bool on) { emit holdStateChanged(channel, on); });
-    connect(channel, &TerminalChannel::vadRequired, this, &TerminalChannelManager::on_channelVadRequired);
-    connect(channel, &TerminalChannel::generatorStateChanged, this,
-            [this, channel](bool on) { emit generatorStateChanged(channel, on); });
-    if (channel->kind == CT_RADIO || channel->kind == CT_ED137 || channel->kind == CT_SIP_RADIO) {
-        connect(channel, &TerminalChannel::radioBssSwitched, this,
-                [this, channel](bool on) { emit radioBssSwitched(channel, on); });
-        connect(channel, &TerminalChannel::radioSelcalSwitched, this,
-                [this, channel](bool on) { emit radioSelcalSwitched(channel, on); });
-        connect(channel, &TerminalChannel::radioFrequencyChanged, this,
-                [this, channel](float f) { emit radioFrequencyChanged(channel, f); });
-        connect(channel, &TerminalChannel::radioStandbyActiveChanged, this,
-                [this, channel](P1CID, P1CID, P1CID, P1CID) { emit radioStandbyActiveChanged(channel); });
+    using TC = TerminalChannel;
+    using M = TerminalChannelManager;
+    connect(channel, &TC::LogMsg, this, &M::channelLogMsg);
+    const auto radioState = [this](LogicStateType type) {
+        return [this, type](ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev) {
+            on_channelLogicStateChangedRadio(state, prev, type);
+        };
+    };
+    const auto rxTx = [this](bool isRx) {
+        return [this, isRx](ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev) {
+            on_channelLogicStateChangedRadioRxTx(state, prev, isRx);
+        };
+    };
+    const auto bssSwitched = [this, channel](bool on) { emit radioBssSwitched(channel, on); };
+    switch (column) {
+    case Wiring::Button:
+        connect(channel, &TC::logicStateChanged, this, &M::on_channelLogicStateChanged);
+        connect(channel, &TC::referrerChanged, this, &M::on_channelReferrerChanged);
+        connect(channel, &TC::referStatusChanged, this, &M::on_channelReferStatusChanged);
+        connect(channel, &TC::radioToTelSingle_PartyChannelChanged, this,
+                &M::on_channelRadioToTelSingle_PartyChannelChanged);
+        connect(channel, &TC::alertingChanged, this, &M::on_channelAlertingChanged);
+        connect(channel, &TC::callStarted, this, &M::on_channelCallStarted);
+        connect(channel, &TC::callEnded, this, &M::on_channelCallEnded);
+        connect(channel, &TC::listenerAssignmentChanged, this, &M::on_channelListenerAssignmentChanged);
+        connect(channel, &TC::talkerAssignmentChanged, this, &M::on_channelTalkerAssignmentChanged);
+        connect(channel, &TC::calledStatusChanged, this, &M::on_channelCalledStatusChanged);
+        connect(channel, &TC::handsetStillOnBaseTimedOut, this, &M::on_channelHandsetStillOnBaseTimedOut);
+        connect(channel, &TC::vadRequired, this, &M::on_channelVadRequired);
+        connect(channel, &TC::maxCallSilenceReached, this, &M::on_channelMaxCallSilenceReached);
+        connect(channel, &TC::mediaVadRxStatusChanged, this, &M::on_channelMediaVadRxStatusChanged);
+        connect(channel, &TC::holdStateChanged, this, &M::on_channelHoldStateChanged);
+        connect(channel, &TC::muteStateChanged, this, &M::on_channelMuteStateChanged);
+        connect(channel, &TC::generatorStateChanged, this, &M::on_channelGeneratorStateChanged);
+        break;
+    case Wiring::Ggs:
+    case Wiring::Ed137:
+    case Wiring::Radio: {
+        const bool ed137 = column == Wiring::Ed137;
+        const bool radio = column == Wiring::Radio;
+        connect(channel, &TC::logicStateChanged, this, radioState(LogicStateOwn));
+        connect(channel, &TC::logicStatePttChanged, this, radioState(LogicStatePttButton));
+        if (ed137)
+            connect(channel, &TC::holdStateChanged, this, &M::on_channelHoldStateChanged);
+        connect(channel, &TC::logicStateRxChanged, this, rxTx(true));
+        connect(channel, &TC::logicStateTxChanged, this, rxTx(false));
+        connect(channel, &TC::logicStatePttChanged, this, &M::on_channelLogicStateChangedRadioPtt);
+        connect(channel, &TC::sendRadioBearing, this, &M::on_channelSendRadioBearing);
+        connect(channel, &TC::retranslateChanged, this, &M::on_channelRetranslateChanged);
+        connect(channel, &TC::radioToTelChanged, this, &M::on_channelRadioToTelChanged);
+        if (ed137 || radio)
+            connect(channel, &TC::radioToTelSingle_PartyChannelChanged, this,
+                    &M::on_channelRadioToTelSingle_PartyChannelChanged);
+        connect(channel, &TC::alertingChanged, this, &M::on_channelAlertingChanged);
+        connect(channel, &TC::flashingChanged, this, &M::on_channelFlashingChanged);
+        connect(channel, &TC::callStarted, this, &M::on_channelCallStarted);
+        connect(channel, &TC::callEnded, this, &M::on_channelCallEnded);
+        connect(channel, &TC::radioRxCallStarted, this, &M::on_channelCallStarted_RadioRx);
+        connect(channel, &TC::radioRxCallEnded, this, &M::on_channelCallEnded_RadioRx);
+        connect(channel, &TC::listenerAssignmentChanged, this, &M::on_channelListenerAssignmentChanged);
+        connect(channel, &TC::talkerAssignmentChanged, this, &M::on_channelTalkerAssignmentChanged);
+        connect(channel, &TC::calledStatusChanged, this, &M::on_channelCalledStatusChanged);
+        if (radio) {
+            connect(channel, &TC::radioStandbyActiveChanged, this, &M::on_channelRadioStandbyActiveChanged);
+            connect(channel, &TC::radioStandbyActiveChanged, this,
+                    [this, channel](P1CID, P1CID, P1CID, P1CID) { emit radioStandbyActiveChanged(channel); });
+        }
+        if (ed137 || radio) {
+            connect(channel, &TC::radioLIStatusChanged, this, &M::on_channelRadioLIStatusChanged);
+            connect(channel, &TC::radioPowerStatusChanged, this, &M::on_channelRadioPowerStatusChanged);
+        }
+        if (radio)
+            connect(channel, &TC::radioSelcalSwitched, this,
+                    [this, channel](bool on) { emit radioSelcalSwitched(channel, on); });
+        connect(channel, &TC::radioBssSwitched, this, bssSwitched);
+        if (radio) {
+            connect(channel, &TC::radioBssModeChanged, this, &M::on_channelBssModeChanged);
+            connect(channel, &TC::radioFrequencyChanged, this,
+                    [this, channel](float f) { emit radioFrequencyChanged(channel, f); });
+        }
+        connect(channel, &TC::generatorStateChanged, this, &M::on_channelGeneratorStateChanged);
+        break;
     }
+    case Wiring::Incoming:
+    case Wiring::Indirect:
+        connect(channel, &TC::logicStateChanged, this, &M::on_channelLogicStateChanged);
+        connect(channel, &TC::callStarted, this, &M::on_channelCallStarted);
+        connect(channel, &TC::callEnded, this, &M::on_channelCallEnded);
+        connect(channel, &TC::listenerAssignmentChanged, this, &M::on_channelListenerAssignmentChanged);
+        connect(channel, &TC::talkerAssignmentChanged, this, &M::on_channelTalkerAssignmentChanged);
+        connect(channel, &TC::handsetStillOnBaseTimedOut, this, &M::on_channelHandsetStillOnBaseTimedOut);
+        if (column == Wiring::Indirect) {
+            connect(channel, &TC::holdStateChanged, this, &M::on_channelHoldStateChanged);
+            connect(channel, &TC::muteStateChanged, this, &M::on_channelMuteStateChanged);
+        }
+        break;
+    case Wiring::Alarm:
+        connect(channel, &TC::logicStateChanged, this, &M::on_channelLogicStateChanged);
+        connect(channel, &TC::callStarted, this, &M::on_channelCallStarted);
+        connect(channel, &TC::callEnded, this, &M::on_channelCallEnded);
+        break;
+    case Wiring::Device:
+        connect(channel, &TC::vexaChannelUpDown, this, &M::on_vexaChannelUpDown);
+        connect(channel, &TC::vexaChannelFirstUp, this, &M::on_vexaChannelFirstUp);
+        connect(channel, &TC::mixerAffectedSessions, this, &M::on_mixerAffectedSessions);
+        connect(channel, &TC::displayBrightnessAvailable, this, &M::on_displayBrightnessAvailable);
+        connect(channel, &TC::displayBrightnessChanged, this, &M::on_displayBrightnessChanged);
+        break;
+    case Wiring::LogOnly:
+        break;
+    }
+}
+
+TerminalChannel* TerminalChannelManager::senderChannel() const
+{
+    return qobject_cast<TerminalChannel*>(sender());
+}
+
+void TerminalChannelManager::on_channelLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev)
+{
+    if (TerminalChannel* channel = senderChannel())
+        emit channelLogicStateChanged(channel, state, prev);
+}
+
+void TerminalChannelManager::on_channelLogicStateChangedRadio(ZURV::ButtonLogicState state,
+                                                              ZURV::ButtonLogicState prev, LogicStateType type)
+{
+    TerminalChannel* channel = senderChannel();
+    if (channel && type == LogicStateOwn)
+        emit channelLogicStateChanged(channel, state, prev);
+}
+
+void TerminalChannelManager::on_channelHoldStateChanged(bool holdOn)
+{
+    if (TerminalChannel* channel = senderChannel())
+        emit holdStateChanged(channel, holdOn);
+}
+
+void TerminalChannelManager::on_channelGeneratorStateChanged(bool on)
+{
+    if (TerminalChannel* channel = senderChannel())
+        emit generatorStateChanged(channel, on);
 }
 
 TerminalChannel* TerminalChannelManager::createButtonChannel(ZURVButton* button)
@@ -77,7 +194,7 @@ TerminalChannel* TerminalChannelManager::createButtonChannel(ZURVButton* button)
     registerChannel(int(button->channelID()), channel);
     button->setMissedIndicationTimeout(generalSettings.MissedIndicationTimeout);
     button->setRejectedIndicationTimeout(generalSettings.RejIndTO);
-    wireChannel(channel);
+    wireChannel(channel, Wiring::Button);
     applyChannelDeviceSettings(button, channel, false);
     return channel;
 }
@@ -103,7 +220,7 @@ TerminalChannel* TerminalChannelManager::createRadioChannel(ZURVRadioStation* ra
     for (uint subchannel : qAsConst(unique))
         registerChannel(int(subchannel), channel);
     prepareStation(radio);
-    wireChannel(channel);
+    wireChannel(channel, Wiring::Radio);
     registerBssGroup(radio);
     applyRadioDeviceSettings(radio, channel);
     return channel;
@@ -116,7 +233,7 @@ TerminalChannel* TerminalChannelManager::createGgsChannel(ZURVRadioStationGgs* s
     auto* channel = new TerminalChannel(station, station->channelID(), CT_SIP_RADIO, this, 0);
     registerChannel(int(station->channelID()), channel);
     prepareStation(station);
-    wireChannel(channel);
+    wireChannel(channel, Wiring::Ggs);
     registerBssGroup(station);
     applyRadioDeviceSettings(station, channel);
     return channel;
@@ -129,7 +246,7 @@ TerminalChannel* TerminalChannelManager::createEd137Channel(ZURVRadioStationEd13
     auto* channel = new TerminalChannel(station, station->channelID(), CT_ED137, this, 0);
     registerChannel(int(station->channelID()), channel);
     prepareStation(station);
-    wireChannel(channel);
+    wireChannel(channel, Wiring::Ed137);
     registerBssGroup(station);
     applyRadioDeviceSettings(station, channel);
     return channel;
@@ -140,11 +257,7 @@ TerminalChannel* TerminalChannelManager::createDeviceChannel(P1CID id, QLabel* l
     auto* channel = new TerminalChannel(label, id, CT_VEXA, this, 0);
     channel->fileName = QStringLiteral("dev%1").arg(id);
     registerChannel(int(id), channel);
-    wireChannel(channel);
-    connect(channel, &TerminalChannel::displayBrightnessAvailable, this,
-            &TerminalChannelManager::on_displayBrightnessAvailable);
-    connect(channel, &TerminalChannel::displayBrightnessChanged, this,
-            &TerminalChannelManager::on_displayBrightnessChanged);
+    wireChannel(channel, Wiring::Device);
     applyDeviceVolumes(channel->fileName, channel);
     return channel;
 }
@@ -154,7 +267,7 @@ TerminalChannel* TerminalChannelManager::createIndirectChannel(P1CID id)
     auto* channel = new TerminalChannel(nullptr, id, CT_SIP, this, 0);
     channel->indirect = true;
     registerChannel(int(id), channel);
-    wireChannel(channel);
+    wireChannel(channel, Wiring::Indirect);
     return channel;
 }
 
@@ -168,7 +281,7 @@ TerminalChannel* TerminalChannelManager::createIncomingChannel(const P1StatusCha
     channel->ownCalled = called;
     registerChannel(int(rec.channel), channel);
     addSession(rec.session, channel, rec.channel, caller + QLatin1Char('#') + called);
-    wireChannel(channel);
+    wireChannel(channel, Wiring::Incoming);
     return channel;
 }
 
@@ -196,7 +309,9 @@ TerminalChannel* TerminalChannelManager::createEavesdropperChild(TerminalChannel
     child->copyCalledAddressFrom(parentChannel);
     child->resetCalledListIndex(false);
     registerChannel(int(parentChannel->channelId), child);
-    connect(child, &TerminalChannel::LogMsg, this, &TerminalChannelManager::channelLogMsg);
+    wireChannel(child, Wiring::LogOnly);
+    connect(child, &TerminalChannel::listenerAssignmentChanged, this,
+            &TerminalChannelManager::on_channelListenerAssignmentChanged);
     return child;
 }
 
@@ -211,7 +326,8 @@ TerminalChannel* TerminalChannelManager::createSimcalHelper(TerminalChannel* hel
     helper->setVexaListener(helpee->vexaListener());
     helper->setVexaTalker(helpee->vexaTalker());
     registerChannel(int(helpee->channelId), helper);
-    connect(helper, &TerminalChannel::LogMsg, this, &TerminalChannelManager::channelLogMsg);
+    wireChannel(helper, Wiring::LogOnly);
+    connect(helper, &TerminalChannel::logicStateChanged, this, &TerminalChannelManager::on_helperLogicStateChanged);
     connect(helper, &TerminalChannel::referStatusChanged, helpee, &TerminalChannel::referStatusChanged);
     return helper;
 }
@@ -239,7 +355,7 @@ TerminalChannel* TerminalChannelManager::createAlarmCallbackChannel(P1CID id, co
     channel->setAlarmIdInCaller(alarmId);
     channel->setVexaListener(defaultPlayDeviceIds.value(2, -1));
     registerChannel(int(id), channel);
-    wireChannel(channel);
+    wireChannel(channel, Wiring::Alarm);
     return channel;
 }
 
@@ -264,7 +380,7 @@ TerminalChannel* TerminalChannelManager::createAlarmCallChannel(P1CID id, const 
     if (marked)
         channel->setAlarmIdInCaller(alarmId);
     registerChannel(int(id), channel);
-    wireChannel(channel);
+    wireChannel(channel, Wiring::Alarm);
 
     TerminalChannel* player = createFileChannel(playerFile, false, false, -1, 0, 0);
     player->fileName = QStringLiteral("alarmplayer");
@@ -277,6 +393,7 @@ TerminalChannel* TerminalChannelManager::createAlarmCallChannel(P1CID id, const 
     siren->ownAlarmId = alarmId;
     siren->setAlarmSignalTimeout(sirenInterval);
     channel->alarmHelpers << siren;
+    connect(siren, &TerminalChannel::alarmSignalTimedOut, this, &TerminalChannelManager::on_channelAlarmSignalTimedOut);
     activateChannel(siren, sirenInterval < 0 ? 1 : 0, QString());
     activateChannel(player, 1, QString());
     return channel;
@@ -573,7 +690,7 @@ QList<TerminalChannel*> TerminalChannelManager::deviceChannels(bool needActivati
     return result;
 }
 
-QList<TerminalChannel*> TerminalChannelManager::channelsForButtonIds(const QStringList& ids, bool anyKind) const
+QList<TerminalChannel*> TerminalChannelManager::channelsByButtonId(const QStringList& ids, bool anyKind) const
 {
     QList<TerminalChannel*> result;
     for (TerminalChannel* channel : channelList())
@@ -595,8 +712,13 @@ QList<TerminalChannel*> TerminalChannelManager::monitoringSessionChannels() cons
 int TerminalChannelManager::activeCallCount(bool stopAtFirst) const
 {
     int count = 0;
-    for (TerminalChannel* channel : activeCallChannels(true, false)) {
-        if (channel->isIntrusion() || channel->isIntercept())
+    for (TerminalChannel* c : channels) {
+        if (c->kind != CT_SIP || c->isEavesdrop() || c->isIntrusion() || c->isIntercept() || c->alarmCall ||
+            c->alarmCallback || (c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_ED137))
+            continue;
+        const ZURV::ButtonLogicState state = c->logicState();
+        if ((state != ZURV::LogicS && state != ZURV::LogicWSA) || (!c->isSessionChannel && c->parentChannel) ||
+            (c->isOnHold() && c->isOnHoldLocally()))
             continue;
         ++count;
         if (stopAtFirst)

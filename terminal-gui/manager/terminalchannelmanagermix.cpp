@@ -53,27 +53,172 @@ bool isCallKind(const TerminalChannel* c)
 
 TerminalChannel* TerminalChannelManager::findDeviceChannel(int id, int fallback) const
 {
-    for (TerminalChannel* channel : channels.values(id))
-        if (channel->isDeviceChannel() && isUp(channel))
-            return channel;
-    if (fallback == 1) {
-        if (TerminalChannel* first = findDeviceChannel(defaultPlayDeviceIds.value(0, -1), 0))
-            return first;
-        for (TerminalChannel* channel : channelList())
-            if (channel->isDeviceChannel() && channel->isSpeaker() && isUp(channel))
-                return channel;
-        return terminalSettings.VexaListenerName.isEmpty()
-                   ? nullptr
-                   : deviceChannelByName(terminalSettings.VexaListenerName, true, QString());
-    }
-    if (fallback == 2) {
-        if (TerminalChannel* first = findDeviceChannel(defaultTalkDeviceIds.value(0, -1), 0))
-            return first;
-        return terminalSettings.VexaTalkerName.isEmpty()
-                   ? nullptr
-                   : deviceChannelByName(terminalSettings.VexaTalkerName, true, QString());
+    TerminalChannel* own = channelById(id);
+    if (own && own->isDeviceChannel() && isUp(own))
+        return own;
+    if (fallback != 1 && fallback != 2)
+        return nullptr;
+    const bool play = fallback == 1;
+    TerminalChannel* first = channelById((play ? defaultPlayDeviceIds : defaultTalkDeviceIds).value(0, -1));
+    if (first && first->isDeviceChannel() && isUp(first))
+        return first;
+    if (TerminalChannel* device = classDevice(play, true))
+        return device;
+    return findDeviceChannelByName(play ? terminalSettings.VexaListenerName : terminalSettings.VexaTalkerName,
+                                   QString());
+}
+
+TerminalChannel* TerminalChannelManager::classDevice(bool speaker, bool fallback) const
+{
+    const QList<TerminalChannel*> all = channelList();
+    const auto vexaClass = [speaker](const TerminalChannel* c) {
+        if (speaker)
+            return c->isSpeaker();
+        const QString name = c->deviceName();
+        return name.contains(QLatin1String("Table_microphone"), Qt::CaseInsensitive) ||
+               name.contains(QLatin1String("Microphone"), Qt::CaseInsensitive);
+    };
+    for (TerminalChannel* c : all)
+        if (c->kind == CT_VEXA && isUp(c) && vexaClass(c))
+            return c;
+    const QLatin1String marker = speaker ? QLatin1String("~audio-speaker~") : QLatin1String("~audio-mic~");
+    for (TerminalChannel* c : all)
+        if (c->kind == CT_AUDIO && isUp(c) && c->deviceName().contains(marker, Qt::CaseInsensitive))
+            return c;
+    if (fallback)
+        for (TerminalChannel* c : all)
+            if (isUp(c) && (speaker ? c->isListenerDevice() : c->isTalkerDevice()))
+                return c;
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::speakerChannel(bool fallback) const
+{
+    return classDevice(true, fallback);
+}
+
+TerminalChannel* TerminalChannelManager::microphoneChannel(bool fallback) const
+{
+    return classDevice(false, fallback);
+}
+
+TerminalChannel* TerminalChannelManager::deviceChannelAtPosition(int position, bool connectedOnly) const
+{
+    for (TerminalChannel* c : channelList())
+        if (c->kind == CT_VEXA && (!connectedOnly || isUp(c)) && c->isSpeaker() &&
+            (position == -1 || getVexaDevicePosition(c->deviceName(), false) == position))
+            return c;
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::encoderChannel(int position, bool connectedOnly) const
+{
+    for (TerminalChannel* c : channelList())
+        if (c->kind == CT_VEXA && (!connectedOnly || isUp(c)) &&
+            c->deviceName().contains(QLatin1String("Encoder"), Qt::CaseInsensitive) &&
+            (position == -1 || getVexaDevicePosition(c->deviceName(), false) == position))
+            return c;
+    return nullptr;
+}
+
+bool TerminalChannelManager::isKnownChannel(TerminalChannel* channel) const
+{
+    if (!channel)
+        return false;
+    for (auto it = channels.cbegin(); it != channels.cend(); ++it)
+        if (it.value() == channel)
+            return it.key() != 0;
+    return false;
+}
+
+TerminalChannel* TerminalChannelManager::connectedHandsetChannel() const
+{
+    for (TerminalChannel* c : channelList())
+        if (c->kind == CT_VEXA && c->isHandset() && isUp(c))
+            return c;
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::headsetChannel() const
+{
+    for (TerminalChannel* c : channelList())
+        if (c->kind == CT_VEXA && c->isHeadset() && isUp(c))
+            return c;
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::headsetHalf(TerminalChannel* channel, int offset) const
+{
+    if (!channel)
+        return nullptr;
+    const QString name = channel->deviceName();
+    if (!name.startsWith(QLatin1String("Headset_#")))
+        return nullptr;
+    const int position = getVexaDevicePosition(name, false);
+    const int low = offset > 0 ? 1 : 5;
+    if (position < low || position > low + 3)
+        return nullptr;
+    return findDeviceChannelByName(QStringLiteral("Headset_#%1").arg(position + offset), QString());
+}
+
+TerminalChannel* TerminalChannelManager::primaryHeadsetChannel(TerminalChannel* channel) const
+{
+    return headsetHalf(channel, -4);
+}
+
+TerminalChannel* TerminalChannelManager::secondaryHeadsetChannel(TerminalChannel* channel) const
+{
+    return headsetHalf(channel, 4);
+}
+
+TerminalChannel* TerminalChannelManager::stereoHeadsetSecondChannel() const
+{
+    for (int n = 1; n <= 4; ++n) {
+        TerminalChannel* first = findDeviceChannelByName(QStringLiteral("Headset_#%1").arg(n), QString());
+        TerminalChannel* second = findDeviceChannelByName(QStringLiteral("Headset_#%1").arg(n + 4), QString());
+        if (isUp(first) && isUp(second))
+            return second;
     }
     return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::findEd137RadioByAddress(const QString& address, int* side) const
+{
+    for (TerminalChannel* c : channels) {
+        if (c->kind != CT_ED137)
+            continue;
+        const bool rx = !c->ed137CalledIndexes(address, true, true).isEmpty();
+        const bool tx = !c->ed137CalledIndexes(address, false, true).isEmpty();
+        if (!rx && !tx)
+            continue;
+        if (side)
+            *side = rx && tx ? 0 : rx ? 1 : 2;
+        return c;
+    }
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::findEd137RadioForStatus(const P1StatusChannel& rec, int* side) const
+{
+    return findEd137RadioByAddress(latin1UpToZero(rec.caller), side);
+}
+
+bool TerminalChannelManager::hasOutgoingAlarmRecorder() const
+{
+    for (TerminalChannel* c : channels)
+        if (c->kind == CT_FILE && isUp(c) && c->deviceName().startsWith(QLatin1String("alarm_out_")) &&
+            c->callerAddress(false, -1, false) == QLatin1String("recorder"))
+            return true;
+    return false;
+}
+
+void TerminalChannelManager::sendChannelMessage(TerminalChannel* channel, const QString& text)
+{
+    if (!channel || !p1Processor)
+        return;
+    const uint cmdId = p1Processor->nextCommandId();
+    commandChannels.insert(cmdId, channel);
+    p1Processor->sendMsg(cmdId, channelSessionId(channel, true, false), text.toUtf8());
 }
 
 TerminalChannel* TerminalChannelManager::deviceChannelByName(const QString& name, bool withFiles,
@@ -97,8 +242,10 @@ TerminalChannel* TerminalChannelManager::deviceChannelByName(const QString& name
 
 TerminalChannel* TerminalChannelManager::handsetChannel() const
 {
+    // Lifted: bit 0 of the device place status (255 until the device reported one).
     for (TerminalChannel* channel : channelList())
-        if (channel->kind == CT_VEXA && channel->isHandset() && isUp(channel))
+        if (channel->kind == CT_VEXA && channel->isHandset() && isUp(channel) && channel->lastInfo.placeInd != 255 &&
+            (channel->lastInfo.placeInd & 0x01))
             return channel;
     return nullptr;
 }
@@ -505,7 +652,7 @@ void TerminalChannelManager::on_displayBrightnessAvailable()
         return;
     }
     bool ok = false;
-    const int saved = operativeSetup ? operativeSetup->value(QStringLiteral("misc"), QStringLiteral("dispbr")).toInt(&ok) : 0;
+    const int saved = miscValue(QStringLiteral("dispbr")).toInt(&ok);
     log(QStringLiteral("DBG: brightness control available. sender=%1, saved=%2, active=%3")
             .arg(sender() ? QString::fromLatin1(sender()->metaObject()->className()) : QStringLiteral("io"))
             .arg(ok ? saved : -1)
@@ -528,8 +675,7 @@ void TerminalChannelManager::on_displayBrightnessAvailable()
 
 void TerminalChannelManager::on_displayBrightnessChanged(int value)
 {
-    if (operativeSetup)
-        operativeSetup->setValue(QStringLiteral("misc"), QStringLiteral("dispbr"), QString::number(value));
+    setMiscValue(QStringLiteral("dispbr"), QString::number(value));
 }
 
 void TerminalChannelManager::updateEchoCancellation()

@@ -3,6 +3,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
+#include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "manager/operativesetup.h"
 #include "zurvbutton.h"
@@ -133,6 +136,9 @@ void TerminalChannelManager::applyChannelDeviceSettings(ZURVButton* button, Term
         value = 0;
         if (parseFloat(operativeSetup->value(key, QStringLiteral("play-value")), &value) || reset)
             channel->playVolume = value;
+        const int evid = operativeSetup->value(key, QStringLiteral("in-evid")).toInt(&ok);
+        if (ok || reset)
+            channel->incomingVoiceEvent = ok ? evid : 0;
     }
 }
 
@@ -183,9 +189,16 @@ void TerminalChannelManager::saveTalkVolume(TerminalChannel* channel)
     operativeSetup->setValue(channelKey(channel), QStringLiteral("talk-value"), value);
     if (p1Processor)
         p1Processor->sendOperatorAction(167, channel->title(true, true), volumeText, 0, channel->channelId, quint64(now));
-    if (channelSessionId(channel, false, false) &&
-        (channel->kind != CT_RADIO || channel->logicStatePtt() == ZURV::LogicM))
-        muxChannelToChannel(findDeviceChannel(channel->vexaTalker(), 2), channel, 1, false, false, -127.0f, 0);
+    if (channelSessionId(channel, false, false)) {
+        if (channel->kind != CT_RADIO || channel->logicStatePtt() == ZURV::LogicM)
+            muxChannelToChannel(findDeviceChannel(channel->vexaTalker(), 2), channel, 1, false, false, -127.0f, 0);
+    } else if (channel->kind == CT_RADIO && channel->bssSwitch()) {
+        // A BSS group keys through its active receiver: remix whichever member transmits.
+        for (TerminalChannel* member : radioGroupChannels(channel->radioGroupID(), nullptr))
+            if (!member->bssSwitch() && member->isPowerOn(0) && member->radioBssActive() &&
+                member->logicStatePtt() == ZURV::LogicM)
+                remixTalkDevice(member, 0, 0, -127.0f);
+    }
 }
 
 void TerminalChannelManager::savePlayVolume(TerminalChannel* channel)
@@ -208,11 +221,7 @@ void TerminalChannelManager::savePlayDevice(TerminalChannel* channel)
         return;
     operativeSetup->setValue(channelKey(channel), QStringLiteral("play-device-id"),
                              QString::number(quint32(channel->vexaListener())));
-    if (p1Processor) {
-        TerminalChannel* device = channels.value(channel->vexaListener(), nullptr);
-        p1Processor->sendOperatorAction(163, channel->title(true, true), device ? device->deviceDisplayName() : QString(),
-                                        0, channel->channelId, quint64(QDateTime::currentMSecsSinceEpoch()));
-    }
+    reportOperatorAction(163, channel, deviceNameById(channel->vexaListener()));
 }
 
 void TerminalChannelManager::saveTalkDevice(TerminalChannel* channel)
@@ -221,9 +230,235 @@ void TerminalChannelManager::saveTalkDevice(TerminalChannel* channel)
         return;
     operativeSetup->setValue(channelKey(channel), QStringLiteral("talk-device-id"),
                              QString::number(quint32(channel->vexaTalker())));
-    if (p1Processor) {
-        TerminalChannel* device = channels.value(channel->vexaTalker(), nullptr);
-        p1Processor->sendOperatorAction(164, channel->title(true, true), device ? device->deviceDisplayName() : QString(),
-                                        0, channel->channelId, quint64(QDateTime::currentMSecsSinceEpoch()));
+    reportOperatorAction(164, channel, deviceNameById(channel->vexaTalker()));
+}
+
+namespace {
+
+const char* const deviceKeys[] = {"talk-device-id", "play-device-id", "ptt-device-list", "ptt-button-list",
+                                  "mute-in",        "in-evid",        "talk-value",      "play-value"};
+
+const char* const pseudoGroups[] = {"{INDIRECT_CALL_BUTTON}", "{DIALER_DIAL_BUTTON}", "{CONFERENCE}", "{SHORTDOC}",
+                                    "{EAVESDROP}"};
+
+} // namespace
+
+void TerminalChannelManager::reportOperatorAction(uchar action, TerminalChannel* channel, const QString& address)
+{
+    if (p1Processor)
+        p1Processor->sendOperatorAction(action, channel->title(true, true), address, 0, channel->channelId,
+                                        quint64(QDateTime::currentMSecsSinceEpoch()));
+}
+
+void TerminalChannelManager::resetOperativeSettings()
+{
+    if (!operativeSetup)
+        return;
+    const QList<TerminalChannel*> all = channelList();
+    QMap<int, QString> usable;
+    getVexaChannelsInfo(usable);
+    for (TerminalChannel* channel : all) {
+        const QString group = channel->widget ? channel->widget->property("buttonID").toString() : QString();
+        if (!group.isEmpty())
+            for (const char* key : deviceKeys)
+                operativeSetup->remove(group, QLatin1String(key));
+        if (channel->isDeviceChannel())
+            continue;
+        channel->setVexaListener(-1);
+        channel->setVexaTalker(-1);
+        channel->setVexaPttList(QStringList());
+        channel->setVexaPttButtonList(QString());
+        QMap<int, QString> info = usable;
+        QMap<int, QString> own;
+        channelDevicesInfo(own, channel);
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            info.insert(it.key(), it.value());
+        channel->setVexaChannelsInfo(info);
     }
+    for (const char* group : pseudoGroups)
+        for (const char* key : deviceKeys)
+            operativeSetup->remove(QLatin1String(group), QLatin1String(key));
+    operativeSetup->setValue(QStringLiteral("{CONFERENCE}"), QStringLiteral("play-device-id"),
+                             QString::number(defaultPlayDeviceIds.value(0, -1)));
+    operativeSetup->setValue(QStringLiteral("{CONFERENCE}"), QStringLiteral("talk-device-id"),
+                             QString::number(defaultTalkDeviceIds.value(0, -1)));
+    log(QStringLiteral("CONFIG: resetOperativeSettings -> %1 channels").arg(all.size()));
+    refreshVexaButtonColours(0);
+}
+
+void TerminalChannelManager::saveMuteIncoming(TerminalChannel* channel)
+{
+    const QString group = channelKey(channel);
+    if (group.isEmpty() || !operativeSetup)
+        return;
+    operativeSetup->setValue(group, QStringLiteral("mute-in"), QString::number(channel->muteIncomingCall() ? 1 : 0));
+}
+
+void TerminalChannelManager::saveIncomingVoiceEvent(TerminalChannel* channel)
+{
+    const QString group = channelKey(channel);
+    if (group.isEmpty() || !operativeSetup)
+        return;
+    operativeSetup->setValue(group, QStringLiteral("in-evid"), QString::number(channel->incomingVoiceEvent));
+}
+
+void TerminalChannelManager::savePttDeviceList(TerminalChannel* channel)
+{
+    const QString group = channelKey(channel);
+    if (group.isEmpty() || !operativeSetup)
+        return;
+    const QStringList list = channel->vexaPttList();
+    operativeSetup->setValue(group, QStringLiteral("ptt-device-list"), list.join(QLatin1Char(',')));
+    reportOperatorAction(165, channel, deviceListText(list, channel));
+}
+
+void TerminalChannelManager::savePttButtonList(TerminalChannel* channel)
+{
+    const QString group = channelKey(channel);
+    if (group.isEmpty() || !operativeSetup)
+        return;
+    operativeSetup->setValue(group, QStringLiteral("ptt-button-list"), channel->vexaPttButtonList());
+    reportOperatorAction(165, channel, deviceListText(channel->vexaPttList(), channel));
+}
+
+void TerminalChannelManager::remixTalkDevice(TerminalChannel* channel, int mode, int value, float level)
+{
+    if (!channel || !channelSessionId(channel, false, false))
+        return;
+    TerminalChannel* owner = channel->isSessionChannel && channel->parentChannel ? channel->parentChannel : channel;
+    muxChannelToChannel(findDeviceChannel(owner->vexaTalker(), 2), channel, 1, (mode & 0xFF) != 0, mode != 0, level,
+                        value);
+}
+
+QString TerminalChannelManager::deviceNameById(int id) const
+{
+    TerminalChannel* device = id < 0 ? nullptr : channels.value(id, nullptr);
+    return device ? device->deviceDisplayName() : QString();
+}
+
+QString TerminalChannelManager::deviceListText(const QStringList& ids, TerminalChannel* channel) const
+{
+    QStringList parts;
+    for (const QString& idText : ids) {
+        bool ok = false;
+        const int id = idText.toInt(&ok);
+        const QString name = ok ? deviceNameById(id) : QString();
+        if (name.isEmpty())
+            continue;
+        QStringList buttons;
+        if (channel)
+            for (uchar b : channel->vexaPttButtonList(uint(id), true))
+                buttons << QString::number(b);
+        parts << (buttons.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, buttons.join(QLatin1Char(','))));
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+void TerminalChannelManager::getVexaChannelsInfo(QMap<int, QString>& info) const
+{
+    for (TerminalChannel* device : deviceChannels(false)) {
+        if (device->lastStatus.sigStatus != CS_UP)
+            continue;
+        const QString name = device->deviceDisplayName();
+        if (!name.isEmpty())
+            info.insert(int(device->channelId), name);
+    }
+}
+
+void TerminalChannelManager::devicesInfo(QMap<int, QString>& info, int listener, int talker,
+                                         const QStringList& pttList) const
+{
+    const QString play = deviceNameById(listener);
+    if (!play.isEmpty())
+        info.insert(-3, play);
+    const QString talk = deviceNameById(talker);
+    if (!talk.isEmpty())
+        info.insert(-4, talk);
+    QStringList named;
+    for (const QString& id : pttList) {
+        bool ok = false;
+        const QString name = deviceNameById(id.toInt(&ok));
+        if (ok && !name.isEmpty())
+            named << name;
+    }
+    if (!named.isEmpty())
+        info.insert(-5, named.size() > 1 ? QStringLiteral("*") : named.first());
+}
+
+void TerminalChannelManager::channelDevicesInfo(QMap<int, QString>& info, TerminalChannel* channel) const
+{
+    if (channel)
+        devicesInfo(info, channel->vexaListener(), channel->vexaTalker(), channel->vexaPttList());
+}
+
+void TerminalChannelManager::buttonDevicesInfo(QMap<int, QString>& info, const ZURVButton* button) const
+{
+    if (button)
+        devicesInfo(info, button->vexaListener(), button->vexaTalker(), button->vexaPttList());
+}
+
+QList<TerminalChannel*> TerminalChannelManager::activeDeviceChannels() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* device : deviceChannels(false))
+        if (device->logicState() == ZURV::LogicS && device->lastStatus.sigStatus == CS_UP)
+            result << device;
+    std::sort(result.begin(), result.end(),
+              [](const TerminalChannel* a, const TerminalChannel* b) { return a->channelId < b->channelId; });
+    return result;
+}
+
+CAcousticVoice TerminalChannelManager::readAcousticSignal(int eventId, const QString& name)
+{
+    CAcousticVoice voice;
+    voice.eventId = eventId;
+    voice.name = name;
+    if (!operativeSetup)
+        return voice;
+    const QString group = QStringLiteral("acoustic-signals");
+    const QString n = QString::number(eventId);
+    parseFloat(operativeSetup->value(group, n), &voice.level);
+    const auto flag = [&](const QString& key, bool* value) {
+        bool ok = false;
+        const int v = operativeSetup->value(group, n + key).toInt(&ok);
+        if (ok)
+            *value = v != 0;
+        return ok;
+    };
+    flag(QStringLiteral("muted"), &voice.muted);
+    // Signal 3 is the press confirmation: its flags and the "NAC"/"NACR" switches are one value.
+    const bool confirmation = eventId == 3;
+    if (!flag(QStringLiteral("mutedg"), &voice.mutedG) && confirmation)
+        voice.mutedG = !generalSettings.NAC;
+    if (!flag(QStringLiteral("mutedr"), &voice.mutedR) && confirmation)
+        voice.mutedR = !generalSettings.NACR;
+    if (confirmation) {
+        generalSettings.NAC = !voice.mutedG;
+        generalSettings.NACR = !voice.mutedR;
+    }
+    flag(QStringLiteral("pref"), &voice.preferred);
+    bool ok = false;
+    const int device = operativeSetup->value(group, n + QStringLiteral("dev")).toInt(&ok);
+    voice.device = ok ? device : -1;
+    return voice;
+}
+
+int TerminalChannelManager::acousticSignalDevice(int eventId) const
+{
+    bool ok = false;
+    const int device = operativeSetup ? operativeSetup->value(QStringLiteral("acoustic-signals"),
+                                                              QStringLiteral("%1dev").arg(eventId)).toInt(&ok)
+                                      : 0;
+    return ok && device != 0 ? device : defaultPlayDeviceIds.value(0, -1);
+}
+
+QString TerminalChannelManager::miscValue(const QString& key) const
+{
+    return operativeSetup ? operativeSetup->value(QStringLiteral("misc"), key) : QString();
+}
+
+void TerminalChannelManager::setMiscValue(const QString& key, const QString& text)
+{
+    if (operativeSetup)
+        operativeSetup->setValue(QStringLiteral("misc"), key, text);
 }

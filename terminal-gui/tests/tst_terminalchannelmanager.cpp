@@ -153,6 +153,7 @@ private slots:
 
     void creationFromForm();
     void forgetPathClearsEveryTable();
+    void creationWiring();
     void initAndTeardownDeleteEachChannelOnce();
     void guiReadyAndReferBackup();
     void activationModes_data();
@@ -162,10 +163,23 @@ private slots:
     void ed137PttVariants();
     void radioParametersAndSubchannels();
     void listsAndCounts();
+    void queuesAndDeviceLists();
     void mixing();
     void delayedListenerAdd();
     void docChannelsAndLoginReset();
     void settingsFile();
+    void operatorSaves();
+    void deviceInfoMaps_data();
+    void deviceInfoMaps();
+    void acousticSignals();
+    void resetOperativeSettings();
+    void deviceButtonColours();
+    void deviceLookups();
+    void callKinds_data();
+    void callKinds();
+    void activationPreconditions();
+    void autoredialAndPttSwitch();
+    void circularCall();
     void brightnessAndEcho();
     void statsAndTexts();
     void realServerRefusesUnknownChannel();
@@ -333,6 +347,60 @@ void TestTerminalChannelManager::creationFromForm()
     QVERIFY(!m_manager->channels.contains(12));
     QVERIFY(!m_manager->channels.contains(11));
     QVERIFY(m_panel->findChild<ZURVRadioStation*>("radio") == nullptr); // its widget went with it
+}
+
+void TestTerminalChannelManager::creationWiring()
+{
+    // Each creator forwards only the events of its column, with the channel.
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    TerminalChannel* indirect = m_manager->createIndirectChannel(62);
+    TerminalChannel* incoming = m_manager->createIncomingChannel(statusRecord(895, 0, CS_UP, "sip:a@h", "sip:c@d"));
+    TerminalChannel* doc = m_manager->createDocChannel("doc");
+    QSignalSpy logic(m_manager, &TerminalChannelManager::channelLogicStateChanged);
+    QSignalSpy hold(m_manager, &TerminalChannelManager::holdStateChanged);
+    QSignalSpy generator(m_manager, &TerminalChannelManager::generatorStateChanged);
+    QSignalSpy frequency(m_manager, &TerminalChannelManager::radioFrequencyChanged);
+    QSignalSpy bss(m_manager, &TerminalChannelManager::radioBssSwitched);
+    const auto fire = [](TerminalChannel* c) {
+        emit c->logicStateChanged(ZURV::LogicS, ZURV::LogicNone);
+        emit c->logicStatePttChanged(ZURV::LogicM, ZURV::LogicS);
+        emit c->holdStateChanged(true);
+        emit c->generatorStateChanged(true);
+        emit c->radioFrequencyChanged(118.1f);
+        emit c->radioBssSwitched(true);
+    };
+    struct Row
+    {
+        TerminalChannel* channel;
+        int logic, hold, generator, frequency, bss;
+    };
+    const QVector<Row> rows{{tel, 1, 1, 1, 0, 0},      {radio, 1, 0, 1, 1, 1},  {ed, 1, 1, 1, 0, 1},
+                            {ggs, 1, 0, 1, 0, 1},      {indirect, 1, 1, 0, 0, 0}, {incoming, 1, 0, 0, 0, 0},
+                            {doc, 0, 0, 0, 0, 0}};
+    for (const Row& row : rows) {
+        for (QSignalSpy* spy : {&logic, &hold, &generator, &frequency, &bss})
+            spy->clear();
+        fire(row.channel);
+        const QByteArray name = row.channel->title(true, false).toUtf8() + " kind " + QByteArray::number(row.channel->kind);
+        QVERIFY2(logic.count() == row.logic, name);
+        QVERIFY2(hold.count() == row.hold, name);
+        QVERIFY2(generator.count() == row.generator, name);
+        QVERIFY2(frequency.count() == row.frequency, name);
+        QVERIFY2(bss.count() == row.bss, name);
+        if (row.logic)
+            QCOMPARE(logic.at(0).at(0).value<TerminalChannel*>(), row.channel);
+    }
+    // A device channel stores its brightness; a PTT sub-button state is not the radio's own.
+    TerminalChannel* dev = device(60, "Aux_Control_B_#1", 0);
+    emit dev->displayBrightnessChanged(33);
+    QCOMPARE(m_manager->operativeSetup->value("misc", "dispbr"), QStringLiteral("33"));
+    logic.clear();
+    emit radio->logicStatePttChanged(ZURV::LogicM, ZURV::LogicS);
+    QCOMPARE(logic.count(), 0);
 }
 
 void TestTerminalChannelManager::forgetPathClearsEveryTable()
@@ -749,7 +817,8 @@ void TestTerminalChannelManager::listsAndCounts()
 
     QCOMPARE(m_manager->activeCallChannels(false, false), QList<TerminalChannel*>{tel});
     QCOMPARE(m_manager->activeCallChannels(true, false).size(), 2); // the waiting one too
-    QCOMPARE(m_manager->activeCallCount(false), 2);
+    // Counted: tel, the waiting tel2 and the call shown on the GGS; never the eavesdropper.
+    QCOMPARE(m_manager->activeCallCount(false), 3);
     QCOMPARE(m_manager->activeCallCount(true), 1);
     QVERIFY(!m_manager->ownTelephoneChannels().contains(onGgs));
     QVERIFY(!m_manager->ownTelephoneChannels().contains(eaves));
@@ -768,12 +837,96 @@ void TestTerminalChannelManager::listsAndCounts()
     QCOMPARE(m_manager->intercomChannels(), QList<TerminalChannel*>{ggs});
     QCOMPARE(m_manager->radioGroupChannels(2, nullptr), QList<TerminalChannel*>{radio});
     QVERIFY(m_manager->radioGroupChannels(2, radio).isEmpty());
-    QCOMPARE(m_manager->channelsForButtonIds({"tel1", "g1"}, false), QList<TerminalChannel*>{tel});
-    QCOMPARE(m_manager->channelsForButtonIds({"tel1", "g1"}, true).size(), 2);
-    QVERIFY(m_manager->channelsForButtonIds({}, true).isEmpty());
+    QCOMPARE(m_manager->channelsByButtonId({"tel1", "g1"}, false), QList<TerminalChannel*>{tel});
+    QCOMPARE(m_manager->channelsByButtonId({"tel1", "g1"}, true).size(), 2);
+    QVERIFY(m_manager->channelsByButtonId({}, true).isEmpty());
     const QList<TerminalChannel*> transfer = m_manager->transferCandidates(false);
     QVERIFY(transfer.contains(tel));
     QVERIFY(!transfer.contains(eaves));
+}
+
+void TestTerminalChannelManager::queuesAndDeviceLists()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    auto* station = find<ZURVRadioStation>("radio");
+    TerminalChannel* radio = m_manager->channelForRadioStation(station);
+
+    // The indirect queue: a plain incoming call is found only when any call will do.
+    TerminalChannel* a = m_manager->createIncomingChannel(statusRecord(890, 0, CS_UP, "sip:a@h", "sip:c@d"));
+    TerminalChannel* b = m_manager->createIncomingChannel(statusRecord(891, 0, CS_UP, "sip:a@h", "sip:c@d"));
+    for (TerminalChannel* c : {a, b}) {
+        c->isSessionChannel = true;
+        c->setLogicState(ZURV::LogicWSA);
+    }
+    m_manager->incomingQueue.clear();
+    QCOMPARE(m_manager->enqueueIndirectCall(a), 1);
+    QCOMPARE(m_manager->findIncomingIndirectCall(true, nullptr), nullptr);
+    QCOMPARE(m_manager->findIncomingIndirectCall(false, nullptr), a);
+    QCOMPARE(m_manager->findIncomingIndirectCall(true, a), a);
+    QCOMPARE(m_manager->findIncomingIndirectCall(true, tel), nullptr);
+    // The caller's own entry does not count; a second call of the same caller does.
+    QVERIFY(!m_manager->isCallerQueued(a));
+    QCOMPARE(m_manager->enqueueIndirectCall(b), 2);
+    QVERIFY(m_manager->isCallerQueued(a));
+    b->indirect = true;
+    QCOMPARE(m_manager->findIncomingIndirectCall(true, nullptr), b);
+    QCOMPARE(m_manager->queuedIndirectCalls(false), QList<TerminalChannel*>{});
+    a->answered = true;
+    QCOMPARE(m_manager->queuedIndirectCalls(false), QList<TerminalChannel*>{a});
+    QCOMPARE(m_manager->findIncomingIndirectCall(false, nullptr), b); // answered calls are skipped
+    QCOMPARE(m_manager->indirectChannelsInCall(true), QList<TerminalChannel*>{b});
+    QVERIFY(m_manager->indirectChannelsInCall(false).isEmpty());
+
+    // Call state counts: waiting sessions (5, and 8 for duplex), indirect waiting (9), idle buttons by state.
+    const QHash<uint, int> counts = m_manager->callStateCounts();
+    QCOMPARE(counts.value(5), 2);
+    QCOMPARE(counts.value(8), 2);
+    QCOMPARE(counts.value(9), 1);
+    QCOMPARE(counts.value(0), 1); // tel only: tel2 calls an RTP address, tel3 is H.323
+    QCOMPARE(m_manager->containsChannel(nullptr), nullptr);
+    tel->setLogicState(ZURV::LogicS);
+    tel2->setLogicState(ZURV::LogicS);
+    QCOMPARE(m_manager->transferCandidates(false).size(), 2);
+    QCOMPARE(m_manager->transferCandidates(true).size(), 1);
+
+    // PTT devices: switches and listen-only radios never key; the list compares exact ids.
+    station->channelStatusTable.insert(12, {});
+    radio->setVexaPttList({"7", "17"});
+    tel->setVexaPttList({"7"});
+    tel2->setVexaPttList({"70"});
+    QCOMPARE(m_manager->radiosForPttDevice(7, "Headset_#1", false), QList<TerminalChannel*>{radio});
+    QVERIFY(m_manager->radiosForPttDevice(1, "Headset_#1", false).isEmpty());
+    QVERIFY(m_manager->radiosForPttDevice(7, "Headset_#1", true).isEmpty()); // not transmitting
+    TerminalChannel* headset = device(7, "Headset_#1", 0);
+    QCOMPARE(m_manager->telephoneChannelsForPttDevice(headset), QList<TerminalChannel*>{tel});
+    QCOMPARE(m_manager->radiosForPttDeviceChannel(headset, false), QList<TerminalChannel*>{radio});
+    QCOMPARE(m_manager->activeHeadsetDevices(), QList<TerminalChannel*>{headset});
+    for (const char* property : {"listenOnly", "powerSwitch", "pttSwitch"}) {
+        station->setProperty(property, true);
+        QVERIFY2(m_manager->radiosForPttDevice(7, "Headset_#1", false).isEmpty(), property);
+        station->setProperty(property, false);
+    }
+
+    // Registry-wide: the bearing default reaches channels without one; conference mode off ends conference 1.
+    generalSettings.DefBA = QStringLiteral("sip:bearing@h");
+    radio->setBearingAddress(QStringLiteral("sip:own@h"));
+    m_manager->applyGeneralSettings();
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    QCOMPARE(ed->bearingAddress(), QStringLiteral("sip:bearing@h"));
+    QCOMPARE(radio->bearingAddress(), QStringLiteral("sip:own@h"));
+    ConferenceManager* conferences = ConferenceManager::instance();
+    conferences->lastConferenceId = 0;
+    const int first = conferences->createConference();
+    conferences->setActiveConference(-1);
+    m_manager->setAddToConferenceMode(true);
+    QVERIFY(conferences->conferences().contains(first));
+    m_manager->setAddToConferenceMode(false);
+    QCOMPARE(first, 1);
+    QVERIFY(!conferences->conferences().contains(1));
+    QCOMPARE(m_manager->releaseDependentRadios(nullptr), 0);
+    QCOMPARE(m_manager->releaseDependentRadios(radio), 0); // no dependents
 }
 
 void TestTerminalChannelManager::mixing()
@@ -994,6 +1147,462 @@ void TestTerminalChannelManager::settingsFile()
     QCOMPARE(m_manager->findDeviceChannel(42, 0), nullptr);
     headset->lastStatus.sigStatus = CS_DOWN;
     QCOMPARE(m_manager->findDeviceChannel(7, 0), nullptr);
+}
+
+void TestTerminalChannelManager::operatorSaves()
+{
+    createAll();
+    auto* button = find<ZURVButton>("tel");
+    TerminalChannel* tel = m_manager->channelForButton(button);
+    device(7, "Headset_#1", 0);
+    device(9, "Microphone_#1", 0);
+    flush();
+
+    // Mute-in and the incoming voice event: their key only, no report.
+    tel->setMuteIncomingCall(true);
+    m_manager->saveMuteIncoming(tel);
+    tel->incomingVoiceEvent = 12;
+    m_manager->saveIncomingVoiceEvent(tel);
+    QCOMPARE(m_manager->operativeSetup->value("tel1", "mute-in"), QStringLiteral("1"));
+    QCOMPARE(m_manager->operativeSetup->value("tel1", "in-evid"), QStringLiteral("12"));
+    tel->incomingVoiceEvent = 0;
+    button->setMuteIncomingCall(false);
+    m_manager->applyChannelDeviceSettings(button, tel, false);
+    QCOMPARE(tel->incomingVoiceEvent, 12);
+    QVERIFY(button->muteIncomingCall());
+    QVERIFY(decoded<P1StatisticFix>(flush()).isEmpty());
+
+    // The PTT lists: stored as given, reported with the named devices and their buttons.
+    tel->setVexaPttList({"7", "99", "9"});
+    tel->setVexaPttButtonList(7, {3, 1});
+    m_manager->savePttDeviceList(tel);
+    m_manager->savePttButtonList(tel);
+    QCOMPARE(m_manager->operativeSetup->value("tel1", "ptt-device-list"), QStringLiteral("7,99,9"));
+    QCOMPARE(m_manager->operativeSetup->value("tel1", "ptt-button-list"), tel->vexaPttButtonList());
+    QVERIFY(!tel->vexaPttButtonList().isEmpty());
+    const QString expected = m_manager->deviceNameById(7) + " (1,3)," + m_manager->deviceNameById(9);
+    QVERIFY(!m_manager->deviceNameById(7).isEmpty());
+    QCOMPARE(m_manager->deviceNameById(99), QString());
+    QCOMPARE(m_manager->deviceNameById(-1), QString());
+    const QList<P1StatisticFix> oa = decoded<P1StatisticFix>(flush());
+    QCOMPARE(oa.size(), 2);
+    for (const P1StatisticFix& rec : oa) {
+        QCOMPARE(QString::fromUtf8(rec.called), expected);
+        QCOMPARE(QString::fromUtf8(rec.button), tel->title(true, true));
+    }
+
+    // The play device report names the device by id.
+    tel->setVexaListener(7);
+    m_manager->savePlayDevice(tel);
+    const QList<P1StatisticFix> play = decoded<P1StatisticFix>(flush());
+    QCOMPARE(play.size(), 1);
+    QCOMPARE(int(play.at(0).flags), 163);
+    QCOMPARE(QString::fromUtf8(play.at(0).called), m_manager->deviceNameById(7));
+
+    // An ED-137 radio without session and BSS switch: stored and reported, nothing mixed.
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    ed->talkVolume = 2.5f;
+    m_manager->saveTalkVolume(ed);
+    QCOMPARE(m_manager->operativeSetup->value("e1", "talk-value"), QStringLiteral("2.5"));
+    const QList<QByteArray> frames = flush();
+    const QList<P1StatisticFix> talk = decoded<P1StatisticFix>(frames);
+    QCOMPARE(talk.size(), 1);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(int(talk.at(0).flags), 167);
+    QCOMPARE(QString::fromUtf8(talk.at(0).called), QStringLiteral("2.5"));
+
+    // Nothing is stored for a channel without a group.
+    TerminalChannel* indirect = m_manager->createIndirectChannel(61);
+    m_manager->saveMuteIncoming(indirect);
+    m_manager->savePttDeviceList(indirect);
+    m_manager->saveMuteIncoming(nullptr);
+    QVERIFY(flush().isEmpty());
+}
+
+void TestTerminalChannelManager::deviceInfoMaps_data()
+{
+    QTest::addColumn<int>("listener");
+    QTest::addColumn<int>("talker");
+    QTest::addColumn<QStringList>("ptt");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("pttText");
+    QTest::newRow("nothing") << -1 << -1 << QStringList() << QList<int>() << QString();
+    QTest::newRow("listener and talker") << 7 << 9 << QStringList() << QList<int>{-4, -3} << QString();
+    QTest::newRow("unnamed devices left out") << 99 << 98 << QStringList{"97", "x"} << QList<int>() << QString();
+    QTest::newRow("one named PTT device") << -1 << -1 << QStringList{"97", "7"} << QList<int>{-5} << "name7";
+    QTest::newRow("several PTT devices") << -1 << 9 << QStringList{"7", "9"} << QList<int>{-5, -4} << "*";
+}
+
+void TestTerminalChannelManager::deviceInfoMaps()
+{
+    QFETCH(int, listener);
+    QFETCH(int, talker);
+    QFETCH(QStringList, ptt);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, pttText);
+    createAll();
+    device(7, "Headset_#1", 0);
+    device(9, "Microphone_#1", 0);
+    device(11, "Speaker_#1", 0)->lastStatus.sigStatus = CS_DOWN;
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    tel->setVexaListener(listener);
+    tel->setVexaTalker(talker);
+    tel->setVexaPttList(ptt);
+    QMap<int, QString> info;
+    m_manager->channelDevicesInfo(info, tel);
+    QCOMPARE(info.keys(), keys);
+    if (info.contains(-3))
+        QCOMPARE(info.value(-3), m_manager->deviceNameById(listener));
+    if (info.contains(-5))
+        QCOMPARE(info.value(-5), pttText == "name7" ? m_manager->deviceNameById(7) : pttText);
+    // A temporary button gives the same map.
+    auto* button = find<ZURVButton>("tel");
+    QMap<int, QString> buttonInfo;
+    m_manager->buttonDevicesInfo(buttonInfo, button);
+    QCOMPARE(buttonInfo, info);
+    // The usable devices: up ones only, by id.
+    QMap<int, QString> usable;
+    m_manager->getVexaChannelsInfo(usable);
+    QCOMPARE(usable.keys(), (QList<int>{7, 9}));
+}
+
+void TestTerminalChannelManager::acousticSignals()
+{
+    auto* setup = m_manager->operativeSetup;
+    setup->setValue("acoustic-signals", "5", "-3.5");
+    setup->setValue("acoustic-signals", "5muted", "2");
+    setup->setValue("acoustic-signals", "5mutedg", "x");
+    setup->setValue("acoustic-signals", "5pref", "1");
+    setup->setValue("acoustic-signals", "5dev", "17");
+    CAcousticVoice v = m_manager->readAcousticSignal(5, "ring");
+    QCOMPARE(v.eventId, 5);
+    QCOMPARE(v.name, QStringLiteral("ring"));
+    QCOMPARE(v.level, -3.5f);
+    QVERIFY(v.muted);
+    QVERIFY(!v.mutedG);
+    QVERIFY(!v.mutedR);
+    QVERIFY(v.preferred);
+    QCOMPARE(v.device, 17);
+    QCOMPARE(m_manager->readAcousticSignal(6, "none").device, -1);
+
+    // Signal 3 and the press-confirmation switches are one value.
+    generalSettings.NAC = true;
+    generalSettings.NACR = false;
+    v = m_manager->readAcousticSignal(3, "confirm");
+    QVERIFY(!v.mutedG);
+    QVERIFY(v.mutedR);
+    QVERIFY(generalSettings.NAC);
+    QVERIFY(!generalSettings.NACR);
+    setup->setValue("acoustic-signals", "3mutedg", "1");
+    setup->setValue("acoustic-signals", "3mutedr", "0");
+    v = m_manager->readAcousticSignal(3, "confirm");
+    QVERIFY(!generalSettings.NAC);
+    QVERIFY(generalSettings.NACR);
+
+    // The playing device: its own, else the first default play device.
+    loadDefaultVexaChannels("7,9");
+    QCOMPARE(m_manager->acousticSignalDevice(5), 17);
+    setup->setValue("acoustic-signals", "5dev", "0");
+    QCOMPARE(m_manager->acousticSignalDevice(5), 7);
+    QCOMPARE(m_manager->acousticSignalDevice(8), 7);
+
+    m_manager->setMiscValue("dispbr", "40");
+    QCOMPARE(m_manager->miscValue("dispbr"), QStringLiteral("40"));
+    QCOMPARE(setup->value("misc", "dispbr"), QStringLiteral("40"));
+    m_manager->acousticSignalList() << v;
+    QCOMPARE(m_manager->acousticVoices.size(), 1);
+}
+
+void TestTerminalChannelManager::resetOperativeSettings()
+{
+    createAll();
+    loadDefaultVexaChannels("7,9");
+    device(7, "Headset_#1", 0);
+    device(9, "Microphone_#1", 0);
+    auto* setup = m_manager->operativeSetup;
+    for (const char* group : {"tel1", "r5", "{EAVESDROP}", "{CONFERENCE}", "{SHORTDOC}"}) {
+        setup->setValue(group, "talk-device-id", "9");
+        setup->setValue(group, "ptt-device-list", "7");
+        setup->setValue(group, "in-evid", "4");
+    }
+    setup->setValue("tel1", "other", "kept");
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    tel->setVexaTalker(9);
+    tel->setVexaPttList({"7"});
+    m_manager->resetOperativeSettings();
+    bool found = true;
+    for (const char* group : {"tel1", "r5", "{EAVESDROP}", "{SHORTDOC}"}) {
+        for (const char* key : {"talk-device-id", "ptt-device-list", "in-evid"}) {
+            setup->value(group, key, &found);
+            QVERIFY2(!found, group);
+        }
+    }
+    QCOMPARE(setup->value("tel1", "other"), QStringLiteral("kept"));
+    QCOMPARE(setup->value("{CONFERENCE}", "talk-device-id"), QStringLiteral("9"));
+    QCOMPARE(setup->value("{CONFERENCE}", "play-device-id"), QStringLiteral("7"));
+    setup->value("{CONFERENCE}", "in-evid", &found);
+    QVERIFY(!found);
+    QCOMPARE(tel->vexaTalker(), -1);
+    QVERIFY(tel->vexaPttList().isEmpty());
+    QVERIFY(m_log.contains(QStringLiteral("CONFIG: resetOperativeSettings -> %1 channels")
+                               .arg(m_manager->channelList().size())));
+    QVERIFY(m_manager->buttonColoursTimer->isActive());
+    // Written to disk like any change.
+    QTRY_VERIFY_WITH_TIMEOUT(!QSettings(setup->fileName(), QSettings::IniFormat).contains("tel1/talk-device-id"), 1000);
+}
+
+void TestTerminalChannelManager::deviceButtonColours()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* headset = device(7, "Headset_#1", 707);
+    device(9, "Microphone_#1", 709); // not in session: no colours
+    headset->setLogicState(ZURV::LogicS);
+    QCOMPARE(m_manager->activeDeviceChannels(), QList<TerminalChannel*>{headset});
+    tel->setVexaPttButtonList(7, {2});
+    flush();
+    const auto sent = [this] {
+        QList<QPair<int, QRgb>> list;
+        for (const P1ControlChannel& rec : controls(flush(), SP_BUTTON_RGB)) {
+            if (rec.session != 707u)
+                return QList<QPair<int, QRgb>>{{-1, 0}};
+            list << qMakePair(int(rec.button), qRgb(rec.red, rec.green, rec.blue));
+        }
+        return list;
+    };
+    // Delayed: one run after the last request.
+    m_manager->refreshVexaButtonColours(300);
+    m_manager->refreshVexaButtonColours(300);
+    QVERIFY(m_manager->buttonColoursTimer->isActive());
+    QCOMPARE(m_manager->buttonColoursTimer->interval(), 300);
+    QVERIFY(sent().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->sentButtonColours.value(7).size(), 1, 2000);
+    QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 5, 5)}}));
+    // Unchanged colours are not sent again; a call in session is.
+    m_manager->refreshVexaButtonColours(-1);
+    QVERIFY(sent().isEmpty());
+    tel->setLogicState(ZURV::LogicS);
+    m_manager->refreshVexaButtonColours(-1);
+    QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 159, 5)}}));
+    // The button's channel moves away: the button goes dark.
+    tel->setVexaPttButtonList(7, {});
+    m_manager->refreshVexaButtonColours(-1);
+    QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 5, 5)}}));
+}
+
+void TestTerminalChannelManager::deviceLookups()
+{
+    createAll();
+    // A play device that is down falls back past absent defaults and speakers to a sound card.
+    TerminalChannel* down = device(40, "Headset_#2", 0);
+    down->lastStatus.sigStatus = CS_DOWN;
+    auto* card = new TerminalChannel(nullptr, 45, CT_AUDIO, m_manager, 0);
+    card->ownCalled = QStringLiteral("card~audio-speaker~");
+    card->lastStatus.called = "card~audio-speaker~";
+    card->lastStatus.sigStatus = CS_UP;
+    m_manager->channels.insert(45, card);
+    QCOMPARE(m_manager->findDeviceChannel(40, 1), card);
+    QCOMPARE(m_manager->findDeviceChannel(40, 0), nullptr);
+    QCOMPARE(m_manager->findDeviceChannelByName(card->deviceName(), QString()), nullptr); // not kind 5
+    card->lastStatus.sigStatus = CS_DOWN;
+    QCOMPARE(m_manager->findDeviceChannel(40, 1), nullptr);
+    terminalSettings.VexaListenerName = QStringLiteral("Headset_#2");
+    QCOMPARE(m_manager->findDeviceChannel(40, 1), down); // named, connected or not
+
+    // Stereo halves: Headset_#6 has Headset_#2 as first half; #9 and lower-case names have none.
+    TerminalChannel* six = device(46, "Headset_#6", 0);
+    TerminalChannel* nine = device(49, "Headset_#9", 0);
+    TerminalChannel* lower = device(47, "headset_#6", 0);
+    QCOMPARE(m_manager->primaryHeadsetChannel(six), down);
+    QVERIFY(m_manager->hasSecondaryHeadset(down));
+    QVERIFY(!m_manager->hasPrimaryHeadset(nine));
+    QVERIFY(!m_manager->hasPrimaryHeadset(lower));
+    QCOMPARE(m_manager->stereoHeadsetSecondChannel(), nullptr); // the first half is down
+    down->lastStatus.sigStatus = CS_UP;
+    QCOMPARE(m_manager->stereoHeadsetSecondChannel(), six);
+
+    // Speakers by position; connected only skips a down one.
+    TerminalChannel* speaker3 = device(53, "Speaker_#3", 0);
+    speaker3->lastStatus.sigStatus = CS_DOWN;
+    QCOMPARE(m_manager->deviceChannelAtPosition(-1, false), speaker3);
+    QCOMPARE(m_manager->deviceChannelAtPosition(3, true), nullptr);
+    QCOMPARE(m_manager->deviceChannelAtPosition(3, false), speaker3);
+    QCOMPARE(m_manager->encoderChannel(-1, false), nullptr);
+    TerminalChannel* handset = device(54, "Handset_#1", 0);
+    QCOMPARE(m_manager->connectedHandsetChannel(), handset);
+    QCOMPARE(m_manager->handsetChannel(), nullptr); // not lifted
+    handset->lastInfo.placeInd = 1;
+    QCOMPARE(m_manager->handsetChannel(), handset);
+
+    // ED-137 radios by address, with the side that lists it.
+    const QVector<QPair<QString, int>> sides{{"sip:rx@10.0.0.7", 1}, {"sip:tx@10.0.0.7", 2}, {"sip:t@10.0.0.8", 0}};
+    for (const auto& row : sides) {
+        int side = -1;
+        QVERIFY2(m_manager->findEd137RadioByAddress(row.first, &side), qPrintable(row.first));
+        QCOMPARE(side, row.second);
+    }
+    QCOMPARE(m_manager->findEd137RadioByAddress("sip:none@h", nullptr), nullptr);
+
+    // Registry checks and a message into a channel's session.
+    QVERIFY(m_manager->isKnownChannel(handset));
+    QVERIFY(!m_manager->isKnownChannel(nullptr));
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->addSession(777, tel, 0, "t");
+    flush();
+    m_manager->sendChannelMessage(tel, QStringLiteral("SAOSESMSGALLOWHANGUP"));
+    const QList<QByteArray> frames = flush();
+    QCOMPARE(frames.size(), 1);
+    QVERIFY(frames.at(0).contains("SAOSESMSGALLOWHANGUP"));
+    QCOMPARE(m_manager->commandChannels.size(), 1);
+    QVERIFY(m_manager->isPendingCommand(m_manager->commandChannels.keys().first()));
+}
+
+void TestTerminalChannelManager::callKinds_data()
+{
+    QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<QByteArray>("called");
+    QTest::addColumn<int>("mode");
+    // Bits: alarm, alarm destination, intercept, conference, intrusion, priority, simplex, eavesdrop.
+    QTest::addColumn<int>("kinds");
+    QTest::addColumn<QString>("keyword");
+    QTest::newRow("plain") << QByteArray("sip:a@h") << QByteArray("sip:b@h") << 0 << 0 << QString();
+    QTest::newRow("alarm") << QByteArray("sip:ALARM5_a@h") << QByteArray("sip:b@h") << 0 << 0x01 << QString();
+    QTest::newRow("alarm destination") << QByteArray("sip:a@h") << QByteArray("sip:ALARM_b@h") << 0 << 0x02 << QString();
+    QTest::newRow("intercept") << QByteArray("sip:INTERCEPT_a@h") << QByteArray() << 0 << 0x04 << QString();
+    QTest::newRow("conference") << QByteArray("sip:CONF_a@h") << QByteArray() << 0 << 0x08 << "CONF";
+    QTest::newRow("intrusion by mode") << QByteArray("sip:a@h") << QByteArray() << 48 << 0x50 << "INTRUSION";
+    QTest::newRow("intrusion duplex mode") << QByteArray("sip:a@h") << QByteArray() << 16 << 0 << QString();
+    QTest::newRow("priority by mode") << QByteArray("sip:a@h") << QByteArray() << 1 << 0x20 << "PRIO";
+    QTest::newRow("priority simplex") << QByteArray("sip:a@h") << QByteArray() << 33 << 0x60 << "PRIO";
+    QTest::newRow("simplex by text") << QByteArray("sip:SIMPLEX_a@h") << QByteArray() << 0 << 0x40 << "SIMPLEX";
+    QTest::newRow("eavesdrop by mode") << QByteArray("sip:a@h") << QByteArray() << 3 << 0x80 << QString();
+    QTest::newRow("eavesdrop by text") << QByteArray("sip:EAVESDROP_1@h") << QByteArray() << 0 << 0x80 << QString();
+    QTest::newRow("lower case is no keyword") << QByteArray("sip:conf_alarm@h") << QByteArray() << 0 << 0 << QString();
+}
+
+void TestTerminalChannelManager::callKinds()
+{
+    QFETCH(QByteArray, caller);
+    QFETCH(QByteArray, called);
+    QFETCH(int, mode);
+    QFETCH(int, kinds);
+    QFETCH(QString, keyword);
+    P1StatusChannel rec = statusRecord(900, 11, CS_UP, caller, called);
+    rec.hasMode = true;
+    rec.mode = quint8(mode);
+    using M = TerminalChannelManager;
+    const bool got[] = {M::isAlarmCall(rec),    M::isAlarmDestination(rec), M::isInterceptCall(rec),
+                        M::isConferenceCall(rec), M::isIntrusionCall(rec),  M::isPriorityCall(rec),
+                        M::isSimplexCall(rec),  M::isEavesdropCall(rec)};
+    int bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= got[i] ? 1 << i : 0;
+    QCOMPARE(bits, kinds);
+    // The keyword of a channel whose session carries the record.
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    tel->statusBySession.insert(900, rec);
+    QCOMPARE(m_manager->callKindKeyword(tel, 900), keyword);
+    QCOMPARE(m_manager->callKindKeyword(nullptr, 900), QString());
+}
+
+void TestTerminalChannelManager::activationPreconditions()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    device(7, "Microphone_#1", 0);
+    tel->setVexaTalker(7);
+    tel->setVexaListener(8); // no such device, no default, no speaker
+    QVERIFY(m_manager->hasTalkerDevice(tel));
+    QVERIFY(!m_manager->hasListenerDevice(tel));
+    QVERIFY(!m_manager->canActivateCall(tel, QString()));
+    QVERIFY(m_manager->canActivateCall(tel, "INTRUSION"));
+    find<ZURVButton>("tel")->setSimplexOn(true);
+    QVERIFY(m_manager->canActivateCall(tel, QString())); // a simplex button needs only the talker
+    QVERIFY(!m_manager->canActivateCall(radio, QString())); // radios are not calls
+    TerminalChannel* speaker = device(8, "Speaker_#1", 0);
+    QVERIFY(m_manager->hasListenerDevice(tel));
+    QCOMPARE(m_manager->testListenerChannel(), speaker);
+    terminalSettings.IgnoreHasVexas = true;
+    QVERIFY(m_manager->canActivateCall(radio, QString()));
+
+    // A first headset half with its second half present.
+    TerminalChannel* first = device(61, "Headset_#1", 0);
+    QVERIFY(!m_manager->isDualHeadsetChannel(61));
+    device(65, "Headset_#5", 0);
+    QVERIFY(m_manager->isDualHeadsetChannel(61));
+    QVERIFY(!m_manager->isDualHeadsetChannel(65));
+    QVERIFY(m_manager->isKnownChannel(first));
+}
+
+void TestTerminalChannelManager::autoredialAndPttSwitch()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    generalSettings.RedialPause = 1000;
+    tel->setAutoRedial(true);
+    tel->autoRedialMs = QDateTime::currentMSecsSinceEpoch() - 500;
+    flush();
+    m_manager->on_autoredialTimer(); // the pause has not passed
+    tel->autoRedialMs -= 1000;
+    m_manager->setGuiReady(false);
+    m_manager->on_autoredialTimer(); // no panel yet
+    QVERIFY(decoded<P1ActivateChannel>(flush()).isEmpty());
+    m_manager->setGuiReady(true);
+    flush();
+    m_manager->on_autoredialTimer();
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.at(0).channel, 11u);
+    QVERIFY(m_log.contains("autoredial " + tel->title(true, false)));
+
+    // A PTT switch goes to "in multiplexing" once every follower is.
+    TerminalChannel* sw = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    ed->pttSwitchChannel = sw;
+    ggs->pttSwitchChannel = sw;
+    sw->setLogicStatePtt(ZURV::LogicWM);
+    ed->setLogicStatePtt(ZURV::LogicM);
+    m_manager->on_channelPttSwitchLogicStateChanged(ed);
+    QCOMPARE(sw->logicStatePtt(), ZURV::LogicWM);
+    ggs->setLogicStatePtt(ZURV::LogicM);
+    m_manager->on_channelPttSwitchLogicStateChanged(ggs);
+    QCOMPARE(sw->logicStatePtt(), ZURV::LogicM);
+}
+
+void TestTerminalChannelManager::circularCall()
+{
+    createAll();
+    auto* ownerButton = find<ZURVButton>("tel");
+    ownerButton->setCircularList({"tel2", "tel3"});
+    ownerButton->setButtonKind(ZURVButton::FixationKind);
+    TerminalChannel* owner = m_manager->channelForButton(ownerButton);
+    TerminalChannel* a = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    TerminalChannel* b = m_manager->channelForButton(find<ZURVButton>("h323"));
+    b->kind = CT_SIP; // both members are telephone calls here
+    m_manager->on_channelCircularLogicStateChanged(a); // no owner: nothing
+    a->overridingOwner = owner;
+    b->overridingOwner = owner;
+    owner->setLogicState(ZURV::LogicWSA);
+    a->setLogicState(ZURV::LogicS);
+    b->setLogicState(ZURV::LogicWSA);
+    m_manager->on_channelCircularLogicStateChanged(a);
+    QCOMPARE(owner->logicState(), ZURV::LogicWSA); // one member still waiting
+    b->lastStatus.cause = 27;
+    m_manager->on_channelCircularLogicStateChanged(b);
+    QCOMPARE(owner->logicState(), ZURV::LogicS); // established
+    // In session: the call ends only when no member is active any more.
+    a->setLogicState(ZURV::LogicNone);
+    m_manager->on_channelCircularLogicStateChanged(a);
+    QCOMPARE(owner->logicState(), ZURV::LogicS);
+    b->setLogicState(ZURV::LogicNone);
+    m_manager->on_channelCircularLogicStateChanged(b);
+    QCOMPARE(owner->logicState(), ZURV::LogicNone);
+    QCOMPARE(a->overridingOwner, nullptr);
+    QCOMPARE(b->overridingOwner, nullptr);
+    QVERIFY(m_manager->voiceEventPlayersTimer->isActive());
 }
 
 void TestTerminalChannelManager::brightnessAndEcho()
