@@ -1,10 +1,20 @@
 #include "cp3monitoringclient.h"
 
+#include "csemonitoringstatusholder.h"
+#include "eventlanguagedictionary.h"
 #include "transport/qtpktclienttransport.h"
+#include "transport/tpktframe.h"
+#include "vexadisplaynames.h"
 #include "zurvdatabase.h"
 
+#include <QDebug>
 #include <QMetaObject>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimerEvent>
+
+#include <memory>
 
 using namespace P3Protocol;
 
@@ -44,7 +54,8 @@ void CP3MonitoringClient::stopTimer(int& id)
     }
 }
 
-void CP3MonitoringClient::connectToCollector(const QString& hostPort, ZURVDatabase* database)
+void CP3MonitoringClient::connectToCollector(const QString& hostPort, ZURVDatabase* database,
+                                             EventLanguageDictionary* dictionary)
 {
     if (!hostPort.isEmpty()) {
         QString host = hostPort;
@@ -60,6 +71,10 @@ void CP3MonitoringClient::connectToCollector(const QString& hostPort, ZURVDataba
     if (m_transport)
         disconnectFromCollector();
     m_database = database;
+    m_dictionary = dictionary;
+    m_ownDictionary = !dictionary;
+    if (m_ownDictionary)
+        m_dictionary = new EventLanguageDictionary(nullptr);
 
     m_transport = new QTPKTClientTransport(this);
     connect(m_transport, &QTPKTClientTransport::ServerConnected, this, &CP3MonitoringClient::onTCPServerConnected,
@@ -69,6 +84,8 @@ void CP3MonitoringClient::connectToCollector(const QString& hostPort, ZURVDataba
     connect(m_transport, &QTPKTClientTransport::ServerDisconnected, this,
             &CP3MonitoringClient::onTCPServerDisconnected, Qt::DirectConnection);
     stopTimer(m_reconnectTimer);
+    m_holder = new CSEMonitoringStatusHolder(this);
+    connect(m_holder, &CSEMonitoringStatusHolder::LogMsg, this, &CP3MonitoringClient::LogMsg);
 
     const bool connected = m_address.isNull() ? false : m_transport->Connect(m_address, m_port, false);
     if ((!connected || m_transport->state() != QAbstractSocket::ConnectedState) && !m_reconnectTimer)
@@ -88,7 +105,13 @@ void CP3MonitoringClient::disconnectFromCollector()
         delete m_transport;
         m_transport = nullptr;
     }
+    delete m_holder;
+    m_holder = nullptr;
     m_database = nullptr;
+    if (m_ownDictionary)
+        delete m_dictionary;
+    m_dictionary = nullptr;
+    m_ownDictionary = false;
 }
 
 bool CP3MonitoringClient::isConnected() const
@@ -98,7 +121,10 @@ bool CP3MonitoringClient::isConnected() const
 
 void CP3MonitoringClient::onTCPServerConnected()
 {
-    stopTimer(m_reconnectTimer);
+    if (m_reconnectTimer) {
+        stopTimer(m_reconnectTimer);
+        reloadElementData(-1);
+    }
     if (!m_keepAliveTimer)
         m_keepAliveTimer = startTimer(m_keepAliveMs);
     m_answerClock.start();
@@ -144,8 +170,13 @@ void CP3MonitoringClient::timerEvent(QTimerEvent* event)
 
 void CP3MonitoringClient::send(const QByteArray& packet)
 {
-    if (isConnected())
-        m_transport->Send(packet);
+    if (!isConnected())
+        return;
+    // The transport only warns about a request too large for one frame; the owner's log shows it too.
+    if (!m_transport->Send(packet) && packet.size() > TPKTFrame::MaxPayloadSize)
+        emit LogMsg(QStringLiteral("P3: request %1 of %2 bytes does not fit a TPKT frame, not sent")
+                        .arg(packet.isEmpty() ? -1 : int(quint8(packet.at(0))))
+                        .arg(packet.size()));
 }
 
 void CP3MonitoringClient::sendKeepAlive()
@@ -159,6 +190,12 @@ void CP3MonitoringClient::sendKeepAlive()
 
 void CP3MonitoringClient::sendElementOperation(int se_id, uchar op)
 {
+    if (op == 1) {
+        if (m_holder)
+            m_holder->removeElement(se_id);
+    } else if (op < 6 || op > 8) {
+        reloadElementData(se_id);
+    }
     P3RebuildRequest rec;
     rec.seId = quint32(se_id);
     rec.changeCode = op;
@@ -251,20 +288,56 @@ void CP3MonitoringClient::onTCPServerDataReceived(QByteArray data)
     }
     case P3_RE_STATUS: {
         P3REStatus rec;
-        if (P3REStatus::Read(data, rec))
-            emit RE_StatusChanged(rec.seId, rec.reId, rec.seStatus, rec.reStatus, false, rec.logId, rec.description);
+        if (!P3REStatus::Read(data, rec))
+            break;
+        const QString text = m_dictionary ? m_dictionary->translate(rec.description) : rec.description;
+        if (m_holder) {
+            CSEMonitoringData* element = m_holder->elementData(int(rec.seId), true);
+            CSEMonitoringItem* item = element->removableElement(int(rec.reId));
+            if (!item) {
+                item = new CSEMonitoringItem(int(rec.reId));
+                element->insertRemovableElement(item);
+            }
+            element->setStatus(rec.seStatus);
+            item->status = rec.reStatus;
+            if (rec.reStatus == 0)
+                item->snoozed = false;
+            item->logId = rec.logId;
+            item->statusText = text;
+        }
+        emit RE_StatusChanged(rec.seId, rec.reId, rec.seStatus, rec.reStatus, false, rec.logId, text);
         break;
     }
     case P3_INDICATOR_STATUS: {
         P3IndicatorStatus rec;
-        if (P3IndicatorStatus::Read(data, rec))
-            emit INDICATOR_StatusChanged(rec.seId, rec.indicatorId, rec.status, rec.value, rec.logId);
+        if (!P3IndicatorStatus::Read(data, rec))
+            break;
+        const QString text = m_dictionary ? m_dictionary->translate(rec.value) : rec.value;
+        if (m_holder) {
+            CSEMonitoringData* element = m_holder->elementData(int(rec.seId), true);
+            CSEMonitoringItem* item = element->indicator(int(rec.indicatorId));
+            if (!item) {
+                item = new CSEMonitoringItem(int(rec.indicatorId));
+                element->insertIndicator(item);
+            }
+            item->status = rec.status;
+            if (rec.status == 0)
+                item->snoozed = false;
+            item->logId = rec.logId;
+            item->statusText = text;
+        }
+        emit INDICATOR_StatusChanged(rec.seId, rec.indicatorId, rec.status, text, rec.logId);
         break;
     }
     case P3_SE_OPERATION: {
         P3SEOperation rec;
-        if (P3SEOperation::Read(data, rec) && rec.operation == 0)
-            emit REMOTE_SEOperation(0, rec.seId, rec.changeCode);
+        if (!P3SEOperation::Read(data, rec) || rec.operation != 0)
+            break;
+        if (rec.changeCode <= 1 || rec.seId == 0xFFFFFFFFu)
+            reloadElementData(-1);
+        else if (rec.changeCode <= 5)
+            reloadElementData(int(rec.seId));
+        emit REMOTE_SEOperation(0, rec.seId, rec.changeCode);
         break;
     }
     case P3_DB_STATUS: {
@@ -306,4 +379,214 @@ void CP3MonitoringClient::onTCPServerDataReceived(QByteArray data)
     default:
         break;
     }
+}
+
+const QList<int>& CP3MonitoringClient::channelCountIndicatorTypes()
+{
+    static const QList<int> types{161, 162, 167, 169, 170, 182};
+    return types;
+}
+
+void CP3MonitoringClient::clearMonitoringData()
+{
+    if (m_holder)
+        m_holder->clear();
+}
+
+void CP3MonitoringClient::setElementTechStatus(int se_id, int value)
+{
+    if (!m_holder)
+        return;
+    if (CSEMonitoringData* data = m_holder->elementData(se_id, false))
+        data->setTechStatus(value);
+}
+
+void CP3MonitoringClient::reloadElementData(int se_id)
+{
+    if (!m_database || !m_database->checkConnection()) {
+        qDebug() << "CP3MonitoringClient.ReloadDataFromDB FAIL";
+        return;
+    }
+    if (!m_holder)
+        return;
+    std::unique_ptr<QSqlQuery> ids(
+        se_id == -1 ? m_database->dbExec(QStringLiteral("select host_id from tb_sys_elements"), QVariantList{})
+                    : m_database->dbExec(QStringLiteral("select host_id from tb_sys_elements where host_id=?"),
+                                         QVariantList{se_id}));
+    // The holder is cleared only once the ids are there: a failed query keeps the last known state.
+    if (!ids)
+        return;
+    if (se_id == -1)
+        m_holder->clear();
+    QList<int> found;
+    while (ids->next()) {
+        bool ok = false;
+        const QVariant value = ids->value(0);
+        const int id = value.toInt(&ok);
+        if (!value.isNull() && ok)
+            found << id;
+    }
+    ids.reset();
+    for (int id : qAsConst(found))
+        loadElement(id);
+}
+
+namespace {
+
+// Column values by name, positions looked up once per result.
+class RowReader
+{
+public:
+    RowReader(const QSqlQuery& query, std::initializer_list<const char*> names)
+    {
+        const QSqlRecord record = query.record();
+        for (const char* name : names)
+            m_pos.insert(QLatin1String(name), record.indexOf(QLatin1String(name)));
+    }
+    bool has(const char* name) const { return m_pos.value(QLatin1String(name), -1) >= 0; }
+    QVariant value(const QSqlQuery& query, const char* name) const
+    {
+        const int pos = m_pos.value(QLatin1String(name), -1);
+        return pos >= 0 ? query.value(pos) : QVariant();
+    }
+
+private:
+    QHash<QString, int> m_pos;
+};
+
+bool readInt(const QVariant& value, int& out)
+{
+    if (value.isNull() || !value.isValid())
+        return false;
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    if (ok)
+        out = v;
+    return ok;
+}
+
+} // namespace
+
+void CP3MonitoringClient::loadElement(int se_id)
+{
+    auto* data = new CSEMonitoringData(se_id);
+    data->setTechStatus(0);
+    m_holder->replaceElement(data);
+    const auto translate = [this](const QString& text) {
+        return m_dictionary ? m_dictionary->translate(text) : text;
+    };
+
+    {
+        std::unique_ptr<QSqlQuery> tech(m_database->dbExec(
+            QStringLiteral("select tech_status from tb_sys_elements where host_id=?"), QVariantList{se_id}));
+        if (tech && tech->next())
+            data->setTechStatus(tech->value(0).toInt());
+    }
+
+    {
+        std::unique_ptr<QSqlQuery> q(m_database->dbExec(
+            QStringLiteral("select * from sys_get_removables(?) order by re_desc, re_type_desc, place_id"),
+            QVariantList{se_id}));
+        if (!q)
+            return;
+        const RowReader row(*q, {"RE_ELEMENT_ID", "RE_DESC", "RE_TYPE_ID", "RE_TYPE_DESC", "STATUS_ID",
+                                 "ALARMSTATUS", "STATUS_DESC", "PLACE_ID", "SAME_TYPE_COUNT", "SIGNATURE",
+                                 "RE_HIDDEN"});
+        const bool hasCount = row.has("SAME_TYPE_COUNT");
+        while (q->next()) {
+            int id = 0;
+            if (!readInt(row.value(*q, "RE_ELEMENT_ID"), id))
+                continue;
+            auto* item = new CSEMonitoringItem(id);
+            data->insertRemovableElement(item);
+            readInt(row.value(*q, "STATUS_ID"), item->status);
+            item->snoozed = row.value(*q, "ALARMSTATUS").toInt() != 0;
+            item->statusText = translate(row.value(*q, "STATUS_DESC").toString());
+            item->typeId = row.value(*q, "RE_TYPE_ID").toInt();
+            const QVariant typeDesc = row.value(*q, "RE_TYPE_DESC");
+            item->typeDesc = typeDesc.toString();
+            if (!typeDesc.isNull())
+                item->name = item->typeDesc;
+            const int place = row.value(*q, "PLACE_ID").toInt();
+            if (hasCount && row.value(*q, "SAME_TYPE_COUNT").toInt() > 1
+                && !row.value(*q, "SIGNATURE").toString().contains(QLatin1Char('#')) && place >= 0) {
+                item->place = place + 1;
+                item->baseName = item->name;
+                item->name += QStringLiteral(" %1").arg(item->place);
+            }
+            const QString reDesc = row.value(*q, "RE_DESC").toString();
+            if (!reDesc.isEmpty())
+                item->name += QStringLiteral(" (") + reDesc + QLatin1Char(')');
+            item->desc = reDesc;
+            if (item->name.contains(QStringLiteral("ВЕКСА")) || item->name.contains(QLatin1String("~audio"))
+                || item->name.contains(QLatin1Char('#'))) {
+                const QString display = getVexaDisplayNameDb(item->name, item->place);
+                if (display != QLatin1String("?"))
+                    item->name = display;
+            }
+            item->hidden = row.value(*q, "RE_HIDDEN").toInt();
+        }
+    }
+    data->recalcStatus();
+
+    std::unique_ptr<QSqlQuery> q(m_database->dbExec(
+        QStringLiteral("select * from sys_get_element_snmp_indicators(?, 0) order by indicator_name"),
+        QVariantList{se_id}));
+    if (!q)
+        return;
+    const RowReader row(*q, {"INDICATOR_ID", "INDICATOR_NAME", "INDICATOR_DESC", "INDICATOR_VALUE",
+                             "INDICATOR_STATUS", "ALARMSTATUS", "INDICATOR_HIDDEN", "INDICATOR_TYPEID"});
+    while (q->next()) {
+        int id = 0;
+        if (!readInt(row.value(*q, "INDICATOR_ID"), id))
+            continue;
+        auto* item = new CSEMonitoringItem(id);
+        data->insertIndicator(item);
+        readInt(row.value(*q, "INDICATOR_STATUS"), item->status);
+        item->snoozed = row.value(*q, "ALARMSTATUS").toInt() != 0;
+        item->hidden = row.value(*q, "INDICATOR_HIDDEN").toInt();
+        item->statusText = translate(row.value(*q, "INDICATOR_VALUE").toString());
+        item->name = row.value(*q, "INDICATOR_NAME").toString();
+        item->desc = row.value(*q, "INDICATOR_DESC").toString();
+        item->typeId = row.value(*q, "INDICATOR_TYPEID").toInt();
+    }
+}
+
+void CP3MonitoringClient::snoozeAlarm(int se_id)
+{
+    if (!m_holder)
+        return;
+    const QList<CSEMonitoringData*> elements = m_holder->elements(se_id);
+    for (CSEMonitoringData* data : elements) {
+        while (CSEMonitoringItem* item = data->firstUnsnoozedAlarm()) {
+            item->snoozed = true;
+            if (m_database) {
+                QString error;
+                m_database->dbExecuteInTransaction(
+                    item->isIndicator ? QStringLiteral("update tb_snmp_indicators_value set alarmstatus = ? where ind_id = ?")
+                                      : QStringLiteral("update tb_removable_elements set alarmstatus = ? where re_id = ?"),
+                    QVariantList{1, item->id}, error);
+            }
+            emit alarmSnoozed(uint(data->seId()), uint(item->id), item->isIndicator,
+                              item->desc.isEmpty() ? item->name : item->desc, item->statusText);
+        }
+    }
+}
+
+bool CP3MonitoringClient::hasActiveChannels(int se_id) const
+{
+    if (!m_holder)
+        return false;
+    CSEMonitoringData* data = m_holder->elementData(se_id, false);
+    if (!data || data->mainUnitStatus() == 4)
+        return false;
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    const QList<CSEMonitoringItem*> items = data->indicators();
+    for (const CSEMonitoringItem* item : items) {
+        if (item->hidden == 2 && item->status == 0)
+            continue;
+        if (channelCountIndicatorTypes().contains(item->typeId) && digits.match(item->statusText).hasMatch())
+            return true;
+    }
+    return false;
 }

@@ -11,6 +11,8 @@ Q_DECLARE_METATYPE(P3Protocol::P3DBOptions)
 Q_DECLARE_METATYPE(P3Protocol::P3DBReSYNCStatus)
 Q_DECLARE_METATYPE(P3Protocol::ECollectorStatus)
 
+class CSEMonitoringStatusHolder;
+class EventLanguageDictionary;
 class QTPKTClientTransport;
 class ZURVDatabase;
 
@@ -31,7 +33,9 @@ public:
 
     // hostPort: "host:port" (a port that does not parse gives 39001), "host" (port unchanged)
     // or empty (address and port unchanged). The host is an address literal: no name lookup.
-    void connectToCollector(const QString& hostPort, ZURVDatabase* database);
+    // Without a dictionary the client makes an empty one of its own: texts pass untranslated.
+    void connectToCollector(const QString& hostPort, ZURVDatabase* database,
+                            EventLanguageDictionary* dictionary = nullptr);
     void disconnectFromCollector();
     bool hasTransport() const { return m_transport != nullptr; }
     bool isConnected() const;
@@ -44,6 +48,20 @@ public:
     void sendBackupListRequest();
     void sendRestoreStart(const QString& fileName);
     void sendResync();
+
+    // The element state from the database: one element, or every element for -1.
+    void reloadElementData(int se_id);
+    // Marks the active alarms of one element (every element for a negative id) as snoozed.
+    void snoozeAlarm(int se_id);
+    bool hasActiveChannels(int se_id) const;
+    void clearMonitoringData();
+    void setElementTechStatus(int se_id, int value);
+    // Null before the first connectToCollector.
+    CSEMonitoringStatusHolder* statusHolder() const { return m_holder; }
+    EventLanguageDictionary* dictionary() const { return m_dictionary; }
+
+    // Indicator types that count a device's channels.
+    static const QList<int>& channelCountIndicatorTypes();
 
     // Tests shorten the timing.
     void setTiming(int reconnectMs, int keepAliveMs, int answerTimeoutMs);
@@ -70,6 +88,7 @@ signals:
     void DB_BackupList(QString filelist);
     void DB_ResyncStatus(P3Protocol::P3DBReSYNCStatus dbResyncStatusRec);
     void Monitoring_CollectorStatus(uchar status);
+    void alarmSnoozed(uint se_id, uint re_id, bool is_indicator, QString re_name, QString re_statusdesc);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -78,11 +97,15 @@ private:
     void send(const QByteArray& packet);
     void sendKeepAlive();
     void stopTimer(int& id);
+    void loadElement(int se_id);
 
     QHostAddress m_address{QHostAddress::LocalHost};
     quint16 m_port = DefaultPort;
     QTPKTClientTransport* m_transport = nullptr;
     ZURVDatabase* m_database = nullptr;
+    CSEMonitoringStatusHolder* m_holder = nullptr;
+    EventLanguageDictionary* m_dictionary = nullptr;
+    bool m_ownDictionary = false;
     int m_reconnectTimer = 0;
     int m_keepAliveTimer = 0;
     QElapsedTimer m_answerClock;

@@ -1,0 +1,730 @@
+#include "cp3monitoringclient.h"
+#include "cp3server.h"
+#include "csemonitoringstatusholder.h"
+#include "eventlanguagedictionary.h"
+#include "fakep3collector.h"
+#include "rawprinter.h"
+#include "vexadisplaynames.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace P3Protocol;
+
+namespace {
+
+CSEMonitoringItem* item(int id, int status, int typeId = -1, int hidden = 0, bool snoozed = false)
+{
+    auto* it = new CSEMonitoringItem(id);
+    it->status = status;
+    it->typeId = typeId;
+    it->hidden = hidden;
+    it->snoozed = snoozed;
+    return it;
+}
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QByteArray headOf(quint8 code)
+{
+    QByteArray p;
+    P3Head h;
+    h.code = code;
+    h.Write(p);
+    return p;
+}
+
+QByteArray text(const QByteArray& bytes, int count = -1)
+{
+    const quint16 n = quint16(count < 0 ? bytes.size() : count);
+    return QByteArray(1, char(n & 0xFF)) + char(n >> 8) + bytes;
+}
+
+QByteArray u32(quint32 v)
+{
+    QByteArray b;
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray u64(quint64 v)
+{
+    return u32(quint32(v)) + u32(quint32(v >> 32));
+}
+
+// Signals of a client, by name and arguments, in the order they came.
+struct SignalLog : QObject
+{
+    QStringList names;
+    QList<QVariantList> args;
+    explicit SignalLog(CP3MonitoringClient* c)
+    {
+        const auto add = [this](const char* name, QVariantList a) {
+            names << QString::fromLatin1(name);
+            args << a;
+        };
+        connect(c, &CP3MonitoringClient::RE_StatusChanged, this,
+                [add](uint se, uint re, uchar ses, uchar res, bool ch, qulonglong log, QString d) {
+                    add("RE", {se, re, ses, res, ch, log, d});
+                });
+        connect(c, &CP3MonitoringClient::INDICATOR_StatusChanged, this,
+                [add](uint se, uint id, uchar st, QString v, qulonglong log) { add("IND", {se, id, st, v, log}); });
+        connect(c, &CP3MonitoringClient::REMOTE_SEOperation, this,
+                [add](uchar op, uint se, uchar ch) { add("REMOTE", {op, se, ch}); });
+        connect(c, &CP3MonitoringClient::DB_StatusChanged, this,
+                [add](P3DBStatus r) { add("DBSTATUS", {r.state, r.detail, r.flags}); });
+        connect(c, &CP3MonitoringClient::DB_OptionsChanged, this,
+                [add](P3DBOptions r) { add("OPTIONS", {r.name, r.value, r.type}); });
+        connect(c, &CP3MonitoringClient::DB_BackupOperationStatus, this,
+                [add](QString f, DbOperationType op, DbOperationStatus st) { add("BACKUP", {f, int(op), int(st)}); });
+        connect(c, &CP3MonitoringClient::DB_BackupList, this, [add](QString l) { add("LIST", {l}); });
+        connect(c, &CP3MonitoringClient::DB_ResyncStatus, this,
+                [add](P3DBReSYNCStatus r) { add("RESYNC", {r.result, r.error}); });
+        connect(c, &CP3MonitoringClient::Monitoring_CollectorStatus, this,
+                [add](uchar s) { add("COLLECTOR", {s}); });
+    }
+};
+
+} // namespace
+
+// The element monitoring state, the P3 client against a scripted collector and the collector's
+// real P3 server, device display names and the raw printer.
+class TestP3Monitoring : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A connected client; the fake answers its keep-alives.
+    bool connectClient(CP3MonitoringClient& client, FakeP3Collector& fake)
+    {
+        QSignalSpy up(&client, &CP3MonitoringClient::P3Connected);
+        client.connectToCollector(fake.hostPort(), nullptr);
+        return up.count() == 1 || up.wait(5000);
+    }
+
+    // Pushes payload and then a backup list "END": what was logged before it is the payload's effect.
+    QStringList effectOf(FakeP3Collector& fake, SignalLog& log, const QByteArray& payload)
+    {
+        log.names.clear();
+        log.args.clear();
+        fake.push(payload);
+        fake.push(headOf(P3_DB_BACKUP_LIST) + text("END"));
+        if (!QTest::qWaitFor([&] { return log.names.contains(QStringLiteral("LIST")); }, 5000))
+            return {QStringLiteral("timeout")};
+        QStringList names = log.names;
+        names.removeLast();
+        // Keep-alive answers may come in between; they count only when the payload is one.
+        if (!payload.startsWith(char(P3_COLLECTOR_STATUS)))
+            names.removeAll(QStringLiteral("COLLECTOR"));
+        return names;
+    }
+
+private slots:
+    void effectiveStatus_data()
+    {
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<int>("techStatus");
+        QTest::addColumn<bool>("useStored");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("empty") << QList<int>{} << 0 << false << false << 0;
+        QTest::newRow("empty stored") << QList<int>{} << 0 << true << false << 4;
+        QTest::newRow("worst of 1 3 2") << QList<int>{1, 3, 2} << 0 << false << false << 3;
+        QTest::newRow("above 3 folds") << QList<int>{1, 3, 2, 7} << 0 << false << false << 4;
+        QTest::newRow("maintenance") << QList<int>{3} << 2 << false << false << 0;
+        QTest::newRow("maintenance forced") << QList<int>{3} << 2 << false << true << 3;
+    }
+    void effectiveStatus()
+    {
+        QFETCH(QList<int>, statuses);
+        QFETCH(int, techStatus);
+        QFETCH(bool, useStored);
+        QFETCH(bool, force);
+        QFETCH(int, expected);
+        CSEMonitoringData data(1);
+        QCOMPARE(data.status(), 4);
+        int id = 0;
+        for (int s : statuses)
+            data.insertRemovableElement(item(++id, s));
+        data.setTechStatus(techStatus);
+        QCOMPARE(data.effectiveStatus(useStored, force), expected);
+    }
+
+    void statusRules()
+    {
+        CSEMonitoringData data(1);
+        data.insertRemovableElement(item(1, 1));
+        data.insertIndicator(item(2, 3));
+        data.insertIndicator(item(3, 5, -1, 0, true));  // snoozed
+        data.insertRemovableElement(item(4, 5, -1, 1)); // hidden
+        QVERIFY(data.indicator(2)->isIndicator);
+        QVERIFY(!data.removableElement(1)->isIndicator);
+        QCOMPARE(data.effectiveStatus(false, false), 3);
+        // Recalculation: removables only, hidden ones out, snoozed ones in.
+        data.recalcStatus();
+        QCOMPARE(data.status(), 1);
+        CSEMonitoringData snoozed(2);
+        snoozed.insertRemovableElement(item(1, 3, -1, 0, true));
+        snoozed.recalcStatus();
+        QCOMPARE(snoozed.status(), 3);
+        snoozed.removableElement(1)->hidden = 1;
+        snoozed.recalcStatus();
+        QCOMPARE(snoozed.status(), 0);
+
+        QCOMPARE(data.mainUnitStatus(), -1);
+        data.insertRemovableElement(item(5, 2, 1));
+        QCOMPARE(data.mainUnitStatus(), 2);
+        QCOMPARE(data.removableCount({}), 3);
+        QCOMPARE(data.removableCount({1, 7}), 1);
+        QCOMPARE(data.indicatorCount(), 2);
+
+        // First unsnoozed alarm: removables first, normal and snoozed ones skipped.
+        QList<int> alarms;
+        while (CSEMonitoringItem* a = data.firstUnsnoozedAlarm()) {
+            alarms << a->id;
+            a->snoozed = true;
+        }
+        std::sort(alarms.begin(), alarms.end());
+        QCOMPARE(alarms, (QList<int>{1, 2, 4, 5}));
+    }
+
+    void holder()
+    {
+        CSEMonitoringStatusHolder holder;
+        QVERIFY(!holder.elementData(5, false));
+        CSEMonitoringData* five = holder.elementData(5, true);
+        QCOMPARE(holder.elementData(5, true), five);
+        five->insertRemovableElement(item(1, 3));
+        CSEMonitoringData* six = holder.elementData(6, true);
+        six->insertIndicator(item(1, 2));
+        QCOMPARE(holder.elements(-5).size(), 2);
+        QCOMPARE(holder.elements(6), QList<CSEMonitoringData*>{six});
+        QVERIFY(holder.elements(99).isEmpty());
+        QCOMPARE(holder.worstStatus({}, false), 3);
+        QCOMPARE(holder.worstStatus({5}, false), 2);
+        six->indicator(1)->status = 9;
+        QCOMPARE(holder.worstStatus({}, false), 4);
+        five->setTechStatus(1);
+        six->setTechStatus(1);
+        QCOMPARE(holder.worstStatus({}, false), 0);
+        QVERIFY(!holder.removeElement(99));
+        QCOMPARE(holder.count(), 2);
+        auto* fresh = new CSEMonitoringData(5);
+        holder.replaceElement(fresh);
+        QCOMPARE(holder.elementData(5, false), fresh);
+        QVERIFY(holder.removeElement(5));
+        QCOMPARE(holder.count(), 1);
+        holder.clear();
+        QCOMPARE(holder.count(), 0);
+    }
+
+    void displayOrder()
+    {
+        CSEMonitoringData data(1);
+        auto add = [&](int id, int type, const QString& typeDesc, int place, const QString& name) {
+            CSEMonitoringItem* it = item(id, 0, type);
+            it->typeDesc = typeDesc;
+            it->place = place;
+            it->name = name;
+            data.insertRemovableElement(it);
+        };
+        add(1, 2, "Board", 2, "Board 2");
+        add(2, 2, "Board", 1, "Board 1");
+        add(3, 5, "Fan", -1, "Fan");
+        add(4, 1, "Unit", -1, "Unit");
+        QList<int> order;
+        for (const CSEMonitoringItem* it : data.removableElements())
+            order << it->id;
+        // Type 1 before types 2 and 5; one type description by place.
+        QCOMPARE(order, (QList<int>{4, 2, 1, 3}));
+        CSEMonitoringData pair(2);
+        pair.insertRemovableElement(item(1, 0, 1));
+        pair.insertRemovableElement(item(2, 0, -1));
+        QCOMPARE(pair.removableElements().first()->id, 2);  // type -1 is lower than type 1
+
+        auto ind = [&](int id, const QString& name, const QString& desc) {
+            CSEMonitoringItem* it = item(id, 0);
+            it->name = name;
+            it->desc = desc;
+            data.insertIndicator(it);
+        };
+        ind(1, "b", "");
+        ind(2, "a", "z");
+        ind(3, "B", "");
+        QList<int> inds;
+        for (const CSEMonitoringItem* it : data.indicators())
+            inds << it->id;
+        QCOMPARE(inds, (QList<int>{3, 2, 1}));  // case-sensitive: "B" < "az" < "b"
+    }
+
+    void dictionaryWithoutDatabase_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("number") << "12" << "12";
+        QTest::newRow("piped") << "12|a|b" << "12|a|b";
+        QTest::newRow("tokens removed") << "x %12% y %3%" << "x  y ";
+        QTest::newRow("number with text") << "12a" << "12a";
+    }
+    void dictionaryWithoutDatabase()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        EventLanguageDictionary dict(nullptr);
+        QCOMPARE(dict.translate(in), out);
+    }
+
+    void vexaNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("agc headset") << "Гарнитура (Jabra~audio-head~:AGC:_#2)" << -1 << "Гарнитура (Jabra, АРУ) #2";
+        QTest::newRow("headset") << "Гарнитура (Jabra~audio-head~_#2)" << -1 << "Гарнитура (Jabra) #2";
+        QTest::newRow("speaker no agc mark") << "Динамик (Box~audio-speaker~:AGC:)" << -1 << "Динамик (Box) #1";
+        QTest::newRow("vexa handset") << "Трубка #1 (Handset_#1)" << -1 << "Трубка #1";
+        QTest::newRow("headspeaker") << "Headset_#6" << -1 << "Гарнитурный динамик #2";
+        QTest::newRow("encoder own suffix") << "Encoder" << 5 << "Регулятор";
+    }
+    void vexaNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, position);
+        QFETCH(QString, expected);
+        QCOMPARE(getVexaDisplayNameDb(name, position), expected);
+        QCOMPARE(getVexaDisplayNameDb(name, position), expected);  // from the cache
+    }
+
+    void keepAliveAndSilence()
+    {
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CP3MonitoringClient client;
+        client.setTiming(150, 100, 450);
+        QSignalSpy lost(&client, &CP3MonitoringClient::P3Disconnected);
+        QSignalSpy up(&client, &CP3MonitoringClient::P3Connected);
+        QVERIFY(connectClient(client, fake));
+        QVERIFY(client.statusHolder());
+        QTRY_VERIFY(!fake.requests().isEmpty());
+        QCOMPARE(fake.requests().first(), hex("00 00000000 00000000 204E"));
+        QTRY_VERIFY(fake.keepAliveCount() >= 4);
+        QCOMPARE(lost.count(), 0);  // answered keep-alives hold the link
+
+        QSignalSpy dialled(&fake, &FakeP3Collector::clientConnected);
+        fake.setSilent(true);
+        QElapsedTimer silent;
+        silent.start();
+        QVERIFY(lost.wait(5000));
+        QVERIFY(silent.elapsed() > 450);
+        QCOMPARE(lost.first().at(0).toBool(), true);
+        // The client dials again and comes back up.
+        fake.setSilent(false);
+        QVERIFY(dialled.count() == 1 || dialled.wait(3000));
+        QTRY_COMPARE(up.count(), 2);
+        QCOMPARE(lost.count(), 1);
+    }
+
+    void reconnectPeriod()
+    {
+        // Nobody listens: the client dials every reconnect period and reports nothing.
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        const QString where = fake.hostPort();
+        fake.stop();
+        CP3MonitoringClient client;
+        client.setTiming(100, 100, 300);
+        QSignalSpy lost(&client, &CP3MonitoringClient::P3Disconnected);
+        client.connectToCollector(where, nullptr);
+        QVERIFY(client.hasTransport());
+        QVERIFY(!client.isConnected());
+        QTest::qWait(350);
+        QCOMPARE(lost.count(), 0);
+        client.disconnectFromCollector();
+        QVERIFY(!client.hasTransport());
+        QVERIFY(!client.statusHolder());
+    }
+
+    void receivedFrames_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QStringList>("signalNames");
+        QTest::addColumn<QVariantList>("firstArgs");
+
+        const QByteArray h0 = headOf(P3_COLLECTOR_STATUS);
+        QTest::newRow("0 head only") << h0 << QStringList{"COLLECTOR"} << QVariantList{uchar(1)};
+        QTest::newRow("0 code byte only") << QByteArray(1, '\0') << QStringList{} << QVariantList{};
+        QTest::newRow("0 with status") << h0 + char(4) << QStringList{"COLLECTOR"} << QVariantList{uchar(4)};
+
+        const QByteArray re = headOf(P3_RE_STATUS) + u32(77) + u32(9) + char(3) + char(2);
+        QTest::newRow("1 unknown element") << re + text(QByteArray("fan\0x", 5)) + u64(55) << QStringList{"RE"}
+                                           << QVariantList{77u, 9u, uchar(3), uchar(2), false, 55ull, "fan"};
+        QTest::newRow("1 missing log id") << re + text("fan") + u32(1) << QStringList{} << QVariantList{};
+        QTest::newRow("1 count larger than frame") << re + text("abc", 10) << QStringList{} << QVariantList{};
+
+        const QByteArray ind = headOf(P3_INDICATOR_STATUS) + u32(77) + u32(4) + text("12 ch") + u64(8);
+        QTest::newRow("2 indicator") << ind + char(1) << QStringList{"IND"}
+                                     << QVariantList{77u, 4u, uchar(1), "12 ch", 8ull};
+        QTest::newRow("2 without status") << ind << QStringList{} << QVariantList{};
+
+        const QByteArray op3 = headOf(P3_SE_OPERATION);
+        QTest::newRow("3 op 1") << op3 + char(1) + text("", 5) + u32(7) + char(2) << QStringList{} << QVariantList{};
+        QTest::newRow("3 length 4") << op3 + char(0) + text("", 4) + u32(7) + char(2) << QStringList{}
+                                    << QVariantList{};
+        QTest::newRow("3 too short") << op3 + char(0) + text("", 5) + u32(7) << QStringList{} << QVariantList{};
+        QTest::newRow("3 all elements") << op3 + char(0) + text("", 5) + u32(0xFFFFFFFF) + char(3)
+                                        << QStringList{"REMOTE"} << QVariantList{uchar(0), 0xFFFFFFFFu, uchar(3)};
+        QTest::newRow("3 change 7") << op3 + char(0) + text("", 5) + u32(12) + char(7) << QStringList{"REMOTE"}
+                                    << QVariantList{uchar(0), 12u, uchar(7)};
+
+        const QByteArray h4 = headOf(P3_DB_STATUS);
+        QByteArray kind0 = h4 + char(0);
+        for (int i = 0; i < 7; ++i)
+            kind0 += u64(i);
+        QTest::newRow("4 kind 0") << kind0 + char(9) + char(0) << QStringList{"DBSTATUS"}
+                                  << QVariantList{quint8(0), quint8(0), quint8(9)};
+        QTest::newRow("4 kind 0 short") << kind0 + char(9) << QStringList{} << QVariantList{};
+        QTest::newRow("4 kind 1") << h4 + char(1) + char(42) << QStringList{"DBSTATUS"}
+                                  << QVariantList{quint8(1), quint8(42), quint8(0)};
+        QTest::newRow("4 kind 2") << h4 + char(2) + char(3) << QStringList{"DBSTATUS"}
+                                  << QVariantList{quint8(2), quint8(3), quint8(0)};
+        QTest::newRow("4 kind 3") << h4 + char(3) + char(3) << QStringList{} << QVariantList{};
+
+        QTest::newRow("5 options") << headOf(P3_DB_OPTIONS) + text("LANGUAGE") + text(QByteArray("Eng\0lish", 8)) + text("string")
+                                   << QStringList{"OPTIONS"}
+                                   << QVariantList{QByteArray("LANGUAGE"), QByteArray("Eng"), QByteArray("string")};
+        QTest::newRow("6 operation") << headOf(P3_DB_OPERATION_STATUS) + char(3) + char(2) + text("b.fbk")
+                                     << QStringList{"BACKUP"} << QVariantList{"b.fbk", 3, 2};
+        QTest::newRow("7 list, count too large") << headOf(P3_DB_BACKUP_LIST) + text("a|1", 40)
+                                                 << QStringList{"LIST"} << QVariantList{"a|1"};
+        QTest::newRow("8 without error text") << headOf(P3_DB_RESYNC_STATUS) + char(3) << QStringList{"RESYNC"}
+                                              << QVariantList{quint8(3), quint8(0)};
+        QTest::newRow("8 head only") << headOf(P3_DB_RESYNC_STATUS) << QStringList{} << QVariantList{};
+        QTest::newRow("9 version ignored") << headOf(P3_VERSION) + text("1.0") << QStringList{} << QVariantList{};
+        QTest::newRow("200 ignored") << headOf(200) + char(1) << QStringList{} << QVariantList{};
+    }
+    void receivedFrames()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QStringList, signalNames);
+        QFETCH(QVariantList, firstArgs);
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CP3MonitoringClient client;
+        QVERIFY(connectClient(client, fake));
+        SignalLog log(&client);
+        // The hello keep-alive answer first, so that it is not taken for the payload's effect.
+        QTRY_VERIFY(fake.keepAliveCount() >= 1);
+        QTest::qWait(20);
+        const QStringList names = effectOf(fake, log, payload);
+        QCOMPARE(names, signalNames);
+        if (!firstArgs.isEmpty())
+            QCOMPARE(log.args.first(), firstArgs);
+    }
+
+    void statusRecords()
+    {
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CP3MonitoringClient client;
+        QVERIFY(connectClient(client, fake));
+        SignalLog log(&client);
+        CSEMonitoringStatusHolder* holder = client.statusHolder();
+        const auto re = [](quint8 seStatus, quint8 status) {
+            return headOf(P3_RE_STATUS) + u32(77) + u32(9) + char(seStatus) + char(status) + text("x") + u64(5);
+        };
+        QCOMPARE(effectOf(fake, log, re(3, 3)), QStringList{"RE"});
+        CSEMonitoringData* data = holder->elementData(77, false);
+        QVERIFY(data);
+        QCOMPARE(data->status(), 3);
+        CSEMonitoringItem* rec = data->removableElement(9);
+        QVERIFY(rec);
+        QCOMPARE(rec->status, 3);
+        QCOMPARE(rec->logId, quint64(5));
+        QCOMPARE(rec->place, -1);
+        rec->snoozed = true;
+        QCOMPARE(effectOf(fake, log, re(3, 2)), QStringList{"RE"});
+        QVERIFY(rec->snoozed);
+        QCOMPARE(effectOf(fake, log, re(0, 0)), QStringList{"RE"});
+        QVERIFY(!rec->snoozed);
+        QCOMPARE(data->status(), 0);
+
+        const QByteArray ind = headOf(P3_INDICATOR_STATUS) + u32(77) + u32(4) + text("5") + u64(8) + char(2);
+        QCOMPARE(effectOf(fake, log, ind), QStringList{"IND"});
+        QVERIFY(data->indicator(4)->isIndicator);
+        QCOMPARE(data->indicator(4)->statusText, QStringLiteral("5"));
+        QCOMPARE(data->status(), 0);  // indicators leave the element status alone
+
+        client.setElementTechStatus(77, 2);
+        QCOMPARE(data->techStatus(), 2);
+        client.setElementTechStatus(78, 2);
+        QVERIFY(!holder->elementData(78, false));
+        client.clearMonitoringData();
+        QCOMPARE(holder->count(), 0);
+    }
+
+    void requests_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("option save") << 0 << hex("02 00000000 00000000") + text("LANGUAGE") + text("English") + text("string");
+        QTest::newRow("backup 0") << 1 << hex("03 00000000 00000000 00");
+        QTest::newRow("backup 3") << 2 << hex("03 00000000 00000000 03");
+        QTest::newRow("list") << 3 << hex("04 00000000 00000000");
+        QTest::newRow("restore") << 4 << hex("05 00000000 00000000") + text("архив.fbk");
+        QTest::newRow("resync") << 5 << hex("06 00000000 00000000");
+        QTest::newRow("element operation") << 6 << hex("01 00000000 00000000 2A000000 07");
+    }
+    void requests()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, bytes);
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CP3MonitoringClient client;
+        QVERIFY(connectClient(client, fake));
+        switch (kind) {
+        case 0: client.dbSaveOption("LANGUAGE", "English", "string"); break;
+        case 1: client.sendBackupStart(0); break;
+        case 2: client.sendBackupStart(3); break;
+        case 3: client.sendBackupListRequest(); break;
+        case 4: client.sendRestoreStart(QStringLiteral("архив.fbk")); break;
+        case 5: client.sendResync(); break;
+        case 6: client.sendElementOperation(42, 7); break;
+        }
+        QTRY_COMPARE(fake.requestsBesidesKeepAlive().size(), 1);
+        QCOMPARE(fake.requestsBesidesKeepAlive().first(), bytes);
+    }
+
+    void offlineRequests()
+    {
+        CP3MonitoringClient client;
+        // Nothing to touch before the first connect.
+        client.sendElementOperation(42, 1);
+        client.snoozeAlarm(-1);
+        QVERIFY(!client.hasActiveChannels(42));
+
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        const QString where = fake.hostPort();
+        fake.stop();
+        client.connectToCollector(where, nullptr);
+        CSEMonitoringStatusHolder* holder = client.statusHolder();
+        holder->elementData(42, true);
+        client.sendElementOperation(42, 7);
+        QVERIFY(holder->elementData(42, false));
+        client.sendElementOperation(42, 1);
+        QVERIFY(!holder->elementData(42, false));
+        client.dbSaveOption("LANGUAGE", "English", "string");  // no database, no link: nothing
+    }
+
+    void oversizedRequestIsLogged()
+    {
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CP3MonitoringClient client;
+        QVERIFY(connectClient(client, fake));
+        QSignalSpy log(&client, &CP3MonitoringClient::LogMsg);
+        client.sendRestoreStart(QString(65530, QLatin1Char('a')));
+        QCOMPARE(log.count(), 1);
+        QVERIFY2(log.first().at(0).toString().contains("65541"), qPrintable(log.first().at(0).toString()));
+        client.sendResync();
+        QTRY_COMPARE(fake.requestsBesidesKeepAlive().size(), 1);
+        QCOMPARE(quint8(fake.requestsBesidesKeepAlive().first().at(0)), quint8(P3_REQ_RESYNC));
+    }
+
+    void snoozeWithoutDatabase()
+    {
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CP3MonitoringClient client;
+        QVERIFY(connectClient(client, fake));
+        CSEMonitoringData* data = client.statusHolder()->elementData(3, true);
+        data->insertRemovableElement(item(1, 3));
+        data->insertRemovableElement(item(2, 0));
+        CSEMonitoringItem* ind = item(5, 2);
+        ind->name = "Temp";
+        ind->statusText = "80";
+        data->insertIndicator(ind);
+        QSignalSpy snoozed(&client, &CP3MonitoringClient::alarmSnoozed);
+        client.snoozeAlarm(-1);
+        QCOMPARE(snoozed.count(), 2);
+        QCOMPARE(snoozed.last(), (QVariantList{3u, 5u, true, "Temp", "80"}));
+        QVERIFY(!data->removableElement(2)->snoozed);
+        client.snoozeAlarm(3);
+        QCOMPARE(snoozed.count(), 2);
+    }
+
+    void activeChannels_data()
+    {
+        QTest::addColumn<int>("mainUnit");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("hidden");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("type 161 value 0") << 0 << 161 << "0" << 0 << 0 << true;
+        QTest::newRow("digits inside") << -1 << 182 << "ch: 12" << 0 << 1 << true;
+        QTest::newRow("empty text") << 0 << 161 << "" << 0 << 0 << false;
+        QTest::newRow("other type") << 0 << 160 << "3" << 0 << 0 << false;
+        QTest::newRow("main unit unknown") << 4 << 161 << "3" << 0 << 0 << false;
+        QTest::newRow("hidden 2 normal") << 0 << 161 << "3" << 2 << 0 << false;
+        QTest::newRow("hidden 2 alarm") << 0 << 161 << "3" << 2 << 3 << true;
+    }
+    void activeChannels()
+    {
+        QFETCH(int, mainUnit);
+        QFETCH(int, type);
+        QFETCH(QString, value);
+        QFETCH(int, hidden);
+        QFETCH(int, status);
+        QFETCH(bool, active);
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        const QString where = fake.hostPort();
+        fake.stop();
+        CP3MonitoringClient client;
+        client.connectToCollector(where, nullptr);
+        CSEMonitoringData* data = client.statusHolder()->elementData(8, true);
+        if (mainUnit >= 0)
+            data->insertRemovableElement(item(1, mainUnit, 1));
+        CSEMonitoringItem* ind = item(2, status, type, hidden);
+        ind->statusText = value;
+        data->insertIndicator(ind);
+        QCOMPARE(client.hasActiveChannels(8), active);
+        QVERIFY(!client.hasActiveChannels(9));
+    }
+
+    void realCollector()
+    {
+        // The collector's own P3 server in this process.
+        cp3server server;
+        server.setListenAddress(QStringLiteral("127.0.0.1"));
+        server.setCollectorStatus(csMain);
+        QVERIFY(server.Start(0, QString(), QString()));
+        const quint16 port = server.serverPort();
+        CP3MonitoringClient client;
+        client.setTiming(100, 200, 2000);
+        QSignalSpy up(&client, &CP3MonitoringClient::P3Connected);
+        QSignalSpy lost(&client, &CP3MonitoringClient::P3Disconnected);
+        QSignalSpy status(&client, &CP3MonitoringClient::Monitoring_CollectorStatus);
+        QSignalSpy options(&client, &CP3MonitoringClient::DB_OptionsChanged);
+        client.connectToCollector(QStringLiteral("127.0.0.1:%1").arg(port), nullptr);
+        QVERIFY(up.count() == 1 || up.wait(5000));
+        QTRY_VERIFY(!status.isEmpty());
+        QCOMPARE(status.first().at(0).value<uchar>(), uchar(csMain));
+
+        server.onDBOptionsChange("LANGUAGE", "English", "string");
+        QTRY_COMPARE(options.count(), 1);
+        const auto rec = options.first().at(0).value<P3DBOptions>();
+        QCOMPARE(rec.name, QByteArray("LANGUAGE"));
+        QCOMPARE(rec.value, QByteArray("English"));
+
+        server.Stop();
+        QTRY_COMPARE(lost.count(), 1);
+        QCOMPARE(lost.first().at(0).toBool(), false);
+        QVERIFY(server.Start(port, QString(), QString()));
+        QTRY_COMPARE_WITH_TIMEOUT(up.count(), 2, 5000);
+    }
+
+    void printerTrimsTheQueue()
+    {
+        RawPrinter printer;  // never started: the lines wait
+        for (int i = 0; i < 401; ++i)
+            printer.enqueue(QByteArray::number(i));
+        QCOMPARE(printer.waitingLines(), 401);
+        printer.enqueue("new");
+        QCOMPARE(printer.waitingLines(), 300);
+    }
+
+    void printerConversion_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("cyrillic") << QList<QByteArray>{QString("Привет\n").toUtf8()} << hex("CFF0E8E2E5F20A");
+        QTest::newRow("zero byte drops only its line's rest")
+            << QList<QByteArray>{QByteArray("a\0b\n", 4), QByteArray("c\n")} << QByteArray("a\nc\n");
+        QTest::newRow("no separator added") << QList<QByteArray>{"a", "b"} << QByteArray("ab");
+    }
+    void printerConversion()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(RawPrinter::convertBatch(lines), bytes);
+    }
+
+    void printerToFifo()
+    {
+        QTemporaryDir dir;
+        const QByteArray fifo = QFile::encodeName(dir.filePath("lp0"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        RawPrinter::setPrintDevice(QString::fromLocal8Bit(fifo));
+        RawPrinter printer;
+        printer.enqueue(QString("Авария\n").toUtf8());
+        printer.enqueue(QByteArray("x\0y\n", 4));
+        printer.enqueue("ok\n");
+        printer.start();
+        QByteArray got;
+        const QByteArray want = hex("C0E2E0F0E8FF0A") + "x\nok\n";
+        (void)QTest::qWaitFor([&] {
+            char buf[256];
+            const ssize_t n = ::read(reader, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, int(n));
+            return got.size() >= want.size();
+        }, 5000);
+        QCOMPARE(got, want);
+
+        QElapsedTimer stopping;
+        stopping.start();
+        printer.requestStop();
+        QVERIFY(printer.wait(2000));
+        QVERIFY(stopping.elapsed() < 1000);
+        ::close(reader);
+        RawPrinter::setPrintDevice(QString());
+    }
+
+    void printerBatchesLines()
+    {
+        // A regular file is rewritten by every batch: all three lines there means one batch.
+        QTemporaryDir dir;
+        const QString file = dir.filePath("out.txt");
+        RawPrinter::setPrintDevice(file);
+        RawPrinter printer;
+        printer.enqueue("one\n");
+        printer.enqueue("two\n");
+        printer.enqueue("three\n");
+        printer.start();
+        QTRY_COMPARE([&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }(), QByteArray("one\ntwo\nthree\n"));
+        QTest::qWait(250);  // the two spare semaphore counts print nothing
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("one\ntwo\nthree\n"));
+        // A batch stops growing past 65535 bytes: the next line goes out on its own.
+        printer.enqueue(QByteArray(70000, 'a'));
+        printer.enqueue("tail\n");
+        QTRY_COMPARE(QFileInfo(file).size(), qint64(5));
+        printer.requestStop();
+        QVERIFY(printer.wait(2000));
+        RawPrinter::setPrintDevice(QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestP3Monitoring)
+#include "tst_p3monitoring.moc"
