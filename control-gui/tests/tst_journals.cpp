@@ -6,6 +6,10 @@
 #include "fbtestsupport.h"
 #include "loginssqlquerymodel.h"
 #include "opssqlquerymodel.h"
+#include "statisticscene.h"
+#include "statistichistogram.h"
+#include "statisticssqlquerymodel.h"
+#include "histogramrectitem.h"
 #include "statssqlquerymodel.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
@@ -14,6 +18,9 @@
 #include <QBrush>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -107,6 +114,14 @@ private slots:
     void operatorActions();
     void loginCells();
 
+    void statisticsQuery_data();
+    void statisticsQuery();
+    void statisticsFailures();
+    void statisticsCells();
+    void histogramBars();
+    void histogramScale();
+    void histogramEmpty();
+
 private:
     QTemporaryDir m_dir;
     QString m_file;
@@ -171,12 +186,12 @@ void TestJournals::eventFilters()
     model.typeFilter = filters.b;
     model.hostFilter = filters.c;
     const QString sql = model.buildQuery();
-    QVERIFY(!sql.contains(QLatin1String("%WHERE%")));
+    QVERIFY(!sql.contains(QStringLiteral("%WHERE%")));
     if (where.isEmpty())
-        QVERIFY2(!sql.contains(QLatin1String(" where ")), qPrintable(sql));
+        QVERIFY2(!sql.contains(QStringLiteral(" where ")), qPrintable(sql));
     else
         QVERIFY2(sql.contains(where), qPrintable(sql));
-    QCOMPARE(sql.count(QLatin1String(" where ")), where.isEmpty() ? 0 : 1);
+    QCOMPARE(sql.count(QStringLiteral(" where ")), where.isEmpty() ? 0 : 1);
     QSignalSpy changed(&model, &EventLogSqlQueryModel::queryChanged);
     model.refresh();
     QCOMPARE(changed.count(), 1);
@@ -228,7 +243,7 @@ void TestJournals::callFilters()
     model.terminalFilter = filters.b;
     const QString sql = model.buildQuery();
     if (where.isEmpty())
-        QVERIFY2(!sql.contains(QLatin1String(" where ")), qPrintable(sql));
+        QVERIFY2(!sql.contains(QStringLiteral(" where ")), qPrintable(sql));
     else
         QVERIFY2(sql.contains(where), qPrintable(sql));
     QSignalSpy changed(&model, &StatsSqlQueryModel::queryChanged);
@@ -250,7 +265,7 @@ void TestJournals::opsAndLoginFilters()
     ops.flagsFilter = {161, 163};
     ops.terminalFilter = {501};
     QVERIFY(ops.buildQuery().contains(
-        QLatin1String(" where  (stat.start_time >= '01.03.2026 00:00:00')  and  (stat.start_time <= '01.03.2026 "
+        QStringLiteral(" where  (stat.start_time >= '01.03.2026 00:00:00')  and  (stat.start_time <= '01.03.2026 "
                       "00:39:00')  and  (stat.flags in (161,163))  and  (stat.se_id in (501)) ")));
     ops.refresh();
     QCOMPARE(ops.rowCount(), 20);
@@ -260,7 +275,7 @@ void TestJournals::opsAndLoginFilters()
     QVERIFY(logins.rangeTo().secsTo(logins.rangeFrom()) <= -28 * 86400 + 5);
     logins.rangeStart = minutes(10);
     logins.rangeEnd = minutes(19);
-    QVERIFY(logins.buildQuery().contains(QLatin1String(
+    QVERIFY(logins.buildQuery().contains(QStringLiteral(
         " where  (ulog.login_time >= '01.03.2026 00:10:00')  and  (ulog.login_time <= '01.03.2026 00:19:00') ")));
     logins.refresh();
     QCOMPARE(logins.rowCount(), 10);
@@ -268,7 +283,7 @@ void TestJournals::opsAndLoginFilters()
     QCOMPARE(logins.data(logins.index(0, 2)).toString(), QStringLiteral("vivu_derudar"));
     logins.rangeStart = QDateTime();
     logins.rangeEnd = QDateTime();
-    QVERIFY(!logins.buildQuery().contains(QLatin1String(" where ")));
+    QVERIFY(!logins.buildQuery().contains(QStringLiteral(" where ")));
     logins.refresh();
     QCOMPARE(logins.rowCount(), 1000);
 }
@@ -506,6 +521,242 @@ void TestJournals::loginCells()
     QCOMPARE(model.data(model.index(2, 5)).toString(), QStringLiteral("secret"));
     currentUserRole = savedRole;
     QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("02.01.2026 03:04:05"));
+}
+
+void TestJournals::statisticsQuery_data()
+{
+    QTest::addColumn<Filters>("filters");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("no lists") << Filters{minutes(0), minutes(99), {}, {}, {}} << 1000
+                              << "stat_get_monitoring_timesplit(1000, '01.03.2026 00:00:00', '01.03.2026 01:39:00', "
+                                 "'','','','')" << 100;
+    QTest::newRow("statuses in list order") << Filters{minutes(0), minutes(99), {3, 2}, {}, {}} << 1000
+                                            << "'01.03.2026 01:39:00', '3,2','','',''" << 40;
+    QTest::newRow("elements and types") << Filters{minutes(0), minutes(99), {}, {901}, {501, 500}} << 1000
+                                        << "'','501,500','','901')" << 50;
+    QTest::newRow("row limit") << Filters{minutes(0), minutes(99), {}, {}, {}} << 10
+                               << "stat_get_monitoring_timesplit(10, " << 10;
+}
+
+void TestJournals::statisticsQuery()
+{
+    QFETCH(Filters, filters);
+    QFETCH(int, limit);
+    QFETCH(QString, call);
+    QFETCH(int, rows);
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
+    QCOMPARE(model.rowLimit, 1000);
+    QVERIFY(!model.tmin.isValid());
+    model.periodFrom = filters.from;
+    model.periodTo = filters.to;
+    model.statusList = filters.a;
+    model.elementTypeList = filters.b;
+    model.elementList = filters.c;
+    model.rowLimit = limit;
+    QVERIFY2(model.queryText().contains(call), qPrintable(model.queryText()));
+    QVERIFY(!model.queryText().contains(QLatin1Char('%')));
+    QSignalSpy changed(&model, &StatisticsSqlQueryModel::queryChanged);
+    model.refresh();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(model.tmin, filters.from);
+    QCOMPARE(model.tmax, filters.to);
+    QCOMPARE(model.rangeFrom(), filters.from);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (!filters.a.isEmpty())
+            QVERIFY(filters.a.contains(model.data(model.index(r, 1), Qt::EditRole).toInt()));
+        if (!filters.c.isEmpty() && filters.b == QVector<int>{901})
+            QCOMPARE(model.data(model.index(r, 4)).toString(), QStringLiteral("R1"));
+        const int bin = model.data(model.index(r, 8), Qt::DecorationRole).toInt();
+        QVERIFY(bin >= 0 && bin < 100);
+    }
+}
+
+void TestJournals::statisticsFailures()
+{
+    // An invalid bound keeps its placeholder: the procedure call fails, the model stays empty.
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
+    model.periodFrom = QDateTime();
+    model.periodTo = minutes(99);
+    QVERIFY(model.queryText().contains(QStringLiteral("'%RANGE_D1%'")));
+    QSignalSpy changed(&model, &StatisticsSqlQueryModel::queryChanged);
+    model.refresh();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.tmin.isValid());
+    QCOMPARE(model.tmax, minutes(99));
+
+    // Nothing in range: the span stays the filter range.
+    model.periodFrom = minutes(100000);
+    model.periodTo = minutes(100100);
+    model.refresh();
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.tmin, minutes(100000));
+    QCOMPARE(model.tmax, minutes(100100));
+
+    // A given text is the template, with the same substitutions.
+    StatisticsSqlQueryModel own(m_db.get(), nullptr, QStringLiteral("select %ROW_COUNT%, '%SE_LIST%' from rdb$database"),
+                                m_metrics, false);
+    own.elementList = {7};
+    QCOMPARE(own.queryText(), QStringLiteral("select 1000, '7' from rdb$database"));
+}
+
+void TestJournals::statisticsCells()
+{
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
+    model.periodFrom = minutes(0);
+    model.periodTo = minutes(9);
+    model.refresh();
+    QCOMPARE(model.rowCount(), 10);
+    QCOMPARE(model.columnCount(), 13);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("#"));
+    QCOMPARE(model.headerData(6, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Объект мониторинга"));
+    QVERIFY(!model.headerData(8, Qt::Horizontal).isValid());
+    QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const int status = model.data(model.index(r, 1), Qt::EditRole).toInt();
+        const int severity = EventLogSqlQueryModel::statusSeverity(status);
+        QCOMPARE(model.data(model.index(r, 1)).toString(), EventLogSqlQueryModel::statusText(status));
+        QCOMPARE(model.data(model.index(r, 3), Qt::BackgroundRole).value<QBrush>(),
+                 EventLogSqlQueryModel::severityBackground(severity));
+        QCOMPARE(model.data(model.index(r, 8), Qt::BackgroundRole).type(), QVariant::Int);
+    }
+    // Row order comes from the procedure; find the event of minute 4 (status 4).
+    int row = -1;
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.data(model.index(r, 2)).toString() == QStringLiteral("01.03.2026 00:04:00"))
+            row = r;
+    QVERIFY(row >= 0);
+    QCOMPARE(model.data(model.index(row, 1)).toString(), QStringLiteral("Неизвестное состояние"));
+    QCOMPARE(model.data(model.index(row, 7)).toString(), QStringLiteral("ev 4"));
+    QCOMPARE(model.data(model.index(row, 4)).toString(), QStringLiteral("G1"));
+    const int w1 = model.data(model.index(row, 1), Qt::SizeHintRole).toSize().width();
+    QCOMPARE(w1, m_metrics.boundingRect(model.data(model.index(row, 1)).toString()).width() + 32);
+    QVERIFY(!model.data(model.index(row, 13)).isValid());
+}
+
+namespace {
+
+QList<HistogramRectItem*> barsOf(StatisticHistogram* histogram)
+{
+    QList<HistogramRectItem*> bars;
+    for (QGraphicsItem* child : histogram->childItems())
+        if (auto* bar = dynamic_cast<HistogramRectItem*>(child))
+            bars << bar;
+    return bars;
+}
+
+void writeShot(QGraphicsScene& scene, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("ZURV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QImage image(scene.sceneRect().size().toSize() + QSize(20, 20), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter);
+    painter.end();
+    image.save(QDir(dir).filePath(name));
+}
+
+} // namespace
+
+void TestJournals::histogramBars()
+{
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
+    model.periodFrom = minutes(0);
+    model.periodTo = minutes(99);
+    model.refresh();
+    QCOMPARE(model.rowCount(), 100);
+    StatisticScene scene;
+    StatisticHistogram* histogram = addStatisticHistogram(&scene, &model);
+    QCOMPARE(histogram->scene(), &scene);
+    QCOMPARE(histogram->rect(), QRectF(0, 0, 800, 400));
+    const QList<HistogramRectItem*> bars = barsOf(histogram);
+    QCOMPARE(bars.size(), 100);
+    // One event a minute: the fullest interval is 300 pixels high, the others in proportion.
+    int total = 0;
+    int max = 0;
+    for (const HistogramRectItem* bar : bars)
+        max = std::max(max, bar->eventCount);
+    for (int k = 0; k < 100; ++k) {
+        const int count = bars.at(k)->eventCount;
+        total += count;
+        const int h = int(std::ceil(count * 300.0 / max));
+        QCOMPARE(bars.at(k)->rect(), QRectF(50 + 7 * k, 350 - h, 7, h));
+    }
+    QCOMPARE(total, 100);
+    // Interval 0 holds the event of minute 0 (status 0) only; the tooltip gives its count and dates.
+    const QString tip = bars.at(0)->toolTip();
+    QCOMPARE(bars.at(0)->eventCount, 1);
+    QVERIFY2(tip.contains(QStringLiteral("Событий: ")) && tip.contains(QStringLiteral(">1</td>")), qPrintable(tip));
+    QVERIFY(bars.at(0)->intervalStart.isValid());
+    QVERIFY2(tip.contains(bars.at(0)->intervalStart.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))), qPrintable(tip));
+    QVERIFY(tip.contains(bars.at(0)->intervalEnd.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
+    QVERIFY(tip.contains(QStringLiteral("Информация: 1")));
+    QVERIFY(!tip.contains(QStringLiteral("Авария")));
+    // Range labels in the short year format.
+    QStringList labels;
+    for (QGraphicsItem* child : histogram->childItems())
+        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(child))
+            labels << text->text() + QStringLiteral("@%1,%2").arg(text->pos().x()).arg(text->pos().y());
+    QVERIFY2(labels.contains(QStringLiteral("01.03.26 00:00:00@12,380")), qPrintable(labels.join('|')));
+    QVERIFY(labels.contains(QStringLiteral("01.03.26 01:39:00@700,380")));
+    QVERIFY(labels.contains(QStringLiteral("T@763,338")));
+    QVERIFY(labels.contains(QStringLiteral("N@38,25")));
+    writeShot(scene, QStringLiteral("histogram-even.png"));
+}
+
+void TestJournals::histogramScale()
+{
+    // 1000 events in interval 0, one in interval 5 with statuses 0: the small bar is 1 pixel high.
+    const QString sql = QStringLiteral(
+        "select m.log_id, iif(m.moment = timestamp '2026-03-01 00:00:00', 7, m.status), m.moment, '', '', '', '', "
+        "m.description, iif(m.moment = timestamp '2026-03-01 00:00:00', 5, 0), m.moment, m.moment, "
+        "timestamp '2026-03-01 00:00:00' as tmin, timestamp '2026-03-01 16:40:00' as tmax "
+        "from tb_sys_monitoring_log m where m.moment <= timestamp '2026-03-01 16:40:00'");
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, sql, m_metrics, false);
+    model.refresh();
+    QCOMPARE(model.rowCount(), 1001);
+    QCOMPARE(model.tmax, minutes(1000));
+    StatisticScene scene;
+    StatisticHistogram* histogram = addStatisticHistogram(&scene, &model);
+    const QList<HistogramRectItem*> bars = barsOf(histogram);
+    QCOMPARE(bars.size(), 100);
+    QCOMPARE(bars.at(0)->rect().height(), 300.0);
+    QCOMPARE(bars.at(5)->rect().height(), 1.0);
+    QCOMPARE(bars.at(1)->rect().height(), 0.0);
+    QVERIFY(!bars.at(1)->intervalStart.isValid());
+    QVERIFY(bars.at(1)->toolTip().contains(QStringLiteral(">0</td>")));
+    // An out-of-table status counts as information; the tooltip lists keys in severity order.
+    QVERIFY2(bars.at(5)->toolTip().contains(QStringLiteral("Информация: 1")), qPrintable(bars.at(5)->toolTip()));
+    const QString tip = bars.at(0)->toolTip();
+    const int unknown = tip.indexOf(QStringLiteral("Неизвестное состояние: 200"));
+    const int alarm = tip.indexOf(QStringLiteral("Авария: 200"));
+    const int prealarm = tip.indexOf(QStringLiteral("Предаварийное состояние: 200"));
+    const int warning = tip.indexOf(QStringLiteral("Предупреждение: 200"));
+    const int info = tip.indexOf(QStringLiteral("Информация: 200"));
+    QVERIFY2(unknown > 0 && unknown < alarm && alarm < prealarm && prealarm < warning && warning < info, qPrintable(tip));
+    writeShot(scene, QStringLiteral("histogram-skewed.png"));
+}
+
+void TestJournals::histogramEmpty()
+{
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
+    model.periodFrom = minutes(100000);
+    model.periodTo = minutes(100100);
+    model.refresh();
+    StatisticScene scene;
+    StatisticHistogram* histogram = addStatisticHistogram(&scene, &model);
+    QCOMPARE(histogram->childItems().size(), 4); // two axes, "T" and "N"
+    QVERIFY(histogram->xAxis && histogram->yAxis);
+    QCOMPARE(histogram->xAxis->line(), QLineF(50, 350, 750, 350));
+    QCOMPARE(histogram->yAxis->line(), QLineF(50, 350, 50, 50));
+    writeShot(scene, QStringLiteral("histogram-empty.png"));
 }
 
 QTEST_MAIN(TestJournals)
