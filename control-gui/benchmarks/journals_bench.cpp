@@ -1,0 +1,145 @@
+// Refresh of each journal model and of the statistics model over 100 000 fixture rows per journal
+// (1000 shown), on embedded Firebird.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "eventlogsqlquerymodel.h"
+#include "fbtestsupport.h"
+#include "loginssqlquerymodel.h"
+#include "opssqlquerymodel.h"
+#include "statisticssqlquerymodel.h"
+#include "statssqlquerymodel.h"
+#include "zurvdatabase.h"
+
+#include <memory>
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+std::unique_ptr<ZURVDatabase> g_db;
+const QDateTime Base(QDate(2026, 3, 1), QTime(0, 0));
+
+const QStringList Fixture = {
+    "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 900, 'G1')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (501, 900, 'G2')",
+    "execute block as declare i integer = 0; begin while (i < 100000) do begin "
+    "insert into tb_sys_monitoring_log (se_id, moment, status, description) values "
+    "(500 + mod(:i, 2), dateadd(:i second to timestamp '2026-03-01 00:00:00'), mod(:i, 5), 'ev ' || :i); "
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (:i, 500 + mod(:i, 2), 1, 2, dateadd(:i second to timestamp '2026-03-01 00:00:00'), "
+    ":i, 'b', 'a'); "
+    "insert into tb_terminal_operator_actions (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (:i, 500 + mod(:i, 2), 1, 160, dateadd(:i second to timestamp '2026-03-01 00:00:00'), "
+    ":i, 'b', 'x'); "
+    "insert into tb_users_login (user_id, login_time, op_event, ip_address, invalid_data) values "
+    "(mod(:i, 2), dateadd(:i second to timestamp '2026-03-01 00:00:00'), mod(:i, 4), '10.0.0.1', 'd'); "
+    "i = i + 1; end end",
+};
+
+template <typename Model>
+void openRange(Model& model)
+{
+    model.rangeStart = Base;
+    model.rangeEnd = Base.addSecs(100000);
+}
+
+template <typename Model>
+void refreshLoop(benchmark::State& state, Model& model)
+{
+    for (auto _ : state) {
+        model.refresh();
+        if (model.rowCount() != 1000) {
+            state.SkipWithError("expected 1000 rows");
+            return;
+        }
+    }
+}
+
+void BM_EventLogRefresh(benchmark::State& state)
+{
+    EventLogSqlQueryModel model(g_db.get(), nullptr, QString(), QFontMetrics(QApplication::font()), false);
+    openRange(model);
+    refreshLoop(state, model);
+}
+
+void BM_CallStatsRefresh(benchmark::State& state)
+{
+    StatsSqlQueryModel model(g_db.get(), QString(), QFontMetrics(QApplication::font()), false);
+    openRange(model);
+    refreshLoop(state, model);
+}
+
+void BM_OperatorActionsRefresh(benchmark::State& state)
+{
+    OpsSqlQueryModel model(g_db.get(), QString(), QFontMetrics(QApplication::font()), false);
+    openRange(model);
+    refreshLoop(state, model);
+}
+
+void BM_LoginsRefresh(benchmark::State& state)
+{
+    LoginsSqlQueryModel model(g_db.get(), QString(), QFontMetrics(QApplication::font()), false);
+    openRange(model);
+    refreshLoop(state, model);
+}
+
+void BM_StatisticsRefresh(benchmark::State& state)
+{
+    StatisticsSqlQueryModel model(g_db.get(), nullptr, QString(), QFontMetrics(QApplication::font()), false);
+    model.periodFrom = Base;
+    model.periodTo = Base.addSecs(100000);
+    for (auto _ : state) {
+        model.refresh();
+        if (model.rowCount() != 1000) {
+            state.SkipWithError("expected 1000 rows");
+            return;
+        }
+    }
+}
+
+BENCHMARK(BM_EventLogRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallStatsRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OperatorActionsRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginsRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsRefresh)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason)) {
+        fprintf(stderr, "embedded Firebird unavailable: %s\n", qPrintable(reason));
+        return 1;
+    }
+    QTemporaryDir dir;
+    g_dir = &dir;
+    const QString file = dir.filePath(QStringLiteral("journals.fdb"));
+    const QString error = FbTest::makePatchedDatabase(file);
+    if (!error.isEmpty()) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    g_db = std::make_unique<ZURVDatabase>(QString(), file, QStringLiteral("SYSDBA"), QString());
+    for (const QString& statement : Fixture) {
+        QString text;
+        if (!g_db->dbExecuteInTransaction(statement, std::nullopt, text)) {
+            fprintf(stderr, "%s: %s\n", qPrintable(statement), qPrintable(text));
+            return 1;
+        }
+    }
+    // The event log's read-time line would flood the output.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type != QtDebugMsg)
+            fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    g_db.reset();
+    return 0;
+}

@@ -1,0 +1,134 @@
+#include "opssqlquerymodel.h"
+
+#include "zurvdatabase.h"
+
+#include <QPixmap>
+#include <QSize>
+
+OpsSqlQueryModel::OpsSqlQueryModel(ZURVDatabase* db_, const QString& query, const QFontMetrics& metrics, bool refreshNow,
+    QObject* parent)
+    : BaseFilteredSqlQueryModel(parent), db(db_), queryTemplate(query), fontMetrics(metrics)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    rangeStart = now.addSecs(-7200);
+    rangeEnd = now.addSecs(28800);
+    if (queryTemplate.isEmpty())
+        queryTemplate = QStringLiteral("select first 1000 stat.flags, el.se_desc, stat.button_name, stat.start_time, stat.duration, stat.call_address, stat.id, stat.se_id, stat.channel_id from tb_terminal_operator_actions stat left join tb_sys_elements el on (el.host_id = stat.se_id) %WHERE% order by stat.id desc, stat.start_time desc");
+    if (refreshNow)
+        refresh();
+}
+
+QString OpsSqlQueryModel::buildQuery() const
+{
+    QStringList c;
+    if (rangeStart.isValid())
+        c << QStringLiteral(" (stat.start_time >= '%1') ").arg(sqlDate(rangeStart));
+    if (rangeEnd.isValid())
+        c << QStringLiteral(" (stat.start_time <= '%1') ").arg(sqlDate(rangeEnd));
+    if (!flagsFilter.isEmpty())
+        c << QStringLiteral(" (stat.flags in (%1)) ").arg(sqlIntList(flagsFilter));
+    if (!terminalFilter.isEmpty())
+        c << QStringLiteral(" (stat.se_id in (%1)) ").arg(sqlIntList(terminalFilter));
+    return applyConditions(queryTemplate, c);
+}
+
+void OpsSqlQueryModel::refresh()
+{
+    beginResetModel();
+    rows.resize(0);
+    readRows(db, buildQuery(), rows, false);
+    endResetModel();
+    emit queryChanged();
+}
+
+int OpsSqlQueryModel::rowCount(const QModelIndex&) const
+{
+    return rows.size();
+}
+
+int OpsSqlQueryModel::columnCount(const QModelIndex&) const
+{
+    return columnTotal;
+}
+
+QVariant OpsSqlQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return QVariant();
+    switch (section) {
+    case 0: return tr("Событие");
+    case 1: return tr("Терминал");
+    case 2: return tr("Название кнопки");
+    case 3: return tr("Время нажатия");
+    case 4: return tr("Значение");
+    case 5: return tr("Дополнительная информация");
+    default: return QVariant();
+    }
+}
+
+QString OpsSqlQueryModel::operatorActionText(int code, bool showUnknown)
+{
+    switch (code) {
+    case 160: return QObject::tr("Кнопка нажата");
+    case 161: return QObject::tr("Кнопка отпущена");
+    case 162: return QObject::tr("Кнопка нажата кратковременно");
+    case 163: return QObject::tr("Назначен РП на прием");
+    case 164: return QObject::tr("Назначен РП на передачу");
+    case 165: return QObject::tr("Назначен РП на тангенту");
+    case 166: return QObject::tr("Изменена громкость приёма");
+    case 167: return QObject::tr("Изменена громкость передачи");
+    case 168: return QObject::tr("Активация/деактивация ПРМ");
+    case 169: return QObject::tr("Активация/деактивация ПРД");
+    case 176: return QObject::tr("Функция активирована");
+    case 177: return QObject::tr("Функция деактивирована");
+    case 178: return QObject::tr("Изменена глобальная громкость Радио");
+    case 179: return QObject::tr("Изменена глобальная громкость ГГС");
+    case 180: return QObject::tr("Попытка циклической переадресации");
+    case 181: return QObject::tr("Рабочее место оставлено");
+    case 192: return QObject::tr("Активация ПРМ");
+    case 193: return QObject::tr("Деактивация ПРМ");
+    case 194: return QObject::tr("Активация ПРД");
+    case 195: return QObject::tr("Деактивация ПРД");
+    default: return showUnknown ? QObject::tr("Неизвестное событие %1").arg(code) : QString();
+    }
+}
+
+QVariant OpsSqlQueryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.column() < 0 || index.row() >= rowCount()
+        || index.column() >= columnCount())
+        return QVariant();
+    const QVariant& v = rows.at(index.row()).value(index.column());
+    const bool display = role == Qt::DisplayRole || role == Qt::ToolTipRole;
+
+    switch (index.column()) {
+    case 0:
+        if (display)
+            return operatorActionText(v.toInt(), true);
+        if (role == Qt::DecorationRole)
+            return QPixmap(QStringLiteral(":/images/log/%1.png").arg(QStringLiteral("info")));
+        break;
+    case 3:
+        if (display)
+            return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        break;
+    case 4:
+        if (display)
+            return v.toString();
+        break;
+    default:
+        break;
+    }
+
+    switch (role) {
+    case Qt::DisplayRole: return v.toString().simplified();
+    case Qt::ToolTipRole: return v;
+    case Qt::SizeHintRole: {
+        int w = fontMetrics.boundingRect(data(index, Qt::DisplayRole).toString()).width() + 24;
+        if (index.column() == 0)
+            w += 32;
+        return QSize(w, fontMetrics.height());
+    }
+    default: return QVariant();
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "basefilteredsqlquerymodel.h"
+
+#include <QFontMetrics>
+
+// The operator action journal (tb_terminal_operator_actions), newest first, at most 1000 rows.
+class OpsSqlQueryModel : public BaseFilteredSqlQueryModel
+{
+    Q_OBJECT
+public:
+    OpsSqlQueryModel(ZURVDatabase* db, const QString& query, const QFontMetrics& metrics, bool refreshNow,
+         QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QDateTime rangeFrom() const override { return rangeStart; }
+    QDateTime rangeTo() const override { return rangeEnd; }
+
+    void refresh();
+    QString buildQuery() const;
+
+    static QString operatorActionText(int code, bool showUnknown);
+
+signals:
+    void queryChanged();
+
+private:
+    ZURVDatabase* db;
+    QString queryTemplate;
+    QFontMetrics fontMetrics;
+    int columnTotal = 6;
+    QVector<QVector<QVariant>> rows;
+
+public:
+    QDateTime rangeStart;
+    QDateTime rangeEnd;
+    QVector<int> flagsFilter;
+    QVector<int> terminalFilter;
+};

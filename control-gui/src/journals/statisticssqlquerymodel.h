@@ -1,0 +1,55 @@
+#pragma once
+
+#include "basefilteredsqlquerymodel.h"
+
+#include <QFontMetrics>
+
+class EventLanguageDictionary;
+
+// Monitoring events of a time range split into 100 intervals by stat_get_monitoring_timesplit;
+// the table of the statistics tab and the data of its histogram.
+class StatisticsSqlQueryModel : public BaseFilteredSqlQueryModel
+{
+    Q_OBJECT
+public:
+    StatisticsSqlQueryModel(ZURVDatabase* database, EventLanguageDictionary* dictionary, const QString& query,
+                            const QFontMetrics& metrics, bool refreshNow, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QDateTime rangeFrom() const override { return periodFrom; }
+    QDateTime rangeTo() const override { return periodTo; }
+
+    void refresh();
+    QString queryText() const;
+
+    // Staging lists of the owner's filter tree walk; the model never reads them.
+    QVector<int> pickedElementTypes;
+    QVector<int> pickedElements;
+    QVector<int> pickedModules;
+
+signals:
+    void queryChanged();
+
+private:
+    ZURVDatabase* database;
+    EventLanguageDictionary* dictionary;
+    QString queryTemplate;
+    QFontMetrics fontMetrics;
+    int columns = 13;
+    QVector<QVector<QVariant>> rows;
+
+public:
+    QDateTime periodFrom;
+    QDateTime periodTo;
+    QDateTime tmin;
+    QDateTime tmax;
+    int defaultRowLimit = 1000;
+    int rowLimit = 1000;
+    QVector<int> statusList;
+    QVector<int> elementTypeList;
+    QVector<int> elementList;
+    QVector<int> moduleList;
+};

@@ -1,0 +1,172 @@
+#include "statssqlquerymodel.h"
+
+#include "textformat.h"
+#include "zurvdatabase.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QPalette>
+#include <QPixmap>
+#include <QSize>
+
+StatsSqlQueryModel::StatsSqlQueryModel(ZURVDatabase* db_, const QString& query, const QFontMetrics& metrics, bool refreshNow,
+    QObject* parent)
+    : BaseFilteredSqlQueryModel(parent), db(db_), queryTemplate(query), fontMetrics(metrics)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    rangeStart = now.addSecs(-7200);
+    rangeEnd = now.addSecs(28800);
+    if (queryTemplate.isEmpty())
+        queryTemplate = QStringLiteral("select first 1000 stat.flags, el.se_desc, stat.button_name, stat.start_time, stat.duration, stat.call_address, stat.id, stat.se_id, stat.channel_id from tb_terminal_talk_statistic stat left join tb_sys_elements el on (el.host_id = stat.se_id) %WHERE% order by stat.id desc, stat.start_time desc");
+    if (refreshNow)
+        refresh();
+}
+
+QString StatsSqlQueryModel::buildQuery() const
+{
+    QStringList c;
+    if (rangeStart.isValid())
+        c << QStringLiteral(" (stat.start_time >= '%1') ").arg(sqlDate(rangeStart));
+    if (rangeEnd.isValid())
+        c << QStringLiteral(" (stat.start_time <= '%1') ").arg(sqlDate(rangeEnd));
+    if (!flagsFilter.isEmpty())
+        c << QStringLiteral(" (stat.flags in (%1)) ").arg(sqlIntList(flagsFilter));
+    if (!terminalFilter.isEmpty())
+        c << QStringLiteral(" (stat.se_id in (%1)) ").arg(sqlIntList(terminalFilter));
+    return applyConditions(queryTemplate, c);
+}
+
+void StatsSqlQueryModel::refresh()
+{
+    beginResetModel();
+    rows.resize(0);
+    readRows(db, buildQuery(), rows, false);
+    endResetModel();
+    emit queryChanged();
+}
+
+int StatsSqlQueryModel::rowCount(const QModelIndex&) const
+{
+    return rows.size();
+}
+
+int StatsSqlQueryModel::columnCount(const QModelIndex&) const
+{
+    return columnTotal;
+}
+
+QVariant StatsSqlQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return QVariant();
+    switch (section) {
+    case 0: return tr("#");
+    case 1: return tr("Терминал");
+    case 2: return tr("Название кнопки");
+    case 3: return tr("Время вызова");
+    case 4: return tr("Длительность");
+    case 5: return tr("Адрес");
+    default: return QVariant();
+    }
+}
+
+int StatsSqlQueryModel::endCode(const QVariant& duration)
+{
+    const qint64 v = duration.toLongLong();
+    return v > 2147482648LL ? int(2147483647LL - v) : 0;
+}
+
+QString StatsSqlQueryModel::iconPath(int flags, int code)
+{
+    QString prefix;
+    QString name;
+    if (flags & 1) {
+        name = (flags & 8) ? QStringLiteral("radio_incoming") : QStringLiteral("radio_outgoing");
+    } else {
+        name = QStringLiteral("call") + ((flags & 2) ? QStringLiteral("_incoming") : QStringLiteral("_outgoing"));
+        if (flags & 4)
+            name += QStringLiteral("_indirect");
+        if (code == 16)
+            prefix = QStringLiteral("missed/");
+        else if (code >= 1 && code <= 998)
+            prefix = QStringLiteral("rejected/");
+    }
+    return QStringLiteral(":/images/stats/%1%2.png").arg(prefix, name);
+}
+
+QString StatsSqlQueryModel::toolTipText(int flags, int code)
+{
+    if (flags & 1)
+        return (flags & 8) ? tr("Прием по радио") : tr("Передача по радио");
+    QString text = tr("%1%2 вызов ГГС")
+                       .arg((flags & 2) ? tr("Входящий") : tr("Исходящий"),
+                            (flags & 4) ? tr(" косвенный ") : QString());
+    if (code == 16)
+        text += QStringLiteral(", ") + tr("нет ответа");
+    else if (code >= 1 && code <= 998)
+        text += QStringLiteral(", ") + tr("отклонён");
+    return text;
+}
+
+QVariant StatsSqlQueryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.column() < 0 || index.row() >= rowCount()
+        || index.column() >= columnCount())
+        return QVariant();
+    const QVector<QVariant>& row = rows.at(index.row());
+    const QVariant& v = row.value(index.column());
+    const int flags = row.value(0).toInt();
+    const int code = endCode(row.value(4));
+    const bool display = role == Qt::DisplayRole || role == Qt::ToolTipRole;
+
+    switch (index.column()) {
+    case 0:
+        if (role == Qt::DisplayRole)
+            return QString();
+        if (role == Qt::ToolTipRole)
+            return toolTipText(flags, code);
+        if (role == Qt::DecorationRole)
+            return QPixmap(iconPath(flags, code));
+        break;
+    case 3:
+        if (display)
+            return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        break;
+    case 4:
+        if (display) {
+            const qint64 ms = v.toLongLong();
+            if (ms == 0)
+                return QStringLiteral("-");
+            if (ms > 2147482648LL) {
+                if (code == 16)
+                    return tr("нет ответа");
+                return code >= 1 ? tr("отклонён") : QString();
+            }
+            const QString text = formatDuration(ms, true, false, false, false, true);
+            if (role == Qt::DisplayRole)
+                return text;
+            return QStringLiteral("%1 (%2 ").arg(text, QString::number(ms)) + tr("миллисекунд") + QStringLiteral(")");
+        }
+        break;
+    default:
+        break;
+    }
+
+    switch (role) {
+    case Qt::DisplayRole: return v.toString().simplified();
+    case Qt::ToolTipRole: return v;
+    case Qt::BackgroundRole:
+        if (code == 16)
+            return QBrush(QColor(250, 241, 241));
+        if (code >= 1 && code <= 998)
+            return QBrush(QColor(245, 244, 233));
+        return QBrush(QApplication::palette().color(QPalette::Current, QPalette::Base));
+    case Qt::SizeHintRole: {
+        int w = fontMetrics.boundingRect(data(index, Qt::DisplayRole).toString()).width() + 24;
+        if (index.column() == 0)
+            w += 8;
+        return QSize(w, fontMetrics.height());
+    }
+    default: return QVariant();
+    }
+}

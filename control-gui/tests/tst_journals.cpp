@@ -1,0 +1,763 @@
+// The journal models on embedded Firebird: filter cases per model against a few thousand fixture
+// rows, the 1000-row cap, failed queries, and the cell rules over literal rows of a given query.
+#include "appstate.h"
+#include "eventlanguagedictionary.h"
+#include "eventlogsqlquerymodel.h"
+#include "fbtestsupport.h"
+#include "loginssqlquerymodel.h"
+#include "opssqlquerymodel.h"
+#include "statisticscene.h"
+#include "statistichistogram.h"
+#include "statisticssqlquerymodel.h"
+#include "histogramrectitem.h"
+#include "statssqlquerymodel.h"
+#include "textformat.h"
+#include "zurvdatabase.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QDateTime Base(QDate(2026, 3, 1), QTime(0, 0));
+
+// Events every minute from Base: status i mod 5, element 500 (type 900) or 501 (type 901).
+// Calls and operator actions every minute, logins every minute.
+const QStringList Fixture = {
+    "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')",
+    "insert into tb_sys_element_types (se_type_id, se_type_desc) values (901, 'Radio')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 900, 'G1')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (501, 901, 'R1')",
+    "execute block as declare i integer = 0; begin while (i < 3000) do begin "
+    "insert into tb_sys_monitoring_log (se_id, moment, status, description) values "
+    "(500 + mod(:i, 2), dateadd(:i minute to timestamp '2026-03-01 00:00:00'), mod(:i, 5), 'ev ' || :i); "
+    "i = i + 1; end end",
+    "execute block as declare i integer = 0; begin while (i < 2000) do begin "
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (:i, 500 + mod(:i, 2), 1, decode(mod(:i, 6), 0, 0, 1, 2, 2, 4, 3, 6, 4, 1, 9), "
+    "dateadd(:i minute to timestamp '2026-03-01 00:00:00'), :i * 1000, 'b' || :i, 'a' || :i); "
+    "insert into tb_terminal_operator_actions (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (:i, 500 + mod(:i, 2), 1, 160 + mod(:i, 4), "
+    "dateadd(:i minute to timestamp '2026-03-01 00:00:00'), :i, 'b' || :i, 'x'); "
+    "insert into tb_users_login (user_id, login_time, op_event, ip_address, invalid_data) values "
+    "(mod(:i, 2), dateadd(:i minute to timestamp '2026-03-01 00:00:00'), mod(:i, 4), '10.0.0.1', 'd'); "
+    "i = i + 1; end end",
+};
+
+QDateTime minutes(int m)
+{
+    return Base.addSecs(m * 60);
+}
+
+struct Filters
+{
+    QDateTime from, to;
+    QVector<int> a, b, c; // status/flags, type/terminal, host
+};
+
+// Literal rows as a query text: each row a list of SQL expressions.
+QString literalRows(const QList<QStringList>& rows)
+{
+    QStringList parts;
+    for (const QStringList& row : rows)
+        parts << QStringLiteral("select %1 from rdb$database").arg(row.join(QLatin1Char(',')));
+    return parts.join(QStringLiteral(" union all ")) + QStringLiteral(" %WHERE%");
+}
+
+// Opens the range and loads the model.
+template <typename Model>
+void loadAll(Model& model)
+{
+    model.rangeStart = QDateTime();
+    model.rangeEnd = QDateTime();
+    model.refresh();
+}
+
+QString formatDurationText(qint64 ms)
+{
+    return formatDuration(ms, true, false, false, false, true);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Filters)
+
+class TestJournals : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void eventFilters_data();
+    void eventFilters();
+    void callFilters_data();
+    void callFilters();
+    void opsAndLoginFilters();
+    void rowCap();
+    void failedQuery();
+
+    void eventStatuses_data();
+    void eventStatuses();
+    void eventCells();
+    void callCells_data();
+    void callCells();
+    void operatorActions();
+    void loginCells();
+
+    void statisticsQuery_data();
+    void statisticsQuery();
+    void statisticsFailures();
+    void statisticsCells();
+    void histogramBars();
+    void histogramScale();
+    void histogramEmpty();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+    std::unique_ptr<ZURVDatabase> m_db;
+    QFontMetrics m_metrics{QApplication::font()};
+};
+
+void TestJournals::initTestCase()
+{
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason))
+        QSKIP(qPrintable(reason));
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("journals.fdb"));
+    const QString error = FbTest::makePatchedDatabase(m_file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_db = std::make_unique<ZURVDatabase>(QString(), m_file, QStringLiteral("SYSDBA"), QString());
+    connect(m_db.get(), &ZURVDatabase::LogMsg, this, [](const QString& line) { if (qEnvironmentVariableIsSet("JOURNALS_LOG")) qDebug().noquote() << line; });
+    for (const QString& statement : Fixture) {
+        QString text;
+        QVERIFY2(m_db->dbExecuteInTransaction(statement, std::nullopt, text), qPrintable(statement + ": " + text));
+    }
+}
+
+void TestJournals::cleanupTestCase()
+{
+    m_db.reset();
+}
+
+void TestJournals::eventFilters_data()
+{
+    QTest::addColumn<Filters>("filters");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("none") << Filters{} << QString() << 1000;
+    QTest::newRow("dates") << Filters{minutes(100), minutes(199), {}, {}, {}}
+                           << " where  (mlog.moment >= '01.03.2026 01:40:00')  and  (mlog.moment <= "
+                              "'01.03.2026 03:19:00') " << 100;
+    QTest::newRow("end only") << Filters{QDateTime(), minutes(9), {}, {}, {}}
+                              << " where  (mlog.moment <= '01.03.2026 00:09:00') " << 10;
+    QTest::newRow("statuses") << Filters{minutes(0), minutes(99), {3, 4}, {}, {}}
+                              << " and  (mlog.status in (3,4)) " << 40;
+    QTest::newRow("type") << Filters{minutes(0), minutes(99), {}, {901}, {}}
+                          << " and  (obj.se_type_id in (901)) " << 50;
+    QTest::newRow("hosts") << Filters{minutes(0), minutes(99), {0}, {}, {500, 501}}
+                           << " (mlog.status in (0))  and  (obj.out_se_id in (500,501)) " << 20;
+    QTest::newRow("nothing matches") << Filters{QDateTime(), QDateTime(), {}, {}, {777}}
+                                     << " where  (obj.out_se_id in (777)) " << 0;
+}
+
+void TestJournals::eventFilters()
+{
+    QFETCH(Filters, filters);
+    QFETCH(QString, where);
+    QFETCH(int, rows);
+    EventLanguageDictionary dictionary(nullptr);
+    EventLogSqlQueryModel model(m_db.get(), &dictionary, QString(), m_metrics, false);
+    QCOMPARE(model.rowCount(), 0);
+    model.rangeStart = filters.from;
+    model.rangeEnd = filters.to;
+    model.statusFilter = filters.a;
+    model.typeFilter = filters.b;
+    model.hostFilter = filters.c;
+    const QString sql = model.buildQuery();
+    QVERIFY(!sql.contains(QStringLiteral("%WHERE%")));
+    if (where.isEmpty())
+        QVERIFY2(!sql.contains(QStringLiteral(" where ")), qPrintable(sql));
+    else
+        QVERIFY2(sql.contains(where), qPrintable(sql));
+    QCOMPARE(sql.count(QStringLiteral(" where ")), where.isEmpty() ? 0 : 1);
+    QSignalSpy changed(&model, &EventLogSqlQueryModel::queryChanged);
+    model.refresh();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(model.rangeFrom(), filters.from);
+    QCOMPARE(model.rangeTo(), filters.to);
+    // Newest first; every shown row keeps to the filter.
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QDateTime moment = QDateTime::fromString(model.data(model.index(r, 2)).toString(),
+                                                       QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        if (filters.from.isValid())
+            QVERIFY(moment >= filters.from);
+        if (filters.to.isValid())
+            QVERIFY(moment <= filters.to);
+        if (!filters.a.isEmpty())
+            QVERIFY(filters.a.contains(model.data(model.index(r, 1), Qt::EditRole).toInt()));
+        if (r > 0)
+            QVERIFY(model.data(model.index(r, 2)).toString() != model.data(model.index(r - 1, 2)).toString());
+    }
+    if (rows > 0 && filters.b == QVector<int>{901})
+        QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("Radio"));
+}
+
+void TestJournals::callFilters_data()
+{
+    QTest::addColumn<Filters>("filters");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("none") << Filters{} << QString() << 1000;
+    QTest::newRow("start only") << Filters{minutes(1990), QDateTime(), {}, {}, {}}
+                                << " where  (stat.start_time >= '02.03.2026 09:10:00') " << 10;
+    QTest::newRow("flags") << Filters{minutes(0), minutes(119), {0, 2}, {}, {}}
+                           << " and  (stat.flags in (0,2)) " << 40;
+    QTest::newRow("terminals") << Filters{minutes(0), minutes(119), {}, {501}, {}}
+                               << "'01.03.2026 01:59:00')  and  (stat.se_id in (501)) " << 60;
+    QTest::newRow("radio reception on 501") << Filters{minutes(0), minutes(119), {9}, {501}, {}}
+                                            << " (stat.flags in (9))  and  (stat.se_id in (501)) " << 20;
+}
+
+void TestJournals::callFilters()
+{
+    QFETCH(Filters, filters);
+    QFETCH(QString, where);
+    QFETCH(int, rows);
+    StatsSqlQueryModel model(m_db.get(), QString(), m_metrics, false);
+    model.rangeStart = filters.from;
+    model.rangeEnd = filters.to;
+    model.flagsFilter = filters.a;
+    model.terminalFilter = filters.b;
+    const QString sql = model.buildQuery();
+    if (where.isEmpty())
+        QVERIFY2(!sql.contains(QStringLiteral(" where ")), qPrintable(sql));
+    else
+        QVERIFY2(sql.contains(where), qPrintable(sql));
+    QSignalSpy changed(&model, &StatsSqlQueryModel::queryChanged);
+    model.refresh();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(model.rowCount(model.index(0, 0)), rows); // the parent is ignored
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (!filters.b.isEmpty())
+            QCOMPARE(model.data(model.index(r, 1)).toString(), QStringLiteral("R1"));
+    }
+}
+
+void TestJournals::opsAndLoginFilters()
+{
+    OpsSqlQueryModel ops(m_db.get(), QString(), m_metrics, false);
+    ops.rangeStart = minutes(0);
+    ops.rangeEnd = minutes(39);
+    ops.flagsFilter = {161, 163};
+    ops.terminalFilter = {501};
+    QVERIFY(ops.buildQuery().contains(
+        QStringLiteral(" where  (stat.start_time >= '01.03.2026 00:00:00')  and  (stat.start_time <= '01.03.2026 "
+                      "00:39:00')  and  (stat.flags in (161,163))  and  (stat.se_id in (501)) ")));
+    ops.refresh();
+    QCOMPARE(ops.rowCount(), 20);
+    QCOMPARE(ops.data(ops.index(0, 0)).toString(), QStringLiteral("Назначен РП на прием"));
+
+    LoginsSqlQueryModel logins(m_db.get(), QString(), m_metrics, false);
+    QVERIFY(logins.rangeTo().secsTo(logins.rangeFrom()) <= -28 * 86400 + 5);
+    logins.rangeStart = minutes(10);
+    logins.rangeEnd = minutes(19);
+    QVERIFY(logins.buildQuery().contains(QStringLiteral(
+        " where  (ulog.login_time >= '01.03.2026 00:10:00')  and  (ulog.login_time <= '01.03.2026 00:19:00') ")));
+    logins.refresh();
+    QCOMPARE(logins.rowCount(), 10);
+    QCOMPARE(logins.data(logins.index(0, 1)).toString(), QStringLiteral("01.03.2026 00:19:00"));
+    QCOMPARE(logins.data(logins.index(0, 2)).toString(), QStringLiteral("vivu_derudar"));
+    logins.rangeStart = QDateTime();
+    logins.rangeEnd = QDateTime();
+    QVERIFY(!logins.buildQuery().contains(QStringLiteral(" where ")));
+    logins.refresh();
+    QCOMPARE(logins.rowCount(), 1000);
+}
+
+void TestJournals::rowCap()
+{
+    // A caller's own text without a cap still yields at most 1000 rows.
+    const QString uncapped = QStringLiteral(
+        "select mlog.log_id,mlog.status,mlog.moment,'t','d','ot','od',mlog.description,cast(null as integer) "
+        "from tb_sys_monitoring_log mlog %WHERE% order by mlog.moment desc");
+    EventLogSqlQueryModel events(m_db.get(), nullptr, uncapped, m_metrics, false);
+    loadAll(events);
+    QCOMPARE(events.rowCount(), 1000);
+    QCOMPARE(events.data(events.index(999, 7)).toString(), QStringLiteral("ev 2000"));
+    StatsSqlQueryModel calls(m_db.get(),
+                             QStringLiteral("select flags, '', button_name, start_time, duration, call_address from "
+                                            "tb_terminal_talk_statistic %WHERE%"),
+                             m_metrics, false);
+    loadAll(calls);
+    QCOMPARE(calls.rowCount(), 1000);
+    // Exactly 1000 matching rows fill the table exactly.
+    EventLogSqlQueryModel exact(m_db.get(), nullptr, QString(), m_metrics, false);
+    exact.rangeStart = minutes(2000);
+    exact.rangeEnd = QDateTime();
+    exact.refresh();
+    QCOMPARE(exact.rowCount(), 1000);
+    QCOMPARE(exact.data(exact.index(999, 2)).toString(), QStringLiteral("02.03.2026 09:20:00"));
+}
+
+void TestJournals::failedQuery()
+{
+    EventLogSqlQueryModel events(m_db.get(), nullptr, QString(), m_metrics, false);
+    events.rangeStart = QDateTime();
+    events.rangeEnd = QDateTime();
+    events.refresh();
+    QCOMPARE(events.rowCount(), 1000);
+
+    // The same model over a broken text: the earlier rows are gone and the signal still comes.
+    const QString broken = QStringLiteral("select nothing from no_such_table %WHERE%");
+    EventLogSqlQueryModel e2(m_db.get(), nullptr, broken, m_metrics, false);
+    StatsSqlQueryModel s2(m_db.get(), broken, m_metrics, false);
+    OpsSqlQueryModel o2(m_db.get(), broken, m_metrics, false);
+    LoginsSqlQueryModel l2(m_db.get(), broken, m_metrics, false);
+    QSignalSpy se(&e2, &EventLogSqlQueryModel::queryChanged);
+    QSignalSpy ss(&s2, &StatsSqlQueryModel::queryChanged);
+    QSignalSpy so(&o2, &OpsSqlQueryModel::queryChanged);
+    QSignalSpy sl(&l2, &LoginsSqlQueryModel::queryChanged);
+    QSignalSpy reset(&e2, &QAbstractItemModel::modelReset);
+    e2.refresh();
+    s2.refresh();
+    o2.refresh();
+    l2.refresh();
+    QCOMPARE(se.count(), 1);
+    QCOMPARE(ss.count(), 1);
+    QCOMPARE(so.count(), 1);
+    QCOMPARE(sl.count(), 1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(e2.rowCount() + s2.rowCount() + o2.rowCount() + l2.rowCount(), 0);
+    QVERIFY(!e2.data(e2.index(0, 0)).isValid());
+}
+
+void TestJournals::eventStatuses_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QColor>("background");
+    const QColor base = QApplication::palette().color(QPalette::Current, QPalette::Base);
+    QTest::newRow("info") << 0 << "Информация" << "success" << base;
+    QTest::newRow("warning") << 1 << "Предупреждение" << "warning" << QColor(Qt::yellow).lighter(190);
+    QTest::newRow("pre-alarm") << 2 << "Предаварийное состояние" << "alarm" << QColor(255, 128, 64).lighter(190);
+    QTest::newRow("alarm") << 3 << "Авария" << "error" << QColor(Qt::red).lighter(190);
+    QTest::newRow("unknown") << 4 << "Неизвестное состояние" << "emergency" << QColor(Qt::red).lighter(170);
+    QTest::newRow("usage 8") << 8 << "" << "usage/008" << base;
+    QTest::newRow("usage 11") << 11 << "" << "usage/011" << base;
+    QTest::newRow("above 4") << 5 << "" << "debug" << base;
+    QTest::newRow("high byte ignored") << 0x103 << "Авария" << "error" << QColor(Qt::red).lighter(190);
+}
+
+void TestJournals::eventStatuses()
+{
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    QFETCH(QString, icon);
+    QFETCH(QColor, background);
+    const QString sql = literalRows({{"cast(1 as bigint)", QString::number(status), "timestamp '2026-01-02 03:04:05'",
+                                      "'T'", "'D'", "'ot'", "'od'", "'msg'", "cast(null as integer)"}});
+    EventLogSqlQueryModel model(m_db.get(), nullptr, sql, m_metrics, false);
+    loadAll(model);
+    QCOMPARE(model.rowCount(), 1);
+    const QModelIndex cell = model.index(0, 1);
+    QCOMPARE(model.data(cell).toString(), text);
+    QCOMPARE(model.data(cell, Qt::ToolTipRole).toString(), text);
+    QCOMPARE(model.data(cell, Qt::EditRole).toInt(), status);
+    QCOMPARE(EventLogSqlQueryModel::statusIconName(status), icon);
+    QVERIFY(model.data(cell, Qt::UserRole + 1).toString().contains(QStringLiteral(":/images/log/%1.png").arg(icon)));
+    for (int c = 0; c < 8; ++c)
+        QCOMPARE(model.data(model.index(0, c), Qt::BackgroundRole).value<QBrush>().color(), background);
+    QCOMPARE(model.data(model.index(0, 4), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::black));
+}
+
+void TestJournals::eventCells()
+{
+    const QString sql = literalRows({
+        {"cast(1 as bigint)", "0", "timestamp '2026-01-02 03:04:05'", "cast('Gate' as varchar(40))",
+         "cast(' G   1 ' as varchar(40))", "cast(' Port ' as varchar(40))", "cast('indicator' as varchar(40))",
+         "cast('a  b ' as varchar(40))", "cast(null as integer)"},
+        {"cast(2 as bigint)", "0", "timestamp '2026-01-02 03:04:06'", "'Gate'", "'G1'", "'Port'", "'eth0'", "'x'",
+         "500"},
+        {"cast(3 as bigint)", "0", "timestamp '2026-01-02 03:04:07'", "'Gate'", "'G1'", "'Port'", "'eth0'", "'x'",
+         "cast(null as integer)"},
+    });
+    EventLogSqlQueryModel model(m_db.get(), nullptr, sql, m_metrics, false);
+    loadAll(model);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("02.01.2026 03:04:05"));
+    QCOMPARE(model.data(model.index(0, 4)).toString(), QStringLiteral("G 1"));
+    QCOMPARE(model.data(model.index(0, 4), Qt::ToolTipRole).toString(), QStringLiteral(" G   1 "));
+    QCOMPARE(model.data(model.index(0, 6)).toString(), QStringLiteral("Port")); // "indicator" dropped
+    QCOMPARE(model.data(model.index(0, 7)).toString(), QStringLiteral("a  b ")); // plain text unchanged
+    QCOMPARE(model.data(model.index(1, 5)).toString(), QString()); // whole element: no object
+    QCOMPARE(model.data(model.index(1, 6)).toString(), QString());
+    QCOMPARE(model.data(model.index(2, 6)).toString(), QStringLiteral("Port   eth0"));
+    // Hidden column 8 and outside cells.
+    QVERIFY(!model.headerData(8, Qt::Horizontal).isValid());
+    QCOMPARE(model.headerData(7, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Содержание сообщения"));
+    QVERIFY(!model.headerData(1, Qt::Vertical).isValid());
+    QVERIFY(!model.data(model.index(3, 0)).isValid());
+    QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+    QCOMPARE(model.columnCount(model.index(0, 0)), 0);
+    QVERIFY(!model.data(model.index(0, 1), Qt::CheckStateRole).isValid());
+    const QSize hint = model.data(model.index(0, 1), Qt::SizeHintRole).toSize();
+    QCOMPARE(hint.width(), m_metrics.boundingRect(QStringLiteral("Информация")).width() + 32);
+    QCOMPARE(hint.height(), m_metrics.height());
+}
+
+void TestJournals::callCells_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QColor>("background");
+    const QColor base = QApplication::palette().color(QPalette::Current, QPalette::Base);
+    QTest::newRow("outgoing") << 0 << qint64(0) << "Исходящий вызов ГГС" << ":/images/stats/call_outgoing.png" << "-"
+                              << base;
+    QTest::newRow("missed") << 2 << qint64(2147483631) << "Входящий вызов ГГС, нет ответа"
+                            << ":/images/stats/missed/call_incoming.png" << "нет ответа" << QColor(250, 241, 241);
+    QTest::newRow("rejected") << 0 << qint64(2147483646) << "Исходящий вызов ГГС, отклонён"
+                              << ":/images/stats/rejected/call_outgoing.png" << "отклонён" << QColor(245, 244, 233);
+    QTest::newRow("end code 0") << 0 << qint64(2147483647) << "Исходящий вызов ГГС"
+                                << ":/images/stats/call_outgoing.png" << "" << base;
+    QTest::newRow("indirect incoming") << 6 << qint64(1500) << "Входящий косвенный  вызов ГГС"
+                                       << ":/images/stats/call_incoming_indirect.png"
+                                       << formatDurationText(1500) << base;
+    QTest::newRow("radio with end code") << 1 << qint64(2147483631) << "Передача по радио"
+                                         << ":/images/stats/radio_outgoing.png" << "нет ответа" << QColor(250, 241, 241);
+    QTest::newRow("radio reception") << 9 << qint64(500) << "Прием по радио" << ":/images/stats/radio_incoming.png"
+                                     << formatDurationText(500) << base;
+    QTest::newRow("still a time") << 0 << qint64(2147482648) << "Исходящий вызов ГГС"
+                                  << ":/images/stats/call_outgoing.png" << formatDurationText(2147482648) << base;
+}
+
+void TestJournals::callCells()
+{
+    QFETCH(int, flags);
+    QFETCH(qint64, duration);
+    QFETCH(QString, tip);
+    QFETCH(QString, icon);
+    QFETCH(QString, shown);
+    QFETCH(QColor, background);
+    const QString sql = literalRows({{QString::number(flags), "'T1'", "'btn'", "timestamp '2026-01-02 03:04:05'",
+                                      QStringLiteral("cast(%1 as integer)").arg(duration), "'a  b'"}});
+    StatsSqlQueryModel model(m_db.get(), sql, m_metrics, false);
+    loadAll(model);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QString());
+    QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), tip);
+    QCOMPARE(StatsSqlQueryModel::iconPath(flags, StatsSqlQueryModel::endCode(duration)), icon);
+    QCOMPARE(model.data(model.index(0, 4)).toString(), shown);
+    if (duration > 0 && duration <= 2147482648)
+        QCOMPARE(model.data(model.index(0, 4), Qt::ToolTipRole).toString(),
+                 QStringLiteral("%1 (%2 миллисекунд)").arg(shown).arg(duration));
+    for (int c = 0; c < 6; ++c)
+        QCOMPARE(model.data(model.index(0, c), Qt::BackgroundRole).value<QBrush>().color(), background);
+    QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("02.01.2026 03:04:05"));
+    QCOMPARE(model.data(model.index(0, 5)).toString(), QStringLiteral("a b"));
+    QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Время вызова"));
+}
+
+void TestJournals::operatorActions()
+{
+    QCOMPARE(OpsSqlQueryModel::operatorActionText(170, true), QStringLiteral("Неизвестное событие 170"));
+    QCOMPARE(OpsSqlQueryModel::operatorActionText(170, false), QString());
+    QCOMPARE(OpsSqlQueryModel::operatorActionText(195, false), QStringLiteral("Деактивация ПРД"));
+    const QString sql = literalRows({{"170", "'T1'", "'btn'", "timestamp '2026-01-02 03:04:05'", "cast(' 5  ' as varchar(10))", "'x'"}});
+    OpsSqlQueryModel model(m_db.get(), sql, m_metrics, false);
+    loadAll(model);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("Неизвестное событие 170"));
+    QCOMPARE(model.data(model.index(0, 4)).toString(), QStringLiteral(" 5  "));
+    QVERIFY(!model.data(model.index(0, 1), Qt::BackgroundRole).isValid());
+    QVERIFY(!model.data(model.index(0, 1), Qt::ForegroundRole).isValid());
+    QCOMPARE(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("Дополнительная информация"));
+    QCOMPARE(model.data(model.index(0, 0), Qt::SizeHintRole).toSize().width(),
+             m_metrics.boundingRect(QStringLiteral("Неизвестное событие 170")).width() + 56);
+}
+
+void TestJournals::loginCells()
+{
+    const QString sql = literalRows({{"0", "timestamp '2026-01-02 03:04:05'", "'u'", "'r'", "'ip'", "'info'"},
+                                     {"1", "timestamp '2026-01-02 03:04:06'", "'u'", "'r'", "'ip'", "'info'"},
+                                     {"2", "timestamp '2026-01-02 03:04:07'", "'u'", "'r'", "'ip'", "'secret'"},
+                                     {"7", "timestamp '2026-01-02 03:04:08'", "'u'", "'r'", "'ip'", "'other'"}});
+    LoginsSqlQueryModel model(m_db.get(), sql, m_metrics, false);
+    loadAll(model);
+    QCOMPARE(model.rowCount(), 4);
+    const QStringList tips = {"Завершение сеанса", "Начало сеанса", "При попытке авторизации указан неверный пароль",
+                              ""};
+    const QStringList icons = {"logout", "login", "loginerr", "loginerr"};
+    const int events[] = {0, 1, 2, 7};
+    for (int r = 0; r < 4; ++r) {
+        QCOMPARE(model.data(model.index(r, 0), Qt::ToolTipRole).toString(), tips.at(r));
+        QCOMPARE(LoginsSqlQueryModel::iconPath(events[r]), QStringLiteral(":/images/logins/%1.png").arg(icons.at(r)));
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(model.data(model.index(r, c), Qt::BackgroundRole).isValid(), r >= 2);
+    }
+    QCOMPARE(model.data(model.index(2, 3), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red).lighter(190));
+    const qint32 savedRole = currentUserRole;
+    currentUserRole = 3;
+    QCOMPARE(model.data(model.index(2, 5)).toString(), QStringLiteral("<данные скрыты>"));
+    QCOMPARE(model.data(model.index(3, 5), Qt::ToolTipRole).toString(), QStringLiteral("<данные скрыты>"));
+    QCOMPARE(model.data(model.index(1, 5)).toString(), QStringLiteral("info"));
+    currentUserRole = 1;
+    QCOMPARE(model.data(model.index(2, 5)).toString(), QStringLiteral("secret"));
+    currentUserRole = savedRole;
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("02.01.2026 03:04:05"));
+}
+
+void TestJournals::statisticsQuery_data()
+{
+    QTest::addColumn<Filters>("filters");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("no lists") << Filters{minutes(0), minutes(99), {}, {}, {}} << 1000
+                              << "stat_get_monitoring_timesplit(1000, '01.03.2026 00:00:00', '01.03.2026 01:39:00', "
+                                 "'','','','')" << 100;
+    QTest::newRow("statuses in list order") << Filters{minutes(0), minutes(99), {3, 2}, {}, {}} << 1000
+                                            << "'01.03.2026 01:39:00', '3,2','','',''" << 40;
+    QTest::newRow("elements and types") << Filters{minutes(0), minutes(99), {}, {901}, {501, 500}} << 1000
+                                        << "'','501,500','','901')" << 50;
+    QTest::newRow("row limit") << Filters{minutes(0), minutes(99), {}, {}, {}} << 10
+                               << "stat_get_monitoring_timesplit(10, " << 10;
+}
+
+void TestJournals::statisticsQuery()
+{
+    QFETCH(Filters, filters);
+    QFETCH(int, limit);
+    QFETCH(QString, call);
+    QFETCH(int, rows);
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
+    QCOMPARE(model.rowLimit, 1000);
+    QVERIFY(!model.tmin.isValid());
+    model.periodFrom = filters.from;
+    model.periodTo = filters.to;
+    model.statusList = filters.a;
+    model.elementTypeList = filters.b;
+    model.elementList = filters.c;
+    model.rowLimit = limit;
+    QVERIFY2(model.queryText().contains(call), qPrintable(model.queryText()));
+    QVERIFY(!model.queryText().contains(QLatin1Char('%')));
+    QSignalSpy changed(&model, &StatisticsSqlQueryModel::queryChanged);
+    model.refresh();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(model.tmin, filters.from);
+    QCOMPARE(model.tmax, filters.to);
+    QCOMPARE(model.rangeFrom(), filters.from);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (!filters.a.isEmpty())
+            QVERIFY(filters.a.contains(model.data(model.index(r, 1), Qt::EditRole).toInt()));
+        if (!filters.c.isEmpty() && filters.b == QVector<int>{901})
+            QCOMPARE(model.data(model.index(r, 4)).toString(), QStringLiteral("R1"));
+        const int bin = model.data(model.index(r, 8), Qt::DecorationRole).toInt();
+        QVERIFY(bin >= 0 && bin < 100);
+    }
+}
+
+void TestJournals::statisticsFailures()
+{
+    // An invalid bound keeps its placeholder: the procedure call fails, the model stays empty.
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
+    model.periodFrom = QDateTime();
+    model.periodTo = minutes(99);
+    QVERIFY(model.queryText().contains(QStringLiteral("'%RANGE_D1%'")));
+    QSignalSpy changed(&model, &StatisticsSqlQueryModel::queryChanged);
+    model.refresh();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.tmin.isValid());
+    QCOMPARE(model.tmax, minutes(99));
+
+    // Nothing in range: the span stays the filter range.
+    model.periodFrom = minutes(100000);
+    model.periodTo = minutes(100100);
+    model.refresh();
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.tmin, minutes(100000));
+    QCOMPARE(model.tmax, minutes(100100));
+
+    // A given text is the template, with the same substitutions.
+    StatisticsSqlQueryModel own(m_db.get(), nullptr, QStringLiteral("select %ROW_COUNT%, '%SE_LIST%' from rdb$database"),
+                                m_metrics, false);
+    own.elementList = {7};
+    QCOMPARE(own.queryText(), QStringLiteral("select 1000, '7' from rdb$database"));
+}
+
+void TestJournals::statisticsCells()
+{
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
+    model.periodFrom = minutes(0);
+    model.periodTo = minutes(9);
+    model.refresh();
+    QCOMPARE(model.rowCount(), 10);
+    QCOMPARE(model.columnCount(), 13);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("#"));
+    QCOMPARE(model.headerData(6, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Объект мониторинга"));
+    QVERIFY(!model.headerData(8, Qt::Horizontal).isValid());
+    QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const int status = model.data(model.index(r, 1), Qt::EditRole).toInt();
+        const int severity = EventLogSqlQueryModel::statusSeverity(status);
+        QCOMPARE(model.data(model.index(r, 1)).toString(), EventLogSqlQueryModel::statusText(status));
+        QCOMPARE(model.data(model.index(r, 3), Qt::BackgroundRole).value<QBrush>(),
+                 EventLogSqlQueryModel::severityBackground(severity));
+        QCOMPARE(model.data(model.index(r, 8), Qt::BackgroundRole).type(), QVariant::Int);
+    }
+    // Row order comes from the procedure; find the event of minute 4 (status 4).
+    int row = -1;
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.data(model.index(r, 2)).toString() == QStringLiteral("01.03.2026 00:04:00"))
+            row = r;
+    QVERIFY(row >= 0);
+    QCOMPARE(model.data(model.index(row, 1)).toString(), QStringLiteral("Неизвестное состояние"));
+    QCOMPARE(model.data(model.index(row, 7)).toString(), QStringLiteral("ev 4"));
+    QCOMPARE(model.data(model.index(row, 4)).toString(), QStringLiteral("G1"));
+    const int w1 = model.data(model.index(row, 1), Qt::SizeHintRole).toSize().width();
+    QCOMPARE(w1, m_metrics.boundingRect(model.data(model.index(row, 1)).toString()).width() + 32);
+    QVERIFY(!model.data(model.index(row, 13)).isValid());
+}
+
+namespace {
+
+QList<HistogramRectItem*> barsOf(StatisticHistogram* histogram)
+{
+    QList<HistogramRectItem*> bars;
+    for (QGraphicsItem* child : histogram->childItems())
+        if (auto* bar = dynamic_cast<HistogramRectItem*>(child))
+            bars << bar;
+    return bars;
+}
+
+void writeShot(QGraphicsScene& scene, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("ZURV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QImage image(scene.sceneRect().size().toSize() + QSize(20, 20), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter);
+    painter.end();
+    image.save(QDir(dir).filePath(name));
+}
+
+} // namespace
+
+void TestJournals::histogramBars()
+{
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
+    model.periodFrom = minutes(0);
+    model.periodTo = minutes(99);
+    model.refresh();
+    QCOMPARE(model.rowCount(), 100);
+    StatisticScene scene;
+    StatisticHistogram* histogram = addStatisticHistogram(&scene, &model);
+    QCOMPARE(histogram->scene(), &scene);
+    QCOMPARE(histogram->rect(), QRectF(0, 0, 800, 400));
+    const QList<HistogramRectItem*> bars = barsOf(histogram);
+    QCOMPARE(bars.size(), 100);
+    // One event a minute: the fullest interval is 300 pixels high, the others in proportion.
+    int total = 0;
+    int max = 0;
+    for (const HistogramRectItem* bar : bars)
+        max = std::max(max, bar->eventCount);
+    for (int k = 0; k < 100; ++k) {
+        const int count = bars.at(k)->eventCount;
+        total += count;
+        const int h = int(std::ceil(count * 300.0 / max));
+        QCOMPARE(bars.at(k)->rect(), QRectF(50 + 7 * k, 350 - h, 7, h));
+    }
+    QCOMPARE(total, 100);
+    // Interval 0 holds the event of minute 0 (status 0) only; the tooltip gives its count and dates.
+    const QString tip = bars.at(0)->toolTip();
+    QCOMPARE(bars.at(0)->eventCount, 1);
+    QVERIFY2(tip.contains(QStringLiteral("Событий: ")) && tip.contains(QStringLiteral(">1</td>")), qPrintable(tip));
+    QVERIFY(bars.at(0)->intervalStart.isValid());
+    QVERIFY2(tip.contains(bars.at(0)->intervalStart.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))), qPrintable(tip));
+    QVERIFY(tip.contains(bars.at(0)->intervalEnd.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
+    QVERIFY(tip.contains(QStringLiteral("Информация: 1")));
+    QVERIFY(!tip.contains(QStringLiteral("Авария")));
+    // Range labels in the short year format.
+    QStringList labels;
+    for (QGraphicsItem* child : histogram->childItems())
+        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(child))
+            labels << text->text() + QStringLiteral("@%1,%2").arg(text->pos().x()).arg(text->pos().y());
+    QVERIFY2(labels.contains(QStringLiteral("01.03.26 00:00:00@12,380")), qPrintable(labels.join('|')));
+    QVERIFY(labels.contains(QStringLiteral("01.03.26 01:39:00@700,380")));
+    QVERIFY(labels.contains(QStringLiteral("T@763,338")));
+    QVERIFY(labels.contains(QStringLiteral("N@38,25")));
+    writeShot(scene, QStringLiteral("histogram-even.png"));
+}
+
+void TestJournals::histogramScale()
+{
+    // 1000 events in interval 0, one in interval 5 with statuses 0: the small bar is 1 pixel high.
+    const QString sql = QStringLiteral(
+        "select m.log_id, iif(m.moment = timestamp '2026-03-01 00:00:00', 7, m.status), m.moment, '', '', '', '', "
+        "m.description, iif(m.moment = timestamp '2026-03-01 00:00:00', 5, 0), m.moment, m.moment, "
+        "timestamp '2026-03-01 00:00:00' as tmin, timestamp '2026-03-01 16:40:00' as tmax "
+        "from tb_sys_monitoring_log m where m.moment <= timestamp '2026-03-01 16:40:00'");
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, sql, m_metrics, false);
+    model.refresh();
+    QCOMPARE(model.rowCount(), 1001);
+    QCOMPARE(model.tmax, minutes(1000));
+    StatisticScene scene;
+    StatisticHistogram* histogram = addStatisticHistogram(&scene, &model);
+    const QList<HistogramRectItem*> bars = barsOf(histogram);
+    QCOMPARE(bars.size(), 100);
+    QCOMPARE(bars.at(0)->rect().height(), 300.0);
+    QCOMPARE(bars.at(5)->rect().height(), 1.0);
+    QCOMPARE(bars.at(1)->rect().height(), 0.0);
+    QVERIFY(!bars.at(1)->intervalStart.isValid());
+    QVERIFY(bars.at(1)->toolTip().contains(QStringLiteral(">0</td>")));
+    // An out-of-table status counts as information; the tooltip lists keys in severity order.
+    QVERIFY2(bars.at(5)->toolTip().contains(QStringLiteral("Информация: 1")), qPrintable(bars.at(5)->toolTip()));
+    const QString tip = bars.at(0)->toolTip();
+    const int unknown = tip.indexOf(QStringLiteral("Неизвестное состояние: 200"));
+    const int alarm = tip.indexOf(QStringLiteral("Авария: 200"));
+    const int prealarm = tip.indexOf(QStringLiteral("Предаварийное состояние: 200"));
+    const int warning = tip.indexOf(QStringLiteral("Предупреждение: 200"));
+    const int info = tip.indexOf(QStringLiteral("Информация: 200"));
+    QVERIFY2(unknown > 0 && unknown < alarm && alarm < prealarm && prealarm < warning && warning < info, qPrintable(tip));
+    writeShot(scene, QStringLiteral("histogram-skewed.png"));
+}
+
+void TestJournals::histogramEmpty()
+{
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
+    model.periodFrom = minutes(100000);
+    model.periodTo = minutes(100100);
+    model.refresh();
+    StatisticScene scene;
+    StatisticHistogram* histogram = addStatisticHistogram(&scene, &model);
+    QCOMPARE(histogram->childItems().size(), 4); // two axes, "T" and "N"
+    QVERIFY(histogram->xAxis && histogram->yAxis);
+    QCOMPARE(histogram->xAxis->line(), QLineF(50, 350, 750, 350));
+    QCOMPARE(histogram->yAxis->line(), QLineF(50, 350, 50, 50));
+    writeShot(scene, QStringLiteral("histogram-empty.png"));
+}
+
+QTEST_MAIN(TestJournals)
+#include "tst_journals.moc"
