@@ -1,11 +1,16 @@
 #include "appstate.h"
 #include "fbtestsupport.h"
+#include "mcparam.h"
+#include "mcparamstatus.h"
 #include "monitoringcomplect.h"
 #include "monitoringcomplectform.h"
 #include "zurvdatabase.h"
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QStandardItemModel>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,8 +23,25 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+
+// A variables dialog whose table load fails, as when the database does not answer.
+class FailingLoadParam : public MCparam
+{
+public:
+    using MCparam::MCparam;
+    static inline bool failTable = false;
+
+protected:
+    QSqlQuery* runQuery(const QString& sql) override
+    {
+        if (failTable && sql.contains(QLatin1String("method_param from tb_snmp_params where se_type_id")))
+            return nullptr;
+        return MCparam::runQuery(sql);
+    }
+};
 
 // The monitoring model editor and its record dialogs on a database restored from the built-in
 // backup and patched, with a small model of its own: one fresh copy per test function.
@@ -301,6 +323,36 @@ private slots:
         screenshot(editor.get(), QStringLiteral("editor-indicators"));
     }
 
+    void variableDoubleClickOpensDialog()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(1);
+        ui->tableWidget_1->setCurrentCell(rowOfId(ui->tableWidget_1, 902), 0);
+        focusTable(ui->tableWidget_1, rowOfId(ui->tableWidget_1, 902));
+        int selected = -2;
+        QString label;
+        auto* timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [&, timer] {
+            auto* dialog = qobject_cast<MCparam*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            selected = MonitoringComplect::idAt(dialog->table(), dialog->table()->currentRow());
+            label = dialog->findChildren<QLabel*>().value(1)->text();
+            dialog->reject();
+        });
+        timer->start();
+        const QRect cell = ui->tableWidget_3->visualItemRect(ui->tableWidget_3->item(1, 1));
+        QTest::mouseClick(ui->tableWidget_3->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(ui->tableWidget_3->viewport(), Qt::LeftButton, {}, cell.center());
+        timer->stop();
+        QCOMPARE(selected, 7002);
+        QCOMPARE(label, QStringLiteral("Fixture switch -> Fan"));
+    }
+
     void deleteType_data()
     {
         QTest::addColumn<int>("typeId");
@@ -415,6 +467,163 @@ private slots:
         answerNextBox(QStringLiteral("Нет"));
         QTest::mouseClick(ui->pushButton_6, Qt::LeftButton);
         QVERIFY(m_boxTexts.value(0).startsWith(QStringLiteral("Удалить индикатор")));
+    }
+    // ---- SNMP variables dialog ---------------------------------------------------------------
+
+    void paramDialogSaves()
+    {
+        MCparam dialog(m_db.get(), nullptr, nullptr, 1, 902, 801, "Fixture switch", "Fan", 7002);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройка переменных мониторинга"));
+        QTableWidget* table = dialog.table();
+        QCOMPARE(ids(table), (QList<int>{7001, 7002}));
+        QCOMPARE(table->currentRow(), 1);
+        // The dialog's own type is not in the tree; the others are, with their modules and variables.
+        auto* model = qobject_cast<QStandardItemModel*>(dialog.tree()->model());
+        QVERIFY(model);
+        QCOMPARE(model->item(0, 1)->text(), QStringLiteral("NEW"));
+        QVERIFY(model->findItems("Fixture switch").isEmpty());
+        QCOMPARE(model->findItems("Fixture router").size(), 1);
+
+        screenshot(&dialog, QStringLiteral("dialog-mcparam"));
+        table->item(0, 1)->setText(QStringLiteral("It's \"quoted\"; --"));
+        table->selectRow(1);
+        QTest::mouseClick(dialog.findChild<QToolButton*>("toolButton_2"), Qt::LeftButton);
+        dialog.tree()->setCurrentIndex(model->index(0, 0));
+        QTest::mouseClick(dialog.findChild<QToolButton*>("toolButton"), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QToolButton*>("toolButton"), Qt::LeftButton);
+        // A module row copies all its variables, a type row nothing.
+        const QModelIndex router = model->indexFromItem(model->findItems("Fixture router").value(0));
+        dialog.tree()->setCurrentIndex(router);
+        QTest::mouseClick(dialog.findChild<QToolButton*>("toolButton"), Qt::LeftButton);
+        QCOMPARE(table->rowCount(), 3);
+        dialog.tree()->setCurrentIndex(model->index(0, 0, router));
+        QTest::mouseClick(dialog.findChild<QToolButton*>("toolButton"), Qt::LeftButton);
+        QCOMPARE(table->rowCount(), 4);
+        QCOMPARE(table->item(3, 1)->text(), QStringLiteral("Router fan"));
+        QCOMPARE(table->item(3, 0)->text(), QString());
+
+        QSignalSpy changed(&dialog, &MCparam::ParamTypeChange);
+        answerNextBox(QStringLiteral("Да"));
+        QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Внимание, некоторые переменные были удалены! \nСохранить изменения?"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).toInt(), -1);
+        QCOMPARE(value("select description from tb_snmp_params where param_type_id = 7001").toString(),
+                 QStringLiteral("It's \"quoted\"; --"));
+        QCOMPARE(count("select count(*) from tb_snmp_params where param_type_id = 7002"), 0);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 902 and re_type_id = 801 "
+                       "and description = 'Новая переменная' and method = 'get_2c' and method_param = 'i:0' "
+                       "and scan_step = 30 and timeout = 1"),
+                 2);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 902 and re_type_id = 801 "
+                       "and description = 'Router fan'"),
+                 1);
+        // A question answered "Нет" writes nothing.
+        MCparam again(m_db.get(), nullptr, nullptr, 1, 902, 801, "Fixture switch", "Fan", 0);
+        QCOMPARE(again.table()->currentRow(), -1);
+        again.table()->selectRow(0);
+        QTest::mouseClick(again.findChild<QToolButton*>("toolButton_2"), Qt::LeftButton);
+        answerNextBox(QStringLiteral("Нет"));
+        QTest::mouseClick(again.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 902 and re_type_id = 801"), 4);
+    }
+
+    void paramDialogEncodings_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("methodParam");
+        QTest::addColumn<QString>("savedMethod");
+        QTest::addColumn<QString>("savedParam");
+        QTest::newRow("get alone") << "get" << "i" << "get_2c" << "i:0";
+        QTest::newRow("empty") << "" << "" << "get_2c" << "i:0";
+        QTest::newRow("set v3, colons") << "set_3" << "s:12:30" << "set_3" << "s:12:30";
+        QTest::newRow("unknown operation and type") << "walk_2c" << "x:1" << "" << "";
+    }
+
+    void paramDialogEncodings()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, methodParam);
+        QFETCH(QString, savedMethod);
+        QFETCH(QString, savedParam);
+        QVERIFY(run("update tb_snmp_params set method = ?, method_param = ? where param_type_id = 7010",
+                    {method, methodParam}));
+        MCparam dialog(m_db.get(), nullptr, nullptr, 0, 902, 802, "Fixture switch", "PSU", 0);
+        QCOMPARE(MCparam::rowMethod(dialog.table(), 0), savedMethod);
+        QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(value("select coalesce(method, '') from tb_snmp_params where param_type_id = 7010").toString(),
+                 savedMethod);
+        QCOMPARE(value("select coalesce(method_param, '') from tb_snmp_params where param_type_id = 7010").toString(),
+                 savedParam);
+    }
+
+    void paramDialogFailedLoadKeepsVariables()
+    {
+        FailingLoadParam dialog(m_db.get(), nullptr, nullptr, 1, 902, 801, "Fixture switch", "Fan", 0);
+        QVERIFY(!dialog.loadFailed());
+        // The load of the table fails (the hook takes effect once the dialog is built).
+        FailingLoadParam::failTable = true;
+        dialog.populateTableWidgetParam();
+        FailingLoadParam::failTable = false;
+        QVERIFY(dialog.loadFailed());
+        QCOMPARE(dialog.table()->rowCount(), 0);
+        QSignalSpy changed(&dialog, &MCparam::ParamTypeChange);
+        QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 902 and re_type_id = 801"), 2);
+    }
+
+    // ---- variable request settings dialog ----------------------------------------------------
+
+    void paramStatusDialog_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shownType");
+        QTest::addColumn<int>("shownValue");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("integer") << "i:5" << "i" << 5 << "i:5";
+        QTest::newRow("empty") << "" << "" << 0 << " ";
+        QTest::newRow("blank") << " " << "" << 0 << " ";
+        QTest::newRow("type alone") << "u" << "u" << 0 << "u:0";
+        QTest::newRow("unknown type") << "x:1" << "" << 1 << " ";
+        QTest::newRow("string kept") << "s:abc" << "s" << 0 << "s:abc";
+        QTest::newRow("colons kept") << "s:12:30" << "s" << 12 << "s:12:30";
+        QTest::newRow("negative kept") << "i:-3" << "i" << 0 << "i:-3";
+        QTest::newRow("too large kept") << "u:12345678901" << "u" << 9999999 << "u:12345678901";
+    }
+
+    void paramStatusDialog()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shownType);
+        QFETCH(int, shownValue);
+        QFETCH(QString, saved);
+        const int paramId = value("select first 1 s.param_id from tb_snmp_param_statuses s join tb_removable_elements r "
+                                  "on r.re_id = s.re_id where r.host_id = ?",
+                                  {m_host})
+                                .toInt();
+        QVERIFY(paramId > 0);
+        QVERIFY(run("update tb_snmp_param_statuses set method_param = ?, timeout = 7 where param_id = ?", {stored, paramId}));
+        MCparamstatus dialog(m_db.get(), nullptr, nullptr, paramId);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Переменная"));
+        QCOMPARE(dialog.comboBox->currentText(), shownType);
+        QCOMPARE(dialog.spinBox_4->value(), shownValue);
+        QCOMPARE(dialog.spinBox->value(), 7);
+        dialog.spinBox_2->setValue(2);
+        dialog.show();
+        screenshot(&dialog, QStringLiteral("dialog-mcparamstatus"));
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(value("select method_param from tb_snmp_param_statuses where param_id = ?", {paramId}).toString(), saved);
+        QCOMPARE(count("select retry_count from tb_snmp_param_statuses where param_id = ?", {paramId}), 2);
+
+        // An edit of the value replaces even a kept one.
+        MCparamstatus edit(m_db.get(), nullptr, nullptr, paramId);
+        edit.comboBox->setCurrentText(QStringLiteral("i"));
+        edit.spinBox_4->setValue(4);
+        QTest::mouseClick(edit.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(value("select method_param from tb_snmp_param_statuses where param_id = ?", {paramId}).toString(),
+                 QStringLiteral("i:4"));
     }
 };
 

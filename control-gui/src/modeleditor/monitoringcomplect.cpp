@@ -1,6 +1,7 @@
 #include "monitoringcomplect.h"
 
 #include "appstate.h"
+#include "mcparam.h"
 #include "monitoringcomplectform.h"
 #include "zurvdatabase.h"
 
@@ -660,7 +661,18 @@ void MonitoringComplect::on_tableWidget_5_doubleClicked()
 
 void MonitoringComplect::openTypeDialog(int) {}
 void MonitoringComplect::openModuleDialog(int, int, const QString&, int, const QString&, const QString&, int, int) {}
-void MonitoringComplect::openParamDialog(int, int) {}
+void MonitoringComplect::openParamDialog(int mode, int paramTypeId)
+{
+    QTableWidget* types = ui->tableWidget_1;
+    QTableWidget* modules = ui->tableWidget_2;
+    const int typeRow = rowOrFirst(types);
+    const int moduleRow = rowOrFirst(modules);
+    auto* dialog = new MCparam(database, eventDictionary, this, mode, idAt(types, typeRow), idAt(modules, moduleRow),
+                               cellText(types, typeRow, 1), cellText(modules, moduleRow, 1), paramTypeId);
+    connect(dialog, &MCparam::ParamTypeChange, this, &MonitoringComplect::populateParamType, Qt::UniqueConnection);
+    dialog->exec();
+    delete dialog;
+}
 void MonitoringComplect::openIndicatorDialog(int, const QString&, int) {}
 void MonitoringComplect::openIndParamDialog()
 {
