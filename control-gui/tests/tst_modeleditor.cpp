@@ -1,5 +1,7 @@
 #include "appstate.h"
 #include "fbtestsupport.h"
+#include "mcindicator.h"
+#include "mcindparam.h"
 #include "mcparam.h"
 #include "mcparamstatus.h"
 #include "monitoringcomplect.h"
@@ -8,6 +10,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QTextEdit>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -624,6 +627,137 @@ private slots:
         QTest::mouseClick(edit.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QCOMPARE(value("select method_param from tb_snmp_param_statuses where param_id = ?", {paramId}).toString(),
                  QStringLiteral("i:4"));
+    }
+    // ---- indicator dialogs -------------------------------------------------------------------
+
+    void indicatorDialogRefusalsAndAdd()
+    {
+        MCIndicator dialog(m_db.get(), nullptr, nullptr, -1, QString(), -1);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление индикатора"));
+        const int typeIndex = dialog.comboBox_1->findText("Fixture switch");
+        QVERIFY(typeIndex >= 0);
+        dialog.comboBox_1->setCurrentIndex(typeIndex);
+        QCOMPARE(dialog.comboBox_2->currentText(), QStringLiteral("Fan"));
+        QCOMPARE(dialog.tableWidget->rowCount(), 2);
+        QSignalSpy changed(&dialog, &MCIndicator::IndicatorListChange);
+
+        // No name, then no variable: each refused with its message; the dialog stays open.
+        answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        dialog.lineEdit->setText(QStringLiteral("  "));
+        answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(m_boxTexts, (QStringList{"Укажите название индикатора!", "Укажите переменные индикатора!"}));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(changed.size(), 0);
+
+        // Checks are cleared by another module; a name of blanks and a script with quotes are stored as typed.
+        dialog.tableWidget->item(0, 2)->setCheckState(Qt::Checked);
+        dialog.comboBox_2->setCurrentIndex(1);
+        dialog.comboBox_2->setCurrentIndex(0);
+        QCOMPARE(dialog.tableWidget->item(0, 2)->checkState(), Qt::Unchecked);
+        dialog.tableWidget->item(0, 2)->setCheckState(Qt::Checked);
+        dialog.tableWidget->item(1, 2)->setCheckState(Qt::Checked);
+        const QString script = QStringLiteral("if (v['a'] == \"b\\\\c\") return 1;");
+        dialog.textEdit->setPlainText(script);
+        screenshot(&dialog, QStringLiteral("dialog-mcindicator"));
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(changed.size(), 1);
+        const int id = dialog.indicatorId();
+        QVERIFY(id > 603);
+        QCOMPARE(changed.at(0).at(0).toInt(), id);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(value("select name from tb_snmp_indicator_list where ind_type_id = ?", {id}).toString(),
+                 QStringLiteral("  "));
+        QCOMPARE(value("select logic from tb_snmp_indicator_list where ind_type_id = ?", {id}).toString(), script);
+        QCOMPARE(count("select count(*) from tb_snmp_indicator_params where ind_type_id = ? and param_type_id in "
+                       "(7001, 7002)", {id}),
+                 2);
+
+        // Edit: type preset, selection disabled, only name and script change.
+        MCIndicator edit(m_db.get(), nullptr, nullptr, id, QStringLiteral("  "), 902);
+        QCOMPARE(edit.windowTitle(), QStringLiteral("Редактирование индикатора"));
+        QCOMPARE(edit.comboBox_1->currentText(), QStringLiteral("Fixture switch"));
+        QVERIFY(!edit.comboBox_1->isEnabled() && !edit.tableWidget->isEnabled());
+        QCOMPARE(edit.textEdit->toPlainText(), script);
+        edit.lineEdit->setText(QStringLiteral("Fan 'pair'"));
+        QTest::mouseClick(edit.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(value("select name from tb_snmp_indicator_list where ind_type_id = ?", {id}).toString(),
+                 QStringLiteral("Fan 'pair'"));
+        QCOMPARE(count("select count(*) from tb_snmp_indicator_params where ind_type_id = ?", {id}), 2);
+    }
+
+    void indicatorVariablesDialog()
+    {
+        // Indicator 602 has no variables: the tree offers every variable of the type.
+        MCIndParam dialog(m_db.get(), nullptr, nullptr, 602, 902, "Fixture switch", "Empty");
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройка индикатора"));
+        QCOMPARE(dialog.label_2->text(), QStringLiteral("Индикатор: Empty"));
+        QAbstractItemModel* model = dialog.treeView->model();
+        QCOMPARE(model->rowCount(), 2);
+        // ">" with nothing chosen changes nothing.
+        QTest::mouseClick(dialog.toolButton, Qt::LeftButton);
+        QCOMPARE(dialog.tableWidget->rowCount(), 0);
+        // ">" on the module "Fan" takes both its variables and removes the module from the tree.
+        dialog.treeView->setCurrentIndex(model->index(0, 0));
+        QTest::mouseClick(dialog.toolButton, Qt::LeftButton);
+        QCOMPARE(ids(dialog.tableWidget), (QList<int>{7001, 7002}));
+        QCOMPARE(dialog.treeView->model()->rowCount(), 1);
+        // "<" puts one back into the rebuilt tree.
+        dialog.tableWidget->selectRow(1);
+        QTest::mouseClick(dialog.toolButton_2, Qt::LeftButton);
+        QCOMPARE(ids(dialog.tableWidget), (QList<int>{7001}));
+        model = dialog.treeView->model();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->rowCount(model->index(0, 0)), 1);
+        QCOMPARE(model->index(0, 3, model->index(0, 0)).data().toString(), QStringLiteral("7002"));
+        // A variable row of the other module.
+        dialog.treeView->setCurrentIndex(model->index(0, 0, model->index(1, 0)));
+        QTest::mouseClick(dialog.toolButton, Qt::LeftButton);
+        QCOMPARE(ids(dialog.tableWidget), (QList<int>{7001, 7010}));
+        screenshot(&dialog, QStringLiteral("dialog-mcindparam"));
+        QSignalSpy changed(&dialog, &MCIndParam::IndParamChange);
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(count("select count(*) from tb_snmp_indicator_params where ind_type_id = 602 and param_type_id in "
+                       "(7001, 7010)"),
+                 2);
+        QCOMPARE(count("select count(*) from tb_snmp_indicator_params where ind_type_id = 602"), 2);
+    }
+
+    void editorOpensIndicatorDialogForRowType()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(2);
+        QTableWidget* inds = ui->tableWidget_4;
+        int routerRow = -1;
+        for (int r = 0; r < inds->rowCount(); ++r)
+            if (inds->item(r, 0)->text() == "601" && inds->item(r, 2)->text() == "Fixture router")
+                routerRow = r;
+        QVERIFY(routerRow >= 0);
+        focusTable(inds, routerRow);
+        QString presetType;
+        auto* timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [&, timer] {
+            auto* dialog = qobject_cast<MCIndicator*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            presetType = dialog->comboBox_1->currentText();
+            dialog->lineEdit->setText(QStringLiteral("Temperature 2"));
+            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        timer->start();
+        QTest::mouseClick(ui->pushButton_5, Qt::LeftButton);
+        QCOMPARE(presetType, QStringLiteral("Fixture router"));
+        // The refilled table selects the saved indicator and has the focus.
+        QCOMPARE(inds->item(inds->currentRow(), 1)->text(), QStringLiteral("Temperature 2"));
+        QCOMPARE(inds->item(inds->currentRow(), 0)->text(), QStringLiteral("601"));
     }
 };
 

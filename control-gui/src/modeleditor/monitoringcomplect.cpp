@@ -1,6 +1,8 @@
 #include "monitoringcomplect.h"
 
 #include "appstate.h"
+#include "mcindicator.h"
+#include "mcindparam.h"
 #include "mcparam.h"
 #include "monitoringcomplectform.h"
 #include "zurvdatabase.h"
@@ -673,10 +675,25 @@ void MonitoringComplect::openParamDialog(int mode, int paramTypeId)
     dialog->exec();
     delete dialog;
 }
-void MonitoringComplect::openIndicatorDialog(int, const QString&, int) {}
+void MonitoringComplect::openIndicatorDialog(int indicatorId, const QString& name, int typeId)
+{
+    auto* dialog = new MCIndicator(database, eventDictionary, this, indicatorId, name, typeId);
+    connect(dialog, &MCIndicator::IndicatorListChange, this, &MonitoringComplect::populateIndicatorType,
+            Qt::UniqueConnection);
+    dialog->exec();
+    delete dialog;
+}
+
 void MonitoringComplect::openIndParamDialog()
 {
-    if (ui->tableWidget_4->currentRow() < 0)
+    QTableWidget* t = ui->tableWidget_4;
+    const int row = t->currentRow();
+    if (row < 0)
         return;
+    auto* dialog = new MCIndParam(database, eventDictionary, this, idAt(t, row), cellText(t, row, 3).toInt(),
+                                  cellText(t, row, 2), cellText(t, row, 1));
+    connect(dialog, &MCIndParam::IndParamChange, this, &MonitoringComplect::populateIndParamType, Qt::UniqueConnection);
+    dialog->exec();
+    delete dialog;
     ui->tableWidget_5->setFocus(Qt::OtherFocusReason);
 }
