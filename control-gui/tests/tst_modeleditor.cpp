@@ -6,10 +6,13 @@
 #include "mcparamstatus.h"
 #include "monitoringcomplect.h"
 #include "monitoringcomplectform.h"
+#include "sourcehighlighter.h"
 #include "zurvdatabase.h"
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QComboBox>
 #include <QSpinBox>
@@ -206,6 +209,7 @@ private slots:
         if (!FbTest::prepareEmbedded(&reason))
             QSKIP(qPrintable(reason));
         applicationTitle = QStringLiteral("ЗУРВ Test");
+        geoConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("geometry.conf"));
     }
 
     void init()
@@ -758,6 +762,72 @@ private slots:
         // The refilled table selects the saved indicator and has the focus.
         QCOMPARE(inds->item(inds->currentRow(), 1)->text(), QStringLiteral("Temperature 2"));
         QCOMPARE(inds->item(inds->currentRow(), 0)->text(), QStringLiteral("601"));
+    }
+    // ---- script highlighter (no database needed, but cheap) ----------------------------------
+
+    void highlighter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fragment");
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<bool>("bold");
+        const QString line = QStringLiteral("if ($a > 10) returnINDStatus(IND, 'ok');");
+        QTest::newRow("if") << line << "if" << int(Qt::darkBlue) << true;
+        QTest::newRow("variable") << line << "$a" << int(Qt::darkMagenta) << true;
+        QTest::newRow("operator") << line << ">" << int(Qt::black) << true;
+        QTest::newRow("keyword") << line << "IND" << int(Qt::red) << true;
+        QTest::newRow("string") << line << "'ok'" << int(Qt::darkGreen) << false;
+        QTest::newRow("function") << line << "returnINDStatus" << int(Qt::blue) << false;
+        QTest::newRow("digits plain") << line << "10" << -1 << false;
+        QTest::newRow("inside word") << "INDEX" << "IND" << int(Qt::red) << true;
+        QTest::newRow("time stamp") << "12:30:45,123 x" << "12:30:45,123 " << int(Qt::darkGray) << false;
+        QTest::newRow("no stamp later") << "x 12:30:45,123 y" << "12" << -1 << false;
+        QTest::newRow("sip") << "to sip:100@10.0.0.1:5060 now" << "sip:100@10.0.0.1:5060" << int(Qt::darkGreen) << true;
+        QTest::newRow("block comment") << "a /* if $b */ c" << "/* if $b */" << int(Qt::darkGray) << false;
+        QTest::newRow("line comment keeps strings") << "// IND 'x'" << "'x'" << int(Qt::darkGreen) << false;
+    }
+
+    void highlighter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, fragment);
+        QFETCH(int, colour);
+        QFETCH(bool, bold);
+        QTextDocument document;
+        auto* highlighter = new SourceHighlighter(&document);
+        document.setPlainText(text);
+        highlighter->rehighlight();
+        const QTextBlock block = document.firstBlock();
+        const int start = text.lastIndexOf(fragment);
+        QVERIFY(start >= 0);
+        const auto formats = block.layout()->formats();
+        for (int i = start; i < start + fragment.size(); ++i) {
+            QTextCharFormat at;
+            for (const QTextLayout::FormatRange& r : formats)
+                if (i >= r.start && i < r.start + r.length)
+                    at = r.format;
+            if (colour < 0) {
+                QVERIFY2(!at.hasProperty(QTextFormat::ForegroundBrush), qPrintable(QString::number(i)));
+                continue;
+            }
+            QCOMPARE(at.foreground().color(), QColor(Qt::GlobalColor(colour)));
+            QCOMPARE(at.fontWeight() == QFont::Bold, bold);
+        }
+    }
+
+    void highlighterOpenComment()
+    {
+        QTextDocument document;
+        auto* highlighter = new SourceHighlighter(&document);
+        document.setPlainText(QStringLiteral("a /* open\nIND $x\nend */ IND"));
+        highlighter->rehighlight();
+        const QTextBlock second = document.firstBlock().next();
+        QCOMPARE(second.userState(), 1);
+        const auto formats = second.layout()->formats();
+        QVERIFY(!formats.isEmpty());
+        for (const QTextLayout::FormatRange& r : formats)
+            QCOMPARE(r.format.foreground().color(), QColor(Qt::darkGray));
+        QCOMPARE(second.next().userState(), 0);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "controlsettings.h"
 #include "monitoringcomplect.h"
+#include "sourcehighlighter.h"
 #include "zurvdatabase.h"
 
 #include <QComboBox>
@@ -71,6 +72,8 @@ MCIndicator::MCIndicator(ZURVDatabase* db, EventLanguageDictionary* dictionary, 
     connect(ok, &QPushButton::clicked, this, &MCIndicator::onSave);
     connect(buttonBox->button(QDialogButtonBox::Cancel), &QPushButton::clicked, this, &QDialog::reject);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    new SourceHighlighter(textEdit->document());
 
     populateComboBoxSysElementType();
     if (auto* model = comboBox_1->model(); comboBox_1->currentIndex() >= 0)

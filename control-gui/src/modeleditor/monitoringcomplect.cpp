@@ -5,6 +5,7 @@
 #include "mcindparam.h"
 #include "mcparam.h"
 #include "monitoringcomplectform.h"
+#include "sourcehighlighter.h"
 #include "zurvdatabase.h"
 
 #include <QApplication>
@@ -103,6 +104,10 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
     if (parent)
         resize(parent->width(), parent->height());
     move(-8, -4);
+
+    new SourceHighlighter(ui->textEdit->document());
+    new SourceHighlighter(ui->textEdit_2->document());
+    new SourceHighlighter(ui->textEdit_4->document());
 
     ui->splitter->setStretchFactor(0, 18);
     ui->splitter->setStretchFactor(1, 22);
