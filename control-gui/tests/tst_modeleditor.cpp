@@ -3,6 +3,7 @@
 #include "mcindicator.h"
 #include "mcindparam.h"
 #include "mcparam.h"
+#include "mcreitem.h"
 #include "mcparamstatus.h"
 #include "monitoringcomplect.h"
 #include "monitoringcomplectform.h"
@@ -11,6 +12,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextEdit>
@@ -828,6 +830,90 @@ private slots:
         for (const QTextLayout::FormatRange& r : formats)
             QCOMPARE(r.format.foreground().color(), QColor(Qt::darkGray));
         QCOMPARE(second.next().userState(), 0);
+    }
+    // ---- module type dialog ------------------------------------------------------------------
+
+    void moduleDialogNewCopyExisting()
+    {
+        // New: a name equal to an existing one in other letter case is refused.
+        {
+            MCREitem dialog(m_db.get(), nullptr, 0, 903, "Fixture fixed", 0, QString(), QString(), 0, 0);
+            dialog.show();
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление элемента замены: Fixture fixed"));
+            screenshot(&dialog, QStringLiteral("dialog-mcreitem"));
+            dialog.lineEdit->setText(QStringLiteral("fAN"));
+            answerNextBox(QStringLiteral("OK"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(m_boxTexts.value(0), QStringLiteral("Недопустимое название элемента замены!"));
+            QVERIFY(dialog.isVisible());
+            dialog.lineEdit->setText(QStringLiteral("Board 'A'"));
+            dialog.lineEdit_2->setText(QStringLiteral("brd_#"));
+            dialog.lineEdit_3->setText(QStringLiteral("x"));
+            dialog.lineEdit_4->setText(QStringLiteral("2"));
+            QSignalSpy changed(&dialog, &MCREitem::RemElementTypeChange);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(count("select count(*) from tb_sys_element_complect c join tb_removable_element_types t on "
+                           "t.re_type_id = c.re_type_id where c.se_type_id = 903 and t.re_type_desc = ? "
+                           "and t.signature = 'brd_#' and c.amount = 0 and c.place = 2",
+                           {QStringLiteral("Board 'A'")}),
+                     1);
+        }
+        // Copy: the chosen pair's variables come along under a new module type.
+        {
+            MCREitem dialog(m_db.get(), nullptr, 0, 903, "Fixture fixed", 0, QString(), QString(), 0, 0);
+            dialog.show();
+            const int before = dialog.height();
+            dialog.radioButton2->click();
+            QCOMPARE(dialog.height(), before + 444);
+            QAbstractItemModel* model = dialog.TreeViewRE->model();
+            const QModelIndex fan = model->match(model->index(0, 0), Qt::DisplayRole, "Fan", 1, Qt::MatchExactly).value(0);
+            QVERIFY(fan.isValid());
+            QModelIndex pair;
+            for (int r = 0; r < model->rowCount(fan); ++r)
+                if (model->index(r, 2, fan).data().toInt() == 902)
+                    pair = model->index(r, 0, fan);
+            QVERIFY(pair.isValid());
+            dialog.TreeViewRE->setCurrentIndex(pair);
+            QCOMPARE(dialog.lineEdit->text(), QStringLiteral("Fan - copy"));
+            QCOMPARE(dialog.tableWidget->rowCount(), 2);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            const int copy = dialog.moduleTypeId();
+            QVERIFY(copy > 802);
+            QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 903 and re_type_id = ?", {copy}), 2);
+        }
+        // Existing: requires a chosen module type; then binds it and copies the pair's variables.
+        {
+            MCREitem dialog(m_db.get(), nullptr, 0, 903, "Fixture fixed", 0, QString(), QString(), 0, 0);
+            dialog.show();
+            dialog.radioButton3->click();
+            QVERIFY(!dialog.lineEdit->isEnabled());
+            m_boxTexts.clear();
+            answerNextBox(QStringLiteral("OK"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(m_boxTexts.value(0), QStringLiteral("Выберите элемент замены!"));
+            QVERIFY(dialog.isVisible());
+            QAbstractItemModel* model = dialog.TreeViewRE->model();
+            const QModelIndex psu = model->match(model->index(0, 0), Qt::DisplayRole, "PSU", 1, Qt::MatchExactly).value(0);
+            dialog.TreeViewRE->setCurrentIndex(model->index(0, 0, psu));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(dialog.moduleTypeId(), 802);
+            QCOMPARE(count("select count(*) from tb_sys_element_complect where se_type_id = 903 and re_type_id = 802"), 1);
+            QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 903 and re_type_id = 802"), 1);
+        }
+        // Edit: no name check; name, signature, amount and place stored.
+        {
+            MCREitem dialog(m_db.get(), nullptr, 1, 902, "Fixture switch", 802, "PSU", "psu", 1, 1);
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Редактирование элемента замены: Fixture switch"));
+            QVERIFY(dialog.frame->isHidden());
+            QCOMPARE(dialog.lineEdit->text(), QStringLiteral("PSU"));
+            dialog.lineEdit->setText(QStringLiteral("Fan"));
+            dialog.lineEdit_3->setText(QStringLiteral("4"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(value("select re_type_desc from tb_removable_element_types where re_type_id = 802").toString(),
+                     QStringLiteral("Fan"));
+            QCOMPARE(count("select amount from tb_sys_element_complect where se_type_id = 902 and re_type_id = 802"), 4);
+        }
     }
 };
 

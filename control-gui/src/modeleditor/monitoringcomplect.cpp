@@ -4,6 +4,7 @@
 #include "mcindicator.h"
 #include "mcindparam.h"
 #include "mcparam.h"
+#include "mcreitem.h"
 #include "monitoringcomplectform.h"
 #include "sourcehighlighter.h"
 #include "zurvdatabase.h"
@@ -666,8 +667,18 @@ void MonitoringComplect::on_tableWidget_5_doubleClicked()
 
 // ---- record dialogs -----------------------------------------------------------------------------
 
+// The element type dialog is not part of this build yet: its buttons open nothing.
 void MonitoringComplect::openTypeDialog(int) {}
-void MonitoringComplect::openModuleDialog(int, int, const QString&, int, const QString&, const QString&, int, int) {}
+
+void MonitoringComplect::openModuleDialog(int mode, int typeId, const QString& typeName, int moduleId,
+                                          const QString& moduleName, const QString& signature, int amount, int place)
+{
+    auto* dialog = new MCREitem(database, this, mode, typeId, typeName, moduleId, moduleName, signature, amount, place);
+    connect(dialog, &MCREitem::RemElementTypeChange, this, &MonitoringComplect::populateRemElementType,
+            Qt::UniqueConnection);
+    dialog->exec();
+    delete dialog;
+}
 void MonitoringComplect::openParamDialog(int mode, int paramTypeId)
 {
     QTableWidget* types = ui->tableWidget_1;
