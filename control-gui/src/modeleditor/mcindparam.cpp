@@ -68,6 +68,14 @@ MCIndParam::MCIndParam(ZURVDatabase* db, EventLanguageDictionary* dictionary, QW
 
 MCIndParam::~MCIndParam() = default;
 
+void MCIndParam::appendVariable(const QSqlQuery* q)
+{
+    const int row = tableWidget->rowCount();
+    tableWidget->insertRow(row);
+    for (int c = 0; c < 3; ++c)
+        tableWidget->setItem(row, c, new QTableWidgetItem(q->value(c).toString()));
+}
+
 void MCIndParam::populateTableWidgetParam()
 {
     tableWidget->clearSelection();
@@ -88,12 +96,8 @@ void MCIndParam::populateTableWidgetParam()
             .arg(ind_type_id));
     tableLoadFailed = q == nullptr;
     if (q) {
-        while (q->next()) {
-            const int row = tableWidget->rowCount();
-            tableWidget->insertRow(row);
-            for (int c = 0; c < 3; ++c)
-                tableWidget->setItem(row, c, new QTableWidgetItem(q->value(c).toString()));
-        }
+        while (q->next())
+            appendVariable(q);
         q->finish();
         delete q;
     }
@@ -148,7 +152,9 @@ void MCIndParam::populateTreeViewParam()
     treeView->setModel(model);
     delete old;
     treeView->setColumnWidth(0, 300);
-    treeView->setColumnWidth(3, 40);
+    // The id column keeps 40 px unless the ids need more.
+    treeView->resizeColumnToContents(3);
+    treeView->setColumnWidth(3, qMax(40, treeView->columnWidth(3)));
     treeView->setColumnHidden(1, true);
     treeView->setColumnHidden(2, true);
     treeView->header()->hide();
@@ -191,12 +197,8 @@ void MCIndParam::onParamAdd()
                                           QVariantList{sel_se_type_id.toInt(), sel_re_type_id.toInt()});
     if (q) {
         while (q->next()) {
-            if (onCheckParamExist(q->value(0).toInt()))
-                continue;
-            const int row = tableWidget->rowCount();
-            tableWidget->insertRow(row);
-            for (int c = 0; c < 3; ++c)
-                tableWidget->setItem(row, c, new QTableWidgetItem(q->value(c).toString()));
+            if (!onCheckParamExist(q->value(0).toInt()))
+                appendVariable(q);
         }
         q->finish();
         delete q;

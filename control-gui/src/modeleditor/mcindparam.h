@@ -6,6 +6,7 @@
 class EventLanguageDictionary;
 class QDialogButtonBox;
 class QLabel;
+class QSqlQuery;
 class QStandardItemModel;
 class QTableWidget;
 class QToolButton;
@@ -43,6 +44,9 @@ public slots:
     void onSave();
 
 private:
+    // The id, name and module name of a variable row as a new table row.
+    void appendVariable(const QSqlQuery* q);
+
     ZURVDatabase* database;
     EventLanguageDictionary* eventDictionary;
     int se_type_id;

@@ -1,6 +1,7 @@
 #include "mcparam.h"
 
 #include "monitoringcomplect.h"
+#include "queryrows.h"
 #include "zurvdatabase.h"
 
 #include <QComboBox>
@@ -22,22 +23,6 @@ namespace {
 
 const char* const kParamColumns =
     "param_type_id, description, oid, oid_by_place, scan_step, is_trap_oid, method, timeout, retry_count, method_param";
-
-QList<QVariantList> readRows(QSqlQuery* q)
-{
-    QList<QVariantList> rows;
-    if (!q)
-        return rows;
-    while (q->next()) {
-        QVariantList row;
-        for (int i = 0; i < q->record().count(); ++i)
-            row << q->value(i);
-        rows << row;
-    }
-    q->finish();
-    delete q;
-    return rows;
-}
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -148,7 +133,7 @@ void MCparam::populateTreeViewParam()
         return QList<QStandardItem*>{new QStandardItem(a), new QStandardItem(b), new QStandardItem(c)};
     };
     treeModel->appendRow(rowOf(tr("НОВАЯ ПЕРЕМЕННАЯ"), QStringLiteral("NEW"), QString()));
-    for (const QVariantList& t : readRows(types)) {
+    for (const QVariantList& t : takeQueryRows(types)) {
         const int typeId = t.value(0).toInt();
         if (typeId == seTypeId)
             continue;
@@ -157,7 +142,7 @@ void MCparam::populateTreeViewParam()
         if (icon.loadFromData(t.value(2).toByteArray()))
             typeRow[0]->setIcon(QIcon(icon.scaled(16, 16, Qt::IgnoreAspectRatio)));
         treeModel->appendRow(typeRow);
-        const auto modules = readRows(runQuery(
+        const auto modules = takeQueryRows(runQuery(
             QStringLiteral("select v2.re_type_id, v2.re_type_desc from tb_sys_element_complect v1 inner join "
                            "tb_removable_element_types v2 on v1.re_type_id = v2.re_type_id where v1.se_type_id = %1")
                 .arg(typeId)));
@@ -165,7 +150,7 @@ void MCparam::populateTreeViewParam()
             const int moduleId = m.value(0).toInt();
             auto moduleRow = rowOf(text(m.value(1)), QString(), QString::number(moduleId));
             typeRow[0]->appendRow(moduleRow);
-            const auto params = readRows(runQuery(
+            const auto params = takeQueryRows(runQuery(
                 QStringLiteral("select param_type_id, oid, description from tb_snmp_params where se_type_id = %1 "
                                "and re_type_id = %2")
                     .arg(typeId)
@@ -177,7 +162,8 @@ void MCparam::populateTreeViewParam()
     TreeViewParam->setModel(treeModel);
     TreeViewParam->resizeColumnToContents(0);
     TreeViewParam->setColumnHidden(2, true);
-    TreeViewParam->setColumnWidth(1, 40);
+    TreeViewParam->resizeColumnToContents(1);
+    TreeViewParam->setColumnWidth(1, qMax(40, TreeViewParam->columnWidth(1)));
     connect(TreeViewParam->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MCparam::onTreeViewParam_RowSelect, Qt::UniqueConnection);
 }
@@ -213,7 +199,7 @@ void MCparam::populateTableWidgetParam()
                                 .arg(seTypeId)
                                 .arg(reTypeId));
     tableLoadFailed = q == nullptr;
-    for (const QVariantList& r : readRows(q))
+    for (const QVariantList& r : takeQueryRows(q))
         appendParamRow(r, true);
     tableWidget->setColumnWidth(0, 80);
     tableWidget->setColumnWidth(1, 300);
@@ -287,15 +273,15 @@ void MCparam::doParamCopy()
             QStringLiteral("select cast(null as integer), cast(? as varchar(128)), '', 0, 30, 0, '', 1, 0, '' "
                            "from rdb$database"),
             QVariantList{tr("Новая переменная")});
-        rows = readRows(q);
+        rows = takeQueryRows(q);
     } else if (chosenId.isEmpty() && !chosenKey.isEmpty()) {
         if (!chosenParentKey.isEmpty())
-            rows = readRows(runQuery(QStringLiteral("select %1 from tb_snmp_params where se_type_id = %2 and re_type_id = %3")
+            rows = takeQueryRows(runQuery(QStringLiteral("select %1 from tb_snmp_params where se_type_id = %2 and re_type_id = %3")
                                          .arg(QLatin1String(kParamColumns))
                                          .arg(chosenParentKey.toInt())
                                          .arg(chosenKey.toInt())));
     } else if (!chosenId.isEmpty()) {
-        rows = readRows(runQuery(QStringLiteral("select %1 from tb_snmp_params where param_type_id = %2")
+        rows = takeQueryRows(runQuery(QStringLiteral("select %1 from tb_snmp_params where param_type_id = %2")
                                      .arg(QLatin1String(kParamColumns))
                                      .arg(chosenId.toInt())));
     }

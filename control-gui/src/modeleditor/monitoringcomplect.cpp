@@ -6,6 +6,7 @@
 #include "mcparam.h"
 #include "mcreitem.h"
 #include "monitoringcomplectform.h"
+#include "queryrows.h"
 #include "sourcehighlighter.h"
 #include "zurvdatabase.h"
 
@@ -33,24 +34,6 @@ namespace {
 const char* const kHeaderStyle = "QHeaderView::section { background-color:rgb(238,238,238);font-weight: normal; }";
 const char* const kLabelBold = "font-weight: bold; color: #1c32aa;";
 const char* const kLabelNormal = "font-weight: normal; color: black;";
-
-// Every row of a query, each as a list of its values; the query is freed. A failed query is no rows.
-QList<QVariantList> allRows(QSqlQuery* query)
-{
-    QList<QVariantList> rows;
-    if (!query)
-        return rows;
-    while (query->next()) {
-        QVariantList row;
-        const QSqlRecord rec = query->record();
-        for (int i = 0; i < rec.count(); ++i)
-            row << rec.value(i);
-        rows << row;
-    }
-    query->finish();
-    delete query;
-    return rows;
-}
 
 void setupTable(QTableWidget* table, const QStringList& headers)
 {
@@ -305,7 +288,7 @@ void MonitoringComplect::populateSysElementType()
     t->setColumnWidth(0, 40);
     t->setIconSize(QSize(28, 28));
 
-    const auto rows = allRows(database->dbQuery(
+    const auto rows = takeQueryRows(database->dbQuery(
         QStringLiteral("select se_type_id, se_type_desc, se_type_icon from tb_sys_element_types order by se_type_id")));
     for (const QVariantList& r : rows) {
         appendRow(t, {r.value(0), r.value(1)});
@@ -341,7 +324,7 @@ void MonitoringComplect::populateRemElementType(int)
     t->setColumnWidth(2, 130);
     t->setColumnWidth(4, 50);
     t->setColumnHidden(3, true);
-    const auto rows = allRows(database->dbQuery(
+    const auto rows = takeQueryRows(database->dbQuery(
         QStringLiteral("select v2.re_type_id,v2.re_type_desc,v2.signature,v1.se_type_id,v1.amount,v1.place "
                        "from tb_sys_element_complect v1 inner join tb_removable_element_types v2 on "
                        "v1.re_type_id = v2.re_type_id where v1.se_type_id = %1 order by v2.re_type_id")
@@ -374,7 +357,7 @@ void MonitoringComplect::populateParamType(int)
         t->setColumnHidden(c, true);
     t->setColumnWidth(0, 40);
     t->setColumnWidth(1, 200);
-    const auto rows = allRows(database->dbQuery(
+    const auto rows = takeQueryRows(database->dbQuery(
         QStringLiteral("select param_type_id,description,oid,oid_by_place,scan_step,is_trap_oid,method,timeout,"
                        "retry_count from tb_snmp_params where se_type_id = %1 and re_type_id = %2")
             .arg(currentSeTypeId.toInt())
@@ -536,7 +519,7 @@ void MonitoringComplect::populateIndicatorType(int ind_type_id)
     t->setColumnWidth(0, 60);
     t->setColumnWidth(1, 250);
     indicatorRowToSelect = -1;
-    const auto rows = allRows(database->dbQuery(QStringLiteral(
+    const auto rows = takeQueryRows(database->dbQuery(QStringLiteral(
         "select v1.ind_type_id, v1.name, v4.se_type_desc, v4.se_type_id from tb_snmp_indicator_list v1 "
         "left join tb_snmp_indicator_params v2 on v1.ind_type_id = v2.ind_type_id "
         "left join tb_snmp_params v3 on v2.param_type_id = v3.param_type_id "
@@ -579,7 +562,7 @@ void MonitoringComplect::populateIndParamType(int)
     t->setColumnHidden(4, true);
     t->setColumnWidth(0, 60);
     t->setColumnWidth(1, 300);
-    const auto rows = allRows(database->dbQuery(
+    const auto rows = takeQueryRows(database->dbQuery(
         QStringLiteral("select v2.param_type_id, v2.description, v3.re_type_desc, v2.se_type_id, v2.re_type_id "
                        "from (select * from tb_snmp_indicator_params where ind_type_id=%1) as v1 "
                        "inner join tb_snmp_params v2 on v1.param_type_id = v2.param_type_id "
@@ -634,7 +617,8 @@ void MonitoringComplect::on_pushButton_6_clicked()
                     QStringLiteral("execute procedure ME_SNMP_INDICATOR_DEL('%1')").arg(QString::number(indicatorId)))) {
                 if (q->next()) {
                     const int result = q->record().value(QStringLiteral("result")).toInt();
-                    if (result == 2)
+                    // The database answers -1 for an indicator with live values; 2 is taken the same way.
+                    if (result == 2 || result == -1)
                         inform(this, editorTitle, tr("По индикатору есть данные.\n Индикатор не был удален!"));
                     else if (r == n - 1)
                         r = n - 2;
