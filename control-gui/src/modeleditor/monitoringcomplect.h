@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class EventLanguageDictionary;
+class QTableWidget;
+class QTimer;
+class Ui_MonitoringComplect;
+class ZURVDatabase;
+
+// The monitoring model editor: element types with their modules and SNMP variables, indicators,
+// live views, export and import of the model, event texts. One per application, found again by
+// the property "hostid" = -1. Runs every statement synchronously on the GUI thread.
+class MonitoringComplect : public QDialog
+{
+    Q_OBJECT
+public:
+    MonitoringComplect(ZURVDatabase* database, EventLanguageDictionary* dictionary, QWidget* parent);
+    ~MonitoringComplect() override;
+
+    Ui_MonitoringComplect* form() const { return ui; }
+    QString lastFocusName() const { return focusObjectOld; }
+    QString focusName() const { return focusObjectNow; }
+    QTimer* sysObjectTimer() const { return timerSysObject; }
+    QTimer* indicatorTimer() const { return timerIndicator; }
+    QString title() const { return editorTitle; }
+
+    // Question before a deletion: "Да" and "Нет", "Нет" the default.
+    static bool askYesNo(QWidget* parent, const QString& title, const QString& text);
+    // Refusals and results: an information box with one OK button.
+    static void inform(QWidget* parent, const QString& title, const QString& text);
+    // Drops the table's selection, connections and rows (a refill then calls no slot).
+    static void clearTable(QTableWidget* table);
+    // A row of cells: the id in column 0 as a number so that it sorts numerically, the rest text.
+    static void appendRow(QTableWidget* table, const QVariantList& values);
+    // Column 0 of a row as an integer; 0 when the row does not exist.
+    static int idAt(QTableWidget* table, int row);
+
+signals:
+    void SysElementTypeChange();
+    void RemElementTypeChange(int currentRow);
+    void EventLanguageChange();
+
+public slots:
+    void FocusObjectMemo(QWidget* old, QWidget* now);
+    void FocusObjectName(QWidget* now);
+    void on_tabWidget_1_currentChanged(int index);
+
+    void populateSysElementType();
+    void populateRemElementType(int currentRow);
+    void populateParamType(int currentRow);
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+    void on_tableWidget_1_doubleClicked();
+    void on_tableWidget_2_doubleClicked();
+    void on_tableWidget_3_doubleClicked();
+
+    void populateIndicatorType(int ind_type_id);
+    void populateIndParamType(int currentRow);
+    void on_pushButton_4_clicked();
+    void on_pushButton_5_clicked();
+    void on_pushButton_6_clicked();
+    void on_tableWidget_4_doubleClicked();
+    void on_tableWidget_5_doubleClicked();
+
+private:
+    void openTypeDialog(int typeId);
+    void openModuleDialog(int mode, int typeId, const QString& typeName, int moduleId, const QString& moduleName,
+                          const QString& signature, int amount, int place);
+    void openParamDialog(int mode, int paramTypeId);
+    void openIndicatorDialog(int indicatorId, const QString& name, int typeId);
+    void openIndParamDialog();
+
+    Ui_MonitoringComplect* ui = nullptr;
+    ZURVDatabase* database = nullptr;
+    EventLanguageDictionary* eventDictionary = nullptr;
+    QString editorTitle;
+    QString focusObjectOld;
+    QString focusObjectNow;
+    QTimer* timerSysObject = nullptr;
+    QTimer* timerIndicator = nullptr;
+
+    QString currentSeTypeId;
+    QString currentReTypeId;
+    QString currentIndTypeId;
+    int indicatorRowToSelect = -1;
+};

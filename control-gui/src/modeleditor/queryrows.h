@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QList>
+#include <QVariant>
+
+class QSqlQuery;
+
+// Every row of a query as a list of its values; frees the query. A failed query (null) is no rows.
+QList<QVariantList> takeQueryRows(QSqlQuery* query);

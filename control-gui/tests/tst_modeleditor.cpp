@@ -1,0 +1,921 @@
+#include "appstate.h"
+#include "fbtestsupport.h"
+#include "mcindicator.h"
+#include "mcindparam.h"
+#include "mcparam.h"
+#include "mcreitem.h"
+#include "mcparamstatus.h"
+#include "monitoringcomplect.h"
+#include "monitoringcomplectform.h"
+#include "sourcehighlighter.h"
+#include "zurvdatabase.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextEdit>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+// A variables dialog whose table load fails, as when the database does not answer.
+class FailingLoadParam : public MCparam
+{
+public:
+    using MCparam::MCparam;
+    static inline bool failTable = false;
+
+protected:
+    QSqlQuery* runQuery(const QString& sql) override
+    {
+        if (failTable && sql.contains(QLatin1String("method_param from tb_snmp_params where se_type_id")))
+            return nullptr;
+        return MCparam::runQuery(sql);
+    }
+};
+
+// The monitoring model editor and its record dialogs on a database restored from the built-in
+// backup and patched, with a small model of its own: one fresh copy per test function.
+class TestModelEditor : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    int m_copy = 0;
+    std::unique_ptr<ZURVDatabase> m_db;
+    std::unique_ptr<QWidget> m_main;
+    QStringList m_boxTexts;
+    int m_host = 0;
+
+    QVariant value(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery* q = m_db->dbExec(sql, values);
+        QVariant v;
+        if (q) {
+            if (q->next())
+                v = q->value(0);
+            q->finish();
+            delete q;
+        }
+        return v;
+    }
+    int count(const QString& sql, const QVariantList& values = {}) { return value(sql, values).toInt(); }
+    bool run(const QString& sql, const QVariantList& values = {})
+    {
+        QString error;
+        const bool ok = m_db->dbExecuteInTransaction(sql, values, error);
+        if (!ok)
+            qWarning() << sql << error;
+        return ok;
+    }
+
+    static QByteArray pngBytes(Qt::GlobalColor colour)
+    {
+        QImage image(40, 20, QImage::Format_ARGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    // Types 901 (used by a device), 902 (free), 903 (fixed set); module types 801, 802; variables
+    // of the pairs; indicators 601 (variables of two types), 602 (none), 603 (with live values).
+    bool makeFixture()
+    {
+        const QStringList statements{
+            "insert into tb_sys_element_types (se_type_id, se_type_desc, se_type_icon, se_type_access) values "
+            "(901, 'Fixture router', ?, 1)",
+            "insert into tb_sys_element_types (se_type_id, se_type_desc, se_type_access) values (902, 'Fixture switch', 1)",
+            "insert into tb_sys_element_types (se_type_id, se_type_desc, se_type_access) values (903, 'Fixture fixed', 0)",
+            "insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (801, 'Fan', 'fan_#')",
+            "insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (802, 'PSU', 'psu')",
+            "insert into tb_sys_element_complect (se_type_id, re_type_id, amount, place) values (902, 801, 2, 0)",
+            "insert into tb_sys_element_complect (se_type_id, re_type_id, amount, place) values (902, 802, 1, 1)",
+            "insert into tb_sys_element_complect (se_type_id, re_type_id, amount, place) values (901, 801, 1, 0)",
+        };
+        for (int i = 0; i < statements.size(); ++i)
+            if (!run(statements.at(i), i == 0 ? QVariantList{pngBytes(Qt::red)} : QVariantList{}))
+                return false;
+        struct Param {
+            int id, se, re;
+            const char* description;
+        };
+        const Param params[] = {{7001, 902, 801, "Fan speed"}, {7002, 902, 801, "Fan state"},
+                                {7010, 902, 802, "Voltage"},   {7020, 901, 801, "Router fan"}};
+        for (const Param& p : params)
+            if (!run("insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, "
+                     "is_trap_oid, method, timeout, retry_count, description, method_param) values "
+                     "(?, '.1.3.6.1.4.1.99.X.1', ?, ?, 1, 30, 0, 'get_2c', 1, 0, ?, 'i:0')",
+                     {p.id, p.se, p.re, QString::fromLatin1(p.description)}))
+                return false;
+        m_host = value("select host_id from add_sys_element('10.9.9.1', 901, 'Router A')").toInt();
+        if (m_host <= 0)
+            return false;
+        if (!run("insert into tb_snmp_indicator_list (ind_type_id, name, logic) values (601, 'Temperature', 'x')") ||
+            !run("insert into tb_snmp_indicator_list (ind_type_id, name, logic) values (602, 'Empty', '')") ||
+            !run("insert into tb_snmp_indicator_list (ind_type_id, name, logic) values (603, 'Live', '')") ||
+            !run("insert into tb_snmp_indicator_params (ind_type_id, param_type_id) values (601, 7001)") ||
+            !run("insert into tb_snmp_indicator_params (ind_type_id, param_type_id) values (601, 7020)") ||
+            !run("insert into tb_snmp_indicator_params (ind_type_id, param_type_id) values (603, 7020)"))
+            return false;
+        if (count("select count(*) from tb_snmp_indicators_value where ind_type_id = 603") == 0 &&
+            !run("insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id) "
+                 "select coalesce(max(ind_id), 0) + 1, 603, ? from tb_snmp_indicators_value",
+                 {m_host}))
+            return false;
+        return true;
+    }
+
+    std::unique_ptr<MonitoringComplect> openEditor()
+    {
+        auto editor = std::make_unique<MonitoringComplect>(m_db.get(), nullptr, m_main.get());
+        editor->show();
+        editor->activateWindow();
+        if (!QTest::qWaitForWindowActive(editor.get()))
+            qWarning() << "editor window not active";
+        return editor;
+    }
+
+    // Answers the next message box with the button of that text and keeps the box's text.
+    void answerNextBox(const QString& buttonText)
+    {
+        auto* timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [this, timer, buttonText] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            m_boxTexts << box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == buttonText) {
+                    b->click();
+                    return;
+                }
+            box->reject();
+        });
+        timer->start();
+    }
+
+    static int rowOfId(QTableWidget* table, int id)
+    {
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 0) && table->item(r, 0)->text().toInt() == id)
+                return r;
+        return -1;
+    }
+    static QList<int> ids(QTableWidget* table)
+    {
+        QList<int> result;
+        for (int r = 0; r < table->rowCount(); ++r)
+            result << table->item(r, 0)->text().toInt();
+        return result;
+    }
+    static void focusTable(QTableWidget* table, int row)
+    {
+        table->setFocus(Qt::MouseFocusReason);
+        table->selectRow(row);
+    }
+    void screenshot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        if (!FbTest::prepareEmbedded(&reason))
+            QSKIP(qPrintable(reason));
+        applicationTitle = QStringLiteral("ЗУРВ Test");
+        geoConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("geometry.conf"));
+    }
+
+    void init()
+    {
+        m_file = QDir(m_dir.path()).filePath(QStringLiteral("modeleditor-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(m_file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_db = std::make_unique<ZURVDatabase>(QString(), m_file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QVERIFY(makeFixture());
+        m_main = std::make_unique<QWidget>();
+        m_main->resize(1000, 700);
+        m_boxTexts.clear();
+    }
+
+    void cleanup()
+    {
+        m_main.reset();
+        m_db.reset();
+        QFile::remove(m_file);
+    }
+
+    void frameAndFocusTracking()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        QCOMPARE(editor->windowTitle(), QStringLiteral("ЗУРВ Test - Редактор мониторинга"));
+        QCOMPARE(editor->property("hostid").toInt(), -1);
+        QCOMPARE(editor->size(), QSize(1000, 700));
+        QCOMPARE(ui->tabWidget_1->count(), 5);
+        QCOMPARE(ui->tabWidget_1->tabText(4), QStringLiteral("Словарь"));
+        QCOMPARE(ui->buttonBox->buttons().value(0)->text(), QStringLiteral("Закрыть"));
+
+        // Opening the tab: the type table has the focus and row 0, its caption is bold.
+        ui->tabWidget_1->setCurrentIndex(1);
+        QCOMPARE(editor->focusName(), QStringLiteral("tableWidget_1"));
+        QCOMPARE(ui->tableWidget_1->currentRow(), 0);
+        QVERIFY(ui->label->styleSheet().contains("bold"));
+        QCOMPARE(ui->groupBox->title(), QStringLiteral("Системный объект"));
+
+        ui->tabWidget_1->setCurrentIndex(1);
+        ui->tableWidget_1->selectRow(rowOfId(ui->tableWidget_1, 902));
+        focusTable(ui->tableWidget_2, 0);
+        ui->tableWidget_3->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(editor->lastFocusName(), QStringLiteral("tableWidget_2"));
+        QVERIFY(ui->label_2->styleSheet().contains("normal"));
+        QVERIFY(ui->label_3->styleSheet().contains("bold"));
+        QCOMPARE(ui->groupBox->title(), QStringLiteral("Переменная мониторинга"));
+        QVERIFY(!ui->pushButton->isEnabled());
+        QVERIFY(!ui->pushButton_3->isEnabled());
+        QVERIFY(ui->pushButton_2->isEnabled());
+        screenshot(editor.get(), QStringLiteral("editor-system"));
+
+        // The live buttons follow tableWidget_7 and lose it again as soon as they take the focus.
+        ui->tabWidget_1->setCurrentIndex(0);
+        ui->tableWidget_7->setFocus(Qt::MouseFocusReason);
+        QVERIFY(ui->pushButton_14->isEnabled());
+        ui->pushButton_15->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!ui->pushButton_14->isEnabled());
+
+        // Refresh timers run only with "Мониторинг" checked and the focus in their view.
+        ui->treeView_3->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!editor->sysObjectTimer()->isActive());
+        ui->checkBox_4->setChecked(true);
+        ui->tableWidget_7->setFocus(Qt::MouseFocusReason);
+        QVERIFY(editor->sysObjectTimer()->isActive());
+        QCOMPARE(editor->sysObjectTimer()->interval(), 5000);
+        ui->tabWidget_2->setCurrentIndex(1);
+        ui->treeView_4->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!editor->sysObjectTimer()->isActive());
+        QVERIFY(editor->indicatorTimer()->isActive());
+        ui->checkBox_4->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!editor->indicatorTimer()->isActive());
+    }
+
+    void masterDetailFills()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(1);
+        QTableWidget* types = ui->tableWidget_1;
+        QVERIFY(rowOfId(types, 901) >= 0);
+        QVERIFY(types->item(rowOfId(types, 901), 1)->icon().availableSizes().value(0) == QSize(28, 28) ||
+                !types->item(rowOfId(types, 901), 1)->icon().isNull());
+        QVERIFY(types->item(rowOfId(types, 902), 1)->icon().isNull());
+
+        types->setCurrentCell(rowOfId(types, 902), 0);
+        QCOMPARE(ids(ui->tableWidget_2), (QList<int>{801, 802}));
+        QCOMPARE(ids(ui->tableWidget_3), (QList<int>{7001, 7002}));
+        ui->tableWidget_2->setCurrentCell(1, 0);
+        QCOMPARE(ids(ui->tableWidget_3), (QList<int>{7010}));
+        // A type without modules: both detail tables empty; refilled tables keep their wiring.
+        types->setCurrentCell(rowOfId(types, 903), 0);
+        QCOMPARE(ui->tableWidget_2->rowCount(), 0);
+        QCOMPARE(ui->tableWidget_3->rowCount(), 0);
+        editor->populateSysElementType();
+        types->setCurrentCell(rowOfId(types, 901), 0);
+        QCOMPARE(ids(ui->tableWidget_3), (QList<int>{7020}));
+
+        // The id column sorts numerically.
+        types->sortItems(0, Qt::AscendingOrder);
+        const QList<int> sorted = ids(types);
+        QVERIFY(std::is_sorted(sorted.begin(), sorted.end()));
+        QVERIFY(sorted.size() > 10);
+
+        // Indicators: one row per type of its variables; one without variables has an empty type.
+        ui->tabWidget_1->setCurrentIndex(2);
+        QTableWidget* inds = ui->tableWidget_4;
+        int temperatureRows = 0;
+        for (int r = 0; r < inds->rowCount(); ++r)
+            if (inds->item(r, 0)->text() == "601")
+                ++temperatureRows;
+        QCOMPARE(temperatureRows, 2);
+        QCOMPARE(inds->item(rowOfId(inds, 602), 2)->text(), QString());
+        inds->setCurrentCell(rowOfId(inds, 601), 0);
+        QCOMPARE(ids(ui->tableWidget_5), (QList<int>{7001, 7020}));
+        inds->setCurrentCell(rowOfId(inds, 602), 0);
+        QCOMPARE(ui->tableWidget_5->rowCount(), 0);
+        screenshot(editor.get(), QStringLiteral("editor-indicators"));
+    }
+
+    void variableDoubleClickOpensDialog()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(1);
+        ui->tableWidget_1->setCurrentCell(rowOfId(ui->tableWidget_1, 902), 0);
+        focusTable(ui->tableWidget_1, rowOfId(ui->tableWidget_1, 902));
+        int selected = -2;
+        QString label;
+        auto* timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [&, timer] {
+            auto* dialog = qobject_cast<MCparam*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            selected = MonitoringComplect::idAt(dialog->table(), dialog->table()->currentRow());
+            label = dialog->findChildren<QLabel*>().value(1)->text();
+            dialog->reject();
+        });
+        timer->start();
+        const QRect cell = ui->tableWidget_3->visualItemRect(ui->tableWidget_3->item(1, 1));
+        QTest::mouseClick(ui->tableWidget_3->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(ui->tableWidget_3->viewport(), Qt::LeftButton, {}, cell.center());
+        timer->stop();
+        QCOMPARE(selected, 7002);
+        QCOMPARE(label, QStringLiteral("Fixture switch -> Fan"));
+    }
+
+    void deleteType_data()
+    {
+        QTest::addColumn<int>("typeId");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("device of the type") << 901 << "Да"
+                                            << "Комплекс содержит системные объекты данного типа.\n Удаление невозможно!"
+                                            << false;
+        QTest::newRow("fixed set") << 903 << "Да"
+                                   << "Тип системного объекта входит в фиксированный набор.\n Удаление невозможно!"
+                                   << false;
+        QTest::newRow("free type") << 902 << "Да" << QString() << true;
+        QTest::newRow("answered no") << 902 << "Нет" << QString() << false;
+    }
+
+    void deleteType()
+    {
+        QFETCH(int, typeId);
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
+        QFETCH(bool, deleted);
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(1);
+        const int row = rowOfId(ui->tableWidget_1, typeId);
+        const int rowsBefore = ui->tableWidget_1->rowCount();
+        focusTable(ui->tableWidget_1, row);
+        answerNextBox(answer);
+        if (!message.isEmpty())
+            answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(ui->pushButton_3, Qt::LeftButton);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Удалить тип системного объекта \"%1-%2\"?")
+                                          .arg(typeId)
+                                          .arg(typeId == 901 ? "Fixture router" : typeId == 902 ? "Fixture switch"
+                                                                                                 : "Fixture fixed"));
+        QCOMPARE(m_boxTexts.value(1), message);
+        QCOMPARE(count("select count(*) from tb_sys_element_types where se_type_id = ?", {typeId}), deleted ? 0 : 1);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = ?", {typeId}) == 0, deleted || typeId == 903);
+        QCOMPARE(ui->tableWidget_1->rowCount(), rowsBefore - (deleted ? 1 : 0));
+        // The row index stays (it now shows the following row after a deletion).
+        QCOMPARE(ui->tableWidget_1->currentRow(), row);
+        // The window takes the activation back from the closed box (a window manager does it).
+        QApplication::setActiveWindow(editor.get());
+        QTRY_COMPARE(editor->focusName(), QStringLiteral("tableWidget_1"));
+    }
+
+    void unbindModuleKeepsVariables()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(1);
+        ui->tableWidget_1->setCurrentCell(rowOfId(ui->tableWidget_1, 902), 0);
+        focusTable(ui->tableWidget_2, 1);
+        answerNextBox(QStringLiteral("Да"));
+        QTest::mouseClick(ui->pushButton_3, Qt::LeftButton);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Удалить элемент 802-PSU?"));
+        QCOMPARE(ids(ui->tableWidget_2), (QList<int>{801}));
+        // The last row went: the new last row is selected.
+        QCOMPARE(ui->tableWidget_2->currentRow(), 0);
+        QCOMPARE(count("select count(*) from tb_sys_element_complect where se_type_id = 902 and re_type_id = 802"), 0);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 902 and re_type_id = 802"), 1);
+    }
+
+    void deleteIndicator_data()
+    {
+        QTest::addColumn<int>("indicatorId");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("live values") << 603 << "По индикатору есть данные.\n Индикатор не был удален!" << false;
+        QTest::newRow("two types") << 601 << QString() << true;
+        QTest::newRow("no variables") << 602 << QString() << true;
+    }
+
+    void deleteIndicator()
+    {
+        QFETCH(int, indicatorId);
+        QFETCH(QString, message);
+        QFETCH(bool, deleted);
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(2);
+        focusTable(ui->tableWidget_4, rowOfId(ui->tableWidget_4, indicatorId));
+        answerNextBox(QStringLiteral("Да"));
+        if (!message.isEmpty())
+            answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(ui->pushButton_6, Qt::LeftButton);
+        QVERIFY(m_boxTexts.value(0).startsWith(QStringLiteral("Удалить индикатор \"%1-").arg(indicatorId)));
+        QCOMPARE(m_boxTexts.value(1), message);
+        QCOMPARE(count("select count(*) from tb_snmp_indicator_list where ind_type_id = ?", {indicatorId}),
+                 deleted ? 0 : 1);
+        QCOMPARE(rowOfId(ui->tableWidget_4, indicatorId) < 0, deleted);
+    }
+
+    void buttonsFollowLastTable()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(2);
+        // Focus last on a widget outside the tables: the delete button asks nothing.
+        QLineEdit other;
+        other.setObjectName(QStringLiteral("lineEdit"));
+        auto* edit = new QLineEdit(ui->tab_2);
+        edit->setObjectName(QStringLiteral("lineEdit"));
+        edit->show();
+        edit->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(ui->pushButton_6, Qt::LeftButton);
+        QCOMPARE(editor->lastFocusName(), QStringLiteral("lineEdit"));
+        QVERIFY(m_boxTexts.isEmpty());
+        // The same button acts on the indicator table focused last.
+        focusTable(ui->tableWidget_4, 0);
+        answerNextBox(QStringLiteral("Нет"));
+        QTest::mouseClick(ui->pushButton_6, Qt::LeftButton);
+        QVERIFY(m_boxTexts.value(0).startsWith(QStringLiteral("Удалить индикатор")));
+    }
+    // ---- SNMP variables dialog ---------------------------------------------------------------
+
+    void paramDialogSaves()
+    {
+        MCparam dialog(m_db.get(), nullptr, nullptr, 1, 902, 801, "Fixture switch", "Fan", 7002);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройка переменных мониторинга"));
+        QTableWidget* table = dialog.table();
+        QCOMPARE(ids(table), (QList<int>{7001, 7002}));
+        QCOMPARE(table->currentRow(), 1);
+        // The dialog's own type is not in the tree; the others are, with their modules and variables.
+        auto* model = qobject_cast<QStandardItemModel*>(dialog.tree()->model());
+        QVERIFY(model);
+        QCOMPARE(model->item(0, 1)->text(), QStringLiteral("NEW"));
+        QVERIFY(model->findItems("Fixture switch").isEmpty());
+        QCOMPARE(model->findItems("Fixture router").size(), 1);
+
+        screenshot(&dialog, QStringLiteral("dialog-mcparam"));
+        table->item(0, 1)->setText(QStringLiteral("It's \"quoted\"; --"));
+        table->selectRow(1);
+        QTest::mouseClick(dialog.findChild<QToolButton*>("toolButton_2"), Qt::LeftButton);
+        dialog.tree()->setCurrentIndex(model->index(0, 0));
+        QTest::mouseClick(dialog.findChild<QToolButton*>("toolButton"), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QToolButton*>("toolButton"), Qt::LeftButton);
+        // A module row copies all its variables, a type row nothing.
+        const QModelIndex router = model->indexFromItem(model->findItems("Fixture router").value(0));
+        dialog.tree()->setCurrentIndex(router);
+        QTest::mouseClick(dialog.findChild<QToolButton*>("toolButton"), Qt::LeftButton);
+        QCOMPARE(table->rowCount(), 3);
+        dialog.tree()->setCurrentIndex(model->index(0, 0, router));
+        QTest::mouseClick(dialog.findChild<QToolButton*>("toolButton"), Qt::LeftButton);
+        QCOMPARE(table->rowCount(), 4);
+        QCOMPARE(table->item(3, 1)->text(), QStringLiteral("Router fan"));
+        QCOMPARE(table->item(3, 0)->text(), QString());
+
+        QSignalSpy changed(&dialog, &MCparam::ParamTypeChange);
+        answerNextBox(QStringLiteral("Да"));
+        QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Внимание, некоторые переменные были удалены! \nСохранить изменения?"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).toInt(), -1);
+        QCOMPARE(value("select description from tb_snmp_params where param_type_id = 7001").toString(),
+                 QStringLiteral("It's \"quoted\"; --"));
+        QCOMPARE(count("select count(*) from tb_snmp_params where param_type_id = 7002"), 0);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 902 and re_type_id = 801 "
+                       "and description = 'Новая переменная' and method = 'get_2c' and method_param = 'i:0' "
+                       "and scan_step = 30 and timeout = 1"),
+                 2);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 902 and re_type_id = 801 "
+                       "and description = 'Router fan'"),
+                 1);
+        // A question answered "Нет" writes nothing.
+        MCparam again(m_db.get(), nullptr, nullptr, 1, 902, 801, "Fixture switch", "Fan", 0);
+        QCOMPARE(again.table()->currentRow(), -1);
+        again.table()->selectRow(0);
+        QTest::mouseClick(again.findChild<QToolButton*>("toolButton_2"), Qt::LeftButton);
+        answerNextBox(QStringLiteral("Нет"));
+        QTest::mouseClick(again.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 902 and re_type_id = 801"), 4);
+    }
+
+    void paramDialogEncodings_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("methodParam");
+        QTest::addColumn<QString>("savedMethod");
+        QTest::addColumn<QString>("savedParam");
+        QTest::newRow("get alone") << "get" << "i" << "get_2c" << "i:0";
+        QTest::newRow("empty") << "" << "" << "get_2c" << "i:0";
+        QTest::newRow("set v3, colons") << "set_3" << "s:12:30" << "set_3" << "s:12:30";
+        QTest::newRow("unknown operation and type") << "walk_2c" << "x:1" << "" << "";
+    }
+
+    void paramDialogEncodings()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, methodParam);
+        QFETCH(QString, savedMethod);
+        QFETCH(QString, savedParam);
+        QVERIFY(run("update tb_snmp_params set method = ?, method_param = ? where param_type_id = 7010",
+                    {method, methodParam}));
+        MCparam dialog(m_db.get(), nullptr, nullptr, 0, 902, 802, "Fixture switch", "PSU", 0);
+        QCOMPARE(MCparam::rowMethod(dialog.table(), 0), savedMethod);
+        QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(value("select coalesce(method, '') from tb_snmp_params where param_type_id = 7010").toString(),
+                 savedMethod);
+        QCOMPARE(value("select coalesce(method_param, '') from tb_snmp_params where param_type_id = 7010").toString(),
+                 savedParam);
+    }
+
+    void paramDialogFailedLoadKeepsVariables()
+    {
+        FailingLoadParam dialog(m_db.get(), nullptr, nullptr, 1, 902, 801, "Fixture switch", "Fan", 0);
+        QVERIFY(!dialog.loadFailed());
+        // The load of the table fails (the hook takes effect once the dialog is built).
+        FailingLoadParam::failTable = true;
+        dialog.populateTableWidgetParam();
+        FailingLoadParam::failTable = false;
+        QVERIFY(dialog.loadFailed());
+        QCOMPARE(dialog.table()->rowCount(), 0);
+        QSignalSpy changed(&dialog, &MCparam::ParamTypeChange);
+        QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 902 and re_type_id = 801"), 2);
+    }
+
+    // ---- variable request settings dialog ----------------------------------------------------
+
+    void paramStatusDialog_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shownType");
+        QTest::addColumn<int>("shownValue");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("integer") << "i:5" << "i" << 5 << "i:5";
+        QTest::newRow("empty") << "" << "" << 0 << " ";
+        QTest::newRow("blank") << " " << "" << 0 << " ";
+        QTest::newRow("type alone") << "u" << "u" << 0 << "u:0";
+        QTest::newRow("unknown type") << "x:1" << "" << 1 << " ";
+        QTest::newRow("string kept") << "s:abc" << "s" << 0 << "s:abc";
+        QTest::newRow("colons kept") << "s:12:30" << "s" << 12 << "s:12:30";
+        QTest::newRow("negative kept") << "i:-3" << "i" << 0 << "i:-3";
+        QTest::newRow("too large kept") << "u:12345678901" << "u" << 9999999 << "u:12345678901";
+    }
+
+    void paramStatusDialog()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shownType);
+        QFETCH(int, shownValue);
+        QFETCH(QString, saved);
+        const int paramId = value("select first 1 s.param_id from tb_snmp_param_statuses s join tb_removable_elements r "
+                                  "on r.re_id = s.re_id where r.host_id = ?",
+                                  {m_host})
+                                .toInt();
+        QVERIFY(paramId > 0);
+        QVERIFY(run("update tb_snmp_param_statuses set method_param = ?, timeout = 7 where param_id = ?", {stored, paramId}));
+        MCparamstatus dialog(m_db.get(), nullptr, nullptr, paramId);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Переменная"));
+        QCOMPARE(dialog.comboBox->currentText(), shownType);
+        QCOMPARE(dialog.spinBox_4->value(), shownValue);
+        QCOMPARE(dialog.spinBox->value(), 7);
+        dialog.spinBox_2->setValue(2);
+        dialog.show();
+        screenshot(&dialog, QStringLiteral("dialog-mcparamstatus"));
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(value("select method_param from tb_snmp_param_statuses where param_id = ?", {paramId}).toString(), saved);
+        QCOMPARE(count("select retry_count from tb_snmp_param_statuses where param_id = ?", {paramId}), 2);
+
+        // An edit of the value replaces even a kept one.
+        MCparamstatus edit(m_db.get(), nullptr, nullptr, paramId);
+        edit.comboBox->setCurrentText(QStringLiteral("i"));
+        edit.spinBox_4->setValue(4);
+        QTest::mouseClick(edit.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(value("select method_param from tb_snmp_param_statuses where param_id = ?", {paramId}).toString(),
+                 QStringLiteral("i:4"));
+    }
+    // ---- indicator dialogs -------------------------------------------------------------------
+
+    void indicatorDialogRefusalsAndAdd()
+    {
+        MCIndicator dialog(m_db.get(), nullptr, nullptr, -1, QString(), -1);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление индикатора"));
+        const int typeIndex = dialog.comboBox_1->findText("Fixture switch");
+        QVERIFY(typeIndex >= 0);
+        dialog.comboBox_1->setCurrentIndex(typeIndex);
+        QCOMPARE(dialog.comboBox_2->currentText(), QStringLiteral("Fan"));
+        QCOMPARE(dialog.tableWidget->rowCount(), 2);
+        QSignalSpy changed(&dialog, &MCIndicator::IndicatorListChange);
+
+        // No name, then no variable: each refused with its message; the dialog stays open.
+        answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        dialog.lineEdit->setText(QStringLiteral("  "));
+        answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(m_boxTexts, (QStringList{"Укажите название индикатора!", "Укажите переменные индикатора!"}));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(changed.size(), 0);
+
+        // Checks are cleared by another module; a name of blanks and a script with quotes are stored as typed.
+        dialog.tableWidget->item(0, 2)->setCheckState(Qt::Checked);
+        dialog.comboBox_2->setCurrentIndex(1);
+        dialog.comboBox_2->setCurrentIndex(0);
+        QCOMPARE(dialog.tableWidget->item(0, 2)->checkState(), Qt::Unchecked);
+        dialog.tableWidget->item(0, 2)->setCheckState(Qt::Checked);
+        dialog.tableWidget->item(1, 2)->setCheckState(Qt::Checked);
+        const QString script = QStringLiteral("if (v['a'] == \"b\\\\c\") return 1;");
+        dialog.textEdit->setPlainText(script);
+        screenshot(&dialog, QStringLiteral("dialog-mcindicator"));
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(changed.size(), 1);
+        const int id = dialog.indicatorId();
+        QVERIFY(id > 603);
+        QCOMPARE(changed.at(0).at(0).toInt(), id);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(value("select name from tb_snmp_indicator_list where ind_type_id = ?", {id}).toString(),
+                 QStringLiteral("  "));
+        QCOMPARE(value("select logic from tb_snmp_indicator_list where ind_type_id = ?", {id}).toString(), script);
+        QCOMPARE(count("select count(*) from tb_snmp_indicator_params where ind_type_id = ? and param_type_id in "
+                       "(7001, 7002)", {id}),
+                 2);
+
+        // Edit: type preset, selection disabled, only name and script change.
+        MCIndicator edit(m_db.get(), nullptr, nullptr, id, QStringLiteral("  "), 902);
+        QCOMPARE(edit.windowTitle(), QStringLiteral("Редактирование индикатора"));
+        QCOMPARE(edit.comboBox_1->currentText(), QStringLiteral("Fixture switch"));
+        QVERIFY(!edit.comboBox_1->isEnabled() && !edit.tableWidget->isEnabled());
+        QCOMPARE(edit.textEdit->toPlainText(), script);
+        edit.lineEdit->setText(QStringLiteral("Fan 'pair'"));
+        QTest::mouseClick(edit.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(value("select name from tb_snmp_indicator_list where ind_type_id = ?", {id}).toString(),
+                 QStringLiteral("Fan 'pair'"));
+        QCOMPARE(count("select count(*) from tb_snmp_indicator_params where ind_type_id = ?", {id}), 2);
+    }
+
+    void indicatorVariablesDialog()
+    {
+        // Indicator 602 has no variables: the tree offers every variable of the type.
+        MCIndParam dialog(m_db.get(), nullptr, nullptr, 602, 902, "Fixture switch", "Empty");
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройка индикатора"));
+        QCOMPARE(dialog.label_2->text(), QStringLiteral("Индикатор: Empty"));
+        QAbstractItemModel* model = dialog.treeView->model();
+        QCOMPARE(model->rowCount(), 2);
+        // ">" with nothing chosen changes nothing.
+        QTest::mouseClick(dialog.toolButton, Qt::LeftButton);
+        QCOMPARE(dialog.tableWidget->rowCount(), 0);
+        // ">" on the module "Fan" takes both its variables and removes the module from the tree.
+        dialog.treeView->setCurrentIndex(model->index(0, 0));
+        QTest::mouseClick(dialog.toolButton, Qt::LeftButton);
+        QCOMPARE(ids(dialog.tableWidget), (QList<int>{7001, 7002}));
+        QCOMPARE(dialog.treeView->model()->rowCount(), 1);
+        // "<" puts one back into the rebuilt tree.
+        dialog.tableWidget->selectRow(1);
+        QTest::mouseClick(dialog.toolButton_2, Qt::LeftButton);
+        QCOMPARE(ids(dialog.tableWidget), (QList<int>{7001}));
+        model = dialog.treeView->model();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->rowCount(model->index(0, 0)), 1);
+        QCOMPARE(model->index(0, 3, model->index(0, 0)).data().toString(), QStringLiteral("7002"));
+        // A variable row of the other module.
+        dialog.treeView->setCurrentIndex(model->index(0, 0, model->index(1, 0)));
+        QTest::mouseClick(dialog.toolButton, Qt::LeftButton);
+        QCOMPARE(ids(dialog.tableWidget), (QList<int>{7001, 7010}));
+        screenshot(&dialog, QStringLiteral("dialog-mcindparam"));
+        QSignalSpy changed(&dialog, &MCIndParam::IndParamChange);
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(count("select count(*) from tb_snmp_indicator_params where ind_type_id = 602 and param_type_id in "
+                       "(7001, 7010)"),
+                 2);
+        QCOMPARE(count("select count(*) from tb_snmp_indicator_params where ind_type_id = 602"), 2);
+    }
+
+    void editorOpensIndicatorDialogForRowType()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(2);
+        QTableWidget* inds = ui->tableWidget_4;
+        int routerRow = -1;
+        for (int r = 0; r < inds->rowCount(); ++r)
+            if (inds->item(r, 0)->text() == "601" && inds->item(r, 2)->text() == "Fixture router")
+                routerRow = r;
+        QVERIFY(routerRow >= 0);
+        focusTable(inds, routerRow);
+        QString presetType;
+        auto* timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [&, timer] {
+            auto* dialog = qobject_cast<MCIndicator*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            presetType = dialog->comboBox_1->currentText();
+            dialog->lineEdit->setText(QStringLiteral("Temperature 2"));
+            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        timer->start();
+        QTest::mouseClick(ui->pushButton_5, Qt::LeftButton);
+        QCOMPARE(presetType, QStringLiteral("Fixture router"));
+        // The refilled table selects the saved indicator and has the focus.
+        QCOMPARE(inds->item(inds->currentRow(), 1)->text(), QStringLiteral("Temperature 2"));
+        QCOMPARE(inds->item(inds->currentRow(), 0)->text(), QStringLiteral("601"));
+    }
+    // ---- script highlighter (no database needed, but cheap) ----------------------------------
+
+    void highlighter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fragment");
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<bool>("bold");
+        const QString line = QStringLiteral("if ($a > 10) returnINDStatus(IND, 'ok');");
+        QTest::newRow("if") << line << "if" << int(Qt::darkBlue) << true;
+        QTest::newRow("variable") << line << "$a" << int(Qt::darkMagenta) << true;
+        QTest::newRow("operator") << line << ">" << int(Qt::black) << true;
+        QTest::newRow("keyword") << line << "IND" << int(Qt::red) << true;
+        QTest::newRow("string") << line << "'ok'" << int(Qt::darkGreen) << false;
+        QTest::newRow("function") << line << "returnINDStatus" << int(Qt::blue) << false;
+        QTest::newRow("digits plain") << line << "10" << -1 << false;
+        QTest::newRow("inside word") << "INDEX" << "IND" << int(Qt::red) << true;
+        QTest::newRow("time stamp") << "12:30:45,123 x" << "12:30:45,123 " << int(Qt::darkGray) << false;
+        QTest::newRow("no stamp later") << "x 12:30:45,123 y" << "12" << -1 << false;
+        QTest::newRow("sip") << "to sip:100@10.0.0.1:5060 now" << "sip:100@10.0.0.1:5060" << int(Qt::darkGreen) << true;
+        QTest::newRow("block comment") << "a /* if $b */ c" << "/* if $b */" << int(Qt::darkGray) << false;
+        QTest::newRow("line comment keeps strings") << "// IND 'x'" << "'x'" << int(Qt::darkGreen) << false;
+    }
+
+    void highlighter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, fragment);
+        QFETCH(int, colour);
+        QFETCH(bool, bold);
+        QTextDocument document;
+        auto* highlighter = new SourceHighlighter(&document);
+        document.setPlainText(text);
+        highlighter->rehighlight();
+        const QTextBlock block = document.firstBlock();
+        const int start = text.lastIndexOf(fragment);
+        QVERIFY(start >= 0);
+        const auto formats = block.layout()->formats();
+        for (int i = start; i < start + fragment.size(); ++i) {
+            QTextCharFormat at;
+            for (const QTextLayout::FormatRange& r : formats)
+                if (i >= r.start && i < r.start + r.length)
+                    at = r.format;
+            if (colour < 0) {
+                QVERIFY2(!at.hasProperty(QTextFormat::ForegroundBrush), qPrintable(QString::number(i)));
+                continue;
+            }
+            QCOMPARE(at.foreground().color(), QColor(Qt::GlobalColor(colour)));
+            QCOMPARE(at.fontWeight() == QFont::Bold, bold);
+        }
+    }
+
+    void highlighterOpenComment()
+    {
+        QTextDocument document;
+        auto* highlighter = new SourceHighlighter(&document);
+        document.setPlainText(QStringLiteral("a /* open\nIND $x\nend */ IND"));
+        highlighter->rehighlight();
+        const QTextBlock second = document.firstBlock().next();
+        QCOMPARE(second.userState(), 1);
+        const auto formats = second.layout()->formats();
+        QVERIFY(!formats.isEmpty());
+        for (const QTextLayout::FormatRange& r : formats)
+            QCOMPARE(r.format.foreground().color(), QColor(Qt::darkGray));
+        QCOMPARE(second.next().userState(), 0);
+    }
+    // ---- module type dialog ------------------------------------------------------------------
+
+    void moduleDialogNewCopyExisting()
+    {
+        // New: a name equal to an existing one in other letter case is refused.
+        {
+            MCREitem dialog(m_db.get(), nullptr, 0, 903, "Fixture fixed", 0, QString(), QString(), 0, 0);
+            dialog.show();
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление элемента замены: Fixture fixed"));
+            screenshot(&dialog, QStringLiteral("dialog-mcreitem"));
+            dialog.lineEdit->setText(QStringLiteral("fAN"));
+            answerNextBox(QStringLiteral("OK"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(m_boxTexts.value(0), QStringLiteral("Недопустимое название элемента замены!"));
+            QVERIFY(dialog.isVisible());
+            dialog.lineEdit->setText(QStringLiteral("Board 'A'"));
+            dialog.lineEdit_2->setText(QStringLiteral("brd_#"));
+            dialog.lineEdit_3->setText(QStringLiteral("x"));
+            dialog.lineEdit_4->setText(QStringLiteral("2"));
+            QSignalSpy changed(&dialog, &MCREitem::RemElementTypeChange);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(count("select count(*) from tb_sys_element_complect c join tb_removable_element_types t on "
+                           "t.re_type_id = c.re_type_id where c.se_type_id = 903 and t.re_type_desc = ? "
+                           "and t.signature = 'brd_#' and c.amount = 0 and c.place = 2",
+                           {QStringLiteral("Board 'A'")}),
+                     1);
+        }
+        // Copy: the chosen pair's variables come along under a new module type.
+        {
+            MCREitem dialog(m_db.get(), nullptr, 0, 903, "Fixture fixed", 0, QString(), QString(), 0, 0);
+            dialog.show();
+            const int before = dialog.height();
+            dialog.radioButton2->click();
+            QCOMPARE(dialog.height(), before + 444);
+            QAbstractItemModel* model = dialog.TreeViewRE->model();
+            const QModelIndex fan = model->match(model->index(0, 0), Qt::DisplayRole, "Fan", 1, Qt::MatchExactly).value(0);
+            QVERIFY(fan.isValid());
+            QModelIndex pair;
+            for (int r = 0; r < model->rowCount(fan); ++r)
+                if (model->index(r, 2, fan).data().toInt() == 902)
+                    pair = model->index(r, 0, fan);
+            QVERIFY(pair.isValid());
+            dialog.TreeViewRE->setCurrentIndex(pair);
+            QCOMPARE(dialog.lineEdit->text(), QStringLiteral("Fan - copy"));
+            QCOMPARE(dialog.tableWidget->rowCount(), 2);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            const int copy = dialog.moduleTypeId();
+            QVERIFY(copy > 802);
+            QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 903 and re_type_id = ?", {copy}), 2);
+        }
+        // Existing: requires a chosen module type; then binds it and copies the pair's variables.
+        {
+            MCREitem dialog(m_db.get(), nullptr, 0, 903, "Fixture fixed", 0, QString(), QString(), 0, 0);
+            dialog.show();
+            dialog.radioButton3->click();
+            QVERIFY(!dialog.lineEdit->isEnabled());
+            m_boxTexts.clear();
+            answerNextBox(QStringLiteral("OK"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(m_boxTexts.value(0), QStringLiteral("Выберите элемент замены!"));
+            QVERIFY(dialog.isVisible());
+            QAbstractItemModel* model = dialog.TreeViewRE->model();
+            const QModelIndex psu = model->match(model->index(0, 0), Qt::DisplayRole, "PSU", 1, Qt::MatchExactly).value(0);
+            dialog.TreeViewRE->setCurrentIndex(model->index(0, 0, psu));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(dialog.moduleTypeId(), 802);
+            QCOMPARE(count("select count(*) from tb_sys_element_complect where se_type_id = 903 and re_type_id = 802"), 1);
+            QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 903 and re_type_id = 802"), 1);
+        }
+        // Edit: no name check; name, signature, amount and place stored.
+        {
+            MCREitem dialog(m_db.get(), nullptr, 1, 902, "Fixture switch", 802, "PSU", "psu", 1, 1);
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Редактирование элемента замены: Fixture switch"));
+            QVERIFY(dialog.frame->isHidden());
+            QCOMPARE(dialog.lineEdit->text(), QStringLiteral("PSU"));
+            dialog.lineEdit->setText(QStringLiteral("Fan"));
+            dialog.lineEdit_3->setText(QStringLiteral("4"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(value("select re_type_desc from tb_removable_element_types where re_type_id = 802").toString(),
+                     QStringLiteral("Fan"));
+            QCOMPARE(count("select amount from tb_sys_element_complect where se_type_id = 902 and re_type_id = 802"), 4);
+        }
+    }
+};
+
+QTEST_MAIN(TestModelEditor)
+#include "tst_modeleditor.moc"
