@@ -1,6 +1,8 @@
 // The diagnostic P1 client against a scripted peer and the real terminal server, the status log
 // texts, and the local test terminal server's manager; the manager's fixed port 37004 needs a
 // private network namespace, where this program runs itself again.
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -49,12 +51,29 @@ int processesOf(const QString& program)
     return count;
 }
 
+using ClientOperation = std::function<void(P1Client&)>;
+
+QByteArray Frame(quint16 code, quint32 cid, const QByteArray& hexBody)
+{
+    return BuildPacket(code, cid, 0, QByteArray::fromHex(hexBody));
+}
+
+QStringList logLines(const QSignalSpy& log)
+{
+    QStringList lines;
+    for (const auto& args : log)
+        lines << args.at(1).toString();
+    return lines;
+}
+
 bool haveServer()
 {
     return QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ClientOperation)
 
 class TestP1Client : public QObject
 {
@@ -64,6 +83,8 @@ private slots:
     void addressParsing_data();
     void addressParsing();
     void pingAndCommandBytes();
+    void terminalGuiCommands_data();
+    void terminalGuiCommands();
     void receiverTable();
     void closedBeforeFirstPingIsDialledAgain();
     void realServerSessionAndSetupStatus();
@@ -153,6 +174,106 @@ void TestP1Client::pingAndCommandBytes()
 
     client.start();
     QCOMPARE(stopped.size(), 1);
+}
+
+// The commands the client shares with the terminal GUI: the same bytes and "CMD:" line, and
+// nothing at all while the link is down or the session is 0.
+void TestP1Client::terminalGuiCommands_data()
+{
+    QTest::addColumn<ClientOperation>("operation");
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QString>("line");
+    using C = P1Client;
+    QTest::newRow("BUTTON_RGB") << ClientOperation([](C& c) { c.sendButtonRgb(1, 5, 2, QColor(1, 2, 255)); })
+                                << Frame(P1_SP, 1, "01 05000000 1100 0400 01 02 ff 02")
+                                << "CMD: SP c=1 s=5, p=BUTTON_RGB, bt=2, c=#0102ff";
+    QTest::newRow("BUTTON_RGB session 0") << ClientOperation([](C& c) { c.sendButtonRgb(1, 0, 2, Qt::red); })
+                                          << QByteArray() << QString();
+    QTest::newRow("ENCODER_VALUE") << ClientOperation([](C& c) { c.sendEncoderValue(1, 5, 3, 5, 10, 20, 30, false); })
+                                   << Frame(P1_SP, 1, "01 05000000 1200 0400 35 14 0a 1e")
+                                   << "CMD: SP c=1 s=5, p=ENCODER_VALUE, id=3, prm=5, val=10-30-20, disp=0";
+    QTest::newRow("ENCODER_VALUE shown") << ClientOperation([](C& c) { c.sendEncoderValue(1, 5, 1, 2, 0, 0, 0, true); })
+                                         << Frame(P1_SP, 1, "01 05000000 1300 0400 12 00 00 00")
+                                         << "CMD: SP c=1 s=5, p=ENCODER_VALUE, id=1, prm=2, val=0-0-0, disp=1";
+    QTest::newRow("ENCODER_VALUE session 0")
+        << ClientOperation([](C& c) { c.sendEncoderValue(1, 0, 1, 2, 0, 0, 0, true); }) << QByteArray() << QString();
+    QTest::newRow("MUTE") << ClientOperation([](C& c) { c.sendMute(1, 5); }) << Frame(P1_SP, 1, "01 05000000 1400 0000")
+                          << "CMD: SP c=1 s=5, p=MUTE";
+    QTest::newRow("MUTE session 0") << ClientOperation([](C& c) { c.sendMute(1, 0); }) << QByteArray() << QString();
+    // The VAD value is always 7 bytes; the parameters travel only when configuring.
+    QTest::newRow("VAD count 7") << ClientOperation([](C& c) { c.sendVad(1, 5, true, true, false, 300, 400, 5, 6); })
+                                 << Frame(P1_SP, 1, "01 05000000 1500 0700 21 0000 0000 00 00")
+                                 << "CMD: SP c=1 s=5, p=VAD, f=33(rx_on,tx_on), cfg=-";
+    QTest::newRow("VAD configured") << ClientOperation([](C& c) { c.sendVad(1, 5, true, false, true, 300, 400, 5, 6); })
+                                    << Frame(P1_SP, 1, "01 05000000 1500 0700 1f 2c01 9001 05 06")
+                                    << "CMD: SP c=1 s=5, p=VAD, f=31(rx_on,tx_off), cfg=300/400/5/6";
+    QTest::newRow("VAD session 0") << ClientOperation([](C& c) { c.sendVad(1, 0, true, true, false, 0, 0, 0, 0); })
+                                   << QByteArray() << QString();
+    QTest::newRow("MUX1 without duplicates")
+        << ClientOperation([](C& c) { c.sendMuxChannel1(1, 5, {5, 5, 7}, {8, 8}); })
+        << Frame(P1_MUX, 1, "01 05000000 64 64 0200 05000000 07000000 0100 08000000")
+        << "CMD: MUX1 c=1 s=5, l=5,7, t=8";
+    QTest::newRow("RADIO_INFO") << ClientOperation([](C& c) { c.sendRadioInfo(1, 3, "x", 5000, 1.5f); })
+                                << Frame(P1_RADIO_INFO, 1, "03 0000c03f 8813 0100 78")
+                                << "CMD: RADIO_INFO c=1 radio_flags=3 radio_freq=1.500 port=5000 address=x";
+    QTest::newRow("STATS incoming indirect")
+        << ClientOperation([](C& c) { c.sendStatisticFix(1, 7, 1, 2, "b", "a", true, true, false, false, false); })
+        << Frame(P1_STATS, 1, "07000000 06 0100000000000000 02000000 0100 62 0100 61")
+        << "CMD: STATS c=1 flags=6 chan=7 stime=1 dur=2 btn=b addr=a";
+    QTest::newRow("STATS alarm confirmed")
+        << ClientOperation([](C& c) { c.sendStatisticFix(1, 7, 1, 2, "", "", false, false, true, true, false); })
+        << Frame(P1_STATS, 1, "07000000 f2 0100000000000000 02000000 0000 0000")
+        << "CMD: STATS c=1 flags=242 chan=7 stime=1 dur=2 btn= addr=";
+    // The operator action draws its own CID: 1001 went to the PING, 1002 to the configuration request.
+    QTest::newRow("STATS OA") << ClientOperation([](C& c) { c.sendOperatorAction(160, "b", QString::fromUtf8("ж"), 2, 7, 1); })
+                              << Frame(P1_STATS, 1003, "07000000 a0 0100000000000000 02000000 0100 62 0200 d0b6")
+                              << QString::fromUtf8("CMD: STATS OA c=1003 flags=160 chan=7 stime=1 dur=2 btn=b addr=ж");
+    QTest::newRow("DEV_CTL event 0") << ClientOperation([](C& c) { c.sendDevCtlChange(1, "dev", 0, 1, 2, 3, 4); })
+                                     << Frame(P1_DEV_CTL, 1, "0300 646576 00 0400 01020304")
+                                     << "CMD: DEV_CTL c=1, dev=dev, event=0, no=1, min=2, max=3, val=4";
+    QTest::newRow("DEV_CTL event 2") << ClientOperation([](C& c) { c.sendDevCtlChange(1, "dev", 2, 1, 2, 3, 4); })
+                                     << Frame(P1_DEV_CTL, 1, "0300 646576 02 0400 01020304")
+                                     << "CMD: DEV_CTL c=1, dev=dev, event=2, r=1, g=2, b=3, pos=4";
+    QTest::newRow("DEV_CTL event 5") << ClientOperation([](C& c) { c.sendDevCtlChange(1, "dev", 5, 1, 2, 3, 4); })
+                                     << Frame(P1_DEV_CTL, 1, "0300 646576 05 0000")
+                                     << "CMD: DEV_CTL c=1, dev=dev, event=5, ";
+}
+
+void TestP1Client::terminalGuiCommands()
+{
+    QFETCH(ClientOperation, operation);
+    QFETCH(QByteArray, packet);
+    QFETCH(QString, line);
+
+    // Link down: a client never started, and one still dialling a closed port.
+    P1Client idle(nullptr, "127.0.0.1:1");
+    P1Client dialling(nullptr, "127.0.0.1:1");
+    dialling.start();
+    QSignalSpy idleLog(&idle, &P1Client::logMsg);
+    QSignalSpy diallingLog(&dialling, &P1Client::logMsg);
+    operation(idle);
+    operation(dialling);
+    QCOMPARE(logLines(idleLog), QStringList());
+    QCOMPARE(logLines(diallingLog).filter("CMD:"), QStringList());
+
+    P1ScriptedPeer peer;
+    QVERIFY(peer.Listen());
+    P1Client client(nullptr, peer.Address());
+    QSignalSpy log(&client, &P1Client::logMsg);
+    client.start();
+    QTRY_COMPARE(peer.ReceivedWithCode(P1_UI_SETUP).size(), 1);
+    peer.ClearReceived();
+    log.clear();
+    operation(client);
+    // A marker after the command shows that everything before it has arrived.
+    client.sendCommand(0x7777, 9, QByteArray());
+    QVERIFY(peer.WaitFor(0x7777) >= 0);
+    QList<QByteArray> frames;
+    for (const QByteArray& frame : peer.Received())
+        if (readUInt16LE(frame, 0) != 0x7777 && readUInt16LE(frame, 0) != P1_UI_SETUP)
+            frames << frame;
+    QCOMPARE(frames, packet.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{packet});
+    QCOMPARE(logLines(log).filter("CMD:"), line.isEmpty() ? QStringList() : QStringList{line});
 }
 
 void TestP1Client::receiverTable()

@@ -6,6 +6,7 @@
 #include "protocols/p1/p1codec.h"
 #include "protocols/p1/p1commandlog.h"
 #include "protocols/p1/p1managementrecords.h"
+#include "protocols/p1/p1operatorcommands.h"
 #include "protocols/p1/p1types.h"
 #include "transport/qtpktclienttransport.h"
 
@@ -40,11 +41,6 @@ QString upToZero(const QByteArray& bytes)
     return utf8TextFromZeroPadded(bytes);
 }
 
-// A P1 text holds at most 65535 bytes.
-QByteArray utf8Cut(const QString& text)
-{
-    return text.toUtf8().left(0xFFFF);
-}
 
 void registerTypes()
 {
@@ -205,7 +201,7 @@ bool P1Client::sendPing(const QString& text)
     rec.head.cid = nextCmdID();
     rec.timeout = 30000;
     rec.flags = 3;
-    rec.oper = utf8Cut(m_operatorText);
+    rec.oper = Utf8Cut(m_operatorText);
     emit logMsg(10, QStringLiteral("CMD: PING c=%1 s=%2, n=%3, r=%4, i=%5")
                         .arg(rec.head.cid)
                         .arg(rec.flags)
@@ -236,8 +232,8 @@ void P1Client::activateChannel(uint cid, uint session, uint channel, const QStri
     rec.form = 1;
     rec.session = session;
     rec.channel = channel;
-    rec.caller = utf8Cut(caller);
-    rec.called = utf8Cut(called);
+    rec.caller = Utf8Cut(caller);
+    rec.called = Utf8Cut(called);
     rec.mode = mode;
     rec.ised = ised != 0;
     rec.rst = rst;
@@ -388,6 +384,83 @@ void P1Client::sendTolvanL0Message(uint cid, const QByteArray& address, const QB
     w.writeUInt8(1);
     w.writeBytes(recordBytes(inner));
     transmit(BuildPacket(CodeTolvan, cid, 0, body));
+}
+
+void P1Client::sendLogged(const P1OutgoingCommand& command)
+{
+    emit logMsg(10, command.line);
+    transmit(command.packet);
+}
+
+void P1Client::sendButtonRgb(uint cid, uint session, uchar button, const QColor& color)
+{
+    if (!isConnected() || session == 0)
+        return;
+    sendLogged(ButtonRgbCommand(cid, session, button, uchar(color.red()), uchar(color.green()), uchar(color.blue())));
+}
+
+void P1Client::sendEncoderValue(uint cid, uint session, uchar id, uchar prm, uchar firstValue, uchar secondValue,
+                                uchar thirdValue, bool display)
+{
+    if (!isConnected() || session == 0)
+        return;
+    sendLogged(EncoderValueCommand(cid, session, id, prm, firstValue, secondValue, thirdValue, display));
+}
+
+void P1Client::sendMute(uint cid, uint session)
+{
+    if (!isConnected() || session == 0)
+        return;
+    sendLogged(MuteCommand(cid, session));
+}
+
+void P1Client::sendVad(uint cid, uint session, bool rx, bool tx, bool configure, ushort vad1, ushort vad2,
+                       uchar vad3, uchar vad4)
+{
+    if (!isConnected() || session == 0)
+        return;
+    sendLogged(VadCommand(cid, session, rx, tx, configure, vad1, vad2, vad3, vad4));
+}
+
+void P1Client::sendMuxChannel1(uint cid, uint session, const QVector<uint>& listen, const QVector<uint>& talk)
+{
+    if (!isConnected())
+        return;
+    sendLogged(MuxChannel1Command(cid, session, listen, talk));
+}
+
+void P1Client::sendRadioInfo(uint cid, uchar radioFlags, const QByteArray& address, ushort port, float frequency)
+{
+    if (!isConnected())
+        return;
+    sendLogged(RadioInfoCommand(cid, radioFlags, address, port, frequency));
+}
+
+void P1Client::sendStatisticFix(uint cid, uint channel, quint64 startTime, uint duration, const QByteArray& button,
+                                const QByteArray& address, bool incomingOrCreated, bool indirectOrAnswered,
+                                bool radioOrConfirmed, bool alarm, bool alarmCancelled)
+{
+    if (!isConnected())
+        return;
+    const uchar flags = StatisticFlags(incomingOrCreated, indirectOrAnswered, radioOrConfirmed, alarm, alarmCancelled);
+    sendLogged(StatisticCommand(QStringLiteral("STATS"), cid, flags, channel, startTime, duration, button, address));
+}
+
+void P1Client::sendOperatorAction(uchar action, const QString& button, const QString& address, uint duration,
+                                  uint channel, quint64 time)
+{
+    if (!isConnected())
+        return;
+    sendLogged(StatisticCommand(QStringLiteral("STATS OA"), nextCmdID(), action, channel, time, duration,
+                                Utf8Cut(button), Utf8Cut(address)));
+}
+
+void P1Client::sendDevCtlChange(uint cid, const QByteArray& device, uchar event, uchar first, uchar second,
+                                uchar third, uchar fourth)
+{
+    if (!isConnected())
+        return;
+    sendLogged(DevCtlChangeCommand(cid, device, event, first, second, third, fourth));
 }
 
 void P1Client::sendMessage(uint cid, const QByteArray& address, const QByteArray& text)

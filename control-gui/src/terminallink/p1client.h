@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QVector>
 
 #include "protocols/p1/p1clientcommands.h"
+#include "protocols/p1/p1operatorcommands.h"
 #include "protocols/p1/p1servermessages.h"
 
 class QTPKTClientTransport;
@@ -46,6 +48,22 @@ public:
     void muxChannel(uint cid, uint session, const QVector<QPair<quint32, float>>& list, uchar op);
     void requestTolvanSessionList(uint cid, ushort user);
     void sendTolvanL0Message(uint cid, const QByteArray& address, const QByteArray& message);
+    // The terminal GUI's further commands, offered unchanged for diagnostics.
+    void sendButtonRgb(uint cid, uint session, uchar button, const QColor& color);
+    void sendEncoderValue(uint cid, uint session, uchar id, uchar prm, uchar firstValue, uchar secondValue,
+                          uchar thirdValue, bool display);
+    void sendMute(uint cid, uint session);
+    void sendVad(uint cid, uint session, bool rx, bool tx, bool configure, ushort vad1, ushort vad2, uchar vad3,
+                 uchar vad4);
+    void sendMuxChannel1(uint cid, uint session, const QVector<uint>& listen, const QVector<uint>& talk);
+    void sendRadioInfo(uint cid, uchar radioFlags, const QByteArray& address, ushort port, float frequency);
+    void sendStatisticFix(uint cid, uint channel, quint64 startTime, uint duration, const QByteArray& button,
+                          const QByteArray& address, bool incomingOrCreated, bool indirectOrAnswered,
+                          bool radioOrConfirmed, bool alarm, bool alarmCancelled);
+    void sendOperatorAction(uchar action, const QString& button, const QString& address, uint duration,
+                            uint channel, quint64 time);
+    void sendDevCtlChange(uint cid, const QByteArray& device, uchar event, uchar first, uchar second, uchar third,
+                          uchar fourth);
     void sendMessage(uint cid, const QByteArray& address, const QByteArray& text);
     void sendCommand(ushort code, uint cid, const QByteArray& payload);
     void acknowledgeVoiceSetup();
@@ -82,6 +100,7 @@ private:
     void armTimer();
     void killTimerIfArmed();
     void transmit(const QByteArray& packet);
+    void sendLogged(const P1Protocol::P1OutgoingCommand& command);
     void onConfigFrame(const QByteArray& data, quint32 cid);
     void onSetupChanged(quint8 type, quint8 status);
 

@@ -8,6 +8,7 @@
 
 #include "protocols/p1/p1buildversion.h"
 #include "protocols/p1/p1commandlog.h"
+#include "protocols/p1/p1operatorcommands.h"
 #include "transport/qtpktclienttransport.h"
 #include "transport/tpktframe.h"
 
@@ -24,23 +25,6 @@ const int ChunkHeadSize = P1HeaderSize + 12;
 QString textUpToZero(const QByteArray& bytes)
 {
     return utf8TextFromZeroPadded(bytes);
-}
-
-QString bytesAsList(const QVector<uint>& values)
-{
-    QStringList parts;
-    for (uint v : values)
-        parts << QString::number(v);
-    return parts.join(',');
-}
-
-QVector<uint> withoutDuplicates(const QVector<uint>& values)
-{
-    QVector<uint> unique;
-    for (uint v : values)
-        if (!unique.contains(v))
-            unique.append(v);
-    return unique;
 }
 
 template <typename Record>
@@ -89,15 +73,7 @@ uint TerminalP1Processor::nextCommandId()
 
 QByteArray TerminalP1Processor::utf8Cut(const QString& text, int maxBytes)
 {
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= maxBytes)
-        return bytes;
-    int end = maxBytes;
-    // Step back over continuation bytes so that no character is split.
-    while (end > 0 && (uchar(bytes.at(end)) & 0xC0) == 0x80)
-        --end;
-    bytes.truncate(end);
-    return bytes;
+    return Utf8Cut(text, maxBytes);
 }
 
 // ---- connection ----
@@ -633,18 +609,7 @@ void TerminalP1Processor::sendButtonRgb(uint cid, uint session, uchar button, co
 {
     if (!linkUp() || session == 0)
         return;
-    P1ControlChannel rec;
-    rec.red = uchar(color.red());
-    rec.green = uchar(color.green());
-    rec.blue = uchar(color.blue());
-    rec.button = button;
-    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, bt=%4, c=%5")
-                        .arg(cid)
-                        .arg(session)
-                        .arg(ControlKindText(SP_BUTTON_RGB))
-                        .arg(button)
-                        .arg(color.name(QColor::HexRgb)));
-    sendControlRecord(rec, cid, session, SP_BUTTON_RGB);
+    sendCommand(ButtonRgbCommand(cid, session, button, uchar(color.red()), uchar(color.green()), uchar(color.blue())));
 }
 
 void TerminalP1Processor::sendEncoderValue(uint cid, uint session, uchar id, uchar prm, uchar firstValue,
@@ -652,30 +617,14 @@ void TerminalP1Processor::sendEncoderValue(uint cid, uint session, uchar id, uch
 {
     if (!linkUp() || session == 0)
         return;
-    const ushort kind = display ? SP_ENCODER_VALUE_SHOW : SP_ENCODER_VALUE;
-    P1ControlChannel rec;
-    rec.encoder = uchar((id & 0x0F) << 4 | (prm & 0x0F));
-    rec.encoderValue = {{secondValue, firstValue, thirdValue}};
-    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, id=%4, prm=%5, val=%6-%7-%8, disp=%9")
-                        .arg(cid)
-                        .arg(session)
-                        .arg(ControlKindText(kind))
-                        .arg(id)
-                        .arg(prm)
-                        .arg(firstValue)
-                        .arg(thirdValue)
-                        .arg(secondValue)
-                        .arg(display ? 1 : 0));
-    sendControlRecord(rec, cid, session, kind);
+    sendCommand(EncoderValueCommand(cid, session, id, prm, firstValue, secondValue, thirdValue, display));
 }
 
 void TerminalP1Processor::sendMute(uint cid, uint session)
 {
     if (!linkUp() || session == 0)
         return;
-    P1ControlChannel rec;
-    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3").arg(cid).arg(session).arg(ControlKindText(SP_MUTE)));
-    sendControlRecord(rec, cid, session, SP_MUTE);
+    sendCommand(MuteCommand(cid, session));
 }
 
 void TerminalP1Processor::sendVad(uint cid, uint session, bool rx, bool tx, bool configure, ushort vad1,
@@ -683,24 +632,7 @@ void TerminalP1Processor::sendVad(uint cid, uint session, bool rx, bool tx, bool
 {
     if (!linkUp() || session == 0)
         return;
-    P1ControlChannel rec;
-    rec.vadFlags = (rx ? 0x01 : 0) | (tx ? 0x20 : 0) | (configure ? 0x1E : 0);
-    if (configure) {
-        rec.vadParam1 = vad1;
-        rec.vadParam2 = vad2;
-        rec.vadParam3 = vad3;
-        rec.vadParam4 = vad4;
-    }
-    const QString cfg = configure ? QStringLiteral("%1/%2/%3/%4").arg(vad1).arg(vad2).arg(vad3).arg(vad4)
-                                  : QStringLiteral("-");
-    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, f=%4(rx_%5,tx_%6), cfg=%7")
-                        .arg(cid)
-                        .arg(session)
-                        .arg(ControlKindText(SP_VAD))
-                        .arg(rec.vadFlags)
-                        .arg(rx ? QStringLiteral("on") : QStringLiteral("off"),
-                             tx ? QStringLiteral("on") : QStringLiteral("off"), cfg));
-    sendControlRecord(rec, cid, session, SP_VAD);
+    sendCommand(VadCommand(cid, session, rx, tx, configure, vad1, vad2, vad3, vad4));
 }
 
 void TerminalP1Processor::sendMsg(uint cid, uint session, const QByteArray& data)
@@ -750,21 +682,7 @@ void TerminalP1Processor::sendMuxChannel1(uint cid, uint session, const QVector<
 {
     if (!linkUp())
         return;
-    P1MuxChannel rec;
-    rec.head.cid = cid;
-    rec.form = 1;
-    rec.session = session;
-    rec.levelA = 100;
-    rec.levelB = 100;
-    const QVector<uint> l = withoutDuplicates(listen);
-    const QVector<uint> t = withoutDuplicates(talk);
-    rec.listen = QVector<quint32>(l.begin(), l.end());
-    rec.talk = QVector<quint32>(t.begin(), t.end());
-    emit logMsg(10, QStringLiteral("CMD: MUX1 c=%1 s=%2, l=%3, t=%4")
-                        .arg(cid)
-                        .arg(session)
-                        .arg(bytesAsList(l), bytesAsList(t)));
-    transmit(recordBytes(rec));
+    sendCommand(MuxChannel1Command(cid, session, listen, talk));
 }
 
 void TerminalP1Processor::sendRadioInfo(uint cid, uchar radioFlags, const QByteArray& address, ushort port,
@@ -772,19 +690,7 @@ void TerminalP1Processor::sendRadioInfo(uint cid, uchar radioFlags, const QByteA
 {
     if (!linkUp())
         return;
-    P1CMDRadioInfo rec;
-    rec.head.cid = cid;
-    rec.radioFlags = radioFlags;
-    rec.frequency = frequency;
-    rec.port = port;
-    rec.address = address;
-    emit logMsg(10, QStringLiteral("CMD: RADIO_INFO c=%1 radio_flags=%2 radio_freq=%3 port=%4 address=%5")
-                        .arg(cid)
-                        .arg(radioFlags)
-                        .arg(double(frequency), 0, 'f', 3)
-                        .arg(port)
-                        .arg(textUpToZero(address)));
-    transmit(recordBytes(rec));
+    sendCommand(RadioInfoCommand(cid, radioFlags, address, port, frequency));
 }
 
 void TerminalP1Processor::sendStatisticFix(uint cid, uint channel, quint64 startTime, uint duration,
@@ -794,14 +700,8 @@ void TerminalP1Processor::sendStatisticFix(uint cid, uint channel, quint64 start
 {
     if (!linkUp())
         return;
-    uchar flags = 0;
-    if (alarm)
-        flags = incomingOrCreated ? 240 : indirectOrAnswered ? 241 : radioOrConfirmed ? 242 : alarmCancelled ? 243 : 0;
-    else if (radioOrConfirmed)
-        flags = incomingOrCreated ? 9 : 1;
-    else
-        flags = (incomingOrCreated ? 2 : 0) | (indirectOrAnswered ? 4 : 0);
-    sendStatistic(QStringLiteral("STATS"), cid, flags, channel, startTime, duration, button, address);
+    const uchar flags = StatisticFlags(incomingOrCreated, indirectOrAnswered, radioOrConfirmed, alarm, alarmCancelled);
+    sendCommand(StatisticCommand(QStringLiteral("STATS"), cid, flags, channel, startTime, duration, button, address));
 }
 
 void TerminalP1Processor::sendOperatorAction(uchar action, const QString& button, const QString& address,
@@ -809,30 +709,14 @@ void TerminalP1Processor::sendOperatorAction(uchar action, const QString& button
 {
     if (!linkUp())
         return;
-    sendStatistic(QStringLiteral("STATS OA"), nextCommandId(), action, channel, time, duration, utf8Cut(button),
-                  utf8Cut(address));
+    sendCommand(StatisticCommand(QStringLiteral("STATS OA"), nextCommandId(), action, channel, time, duration,
+                                 utf8Cut(button), utf8Cut(address)));
 }
 
-void TerminalP1Processor::sendStatistic(const QString& name, uint cid, uchar flags, uint channel, quint64 time,
-                                        uint duration, const QByteArray& button, const QByteArray& address)
+void TerminalP1Processor::sendCommand(const P1OutgoingCommand& command)
 {
-    P1StatisticFix rec;
-    rec.head.cid = cid;
-    rec.flags = flags;
-    rec.chan_id = channel;
-    rec.start = time;
-    rec.dur = duration;
-    rec.button = button;
-    rec.called = address;
-    emit logMsg(10, QStringLiteral("CMD: %1 c=%2 flags=%3 chan=%4 stime=%5 dur=%6 btn=%7 addr=%8")
-                        .arg(name)
-                        .arg(cid)
-                        .arg(flags)
-                        .arg(channel)
-                        .arg(time)
-                        .arg(duration)
-                        .arg(textUpToZero(button), textUpToZero(address)));
-    transmit(recordBytes(rec));
+    emit logMsg(10, command.line);
+    transmit(command.packet);
 }
 
 void TerminalP1Processor::sendDevCtlChange(uint cid, const QByteArray& device, uchar event, uchar first,
@@ -840,32 +724,7 @@ void TerminalP1Processor::sendDevCtlChange(uint cid, const QByteArray& device, u
 {
     if (!linkUp())
         return;
-    // The shared layouts: event 0 number, minimum, maximum, value; events 1 and 2 red,
-    // green, blue, position.
-    P1CMDDevCtlChange rec;
-    rec.head.cid = cid;
-    rec.device = device;
-    rec.event = event;
-    QString values;
-    if (event == 0) {
-        rec.no = first;
-        rec.min = second;
-        rec.max = third;
-        rec.val = fourth;
-        values = QStringLiteral("no=%1, min=%2, max=%3, val=%4").arg(first).arg(second).arg(third).arg(fourth);
-    } else if (event == 1 || event == 2) {
-        rec.r = first;
-        rec.g = second;
-        rec.b = third;
-        rec.pos = fourth;
-        values = QStringLiteral("r=%1, g=%2, b=%3, pos=%4").arg(first).arg(second).arg(third).arg(fourth);
-    }
-    emit logMsg(10, QStringLiteral("CMD: DEV_CTL c=%1, dev=%2, event=%3, ")
-                            .arg(cid)
-                            .arg(textUpToZero(device))
-                            .arg(event)
-                        + values);
-    transmit(recordBytes(rec));
+    sendCommand(DevCtlChangeCommand(cid, device, event, first, second, third, fourth));
 }
 
 void TerminalP1Processor::applyPendingSetup()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include "protocols/p1/p1operatorcommands.h"
 #include "protocols/p1/p1protocol.h"
 
 class QTPKTClientTransport;
@@ -134,8 +135,8 @@ private:
     void storeConfig();
     void setupChanged(const QByteArray& data);
     void decodingFailed(const P1Protocol::P1Header& head, int size);
-    void sendStatistic(const QString& name, uint cid, uchar flags, uint channel, quint64 time, uint duration,
-                       const QByteArray& button, const QByteArray& address);
+    // Logs the command's line and sends its packet.
+    void sendCommand(const P1Protocol::P1OutgoingCommand& command);
     void sendControlRecord(P1Protocol::P1ControlChannel& rec, uint cid, uint session, ushort kind);
 
     QString m_programDirectory;
