@@ -85,6 +85,8 @@ bool CSNMPScanner::startScanning(QString host, QString file, QString user, QStri
     connect(m_dbManager, &DBManager::backupProcessStatus, this, &CSNMPScanner::onDbBackupProcessStatus);
     connect(m_dbManager, &DBManager::restoreProcessStatus, this, &CSNMPScanner::onDbRestoreProcessStatus);
     connect(m_dbManager, &DBManager::backupListStatus, this, &CSNMPScanner::onDbBackupListStatus);
+    // Asked before the thread runs: its first step creates the missing file.
+    const bool creatingDatabase = m_dbManager->willCreateDatabase();
     m_dbManager->startThread();
 
     connect(&m_controller, &QSnmpRequestController::RequestFinished, this, &CSNMPScanner::OnRequestFinished);
@@ -102,7 +104,9 @@ bool CSNMPScanner::startScanning(QString host, QString file, QString user, QStri
     m_evaluator->startProcessor();
 
     m_timerId = startTimer(m_setupPeriod, Qt::CoarseTimer);
-    return m_database->open();
+    // A database the worker is still creating is no failure: the tick opens it once it exists.
+    const bool opened = m_database->open();
+    return opened || creatingDatabase;
 }
 
 void CSNMPScanner::stopScanning()

@@ -28,7 +28,8 @@ public:
     ~CSNMPScanner() override;
 
     // Opens the scanner's own connection ("REZE_DATABASE"), starts the worker, the evaluator
-    // and the tick; true when the connection is open at the end of the call.
+    // and the tick; true when the connection is open at the end of the call or the worker is
+    // creating the missing database file.
     bool startScanning(QString host, QString file, QString user, QString password);
     void stopScanning();
 

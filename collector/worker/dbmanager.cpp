@@ -398,11 +398,16 @@ bool DBManager::requestBackupList()
     return true;
 }
 
+bool DBManager::willCreateDatabase() const
+{
+    return !QFileInfo::exists(m_file) && m_file.contains(QLatin1Char('/'));
+}
+
 bool DBManager::checkdb()
 {
     if (QFileInfo::exists(m_file))
         return true;
-    if (!m_file.contains(QLatin1Char('/'))) {
+    if (!willCreateDatabase()) {
         // Without a folder the extracted backup would land at the file-system root.
         doLogMsg(0, QStringLiteral("checkdb: database path [%1] names no directory - no regeneration").arg(m_file));
         return false;

@@ -75,6 +75,9 @@ public:
     // whether the empty-database restore runs.
     int workerState() const { return m_workerState.load(); }
     bool emptyRestoreRunning() const { return m_emptyDbRestore.load() != nullptr; }
+    // True when the database file is missing and the thread's start will restore it from the
+    // built-in empty database.
+    bool willCreateDatabase() const;
     QThread* thread_() { return &m_thread; }
 
 signals:

@@ -69,6 +69,7 @@ private slots:
     void forwardedTalkStatistic();
     void stoppedScannerIgnoresWork();
     void regeneratesMissingLocalFile();
+    void startFailsOnUnusableFile();
 
 private:
     bool waitLog(const QString& text, int timeoutMs);
@@ -392,7 +393,7 @@ void TestScanner::regeneratesMissingLocalFile()
 {
     const QString missing = m_dir.filePath(QStringLiteral("regen/missing.fdb"));
     QDir().mkpath(QFileInfo(missing).absolutePath());
-    QVERIFY(!m_scanner->startScanning(QString(), missing, QStringLiteral("SYSDBA"), QString()));
+    QVERIFY(m_scanner->startScanning(QString(), missing, QStringLiteral("SYSDBA"), QString()));
     QVERIFY2(waitLog(QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"), 120000), qPrintable(m_log.join('\n')));
     QVERIFY(QFile::exists(missing));
     const int restored = m_log.indexOf(QRegularExpression(QStringLiteral("^DBM: Database restore from .* - OK$")));
@@ -402,6 +403,20 @@ void TestScanner::regeneratesMissingLocalFile()
         QVERIFY2(!m_log.at(i).startsWith(QLatin1String("DB: Start database restore empty")), qPrintable(m_log.at(i)));
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_scanner->tickCounter() != 0, 20000);
+}
+
+// A file that exists but is no database is not recreated: the start reports the failure and the
+// tick keeps retrying.
+void TestScanner::startFailsOnUnusableFile()
+{
+    const QString junk = m_dir.filePath(QStringLiteral("junk.fdb"));
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
+    file.close();
+    QVERIFY(!m_scanner->startScanning(QString(), junk, QStringLiteral("SYSDBA"), QString()));
+    QVERIFY2(waitLog(QStringLiteral("RECONNECT TO THE DATABASE FAILED ["), 10000), qPrintable(m_log.join('\n')));
+    QVERIFY(!logHas(QStringLiteral("Start database restore empty")));
+    QCOMPARE(m_scanner->tickCounter(), 0);
 }
 
 QTEST_MAIN(TestScanner)

@@ -481,6 +481,11 @@ void TestStatusCollector::p3AgainstRunningCollector()
     QVERIFY2(!run.waitForLine(QStringLiteral("P3 SERVER ON PORT <%1> - SUCCESSFULLY STARTED").arg(port)).isEmpty(),
              qPrintable(run.output()));
     QVERIFY(!run.output().contains(QStringLiteral("built-in default")));
+    // No file yet: the worker creates it, so the start is no failure.
+    const QString firstScanner = run.waitForLine(QStringLiteral("SNMP SCANNER ON ["));
+    QVERIFY2(firstScanner.endsWith(QStringLiteral("SNMP SCANNER ON [:%1] - SUCCESSFULLY STARTED")
+                                       .arg(run.path(QStringLiteral("db/REZE.FDB")))),
+             qPrintable(run.output()));
 
     // The database comes up from the built-in backup; the client follows it to state 0.
     P3Client a(port);
