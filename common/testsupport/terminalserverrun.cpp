@@ -69,16 +69,18 @@ bool TerminalServerRun::Start(const QByteArray& extraSettings)
     if (m_p1Port == 0)
         return Fail(QStringLiteral("no free port"));
     const QByteArray settings = QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\n"
-                                               "NetworkIFs=zedi-absent0,zedi-absent1\n"
-                                               "[SNMP]\nAgentAddress=127.0.0.1:1\n")
+                                               "NetworkIFs=zedi-absent0,zedi-absent1\n[SNMP]\n")
                                     .arg(m_p1Port)
-                                    .toUtf8();
+                                    .toUtf8()
+                                + m_snmpSettings;
     if (!WriteFile(ProgramName + ".conf", settings + extraSettings))
         return Fail(QStringLiteral("cannot write the settings"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZEDI_SYSTEMCTL", Path("systemctl"));
     env.insert("ZEDI_SYSTEMD_UNIT_DIR", Path("units"));
+    for (const QString& name : m_environment.keys())
+        env.insert(name, m_environment.value(name));
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_dir.path());
     // Sanitizer reports of the program show in the test's output.

@@ -16,6 +16,11 @@ public:
 
     // A file in the scratch folder, e.g. the panel form "uiConfiguration.ui" before Start.
     QString Path(const QString& name) const;
+    QString Folder() const { return m_dir.path(); }
+    // Before Start: a variable for the program that replaces or adds to the defaults.
+    void SetEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
+    // Before Start: the [SNMP] group's lines in place of an agent that refuses.
+    void SetSnmpSettings(const QByteArray& lines) { m_snmpSettings = lines; }
     bool WriteFile(const QString& name, const QByteArray& data) const;
     // Lines appended to the settings file, e.g. "[MAIN]\nKey=value\n" groups of their own.
     bool Start(const QByteArray& extraSettings = QByteArray());
@@ -35,4 +40,6 @@ private:
     QProcess m_process;
     quint16 m_p1Port = 0;
     QString m_error;
+    QProcessEnvironment m_environment;
+    QByteArray m_snmpSettings = "AgentAddress=127.0.0.1:1\n";
 };

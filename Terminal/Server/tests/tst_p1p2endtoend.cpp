@@ -1,20 +1,14 @@
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QNetworkDatagram>
-#include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
-#include <sys/types.h>
 
 #include "protocols/p1/p1protocol.h"
+#include "testsupport/terminalserverrun.h"
 #include "transport/qtpktclienttransport.h"
 #include "transport/qtpktservertransport.h"
 
@@ -30,7 +24,6 @@ using namespace P1Protocol;
 
 namespace {
 
-const QString ProgramName = QStringLiteral("zqv-terminal-server");
 const int StartTimeoutMs = 20000;
 const int AnswerTimeoutMs = 5000;
 // Interfaces no host has: every full network list is then the same three entries.
@@ -40,14 +33,6 @@ const QByteArray AbsentInterface1 = "zedi-absent1";
 const QString RefusingAgent = QStringLiteral("127.0.0.1:1");
 
 enum Registration { Unregistered = 0, Gui = 1, Control = 2 };
-
-quint16 FreeTcpPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress(QHostAddress::LocalHost), 0))
-        return 0;
-    return probe.serverPort();
-}
 
 QByteArray Ping(quint16 code, quint32 cid, quint16 timeout, quint8 flags = 0, const QByteArray& oper = QByteArray(),
                 const QByteArray& roles = QByteArray())
@@ -206,86 +191,22 @@ private:
     std::unique_ptr<QTPKTClientTransport> m_transport = std::make_unique<QTPKTClientTransport>();
 };
 
-// The real program, copied into a scratch folder with settings of its own; service control goes
-// to a fake systemctl and an empty unit folder.
+// The real program in a scratch folder, with the given SNMP agent and trap receivers.
 class ServerRun
 {
 public:
-    quint16 P1Port() const { return m_p1Port; }
+    quint16 P1Port() const { return m_run.P1Port(); }
 
     void Start(const QString& agent, const QString& receivers = QString())
     {
-        QVERIFY(m_dir.isValid());
-        const QString program = m_dir.filePath(ProgramName);
-        QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), program));
-        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QVERIFY(QDir().mkpath(m_dir.filePath("units")));
-
-        QFile fake(m_dir.filePath("systemctl"));
-        QVERIFY(fake.open(QIODevice::WriteOnly));
-        fake.write("#!/bin/sh\nexit 3\n");
-        fake.close();
-        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-
-        m_p1Port = FreeTcpPort();
-        QVERIFY(m_p1Port != 0);
-        QFile settings(m_dir.filePath(ProgramName + ".conf"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=%2,%3\n"
-                                      "[SNMP]\nAgentAddress=%4\nReceiverAddresses=%5\n")
-                           .arg(m_p1Port)
-                           .arg(QString::fromLatin1(AbsentInterface0), QString::fromLatin1(AbsentInterface1), agent,
-                                receivers)
-                           .toUtf8());
-        settings.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZEDI_SYSTEMCTL", m_dir.filePath("systemctl"));
-        env.insert("ZEDI_SYSTEMD_UNIT_DIR", m_dir.filePath("units"));
-        m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(m_dir.path());
-        // Sanitizer reports of the program show in the test's output.
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(program, {"--run"});
-        QVERIFY2(m_process.waitForStarted(), qPrintable(m_process.errorString()));
-
-        // Ready once P1 accepts.
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            QVERIFY2(m_process.state() == QProcess::Running, "the program ended during its start");
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress(QHostAddress::LocalHost), m_p1Port);
-            if (probe.waitForConnected(200))
-                break;
-            QVERIFY2(waited.elapsed() < StartTimeoutMs, "P1 port never opened");
-            QTest::qWait(50);
-        }
+        m_run.SetSnmpSettings(QStringLiteral("AgentAddress=%1\nReceiverAddresses=%2\n").arg(agent, receivers).toUtf8());
+        QVERIFY2(m_run.Start(), qPrintable(m_run.Error()));
     }
-
     // An orderly end with code 0; a sanitizer finding in the program changes the code.
-    void Stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(m_process.processId()), SIGTERM);
-        QVERIFY(m_process.waitForFinished(StartTimeoutMs));
-        QCOMPARE(m_process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_process.exitCode(), 0);
-    }
-
-    ~ServerRun()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
+    void Stop() { QVERIFY2(m_run.Stop(), qPrintable(m_run.Error())); }
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    quint16 m_p1Port = 0;
+    TerminalServerRun m_run{QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)};
 };
 
 } // namespace

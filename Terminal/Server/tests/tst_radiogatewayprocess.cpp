@@ -1,21 +1,16 @@
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkDatagram>
-#include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtEndian>
 #include "gatewayradio.h"
 #include "p1gui.h"
+#include "testsupport/terminalserverrun.h"
 
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/types.h>
 
 #include "callmanager/rtp/tests/recordersimulator.h"
 #include "protocols/p1/p1protocol.h"
@@ -33,79 +28,24 @@ using namespace GatewayRadioTest;
 
 namespace {
 
-const QString ProgramName = QStringLiteral("zqv-terminal-server");
-const int StartTimeoutMs = 20000;
 const int AnswerTimeoutMs = 5000;
-
-quint16 FreeTcpPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress(QHostAddress::LocalHost), 0))
-        return 0;
-    return probe.serverPort();
-}
 
 // The program in a scratch folder of its own, with the given channel configuration.
 class RunningServer
 {
 public:
-    QString Path() const { return m_dir.path(); }
-
-    void Start(quint16 p1Port, const QString& channels)
+    RunningServer()
     {
-        QVERIFY(m_dir.isValid());
-        const QString program = m_dir.filePath(ProgramName);
-        QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), program));
-        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QVERIFY(QDir().mkpath(m_dir.filePath("units")));
-        QFile settings(m_dir.filePath(ProgramName + ".conf"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
-                                      "[SNMP]\nAgentAddress=127.0.0.1:1\n")
-                           .arg(p1Port)
-                           .toUtf8()
-                       + channels.toUtf8());
-        settings.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
-        env.insert("ZEDI_SYSTEMD_UNIT_DIR", m_dir.filePath("units"));
-        env.insert("ZEDI_MAP_DIR", m_dir.filePath("maps"));
-        m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(m_dir.path());
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(program, {"--run"});
-        QVERIFY2(m_process.waitForStarted(), qPrintable(m_process.errorString()));
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            QVERIFY2(m_process.state() == QProcess::Running, "the program ended during its start");
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress(QHostAddress::LocalHost), p1Port);
-            if (probe.waitForConnected(200))
-                break;
-            QVERIFY2(waited.elapsed() < StartTimeoutMs, "P1 port never opened");
-            QTest::qWait(50);
-        }
+        m_run.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+        m_run.SetEnvironment("ZEDI_MAP_DIR", m_run.Path("maps"));
     }
-    void Terminate()
-    {
-        ::kill(pid_t(m_process.processId()), SIGTERM);
-        QVERIFY(m_process.waitForFinished(StartTimeoutMs));
-        QCOMPARE(m_process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_process.exitCode(), 0);
-    }
-    ~RunningServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
+    QString Path() const { return m_run.Folder(); }
+    quint16 P1Port() const { return m_run.P1Port(); }
+    void Start(const QString& channels) { QVERIFY2(m_run.Start(channels.toUtf8()), qPrintable(m_run.Error())); }
+    void Terminate() { QVERIFY2(m_run.Stop(), qPrintable(m_run.Error())); }
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
+    TerminalServerRun m_run{QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)};
 };
 
 QByteArray Ptt(quint32 session, bool on, quint8 type)
@@ -161,9 +101,8 @@ void TestRadioGatewayProcess::gatewayRadioChannels()
     auto squatter = std::make_unique<QUdpSocket>();
     QVERIFY(squatter->bind(QHostAddress(QHostAddress::LocalHost), portC, QAbstractSocket::DontShareAddress));
 
-    const quint16 p1Port = FreeTcpPort();
     RunningServer server;
-    CHECKED(server.Start(p1Port,
+    CHECKED(server.Start(
                          QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
                                         "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
                                         "[RADIO-VEXA.3]\nLocalAddress=127.0.0.1:%5\nRemoteAddress=127.0.0.1:%6\n"
@@ -175,6 +114,7 @@ void TestRadioGatewayProcess::gatewayRadioChannels()
                              .arg(radioB.Port())
                              .arg(portC)
                              .arg(radioB.Port())));
+    const quint16 p1Port = server.P1Port();
 
     Gui gui;
     CHECKED(gui.Open(p1Port));
@@ -263,9 +203,8 @@ void TestRadioGatewayProcess::recordingChannels()
     while (recPort2 == radioPort || recPort2 == recPort1)
         recPort2 = FreePortPair();
 
-    const quint16 p1Port = FreeTcpPort();
     RunningServer server;
-    CHECKED(server.Start(p1Port, QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
+    CHECKED(server.Start(QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
                                                 "[FILE.1]\nFileName=rtsp:127.0.0.1:%3;u=0\n"
                                                 "[FILE.2]\nFileName=rtsp:127.0.0.1:%4;path=tower\n"
                                                 "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n"
@@ -274,6 +213,7 @@ void TestRadioGatewayProcess::recordingChannels()
                                      .arg(radio.Port())
                                      .arg(tcpRecorder.Port())
                                      .arg(udpRecorder.Port())));
+    const quint16 p1Port = server.P1Port();
     Gui gui;
     CHECKED(gui.Open(p1Port));
     quint32 sessionRadio = 0;
@@ -363,7 +303,6 @@ void TestRadioGatewayProcess::voiceFileChannels()
 {
     GatewayRadio radio;
     const quint16 radioPort = FreePortPair();
-    const quint16 p1Port = FreeTcpPort();
     RunningServer server;
     QByteArray pattern;
     for (int i = 0; i < 4000; ++i) // half a second
@@ -374,7 +313,7 @@ void TestRadioGatewayProcess::voiceFileChannels()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(pattern);
     }
-    CHECKED(server.Start(p1Port, QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
+    CHECKED(server.Start(QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
                                                 "[FILE.1]\nFileName=\n[FILE.2]\nFileName=\n[FILE.3]\nFileName=\n"
                                                 "[FILE.4]\nFileName=600000:map\n"
                                                 "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n[CHANNEL.2]\nConnection=FILE.1\n"
@@ -382,6 +321,7 @@ void TestRadioGatewayProcess::voiceFileChannels()
                                                 "[CHANNEL.5]\nConnection=FILE.4\n")
                                      .arg(radioPort)
                                      .arg(radio.Port())));
+    const quint16 p1Port = server.P1Port();
     Gui gui;
     CHECKED(gui.Open(p1Port));
     quint32 sessionRadio = 0;
