@@ -2,6 +2,8 @@
 
 #include "zurvdatabase.h"
 
+#include <QFontMetrics>
+#include <QSize>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -44,4 +46,65 @@ bool BaseFilteredSqlQueryModel::readRows(ZURVDatabase* db, const QString& sql, Q
     query->finish();
     delete query;
     return true;
+}
+
+void BaseFilteredSqlQueryModel::addRangeConditions(QStringList& conditions, const QString& column,
+                                                   const QDateTime& from, const QDateTime& to)
+{
+    if (from.isValid())
+        conditions << QStringLiteral(" (%1 >= '%2') ").arg(column, sqlDate(from));
+    if (to.isValid())
+        conditions << QStringLiteral(" (%1 <= '%2') ").arg(column, sqlDate(to));
+}
+
+void BaseFilteredSqlQueryModel::addInCondition(QStringList& conditions, const QString& column,
+                                               const QVector<int>& values)
+{
+    if (!values.isEmpty())
+        conditions << QStringLiteral(" (%1 in (%2)) ").arg(column, sqlIntList(values));
+}
+
+void BaseFilteredSqlQueryModel::reloadRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows)
+{
+    beginResetModel();
+    rows.resize(0);
+    readRows(db, sql, rows, false);
+    endResetModel();
+}
+
+bool BaseFilteredSqlQueryModel::isCellIndex(const QModelIndex& index) const
+{
+    return index.isValid() && index.row() >= 0 && index.column() >= 0 && index.row() < rowCount()
+        && index.column() < columnCount();
+}
+
+QVariant BaseFilteredSqlQueryModel::headerTitle(int section, Qt::Orientation orientation, int role,
+                                                const QStringList& titles)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return QVariant();
+    if (section < 0 || section >= titles.size())
+        return QVariant();
+    return titles.at(section);
+}
+
+QString BaseFilteredSqlQueryModel::displayDate(const QVariant& value)
+{
+    return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+QVariant BaseFilteredSqlQueryModel::cellFallback(const QModelIndex& index, int role, const QVariant& value,
+                                                 const QFontMetrics& metrics, int padding, int iconExtra) const
+{
+    switch (role) {
+    case Qt::DisplayRole: return value.toString().simplified();
+    case Qt::ToolTipRole: return value;
+    case Qt::SizeHintRole: {
+        int w = metrics.boundingRect(data(index, Qt::DisplayRole).toString()).width() + padding;
+        if (index.column() == 0)
+            w += iconExtra;
+        return QSize(w, metrics.height());
+    }
+    default: return QVariant();
+    }
 }

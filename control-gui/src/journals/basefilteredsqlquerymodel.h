@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 
+class QFontMetrics;
 class QSqlQuery;
 class ZURVDatabase;
 
@@ -31,4 +32,18 @@ protected:
     // Runs the text and appends each record's values as one row; false when the query failed.
     static bool readRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
                          bool forwardOnly);
+
+    // Shared pieces of the call, operator action and login journals.
+    static void addRangeConditions(QStringList& conditions, const QString& column, const QDateTime& from,
+                                   const QDateTime& to);
+    static void addInCondition(QStringList& conditions, const QString& column, const QVector<int>& values);
+    // Resets the model around a reload of rows from sql.
+    void reloadRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows);
+    bool isCellIndex(const QModelIndex& index) const;
+    // Horizontal Display/ToolTip titles by section, else nothing.
+    static QVariant headerTitle(int section, Qt::Orientation orientation, int role, const QStringList& titles);
+    static QString displayDate(const QVariant& value);
+    // Display, ToolTip and SizeHint of a cell the column did not answer itself.
+    QVariant cellFallback(const QModelIndex& index, int role, const QVariant& value,
+                          const QFontMetrics& metrics, int padding, int iconExtra) const;
 };

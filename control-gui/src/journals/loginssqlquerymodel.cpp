@@ -23,19 +23,13 @@ LoginsSqlQueryModel::LoginsSqlQueryModel(ZURVDatabase* db_, const QString& query
 QString LoginsSqlQueryModel::buildQuery() const
 {
     QStringList c;
-    if (rangeStart.isValid())
-        c << QStringLiteral(" (ulog.login_time >= '%1') ").arg(sqlDate(rangeStart));
-    if (rangeEnd.isValid())
-        c << QStringLiteral(" (ulog.login_time <= '%1') ").arg(sqlDate(rangeEnd));
+    addRangeConditions(c, QStringLiteral("ulog.login_time"), rangeStart, rangeEnd);
     return applyConditions(queryTemplate, c);
 }
 
 void LoginsSqlQueryModel::refresh()
 {
-    beginResetModel();
-    rows.resize(0);
-    readRows(db, buildQuery(), rows, false);
-    endResetModel();
+    reloadRows(db, buildQuery(), rows);
     emit queryChanged();
 }
 
@@ -51,17 +45,8 @@ int LoginsSqlQueryModel::columnCount(const QModelIndex&) const
 
 QVariant LoginsSqlQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
-        return QVariant();
-    switch (section) {
-    case 0: return tr("#");
-    case 1: return tr("Время");
-    case 2: return tr("Пользователь");
-    case 3: return tr("Уровень пользователя");
-    case 4: return tr("Адрес входа");
-    case 5: return tr("Дополнительная информация");
-    default: return QVariant();
-    }
+    return headerTitle(section, orientation, role,
+                       {tr("#"), tr("Время"), tr("Пользователь"), tr("Уровень пользователя"), tr("Адрес входа"), tr("Дополнительная информация")});
 }
 
 QString LoginsSqlQueryModel::iconPath(int event)
@@ -72,8 +57,7 @@ QString LoginsSqlQueryModel::iconPath(int event)
 
 QVariant LoginsSqlQueryModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.column() < 0 || index.row() >= rowCount()
-        || index.column() >= columnCount())
+    if (!isCellIndex(index))
         return QVariant();
     const QVector<QVariant>& row = rows.at(index.row());
     const QVariant& v = row.value(index.column());
@@ -98,7 +82,7 @@ QVariant LoginsSqlQueryModel::data(const QModelIndex& index, int role) const
         break;
     case 1:
         if (display)
-            return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+            return displayDate(v);
         break;
     case 5:
         if (display && e >= 2 && currentUserRole != 1)
@@ -108,17 +92,8 @@ QVariant LoginsSqlQueryModel::data(const QModelIndex& index, int role) const
         break;
     }
 
-    switch (role) {
-    case Qt::DisplayRole: return v.toString().simplified();
-    case Qt::ToolTipRole: return v;
-    case Qt::BackgroundRole:
+    if (role == Qt::BackgroundRole) {
         return e >= 2 ? QVariant(QBrush(QColor(Qt::red).lighter(190))) : QVariant();
-    case Qt::SizeHintRole: {
-        int w = fontMetrics.boundingRect(data(index, Qt::DisplayRole).toString()).width() + 8;
-        if (index.column() == 0)
-            w += 24;
-        return QSize(w, fontMetrics.height());
     }
-    default: return QVariant();
-    }
+    return cellFallback(index, role, v, fontMetrics, 8, 24);
 }

@@ -21,23 +21,15 @@ OpsSqlQueryModel::OpsSqlQueryModel(ZURVDatabase* db_, const QString& query, cons
 QString OpsSqlQueryModel::buildQuery() const
 {
     QStringList c;
-    if (rangeStart.isValid())
-        c << QStringLiteral(" (stat.start_time >= '%1') ").arg(sqlDate(rangeStart));
-    if (rangeEnd.isValid())
-        c << QStringLiteral(" (stat.start_time <= '%1') ").arg(sqlDate(rangeEnd));
-    if (!flagsFilter.isEmpty())
-        c << QStringLiteral(" (stat.flags in (%1)) ").arg(sqlIntList(flagsFilter));
-    if (!terminalFilter.isEmpty())
-        c << QStringLiteral(" (stat.se_id in (%1)) ").arg(sqlIntList(terminalFilter));
+    addRangeConditions(c, QStringLiteral("stat.start_time"), rangeStart, rangeEnd);
+    addInCondition(c, QStringLiteral("stat.flags"), flagsFilter);
+    addInCondition(c, QStringLiteral("stat.se_id"), terminalFilter);
     return applyConditions(queryTemplate, c);
 }
 
 void OpsSqlQueryModel::refresh()
 {
-    beginResetModel();
-    rows.resize(0);
-    readRows(db, buildQuery(), rows, false);
-    endResetModel();
+    reloadRows(db, buildQuery(), rows);
     emit queryChanged();
 }
 
@@ -53,17 +45,8 @@ int OpsSqlQueryModel::columnCount(const QModelIndex&) const
 
 QVariant OpsSqlQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
-        return QVariant();
-    switch (section) {
-    case 0: return tr("Событие");
-    case 1: return tr("Терминал");
-    case 2: return tr("Название кнопки");
-    case 3: return tr("Время нажатия");
-    case 4: return tr("Значение");
-    case 5: return tr("Дополнительная информация");
-    default: return QVariant();
-    }
+    return headerTitle(section, orientation, role,
+                       {tr("Событие"), tr("Терминал"), tr("Название кнопки"), tr("Время нажатия"), tr("Значение"), tr("Дополнительная информация")});
 }
 
 QString OpsSqlQueryModel::operatorActionText(int code, bool showUnknown)
@@ -95,8 +78,7 @@ QString OpsSqlQueryModel::operatorActionText(int code, bool showUnknown)
 
 QVariant OpsSqlQueryModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.column() < 0 || index.row() >= rowCount()
-        || index.column() >= columnCount())
+    if (!isCellIndex(index))
         return QVariant();
     const QVariant& v = rows.at(index.row()).value(index.column());
     const bool display = role == Qt::DisplayRole || role == Qt::ToolTipRole;
@@ -110,7 +92,7 @@ QVariant OpsSqlQueryModel::data(const QModelIndex& index, int role) const
         break;
     case 3:
         if (display)
-            return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+            return displayDate(v);
         break;
     case 4:
         if (display)
@@ -120,15 +102,5 @@ QVariant OpsSqlQueryModel::data(const QModelIndex& index, int role) const
         break;
     }
 
-    switch (role) {
-    case Qt::DisplayRole: return v.toString().simplified();
-    case Qt::ToolTipRole: return v;
-    case Qt::SizeHintRole: {
-        int w = fontMetrics.boundingRect(data(index, Qt::DisplayRole).toString()).width() + 24;
-        if (index.column() == 0)
-            w += 32;
-        return QSize(w, fontMetrics.height());
-    }
-    default: return QVariant();
-    }
+    return cellFallback(index, role, v, fontMetrics, 24, 32);
 }

@@ -25,23 +25,15 @@ StatsSqlQueryModel::StatsSqlQueryModel(ZURVDatabase* db_, const QString& query, 
 QString StatsSqlQueryModel::buildQuery() const
 {
     QStringList c;
-    if (rangeStart.isValid())
-        c << QStringLiteral(" (stat.start_time >= '%1') ").arg(sqlDate(rangeStart));
-    if (rangeEnd.isValid())
-        c << QStringLiteral(" (stat.start_time <= '%1') ").arg(sqlDate(rangeEnd));
-    if (!flagsFilter.isEmpty())
-        c << QStringLiteral(" (stat.flags in (%1)) ").arg(sqlIntList(flagsFilter));
-    if (!terminalFilter.isEmpty())
-        c << QStringLiteral(" (stat.se_id in (%1)) ").arg(sqlIntList(terminalFilter));
+    addRangeConditions(c, QStringLiteral("stat.start_time"), rangeStart, rangeEnd);
+    addInCondition(c, QStringLiteral("stat.flags"), flagsFilter);
+    addInCondition(c, QStringLiteral("stat.se_id"), terminalFilter);
     return applyConditions(queryTemplate, c);
 }
 
 void StatsSqlQueryModel::refresh()
 {
-    beginResetModel();
-    rows.resize(0);
-    readRows(db, buildQuery(), rows, false);
-    endResetModel();
+    reloadRows(db, buildQuery(), rows);
     emit queryChanged();
 }
 
@@ -57,17 +49,8 @@ int StatsSqlQueryModel::columnCount(const QModelIndex&) const
 
 QVariant StatsSqlQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
-        return QVariant();
-    switch (section) {
-    case 0: return tr("#");
-    case 1: return tr("Терминал");
-    case 2: return tr("Название кнопки");
-    case 3: return tr("Время вызова");
-    case 4: return tr("Длительность");
-    case 5: return tr("Адрес");
-    default: return QVariant();
-    }
+    return headerTitle(section, orientation, role,
+                       {tr("#"), tr("Терминал"), tr("Название кнопки"), tr("Время вызова"), tr("Длительность"), tr("Адрес")});
 }
 
 int StatsSqlQueryModel::endCode(const QVariant& duration)
@@ -110,8 +93,7 @@ QString StatsSqlQueryModel::toolTipText(int flags, int code)
 
 QVariant StatsSqlQueryModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.column() < 0 || index.row() >= rowCount()
-        || index.column() >= columnCount())
+    if (!isCellIndex(index))
         return QVariant();
     const QVector<QVariant>& row = rows.at(index.row());
     const QVariant& v = row.value(index.column());
@@ -130,7 +112,7 @@ QVariant StatsSqlQueryModel::data(const QModelIndex& index, int role) const
         break;
     case 3:
         if (display)
-            return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+            return displayDate(v);
         break;
     case 4:
         if (display) {
@@ -152,21 +134,12 @@ QVariant StatsSqlQueryModel::data(const QModelIndex& index, int role) const
         break;
     }
 
-    switch (role) {
-    case Qt::DisplayRole: return v.toString().simplified();
-    case Qt::ToolTipRole: return v;
-    case Qt::BackgroundRole:
+    if (role == Qt::BackgroundRole) {
         if (code == 16)
             return QBrush(QColor(250, 241, 241));
         if (code >= 1 && code <= 998)
             return QBrush(QColor(245, 244, 233));
         return QBrush(QApplication::palette().color(QPalette::Current, QPalette::Base));
-    case Qt::SizeHintRole: {
-        int w = fontMetrics.boundingRect(data(index, Qt::DisplayRole).toString()).width() + 24;
-        if (index.column() == 0)
-            w += 8;
-        return QSize(w, fontMetrics.height());
     }
-    default: return QVariant();
-    }
+    return cellFallback(index, role, v, fontMetrics, 24, 8);
 }
