@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 
 using namespace EngineNamespace;
@@ -949,7 +950,14 @@ void TestSipCalls::callsWithBaresip()
         SlotCMDActivate answer(m_counter, slot->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 1, 2);
         QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
     } else {
-        QTest::qWait(500); // baresip's start
+        // baresip's start: its SIP port is bound once its stack is up (a probe bind then fails).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [sipPort] {
+                QUdpSocket probe;
+                return !probe.bind(QHostAddress(QHostAddress::LocalHost), sipPort);
+            }(),
+            10000);
+        QTest::qWait(200);
         slot = Call("SIP.A", "100", QStringLiteral("sip:baresip@127.0.0.1:%1").arg(sipPort));
         QVERIFY(slot);
     }
