@@ -506,7 +506,14 @@ TerminalChannel* TerminalChannelManager::channelForButton(QObject* widget) const
     auto* button = qobject_cast<ZURVButton*>(widget);
     if (!button)
         return nullptr;
-    const QList<TerminalChannel*> list = channels.values(int(button->channelID()));
+    return ownChannelOfWidget(int(button->channelID()), widget);
+}
+
+// The channel registered under the id that the widget itself carries, never an eavesdropper
+// child; the first one registered wins.
+TerminalChannel* TerminalChannelManager::ownChannelOfWidget(int channelId, QObject* widget) const
+{
+    const QList<TerminalChannel*> list = channels.values(channelId);
     for (auto it = list.crbegin(); it != list.crend(); ++it) // insertion order
         if ((*it)->widget == widget && !(*it)->eavesdropTarget)
             return *it;
@@ -518,11 +525,7 @@ TerminalChannel* TerminalChannelManager::channelForRadioStation(QObject* widget)
     auto* station = qobject_cast<ZURVRadioStation*>(widget);
     if (!station || station->designerMode())
         return nullptr;
-    const QList<TerminalChannel*> list = channels.values(int(station->firstAvailableChannelId(ZURVRadioStation::RadioChannelsAll)));
-    for (TerminalChannel* channel : list)
-        if (channel->widget == widget && !channel->eavesdropTarget)
-            return channel;
-    return nullptr;
+    return ownChannelOfWidget(int(station->firstAvailableChannelId(ZURVRadioStation::RadioChannelsAll)), widget);
 }
 
 TerminalChannel* TerminalChannelManager::channelForRadioStationEd137(QObject* widget) const
@@ -530,10 +533,7 @@ TerminalChannel* TerminalChannelManager::channelForRadioStationEd137(QObject* wi
     auto* station = qobject_cast<ZURVRadioStationEd137*>(widget);
     if (!station)
         return nullptr;
-    for (TerminalChannel* channel : channels.values(int(station->channelID())))
-        if (channel->widget == widget && !channel->eavesdropTarget)
-            return channel;
-    return nullptr;
+    return ownChannelOfWidget(int(station->channelID()), widget);
 }
 
 TerminalChannel* TerminalChannelManager::channelForRadioStationGgs(QObject* widget) const
@@ -541,10 +541,7 @@ TerminalChannel* TerminalChannelManager::channelForRadioStationGgs(QObject* widg
     auto* station = qobject_cast<ZURVRadioStationGgs*>(widget);
     if (!station)
         return nullptr;
-    for (TerminalChannel* channel : channels.values(int(station->channelID())))
-        if (channel->widget == widget && !channel->eavesdropTarget)
-            return channel;
-    return nullptr;
+    return ownChannelOfWidget(int(station->channelID()), widget);
 }
 
 void TerminalChannelManager::clearRadioToTelSingle(TerminalChannel* channel)

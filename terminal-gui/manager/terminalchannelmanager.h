@@ -472,6 +472,7 @@ signals:
     void generatorStateChanged(TerminalChannel* chan, bool on);
 
 private:
+    TerminalChannel* ownChannelOfWidget(int channelId, QObject* widget) const;
     void log(const QString& text) { emit LogMsg(text); }
     // Removes the channel from every table and clears every pointer other channels hold to it.
     void forgetChannel(TerminalChannel* channel);
