@@ -45,7 +45,7 @@ struct Saved
 
 void writeShot(QWidget* widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("ZURV_SCREENSHOT_DIR");
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);

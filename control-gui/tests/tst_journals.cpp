@@ -651,7 +651,7 @@ QList<HistogramRectItem*> barsOf(StatisticHistogram* histogram)
 
 void writeShot(QGraphicsScene& scene, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("ZURV_SCREENSHOT_DIR");
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);

@@ -1,4 +1,4 @@
-// The check combo box and the alarm pop-up, offscreen. Writes screenshots to ZURV_SCREENSHOT_DIR
+// The check combo box and the alarm pop-up, offscreen. Writes screenshots to ZEDI_SCREENSHOT_DIR
 // when it is set.
 #include "checkcombobox.h"
 #include "monitoringalerter.h"
@@ -23,7 +23,7 @@ const QString All = QStringLiteral("< выбраны все >");
 
 void writeShot(QWidget* widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("ZURV_SCREENSHOT_DIR");
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);

@@ -215,7 +215,7 @@ void TestReportTool::directoryAndFilters()
     QVERIFY(QTest::qWaitForWindowExposed(&tool));
     tool.edDirFilterText->clear();
     QTest::keyClicks(tool.edDirFilterText, QStringLiteral("g"));
-    const QString dir = qEnvironmentVariable("ZURV_SCREENSHOT_DIR");
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         tool.grab().save(QDir(dir).filePath(QStringLiteral("reporttool.png")));
 }

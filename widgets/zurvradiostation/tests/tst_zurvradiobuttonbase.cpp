@@ -499,7 +499,7 @@ void TestZurvRadioButtonBase::marks()
 
 void TestZurvRadioButtonBase::screenshots()
 {
-    const QString dir = qEnvironmentVariable("ZURV_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
     QVERIFY(QDir().mkpath(dir));
     const DeviceTable devices{{1, "Headset_#2"}, {2, "Handset_#1"}, {3, "PTT_pedal_interface_#1"},
                               {-1, "Headset_#2"}, {-2, "Handset_#1"}, {-5, "PTT_pedal_interface_#1"},

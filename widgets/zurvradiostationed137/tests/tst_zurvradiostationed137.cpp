@@ -972,7 +972,7 @@ void TestZurvRadioStationEd137::designerModeAndEditor()
 
 void TestZurvRadioStationEd137::screenshots()
 {
-    const QString dir = qEnvironmentVariable("ZURV_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
     QVERIFY(QDir().mkpath(dir));
     const QMap<int, QString> devices{{1, "Headset_#2"}, {2, "Handset_#1"}, {3, "PTT_pedal_interface_#1"}};
 

@@ -909,7 +909,7 @@ void TestZurvRadioStationGgs::fontsFollowStation()
 
 void TestZurvRadioStationGgs::screenshots()
 {
-    QString dir = qEnvironmentVariable("ZURV_SCREENSHOT_DIR");
+    QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (dir.isEmpty())
         dir = QDir::temp().filePath("zurvggs-screenshots");
     QVERIFY(QDir().mkpath(dir));

@@ -231,7 +231,7 @@ void TestZurvPanelForm::pageMarksFollowTheForm()
 
 void TestZurvPanelForm::screenshots()
 {
-    const QString dir = qEnvironmentVariable("ZURV_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
     QVERIFY(QDir().mkpath(dir));
     LoadedPanel p;
     QVERIFY(p.load());
@@ -295,7 +295,7 @@ void TestZurvPanelForm::panelOnARealScreen()
     QColor seen;
     QTRY_VERIFY_WITH_TIMEOUT((seen = screen->grabWindow(0).toImage().pixelColor(probe)) == callButtonColour, 5000);
     const QImage shot = screen->grabWindow(0).toImage();
-    const QString dir = qEnvironmentVariable("ZURV_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
     QDir().mkpath(dir);
     shot.save(dir + "/panel-xvfb.png");
     // Outside the window the screen is the server's own background.
