@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "baseparamdialog.h"
 #include "cguitestsupport.h"
+#include "controlguistyle.h"
 #include "cp3monitoringclient.h"
 #include "dboptionstableitemdelegate.h"
 #include "dboptionstablemodel.h"
@@ -19,6 +20,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyleOptionGroupBox>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimeEdit>
@@ -103,6 +105,8 @@ void TestDbOptions::initTestCase()
     }
     currentUserName = QStringLiteral("admin");
     currentUserId = 5;
+    // The program's own style, as start-up installs it.
+    qApp->setStyle(new ControlGuiStyle(qApp->style()));
 }
 
 void TestDbOptions::init()
@@ -208,6 +212,18 @@ void TestDbOptions::loadsKinds()
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("DB_ARCHIVE_COUNT"));
     QCOMPARE(dialog.tableDBOptions->currentIndex().row(), 0);
     QVERIFY(dialog.gbOptionEdit->isEnabled());
+    {
+        // The whole group title is drawn: its label is as wide as the text.
+        QStyleOptionGroupBox option;
+        option.initFrom(dialog.gbOptionEdit);
+        option.text = dialog.gbOptionEdit->title();
+        option.subControls = QStyle::SC_GroupBoxLabel;
+        option.features = QStyleOptionFrame::Flat;
+        const QRect label = dialog.gbOptionEdit->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                                         QStyle::SC_GroupBoxLabel, dialog.gbOptionEdit);
+        QVERIFY(label.width() > dialog.gbOptionEdit->fontMetrics().horizontalAdvance(option.text));
+        QVERIFY(label.right() < dialog.gbOptionEdit->width());
+    }
     QVERIFY(dialog.tableDBOptions->isColumnHidden(0) && dialog.tableDBOptions->isColumnHidden(5));
     QVERIFY(!dialog.tableDBOptions->isColumnHidden(2));
     const int text = rowOf(dialog, "DB_ARCHIVE_PATH", "string");
