@@ -11,10 +11,12 @@ QString insertCallModePrefix(const QString& address, const QString& keyword)
     return result;
 }
 
-QString stripCallModePrefix(const QString& address)
+QString stripCallModePrefix(const QString& text, bool cutAtSemicolon)
 {
-    static const QRegularExpression keyword(
-        QStringLiteral("^(AUTOREDIAL|EAVESDROP|SIMPLEX|CONF|INTRUSIONDUP|INTRUSION|PRIO|INTERCEPT|ALARM\\d*)_"));
+    // Only at the start of the user part: a user part that merely contains a word stays intact.
+    static const QRegularExpression keyword(QStringLiteral(
+        "^(EAVESDROP|SIMPLEX|CONF|INTRUSIONDUP|INTRUSION|PRIO|INTERCEPT[0-9a-fA-F]*|ALARM\\d*)_"));
+    const QString address = cutAtSemicolon ? text.section(QLatin1Char(';'), 0, 0) : text;
     const int sip = address.indexOf(QLatin1String("sip:"), 0, Qt::CaseInsensitive);
     const int start = sip < 0 ? 0 : sip + 4;
     QString head = address.left(start);

@@ -6,5 +6,6 @@
 // Inserts keyword + "_" (+ "@" when the address has none) after the first "sip:" (any case),
 // or at the start.
 QString insertCallModePrefix(const QString& address, const QString& keyword);
-// Removes every leading call-mode keyword ("WORD_" in capitals) from the user part.
-QString stripCallModePrefix(const QString& address);
+// Removes the call-mode words ("PRIO_", "ALARM17_", "INTERCEPT1a2B_" ...) from the start of the user
+// part, repeatedly; with cutAtSemicolon the URI parameters go first.
+QString stripCallModePrefix(const QString& text, bool cutAtSemicolon = false);

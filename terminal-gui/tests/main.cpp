@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     failures += runTablesTests(argc, argv);
     failures += runWidgetTests(argc, argv);
     failures += runStartupTests(argc, argv);
+    failures += runHelpersTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }
