@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -18,6 +19,8 @@ namespace {
 
 using Drawing = std::function<void(QPainter&)>;
 const QColor ink(60, 60, 60);
+// Toolbar glyphs sit on dark and light buttons alike.
+const QColor glyph(165, 170, 178);
 
 QPen pen(const QColor& c, qreal w)
 {
@@ -104,6 +107,203 @@ void toBottom(QPainter& p)
     p.drawLine(QPointF(6, 27), QPointF(26, 27));
 }
 
+// Telephone handset, for the quick handset button and the dialer.
+void handset(QPainter& p, const QColor& c)
+{
+    QPainterPath h;
+    h.moveTo(7, 4);
+    h.cubicTo(3, 6, 3, 12, 6, 17);
+    h.cubicTo(10, 24, 15, 28, 22, 29);
+    h.lineTo(26, 25);
+    h.lineTo(21, 20);
+    h.lineTo(18, 22);
+    h.cubicTo(14, 20, 11, 16, 10, 13);
+    h.lineTo(13, 10);
+    h.lineTo(8, 4);
+    h.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPath(h);
+}
+
+// Headset: head band, two ear cups and a microphone boom.
+void headset(QPainter& p, const QColor& c, bool two = false)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(c, 3));
+    p.drawArc(QRectF(6, 4, 20, 22), 0, 180 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(4, 14, 6, 10), 2, 2);
+    p.drawRoundedRect(QRectF(22, 14, 6, 10), 2, 2);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(c, 2));
+    p.drawArc(QRectF(7, 16, 14, 12), 180 * 16, 90 * 16);
+    p.setBrush(c);
+    p.drawEllipse(QRectF(13, 25, 4, 4));
+    if (two) {
+        p.setPen(pen(QColor(30, 90, 150), 2.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(13, 1), QPointF(13, 9));
+        p.drawLine(QPointF(19, 1), QPointF(19, 9));
+    }
+}
+
+void keypad(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(glyph);
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col)
+            if (row < 3 || col == 1)
+                p.drawEllipse(QRectF(6 + col * 8, 2 + row * 7.5, 5.5, 5.5));
+}
+
+void bellMuted(QPainter& p)
+{
+    QPainterPath b;
+    b.moveTo(16, 4);
+    b.cubicTo(9, 4, 9, 12, 9, 16);
+    b.lineTo(6, 22);
+    b.lineTo(26, 22);
+    b.lineTo(23, 16);
+    b.cubicTo(23, 12, 23, 4, 16, 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(glyph);
+    p.drawPath(b);
+    p.drawEllipse(QRectF(13, 23, 6, 5));
+    p.setPen(pen(QColor(200, 30, 30), 3));
+    p.drawLine(QPointF(5, 5), QPointF(27, 27));
+}
+
+void sine(QPainter& p)
+{
+    QPainterPath s;
+    s.moveTo(2, 16);
+    for (int x = 2; x <= 30; ++x)
+        s.lineTo(x, 16 - 10 * std::sin((x - 2) * 3.14159265 / 14));
+    p.setPen(pen(QColor(30, 90, 150), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(s);
+}
+
+void speakerNotes(QPainter& p)
+{
+    QPainterPath s;
+    s.moveTo(4, 12);
+    s.lineTo(10, 12);
+    s.lineTo(17, 5);
+    s.lineTo(17, 27);
+    s.lineTo(10, 20);
+    s.lineTo(4, 20);
+    s.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(glyph);
+    p.drawPath(s);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(glyph, 2));
+    p.drawArc(QRectF(14, 10, 8, 12), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(13, 6, 14, 20), -60 * 16, 120 * 16);
+}
+
+void wrench(QPainter& p)
+{
+    p.setPen(pen(glyph, 5));
+    p.drawLine(QPointF(9, 23), QPointF(20, 12));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glyph);
+    p.drawEllipse(QRectF(17, 3, 12, 12));
+    p.setBrush(QColor(0, 0, 0, 0));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.drawRect(QRectF(22, 2, 4, 7));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setBrush(glyph);
+    p.drawEllipse(QRectF(5, 20, 7, 7));
+}
+
+void padlock(QPainter& p)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(glyph, 3));
+    p.drawArc(QRectF(9, 4, 14, 16), 0, 180 * 16);
+    p.drawLine(QPointF(9, 12), QPointF(9, 15));
+    p.drawLine(QPointF(23, 12), QPointF(23, 15));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 150, 30));
+    p.drawRoundedRect(QRectF(6, 14, 20, 14), 2, 2);
+    p.setBrush(glyph);
+    p.drawEllipse(QRectF(14, 18, 4, 4));
+}
+
+// Operator devices: a desk with a headset and a handset.
+void devices(QPainter& p)
+{
+    p.save();
+    p.scale(0.6, 0.6);
+    headset(p, glyph);
+    p.restore();
+    p.save();
+    p.translate(12, 12);
+    p.scale(0.6, 0.6);
+    handset(p, QColor(30, 90, 150));
+    p.restore();
+}
+
+void indirect(QPainter& p)
+{
+    p.setPen(pen(glyph, 2.5));
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 3; ++i)
+        p.drawLine(QPointF(4, 8 + i * 8), QPointF(20, 8 + i * 8));
+    p.setPen(pen(QColor(30, 130, 60), 3));
+    p.drawLine(QPointF(22, 16), QPointF(30, 16));
+    p.drawLine(QPointF(26, 12), QPointF(30, 16));
+    p.drawLine(QPointF(26, 20), QPointF(30, 16));
+}
+
+void split(QPainter& p)
+{
+    p.setPen(pen(glyph, 3));
+    p.drawLine(QPointF(4, 16), QPointF(14, 16));
+    p.drawLine(QPointF(14, 16), QPointF(26, 7));
+    p.drawLine(QPointF(14, 16), QPointF(26, 25));
+}
+
+void toolbarSwitch(QPainter& p, bool on)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(on ? QColor(30, 90, 150) : glyph);
+    for (int i = 0; i < 3; ++i)
+        p.drawRoundedRect(QRectF(4 + i * 9, 8, 7, 16), 1.5, 1.5);
+    if (on) {
+        p.setBrush(QColor(250, 200, 40));
+        p.drawEllipse(QRectF(22, 2, 8, 8));
+    }
+}
+
+// Mains power: a plug, with a dark green body on mains.
+void power(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 140, 60));
+    p.drawRoundedRect(QRectF(8, 10, 16, 12), 3, 3);
+    p.setPen(pen(QColor(40, 140, 60), 3));
+    p.drawLine(QPointF(12, 4), QPointF(12, 10));
+    p.drawLine(QPointF(20, 4), QPointF(20, 10));
+    p.drawLine(QPointF(16, 22), QPointF(16, 29));
+}
+
+// The loading picture: a ring of dots fading around.
+void loading(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 12; ++i) {
+        const double a = i * 3.14159265 / 6;
+        p.setBrush(QColor(30, 90, 150, 40 + i * 18));
+        p.drawEllipse(QPointF(16 + 11 * std::cos(a), 16 + 11 * std::sin(a)), 2.4, 2.4);
+    }
+}
+
 const std::map<std::string, std::pair<int, Drawing>>& drawings()
 {
     static const std::map<std::string, std::pair<int, Drawing>> table = {
@@ -114,6 +314,22 @@ const std::map<std::string, std::pair<int, Drawing>>& drawings()
         {"filterclear", {32, funnel}},
         {"clear", {32, eraser}},
         {"tobottom", {32, toBottom}},
+        {"handset24", {48, [](QPainter& p) { handset(p, glyph); }}},
+        {"headset24", {48, [](QPainter& p) { headset(p, glyph); }}},
+        {"dualheadset-0", {48, [](QPainter& p) { headset(p, glyph, true); }}},
+        {"dialpad", {64, keypad}},
+        {"incoming_call_mute_off", {48, bellMuted}},
+        {"sine", {32, sine}},
+        {"config_audio", {60, speakerNotes}},
+        {"config_tools", {60, wrench}},
+        {"lock", {48, padlock}},
+        {"vexas", {48, devices}},
+        {"indirect2", {56, indirect}},
+        {"split_off", {48, split}},
+        {"toolbar_switch_off", {48, [](QPainter& p) { toolbarSwitch(p, false); }}},
+        {"toolbar_switch_on", {48, [](QPainter& p) { toolbarSwitch(p, true); }}},
+        {"power2_0", {22, power}},
+        {"loading", {128, loading}},
     };
     return table;
 }
@@ -140,7 +356,8 @@ int main(int argc, char* argv[])
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / (it->first == "halvo" ? 128.0 : 32.0), size / (it->first == "halvo" ? 128.0 : 32.0));
+        const double unit = it->first == "halvo" ? 128.0 : 32.0;
+        painter.scale(size / unit, size / unit);
         it->second.second(painter);
         painter.end();
         const QString path = out.filePath(rel);

@@ -10,5 +10,6 @@ int main(int argc, char** argv)
     failures += runWidgetTests(argc, argv);
     failures += runStartupTests(argc, argv);
     failures += runHelpersTests(argc, argv);
+    failures += runMainFormTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }

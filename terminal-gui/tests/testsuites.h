@@ -5,3 +5,4 @@ int runTablesTests(int argc, char** argv);
 int runWidgetTests(int argc, char** argv);
 int runStartupTests(int argc, char** argv);
 int runHelpersTests(int argc, char** argv);
+int runMainFormTests(int argc, char** argv);

@@ -5,12 +5,17 @@
 #include "core/terminalstartup.h"
 #include "dialogs/aboutdialog.h"
 #include "dialogs/logwindow.h"
+#include "mainwindow/terminalmainform.h"
+#include "widgets/textslider.h"
 #include "ui_aboutdialog.h"
 #include "widgets/switchbutton.h"
 
 #include <QtTest>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStackedWidget>
 
 class TestScreenshots : public QObject
 {
@@ -21,6 +26,7 @@ private slots:
     void aboutDialog();
     void logWindow();
     void switches();
+    void mainForm();
 
 private:
     void save(QWidget* w, const QString& name);
@@ -110,4 +116,29 @@ void TestScreenshots::switches()
 }
 
 QTEST_MAIN(TestScreenshots)
+void TestScreenshots::mainForm()
+{
+    QMainWindow window;
+    Ui_TerminalMain ui;
+    ui.setupUi(&window);
+    // The main window shows the tools as a window of their own.
+    ui.widgetTools->setParent(nullptr);
+    ui.sliderVolume->setValue(6);
+    // A position's toolbar shows the buttons its configuration names, as many as fit.
+    for (QWidget* page : {ui.toolbar0, ui.toolbar1}) {
+        const QList<QPushButton*> buttons = page->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+        for (int i = 11; i < buttons.size(); ++i)
+            buttons.at(i)->hide();
+    }
+    window.show();
+    save(&window, "main_form_toolbar0");
+    ui.wToolbars->setCurrentIndex(1);
+    save(&window, "main_form_toolbar1");
+    ui.wToolbars->setCurrentIndex(2);
+    save(&window, "main_form_toolbar2");
+    ui.widgetTools->show();
+    save(ui.widgetTools, "main_form_tools");
+    delete ui.widgetTools;
+}
+
 #include "tst_screenshots.moc"
