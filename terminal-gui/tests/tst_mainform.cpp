@@ -2,9 +2,11 @@
 
 #include "mainwindow/terminalmainform.h"
 #include "widgets/hideeventdetector.h"
+#include "widgets/loadingoverlay.h"
 #include "widgets/pinchgesturedetector.h"
 #include "widgets/showeventdetector.h"
 #include "widgets/textslider.h"
+#include "widgets/unattendedoverlay.h"
 
 #include <QGestureEvent>
 #include <QGridLayout>
@@ -59,6 +61,9 @@ private slots:
     void clickJumps();
     void boostZone();
     void detectorsPassEventsOn();
+    void overlaysLetClicksThrough();
+    void loadingPictureCentred();
+    void unattendedNoticeDrawn();
 };
 
 void TestMainForm::buttons_data()
@@ -266,6 +271,74 @@ void TestMainForm::detectorsPassEventsOn()
     QGestureEvent withTap({&tap});
     QVERIFY(!pinch.eventFilter(&widget, &withTap));
     QCOMPARE(gestures.count(), 1);
+}
+
+void TestMainForm::overlaysLetClicksThrough()
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* below = new QPushButton(QStringLiteral("below"), &window);
+    below->setGeometry(150, 120, 100, 60);
+    auto* loading = new LoadingOverlay(QString(), Qt::green, QStringLiteral(":/images/loading.png"), &window);
+    auto* unattended = new UnattendedOverlay(QStringLiteral("РАБОЧЕЕ\n\nМЕСТО\n\nОСТАВЛЕНО"), Qt::red, &window);
+    for (QWidget* overlay : {static_cast<QWidget*>(loading), static_cast<QWidget*>(unattended)}) {
+        overlay->setGeometry(window.rect());
+        overlay->show();
+        overlay->raise();
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.childAt(200, 150), below);
+    QSignalSpy clicked(below, &QPushButton::clicked);
+    QTest::mouseClick(window.childAt(200, 150), Qt::LeftButton, {}, QPoint(50, 30));
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TestMainForm::loadingPictureCentred()
+{
+    LoadingOverlay overlay(QString(), Qt::green, QStringLiteral(":/images/loading.png"), nullptr);
+    QCOMPARE(overlay.size, 128);
+    QVERIFY(overlay.text.isEmpty());
+    // Painted content: only the picture, in a square of its width around the centre.
+    auto paintedBox = [&overlay](QSize size) {
+        overlay.resize(size);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    for (const QSize size : {QSize(400, 300), QSize(900, 500)}) {
+        const QRect box = paintedBox(size);
+        QVERIFY(!box.isEmpty());
+        QVERIFY2(QRect(QPoint(0, 0), size).center().x() - box.center().x() <= 2
+                     && qAbs(QRect(QPoint(0, 0), size).center().y() - box.center().y()) <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(box.center().x()).arg(box.center().y())));
+        QVERIFY(box.width() <= 128 && box.height() <= 128);
+    }
+}
+
+void TestMainForm::unattendedNoticeDrawn()
+{
+    UnattendedOverlay overlay(QStringLiteral("РАБОЧЕЕ\n\nМЕСТО\n\nОСТАВЛЕНО"), Qt::red, nullptr);
+    overlay.resize(1000, 700);
+    QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int reddish = 0, whitish = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 100 && c.green() < 40)
+                ++reddish;
+            else if (c.red() > 100 && c.green() > 100 && c.blue() > 100)
+                ++whitish;
+        }
+    QVERIFY2(reddish > 1000 && whitish > 100, qPrintable(QStringLiteral("%1 %2").arg(reddish).arg(whitish)));
 }
 
 int runMainFormTests(int argc, char** argv)
