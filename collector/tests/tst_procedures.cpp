@@ -1419,7 +1419,7 @@ void TestProcedures::modelEditorTypes()
     QCOMPARE(text("select se_type_desc, se_type_access, logic_text, min_ip, max_ip from me_element_type_sel where se_type_id = ?", {type}),
              QStringLiteral("T 1 logic 10.5.0.1 10.5.0.9|T 1 logic 10.6.0.1 10.6.0.5"));
     QCOMPARE(text("select subnet, min_ip, max_ip from me_element_iprange_sel(?)", {type}),
-             QStringLiteral("10.5.0 10.5.0.1 10.5.0.9|10.6.0 10.6.0.1 10.6.0.5"));
+             QStringLiteral("10.5.0 1 9|10.6.0 1 5"));
     QCOMPARE(value("select result from me_element_type_edt(?, 'T2', null, 1, null, '10.7.0.1,10.7.0.2')", {type}).toInt(), 1);
     QCOMPARE(text("select se_type_desc, logic_text, min_ip from me_element_type_sel where se_type_id = ?", {type}),
              QStringLiteral("T2 null 10.7.0.1"));

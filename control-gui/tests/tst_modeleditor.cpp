@@ -1,6 +1,9 @@
 #include "appstate.h"
 #include "fbtestsupport.h"
+#include "mccomplect.h"
+#include "ipdelegates.h"
 #include "mcindicator.h"
+#include "mcitem.h"
 #include "mcindparam.h"
 #include "mcparam.h"
 #include "mcreitem.h"
@@ -35,6 +38,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <functional>
+
 // A variables dialog whose table load fails, as when the database does not answer.
 class FailingLoadParam : public MCparam
 {
@@ -49,6 +54,17 @@ protected:
             return nullptr;
         return MCparam::runQuery(sql);
     }
+};
+
+// An element type dialog whose picture choice returns a file of the test.
+class PickingTypeDialog : public MCcomplect
+{
+public:
+    using MCcomplect::MCcomplect;
+    QString file;
+
+protected:
+    QString chooseImageFile() override { return file; }
 };
 
 // The monitoring model editor and its record dialogs on a database restored from the built-in
@@ -176,6 +192,45 @@ class TestModelEditor : public QObject
             box->reject();
         });
         timer->start();
+    }
+
+    // Runs the action on the next modal dialog of that class, once it is up.
+    template <class Dialog>
+    void onNextModal(std::function<void(Dialog*)> action)
+    {
+        auto* timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [timer, action] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        });
+        timer->start();
+    }
+
+    // A click as the mouse gives it: the button takes the focus first.
+    static void pressButton(QPushButton* button)
+    {
+        button->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void setCell(QTableWidget* table, int row, int column, const QString& text)
+    {
+        table->setItem(row, column, new QTableWidgetItem(text));
+    }
+    QStringList ranges(int typeId)
+    {
+        QStringList result;
+        QSqlQuery* q = m_db->dbExec(QStringLiteral("select min_ip, max_ip from tb_se_type_ip_range where se_type_id = ?"),
+                                    QVariantList{typeId});
+        while (q && q->next())
+            result << q->value(0).toString().trimmed() + QLatin1Char('-') + q->value(1).toString().trimmed();
+        delete q;
+        result.sort();
+        return result;
     }
 
     static int rowOfId(QTableWidget* table, int id)
@@ -913,6 +968,327 @@ private slots:
             QCOMPARE(value("select re_type_desc from tb_removable_element_types where re_type_id = 802").toString(),
                      QStringLiteral("Fan"));
             QCOMPARE(count("select amount from tb_sys_element_complect where se_type_id = 902 and re_type_id = 802"), 4);
+        }
+    }
+
+    // ---- element type dialog -----------------------------------------------------------------
+
+    void typeDialogFromEditor()
+    {
+        // Stored icon bytes that are no image survive an edit of the name.
+        const QByteArray garbage("\x01\x02 not an image", 16);
+        QVERIFY(run("update tb_sys_element_types set se_type_icon = ? where se_type_id = 902", {garbage}));
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(1);
+        focusTable(ui->tableWidget_1, 0);
+        const QString name = QStringLiteral("Gateway \"A\" 'b'");
+        const QString script = QStringLiteral("if ($a > 1) returnINDStatus(IND, 'x'); // \"q\"");
+        QString title;
+        onNextModal<MCcomplect>([&](MCcomplect* d) {
+            title = d->windowTitle();
+            d->lineEdit->setText(name);
+            d->textEdit->setPlainText(script);
+            d->checkBox->setChecked(true);
+            d->buttonBox->button(QDialogButtonBox::Ok)->click();
+        });
+        pressButton(ui->pushButton);
+        QCOMPARE(title, QStringLiteral("Добавление типа объекта"));
+        const int added = value("select se_type_id from tb_sys_element_types where se_type_desc = ?", {name}).toInt();
+        QVERIFY(added > 903);
+        QCOMPARE(value("select logic_text from tb_snmp_logic where se_type_id = ?", {added}).toString(), script);
+        QCOMPARE(count("select se_type_access from tb_sys_element_types where se_type_id = ?", {added}), 1);
+        QVERIFY(rowOfId(ui->tableWidget_1, added) >= 0);
+
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        focusTable(ui->tableWidget_1, rowOfId(ui->tableWidget_1, 902));
+        QString idText;
+        onNextModal<MCcomplect>([&](MCcomplect* d) {
+            title = d->windowTitle();
+            idText = d->lineEdit_4->text();
+            d->lineEdit->setText(QStringLiteral("Fixture switch 2"));
+            d->buttonBox->button(QDialogButtonBox::Ok)->click();
+        });
+        pressButton(ui->pushButton_2);
+        QCOMPARE(title, QStringLiteral("Редактирование типа объекта"));
+        QCOMPARE(idText, QStringLiteral("902"));
+        QCOMPARE(value("select se_type_icon from tb_sys_element_types where se_type_id = 902").toByteArray(), garbage);
+        QCOMPARE(ui->tableWidget_1->item(rowOfId(ui->tableWidget_1, 902), 1)->text(), QStringLiteral("Fixture switch 2"));
+    }
+
+    void typeDialogNewWithPicture()
+    {
+        QImage image(80, 40, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const QString jpeg = QDir(m_dir.path()).filePath(QStringLiteral("icon.jpg"));
+        QVERIFY(image.save(jpeg, "JPEG"));
+        const QString text = QDir(m_dir.path()).filePath(QStringLiteral("notes.png"));
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("no picture here");
+        f.close();
+
+        PickingTypeDialog dialog(m_db.get(), nullptr, -1);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление типа объекта"));
+        QVERIFY(dialog.lineEdit_4->text().isEmpty());
+        QVERIFY(dialog.tableWidget_1->isHidden());
+        QVERIFY(dialog.label_3->isHidden());
+        QCOMPARE(dialog.tableWidget_1->rowCount(), 25);
+        QCOMPARE(dialog.pushButton->toolTip(), QStringLiteral("Выбор изображения"));
+        dialog.file = jpeg;
+        QTest::mouseClick(dialog.pushButton, Qt::LeftButton);
+        QVERIFY(!dialog.pushButton->icon().isNull());
+        // A file that is no image leaves the chosen picture in place.
+        dialog.file = text;
+        QTest::mouseClick(dialog.pushButton, Qt::LeftButton);
+        QVERIFY(!dialog.pushButton->icon().isNull());
+        dialog.lineEdit->setText(QStringLiteral("Camera"));
+        dialog.textEdit->setPlainText(QStringLiteral("/* start */\nif (VALUE > 3) returnINDStatus(IND, 2);"));
+        screenshot(&dialog, QStringLiteral("dialog-mccomplect"));
+        QSignalSpy changed(&dialog, &MCcomplect::SysElementTypeChange);
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!dialog.isVisible());
+        const int id = dialog.typeId();
+        QVERIFY(id > 903);
+        QCOMPARE(value("select se_type_desc from tb_sys_element_types where se_type_id = ?", {id}).toString(),
+                 QStringLiteral("Camera"));
+        QCOMPARE(count("select se_type_access from tb_sys_element_types where se_type_id = ?", {id}), 0);
+        QImage stored;
+        QVERIFY(stored.loadFromData(
+            value("select se_type_icon from tb_sys_element_types where se_type_id = ?", {id}).toByteArray(), "PNG"));
+        QCOMPARE(stored.size(), QSize(50, 50));
+        QVERIFY(qBlue(stored.pixel(25, 25)) > 200 && qRed(stored.pixel(25, 25)) < 60);
+        QVERIFY(ranges(id).isEmpty());
+    }
+
+    void typeDialogClearPictureAndCancel()
+    {
+        // Type 901 has no P7 hardware id: its stored range is loaded into the hidden table and kept.
+        QVERIFY(run("insert into tb_se_type_ip_range (se_type_id, min_ip, max_ip) values (901, '10.3.3.1', '10.3.3.8')"));
+        const QByteArray red = value("select se_type_icon from tb_sys_element_types where se_type_id = 901").toByteArray();
+        {
+            PickingTypeDialog dialog(m_db.get(), nullptr, 901);
+            dialog.show();
+            QVERIFY(dialog.checkBox->isChecked());
+            QVERIFY(!dialog.pushButton->icon().isNull());
+            QCOMPARE(dialog.pushButton->iconSize(), QSize(50, 50));
+            QVERIFY(dialog.tableWidget_1->isHidden());
+            dialog.lineEdit->setText(QStringLiteral("Changed"));
+            QMetaObject::invokeMethod(&dialog, "onImageClear");
+            QSignalSpy changed(&dialog, &MCcomplect::SysElementTypeChange);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            QCOMPARE(changed.size(), 0);
+            QCOMPARE(value("select se_type_desc from tb_sys_element_types where se_type_id = 901").toString(),
+                     QStringLiteral("Fixture router"));
+            QCOMPARE(value("select se_type_icon from tb_sys_element_types where se_type_id = 901").toByteArray(), red);
+        }
+        {
+            PickingTypeDialog dialog(m_db.get(), nullptr, 901);
+            dialog.show();
+            QCOMPARE(dialog.tableWidget_1->item(0, 0)->text(), QStringLiteral("10.3.3"));
+            QMetaObject::invokeMethod(&dialog, "onImageClear");
+            QVERIFY(dialog.pushButton->icon().isNull());
+            dialog.checkBox->setChecked(false);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QVERIFY(value("select se_type_icon from tb_sys_element_types where se_type_id = 901").toByteArray().isEmpty());
+            QCOMPARE(count("select se_type_access from tb_sys_element_types where se_type_id = 901"), 0);
+            QCOMPARE(ranges(901), QStringList{QStringLiteral("10.3.3.1-10.3.3.8")});
+        }
+    }
+
+    void typeDialogRanges_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // subnet|min|max per range row
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("two ranges") << QStringList{"10.0.5|1|20", "10.0.6|7|7"}
+                                    << "10.0.5.1,10.0.5.20,10.0.6.7,10.0.6.7,"
+                                    << QStringList{"10.0.5.1-10.0.5.20", "10.0.6.7-10.0.6.7"};
+        QTest::newRow("leading zeros as typed") << QStringList{"10.0.5|007|9"} << "10.0.5.007,10.0.5.9,"
+                                                << QStringList{"10.0.5.007-10.0.5.9"};
+        QTest::newRow("max only, then a range") << QStringList{"10.0.5||9", "10.0.6|1|2"}
+                                                << ",10.0.5.9,10.0.6.1,10.0.6.2,"
+                                                << QStringList{"10.0.6.1-10.0.6.2"};
+        QTest::newRow("incomplete subnet") << QStringList{"10.1|5|6"} << "10.1.5,10.1.6,"
+                                           << QStringList{"10.1.5-10.1.6"};
+        QTest::newRow("empty subnet") << QStringList{"|5|6"} << ".5,.6," << QStringList{".5-.6"};
+        QTest::newRow("min above max") << QStringList{"10.0.5|20|10"} << QString() << QStringList();
+        QTest::newRow("min without max") << QStringList{"10.0.5|5|"} << QString() << QStringList();
+        QTest::newRow("bad subnet") << QStringList{"10.0.256|1|2"} << QString() << QStringList();
+    }
+
+    void typeDialogRanges()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, list);
+        QFETCH(QStringList, stored);
+        QVERIFY(run("insert into tb_p7_system_elements (p7_hard_id, se_type_id) values (77, 902)"));
+        QVERIFY(run("insert into tb_se_type_ip_range (se_type_id, min_ip, max_ip) values (902, '10.0.4.1', '10.0.4.9')"));
+        MCcomplect dialog(m_db.get(), nullptr, 902);
+        dialog.show();
+        QVERIFY(dialog.tableWidget_1->isVisible());
+        QCOMPARE(dialog.tableWidget_1->rowCount(), 26);
+        QCOMPARE(dialog.tableWidget_1->item(0, 1)->text(), QStringLiteral("1"));
+        if (QTest::currentDataTag() == QLatin1String("two ranges"))
+            screenshot(&dialog, QStringLiteral("dialog-mccomplect-ranges"));
+        QCOMPARE(dialog.tableWidget_1->columnWidth(0), int(dialog.tableWidget_1->width() * 0.55));
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList cells = rows.at(i).split(QLatin1Char('|'));
+            for (int c = 0; c < 3; ++c)
+                setCell(dialog.tableWidget_1, i + 1, c, cells.at(c));
+        }
+        const bool valid = !list.isEmpty();
+        if (valid) {
+            QString parsed;
+            QMetaObject::invokeMethod(&dialog, "parse_tableWidget_1", Q_RETURN_ARG(QString, parsed));
+            QCOMPARE(parsed, QStringLiteral("10.0.4.1,10.0.4.9,") + list);
+        }
+        answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        if (valid) {
+            QVERIFY(m_boxTexts.isEmpty());
+            QVERIFY(!dialog.isVisible());
+            QStringList expected = QStringList{QStringLiteral("10.0.4.1-10.0.4.9")} + stored;
+            expected.sort();
+            QCOMPARE(ranges(902), expected);
+        } else {
+            QTRY_COMPARE(m_boxTexts.value(0), QStringLiteral("Некорректные данные ip-диапазонов!"));
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(ranges(902), QStringList{QStringLiteral("10.0.4.1-10.0.4.9")});
+            dialog.reject();
+        }
+    }
+
+    void rangeEditors_data()
+    {
+        QTest::addColumn<bool>("subnet");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("state");
+        QTest::newRow("octet 007") << false << "007" << int(QValidator::Acceptable);
+        QTest::newRow("octet 255") << false << "255" << int(QValidator::Acceptable);
+        QTest::newRow("octet 256") << false << "256" << int(QValidator::Invalid);
+        QTest::newRow("subnet") << true << "192.168.12" << int(QValidator::Acceptable);
+        QTest::newRow("subnet prefix") << true << "10.1" << int(QValidator::Intermediate);
+        QTest::newRow("four octets") << true << "10.1.2.3" << int(QValidator::Invalid);
+        QTest::newRow("letters") << true << "10.a" << int(QValidator::Invalid);
+    }
+
+    void rangeEditors()
+    {
+        QFETCH(bool, subnet);
+        QFETCH(QString, text);
+        QFETCH(int, state);
+        QWidget parent;
+        Delegate_IP_Net net;
+        Delegate_IP_Num num;
+        QWidget* editor = subnet ? net.createEditor(&parent, {}, {}) : num.createEditor(&parent, {}, {});
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        QVERIFY(line && !line->hasFrame());
+        int pos = 0;
+        QCOMPARE(int(line->validator()->validate(text, pos)), state);
+    }
+
+    // ---- module type dialog with element type tree -------------------------------------------
+
+    void moduleItemDialogAdd()
+    {
+        // A free module type, held by no element type.
+        QVERIFY(run("insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (803, 'Spare', 'sp')"));
+        MCitem dialog(m_db.get(), nullptr, nullptr, 0, 903, 0, QString(), QString(), 1, 0);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление элемента замены"));
+        QCOMPARE(dialog.lineEdit_3->text(), QStringLiteral("0"));
+        QAbstractItemModel* model = dialog.TreeViewRE->model();
+        QStringList top;
+        for (int r = 0; r < model->rowCount(); ++r)
+            top << model->index(r, 0).data().toString();
+        QVERIFY(!top.contains(QStringLiteral("Fixture fixed")));
+        QVERIFY(top.contains(QStringLiteral("Fixture switch")) && top.contains(QStringLiteral("Fixture router")));
+        QCOMPARE(top.last(), QStringLiteral("Свободные элементы"));
+        const QModelIndex freeRow = model->index(model->rowCount() - 1, 0);
+        QVERIFY(!model->match(model->index(0, 0, freeRow), Qt::DisplayRole, "Spare", 1, Qt::MatchExactly).isEmpty());
+        const QModelIndex switchRow = model->match(model->index(0, 0), Qt::DisplayRole, "Fixture switch", 1,
+                                                   Qt::MatchExactly).value(0);
+        QCOMPARE(model->rowCount(switchRow), 2);
+
+        // A top-level row: "NEW" on green, its text as description, empty signature.
+        dialog.TreeViewRE->setCurrentIndex(switchRow);
+        QCOMPARE(dialog.lineEdit_3->text(), QStringLiteral("NEW"));
+        QVERIFY(dialog.lineEdit_3->styleSheet().contains("94,252,54"));
+        QCOMPARE(dialog.lineEdit->text(), QStringLiteral("Fixture switch"));
+        QVERIFY(dialog.lineEdit_2->text().isEmpty());
+        // A module type row: its id on white, its variables and the types holding it.
+        const QModelIndex fan = model->index(0, 0, switchRow);
+        dialog.TreeViewRE->setCurrentIndex(fan);
+        QCOMPARE(dialog.lineEdit_3->text(), QStringLiteral("801"));
+        QVERIFY(dialog.lineEdit_3->styleSheet().contains("255,255,255"));
+        QCOMPARE(dialog.lineEdit_2->text(), QStringLiteral("fan_#"));
+        QCOMPARE(dialog.tableWidget->rowCount(), 2);
+        QCOMPARE(dialog.tableWidget_2->rowCount(), 2);
+        screenshot(&dialog, QStringLiteral("dialog-mcitem"));
+
+        // A key released in the description makes a new module type; the chosen pair's variables are copied.
+        dialog.checkBox->setChecked(true);
+        dialog.lineEdit->setFocus();
+        QTest::keyClicks(dialog.lineEdit, QStringLiteral(" 'B'"));
+        QCOMPARE(dialog.lineEdit_3->text(), QStringLiteral("NEW"));
+        dialog.lineEdit_4->setText(QStringLiteral("3"));
+        QSignalSpy changed(&dialog, &MCitem::RemElementTypeChange);
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().value(0).toInt(), -1);
+        const int created = dialog.moduleTypeId();
+        QVERIFY(created > 803);
+        QCOMPARE(value("select re_type_desc from tb_removable_element_types where re_type_id = ?", {created}).toString(),
+                 QStringLiteral("Fan 'B'"));
+        QCOMPARE(count("select amount from tb_sys_element_complect where se_type_id = 903 and re_type_id = ?", {created}), 3);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 903 and re_type_id = ?", {created}), 2);
+    }
+
+    void moduleItemDialogExistingAndEdit()
+    {
+        // Linking an existing module type; the quantity goes as typed.
+        {
+            MCitem dialog(m_db.get(), nullptr, nullptr, 0, 903, 0, QString(), QString(), 0, 0);
+            QAbstractItemModel* model = dialog.TreeViewRE->model();
+            const QModelIndex switchRow = model->match(model->index(0, 0), Qt::DisplayRole, "Fixture switch", 1,
+                                                       Qt::MatchExactly).value(0);
+            dialog.TreeViewRE->setCurrentIndex(model->index(1, 0, switchRow));
+            QCOMPARE(dialog.lineEdit_3->text(), QStringLiteral("802"));
+            dialog.show();
+            dialog.lineEdit_4->setText(QStringLiteral("2"));
+            QSignalSpy changed(&dialog, &MCitem::RemElementTypeChange);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(dialog.moduleTypeId(), 802);
+            QCOMPARE(count("select amount from tb_sys_element_complect where se_type_id = 903 and re_type_id = 802"), 2);
+            QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 903"), 0);
+        }
+        // Edit look: fields only, 140 pixels high; a quantity that is no number is stored as 0.
+        {
+            MCitem dialog(m_db.get(), nullptr, nullptr, 1, 902, 802, QStringLiteral("PSU"), QStringLiteral("psu"), 1, 1);
+            dialog.show();
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Редактирование элемента замены"));
+            QCOMPARE(dialog.height(), 140);
+            QVERIFY(dialog.TreeViewRE->isHidden() && dialog.tabWidget->isHidden());
+            QCOMPARE(dialog.lineEdit_3->text(), QStringLiteral("802"));
+            screenshot(&dialog, QStringLiteral("dialog-mcitem-edit"));
+            dialog.lineEdit->setText(QStringLiteral("PSU \"main\""));
+            dialog.lineEdit_4->setText(QStringLiteral("many"));
+            dialog.lineEdit_5->setText(QStringLiteral("4"));
+            QTest::keyClick(dialog.lineEdit, Qt::Key_End);
+            QCOMPARE(dialog.lineEdit_3->text(), QStringLiteral("802"));
+            QSignalSpy changed(&dialog, &MCitem::RemElementTypeChange);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(value("select re_type_desc from tb_removable_element_types where re_type_id = 802").toString(),
+                     QStringLiteral("PSU \"main\""));
+            QCOMPARE(count("select amount from tb_sys_element_complect where se_type_id = 902 and re_type_id = 802"), 0);
+            QCOMPARE(count("select place from tb_sys_element_complect where se_type_id = 902 and re_type_id = 802"), 4);
         }
     }
 };

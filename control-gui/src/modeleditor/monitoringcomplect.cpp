@@ -1,6 +1,7 @@
 #include "monitoringcomplect.h"
 
 #include "appstate.h"
+#include "mccomplect.h"
 #include "mcindicator.h"
 #include "mcindparam.h"
 #include "mcparam.h"
@@ -651,8 +652,14 @@ void MonitoringComplect::on_tableWidget_5_doubleClicked()
 
 // ---- record dialogs -----------------------------------------------------------------------------
 
-// The element type dialog is not part of this build yet: its buttons open nothing.
-void MonitoringComplect::openTypeDialog(int) {}
+void MonitoringComplect::openTypeDialog(int typeId)
+{
+    auto* dialog = new MCcomplect(database, this, typeId);
+    connect(dialog, &MCcomplect::SysElementTypeChange, this, &MonitoringComplect::populateSysElementType,
+            Qt::UniqueConnection);
+    dialog->exec();
+    delete dialog;
+}
 
 void MonitoringComplect::openModuleDialog(int mode, int typeId, const QString& typeName, int moduleId,
                                           const QString& moduleName, const QString& signature, int amount, int place)

@@ -19,3 +19,12 @@ QList<QVariantList> takeQueryRows(QSqlQuery* query)
     delete query;
     return rows;
 }
+
+bool releaseQuery(QSqlQuery* query)
+{
+    if (!query)
+        return false;
+    query->finish();
+    delete query;
+    return true;
+}
