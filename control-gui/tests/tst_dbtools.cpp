@@ -404,6 +404,7 @@ private slots:
         QCOMPARE(tools.calls("sudo"), QStringList{scripts + "fdb_backup_v2.sh"});
         QVERIFY(dialog.findChild<QToolButton*>("btBackupStart")->isEnabled());
         QVERIFY(dialog.findChild<QTextEdit*>("edBackupLog")->textInteractionFlags() & Qt::TextSelectableByMouse);
+        CguiTest::writeScreenshot(&dialog, "dbtools-backup.png");
 
         // Closing while nothing runs asks nothing.
         dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
@@ -479,6 +480,7 @@ private slots:
         QCOMPARE(tools.calls("sudo"), QStringList{scripts + "fdb_restore.sh"});
         QCOMPARE(QDir(restore).entryList(QDir::Files), QStringList{"reze20240102030405.fbk.xz"});
         QVERIFY(log.endsWith(QStringLiteral("reze20240102030405.fbk.xz\n\nCкрипт завершен. Код 0, статус 0.\n")));
+        CguiTest::writeScreenshot(&dialog, "dbtools-restore.png");
     }
 
     void remoteToolsWithoutCollector()
@@ -708,8 +710,10 @@ private slots:
                             < log.indexOf(QStringLiteral("': процесс завершен успешно")),
                  qPrintable(log));
         QVERIFY(backup.findChild<QWidget*>("widgetBackupToolbar")->isEnabled());
+        CguiTest::writeScreenshot(&backup, "dbtoolsremote-backup.png");
         restore.requestBackupList();
         QTRY_VERIFY_WITH_TIMEOUT(tree->topLevelItemCount() == 3, 20000);
+        CguiTest::writeScreenshot(&restore, "dbtoolsremote-restore.png");
 
         // File manager: pull the packed copy onto the drive, push a file back.
         QTemporaryDir media;
@@ -744,6 +748,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(backupDir + "/reze20230505050505.fbk"), 20000);
         // The finished push lists the collector's backups again, with the new day.
         QTRY_VERIFY_WITH_TIMEOUT(right->topLevelItemCount() == 4, 20000);
+        CguiTest::writeScreenshot(&files, "dbtoolsremote-fileman.png");
 
         // A name from the list that would leave the drive folder is refused.
         files.startPull("../escape.xz", media.path());

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTest>
 #include <QUdpSocket>
+#include <QWidget>
 
 namespace CguiTest {
 
@@ -37,6 +38,15 @@ void ScratchProgram::writeConfig(const QString& fileName, const QByteArray& text
     QFile f(configPath(fileName));
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(text);
+}
+
+void writeScreenshot(QWidget* widget, const QString& fileName)
+{
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    widget->grab().save(QDir(dir).filePath(fileName));
 }
 
 QByteArray profileText(int index, const QString& title, const QString& host, const QString& file,

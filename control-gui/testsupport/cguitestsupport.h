@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 class QUdpSocket;
+class QWidget;
 
 // Helpers for control GUI tests: a scratch program folder with its config files, fake outside
 // programs on PATH and a listener for the program log's UDP copy.
@@ -31,6 +32,9 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Saves a grab of the widget as the named PNG in ZEDI_SCREENSHOT_DIR; nothing when that is unset.
+void writeScreenshot(QWidget* widget, const QString& fileName);
 
 // "[DB<n>]" profile groups for the profile file.
 QByteArray profileText(int index, const QString& title, const QString& host, const QString& file,
