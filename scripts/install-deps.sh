@@ -14,7 +14,7 @@ PACKAGES=(
   baresip-core tshark
   firebird3.0-server-core firebird3.0-utils libqt5sql5-ibase firebird3.0-server
   libsnmp-dev snmpd snmp snmptrapd php-cli xz-utils
-  libcups2-dev
+  libcups2-dev rsync
 )
 
 missing=()

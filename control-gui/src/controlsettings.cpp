@@ -305,3 +305,35 @@ QString makeWritableTempFile(const QString& nameTemplate, QString& errorText)
     }
     return file.fileName();
 }
+
+QString mainSettingText(const QString& key, const QString& defaultValue)
+{
+    IniFile settings(mainConfigFile);
+    const QString value = settings.value(key).toString();
+    return value.isEmpty() ? defaultValue : value;
+}
+
+QString dbScriptsFolder()
+{
+    return mainSettingText(QStringLiteral("MAIN/DbScriptsFolder"), QStringLiteral("/var/zedi/base/scripts/"));
+}
+
+QString dbBackupFolder()
+{
+    return mainSettingText(QStringLiteral("MAIN/DbBackupFolder"), QStringLiteral("/var/zedi/base/bk/"));
+}
+
+QString dbRestoreFolder()
+{
+    return mainSettingText(QStringLiteral("MAIN/DbRestoreFolder"), QStringLiteral("/var/zedi/base/restore/"));
+}
+
+QString sudoProgram()
+{
+    return mainSettingText(QStringLiteral("MAIN/SudoProgram"), QStringLiteral("sudo"));
+}
+
+QString mounterProgram()
+{
+    return mainSettingText(QStringLiteral("MAIN/MounterProgram"), QStringLiteral("zedimounter"));
+}

@@ -37,3 +37,14 @@ void restoreSplitterSizes(QWidget* widget);
 
 // The path of a fresh temporary file that proved writable (deleted again), or empty with errorText.
 QString makeWritableTempFile(const QString& nameTemplate, QString& errorText);
+
+// A text of the main configuration file, or the default when the key is absent or empty.
+QString mainSettingText(const QString& key, const QString& defaultValue);
+
+// Folders and programs of the database tools; settings so that they can be moved (and tests run
+// without root). The programs are names looked up in PATH unless the setting holds a path.
+QString dbScriptsFolder();
+QString dbBackupFolder();
+QString dbRestoreFolder();
+QString sudoProgram();
+QString mounterProgram();

@@ -8,6 +8,7 @@
 #include "transport/tpktframe.h"
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -208,6 +209,53 @@ private slots:
         server.reset();
         QTRY_VERIFY(spy.count() >= 1);
         QCOMPARE(spy.last().at(0).value<ECollectorStatus>(), csInitializing);
+    }
+
+    // With the client's own timing: a status message passed on every time, one 0 per loss, the
+    // reconnection 3000 ms later, the loss of a silent collector after 32500 ms without data.
+    void checkerFollowsTheLink()
+    {
+        RawPeer peer;
+        QVERIFY(peer.listen());
+        P3ServerChecker checker(QStringLiteral("127.0.0.1"), peer.server.serverPort(), nullptr);
+        QVERIFY(QMetaType::type("P3ServerCheckerPtr") != QMetaType::UnknownType);
+        QCOMPARE(QVariant::fromValue(&checker).value<P3ServerChecker*>(), &checker);
+        QSignalSpy spy(&checker, &P3ServerChecker::collectorStatusChanged);
+        checker.check();
+        QVERIFY(peer.accept());
+        QTRY_VERIFY(checker.client()->isConnected());
+        P3CollectorStatus status;
+        status.status = csMain;
+        QByteArray packet;
+        status.Write(packet);
+        for (int i = 0; i < 3; ++i)
+            peer.send(packet);
+        QTRY_COMPARE(spy.count(), 4);
+        for (int i = 1; i < 4; ++i)
+            QCOMPARE(spy.at(i).at(0).value<ECollectorStatus>(), csMain);
+
+        spy.clear();
+        QElapsedTimer clock;
+        clock.start();
+        peer.socket->abort();
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().at(0).value<ECollectorStatus>(), csInitializing);
+        QVERIFY(QTest::qWaitFor([&] { return peer.server.hasPendingConnections(); }, 6000));
+        QVERIFY2(clock.elapsed() >= 2800, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(peer.accept());
+        QTRY_VERIFY(checker.client()->isConnected());
+        peer.send(packet);
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(spy.last().at(0).value<ECollectorStatus>(), csMain);
+        QCOMPARE(checker.client()->collectorPort(), peer.server.serverPort());
+
+        // Silence: the keep-alive check declares the link lost once 32500 ms have passed.
+        clock.restart();
+        QVERIFY(QTest::qWaitFor([&] { return spy.count() == 3; }, 45000));
+        QVERIFY2(clock.elapsed() >= 32500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(spy.last().at(0).value<ECollectorStatus>(), csInitializing);
+        QTest::qWait(100);
+        QCOMPARE(spy.count(), 3);
     }
 
     void loginDialogProfiles()

@@ -4,13 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
+#include <QUdpSocket>
+#include <QWidget>
 
 namespace CguiTest {
 
 ScratchProgram::ScratchProgram()
     : m_dir(QDir::tempPath() + QStringLiteral("/zedi-cgui-XXXXXX"))
 {
-    QDir(m_dir.path()).mkpath(QStringLiteral("config"));
+    const QDir dir(m_dir.path());
+    for (const char* folder : {"config", "tmp", "sounds"})
+        dir.mkpath(QLatin1String(folder));
 }
 
 QString ScratchProgram::programPath() const
@@ -35,6 +40,15 @@ void ScratchProgram::writeConfig(const QString& fileName, const QByteArray& text
         f.write(text);
 }
 
+void writeScreenshot(QWidget* widget, const QString& fileName)
+{
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    widget->grab().save(QDir(dir).filePath(fileName));
+}
+
 QByteArray profileText(int index, const QString& title, const QString& host, const QString& file,
                        const QString& user, const QString& password)
 {
@@ -44,6 +58,100 @@ QByteArray profileText(int index, const QString& title, const QString& host, con
         text += QStringLiteral("title=%1\n").arg(title);
     text += QStringLiteral("host=%1\nfile=%2\nuser=%3\npwd=%4\n").arg(host, file, user, password);
     return text.toUtf8();
+}
+
+namespace {
+
+QByteArray toolScript(const QString& logFile, const QByteArray& body)
+{
+    return "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + QFile::encodeName(logFile) + "'\n" + body + "\n";
+}
+
+} // namespace
+
+FakeTools::FakeTools()
+    : m_dir(QDir::tempPath() + QStringLiteral("/zedi-cgui-bin-XXXXXX"))
+    , m_oldPath(qgetenv("PATH"))
+{
+    setBehaviour(QStringLiteral("sudo"), "exec \"$@\"");
+    setBehaviour(QStringLiteral("zedimounter"), "exit 0");
+    setBehaviour(QStringLiteral("ether-wake"), "exit 0");
+    qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_oldPath);
+}
+
+FakeTools::~FakeTools()
+{
+    qputenv("PATH", m_oldPath);
+}
+
+bool FakeTools::writeScript(const QString& name, const QByteArray& shellText) const
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(shellText) != shellText.size())
+        return false;
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                               | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                               | QFileDevice::ExeOther);
+}
+
+bool FakeTools::setBehaviour(const QString& tool, const QByteArray& shellText) const
+{
+    return writeScript(tool, toolScript(m_dir.filePath(tool + QStringLiteral(".args")), shellText));
+}
+
+QStringList FakeTools::calls(const QString& tool) const
+{
+    QFile file(m_dir.filePath(tool + QStringLiteral(".args")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+UdpLogListener::UdpLogListener()
+    : m_socket(new QUdpSocket)
+{
+    m_socket->bind(QHostAddress(QHostAddress::LocalHost), 0);
+}
+
+UdpLogListener::~UdpLogListener()
+{
+    delete m_socket;
+}
+
+quint16 UdpLogListener::port() const
+{
+    return m_socket->localPort();
+}
+
+QString UdpLogListener::address() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
+QStringList UdpLogListener::lines()
+{
+    while (m_socket->hasPendingDatagrams()) {
+        QByteArray datagram(int(m_socket->pendingDatagramSize()), '\0');
+        m_socket->readDatagram(datagram.data(), datagram.size());
+        m_lines << QString::fromUtf8(datagram);
+    }
+    return m_lines;
+}
+
+bool UdpLogListener::waitFor(const QString& text, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const QString& line : lines())
+                if (line.contains(text))
+                    return true;
+            return false;
+        },
+        timeoutMs);
 }
 
 } // namespace CguiTest

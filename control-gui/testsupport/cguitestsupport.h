@@ -1,12 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
-// Helpers for control GUI tests: a scratch program folder with its config files.
+class QUdpSocket;
+class QWidget;
+
+// Helpers for control GUI tests: a scratch program folder with its config files, fake outside
+// programs on PATH and a listener for the program log's UDP copy.
 namespace CguiTest {
 
+// A program folder with "config/", "tmp/" and "sounds/"; the tests write "control-gui.conf" and
+// "control-gui_db.conf" into config/ with writeConfig.
 class ScratchProgram
 {
 public:
@@ -25,8 +33,53 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Saves a grab of the widget as the named PNG in ZEDI_SCREENSHOT_DIR; nothing when that is unset.
+void writeScreenshot(QWidget* widget, const QString& fileName);
+
 // "[DB<n>]" profile groups for the profile file.
 QByteArray profileText(int index, const QString& title, const QString& host, const QString& file,
                        const QString& user = QStringLiteral("SYSDBA"), const QString& password = QStringLiteral("masterkey"));
+
+// Fake "sudo", "zedimounter" and "ether-wake" in a folder put first on PATH (restored by the
+// destructor). Each appends its arguments as one line to "<name>.args" in that folder, then runs
+// its behaviour: sudo runs its arguments as a command, the others exit 0 silently.
+class FakeTools
+{
+public:
+    FakeTools();
+    ~FakeTools();
+    bool isValid() const { return m_dir.isValid(); }
+    QString dir() const { return m_dir.path(); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    // Replaces what a tool does after logging; the shell text sees the arguments as "$@".
+    bool setBehaviour(const QString& tool, const QByteArray& shellText) const;
+    // Writes an executable shell script into the folder (also on PATH).
+    bool writeScript(const QString& name, const QByteArray& shellText) const;
+    // The logged argument lines of a tool, oldest first.
+    QStringList calls(const QString& tool) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldPath;
+};
+
+// Receives the program log's UDP copy ("MAIN/LogAddress") on a free port of 127.0.0.1.
+class UdpLogListener
+{
+public:
+    UdpLogListener();
+    ~UdpLogListener();
+    quint16 port() const;
+    // "127.0.0.1:<port>", the value for "MAIN/LogAddress".
+    QString address() const;
+    // Every datagram received so far, as text.
+    QStringList lines();
+    // Waits until a received line holds the text; false after the timeout.
+    bool waitFor(const QString& text, int timeoutMs = 5000);
+
+private:
+    QUdpSocket* m_socket;
+    QStringList m_lines;
+};
 
 } // namespace CguiTest

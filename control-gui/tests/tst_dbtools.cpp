@@ -1,0 +1,760 @@
+// The process runners with real children, rsync against a real daemon, the local database tools
+// with a fake sudo, and the remote database tools against the real collector.
+#include "appstate.h"
+#include "cguitestsupport.h"
+#include "controlguistartup.h"
+#include "cp3monitoringclient.h"
+#include "dbtools.h"
+#include "dbtoolsremote.h"
+#include "fbtestsupport.h"
+#include "rsyncrunner.h"
+#include "scriptrunner.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const NamespaceFlag = "ZEDI_TEST_IN_NAMESPACE";
+const char* const UserNamespaceFlag = "ZEDI_TEST_IN_USER_NAMESPACE";
+
+// Every signal of a runner, as text, in arrival order.
+struct RunnerLog
+{
+    explicit RunnerLog(ScriptRunner* runner)
+    {
+        QObject::connect(runner, &ScriptRunner::scriptStarted, [this] { events << "started"; });
+        QObject::connect(runner, &ScriptRunner::outputDataAvailable, [this](const QString& t) { events << "out:" + t; });
+        QObject::connect(runner, &ScriptRunner::errorDataAvailable, [this](const QString& t) { events << "err:" + t; });
+        QObject::connect(runner, QOverload<int, QProcess::ExitStatus>::of(&ScriptRunner::scriptFinished),
+                         [this](int code, QProcess::ExitStatus status) {
+                             events << QStringLiteral("finished:%1:%2").arg(code).arg(int(status));
+                         });
+        QObject::connect(runner, QOverload<int, QProcess::ExitStatus, QByteArray>::of(&ScriptRunner::scriptFinished),
+                         [this](int code, QProcess::ExitStatus status, const QByteArray& data) {
+                             events << QStringLiteral("collected:%1:%2:%3").arg(code).arg(int(status))
+                                           .arg(QString::fromLatin1(data.toHex()));
+                         });
+        QObject::connect(runner, &ScriptRunner::scriptError,
+                         [this](QProcess::ProcessError e) { events << QStringLiteral("error:%1").arg(int(e)); });
+    }
+    bool finished() const
+    {
+        for (const QString& e : events)
+            if (e.startsWith("finished") || e.startsWith("collected"))
+                return true;
+        return false;
+    }
+    QStringList events;
+};
+
+bool writeFile(const QString& path, const QByteArray& data, bool executable = false)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
+        return false;
+    f.close();
+    return !executable || f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+// A real rsync daemon with the module "bk" (user "collector", password "907318").
+class RsyncDaemon
+{
+public:
+    ~RsyncDaemon()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    QString moduleDir() const { return m_moduleDir; }
+    // Port 0 takes a free high port; an empty module folder one of its own.
+    bool start(quint16 port = 0, const QString& moduleDir = QString())
+    {
+        m_moduleDir = moduleDir.isEmpty() ? m_dir.filePath("module") : moduleDir;
+        if (port == 0) {
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHost, 0))
+                return false;
+            port = probe.serverPort();
+        }
+        m_port = port;
+        QDir().mkpath(m_moduleDir);
+        const QByteArray conf = QStringLiteral("pid file = %1/rsyncd.pid\nuse chroot = false\nuid = %2\ngid = %3\n"
+                                               "[bk]\npath = %4\nread only = false\nauth users = collector\n"
+                                               "secrets file = %1/rsyncd.secrets\n")
+                                    .arg(m_dir.path()).arg(::getuid()).arg(::getgid()).arg(m_moduleDir).toUtf8();
+        if (!writeFile(m_dir.filePath("rsyncd.conf"), conf) || !writeFile(m_dir.filePath("rsyncd.secrets"), "collector:907318\n"))
+            return false;
+        QFile::setPermissions(m_dir.filePath("rsyncd.secrets"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start("rsync", {"--daemon", "--no-detach", "--config=" + m_dir.filePath("rsyncd.conf"),
+                                  "--address=127.0.0.1", QStringLiteral("--port=%1").arg(port)});
+        if (!m_process.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor([&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            return s.waitForConnected(200);
+        }, 5000);
+    }
+    quint16 port() const { return m_port; }
+    QByteArray output() { return m_process.readAll(); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_moduleDir;
+    quint16 m_port = 0;
+};
+
+
+// Runs one test function of this program again inside a private network and mount namespace
+// with the loopback up: as root directly, otherwise in a user namespace of its own where this
+// user is root. Skips when namespaces are refused here.
+void runInNamespace(const char* function)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(NamespaceFlag, "1");
+    const bool root = ::geteuid() == 0;
+    if (!root)
+        env.insert(UserNamespaceFlag, "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("unshare", {root ? "-nm" : "-Urnm", "sh", "-c", "ip link set lo up && exec \"$0\" \"$1\"",
+                            QCoreApplication::applicationFilePath(), QString::fromLatin1(function)});
+    QVERIFY(child.waitForStarted(5000));
+    QVERIFY(child.waitForFinished(280000));
+    const QByteArray output = child.readAll();
+    if (child.exitCode() != 0 && !output.contains("PASS   : ") && !output.contains("FAIL!  : "))
+        QSKIP(qPrintable("private namespaces refused here: " + QString::fromUtf8(output.left(300))));
+    if (output.contains(QByteArray("SKIP   : TestDbTools::") + function))
+        QSKIP(qPrintable(QString::fromUtf8(output.mid(output.indexOf("SKIP")).left(300))));
+    QVERIFY2(child.exitCode() == 0, output.constData());
+}
+
+QString logText(QWidget* dialog)
+{
+    return dialog->findChild<QTextEdit*>("edBackupLog")->toPlainText();
+}
+
+} // namespace
+
+class TestDbTools : public QObject
+{
+    Q_OBJECT
+
+    QString m_fbSkip;
+
+private slots:
+    void initTestCase()
+    {
+        initControlGuiResources();
+        qputenv("USER", "zedi-test");
+        if (qEnvironmentVariableIsSet(NamespaceFlag) && (!FbTest::prepareEmbedded(&m_fbSkip) && m_fbSkip.isEmpty()))
+            m_fbSkip = "embedded Firebird not usable";
+    }
+
+    void runnerSignals_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("collect");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("echo") << "/bin/echo" << QStringList{"hello"} << false
+                              << QStringList{"started", "out:hello\n", "finished:0:0"};
+        QTest::newRow("stderr and exit code") << "/bin/sh" << QStringList{"-c", "printf oops >&2; exit 3"} << false
+                                              << QStringList{"started", "err:oops", "finished:3:0"};
+        QTest::newRow("text ends at NUL") << "/bin/sh" << QStringList{"-c", "printf 'ab\\000cd'"} << false
+                                          << QStringList{"started", "out:ab", "finished:0:0"};
+        QTest::newRow("missing program") << "/nonexistent/zedi-prog" << QStringList{} << false
+                                         << QStringList{"finished:-1:1", "error:0"};
+        QTest::newRow("missing program, collect mode") << "/nonexistent/zedi-prog" << QStringList{} << true
+                                                       << QStringList{"finished:-1:1", "error:0"};
+        // Stdout gathered, stderr still passed on piece by piece.
+        QTest::newRow("collect mode") << "/bin/sh" << QStringList{"-c", "printf 'a|b'; printf warn >&2"} << true
+                                      << QStringList{"started", "err:warn", "collected:0:0:617c62"};
+        QTest::newRow("collect mode, no output") << "/bin/true" << QStringList{} << true
+                                                 << QStringList{"started", "collected:0:0:"};
+        QTest::newRow("crash") << "/bin/sh" << QStringList{"-c", "kill -SEGV $$"} << false
+                               << QStringList{"started", "error:1", "finished:11:1"};
+    }
+
+    void runnerSignals()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, collect);
+        QFETCH(QStringList, expected);
+        ScriptRunner runner(program, arguments, QDir::tempPath(), nullptr);
+        runner.collectOutput = collect;
+        RunnerLog log(&runner);
+        runner.start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.finished(), 5000);
+        QTRY_COMPARE(log.events.size(), expected.size());
+        // The crash's exit code is whatever the process layer reports; the order and status matter.
+        if (QByteArray(QTest::currentDataTag()) == "crash")
+            log.events.last() = log.events.last().section(':', 0, 0) + ":11:" + log.events.last().section(':', 2);
+        QCOMPARE(log.events, expected);
+        QVERIFY(!runner.isRunning());
+    }
+
+    void runnerWorkingDirectoryAndCommandChange()
+    {
+        QTemporaryDir dir;
+        ScriptRunner runner("/bin/echo", {"first"}, QString(), nullptr);
+        RunnerLog log(&runner);
+        runner.setCommand("/bin/pwd", {}, dir.path());
+        runner.start();
+        QTRY_VERIFY(log.finished());
+        QCOMPARE(log.events.at(1), "out:" + QFileInfo(dir.path()).canonicalFilePath() + "\n");
+        // A second run of the same runner.
+        log.events.clear();
+        runner.start();
+        QTRY_VERIFY(log.finished());
+        QCOMPARE(log.events.first(), QStringLiteral("started"));
+    }
+
+    void stopKillsChildIgnoringTerm()
+    {
+        QTemporaryDir dir;
+        const QString marker = dir.filePath("term");
+        // The shell ignores SIGTERM and so does the sleep it becomes.
+        ScriptRunner runner("/bin/sh", {"-c", "trap '' TERM; echo up; exec sleep 30"}, QString(), nullptr);
+        RunnerLog log(&runner);
+        runner.start();
+        QTRY_VERIFY(log.events.contains("out:up\n"));
+        QElapsedTimer clock;
+        clock.start();
+        runner.stop();
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= 2900 && took < 6000, qPrintable(QString::number(took)));
+        QVERIFY(!runner.isRunning());
+        // Nothing after stop(), not even for a later run.
+        runner.start();
+        QTest::qWait(300);
+        QCOMPARE(log.events, (QStringList{"started", "out:up\n"}));
+    }
+
+    void deletingRunnerTerminatesChildSilently()
+    {
+        QTemporaryDir dir;
+        const QString marker = dir.filePath("term");
+        auto* runner = new ScriptRunner("/bin/sh",
+                                        {"-c", "trap 'echo x > \"$0\"; exit 0' TERM; echo up; while :; do sleep 0.05; done",
+                                         marker},
+                                        QString(), nullptr);
+        RunnerLog log(runner);
+        runner->start();
+        QTRY_VERIFY(log.events.contains("out:up\n"));
+        QElapsedTimer clock;
+        clock.start();
+        delete runner;
+        QVERIFY(clock.elapsed() < 2900);  // ended by SIGTERM, not by the kill
+        QVERIFY(QFile::exists(marker));
+        QCOMPARE(log.events, (QStringList{"started", "out:up\n"}));
+    }
+
+    void rsyncCommandLine_data()
+    {
+        QTest::addColumn<QString>("remotePath");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("download") << "reze1.fbk.xz" << "collector" << 5 << false
+                                  << QStringList{"-avz", "--compress-level=5", "rsync://collector@10.0.0.5/bk/reze1.fbk.xz", "/media/D"};
+        QTest::newRow("upload") << "reze1.fbk.xz" << "collector" << 5 << true
+                                << QStringList{"-avz", "--compress-level=5", "/media/D", "rsync://collector@10.0.0.5/bk/reze1.fbk.xz"};
+        QTest::newRow("module top, level 0") << "" << "collector" << 0 << true
+                                             << QStringList{"-avz", "--compress-level=0", "/media/D", "rsync://collector@10.0.0.5/bk/"};
+        QTest::newRow("placeholder in a value") << "f" << "u%2" << 9 << false
+                                                << QStringList{"-avz", "--compress-level=9", "rsync://u%2@10.0.0.5/bk/f", "/media/D"};
+    }
+
+    void rsyncCommandLine()
+    {
+        QFETCH(QString, remotePath);
+        QFETCH(QString, user);
+        QFETCH(int, level);
+        QFETCH(bool, upload);
+        QFETCH(QStringList, arguments);
+        rsyncRunner runner("/media/D", "10.0.0.5", "bk", remotePath, user, "907318", level, upload, nullptr);
+        QCOMPARE(runner.program(), QStringLiteral("rsync"));
+        QCOMPARE(runner.arguments(), arguments);
+        QVERIFY(runner.workingDirectory().isEmpty());
+    }
+
+    // Upload and download through a recording wrapper in front of the real rsync: the password
+    // travels only in the environment.
+    void rsyncTransfersWithDaemon()
+    {
+        if (QStandardPaths::findExecutable("rsync").isEmpty())
+            QSKIP("rsync is not installed");
+        const QString realRsync = QStandardPaths::findExecutable("rsync");
+        RsyncDaemon daemon;
+        QVERIFY(daemon.start());
+        CguiTest::FakeTools tools;
+        QVERIFY(tools.writeScript("rsync", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + tools.path("rsync.argv").toUtf8()
+                                               + "'\nenv >> '" + tools.path("rsync.env").toUtf8() + "'\nexec '"
+                                               + realRsync.toUtf8() + "' \"$@\"\n"));
+        QTemporaryDir local;
+        const QByteArray content(70000, 'z');
+        QVERIFY(writeFile(local.filePath("reze20240102030405.fbk.xz"), content));
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(daemon.port());
+
+        QStringList texts;
+        auto run = [&](rsyncRunner* runner) {
+            RunnerLog log(runner);
+            QObject::connect(runner, &ScriptRunner::outputDataAvailable, [&](const QString& t) { texts << t; });
+            QObject::connect(runner, &ScriptRunner::errorDataAvailable, [&](const QString& t) { texts << t; });
+            runner->start();
+            const bool done = QTest::qWaitFor([&] { return log.finished(); }, 20000);
+            return done ? log.events.last() : QString("timeout");
+        };
+        rsyncRunner up(local.filePath("reze20240102030405.fbk.xz"), host, "bk", QString(), "collector", "907318", 5, true,
+                       nullptr);
+        QCOMPARE(run(&up), QStringLiteral("finished:0:0"));
+        QFile uploaded(daemon.moduleDir() + "/reze20240102030405.fbk.xz");
+        QVERIFY(uploaded.open(QIODevice::ReadOnly));
+        QCOMPARE(uploaded.readAll(), content);
+
+        QTemporaryDir drive;
+        rsyncRunner down(drive.path(), host, "bk", "reze20240102030405.fbk.xz", "collector", "907318", 5, false, nullptr);
+        QCOMPARE(run(&down), QStringLiteral("finished:0:0"));
+        QCOMPARE(QFileInfo(drive.filePath("reze20240102030405.fbk.xz")).size(), qint64(content.size()));
+
+        // A wrong password is rsync's own failure: a non-zero exit code.
+        rsyncRunner wrong(drive.path(), host, "bk", "reze20240102030405.fbk.xz", "collector", "bad", 5, false, nullptr);
+        QVERIFY(run(&wrong) != QStringLiteral("finished:0:0"));
+
+        QFile argv(tools.path("rsync.argv"));
+        QVERIFY(argv.open(QIODevice::ReadOnly));
+        const QByteArray arguments = argv.readAll();
+        QVERIFY(arguments.contains("rsync://collector@" + host.toUtf8() + "/bk/"));
+        QVERIFY(!arguments.contains("907318"));
+        QFile env(tools.path("rsync.env"));
+        QVERIFY(env.open(QIODevice::ReadOnly));
+        QVERIFY(env.readAll().contains("RSYNC_PASSWORD=907318\n"));
+        QVERIFY(!texts.join('\n').contains("907318"));
+    }
+
+    // The URL without a port reaches the daemon on rsync's own port, in a private network.
+    void rsyncPortlessUrl()
+    {
+        if (!qEnvironmentVariableIsSet(NamespaceFlag))
+            return runInNamespace("rsyncPortlessUrl");
+        if (QStandardPaths::findExecutable("rsync").isEmpty())
+            QSKIP("rsync is not installed");
+        if (qEnvironmentVariableIsSet(UserNamespaceFlag))
+            QSKIP("an rsync daemon run as root cannot switch groups in a user namespace: run as root");
+        RsyncDaemon daemon;
+        QVERIFY(daemon.start(873));
+        QVERIFY(writeFile(daemon.moduleDir() + "/abcd.fbk", "data"));
+        QTemporaryDir drive;
+        rsyncRunner down(drive.path(), "127.0.0.1", "bk", "abcd.fbk", "collector", "907318", 5, false, nullptr);
+        RunnerLog log(&down);
+        down.start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.finished(), 20000);
+        QCOMPARE(log.events.last(), QStringLiteral("finished:0:0"));
+        QVERIFY(QFile::exists(drive.filePath("abcd.fbk")));
+    }
+
+    void localBackupThroughSudo()
+    {
+        CguiTest::ScratchProgram program;
+        program.useSettingsPaths();
+        CguiTest::FakeTools tools;
+        const QString scripts = program.dir() + "/scripts/";
+        QDir().mkpath(scripts);
+        QVERIFY(writeFile(scripts + "fdb_backup_v2.sh", "#!/bin/sh\necho \"backup in $(pwd)\"\necho progress >&2\n", true));
+        program.writeConfig("control-gui.conf", ("[MAIN]\nDbScriptsFolder=" + scripts + "\nDbBackupFolder=" + program.dir()
+                                                 + "/bk/\nDbRestoreFolder=" + program.dir() + "/restore/\n").toUtf8());
+        dbtools dialog(nullptr);
+        dialog.show();
+        QCOMPARE(dialog.mode(), 0);
+        auto* tabs = dialog.findChild<QTabWidget*>("tabsMain");
+        QCOMPARE(tabs->count(), 1);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Резервное копирование БД"));
+        QVERIFY(!dialog.findChild<QToolButton*>("btBackupTerminate")->isVisible());
+
+        dialog.findChild<QToolButton*>("btBackupStart")->click();
+        QTRY_VERIFY(logText(&dialog).contains(QStringLiteral("\nCкрипт завершен. Код 0, статус 0.\n")));
+        const QString log = logText(&dialog);
+        QVERIFY2(log.startsWith(QStringLiteral("\nCкрипт запущен\n")), qPrintable(log));
+        QVERIFY(log.contains("backup in " + QFileInfo(scripts).canonicalFilePath()));
+        QVERIFY(log.contains("progress"));
+        QCOMPARE(tools.calls("sudo"), QStringList{scripts + "fdb_backup_v2.sh"});
+        QVERIFY(dialog.findChild<QToolButton*>("btBackupStart")->isEnabled());
+        QVERIFY(dialog.findChild<QTextEdit*>("edBackupLog")->textInteractionFlags() & Qt::TextSelectableByMouse);
+        CguiTest::writeScreenshot(&dialog, "dbtools-backup.png");
+
+        // Closing while nothing runs asks nothing.
+        dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void localBackupWithoutSudo()
+    {
+        CguiTest::ScratchProgram program;
+        program.useSettingsPaths();
+        program.writeConfig("control-gui.conf", "[MAIN]\nSudoProgram=/nonexistent/sudo\n");
+        dbtools dialog(nullptr);
+        dialog.show();
+        dialog.findChild<QToolButton*>("btBackupStart")->click();
+        QTRY_VERIFY(logText(&dialog).contains(QStringLiteral("Ошибка выполнения скрипта 0.")));
+        QVERIFY(logText(&dialog).contains(QStringLiteral("Cкрипт завершен. Код -1, статус 1.")));
+        QVERIFY(dialog.findChild<QToolButton*>("btBackupStart")->isEnabled());
+    }
+
+    // Restore: the restore folder is emptied and the chosen copy put there before the script runs.
+    void localRestore()
+    {
+        if (!qEnvironmentVariableIsSet(NamespaceFlag))
+            return runInNamespace("localRestore");
+        CguiTest::ScratchProgram program;
+        program.useSettingsPaths();
+        CguiTest::FakeTools tools;
+        const QString scripts = program.dir() + "/scripts/", bk = program.dir() + "/bk/", restore = program.dir() + "/restore/";
+        for (const QString& d : {scripts, bk + "sub", restore})
+            QDir().mkpath(d);
+        QVERIFY(writeFile(scripts + "fdb_restore.sh", "#!/bin/sh\nls \"$(dirname \"$0\")/../restore\"\n", true));
+        QVERIFY(writeFile(bk + "reze20240102030405.fbk.xz", "copy"));
+        QVERIFY(writeFile(bk + "notes.txt", "x"));
+        QVERIFY(writeFile(restore + "Old.fbk", "old"));
+        program.writeConfig("control-gui.conf", ("[MAIN]\nDbScriptsFolder=" + scripts + "\nDbBackupFolder=" + bk
+                                                 + "\nDbRestoreFolder=" + restore + "\n").toUtf8());
+        dbtools dialog(nullptr);
+        dialog.setMode(1);
+        dialog.show();
+        auto* tabs = dialog.findChild<QTabWidget*>("tabsMain");
+        QCOMPARE(tabs->count(), 1);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Восстановление БД из резервной копии"));
+        QVERIFY(!dialog.findChild<QPlainTextEdit*>("edRestoreLog"));
+        auto* tree = dialog.findChild<QTreeView*>("treeBackups");
+        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+        QTRY_COMPARE(model->rowCount(tree->rootIndex()), 2);  // the folder and the .xz file
+        auto* start = dialog.findChild<QToolButton*>("btRestoreStart");
+        tree->setCurrentIndex(model->index(bk + "sub"));
+        QVERIFY(!start->isEnabled());
+        tree->setCurrentIndex(model->index(bk + "reze20240102030405.fbk.xz"));
+        QVERIFY(start->isEnabled());
+
+        // A file of the restore folder that cannot be removed (a mount point): no script.
+        QVERIFY(writeFile(restore + "stale.fbk", "stale"));
+        QCOMPARE(QProcess::execute("mount", {"--bind", "/dev/null", restore + "stale.fbk"}), 0);
+        start->click();
+        QString log = logText(&dialog);
+        QVERIFY2(log.contains(QStringLiteral("Для восстановления выбран файл reze20240102030405.fbk")), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("\n  файл Old.fbk удален")));
+        QVERIFY(log.contains(QStringLiteral("\n  файл stale.fbk не может быть удален!")));
+        QVERIFY(log.contains(QStringLiteral("Восстановление не запущено")));
+        QTest::qWait(200);
+        QVERIFY(tools.calls("sudo").isEmpty());
+        QVERIFY(!logText(&dialog).contains(QStringLiteral("Cкрипт запущен")));
+        QVERIFY(start->isEnabled());
+
+        // With the folder emptied the copy lands there and the restore script runs on it.
+        QCOMPARE(QProcess::execute("umount", {restore + "stale.fbk"}), 0);
+        start->click();
+        QTRY_VERIFY(logText(&dialog).contains(QStringLiteral("Cкрипт завершен. Код 0, статус 0.")));
+        log = logText(&dialog);
+        QVERIFY(log.contains(QStringLiteral("Подготовка файла резервной копии...OK")));
+        QCOMPARE(tools.calls("sudo"), QStringList{scripts + "fdb_restore.sh"});
+        QCOMPARE(QDir(restore).entryList(QDir::Files), QStringList{"reze20240102030405.fbk.xz"});
+        QVERIFY(log.endsWith(QStringLiteral("reze20240102030405.fbk.xz\n\nCкрипт завершен. Код 0, статус 0.\n")));
+        CguiTest::writeScreenshot(&dialog, "dbtools-restore.png");
+    }
+
+    void remoteToolsWithoutCollector()
+    {
+        CguiTest::ScratchProgram program;
+        program.useSettingsPaths();
+        dbtoolsremote backup(nullptr, nullptr);
+        backup.show();
+        QCOMPARE(backup.findChild<QTabWidget*>("tabsMain")->count(), 1);
+        QSignalSpy records(&backup, &dbtoolsremote::monitoringMessage);
+        backup.findChild<QToolButton*>("btBackupStart")->click();
+        QVERIFY(logText(&backup).contains(QStringLiteral("Подсистема мониторинга отключена")));
+        QVERIFY(logText(&backup).startsWith("\n"));
+        QCOMPARE(records.count(), 0);
+
+        dbtoolsremote restore(nullptr, nullptr);
+        restore.setMode(1);
+        auto* tree = restore.findChild<QTreeWidget*>("treeBackups");
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Подсистема мониторинга отключена"));
+        restore.findChild<QToolButton*>("btRestoreStart")->click();  // disabled: nothing
+        // Operation reports of jobs started elsewhere are shown all the same.
+        restore.onDB_BackupOperationStatus("/backup/reze20240102030405.fbk", P3Protocol::DbOperationType(0),
+                                           P3Protocol::DbOperationStatus(0));
+        QVERIFY(logText(&restore).contains(QStringLiteral("Резервное копирование '02.01.2024 03:04:05': процесс стартовал")));
+        QVERIFY(!restore.findChild<QWidget*>("widgetRestoreToolbar")->isEnabled());
+        restore.onDB_BackupOperationStatus("/backup/reze20240102030405.fbk", P3Protocol::DbOperationType(3),
+                                           P3Protocol::DbOperationStatus(3));
+        QVERIFY(logText(&restore).contains(QStringLiteral("3 '02.01.2024 03:04:05': процесс завершен с ошибками")));
+        QVERIFY(restore.findChild<QWidget*>("widgetRestoreToolbar")->isEnabled());
+        P3Protocol::P3DBStatus st;
+        st.state = P3Protocol::dbsRegeneration;
+        st.detail = 7;
+        restore.onDB_StatusChanged(st);
+        QVERIFY(logText(&restore).contains(QStringLiteral("Регенерация: 7")));
+        // A list nobody asked for is ignored.
+        restore.onDB_BackupList("reze20240102030405.xz|1");
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Подсистема мониторинга отключена"));
+    }
+
+    void collectorFileNames_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("fetched");
+        QTest::newRow("packed") << "reze20240102030405.xz" << "reze20240102030405.fbk.xz";
+        QTest::newRow("plain") << "reze20240102030405" << "reze20240102030405.fbk";
+        QTest::newRow("already .fbk") << "abcd.fbk" << "abcd.fbk";
+    }
+
+    void collectorFileNames()
+    {
+        QFETCH(QString, listed);
+        QFETCH(QString, fetched);
+        QCOMPARE(dbtoolsremote::collectorFileName(listed), fetched);
+    }
+
+    // Drives through the fake mount program: listing, mounting, a failed mount and its record.
+    void fileManagerDrives()
+    {
+        CguiTest::ScratchProgram program;
+        program.useSettingsPaths();
+        CguiTest::FakeTools tools;
+        currentUserName = "tech";
+        currentUserId = 42;
+        QTemporaryDir media;
+        const QString driveName = QFileInfo(media.path()).fileName();  // /tmp/<name>: the name is section 2
+        QDir(media.path()).mkpath("db");
+        QVERIFY(writeFile(media.filePath("db/reze20240102030405.fbk"), "x"));
+        QVERIFY(writeFile(media.filePath("db/readme.txt"), "x"));
+        const QString listing = tools.path("drives");
+        QVERIFY(writeFile(listing, ("/dev/sdb1|" + driveName + "|" + media.path() + "\n/dev/sdc1|BACKUP|\n|skipped|/x\n").toUtf8()));
+        QVERIFY(tools.setBehaviour("zedimounter", "case \"$1\" in list) cat '" + listing.toUtf8()
+                                                      + "';; mount) exit 32;; esac"));
+        dbtoolsremote dialog(nullptr, nullptr);
+        dialog.setMode(2);
+        dialog.show();
+        auto* flash = dialog.findChild<QComboBox*>("cbFlash");
+        QVERIFY(!flash->isEnabled());
+        dialog.runFlashMounter("list", QString());
+        QTRY_COMPARE(flash->count(), 2);
+        QCOMPARE(tools.calls("zedimounter"), QStringList{"list "});
+        QCOMPARE(flash->itemText(0), driveName);
+        QCOMPARE(flash->itemData(0).toString(), media.path());
+        QVERIFY(logText(&dialog).contains(QStringLiteral("zedimounter list: Процесс завершен, код 0, статус 0")));
+
+        auto* tree = dialog.findChild<QTreeView*>("treeFlash");
+        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+        QVERIFY(model && tree->isEnabled());
+        QVERIFY(dialog.findChild<QToolButton*>("btPull")->isEnabled());
+        QVERIFY(dialog.findChild<QToolButton*>("btFlashMount")->isHidden());
+        const QModelIndex dbFolder = model->index(media.filePath("db"));
+        model->fetchMore(dbFolder);
+        QTRY_COMPARE(model->rowCount(dbFolder), 1);  // readme.txt is hidden
+        tree->setCurrentIndex(model->index(media.filePath("db/reze20240102030405.fbk")));
+        QCOMPARE(dialog.findChild<QLineEdit*>("edFlashPath")->text(), driveName + "/db/reze20240102030405.fbk");
+        dialog.findChild<QToolButton*>("btFlashRoot")->click();
+        QCOMPARE(dialog.findChild<QLineEdit*>("edFlashPath")->text(), driveName);
+
+        // The drive without a mount point: only the mount button.
+        flash->setCurrentIndex(1);
+        QVERIFY(!tree->isEnabled());
+        QVERIFY(!dialog.findChild<QToolButton*>("btPull")->isEnabled());
+        QVERIFY(!dialog.findChild<QToolButton*>("btPush")->isEnabled());
+        QVERIFY(!dialog.findChild<QToolButton*>("btFlashMount")->isHidden());
+        QSignalSpy records(&dialog, &dbtoolsremote::monitoringMessage);
+        dialog.findChild<QToolButton*>("btFlashMount")->click();
+        QTRY_COMPARE(records.count(), 1);
+        QCOMPARE(records.first().at(0).toString(),
+                 QStringLiteral("325|BACKUP|ошибка подключения накопителя, код 32, статус 0|tech|42"));
+        QVERIFY(!logText(&dialog).contains(QStringLiteral("ошибка подключения")));
+        // The drives are listed again shortly after.
+        QTRY_COMPARE(tools.calls("zedimounter"), (QStringList{"list ", "mount BACKUP", "list "}));
+        QTRY_COMPARE(flash->currentIndex(), 0);
+        QTRY_VERIFY(dialog.findChild<QWidget*>("pFileman")->isEnabled());
+    }
+
+    void fileManagerMounterMissing()
+    {
+        CguiTest::ScratchProgram program;
+        program.useSettingsPaths();
+        program.writeConfig("control-gui.conf", "[MAIN]\nMounterProgram=/nonexistent/zedimounter\n");
+        dbtoolsremote dialog(nullptr, nullptr);
+        dialog.setMode(2);
+        QSignalSpy records(&dialog, &dbtoolsremote::monitoringMessage);
+        dialog.runFlashMounter("mount", "BACKUP");
+        QCOMPARE(records.count(), 1);
+        QVERIFY(records.first().at(0).toString().startsWith(
+            QStringLiteral("325|BACKUP|ошибка подключения накопителя, код -1, статус 1|")));
+        const QString log = logText(&dialog);
+        QVERIFY(log.indexOf(QStringLiteral("zedimounter mount: Процесс завершен, код -1, статус 1"))
+                < log.indexOf(QStringLiteral("zedimounter mount: Ошибка процесса: 0")));
+        // One more listing after 100 ms, which fails the same way and is not retried.
+        QTRY_VERIFY(logText(&dialog).contains(QStringLiteral("zedimounter list: Ошибка процесса: 0")));
+        QTest::qWait(300);
+        QCOMPARE(logText(&dialog).count(QStringLiteral("zedimounter list: Ошибка процесса")), 1);
+    }
+
+    // The collector's backup list, a backup and the file manager's transfers against the real
+    // collector and an rsync daemon on rsync's own port, in a private network.
+    void remoteToolsAgainstCollector()
+    {
+        if (!qEnvironmentVariableIsSet(NamespaceFlag))
+            return runInNamespace("remoteToolsAgainstCollector");
+        if (!m_fbSkip.isEmpty())
+            QSKIP(qPrintable(m_fbSkip));
+        if (QStandardPaths::findExecutable("rsync").isEmpty())
+            QSKIP("rsync is not installed");
+        if (qEnvironmentVariableIsSet(UserNamespaceFlag))
+            QSKIP("an rsync daemon run as root cannot switch groups in a user namespace: run as root");
+        QTemporaryDir collectorDir;
+        const QString backupDir = collectorDir.filePath("db/backup");
+        QVERIFY(QDir().mkpath(backupDir));
+        QCOMPARE(FbTest::makePatchedDatabase(collectorDir.filePath("db/REZE.FDB")), QString());
+        QVERIFY(writeFile(backupDir + "/reze20240102030405.fbk.xz", QByteArray(1048576, 'b')));
+        QVERIFY(writeFile(backupDir + "/p5operative.fbk", QByteArray(123, 'p')));
+        QVERIFY(writeFile(backupDir + "/abcd.fbk", QByteArray()));
+
+        // The daemon serves the collector's backup folder as "bk".
+        RsyncDaemon daemon;
+        QVERIFY(daemon.start(873, backupDir));
+
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QVERIFY(QFile::copy(STATUS_COLLECTOR_BINARY, collectorDir.filePath("status-collector")));
+        QVERIFY(writeFile(collectorDir.filePath("status-collector.conf"),
+                          QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
+                                         "[TRAP]\nForwardPort=1162\n[P3]\nPort=%2\n")
+                              .arg(collectorDir.filePath("db/REZE.FDB")).arg(port).toUtf8()));
+        QProcess collector;
+        collector.setProcessChannelMode(QProcess::MergedChannels);
+        collector.setWorkingDirectory(collectorDir.path());
+        collector.start(collectorDir.filePath("status-collector"), {"--run"});
+        QVERIFY(collector.waitForStarted(10000));
+        struct Stop { QProcess& p; ~Stop() { p.kill(); p.waitForFinished(5000); } } stop{collector};
+
+        CguiTest::ScratchProgram program;
+        program.useSettingsPaths();
+        CguiTest::FakeTools tools;
+        currentUserName = "tech";
+        currentUserId = 42;
+        appLocale = QLocale(QLocale::Russian, QLocale::Russia);
+        CP3MonitoringClient client;
+        client.connectToCollector(QStringLiteral("127.0.0.1:%1").arg(port), nullptr);
+        QVERIFY2(QTest::qWaitFor([&] { return client.isConnected(); }, 60000), collector.readAll().constData());
+
+        // The list: one day row, the skipped synchronisation copy, the unreadable name.
+        dbtoolsremote restore(&client, nullptr);
+        restore.setMode(1);
+        restore.show();
+        auto* tree = restore.findChild<QTreeWidget*>("treeBackups");
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("...."));
+        QTRY_VERIFY_WITH_TIMEOUT(tree->topLevelItemCount() == 2, 20000);
+        QTreeWidgetItem* day = tree->topLevelItem(0);
+        QTreeWidgetItem* unknown = tree->topLevelItem(1);
+        if (day->text(0) == QStringLiteral("?????"))
+            std::swap(day, unknown);
+        QCOMPARE(day->text(0), QStringLiteral("02 января 2024, вторник"));
+        QCOMPARE(day->childCount(), 1);
+        QCOMPARE(day->child(0)->text(0), QStringLiteral("03:04:05"));
+        QCOMPARE(day->child(0)->text(1), appLocale.formattedDataSize(1048576, 2, QLocale::DataSizeTraditionalFormat));
+        QVERIFY(day->child(0)->text(1).startsWith(QStringLiteral("1,00")));
+        QCOMPARE(day->child(0)->data(0, Qt::UserRole).toString(), QStringLiteral("reze20240102030405.xz"));
+        QCOMPARE(unknown->text(0), QStringLiteral("?????"));
+        QCOMPARE(unknown->childCount(), 1);
+        QCOMPARE(unknown->child(0)->text(0), QStringLiteral("abcd"));
+        QCOMPARE(unknown->child(0)->text(1), QString());
+        auto* restoreStart = restore.findChild<QToolButton*>("btRestoreStart");
+        day->setSelected(true);
+        QVERIFY(!restoreStart->isEnabled());
+
+        // A backup: record 333, the code 6 sequence, a new entry in the list.
+        dbtoolsremote backup(&client, nullptr);
+        backup.show();
+        QSignalSpy records(&backup, &dbtoolsremote::monitoringMessage);
+        backup.findChild<QComboBox*>("cbBackupOp")->setCurrentIndex(0);  // no archiving afterwards
+        backup.findChild<QToolButton*>("btBackupStart")->click();
+        QCOMPARE(records.count(), 1);
+        QCOMPARE(records.first().at(0).toString(), QStringLiteral("333|tech|42"));
+        QVERIFY(!backup.findChild<QWidget*>("widgetBackupToolbar")->isEnabled());
+        QVERIFY2(QTest::qWaitFor([&] { return logText(&backup).contains(QStringLiteral("процесс завершен")); }, 90000),
+                 qPrintable(logText(&backup)));
+        const QString log = logText(&backup);
+        QVERIFY2(log.indexOf(QStringLiteral("Резервное копирование '")) >= 0
+                     && log.indexOf(QStringLiteral("': процесс стартовал"))
+                            < log.indexOf(QStringLiteral("': процесс завершен успешно")),
+                 qPrintable(log));
+        QVERIFY(backup.findChild<QWidget*>("widgetBackupToolbar")->isEnabled());
+        CguiTest::writeScreenshot(&backup, "dbtoolsremote-backup.png");
+        restore.requestBackupList();
+        QTRY_VERIFY_WITH_TIMEOUT(tree->topLevelItemCount() == 3, 20000);
+        CguiTest::writeScreenshot(&restore, "dbtoolsremote-restore.png");
+
+        // File manager: pull the packed copy onto the drive, push a file back.
+        QTemporaryDir media;
+        QVERIFY(writeFile(tools.path("drives"), ("/dev/sdb1|DRIVE|" + media.path() + "\n").toUtf8()));
+        QVERIFY(tools.setBehaviour("zedimounter", "cat '" + tools.path("drives").toUtf8() + "'"));
+        dbtoolsremote files(&client, nullptr);
+        files.setMode(2);
+        files.show();
+        files.runFlashMounter("list", QString());
+        auto* flash = files.findChild<QComboBox*>("cbFlash");
+        QTRY_COMPARE(flash->count(), 1);
+        auto* right = files.findChild<QTreeWidget*>("treeBackups2");
+        QTRY_VERIFY_WITH_TIMEOUT(right->topLevelItemCount() == 3, 20000);
+        QTreeWidgetItem* packed = nullptr;
+        for (QTreeWidgetItemIterator it(right); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == QStringLiteral("reze20240102030405.xz"))
+                packed = *it;
+        QVERIFY(packed);
+        right->setCurrentItem(packed);
+        files.findChild<QToolButton*>("btPull")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(logText(&files).contains(QStringLiteral("rsync: Процесс завершен")), 20000);
+        QVERIFY2(logText(&files).contains(QStringLiteral("rsync: Процесс завершен, код 0, статус 0")),
+                 qPrintable(logText(&files)));
+        QCOMPARE(QFileInfo(media.filePath("reze20240102030405.fbk.xz")).size(), qint64(1048576));
+
+        QVERIFY(writeFile(media.filePath("reze20230505050505.fbk"), "pushed"));
+        auto* flashTree = files.findChild<QTreeView*>("treeFlash");
+        auto* model = qobject_cast<QFileSystemModel*>(flashTree->model());
+        QTRY_VERIFY(model->index(media.filePath("reze20230505050505.fbk")).isValid());
+        flashTree->setCurrentIndex(model->index(media.filePath("reze20230505050505.fbk")));
+        files.findChild<QToolButton*>("btPush")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(backupDir + "/reze20230505050505.fbk"), 20000);
+        // The finished push lists the collector's backups again, with the new day.
+        QTRY_VERIFY_WITH_TIMEOUT(right->topLevelItemCount() == 4, 20000);
+        CguiTest::writeScreenshot(&files, "dbtoolsremote-fileman.png");
+
+        // A name from the list that would leave the drive folder is refused.
+        files.startPull("../escape.xz", media.path());
+        QVERIFY(logText(&files).contains(QStringLiteral("Недопустимое имя файла: ../escape.xz")));
+    }
+};
+
+QTEST_MAIN(TestDbTools)
+#include "tst_dbtools.moc"
