@@ -399,13 +399,13 @@ void TerminalChannelManager::deactivateEd137Subchannel(TerminalChannel* radio, b
     log(QStringLiteral("DBG: no session in channel deactivate"));
     const QList<uint> pending = commandChannels.keys(radio);
     log(QStringLiteral("DBG: channel commands in cache: %1").arg(pending.size()));
-    if (!pending.isEmpty()) {
-        const uint cmd = pending.first();
-        commandChannels.remove(cmd);
-        pendingDeactivations << cmd;
-        log(QStringLiteral("DBG: (DEACTIVATE) added command %1 to pending deactivation").arg(cmd));
+    // The other side's activation stays pending: only this side's command is cancelled.
+    const uint sideCommand = radio->property(rx ? "ed137RxCommand" : "ed137TxCommand").toUInt();
+    if (pending.contains(sideCommand)) {
+        commandChannels.remove(sideCommand);
+        pendingDeactivations << sideCommand;
+        log(QStringLiteral("DBG: (DEACTIVATE) added command %1 to pending deactivation").arg(sideCommand));
     }
-    unregisterPendingCommands(radio);
     radio->setLogicStateSubchannel(activeIndex, ZURV::LogicNone, rx);
     setSide(ZURV::LogicWD);
     setSide(ZURV::LogicNone);

@@ -491,9 +491,12 @@ void TestManagerRadio::ed137SidesAndRetry()
     ed->setLogicStateTx(ZURV::LogicWM);
     m_manager->activateEd137Subchannel(ed, false);
     sa = decoded<P1ActivateChannel>(flush());
+    const QList<uint> rxCommands = m_manager->commandChannels.keys(ed);
+    QCOMPARE(rxCommands.size(), 2); // the receive side's retry is still waiting too
     m_manager->deactivateEd137Subchannel(ed, false, 16, false);
     QCOMPARE(ed->logicStateTx(), ZURV::LogicNone);
     QCOMPARE(m_manager->pendingDeactivations, QVector<uint>{sa.at(0).head.cid});
+    QCOMPARE(m_manager->commandChannels.keys(ed).size(), 1); // the receive side's stays
 }
 
 // ---- BSS and retransmission -------------------------------------------------------------------------
