@@ -125,6 +125,8 @@ void TerminalChannelManager::init(bool hard)
     guiReady = false;
     if (hard)
         pendingAddressStatuses.clear();
+    // The cache names channels of the panel being dropped; a new channel may get an old address.
+    addressStatusCache.clear();
     pendingDeactivations.clear();
     sessionChannelIds.clear();
     sessionAddresses.clear();
@@ -181,6 +183,7 @@ void TerminalChannelManager::setGuiReady(bool ready)
         return;
     if (p1Processor)
         p1Processor->sendPing(QStringLiteral("-"));
+    loadReferState();
     processPendingAddressStatuses();
 }
 
@@ -233,21 +236,13 @@ void TerminalChannelManager::clearReferBackup()
     referGroupBackup.clear();
 }
 
-void TerminalChannelManager::setReferState(const QString& text)
-{
-    // The refer state proper (forwarding, its file and messages) is kept by the refer logic;
-    // here only the id and address are taken over.
-    const int bar = text.indexOf(QLatin1Char('|'));
-    referId = bar < 0 ? text : text.left(bar);
-    referAddress = bar < 0 ? QString() : text.mid(bar + 1);
-}
-
 // ---- the one way out of the tables ---------------------------------------------------------
 
 void TerminalChannelManager::forgetChannel(TerminalChannel* channel)
 {
     if (!channel)
         return;
+    forgetSessionEventState(channel);
     for (auto it = channels.begin(); it != channels.end();)
         it = it.value() == channel ? channels.erase(it) : std::next(it);
     for (auto it = commandChannels.begin(); it != commandChannels.end();)
@@ -591,16 +586,19 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         return;
     TerminalChannel* channel = channelBySession(cmdID, rec.session);
     if (!channel) {
-        if (rec.sigStatus != CS_INCOMING && pendingDeactivations.contains(cmdID)) {
-            log(QStringLiteral("DBG: (DEACTIVATE) s=%1 by cmd=%2 is pending deactivation -> deactivate!")
-                    .arg(rec.session)
-                    .arg(cmdID));
-            pendingDeactivations.removeAll(cmdID);
-            if (p1Processor && rec.session)
-                p1Processor->sendDeactivateChannel(p1Processor->nextCommandId(), rec.session, 16);
-        } else {
-            log(QStringLiteral("DBG: P1SessionStatus: no channels for s=%1 cmd=%2").arg(rec.session).arg(cmdID));
-        }
+        intP1SessionStatus_NoChannel(cmdID, rec);
+        return;
+    }
+    // Telephone and intercom calls have their own states (ring-back, answer, release causes).
+    if ((channel->kind == CT_SIP || channel->kind == CT_SIP_RADIO) && !channel->isEavesdrop()) {
+        if (!intP1SessionStatus_Sip(channel, cmdID, rec))
+            return;
+        channel = channelBySession(cmdID, rec.session);
+        if (!channel || !isKnownChannel(channel))
+            return;
+        if (channel->lastStatus.session != rec.session || channel->lastStatus.sigStatus != rec.sigStatus ||
+            channel->lastStatus.mediaStatus != rec.mediaStatus)
+            channel->setSessionStatus(rec, {});
         return;
     }
     // Radios, devices and voice files follow their own handlers.
@@ -656,11 +654,6 @@ void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMs
 void TerminalChannelManager::channelLogMsg(QString msg)
 {
     emit LogMsg(msg);
-}
-
-void TerminalChannelManager::processPendingAddressStatuses()
-{
-    // The address status queue is applied by the address status logic; nothing is queued here.
 }
 
 void TerminalChannelManager::refreshVexaButtonColours(int delay)

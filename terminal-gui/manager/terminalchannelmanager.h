@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include "channel/terminalchannel.h"
 #include "radio/bssprocessor.h"
 
@@ -385,7 +387,6 @@ public:
     void setMiscValue(const QString& key, const QString& text);
     QList<CAcousticVoice>& acousticSignalList() { return acousticVoices; }
 
-
     // ---- radios, devices, documentation and conferences (session info and status side) -------
     // The main window's radio-to-telephone add mode.
     bool radioToTelAddMode = false;
@@ -415,7 +416,6 @@ public:
     void playerStopMoh(TerminalChannel* call);
     void muxGeneratorToChannel(TerminalChannel* channel, bool seek);
     void ensureGeneratorChannel();
-    void playAcousticSignal(int eventId);
     void updateConferenceOfChannel(TerminalChannel* channel, bool dropDevices);
     void setOperatorInConference(int conferenceId, bool on);
     QList<uint> getSesToDoc(uint kind);
@@ -441,17 +441,93 @@ public:
         return ed137SubchannelSession(radio, rx, index);
     }
 
+    // ==== session events, calls, messages between positions ===================================
+    // Other operator positions reported with the tuple "operator" (keys of peerAddressKey).
+    QSet<QString> operatorAddresses;
+    void recordOperatorAddress(const QString& address, bool present);
+    // A caller this position trusts with inspection and interception: an operator position
+    // reported to it, or a terminal of the panel's resources.
+    bool isRegisteredPeer(const QString& address) const;
+
+    // Address statuses: which channels took a status for "address|tuple".
+    QMultiHash<QString, QPair<TerminalChannel*, uint>> addressStatusCache;
+    bool addressStatusDraining = false;
+    bool processAddressStatusRecord(const P1Protocol::P1StatusAddress& rec);
+    QMultiHash<TerminalChannel*, QString> channelsByCalledAddress(const QString& address) const;
+    QList<TerminalChannel*> channelsWithId(uint id) const;
+    QList<TerminalChannel*> listeningInCalls() const;
+    void applyRadioFlags(const P1Protocol::P1StatusAddress& rec);
+    bool activeRadiosAddressed() const;
+
+    // Messages between positions.
+    // REFERIDs passed on, with the monotonic time they were passed on.
+    QHash<QString, qint64> forwardedReferIds;
+    static constexpr qint64 referIdRepeatWindowMs = 15000;
+    bool radioTransferBroadcast = false;
+    bool handleSystemMessage(const P1Protocol::P1StatusAddress& rec);
+    void handleAlarmCallStatus(const QString& text);
+    void updateOperatorStatus(const P1Protocol::P1StatusAddress& rec);
+    QVector<uint> rxPreventChannelIds() const;
+    QVector<uint> retranslateChannelIds() const;
+    QList<TerminalChannel*> freeTransferRadios(bool stopAtFirst) const;
+    QString sendRadioTransfer(const QString& address, const QString& channelsInfo, const QString& transferId,
+                              const QString& result);
+    void sendReferId(const QString& address, const QString& messageId);
+    void sendReserveStatus(const QString& address, bool zeroMoment);
+    void sendSaoCallState(int alarmId, const QString& runId, const QString& address, const QString& state);
+
+    // Operator status.
+    QString operatorActivity() const;
+    QString operatorStatusText() const;
+
+    // Display names and address matching.
+    TerminalChannel* findChannelByAddress(const QString& ownAddress, const QString& remoteAddress,
+                                          bool noFallback) const;
+    QString addressDisplayName(const QString& address, const QString& fallbackAddress, bool noFallback) const;
+    QString callDisplayName(const QString& address, bool noFallback) const;
+    TerminalChannel* findIncomingDestination(TerminalChannel* incoming, bool noFallback) const;
+
+    // Refer.
+    void sendRefer(TerminalChannel* call, const QByteArray& target, bool forgetSession);
+    void setReferChannel(TerminalChannel* target);
+    void saveReferState();
+    void loadReferState();
+
+    // Acoustic signals.
+    TerminalChannel* eventPlayerChannel(int eventId) const;
+    bool playAcousticSignal(int eventId, bool force, std::function<void()> callback = {});
+
+    // Admission and calls.
+    static int callKeywordNumber(const QString& text, const QString& keyword);
+    void endSession(uint session, uchar cause, bool forget);
+    bool releaseLowerPriorityCall(int subj, int prio, bool checkOnly);
+    int answerFirstAlertingCall();
+    int transmittingRadioCount(bool stopAtFirst) const;
+    bool isDuplicateIncomingCall(TerminalChannel* incoming) const;
+    bool eavesdropTargetBusy(const P1Protocol::P1StatusChannel& rec) const;
+    void linkIncomingChannel(TerminalChannel* incoming, TerminalChannel* shownOn);
+    void intP1SessionStatus_NoChannel(uint cmdID, P1Protocol::P1StatusChannel rec);
+    bool intP1SessionStatus_Sip(TerminalChannel* channel, uint cmdID, const P1Protocol::P1StatusChannel& rec);
+    int simplexCallCount() const;
+    void muteAcousticSignal(int eventId);
+    // The call's mix with the operator's devices once it is up.
+    void mixCall(TerminalChannel* channel, bool incoming);
+    // Drops what the session side keeps about a channel that goes away.
+    void forgetSessionEventState(TerminalChannel* channel);
+    // ==== end of session events ===============================================================
+
 public slots:
     void channelLogMsg(QString msg);
+    void P1AddressStatus(uint cmdID, P1Protocol::P1StatusAddress rec);
     void P1Error(uint cmdID, uint errorCode, QString errorMsg);
     void P1SessionStatus(uint cmdID, P1Protocol::P1StatusChannel rec);
     void on_channelVadRequired(SessionRxTxMode mode);
     void on_channelSendRadioBearing(P1Protocol::P1Mode pttOn, P1Protocol::P1Frequency radioFreq,
                                     P1Protocol::P1AddressID address, P1Protocol::P1IPPort port);
-    void on_outgoingCallsTimer() {}
+    void on_outgoingCallsTimer();
     void on_autoredialTimer();
-    void on_autoreferTimer() {}
-    void sendOperatorStatus() {}
+    void on_autoreferTimer();
+    void sendOperatorStatus();
     void updateVoiceEventPlayers() {}
     void processPendingAddressStatuses();
     void refreshVexaButtonColours(int delay);
@@ -469,7 +545,7 @@ public slots:
     void on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState, ZURV::ButtonLogicState, bool) {}
     void on_channelLogicStateChangedRadioPtt(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
     void on_channelReferrerChanged(QString) {}
-    void on_channelReferStatusChanged(QString, bool, bool, bool) {}
+    void on_channelReferStatusChanged(QString referAddr, bool refOwner, bool refCompleted, bool refCompletedOk);
     void on_channelAlertingChanged(bool, bool) {}
     void on_channelFlashingChanged(bool) {}
     void on_channelCallStarted() {}
@@ -478,8 +554,8 @@ public slots:
     void on_channelTalkerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
     void on_channelRadioLIStatusChanged(P1Protocol::P1ParamCode, P1Protocol::P1ParamCode, P1Protocol::P1CID) {}
     void on_channelRadioPowerStatusChanged(bool, bool, P1Protocol::P1CID) {}
-    void on_channelHandsetStillOnBaseTimedOut() {}
-    void on_channelMaxCallSilenceReached(SessionRxTxMode) {}
+    void on_channelHandsetStillOnBaseTimedOut();
+    void on_channelMaxCallSilenceReached(SessionRxTxMode mode);
     void on_channelMuteStateChanged(bool) {}
     void on_channelAlarmSignalTimedOut() {}
     void on_helperLogicStateChanged(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
@@ -513,6 +589,20 @@ public slots:
     void on_outgoingAlarmRecorderReady(TerminalChannel*) {}
 
 signals:
+    // ---- session events, calls, messages between positions ----
+    void outerGatewayAddressStatusChanged();
+    void incomingTextMessage(QString address, QString message);
+    void incomingRadioTransfer(QString address, QString channelsinfo, QString transferid);
+    void outgoingRadioTransferResult(TerminalChannel* radio, QString address, QString channelsinfo,
+                                     QString transferid, QString result);
+    void incomingQueueChangedRemote(QString address);
+    void referCancelRequired();
+    void referChannelChanged(TerminalChannel* newReferChannel);
+    void referChannelChanged(QString newReferAddress);
+    void incomingCall(TerminalChannel* channel);
+    void incomingAlarmCall(TerminalChannel* channel, QString title);
+    void outgoingAlarmRepeatsCompleted(int alarmId);
+    // ---- end of session events ----
     void LogMsg(QString msg);
     void channelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
                                   ZURV::ButtonLogicState prevLogicState);
@@ -578,3 +668,10 @@ private:
     void moveCallToDevice(TerminalChannel* call, int deviceId);
     quint32 encoderColourOf(TerminalChannel* speaker) const;
 };
+
+// ---- session events: helpers shared with the main window ----
+// The role the main window shows now.
+extern QString currentRoleName;
+// "Ready(0)" .. "Alarmed(10)".
+QString addressStatusName(int status);
+QString uintVectorToString(const QVector<uint>& list);

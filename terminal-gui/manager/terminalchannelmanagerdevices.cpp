@@ -131,7 +131,7 @@ bool TerminalChannelManager::deviceKeyPress(TerminalChannel* device, const P1Inf
         log(QStringLiteral("  P1SessionInfo: no active Radios for PTT %1").arg(address));
         if (intercoms.isEmpty()) {
             if (pressed)
-                playAcousticSignal(4);
+                playAcousticSignal(4, false);
             return true;
         }
         runIntercom = true;
@@ -219,12 +219,12 @@ bool TerminalChannelManager::deviceKeyPress(TerminalChannel* device, const P1Inf
             }
         }
         if (blocked > 0) {
-            playAcousticSignal(5);
+            playAcousticSignal(5, false);
             return true;
         }
         if (notTaken > 0 && taken == 0) {
             if (intercoms.isEmpty()) {
-                playAcousticSignal(4);
+                playAcousticSignal(4, false);
                 return true;
             }
             if (handled)
@@ -283,7 +283,7 @@ bool TerminalChannelManager::deviceKeyPress(TerminalChannel* device, const P1Inf
         }
     }
     if (counted == 0)
-        playAcousticSignal(4);
+        playAcousticSignal(4, false);
     return true;
 }
 

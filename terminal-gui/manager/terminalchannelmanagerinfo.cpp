@@ -357,7 +357,7 @@ bool TerminalChannelManager::intP1SessionInfo_HoldInfo(TerminalChannel* channel,
     case 2:
         channel->setOnHoldLocally(false);
         if (!(m & 0x0C) && !special && !channel->confOn() && channel->conferenceId() <= 0)
-            playAcousticSignal(10);
+            playAcousticSignal(10, false);
         break;
     case 0:
         if (channel->isOnHold()) {
@@ -472,10 +472,4 @@ void TerminalChannelManager::ensureGeneratorChannel()
         return;
     generatorChannel = createFileChannel(QStringLiteral("gen"), false, false, -1, 0, 0);
     activateChannel(generatorChannel, 0, QString());
-}
-
-void TerminalChannelManager::playAcousticSignal(int eventId)
-{
-    log(QStringLiteral("GUI: acoustic signal %1").arg(eventId));
-    emit acousticSignalRequested(eventId);
 }

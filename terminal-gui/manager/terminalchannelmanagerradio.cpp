@@ -246,8 +246,8 @@ void TerminalChannelManager::endEd137Side(TerminalChannel* radio, bool rx, uint 
     radio->setSessionStatus(rec, mixed);
     removePendingCommand(cmdID);
     removeSession(rec.session);
-    if (rec.sigStatus != CS_DESTROYED && rec.sigStatus != CS_DOWNING && p1Processor)
-        p1Processor->sendDeactivateChannel(p1Processor->nextCommandId(), rec.session, 16);
+    if (rec.sigStatus != CS_DESTROYED && rec.sigStatus != CS_DOWNING)
+        endSession(rec.session, 16, false);
     if (before != ZURV::LogicWM && before != ZURV::LogicM)
         return;
     if (radio->advanceToNextCalledListIndex(false, rx)) {
@@ -257,7 +257,7 @@ void TerminalChannelManager::endEd137Side(TerminalChannel* radio, bool rx, uint 
             radio->setLogicStateTx(ZURV::LogicWM);
         activateEd137Subchannel(radio, rx);
     } else if (radio->conferenceId() < 1) {
-        playAcousticSignal(8);
+        playAcousticSignal(8, false);
     }
 }
 
@@ -472,7 +472,7 @@ void TerminalChannelManager::on_statsChannelUsageChanged(quint32 channelId, int 
             showChannelUsage(c, usageCount, channelId);
 }
 
-void TerminalChannelManager::on_channelCalledStatusChanged(P1AddressStatus status, P1AddressStatus prevstatus,
+void TerminalChannelManager::on_channelCalledStatusChanged(P1Protocol::P1AddressStatus status, P1Protocol::P1AddressStatus prevstatus,
                                                            P1CID subchannelId)
 {
     TerminalChannel* radio = senderChannel();
@@ -507,7 +507,7 @@ void TerminalChannelManager::on_channelBssModeChanged(BSSMode mode, BSSMode prev
     const QVector<P1CID> ids = radio->channelIDs(0, 1);
     if (ids.size() <= 1) {
         log(QStringLiteral("BSS mode changed, but button is not multichannel!"));
-        playAcousticSignal(4);
+        playAcousticSignal(4, false);
         return;
     }
     if (mode != 0 && prevMode == 0) {
@@ -973,11 +973,8 @@ void TerminalChannelManager::pauseAllEavesdropperChildChannels()
 
 void TerminalChannelManager::resumeAllEavesdropperChildChannels()
 {
-    if (activeCallCount(true) > 0 || receivingRadioCount(true) > 0)
+    if (activeCallCount(true) > 0 || transmittingRadioCount(true) > 0 || receivingRadioCount(true) > 0)
         return;
-    for (TerminalChannel* c : radioChannels(false, true))
-        if (c->logicStatePtt() == ZURV::LogicM)
-            return;
     for (TerminalChannel* c : eavesdroppingChannels())
         holdOff(c);
 }

@@ -477,8 +477,8 @@ void TestTerminalChannelManager::initAndTeardownDeleteEachChannelOnce()
         createAll();
         TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
         QPointer<TerminalChannel> watch(radio);
-        m_manager->pendingAddressStatuses << P1StatusAddress();
         m_manager->setGuiReady(true);
+        m_manager->pendingAddressStatuses << P1StatusAddress();
         m_manager->init(round == 1);
         QVERIFY(!watch);
         QVERIFY(m_manager->channels.isEmpty());

@@ -859,13 +859,30 @@ void TestManagerRadio::inspectionModeText()
     const QList<P1ControlChannel> answer = controls(flush(), SP_MSG);
     QCOMPARE(answer.size(), 1);
 
-    // An admitted inspection call sets it.
-    TerminalChannel* inspection = m_manager->createIncomingChannel(status(700, 11, CS_INCOMING, "sip:100@10.0.0.1"));
+    // An inspection call from a position this one knows is admitted and may set it.
+    m_manager->recordOperatorAddress(QStringLiteral("sip:3001@10.0.0.3"), true);
+    P1StatusChannel incoming = status(700, 11, CS_INCOMING, "sip:2001@10.0.0.2", "sip:3001@10.0.0.3");
+    incoming.hasMode = true;
+    incoming.mode = 7;
+    injectStatus(0, incoming);
+    TerminalChannel* inspection = m_manager->sessionChannels.value(700);
     QVERIFY(inspection);
-    m_manager->addSession(700, inspection, 11, "i");
-    inspection->inspection = true;
+    QVERIFY(inspection->inspection);
     msg = info(700, INFO_MSG);
     msg.msg = "IM|0";
+    inject(msg);
+    QCOMPARE(terminalSettings.InspectionMode, 0);
+
+    // The same from an unknown caller goes through the ordinary admission and changes nothing.
+    incoming = status(701, 11, CS_INCOMING, "sip:2001@10.0.0.2", "sip:9999@10.0.0.9");
+    incoming.hasMode = true;
+    incoming.mode = 7;
+    injectStatus(0, incoming);
+    TerminalChannel* stranger = m_manager->sessionChannels.value(701);
+    QVERIFY(stranger);
+    QVERIFY(!stranger->inspection);
+    msg = info(701, INFO_MSG);
+    msg.msg = "IM|1";
     inject(msg);
     QCOMPARE(terminalSettings.InspectionMode, 0);
 }
