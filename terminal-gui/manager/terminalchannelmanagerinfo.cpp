@@ -307,6 +307,13 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
     if (T && (f2 & 0x20) && !(prev.radioFlags2 & 0x20))
         pttOff(channel, 0);
 
+    // A one-channel radio shows its main or reserve transmitter from the flags.
+    if (channel->kind == CT_RADIO && channel->reserveInsideRadio() &&
+        (!channel->property("mainReserveIndicated").toBool() || ((f2 ^ prev.radioFlags2) & 0x04))) {
+        channel->setProperty("mainReserveIndicated", true);
+        channel->showReserveActive(f2 & 0x04);
+    }
+
     return true;
 }
 

@@ -56,6 +56,22 @@ const char* const radioForm = R"(<ui version="4.0">
    <property name="rxChannelsStr"><stringlist><string>12</string><string>13</string></stringlist></property>
    <property name="txChannelsStr"><stringlist><string>14</string></stringlist></property>
   </widget>
+  <widget class="ZURVRadioStation" name="radio2">
+   <property name="buttonID"><string>r6</string></property>
+   <property name="radioTitle"><string>R2</string></property>
+   <property name="radioGroupID"><number>2</number></property>
+   <property name="vexaListener"><number>7</number></property>
+   <property name="rxChannelsStr"><stringlist><string>16</string></stringlist></property>
+   <property name="txChannelsStr"><stringlist><string>16</string></stringlist></property>
+  </widget>
+  <widget class="ZURVRadioStation" name="radio3">
+   <property name="buttonID"><string>r7</string></property>
+   <property name="radioTitle"><string>R3</string></property>
+   <property name="radioGroupID"><number>2</number></property>
+   <property name="vexaListener"><number>7</number></property>
+   <property name="rxChannelsStr"><stringlist><string>18</string></stringlist></property>
+   <property name="txChannelsStr"><stringlist><string>18</string></stringlist></property>
+  </widget>
   <widget class="ZURVRadioStationEd137" name="ed137">
    <property name="buttonID"><string>e1</string></property>
    <property name="channelID"><uint>41</uint></property>
@@ -159,6 +175,7 @@ private slots:
     void powerAndOtherPositions();
     void ed137SidesAndRetry();
     void bssSelectionAndRetransmission();
+    void bssGroupSelection();
     void rxCallEndOnlyWhenStarted();
     void deviceKeys_data();
     void deviceKeys();
@@ -291,6 +308,8 @@ void TestManagerRadio::createAll()
     for (ZURVButton* b : m_panel->findChildren<ZURVButton*>())
         m_manager->createButtonChannel(b);
     m_manager->createRadioChannel(find<ZURVRadioStation>("radio"));
+    m_manager->createRadioChannel(find<ZURVRadioStation>("radio2"));
+    m_manager->createRadioChannel(find<ZURVRadioStation>("radio3"));
     m_manager->createEd137Channel(find<ZURVRadioStationEd137>("ed137"));
 }
 
@@ -462,6 +481,8 @@ void TestManagerRadio::ed137SidesAndRetry()
     m_manager->activateEd137Subchannel(ed, true);
     QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
     QCOMPARE(sa.size(), 1);
+    QCOMPARE(int(sa.at(0).rst), 1);
+    QCOMPARE(sa.at(0).frequency, QByteArray("118.100"));
     injectStatus(sa.at(0).head.cid, status(950, 41, CS_UP, "sip:rx@10.0.0.7", "sip:gui@10.0.0.5"));
     QCOMPARE(ed->logicStateRx(), ZURV::LogicM);
     QVERIFY(m_log.contains("RADIO ED137 MUX AFTER ACTIVATE: s=950, ch=41, rx=1"));
@@ -480,6 +501,7 @@ void TestManagerRadio::ed137SidesAndRetry()
     m_manager->activateEd137Subchannel(ed, false);
     sa = decoded<P1ActivateChannel>(flush());
     QCOMPARE(sa.size(), 1);
+    QCOMPARE(int(sa.at(0).rst), 3);
     injectStatus(sa.at(0).head.cid, status(952, 41, CS_UP, "sip:tx@10.0.0.7", "sip:gui@10.0.0.5"));
     QCOMPARE(ed->logicStateTx(), ZURV::LogicM);
     injectStatus(0, status(952, 41, CS_DESTROYED, "sip:tx@10.0.0.7", "sip:gui@10.0.0.5"));
@@ -548,6 +570,46 @@ void TestManagerRadio::bssSelectionAndRetransmission()
     QTRY_VERIFY(m_log.contains("Retranslate changed on channel " + radio->title(true, true) + ": 0 -> 3"));
     const QList<QByteArray> relay = flush();
     QVERIFY(!decoded<P1MuxChannel>(relay).isEmpty());
+}
+
+void TestManagerRadio::bssGroupSelection()
+{
+    createAll();
+    device(7, "Headset_#1", 707);
+    TerminalChannel* r6 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
+    TerminalChannel* r7 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio3"));
+    m_manager->addSession(916, r6, 16, "r6");
+    m_manager->addSession(918, r7, 18, "r7");
+    for (TerminalChannel* r : {r6, r7}) {
+        r->setLogicState(ZURV::LogicS);
+        r->setLogicStateRx(ZURV::LogicM);
+        r->setBssOn(true);
+    }
+    flush();
+
+    // r7 is chosen: the group is processed at once (no PTT), r7 mixed, r6 taken out.
+    GroupActivity ac;
+    ac.entries << GroupActivity::Entry{"r6", false} << GroupActivity::Entry{"r7", true};
+    emit BssProcessor::instance()->ActivityUpdated(2, ac);
+    QVERIFY(r7->radioBssActive());
+    QVERIFY(!r6->radioBssActive());
+    QVERIFY(m_log.contains("BSS activity on group 2: ch '" + r7->title(true, true) + "' is ACTIVE now. Delay 0ms."));
+    QTRY_VERIFY(m_log.contains("BSS activity on group 2: delayed processing, ACTIVE ch is '" + r7->title(true, true) + "'"));
+    QList<QByteArray> frames = flush();
+    QCOMPARE(muxOf(frames, 918), QStringList{"1:707"});
+    QCOMPARE(muxOf(frames, 916), QStringList{"2:707"});
+
+    // While the group transmits the switch waits 200 ms; the chosen receiver keyed is taken out too.
+    r6->setLogicStatePtt(ZURV::LogicM);
+    r7->setLogicStatePtt(ZURV::LogicM);
+    ac.entries = {GroupActivity::Entry{"r6", true}, GroupActivity::Entry{"r7", false}};
+    emit BssProcessor::instance()->ActivityUpdated(2, ac);
+    QVERIFY(m_log.contains("BSS activity on group 2: ch '" + r6->title(true, true) + "' is ACTIVE now. Delay 200ms."));
+    QVERIFY(m_manager->bssGroupUpdateTimer->isActive());
+    QTRY_VERIFY(!m_manager->bssGroupUpdateTimer->isActive());
+    frames = flush();
+    QCOMPARE(muxOf(frames, 916), QStringList{"2:707"});
+    QCOMPARE(muxOf(frames, 918), QStringList{"2:707"});
 }
 
 void TestManagerRadio::rxCallEndOnlyWhenStarted()
