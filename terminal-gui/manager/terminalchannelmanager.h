@@ -427,6 +427,7 @@ public:
     QList<TerminalChannel*> channelsInSession(bool keyedOnly) const;
     QList<TerminalChannel*> intercomChannelsForPttDevice(TerminalChannel* device) const;
     void muxListenersToSession(uint session, const QList<TerminalChannel*>& listeners, bool remove);
+    void muxToListenerDevice(TerminalChannel* channel, bool flag, int option, float level);
     TerminalChannel* bssGroupRadio(int groupId) const;
     bool isStereoHeadsetHalf(TerminalChannel* device) const;
     TerminalChannel* stereoHeadsetPartner(TerminalChannel* device) const;
@@ -550,13 +551,10 @@ public slots:
     void on_channelFlashingChanged(bool) {}
     void on_channelCallStarted() {}
     void on_channelCallEnded() {}
-    void on_channelListenerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
-    void on_channelTalkerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
     void on_channelRadioLIStatusChanged(P1Protocol::P1ParamCode, P1Protocol::P1ParamCode, P1Protocol::P1CID) {}
     void on_channelRadioPowerStatusChanged(bool, bool, P1Protocol::P1CID) {}
     void on_channelHandsetStillOnBaseTimedOut();
     void on_channelMaxCallSilenceReached(SessionRxTxMode mode);
-    void on_channelMuteStateChanged(bool) {}
     void on_channelAlarmSignalTimedOut() {}
     void on_helperLogicStateChanged(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
     // ---- radios, devices, documentation and conferences (slots) ------------------------------
@@ -584,6 +582,9 @@ public slots:
     void on_vexaChannelUpDown(P1Protocol::P1ChannelStatus signallingStatus);
     void on_vexaChannelFirstUp();
     void on_mixerAffectedSessions(P1Protocol::P1MuxList sessions);
+    void on_channelListenerAssignmentChanged(P1Protocol::P1CID oldId, P1Protocol::P1CID newId);
+    void on_channelTalkerAssignmentChanged(P1Protocol::P1CID oldId, P1Protocol::P1CID newId);
+    void on_channelMuteStateChanged(bool muted);
     void on_channelCircularLogicStateChanged(TerminalChannel* chan);
     void on_channelPttSwitchLogicStateChanged(TerminalChannel* chan);
     void on_outgoingAlarmRecorderReady(TerminalChannel*) {}
@@ -627,6 +628,7 @@ signals:
     void handsetStateChanged(TerminalChannel* chan);
     void vexaStereoHeadsetDied(TerminalChannel* channel, bool is_died);
     void vexaDualHeadsetPresenceChanged(TerminalChannel* channel, bool presence);
+    void muteStateChanged(TerminalChannel* chan, bool muted);
 
 private:
     TerminalChannel* ownChannelOfWidget(int channelId, QObject* widget) const;
@@ -667,6 +669,10 @@ private:
     bool deviceKeyPress(TerminalChannel* device, const P1Protocol::P1InfoChannel& rec, bool pressed);
     void moveCallToDevice(TerminalChannel* call, int deviceId);
     quint32 encoderColourOf(TerminalChannel* speaker) const;
+    // A BSS group radio hands a device change to its powered members; false: the change stops here.
+    bool passAssignmentToBssGroup(TerminalChannel* channel, int newId, bool listener);
+    void showChannelDevices(TerminalChannel* channel);
+    TerminalChannel* assignedDevice(int id, int kind) const;
 };
 
 // ---- session events: helpers shared with the main window ----

@@ -317,3 +317,117 @@ void TerminalChannelManager::on_mixerAffectedSessions(P1MuxList sessions)
         c->setMuxedVexas(hearing, heard);
     }
 }
+
+// ---- device assignments ------------------------------------------------------------------------
+
+// The device a channel was given: the default one for -1, else exactly that device.
+TerminalChannel* TerminalChannelManager::assignedDevice(int id, int kind) const
+{
+    if (id == -1)
+        return findDeviceChannel(-1, kind);
+    TerminalChannel* device = channelById(id);
+    return device && device->isDeviceChannel() ? device : nullptr;
+}
+
+bool TerminalChannelManager::passAssignmentToBssGroup(TerminalChannel* channel, int newId, bool listener)
+{
+    if (!isRadioKind(channel) || !channel->isBssOn())
+        return true;
+    if (channel->bssSwitch()) {
+        for (TerminalChannel* member : radioGroupChannels(channel->radioGroupID(), channel))
+            if (member->isPowerOn(0)) {
+                if (listener)
+                    member->setVexaListener(newId);
+                else
+                    member->setVexaTalker(newId);
+            }
+        return false;
+    }
+    return channel->radioBssActive();
+}
+
+void TerminalChannelManager::showChannelDevices(TerminalChannel* channel)
+{
+    QMap<uint, QString> listeners;
+    QMap<uint, QString> talkers;
+    if (TerminalChannel* l = findDeviceChannel(channel->vexaListener(), 1))
+        listeners.insert(l->channelId, l->deviceDisplayName());
+    if (TerminalChannel* t = findDeviceChannel(channel->vexaTalker(), 2))
+        talkers.insert(t->channelId, t->deviceDisplayName());
+    channel->setMuxedVexas(listeners, talkers);
+}
+
+void TerminalChannelManager::on_channelTalkerAssignmentChanged(P1CID oldId, P1CID newId)
+{
+    TerminalChannel* channel = senderChannel();
+    if (!channel || channel->isEavesdrop())
+        return;
+    log(QStringLiteral("Ch '%1' T %2 > %3").arg(channel->title(true, true)).arg(int(oldId)).arg(int(newId)));
+    if (!passAssignmentToBssGroup(channel, int(newId), false))
+        return;
+    TerminalChannel* owner = !channel->isSessionChannel && channel->parentChannel ? channel->parentChannel : channel;
+    if (channelSessionId(owner, false, false) && channel->logicState() == ZURV::LogicS) {
+        TerminalChannel* oldDevice = findDeviceChannel(int(oldId), 2);
+        TerminalChannel* newDevice = assignedDevice(int(newId), 2);
+        if (oldDevice && oldDevice != newDevice)
+            muxChannelToChannel(oldDevice, channel, 2, false, false, -127.0f, 0);
+        if (isUpStatus(newDevice) && (!isRadioKind(channel) || channel->logicStatePtt() == ZURV::LogicM))
+            muxChannelToChannel(newDevice, channel, 1, false, false, -127.0f, 0);
+    }
+    if (channel->hasCircularList())
+        showChannelDevices(channel);
+}
+
+void TerminalChannelManager::on_channelListenerAssignmentChanged(P1CID oldId, P1CID newId)
+{
+    TerminalChannel* channel = senderChannel();
+    if (!channel)
+        return;
+    log(QStringLiteral("Ch '%1' L %2 > %3").arg(channel->title(true, true)).arg(int(oldId)).arg(int(newId)));
+    if (channel->buttonID() == QLatin1String("{EAVESDROP}")) {
+        const QList<TerminalChannel*> eavesdroppers = eavesdroppingChannels();
+        log(QStringLiteral("Eavesdropper listener assignment changing for %1 chans....").arg(eavesdroppers.size()));
+        for (TerminalChannel* e : eavesdroppers)
+            e->setVexaListener(int(newId));
+        return;
+    }
+    if (!passAssignmentToBssGroup(channel, int(newId), true))
+        return;
+    TerminalChannel* owner = !channel->isSessionChannel && channel->parentChannel ? channel->parentChannel : channel;
+    if (!channelSessionId(owner, false, false) || channel->logicState() != ZURV::LogicS)
+        return;
+    showChannelDevices(channel);
+    QList<TerminalChannel*> listeners;
+    TerminalChannel* newDevice = assignedDevice(int(newId), 1);
+    if (isUpStatus(newDevice))
+        listeners << newDevice;
+    listeners << dualHeadsetFirst << dualHeadsetSecond;
+    listeners.removeAll(nullptr);
+    listeners += extraListeners(listeners);
+    if (TerminalChannel* oldDevice = findDeviceChannel(int(oldId), 1))
+        if (oldDevice != newDevice && !listeners.contains(oldDevice))
+            muxChannelToChannel(channel, oldDevice, 2, true, true, -127.0f, 0);
+    muxChannel2(channel, uniqueChannelList(listeners), 1, true, true, -127.0f, 0);
+}
+
+void TerminalChannelManager::on_channelMuteStateChanged(bool muted)
+{
+    TerminalChannel* channel = senderChannel();
+    if (!channel)
+        return;
+    updateConferenceOfChannel(channel, false);
+    emit muteStateChanged(channel, muted);
+}
+
+void TerminalChannelManager::muxToListenerDevice(TerminalChannel* channel, bool flag, int option, float level)
+{
+    Q_UNUSED(flag)
+    if (!channel || !channelSessionId(channel, true, true))
+        return;
+    TerminalChannel* owner = !channel->isSessionChannel && channel->parentChannel ? channel->parentChannel : channel;
+    TerminalChannel* device = findDeviceChannel(owner->vexaListener(), 1);
+    const uint deviceSession = channelSessionId(device, false, false);
+    if (!deviceSession || !channel->mixedSessions(channel->activeSubchannelIdRx(true, true)).contains(deviceSession))
+        return;
+    muxChannelToChannel(channel, device, 1, true, true, level, option);
+}

@@ -184,6 +184,7 @@ private slots:
     void deviceDownUpAndHeadsets();
     void documentationAndConference();
     void holdMusicAndGenerator();
+    void deviceReassignment();
     void inspectionModeText();
 
 private:
@@ -897,6 +898,36 @@ void TestManagerRadio::holdMusicAndGenerator()
     const QList<P1ActivateChannel> genSa = decoded<P1ActivateChannel>(flush());
     injectStatus(genSa.at(0).head.cid, status(1700, 2147483647, CS_UP, "gen"));
     QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
+
+void TestManagerRadio::deviceReassignment()
+{
+    createAll();
+    device(7, "Headset_#1", 707);
+    device(9, "Microphone_#1", 709);
+    TerminalChannel* handset = device(20, "Handset_#1", 720);
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    tel->setVexaTalker(9);
+    tel->setVexaListener(7);
+    // Not in session: nothing is sent.
+    flush();
+    tel->setVexaTalker(20);
+    QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+
+    m_manager->addSession(600, tel, 11, "t1");
+    tel->setLogicState(ZURV::LogicS);
+    flush();
+    tel->setVexaTalker(9);
+    QList<QByteArray> frames = flush();
+    QCOMPARE(muxOf(frames, 720), QStringList{"2:600"});
+    QCOMPARE(muxOf(frames, 709), QStringList{"1:600"});
+
+    // A listener whose session is not up is left out.
+    handset->lastStatus.sigStatus = CS_DOWN;
+    tel->setVexaListener(20);
+    frames = flush();
+    QVERIFY(muxOf(frames, 600).contains("2:707"));
+    QVERIFY(!muxOf(frames, 600).join(QLatin1Char(' ')).contains("720"));
 }
 
 void TestManagerRadio::inspectionModeText()
