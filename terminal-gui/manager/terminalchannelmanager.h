@@ -458,6 +458,17 @@ public:
     void muteAcousticSignal(int eventId);
     // The call's mix with the operator's devices once it is up.
     void mixCall(TerminalChannel* channel, bool incoming);
+    // Ids of queued incoming calls as other positions see them (QUEIN, INTERCEPT<hex>_).
+    QHash<TerminalChannel*, quint64> queueEntryIds;
+    quint64 nextQueueEntryId = 1;
+    quint64 queueEntryId(TerminalChannel* channel);
+    // Call bookkeeping: the channel whose widget is shown selected after its call ended.
+    TerminalChannel* lastEndedCallChannel = nullptr;
+    // Orderings for sorts. Panel order is (x, y) of the widgets, lexicographic: a total order
+    // that agrees with "same column, higher up first" and "left and not lower first".
+    static bool panelPositionLess(const TerminalChannel* a, const TerminalChannel* b);
+    static bool sessionStartLess(const TerminalChannel* a, const TerminalChannel* b);
+    static bool holdStartLess(const TerminalChannel* a, const TerminalChannel* b);
     // Drops what the session side keeps about a channel that goes away.
     void forgetSessionEventState(TerminalChannel* channel);
     // ==== end of session events ===============================================================
@@ -505,8 +516,8 @@ public slots:
     void on_channelRadioToTelSingle_PartyChannelChanged(TerminalChannel*, TerminalChannel*) {}
     void on_channelAlertingChanged(bool, bool) {}
     void on_channelFlashingChanged(bool) {}
-    void on_channelCallStarted() {}
-    void on_channelCallEnded() {}
+    void on_channelCallStarted();
+    void on_channelCallEnded();
     void on_channelCallStarted_RadioRx() {}
     void on_channelCallEnded_RadioRx() {}
     void on_channelListenerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
@@ -544,6 +555,9 @@ signals:
     void incomingCall(TerminalChannel* channel);
     void incomingAlarmCall(TerminalChannel* channel, QString title);
     void outgoingAlarmRepeatsCompleted(int alarmId);
+    void channelCallStarted(TerminalChannel* channel);
+    void channelCallEnded(TerminalChannel* channel);
+    void cancelScreensaver();
     // ---- end of session events ----
     void LogMsg(QString msg);
     void channelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState logicState,

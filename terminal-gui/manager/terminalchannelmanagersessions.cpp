@@ -231,10 +231,12 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("INTERCEPT([0-9a-f]*)_")).match(caller);
         bool ok = false;
-        const uint id = m.hasMatch() ? m.captured(1).toUInt(&ok, 16) : 0;
+        const quint64 id = m.hasMatch() ? m.captured(1).toULongLong(&ok, 16) : 0;
         TerminalChannel* target = nullptr;
         if (trusted && ok && id != 0)
-            target = findIncomingIndirectCall(false, channelById(int(id)));
+            for (TerminalChannel* queued : qAsConst(incomingQueue))
+                if (queueEntryIds.value(queued) == id)
+                    target = findIncomingIndirectCall(false, queued);
         if (!trusted || !ok || id == 0) {
             log(QStringLiteral("INCOMING CALL: INTERCEPTOR -> NO UNANSWERED INCOMING CALLS!"));
             deactivateChannel(channel, 21, false, 0);
@@ -370,6 +372,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
         log(QStringLiteral("INCOMING CALL: INDIRECT called %1").arg(called));
         emit incomingCall(channel);
+        sendQueueInfo();
         return;
     }
     const bool destinationBusy = !sessionsOfChannel(destination, false, 0).isEmpty() ||
@@ -444,4 +447,37 @@ int TerminalChannelManager::simplexCallCount() const
         if (c->isSessionChannel && isSimplexCall(c->lastStatus))
             ++count;
     return count;
+}
+
+quint64 TerminalChannelManager::queueEntryId(TerminalChannel* channel)
+{
+    auto it = queueEntryIds.find(channel);
+    if (it == queueEntryIds.end())
+        it = queueEntryIds.insert(channel, nextQueueEntryId++);
+    return it.value();
+}
+
+void TerminalChannelManager::sendQueueInfo()
+{
+    if (!p1Processor)
+        return;
+    QString list;
+    for (TerminalChannel* call : qAsConst(incomingQueue)) {
+        if (!call->isSessionChannel || call->answered || call->isEavesdrop() || call->isIntercept() ||
+            call->logicState() == ZURV::LogicNone)
+            continue;
+        QString caller = call->callerAddress(false, -1, false);
+        if (caller.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive))
+            caller.remove(0, 4);
+        // The receivers split on ",", "+" and "|": a name must not hold them.
+        QString name = callDisplayName(caller, true);
+        for (const QChar c : {QLatin1Char(','), QLatin1Char('+'), QLatin1Char('|')})
+            name.replace(c, QLatin1Char(' '));
+        list += QStringLiteral("%1+%2+%3,")
+                    .arg(queueEntryId(call), 16, 16, QLatin1Char('0'))
+                    .arg(caller, name);
+    }
+    list.chop(list.endsWith(QLatin1Char(',')) ? 1 : 0);
+    p1Processor->sendMessage(p1Processor->nextCommandId(), QByteArray(),
+                             TerminalP1Processor::utf8Cut(QStringLiteral("QUEIN|") + list));
 }

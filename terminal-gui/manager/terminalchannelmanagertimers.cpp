@@ -115,6 +115,9 @@ void TerminalChannelManager::on_channelMaxCallSilenceReached(SessionRxTxMode mod
 
 void TerminalChannelManager::forgetSessionEventState(TerminalChannel* channel)
 {
+    if (lastEndedCallChannel == channel)
+        lastEndedCallChannel = nullptr;
+    queueEntryIds.remove(channel);
     for (auto it = addressStatusCache.begin(); it != addressStatusCache.end();)
         it = it.value().first == channel ? addressStatusCache.erase(it) : std::next(it);
 }

@@ -17,6 +17,7 @@
 #include "core/resourcedirectory.h"
 #include "core/sipaddressmatch.h"
 #include "core/terminalshared.h"
+#include "dialer/phonebook.h"
 #include "manager/channelstats.h"
 #include "manager/operativesetup.h"
 #include "manager/terminalchannelmanager.h"
@@ -35,6 +36,7 @@ const char* const sessionForm = R"(<ui version="4.0">
  <class>Panel</class>
  <widget class="QWidget" name="Panel">
   <widget class="ZURVButton" name="tel">
+   <property name="text"><string>Tower</string></property>
    <property name="buttonID"><string>tel1</string></property>
    <property name="channelID"><uint>11</uint></property>
    <property name="caller"><string>sip:2001@10.0.0.2</string></property>
@@ -149,6 +151,9 @@ private slots:
     void operatorStatusPing();
     void answerTimeoutOnMonotonicClock();
     void referStateSurvivesRestart();
+    void callEndStatistics_data();
+    void callEndStatistics();
+    void panelOrderIsStrict();
 
 private:
     QList<QByteArray> flush();
@@ -448,15 +453,27 @@ void TestManagerSessions::interception()
     QFETCH(QByteArray, host);
     QFETCH(bool, taken);
     makePeerKnown();
-    // A call for nobody on the panel waits in the indirect queue.
+    // A call for nobody on the panel waits in the indirect queue and is announced to all
+    // positions; a name never carries the list's separators.
+    phoneBook = {PhoneBookEntry{QStringLiteral("Tower, east+west|2"), QStringLiteral("555@10.0.0.5")}};
+    // The main window lets a listed indirect call ring.
+    connect(m_manager, &TerminalChannelManager::incomingCall, this,
+            [this](TerminalChannel* call) { m_manager->activateChannel(call, 1, QString()); });
     inject(frameOf(0, incoming(6001, 0x1a, "sip:555@10.0.0.5", "sip:999@10.0.0.2")));
-    QTRY_VERIFY(m_manager->channelBySession(0, 6001));
     TerminalChannel* queued = m_manager->channelBySession(0, 6001);
-    QVERIFY(m_manager->incomingQueue.contains(queued));
+    QVERIFY(queued && m_manager->incomingQueue.contains(queued));
     QVERIFY(queued->indirect);
     flush();
+    m_manager->sendQueueInfo();
+    phoneBook.clear();
+    const QStringList announced = messageTexts(flush());
+    QCOMPARE(announced.size(), 1);
+    const QRegularExpression quein(QStringLiteral("^>QUEIN\\|([0-9a-f]{16})\\+555@10\\.0\\.0\\.5\\+Tower  east west 2$"));
+    const QRegularExpressionMatch entry = quein.match(announced.first());
+    QVERIFY2(entry.hasMatch(), qPrintable(announced.first()));
+    const QByteArray id = QByteArray::number(entry.captured(1).toULongLong(nullptr, 16), 16);
 
-    inject(frameOf(0, incoming(6002, 302, "sip:INTERCEPT1a_op@" + host, "sip:2001@10.0.0.2")));
+    inject(frameOf(0, incoming(6002, 302, "sip:INTERCEPT" + id + "_op@" + host, "sip:2001@10.0.0.2")));
     const QList<QByteArray> frames = flush();
     QList<P1ControlChannel> refers;
     for (const P1ControlChannel& c : decoded<P1ControlChannel>(frames))
@@ -715,7 +732,7 @@ void TestManagerSessions::operatorStatusPing()
     pings = decoded<P1Ping>(flush());
     QVERIFY(!pings.isEmpty());
     const QString text = QString::fromUtf8(pings.last().oper);
-    QVERIFY2(text.startsWith("<osact>") && text.contains("100@10.0.0.1") && text.endsWith("</rlst>"),
+    QVERIFY2(text.startsWith("<osact>") && text.contains(" Tower</osact>") && text.endsWith("</rlst>"),
              qPrintable(text));
 
     // A change of letter case only sends nothing.
@@ -794,6 +811,108 @@ void TestManagerSessions::referStateSurvivesRestart()
     QVERIFY(m_manager->referMsgId.isEmpty());
     QSettings file(referStateFilePath, QSettings::IniFormat);
     QCOMPARE(file.value("Refer/To").toString(), QString());
+}
+
+void TestManagerSessions::callEndStatistics_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("flags");
+    QTest::newRow("unanswered outgoing") << "outgoing" << 0;
+    QTest::newRow("answered incoming") << "incoming" << 2;
+    QTest::newRow("answered indirect") << "indirect" << 6;
+}
+
+void TestManagerSessions::callEndStatistics()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, flags);
+    m_manager->setGuiReady(true);
+    P1StatusChannel rec;
+    uint cid = 0;
+    TerminalChannel* call = nullptr;
+    if (kind == "outgoing") {
+        m_manager->activateChannel(m_tel, 0, QString());
+        cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+        rec.session = 7301;
+        rec.channel = 11;
+        rec.caller = "sip:2001@10.0.0.2";
+        rec.called = "sip:100@10.0.0.1";
+        rec.sigStatus = CS_OUTGOING;
+        inject(frameOf(cid, rec));
+        call = m_tel;
+    } else {
+        rec = incoming(7301, 303, "sip:100@10.0.0.1", kind == "incoming" ? "sip:2001@10.0.0.2" : "sip:999@10.0.0.2");
+        inject(frameOf(0, rec));
+        call = m_manager->channelBySession(0, 7301);
+        QVERIFY(call);
+        QCOMPARE(call->indirect, kind == "indirect");
+        flush();
+        m_manager->activateChannel(call, 0, QString());
+        cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+        rec.sigStatus = CS_UP;
+        rec.mediaStatus = CS_UP;
+        inject(frameOf(cid, rec));
+        QTRY_COMPARE(call->logicState(), ZURV::LogicS);
+    }
+    const qint64 sessionStart = call->sessionStartMs;
+    const qint64 callStart = call->callStartedMs;
+    QSignalSpy ended(m_manager, &TerminalChannelManager::channelCallEnded);
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = 16;
+    inject(frameOf(cid, rec));
+    QTRY_COMPARE(ended.count(), 1);
+    const QList<P1StatisticFix> stats = decoded<P1StatisticFix>(flush());
+    QCOMPARE(stats.size(), 1);
+    const P1StatisticFix& s = stats.first();
+    QCOMPARE(int(s.flags), flags);
+    QCOMPARE(s.chan_id, kind == "outgoing" ? 11u : 303u);
+    if (kind == "outgoing") {
+        QCOMPARE(s.dur, 2147483647u - 16u);
+        QCOMPARE(qint64(s.start), sessionStart);
+    } else {
+        QCOMPARE(qint64(s.start), callStart);
+        QVERIFY(s.dur < 60000);
+    }
+    const QString address = QString::fromUtf8(s.called);
+    QVERIFY2(!address.contains("sip:") && address.contains("100@10.0.0.1"), qPrintable(address));
+    QCOMPARE(s.button, kind == "indirect" ? QByteArray() : QByteArray("Tower"));
+}
+
+void TestManagerSessions::panelOrderIsStrict()
+{
+    // Left-and-lower pairs are what the plain rule leaves open; the order must still be a
+    // strict weak ordering for std::sort.
+    QList<QWidget*> widgets;
+    QList<TerminalChannel*> list;
+    const QList<QPoint> points{{0, 50}, {10, 0}, {0, 0}, {10, 50}, {5, 100}, {5, 20}};
+    for (const QPoint& p : points) {
+        auto* w = new QWidget(m_panel);
+        w->move(p);
+        widgets << w;
+        list << new TerminalChannel(w, 0, CT_SIP, nullptr, 0);
+    }
+    const auto less = &TerminalChannelManager::panelPositionLess;
+    for (TerminalChannel* a : list) {
+        QVERIFY(!less(a, a));
+        for (TerminalChannel* b : list) {
+            QVERIFY(!(less(a, b) && less(b, a)));
+            const QPoint pa = qobject_cast<QWidget*>(a->widget)->pos();
+            const QPoint pb = qobject_cast<QWidget*>(b->widget)->pos();
+            // Where the rule decides, the order agrees.
+            if ((pa.x() == pb.x() && pa.y() < pb.y()) || (pa.x() < pb.x() && pa.y() <= pb.y()))
+                QVERIFY(less(a, b));
+            for (TerminalChannel* c : list)
+                if (less(a, b) && less(b, c))
+                    QVERIFY(less(a, c));
+        }
+    }
+    std::sort(list.begin(), list.end(), less);
+    QStringList order;
+    for (TerminalChannel* c : list)
+        order << QStringLiteral("%1,%2").arg(qobject_cast<QWidget*>(c->widget)->x()).arg(qobject_cast<QWidget*>(c->widget)->y());
+    QCOMPARE(order.join(' '), QString("0,0 0,50 5,20 5,100 10,0 10,50"));
+    qDeleteAll(list);
 }
 
 int runManagerSessionTests(int argc, char** argv)
