@@ -469,6 +469,10 @@ public:
     static bool panelPositionLess(const TerminalChannel* a, const TerminalChannel* b);
     static bool sessionStartLess(const TerminalChannel* a, const TerminalChannel* b);
     static bool holdStartLess(const TerminalChannel* a, const TerminalChannel* b);
+    // Outgoing alarms.
+    TerminalChannel* createAlarmRecordChannel(const QString& name, int alarmId, int maxDurationMs);
+    // The message player of an alarm call: the hang-up permission and the repeats.
+    void watchAlarmPlayer(TerminalChannel* call, TerminalChannel* player, uchar repeatCount);
     // Drops what the session side keeps about a channel that goes away.
     void forgetSessionEventState(TerminalChannel* channel);
     // ==== end of session events ===============================================================
@@ -532,14 +536,14 @@ public slots:
     void on_channelMaxCallSilenceReached(SessionRxTxMode mode);
     void on_channelMediaVadRxStatusChanged(bool) {}
     void on_channelMuteStateChanged(bool) {}
-    void on_channelAlarmSignalTimedOut() {}
+    void on_channelAlarmSignalTimedOut();
     void on_helperLogicStateChanged(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
     void on_vexaChannelUpDown(P1Protocol::P1ChannelStatus) {}
     void on_vexaChannelFirstUp() {}
     void on_mixerAffectedSessions(P1Protocol::P1MuxList) {}
     void on_channelCircularLogicStateChanged(TerminalChannel* chan);
     void on_channelPttSwitchLogicStateChanged(TerminalChannel* chan);
-    void on_outgoingAlarmRecorderReady(TerminalChannel*) {}
+    void on_outgoingAlarmRecorderReady(TerminalChannel* recorder);
 
 signals:
     // ---- session events, calls, messages between positions ----

@@ -79,7 +79,15 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
             removePendingCommand(cmdID);
             incomingQueue.removeAll(channel);
             sendQueueInfo();
-            if (channel->inspection || (rec.mode & 7) == 7) {
+            if (channel->alarmCall) {
+                log(QStringLiteral("INALARM_NEW_PHASE_2: incoming alarm call answered, mux call with speaker"));
+                if (TerminalChannel* speaker = findDeviceChannel(defaultPlayDeviceIds.value(2, -1), 1))
+                    muxChannelToChannel(channel, speaker, 1, false, false, -127.0f, 0);
+            } else if (channel->alarmCallback) {
+                log(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_2: incoming alarm callback call answered, mux with player"));
+                if (TerminalChannel* player = channel->alarmHelpers.value(0, nullptr))
+                    muxChannelToChannel(player, channel, 1, false, false, -127.0f, 0);
+            } else if (channel->inspection || (rec.mode & 7) == 7) {
                 if (TerminalChannel* speaker = speakerChannel(true))
                     muxChannelToChannel(channel, speaker, 1, false, false, -127.0f, 0);
             } else if (channel->isEavesdrop()) {
@@ -142,6 +150,14 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
             channel->setConfOn(isConferenceCall(rec));
             channel->setSimplexOn(isSimplexCall(rec) && !isIntrusionCall(rec));
             removePendingCommand(cmdID);
+            if (channel->alarmCall) {
+                log(QStringLiteral("OUTALARM_PHASE_3: outgoing alarm call answered, start siren"));
+                sendSaoCallState(channel->ownAlarmId, channel->alarmPaths, channel->calledAddress(false, -1, true),
+                                 QStringLiteral("SAOCALLANSWERED"));
+                if (TerminalChannel* siren = channel->alarmHelpers.value(1, nullptr))
+                    muxChannelToChannel(siren, channel, 1, false, false, -127.0f, 0);
+                return true;
+            }
             mixCall(channel, false);
             // The button's DTMF digits follow the answer.
             for (const QChar c : channel->dtmf()) {
@@ -190,6 +206,14 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
         unregisterPendingCommands(channel);
         removeSession(rec.session);
     } else {
+        if (channel->alarmCall) {
+            const bool confirmed = cause == 16;
+            log(confirmed ? QStringLiteral("OUTALARM_PHASE_3.4: outgoing alarm call finished and confirmed")
+                          : QStringLiteral("OUTALARM_PHASE_3.4: outgoing alarm call finished unsuccessfully"));
+            sendSaoCallState(channel->ownAlarmId, channel->alarmPaths, channel->calledAddress(false, -1, true),
+                             confirmed ? QStringLiteral("SAOCALLCONFIRMED") : QStringLiteral("SAOCALLCANCELLED"));
+            emit outgoingAlarmRepeatsCompleted(channel->ownAlarmId);
+        }
         const bool audible = state == ZURV::LogicWSA || !commandChannels.values().contains(channel) ||
                              channel->isIntercept();
         if (cause == 17 && audible)

@@ -154,6 +154,7 @@ private slots:
     void callEndStatistics_data();
     void callEndStatistics();
     void panelOrderIsStrict();
+    void outgoingAlarmCalls();
 
 private:
     QList<QByteArray> flush();
@@ -913,6 +914,84 @@ void TestManagerSessions::panelOrderIsStrict()
         order << QStringLiteral("%1,%2").arg(qobject_cast<QWidget*>(c->widget)->x()).arg(qobject_cast<QWidget*>(c->widget)->y());
     QCOMPARE(order.join(' '), QString("0,0 0,50 5,20 5,100 10,0 10,50"));
     qDeleteAll(list);
+}
+
+void TestManagerSessions::outgoingAlarmCalls()
+{
+    m_manager->setGuiReady(true);
+    flush();
+    // The alarm button (its channel keys the list of calls) starts one call per path, as the
+    // main window does: create, activate, report created.
+    TerminalChannel* button = m_tel2;
+    QList<TerminalChannel*> calls;
+    for (const QString& path : {QStringLiteral("sip:p1@10.0.0.31"), QStringLiteral("sip:p2@10.0.0.32")}) {
+        TerminalChannel* call = m_manager->createAlarmCallChannel(90 + uint(calls.size()), path, 5, 0, 60000, 30000,
+                                                                  QStringLiteral("alarm5"), 1, 0, QString(), 1);
+        m_manager->activateChannel(call, 0, QString());
+        m_manager->sendSaoCallState(5, QString(), path, QStringLiteral("SAOCALLCREATED"));
+        calls << call;
+    }
+    m_manager->setAlarmCallChannels(button, calls);
+    QList<QByteArray> frames = flush();
+    QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(frames);
+    QStringList calledFiles;
+    QList<P1ActivateChannel> callSa;
+    for (const P1ActivateChannel& a : sa) {
+        if (a.mode == 9)
+            callSa << a;
+        else
+            calledFiles << QString::fromUtf8(a.called);
+    }
+    QCOMPARE(callSa.size(), 2);
+    QCOMPARE(calledFiles.count("event11"), 2); // the sirens
+    QCOMPARE(calledFiles.count("alarm5"), 2);  // the message players
+    const QStringList created = messageTexts(frames);
+    QCOMPARE(created.size(), 2);
+    QVERIFY(created.first().contains(QRegularExpression("^>SAOCALLCREATED\\|\\d+\\|5\\|p1@10\\.0\\.0\\.31$")));
+
+    // The sirens' sessions come up.
+    for (int i = 0; i < 2; ++i) {
+        TerminalChannel* siren = calls.at(i)->alarmHelpers.value(1);
+        m_manager->addSession(820 + uint(i), siren, m_manager->fileChannelId, QString());
+    }
+    // The first path answers: SAOCALLANSWERED and its siren mixed into the call.
+    P1StatusChannel rec;
+    rec.session = 7401;
+    rec.channel = 90;
+    rec.sigStatus = CS_UP;
+    rec.mediaStatus = CS_UP;
+    inject(frameOf(callSa.first().head.cid, rec));
+    QTRY_COMPARE(calls.first()->logicState(), ZURV::LogicS);
+    frames = flush();
+    QCOMPARE(messageTexts(frames).size(), 1);
+    QVERIFY(messageTexts(frames).first().startsWith(">SAOCALLANSWERED|"));
+    bool sirenMixed = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        for (const P1MuxEntry& e : mux.entries)
+            sirenMixed = sirenMixed || (mux.session == 820 && e.session == 7401);
+    QVERIFY(sirenMixed);
+
+    // It ends confirmed: reported, and gone from the button's list with its siren and player.
+    QSignalSpy completed(m_manager, &TerminalChannelManager::outgoingAlarmRepeatsCompleted);
+    QPointer<TerminalChannel> first(calls.first());
+    QPointer<TerminalChannel> firstSiren(calls.first()->alarmHelpers.value(1));
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = 16;
+    inject(frameOf(callSa.first().head.cid, rec));
+    QTRY_COMPARE(completed.count(), 1);
+    QCOMPARE(completed.first().first().toInt(), 5);
+    QVERIFY(messageTexts(flush()).first().startsWith(">SAOCALLCONFIRMED|"));
+    QCOMPARE(m_manager->alarmCallChannels(button), QList<TerminalChannel*>{calls.at(1)});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QVERIFY(!firstSiren);
+
+    // The operator switches the alarm off: only the call still ringing is ended.
+    for (TerminalChannel* call : m_manager->alarmCallChannels(button))
+        m_manager->deactivateChannel(call, 16, false, 0);
+    QCOMPARE(m_manager->pendingDeactivations.size(), 1);
+    QCOMPARE(calls.at(1)->logicState(), ZURV::LogicNone);
 }
 
 int runManagerSessionTests(int argc, char** argv)
