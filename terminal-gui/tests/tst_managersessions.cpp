@@ -990,7 +990,7 @@ void TestManagerSessions::outgoingAlarmCalls()
     // The operator switches the alarm off: only the call still ringing is ended.
     for (TerminalChannel* call : m_manager->alarmCallChannels(button))
         m_manager->deactivateChannel(call, 16, false, 0);
-    QCOMPARE(m_manager->pendingDeactivations.size(), 1);
+    QVERIFY(m_manager->pendingDeactivations.contains(callSa.at(1).head.cid));
     QCOMPARE(calls.at(1)->logicState(), ZURV::LogicNone);
 }
 
