@@ -473,6 +473,11 @@ public:
     TerminalChannel* createAlarmRecordChannel(const QString& name, int alarmId, int maxDurationMs);
     // The message player of an alarm call: the hang-up permission and the repeats.
     void watchAlarmPlayer(TerminalChannel* call, TerminalChannel* player, uchar repeatCount);
+    // Logic states: the press confirmation marks and the displays.
+    QSet<TerminalChannel*> confirmationPending;
+    void setConfirmationPending(TerminalChannel* channel, bool on);
+    void playPendingConfirmation(TerminalChannel* channel);
+    void updateChannelDisplay(TerminalChannel* channel, int delay);
     // Drops what the session side keeps about a channel that goes away.
     void forgetSessionEventState(TerminalChannel* channel);
     // ==== end of session events ===============================================================
@@ -511,15 +516,15 @@ public slots:
                                           LogicStateType type);
     void on_channelHoldStateChanged(bool holdOn);
     void on_channelGeneratorStateChanged(bool on);
-    void on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState, ZURV::ButtonLogicState, bool) {}
-    void on_channelLogicStateChangedRadioPtt(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
+    void on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev, bool isRx);
+    void on_channelLogicStateChangedRadioPtt(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
     void on_channelRetranslateChanged(uchar, uchar) {}
     void on_channelRadioToTelChanged(bool) {}
     void on_channelReferrerChanged(QString) {}
     void on_channelReferStatusChanged(QString referAddr, bool refOwner, bool refCompleted, bool refCompletedOk);
     void on_channelRadioToTelSingle_PartyChannelChanged(TerminalChannel*, TerminalChannel*) {}
-    void on_channelAlertingChanged(bool, bool) {}
-    void on_channelFlashingChanged(bool) {}
+    void on_channelAlertingChanged(bool alerting, bool isrx);
+    void on_channelFlashingChanged(bool flashOn);
     void on_channelCallStarted();
     void on_channelCallEnded();
     void on_channelCallStarted_RadioRx() {}
@@ -537,7 +542,7 @@ public slots:
     void on_channelMediaVadRxStatusChanged(bool) {}
     void on_channelMuteStateChanged(bool) {}
     void on_channelAlarmSignalTimedOut();
-    void on_helperLogicStateChanged(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
+    void on_helperLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
     void on_vexaChannelUpDown(P1Protocol::P1ChannelStatus) {}
     void on_vexaChannelFirstUp() {}
     void on_mixerAffectedSessions(P1Protocol::P1MuxList) {}
@@ -562,6 +567,9 @@ signals:
     void channelCallStarted(TerminalChannel* channel);
     void channelCallEnded(TerminalChannel* channel);
     void cancelScreensaver();
+    void channelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
+                                        ZURV::ButtonLogicState prevLogicState, int stateType);
+    void channelDisplayStateChanged_Radio(TerminalChannel* channel);
     // ---- end of session events ----
     void LogMsg(QString msg);
     void channelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState logicState,

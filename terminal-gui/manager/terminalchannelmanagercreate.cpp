@@ -159,20 +159,6 @@ TerminalChannel* TerminalChannelManager::senderChannel() const
     return qobject_cast<TerminalChannel*>(sender());
 }
 
-void TerminalChannelManager::on_channelLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev)
-{
-    if (TerminalChannel* channel = senderChannel())
-        emit channelLogicStateChanged(channel, state, prev);
-}
-
-void TerminalChannelManager::on_channelLogicStateChangedRadio(ZURV::ButtonLogicState state,
-                                                              ZURV::ButtonLogicState prev, LogicStateType type)
-{
-    TerminalChannel* channel = senderChannel();
-    if (channel && type == LogicStateOwn)
-        emit channelLogicStateChanged(channel, state, prev);
-}
-
 void TerminalChannelManager::on_channelHoldStateChanged(bool holdOn)
 {
     if (TerminalChannel* channel = senderChannel())

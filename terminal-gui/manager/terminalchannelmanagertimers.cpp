@@ -118,6 +118,7 @@ void TerminalChannelManager::forgetSessionEventState(TerminalChannel* channel)
     if (lastEndedCallChannel == channel)
         lastEndedCallChannel = nullptr;
     queueEntryIds.remove(channel);
+    confirmationPending.remove(channel);
     for (auto it = addressStatusCache.begin(); it != addressStatusCache.end();)
         it = it.value().first == channel ? addressStatusCache.erase(it) : std::next(it);
 }
