@@ -43,6 +43,14 @@ const char* const sessionForm = R"(<ui version="4.0">
    <property name="called"><string>sip:100@10.0.0.1,sip:101@10.0.0.1</string></property>
    <property name="DTMF"><string>4#</string></property>
   </widget>
+  <widget class="ZURVButton" name="simcal">
+   <property name="text"><string>All</string></property>
+   <property name="buttonID"><string>tel3</string></property>
+   <property name="channelID"><uint>31</uint></property>
+   <property name="simultaneousActivate"><bool>true</bool></property>
+   <property name="caller"><string>sip:2001@10.0.0.2</string></property>
+   <property name="called"><string>sip:a@10.0.0.41,sip:b@10.0.0.42,sip:c@10.0.0.43</string></property>
+  </widget>
   <widget class="ZURVButton" name="tel2">
    <property name="buttonID"><string>tel2</string></property>
    <property name="channelID"><uint>21</uint></property>
@@ -155,6 +163,8 @@ private slots:
     void callEndStatistics();
     void panelOrderIsStrict();
     void outgoingAlarmCalls();
+    void simultaneousCall_data();
+    void simultaneousCall();
 
 private:
     QList<QByteArray> flush();
@@ -992,6 +1002,78 @@ void TestManagerSessions::outgoingAlarmCalls()
         m_manager->deactivateChannel(call, 16, false, 0);
     QVERIFY(m_manager->pendingDeactivations.contains(callSa.at(1).head.cid));
     QCOMPARE(calls.at(1)->logicState(), ZURV::LogicNone);
+}
+
+void TestManagerSessions::simultaneousCall_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("second helper answers") << true;
+    QTest::newRow("all helpers rejected") << false;
+}
+
+void TestManagerSessions::simultaneousCall()
+{
+    QFETCH(bool, answered);
+    m_manager->setGuiReady(true);
+    TerminalChannel* call = m_manager->createButtonChannel(m_panel->findChild<ZURVButton*>("simcal"));
+    QVERIFY(call->isSimultaneousCall());
+    flush();
+    m_manager->activateChannel(call, 0, QString());
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 3);
+    QStringList called;
+    for (const P1ActivateChannel& a : sa)
+        called << QString::fromUtf8(a.called);
+    QCOMPARE(called, (QStringList{"sip:a@10.0.0.41", "sip:b@10.0.0.42", "sip:c@10.0.0.43"}));
+    QCOMPARE(call->logicState(), ZURV::LogicWSA);
+    // Every helper rings.
+    for (int i = 0; i < 3; ++i) {
+        P1StatusChannel rec;
+        rec.session = 7501 + quint32(i);
+        rec.channel = 31;
+        rec.sigStatus = CS_OUTGOING_FREE;
+        inject(frameOf(sa.at(i).head.cid, rec));
+    }
+    flush();
+    if (answered) {
+        P1StatusChannel up;
+        up.session = 7502;
+        up.channel = 31;
+        up.sigStatus = CS_UP;
+        up.mediaStatus = CS_UP;
+        inject(frameOf(sa.at(1).head.cid, up));
+        QTRY_COMPARE(call->logicState(), ZURV::LogicS);
+        QCOMPARE(call->helperChannel, call->helperList.at(1));
+        QCOMPARE(call->calledAddress(false, -1, true), QString("sip:b@10.0.0.42"));
+        QSet<quint32> ended16;
+        for (const P1DeactivateChannel& d : decoded<P1DeactivateChannel>(flush()))
+            if (d.releaseCause == 16)
+                ended16 << d.session;
+        QCOMPARE(ended16, (QSet<quint32>{7501, 7503}));
+        // A late answer of another helper changes nothing.
+        up.session = 7501;
+        inject(frameOf(sa.at(0).head.cid, up));
+        QCOMPARE(call->helperChannel, call->helperList.at(1));
+        // The answered helper ends: the call goes idle.
+        up.session = 7502;
+        up.sigStatus = CS_DESTROYED;
+        up.mediaStatus = CS_DESTROYED;
+        up.cause = 16;
+        inject(frameOf(sa.at(1).head.cid, up));
+        QTRY_COMPARE(call->logicState(), ZURV::LogicNone);
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            P1StatusChannel rec;
+            rec.session = 7501 + quint32(i);
+            rec.channel = 31;
+            rec.sigStatus = CS_DESTROYED;
+            rec.mediaStatus = CS_DESTROYED;
+            rec.cause = 21;
+            inject(frameOf(sa.at(i).head.cid, rec));
+            // Idle only once the last helper is.
+            QCOMPARE(call->logicState(), i < 2 ? ZURV::LogicWSA : ZURV::LogicNone);
+        }
+    }
 }
 
 int runManagerSessionTests(int argc, char** argv)
