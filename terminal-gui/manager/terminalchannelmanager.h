@@ -449,6 +449,10 @@ public:
     bool releaseLowerPriorityCall(int subj, int prio, bool checkOnly);
     int answerFirstAlertingCall();
     int transmittingRadioCount(bool stopAtFirst) const;
+    int sessionCallCount(bool unansweredOnly, bool stopAtFirst, bool simplexOnly, bool includeIdle) const;
+    int ownCallCount(bool unansweredOnly, bool stopAtFirst) const;
+    // Releases (or with checkOnly finds) the newest answered indirect call of lower class.
+    uchar preemptIndirectCall(uchar callType, uchar priorityClass, bool checkOnly);
     bool isDuplicateIncomingCall(TerminalChannel* incoming) const;
     bool eavesdropTargetBusy(const P1Protocol::P1StatusChannel& rec) const;
     void linkIncomingChannel(TerminalChannel* incoming, TerminalChannel* shownOn);

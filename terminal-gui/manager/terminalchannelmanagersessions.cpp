@@ -76,14 +76,85 @@ int TerminalChannelManager::transmittingRadioCount(bool stopAtFirst) const
 {
     int count = 0;
     for (TerminalChannel* c : channelList()) {
-        if ((c->kind == CT_RADIO || c->kind == CT_ED137 || c->kind == CT_SIP_RADIO) &&
-            c->logicStatePtt() == ZURV::LogicM) {
+        if (c->kind == CT_RADIO && c->logicState() == ZURV::LogicS && c->logicStatePtt() == ZURV::LogicM) {
             ++count;
             if (stopAtFirst)
                 break;
         }
     }
     return count;
+}
+
+namespace {
+
+bool isRadioTypeSession(const TerminalChannel* c)
+{
+    return c->isSessionChannel && (c->lastStatus.mode & 7) == 5;
+}
+
+bool isLinkedEd137Child(const TerminalChannel* c)
+{
+    return c->kind == CT_ED137 &&
+           ((c->parentChannel && c->parentChannel->isSessionChannel) || !c->linkedRx.isEmpty() || !c->linkedTx.isEmpty());
+}
+
+} // namespace
+
+int TerminalChannelManager::sessionCallCount(bool unansweredOnly, bool stopAtFirst, bool simplexOnly,
+                                             bool includeIdle) const
+{
+    int count = 0;
+    for (TerminalChannel* c : channelList()) {
+        if (!c->isSessionChannel || c->isEavesdrop() || c->isIntercept() || c->alarmCall || c->alarmCallback ||
+            isRadioTypeSession(c) || isLinkedEd137Child(c))
+            continue;
+        if ((!includeIdle && c->logicState() == ZURV::LogicNone) || (unansweredOnly && c->answered) ||
+            (simplexOnly && !c->isSimplex()))
+            continue;
+        if (++count >= 1 && stopAtFirst)
+            break;
+    }
+    return count;
+}
+
+int TerminalChannelManager::ownCallCount(bool unansweredOnly, bool stopAtFirst) const
+{
+    int count = 0;
+    for (TerminalChannel* c : channelList()) {
+        if (c->kind != CT_SIP || c->isSessionChannel || c->parentChannel || c->isEavesdrop() || c->alarmCall ||
+            c->alarmCallback || c->hasCircularList() || c->conferenceId() > 0 || c->logicState() == ZURV::LogicNone)
+            continue;
+        if (unansweredOnly && c->answered)
+            continue;
+        if (++count >= 1 && stopAtFirst)
+            break;
+    }
+    return count;
+}
+
+uchar TerminalChannelManager::preemptIndirectCall(uchar callType, uchar priorityClass, bool checkOnly)
+{
+    QList<TerminalChannel*> candidates;
+    for (int i = incomingQueue.size() - 1; i >= 0; --i) {
+        TerminalChannel* c = incomingQueue.at(i);
+        if (!c->isSessionChannel || !c->answered || c->logicState() != ZURV::LogicS || c->isEavesdrop() ||
+            c->isIntercept() || isRadioTypeSession(c) || isLinkedEd137Child(c) || !c->parentChannel ||
+            c->parentChannel->kind == CT_SIP_RADIO || (c->isOnHold() && c->isOnHoldLocally()))
+            continue;
+        candidates << c;
+    }
+    TerminalChannel* found = nullptr;
+    for (TerminalChannel* c : qAsConst(candidates))
+        if (!found && (c->lastStatus.mode & 7) < callType && ((c->lastStatus.mode >> 3) & 3) < priorityClass)
+            found = c;
+    for (TerminalChannel* c : qAsConst(candidates))
+        if (!found && ((c->lastStatus.mode & 7) < callType || ((c->lastStatus.mode >> 3) & 3) < priorityClass))
+            found = c;
+    if (!found)
+        return 0;
+    if (!checkOnly)
+        deactivateChannel(found, 17, false, 0);
+    return 1;
 }
 
 bool TerminalChannelManager::isDuplicateIncomingCall(TerminalChannel* incoming) const
@@ -302,8 +373,10 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     // PrioAns 1 releases a lower call, 0 holds the calls in progress when a lower one exists.
     const auto higherPriorityPasses = [&] {
         if (generalSettings.PrioAns == 1)
-            return releaseLowerPriorityCall(subj, prio, false);
-        if (generalSettings.PrioAns == 0 && releaseLowerPriorityCall(subj, prio, true)) {
+            return preemptIndirectCall(uchar(subj), uchar(prio), false) != 0 ||
+                   releaseLowerPriorityCall(subj, prio, false);
+        if (generalSettings.PrioAns == 0 && (preemptIndirectCall(uchar(subj), uchar(prio), true) != 0 ||
+                                             releaseLowerPriorityCall(subj, prio, true))) {
             const QList<TerminalChannel*> held = activeCallChannels(false, false);
             for (TerminalChannel* c : held)
                 holdOn(c);

@@ -164,6 +164,8 @@ private slots:
     void panelOrderIsStrict();
     void outgoingAlarmCalls();
     void simultaneousCall_data();
+    void preemption_data();
+    void preemption();
     void simultaneousCall();
 
 private:
@@ -1073,6 +1075,45 @@ void TestManagerSessions::simultaneousCall()
             // Idle only once the last helper is.
             QCOMPARE(call->logicState(), i < 2 ? ZURV::LogicWSA : ZURV::LogicNone);
         }
+    }
+}
+
+void TestManagerSessions::preemption_data()
+{
+    // Queue: session:mode:answered entries, oldest first; the new call's class; the session released.
+    QTest::addColumn<QStringList>("queue");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("released");
+    QTest::newRow("newest of two lower calls") << QStringList{"8001:0:1", "8002:0:1"} << 9 << 8002;
+    QTest::newRow("lower in both before lower in one") << QStringList{"8001:0:1", "8002:8:1"} << 9 << 8001;
+    QTest::newRow("lower in type only, second pass") << QStringList{"8001:16:1"} << 9 << 8001;
+    QTest::newRow("not lower at all") << QStringList{"8001:9:1"} << 9 << 0;
+    QTest::newRow("unanswered is never taken") << QStringList{"8001:0:0"} << 9 << 0;
+}
+
+void TestManagerSessions::preemption()
+{
+    QFETCH(QStringList, queue);
+    QFETCH(int, mode);
+    QFETCH(int, released);
+    for (const QString& entry : queue) {
+        const QStringList f = entry.split(':');
+        P1StatusChannel rec = incoming(f.at(0).toUInt(), 400, "sip:100@10.0.0.1", "sip:2001@10.0.0.2", quint8(f.at(1).toInt()));
+        TerminalChannel* c = m_manager->createIncomingChannel(rec);
+        c->lastStatus = rec;
+        c->parentChannel = m_tel;
+        c->setLogicState(ZURV::LogicS);
+        c->answered = f.at(2) == "1";
+        m_manager->incomingQueue << c;
+    }
+    QCOMPARE(int(m_manager->preemptIndirectCall(uchar(mode & 7), uchar((mode >> 3) & 3), true)), released ? 1 : 0);
+    QVERIFY(decoded<P1DeactivateChannel>(flush()).isEmpty());
+    QCOMPARE(int(m_manager->preemptIndirectCall(uchar(mode & 7), uchar((mode >> 3) & 3), false)), released ? 1 : 0);
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), released ? 1 : 0);
+    if (released) {
+        QCOMPARE(sd.first().session, quint32(released));
+        QCOMPARE(int(sd.first().releaseCause), 17);
     }
 }
 
