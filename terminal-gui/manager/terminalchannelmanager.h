@@ -473,6 +473,22 @@ public:
     static bool panelPositionLess(const TerminalChannel* a, const TerminalChannel* b);
     static bool sessionStartLess(const TerminalChannel* a, const TerminalChannel* b);
     static bool holdStartLess(const TerminalChannel* a, const TerminalChannel* b);
+    // Acoustic signals and the short documentation recorders.
+    TerminalChannel* shortdocRecorderTel = nullptr;
+    TerminalChannel* shortdocRecorderRad = nullptr;
+    void reloadAcousticSignals();
+    bool voiceEventPlay(int eventId, TerminalChannel* device);
+    void muxAcousticSignal(int eventId, bool always);
+    void stopAllAcousticSignals();
+    int incomingCallEventId(TerminalChannel* channel) const;
+    int alertingCallCount(bool audibleOnly, bool stopAtFirst, int eventId) const;
+    int heldCallCount(bool remoteOnly, bool stopAtFirst) const;
+    void createAlarmSelfPlayer(int alarmId, const QString& file);
+    TerminalChannel* alarmSelfPlayer(int alarmId) const;
+    void activateShortdocRecorder(int parameter);
+    void stopDocumentation();
+    void deactivateShortdocPlayer();
+    void deactivateAlarmRecordChannel(const QString& file);
     // Outgoing alarms.
     TerminalChannel* createAlarmRecordChannel(const QString& name, int alarmId, int maxDurationMs);
     // The message player of an alarm call: the hang-up permission and the repeats.
@@ -500,7 +516,7 @@ public slots:
     void sendOperatorStatus();
     void updateEavesdroppersAndDocumentors() {}
     void resumeAllEavesdropperChildChannels() {}
-    void updateVoiceEventPlayers() {}
+    void updateVoiceEventPlayers();
     void processPendingAddressStatuses();
     void updateConference() {}
     void on_bssGroupUpdateTimer();

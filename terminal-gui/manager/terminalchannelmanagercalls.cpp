@@ -18,13 +18,6 @@ bool mediaUp(quint8 media)
 
 } // namespace
 
-void TerminalChannelManager::muteAcousticSignal(int eventId)
-{
-    TerminalChannel* player = eventPlayerChannel(eventId);
-    if (player && channelSessionId(player, false, false) != 0)
-        muxChannel2(player, {}, 0, false, false, -127.0f, 0);
-}
-
 void TerminalChannelManager::mixCall(TerminalChannel* channel, bool incoming)
 {
     TerminalChannel* shownOn = channel->isSessionChannel ? channel->parentChannel : nullptr;
@@ -69,8 +62,9 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
     if (state == ZURV::LogicWSA && channel->isSessionChannel) {
         TerminalChannel* shownOn = channel->parentChannel;
         if (sig == CS_UP && mediaUp(media)) {
-            if (shownOn)
-                muteAcousticSignal(shownOn->incomingVoiceEvent);
+            const int ring = incomingCallEventId(channel);
+            if (alertingCallCount(false, false, ring) < 2)
+                muxAcousticSignal(ring, true);
             channel->setLogicState(ZURV::LogicS);
             if (shownOn) {
                 shownOn->setLogicState(ZURV::LogicS);

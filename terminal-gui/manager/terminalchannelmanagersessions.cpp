@@ -22,11 +22,6 @@ int subjOf(const P1StatusChannel& rec) { return rec.mode & 7; }
 int prioOf(const P1StatusChannel& rec) { return (rec.mode >> 3) & 3; }
 int telOf(const P1StatusChannel& rec) { return (rec.mode >> 5) & 7; }
 
-bool mediaUp(quint8 media)
-{
-    return media == CS_UP || media == CS_OUTGOING || media == CS_INCOMING;
-}
-
 // The text up to the first ';' stays in the record; the rest is returned.
 QString cutParameters(QByteArray& field)
 {
@@ -509,7 +504,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     activateChannel(channel, 1, QString());
     if (silent)
         return;
-    if (destination->muteIncomingCall() || !playAcousticSignal(destination->incomingVoiceEvent, false))
+    if (destination->muteIncomingCall() || !playAcousticSignal(incomingCallEventId(destination), false))
         playAcousticSignal(11, false);
 }
 

@@ -119,6 +119,10 @@ void TerminalChannelManager::forgetSessionEventState(TerminalChannel* channel)
         lastEndedCallChannel = nullptr;
     queueEntryIds.remove(channel);
     confirmationPending.remove(channel);
+    if (shortdocRecorderTel == channel)
+        shortdocRecorderTel = nullptr;
+    if (shortdocRecorderRad == channel)
+        shortdocRecorderRad = nullptr;
     for (auto it = addressStatusCache.begin(); it != addressStatusCache.end();)
         it = it.value().first == channel ? addressStatusCache.erase(it) : std::next(it);
 }

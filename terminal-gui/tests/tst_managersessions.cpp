@@ -165,6 +165,8 @@ private slots:
     void outgoingAlarmCalls();
     void simultaneousCall_data();
     void preemption_data();
+    void acousticSignalTable();
+    void ringSignalLeavesWithTheLastRingingCall();
     void preemption();
     void simultaneousCall();
 
@@ -1115,6 +1117,72 @@ void TestManagerSessions::preemption()
         QCOMPARE(sd.first().session, quint32(released));
         QCOMPARE(int(sd.first().releaseCause), 17);
     }
+}
+
+void TestManagerSessions::acousticSignalTable()
+{
+    m_manager->reloadAcousticSignals();
+    QList<int> ids;
+    for (const CAcousticVoice& v : m_manager->acousticVoices)
+        ids << v.eventId;
+    QCOMPARE(ids.size(), 25);
+    QCOMPARE(ids.mid(0, 7), (QList<int>{1, 2, 3, 4, 5, 6, 12}));
+    QCOMPARE(ids.mid(19), (QList<int>{25, 7, 8, 9, 10, 11}));
+    QCOMPARE(m_manager->acousticVoices.at(6).name, QString("Входящий\nвызов 2"));
+
+    // The ring signal of a call: its button's when that player runs, else the preferred one, else 6.
+    m_tel->incomingVoiceEvent = 14;
+    QCOMPARE(m_manager->incomingCallEventId(m_tel), 6);
+    m_manager->acousticVoices[8].preferred = true; // id 14
+    m_manager->acousticVoices[9].preferred = true; // id 15
+    QCOMPARE(m_manager->incomingCallEventId(nullptr), 14);
+    m_manager->acousticVoices[8].preferred = false;
+    QCOMPARE(m_manager->incomingCallEventId(m_tel), 15);
+    player(14, 830);
+    QCOMPARE(m_manager->incomingCallEventId(m_tel), 14);
+    QVERIFY(!m_manager->eventPlayerChannel(13));
+}
+
+void TestManagerSessions::ringSignalLeavesWithTheLastRingingCall()
+{
+    m_manager->setGuiReady(true);
+    m_manager->reloadAcousticSignals();
+    TerminalChannel* speaker = device(uint(defaultPlayDeviceIds.value(0)), 800);
+    player(6, 806);
+    for (TerminalChannel* c : {m_tel, m_tel2}) {
+        c->setVexaListener(int(speaker->channelId));
+        c->setVexaTalker(int(speaker->channelId));
+    }
+    // Two calls ring on signal 6.
+    inject(frameOf(0, incoming(5101, 311, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
+    inject(frameOf(0, incoming(5102, 312, "sip:200@10.0.0.3", "sip:2001@10.0.0.2")));
+    QVERIFY(m_tel->alerting());
+    QVERIFY(m_tel2->alerting());
+    QCOMPARE(m_manager->alertingCallCount(true, false, 6), 2);
+    flush();
+    // The first is answered: the other still rings, the signal stays on the speaker.
+    m_manager->activateChannel(m_manager->channelBySession(0, 5101), 0, QString());
+    const uint cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+    P1StatusChannel up = incoming(5101, 311, "sip:100@10.0.0.1", "sip:2001@10.0.0.2");
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    inject(frameOf(cid, up));
+    QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
+    QList<QByteArray> frames = flush();
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        QVERIFY2(mux.session != 806 || !mux.entries.isEmpty(), "the ring signal was cleared too early");
+    // The second caller gives up: the periodic check clears the ring signal.
+    P1StatusChannel gone = incoming(5102, 312, "sip:200@10.0.0.3", "sip:2001@10.0.0.2");
+    gone.sigStatus = CS_DESTROYED;
+    gone.mediaStatus = CS_DESTROYED;
+    inject(frameOf(0, gone));
+    QTRY_VERIFY(!m_tel2->alerting());
+    m_manager->updateVoiceEventPlayers();
+    frames = flush();
+    bool cleared = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        cleared = cleared || (mux.session == 806 && mux.entries.isEmpty());
+    QVERIFY(cleared);
 }
 
 int runManagerSessionTests(int argc, char** argv)
