@@ -755,16 +755,3 @@ quint32 TerminalChannelManager::buttonColourOf(const TerminalChannel* channel)
         return buttonColourTable[5];
     return buttonColourTable[6];
 }
-
-void TerminalChannelManager::sendQueueInfo()
-{
-    if (!p1Processor)
-        return;
-    QString list;
-    for (TerminalChannel* call : qAsConst(incomingQueue))
-        list += QStringLiteral("%1+%2+%3,")
-                    .arg(call->callerAddress(false, -1, false), call->calledAddress(false, -1, false))
-                    .arg(call->channelId);
-    p1Processor->sendMessage(p1Processor->nextCommandId(), QByteArray(),
-                             TerminalP1Processor::utf8Cut(QStringLiteral("QUEIN|") + list));
-}

@@ -504,6 +504,10 @@ public:
     bool releaseLowerPriorityCall(int subj, int prio, bool checkOnly);
     int answerFirstAlertingCall();
     int transmittingRadioCount(bool stopAtFirst) const;
+    int sessionCallCount(bool unansweredOnly, bool stopAtFirst, bool simplexOnly, bool includeIdle) const;
+    int ownCallCount(bool unansweredOnly, bool stopAtFirst) const;
+    // Releases (or with checkOnly finds) the newest answered indirect call of lower class.
+    uchar preemptIndirectCall(uchar callType, uchar priorityClass, bool checkOnly);
     bool isDuplicateIncomingCall(TerminalChannel* incoming) const;
     bool eavesdropTargetBusy(const P1Protocol::P1StatusChannel& rec) const;
     void linkIncomingChannel(TerminalChannel* incoming, TerminalChannel* shownOn);
@@ -513,6 +517,42 @@ public:
     void muteAcousticSignal(int eventId);
     // The call's mix with the operator's devices once it is up.
     void mixCall(TerminalChannel* channel, bool incoming);
+    // Ids of queued incoming calls as other positions see them (QUEIN, INTERCEPT<hex>_).
+    QHash<TerminalChannel*, quint64> queueEntryIds;
+    quint64 nextQueueEntryId = 1;
+    quint64 queueEntryId(TerminalChannel* channel);
+    // Call bookkeeping: the channel whose widget is shown selected after its call ended.
+    TerminalChannel* lastEndedCallChannel = nullptr;
+    // Orderings for sorts. Panel order is (x, y) of the widgets, lexicographic: a total order
+    // that agrees with "same column, higher up first" and "left and not lower first".
+    static bool panelPositionLess(const TerminalChannel* a, const TerminalChannel* b);
+    static bool sessionStartLess(const TerminalChannel* a, const TerminalChannel* b);
+    static bool holdStartLess(const TerminalChannel* a, const TerminalChannel* b);
+    // Acoustic signals and the short documentation recorders.
+    TerminalChannel* shortdocRecorderTel = nullptr;
+    TerminalChannel* shortdocRecorderRad = nullptr;
+    void reloadAcousticSignals();
+    bool voiceEventPlay(int eventId, TerminalChannel* device);
+    void muxAcousticSignal(int eventId, bool always);
+    void stopAllAcousticSignals();
+    int incomingCallEventId(TerminalChannel* channel) const;
+    int alertingCallCount(bool audibleOnly, bool stopAtFirst, int eventId) const;
+    int heldCallCount(bool remoteOnly, bool stopAtFirst) const;
+    void createAlarmSelfPlayer(int alarmId, const QString& file);
+    TerminalChannel* alarmSelfPlayer(int alarmId) const;
+    void activateShortdocRecorder(int parameter);
+    void stopDocumentation();
+    void deactivateShortdocPlayer();
+    void deactivateAlarmRecordChannel(const QString& file);
+    // Outgoing alarms.
+    TerminalChannel* createAlarmRecordChannel(const QString& name, int alarmId, int maxDurationMs);
+    // The message player of an alarm call: the hang-up permission and the repeats.
+    void watchAlarmPlayer(TerminalChannel* call, TerminalChannel* player, uchar repeatCount);
+    // Logic states: the press confirmation marks and the displays.
+    QSet<TerminalChannel*> confirmationPending;
+    void setConfirmationPending(TerminalChannel* channel, bool on);
+    void playPendingConfirmation(TerminalChannel* channel);
+    void updateChannelDisplay(TerminalChannel* channel, int delay);
     // Drops what the session side keeps about a channel that goes away.
     void forgetSessionEventState(TerminalChannel* channel);
     // ==== end of session events ===============================================================
@@ -529,7 +569,7 @@ public slots:
     void on_autoredialTimer();
     void on_autoreferTimer();
     void sendOperatorStatus();
-    void updateVoiceEventPlayers() {}
+    void updateVoiceEventPlayers();
     void processPendingAddressStatuses();
     void refreshVexaButtonColours(int delay);
     void on_referMsgIdClearTimer() { referMsgId.clear(); }
@@ -543,20 +583,20 @@ public slots:
                                           LogicStateType type);
     void on_channelHoldStateChanged(bool holdOn);
     void on_channelGeneratorStateChanged(bool on);
-    void on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState, ZURV::ButtonLogicState, bool) {}
-    void on_channelLogicStateChangedRadioPtt(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
+    void on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev, bool isRx);
+    void on_channelLogicStateChangedRadioPtt(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
     void on_channelReferrerChanged(QString) {}
     void on_channelReferStatusChanged(QString referAddr, bool refOwner, bool refCompleted, bool refCompletedOk);
-    void on_channelAlertingChanged(bool, bool) {}
-    void on_channelFlashingChanged(bool) {}
-    void on_channelCallStarted() {}
-    void on_channelCallEnded() {}
+    void on_channelAlertingChanged(bool alerting, bool isrx);
+    void on_channelFlashingChanged(bool flashOn);
+    void on_channelCallStarted();
+    void on_channelCallEnded();
     void on_channelRadioLIStatusChanged(P1Protocol::P1ParamCode, P1Protocol::P1ParamCode, P1Protocol::P1CID) {}
     void on_channelRadioPowerStatusChanged(bool, bool, P1Protocol::P1CID) {}
     void on_channelHandsetStillOnBaseTimedOut();
     void on_channelMaxCallSilenceReached(SessionRxTxMode mode);
-    void on_channelAlarmSignalTimedOut() {}
-    void on_helperLogicStateChanged(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
+    void on_channelAlarmSignalTimedOut();
+    void on_helperLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
     // ---- radios, devices, documentation and conferences (slots) ------------------------------
     void P1SessionInfo(uint cmdID, P1Protocol::P1InfoChannel rec);
     void updateEavesdroppersAndDocumentors();
@@ -587,7 +627,7 @@ public slots:
     void on_channelMuteStateChanged(bool muted);
     void on_channelCircularLogicStateChanged(TerminalChannel* chan);
     void on_channelPttSwitchLogicStateChanged(TerminalChannel* chan);
-    void on_outgoingAlarmRecorderReady(TerminalChannel*) {}
+    void on_outgoingAlarmRecorderReady(TerminalChannel* recorder);
 
 signals:
     // ---- session events, calls, messages between positions ----
@@ -603,6 +643,12 @@ signals:
     void incomingCall(TerminalChannel* channel);
     void incomingAlarmCall(TerminalChannel* channel, QString title);
     void outgoingAlarmRepeatsCompleted(int alarmId);
+    void channelCallStarted(TerminalChannel* channel);
+    void channelCallEnded(TerminalChannel* channel);
+    void cancelScreensaver();
+    void channelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
+                                        ZURV::ButtonLogicState prevLogicState, int stateType);
+    void channelDisplayStateChanged_Radio(TerminalChannel* channel);
     // ---- end of session events ----
     void LogMsg(QString msg);
     void channelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
@@ -624,7 +670,6 @@ signals:
     void generatorStateChanged(TerminalChannel* chan, bool on);
     // radios, devices, documentation and conferences
     void acousticSignalRequested(int eventId);
-    void cancelScreensaver();
     void handsetStateChanged(TerminalChannel* chan);
     void vexaStereoHeadsetDied(TerminalChannel* channel, bool is_died);
     void vexaDualHeadsetPresenceChanged(TerminalChannel* channel, bool presence);

@@ -18,13 +18,6 @@ bool mediaUp(quint8 media)
 
 } // namespace
 
-void TerminalChannelManager::muteAcousticSignal(int eventId)
-{
-    TerminalChannel* player = eventPlayerChannel(eventId);
-    if (player && channelSessionId(player, false, false) != 0)
-        muxChannel2(player, {}, 0, false, false, -127.0f, 0);
-}
-
 void TerminalChannelManager::mixCall(TerminalChannel* channel, bool incoming)
 {
     TerminalChannel* shownOn = channel->isSessionChannel ? channel->parentChannel : nullptr;
@@ -69,8 +62,9 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
     if (state == ZURV::LogicWSA && channel->isSessionChannel) {
         TerminalChannel* shownOn = channel->parentChannel;
         if (sig == CS_UP && mediaUp(media)) {
-            if (shownOn)
-                muteAcousticSignal(shownOn->incomingVoiceEvent);
+            const int ring = incomingCallEventId(channel);
+            if (alertingCallCount(false, false, ring) < 2)
+                muxAcousticSignal(ring, true);
             channel->setLogicState(ZURV::LogicS);
             if (shownOn) {
                 shownOn->setLogicState(ZURV::LogicS);
@@ -79,7 +73,15 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
             removePendingCommand(cmdID);
             incomingQueue.removeAll(channel);
             sendQueueInfo();
-            if (channel->inspection || (rec.mode & 7) == 7) {
+            if (channel->alarmCall) {
+                log(QStringLiteral("INALARM_NEW_PHASE_2: incoming alarm call answered, mux call with speaker"));
+                if (TerminalChannel* speaker = findDeviceChannel(defaultPlayDeviceIds.value(2, -1), 1))
+                    muxChannelToChannel(channel, speaker, 1, false, false, -127.0f, 0);
+            } else if (channel->alarmCallback) {
+                log(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_2: incoming alarm callback call answered, mux with player"));
+                if (TerminalChannel* player = channel->alarmHelpers.value(0, nullptr))
+                    muxChannelToChannel(player, channel, 1, false, false, -127.0f, 0);
+            } else if (channel->inspection || (rec.mode & 7) == 7) {
                 if (TerminalChannel* speaker = speakerChannel(true))
                     muxChannelToChannel(channel, speaker, 1, false, false, -127.0f, 0);
             } else if (channel->isEavesdrop()) {
@@ -142,6 +144,14 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
             channel->setConfOn(isConferenceCall(rec));
             channel->setSimplexOn(isSimplexCall(rec) && !isIntrusionCall(rec));
             removePendingCommand(cmdID);
+            if (channel->alarmCall) {
+                log(QStringLiteral("OUTALARM_PHASE_3: outgoing alarm call answered, start siren"));
+                sendSaoCallState(channel->ownAlarmId, channel->alarmPaths, channel->calledAddress(false, -1, true),
+                                 QStringLiteral("SAOCALLANSWERED"));
+                if (TerminalChannel* siren = channel->alarmHelpers.value(1, nullptr))
+                    muxChannelToChannel(siren, channel, 1, false, false, -127.0f, 0);
+                return true;
+            }
             mixCall(channel, false);
             // The button's DTMF digits follow the answer.
             for (const QChar c : channel->dtmf()) {
@@ -190,6 +200,14 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
         unregisterPendingCommands(channel);
         removeSession(rec.session);
     } else {
+        if (channel->alarmCall) {
+            const bool confirmed = cause == 16;
+            log(confirmed ? QStringLiteral("OUTALARM_PHASE_3.4: outgoing alarm call finished and confirmed")
+                          : QStringLiteral("OUTALARM_PHASE_3.4: outgoing alarm call finished unsuccessfully"));
+            sendSaoCallState(channel->ownAlarmId, channel->alarmPaths, channel->calledAddress(false, -1, true),
+                             confirmed ? QStringLiteral("SAOCALLCONFIRMED") : QStringLiteral("SAOCALLCANCELLED"));
+            emit outgoingAlarmRepeatsCompleted(channel->ownAlarmId);
+        }
         const bool audible = state == ZURV::LogicWSA || !commandChannels.values().contains(channel) ||
                              channel->isIntercept();
         if (cause == 17 && audible)

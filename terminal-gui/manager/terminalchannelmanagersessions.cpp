@@ -22,11 +22,6 @@ int subjOf(const P1StatusChannel& rec) { return rec.mode & 7; }
 int prioOf(const P1StatusChannel& rec) { return (rec.mode >> 3) & 3; }
 int telOf(const P1StatusChannel& rec) { return (rec.mode >> 5) & 7; }
 
-bool mediaUp(quint8 media)
-{
-    return media == CS_UP || media == CS_OUTGOING || media == CS_INCOMING;
-}
-
 // The text up to the first ';' stays in the record; the rest is returned.
 QString cutParameters(QByteArray& field)
 {
@@ -76,14 +71,85 @@ int TerminalChannelManager::transmittingRadioCount(bool stopAtFirst) const
 {
     int count = 0;
     for (TerminalChannel* c : channelList()) {
-        if ((c->kind == CT_RADIO || c->kind == CT_ED137 || c->kind == CT_SIP_RADIO) &&
-            c->logicStatePtt() == ZURV::LogicM) {
+        if (c->kind == CT_RADIO && c->logicState() == ZURV::LogicS && c->logicStatePtt() == ZURV::LogicM) {
             ++count;
             if (stopAtFirst)
                 break;
         }
     }
     return count;
+}
+
+namespace {
+
+bool isRadioTypeSession(const TerminalChannel* c)
+{
+    return c->isSessionChannel && (c->lastStatus.mode & 7) == 5;
+}
+
+bool isLinkedEd137Child(const TerminalChannel* c)
+{
+    return c->kind == CT_ED137 &&
+           ((c->parentChannel && c->parentChannel->isSessionChannel) || !c->linkedRx.isEmpty() || !c->linkedTx.isEmpty());
+}
+
+} // namespace
+
+int TerminalChannelManager::sessionCallCount(bool unansweredOnly, bool stopAtFirst, bool simplexOnly,
+                                             bool includeIdle) const
+{
+    int count = 0;
+    for (TerminalChannel* c : channelList()) {
+        if (!c->isSessionChannel || c->isEavesdrop() || c->isIntercept() || c->alarmCall || c->alarmCallback ||
+            isRadioTypeSession(c) || isLinkedEd137Child(c))
+            continue;
+        if ((!includeIdle && c->logicState() == ZURV::LogicNone) || (unansweredOnly && c->answered) ||
+            (simplexOnly && !c->isSimplex()))
+            continue;
+        if (++count >= 1 && stopAtFirst)
+            break;
+    }
+    return count;
+}
+
+int TerminalChannelManager::ownCallCount(bool unansweredOnly, bool stopAtFirst) const
+{
+    int count = 0;
+    for (TerminalChannel* c : channelList()) {
+        if (c->kind != CT_SIP || c->isSessionChannel || c->parentChannel || c->isEavesdrop() || c->alarmCall ||
+            c->alarmCallback || c->hasCircularList() || c->conferenceId() > 0 || c->logicState() == ZURV::LogicNone)
+            continue;
+        if (unansweredOnly && c->answered)
+            continue;
+        if (++count >= 1 && stopAtFirst)
+            break;
+    }
+    return count;
+}
+
+uchar TerminalChannelManager::preemptIndirectCall(uchar callType, uchar priorityClass, bool checkOnly)
+{
+    QList<TerminalChannel*> candidates;
+    for (int i = incomingQueue.size() - 1; i >= 0; --i) {
+        TerminalChannel* c = incomingQueue.at(i);
+        if (!c->isSessionChannel || !c->answered || c->logicState() != ZURV::LogicS || c->isEavesdrop() ||
+            c->isIntercept() || isRadioTypeSession(c) || isLinkedEd137Child(c) || !c->parentChannel ||
+            c->parentChannel->kind == CT_SIP_RADIO || (c->isOnHold() && c->isOnHoldLocally()))
+            continue;
+        candidates << c;
+    }
+    TerminalChannel* found = nullptr;
+    for (TerminalChannel* c : qAsConst(candidates))
+        if (!found && (c->lastStatus.mode & 7) < callType && ((c->lastStatus.mode >> 3) & 3) < priorityClass)
+            found = c;
+    for (TerminalChannel* c : qAsConst(candidates))
+        if (!found && ((c->lastStatus.mode & 7) < callType || ((c->lastStatus.mode >> 3) & 3) < priorityClass))
+            found = c;
+    if (!found)
+        return 0;
+    if (!checkOnly)
+        deactivateChannel(found, 17, false, 0);
+    return 1;
 }
 
 bool TerminalChannelManager::isDuplicateIncomingCall(TerminalChannel* incoming) const
@@ -231,10 +297,12 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("INTERCEPT([0-9a-f]*)_")).match(caller);
         bool ok = false;
-        const uint id = m.hasMatch() ? m.captured(1).toUInt(&ok, 16) : 0;
+        const quint64 id = m.hasMatch() ? m.captured(1).toULongLong(&ok, 16) : 0;
         TerminalChannel* target = nullptr;
         if (trusted && ok && id != 0)
-            target = findIncomingIndirectCall(false, channelById(int(id)));
+            for (TerminalChannel* queued : qAsConst(incomingQueue))
+                if (queueEntryIds.value(queued) == id)
+                    target = findIncomingIndirectCall(false, queued);
         if (!trusted || !ok || id == 0) {
             log(QStringLiteral("INCOMING CALL: INTERCEPTOR -> NO UNANSWERED INCOMING CALLS!"));
             deactivateChannel(channel, 21, false, 0);
@@ -300,8 +368,10 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     // PrioAns 1 releases a lower call, 0 holds the calls in progress when a lower one exists.
     const auto higherPriorityPasses = [&] {
         if (generalSettings.PrioAns == 1)
-            return releaseLowerPriorityCall(subj, prio, false);
-        if (generalSettings.PrioAns == 0 && releaseLowerPriorityCall(subj, prio, true)) {
+            return preemptIndirectCall(uchar(subj), uchar(prio), false) != 0 ||
+                   releaseLowerPriorityCall(subj, prio, false);
+        if (generalSettings.PrioAns == 0 && (preemptIndirectCall(uchar(subj), uchar(prio), true) != 0 ||
+                                             releaseLowerPriorityCall(subj, prio, true))) {
             const QList<TerminalChannel*> held = activeCallChannels(false, false);
             for (TerminalChannel* c : held)
                 holdOn(c);
@@ -370,6 +440,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
         log(QStringLiteral("INCOMING CALL: INDIRECT called %1").arg(called));
         emit incomingCall(channel);
+        sendQueueInfo();
         return;
     }
     const bool destinationBusy = !sessionsOfChannel(destination, false, 0).isEmpty() ||
@@ -433,7 +504,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     activateChannel(channel, 1, QString());
     if (silent)
         return;
-    if (destination->muteIncomingCall() || !playAcousticSignal(destination->incomingVoiceEvent, false))
+    if (destination->muteIncomingCall() || !playAcousticSignal(incomingCallEventId(destination), false))
         playAcousticSignal(11, false);
 }
 
@@ -444,4 +515,37 @@ int TerminalChannelManager::simplexCallCount() const
         if (c->isSessionChannel && isSimplexCall(c->lastStatus))
             ++count;
     return count;
+}
+
+quint64 TerminalChannelManager::queueEntryId(TerminalChannel* channel)
+{
+    auto it = queueEntryIds.find(channel);
+    if (it == queueEntryIds.end())
+        it = queueEntryIds.insert(channel, nextQueueEntryId++);
+    return it.value();
+}
+
+void TerminalChannelManager::sendQueueInfo()
+{
+    if (!p1Processor)
+        return;
+    QString list;
+    for (TerminalChannel* call : qAsConst(incomingQueue)) {
+        if (!call->isSessionChannel || call->answered || call->isEavesdrop() || call->isIntercept() ||
+            call->logicState() == ZURV::LogicNone)
+            continue;
+        QString caller = call->callerAddress(false, -1, false);
+        if (caller.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive))
+            caller.remove(0, 4);
+        // The receivers split on ",", "+" and "|": a name must not hold them.
+        QString name = callDisplayName(caller, true);
+        for (const QChar c : {QLatin1Char(','), QLatin1Char('+'), QLatin1Char('|')})
+            name.replace(c, QLatin1Char(' '));
+        list += QStringLiteral("%1+%2+%3,")
+                    .arg(queueEntryId(call), 16, 16, QLatin1Char('0'))
+                    .arg(caller, name);
+    }
+    list.chop(list.endsWith(QLatin1Char(',')) ? 1 : 0);
+    p1Processor->sendMessage(p1Processor->nextCommandId(), QByteArray(),
+                             TerminalP1Processor::utf8Cut(QStringLiteral("QUEIN|") + list));
 }

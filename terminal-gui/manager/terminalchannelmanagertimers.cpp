@@ -115,6 +115,14 @@ void TerminalChannelManager::on_channelMaxCallSilenceReached(SessionRxTxMode mod
 
 void TerminalChannelManager::forgetSessionEventState(TerminalChannel* channel)
 {
+    if (lastEndedCallChannel == channel)
+        lastEndedCallChannel = nullptr;
+    queueEntryIds.remove(channel);
+    confirmationPending.remove(channel);
+    if (shortdocRecorderTel == channel)
+        shortdocRecorderTel = nullptr;
+    if (shortdocRecorderRad == channel)
+        shortdocRecorderRad = nullptr;
     for (auto it = addressStatusCache.begin(); it != addressStatusCache.end();)
         it = it.value().first == channel ? addressStatusCache.erase(it) : std::next(it);
 }
