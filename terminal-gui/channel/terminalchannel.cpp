@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
@@ -37,6 +38,15 @@ using ZURV::ButtonLogicState;
 
 QMap<int, QString> aonsTable;
 int carrierSpacingValue = 0;
+
+qint64 monotonicNowMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    // Never 0, so that 0 keeps meaning "not set".
+    return clock.elapsed() + 1;
+}
 
 namespace {
 
@@ -502,9 +512,13 @@ void TerminalChannel::setAlerting(bool on)
     if (auto* b = button())
         b->setAlerting(on);
     const qint64 t = on ? nowMs() : 0;
+    const qint64 mono = on ? monotonicNowMs() : 0;
     alertingStartMs = t;
-    if (parentChannel)
+    alertingStartMono = mono;
+    if (parentChannel) {
         parentChannel->alertingStartMs = t;
+        parentChannel->alertingStartMono = mono;
+    }
 }
 
 bool TerminalChannel::alertingSimulated() const
@@ -952,6 +966,7 @@ ButtonLogicState TerminalChannel::setLogicState(ButtonLogicState state)
         emit answeredChanged(answered);
     if (state == ZURV::LogicNone) {
         holdStartMs = activationRequestMs = sessionStartMs = connectedMs = autoRedialMs = 0;
+        sessionStartMono = connectedMono = alertingStartMono = 0;
         alertingStartMs = radioAlertStartMs = radioAlertEndMs = alarmReleasedMs = 0;
         callStartedMs = callEndedMs = rxCallStartedMs = rxCallEndedMs = 0;
     }
@@ -1422,10 +1437,14 @@ void TerminalChannel::setSessionStatus(const P1StatusChannel& status, const QLis
         if ((sig == CS_OUTGOING || sig == CS_OUTGOING_FREE) && prevSig == CS_NONE && !isSimplex() && !isEavesdrop()
             && !isIntrusion()) {
             sessionStartMs = nowMs();
+            sessionStartMono = monotonicNowMs();
+            connectedMono = 0;
             autoRedialMs = connectedMs = callStartedMs = callEndedMs = alarmReleasedMs = 0;
         }
-        if (sig == CS_UP && (prevSig != CS_UP || (activeMedia(media) && !activeMedia(prevMedia))))
+        if (sig == CS_UP && (prevSig != CS_UP || (activeMedia(media) && !activeMedia(prevMedia)))) {
             connectedMs = nowMs();
+            connectedMono = monotonicNowMs();
+        }
         const bool ending = media == CS_DESTROYED || (sig == CS_DOWNING && !isSessionChannel);
         if (!isEavesdrop()) {
             if (activeMedia(media) && prevMedia == CS_NONE) {
@@ -1440,8 +1459,10 @@ void TerminalChannel::setSessionStatus(const P1StatusChannel& status, const QLis
                 emit callEnded();
             }
         }
-        if (sig == CS_DESTROYED || (sig == CS_DOWNING && !isSessionChannel))
+        if (sig == CS_DESTROYED || (sig == CS_DOWNING && !isSessionChannel)) {
             sessionStartMs = connectedMs = alarmReleasedMs = 0;
+            sessionStartMono = connectedMono = 0;
+        }
         ZURVButton* b = button();
         if (b && !overridingOwner) {
             const bool sigLive = sig >= CS_UP && sig <= CS_INCOMING_FREE;

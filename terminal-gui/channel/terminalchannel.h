@@ -141,6 +141,11 @@ public:
     qint64 callEndedMs = 0;
     qint64 rxCallStartedMs = 0;
     qint64 rxCallEndedMs = 0;
+    // Twins of the stamps above on the monotonic clock (monotonicNowMs): the time-outs use
+    // these, so a step of the wall clock ends no call.
+    qint64 sessionStartMono = 0;
+    qint64 connectedMono = 0;
+    qint64 alertingStartMono = 0;
     quint8 deactivationCause = 16;
     bool deactivationRequested = false;
     float playVolume = 0;
@@ -616,6 +621,9 @@ private:
     QString calledEntry(const QString& list, int index) const;
     QString resolveCalled(const QString& text, const QString& resources) const;
 };
+
+// Milliseconds on a clock that never steps; only differences mean anything.
+qint64 monotonicNowMs();
 
 // The list without repeated entries, first occurrence kept, order preserved.
 QList<TerminalChannel*> uniqueChannelList(const QList<TerminalChannel*>& list);

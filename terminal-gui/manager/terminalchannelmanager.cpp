@@ -125,6 +125,8 @@ void TerminalChannelManager::init(bool hard)
     guiReady = false;
     if (hard)
         pendingAddressStatuses.clear();
+    // The cache names channels of the panel being dropped; a new channel may get an old address.
+    addressStatusCache.clear();
     pendingDeactivations.clear();
     sessionChannelIds.clear();
     sessionAddresses.clear();
@@ -161,7 +163,10 @@ void TerminalChannelManager::init(bool hard)
     retranslationStats->channelAddresses.clear();
     BssProcessor::instance()->init();
     lastOperatorStatus.clear();
+    // Each channel left generatorTargets through forgetChannel above; the generator too.
     generatorChannel = nullptr;
+    generatorTargets.clear();
+    encoderPositionsSent.clear();
     dualHeadsetPresent = false;
     dualHeadsetFirst = nullptr;
     dualHeadsetSecond = nullptr;
@@ -178,6 +183,7 @@ void TerminalChannelManager::setGuiReady(bool ready)
         return;
     if (p1Processor)
         p1Processor->sendPing(QStringLiteral("-"));
+    loadReferState();
     processPendingAddressStatuses();
 }
 
@@ -230,21 +236,13 @@ void TerminalChannelManager::clearReferBackup()
     referGroupBackup.clear();
 }
 
-void TerminalChannelManager::setReferState(const QString& text)
-{
-    // The refer state proper (forwarding, its file and messages) is kept by the refer logic;
-    // here only the id and address are taken over.
-    const int bar = text.indexOf(QLatin1Char('|'));
-    referId = bar < 0 ? text : text.left(bar);
-    referAddress = bar < 0 ? QString() : text.mid(bar + 1);
-}
-
 // ---- the one way out of the tables ---------------------------------------------------------
 
 void TerminalChannelManager::forgetChannel(TerminalChannel* channel)
 {
     if (!channel)
         return;
+    forgetSessionEventState(channel);
     for (auto it = channels.begin(); it != channels.end();)
         it = it.value() == channel ? channels.erase(it) : std::next(it);
     for (auto it = commandChannels.begin(); it != commandChannels.end();)
@@ -266,6 +264,7 @@ void TerminalChannelManager::forgetChannel(TerminalChannel* channel)
         sendQueueInfo();
     referGroup.removeAll(channel);
     generatorTargets.removeAll(channel);
+    ConferenceManager::instance()->removeMember(channel);
     alarmCalls.remove(channel);
     for (auto it = alarmCalls.begin(); it != alarmCalls.end(); ++it)
         it.value().removeAll(channel);
@@ -587,15 +586,50 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         return;
     TerminalChannel* channel = channelBySession(cmdID, rec.session);
     if (!channel) {
-        if (rec.sigStatus != CS_INCOMING && pendingDeactivations.contains(cmdID)) {
-            log(QStringLiteral("DBG: (DEACTIVATE) s=%1 by cmd=%2 is pending deactivation -> deactivate!")
-                    .arg(rec.session)
-                    .arg(cmdID));
-            pendingDeactivations.removeAll(cmdID);
-            if (p1Processor && rec.session)
-                p1Processor->sendDeactivateChannel(p1Processor->nextCommandId(), rec.session, 16);
-        } else {
-            log(QStringLiteral("DBG: P1SessionStatus: no channels for s=%1 cmd=%2").arg(rec.session).arg(cmdID));
+        intP1SessionStatus_NoChannel(cmdID, rec);
+        return;
+    }
+    // Telephone and intercom calls have their own states (ring-back, answer, release causes).
+    if ((channel->kind == CT_SIP || channel->kind == CT_SIP_RADIO) && !channel->isEavesdrop()) {
+        if (!intP1SessionStatus_Sip(channel, cmdID, rec))
+            return;
+        channel = channelBySession(cmdID, rec.session);
+        if (!channel || !isKnownChannel(channel))
+            return;
+        if (channel->lastStatus.session != rec.session || channel->lastStatus.sigStatus != rec.sigStatus ||
+            channel->lastStatus.mediaStatus != rec.mediaStatus)
+            channel->setSessionStatus(rec, {});
+        return;
+    }
+    // Radios, devices and voice files follow their own handlers, then take the record.
+    bool handled = true;
+    bool tail = false;
+    switch (channel->kind) {
+    case CT_RADIO:
+        tail = intP1SessionStatus_Radio(channel, cmdID, rec);
+        break;
+    case CT_ED137:
+        tail = intP1SessionStatus_RadioEd137(channel, cmdID, rec);
+        break;
+    case CT_VEXA:
+    case CT_AUDIO:
+        tail = intP1SessionStatus_Audio(channel, cmdID, rec);
+        break;
+    case CT_FILE:
+        tail = intP1SessionStatus_File(channel, cmdID, rec);
+        break;
+    default:
+        handled = false;
+        break;
+    }
+    if (handled) {
+        // A voice file may have been deleted by its handler.
+        if (tail && containsChannel(channel)) {
+            QList<P1CID> devices;
+            for (TerminalChannel* d : channelsMixedWith(channel, channel->activeSubchannelId(true)))
+                if (d->isDeviceChannel())
+                    devices << channelSessionId(d, false, false);
+            channel->setSessionStatus(rec, devices);
         }
         return;
     }
@@ -634,16 +668,6 @@ void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMs
 void TerminalChannelManager::channelLogMsg(QString msg)
 {
     emit LogMsg(msg);
-}
-
-void TerminalChannelManager::processPendingAddressStatuses()
-{
-    // The address status queue is applied by the address status logic; nothing is queued here.
-}
-
-void TerminalChannelManager::on_bssGroupUpdateTimer()
-{
-    bssGroupUpdateTimer->setProperty("bssgids", QStringList());
 }
 
 void TerminalChannelManager::refreshVexaButtonColours(int delay)
@@ -730,41 +754,4 @@ quint32 TerminalChannelManager::buttonColourOf(const TerminalChannel* channel)
     if (channel->calledStatus(0) == 1)
         return buttonColourTable[5];
     return buttonColourTable[6];
-}
-
-void TerminalChannelManager::on_statsChannelUsageChanged(quint32 channelId, int usageCount)
-{
-    Q_UNUSED(channelId)
-    Q_UNUSED(usageCount)
-}
-
-void TerminalChannelManager::bssActivityUpdated(int radioGroupID, GroupActivity ac)
-{
-    Q_UNUSED(ac)
-    if (radioGroupID >= bssGroupIdEnd)
-        return;
-}
-
-void TerminalChannelManager::bssLogMsg(int radioGroupID, QString msg)
-{
-    log(QStringLiteral("BSS(%1): %2").arg(radioGroupID).arg(msg));
-}
-
-void TerminalChannelManager::on_channelBssActivityChanged(TerminalChannel* channel, P1CID prevActive)
-{
-    Q_UNUSED(channel)
-    Q_UNUSED(prevActive)
-}
-
-void TerminalChannelManager::sendQueueInfo()
-{
-    if (!p1Processor)
-        return;
-    QString list;
-    for (TerminalChannel* call : qAsConst(incomingQueue))
-        list += QStringLiteral("%1+%2+%3,")
-                    .arg(call->callerAddress(false, -1, false), call->calledAddress(false, -1, false))
-                    .arg(call->channelId);
-    p1Processor->sendMessage(p1Processor->nextCommandId(), QByteArray(),
-                             TerminalP1Processor::utf8Cut(QStringLiteral("QUEIN|") + list));
 }

@@ -5,9 +5,12 @@
 #include <QMap>
 #include <QMultiHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 #include "channel/terminalchannel.h"
 #include "radio/bssprocessor.h"
@@ -384,32 +387,195 @@ public:
     void setMiscValue(const QString& key, const QString& text);
     QList<CAcousticVoice>& acousticSignalList() { return acousticVoices; }
 
+    // ---- radios, devices, documentation and conferences (session info and status side) -------
+    // The main window's radio-to-telephone add mode.
+    bool radioToTelAddMode = false;
+    // Device id of the room documentation device (-1: none).
+    int roomDocumentorId = -1;
+    // The encoder's sent-flags, one per device position.
+    QSet<int> encoderPositionsSent;
+    bool intP1SessionStatus_Radio(TerminalChannel* channel, uint cmdID, P1Protocol::P1StatusChannel rec);
+    bool intP1SessionStatus_RadioEd137(TerminalChannel* channel, uint cmdID, P1Protocol::P1StatusChannel rec);
+    bool intP1SessionStatus_Audio(TerminalChannel* channel, uint cmdID, P1Protocol::P1StatusChannel rec);
+    bool intP1SessionStatus_File(TerminalChannel* channel, uint cmdID, P1Protocol::P1StatusChannel rec);
+    void deactivateEd137Subchannel(TerminalChannel* radio, bool rx, int cause, bool local);
+    bool intP1SessionInfo_TangentaInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec,
+                                       SessionRxTxMode& mode);
+    bool intP1SessionInfo_HoldInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_Msg(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_ButtonStatus(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_EncoderStatus(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_DevPlaceStatus(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_DtmfInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_TangentaInfo_Tel(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_VadInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    SessionRxTxMode sessionRxTxMode(TerminalChannel* radio, uint session) const;
+    int globalHangup();
+    void updateEncoderLeds(TerminalChannel* device);
+    void playerStartMoh(TerminalChannel* call);
+    void playerStopMoh(TerminalChannel* call);
+    void muxGeneratorToChannel(TerminalChannel* channel, bool seek);
+    void ensureGeneratorChannel();
+    void updateConferenceOfChannel(TerminalChannel* channel, bool dropDevices);
+    void setOperatorInConference(int conferenceId, bool on);
+    QList<uint> getSesToDoc(uint kind);
+    QList<TerminalChannel*> channelsMixedWith(TerminalChannel* channel, uint subchannel) const;
+    QList<uint> listenerChannelSessions(TerminalChannel* channel, uint subchannel) const;
+    QList<TerminalChannel*> documentorChannels() const;
+    QList<TerminalChannel*> extraListeners(const QList<TerminalChannel*>& devices) const;
+    QList<TerminalChannel*> conferenceMembers(int conferenceId, const QVector<int>& kinds) const;
+    QList<TerminalChannel*> channelsInSession(bool keyedOnly) const;
+    QList<TerminalChannel*> intercomChannelsForPttDevice(TerminalChannel* device) const;
+    void muxListenersToSession(uint session, const QList<TerminalChannel*>& listeners, bool remove);
+    void muxToListenerDevice(TerminalChannel* channel, bool flag, int option, float level);
+    TerminalChannel* bssGroupRadio(int groupId) const;
+    bool isStereoHeadsetHalf(TerminalChannel* device) const;
+    TerminalChannel* stereoHeadsetPartner(TerminalChannel* device) const;
+    void toggleEavesdropSimp(TerminalChannel* source, bool off, bool radio);
+    void pauseAllEavesdropperChildChannels();
+    void patchRadioToTel(TerminalChannel* a, TerminalChannel* b, bool mux);
+    void connectRadioToTelSingle(TerminalChannel* channel);
+    bool radioTxSwitchAllowed(TerminalChannel* radio) const;
+    bool pttDeviceUsable(TerminalChannel* channel) const;
+    uint ed137SubchannelSessionId(TerminalChannel* radio, bool rx, int index) const
+    {
+        return ed137SubchannelSession(radio, rx, index);
+    }
+
+    // ==== session events, calls, messages between positions ===================================
+    // Other operator positions reported with the tuple "operator" (keys of peerAddressKey).
+    QSet<QString> operatorAddresses;
+    void recordOperatorAddress(const QString& address, bool present);
+    // A caller this position trusts with inspection and interception: an operator position
+    // reported to it, or a terminal of the panel's resources.
+    bool isRegisteredPeer(const QString& address) const;
+
+    // Address statuses: which channels took a status for "address|tuple".
+    QMultiHash<QString, QPair<TerminalChannel*, uint>> addressStatusCache;
+    bool addressStatusDraining = false;
+    bool processAddressStatusRecord(const P1Protocol::P1StatusAddress& rec);
+    QMultiHash<TerminalChannel*, QString> channelsByCalledAddress(const QString& address) const;
+    QList<TerminalChannel*> channelsWithId(uint id) const;
+    QList<TerminalChannel*> listeningInCalls() const;
+    void applyRadioFlags(const P1Protocol::P1StatusAddress& rec);
+    bool activeRadiosAddressed() const;
+
+    // Messages between positions.
+    // REFERIDs passed on, with the monotonic time they were passed on.
+    QHash<QString, qint64> forwardedReferIds;
+    static constexpr qint64 referIdRepeatWindowMs = 15000;
+    bool radioTransferBroadcast = false;
+    bool handleSystemMessage(const P1Protocol::P1StatusAddress& rec);
+    void handleAlarmCallStatus(const QString& text);
+    void updateOperatorStatus(const P1Protocol::P1StatusAddress& rec);
+    QVector<uint> rxPreventChannelIds() const;
+    QVector<uint> retranslateChannelIds() const;
+    QList<TerminalChannel*> freeTransferRadios(bool stopAtFirst) const;
+    QString sendRadioTransfer(const QString& address, const QString& channelsInfo, const QString& transferId,
+                              const QString& result);
+    void sendReferId(const QString& address, const QString& messageId);
+    void sendReserveStatus(const QString& address, bool zeroMoment);
+    void sendSaoCallState(int alarmId, const QString& runId, const QString& address, const QString& state);
+
+    // Operator status.
+    QString operatorActivity() const;
+    QString operatorStatusText() const;
+
+    // Display names and address matching.
+    TerminalChannel* findChannelByAddress(const QString& ownAddress, const QString& remoteAddress,
+                                          bool noFallback) const;
+    QString addressDisplayName(const QString& address, const QString& fallbackAddress, bool noFallback) const;
+    QString callDisplayName(const QString& address, bool noFallback) const;
+    TerminalChannel* findIncomingDestination(TerminalChannel* incoming, bool noFallback) const;
+
+    // Refer.
+    void sendRefer(TerminalChannel* call, const QByteArray& target, bool forgetSession);
+    void setReferChannel(TerminalChannel* target);
+    void saveReferState();
+    void loadReferState();
+
+    // Acoustic signals.
+    TerminalChannel* eventPlayerChannel(int eventId) const;
+    bool playAcousticSignal(int eventId, bool force, std::function<void()> callback = {});
+
+    // Admission and calls.
+    static int callKeywordNumber(const QString& text, const QString& keyword);
+    void endSession(uint session, uchar cause, bool forget);
+    bool releaseLowerPriorityCall(int subj, int prio, bool checkOnly);
+    int answerFirstAlertingCall();
+    int transmittingRadioCount(bool stopAtFirst) const;
+    int sessionCallCount(bool unansweredOnly, bool stopAtFirst, bool simplexOnly, bool includeIdle) const;
+    int ownCallCount(bool unansweredOnly, bool stopAtFirst) const;
+    // Releases (or with checkOnly finds) the newest answered indirect call of lower class.
+    uchar preemptIndirectCall(uchar callType, uchar priorityClass, bool checkOnly);
+    bool isDuplicateIncomingCall(TerminalChannel* incoming) const;
+    bool eavesdropTargetBusy(const P1Protocol::P1StatusChannel& rec) const;
+    void linkIncomingChannel(TerminalChannel* incoming, TerminalChannel* shownOn);
+    void intP1SessionStatus_NoChannel(uint cmdID, P1Protocol::P1StatusChannel rec);
+    bool intP1SessionStatus_Sip(TerminalChannel* channel, uint cmdID, const P1Protocol::P1StatusChannel& rec);
+    int simplexCallCount() const;
+    void muteAcousticSignal(int eventId);
+    // The call's mix with the operator's devices once it is up.
+    void mixCall(TerminalChannel* channel, bool incoming);
+    // Ids of queued incoming calls as other positions see them (QUEIN, INTERCEPT<hex>_).
+    QHash<TerminalChannel*, quint64> queueEntryIds;
+    quint64 nextQueueEntryId = 1;
+    quint64 queueEntryId(TerminalChannel* channel);
+    // Call bookkeeping: the channel whose widget is shown selected after its call ended.
+    TerminalChannel* lastEndedCallChannel = nullptr;
+    // Orderings for sorts. Panel order is (x, y) of the widgets, lexicographic: a total order
+    // that agrees with "same column, higher up first" and "left and not lower first".
+    static bool panelPositionLess(const TerminalChannel* a, const TerminalChannel* b);
+    static bool sessionStartLess(const TerminalChannel* a, const TerminalChannel* b);
+    static bool holdStartLess(const TerminalChannel* a, const TerminalChannel* b);
+    // Acoustic signals and the short documentation recorders.
+    TerminalChannel* shortdocRecorderTel = nullptr;
+    TerminalChannel* shortdocRecorderRad = nullptr;
+    void reloadAcousticSignals();
+    bool voiceEventPlay(int eventId, TerminalChannel* device);
+    void muxAcousticSignal(int eventId, bool always);
+    void stopAllAcousticSignals();
+    int incomingCallEventId(TerminalChannel* channel) const;
+    int alertingCallCount(bool audibleOnly, bool stopAtFirst, int eventId) const;
+    int heldCallCount(bool remoteOnly, bool stopAtFirst) const;
+    void createAlarmSelfPlayer(int alarmId, const QString& file);
+    TerminalChannel* alarmSelfPlayer(int alarmId) const;
+    void activateShortdocRecorder(int parameter);
+    void stopDocumentation();
+    void deactivateShortdocPlayer();
+    void deactivateAlarmRecordChannel(const QString& file);
+    // Outgoing alarms.
+    TerminalChannel* createAlarmRecordChannel(const QString& name, int alarmId, int maxDurationMs);
+    // The message player of an alarm call: the hang-up permission and the repeats.
+    void watchAlarmPlayer(TerminalChannel* call, TerminalChannel* player, uchar repeatCount);
+    // Logic states: the press confirmation marks and the displays.
+    QSet<TerminalChannel*> confirmationPending;
+    void setConfirmationPending(TerminalChannel* channel, bool on);
+    void playPendingConfirmation(TerminalChannel* channel);
+    void updateChannelDisplay(TerminalChannel* channel, int delay);
+    // Drops what the session side keeps about a channel that goes away.
+    void forgetSessionEventState(TerminalChannel* channel);
+    // ==== end of session events ===============================================================
+
 public slots:
     void channelLogMsg(QString msg);
+    void P1AddressStatus(uint cmdID, P1Protocol::P1StatusAddress rec);
     void P1Error(uint cmdID, uint errorCode, QString errorMsg);
     void P1SessionStatus(uint cmdID, P1Protocol::P1StatusChannel rec);
     void on_channelVadRequired(SessionRxTxMode mode);
     void on_channelSendRadioBearing(P1Protocol::P1Mode pttOn, P1Protocol::P1Frequency radioFreq,
                                     P1Protocol::P1AddressID address, P1Protocol::P1IPPort port);
-    void on_outgoingCallsTimer() {}
+    void on_outgoingCallsTimer();
     void on_autoredialTimer();
-    void on_autoreferTimer() {}
-    void sendOperatorStatus() {}
-    void updateEavesdroppersAndDocumentors() {}
-    void resumeAllEavesdropperChildChannels() {}
-    void updateVoiceEventPlayers() {}
+    void on_autoreferTimer();
+    void sendOperatorStatus();
+    void updateVoiceEventPlayers();
     void processPendingAddressStatuses();
-    void updateConference() {}
-    void on_bssGroupUpdateTimer();
     void refreshVexaButtonColours(int delay);
     void on_referMsgIdClearTimer() { referMsgId.clear(); }
     void updateEchoCancellation();
     void on_displayBrightnessAvailable();
     void on_displayBrightnessChanged(int value);
-    void on_statsChannelUsageChanged(quint32 channelId, int usageCount);
-    void bssActivityUpdated(int radioGroupID, GroupActivity ac);
-    void bssLogMsg(int radioGroupID, QString msg);
-    void on_channelBssActivityChanged(TerminalChannel* channel, P1Protocol::P1CID prevActive);
     // Channel events wired at creation. The forwarding ones re-emit with the channel; the others
     // are the session handlers' and stay empty until those are in.
     void on_channelLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
@@ -417,41 +583,73 @@ public slots:
                                           LogicStateType type);
     void on_channelHoldStateChanged(bool holdOn);
     void on_channelGeneratorStateChanged(bool on);
-    void on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState, ZURV::ButtonLogicState, bool) {}
-    void on_channelLogicStateChangedRadioPtt(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
-    void on_channelRetranslateChanged(uchar, uchar) {}
-    void on_channelRadioToTelChanged(bool) {}
+    void on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev, bool isRx);
+    void on_channelLogicStateChangedRadioPtt(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
     void on_channelReferrerChanged(QString) {}
-    void on_channelReferStatusChanged(QString, bool, bool, bool) {}
-    void on_channelRadioToTelSingle_PartyChannelChanged(TerminalChannel*, TerminalChannel*) {}
-    void on_channelAlertingChanged(bool, bool) {}
-    void on_channelFlashingChanged(bool) {}
-    void on_channelCallStarted() {}
-    void on_channelCallEnded() {}
-    void on_channelCallStarted_RadioRx() {}
-    void on_channelCallEnded_RadioRx() {}
-    void on_channelListenerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
-    void on_channelTalkerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
-    void on_channelCalledStatusChanged(P1Protocol::P1AddressStatus, P1Protocol::P1AddressStatus, P1Protocol::P1CID) {}
-    void on_channelRadioStandbyActiveChanged(P1Protocol::P1CID, P1Protocol::P1CID, P1Protocol::P1CID,
-                                             P1Protocol::P1CID) {}
+    void on_channelReferStatusChanged(QString referAddr, bool refOwner, bool refCompleted, bool refCompletedOk);
+    void on_channelAlertingChanged(bool alerting, bool isrx);
+    void on_channelFlashingChanged(bool flashOn);
+    void on_channelCallStarted();
+    void on_channelCallEnded();
     void on_channelRadioLIStatusChanged(P1Protocol::P1ParamCode, P1Protocol::P1ParamCode, P1Protocol::P1CID) {}
     void on_channelRadioPowerStatusChanged(bool, bool, P1Protocol::P1CID) {}
-    void on_channelBssModeChanged(BSSMode, BSSMode) {}
-    void on_channelHandsetStillOnBaseTimedOut() {}
-    void on_channelMaxCallSilenceReached(SessionRxTxMode) {}
-    void on_channelMediaVadRxStatusChanged(bool) {}
-    void on_channelMuteStateChanged(bool) {}
-    void on_channelAlarmSignalTimedOut() {}
-    void on_helperLogicStateChanged(ZURV::ButtonLogicState, ZURV::ButtonLogicState) {}
-    void on_vexaChannelUpDown(P1Protocol::P1ChannelStatus) {}
-    void on_vexaChannelFirstUp() {}
-    void on_mixerAffectedSessions(P1Protocol::P1MuxList) {}
+    void on_channelHandsetStillOnBaseTimedOut();
+    void on_channelMaxCallSilenceReached(SessionRxTxMode mode);
+    void on_channelAlarmSignalTimedOut();
+    void on_helperLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
+    // ---- radios, devices, documentation and conferences (slots) ------------------------------
+    void P1SessionInfo(uint cmdID, P1Protocol::P1InfoChannel rec);
+    void updateEavesdroppersAndDocumentors();
+    void resumeAllEavesdropperChildChannels();
+    void updateConference();
+    void updateRoomDocumentor();
+    void on_bssGroupUpdateTimer();
+    void on_statsChannelUsageChanged(quint32 channelId, int usageCount);
+    void bssActivityUpdated(int radioGroupID, GroupActivity ac);
+    void bssLogMsg(int radioGroupID, QString msg);
+    void on_channelBssActivityChanged(TerminalChannel* channel, P1Protocol::P1CID prevActive);
+    void on_channelRetranslateChanged(uchar mode, uchar prevmode);
+    void on_channelRadioToTelChanged(bool radioToTelOn);
+    void on_channelRadioToTelSingle_PartyChannelChanged(TerminalChannel* party, TerminalChannel* prevParty);
+    void on_channelCallStarted_RadioRx();
+    void on_channelCallEnded_RadioRx();
+    void on_channelCalledStatusChanged(P1Protocol::P1AddressStatus status, P1Protocol::P1AddressStatus prevstatus,
+                                       P1Protocol::P1CID subchannelId);
+    void on_channelRadioStandbyActiveChanged(P1Protocol::P1CID activeCIDRx, P1Protocol::P1CID activeCID,
+                                             P1Protocol::P1CID prevActiveCIDRx, P1Protocol::P1CID prevActiveCID);
+    void on_channelBssModeChanged(BSSMode mode, BSSMode prevMode);
+    void on_channelMediaVadRxStatusChanged(bool vadOn);
+    void on_vexaChannelUpDown(P1Protocol::P1ChannelStatus signallingStatus);
+    void on_vexaChannelFirstUp();
+    void on_mixerAffectedSessions(P1Protocol::P1MuxList sessions);
+    void on_channelListenerAssignmentChanged(P1Protocol::P1CID oldId, P1Protocol::P1CID newId);
+    void on_channelTalkerAssignmentChanged(P1Protocol::P1CID oldId, P1Protocol::P1CID newId);
+    void on_channelMuteStateChanged(bool muted);
     void on_channelCircularLogicStateChanged(TerminalChannel* chan);
     void on_channelPttSwitchLogicStateChanged(TerminalChannel* chan);
-    void on_outgoingAlarmRecorderReady(TerminalChannel*) {}
+    void on_outgoingAlarmRecorderReady(TerminalChannel* recorder);
 
 signals:
+    // ---- session events, calls, messages between positions ----
+    void outerGatewayAddressStatusChanged();
+    void incomingTextMessage(QString address, QString message);
+    void incomingRadioTransfer(QString address, QString channelsinfo, QString transferid);
+    void outgoingRadioTransferResult(TerminalChannel* radio, QString address, QString channelsinfo,
+                                     QString transferid, QString result);
+    void incomingQueueChangedRemote(QString address);
+    void referCancelRequired();
+    void referChannelChanged(TerminalChannel* newReferChannel);
+    void referChannelChanged(QString newReferAddress);
+    void incomingCall(TerminalChannel* channel);
+    void incomingAlarmCall(TerminalChannel* channel, QString title);
+    void outgoingAlarmRepeatsCompleted(int alarmId);
+    void channelCallStarted(TerminalChannel* channel);
+    void channelCallEnded(TerminalChannel* channel);
+    void cancelScreensaver();
+    void channelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
+                                        ZURV::ButtonLogicState prevLogicState, int stateType);
+    void channelDisplayStateChanged_Radio(TerminalChannel* channel);
+    // ---- end of session events ----
     void LogMsg(QString msg);
     void channelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
                                   ZURV::ButtonLogicState prevLogicState);
@@ -470,6 +668,12 @@ signals:
     void radioStandbyActiveChanged(TerminalChannel* radio);
     void holdStateChanged(TerminalChannel* chan, bool holdOn);
     void generatorStateChanged(TerminalChannel* chan, bool on);
+    // radios, devices, documentation and conferences
+    void acousticSignalRequested(int eventId);
+    void handsetStateChanged(TerminalChannel* chan);
+    void vexaStereoHeadsetDied(TerminalChannel* channel, bool is_died);
+    void vexaDualHeadsetPresenceChanged(TerminalChannel* channel, bool presence);
+    void muteStateChanged(TerminalChannel* chan, bool muted);
 
 private:
     TerminalChannel* ownChannelOfWidget(int channelId, QObject* widget) const;
@@ -501,4 +705,32 @@ private:
     void routeEd137PttTalker(TerminalChannel* channel, bool remove);
     void devicesInfo(QMap<int, QString>& info, int listener, int talker, const QStringList& pttList) const;
     void reportOperatorAction(uchar action, TerminalChannel* channel, const QString& address);
+    // radios, devices, documentation and conferences
+    void radioRxMixAfterActivate(TerminalChannel* radio, uint session, uint subchannel, const QString& form);
+    void radioRxFollowUps(TerminalChannel* radio, bool retransmission);
+    void endEd137Side(TerminalChannel* radio, bool rx, uint cmdID, const P1Protocol::P1StatusChannel& rec);
+    QList<TerminalChannel*> radioListenerList(TerminalChannel* radio, bool muting) const;
+    void forwardToConference(TerminalChannel* source, bool on, const QString& what);
+    bool deviceKeyPress(TerminalChannel* device, const P1Protocol::P1InfoChannel& rec, bool pressed);
+    void moveCallToDevice(TerminalChannel* call, int deviceId);
+    quint32 encoderColourOf(TerminalChannel* speaker) const;
+    // A BSS group radio hands a device change to its powered members; false: the change stops here.
+    bool passAssignmentToBssGroup(TerminalChannel* channel, int newId, bool listener);
+    void showChannelDevices(TerminalChannel* channel);
+    TerminalChannel* assignedDevice(int id, int kind) const;
+    // The handlers' channel: the one given, else the channel of the command or session.
+    TerminalChannel* handlerChannel(TerminalChannel* channel, uint cmdID, uint session) const
+    {
+        return channel ? channel : channelBySession(cmdID, session);
+    }
+    // The radio a telephone channel is patched to one-to-one (its parent's when it is a session of it).
+    static TerminalChannel* patchedRadioOf(const TerminalChannel* telephone);
+    void keyRadio(TerminalChannel* radio, bool on);
 };
+
+// ---- session events: helpers shared with the main window ----
+// The role the main window shows now.
+extern QString currentRoleName;
+// "Ready(0)" .. "Alarmed(10)".
+QString addressStatusName(int status);
+QString uintVectorToString(const QVector<uint>& list);

@@ -159,20 +159,6 @@ TerminalChannel* TerminalChannelManager::senderChannel() const
     return qobject_cast<TerminalChannel*>(sender());
 }
 
-void TerminalChannelManager::on_channelLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev)
-{
-    if (TerminalChannel* channel = senderChannel())
-        emit channelLogicStateChanged(channel, state, prev);
-}
-
-void TerminalChannelManager::on_channelLogicStateChangedRadio(ZURV::ButtonLogicState state,
-                                                              ZURV::ButtonLogicState prev, LogicStateType type)
-{
-    TerminalChannel* channel = senderChannel();
-    if (channel && type == LogicStateOwn)
-        emit channelLogicStateChanged(channel, state, prev);
-}
-
 void TerminalChannelManager::on_channelHoldStateChanged(bool holdOn)
 {
     if (TerminalChannel* channel = senderChannel())
@@ -365,10 +351,11 @@ TerminalChannel* TerminalChannelManager::createAlarmCallChannel(P1CID id, const 
                                                                 uint pathFlags, const QString& caller,
                                                                 uchar repeatCount)
 {
-    Q_UNUSED(repeatCount) // counted by the outgoing alarm sequence
     auto* channel = new TerminalChannel(nullptr, id, CT_SIP, this, 0);
     channel->ownAlarmId = alarmId;
     channel->alarmCall = true;
+    // A temporary call: it goes at its session end, out of its alarm button's list as well.
+    channel->deleteOnSessionEnd = true;
     channel->alarmPathTime = pathTime;
     channel->indirect = true;
     const bool marked = pathTarget > 0 || (pathFlags & 1u);
@@ -386,6 +373,7 @@ TerminalChannel* TerminalChannelManager::createAlarmCallChannel(P1CID id, const 
     player->fileName = QStringLiteral("alarmplayer");
     player->ownAlarmId = alarmId;
     channel->alarmHelpers << player;
+    watchAlarmPlayer(channel, player, repeatCount);
     const QString sirenFile =
         sirenEvent > 0 ? QStringLiteral("alarm%1").arg(sirenEvent) : QStringLiteral("event%1").arg(11);
     TerminalChannel* siren = createFileChannel(sirenFile, false, false, -1, 0, 0);

@@ -8,5 +8,6 @@ int main(int argc, char** argv)
     int failures = 0;
     failures += runGeneralSettingsTests(argc, argv);
     failures += runTerminalChannelTests(argc, argv);
+    failures += runManagerSessionTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }

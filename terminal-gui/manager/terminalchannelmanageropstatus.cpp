@@ -1,0 +1,110 @@
+// The operator's status, sent to the server with every PING when it changed.
+#include "core/p1/terminalp1processor.h"
+#include "manager/terminalchannelmanager.h"
+#include "operators/operatormanager.h"
+
+using namespace P1Protocol;
+
+QString currentRoleName;
+
+namespace {
+
+QString withoutSip(const QString& address)
+{
+    return address.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) ? address.mid(4) : address;
+}
+
+} // namespace
+
+QString TerminalChannelManager::operatorActivity() const
+{
+    const QList<TerminalChannel*> all = channelList();
+    for (TerminalChannel* channel : all)
+        if ((channel->kind == CT_RADIO || channel->kind == CT_ED137 || channel->kind == CT_SIP_RADIO) &&
+            channel->logicStatePtt() == ZURV::LogicM && !channel->parentChannel)
+            return tr("Передача по радио %1").arg(channel->title(true, true));
+    for (TerminalChannel* channel : all) {
+        if (channel->kind != CT_SIP || channel->logicState() != ZURV::LogicS || channel->isEavesdrop() ||
+            channel->isIntercept())
+            continue;
+        TerminalChannel* parent = channel->parentChannel;
+        if (parent && parent->kind == CT_SIP_RADIO)
+            continue;
+        QString direction = tr("Исходящий");
+        QString preposition = tr("на");
+        QString party;
+        if (channel->isSessionChannel || parent) {
+            preposition = tr("от");
+            direction = tr("Входящий");
+            if (channel->isSessionChannel && parent) {
+                party = parent->title(true, true);
+                if (party.isEmpty())
+                    party = withoutSip(parent->callerAddress(false, -1, false));
+            } else if (channel->isSessionChannel) {
+                party = channel->callerAddress(false, -1, false);
+            } else {
+                party = channel->title(true, true);
+                const QString address = withoutSip(parent->callerAddress(false, -1, false));
+                if (party.isEmpty())
+                    party = address;
+                else if (!address.isEmpty() && address.compare(party, Qt::CaseInsensitive) != 0)
+                    party = QStringLiteral("%1 (%2)").arg(party, address);
+            }
+        } else {
+            party = channel->title(true, true);
+            if (party.isEmpty())
+                party = channel->calledAddress(false, -1, true);
+        }
+        party = withoutSip(party);
+        QString kindWord;
+        if (channel->alarmCall)
+            kindWord = tr(" тревога");
+        else if (channel->alarmCallback)
+            kindWord = tr(" тревога прослуш");
+        else if (channel->indirect)
+            kindWord = tr(" косв");
+        return tr("%1%2 ГГС %3 %4").arg(direction, kindWord, preposition, party);
+    }
+    return QString();
+}
+
+QString TerminalChannelManager::operatorStatusText() const
+{
+    const auto element = [](const char* name, const QString& value) {
+        return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(name), value);
+    };
+    QString text;
+    if (guiReady) {
+        const QString activity = operatorActivity();
+        if (!activity.isEmpty())
+            text += element("osact", activity);
+        QStringList receiving;
+        for (TerminalChannel* channel : channelList()) {
+            if ((channel->kind != CT_RADIO && channel->kind != CT_ED137) || !channel->rxPreventOff() ||
+                channel->logicStateRx() != ZURV::LogicM || !channel->rxButtonProperty("visible").toBool())
+                continue;
+            const QString title = channel->title(true, true);
+            if (!receiving.contains(title))
+                receiving << title;
+        }
+        if (!receiving.isEmpty())
+            text += element("osrloft", receiving.join(QLatin1Char(',')));
+        text += element("rlt", currentRoleName);
+        text += element("rlst", roles ? roles->join(QLatin1Char('|')) : QString());
+    }
+    if (operatorManager && operatorManager->loginEnabled) {
+        const QString name = operatorManager->currentOperator >= 1 ? operatorManager->currentOperatorName.simplified()
+                                                                   : QString();
+        text += element("opt", name.isEmpty() ? QStringLiteral("-") : name);
+    }
+    return text;
+}
+
+void TerminalChannelManager::sendOperatorStatus()
+{
+    const QString text = operatorStatusText();
+    if (text.compare(lastOperatorStatus, Qt::CaseInsensitive) == 0)
+        return;
+    if (p1Processor && p1Processor->sendPing(text))
+        lastOperatorStatus = text;
+}

@@ -1,0 +1,3 @@
+#include "operators/operatormanager.h"
+
+OperatorManager* operatorManager = nullptr;

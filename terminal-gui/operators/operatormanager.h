@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The operators of the position: whether operators log in, and who is logged in now.
+class OperatorManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OperatorManager(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
+
+    bool loginEnabled = false;
+    // Below 1: nobody logged in.
+    int currentOperator = 0;
+    QString currentOperatorName;
+
+signals:
+    void operatorChanged(int operatorId);
+};
+
+// The one operator manager of the program; null until the main window creates it.
+extern OperatorManager* operatorManager;

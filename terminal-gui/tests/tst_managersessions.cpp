@@ -1,0 +1,1194 @@
+// The channel manager's session side over real panel widgets and the scripted P1 peer on a
+// real socket: admission of incoming calls, call states, address statuses, messages between
+// positions, operator status, timers and the refer state.
+#include <QBuffer>
+#include <QLabel>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUiLoader>
+#include <QtTest>
+
+#include "channel/terminalchannel.h"
+#include "channeltestsuites.h"
+#include "core/generalsettings.h"
+#include "core/p1/terminalp1processor.h"
+#include "core/resourcedirectory.h"
+#include "core/sipaddressmatch.h"
+#include "core/terminalshared.h"
+#include "dialer/phonebook.h"
+#include "manager/channelstats.h"
+#include "manager/operativesetup.h"
+#include "manager/terminalchannelmanager.h"
+#include "operators/reservemanager.h"
+#include "protocols/p1/p1protocol.h"
+#include "radio/bssprocessor.h"
+#include "testsupport/p1scriptedpeer.h"
+#include "zurvbutton.h"
+
+using namespace P1Protocol;
+using TerminalP1Namespace::TerminalP1Processor;
+
+namespace {
+
+const char* const sessionForm = R"(<ui version="4.0">
+ <class>Panel</class>
+ <widget class="QWidget" name="Panel">
+  <widget class="ZURVButton" name="tel">
+   <property name="text"><string>Tower</string></property>
+   <property name="buttonID"><string>tel1</string></property>
+   <property name="channelID"><uint>11</uint></property>
+   <property name="caller"><string>sip:2001@10.0.0.2</string></property>
+   <property name="called"><string>sip:100@10.0.0.1,sip:101@10.0.0.1</string></property>
+   <property name="DTMF"><string>4#</string></property>
+  </widget>
+  <widget class="ZURVButton" name="simcal">
+   <property name="text"><string>All</string></property>
+   <property name="buttonID"><string>tel3</string></property>
+   <property name="channelID"><uint>31</uint></property>
+   <property name="simultaneousActivate"><bool>true</bool></property>
+   <property name="caller"><string>sip:2001@10.0.0.2</string></property>
+   <property name="called"><string>sip:a@10.0.0.41,sip:b@10.0.0.42,sip:c@10.0.0.43</string></property>
+  </widget>
+  <widget class="ZURVButton" name="tel2">
+   <property name="buttonID"><string>tel2</string></property>
+   <property name="channelID"><uint>21</uint></property>
+   <property name="caller"><string>sip:2001@10.0.0.2</string></property>
+   <property name="called"><string>sip:200@10.0.0.3</string></property>
+  </widget>
+ </widget>
+ <customwidgets>
+  <customwidget><class>ZURVButton</class><extends>QPushButton</extends><header>zurvbutton.h</header></customwidget>
+ </customwidgets>
+</ui>
+)";
+
+// A known operator position and one that is not.
+const char* const peerPosition = "sip:op@10.0.0.7";
+
+QByteArray frameOf(quint32 cid, const P1StatusChannel& rec)
+{
+    P1StatusChannel r = rec;
+    r.head.cid = cid;
+    QByteArray packet;
+    r.Write(packet);
+    return packet;
+}
+
+QByteArray frameOf(const P1StatusAddress& rec)
+{
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+P1StatusChannel incoming(quint32 session, quint32 channel, const QByteArray& caller, const QByteArray& called,
+                         quint8 mode = 0)
+{
+    P1StatusChannel rec;
+    rec.session = session;
+    rec.channel = channel;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.caller = caller;
+    rec.called = called;
+    rec.hasMode = true;
+    rec.mode = mode;
+    return rec;
+}
+
+P1StatusAddress addressRecord(const QByteArray& address, quint8 status, const QByteArray& note = {},
+                              const QByteArray& tuple = {})
+{
+    P1StatusAddress rec;
+    rec.address = address;
+    rec.status = status;
+    rec.texts[0] = note;
+    rec.texts[1] = tuple;
+    return rec;
+}
+
+template <typename Record>
+QList<Record> decoded(const QList<QByteArray>& frames)
+{
+    QList<Record> list;
+    for (const QByteArray& f : frames) {
+        // Read does not look at the code: several records share a layout.
+        Record rec;
+        if (Record::Read(f, rec) && rec.head.code == Record().head.code)
+            list << rec;
+    }
+    return list;
+}
+
+QStringList messageTexts(const QList<QByteArray>& frames)
+{
+    QStringList texts;
+    for (const P1MSGAddress& m : decoded<P1MSGAddress>(frames))
+        texts << QString::fromUtf8(m.address) + QLatin1Char('>') + QString::fromUtf8(m.text);
+    return texts;
+}
+
+} // namespace
+
+class TestManagerSessions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void addressFunctions_data();
+    void addressFunctions();
+    void registeredPeers();
+    void admission_data();
+    void admission();
+    void interception_data();
+    void interception();
+    void outgoingCall();
+    void endCauses_data();
+    void endCauses();
+    void addressStatusQueue();
+    void addressStatusCacheForgetsChannels();
+    void systemMessages();
+    void referIdCycles();
+    void operatorArrival();
+    void operatorStatusPing();
+    void answerTimeoutOnMonotonicClock();
+    void referStateSurvivesRestart();
+    void callEndStatistics_data();
+    void callEndStatistics();
+    void panelOrderIsStrict();
+    void outgoingAlarmCalls();
+    void simultaneousCall_data();
+    void preemption_data();
+    void acousticSignalTable();
+    void ringSignalLeavesWithTheLastRingingCall();
+    void preemption();
+    void simultaneousCall();
+
+private:
+    QList<QByteArray> flush();
+    void inject(const QByteArray& frame);
+    // A device channel in session (the default listener of the acoustic signals by default).
+    TerminalChannel* device(uint id, uint session);
+    // The player of an acoustic signal, in session.
+    TerminalChannel* player(int eventId, uint session);
+    void makePeerKnown();
+
+    QTemporaryDir m_dir;
+    P1ScriptedPeer* m_peer = nullptr;
+    TerminalP1Processor* m_p1 = nullptr;
+    TerminalChannelManager* m_manager = nullptr;
+    ReserveManager* m_reserve = nullptr;
+    QStringList m_roles;
+    QPointer<QWidget> m_panel;
+    QStringList m_log;
+    TerminalChannel* m_tel = nullptr;
+    TerminalChannel* m_tel2 = nullptr;
+};
+
+void TestManagerSessions::initTestCase()
+{
+    TerminalChannel::registerMetaTypes();
+    COperativeSetup::directoryOverride = m_dir.filePath("config");
+    QDir().mkpath(m_dir.filePath("config"));
+}
+
+void TestManagerSessions::init()
+{
+    generalSettings = GeneralSettings();
+    terminalSettings = TerminalSettingsValues();
+    loadDefaultVexaChannels(QString());
+    ownAddressList = QStringList{QStringLiteral("sip:2001@10.0.0.2:5060")};
+    referStateFilePath = m_dir.filePath("config/referstate.conf");
+    QFile::remove(referStateFilePath);
+    m_reserve = new ReserveManager;
+    reserveManager = m_reserve;
+    QUiLoader loader;
+    loader.addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    QBuffer buffer;
+    buffer.setData(sessionForm);
+    m_panel = loader.load(&buffer);
+    QVERIFY2(m_panel, qPrintable(loader.errorString()));
+
+    m_peer = new P1ScriptedPeer;
+    QVERIFY(m_peer->Listen());
+    m_p1 = new TerminalP1Processor(nullptr, m_peer->Address());
+    m_p1->setProgramDirectory(m_dir.path());
+    m_p1->start();
+    QVERIFY(m_peer->WaitFor(P1_PING) >= 0);
+    m_manager = new TerminalChannelManager(m_p1, nullptr, &m_roles, nullptr);
+    m_log.clear();
+    connect(m_manager, &TerminalChannelManager::LogMsg, this, [this](const QString& line) { m_log << line; });
+    connect(m_p1, &TerminalP1Processor::p1SessionStatus, m_manager, &TerminalChannelManager::P1SessionStatus);
+    connect(m_p1, &TerminalP1Processor::p1AddressStatus, m_manager, &TerminalChannelManager::P1AddressStatus);
+    m_tel = m_manager->createButtonChannel(m_panel->findChild<ZURVButton*>("tel"));
+    m_tel2 = m_manager->createButtonChannel(m_panel->findChild<ZURVButton*>("tel2"));
+    flush();
+}
+
+void TestManagerSessions::cleanup()
+{
+    delete m_manager;
+    m_manager = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete m_panel;
+    delete m_p1;
+    delete m_peer;
+    reserveManager = nullptr;
+    delete m_reserve;
+    ownAddressList.clear();
+    BssProcessor::instance()->calls.clear();
+}
+
+QList<QByteArray> TestManagerSessions::flush()
+{
+    const int from = m_peer->Received().size();
+    m_p1->sendPacket(99, 0x5E47, QByteArray());
+    const int at = m_peer->WaitFor(99, 5000, from);
+    QList<QByteArray> frames = m_peer->Received().mid(0, at < 0 ? m_peer->Received().size() : at);
+    m_peer->ClearReceived();
+    return frames;
+}
+
+// Sends a frame from the peer and waits until the manager has seen it (one round trip).
+void TestManagerSessions::inject(const QByteArray& frame)
+{
+    QVERIFY(m_peer->Inject(frame));
+    QSignalSpy seen(m_p1, &TerminalP1Processor::p1SessionStatus);
+    QSignalSpy seenAddress(m_p1, &TerminalP1Processor::p1AddressStatus);
+    QVERIFY(QTest::qWaitFor([&] { return seen.count() + seenAddress.count() > 0; }, 5000));
+}
+
+TerminalChannel* TestManagerSessions::device(uint id, uint session)
+{
+    auto* label = new QLabel(m_panel);
+    TerminalChannel* d = m_manager->createDeviceChannel(id, label);
+    d->lastStatus.sigStatus = CS_UP;
+    d->lastStatus.called = "Speaker_#1";
+    d->lastStatus.caller = "Speaker_#1";
+    m_manager->addSession(session, d, id, QString());
+    return d;
+}
+
+TerminalChannel* TestManagerSessions::player(int eventId, uint session)
+{
+    TerminalChannel* p = m_manager->createFileChannel(QStringLiteral("event%1").arg(eventId), false, false, -1, 0, 0);
+    p->lastStatus.sigStatus = CS_UP;
+    m_manager->addSession(session, p, m_manager->fileChannelId, QString());
+    return p;
+}
+
+void TestManagerSessions::makePeerKnown()
+{
+    m_manager->setGuiReady(true);
+    inject(frameOf(addressRecord(peerPosition, AS_READY, {}, "operator")));
+    QVERIFY(m_manager->isRegisteredPeer(QString::fromLatin1(peerPosition)));
+    flush();
+}
+
+void TestManagerSessions::addressFunctions_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("checkPort");
+    QTest::addColumn<int>("result");
+    QTest::newRow("same user and host") << "sip:1@h" << "1@h:5060" << true << 2;
+    QTest::newRow("other user") << "sip:1@h" << "sip:2@h" << false << 1;
+    QTest::newRow("other host") << "sip:1@h" << "sip:1@g" << false << 0;
+    QTest::newRow("port ignored") << "sip:1@h:5070" << "sip:1@h" << false << 2;
+    QTest::newRow("port compared") << "sip:1@h:5070" << "sip:1@h" << true << 0;
+    QTest::newRow("parameters cut") << "sip:1@h;user=phone" << "sip:1@h" << true << 2;
+}
+
+void TestManagerSessions::addressFunctions()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, checkPort);
+    QFETCH(int, result);
+    QCOMPARE(compareSipAddresses(a, b, checkPort, false), result);
+    QCOMPARE(compareSipAddresses(a, b, checkPort, true), result == 0 ? 0 : 2);
+}
+
+void TestManagerSessions::registeredPeers()
+{
+    QCOMPARE(normalizeSipPort("sip:a@h", true), QString("sip:a@h:5060"));
+    QCOMPARE(normalizeSipPort("sip:a@h:5070", false, true), QString("sip:a@h:5070"));
+    QCOMPARE(normalizeSipPort("sip:a@h:5060", false, true), QString("sip:a@h"));
+    QCOMPARE(normalizeQueueAddress("a@h"), QString("sip:a@h:5060"));
+    QString ip;
+    QString port;
+    QVERIFY(splitIpPort("sip:x@10.1.2.3:5080", &ip, &port));
+    QCOMPARE(ip + "|" + port, QString("10.1.2.3|5080"));
+    QVERIFY(!splitIpPort("sip:x@10.1.2.300", &ip, &port));
+    QVERIFY(isOwnAddress("2001@10.0.0.2"));
+    QVERIFY(!isOwnAddress("2002@10.0.0.2"));
+
+    // Reported as "operator": known in every written form, keywords and parameters aside.
+    QVERIFY(!m_manager->isRegisteredPeer(peerPosition));
+    makePeerKnown();
+    for (const char* form : {"op@10.0.0.7", "SIP:op@10.0.0.7:5060", "sip:INTERCEPT1a_op@10.0.0.7;x=1",
+                             "sip:EAVESDROP_op@10.0.0.7"})
+        QVERIFY2(m_manager->isRegisteredPeer(form), form);
+    QVERIFY(!m_manager->isRegisteredPeer("sip:other@10.0.0.7"));
+    QVERIFY(!m_manager->isRegisteredPeer(""));
+    // An Unavailable "operator" record withdraws it.
+    inject(frameOf(addressRecord(peerPosition, AS_UNAVAILABLE, {}, "operator")));
+    QVERIFY(!m_manager->isRegisteredPeer(peerPosition));
+
+    // A terminal of the panel's resources is known without any report.
+    ResourceDirectory directory;
+    QCOMPARE(directory.load(QStringLiteral("pos2|1|10.0.0.8|0|desk|gui,phone|2|10.0.0.9|1|set|77")), 2);
+    ResourceDirectory* saved = resourceDirectory;
+    resourceDirectory = &directory;
+    const bool terminal = m_manager->isRegisteredPeer("sip:gui@10.0.0.8");
+    const bool phone = m_manager->isRegisteredPeer("sip:77@10.0.0.9");
+    resourceDirectory = saved;
+    QVERIFY(terminal);
+    QVERIFY(!phone);
+}
+
+void TestManagerSessions::admission_data()
+{
+    QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("saMode");   // -1: no SA
+    QTest::addColumn<int>("sdCause");  // -1: no SD
+    QTest::addColumn<bool>("refer");
+
+    const QByteArray plain = "sip:100@10.0.0.1";
+    QTest::newRow("inspection from a known position") << QByteArray(peerPosition) << 7 << "" << 0 << -1 << false;
+    QTest::newRow("inspection, known, not ready") << QByteArray(peerPosition) << 7 << "notready" << 0 << -1 << false;
+    QTest::newRow("inspection from a stranger") << plain << 7 << "notready" << -1 << 21 << false;
+    QTest::newRow("not ready") << plain << 0 << "notready" << -1 << 21 << false;
+    QTest::newRow("passive") << plain << 0 << "passive" << -1 << 27 << false;
+    QTest::newRow("eavesdropper not allowed") << QByteArray("sip:EAVESDROP_100@10.0.0.1") << 0 << "noeavesdrop" << -1
+                                              << 21 << false;
+    QTest::newRow("call limit") << plain << 0 << "limit" << -1 << 41 << false;
+    QTest::newRow("limit passes a priority") << plain << 8 << "limit" << 1 << -1 << false;
+    QTest::newRow("refer set") << plain << 0 << "refer" << -1 << -1 << true;
+    QTest::newRow("busy button") << plain << 0 << "busy" << -1 << 17 << false;
+    QTest::newRow("ordinary call rings") << plain << 0 << "" << 1 << -1 << false;
+}
+
+void TestManagerSessions::admission()
+{
+    QFETCH(QByteArray, caller);
+    QFETCH(int, mode);
+    QFETCH(QString, setup);
+    QFETCH(int, saMode);
+    QFETCH(int, sdCause);
+    QFETCH(bool, refer);
+
+    makePeerKnown();
+    TerminalChannel* speaker = device(uint(defaultPlayDeviceIds.value(0)), 800);
+    TerminalChannel* ring = player(13, 801);
+    m_tel->incomingVoiceEvent = 13;
+    if (setup == "notready")
+        m_manager->setGuiReady(false);
+    if (setup == "passive")
+        m_p1->passiveStatus = 1;
+    if (setup == "noeavesdrop")
+        generalSettings.EavesdroppingAllowed = false;
+    if (setup == "limit")
+        generalSettings.MaxCalls = 0;
+    if (setup == "refer")
+        m_manager->referAddress = QStringLiteral("sip:900@10.0.0.9");
+    if (setup == "busy")
+        m_tel->setLogicState(ZURV::LogicS);
+    QSignalSpy incomingCalls(m_manager, &TerminalChannelManager::incomingCall);
+
+    inject(frameOf(0, incoming(5001, 301, caller, "sip:2001@10.0.0.2", quint8(mode))));
+    const QList<QByteArray> frames = flush();
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(frames);
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(frames);
+    QList<P1ControlChannel> refers;
+    for (const P1ControlChannel& c : decoded<P1ControlChannel>(frames))
+        if (c.param == SP_REFER)
+            refers << c;
+
+    QCOMPARE(sa.size(), saMode < 0 ? 0 : 1);
+    if (saMode >= 0) {
+        QCOMPARE(sa.first().session, 5001u);
+        QCOMPARE(int(sa.first().mode) & 1, saMode);
+    }
+    QCOMPARE(sd.size(), sdCause < 0 ? 0 : 1);
+    if (sdCause >= 0) {
+        QCOMPARE(sd.first().session, 5001u);
+        QCOMPARE(int(sd.first().releaseCause), sdCause);
+    }
+    QCOMPARE(refers.size(), refer ? 1 : 0);
+    if (refer) {
+        QCOMPARE(refers.first().session, 5001u);
+        QCOMPARE(refers.first().forwardAddr, QByteArray("sip:900@10.0.0.9"));
+    }
+    if (setup == "busy")
+        QCOMPARE(m_tel->missedCallsCount(), 1);
+    QCOMPARE(incomingCalls.count(), 0);
+    if (QTest::currentDataTag() == QByteArray("ordinary call rings")) {
+        QVERIFY(m_tel->alerting());
+        // The ring signal's player goes to the speaker.
+        bool ringMixed = false;
+        for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+            for (const P1MuxEntry& e : mux.entries)
+                ringMixed = ringMixed || (mux.session == 801 && e.session == 800);
+        QVERIFY(ringMixed);
+        // Answering it takes the ring signal out and mixes the call with the devices.
+        m_manager->answerFirstAlertingCall();
+        const QList<P1ActivateChannel> answer = decoded<P1ActivateChannel>(flush());
+        QCOMPARE(answer.size(), 1);
+        QCOMPARE(int(answer.first().mode), 0);
+        P1StatusChannel up = incoming(5001, 301, caller, "sip:2001@10.0.0.2");
+        up.sigStatus = CS_UP;
+        up.mediaStatus = CS_UP;
+        inject(frameOf(answer.first().head.cid, up));
+        QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
+        QVERIFY(!m_tel->alerting());
+    }
+    Q_UNUSED(speaker)
+    Q_UNUSED(ring)
+}
+
+void TestManagerSessions::interception_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("from a known position") << QByteArray("10.0.0.7") << true;
+    QTest::newRow("from a stranger") << QByteArray("10.0.0.66") << false;
+}
+
+void TestManagerSessions::interception()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(bool, taken);
+    makePeerKnown();
+    // A call for nobody on the panel waits in the indirect queue and is announced to all
+    // positions; a name never carries the list's separators.
+    phoneBook = {PhoneBookEntry{QStringLiteral("Tower, east+west|2"), QStringLiteral("555@10.0.0.5")}};
+    // The main window lets a listed indirect call ring.
+    connect(m_manager, &TerminalChannelManager::incomingCall, this,
+            [this](TerminalChannel* call) { m_manager->activateChannel(call, 1, QString()); });
+    inject(frameOf(0, incoming(6001, 0x1a, "sip:555@10.0.0.5", "sip:999@10.0.0.2")));
+    TerminalChannel* queued = m_manager->channelBySession(0, 6001);
+    QVERIFY(queued && m_manager->incomingQueue.contains(queued));
+    QVERIFY(queued->indirect);
+    flush();
+    m_manager->sendQueueInfo();
+    phoneBook.clear();
+    const QStringList announced = messageTexts(flush());
+    QCOMPARE(announced.size(), 1);
+    const QRegularExpression quein(QStringLiteral("^>QUEIN\\|([0-9a-f]{16})\\+555@10\\.0\\.0\\.5\\+Tower  east west 2$"));
+    const QRegularExpressionMatch entry = quein.match(announced.first());
+    QVERIFY2(entry.hasMatch(), qPrintable(announced.first()));
+    const QByteArray id = QByteArray::number(entry.captured(1).toULongLong(nullptr, 16), 16);
+
+    inject(frameOf(0, incoming(6002, 302, "sip:INTERCEPT" + id + "_op@" + host, "sip:2001@10.0.0.2")));
+    const QList<QByteArray> frames = flush();
+    QList<P1ControlChannel> refers;
+    for (const P1ControlChannel& c : decoded<P1ControlChannel>(frames))
+        if (c.param == SP_REFER)
+            refers << c;
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(frames);
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.first().session, 6002u);
+    if (taken) {
+        QCOMPARE(refers.size(), 1);
+        QCOMPARE(refers.first().session, 6001u);
+        QCOMPARE(refers.first().forwardAddr, "sip:op@" + host);
+        QCOMPARE(int(sd.first().releaseCause), 23);
+    } else {
+        QVERIFY(refers.isEmpty());
+        QCOMPARE(int(sd.first().releaseCause), 21);
+        QVERIFY(m_manager->incomingQueue.contains(queued));
+    }
+}
+
+void TestManagerSessions::outgoingCall()
+{
+    m_manager->setGuiReady(true);
+    TerminalChannel* speaker = device(uint(defaultPlayDeviceIds.value(0)), 800);
+    player(1, 802);
+    m_tel->setVexaListener(int(speaker->channelId));
+    m_tel->setVexaTalker(int(speaker->channelId));
+    flush();
+    m_manager->activateChannel(m_tel, 0, QString());
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    const quint32 cid = sa.first().head.cid;
+
+    // The far end rings: ring-back (signal 1) to the device.
+    P1StatusChannel rec;
+    rec.session = 7001;
+    rec.channel = 11;
+    rec.caller = "sip:2001@10.0.0.2";
+    rec.called = "sip:100@10.0.0.1";
+    rec.sigStatus = CS_OUTGOING_FREE;
+    rec.mediaStatus = CS_NONE;
+    inject(frameOf(cid, rec));
+    QList<QByteArray> frames = flush();
+    bool ringBack = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        for (const P1MuxEntry& e : mux.entries)
+            ringBack = ringBack || (mux.session == 802 && e.session == 800);
+    QVERIFY(ringBack);
+
+    // Answered: logic state 3, the call mixed with the devices, the button's digits sent.
+    rec.sigStatus = CS_UP;
+    rec.mediaStatus = CS_UP;
+    inject(frameOf(cid, rec));
+    QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
+    frames = flush();
+    bool callMixed = false;
+    bool ringBackOut = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames)) {
+        for (const P1MuxEntry& e : mux.entries)
+            callMixed = callMixed || (mux.session == 7001 && e.session == 800);
+        ringBackOut = ringBackOut || (mux.session == 802 && mux.entries.isEmpty());
+    }
+    QVERIFY(callMixed);
+    QVERIFY(ringBackOut);
+    QList<int> digits;
+    for (const P1ControlChannel& c : decoded<P1ControlChannel>(frames))
+        if (c.param == SP_DTMF_TRANSLATE)
+            digits << c.dtmfCode;
+    QCOMPARE(digits, (QList<int>{4, 15}));
+}
+
+void TestManagerSessions::endCauses_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("nextEntry");
+    QTest::newRow("busy") << 17 << 2 << true;
+    QTest::newRow("overload") << 41 << 7 << true;
+    QTest::newRow("normal clearing") << 16 << 0 << false;
+}
+
+void TestManagerSessions::endCauses()
+{
+    QFETCH(int, cause);
+    QFETCH(int, signal);
+    QFETCH(bool, nextEntry);
+    m_manager->setGuiReady(true);
+    device(uint(defaultPlayDeviceIds.value(0)), 800);
+    for (int event : {2, 7})
+        player(event, 810 + uint(event));
+    flush();
+    m_manager->activateChannel(m_tel, 0, QString());
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.first().called, QByteArray("sip:100@10.0.0.1"));
+    P1StatusChannel rec;
+    rec.session = 7101;
+    rec.channel = 11;
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = quint8(cause);
+    inject(frameOf(sa.first().head.cid, rec));
+    const QList<QByteArray> frames = flush();
+    bool played = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        played = played || mux.session == 810u + uint(signal);
+    QCOMPARE(played, signal != 0);
+    // After a failure the next entry of the called list is tried.
+    const QList<P1ActivateChannel> again = decoded<P1ActivateChannel>(frames);
+    QCOMPARE(again.size(), nextEntry ? 1 : 0);
+    if (nextEntry)
+        QCOMPARE(again.first().called, QByteArray("sip:101@10.0.0.1"));
+    else
+        QCOMPARE(m_tel->logicState(), ZURV::LogicNone);
+}
+
+void TestManagerSessions::addressStatusQueue()
+{
+    // Not ready: newest per address, whatever the written form; messages all stay.
+    m_manager->P1AddressStatus(0, addressRecord("sip:200@10.0.0.3", AS_OUTGOING_CALL));
+    m_manager->P1AddressStatus(0, addressRecord("200@10.0.0.3:5060", AS_BLOCKED));
+    m_manager->P1AddressStatus(0, addressRecord("sip:x@10.0.0.9", AS_INCOMING_MSG, "QUEIN|"));
+    m_manager->P1AddressStatus(0, addressRecord("sip:x@10.0.0.9", AS_INCOMING_MSG, "QUEIN|"));
+    QCOMPARE(m_manager->pendingAddressStatuses.size(), 3);
+    QCOMPARE(int(m_manager->pendingAddressStatuses.first().status), int(AS_BLOCKED));
+    QCOMPARE(m_tel2->calledStatus(0), P1Protocol::P1AddressStatus(AS_READY));
+
+    m_manager->setGuiReady(true);
+    QVERIFY(m_manager->pendingAddressStatuses.isEmpty());
+    QCOMPARE(m_tel2->calledStatus(0), P1Protocol::P1AddressStatus(AS_BLOCKED));
+    QVERIFY(m_log.contains("P1AddressStatus: processing 3 pending ..."));
+    QVERIFY(m_log.contains("P1AddressStatus: queue cleared"));
+    const QStringList texts = messageTexts(flush());
+    QVERIFY2(texts.contains(">RXPRVNT|") && texts.contains(">RETRST|"), qPrintable(texts.join(' ')));
+
+    // A drain re-entered from the event loop it runs does nothing.
+    m_manager->addressStatusDraining = true;
+    m_manager->P1AddressStatus(0, addressRecord("sip:200@10.0.0.3", AS_READY));
+    QCOMPARE(m_manager->pendingAddressStatuses.size(), 1);
+    m_manager->addressStatusDraining = false;
+    m_manager->processPendingAddressStatuses();
+    QCOMPARE(m_tel2->calledStatus(0), P1Protocol::P1AddressStatus(AS_READY));
+    QVERIFY(m_manager->pendingAddressStatuses.isEmpty());
+}
+
+void TestManagerSessions::addressStatusCacheForgetsChannels()
+{
+    m_manager->setGuiReady(true);
+    m_manager->P1AddressStatus(0, addressRecord("sip:200@10.0.0.3", AS_OUTGOING_CALL));
+    QCOMPARE(m_manager->addressStatusCache.size(), 1);
+    m_manager->deleteChannel(m_tel2);
+    QVERIFY(m_manager->addressStatusCache.isEmpty());
+    m_manager->P1AddressStatus(0, addressRecord("sip:100@10.0.0.1", AS_OUTGOING_CALL));
+    QVERIFY(!m_manager->addressStatusCache.isEmpty());
+    m_manager->init(false);
+    QVERIFY(m_manager->addressStatusCache.isEmpty());
+}
+
+void TestManagerSessions::systemMessages()
+{
+    m_manager->setGuiReady(true);
+    flush();
+    QSignalSpy texts(m_manager, &TerminalChannelManager::incomingTextMessage);
+    QSignalSpy transfers(m_manager, &TerminalChannelManager::incomingRadioTransfer);
+
+    // No free radio: the request is answered at once with "-".
+    inject(frameOf(addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RATRCMD|t-1,12;13")));
+    QTRY_COMPARE(texts.count(), 1);
+    QCOMPARE(messageTexts(flush()), QStringList{"sip:op@10.0.0.7>RATRMSG|t-1,12;13,-"});
+    QCOMPARE(transfers.count(), 0);
+
+    // A receive-prevent list from another position counts, an own one is ignored.
+    inject(frameOf(addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RXPRVNT|12,x,0,13")));
+    QTRY_COMPARE(m_manager->channelStats->addressChannels.value("sip:op@10.0.0.7"), (QVector<quint32>{12, 13}));
+    inject(frameOf(addressRecord("sip:2001@10.0.0.2", AS_INCOMING_MSG, "RXPRVNT|14")));
+    QTRY_COMPARE(texts.count(), 3);
+    QVERIFY(!m_manager->channelStats->addressChannels.contains("sip:2001@10.0.0.2"));
+    inject(frameOf(addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RXPRVNT|")));
+    QTRY_VERIFY(!m_manager->channelStats->addressChannels.contains("sip:op@10.0.0.7"));
+
+    // Reserve status of a partner is answered with the own one.
+    m_reserve->ownStatus = 0;
+    m_reserve->group = 3;
+    m_reserve->groupPositions = QStringList{"a", "b"};
+    m_p1->passiveStatus = 0;
+    inject(frameOf(addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RESERVST|3,1,1,0")));
+    QTRY_COMPARE(m_reserve->peerRecords.value("sip:op@10.0.0.7"), QString("3,1,1,0"));
+    const QStringList answer = messageTexts(flush());
+    QCOMPARE(answer.size(), 1);
+    QVERIFY2(answer.first().startsWith("sip:op@10.0.0.7>RESERVST|3,-1,0,"), qPrintable(answer.first()));
+}
+
+void TestManagerSessions::referIdCycles()
+{
+    m_manager->setGuiReady(true);
+    m_manager->setReferState(QStringLiteral("Desk|900@10.0.0.9"));
+    QCOMPARE(m_manager->referAddress, QString("sip:900@10.0.0.9"));
+    QCOMPARE(m_manager->referId, QString("Desk"));
+    const QStringList sent = messageTexts(flush());
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(sent.first().startsWith("sip:900@10.0.0.9>REFERID|"));
+    const QString own = m_manager->referMsgId;
+    QVERIFY(!own.isEmpty());
+
+    // Another position's id is passed on once; the same id coming round again is dropped.
+    inject(frameOf(addressRecord("sip:a@10.0.0.20", AS_INCOMING_MSG, "REFERID|foreign")));
+    QCOMPARE(messageTexts(flush()), QStringList{"sip:900@10.0.0.9>REFERID|foreign"});
+    inject(frameOf(addressRecord("sip:b@10.0.0.21", AS_INCOMING_MSG, "REFERID|foreign")));
+    QVERIFY(m_log.contains("REFER: id foreign already forwarded, dropped"));
+    QVERIFY(messageTexts(flush()).isEmpty());
+
+    // The own id back: a cycle; the refer is cancelled.
+    QSignalSpy cancel(m_manager, &TerminalChannelManager::referCancelRequired);
+    inject(frameOf(addressRecord("sip:c@10.0.0.22", AS_INCOMING_MSG, ("REFERID|" + own).toUtf8())));
+    QTRY_COMPARE(cancel.count(), 1);
+    QVERIFY(m_manager->referMsgId.isEmpty());
+}
+
+void TestManagerSessions::operatorArrival()
+{
+    m_manager->setGuiReady(true);
+    m_reserve->ownStatus = 0;
+    m_reserve->group = 3;
+    m_reserve->groupPositions = QStringList{"a", "b"};
+    flush();
+    // First record of a position: RXPRVNT, RETRST and RESERVST to it.
+    inject(frameOf(addressRecord(peerPosition, AS_READY, {}, "operator")));
+    QStringList texts = messageTexts(flush());
+    QCOMPARE(texts.size(), 3);
+    QCOMPARE(texts.at(0), QString("sip:op@10.0.0.7>RXPRVNT|"));
+    QCOMPARE(texts.at(1), QString("sip:op@10.0.0.7>RETRST|"));
+    QVERIFY(texts.at(2).startsWith("sip:op@10.0.0.7>RESERVST|"));
+    // Ready to OutgoingCall: nothing; Blocked and back: the two lists only.
+    inject(frameOf(addressRecord(peerPosition, AS_OUTGOING_CALL, {}, "operator")));
+    QVERIFY(messageTexts(flush()).isEmpty());
+    inject(frameOf(addressRecord(peerPosition, AS_BLOCKED, {}, "operator")));
+    inject(frameOf(addressRecord(peerPosition, AS_READY, {}, "operator")));
+    texts = messageTexts(flush());
+    QCOMPARE(texts, (QStringList{"sip:op@10.0.0.7>RXPRVNT|", "sip:op@10.0.0.7>RETRST|"}));
+}
+
+void TestManagerSessions::operatorStatusPing()
+{
+    m_roles = QStringList{"Ctl", "Dir"};
+    currentRoleName = QStringLiteral("Ctl");
+    m_manager->setGuiReady(true);
+    flush();
+    QVERIFY(m_peer->WaitFor(P1_PING, 1500) >= 0);
+    QList<P1Ping> pings = decoded<P1Ping>(flush());
+    QVERIFY(!pings.isEmpty());
+    QCOMPARE(QString::fromUtf8(pings.last().oper), QString("<rlt>Ctl</rlt><rlst>Ctl|Dir</rlst>"));
+
+    // A call in progress: within a second the activity goes out.
+    m_tel->setLogicState(ZURV::LogicS);
+    QVERIFY(m_peer->WaitFor(P1_PING, 1500) >= 0);
+    pings = decoded<P1Ping>(flush());
+    QVERIFY(!pings.isEmpty());
+    const QString text = QString::fromUtf8(pings.last().oper);
+    QVERIFY2(text.startsWith("<osact>") && text.contains(" Tower</osact>") && text.endsWith("</rlst>"),
+             qPrintable(text));
+
+    // A change of letter case only sends nothing.
+    currentRoleName = QStringLiteral("CTL");
+    m_manager->sendOperatorStatus();
+    QVERIFY(decoded<P1Ping>(flush()).isEmpty());
+    currentRoleName.clear();
+}
+
+void TestManagerSessions::answerTimeoutOnMonotonicClock()
+{
+    generalSettings.AnswerTimeout = 1000;
+    m_manager->setGuiReady(true);
+    device(uint(defaultPlayDeviceIds.value(0)), 800);
+    player(8, 818);
+    flush();
+    m_manager->activateChannel(m_tel, 0, QString());
+    m_manager->activateChannel(m_tel2, 0, QString());
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        P1StatusChannel rec;
+        rec.session = 7201 + quint32(i);
+        rec.channel = sa.at(i).channel;
+        rec.sigStatus = CS_OUTGOING;
+        rec.mediaStatus = CS_NONE;
+        inject(frameOf(sa.at(i).head.cid, rec));
+    }
+    QTRY_VERIFY(m_tel->sessionStartMono > 0 && m_tel2->sessionStartMono > 0);
+    // The wall clock steps far ahead for the second call: the time-out does not care.
+    m_tel2->sessionStartMs -= 3600 * 1000;
+    m_tel2->sessionStartMono = monotonicNowMs() + 60000;
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("outgoing calls timed out: 1 (1 secs timeout)"), 4000);
+    const QList<QByteArray> frames = flush();
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(frames);
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.first().session, 7201u);
+    QCOMPARE(int(sd.first().releaseCause), 19);
+    bool signal8 = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        signal8 = signal8 || mux.session == 818;
+    QVERIFY(signal8);
+    QCOMPARE(m_tel2->logicState(), ZURV::LogicWSA);
+}
+
+void TestManagerSessions::referStateSurvivesRestart()
+{
+    m_manager->setGuiReady(true);
+    m_manager->referGroup << m_tel;
+    m_manager->setReferState(QStringLiteral("Desk|900@10.0.0.9"));
+    flush();
+    {
+        QSettings file(referStateFilePath, QSettings::IniFormat);
+        QCOMPARE(file.value("Refer/Name").toString(), QString("Desk"));
+        QCOMPARE(file.value("Refer/To").toString(), QString("sip:900@10.0.0.9"));
+        QCOMPARE(file.value("Refer/Mode").toInt(), 1);
+        QCOMPARE(file.value("ReferGroup/tel1").toString(), QString("sip:100@10.0.0.1"));
+    }
+    // A restart: a new manager reads the file when the panel is ready and announces again.
+    delete m_manager;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_manager = new TerminalChannelManager(m_p1, nullptr, &m_roles, nullptr);
+    m_tel = m_manager->createButtonChannel(m_panel->findChild<ZURVButton*>("tel"));
+    flush();
+    m_manager->setGuiReady(true);
+    QCOMPARE(m_manager->referAddress, QString("sip:900@10.0.0.9"));
+    QCOMPARE(m_manager->referId, QString("Desk"));
+    QCOMPARE(m_manager->referGroup, QList<TerminalChannel*>{m_tel});
+    const QStringList sent = messageTexts(flush());
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(sent.first().startsWith("sip:900@10.0.0.9>REFERID|"));
+    QCOMPARE(sent.first().mid(sent.first().indexOf('|') + 1), m_manager->referMsgId);
+
+    // Clearing stops the cycle check and writes empty keys.
+    m_manager->setReferChannel(nullptr);
+    QVERIFY(m_manager->referMsgId.isEmpty());
+    QSettings file(referStateFilePath, QSettings::IniFormat);
+    QCOMPARE(file.value("Refer/To").toString(), QString());
+}
+
+void TestManagerSessions::callEndStatistics_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("flags");
+    QTest::newRow("unanswered outgoing") << "outgoing" << 0;
+    QTest::newRow("answered incoming") << "incoming" << 2;
+    QTest::newRow("answered indirect") << "indirect" << 6;
+}
+
+void TestManagerSessions::callEndStatistics()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, flags);
+    m_manager->setGuiReady(true);
+    P1StatusChannel rec;
+    uint cid = 0;
+    TerminalChannel* call = nullptr;
+    if (kind == "outgoing") {
+        m_manager->activateChannel(m_tel, 0, QString());
+        cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+        rec.session = 7301;
+        rec.channel = 11;
+        rec.caller = "sip:2001@10.0.0.2";
+        rec.called = "sip:100@10.0.0.1";
+        rec.sigStatus = CS_OUTGOING;
+        inject(frameOf(cid, rec));
+        call = m_tel;
+    } else {
+        rec = incoming(7301, 303, "sip:100@10.0.0.1", kind == "incoming" ? "sip:2001@10.0.0.2" : "sip:999@10.0.0.2");
+        inject(frameOf(0, rec));
+        call = m_manager->channelBySession(0, 7301);
+        QVERIFY(call);
+        QCOMPARE(call->indirect, kind == "indirect");
+        flush();
+        m_manager->activateChannel(call, 0, QString());
+        cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+        rec.sigStatus = CS_UP;
+        rec.mediaStatus = CS_UP;
+        inject(frameOf(cid, rec));
+        QTRY_COMPARE(call->logicState(), ZURV::LogicS);
+    }
+    const qint64 sessionStart = call->sessionStartMs;
+    const qint64 callStart = call->callStartedMs;
+    QSignalSpy ended(m_manager, &TerminalChannelManager::channelCallEnded);
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = 16;
+    inject(frameOf(cid, rec));
+    QTRY_COMPARE(ended.count(), 1);
+    const QList<P1StatisticFix> stats = decoded<P1StatisticFix>(flush());
+    QCOMPARE(stats.size(), 1);
+    const P1StatisticFix& s = stats.first();
+    QCOMPARE(int(s.flags), flags);
+    QCOMPARE(s.chan_id, kind == "outgoing" ? 11u : 303u);
+    if (kind == "outgoing") {
+        QCOMPARE(s.dur, 2147483647u - 16u);
+        QCOMPARE(qint64(s.start), sessionStart);
+    } else {
+        QCOMPARE(qint64(s.start), callStart);
+        QVERIFY(s.dur < 60000);
+    }
+    const QString address = QString::fromUtf8(s.called);
+    QVERIFY2(!address.contains("sip:") && address.contains("100@10.0.0.1"), qPrintable(address));
+    QCOMPARE(s.button, kind == "indirect" ? QByteArray() : QByteArray("Tower"));
+}
+
+void TestManagerSessions::panelOrderIsStrict()
+{
+    // Left-and-lower pairs are what the plain rule leaves open; the order must still be a
+    // strict weak ordering for std::sort.
+    QList<QWidget*> widgets;
+    QList<TerminalChannel*> list;
+    const QList<QPoint> points{{0, 50}, {10, 0}, {0, 0}, {10, 50}, {5, 100}, {5, 20}};
+    for (const QPoint& p : points) {
+        auto* w = new QWidget(m_panel);
+        w->move(p);
+        widgets << w;
+        list << new TerminalChannel(w, 0, CT_SIP, nullptr, 0);
+    }
+    const auto less = &TerminalChannelManager::panelPositionLess;
+    for (TerminalChannel* a : list) {
+        QVERIFY(!less(a, a));
+        for (TerminalChannel* b : list) {
+            QVERIFY(!(less(a, b) && less(b, a)));
+            const QPoint pa = qobject_cast<QWidget*>(a->widget)->pos();
+            const QPoint pb = qobject_cast<QWidget*>(b->widget)->pos();
+            // Where the rule decides, the order agrees.
+            if ((pa.x() == pb.x() && pa.y() < pb.y()) || (pa.x() < pb.x() && pa.y() <= pb.y()))
+                QVERIFY(less(a, b));
+            for (TerminalChannel* c : list)
+                if (less(a, b) && less(b, c))
+                    QVERIFY(less(a, c));
+        }
+    }
+    std::sort(list.begin(), list.end(), less);
+    QStringList order;
+    for (TerminalChannel* c : list)
+        order << QStringLiteral("%1,%2").arg(qobject_cast<QWidget*>(c->widget)->x()).arg(qobject_cast<QWidget*>(c->widget)->y());
+    QCOMPARE(order.join(' '), QString("0,0 0,50 5,20 5,100 10,0 10,50"));
+    qDeleteAll(list);
+}
+
+void TestManagerSessions::outgoingAlarmCalls()
+{
+    m_manager->setGuiReady(true);
+    flush();
+    // The alarm button (its channel keys the list of calls) starts one call per path, as the
+    // main window does: create, activate, report created.
+    TerminalChannel* button = m_tel2;
+    QList<TerminalChannel*> calls;
+    for (const QString& path : {QStringLiteral("sip:p1@10.0.0.31"), QStringLiteral("sip:p2@10.0.0.32")}) {
+        TerminalChannel* call = m_manager->createAlarmCallChannel(90 + uint(calls.size()), path, 5, 0, 60000, 30000,
+                                                                  QStringLiteral("alarm5"), 1, 0, QString(), 1);
+        m_manager->activateChannel(call, 0, QString());
+        m_manager->sendSaoCallState(5, QString(), path, QStringLiteral("SAOCALLCREATED"));
+        calls << call;
+    }
+    m_manager->setAlarmCallChannels(button, calls);
+    QList<QByteArray> frames = flush();
+    QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(frames);
+    QStringList calledFiles;
+    QList<P1ActivateChannel> callSa;
+    for (const P1ActivateChannel& a : sa) {
+        if (a.mode == 9)
+            callSa << a;
+        else
+            calledFiles << QString::fromUtf8(a.called);
+    }
+    QCOMPARE(callSa.size(), 2);
+    QCOMPARE(calledFiles.count("event11"), 2); // the sirens
+    QCOMPARE(calledFiles.count("alarm5"), 2);  // the message players
+    const QStringList created = messageTexts(frames);
+    QCOMPARE(created.size(), 2);
+    QVERIFY(created.first().contains(QRegularExpression("^>SAOCALLCREATED\\|\\d+\\|5\\|p1@10\\.0\\.0\\.31$")));
+
+    // The sirens' sessions come up.
+    for (int i = 0; i < 2; ++i) {
+        TerminalChannel* siren = calls.at(i)->alarmHelpers.value(1);
+        m_manager->addSession(820 + uint(i), siren, m_manager->fileChannelId, QString());
+    }
+    // The first path answers: SAOCALLANSWERED and its siren mixed into the call.
+    P1StatusChannel rec;
+    rec.session = 7401;
+    rec.channel = 90;
+    rec.sigStatus = CS_UP;
+    rec.mediaStatus = CS_UP;
+    inject(frameOf(callSa.first().head.cid, rec));
+    QTRY_COMPARE(calls.first()->logicState(), ZURV::LogicS);
+    frames = flush();
+    QCOMPARE(messageTexts(frames).size(), 1);
+    QVERIFY(messageTexts(frames).first().startsWith(">SAOCALLANSWERED|"));
+    bool sirenMixed = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        for (const P1MuxEntry& e : mux.entries)
+            sirenMixed = sirenMixed || (mux.session == 820 && e.session == 7401);
+    QVERIFY(sirenMixed);
+
+    // It ends confirmed: reported, and gone from the button's list with its siren and player.
+    QSignalSpy completed(m_manager, &TerminalChannelManager::outgoingAlarmRepeatsCompleted);
+    QPointer<TerminalChannel> first(calls.first());
+    QPointer<TerminalChannel> firstSiren(calls.first()->alarmHelpers.value(1));
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = 16;
+    inject(frameOf(callSa.first().head.cid, rec));
+    QTRY_COMPARE(completed.count(), 1);
+    QCOMPARE(completed.first().first().toInt(), 5);
+    QVERIFY(messageTexts(flush()).first().startsWith(">SAOCALLCONFIRMED|"));
+    QCOMPARE(m_manager->alarmCallChannels(button), QList<TerminalChannel*>{calls.at(1)});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QVERIFY(!firstSiren);
+
+    // The operator switches the alarm off: only the call still ringing is ended.
+    for (TerminalChannel* call : m_manager->alarmCallChannels(button))
+        m_manager->deactivateChannel(call, 16, false, 0);
+    QVERIFY(m_manager->pendingDeactivations.contains(callSa.at(1).head.cid));
+    QCOMPARE(calls.at(1)->logicState(), ZURV::LogicNone);
+}
+
+void TestManagerSessions::simultaneousCall_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("second helper answers") << true;
+    QTest::newRow("all helpers rejected") << false;
+}
+
+void TestManagerSessions::simultaneousCall()
+{
+    QFETCH(bool, answered);
+    m_manager->setGuiReady(true);
+    TerminalChannel* call = m_manager->createButtonChannel(m_panel->findChild<ZURVButton*>("simcal"));
+    QVERIFY(call->isSimultaneousCall());
+    flush();
+    m_manager->activateChannel(call, 0, QString());
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 3);
+    QStringList called;
+    for (const P1ActivateChannel& a : sa)
+        called << QString::fromUtf8(a.called);
+    QCOMPARE(called, (QStringList{"sip:a@10.0.0.41", "sip:b@10.0.0.42", "sip:c@10.0.0.43"}));
+    QCOMPARE(call->logicState(), ZURV::LogicWSA);
+    // Every helper rings.
+    for (int i = 0; i < 3; ++i) {
+        P1StatusChannel rec;
+        rec.session = 7501 + quint32(i);
+        rec.channel = 31;
+        rec.sigStatus = CS_OUTGOING_FREE;
+        inject(frameOf(sa.at(i).head.cid, rec));
+    }
+    flush();
+    if (answered) {
+        P1StatusChannel up;
+        up.session = 7502;
+        up.channel = 31;
+        up.sigStatus = CS_UP;
+        up.mediaStatus = CS_UP;
+        inject(frameOf(sa.at(1).head.cid, up));
+        QTRY_COMPARE(call->logicState(), ZURV::LogicS);
+        QCOMPARE(call->helperChannel, call->helperList.at(1));
+        QCOMPARE(call->calledAddress(false, -1, true), QString("sip:b@10.0.0.42"));
+        QSet<quint32> ended16;
+        for (const P1DeactivateChannel& d : decoded<P1DeactivateChannel>(flush()))
+            if (d.releaseCause == 16)
+                ended16 << d.session;
+        QCOMPARE(ended16, (QSet<quint32>{7501, 7503}));
+        // A late answer of another helper changes nothing.
+        up.session = 7501;
+        inject(frameOf(sa.at(0).head.cid, up));
+        QCOMPARE(call->helperChannel, call->helperList.at(1));
+        // The answered helper ends: the call goes idle.
+        up.session = 7502;
+        up.sigStatus = CS_DESTROYED;
+        up.mediaStatus = CS_DESTROYED;
+        up.cause = 16;
+        inject(frameOf(sa.at(1).head.cid, up));
+        QTRY_COMPARE(call->logicState(), ZURV::LogicNone);
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            P1StatusChannel rec;
+            rec.session = 7501 + quint32(i);
+            rec.channel = 31;
+            rec.sigStatus = CS_DESTROYED;
+            rec.mediaStatus = CS_DESTROYED;
+            rec.cause = 21;
+            inject(frameOf(sa.at(i).head.cid, rec));
+            // Idle only once the last helper is.
+            QCOMPARE(call->logicState(), i < 2 ? ZURV::LogicWSA : ZURV::LogicNone);
+        }
+    }
+}
+
+void TestManagerSessions::preemption_data()
+{
+    // Queue: session:mode:answered entries, oldest first; the new call's class; the session released.
+    QTest::addColumn<QStringList>("queue");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("released");
+    QTest::newRow("newest of two lower calls") << QStringList{"8001:0:1", "8002:0:1"} << 9 << 8002;
+    QTest::newRow("lower in both before lower in one") << QStringList{"8001:0:1", "8002:8:1"} << 9 << 8001;
+    QTest::newRow("lower in type only, second pass") << QStringList{"8001:16:1"} << 9 << 8001;
+    QTest::newRow("not lower at all") << QStringList{"8001:9:1"} << 9 << 0;
+    QTest::newRow("unanswered is never taken") << QStringList{"8001:0:0"} << 9 << 0;
+}
+
+void TestManagerSessions::preemption()
+{
+    QFETCH(QStringList, queue);
+    QFETCH(int, mode);
+    QFETCH(int, released);
+    for (const QString& entry : queue) {
+        const QStringList f = entry.split(':');
+        P1StatusChannel rec = incoming(f.at(0).toUInt(), 400, "sip:100@10.0.0.1", "sip:2001@10.0.0.2", quint8(f.at(1).toInt()));
+        TerminalChannel* c = m_manager->createIncomingChannel(rec);
+        c->lastStatus = rec;
+        c->parentChannel = m_tel;
+        c->setLogicState(ZURV::LogicS);
+        c->answered = f.at(2) == "1";
+        m_manager->incomingQueue << c;
+    }
+    QCOMPARE(int(m_manager->preemptIndirectCall(uchar(mode & 7), uchar((mode >> 3) & 3), true)), released ? 1 : 0);
+    QVERIFY(decoded<P1DeactivateChannel>(flush()).isEmpty());
+    QCOMPARE(int(m_manager->preemptIndirectCall(uchar(mode & 7), uchar((mode >> 3) & 3), false)), released ? 1 : 0);
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), released ? 1 : 0);
+    if (released) {
+        QCOMPARE(sd.first().session, quint32(released));
+        QCOMPARE(int(sd.first().releaseCause), 17);
+    }
+}
+
+void TestManagerSessions::acousticSignalTable()
+{
+    m_manager->reloadAcousticSignals();
+    QList<int> ids;
+    for (const CAcousticVoice& v : m_manager->acousticVoices)
+        ids << v.eventId;
+    QCOMPARE(ids.size(), 25);
+    QCOMPARE(ids.mid(0, 7), (QList<int>{1, 2, 3, 4, 5, 6, 12}));
+    QCOMPARE(ids.mid(19), (QList<int>{25, 7, 8, 9, 10, 11}));
+    QCOMPARE(m_manager->acousticVoices.at(6).name, QString("Входящий\nвызов 2"));
+
+    // The ring signal of a call: its button's when that player runs, else the preferred one, else 6.
+    m_tel->incomingVoiceEvent = 14;
+    QCOMPARE(m_manager->incomingCallEventId(m_tel), 6);
+    m_manager->acousticVoices[8].preferred = true; // id 14
+    m_manager->acousticVoices[9].preferred = true; // id 15
+    QCOMPARE(m_manager->incomingCallEventId(nullptr), 14);
+    m_manager->acousticVoices[8].preferred = false;
+    QCOMPARE(m_manager->incomingCallEventId(m_tel), 15);
+    player(14, 830);
+    QCOMPARE(m_manager->incomingCallEventId(m_tel), 14);
+    QVERIFY(!m_manager->eventPlayerChannel(13));
+}
+
+void TestManagerSessions::ringSignalLeavesWithTheLastRingingCall()
+{
+    m_manager->setGuiReady(true);
+    m_manager->reloadAcousticSignals();
+    TerminalChannel* speaker = device(uint(defaultPlayDeviceIds.value(0)), 800);
+    player(6, 806);
+    for (TerminalChannel* c : {m_tel, m_tel2}) {
+        c->setVexaListener(int(speaker->channelId));
+        c->setVexaTalker(int(speaker->channelId));
+    }
+    // Two calls ring on signal 6.
+    inject(frameOf(0, incoming(5101, 311, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
+    inject(frameOf(0, incoming(5102, 312, "sip:200@10.0.0.3", "sip:2001@10.0.0.2")));
+    QVERIFY(m_tel->alerting());
+    QVERIFY(m_tel2->alerting());
+    QCOMPARE(m_manager->alertingCallCount(true, false, 6), 2);
+    flush();
+    // The first is answered: the other still rings, the signal stays on the speaker.
+    m_manager->activateChannel(m_manager->channelBySession(0, 5101), 0, QString());
+    const uint cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+    P1StatusChannel up = incoming(5101, 311, "sip:100@10.0.0.1", "sip:2001@10.0.0.2");
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    inject(frameOf(cid, up));
+    QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
+    QList<QByteArray> frames = flush();
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        QVERIFY2(mux.session != 806 || !mux.entries.isEmpty(), "the ring signal was cleared too early");
+    // The second caller gives up: the periodic check clears the ring signal.
+    P1StatusChannel gone = incoming(5102, 312, "sip:200@10.0.0.3", "sip:2001@10.0.0.2");
+    gone.sigStatus = CS_DESTROYED;
+    gone.mediaStatus = CS_DESTROYED;
+    inject(frameOf(0, gone));
+    QTRY_VERIFY(!m_tel2->alerting());
+    m_manager->updateVoiceEventPlayers();
+    frames = flush();
+    bool cleared = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        cleared = cleared || (mux.session == 806 && mux.entries.isEmpty());
+    QVERIFY(cleared);
+}
+
+int runManagerSessionTests(int argc, char** argv)
+{
+    TestManagerSessions test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_managersessions.moc"
