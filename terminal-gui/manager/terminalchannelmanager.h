@@ -13,6 +13,8 @@
 #include <functional>
 
 #include "channel/terminalchannel.h"
+#include "core/numberlists.h"
+#include "core/statustexts.h"
 #include "radio/bssprocessor.h"
 
 class QLabel;
@@ -731,6 +733,3 @@ private:
 // ---- session events: helpers shared with the main window ----
 // The role the main window shows now.
 extern QString currentRoleName;
-// "Ready(0)" .. "Alarmed(10)".
-QString addressStatusName(int status);
-QString uintVectorToString(const QVector<uint>& list);

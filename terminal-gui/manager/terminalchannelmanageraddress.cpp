@@ -28,23 +28,6 @@ bool isToolChannel(const TerminalChannel* channel)
 
 } // namespace
 
-QString addressStatusName(int status)
-{
-    static const char* const names[] = {"Ready",        "Unavailable", "OutgoingUp", "IncomingUp",
-                                        "OutgoingCall", "IncomingCall", "IncomingMsg", "Blocked",
-                                        "OnRadio",      "Alarm",        "Alarmed"};
-    const QString name = status >= 0 && status <= 10 ? QLatin1String(names[status]) : QStringLiteral("?");
-    return QStringLiteral("%1(%2)").arg(name).arg(status);
-}
-
-QString uintVectorToString(const QVector<uint>& list)
-{
-    QStringList parts;
-    for (uint v : list)
-        parts << QString::number(v);
-    return parts.join(QLatin1Char(','));
-}
-
 void TerminalChannelManager::P1AddressStatus(uint cmdID, P1StatusAddress rec)
 {
     Q_UNUSED(cmdID)
