@@ -4,6 +4,7 @@
 #include "appstate.h"
 #include "cguitestsupport.h"
 #include "chalvomonitoring.h"
+#include "namespacerun.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -60,22 +61,10 @@ private slots:
 
 void TestHalvoOutside::inNamespace()
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(InsideVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("--"), QCoreApplication::applicationFilePath()});
-    if (!child.waitForStarted(5000))
-        QSKIP("unshare is not available to make a network namespace");
-    QVERIFY(child.waitForFinished(100000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (!output.contains(QLatin1String("Start testing of")))
-        QSKIP(qPrintable(QStringLiteral("cannot make a network namespace: ") + output.trimmed()));
-    const QStringList skips = output.split('\n').filter(QStringLiteral("SKIP   : "));
-    if (!skips.isEmpty())
-        QSKIP(qPrintable(skips.join(' ')));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, QStringLiteral("1"), 100000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
 }
 
 // Inside the namespace: a veth pair with the two peer addresses on one end, both ends up and
