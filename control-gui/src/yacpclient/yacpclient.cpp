@@ -79,6 +79,18 @@ BoardResourceId_t fixedConnectionResource(const YACPFixedConnection& connection)
     }
 }
 
+void setBlockCommand(YAcpPDU_t* pdu, bool block, const BoardResourceId_t& resource)
+{
+    YAcpCommand_t& command = pdu->data.choice.command;
+    if (block) {
+        command.present = YAcpCommand_PR_acp_board_resource_block;
+        command.choice.acp_board_resource_block = resource;
+    } else {
+        command.present = YAcpCommand_PR_acp_board_resource_unblock;
+        command.choice.acp_board_resource_unblock = resource;
+    }
+}
+
 QString timeslotKey(qint64 trunk, int timeslot)
 {
     return QStringLiteral("%1_%2").arg(trunk).arg(timeslot);
@@ -321,18 +333,6 @@ void YACPClient::getRouterResources(ACPRouterResource kind)
     default: break; // unset: fails to encode
     }
     sendCommand(pdu, "getRouterResources");
-}
-
-static void setBlockCommand(YAcpPDU_t* pdu, bool block, const BoardResourceId_t& resource)
-{
-    YAcpCommand_t& command = pdu->data.choice.command;
-    if (block) {
-        command.present = YAcpCommand_PR_acp_board_resource_block;
-        command.choice.acp_board_resource_block = resource;
-    } else {
-        command.present = YAcpCommand_PR_acp_board_resource_unblock;
-        command.choice.acp_board_resource_unblock = resource;
-    }
 }
 
 void YACPClient::blockFixedConn(int fixedConnId, bool block)

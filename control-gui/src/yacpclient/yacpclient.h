@@ -8,7 +8,9 @@
 #include <QString>
 #include <QVector>
 
-#include <yacp/BoardResourceState.h>
+// BoardResourceState as the YACP module's C types hold it (0 available, 1 blocked); declared here
+// so that users of the client do not pull in the runtime's macros.
+typedef long BoardResourceState_t;
 
 class QTPKTClientTransport;
 struct YAcpPDU;
