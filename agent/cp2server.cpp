@@ -260,19 +260,6 @@ QString cp2server::versionText(const AgentVersion& version)
 {
     if (!version.valid)
         return QStringLiteral("unknown");
-    static const char* const names[] = {"release", "beta", "alpha", "test"};
-    QString name = QLatin1String(names[version.status & 3]);
-    if (version.status > 7)
-        name += QString::number(version.status >> 3);
-    QString suffix = QStringLiteral(" (") + name.trimmed() + QLatin1Char(')');
-    if (!version.is64bit)
-        suffix += QStringLiteral(" x86");
-    if (version.debug)
-        suffix += QStringLiteral(" debug");
-    return QStringLiteral("%1.%2.%3.%4%5")
-        .arg(version.major)
-        .arg(version.minor)
-        .arg(version.patch)
-        .arg(version.build)
-        .arg(suffix);
+    return FormatVersionText(version.major, version.minor, version.patch, version.build, version.status,
+                             version.is64bit, version.debug);
 }

@@ -480,11 +480,7 @@ void cp3server::onDbStatus(P3DBStatus dbstatus)
 
 QString cp3server::VersionText(quint8 major, quint8 minor, quint8 patch, quint16 build, quint8 status)
 {
-    static const char* const names[] = {"release", "beta", "alpha", "test"};
-    QString name = QLatin1String(names[status & 3]);
-    if (status > 7)
-        name += QString::number(status >> 3);
-    return QStringLiteral("%1.%2.%3.%4 (%5)").arg(major).arg(minor).arg(patch).arg(build).arg(name);
+    return FormatVersionText(major, minor, patch, build, status);
 }
 
 QString cp3server::GetSystemVersionInfo()

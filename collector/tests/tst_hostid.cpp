@@ -3,6 +3,7 @@
 // public address, so the machine's real addresses play no part.
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
+#include "namespacerun.h"
 
 #include <QNetworkInterface>
 #include <QProcess>
@@ -62,22 +63,10 @@ private slots:
 
 void TestHostIdOutside::inNetworkNamespace()
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(InsideVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("--"), QCoreApplication::applicationFilePath()});
-    if (!child.waitForStarted(5000))
-        QSKIP("unshare is not available to make a network namespace");
-    QVERIFY(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (!output.contains(QLatin1String("Start testing of")))
-        QSKIP(qPrintable(QStringLiteral("cannot make a network namespace (needs root): ") + output.trimmed()));
-    const QStringList skips = output.split('\n').filter(QStringLiteral("SKIP   : "));
-    if (!skips.isEmpty())
-        QSKIP(qPrintable(skips.join(' ')));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("--net")}, InsideVariable, QStringLiteral("1"), 120000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
 }
 
 class TestHostIdInside : public QObject

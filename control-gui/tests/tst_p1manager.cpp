@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "appstate.h"
+#include "namespacerun.h"
 #include "protocols/p1/p1codec.h"
 #include "protocols/p1/p1types.h"
 #include "terminallink/p1client.h"
@@ -533,22 +534,10 @@ void TestP1Client::managerInNamespace()
     QFETCH(QString, mode);
     if (!haveServer())
         QSKIP("zqv-terminal-server is not built");
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(InsideVariable), mode);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("--"), QCoreApplication::applicationFilePath()});
-    if (!child.waitForStarted(5000))
-        QSKIP("unshare is not available to make a network namespace");
-    QVERIFY(child.waitForFinished(170000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (!output.contains(QLatin1String("Start testing of")))
-        QSKIP(qPrintable(QStringLiteral("cannot make a network namespace: ") + output.trimmed()));
-    const QStringList skips = output.split('\n').filter(QStringLiteral("SKIP   : "));
-    if (!skips.isEmpty())
-        QSKIP(qPrintable(skips.join(' ')));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, mode, 170000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
 }
 
 // Runs inside "unshare -rn": loopback up, and in the "private" mode a dummy interface with a

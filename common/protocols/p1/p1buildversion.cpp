@@ -114,3 +114,18 @@ bool ReadBuildVersion(P1Protocol::P1CMDGuiVersion& version)
     return ReadBuildVersion(version.major, version.minor, version.patch, version.build, version.debug,
                             version.is64bit, version.status);
 }
+
+QString FormatVersionText(quint8 major, quint8 minor, quint8 patch, quint16 build, quint8 status, bool is64bit,
+                          bool debug)
+{
+    static const char* const words[] = {"release", "beta", "alpha", "test"};
+    QString word = QLatin1String(words[status & 3]);
+    if (status > 7)
+        word += QString::number(status >> 3);
+    QString suffix = QStringLiteral(" (") + word + QLatin1Char(')');
+    if (!is64bit)
+        suffix += QStringLiteral(" x86");
+    if (debug)
+        suffix += QStringLiteral(" debug");
+    return QStringLiteral("%1.%2.%3.%4%5").arg(major).arg(minor).arg(patch).arg(build).arg(suffix);
+}

@@ -10,6 +10,10 @@
 bool ReadBuildVersion(quint8& major, quint8& minor, quint8& patch, quint16& build, quint8& debug,
                       quint8& is64bit, quint8& status);
 bool ReadBuildVersion(P1Protocol::P1CMDGuiVersion& version);
+// "3.2.0.80 (release)": the word of status bits 0-1 ("release", "beta", "alpha", "test") with
+// status / 8 appended above 7, then " x86" for a 32-bit and " debug" for a debug build.
+QString FormatVersionText(quint8 major, quint8 minor, quint8 patch, quint16 build, quint8 status,
+                          bool is64bit = true, bool debug = false);
 
 namespace P1Protocol {
 

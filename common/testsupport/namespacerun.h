@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Tests that need a network of their own run their program again inside a namespace made by
+// "unshare" (CI runs as root); the inner run sees the marker variable and runs its inner tests.
+namespace NamespaceTestSupport {
+
+struct ChildRun
+{
+    enum Outcome { Passed, Skipped, Failed };
+    Outcome outcome = Failed;
+    QString message; // the skip reason, or the inner run's output on failure
+};
+
+// Runs this program as "unshare <unshareArgs> -- <program>" with variable=value in its
+// environment. Skipped where unshare is missing, the namespace cannot be made (no root) or the
+// inner run skipped something.
+ChildRun RunSelfInNamespace(const QStringList& unshareArgs, const char* variable, const QString& value,
+                            int timeoutMs);
+
+} // namespace NamespaceTestSupport

@@ -1,0 +1,152 @@
+#include "chalvomonitoring.h"
+
+#include "appstate.h"
+#include "controlsettings.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QSettings>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QXmlStreamReader>
+
+namespace {
+
+constexpr int TickMs = 2000;
+constexpr quint64 PeerLifetimeMs = 5000;
+const QString Unknown = QStringLiteral("???");
+
+} // namespace
+
+CHalvoMonitoring::CHalvoMonitoring(QObject* parent)
+    : QObject(parent)
+    , m_timer(new QTimer(this))
+    , m_socket(new QUdpSocket(this))
+{
+    m_timer->setInterval(TickMs);
+    m_timer->setSingleShot(false);
+    connect(m_timer, &QTimer::timeout, this, &CHalvoMonitoring::on_timer);
+    m_timer->start();
+    // A failed bind is not reported: the link then only broadcasts.
+    m_socket->bind(QHostAddress(QHostAddress::Any), m_localPort);
+    connect(m_socket, &QUdpSocket::readyRead, this, &CHalvoMonitoring::socket_ready_read);
+}
+
+bool CHalvoMonitoring::enabledInSettings()
+{
+    QSettings settings(mainConfigFile, QSettings::IniFormat);
+    openIniSettings(settings);
+    return settings.value(QStringLiteral("CHalvoMonitoring/Enabled"), false).toBool();
+}
+
+CHalvoMonitoring* CHalvoMonitoring::createIfEnabled(QObject* parent)
+{
+    return enabledInSettings() ? new CHalvoMonitoring(parent) : nullptr;
+}
+
+QByteArray CHalvoMonitoring::datagram(const QString& state, const QString& comment)
+{
+    // The closing tag differs from the opening one: the servers expect exactly this form.
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                          "<state_mgs><state>%1</state><comment>%2</comment></state_msg>")
+        .arg(state, comment)
+        .toUtf8();
+}
+
+void CHalvoMonitoring::setOwnState(const QString& state, const QString& comment)
+{
+    if (state == m_ownState && comment == m_ownComment)
+        return;
+    m_ownState = state;
+    m_ownComment = comment;
+    on_timer();
+}
+
+void CHalvoMonitoring::on_timer()
+{
+    broadcast();
+    fold();
+}
+
+void CHalvoMonitoring::broadcast()
+{
+    QUdpSocket socket;
+    socket.writeDatagram(datagram(m_ownState, m_ownComment), QHostAddress(QHostAddress::Broadcast), m_peerPort);
+}
+
+void CHalvoMonitoring::socket_ready_read()
+{
+    while (m_socket->hasPendingDatagrams()) {
+        const qint64 size = m_socket->pendingDatagramSize();
+        QByteArray data(int(qMax<qint64>(size, 0)), '\0');
+        QHostAddress sender;
+        const qint64 read = m_socket->readDatagram(data.data(), data.size(), &sender);
+        if (size < 0 || read != size)
+            continue;
+        record(data, sender.toString());
+    }
+}
+
+void CHalvoMonitoring::record(const QByteArray& data, const QString& sender)
+{
+    QByteArray bytes = data;
+    bytes.replace('\r', QByteArray()).replace('\n', QByteArray());
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+
+    // Parse errors end the reading but keep what was read: the closing tag never matches.
+    QXmlStreamReader xml(QString::fromUtf8(bytes));
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("state_mgs"))
+        return;
+    Peer peer {Unknown, Unknown, QDateTime()};
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("state"))
+            peer.state = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (xml.name() == QLatin1String("comment"))
+            peer.comment = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        else
+            xml.skipCurrentElement();
+    }
+    peer.refreshed = QDateTime::currentDateTimeUtc();
+    m_peers.insert(sender, peer);
+}
+
+void CHalvoMonitoring::fold()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto it = m_peers.begin(); it != m_peers.end();) {
+        // Unsigned: an entry from the future (clock set back) goes as well.
+        const quint64 age = quint64(it->refreshed.msecsTo(now));
+        if (age > PeerLifetimeMs)
+            it = m_peers.erase(it);
+        else
+            ++it;
+    }
+
+    int status = 2;
+    QString states;
+    QString comments;
+    const QString healthy = tr("Исправно");
+    for (const Peer& peer : qAsConst(m_peers)) {
+        if (!states.isEmpty())
+            states += QLatin1Char('|');
+        states += peer.state;
+        if (!comments.isEmpty())
+            comments += QLatin1Char('|');
+        comments += peer.comment;
+        // The last server in address order decides.
+        status = peer.state == healthy ? 0 : 1;
+    }
+    if (states.isEmpty())
+        states = Unknown;
+    if (comments.isEmpty())
+        comments = Unknown;
+
+    if (states != m_peerStates || comments != m_peerComments || status != m_status) {
+        m_peerStates = states;
+        m_peerComments = comments;
+        m_status = status;
+        emit on_halvoStatusChanged();
+    }
+}

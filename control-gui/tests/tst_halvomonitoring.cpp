@@ -1,0 +1,236 @@
+// The automation system status link on its real ports. The broadcast needs a route, so the tests
+// run in a private network namespace ("unshare -rn" with a veth pair), where this program runs
+// itself again.
+#include "appstate.h"
+#include "cguitestsupport.h"
+#include "chalvomonitoring.h"
+#include "namespacerun.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+const char InsideVariable[] = "ZEDI_HALVO_TEST_INSIDE";
+const QString First = QStringLiteral("10.77.0.1");
+const QString Second = QStringLiteral("10.77.0.2");
+const QString Healthy = QStringLiteral("Исправно");
+
+QByteArray message(const QString& state, const QString& comment)
+{
+    return CHalvoMonitoring::datagram(state, comment);
+}
+
+// The own datagrams the link broadcasts, with their arrival times.
+class BroadcastListener : public QObject
+{
+public:
+    BroadcastListener()
+    {
+        m_socket.bind(QHostAddress::AnyIPv4, 53800, QUdpSocket::ShareAddress);
+        connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
+            while (m_socket.hasPendingDatagrams()) {
+                QByteArray data(int(m_socket.pendingDatagramSize()), '\0');
+                m_socket.readDatagram(data.data(), data.size());
+                datagrams << data;
+                times << m_clock.elapsed();
+            }
+        });
+        m_clock.start();
+    }
+    QList<QByteArray> datagrams;
+    QList<qint64> times;
+
+private:
+    QUdpSocket m_socket;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+class TestHalvoOutside : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void inNamespace();
+};
+
+void TestHalvoOutside::inNamespace()
+{
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, QStringLiteral("1"), 100000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
+}
+
+// Inside the namespace: a veth pair with the two peer addresses on one end, both ends up and
+// the default route over it.
+class TestHalvoInside : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void broadcasts();
+    void folding_data();
+    void folding();
+    void expiry();
+    void enabledSetting();
+
+private:
+    // Sends one datagram to the link from the given local address.
+    static void sendFrom(const QString& address, const QByteArray& data);
+};
+
+void TestHalvoInside::initTestCase()
+{
+    auto run = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
+    QVERIFY(run({"link", "set", "lo", "up"}));
+    if (!run({"link", "add", "zh0", "type", "veth", "peer", "name", "zh1"}))
+        QSKIP("no veth interfaces in this namespace");
+    QVERIFY(run({"addr", "add", First + "/24", "dev", "zh0"}));
+    QVERIFY(run({"addr", "add", Second + "/24", "dev", "zh0"}));
+    QVERIFY(run({"link", "set", "zh0", "up"}));
+    QVERIFY(run({"link", "set", "zh1", "up"}));
+    QVERIFY(run({"route", "add", "default", "dev", "zh0"}));
+}
+
+void TestHalvoInside::sendFrom(const QString& address, const QByteArray& data)
+{
+    QUdpSocket socket;
+    QVERIFY(socket.bind(QHostAddress(address), 0));
+    QCOMPARE(socket.writeDatagram(data, QHostAddress(First), 53700), qint64(data.size()));
+}
+
+void TestHalvoInside::broadcasts()
+{
+    BroadcastListener listener;
+    CHalvoMonitoring link(nullptr);
+    // Nothing before the first tick, then one datagram every 2000 ms with exactly these bytes.
+    QTest::qWait(1500);
+    QVERIFY(listener.datagrams.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(listener.datagrams.size(), 3, 5500);
+    const QByteArray unknown = CHalvoMonitoring::datagram("???", "???");
+    QCOMPARE(unknown, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><state_mgs><state>\?\?\?</state>"
+                                 "<comment>\?\?\?</comment></state_msg>"));
+    QCOMPARE(listener.datagrams.at(0), unknown);
+    QCOMPARE(listener.datagrams.at(2), unknown);
+    for (int i = 1; i < 3; ++i) {
+        const qint64 gap = listener.times.at(i) - listener.times.at(i - 1);
+        QVERIFY2(gap > 1700 && gap < 2400, qPrintable(QString::number(gap)));
+    }
+
+    // A new own state goes out at once; the same state again sends nothing.
+    link.setOwnState(Healthy, QStringLiteral("Всё работоспособно"));
+    link.setOwnState(Healthy, QStringLiteral("Всё работоспособно"));
+    QTRY_COMPARE(listener.datagrams.size(), 4);
+    QCOMPARE(listener.datagrams.at(3), ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><state_mgs><state>" + Healthy
+                                         + "</state><comment>Всё работоспособно</comment></state_msg>").toUtf8());
+    QTest::qWait(300);
+    QCOMPARE(listener.datagrams.size(), 4);
+    QCOMPARE(link.ownState(), Healthy);
+}
+
+void TestHalvoInside::folding_data()
+{
+    QTest::addColumn<QByteArray>("fromFirst");
+    QTest::addColumn<QByteArray>("fromSecond");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("states");
+    QTest::addColumn<QString>("comments");
+    QTest::newRow("last in address order is faulty") << message(Healthy, "a") << message("Авария", "b") << 1
+                                                      << "Исправно|Авария" << "a|b";
+    QTest::newRow("last in address order is healthy") << message("Авария", "a") << message(Healthy, "b") << 0
+                                                       << "Авария|Исправно" << "a|b";
+    QTest::newRow("state only") << QByteArray("<state_mgs><state>" + Healthy.toUtf8() + "</state></state_mgs>")
+                                << QByteArray() << 0 << Healthy << "???";
+    QTest::newRow("later element wins, others skipped")
+        << QByteArray("<state_mgs><state>x</state><extra>y</extra><comment>c</comment><state>z</state></state_mgs>")
+        << QByteArray() << 1 << "z" << "c";
+    QTest::newRow("root named state_msg is ignored")
+        << QByteArray("<state_msg><state>x</state><comment>c</comment></state_msg>") << message("y", "d") << 1 << "y" << "d";
+    QTest::newRow("not XML") << QByteArray("hello") << QByteArray() << 2 << "???" << "???";
+    QTest::newRow("line breaks removed") << QByteArray("<state_mgs>\r\n<state>Исп\r\nравно</state>\n<comment>ok</comment></state_msg>")
+                                         << QByteArray() << 0 << Healthy << "ok";
+    QTest::newRow("empty first state, no separator") << message("", "") << message("B", "b") << 1 << "B" << "b";
+    QTest::newRow("empty later state, separator only") << message("A", "a") << message("", "") << 1 << "A|" << "a|";
+}
+
+void TestHalvoInside::folding()
+{
+    QFETCH(QByteArray, fromFirst);
+    QFETCH(QByteArray, fromSecond);
+    CHalvoMonitoring link(nullptr);
+    QSignalSpy changed(&link, &CHalvoMonitoring::on_halvoStatusChanged);
+    QCOMPARE(link.status(), 2);
+    QCOMPARE(link.peerStates(), QString("???"));
+    sendFrom(First, fromFirst);
+    if (!fromSecond.isEmpty())
+        sendFrom(Second, fromSecond);
+    QTest::qWait(100);
+    link.on_timer();
+    QTEST(link.status(), "status");
+    QTEST(link.peerStates(), "states");
+    QTEST(link.peerComments(), "comments");
+    QFETCH(int, status);
+    QCOMPARE(changed.size(), status == 2 ? 0 : 1);
+    // Unchanged folding emits nothing.
+    link.on_timer();
+    QCOMPARE(changed.size(), status == 2 ? 0 : 1);
+}
+
+void TestHalvoInside::expiry()
+{
+    CHalvoMonitoring link(nullptr);
+    QSignalSpy changed(&link, &CHalvoMonitoring::on_halvoStatusChanged);
+    QElapsedTimer clock;
+    clock.start();
+    sendFrom(Second, message(Healthy, "ok"));
+    QTest::qWait(100);
+    link.on_timer();
+    QCOMPARE(link.status(), 0);
+    QCOMPARE(changed.size(), 1);
+    // The silent server goes at the first tick more than 5 s later.
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 9000);
+    QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(link.status(), 2);
+    QCOMPARE(link.peerStates(), QString("???"));
+    QCOMPARE(link.peerComments(), QString("???"));
+}
+
+void TestHalvoInside::enabledSetting()
+{
+    CguiTest::ScratchProgram program;
+    program.useSettingsPaths();
+    auto portFree = [] {
+        QUdpSocket probe;
+        return probe.bind(QHostAddress::AnyIPv4, 53700, QUdpSocket::DontShareAddress);
+    };
+    // Off by default: no link, no socket.
+    QVERIFY(!CHalvoMonitoring::enabledInSettings());
+    QObject owner;
+    QVERIFY(!CHalvoMonitoring::createIfEnabled(&owner));
+    QVERIFY(portFree());
+    program.writeConfig("control-gui.conf", "[CHalvoMonitoring]\nEnabled=true\n");
+    CHalvoMonitoring* link = CHalvoMonitoring::createIfEnabled(&owner);
+    QVERIFY(link);
+    QCOMPARE(link->parent(), &owner);
+    QVERIFY(!portFree());
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(InsideVariable)) {
+        TestHalvoInside inside;
+        return QTest::qExec(&inside, argc, argv);
+    }
+    TestHalvoOutside outside;
+    return QTest::qExec(&outside, argc, argv);
+}
+
+#include "tst_halvomonitoring.moc"
