@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -25,10 +26,22 @@ public:
     QList<int> conferences() const { return m_conferences; }
     int lastConferenceId = 3;
 
+    // Members of a conference and whether the operator takes part; "conf(id)" calls are
+    // recorded for checks until the conference dialog lands.
+    bool hasConference(int id) const { return m_conferences.contains(id); }
+    QList<TerminalChannel*> members(int id) const { return m_members.value(id); }
+    void addMember(int id, TerminalChannel* channel);
+    void removeMember(TerminalChannel* channel);
+    bool hasOperator(int id) const { return m_operatorIn.contains(id); }
+    void setOperatorIn(int id, bool on);
+    void clear();
+
 signals:
     void managerInitialized();
 
 private:
     int m_active = -1;
     QList<int> m_conferences;
+    QHash<int, QList<TerminalChannel*>> m_members;
+    QList<int> m_operatorIn;
 };

@@ -118,7 +118,7 @@ void GeneralSettings::load(const QString& sectionText)
     s.RadioDefPrio = r.number("RadioDefPrio", 15);
     s.GgsPrio = r.number("GgsPrio", 0);
     s.PrioAns = r.number("PrioAns", 0);
-    s.GlobaHangupOnPtt = r.check("GlobaHangupOnPtt", false);
+    s.GlobaHangupOnPtt = r.number("GlobaHangupOnPtt", 0);
     s.CircularIntrusion = r.check("CircularIntrusion", false);
     s.NAC = r.check("NAC", false);
     s.NACR = r.check("NACR", false);

@@ -33,7 +33,7 @@ struct GeneralSettings
     int RadioDefPrio = 15;
     int GgsPrio = 0;
     int PrioAns = 0;
-    bool GlobaHangupOnPtt = false;
+    int GlobaHangupOnPtt = 0;         // check state: 2 is on
     bool CircularIntrusion = false;
     bool NAC = false;
     bool NACR = false;

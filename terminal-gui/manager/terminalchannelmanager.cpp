@@ -163,7 +163,10 @@ void TerminalChannelManager::init(bool hard)
     retranslationStats->channelAddresses.clear();
     BssProcessor::instance()->init();
     lastOperatorStatus.clear();
+    // Each channel left generatorTargets through forgetChannel above; the generator too.
     generatorChannel = nullptr;
+    generatorTargets.clear();
+    encoderPositionsSent.clear();
     dualHeadsetPresent = false;
     dualHeadsetFirst = nullptr;
     dualHeadsetSecond = nullptr;
@@ -261,6 +264,7 @@ void TerminalChannelManager::forgetChannel(TerminalChannel* channel)
         sendQueueInfo();
     referGroup.removeAll(channel);
     generatorTargets.removeAll(channel);
+    ConferenceManager::instance()->removeMember(channel);
     alarmCalls.remove(channel);
     for (auto it = alarmCalls.begin(); it != alarmCalls.end(); ++it)
         it.value().removeAll(channel);
@@ -597,6 +601,24 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
             channel->setSessionStatus(rec, {});
         return;
     }
+    // Radios, devices and voice files follow their own handlers.
+    switch (channel->kind) {
+    case CT_RADIO:
+        intP1SessionStatus_Radio(channel, cmdID, rec);
+        return;
+    case CT_ED137:
+        intP1SessionStatus_RadioEd137(channel, cmdID, rec);
+        return;
+    case CT_VEXA:
+    case CT_AUDIO:
+        intP1SessionStatus_Audio(channel, cmdID, rec);
+        return;
+    case CT_FILE:
+        intP1SessionStatus_File(channel, cmdID, rec);
+        return;
+    default:
+        break;
+    }
     if (commandChannels.contains(cmdID)) {
         if (!sessionChannels.contains(rec.session) && rec.sigStatus != CS_DESTROYED)
             addSession(rec.session, channel, rec.channel,
@@ -632,11 +654,6 @@ void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMs
 void TerminalChannelManager::channelLogMsg(QString msg)
 {
     emit LogMsg(msg);
-}
-
-void TerminalChannelManager::on_bssGroupUpdateTimer()
-{
-    bssGroupUpdateTimer->setProperty("bssgids", QStringList());
 }
 
 void TerminalChannelManager::refreshVexaButtonColours(int delay)
@@ -723,29 +740,5 @@ quint32 TerminalChannelManager::buttonColourOf(const TerminalChannel* channel)
     if (channel->calledStatus(0) == 1)
         return buttonColourTable[5];
     return buttonColourTable[6];
-}
-
-void TerminalChannelManager::on_statsChannelUsageChanged(quint32 channelId, int usageCount)
-{
-    Q_UNUSED(channelId)
-    Q_UNUSED(usageCount)
-}
-
-void TerminalChannelManager::bssActivityUpdated(int radioGroupID, GroupActivity ac)
-{
-    Q_UNUSED(ac)
-    if (radioGroupID >= bssGroupIdEnd)
-        return;
-}
-
-void TerminalChannelManager::bssLogMsg(int radioGroupID, QString msg)
-{
-    log(QStringLiteral("BSS(%1): %2").arg(radioGroupID).arg(msg));
-}
-
-void TerminalChannelManager::on_channelBssActivityChanged(TerminalChannel* channel, P1CID prevActive)
-{
-    Q_UNUSED(channel)
-    Q_UNUSED(prevActive)
 }
 

@@ -387,6 +387,61 @@ public:
     void setMiscValue(const QString& key, const QString& text);
     QList<CAcousticVoice>& acousticSignalList() { return acousticVoices; }
 
+    // ---- radios, devices, documentation and conferences (session info and status side) -------
+    // The main window's radio-to-telephone add mode.
+    bool radioToTelAddMode = false;
+    // Device id of the room documentation device (-1: none).
+    int roomDocumentorId = -1;
+    // The encoder's sent-flags, one per device position.
+    QSet<int> encoderPositionsSent;
+    bool intP1SessionStatus_Radio(TerminalChannel* channel, uint cmdID, P1Protocol::P1StatusChannel rec);
+    bool intP1SessionStatus_RadioEd137(TerminalChannel* channel, uint cmdID, P1Protocol::P1StatusChannel rec);
+    bool intP1SessionStatus_Audio(TerminalChannel* channel, uint cmdID, P1Protocol::P1StatusChannel rec);
+    bool intP1SessionStatus_File(TerminalChannel* channel, uint cmdID, P1Protocol::P1StatusChannel rec);
+    void deactivateEd137Subchannel(TerminalChannel* radio, bool rx, int cause, bool local);
+    bool intP1SessionInfo_TangentaInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec,
+                                       SessionRxTxMode& mode);
+    bool intP1SessionInfo_HoldInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_Msg(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_ButtonStatus(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_EncoderStatus(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_DevPlaceStatus(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_DtmfInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_TangentaInfo_Tel(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_VadInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    SessionRxTxMode sessionRxTxMode(TerminalChannel* radio, uint session) const;
+    int globalHangup();
+    void updateEncoderLeds(TerminalChannel* device);
+    void playerStartMoh(TerminalChannel* call);
+    void playerStopMoh(TerminalChannel* call);
+    void muxGeneratorToChannel(TerminalChannel* channel, bool seek);
+    void ensureGeneratorChannel();
+    void updateConferenceOfChannel(TerminalChannel* channel, bool dropDevices);
+    void setOperatorInConference(int conferenceId, bool on);
+    QList<uint> getSesToDoc(uint kind);
+    QList<TerminalChannel*> channelsMixedWith(TerminalChannel* channel, uint subchannel) const;
+    QList<uint> listenerChannelSessions(TerminalChannel* channel, uint subchannel) const;
+    QList<TerminalChannel*> documentorChannels() const;
+    QList<TerminalChannel*> extraListeners(const QList<TerminalChannel*>& devices) const;
+    QList<TerminalChannel*> conferenceMembers(int conferenceId, const QVector<int>& kinds) const;
+    QList<TerminalChannel*> channelsInSession(bool keyedOnly) const;
+    QList<TerminalChannel*> intercomChannelsForPttDevice(TerminalChannel* device) const;
+    void muxListenersToSession(uint session, const QList<TerminalChannel*>& listeners, bool remove);
+    void muxToListenerDevice(TerminalChannel* channel, bool flag, int option, float level);
+    TerminalChannel* bssGroupRadio(int groupId) const;
+    bool isStereoHeadsetHalf(TerminalChannel* device) const;
+    TerminalChannel* stereoHeadsetPartner(TerminalChannel* device) const;
+    void toggleEavesdropSimp(TerminalChannel* source, bool off, bool radio);
+    void pauseAllEavesdropperChildChannels();
+    void patchRadioToTel(TerminalChannel* a, TerminalChannel* b, bool mux);
+    void connectRadioToTelSingle(TerminalChannel* channel);
+    bool radioTxSwitchAllowed(TerminalChannel* radio) const;
+    bool pttDeviceUsable(TerminalChannel* channel) const;
+    uint ed137SubchannelSessionId(TerminalChannel* radio, bool rx, int index) const
+    {
+        return ed137SubchannelSession(radio, rx, index);
+    }
+
     // ==== session events, calls, messages between positions ===================================
     // Other operator positions reported with the tuple "operator" (keys of peerAddressKey).
     QSet<QString> operatorAddresses;
@@ -514,21 +569,13 @@ public slots:
     void on_autoredialTimer();
     void on_autoreferTimer();
     void sendOperatorStatus();
-    void updateEavesdroppersAndDocumentors() {}
-    void resumeAllEavesdropperChildChannels() {}
     void updateVoiceEventPlayers();
     void processPendingAddressStatuses();
-    void updateConference() {}
-    void on_bssGroupUpdateTimer();
     void refreshVexaButtonColours(int delay);
     void on_referMsgIdClearTimer() { referMsgId.clear(); }
     void updateEchoCancellation();
     void on_displayBrightnessAvailable();
     void on_displayBrightnessChanged(int value);
-    void on_statsChannelUsageChanged(quint32 channelId, int usageCount);
-    void bssActivityUpdated(int radioGroupID, GroupActivity ac);
-    void bssLogMsg(int radioGroupID, QString msg);
-    void on_channelBssActivityChanged(TerminalChannel* channel, P1Protocol::P1CID prevActive);
     // Channel events wired at creation. The forwarding ones re-emit with the channel; the others
     // are the session handlers' and stay empty until those are in.
     void on_channelLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
@@ -538,34 +585,46 @@ public slots:
     void on_channelGeneratorStateChanged(bool on);
     void on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev, bool isRx);
     void on_channelLogicStateChangedRadioPtt(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
-    void on_channelRetranslateChanged(uchar, uchar) {}
-    void on_channelRadioToTelChanged(bool) {}
     void on_channelReferrerChanged(QString) {}
     void on_channelReferStatusChanged(QString referAddr, bool refOwner, bool refCompleted, bool refCompletedOk);
-    void on_channelRadioToTelSingle_PartyChannelChanged(TerminalChannel*, TerminalChannel*) {}
     void on_channelAlertingChanged(bool alerting, bool isrx);
     void on_channelFlashingChanged(bool flashOn);
     void on_channelCallStarted();
     void on_channelCallEnded();
-    void on_channelCallStarted_RadioRx() {}
-    void on_channelCallEnded_RadioRx() {}
-    void on_channelListenerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
-    void on_channelTalkerAssignmentChanged(P1Protocol::P1CID, P1Protocol::P1CID) {}
-    void on_channelCalledStatusChanged(P1Protocol::P1AddressStatus, P1Protocol::P1AddressStatus, P1Protocol::P1CID) {}
-    void on_channelRadioStandbyActiveChanged(P1Protocol::P1CID, P1Protocol::P1CID, P1Protocol::P1CID,
-                                             P1Protocol::P1CID) {}
     void on_channelRadioLIStatusChanged(P1Protocol::P1ParamCode, P1Protocol::P1ParamCode, P1Protocol::P1CID) {}
     void on_channelRadioPowerStatusChanged(bool, bool, P1Protocol::P1CID) {}
-    void on_channelBssModeChanged(BSSMode, BSSMode) {}
     void on_channelHandsetStillOnBaseTimedOut();
     void on_channelMaxCallSilenceReached(SessionRxTxMode mode);
-    void on_channelMediaVadRxStatusChanged(bool) {}
-    void on_channelMuteStateChanged(bool) {}
     void on_channelAlarmSignalTimedOut();
     void on_helperLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
-    void on_vexaChannelUpDown(P1Protocol::P1ChannelStatus) {}
-    void on_vexaChannelFirstUp() {}
-    void on_mixerAffectedSessions(P1Protocol::P1MuxList) {}
+    // ---- radios, devices, documentation and conferences (slots) ------------------------------
+    void P1SessionInfo(uint cmdID, P1Protocol::P1InfoChannel rec);
+    void updateEavesdroppersAndDocumentors();
+    void resumeAllEavesdropperChildChannels();
+    void updateConference();
+    void updateRoomDocumentor();
+    void on_bssGroupUpdateTimer();
+    void on_statsChannelUsageChanged(quint32 channelId, int usageCount);
+    void bssActivityUpdated(int radioGroupID, GroupActivity ac);
+    void bssLogMsg(int radioGroupID, QString msg);
+    void on_channelBssActivityChanged(TerminalChannel* channel, P1Protocol::P1CID prevActive);
+    void on_channelRetranslateChanged(uchar mode, uchar prevmode);
+    void on_channelRadioToTelChanged(bool radioToTelOn);
+    void on_channelRadioToTelSingle_PartyChannelChanged(TerminalChannel* party, TerminalChannel* prevParty);
+    void on_channelCallStarted_RadioRx();
+    void on_channelCallEnded_RadioRx();
+    void on_channelCalledStatusChanged(P1Protocol::P1AddressStatus status, P1Protocol::P1AddressStatus prevstatus,
+                                       P1Protocol::P1CID subchannelId);
+    void on_channelRadioStandbyActiveChanged(P1Protocol::P1CID activeCIDRx, P1Protocol::P1CID activeCID,
+                                             P1Protocol::P1CID prevActiveCIDRx, P1Protocol::P1CID prevActiveCID);
+    void on_channelBssModeChanged(BSSMode mode, BSSMode prevMode);
+    void on_channelMediaVadRxStatusChanged(bool vadOn);
+    void on_vexaChannelUpDown(P1Protocol::P1ChannelStatus signallingStatus);
+    void on_vexaChannelFirstUp();
+    void on_mixerAffectedSessions(P1Protocol::P1MuxList sessions);
+    void on_channelListenerAssignmentChanged(P1Protocol::P1CID oldId, P1Protocol::P1CID newId);
+    void on_channelTalkerAssignmentChanged(P1Protocol::P1CID oldId, P1Protocol::P1CID newId);
+    void on_channelMuteStateChanged(bool muted);
     void on_channelCircularLogicStateChanged(TerminalChannel* chan);
     void on_channelPttSwitchLogicStateChanged(TerminalChannel* chan);
     void on_outgoingAlarmRecorderReady(TerminalChannel* recorder);
@@ -586,7 +645,6 @@ signals:
     void outgoingAlarmRepeatsCompleted(int alarmId);
     void channelCallStarted(TerminalChannel* channel);
     void channelCallEnded(TerminalChannel* channel);
-    void cancelScreensaver();
     void channelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
                                         ZURV::ButtonLogicState prevLogicState, int stateType);
     void channelDisplayStateChanged_Radio(TerminalChannel* channel);
@@ -609,6 +667,13 @@ signals:
     void radioStandbyActiveChanged(TerminalChannel* radio);
     void holdStateChanged(TerminalChannel* chan, bool holdOn);
     void generatorStateChanged(TerminalChannel* chan, bool on);
+    // radios, devices, documentation and conferences
+    void acousticSignalRequested(int eventId);
+    void cancelScreensaver();
+    void handsetStateChanged(TerminalChannel* chan);
+    void vexaStereoHeadsetDied(TerminalChannel* channel, bool is_died);
+    void vexaDualHeadsetPresenceChanged(TerminalChannel* channel, bool presence);
+    void muteStateChanged(TerminalChannel* chan, bool muted);
 
 private:
     TerminalChannel* ownChannelOfWidget(int channelId, QObject* widget) const;
@@ -640,6 +705,19 @@ private:
     void routeEd137PttTalker(TerminalChannel* channel, bool remove);
     void devicesInfo(QMap<int, QString>& info, int listener, int talker, const QStringList& pttList) const;
     void reportOperatorAction(uchar action, TerminalChannel* channel, const QString& address);
+    // radios, devices, documentation and conferences
+    void radioRxMixAfterActivate(TerminalChannel* radio, uint session, uint subchannel, const QString& form);
+    void radioRxFollowUps(TerminalChannel* radio, bool retransmission);
+    void endEd137Side(TerminalChannel* radio, bool rx, uint cmdID, const P1Protocol::P1StatusChannel& rec);
+    QList<TerminalChannel*> radioListenerList(TerminalChannel* radio, bool muting) const;
+    void forwardToConference(TerminalChannel* source, bool on, const QString& what);
+    bool deviceKeyPress(TerminalChannel* device, const P1Protocol::P1InfoChannel& rec, bool pressed);
+    void moveCallToDevice(TerminalChannel* call, int deviceId);
+    quint32 encoderColourOf(TerminalChannel* speaker) const;
+    // A BSS group radio hands a device change to its powered members; false: the change stops here.
+    bool passAssignmentToBssGroup(TerminalChannel* channel, int newId, bool listener);
+    void showChannelDevices(TerminalChannel* channel);
+    TerminalChannel* assignedDevice(int id, int kind) const;
 };
 
 // ---- session events: helpers shared with the main window ----

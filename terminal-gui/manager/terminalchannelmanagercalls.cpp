@@ -254,6 +254,7 @@ bool TerminalChannelManager::playAcousticSignal(int eventId, bool force, std::fu
 {
     if (eventId <= 0)
         return false;
+    emit acousticSignalRequested(eventId);
     if (eventId == 8)
         voiceEventPlayersTimer->start();
     TerminalChannel* player = eventPlayerChannel(eventId);

@@ -572,6 +572,8 @@ void TerminalChannelManager::activateEd137Subchannel(TerminalChannel* radio, boo
         return;
     const uint cid = p1Processor->nextCommandId();
     commandChannels.insert(cid, radio);
+    // Ending one side before its session reports must cancel this side's command only.
+    radio->setProperty(rx ? "ed137RxCommand" : "ed137TxCommand", cid);
     const uchar rst = tetra ? 0 : same ? 2 : rx ? 1 : 3;
     p1Processor->sendActivateChannel(cid, 0, radio->channelId, caller, called, tetra ? 0 : 5, !tetra, rst,
                                      tetra ? QByteArray() : frequency.toUtf8().leftJustified(7, '\0', true), {});

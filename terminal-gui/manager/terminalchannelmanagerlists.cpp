@@ -133,9 +133,11 @@ QList<TerminalChannel*> TerminalChannelManager::activeHeadsetDevices() const
 QList<TerminalChannel*> TerminalChannelManager::radiosForPttDevice(uint pttDevice, const QString& deviceName,
                                                                    bool onlyTxMixed) const
 {
-    Q_UNUSED(deviceName)
     const QString id = QString::number(pttDevice);
     QList<TerminalChannel*> result;
+    // A handset's key hangs up instead of keying while the global hang-up is on.
+    if (generalSettings.GlobaHangupOnPtt == 2 && vexaNameIsHandset(deviceName, false))
+        return result;
     for (TerminalChannel* c : channels) {
         if (!isRadioKind(c) || !c->isUsable() || c->powerSwitch() || c->bssSwitch() || c->pttSwitch() ||
             c->listenOnly())
@@ -162,6 +164,8 @@ QList<TerminalChannel*> TerminalChannelManager::telephoneChannelsForPttDevice(Te
 {
     QList<TerminalChannel*> result;
     if (!device)
+        return result;
+    if (generalSettings.GlobaHangupOnPtt == 2 && vexaNameIsHandset(device->calledAddress(false, -1, true), false))
         return result;
     const QString id = QString::number(device->channelId);
     for (TerminalChannel* c : channels)

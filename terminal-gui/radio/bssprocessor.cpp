@@ -30,3 +30,18 @@ void BssProcessor::setChannelUsage(int radioGroupID, const QString& channel, int
 {
     calls << QStringLiteral("setChannelUsage(%1,%2,%3,%4)").arg(radioGroupID).arg(channel).arg(inUse).arg(flag);
 }
+
+void BssProcessor::setScore(int radioGroupID, const QString& channel, float score)
+{
+    calls << QStringLiteral("setScore(%1,%2,%3)").arg(radioGroupID).arg(channel).arg(double(score));
+}
+
+void BssProcessor::setPttActivity(int radioGroupID, const QString& channel, bool on)
+{
+    calls << QStringLiteral("setPttActivity(%1,%2,%3)").arg(radioGroupID).arg(channel).arg(on ? 1 : 0);
+}
+
+void BssProcessor::setVadActivity(int radioGroupID, const QString& channel, bool on)
+{
+    calls << QStringLiteral("setVadActivity(%1,%2,%3)").arg(radioGroupID).arg(channel).arg(on ? 1 : 0);
+}

@@ -5,12 +5,17 @@
 #include <QString>
 #include <QVariant>
 
-// What a best-signal group currently does: the radio chosen for receive and transmit.
+// What a best-signal group currently does: each channel of the group and whether it is the
+// one chosen now (at most 32 entries).
 struct GroupActivity
 {
-    QString rxChannel;
-    QString txChannel;
-    bool active = false;
+    struct Entry
+    {
+        QString name;
+        bool active = false;
+    };
+    QList<Entry> entries;
+    int count() const { return entries.size(); }
 };
 Q_DECLARE_METATYPE(GroupActivity)
 
@@ -31,6 +36,10 @@ public:
     // Creates or updates a group.
     void setGroupConfig(int radioGroupID, const QString& config);
     void setChannelUsage(int radioGroupID, const QString& channel, int inUse, int flag);
+    void setScore(int radioGroupID, const QString& channel, float score);
+    // Group -777: every group.
+    void setPttActivity(int radioGroupID, const QString& channel, bool on);
+    void setVadActivity(int radioGroupID, const QString& channel, bool on);
 
     // "name(args)" of every call since the last clear.
     QStringList calls;

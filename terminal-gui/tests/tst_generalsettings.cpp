@@ -67,6 +67,9 @@ void TestGeneralSettings::values_data()
     QTest::newRow("later key wins, empty parts dropped") << "|HID=1||HID=7|" << "HID" << QVariant(7);
     QTest::newRow("VADE cut to a signed byte") << "VADE=231" << "VADE" << QVariant(-25);
     QTest::newRow("negative MaxCalls") << "MaxCalls=-3" << "MaxCalls" << QVariant(-3);
+    QTest::newRow("global hang-up kept as its number") << "GlobaHangupOnPtt=2" << "GlobaHangupOnPtt" << QVariant(2);
+    QTest::newRow("global hang-up partly checked") << "GlobaHangupOnPtt=1" << "GlobaHangupOnPtt" << QVariant(1);
+    QTest::newRow("global hang-up missing") << "HID=1" << "GlobaHangupOnPtt" << QVariant(0);
 }
 
 void TestGeneralSettings::values()
@@ -79,7 +82,7 @@ void TestGeneralSettings::values()
     const QMap<QString, QVariant> actual{{"TT", s.TT},           {"ATOR", s.ATOR},       {"LongDoc", s.LongDoc},
                                          {"RadioRxCED", s.RadioRxCED}, {"HSAA", s.HSAA}, {"BusyOnGgs", s.BusyOnGgs},
                                          {"SGOG", s.SGOG},       {"HID", s.HID},         {"VADE", int(s.VADE)},
-                                         {"MaxCalls", s.MaxCalls}};
+                                         {"MaxCalls", s.MaxCalls}, {"GlobaHangupOnPtt", s.GlobaHangupOnPtt}};
     QCOMPARE(actual.value(member), expected);
 }
 

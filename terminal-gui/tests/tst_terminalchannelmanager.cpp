@@ -1,5 +1,7 @@
 // The channel manager over a form of real panel widgets, talking to a scripted P1 peer on a
 // real socket, and once to the real terminal server.
+#include "managertestsuites.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QLabel>
@@ -1761,5 +1763,10 @@ void TestTerminalChannelManager::realServerRefusesUnknownChannel()
 #endif
 }
 
-QTEST_MAIN(TestTerminalChannelManager)
+int runTerminalChannelManagerTests(int argc, char** argv)
+{
+    TestTerminalChannelManager test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_terminalchannelmanager.moc"

@@ -1,0 +1,989 @@
+// The manager's radio and device side over a form of real radio widgets and the scripted P1
+// peer: radio session status, radio flags, device keys and placement, device channels up and
+// down, documentation, conferences and the inspection mode text.
+#include "managertestsuites.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUiLoader>
+#include <QtTest>
+
+#include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
+#include "core/generalsettings.h"
+#include "core/p1/terminalp1processor.h"
+#include "manager/operativesetup.h"
+#include "manager/terminalchannelmanager.h"
+#include "protocols/p1/p1protocol.h"
+#include "radio/bssprocessor.h"
+#include "testsupport/p1scriptedpeer.h"
+#include "zurvbutton.h"
+#include "zurvradiostation.h"
+#include "zurvradiostationed137.h"
+#include "zurvradiostationggs.h"
+
+using namespace P1Protocol;
+using TerminalP1Namespace::TerminalP1Processor;
+
+namespace {
+
+const char* const radioForm = R"(<ui version="4.0">
+ <class>Panel</class>
+ <widget class="QWidget" name="Panel">
+  <widget class="ZURVButton" name="tel">
+   <property name="buttonID"><string>tel1</string></property>
+   <property name="channelID"><uint>11</uint></property>
+   <property name="caller"><string>sip:2001@10.0.0.2</string></property>
+   <property name="called"><string>sip:100@10.0.0.1</string></property>
+  </widget>
+  <widget class="ZURVButton" name="tel2">
+   <property name="buttonID"><string>tel2</string></property>
+   <property name="channelID"><uint>21</uint></property>
+   <property name="caller"><string>sip:2001@10.0.0.2</string></property>
+   <property name="called"><string>sip:200@10.0.0.1</string></property>
+  </widget>
+  <widget class="ZURVRadioStation" name="radio">
+   <property name="buttonID"><string>r5</string></property>
+   <property name="radioTitle"><string>R1</string></property>
+   <property name="radioGroupID"><number>-1</number></property>
+   <property name="radioFrequency"><double>121.5</double></property>
+   <property name="vexaListener"><number>7</number></property>
+   <property name="vexaTalker"><number>9</number></property>
+   <property name="vexaPttList"><stringlist><string>15</string></stringlist></property>
+   <property name="rxChannelsStr"><stringlist><string>12</string><string>13</string></stringlist></property>
+   <property name="txChannelsStr"><stringlist><string>14</string></stringlist></property>
+  </widget>
+  <widget class="ZURVRadioStation" name="radio2">
+   <property name="buttonID"><string>r6</string></property>
+   <property name="radioTitle"><string>R2</string></property>
+   <property name="radioGroupID"><number>2</number></property>
+   <property name="vexaListener"><number>7</number></property>
+   <property name="rxChannelsStr"><stringlist><string>16</string></stringlist></property>
+   <property name="txChannelsStr"><stringlist><string>16</string></stringlist></property>
+  </widget>
+  <widget class="ZURVRadioStation" name="radio3">
+   <property name="buttonID"><string>r7</string></property>
+   <property name="radioTitle"><string>R3</string></property>
+   <property name="radioGroupID"><number>2</number></property>
+   <property name="vexaListener"><number>7</number></property>
+   <property name="rxChannelsStr"><stringlist><string>18</string></stringlist></property>
+   <property name="txChannelsStr"><stringlist><string>18</string></stringlist></property>
+  </widget>
+  <widget class="ZURVRadioStationEd137" name="ed137">
+   <property name="buttonID"><string>e1</string></property>
+   <property name="channelID"><uint>41</uint></property>
+   <property name="caller"><string>sip:gui@10.0.0.5</string></property>
+   <property name="rxAddrList"><stringlist><string>sip:rx@10.0.0.7</string><string>sip:rx2@10.0.0.7</string></stringlist></property>
+   <property name="txAddrList"><stringlist><string>sip:tx@10.0.0.7</string></stringlist></property>
+   <property name="rxFreqList"><stringlist><string>118.100</string><string>118.100</string></stringlist></property>
+   <property name="txFreqList"><stringlist><string>118.100</string></stringlist></property>
+  </widget>
+ </widget>
+ <customwidgets>
+  <customwidget><class>ZURVButton</class><extends>QPushButton</extends><header>zurvbutton.h</header></customwidget>
+  <customwidget><class>ZURVRadioStationEd137</class><extends>QWidget</extends><header>zurvradiostationed137.h</header></customwidget>
+  <customwidget><class>ZURVRadioStation</class><extends>QWidget</extends><header>zurvradiostation.h</header></customwidget>
+ </customwidgets>
+</ui>
+)";
+
+P1StatusChannel status(quint32 session, quint32 channel, quint8 sig, const QByteArray& called = {},
+                       const QByteArray& caller = {})
+{
+    P1StatusChannel rec;
+    rec.caller = caller;
+    rec.session = session;
+    rec.channel = channel;
+    rec.sigStatus = sig;
+    rec.mediaStatus = sig;
+    rec.called = called;
+    return rec;
+}
+
+P1InfoChannel info(quint32 session, quint16 kind)
+{
+    P1InfoChannel rec;
+    rec.session = session;
+    rec.kind = kind;
+    return rec;
+}
+
+template <typename Record>
+QByteArray frame(quint32 cid, const Record& rec)
+{
+    Record r = rec;
+    r.head.cid = cid;
+    QByteArray packet;
+    r.Write(packet);
+    return packet;
+}
+
+template <typename Record>
+QList<Record> decoded(const QList<QByteArray>& frames)
+{
+    QList<Record> list;
+    for (const QByteArray& f : frames) {
+        Record rec;
+        if (Record::Read(f, rec))
+            list << rec;
+    }
+    return list;
+}
+
+QList<P1ControlChannel> controls(const QList<QByteArray>& frames, quint16 param)
+{
+    QList<P1ControlChannel> list;
+    for (const P1ControlChannel& rec : decoded<P1ControlChannel>(frames))
+        if (rec.param == param)
+            list << rec;
+    return list;
+}
+
+// MUX commands of one source session with the operation, as "op:listener,listener".
+QStringList muxOf(const QList<QByteArray>& frames, quint32 session)
+{
+    QStringList list;
+    for (const P1MuxChannel& m : decoded<P1MuxChannel>(frames)) {
+        if (m.session != session)
+            continue;
+        QStringList listeners;
+        for (const P1MuxEntry& e : m.entries)
+            listeners << QString::number(e.session);
+        list << QStringLiteral("%1:%2").arg(m.operation).arg(listeners.join(QLatin1Char(',')));
+    }
+    return list;
+}
+
+} // namespace
+
+class TestManagerRadio : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void standardRadioActivation();
+    void radioFlags_data();
+    void radioFlags();
+    void muteRxOnOwnPttAndStandby();
+    void powerAndOtherPositions();
+    void ed137SidesAndRetry();
+    void bssSelectionAndRetransmission();
+    void bssGroupSelection();
+    void rxCallEndOnlyWhenStarted();
+    void deviceKeys_data();
+    void deviceKeys();
+    void handsetPlacementAndGlobalHangup();
+    void encoderLeds();
+    void deviceDownUpAndHeadsets();
+    void documentationAndConference();
+    void holdMusicAndGenerator();
+    void deviceReassignment();
+    void inspectionModeText();
+
+private:
+    template <class T>
+    T* find(const char* name)
+    {
+        T* w = m_panel->findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no widget %s of the expected class in the form", name);
+        return w;
+    }
+    QList<QByteArray> flush();
+    TerminalChannel* device(uint id, const QByteArray& name, uint session);
+    void inject(const P1InfoChannel& rec);
+    void injectStatus(quint32 cid, const P1StatusChannel& rec);
+    // The radio in session with receive session 901 (ch 12), 903 (ch 13) and transmit 902 (ch 14).
+    TerminalChannel* radioInSession();
+    void createAll();
+
+    QTemporaryDir m_dir;
+    P1ScriptedPeer* m_peer = nullptr;
+    TerminalP1Processor* m_p1 = nullptr;
+    TerminalChannelManager* m_manager = nullptr;
+    QStringList m_roles;
+    QPointer<QWidget> m_panel;
+    QStringList m_log;
+    QList<int> m_signals;
+};
+
+void TestManagerRadio::initTestCase()
+{
+    TerminalChannel::registerMetaTypes();
+    COperativeSetup::directoryOverride = m_dir.filePath("config");
+    QDir().mkpath(m_dir.filePath("config"));
+}
+
+void TestManagerRadio::init()
+{
+    generalSettings = GeneralSettings();
+    terminalSettings = TerminalSettingsValues();
+    loadDefaultVexaChannels(QString());
+    ConferenceManager::instance()->clear();
+    QUiLoader loader;
+    loader.addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    QBuffer buffer;
+    buffer.setData(radioForm);
+    m_panel = loader.load(&buffer);
+    QVERIFY2(m_panel, qPrintable(loader.errorString()));
+    m_peer = new P1ScriptedPeer;
+    QVERIFY(m_peer->Listen());
+    m_p1 = new TerminalP1Processor(nullptr, m_peer->Address());
+    m_p1->setProgramDirectory(m_dir.path());
+    m_p1->start();
+    QVERIFY(m_peer->WaitFor(P1_PING) >= 0);
+    m_manager = new TerminalChannelManager(m_p1, nullptr, &m_roles, nullptr);
+    m_log.clear();
+    m_signals.clear();
+    connect(m_manager, &TerminalChannelManager::LogMsg, this, [this](const QString& line) { m_log << line; });
+    connect(m_manager, &TerminalChannelManager::acousticSignalRequested, this, [this](int e) { m_signals << e; });
+    connect(m_p1, &TerminalP1Processor::p1SessionStatus, m_manager, &TerminalChannelManager::P1SessionStatus);
+    connect(m_p1, &TerminalP1Processor::p1SessionInfo, m_manager, &TerminalChannelManager::P1SessionInfo);
+    flush();
+}
+
+void TestManagerRadio::cleanup()
+{
+    // The manager's log tells what it did instead.
+    if (QTest::currentTestFailed())
+        for (const QString& line : qAsConst(m_log))
+            qWarning("  log: %s", qPrintable(line));
+    delete m_manager;
+    m_manager = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete m_panel;
+    delete m_p1;
+    m_p1 = nullptr;
+    delete m_peer;
+    m_peer = nullptr;
+    BssProcessor::instance()->calls.clear();
+    ConferenceManager::instance()->clear();
+}
+
+QList<QByteArray> TestManagerRadio::flush()
+{
+    const int from = m_peer->Received().size();
+    m_p1->sendPacket(99, 0x5E47, QByteArray());
+    const int at = m_peer->WaitFor(99, 5000, from);
+    QList<QByteArray> frames = m_peer->Received().mid(0, at < 0 ? m_peer->Received().size() : at);
+    m_peer->ClearReceived();
+    return frames;
+}
+
+TerminalChannel* TestManagerRadio::device(uint id, const QByteArray& name, uint session)
+{
+    auto* label = new QLabel(m_panel);
+    TerminalChannel* d = m_manager->createDeviceChannel(id, label);
+    d->lastStatus.sigStatus = CS_UP;
+    d->lastStatus.called = name;
+    d->lastStatus.caller = name;
+    if (session)
+        m_manager->addSession(session, d, id, QString());
+    return d;
+}
+
+void TestManagerRadio::inject(const P1InfoChannel& rec)
+{
+    // The manager's slot was connected first: it has run once the spy counts the record.
+    QSignalSpy received(m_p1, &TerminalP1Processor::p1SessionInfo);
+    QVERIFY(m_peer->Inject(frame(0, rec)));
+    QTRY_COMPARE(received.count(), 1);
+}
+
+void TestManagerRadio::injectStatus(quint32 cid, const P1StatusChannel& rec)
+{
+    QSignalSpy received(m_p1, &TerminalP1Processor::p1SessionStatus);
+    QVERIFY(m_peer->Inject(frame(cid, rec)));
+    QTRY_COMPARE(received.count(), 1);
+}
+
+void TestManagerRadio::createAll()
+{
+    for (ZURVButton* b : m_panel->findChildren<ZURVButton*>())
+        m_manager->createButtonChannel(b);
+    m_manager->createRadioChannel(find<ZURVRadioStation>("radio"));
+    m_manager->createRadioChannel(find<ZURVRadioStation>("radio2"));
+    m_manager->createRadioChannel(find<ZURVRadioStation>("radio3"));
+    m_manager->createEd137Channel(find<ZURVRadioStationEd137>("ed137"));
+}
+
+TerminalChannel* TestManagerRadio::radioInSession()
+{
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    m_manager->addSession(901, radio, 12, "rx");
+    m_manager->addSession(903, radio, 13, "rx2");
+    m_manager->addSession(902, radio, 14, "tx");
+    radio->setLogicState(ZURV::LogicS);
+    radio->setLogicStateRx(ZURV::LogicM);
+    radio->setLogicStateTx(ZURV::LogicM);
+    return radio;
+}
+
+// ---- radio session status -----------------------------------------------------------------------
+
+void TestManagerRadio::standardRadioActivation()
+{
+    createAll();
+    device(7, "Headset_#1", 707);
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    radio->setLogicStateRx(ZURV::LogicWM);
+    m_manager->activateChannel(radio, 0, QString());
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 3);
+    QHash<quint32, quint32> cidOf;
+    for (const P1ActivateChannel& a : sa)
+        cidOf.insert(a.channel, a.head.cid);
+
+    // An idle radio ignores an Up but still forgets a destroyed session.
+    injectStatus(cidOf.value(12), status(901, 12, CS_UP));
+    QCOMPARE(radio->logicState(), ZURV::LogicS);
+    QCOMPARE(radio->subchannelLogicState(12), int(ZURV::LogicS));
+    QCOMPARE(radio->logicStateRx(), ZURV::LogicM);
+    QVERIFY(m_log.contains("RADIO MUX AFTER ACTIVATE: s=901, ch=12"));
+    injectStatus(cidOf.value(13), status(903, 13, CS_UP));
+    injectStatus(cidOf.value(14), status(902, 14, CS_UP));
+    QCOMPARE(m_manager->sessionChannels.value(902), radio);
+    QCOMPARE(radio->subchannelLogicState(14), int(ZURV::LogicS));
+    const QList<QByteArray> frames = flush();
+    QVERIFY(!muxOf(frames, 901).isEmpty());
+    for (const QString& mux : muxOf(frames, 901))
+        QCOMPARE(mux, QStringLiteral("1:707"));
+    // The frequency goes again to every subchannel that comes up.
+    const QList<P1ControlChannel> modify = controls(frames, SP_RADIO_MODIFY);
+    QCOMPARE(modify.size(), 3);
+    QCOMPARE(modify.at(0).session, 901u);
+    QCOMPARE(modify.at(0).radioChan, 12u);
+    QCOMPARE(modify.at(0).radioFreq, 121.5f);
+    QVERIFY(m_manager->commandChannels.isEmpty());
+
+    for (quint32 s : {901u, 902u, 903u})
+        injectStatus(0, status(s, s == 901 ? 12 : s == 902 ? 14 : 13, CS_DESTROYED));
+    QCOMPARE(radio->logicState(), ZURV::LogicNone);
+    QVERIFY(!m_manager->sessionChannels.contains(901));
+    QVERIFY(!m_manager->sessionChannels.contains(902));
+
+    // Idle radio: an Up changes nothing; a Destroyed is forgotten.
+    m_manager->addSession(905, radio, 12, "rx");
+    injectStatus(0, status(905, 12, CS_UP));
+    QCOMPARE(radio->logicState(), ZURV::LogicNone);
+    injectStatus(0, status(905, 12, CS_DESTROYED));
+    QVERIFY(!m_manager->sessionChannels.contains(905));
+}
+
+// ---- radio flags ------------------------------------------------------------------------------------
+
+void TestManagerRadio::radioFlags_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("ptt");
+    QTest::newRow("own PTT") << 0x09 << int(ZURV::LogicM);
+    QTest::newRow("another position") << 0x01 << int(ZURV::LogicMO);
+    QTest::newRow("nobody") << 0x00 << int(ZURV::LogicNone);
+}
+
+void TestManagerRadio::radioFlags()
+{
+    QFETCH(int, flags);
+    QFETCH(int, ptt);
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    P1InfoChannel rec = info(902, INFO_RADIO_FLAGS);
+    rec.radioFlags = quint8(flags);
+    inject(rec);
+    QCOMPARE(int(radio->logicStatePtt()), ptt);
+    QCOMPARE(radio->radioFlagsBySession.value(902).radioFlags, quint8(flags));
+}
+
+void TestManagerRadio::muteRxOnOwnPttAndStandby()
+{
+    createAll();
+    device(7, "Headset_#1", 707);
+    device(9, "Microphone_#1", 709);
+    TerminalChannel* radio = radioInSession();
+    generalSettings.MuteRxOnRadioPtt = 2;
+    flush();
+
+    P1InfoChannel on = info(902, INFO_RADIO_FLAGS);
+    on.radioFlags = 0x09;
+    inject(on);
+    QList<QByteArray> frames = flush();
+    // The listener leaves every receive session; the microphone goes into the transmitter.
+    QCOMPARE(muxOf(frames, 901), QStringList{"2:707"});
+    QCOMPARE(muxOf(frames, 903), QStringList{"2:707"});
+    QCOMPARE(muxOf(frames, 709), QStringList{"1:902"});
+
+    P1InfoChannel off = info(902, INFO_RADIO_FLAGS);
+    off.radioFlags = 0x00;
+    inject(off);
+    frames = flush();
+    QCOMPARE(muxOf(frames, 901), QStringList{"1:707"});
+    QCOMPARE(muxOf(frames, 709), QStringList{"2:902"});
+
+    // A record of the standby receiver is kept, logged and acts on nothing.
+    P1InfoChannel standby = info(903, INFO_RADIO_FLAGS);
+    standby.radioFlags = 0x02;
+    inject(standby);
+    QVERIFY(m_log.contains("  P1SessionInfo: IGNORE: event from standby s=903, ch=13"));
+    QCOMPARE(radio->radioFlagsBySession.value(903).radioFlags, quint8(0x02));
+    QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
+
+void TestManagerRadio::powerAndOtherPositions()
+{
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    QSignalSpy power(radio, &TerminalChannel::radioPowerStatusChanged);
+    P1InfoChannel rec = info(902, INFO_RADIO_FLAGS);
+    rec.radioFlags2 = 0x00; // power off (the record's default is on)
+    inject(rec);
+    QCOMPARE(power.count(), 1);
+    QCOMPARE(power.at(0).at(0).toBool(), false);
+    QCOMPARE(power.at(0).at(2).toUInt(), 14u);
+    rec.radioFlags2 = 0x01;
+    inject(rec);
+    QCOMPARE(power.count(), 2);
+    QCOMPARE(power.at(1).at(0).toBool(), true);
+    inject(rec); // unchanged: nothing
+    QCOMPARE(power.count(), 2);
+
+    // This position's PTT refused by the radio: switched off here.
+    flush();
+    rec.radioFlags2 = 0x21;
+    inject(rec);
+    const QList<P1ControlChannel> tangenta = controls(flush(), SP_TANGENTA);
+    QVERIFY(!tangenta.isEmpty());
+    QCOMPARE(tangenta.last().radioFlags & 0x01, 0);
+
+    // Reserve transmitter: the widget shows it.
+    P1InfoChannel rc = info(902, INFO_GW_RC);
+    rc.rcIntf = 1;
+    rc.rcChan = 0;
+    inject(rc);
+    QVERIFY(radio->isOnReserve());
+}
+
+// ---- ED-137 -----------------------------------------------------------------------------------------
+
+void TestManagerRadio::ed137SidesAndRetry()
+{
+    createAll();
+    device(7, "Headset_#1", 707);
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    ed->setVexaListener(7);
+    ed->setLogicState(ZURV::LogicS);
+    ed->setLogicStateRx(ZURV::LogicWM);
+    m_manager->activateEd137Subchannel(ed, true);
+    QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(int(sa.at(0).rst), 1);
+    QCOMPARE(sa.at(0).frequency, QByteArray("118.100"));
+    injectStatus(sa.at(0).head.cid, status(950, 41, CS_UP, "sip:rx@10.0.0.7", "sip:gui@10.0.0.5"));
+    QCOMPARE(ed->logicStateRx(), ZURV::LogicM);
+    QVERIFY(m_log.contains("RADIO ED137 MUX AFTER ACTIVATE: s=950, ch=41, rx=1"));
+    QCOMPARE(muxOf(flush(), 950), QStringList{"1:707"});
+
+    // The receive side goes down from 6: the next receive address is called.
+    injectStatus(0, status(950, 41, CS_DESTROYED, "sip:rx@10.0.0.7", "sip:gui@10.0.0.5"));
+    QCOMPARE(ed->logicStateRx(), ZURV::LogicWM);
+    sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.at(0).called, QByteArray("sip:rx2@10.0.0.7"));
+    QVERIFY(m_signals.isEmpty());
+
+    // The transmit side has one address only: going down from 6 plays signal 8.
+    ed->setLogicStateTx(ZURV::LogicWM);
+    m_manager->activateEd137Subchannel(ed, false);
+    sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(int(sa.at(0).rst), 3);
+    injectStatus(sa.at(0).head.cid, status(952, 41, CS_UP, "sip:tx@10.0.0.7", "sip:gui@10.0.0.5"));
+    QCOMPARE(ed->logicStateTx(), ZURV::LogicM);
+    injectStatus(0, status(952, 41, CS_DESTROYED, "sip:tx@10.0.0.7", "sip:gui@10.0.0.5"));
+    QCOMPARE(ed->logicStateTx(), ZURV::LogicNone);
+    QCOMPARE(m_signals, QList<int>{8});
+    QVERIFY(decoded<P1ActivateChannel>(flush()).isEmpty());
+
+    // Deactivating a side whose session has not been reported: pending, idle at once.
+    ed->setLogicStateTx(ZURV::LogicWM);
+    m_manager->activateEd137Subchannel(ed, false);
+    sa = decoded<P1ActivateChannel>(flush());
+    const QList<uint> rxCommands = m_manager->commandChannels.keys(ed);
+    QCOMPARE(rxCommands.size(), 2); // the receive side's retry is still waiting too
+    m_manager->deactivateEd137Subchannel(ed, false, 16, false);
+    QCOMPARE(ed->logicStateTx(), ZURV::LogicNone);
+    QCOMPARE(m_manager->pendingDeactivations, QVector<uint>{sa.at(0).head.cid});
+    QCOMPARE(m_manager->commandChannels.keys(ed).size(), 1); // the receive side's stays
+}
+
+// ---- BSS and retransmission -------------------------------------------------------------------------
+
+void TestManagerRadio::bssSelectionAndRetransmission()
+{
+    createAll();
+    device(7, "Headset_#1", 707);
+    TerminalChannel* radio = radioInSession();
+    // A multichannel radio whose own subchannels are chosen by the selection.
+    radio->bssGroupId = uint(m_manager->bssGroupIdEnd + 1);
+    radio->setBssMode(1);
+    QCOMPARE(m_manager->bssGroupRadio(int(radio->bssGroupId)), radio);
+    flush();
+    GroupActivity ac;
+    ac.entries << GroupActivity::Entry{radio->subSessionName(12), false}
+               << GroupActivity::Entry{radio->subSessionName(13), true};
+    QSignalSpy changed(m_manager, &TerminalChannelManager::channelBssActivityChanged);
+    emit BssProcessor::instance()->ActivityUpdated(int(radio->bssGroupId), ac);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(radio->bssActiveSubchannelId(), 13u);
+    QVERIFY(m_log.contains("BSS active subchannel is 13"));
+    // The selected receiver goes to the listener, the previous one leaves it.
+    const QList<QByteArray> frames = flush();
+    QCOMPARE(muxOf(frames, 903), QStringList{"1:707"});
+
+    // An entry without a subchannel number changes nothing.
+    GroupActivity none;
+    none.entries << GroupActivity::Entry{QStringLiteral("r5"), true};
+    emit BssProcessor::instance()->ActivityUpdated(int(radio->bssGroupId), none);
+    QCOMPARE(changed.count(), 1);
+
+    // Group below the limit: the radios are marked and re-mixed 200 ms later at the latest.
+    TerminalChannel* radio2 = radioInSession();
+    Q_UNUSED(radio2)
+    m_manager->bssGroupUpdateTimer->setProperty("bssgids", QStringList{"2", "2"});
+    m_manager->on_bssGroupUpdateTimer();
+    QVERIFY(m_log.contains("BSS activity on group 2: delayed processing, ACTIVE ch is 'NONE'"));
+    QVERIFY(m_manager->bssGroupUpdateTimer->property("bssgids").toStringList().isEmpty());
+
+    // Retransmission: a receiving partner is relayed on this radio when its mode turns on.
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    m_manager->addSession(960, ed, 41, "sip:gui@10.0.0.5#sip:rx@10.0.0.7");
+    ed->setLogicState(ZURV::LogicS);
+    ed->setLogicStateRx(ZURV::LogicM);
+    ed->toggleRetranslateMode(true);
+    flush();
+    radio->toggleRetranslateMode(true);
+    QTRY_VERIFY(m_log.contains("Retranslate changed on channel " + radio->title(true, true) + ": 0 -> 3"));
+    const QList<QByteArray> relay = flush();
+    QVERIFY(!decoded<P1MuxChannel>(relay).isEmpty());
+}
+
+void TestManagerRadio::bssGroupSelection()
+{
+    createAll();
+    device(7, "Headset_#1", 707);
+    TerminalChannel* r6 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
+    TerminalChannel* r7 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio3"));
+    m_manager->addSession(916, r6, 16, "r6");
+    m_manager->addSession(918, r7, 18, "r7");
+    for (TerminalChannel* r : {r6, r7}) {
+        r->setLogicState(ZURV::LogicS);
+        r->setLogicStateRx(ZURV::LogicM);
+        r->setBssOn(true);
+    }
+    flush();
+
+    // r7 is chosen: the group is processed at once (no PTT), r7 mixed, r6 taken out.
+    GroupActivity ac;
+    ac.entries << GroupActivity::Entry{"r6", false} << GroupActivity::Entry{"r7", true};
+    emit BssProcessor::instance()->ActivityUpdated(2, ac);
+    QVERIFY(r7->radioBssActive());
+    QVERIFY(!r6->radioBssActive());
+    QVERIFY(m_log.contains("BSS activity on group 2: ch '" + r7->title(true, true) + "' is ACTIVE now. Delay 0ms."));
+    QTRY_VERIFY(m_log.contains("BSS activity on group 2: delayed processing, ACTIVE ch is '" + r7->title(true, true) + "'"));
+    QList<QByteArray> frames = flush();
+    QCOMPARE(muxOf(frames, 918), QStringList{"1:707"});
+    QCOMPARE(muxOf(frames, 916), QStringList{"2:707"});
+
+    // While the group transmits the switch waits 200 ms; the chosen receiver keyed is taken out too.
+    r6->setLogicStatePtt(ZURV::LogicM);
+    r7->setLogicStatePtt(ZURV::LogicM);
+    ac.entries = {GroupActivity::Entry{"r6", true}, GroupActivity::Entry{"r7", false}};
+    emit BssProcessor::instance()->ActivityUpdated(2, ac);
+    QVERIFY(m_log.contains("BSS activity on group 2: ch '" + r6->title(true, true) + "' is ACTIVE now. Delay 200ms."));
+    QVERIFY(m_manager->bssGroupUpdateTimer->isActive());
+    QTRY_VERIFY(!m_manager->bssGroupUpdateTimer->isActive());
+    frames = flush();
+    QCOMPARE(muxOf(frames, 916), QStringList{"2:707"});
+    QCOMPARE(muxOf(frames, 918), QStringList{"2:707"});
+}
+
+void TestManagerRadio::rxCallEndOnlyWhenStarted()
+{
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    m_manager->addSession(960, ed, 41, "sip:gui@10.0.0.5#sip:tx@10.0.0.7");
+    ed->setLogicStateTx(ZURV::LogicM);
+    radio->setConferenceId(5);
+    ed->setConferenceId(5);
+    ConferenceManager::instance()->addMember(5, radio);
+    ConferenceManager::instance()->addMember(5, ed);
+    flush();
+
+    // Never started: no STATS dated 1970, no PTT OFF to the conference.
+    radio->rxCallStartedMs = 0;
+    emit radio->radioRxCallEnded();
+    QList<QByteArray> frames = flush();
+    QVERIFY(decoded<P1StatisticFix>(frames).isEmpty());
+    QVERIFY(controls(frames, SP_TANGENTA).isEmpty());
+
+    // Started: STATS without "sip:", the conference radio keyed and released.
+    radio->rxCallStartedMs = QDateTime::currentMSecsSinceEpoch() - 3000;
+    emit radio->radioRxCallStarted();
+    QVERIFY(m_log.contains("CONF: PTT ON to " + ed->title(true, true)));
+    radio->rxCallEndedMs = radio->rxCallStartedMs + 2500;
+    emit radio->radioRxCallEnded();
+    frames = flush();
+    const QList<P1StatisticFix> stats = decoded<P1StatisticFix>(frames);
+    QCOMPARE(stats.size(), 1);
+    QCOMPARE(stats.at(0).dur, 2500u);
+    QVERIFY(!stats.at(0).called.contains("sip:"));
+    QCOMPARE(controls(frames, SP_TANGENTA).size(), 2);
+}
+
+// ---- device keys ----------------------------------------------------------------------------------
+
+void TestManagerRadio::deviceKeys_data()
+{
+    QTest::addColumn<int>("otherPriority");
+    QTest::addColumn<int>("ownPriority");
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("free radio keyed") << -1 << 3 << true;
+    QTest::newRow("higher priority elsewhere blocks") << 3 << 3 << false;
+    QTest::newRow("lower priority elsewhere passes") << 3 << 2 << true;
+}
+
+void TestManagerRadio::deviceKeys()
+{
+    QFETCH(int, otherPriority);
+    QFETCH(int, ownPriority);
+    QFETCH(bool, keyed);
+    createAll();
+    device(9, "Microphone_#1", 709);
+    TerminalChannel* pedal = device(15, "PTT_pedal_interface_#1", 715);
+    TerminalChannel* radio = radioInSession();
+    find<ZURVRadioStation>("radio")->setPttPriority(ownPriority);
+    if (otherPriority >= 0) {
+        radio->setLogicStatePtt(ZURV::LogicMO);
+        radio->lastRadioFlags.radioFlags = quint8((otherPriority << 4) | 0x01);
+    }
+    flush();
+    P1InfoChannel press = info(715, INFO_BUTTON_STATUS);
+    press.buttonId = 1;
+    press.buttonFlags = 0x01;
+    inject(press);
+    const QList<P1ControlChannel> tangenta = controls(flush(), SP_TANGENTA);
+    if (keyed) {
+        QCOMPARE(tangenta.size(), 1);
+        QCOMPARE(tangenta.at(0).session, 902u);
+        QCOMPARE(radio->vexaPtt(), 15);
+        QVERIFY(m_signals.isEmpty());
+    } else {
+        QVERIFY(tangenta.isEmpty());
+        QCOMPARE(m_signals, QList<int>{5});
+    }
+
+    // A key that keys nothing: signal 4.
+    m_signals.clear();
+    TerminalChannel* other = device(16, "PTT_pedal_interface_#2", 716);
+    Q_UNUSED(other)
+    P1InfoChannel nothing = info(716, INFO_BUTTON_STATUS);
+    nothing.buttonId = 1;
+    nothing.buttonFlags = 0x01;
+    inject(nothing);
+    QCOMPARE(m_signals, QList<int>{4});
+    Q_UNUSED(pedal)
+}
+
+void TestManagerRadio::handsetPlacementAndGlobalHangup()
+{
+    createAll();
+    TerminalChannel* handset = device(20, "Handset_#1", 720);
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    m_manager->addSession(600, tel, 11, "t1");
+    m_manager->addSession(601, tel2, 21, "t2");
+    tel->setLogicState(ZURV::LogicS);
+    tel2->setLogicState(ZURV::LogicS);
+    QSignalSpy handsetState(m_manager, &TerminalChannelManager::handsetStateChanged);
+
+    // Lifted: the calls move to the handset.
+    P1InfoChannel up = info(720, INFO_DEV_PLACE_STATUS);
+    up.placeInd = 0x01;
+    inject(up);
+    QVERIFY(m_log.contains("  P1SessionInfo: new handset is up"));
+    QCOMPARE(tel->vexaListener(), 20);
+    QCOMPARE(tel2->vexaTalker(), 20);
+    QCOMPARE(handsetState.count(), 1);
+    flush();
+
+    // The handset's key with the global hang-up on ends the newest call only, and keys nothing.
+    generalSettings.GlobaHangupOnPtt = 2;
+    tel->setVexaPttList({"20"});
+    QVERIFY(m_manager->telephoneChannelsForPttDevice(handset).isEmpty());
+    P1InfoChannel key = info(720, INFO_BUTTON_STATUS);
+    key.buttonId = 1;
+    key.buttonFlags = 0x01;
+    inject(key);
+    QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.at(0).session, 601u);
+    QVERIFY(m_signals.isEmpty());
+
+    // Partly checked is not on: the handset keys like any device (nothing to key here: signal 4).
+    generalSettings.GlobaHangupOnPtt = 1;
+    key.buttonFlags = 0x00;
+    inject(key);
+    key.buttonFlags = 0x01;
+    inject(key);
+    QVERIFY(decoded<P1DeactivateChannel>(flush()).isEmpty());
+    QCOMPARE(m_signals, QList<int>{4});
+
+    // Put down: the calls on the handset end.
+    tel2->setLogicState(ZURV::LogicS);
+    P1InfoChannel down = info(720, INFO_DEV_PLACE_STATUS);
+    down.placeInd = 0x00;
+    inject(down);
+    sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), 2);
+    QCOMPARE(handsetState.count(), 2);
+}
+
+void TestManagerRadio::encoderLeds()
+{
+    TerminalChannel* encoder = device(30, "Encoder_#1", 730);
+    TerminalChannel* speaker1 = device(31, "Speaker_#1", 731);
+    TerminalChannel* speaker2 = device(32, "Speaker_#2", 732);
+    P1InfoChannel mute = info(731, INFO_MUTE_CLICK);
+    mute.muteClick = 1;
+    speaker1->setSessionInfo(mute, false, 0);
+    speaker2->lastStatus.sigStatus = CS_UP;
+    flush();
+    m_manager->updateEncoderLeds(encoder);
+    const QList<P1ControlChannel> rgb = controls(flush(), SP_BUTTON_RGB);
+    QCOMPARE(rgb.size(), 4);
+    QCOMPARE(rgb.at(0).session, 730u);
+    QCOMPARE((QList<int>{rgb.at(0).button, rgb.at(0).red, rgb.at(0).green, rgb.at(0).blue}), (QList<int>{1, 0x20, 0, 0}));
+    QCOMPARE((QList<int>{rgb.at(1).button, rgb.at(1).red, rgb.at(1).green, rgb.at(1).blue}), (QList<int>{2, 0, 0x20, 0}));
+    QCOMPARE((QList<int>{rgb.at(2).button, rgb.at(2).red, rgb.at(2).green, rgb.at(2).blue}), (QList<int>{3, 0, 0, 0}));
+
+    // A speaker reporting: only its own position.
+    m_manager->updateEncoderLeds(speaker2);
+    const QList<P1ControlChannel> one = controls(flush(), SP_BUTTON_RGB);
+    QCOMPARE(one.size(), 1);
+    QCOMPARE(int(one.at(0).button), 2);
+}
+
+// ---- devices up and down -----------------------------------------------------------------------------
+
+void TestManagerRadio::deviceDownUpAndHeadsets()
+{
+    createAll();
+    TerminalChannel* headset = device(7, "Headset_#1", 707);
+    TerminalChannel* second = device(8, "Headset_#5", 708); // the other half of a stereo headset
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->addSession(600, tel, 11, "t1");
+    tel->setLogicState(ZURV::LogicS);
+    tel->setVexaListener(7);
+    tel->setVexaTalker(7);
+    flush();
+
+    QSignalSpy stereo(m_manager, &TerminalChannelManager::vexaStereoHeadsetDied);
+    QSignalSpy dual(m_manager, &TerminalChannelManager::vexaDualHeadsetPresenceChanged);
+    emit headset->vexaChannelUpDown(CS_UP);
+    QList<QByteArray> frames = flush();
+    // The call goes into the returning headset, and the microphone side comes back.
+    QVERIFY(muxOf(frames, 600).contains("1:707,708")); // with the other half of the stereo headset
+    QVERIFY(muxOf(frames, 707).contains("1:600"));
+    QCOMPARE(dual.count(), 1);
+    emit headset->vexaChannelUpDown(CS_UP);
+    QCOMPARE(dual.count(), 1); // present once
+
+    emit second->vexaChannelUpDown(CS_DOWN);
+    QCOMPARE(stereo.count(), 1);
+    QCOMPARE(stereo.at(0).at(1).toBool(), true);
+    QCOMPARE(dual.count(), 1);
+
+    // A device nobody uses changes no mix.
+    TerminalChannel* spare = device(40, "Speaker_#3", 740);
+    flush();
+    emit spare->vexaChannelUpDown(CS_UP);
+    QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
+
+// ---- documentation and conferences ------------------------------------------------------------
+
+void TestManagerRadio::documentationAndConference()
+{
+    createAll();
+    TerminalChannel* docO = device(50, "Line_interface_#2", 750);
+    Q_UNUSED(docO)
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    m_manager->addSession(600, tel, 11, "t1");
+    m_manager->addSession(601, tel2, 21, "t2");
+    tel->setLogicState(ZURV::LogicS);
+    tel2->setLogicState(ZURV::LogicS);
+    flush();
+
+    // 200 ms after a change: the telephony documentor hears both calls.
+    m_manager->eavesdropperTimer->start();
+    QTRY_COMPARE(m_log.filter(QRegularExpression("^DBG: updateEavesdrop: ods=750, std=60[01],60[01]$")).size(), 1);
+    QList<QByteArray> frames = flush();
+    QCOMPARE(muxOf(frames, 600), QStringList{"1:750"});
+    QCOMPARE(muxOf(frames, 601), QStringList{"1:750"});
+    m_manager->setShutdownInProgress(true);
+    m_manager->updateEavesdroppersAndDocumentors();
+    QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+    m_manager->setShutdownInProgress(false);
+
+    // Conference members hear each other; a muted one hears nobody and is heard by nobody.
+    ConferenceManager::instance()->addMember(4, tel);
+    ConferenceManager::instance()->addMember(4, tel2);
+    tel->setConferenceId(4);
+    tel2->setConferenceId(4);
+    flush();
+    m_manager->updateConferenceOfChannel(tel, false);
+    frames = flush();
+    QCOMPARE(muxOf(frames, 600), QStringList({"1:601", "1:601"}));
+    QCOMPARE(muxOf(frames, 601), QStringList({"1:600", "1:600"}));
+    tel2->setMuted(true);
+    flush();
+    m_manager->updateConferenceOfChannel(tel, false);
+    frames = flush();
+    QVERIFY(muxOf(frames, 601).contains("0:"));
+    QVERIFY(muxOf(frames, 601).contains("2:600"));
+
+    // No conference: the channel loses every listener.
+    TerminalChannel* radio = radioInSession();
+    flush();
+    m_manager->updateConferenceOfChannel(radio, false);
+    QVERIFY(muxOf(flush(), 901).contains("0:"));
+}
+
+void TestManagerRadio::holdMusicAndGenerator()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->addSession(600, tel, 11, "t1");
+    tel->setLogicState(ZURV::LogicS);
+    find<ZURVButton>("tel")->setProperty("playMoh", true);
+    flush();
+    P1InfoChannel hold = info(600, INFO_HOLD);
+    hold.hold = 0x05;
+    inject(hold);
+    QVERIFY(tel->mohPlayer);
+    QCOMPARE(tel->mohPlayer->fileName, QStringLiteral("event10"));
+    QVERIFY(m_log.contains("playerStartMoh(" + tel->title(true, true) + ")->mux on activate"));
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.at(0).called, QByteArray("event10"));
+    // The player's session comes up: mixed into the call.
+    injectStatus(sa.at(0).head.cid, status(1600, 2147483647, CS_UP, "event10"));
+    QCOMPARE(muxOf(flush(), 1600), QStringList{"1:600"});
+
+    // A generator target of an earlier panel is gone after init; the next "gen" Up walks nothing freed.
+    m_manager->generatorTargets << tel;
+    m_manager->init(false);
+    QVERIFY(m_manager->generatorTargets.isEmpty());
+    TerminalChannel* gen = m_manager->createFileChannel("gen", false, false, -1, 0, 0);
+    m_manager->generatorChannel = gen;
+    m_manager->activateChannel(gen, 0, QString());
+    const QList<P1ActivateChannel> genSa = decoded<P1ActivateChannel>(flush());
+    injectStatus(genSa.at(0).head.cid, status(1700, 2147483647, CS_UP, "gen"));
+    QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
+
+void TestManagerRadio::deviceReassignment()
+{
+    createAll();
+    device(7, "Headset_#1", 707);
+    device(9, "Microphone_#1", 709);
+    TerminalChannel* handset = device(20, "Handset_#1", 720);
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    tel->setVexaTalker(9);
+    tel->setVexaListener(7);
+    // Not in session: nothing is sent.
+    flush();
+    tel->setVexaTalker(20);
+    QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+
+    m_manager->addSession(600, tel, 11, "t1");
+    tel->setLogicState(ZURV::LogicS);
+    flush();
+    tel->setVexaTalker(9);
+    QList<QByteArray> frames = flush();
+    QCOMPARE(muxOf(frames, 720), QStringList{"2:600"});
+    QCOMPARE(muxOf(frames, 709), QStringList{"1:600"});
+
+    // A listener whose session is not up is left out.
+    handset->lastStatus.sigStatus = CS_DOWN;
+    tel->setVexaListener(20);
+    frames = flush();
+    QVERIFY(muxOf(frames, 600).contains("2:707"));
+    QVERIFY(!muxOf(frames, 600).join(QLatin1Char(' ')).contains("720"));
+}
+
+void TestManagerRadio::inspectionModeText()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->addSession(600, tel, 11, "t1");
+    tel->setLogicState(ZURV::LogicS);
+    QCOMPARE(terminalSettings.InspectionMode, 2);
+
+    // An ordinary call: the text changes nothing.
+    P1InfoChannel msg = info(600, INFO_MSG);
+    msg.msg = "IM|1";
+    inject(msg);
+    QCOMPARE(terminalSettings.InspectionMode, 2);
+    QVERIFY(m_log.filter("inspection mode change 'IM|1' ignored").size() == 1);
+
+    // The question is answered with the current mode.
+    flush();
+    msg.msg = "IM";
+    inject(msg);
+    const QList<P1ControlChannel> answer = controls(flush(), SP_MSG);
+    QCOMPARE(answer.size(), 1);
+
+    // An inspection call from a position this one knows is admitted and may set it.
+    m_manager->recordOperatorAddress(QStringLiteral("sip:3001@10.0.0.3"), true);
+    P1StatusChannel incoming = status(700, 11, CS_INCOMING, "sip:2001@10.0.0.2", "sip:3001@10.0.0.3");
+    incoming.hasMode = true;
+    incoming.mode = 7;
+    injectStatus(0, incoming);
+    TerminalChannel* inspection = m_manager->sessionChannels.value(700);
+    QVERIFY(inspection);
+    QVERIFY(inspection->inspection);
+    msg = info(700, INFO_MSG);
+    msg.msg = "IM|0";
+    inject(msg);
+    QCOMPARE(terminalSettings.InspectionMode, 0);
+
+    // The same from an unknown caller goes through the ordinary admission and changes nothing.
+    incoming = status(701, 11, CS_INCOMING, "sip:2001@10.0.0.2", "sip:9999@10.0.0.9");
+    incoming.hasMode = true;
+    incoming.mode = 7;
+    injectStatus(0, incoming);
+    TerminalChannel* stranger = m_manager->sessionChannels.value(701);
+    QVERIFY(stranger);
+    QVERIFY(!stranger->inspection);
+    msg = info(701, INFO_MSG);
+    msg.msg = "IM|1";
+    inject(msg);
+    QCOMPARE(terminalSettings.InspectionMode, 0);
+}
+
+int runManagerRadioTests(int argc, char** argv)
+{
+    TestManagerRadio test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_terminalchannelmanagerradio.moc"
