@@ -517,6 +517,8 @@ public:
     void muteAcousticSignal(int eventId);
     // The call's mix with the operator's devices once it is up.
     void mixCall(TerminalChannel* channel, bool incoming);
+    // The button an incoming call was shown on, back to idle with its marks off.
+    void resetButtonAfterIncomingCall(TerminalChannel* button);
     // Ids of queued incoming calls as other positions see them (QUEIN, INTERCEPT<hex>_).
     QHash<TerminalChannel*, quint64> queueEntryIds;
     quint64 nextQueueEntryId = 1;

@@ -6,17 +6,13 @@
 #include "core/p1/terminalp1processor.h"
 #include "core/sipaddressmatch.h"
 #include "mainwindow/addresshelpers.h"
+#include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
 
 using namespace P1Protocol;
+using namespace SessionTexts;
 
 namespace {
-
-QString textOf(const QByteArray& bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
-}
 
 int subjOf(const P1StatusChannel& rec) { return rec.mode & 7; }
 int prioOf(const P1StatusChannel& rec) { return (rec.mode >> 3) & 3; }
