@@ -601,23 +601,37 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
             channel->setSessionStatus(rec, {});
         return;
     }
-    // Radios, devices and voice files follow their own handlers.
+    // Radios, devices and voice files follow their own handlers, then take the record.
+    bool handled = true;
+    bool tail = false;
     switch (channel->kind) {
     case CT_RADIO:
-        intP1SessionStatus_Radio(channel, cmdID, rec);
-        return;
+        tail = intP1SessionStatus_Radio(channel, cmdID, rec);
+        break;
     case CT_ED137:
-        intP1SessionStatus_RadioEd137(channel, cmdID, rec);
-        return;
+        tail = intP1SessionStatus_RadioEd137(channel, cmdID, rec);
+        break;
     case CT_VEXA:
     case CT_AUDIO:
-        intP1SessionStatus_Audio(channel, cmdID, rec);
-        return;
-    case CT_FILE:
-        intP1SessionStatus_File(channel, cmdID, rec);
-        return;
-    default:
+        tail = intP1SessionStatus_Audio(channel, cmdID, rec);
         break;
+    case CT_FILE:
+        tail = intP1SessionStatus_File(channel, cmdID, rec);
+        break;
+    default:
+        handled = false;
+        break;
+    }
+    if (handled) {
+        // A voice file may have been deleted by its handler.
+        if (tail && containsChannel(channel)) {
+            QList<P1CID> devices;
+            for (TerminalChannel* d : channelsMixedWith(channel, channel->activeSubchannelId(true)))
+                if (d->isDeviceChannel())
+                    devices << channelSessionId(d, false, false);
+            channel->setSessionStatus(rec, devices);
+        }
+        return;
     }
     if (commandChannels.contains(cmdID)) {
         if (!sessionChannels.contains(rec.session) && rec.sigStatus != CS_DESTROYED)

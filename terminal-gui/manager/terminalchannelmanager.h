@@ -720,6 +720,14 @@ private:
     bool passAssignmentToBssGroup(TerminalChannel* channel, int newId, bool listener);
     void showChannelDevices(TerminalChannel* channel);
     TerminalChannel* assignedDevice(int id, int kind) const;
+    // The handlers' channel: the one given, else the channel of the command or session.
+    TerminalChannel* handlerChannel(TerminalChannel* channel, uint cmdID, uint session) const
+    {
+        return channel ? channel : channelBySession(cmdID, session);
+    }
+    // The radio a telephone channel is patched to one-to-one (its parent's when it is a session of it).
+    static TerminalChannel* patchedRadioOf(const TerminalChannel* telephone);
+    void keyRadio(TerminalChannel* radio, bool on);
 };
 
 // ---- session events: helpers shared with the main window ----

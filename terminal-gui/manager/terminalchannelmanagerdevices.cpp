@@ -48,8 +48,7 @@ QList<TerminalChannel*> TerminalChannelManager::intercomChannelsForPttDevice(Ter
 
 bool TerminalChannelManager::intP1SessionInfo_ButtonStatus(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     if (channel->kind != CT_VEXA && channel->kind != CT_AUDIO)
@@ -366,8 +365,7 @@ void TerminalChannelManager::updateEncoderLeds(TerminalChannel* device)
 
 bool TerminalChannelManager::intP1SessionInfo_EncoderStatus(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     if (channel->kind != CT_VEXA && channel->kind != CT_AUDIO)
@@ -425,8 +423,7 @@ void TerminalChannelManager::moveCallToDevice(TerminalChannel* call, int deviceI
 
 bool TerminalChannelManager::intP1SessionInfo_DevPlaceStatus(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     if (channel->kind != CT_VEXA && channel->kind != CT_AUDIO)
@@ -462,9 +459,8 @@ bool TerminalChannelManager::intP1SessionInfo_DevPlaceStatus(TerminalChannel* ch
             for (TerminalChannel* c : activeCallChannels(true, true)) {
                 if (!movable(c) || c->overridingOwner)
                     continue;
+                // The assignment change re-mixes the call.
                 moveCallToDevice(c, d);
-                muxSetListener(c, channel, false, true);
-                muxSetTalker(c, channel, false, false);
                 ++moved;
                 if (c->lastStatus.sigStatus != CS_UP)
                     log(QStringLiteral("GUI: acoustic signal 1 moved to the handset"));
@@ -636,8 +632,7 @@ void TerminalChannelManager::on_vexaChannelUpDown(P1ChannelStatus signallingStat
 
 bool TerminalChannelManager::intP1SessionStatus_Audio(TerminalChannel* channel, uint cmdID, P1StatusChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     const QString called = QString::fromUtf8(rec.called);

@@ -139,8 +139,7 @@ QList<TerminalChannel*> TerminalChannelManager::radioListenerList(TerminalChanne
 bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* channel, uint cmdID, P1InfoChannel rec,
                                                            SessionRxTxMode& mode)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     if (channel->kind != CT_RADIO && channel->kind != CT_ED137)
@@ -160,7 +159,9 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
             .arg(rec.radioFlags2));
 
     // A standby transmitter or receiver reports too: keep its record, act on the active ones only.
-    if (sessionsOfChannel(channel, false, 2).size() > 1 || sessionsOfChannel(channel, false, 0).size() > 1) {
+    QList<uint> sessions = sessionsOfChannel(channel, false, 0);
+    sessions.removeAll(0u);
+    if (sessions.size() > 1) {
         const bool standby = (T && mode != SessionRx && s != channel->activeSubchannelId(true)) ||
                              (R && mode != SessionTx && s != channel->activeSubchannelIdRx(true, true)) ||
                              channel->infoBySession.value(rec.session).li >= 300;
@@ -319,8 +320,7 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
 
 bool TerminalChannelManager::intP1SessionInfo_HoldInfo(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     if ((channel->kind != CT_SIP && channel->kind != CT_ED137) || channel->isEavesdrop())
@@ -420,8 +420,7 @@ void TerminalChannelManager::playerStopMoh(TerminalChannel* call)
 
 bool TerminalChannelManager::intP1SessionInfo_Msg(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     const QString text = QString::fromUtf8(rec.msg);

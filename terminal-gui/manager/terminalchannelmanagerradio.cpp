@@ -31,11 +31,6 @@ QString bssModeName(int mode)
     }
 }
 
-bool followerFlag(const TerminalChannel* c)
-{
-    return c->property("retransFollower").toBool();
-}
-
 void setFollower(TerminalChannel* c, bool on)
 {
     c->setProperty("retransFollower", on);
@@ -163,8 +158,7 @@ void TerminalChannelManager::radioRxFollowUps(TerminalChannel* radio, bool retra
 
 bool TerminalChannelManager::intP1SessionStatus_Radio(TerminalChannel* channel, uint cmdID, P1StatusChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     const uint s = rec.session;
@@ -263,8 +257,7 @@ void TerminalChannelManager::endEd137Side(TerminalChannel* radio, bool rx, uint 
 
 bool TerminalChannelManager::intP1SessionStatus_RadioEd137(TerminalChannel* channel, uint cmdID, P1StatusChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     const QString called = QString::fromUtf8(rec.called);
@@ -739,11 +732,24 @@ void TerminalChannelManager::forwardToConference(TerminalChannel* source, bool o
         if (m == source)
             continue;
         log(QStringLiteral("CONF: PTT %1 to %2").arg(onOff, m->title(true, true)));
-        if (on)
-            pttOn(m, 0);
-        else
-            pttOff(m, 0);
+        keyRadio(m, on);
     }
+}
+
+TerminalChannel* TerminalChannelManager::patchedRadioOf(const TerminalChannel* telephone)
+{
+    return telephone->isSessionChannel && telephone->parentChannel ? telephone->parentChannel->radioToTelParty
+                                                                   : telephone->radioToTelParty;
+}
+
+void TerminalChannelManager::keyRadio(TerminalChannel* radio, bool on)
+{
+    if (!radio)
+        return;
+    if (on)
+        pttOn(radio, 0);
+    else
+        pttOff(radio, 0);
 }
 
 void TerminalChannelManager::on_channelCallStarted_RadioRx()
@@ -786,8 +792,7 @@ void TerminalChannelManager::on_channelCallEnded_RadioRx()
 
 bool TerminalChannelManager::intP1SessionInfo_DtmfInfo(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     if (channel->kind != CT_SIP)
@@ -796,15 +801,7 @@ bool TerminalChannelManager::intP1SessionInfo_DtmfInfo(TerminalChannel* channel,
     if (!on && rec.dtmf != terminalSettings.DtmfPttOff)
         return true;
     if (channel->radioToTelSingle()) {
-        TerminalChannel* radio = channel->isSessionChannel && channel->parentChannel
-                                     ? channel->parentChannel->radioToTelParty
-                                     : channel->radioToTelParty;
-        if (radio) {
-            if (on)
-                pttOn(radio, 0);
-            else
-                pttOff(radio, 0);
-        }
+        keyRadio(patchedRadioOf(channel), on);
         return true;
     }
     forwardToConference(channel, on, QStringLiteral("dtmf"));
@@ -813,8 +810,7 @@ bool TerminalChannelManager::intP1SessionInfo_DtmfInfo(TerminalChannel* channel,
 
 bool TerminalChannelManager::intP1SessionInfo_TangentaInfo_Tel(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     if (channel->kind != CT_SIP)
@@ -845,21 +841,11 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo_Tel(TerminalChannel* 
 
 bool TerminalChannelManager::intP1SessionInfo_VadInfo(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
-    if (channel->kind == CT_SIP && channel->radioToTelSingle()) {
-        TerminalChannel* radio = channel->isSessionChannel && channel->parentChannel
-                                     ? channel->parentChannel->radioToTelParty
-                                     : channel->radioToTelParty;
-        if (radio) {
-            if (rec.vad & 0x01)
-                pttOn(radio, 0);
-            else
-                pttOff(radio, 0);
-        }
-    }
+    if (channel->kind == CT_SIP && channel->radioToTelSingle())
+        keyRadio(patchedRadioOf(channel), rec.vad & 0x01);
     return true;
 }
 
@@ -928,9 +914,7 @@ void TerminalChannelManager::connectRadioToTelSingle(TerminalChannel* channel)
 {
     if (!channel || !channel->radioToTelSingle())
         return;
-    TerminalChannel* party = channel->isSessionChannel && channel->parentChannel ? channel->parentChannel->radioToTelParty
-                                                                                 : channel->radioToTelParty;
-    if (party)
+    if (TerminalChannel* party = patchedRadioOf(channel))
         patchRadioToTel(channel, party, true);
 }
 
@@ -983,8 +967,7 @@ void TerminalChannelManager::resumeAllEavesdropperChildChannels()
 
 bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, uint cmdID, P1StatusChannel rec)
 {
-    if (!channel)
-        channel = channelBySession(cmdID, rec.session);
+    channel = handlerChannel(channel, cmdID, rec.session);
     if (!channel)
         return false;
     const quint8 stored = channel->lastStatus.sigStatus;

@@ -1,6 +1,7 @@
 // The channel manager over a form of real panel widgets, talking to a scripted P1 peer on a
 // real socket, and once to the real terminal server.
 #include "managertestsuites.h"
+#include "managertestbase.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -99,52 +100,9 @@ const char* const panelForm = R"(<ui version="4.0">
 </ui>
 )";
 
-P1StatusChannel statusRecord(quint32 session, quint32 channel, quint8 sig, const QByteArray& caller = {},
-                             const QByteArray& called = {})
-{
-    P1StatusChannel rec;
-    rec.session = session;
-    rec.channel = channel;
-    rec.sigStatus = sig;
-    rec.mediaStatus = sig;
-    rec.caller = caller;
-    rec.called = called;
-    return rec;
-}
-
-QByteArray statusFrame(quint32 cid, const P1StatusChannel& rec)
-{
-    P1StatusChannel r = rec;
-    r.head.cid = cid;
-    QByteArray packet;
-    r.Write(packet);
-    return packet;
-}
-
-template <typename Record>
-QList<Record> decoded(const QList<QByteArray>& frames)
-{
-    QList<Record> list;
-    for (const QByteArray& f : frames) {
-        Record rec;
-        if (Record::Read(f, rec))
-            list << rec;
-    }
-    return list;
-}
-
-QList<P1ControlChannel> controls(const QList<QByteArray>& frames, quint16 param)
-{
-    QList<P1ControlChannel> list;
-    for (const P1ControlChannel& rec : decoded<P1ControlChannel>(frames))
-        if (rec.param == param)
-            list << rec;
-    return list;
-}
-
 } // namespace
 
-class TestTerminalChannelManager : public QObject
+class TestTerminalChannelManager : public ManagerTestBase
 {
     Q_OBJECT
 
@@ -187,81 +145,23 @@ private slots:
     void realServerRefusesUnknownChannel();
 
 private:
-    template <class T>
-    T* find(const char* name)
-    {
-        T* w = m_panel->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no widget %s of the expected class in the form", name);
-        return w;
-    }
-    // Everything the peer got from now on, up to a sentinel frame.
-    QList<QByteArray> flush();
     void createAll();
-    TerminalChannel* device(uint id, const QByteArray& name, uint session);
-
-    QTemporaryDir m_dir;
-    P1ScriptedPeer* m_peer = nullptr;
-    TerminalP1Processor* m_p1 = nullptr;
-    TerminalChannelManager* m_manager = nullptr;
-    QStringList m_roles;
-    QPointer<QWidget> m_panel;
-    QStringList m_log;
 };
 
 void TestTerminalChannelManager::initTestCase()
 {
-    TerminalChannel::registerMetaTypes();
-    COperativeSetup::directoryOverride = m_dir.filePath("config");
-    QDir().mkpath(m_dir.filePath("config"));
+    setUpConfigDirectory();
     QCoreApplication::setApplicationName(QStringLiteral("tst_terminalchannelmanager"));
 }
 
 void TestTerminalChannelManager::init()
 {
-    generalSettings = GeneralSettings();
-    terminalSettings = TerminalSettingsValues();
-    loadDefaultVexaChannels(QString());
-    QUiLoader loader;
-    loader.addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
-    QBuffer buffer;
-    buffer.setData(panelForm);
-    m_panel = loader.load(&buffer);
-    QVERIFY2(m_panel, qPrintable(loader.errorString()));
-
-    m_peer = new P1ScriptedPeer;
-    QVERIFY(m_peer->Listen());
-    m_p1 = new TerminalP1Processor(nullptr, m_peer->Address());
-    m_p1->setProgramDirectory(m_dir.path());
-    m_p1->start();
-    QVERIFY(m_peer->WaitFor(P1_PING) >= 0);
-    m_manager = new TerminalChannelManager(m_p1, nullptr, &m_roles, nullptr);
-    m_log.clear();
-    connect(m_manager, &TerminalChannelManager::LogMsg, this, [this](const QString& line) { m_log << line; });
-    flush();
+    setUpRig(panelForm);
 }
 
 void TestTerminalChannelManager::cleanup()
 {
-    delete m_manager;
-    m_manager = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete m_panel;
-    delete m_p1;
-    m_p1 = nullptr;
-    delete m_peer;
-    m_peer = nullptr;
-    BssProcessor::instance()->calls.clear();
-}
-
-QList<QByteArray> TestTerminalChannelManager::flush()
-{
-    const int from = m_peer->Received().size();
-    m_p1->sendPacket(99, 0x5E47, QByteArray());
-    const int at = m_peer->WaitFor(99, 5000, from);
-    QList<QByteArray> frames = m_peer->Received().mid(0, at < 0 ? m_peer->Received().size() : at);
-    m_peer->ClearReceived();
-    return frames;
+    tearDownRig();
 }
 
 void TestTerminalChannelManager::createAll()
@@ -272,18 +172,6 @@ void TestTerminalChannelManager::createAll()
     m_manager->createEd137Channel(find<ZURVRadioStationEd137>("ed137"));
     m_manager->createEd137Channel(find<ZURVRadioStationEd137>("tetra"));
     m_manager->createGgsChannel(find<ZURVRadioStationGgs>("ggs"));
-}
-
-TerminalChannel* TestTerminalChannelManager::device(uint id, const QByteArray& name, uint session)
-{
-    auto* label = new QLabel(m_panel);
-    TerminalChannel* d = m_manager->createDeviceChannel(id, label);
-    d->lastStatus.sigStatus = CS_UP;
-    d->lastStatus.called = name;
-    d->lastStatus.caller = name;
-    if (session)
-        m_manager->addSession(session, d, id, QString());
-    return d;
 }
 
 void TestTerminalChannelManager::creationFromForm()

@@ -2,28 +2,14 @@
 // peer: radio session status, radio flags, device keys and placement, device channels up and
 // down, documentation, conferences and the inspection mode text.
 #include "managertestsuites.h"
+#include "managertestbase.h"
 
-#include <QBuffer>
-#include <QLabel>
-#include <QPointer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QUiLoader>
-#include <QtTest>
 
-#include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
-#include "core/generalsettings.h"
-#include "core/p1/terminalp1processor.h"
-#include "manager/operativesetup.h"
-#include "manager/terminalchannelmanager.h"
-#include "protocols/p1/p1protocol.h"
-#include "radio/bssprocessor.h"
-#include "testsupport/p1scriptedpeer.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
-#include "zurvradiostationggs.h"
 
 using namespace P1Protocol;
 using TerminalP1Namespace::TerminalP1Processor;
@@ -93,14 +79,7 @@ const char* const radioForm = R"(<ui version="4.0">
 P1StatusChannel status(quint32 session, quint32 channel, quint8 sig, const QByteArray& called = {},
                        const QByteArray& caller = {})
 {
-    P1StatusChannel rec;
-    rec.caller = caller;
-    rec.session = session;
-    rec.channel = channel;
-    rec.sigStatus = sig;
-    rec.mediaStatus = sig;
-    rec.called = called;
-    return rec;
+    return statusRecord(session, channel, sig, caller, called);
 }
 
 P1InfoChannel info(quint32 session, quint16 kind)
@@ -109,37 +88,6 @@ P1InfoChannel info(quint32 session, quint16 kind)
     rec.session = session;
     rec.kind = kind;
     return rec;
-}
-
-template <typename Record>
-QByteArray frame(quint32 cid, const Record& rec)
-{
-    Record r = rec;
-    r.head.cid = cid;
-    QByteArray packet;
-    r.Write(packet);
-    return packet;
-}
-
-template <typename Record>
-QList<Record> decoded(const QList<QByteArray>& frames)
-{
-    QList<Record> list;
-    for (const QByteArray& f : frames) {
-        Record rec;
-        if (Record::Read(f, rec))
-            list << rec;
-    }
-    return list;
-}
-
-QList<P1ControlChannel> controls(const QList<QByteArray>& frames, quint16 param)
-{
-    QList<P1ControlChannel> list;
-    for (const P1ControlChannel& rec : decoded<P1ControlChannel>(frames))
-        if (rec.param == param)
-            list << rec;
-    return list;
 }
 
 // MUX commands of one source session with the operation, as "op:listener,listener".
@@ -159,7 +107,7 @@ QStringList muxOf(const QList<QByteArray>& frames, quint32 session)
 
 } // namespace
 
-class TestManagerRadio : public QObject
+class TestManagerRadio : public ManagerTestBase
 {
     Q_OBJECT
 
@@ -188,65 +136,28 @@ private slots:
     void inspectionModeText();
 
 private:
-    template <class T>
-    T* find(const char* name)
-    {
-        T* w = m_panel->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no widget %s of the expected class in the form", name);
-        return w;
-    }
-    QList<QByteArray> flush();
-    TerminalChannel* device(uint id, const QByteArray& name, uint session);
     void inject(const P1InfoChannel& rec);
     void injectStatus(quint32 cid, const P1StatusChannel& rec);
     // The radio in session with receive session 901 (ch 12), 903 (ch 13) and transmit 902 (ch 14).
     TerminalChannel* radioInSession();
     void createAll();
 
-    QTemporaryDir m_dir;
-    P1ScriptedPeer* m_peer = nullptr;
-    TerminalP1Processor* m_p1 = nullptr;
-    TerminalChannelManager* m_manager = nullptr;
-    QStringList m_roles;
-    QPointer<QWidget> m_panel;
-    QStringList m_log;
     QList<int> m_signals;
 };
 
 void TestManagerRadio::initTestCase()
 {
-    TerminalChannel::registerMetaTypes();
-    COperativeSetup::directoryOverride = m_dir.filePath("config");
-    QDir().mkpath(m_dir.filePath("config"));
+    setUpConfigDirectory();
 }
 
 void TestManagerRadio::init()
 {
-    generalSettings = GeneralSettings();
-    terminalSettings = TerminalSettingsValues();
-    loadDefaultVexaChannels(QString());
     ConferenceManager::instance()->clear();
-    QUiLoader loader;
-    loader.addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
-    QBuffer buffer;
-    buffer.setData(radioForm);
-    m_panel = loader.load(&buffer);
-    QVERIFY2(m_panel, qPrintable(loader.errorString()));
-    m_peer = new P1ScriptedPeer;
-    QVERIFY(m_peer->Listen());
-    m_p1 = new TerminalP1Processor(nullptr, m_peer->Address());
-    m_p1->setProgramDirectory(m_dir.path());
-    m_p1->start();
-    QVERIFY(m_peer->WaitFor(P1_PING) >= 0);
-    m_manager = new TerminalChannelManager(m_p1, nullptr, &m_roles, nullptr);
-    m_log.clear();
+    setUpRig(radioForm);
     m_signals.clear();
-    connect(m_manager, &TerminalChannelManager::LogMsg, this, [this](const QString& line) { m_log << line; });
     connect(m_manager, &TerminalChannelManager::acousticSignalRequested, this, [this](int e) { m_signals << e; });
     connect(m_p1, &TerminalP1Processor::p1SessionStatus, m_manager, &TerminalChannelManager::P1SessionStatus);
     connect(m_p1, &TerminalP1Processor::p1SessionInfo, m_manager, &TerminalChannelManager::P1SessionInfo);
-    flush();
 }
 
 void TestManagerRadio::cleanup()
@@ -255,52 +166,22 @@ void TestManagerRadio::cleanup()
     if (QTest::currentTestFailed())
         for (const QString& line : qAsConst(m_log))
             qWarning("  log: %s", qPrintable(line));
-    delete m_manager;
-    m_manager = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete m_panel;
-    delete m_p1;
-    m_p1 = nullptr;
-    delete m_peer;
-    m_peer = nullptr;
-    BssProcessor::instance()->calls.clear();
+    tearDownRig();
     ConferenceManager::instance()->clear();
-}
-
-QList<QByteArray> TestManagerRadio::flush()
-{
-    const int from = m_peer->Received().size();
-    m_p1->sendPacket(99, 0x5E47, QByteArray());
-    const int at = m_peer->WaitFor(99, 5000, from);
-    QList<QByteArray> frames = m_peer->Received().mid(0, at < 0 ? m_peer->Received().size() : at);
-    m_peer->ClearReceived();
-    return frames;
-}
-
-TerminalChannel* TestManagerRadio::device(uint id, const QByteArray& name, uint session)
-{
-    auto* label = new QLabel(m_panel);
-    TerminalChannel* d = m_manager->createDeviceChannel(id, label);
-    d->lastStatus.sigStatus = CS_UP;
-    d->lastStatus.called = name;
-    d->lastStatus.caller = name;
-    if (session)
-        m_manager->addSession(session, d, id, QString());
-    return d;
 }
 
 void TestManagerRadio::inject(const P1InfoChannel& rec)
 {
     // The manager's slot was connected first: it has run once the spy counts the record.
     QSignalSpy received(m_p1, &TerminalP1Processor::p1SessionInfo);
-    QVERIFY(m_peer->Inject(frame(0, rec)));
+    QVERIFY(m_peer->Inject(recordFrame(0, rec)));
     QTRY_COMPARE(received.count(), 1);
 }
 
 void TestManagerRadio::injectStatus(quint32 cid, const P1StatusChannel& rec)
 {
     QSignalSpy received(m_p1, &TerminalP1Processor::p1SessionStatus);
-    QVERIFY(m_peer->Inject(frame(cid, rec)));
+    QVERIFY(m_peer->Inject(recordFrame(cid, rec)));
     QTRY_COMPARE(received.count(), 1);
 }
 
@@ -809,6 +690,17 @@ void TestManagerRadio::deviceDownUpAndHeadsets()
     QCOMPARE(stereo.count(), 1);
     QCOMPARE(stereo.at(0).at(1).toBool(), true);
     QCOMPARE(dual.count(), 1);
+
+    // The headset goes down while the call hears it: taken out of the call's mix.
+    tel->lastStatus.mixer = {P1MuxEntry{707, 0}};
+    headset->lastStatus.sigStatus = CS_DOWN;
+    flush();
+    emit headset->vexaChannelUpDown(CS_DOWN);
+    frames = flush();
+    QVERIFY(!muxOf(frames, 600).isEmpty());
+    QVERIFY(muxOf(frames, 600).first().startsWith("2:707"));
+    QCOMPARE(dual.count(), 2);
+    QCOMPARE(dual.at(1).at(1).toBool(), false);
 
     // A device nobody uses changes no mix.
     TerminalChannel* spare = device(40, "Speaker_#3", 740);
