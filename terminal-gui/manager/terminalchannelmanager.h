@@ -512,6 +512,12 @@ public:
     bool eavesdropTargetBusy(const P1Protocol::P1StatusChannel& rec) const;
     void linkIncomingChannel(TerminalChannel* incoming, TerminalChannel* shownOn);
     void intP1SessionStatus_NoChannel(uint cmdID, P1Protocol::P1StatusChannel rec);
+    // A new call that carries a radio: true when it was handled (answered or refused).
+    bool intP1SessionStatus_IncomingRadioCall(const P1Protocol::P1StatusChannel& rec, bool rejectOnUnknownDestination);
+    // A status of such a call: true when the common tail must run.
+    bool intP1SessionStatus_IncomingRadioCall(TerminalChannel* channel, uint cmdID,
+                                              const P1Protocol::P1StatusChannel& rec);
+    bool isIncomingRadioCall(const TerminalChannel* channel) const;
     bool intP1SessionStatus_Sip(TerminalChannel* channel, uint cmdID, const P1Protocol::P1StatusChannel& rec);
     int simplexCallCount() const;
     void muteAcousticSignal(int eventId);

@@ -240,6 +240,9 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     const QString caller = textOf(copy.caller);
     const QString called = textOf(copy.called);
 
+    if (subj != 7 && intP1SessionStatus_IncomingRadioCall(copy, subj == 5))
+        return;
+
     const bool eavesdrop = isEavesdropCall(copy);
     const bool intrusion = isIntrusionCall(copy);
     const bool priority = isPriorityCall(copy);

@@ -26,6 +26,7 @@
 #include "radio/bssprocessor.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "zurvbutton.h"
+#include "zurvradiostationed137.h"
 
 using namespace P1Protocol;
 using TerminalP1Namespace::TerminalP1Processor;
@@ -57,9 +58,18 @@ const char* const sessionForm = R"(<ui version="4.0">
    <property name="caller"><string>sip:2001@10.0.0.2</string></property>
    <property name="called"><string>sip:200@10.0.0.3</string></property>
   </widget>
+ <widget class="ZURVRadioStationEd137" name="ed137">
+   <property name="buttonID"><string>e1</string></property>
+   <property name="channelID"><uint>41</uint></property>
+   <property name="radioTitle"><string>Approach</string></property>
+   <property name="caller"><string>sip:gui@10.0.0.5</string></property>
+   <property name="rxAddrList"><stringlist><string>sip:rx@10.0.0.70</string></stringlist></property>
+   <property name="txAddrList"><stringlist><string>sip:tx@10.0.0.70</string></stringlist></property>
+  </widget>
  </widget>
  <customwidgets>
   <customwidget><class>ZURVButton</class><extends>QPushButton</extends><header>zurvbutton.h</header></customwidget>
+  <customwidget><class>ZURVRadioStationEd137</class><extends>QWidget</extends><header>zurvradiostationed137.h</header></customwidget>
  </customwidgets>
 </ui>
 )";
@@ -166,6 +176,8 @@ private slots:
     void simultaneousCall_data();
     void preemption_data();
     void acousticSignalTable();
+    void incomingRadioCall_data();
+    void incomingRadioCall();
     void ringSignalLeavesWithTheLastRingingCall();
     void preemption();
     void simultaneousCall();
@@ -1183,6 +1195,65 @@ void TestManagerSessions::ringSignalLeavesWithTheLastRingingCall()
     for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
         cleared = cleared || (mux.session == 806 && mux.entries.isEmpty());
     QVERIFY(cleared);
+}
+
+void TestManagerSessions::incomingRadioCall_data()
+{
+    QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<int>("sdCause");
+    QTest::newRow("receiver of a panel radio") << QByteArray("sip:rx@10.0.0.70") << 5 << true << -1;
+    QTest::newRow("radio call from an unknown radio") << QByteArray("sip:rx@10.0.0.99") << 5 << true << 21;
+    QTest::newRow("radio call while not ready") << QByteArray("sip:rx@10.0.0.70") << 5 << false << 21;
+}
+
+void TestManagerSessions::incomingRadioCall()
+{
+    QFETCH(QByteArray, caller);
+    QFETCH(int, mode);
+    QFETCH(bool, ready);
+    QFETCH(int, sdCause);
+    m_manager->setGuiReady(ready);
+    TerminalChannel* radio = m_manager->createEd137Channel(m_panel->findChild<ZURVRadioStationEd137*>("ed137"));
+    TerminalChannel* speaker = device(uint(defaultPlayDeviceIds.value(0)), 800);
+    radio->setVexaListener(int(speaker->channelId));
+    flush();
+    inject(frameOf(0, incoming(5201, 501, caller, "sip:gui@10.0.0.5", quint8(mode))));
+    QList<QByteArray> frames = flush();
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(frames);
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(frames);
+    QCOMPARE(sd.size(), sdCause < 0 ? 0 : 1);
+    if (sdCause >= 0) {
+        QCOMPARE(int(sd.first().releaseCause), sdCause);
+        QVERIFY(sa.isEmpty());
+        return;
+    }
+    // Answered at once and shown on the radio's receive side; up: the radio receives.
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(int(sa.first().mode), 0);
+    TerminalChannel* call = m_manager->channelBySession(0, 5201);
+    QVERIFY(call && radio->linkedRx.contains(call));
+    P1StatusChannel up = incoming(5201, 501, caller, "sip:gui@10.0.0.5", quint8(mode));
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    inject(frameOf(sa.first().head.cid, up));
+    QTRY_COMPARE(call->logicState(), ZURV::LogicS);
+    QCOMPARE(radio->logicState(), ZURV::LogicS);
+    QCOMPARE(radio->logicStateRx(), ZURV::LogicM);
+    bool mixed = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(flush()))
+        for (const P1MuxEntry& e : mux.entries)
+            mixed = mixed || (mux.session == 5201 && e.session == 800);
+    QVERIFY(mixed);
+    // The far end goes: the call channel leaves.
+    QPointer<TerminalChannel> watch(call);
+    up.sigStatus = CS_DESTROYED;
+    up.mediaStatus = CS_DESTROYED;
+    inject(frameOf(sa.first().head.cid, up));
+    QTRY_VERIFY(!m_manager->channelBySession(0, 5201));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!watch);
 }
 
 int runManagerSessionTests(int argc, char** argv)
