@@ -344,6 +344,14 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         emit incomingAlarmCall(channel, destination ? destination->title(true, true) : QString());
         return;
     }
+    if (isAlarmDestination(copy)) {
+        log(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_0: incoming alarm callback call received, create player"));
+        log(QStringLiteral("INCOMING CALL: ALARM CALLBACK from %1 > %2").arg(caller, called));
+        // The alarm definitions come with the alarm manager; until then no alarm id is known.
+        log(QStringLiteral("INCOMING CALL: ALARM CALLBACK from %1 -> unknown alarm").arg(caller));
+        deactivateChannel(channel, 21, false, 0);
+        return;
+    }
     if (eavesdrop) {
         if (generalSettings.EavesdroppingAllowed && !eavesdropTargetBusy(copy)) {
             log(QStringLiteral("INCOMING CALL: EAVESDROPPER"));

@@ -154,6 +154,9 @@ private slots:
     void addressFunctions_data();
     void addressFunctions();
     void registeredPeers();
+    void keywordNumbers_data();
+    void keywordNumbers();
+    void referProgressOnButton();
     void admission_data();
     void admission();
     void interception_data();
@@ -363,6 +366,57 @@ void TestManagerSessions::registeredPeers()
     resourceDirectory = saved;
     QVERIFY(terminal);
     QVERIFY(!phone);
+}
+
+void TestManagerSessions::keywordNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number");
+    QTest::newRow("digits") << "sip:ALARM12_x@h" << 12;
+    QTest::newRow("keyword without digits") << "sip:ALARM_x@h" << -1;
+    QTest::newRow("no keyword") << "sip:x@h" << -1;
+    QTest::newRow("in the middle") << "a;ALARM7_;b" << 7;
+}
+
+void TestManagerSessions::keywordNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, number);
+    QCOMPARE(TerminalChannelManager::callKeywordNumber(text, "ALARM"), number);
+}
+
+void TestManagerSessions::referProgressOnButton()
+{
+    // The button shows the user part of the refer target; a failed refer started here plays 2.
+    m_manager->setGuiReady(true);
+    device(uint(defaultPlayDeviceIds.value(0)), 800);
+    player(2, 812);
+    flush();
+    emit m_tel->referStatusChanged(QStringLiteral("sip:777@10.0.0.77"), true, false, false);
+    QCOMPARE(m_tel->buttonDisplayName(), QString("777"));
+    QVERIFY(m_log.contains("searchref: SRC cld=sip:100@10.0.0.1 clr=sip:2001@10.0.0.2 btn=Tower ref=sip:777@10.0.0.77"));
+    emit m_tel->referStatusChanged(QStringLiteral("sip:777@10.0.0.77"), true, true, false);
+    QCOMPARE(m_tel->buttonDisplayName(), QString());
+    bool busy = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(flush()))
+        busy = busy || mux.session == 812;
+    QVERIFY(busy);
+    // A refer towards the caller itself is refused locally with cause 28 and operator action 180.
+    P1StatusChannel rec = incoming(5301, 601, "sip:555@10.0.0.5", "sip:999@10.0.0.2");
+    inject(frameOf(0, rec));
+    TerminalChannel* call = m_manager->channelBySession(0, 5301);
+    QVERIFY(call);
+    flush();
+    m_manager->sendRefer(call, "sip:555@10.0.0.5:5070", false);
+    const QList<QByteArray> frames = flush();
+    QCOMPARE(decoded<P1DeactivateChannel>(frames).size(), 1);
+    QCOMPARE(int(decoded<P1DeactivateChannel>(frames).first().releaseCause), 28);
+    bool action180 = false;
+    for (const P1StatisticFix& st : decoded<P1StatisticFix>(frames))
+        action180 = action180 || st.flags == 180;
+    QVERIFY(action180);
+    for (const P1ControlChannel& c : decoded<P1ControlChannel>(frames))
+        QVERIFY(c.param != SP_REFER);
 }
 
 void TestManagerSessions::admission_data()
