@@ -589,6 +589,12 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         intP1SessionStatus_NoChannel(cmdID, rec);
         return;
     }
+    if (isIncomingRadioCall(channel)) {
+        if (intP1SessionStatus_IncomingRadioCall(channel, cmdID, rec) && isKnownChannel(channel) &&
+            channelBySession(cmdID, rec.session) == channel)
+            channel->setSessionStatus(rec, {});
+        return;
+    }
     // Telephone and intercom calls have their own states (ring-back, answer, release causes).
     if ((channel->kind == CT_SIP || channel->kind == CT_SIP_RADIO) && !channel->isEavesdrop()) {
         if (!intP1SessionStatus_Sip(channel, cmdID, rec))

@@ -514,11 +514,19 @@ public:
     bool eavesdropTargetBusy(const P1Protocol::P1StatusChannel& rec) const;
     void linkIncomingChannel(TerminalChannel* incoming, TerminalChannel* shownOn);
     void intP1SessionStatus_NoChannel(uint cmdID, P1Protocol::P1StatusChannel rec);
+    // A new call that carries a radio: true when it was handled (answered or refused).
+    bool intP1SessionStatus_IncomingRadioCall(const P1Protocol::P1StatusChannel& rec, bool rejectOnUnknownDestination);
+    // A status of such a call: true when the common tail must run.
+    bool intP1SessionStatus_IncomingRadioCall(TerminalChannel* channel, uint cmdID,
+                                              const P1Protocol::P1StatusChannel& rec);
+    bool isIncomingRadioCall(const TerminalChannel* channel) const;
     bool intP1SessionStatus_Sip(TerminalChannel* channel, uint cmdID, const P1Protocol::P1StatusChannel& rec);
     int simplexCallCount() const;
     void muteAcousticSignal(int eventId);
     // The call's mix with the operator's devices once it is up.
     void mixCall(TerminalChannel* channel, bool incoming);
+    // The button an incoming call was shown on, back to idle with its marks off.
+    void resetButtonAfterIncomingCall(TerminalChannel* button);
     // Ids of queued incoming calls as other positions see them (QUEIN, INTERCEPT<hex>_).
     QHash<TerminalChannel*, quint64> queueEntryIds;
     quint64 nextQueueEntryId = 1;
@@ -647,7 +655,6 @@ signals:
     void outgoingAlarmRepeatsCompleted(int alarmId);
     void channelCallStarted(TerminalChannel* channel);
     void channelCallEnded(TerminalChannel* channel);
-    void cancelScreensaver();
     void channelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
                                         ZURV::ButtonLogicState prevLogicState, int stateType);
     void channelDisplayStateChanged_Radio(TerminalChannel* channel);

@@ -8,18 +8,14 @@
 #include "core/sipaddressmatch.h"
 #include "mainwindow/addresshelpers.h"
 #include "manager/channelstats.h"
+#include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
 #include "operators/reservemanager.h"
 
 using namespace P1Protocol;
+using namespace SessionTexts;
 
 namespace {
-
-QString textOf(const QByteArray& bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
-}
 
 bool isToolChannel(const TerminalChannel* channel)
 {
@@ -230,15 +226,9 @@ QList<TerminalChannel*> TerminalChannelManager::listeningInCalls() const
 
 void TerminalChannelManager::applyRadioFlags(const P1StatusAddress& rec)
 {
-    const QString stat = textOf(rec.texts[2]);
-    const int colon = stat.indexOf(QLatin1Char(':'));
-    if (colon < 1)
-        return;
-    bool okId = false;
-    bool okFlags = false;
-    const uint id = stat.left(colon).toUInt(&okId);
-    const uint flags = stat.mid(colon + 1).toUInt(&okFlags);
-    if (!okId || !okFlags)
+    uint id = 0;
+    uint flags = 0;
+    if (!parseIdValue(textOf(rec.texts[2]), &id, &flags))
         return;
     const QString line = QStringLiteral("P1AddressStatus: FLAGS ch=%1, f=%2").arg(id).arg(flags);
     log(line);

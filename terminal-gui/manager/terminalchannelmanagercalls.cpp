@@ -18,6 +18,16 @@ bool mediaUp(quint8 media)
 
 } // namespace
 
+void TerminalChannelManager::resetButtonAfterIncomingCall(TerminalChannel* button)
+{
+    unregisterPendingCommands(button);
+    button->setLogicState(ZURV::LogicNone);
+    button->setIntrusionOn(false);
+    button->setConfOn(false);
+    button->setSimplexOn(false);
+    button->setAlerting(false);
+}
+
 void TerminalChannelManager::mixCall(TerminalChannel* channel, bool incoming)
 {
     TerminalChannel* shownOn = channel->isSessionChannel ? channel->parentChannel : nullptr;
@@ -98,14 +108,8 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
         if (sig == CS_DESTROYED) {
             channel->setSessionStatus(rec, {});
             channel->setLogicState(ZURV::LogicNone);
-            if (shownOn && sessionsOfChannel(shownOn, false, 0).isEmpty()) {
-                unregisterPendingCommands(shownOn);
-                shownOn->setLogicState(ZURV::LogicNone);
-                shownOn->setIntrusionOn(false);
-                shownOn->setConfOn(false);
-                shownOn->setSimplexOn(false);
-                shownOn->setAlerting(false);
-            }
+            if (shownOn && sessionsOfChannel(shownOn, false, 0).isEmpty())
+                resetButtonAfterIncomingCall(shownOn);
             removePendingCommand(cmdID);
             unregisterPendingCommands(channel);
             removeSession(rec.session);
@@ -188,14 +192,8 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
     channel->setReleaseCode(cause, uint(channel->calledListIndex() + 1));
     if (channel->isSessionChannel) {
         TerminalChannel* shownOn = channel->parentChannel;
-        if (shownOn && sessionsOfChannel(shownOn, false, 0).isEmpty() && shownOn->logicState() != ZURV::LogicWSA) {
-            unregisterPendingCommands(shownOn);
-            shownOn->setLogicState(ZURV::LogicNone);
-            shownOn->setIntrusionOn(false);
-            shownOn->setConfOn(false);
-            shownOn->setSimplexOn(false);
-            shownOn->setAlerting(false);
-        }
+        if (shownOn && sessionsOfChannel(shownOn, false, 0).isEmpty() && shownOn->logicState() != ZURV::LogicWSA)
+            resetButtonAfterIncomingCall(shownOn);
         removePendingCommand(cmdID);
         unregisterPendingCommands(channel);
         removeSession(rec.session);

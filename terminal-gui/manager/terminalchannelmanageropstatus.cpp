@@ -1,20 +1,13 @@
 // The operator's status, sent to the server with every PING when it changed.
 #include "core/p1/terminalp1processor.h"
+#include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
 #include "operators/operatormanager.h"
 
 using namespace P1Protocol;
+using namespace SessionTexts;
 
 QString currentRoleName;
-
-namespace {
-
-QString withoutSip(const QString& address)
-{
-    return address.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) ? address.mid(4) : address;
-}
-
-} // namespace
 
 QString TerminalChannelManager::operatorActivity() const
 {

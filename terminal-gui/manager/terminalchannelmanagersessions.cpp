@@ -6,17 +6,13 @@
 #include "core/p1/terminalp1processor.h"
 #include "core/sipaddressmatch.h"
 #include "mainwindow/addresshelpers.h"
+#include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
 
 using namespace P1Protocol;
+using namespace SessionTexts;
 
 namespace {
-
-QString textOf(const QByteArray& bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
-}
 
 int subjOf(const P1StatusChannel& rec) { return rec.mode & 7; }
 int prioOf(const P1StatusChannel& rec) { return (rec.mode >> 3) & 3; }
@@ -244,6 +240,9 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     const QString caller = textOf(copy.caller);
     const QString called = textOf(copy.called);
 
+    if (subj != 7 && intP1SessionStatus_IncomingRadioCall(copy, subj == 5))
+        return;
+
     const bool eavesdrop = isEavesdropCall(copy);
     const bool intrusion = isIntrusionCall(copy);
     const bool priority = isPriorityCall(copy);
@@ -343,6 +342,14 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
         activateChannel(channel, 0, QString());
         emit incomingAlarmCall(channel, destination ? destination->title(true, true) : QString());
+        return;
+    }
+    if (isAlarmDestination(copy)) {
+        log(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_0: incoming alarm callback call received, create player"));
+        log(QStringLiteral("INCOMING CALL: ALARM CALLBACK from %1 > %2").arg(caller, called));
+        // The alarm definitions come with the alarm manager; until then no alarm id is known.
+        log(QStringLiteral("INCOMING CALL: ALARM CALLBACK from %1 -> unknown alarm").arg(caller));
+        deactivateChannel(channel, 21, false, 0);
         return;
     }
     if (eavesdrop) {

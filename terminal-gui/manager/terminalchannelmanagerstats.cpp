@@ -3,9 +3,11 @@
 
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
+#include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
 
 using namespace P1Protocol;
+using namespace SessionTexts;
 
 namespace {
 
@@ -34,12 +36,6 @@ QPoint positionOf(const TerminalChannel* c)
 {
     const auto* w = qobject_cast<const QWidget*>(c->widget);
     return w ? w->pos() : QPoint(0, 0);
-}
-
-QString textOf(const QByteArray& bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
 }
 
 } // namespace

@@ -7,23 +7,14 @@
 #include "core/resourcedirectory.h"
 #include "core/sipaddressmatch.h"
 #include "manager/channelstats.h"
+#include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
 #include "operators/reservemanager.h"
 
 using namespace P1Protocol;
+using namespace SessionTexts;
 
 namespace {
-
-QString textOf(const QByteArray& bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
-}
-
-QString withoutSip(const QString& address)
-{
-    return address.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) ? address.mid(4) : address;
-}
 
 QByteArray targetOf(const QString& address)
 {
@@ -201,14 +192,9 @@ void TerminalChannelManager::updateOperatorStatus(const P1StatusAddress& rec)
         ++it;
     }
     for (const QString& item : textOf(rec.texts[2]).split(QLatin1Char(','))) {
-        const int colon = item.indexOf(QLatin1Char(':'));
-        if (colon < 1)
-            continue;
-        bool okId = false;
-        bool okValue = false;
-        const uint id = item.left(colon).toUInt(&okId);
-        const uint value = item.mid(colon + 1).toUInt(&okValue);
-        if (!okId || !okValue)
+        uint id = 0;
+        uint value = 0;
+        if (!parseIdValue(item, &id, &value))
             continue;
         QHash<QString, quint8>*& users = channelStats->channelUsers[id];
         if (!users)

@@ -55,8 +55,9 @@ QList<Record> decoded(const QList<QByteArray>& frames)
 {
     QList<Record> list;
     for (const QByteArray& f : frames) {
+        // Read does not look at the code: several records share a layout.
         Record rec;
-        if (Record::Read(f, rec))
+        if (Record::Read(f, rec) && rec.head.code == Record().head.code)
             list << rec;
     }
     return list;

@@ -1,17 +1,12 @@
 // The channel manager's session side over real panel widgets and the scripted P1 peer on a
 // real socket: admission of incoming calls, call states, address statuses, messages between
 // positions, operator status, timers and the refer state.
-#include <QBuffer>
-#include <QLabel>
-#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QUiLoader>
-#include <QtTest>
 
 #include "channel/terminalchannel.h"
 #include "channeltestsuites.h"
+#include "managertestbase.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/resourcedirectory.h"
@@ -26,6 +21,7 @@
 #include "radio/bssprocessor.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "zurvbutton.h"
+#include "zurvradiostationed137.h"
 
 using namespace P1Protocol;
 using TerminalP1Namespace::TerminalP1Processor;
@@ -57,31 +53,24 @@ const char* const sessionForm = R"(<ui version="4.0">
    <property name="caller"><string>sip:2001@10.0.0.2</string></property>
    <property name="called"><string>sip:200@10.0.0.3</string></property>
   </widget>
+ <widget class="ZURVRadioStationEd137" name="ed137">
+   <property name="buttonID"><string>e1</string></property>
+   <property name="channelID"><uint>41</uint></property>
+   <property name="radioTitle"><string>Approach</string></property>
+   <property name="caller"><string>sip:gui@10.0.0.5</string></property>
+   <property name="rxAddrList"><stringlist><string>sip:rx@10.0.0.70</string></stringlist></property>
+   <property name="txAddrList"><stringlist><string>sip:tx@10.0.0.70</string></stringlist></property>
+  </widget>
  </widget>
  <customwidgets>
   <customwidget><class>ZURVButton</class><extends>QPushButton</extends><header>zurvbutton.h</header></customwidget>
+  <customwidget><class>ZURVRadioStationEd137</class><extends>QWidget</extends><header>zurvradiostationed137.h</header></customwidget>
  </customwidgets>
 </ui>
 )";
 
 // A known operator position and one that is not.
 const char* const peerPosition = "sip:op@10.0.0.7";
-
-QByteArray frameOf(quint32 cid, const P1StatusChannel& rec)
-{
-    P1StatusChannel r = rec;
-    r.head.cid = cid;
-    QByteArray packet;
-    r.Write(packet);
-    return packet;
-}
-
-QByteArray frameOf(const P1StatusAddress& rec)
-{
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
 
 P1StatusChannel incoming(quint32 session, quint32 channel, const QByteArray& caller, const QByteArray& called,
                          quint8 mode = 0)
@@ -109,19 +98,6 @@ P1StatusAddress addressRecord(const QByteArray& address, quint8 status, const QB
     return rec;
 }
 
-template <typename Record>
-QList<Record> decoded(const QList<QByteArray>& frames)
-{
-    QList<Record> list;
-    for (const QByteArray& f : frames) {
-        // Read does not look at the code: several records share a layout.
-        Record rec;
-        if (Record::Read(f, rec) && rec.head.code == Record().head.code)
-            list << rec;
-    }
-    return list;
-}
-
 QStringList messageTexts(const QList<QByteArray>& frames)
 {
     QStringList texts;
@@ -132,7 +108,7 @@ QStringList messageTexts(const QList<QByteArray>& frames)
 
 } // namespace
 
-class TestManagerSessions : public QObject
+class TestManagerSessions : public ManagerTestBase
 {
     Q_OBJECT
 
@@ -144,6 +120,9 @@ private slots:
     void addressFunctions_data();
     void addressFunctions();
     void registeredPeers();
+    void keywordNumbers_data();
+    void keywordNumbers();
+    void referProgressOnButton();
     void admission_data();
     void admission();
     void interception_data();
@@ -166,93 +145,51 @@ private slots:
     void simultaneousCall_data();
     void preemption_data();
     void acousticSignalTable();
+    void incomingRadioCall_data();
+    void incomingRadioCall();
     void ringSignalLeavesWithTheLastRingingCall();
     void preemption();
     void simultaneousCall();
 
 private:
-    QList<QByteArray> flush();
     void inject(const QByteArray& frame);
-    // A device channel in session (the default listener of the acoustic signals by default).
-    TerminalChannel* device(uint id, uint session);
+    // The default device of the acoustic signals, in session.
+    TerminalChannel* speaker(uint session);
     // The player of an acoustic signal, in session.
     TerminalChannel* player(int eventId, uint session);
     void makePeerKnown();
 
-    QTemporaryDir m_dir;
-    P1ScriptedPeer* m_peer = nullptr;
-    TerminalP1Processor* m_p1 = nullptr;
-    TerminalChannelManager* m_manager = nullptr;
     ReserveManager* m_reserve = nullptr;
-    QStringList m_roles;
-    QPointer<QWidget> m_panel;
-    QStringList m_log;
     TerminalChannel* m_tel = nullptr;
     TerminalChannel* m_tel2 = nullptr;
 };
 
 void TestManagerSessions::initTestCase()
 {
-    TerminalChannel::registerMetaTypes();
-    COperativeSetup::directoryOverride = m_dir.filePath("config");
-    QDir().mkpath(m_dir.filePath("config"));
+    setUpConfigDirectory();
 }
 
 void TestManagerSessions::init()
 {
-    generalSettings = GeneralSettings();
-    terminalSettings = TerminalSettingsValues();
-    loadDefaultVexaChannels(QString());
     ownAddressList = QStringList{QStringLiteral("sip:2001@10.0.0.2:5060")};
     referStateFilePath = m_dir.filePath("config/referstate.conf");
     QFile::remove(referStateFilePath);
     m_reserve = new ReserveManager;
     reserveManager = m_reserve;
-    QUiLoader loader;
-    loader.addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
-    QBuffer buffer;
-    buffer.setData(sessionForm);
-    m_panel = loader.load(&buffer);
-    QVERIFY2(m_panel, qPrintable(loader.errorString()));
-
-    m_peer = new P1ScriptedPeer;
-    QVERIFY(m_peer->Listen());
-    m_p1 = new TerminalP1Processor(nullptr, m_peer->Address());
-    m_p1->setProgramDirectory(m_dir.path());
-    m_p1->start();
-    QVERIFY(m_peer->WaitFor(P1_PING) >= 0);
-    m_manager = new TerminalChannelManager(m_p1, nullptr, &m_roles, nullptr);
-    m_log.clear();
-    connect(m_manager, &TerminalChannelManager::LogMsg, this, [this](const QString& line) { m_log << line; });
+    setUpRig(sessionForm);
     connect(m_p1, &TerminalP1Processor::p1SessionStatus, m_manager, &TerminalChannelManager::P1SessionStatus);
     connect(m_p1, &TerminalP1Processor::p1AddressStatus, m_manager, &TerminalChannelManager::P1AddressStatus);
-    m_tel = m_manager->createButtonChannel(m_panel->findChild<ZURVButton*>("tel"));
-    m_tel2 = m_manager->createButtonChannel(m_panel->findChild<ZURVButton*>("tel2"));
+    m_tel = m_manager->createButtonChannel(find<ZURVButton>("tel"));
+    m_tel2 = m_manager->createButtonChannel(find<ZURVButton>("tel2"));
     flush();
 }
 
 void TestManagerSessions::cleanup()
 {
-    delete m_manager;
-    m_manager = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete m_panel;
-    delete m_p1;
-    delete m_peer;
+    tearDownRig();
     reserveManager = nullptr;
     delete m_reserve;
     ownAddressList.clear();
-    BssProcessor::instance()->calls.clear();
-}
-
-QList<QByteArray> TestManagerSessions::flush()
-{
-    const int from = m_peer->Received().size();
-    m_p1->sendPacket(99, 0x5E47, QByteArray());
-    const int at = m_peer->WaitFor(99, 5000, from);
-    QList<QByteArray> frames = m_peer->Received().mid(0, at < 0 ? m_peer->Received().size() : at);
-    m_peer->ClearReceived();
-    return frames;
 }
 
 // Sends a frame from the peer and waits until the manager has seen it (one round trip).
@@ -264,15 +201,9 @@ void TestManagerSessions::inject(const QByteArray& frame)
     QVERIFY(QTest::qWaitFor([&] { return seen.count() + seenAddress.count() > 0; }, 5000));
 }
 
-TerminalChannel* TestManagerSessions::device(uint id, uint session)
+TerminalChannel* TestManagerSessions::speaker(uint session)
 {
-    auto* label = new QLabel(m_panel);
-    TerminalChannel* d = m_manager->createDeviceChannel(id, label);
-    d->lastStatus.sigStatus = CS_UP;
-    d->lastStatus.called = "Speaker_#1";
-    d->lastStatus.caller = "Speaker_#1";
-    m_manager->addSession(session, d, id, QString());
-    return d;
+    return device(uint(defaultPlayDeviceIds.value(0)), "Speaker_#1", session);
 }
 
 TerminalChannel* TestManagerSessions::player(int eventId, uint session)
@@ -286,7 +217,7 @@ TerminalChannel* TestManagerSessions::player(int eventId, uint session)
 void TestManagerSessions::makePeerKnown()
 {
     m_manager->setGuiReady(true);
-    inject(frameOf(addressRecord(peerPosition, AS_READY, {}, "operator")));
+    inject(recordFrame(0, addressRecord(peerPosition, AS_READY, {}, "operator")));
     QVERIFY(m_manager->isRegisteredPeer(QString::fromLatin1(peerPosition)));
     flush();
 }
@@ -338,7 +269,7 @@ void TestManagerSessions::registeredPeers()
     QVERIFY(!m_manager->isRegisteredPeer("sip:other@10.0.0.7"));
     QVERIFY(!m_manager->isRegisteredPeer(""));
     // An Unavailable "operator" record withdraws it.
-    inject(frameOf(addressRecord(peerPosition, AS_UNAVAILABLE, {}, "operator")));
+    inject(recordFrame(0, addressRecord(peerPosition, AS_UNAVAILABLE, {}, "operator")));
     QVERIFY(!m_manager->isRegisteredPeer(peerPosition));
 
     // A terminal of the panel's resources is known without any report.
@@ -351,6 +282,57 @@ void TestManagerSessions::registeredPeers()
     resourceDirectory = saved;
     QVERIFY(terminal);
     QVERIFY(!phone);
+}
+
+void TestManagerSessions::keywordNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number");
+    QTest::newRow("digits") << "sip:ALARM12_x@h" << 12;
+    QTest::newRow("keyword without digits") << "sip:ALARM_x@h" << -1;
+    QTest::newRow("no keyword") << "sip:x@h" << -1;
+    QTest::newRow("in the middle") << "a;ALARM7_;b" << 7;
+}
+
+void TestManagerSessions::keywordNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, number);
+    QCOMPARE(TerminalChannelManager::callKeywordNumber(text, "ALARM"), number);
+}
+
+void TestManagerSessions::referProgressOnButton()
+{
+    // The button shows the user part of the refer target; a failed refer started here plays 2.
+    m_manager->setGuiReady(true);
+    speaker(800);
+    player(2, 812);
+    flush();
+    emit m_tel->referStatusChanged(QStringLiteral("sip:777@10.0.0.77"), true, false, false);
+    QCOMPARE(m_tel->buttonDisplayName(), QString("777"));
+    QVERIFY(m_log.contains("searchref: SRC cld=sip:100@10.0.0.1 clr=sip:2001@10.0.0.2 btn=Tower ref=sip:777@10.0.0.77"));
+    emit m_tel->referStatusChanged(QStringLiteral("sip:777@10.0.0.77"), true, true, false);
+    QCOMPARE(m_tel->buttonDisplayName(), QString());
+    bool busy = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(flush()))
+        busy = busy || mux.session == 812;
+    QVERIFY(busy);
+    // A refer towards the caller itself is refused locally with cause 28 and operator action 180.
+    P1StatusChannel rec = incoming(5301, 601, "sip:555@10.0.0.5", "sip:999@10.0.0.2");
+    inject(recordFrame(0, rec));
+    TerminalChannel* call = m_manager->channelBySession(0, 5301);
+    QVERIFY(call);
+    flush();
+    m_manager->sendRefer(call, "sip:555@10.0.0.5:5070", false);
+    const QList<QByteArray> frames = flush();
+    QCOMPARE(decoded<P1DeactivateChannel>(frames).size(), 1);
+    QCOMPARE(int(decoded<P1DeactivateChannel>(frames).first().releaseCause), 28);
+    bool action180 = false;
+    for (const P1StatisticFix& st : decoded<P1StatisticFix>(frames))
+        action180 = action180 || st.flags == 180;
+    QVERIFY(action180);
+    for (const P1ControlChannel& c : decoded<P1ControlChannel>(frames))
+        QVERIFY(c.param != SP_REFER);
 }
 
 void TestManagerSessions::admission_data()
@@ -387,8 +369,8 @@ void TestManagerSessions::admission()
     QFETCH(bool, refer);
 
     makePeerKnown();
-    TerminalChannel* speaker = device(uint(defaultPlayDeviceIds.value(0)), 800);
-    TerminalChannel* ring = player(13, 801);
+    speaker(800);
+    player(13, 801);
     m_tel->incomingVoiceEvent = 13;
     if (setup == "notready")
         m_manager->setGuiReady(false);
@@ -404,7 +386,7 @@ void TestManagerSessions::admission()
         m_tel->setLogicState(ZURV::LogicS);
     QSignalSpy incomingCalls(m_manager, &TerminalChannelManager::incomingCall);
 
-    inject(frameOf(0, incoming(5001, 301, caller, "sip:2001@10.0.0.2", quint8(mode))));
+    inject(recordFrame(0, incoming(5001, 301, caller, "sip:2001@10.0.0.2", quint8(mode))));
     const QList<QByteArray> frames = flush();
     const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(frames);
     const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(frames);
@@ -447,12 +429,10 @@ void TestManagerSessions::admission()
         P1StatusChannel up = incoming(5001, 301, caller, "sip:2001@10.0.0.2");
         up.sigStatus = CS_UP;
         up.mediaStatus = CS_UP;
-        inject(frameOf(answer.first().head.cid, up));
+        inject(recordFrame(answer.first().head.cid, up));
         QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
         QVERIFY(!m_tel->alerting());
     }
-    Q_UNUSED(speaker)
-    Q_UNUSED(ring)
 }
 
 void TestManagerSessions::interception_data()
@@ -474,7 +454,7 @@ void TestManagerSessions::interception()
     // The main window lets a listed indirect call ring.
     connect(m_manager, &TerminalChannelManager::incomingCall, this,
             [this](TerminalChannel* call) { m_manager->activateChannel(call, 1, QString()); });
-    inject(frameOf(0, incoming(6001, 0x1a, "sip:555@10.0.0.5", "sip:999@10.0.0.2")));
+    inject(recordFrame(0, incoming(6001, 0x1a, "sip:555@10.0.0.5", "sip:999@10.0.0.2")));
     TerminalChannel* queued = m_manager->channelBySession(0, 6001);
     QVERIFY(queued && m_manager->incomingQueue.contains(queued));
     QVERIFY(queued->indirect);
@@ -488,7 +468,7 @@ void TestManagerSessions::interception()
     QVERIFY2(entry.hasMatch(), qPrintable(announced.first()));
     const QByteArray id = QByteArray::number(entry.captured(1).toULongLong(nullptr, 16), 16);
 
-    inject(frameOf(0, incoming(6002, 302, "sip:INTERCEPT" + id + "_op@" + host, "sip:2001@10.0.0.2")));
+    inject(recordFrame(0, incoming(6002, 302, "sip:INTERCEPT" + id + "_op@" + host, "sip:2001@10.0.0.2")));
     const QList<QByteArray> frames = flush();
     QList<P1ControlChannel> refers;
     for (const P1ControlChannel& c : decoded<P1ControlChannel>(frames))
@@ -512,10 +492,10 @@ void TestManagerSessions::interception()
 void TestManagerSessions::outgoingCall()
 {
     m_manager->setGuiReady(true);
-    TerminalChannel* speaker = device(uint(defaultPlayDeviceIds.value(0)), 800);
+    TerminalChannel* speakerDevice = speaker(800);
     player(1, 802);
-    m_tel->setVexaListener(int(speaker->channelId));
-    m_tel->setVexaTalker(int(speaker->channelId));
+    m_tel->setVexaListener(int(speakerDevice->channelId));
+    m_tel->setVexaTalker(int(speakerDevice->channelId));
     flush();
     m_manager->activateChannel(m_tel, 0, QString());
     const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
@@ -530,7 +510,7 @@ void TestManagerSessions::outgoingCall()
     rec.called = "sip:100@10.0.0.1";
     rec.sigStatus = CS_OUTGOING_FREE;
     rec.mediaStatus = CS_NONE;
-    inject(frameOf(cid, rec));
+    inject(recordFrame(cid, rec));
     QList<QByteArray> frames = flush();
     bool ringBack = false;
     for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
@@ -541,7 +521,7 @@ void TestManagerSessions::outgoingCall()
     // Answered: logic state 3, the call mixed with the devices, the button's digits sent.
     rec.sigStatus = CS_UP;
     rec.mediaStatus = CS_UP;
-    inject(frameOf(cid, rec));
+    inject(recordFrame(cid, rec));
     QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
     frames = flush();
     bool callMixed = false;
@@ -576,7 +556,7 @@ void TestManagerSessions::endCauses()
     QFETCH(int, signal);
     QFETCH(bool, nextEntry);
     m_manager->setGuiReady(true);
-    device(uint(defaultPlayDeviceIds.value(0)), 800);
+    speaker(800);
     for (int event : {2, 7})
         player(event, 810 + uint(event));
     flush();
@@ -590,7 +570,7 @@ void TestManagerSessions::endCauses()
     rec.sigStatus = CS_DESTROYED;
     rec.mediaStatus = CS_DESTROYED;
     rec.cause = quint8(cause);
-    inject(frameOf(sa.first().head.cid, rec));
+    inject(recordFrame(sa.first().head.cid, rec));
     const QList<QByteArray> frames = flush();
     bool played = false;
     for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
@@ -655,18 +635,18 @@ void TestManagerSessions::systemMessages()
     QSignalSpy transfers(m_manager, &TerminalChannelManager::incomingRadioTransfer);
 
     // No free radio: the request is answered at once with "-".
-    inject(frameOf(addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RATRCMD|t-1,12;13")));
+    inject(recordFrame(0, addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RATRCMD|t-1,12;13")));
     QTRY_COMPARE(texts.count(), 1);
     QCOMPARE(messageTexts(flush()), QStringList{"sip:op@10.0.0.7>RATRMSG|t-1,12;13,-"});
     QCOMPARE(transfers.count(), 0);
 
     // A receive-prevent list from another position counts, an own one is ignored.
-    inject(frameOf(addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RXPRVNT|12,x,0,13")));
+    inject(recordFrame(0, addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RXPRVNT|12,x,0,13")));
     QTRY_COMPARE(m_manager->channelStats->addressChannels.value("sip:op@10.0.0.7"), (QVector<quint32>{12, 13}));
-    inject(frameOf(addressRecord("sip:2001@10.0.0.2", AS_INCOMING_MSG, "RXPRVNT|14")));
+    inject(recordFrame(0, addressRecord("sip:2001@10.0.0.2", AS_INCOMING_MSG, "RXPRVNT|14")));
     QTRY_COMPARE(texts.count(), 3);
     QVERIFY(!m_manager->channelStats->addressChannels.contains("sip:2001@10.0.0.2"));
-    inject(frameOf(addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RXPRVNT|")));
+    inject(recordFrame(0, addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RXPRVNT|")));
     QTRY_VERIFY(!m_manager->channelStats->addressChannels.contains("sip:op@10.0.0.7"));
 
     // Reserve status of a partner is answered with the own one.
@@ -674,7 +654,7 @@ void TestManagerSessions::systemMessages()
     m_reserve->group = 3;
     m_reserve->groupPositions = QStringList{"a", "b"};
     m_p1->passiveStatus = 0;
-    inject(frameOf(addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RESERVST|3,1,1,0")));
+    inject(recordFrame(0, addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RESERVST|3,1,1,0")));
     QTRY_COMPARE(m_reserve->peerRecords.value("sip:op@10.0.0.7"), QString("3,1,1,0"));
     const QStringList answer = messageTexts(flush());
     QCOMPARE(answer.size(), 1);
@@ -694,15 +674,15 @@ void TestManagerSessions::referIdCycles()
     QVERIFY(!own.isEmpty());
 
     // Another position's id is passed on once; the same id coming round again is dropped.
-    inject(frameOf(addressRecord("sip:a@10.0.0.20", AS_INCOMING_MSG, "REFERID|foreign")));
+    inject(recordFrame(0, addressRecord("sip:a@10.0.0.20", AS_INCOMING_MSG, "REFERID|foreign")));
     QCOMPARE(messageTexts(flush()), QStringList{"sip:900@10.0.0.9>REFERID|foreign"});
-    inject(frameOf(addressRecord("sip:b@10.0.0.21", AS_INCOMING_MSG, "REFERID|foreign")));
+    inject(recordFrame(0, addressRecord("sip:b@10.0.0.21", AS_INCOMING_MSG, "REFERID|foreign")));
     QVERIFY(m_log.contains("REFER: id foreign already forwarded, dropped"));
     QVERIFY(messageTexts(flush()).isEmpty());
 
     // The own id back: a cycle; the refer is cancelled.
     QSignalSpy cancel(m_manager, &TerminalChannelManager::referCancelRequired);
-    inject(frameOf(addressRecord("sip:c@10.0.0.22", AS_INCOMING_MSG, ("REFERID|" + own).toUtf8())));
+    inject(recordFrame(0, addressRecord("sip:c@10.0.0.22", AS_INCOMING_MSG, ("REFERID|" + own).toUtf8())));
     QTRY_COMPARE(cancel.count(), 1);
     QVERIFY(m_manager->referMsgId.isEmpty());
 }
@@ -715,17 +695,17 @@ void TestManagerSessions::operatorArrival()
     m_reserve->groupPositions = QStringList{"a", "b"};
     flush();
     // First record of a position: RXPRVNT, RETRST and RESERVST to it.
-    inject(frameOf(addressRecord(peerPosition, AS_READY, {}, "operator")));
+    inject(recordFrame(0, addressRecord(peerPosition, AS_READY, {}, "operator")));
     QStringList texts = messageTexts(flush());
     QCOMPARE(texts.size(), 3);
     QCOMPARE(texts.at(0), QString("sip:op@10.0.0.7>RXPRVNT|"));
     QCOMPARE(texts.at(1), QString("sip:op@10.0.0.7>RETRST|"));
     QVERIFY(texts.at(2).startsWith("sip:op@10.0.0.7>RESERVST|"));
     // Ready to OutgoingCall: nothing; Blocked and back: the two lists only.
-    inject(frameOf(addressRecord(peerPosition, AS_OUTGOING_CALL, {}, "operator")));
+    inject(recordFrame(0, addressRecord(peerPosition, AS_OUTGOING_CALL, {}, "operator")));
     QVERIFY(messageTexts(flush()).isEmpty());
-    inject(frameOf(addressRecord(peerPosition, AS_BLOCKED, {}, "operator")));
-    inject(frameOf(addressRecord(peerPosition, AS_READY, {}, "operator")));
+    inject(recordFrame(0, addressRecord(peerPosition, AS_BLOCKED, {}, "operator")));
+    inject(recordFrame(0, addressRecord(peerPosition, AS_READY, {}, "operator")));
     texts = messageTexts(flush());
     QCOMPARE(texts, (QStringList{"sip:op@10.0.0.7>RXPRVNT|", "sip:op@10.0.0.7>RETRST|"}));
 }
@@ -761,7 +741,7 @@ void TestManagerSessions::answerTimeoutOnMonotonicClock()
 {
     generalSettings.AnswerTimeout = 1000;
     m_manager->setGuiReady(true);
-    device(uint(defaultPlayDeviceIds.value(0)), 800);
+    speaker(800);
     player(8, 818);
     flush();
     m_manager->activateChannel(m_tel, 0, QString());
@@ -774,7 +754,7 @@ void TestManagerSessions::answerTimeoutOnMonotonicClock()
         rec.channel = sa.at(i).channel;
         rec.sigStatus = CS_OUTGOING;
         rec.mediaStatus = CS_NONE;
-        inject(frameOf(sa.at(i).head.cid, rec));
+        inject(recordFrame(sa.at(i).head.cid, rec));
     }
     QTRY_VERIFY(m_tel->sessionStartMono > 0 && m_tel2->sessionStartMono > 0);
     // The wall clock steps far ahead for the second call: the time-out does not care.
@@ -853,11 +833,11 @@ void TestManagerSessions::callEndStatistics()
         rec.caller = "sip:2001@10.0.0.2";
         rec.called = "sip:100@10.0.0.1";
         rec.sigStatus = CS_OUTGOING;
-        inject(frameOf(cid, rec));
+        inject(recordFrame(cid, rec));
         call = m_tel;
     } else {
         rec = incoming(7301, 303, "sip:100@10.0.0.1", kind == "incoming" ? "sip:2001@10.0.0.2" : "sip:999@10.0.0.2");
-        inject(frameOf(0, rec));
+        inject(recordFrame(0, rec));
         call = m_manager->channelBySession(0, 7301);
         QVERIFY(call);
         QCOMPARE(call->indirect, kind == "indirect");
@@ -866,7 +846,7 @@ void TestManagerSessions::callEndStatistics()
         cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
         rec.sigStatus = CS_UP;
         rec.mediaStatus = CS_UP;
-        inject(frameOf(cid, rec));
+        inject(recordFrame(cid, rec));
         QTRY_COMPARE(call->logicState(), ZURV::LogicS);
     }
     const qint64 sessionStart = call->sessionStartMs;
@@ -875,7 +855,7 @@ void TestManagerSessions::callEndStatistics()
     rec.sigStatus = CS_DESTROYED;
     rec.mediaStatus = CS_DESTROYED;
     rec.cause = 16;
-    inject(frameOf(cid, rec));
+    inject(recordFrame(cid, rec));
     QTRY_COMPARE(ended.count(), 1);
     const QList<P1StatisticFix> stats = decoded<P1StatisticFix>(flush());
     QCOMPARE(stats.size(), 1);
@@ -974,7 +954,7 @@ void TestManagerSessions::outgoingAlarmCalls()
     rec.channel = 90;
     rec.sigStatus = CS_UP;
     rec.mediaStatus = CS_UP;
-    inject(frameOf(callSa.first().head.cid, rec));
+    inject(recordFrame(callSa.first().head.cid, rec));
     QTRY_COMPARE(calls.first()->logicState(), ZURV::LogicS);
     frames = flush();
     QCOMPARE(messageTexts(frames).size(), 1);
@@ -992,7 +972,7 @@ void TestManagerSessions::outgoingAlarmCalls()
     rec.sigStatus = CS_DESTROYED;
     rec.mediaStatus = CS_DESTROYED;
     rec.cause = 16;
-    inject(frameOf(callSa.first().head.cid, rec));
+    inject(recordFrame(callSa.first().head.cid, rec));
     QTRY_COMPARE(completed.count(), 1);
     QCOMPARE(completed.first().first().toInt(), 5);
     QVERIFY(messageTexts(flush()).first().startsWith(">SAOCALLCONFIRMED|"));
@@ -1036,7 +1016,7 @@ void TestManagerSessions::simultaneousCall()
         rec.session = 7501 + quint32(i);
         rec.channel = 31;
         rec.sigStatus = CS_OUTGOING_FREE;
-        inject(frameOf(sa.at(i).head.cid, rec));
+        inject(recordFrame(sa.at(i).head.cid, rec));
     }
     flush();
     if (answered) {
@@ -1045,7 +1025,7 @@ void TestManagerSessions::simultaneousCall()
         up.channel = 31;
         up.sigStatus = CS_UP;
         up.mediaStatus = CS_UP;
-        inject(frameOf(sa.at(1).head.cid, up));
+        inject(recordFrame(sa.at(1).head.cid, up));
         QTRY_COMPARE(call->logicState(), ZURV::LogicS);
         QCOMPARE(call->helperChannel, call->helperList.at(1));
         QCOMPARE(call->calledAddress(false, -1, true), QString("sip:b@10.0.0.42"));
@@ -1056,14 +1036,14 @@ void TestManagerSessions::simultaneousCall()
         QCOMPARE(ended16, (QSet<quint32>{7501, 7503}));
         // A late answer of another helper changes nothing.
         up.session = 7501;
-        inject(frameOf(sa.at(0).head.cid, up));
+        inject(recordFrame(sa.at(0).head.cid, up));
         QCOMPARE(call->helperChannel, call->helperList.at(1));
         // The answered helper ends: the call goes idle.
         up.session = 7502;
         up.sigStatus = CS_DESTROYED;
         up.mediaStatus = CS_DESTROYED;
         up.cause = 16;
-        inject(frameOf(sa.at(1).head.cid, up));
+        inject(recordFrame(sa.at(1).head.cid, up));
         QTRY_COMPARE(call->logicState(), ZURV::LogicNone);
     } else {
         for (int i = 0; i < 3; ++i) {
@@ -1073,7 +1053,7 @@ void TestManagerSessions::simultaneousCall()
             rec.sigStatus = CS_DESTROYED;
             rec.mediaStatus = CS_DESTROYED;
             rec.cause = 21;
-            inject(frameOf(sa.at(i).head.cid, rec));
+            inject(recordFrame(sa.at(i).head.cid, rec));
             // Idle only once the last helper is.
             QCOMPARE(call->logicState(), i < 2 ? ZURV::LogicWSA : ZURV::LogicNone);
         }
@@ -1147,15 +1127,15 @@ void TestManagerSessions::ringSignalLeavesWithTheLastRingingCall()
 {
     m_manager->setGuiReady(true);
     m_manager->reloadAcousticSignals();
-    TerminalChannel* speaker = device(uint(defaultPlayDeviceIds.value(0)), 800);
+    TerminalChannel* speakerDevice = speaker(800);
     player(6, 806);
     for (TerminalChannel* c : {m_tel, m_tel2}) {
-        c->setVexaListener(int(speaker->channelId));
-        c->setVexaTalker(int(speaker->channelId));
+        c->setVexaListener(int(speakerDevice->channelId));
+        c->setVexaTalker(int(speakerDevice->channelId));
     }
     // Two calls ring on signal 6.
-    inject(frameOf(0, incoming(5101, 311, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
-    inject(frameOf(0, incoming(5102, 312, "sip:200@10.0.0.3", "sip:2001@10.0.0.2")));
+    inject(recordFrame(0, incoming(5101, 311, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
+    inject(recordFrame(0, incoming(5102, 312, "sip:200@10.0.0.3", "sip:2001@10.0.0.2")));
     QVERIFY(m_tel->alerting());
     QVERIFY(m_tel2->alerting());
     QCOMPARE(m_manager->alertingCallCount(true, false, 6), 2);
@@ -1166,7 +1146,7 @@ void TestManagerSessions::ringSignalLeavesWithTheLastRingingCall()
     P1StatusChannel up = incoming(5101, 311, "sip:100@10.0.0.1", "sip:2001@10.0.0.2");
     up.sigStatus = CS_UP;
     up.mediaStatus = CS_UP;
-    inject(frameOf(cid, up));
+    inject(recordFrame(cid, up));
     QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
     QList<QByteArray> frames = flush();
     for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
@@ -1175,7 +1155,7 @@ void TestManagerSessions::ringSignalLeavesWithTheLastRingingCall()
     P1StatusChannel gone = incoming(5102, 312, "sip:200@10.0.0.3", "sip:2001@10.0.0.2");
     gone.sigStatus = CS_DESTROYED;
     gone.mediaStatus = CS_DESTROYED;
-    inject(frameOf(0, gone));
+    inject(recordFrame(0, gone));
     QTRY_VERIFY(!m_tel2->alerting());
     m_manager->updateVoiceEventPlayers();
     frames = flush();
@@ -1183,6 +1163,65 @@ void TestManagerSessions::ringSignalLeavesWithTheLastRingingCall()
     for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
         cleared = cleared || (mux.session == 806 && mux.entries.isEmpty());
     QVERIFY(cleared);
+}
+
+void TestManagerSessions::incomingRadioCall_data()
+{
+    QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<int>("sdCause");
+    QTest::newRow("receiver of a panel radio") << QByteArray("sip:rx@10.0.0.70") << 5 << true << -1;
+    QTest::newRow("radio call from an unknown radio") << QByteArray("sip:rx@10.0.0.99") << 5 << true << 21;
+    QTest::newRow("radio call while not ready") << QByteArray("sip:rx@10.0.0.70") << 5 << false << 21;
+}
+
+void TestManagerSessions::incomingRadioCall()
+{
+    QFETCH(QByteArray, caller);
+    QFETCH(int, mode);
+    QFETCH(bool, ready);
+    QFETCH(int, sdCause);
+    m_manager->setGuiReady(ready);
+    TerminalChannel* radio = m_manager->createEd137Channel(m_panel->findChild<ZURVRadioStationEd137*>("ed137"));
+    TerminalChannel* speakerDevice = speaker(800);
+    radio->setVexaListener(int(speakerDevice->channelId));
+    flush();
+    inject(recordFrame(0, incoming(5201, 501, caller, "sip:gui@10.0.0.5", quint8(mode))));
+    QList<QByteArray> frames = flush();
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(frames);
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(frames);
+    QCOMPARE(sd.size(), sdCause < 0 ? 0 : 1);
+    if (sdCause >= 0) {
+        QCOMPARE(int(sd.first().releaseCause), sdCause);
+        QVERIFY(sa.isEmpty());
+        return;
+    }
+    // Answered at once and shown on the radio's receive side; up: the radio receives.
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(int(sa.first().mode), 0);
+    TerminalChannel* call = m_manager->channelBySession(0, 5201);
+    QVERIFY(call && radio->linkedRx.contains(call));
+    P1StatusChannel up = incoming(5201, 501, caller, "sip:gui@10.0.0.5", quint8(mode));
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    inject(recordFrame(sa.first().head.cid, up));
+    QTRY_COMPARE(call->logicState(), ZURV::LogicS);
+    QCOMPARE(radio->logicState(), ZURV::LogicS);
+    QCOMPARE(radio->logicStateRx(), ZURV::LogicM);
+    bool mixed = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(flush()))
+        for (const P1MuxEntry& e : mux.entries)
+            mixed = mixed || (mux.session == 5201 && e.session == 800);
+    QVERIFY(mixed);
+    // The far end goes: the call channel leaves.
+    QPointer<TerminalChannel> watch(call);
+    up.sigStatus = CS_DESTROYED;
+    up.mediaStatus = CS_DESTROYED;
+    inject(recordFrame(sa.first().head.cid, up));
+    QTRY_VERIFY(!m_manager->channelBySession(0, 5201));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!watch);
 }
 
 int runManagerSessionTests(int argc, char** argv)
