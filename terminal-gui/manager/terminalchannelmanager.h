@@ -655,6 +655,7 @@ signals:
     void outgoingAlarmRepeatsCompleted(int alarmId);
     void channelCallStarted(TerminalChannel* channel);
     void channelCallEnded(TerminalChannel* channel);
+    void cancelScreensaver();
     void channelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
                                         ZURV::ButtonLogicState prevLogicState, int stateType);
     void channelDisplayStateChanged_Radio(TerminalChannel* channel);
