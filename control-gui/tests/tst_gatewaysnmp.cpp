@@ -4,8 +4,19 @@
 #include "cnorggwsetuper.h"
 #include "csnmpvalue.h"
 #include "ecsetuper.h"
+#include "echsptablemodels.h"
 #include "fakesnmpdevice.h"
+#include "gwlinetablemodels.h"
+#include "norggwconfigmodel.h"
+#include "norggwtablemodels.h"
 #include "snmpcommunities.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTreeView>
 
 #include <QFile>
 #include <QStandardPaths>
@@ -76,6 +87,16 @@ private slots:
     void deviceWalk();
     void deviceNoCommunityOnCommandLines();
     void deviceWriteCommunityPerFamily();
+
+    void configModelDisplay_data();
+    void configModelDisplay();
+    void configModelTooltipsAndHeaders();
+    void configDelegateEditors();
+    void uriModelAndDelegate();
+    void peerFilesPatternModels();
+    void standbyAndHspNames();
+    void lineTableModels();
+    void parameterTableWritesThroughGroup();
 
 private:
     bool startDevice(FakeSnmpDevice& device);
@@ -693,6 +714,408 @@ void TestGatewaySnmp::deviceWriteCommunityPerFamily()
     // Reads always use the read community.
     QVERIFY2(ec.localStatus->readAll(), qPrintable(ec.localStatus->errorText()));
     QCOMPARE(ec.localStatus->property(1)->primary()->value(), QStringLiteral("EC-1.2"));
+}
+
+namespace {
+
+// A value row of the parameter table as the gateway editor fills it.
+void appendParameter(QStandardItemModel& model, const QString& name, const QString& help, const QVariant& value)
+{
+    QString shown;
+    const int kind = gwHelpKind(help, &shown);
+    auto* nameItem = new QStandardItem(name);
+    nameItem->setToolTip(shown);
+    auto* valueItem = new QStandardItem;
+    valueItem->setData(value, Qt::DisplayRole);
+    valueItem->setToolTip(shown);
+    valueItem->setData(shown, NorgGwConfigModel::HelpRole);
+    valueItem->setData(kind, NorgGwConfigModel::KindRole);
+    model.appendRow({nameItem, valueItem});
+}
+
+void releaseOn(QAbstractItemDelegate& delegate, QAbstractItemModel* model, const QModelIndex& index)
+{
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QStyleOptionViewItem option;
+    delegate.editorEvent(&release, model, option, index);
+}
+
+} // namespace
+
+void TestGatewaySnmp::configModelDisplay_data()
+{
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+
+    const QString switching = QStringLiteral("2~Переключение канала радиостанции в процессе работы шлюза:\n0 - запрещено\n1 - разрешено");
+    QTest::newRow("choice") << switching << QVariant("1") << "разрешено";
+    QTest::newRow("choice integer") << switching << QVariant(0) << "запрещено";
+    QTest::newRow("choice missing") << switching << QVariant("7") << "7";
+    QTest::newRow("negative choice") << "2~-1 - не использовать bonding\n0 - round robin" << QVariant("-1")
+                                     << "не использовать bonding";
+    QTest::newRow("hyphen without blanks") << "2~1-один\n2 - два" << QVariant("1") << "1";
+    QTest::newRow("percent") << "Загрузка в процентах" << QVariant("125") << "12.50%";
+    QTest::newRow("percent zero") << "Загрузка в процентах" << QVariant("0") << "0";
+    QTest::newRow("percent negative") << "1~Загрузка в процентах" << QVariant("-5") << "-5";
+    QTest::newRow("pattern by bytes") << "4~Последовательность" << QVariant("  0A FF 01  ") << "radio";
+    QTest::newRow("pattern second kind") << "4~x" << QVariant("0a ff 02") << "radio.";
+    QTest::newRow("pattern unknown") << "4~x" << QVariant(" 01 02 ") << "01 02";
+}
+
+void TestGatewaySnmp::configModelDisplay()
+{
+    QFETCH(QString, help);
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QString savedDir = patternsDir;
+    patternsDir = dir.path();
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("radio.pattern"), QByteArray::fromHex("0aff01"));
+    write(QStringLiteral("radio.pattern2"), QByteArray::fromHex("0aff02"));
+    write(QStringLiteral("ignored.txt"), QByteArray::fromHex("0102"));
+    NorgGwConfigModel model;
+    model.loadPatterns();
+    patternsDir = savedDir;
+    QCOMPARE(model.patterns().size(), 2);
+    appendParameter(model, QStringLiteral("p"), help, value);
+    const QModelIndex index = model.index(0, 1);
+    QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
+    QCOMPARE(index.data(Qt::EditRole), value); // the stored value stays for the editor
+}
+
+void TestGatewaySnmp::configModelTooltipsAndHeaders()
+{
+    NorgGwConfigModel model;
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("%1 - choice").arg(i);
+    appendParameter(model, QStringLiteral("a"), QStringLiteral("First paragraph.\nSecond line.\n\n") + lines.join('\n'), 0);
+    appendParameter(model, QStringLiteral("b"), lines.join('\n'), 0);
+    appendParameter(model, QStringLiteral("c"), QStringLiteral("Short.\n\n") + lines.mid(0, 20).join('\n'), 0);
+    QCOMPARE(model.index(0, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("First paragraph.\nSecond line."));
+    QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("First paragraph.\nSecond line."));
+    QCOMPARE(model.index(1, 1).data(Qt::ToolTipRole).toString(), lines.join('\n'));
+    QVERIFY(model.index(2, 1).data(Qt::ToolTipRole).toString().endsWith(QLatin1String("19 - choice")));
+    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Параметр"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Значение"));
+    QVERIFY(!model.headerData(2, Qt::Horizontal).isValid());
+    QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
+    QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::DecorationRole).isValid());
+}
+
+void TestGatewaySnmp::configDelegateEditors()
+{
+    NorgGwConfigModel model;
+    appendParameter(model, QStringLiteral("choice"), QStringLiteral("2~Режим:\n0 - автономный\n1 - ведомый"), "7");
+    appendParameter(model, QStringLiteral("number"), QStringLiteral("1~Задержка"), "250000");
+    appendParameter(model, QStringLiteral("check"), QStringLiteral("3~Флаг"), "0");
+    appendParameter(model, QStringLiteral("text"), QStringLiteral("Адрес"), "10.0.0.1");
+    NorgGwConfigItemDelegate delegate;
+    QWidget parent;
+    QStyleOptionViewItem option;
+    QVERIFY(!delegate.createEditor(&parent, option, model.index(0, 0)));
+
+    auto* combo = qobject_cast<QComboBox*>(delegate.createEditor(&parent, option, model.index(0, 1)));
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->maxVisibleItems(), 32);
+    delegate.setEditorData(combo, model.index(0, 1));
+    QCOMPARE(combo->currentText(), QStringLiteral("автономный")); // 7 has no line: first choice
+    delegate.setModelData(combo, &model, model.index(0, 1));
+    QCOMPARE(model.index(0, 1).data(Qt::EditRole), QVariant(0));
+
+    auto* spin = qobject_cast<QSpinBox*>(delegate.createEditor(&parent, option, model.index(1, 1)));
+    QVERIFY(spin);
+    delegate.setEditorData(spin, model.index(1, 1));
+    QCOMPARE(spin->value(), 100000);
+    spin->setValue(-200000);
+    delegate.setModelData(spin, &model, model.index(1, 1));
+    QCOMPARE(model.index(1, 1).data(Qt::EditRole), QVariant(-100000));
+
+    auto* box = qobject_cast<QCheckBox*>(delegate.createEditor(&parent, option, model.index(2, 1)));
+    QVERIFY(box);
+    delegate.setEditorData(box, model.index(2, 1));
+    QVERIFY(!box->isChecked());
+    box->setChecked(true);
+    delegate.setModelData(box, &model, model.index(2, 1));
+    QCOMPARE(model.index(2, 1).data(Qt::EditRole), QVariant(1));
+
+    QWidget* text = delegate.createEditor(&parent, option, model.index(3, 1));
+    QVERIFY(text && !qobject_cast<QComboBox*>(text) && !qobject_cast<QSpinBox*>(text));
+
+    option.rect = QRect(3, 4, 50, 20);
+    delegate.updateEditorGeometry(text, option, model.index(3, 1));
+    QCOMPARE(text->geometry(), option.rect);
+    QStyledItemDelegate plain;
+    QStyleOptionViewItem sizeOption;
+    const int base = plain.sizeHint(sizeOption, model.index(3, 1)).height();
+    QCOMPARE(delegate.sizeHint(sizeOption, model.index(3, 1)).height(), int(base * 1.4));
+}
+
+void TestGatewaySnmp::uriModelAndDelegate()
+{
+    const int savedChannels = norgGwChannelCount;
+    norgGwChannelCount = 2;
+    NorgGwURITableModel model;
+    auto* li = new QStandardItem(QStringLiteral("ЛИ 1"));
+    model.appendRow(li);
+    const auto addRow = [&](const QString& enable, int channel) {
+        auto* check = new QStandardItem(enable);
+        check->setCheckable(true);
+        li->appendRow({check, new QStandardItem(QString::number(channel)), new QStandardItem(QStringLiteral("id")),
+                       new QStandardItem(QStringLiteral("sip:a@b"))});
+    };
+    addRow(QStringLiteral("1"), 3);
+    addRow(QStringLiteral("0"), -1);
+    addRow(QString(), 0);
+    const QModelIndex top = model.index(0, 0);
+    const QModelIndex first = model.index(0, 0, top);
+    QCOMPARE(model.columnCount(), 4);
+    QCOMPARE(first.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(!first.data(Qt::DisplayRole).isValid());
+    QCOMPARE(model.index(1, 0, top).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(model.index(2, 0, top).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(top.data().toString(), QStringLiteral("ЛИ 1"));
+    QCOMPARE(model.index(0, 1, top).data().toString(), QStringLiteral("Канал 3"));
+    QCOMPARE(model.index(0, 1, top).data(Qt::ToolTipRole).toString(), QStringLiteral("Канал 3"));
+    QCOMPARE(model.index(1, 1, top).data().toString(), QStringLiteral("< не задан >"));
+    QCOMPARE(model.index(1, 1, top).data(Qt::EditRole).toString(), QStringLiteral("-1"));
+    QCOMPARE(model.index(0, 3, top).data(Qt::ToolTipRole).toString(), QStringLiteral("sip:a@b"));
+    QVERIFY(!model.headerData(4, Qt::Horizontal).isValid());
+    QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
+
+    URITableItemDelegate delegate;
+    QSignalSpy changed(&model, &QStandardItemModel::itemChanged);
+    releaseOn(delegate, &model, first); // "editable" not set
+    QCOMPARE(first.data(Qt::EditRole).toString(), QStringLiteral("1"));
+    delegate.setProperty("editable", true);
+    releaseOn(delegate, &model, first);
+    QCOMPARE(first.data(Qt::EditRole), QVariant(0));
+    QCOMPARE(changed.size(), 1);
+    releaseOn(delegate, &model, top); // a line interface row is no entry
+    QCOMPARE(top.data().toString(), QStringLiteral("ЛИ 1"));
+
+    QWidget parent;
+    QStyleOptionViewItem option;
+    QVERIFY(!delegate.createEditor(&parent, option, first));
+    auto* combo = qobject_cast<QComboBox*>(delegate.createEditor(&parent, option, model.index(1, 1, top)));
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(1), QStringLiteral("Канал 1"));
+    delegate.setEditorData(combo, model.index(1, 1, top));
+    delegate.setModelData(combo, &model, model.index(1, 1, top));
+    QCOMPARE(model.index(1, 1, top).data(Qt::EditRole), QVariant(0));
+    QList<int> widths;
+    for (int c = 0; c < 5; ++c)
+        widths << delegate.sizeHint(option, model.index(0, c, top)).width();
+    QCOMPARE(widths, (QList<int>{30, 100, 100, 200, 90}));
+    norgGwChannelCount = savedChannels;
+}
+
+void TestGatewaySnmp::peerFilesPatternModels()
+{
+    Q_INIT_RESOURCE(gatewaysnmp);
+    NorgGwPeerTableModel peers;
+    const auto peerRow = [&](int number, const QString& enable, int status, const QString& subtype) {
+        QList<QStandardItem*> row;
+        row << new QStandardItem(QString::number(number)) << new QStandardItem(enable)
+            << new QStandardItem(QStringLiteral("sip:r")) << new QStandardItem(QStringLiteral("sip:t"))
+            << new QStandardItem(QStringLiteral("1")) << new QStandardItem(subtype) << new QStandardItem(QStringLiteral("K"));
+        row.first()->setData(status, Qt::UserRole + 9);
+        peers.appendRow(row);
+    };
+    peerRow(5, QStringLiteral("1"), 1, QStringLiteral("2"));
+    peerRow(6, QStringLiteral("0"), 2, QStringLiteral("7"));
+    peerRow(7, QString(), 0, QStringLiteral("x"));
+    QCOMPARE(peers.index(0, 5).data().toString(), QStringLiteral("radio workstation"));
+    QCOMPARE(peers.index(0, 5).data(Qt::EditRole).toString(), QStringLiteral("2"));
+    QCOMPARE(peers.index(1, 5).data().toString(), QStringLiteral("7"));
+    QCOMPARE(peers.index(0, 1).data().toString(), QStringLiteral("5"));
+    QCOMPARE(peers.index(0, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("5"));
+    QVERIFY(!peers.index(0, 4).data().isValid() && !peers.index(0, 4).data(Qt::ToolTipRole).isValid());
+    QCOMPARE(peers.index(0, 4).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(peers.index(2, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QVERIFY(!peers.index(0, 1).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    QVERIFY(!peers.index(1, 1).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    QVERIFY(!peers.index(2, 1).data(Qt::DecorationRole).isValid());
+    QVERIFY(!peers.headerData(7, Qt::Horizontal).isValid());
+    QCOMPARE(peers.headerData(4, Qt::Horizontal).toString(), QStringLiteral("П"));
+    QVERIFY(peers.headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Подписка на TURI")));
+
+    PeerTableItemDelegate peerDelegate;
+    QWidget parent;
+    QStyleOptionViewItem option;
+    QVERIFY(!peerDelegate.createEditor(&parent, option, peers.index(0, 1)));
+    QVERIFY(!peerDelegate.createEditor(&parent, option, peers.index(0, 4)));
+    auto* combo = qobject_cast<QComboBox*>(peerDelegate.createEditor(&parent, option, peers.index(1, 5)));
+    QVERIFY(combo);
+    peerDelegate.setEditorData(combo, peers.index(1, 5));
+    QCOMPARE(combo->currentText(), QStringLiteral("default"));
+    peerDelegate.setModelData(combo, &peers, peers.index(1, 5));
+    QCOMPARE(peers.index(1, 5).data(Qt::EditRole), QVariant(0));
+    // Subscription toggles only while editable.
+    releaseOn(peerDelegate, &peers, peers.index(0, 4));
+    QCOMPARE(peers.index(0, 4).data(Qt::EditRole).toString(), QStringLiteral("1"));
+    peerDelegate.setProperty("editable", true);
+    releaseOn(peerDelegate, &peers, peers.index(0, 4));
+    QCOMPARE(peers.index(0, 4).data(Qt::EditRole), QVariant(0));
+
+    NorgGwFilesTableModel files;
+    files.appendRow({new QStandardItem(QStringLiteral("3")), new QStandardItem(QStringLiteral("1")),
+                     new QStandardItem(QStringLiteral("a.wav"))});
+    QCOMPARE(files.index(0, 1).data().toString(), QStringLiteral("3"));
+    QCOMPARE(files.index(0, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("1"));
+    QVERIFY(!files.headerData(3, Qt::Horizontal).isValid());
+    FilesTableItemDelegate filesDelegate;
+    QVERIFY(!filesDelegate.createEditor(&parent, option, files.index(0, 0)));
+    QVERIFY(filesDelegate.createEditor(&parent, option, files.index(0, 2)));
+
+    NorgGwPatternsTableModel patterns;
+    QVERIFY(!patterns.headerData(8, Qt::Horizontal).isValid());
+    QCOMPARE(patterns.headerData(7, Qt::Horizontal).toString(), QStringLiteral("Caller исходящий"));
+    PatternsTableItemDelegate patternsDelegate;
+    patterns.appendRow({new QStandardItem(QStringLiteral("0")), new QStandardItem(QStringLiteral("0"))});
+    QCOMPARE(patternsDelegate.sizeHint(option, patterns.index(0, 1)).width(), 60);
+}
+
+void TestGatewaySnmp::standbyAndHspNames()
+{
+    initStandbyNames();
+    const GwValueNames services = standbyServiceNames;
+    initStandbyNames();
+    QCOMPARE(standbyServiceNames, services);
+    QCOMPARE(standbyServiceNames.size(), 38);
+    QCOMPARE(standbyServiceNames.value(65536), QStringLiteral("ЖУЗ-А. Шлюз (МК)"));
+    QCOMPARE(standbyServiceNames.value(66304), QStringLiteral("ЖУЗ-А. Линейный интерфейс 3"));
+    QCOMPARE(standbyServiceNames.value(66562), QStringLiteral("ЖУЗ-А. Линейный интерфейс 4 канал 2"));
+    QCOMPARE(standbyServiceNames.value(131328), QStringLiteral("ЮФА. Линейный интерфейс 1 (LI-RC1)"));
+    QCOMPARE(standbyServiceNames.value(133122), QStringLiteral("ЮФА. Линейный интерфейс 8 канал 2"));
+
+    NorgGwStandbyTableModel standby;
+    const QStringList values{QStringLiteral("0"),     QStringLiteral("2"), QStringLiteral("65793"),
+                             QStringLiteral("1"),     QStringLiteral("1"), QStringLiteral("<не поддерживается>")};
+    QList<QStandardItem*> row;
+    for (const QString& v : values)
+        row << new QStandardItem(v);
+    standby.appendRow(row);
+    QCOMPARE(standby.index(0, 1).data().toString(), QStringLiteral("Varnox"));
+    QCOMPARE(standby.index(0, 2).data().toString(), QStringLiteral("ЖУЗ-А. Линейный интерфейс 1 канал 1"));
+    QCOMPARE(standby.index(0, 5).data().toString(), QStringLiteral("Приоритетный")); // not a number: code 0
+    QCOMPARE(standby.index(0, 2).data(Qt::EditRole).toString(), QStringLiteral("65793"));
+    standby.item(0, 2)->setText(QStringLiteral("70000"));
+    QCOMPARE(standby.index(0, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("70000"));
+
+    StandbyTableItemDelegate delegate;
+    QWidget parent;
+    QStyleOptionViewItem option;
+    QVERIFY(!delegate.createEditor(&parent, option, standby.index(0, 0)));
+    auto* combo = qobject_cast<QComboBox*>(delegate.createEditor(&parent, option, standby.index(0, 2)));
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 38);
+    QCOMPARE(combo->itemText(1), QStringLiteral("ЖУЗ-А. Линейный интерфейс 1"));
+    delegate.setEditorData(combo, standby.index(0, 2));
+    delegate.setModelData(combo, &standby, standby.index(0, 2));
+    QCOMPARE(standby.index(0, 2).data(Qt::EditRole), QVariant(65536));
+    QVERIFY(!qobject_cast<QComboBox*>(delegate.createEditor(&parent, option, standby.index(0, 3))));
+    QCOMPARE(delegate.sizeHint(option, standby.index(0, 2)).width(), 260);
+    QCOMPARE(delegate.sizeHint(option, standby.index(0, 5)).width(), 100);
+
+    NorgGwStandbyStatusTableModel status;
+    status.appendRow({new QStandardItem(QStringLiteral("0")), new QStandardItem(QStringLiteral("1")),
+                      new QStandardItem(QStringLiteral("0")), new QStandardItem(QStringLiteral("1")),
+                      new QStandardItem(QStringLiteral("12")), new QStandardItem(QStringLiteral("5"))});
+    QCOMPARE(status.index(0, 4).data().toString(), QStringLiteral("12"));
+    status.item(0, 4)->setText(QStringLiteral("8"));
+    QCOMPARE(status.index(0, 4).data().toString(), QStringLiteral("Standby"));
+    QCOMPARE(status.index(0, 2).data().toString(), QStringLiteral("0"));
+    QCOMPARE(StandbyStatusTableItemDelegate().sizeHint(option, status.index(0, 5)).width(), 120);
+
+    ECHSPTableModel hsp;
+    QCOMPARE(hspServiceNames.size(), 18);
+    QCOMPARE(hspServiceNames.value(0x20101), QStringLiteral("ЮФА. Линейный интерфейс 1 канал 1"));
+    QCOMPARE(hspServiceNames.value(0x21000), QStringLiteral("Резервный/резервируемый ЮФА"));
+    hsp.appendRow({new QStandardItem(QStringLiteral("2")), new QStandardItem(QStringLiteral("131072"))});
+    QCOMPARE(hsp.index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(!hsp.index(0, 0).data().isValid());
+    QCOMPARE(hsp.index(0, 1).data().toString(), QStringLiteral("ЮФА. Шлюз (MCU)"));
+}
+
+void TestGatewaySnmp::lineTableModels()
+{
+    NorgGwDTMFTableModel dtmf;
+    auto* li = new QStandardItem(QStringLiteral("ЛИ 0"));
+    dtmf.appendRow(li);
+    li->appendRow({new QStandardItem(QStringLiteral("0")), new QStandardItem(QStringLiteral("80")),
+                   new QStandardItem(QStringLiteral("80")), new QStandardItem(QStringLiteral("2"))});
+    const QModelIndex detector = dtmf.index(0, 3, dtmf.index(0, 0));
+    QCOMPARE(detector.data().toString(), QStringLiteral("Выключен"));
+    QCOMPARE(detector.data(Qt::EditRole).toString(), QStringLiteral("2"));
+    QCOMPARE(dtmf.headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QStringLiteral("Детектор сигнализации DTMF.\nНастройка СЕМО."));
+    DTMFTableItemDelegate delegate;
+    QWidget parent;
+    QStyleOptionViewItem option;
+    auto* combo = qobject_cast<QComboBox*>(delegate.createEditor(&parent, option, detector));
+    QVERIFY(combo);
+    delegate.setEditorData(combo, detector);
+    QCOMPARE(combo->currentText(), QStringLiteral("Выключен"));
+    combo->setCurrentIndex(1);
+    delegate.setModelData(combo, &dtmf, detector);
+    QCOMPARE(detector.data().toString(), QStringLiteral("Включен"));
+    QVERIFY(!delegate.createEditor(&parent, option, dtmf.index(0, 0, dtmf.index(0, 0))));
+
+    NorgGwIVATableModel iva;
+    NorgGwFXSTableModel fxs;
+    NorgGwMBTableModel mb;
+    QCOMPARE(iva.columnCount(), 3);
+    QCOMPARE(fxs.columnCount(), 9);
+    QVERIFY(!iva.headerData(3, Qt::Horizontal).isValid());
+    QCOMPARE(iva.headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Канал"));
+    mb.appendRow(QList<QStandardItem*>{new QStandardItem, new QStandardItem, new QStandardItem, new QStandardItem,
+                                       new QStandardItem, new QStandardItem, new QStandardItem, new QStandardItem});
+    QCOMPARE(MBTableItemDelegate().sizeHint(option, mb.index(0, 7)).width(), 100);
+    QCOMPARE(MBTableItemDelegate().sizeHint(option, mb.index(0, 0)).width(), 24);
+    IVATableItemDelegate ivaDelegate;
+    iva.appendRow({new QStandardItem(QStringLiteral("0")), new QStandardItem(QStringLiteral("600"))});
+    QWidget* edit = ivaDelegate.createEditor(&parent, option, iva.index(0, 1));
+    QVERIFY(edit && !qobject_cast<QComboBox*>(edit));
+}
+
+void TestGatewaySnmp::parameterTableWritesThroughGroup()
+{
+    FeatureGuard guard;
+    FakeSnmpDevice device;
+    device.addTable(QStringLiteral("norg-v1.table"));
+    if (!startDevice(device))
+        QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+    // The editor's path: fill the rows from a group, edit through the delegate, write the property.
+    CNorgGWSetuper root(device.address(), 1, nullptr);
+    CNORGGWLineInterfaceDesc* desc = root.lineInterfaces->interfaces[0]->desc;
+    QVERIFY2(desc->readAll(), qPrintable(desc->errorText()));
+    NorgGwConfigModel model;
+    for (int i = 0; i < desc->count(); ++i)
+        appendParameter(model, desc->property(i)->name(), desc->property(i)->help(), desc->property(i)->primary()->value());
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("Радио"));
+    QObject::connect(&model, &QStandardItemModel::itemChanged, [&](QStandardItem* item) {
+        CNORGGWProperty* property = desc->property(item->row());
+        property->primary()->setValue(item->data(Qt::EditRole).toString(), false);
+        desc->write(property);
+    });
+    NorgGwConfigItemDelegate delegate;
+    QWidget parent;
+    auto* combo = qobject_cast<QComboBox*>(delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 1)));
+    QVERIFY(combo);
+    gwSelectCode(combo, 2);
+    delegate.setModelData(combo, &model, model.index(0, 1));
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("ГГС"));
+    QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET .1.3.6.1.4.1.120312.1.2.1.1.3.0 integer 2")});
 }
 
 QTEST_MAIN(TestGatewaySnmp)
