@@ -5,6 +5,7 @@
 #include "csnmpvalue.h"
 #include "ecsetuper.h"
 #include "echsptablemodels.h"
+#include "ecpanelmodels.h"
 #include "fakesnmpdevice.h"
 #include "gwlinetablemodels.h"
 #include "norggwconfigmodel.h"
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTreeView>
 
 #include <QFile>
@@ -97,6 +99,11 @@ private slots:
     void standbyAndHspNames();
     void lineTableModels();
     void parameterTableWritesThroughGroup();
+    void pibPattern_data();
+    void pibPattern();
+    void buttonAndPibStatus_data();
+    void buttonAndPibStatus();
+    void pibTableEditAndPaint();
 
 private:
     bool startDevice(FakeSnmpDevice& device);
@@ -1116,6 +1123,142 @@ void TestGatewaySnmp::parameterTableWritesThroughGroup()
     delegate.setModelData(combo, &model, model.index(0, 1));
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("ГГС"));
     QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET .1.3.6.1.4.1.120312.1.2.1.1.3.0 integer 2")});
+}
+
+void TestGatewaySnmp::pibPattern_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("cells"); // row * 100 + column of each checked box
+    QTest::addColumn<QString>("written");
+    QTest::newRow("bit 0") << "01 00 00 00 00 00 00 00" << QList<int>{0} << "01 00 00 00 00 00 00 00";
+    QTest::newRow("bit 15") << "00 80 00 00 00 00 00 00" << QList<int>{107} << "00 80 00 00 00 00 00 00";
+    QTest::newRow("bit 16") << "00 00 01 00 00 00 00 00" << QList<int>{9} << "00 00 01 00 00 00 00 00";
+    QTest::newRow("last bit") << "00 00 00 00 00 00 00 80" << QList<int>{134} << "00 00 00 00 00 00 00 80";
+    QTest::newRow("short upper case") << "FF FF" << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 100, 101, 102, 103, 104, 105, 106, 107}
+                                      << "ff ff 00 00 00 00 00 00";
+    QTest::newRow("empty") << "" << QList<int>{} << "00 00 00 00 00 00 00 00";
+}
+
+void TestGatewaySnmp::pibPattern()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, cells);
+    QFETCH(QString, written);
+    PIBConfigWidget grid;
+    QCOMPARE(grid.rowCount(), 2);
+    QCOMPARE(grid.columnCount(), 35);
+    QVERIFY(!grid.item(0, 8) && !grid.item(1, 17) && !grid.item(0, 26));
+    PIBTableItemDelegate::applyPattern(text, &grid);
+    QList<int> checked;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 35; ++c)
+            if (grid.item(r, c) && grid.item(r, c)->checkState() == Qt::Checked)
+                checked << r * 100 + c;
+    std::sort(checked.begin(), checked.end());
+    std::sort(cells.begin(), cells.end());
+    QCOMPARE(checked, cells);
+    QCOMPARE(PIBTableItemDelegate::patternText(&grid), written);
+}
+
+void TestGatewaySnmp::buttonAndPibStatus_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("checkState");
+    QTest::addColumn<QString>("tooltip");
+    const QStringList panel{"1", "2", "v1", "v2", "v3", "1", "1", "0", "1"};
+    QTest::newRow("panel active, one supply") << "btn" << panel << 5 << 1 << "1";
+    QStringList bothFail = panel;
+    bothFail[7] = QStringLiteral("1");
+    QTest::newRow("panel active, both supplies fail") << "btn" << bothFail << 5 << 0 << "1";
+    QStringList mic = panel;
+    mic[7] = QStringLiteral("1");
+    mic[8] = QStringLiteral("0");
+    QTest::newRow("microphone") << "btn" << mic << 6 << 2 << "1";
+    QTest::newRow("power present") << "btn" << panel << 7 << 2 << "0";
+    QTest::newRow("power fault") << "btn" << panel << 8 << 0 << "1";
+    const QStringList pib{"1", "-1", "2", "0", "1", "1", "f1", "a1", "1", "0", "1", "400"};
+    QTest::newRow("pib config present") << "pib" << pib << 8 << 2 << "1";
+    QTest::newRow("pib power present") << "pib" << pib << 9 << 2 << "0";
+    QTest::newRow("pib power fault") << "pib" << pib << 10 << 0 << "1";
+    QTest::newRow("pib port error") << "pib" << pib << 1 << -1 << "Ошибка кнопочной панели";
+    QTest::newRow("pib status error") << "pib" << pib << 11 << -1 << "Ошибка (400)";
+    QStringList normal = pib;
+    normal[11] = QStringLiteral("0");
+    QTest::newRow("pib status normal") << "pib" << normal << 11 << -1 << "Норма";
+    normal[11] = QStringLiteral("7");
+    QTest::newRow("pib status unknown") << "pib" << normal << 11 << -1 << "7";
+}
+
+void TestGatewaySnmp::buttonAndPibStatus()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, row);
+    QFETCH(int, column);
+    QFETCH(int, checkState);
+    QFETCH(QString, tooltip);
+    std::unique_ptr<QStandardItemModel> model;
+    if (table == QLatin1String("btn"))
+        model = std::make_unique<ECBtnStatusTableModel>();
+    else
+        model = std::make_unique<ECPIBStatusTableModel>();
+    QList<QStandardItem*> items;
+    for (const QString& value : row)
+        items << new QStandardItem(value);
+    model->appendRow(items);
+    const QModelIndex index = model->index(0, column);
+    if (checkState >= 0) {
+        QCOMPARE(index.data(Qt::CheckStateRole).toInt(), checkState);
+        QVERIFY(!index.data(Qt::DisplayRole).isValid());
+    }
+    QCOMPARE(index.data(Qt::ToolTipRole).toString(), tooltip);
+}
+
+void TestGatewaySnmp::pibTableEditAndPaint()
+{
+    ECPIBTableModel model;
+    model.appendRow({new QStandardItem("1"), new QStandardItem("1"), new QStandardItem("2"), new QStandardItem("1"),
+                     new QStandardItem("0"), new QStandardItem("9"), new QStandardItem("8"),
+                     new QStandardItem("FF FF")});
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("Кабель"));
+    QCOMPARE(model.index(0, 5).data().toString(), QStringLiteral("9"));
+    PIBTableItemDelegate delegate;
+    QWidget parent;
+    QStyleOptionViewItem option;
+    for (int column : {0, 1, 6})
+        QVERIFY(!delegate.createEditor(&parent, option, model.index(0, column)));
+    auto* combo = qobject_cast<QComboBox*>(delegate.createEditor(&parent, option, model.index(0, 3)));
+    QVERIFY(combo);
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Отключен")));
+    delegate.setModelData(combo, &model, model.index(0, 3));
+    QCOMPARE(model.index(0, 3).data(Qt::EditRole), QVariant(0));
+    auto* grid = qobject_cast<PIBConfigWidget*>(delegate.createEditor(&parent, option, model.index(0, 7)));
+    QVERIFY(grid);
+    delegate.setEditorData(grid, model.index(0, 7));
+    grid->item(1, 34)->setCheckState(Qt::Checked);
+    delegate.setModelData(grid, &model, model.index(0, 7));
+    QCOMPARE(model.index(0, 7).data(Qt::EditRole).toString(), QStringLiteral("ff ff 00 00 00 00 00 80"));
+    QCOMPARE(delegate.sizeHint(option, model.index(0, 0)).height(), 43);
+    QCOMPARE(delegate.sizeHint(option, model.index(0, 7)).width(), 960);
+
+    // A selected row paints the grid on the highlight colour.
+    QTableView view;
+    view.setModel(&model);
+    view.setItemDelegate(&delegate);
+    view.resize(1300, 120);
+    view.resizeRowsToContents();
+    view.setColumnWidth(7, 960);
+    view.show();
+    view.selectRow(0);
+    view.setFocus();
+    const QImage image = view.viewport()->grab().toImage();
+    const QRect cell = view.visualRect(model.index(0, 7));
+    QCOMPARE(cell.height(), 43);
+    const QColor highlight = view.palette().color(QPalette::Active, QPalette::Highlight);
+    QCOMPARE(QColor(image.pixel(cell.left(), cell.center().y())).rgb(), highlight.rgb());
+    if (!qEnvironmentVariableIsEmpty("ZEDI_SCREENSHOT_DIR"))
+        view.grab().save(qEnvironmentVariable("ZEDI_SCREENSHOT_DIR") + QStringLiteral("/gateway-pib-table.png"));
 }
 
 QTEST_MAIN(TestGatewaySnmp)

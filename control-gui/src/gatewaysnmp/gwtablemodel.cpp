@@ -115,6 +115,39 @@ QVariant GwTableModel::data(const QModelIndex& index, int role) const
                 return QString::number(code);
         }
         return plain();
+    case GwShow::CheckInverted:
+        if (role == Qt::CheckStateRole)
+            return gwFlag(index) ? Qt::Unchecked : Qt::Checked;
+        if (role == Qt::DisplayRole)
+            return {};
+        return plain();
+    case GwShow::PanelState:
+    case GwShow::PanelMic:
+    case GwShow::PanelPower:
+        if (role == Qt::CheckStateRole) {
+            const int value = index.model()->data(index, Qt::EditRole).toInt();
+            if (c->show == GwShow::PanelPower)
+                return value == 0 ? Qt::Checked : Qt::Unchecked;
+            const int power1 = index.sibling(index.row(), 7).data(Qt::EditRole).toInt();
+            const int power2 = index.sibling(index.row(), 8).data(Qt::EditRole).toInt();
+            if (power1 != 0 && power2 != 0)
+                return Qt::Unchecked;
+            if (c->show == GwShow::PanelMic)
+                return value == 1 ? Qt::Checked : Qt::Unchecked;
+            return value == 0 ? Qt::Checked : value == 1 ? Qt::PartiallyChecked : Qt::Unchecked;
+        }
+        if (role == Qt::DisplayRole)
+            return {};
+        return plain();
+    case GwShow::NamedWithCode:
+        if (text && c->names) {
+            const int code = index.model()->data(index, Qt::EditRole).toInt();
+            const QString name = c->names->value(code, QString::number(code));
+            if (role == Qt::ToolTipRole && code != 0 && name != QString::number(code))
+                return QStringLiteral("%1 (%2)").arg(name).arg(code);
+            return name;
+        }
+        return plain();
     case GwShow::OnOff:
         if (text)
             return index.model()->data(index, Qt::EditRole).toInt() == 1

@@ -21,6 +21,11 @@ enum class GwShow {
     NamedOrValue,  // name of the code when there is one, else the stored value
     OnOff,         // "Включен" for 1, "Выключен" otherwise
     Channel,       // "Канал n", "< не задан >" for a negative n
+    CheckInverted, // check box checked while the value is false (power present)
+    PanelState,    // button panel activity: empty box while both supplies report a fault
+    PanelMic,      // button panel microphone: the same, checked for 1
+    PanelPower,    // button panel supply: checked for 0
+    NamedWithCode, // name of the code; the tooltip adds " (code)" to a named fault code
 };
 
 enum class GwEdit {
