@@ -1,5 +1,7 @@
 #include "ecgroups.h"
 
+#include "gwhelptexts.h"
+
 namespace {
 
 #define T(text) QT_TRANSLATE_NOOP("QObject", text)
@@ -27,13 +29,8 @@ const GwPropertySpec hspSpecs[] = {
        "мультикаст группы,\nPORT - порт приема и передачи.\n")},
 };
 
-const char* const operatingStateHelp =
-    T("Состояние работы:\n0XX - готов и работает нормально (зеленый)\n000 - работает нормально (код 000)\n1XX - готов "
-      "и работает с ограничениями (жёлтый)\n100 - работает от одного источника питания (код 100)\n2XX - готов и "
-      "работает на пределе ограничений (оранжевый)\n3XX - неработоспособен, но доступен к мониторингу "
-      "(красный)\n300 - не работает (код 300)\n4XX - неработоспособен и недоступен к мониторингу (бордовый)");
 
-const GwPropertySpec statusHeadSpecs[] = {{1, 0, GwAlways, "2~", T("Состояние работы"), operatingStateHelp}};
+const GwPropertySpec statusHeadSpecs[] = {{1, 0, GwAlways, "2~", T("Состояние работы"), GwHelp::operatingState}};
 const GwPropertySpec statusVersionSpecs[] = {
     {2, 2, GwAlways, "", T("Версия ПО"), T("Версия программного обеспечения шлюза")},
     {3, 2, GwAlways, "", T("Версия платы"), T("Версия платы шлюза")},

@@ -15,10 +15,7 @@ QString objectText(const char* text)
 
 void fillHspNames()
 {
-    if (hspControlModeNames.isEmpty()) {
-        hspControlModeNames.insert(0, objectText("Приоритетный"));
-        hspControlModeNames.insert(1, objectText("Стандартный"));
-    }
+    gwFillPriorityModeNames(hspControlModeNames);
     if (hspServiceNames.isEmpty()) {
         const QString unit = objectText("ЮФА");
         const QString controller = objectText("Шлюз (MCU)");
@@ -33,14 +30,7 @@ void fillHspNames()
         }
         hspServiceNames.insert(0x21000, objectText("Резервный/резервируемый ЮФА"));
     }
-    if (hspStateNames.isEmpty()) {
-        hspStateNames.insert(0, objectText("Initial"));
-        hspStateNames.insert(1, objectText("Learn"));
-        hspStateNames.insert(2, objectText("Listen"));
-        hspStateNames.insert(4, objectText("Speak"));
-        hspStateNames.insert(8, objectText("Standby"));
-        hspStateNames.insert(16, objectText("Active"));
-    }
+    gwFillServiceStateNames(hspStateNames);
 }
 
 #define HT(text) QT_TRANSLATE_NOOP("ECHSPTableModel", text)

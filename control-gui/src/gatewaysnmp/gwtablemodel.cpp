@@ -34,6 +34,28 @@ bool gwFlag(const QModelIndex& index)
     return index.model()->data(index, Qt::EditRole).toBool();
 }
 
+void gwFillServiceStateNames(GwValueNames& names)
+{
+    if (!names.isEmpty())
+        return;
+    const std::pair<int, const char*> states[] = {{0, QT_TRANSLATE_NOOP("QObject", "Initial")},
+                                                  {1, QT_TRANSLATE_NOOP("QObject", "Learn")},
+                                                  {2, QT_TRANSLATE_NOOP("QObject", "Listen")},
+                                                  {4, QT_TRANSLATE_NOOP("QObject", "Speak")},
+                                                  {8, QT_TRANSLATE_NOOP("QObject", "Standby")},
+                                                  {16, QT_TRANSLATE_NOOP("QObject", "Active")}};
+    for (const auto& state : states)
+        names.insert(state.first, QCoreApplication::translate("QObject", state.second));
+}
+
+void gwFillPriorityModeNames(GwValueNames& names)
+{
+    if (!names.isEmpty())
+        return;
+    names.insert(0, QCoreApplication::translate("QObject", "Приоритетный"));
+    names.insert(1, QCoreApplication::translate("QObject", "Стандартный"));
+}
+
 GwTableModel::GwTableModel(const GwColumn* columns, int count, int fixedColumnCount, QObject* parent)
     : QStandardItemModel(parent), m_columns(columns), m_count(count), m_fixedColumnCount(fixedColumnCount)
 {

@@ -101,4 +101,8 @@ int gwCurrentCode(const QComboBox* combo);
 // Qt's variant-to-bool of the edit-role value ("0", "false" and "" are false).
 bool gwFlag(const QModelIndex& index);
 
+// Value names shared by the NORG standby and the EC HSP tables; each fills an empty map only.
+void gwFillServiceStateNames(GwValueNames& names);   // 0 Initial, 1 Learn, 2 Listen, 4 Speak, 8 Standby, 16 Active
+void gwFillPriorityModeNames(GwValueNames& names);   // 0 Приоритетный, 1 Стандартный
+
 #define GW_COLUMNS(list) list, int(sizeof(list) / sizeof((list)[0]))

@@ -1,6 +1,7 @@
 #include "norggwscalargroups.h"
 
 #include "appstate.h"
+#include "gwhelptexts.h"
 
 #include <QtGlobal>
 
@@ -12,12 +13,7 @@ const char* const interfaceStateHelp = QT_TRANSLATE_NOOP(
 
 const GwPropertySpec versionSpecs[] = {
     {1, 0, GwAlways, "2~", QT_TRANSLATE_NOOP("QObject", "Состояние работы"),
-     QT_TRANSLATE_NOOP("QObject", "Состояние работы:\n0XX - готов и работает нормально (зеленый)\n000 - работает "
-                                  "нормально (код 000)\n1XX - готов и работает с ограничениями (жёлтый)\n100 - "
-                                  "работает от одного источника питания (код 100)\n2XX - готов и работает на "
-                                  "пределе ограничений (оранжевый)\n3XX - неработоспособен, но доступен к "
-                                  "мониторингу (красный)\n300 - не работает (код 300)\n4XX - неработоспособен и "
-                                  "недоступен к мониторингу (бордовый)")},
+     GwHelp::operatingState},
     {3, 0, GwAlways, "", QT_TRANSLATE_NOOP("QObject", "Версия конфигурации"),
      QT_TRANSLATE_NOOP("QObject", "Версия конфигурации")},
     {4, 2, GwAlways, "", QT_TRANSLATE_NOOP("QObject", "Версия сборки ПО"),

@@ -127,18 +127,8 @@ void initStandbyNames()
             }
         }
     }
-    if (standbyStateNames.isEmpty()) {
-        standbyStateNames.insert(0, objectText("Initial"));
-        standbyStateNames.insert(1, objectText("Learn"));
-        standbyStateNames.insert(2, objectText("Listen"));
-        standbyStateNames.insert(4, objectText("Speak"));
-        standbyStateNames.insert(8, objectText("Standby"));
-        standbyStateNames.insert(16, objectText("Active"));
-    }
-    if (standbyPriorityModeNames.isEmpty()) {
-        standbyPriorityModeNames.insert(0, objectText("Приоритетный"));
-        standbyPriorityModeNames.insert(1, objectText("Стандартный"));
-    }
+    gwFillServiceStateNames(standbyStateNames);
+    gwFillPriorityModeNames(standbyPriorityModeNames);
 }
 
 NorgGwURITableModel::NorgGwURITableModel(QObject* parent) : GwTableModel(GW_COLUMNS(uriColumns), 4, parent) {}
