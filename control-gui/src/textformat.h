@@ -26,6 +26,12 @@ bool lessByCategoryAndName(const Record& a, const Record& b)
 QString formatNumberHtml(qint64 value, bool nbsp, const QLocale& locale);
 QString formatDuration(qint64 ms, bool withUnits, bool alwaysMinutes, bool alwaysHours, bool zeroPad,
                        bool allowMs);
+// The duration text of the journals and the media broadcaster ("1 мин 05 сек"): formatDuration.
+inline QString formatMsecDuration(qint64 ms, bool withUnits, bool minutesAlways, bool hoursAlways, bool zeroPad,
+                                  bool msBelowSecond)
+{
+    return formatDuration(ms, withUnits, minutesAlways, hoursAlways, zeroPad, msBelowSecond);
+}
 QString severityIconName(int severity, quint8 usage);
 QString severityText(int status);
 QString dbOperationName(quint8 operation);

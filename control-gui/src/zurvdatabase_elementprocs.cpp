@@ -34,10 +34,11 @@ bool ZURVDatabase::dbSetMacAddress(int hostId, const QString& mac, const QString
 
 bool ZURVDatabase::dbSetSnmpCommunity(int hostId, const QString& portText, QString& errorText)
 {
-    // Only the port: the community and SNMPv3 settings keep their stored values.
-    if (portText.isEmpty())
-        return updateElement(*this, QStringLiteral("execute procedure snmp_set_comunity(?)"), QVariantList{hostId},
-                             errorText);
+    // Only the port: the community and SNMPv3 settings keep their stored values. An empty or
+    // blank port is the default port (NULL).
+    if (portText.trimmed().isEmpty())
+        return updateElement(*this, QStringLiteral("execute procedure snmp_set_comunity(?,null)"),
+                             QVariantList{hostId}, errorText);
     return updateElement(*this, QStringLiteral("execute procedure snmp_set_comunity(?,?)"),
                          QVariantList{hostId, portText.toInt()}, errorText);
 }

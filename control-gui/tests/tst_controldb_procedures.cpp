@@ -138,7 +138,8 @@ private slots:
         QTest::addColumn<QString>("portText");
         QTest::addColumn<QString>("logged");
         QTest::addColumn<QVariant>("stored");
-        QTest::newRow("empty") << "" << "snmp_set_comunity(%1)" << QVariant();
+        QTest::newRow("empty") << "" << "snmp_set_comunity(%1,null)" << QVariant();
+        QTest::newRow("blank") << "  " << "snmp_set_comunity(%1,null)" << QVariant();
         QTest::newRow("number") << "161" << "snmp_set_comunity(%1,161)" << QVariant(161);
         QTest::newRow("no number") << "abc" << "snmp_set_comunity(%1,0)" << QVariant(0);
     }
@@ -155,6 +156,26 @@ private slots:
         QCOMPARE(port.isNull(), stored.isNull());
         if (!stored.isNull())
             QCOMPARE(port.toInt(), stored.toInt());
+    }
+
+    void snmpPortKeepsCredentials()
+    {
+        // The collector polls with the stored community and SNMPv3 settings: a port change keeps them.
+        QString error;
+        QVERIFY2(m_db->dbExecuteInTransaction("execute procedure snmp_set_comunity(?, 1161, 'secret', 'pw', 'SHA', "
+                                              "'authPriv', 'ctx', 'AES', 'user', 'privpw')",
+                                              QVariantList{m_terminal}, error),
+                 qPrintable(error));
+        QVERIFY(m_db->dbSetSnmpCommunity(m_terminal, "2161", error));
+        const QString stored = "select port || ' ' || comunity || ' ' || passwd || ' ' || v3auth_protocol || ' ' || "
+                               "v3level || ' ' || v3context || ' ' || v3priv_protocol || ' ' || v3user_name || ' ' || "
+                               "v3priv_passwd from tb_snmp_comunity where se_id=?";
+        QCOMPARE(value(stored, {m_terminal}).toString(), QStringLiteral("2161 secret pw SHA authPriv ctx AES user privpw"));
+        QVERIFY(m_db->dbSetSnmpCommunity(m_terminal, "", error));
+        QVERIFY(value("select port from tb_snmp_comunity where se_id=?", {m_terminal}).isNull());
+        QCOMPARE(value("select comunity || ' ' || v3user_name from tb_snmp_comunity where se_id=?", {m_terminal})
+                     .toString(),
+                 QStringLiteral("secret user"));
     }
 
     void editorLock()

@@ -1,5 +1,6 @@
 // The journal models on embedded Firebird: filter cases per model against a few thousand fixture
 // rows, the 1000-row cap, failed queries, and the cell rules over literal rows of a given query.
+#include "alarmssqlquerymodel.h"
 #include "appstate.h"
 #include "eventlanguagedictionary.h"
 #include "eventlogsqlquerymodel.h"
@@ -97,6 +98,9 @@ class TestJournals : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void msecDuration_data();
+    void msecDuration();
+    void alarmJournals();
 
     void eventFilters_data();
     void eventFilters();
@@ -149,6 +153,101 @@ void TestJournals::initTestCase()
 void TestJournals::cleanupTestCase()
 {
     m_db.reset();
+}
+
+void TestJournals::msecDuration_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0 сек";
+    QTest::newRow("tenths") << qint64(1500) << "1.5 сек";
+    QTest::newRow("tenth of 1 hidden") << qint64(1120) << "1 сек";
+    QTest::newRow("minutes") << qint64(65000) << "1 мин 05 сек";
+    QTest::newRow("hours") << qint64(3725000) << "1 ч 2 мин 05 сек";
+    QTest::newRow("one hour") << qint64(3600000) << "1 ч 0 сек";
+    QTest::newRow("hour and tenths") << qint64(3605300) << "1 ч 5.3 сек";
+}
+
+void TestJournals::msecDuration()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(formatMsecDuration(ms, true, false, false, false, false), text);
+}
+
+void TestJournals::alarmJournals()
+{
+    // 600 runs, 2100 paths of one run; one run id with a quote in it.
+    const QStringList fixture = {
+        "execute block as declare i integer = 0; begin while (i < 600) do begin "
+        "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time, "
+        "alarm_owner_host_id, alarm_owner_host_name) values ('run' || :i, :i, 'A  ' || :i, "
+        "dateadd(:i minute to timestamp '2026-03-01 00:00:00'), 500, ' Host  1 '); i = i + 1; end end",
+        "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name) values ('it''s', 1, 'quoted')",
+        "execute block as declare i integer = 0; begin while (i < 2100) do begin "
+        "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name, create_time) values "
+        "('run0', 'addr' || :i, 'p' || lpad(:i, 4, '0'), timestamp '2026-03-01 10:00:00'); i = i + 1; end end",
+        "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name, create_time, answer_time, "
+        "confirm_time, cancel_time) values ('it''s', 'a1', 'answered', timestamp '2026-03-01 10:00:00', "
+        "timestamp '2026-03-01 10:00:05.300', null, null)",
+        "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name, create_time, answer_time, "
+        "confirm_time) values ('it''s', 'a2', 'confirmed', timestamp '2026-03-01 10:00:00', "
+        "timestamp '2026-03-01 10:00:00.120', timestamp '2026-03-01 10:01:00')",
+        "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name, create_time, confirm_time, "
+        "cancel_time) values ('it''s', 'a3', 'cancelled', timestamp '2026-03-01 10:00:00', "
+        "timestamp '2026-03-01 10:00:30', timestamp '2026-03-01 10:02:00')",
+        "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name) values ('it''s', 'a4', 'idle')",
+    };
+    for (const QString& statement : fixture) {
+        QString text;
+        QVERIFY2(m_db->dbExecuteInTransaction(statement, std::nullopt, text), qPrintable(statement + ": " + text));
+    }
+
+    AlarmsSqlQueryModel alarms(m_db.get(), QString(), m_metrics, false);
+    alarms.dateFrom = QDateTime();
+    alarms.dateTo = QDateTime();
+    QVERIFY(!alarms.buildQuery().contains(QLatin1String("%WHERE%")));
+    QVERIFY(!alarms.buildQuery().contains(QLatin1String(" where ")));
+    alarms.dateTo = minutes(10);
+    QVERIFY(alarms.buildQuery().contains(QLatin1String(" where  (alarm_start_time <= '01.03.2026 00:10:00') ")));
+    alarms.dateTo = QDateTime();
+    QSignalSpy changed(&alarms, &AlarmsSqlQueryModel::queryChanged);
+    alarms.refresh();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(alarms.rowCount(), 500);
+    QCOMPARE(alarms.columnCount(), 6);
+    QCOMPARE(alarms.data(alarms.index(0, 0)).toString(), QStringLiteral("A 599"));
+    QCOMPARE(alarms.data(alarms.index(0, 1)).toString(), QStringLiteral("01.03.2026 09:59:00"));
+    QCOMPARE(alarms.data(alarms.index(0, 2)).toString(), QStringLiteral("Host 1"));
+    QCOMPARE(alarms.data(alarms.index(0, 2), Qt::ToolTipRole).toString(), QStringLiteral(" Host  1 "));
+    QVERIFY(!alarms.headerData(3, Qt::Horizontal).isValid());
+
+    AlarmPathSqlQueryModel paths(m_db.get(), QString(), m_metrics, false);
+    QVERIFY(!paths.buildQuery().contains(QLatin1String("run")));
+    paths.alarmRunId = QStringLiteral("run0");
+    paths.refresh();
+    QCOMPARE(paths.rowCount(), 2000);
+    QCOMPARE(paths.data(paths.index(0, 0)).toString(), QStringLiteral("p0000"));
+    paths.alarmRunId = QStringLiteral("it's");
+    paths.refresh();
+    QCOMPARE(paths.rowCount(), 4);
+    // Sorted by name: answered, cancelled, confirmed, idle.
+    QCOMPARE(paths.data(paths.index(0, 2)).toString(), QStringLiteral("01.03.2026 10:00:05 (+5.3 сек)"));
+    QCOMPARE(paths.data(paths.index(2, 2)).toString(), QStringLiteral("01.03.2026 10:00:00"));
+    QCOMPARE(paths.data(paths.index(1, 3)).toString(), QStringLiteral("01.03.2026 10:00:30"));
+    QCOMPARE(paths.data(paths.index(3, 1)).toString(), QString());
+    QCOMPARE(paths.data(paths.index(0, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    QCOMPARE(paths.data(paths.index(1, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::darkGray));
+    QCOMPARE(paths.data(paths.index(2, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::darkGreen));
+    QCOMPARE(paths.data(paths.index(3, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::gray));
+    paths.alarmRunId = QStringLiteral("run1");
+    paths.refresh();
+    QCOMPARE(paths.rowCount(), 0);
+
+    AlarmsItemDelegate delegate;
+    QStyleOptionViewItem option;
+    QCOMPARE(delegate.sizeHint(option, alarms.index(0, 0)), QSize(22, 18));
+    QCOMPARE(delegate.sizeHint(option, alarms.index(0, 2)).height(), 18);
 }
 
 void TestJournals::eventFilters_data()

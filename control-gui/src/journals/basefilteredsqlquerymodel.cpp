@@ -32,13 +32,17 @@ QString BaseFilteredSqlQueryModel::applyConditions(QString text, const QStringLi
 bool BaseFilteredSqlQueryModel::readRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
                                          bool forwardOnly)
 {
-    QSqlQuery* query = forwardOnly ? db->dbExec(sql, std::nullopt, false, true) : db->dbQuery(sql);
+    return takeRows(forwardOnly ? db->dbExec(sql, std::nullopt, false, true) : db->dbQuery(sql), rows, MaxRows);
+}
+
+bool BaseFilteredSqlQueryModel::takeRows(QSqlQuery* query, QVector<QVector<QVariant>>& rows, int cap)
+{
     if (!query)
         return false;
     const int n = query->record().count();
     QVector<QVariant> buffer(n);
     // A caller's own text might not cap its result: never hold more than the cap.
-    while (rows.size() < MaxRows && query->next()) {
+    while (rows.size() < cap && query->next()) {
         for (int i = 0; i < n; ++i)
             buffer[i] = query->value(i);
         rows.append(buffer);

@@ -32,6 +32,8 @@ protected:
     // Runs the text and appends each record's values as one row; false when the query failed.
     static bool readRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
                          bool forwardOnly);
+    // Appends at most cap rows of an executed query and releases it; false for no query.
+    static bool takeRows(QSqlQuery* query, QVector<QVector<QVariant>>& rows, int cap);
 
     // Shared pieces of the call, operator action and login journals.
     static void addRangeConditions(QStringList& conditions, const QString& column, const QDateTime& from,
