@@ -223,8 +223,10 @@ void TestJournals::alarmJournals()
     QVERIFY(!alarms.headerData(3, Qt::Horizontal).isValid());
 
     AlarmPathSqlQueryModel paths(m_db.get(), QString(), m_metrics, false);
-    QVERIFY(!paths.buildQuery().contains(QLatin1String("run")));
     paths.alarmRunId = QStringLiteral("run0");
+    // The run id is a bound value, never part of the statement.
+    QVERIFY(!paths.buildQuery().contains(QLatin1String("run0")));
+    QVERIFY(paths.buildQuery().contains(QLatin1String("alarm_run_id = ?")));
     paths.refresh();
     QCOMPARE(paths.rowCount(), 2000);
     QCOMPARE(paths.data(paths.index(0, 0)).toString(), QStringLiteral("p0000"));
