@@ -2,8 +2,10 @@
 #include "fbtestsupport.h"
 #include "mccomplect.h"
 #include "ipdelegates.h"
+#include "mcevent.h"
 #include "mcindicator.h"
 #include "modelimport.h"
+#include "modelsql.h"
 #include "modelxml.h"
 #include "mcitem.h"
 #include "mcindparam.h"
@@ -1546,6 +1548,187 @@ private slots:
         QCOMPARE(count("select count(*) from tb_snmp_logic l join tb_sys_element_types t on t.se_type_id = l.se_type_id "
                        "where t.se_type_desc = 'Loaded'"),
                  0);
+    }
+
+    void sqlScriptRunsOnSecondDatabase()
+    {
+        // A picture above one binary literal's limit, a variable without timeout, quotes in texts.
+        QByteArray icon(180000, '\0');
+        for (int i = 0; i < icon.size(); ++i)
+            icon[i] = char((i * 7919) >> 3);
+        QVERIFY(run("update tb_sys_element_types set se_type_icon = ? where se_type_id = 902", {icon}));
+        QVERIFY(run("update tb_snmp_params set timeout = null where param_type_id = 7002"));
+        QVERIFY(run("update tb_snmp_params set description = ? where param_type_id = 7010", {QStringLiteral("PSU 'main'")}));
+        QVERIFY(run("insert into tb_snmp_logic (se_type_id, logic_text) values (902, ?)",
+                    {QStringLiteral("if ($a == 'x') break;")}));
+        QVERIFY(run("delete from tb_snmp_indicator_params where ind_type_id = 601 and param_type_id = 7020"));
+
+        const QString script = MonitoringModelSql::write(m_db.get(), {902}, {});
+        QVERIFY(!script.contains(QLatin1Char('\n')));
+        QVERIFY(script.contains(QStringLiteral("'PSU ''main'''")));
+        QVERIFY(script.contains(QStringLiteral("cast(x'")));
+        QVERIFY(script.contains(QStringLiteral(",NULL,0,'Fan state'")));
+        QCOMPARE(MonitoringModelSql::write(m_db.get(), {}, {}), QStringLiteral("\r\r"));
+
+        const QString file = QDir(m_dir.path()).filePath(QStringLiteral("script-target.fdb"));
+        QCOMPARE(FbTest::makePatchedDatabase(file), QString());
+        QString text = script;
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const QByteArray input = "SET TERM ^ ;\n" + text.toUtf8() + "\nCOMMIT^\n";
+        const FbTest::ToolResult result = FbTest::runTool(
+            QStringLiteral("isql-fb"),
+            {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+             QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"), QStringLiteral("masterkey"),
+             file},
+            input);
+        QVERIFY2(result.started && result.exitCode == 0, result.output.left(2000).constData());
+        ZURVDatabase target(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        auto read = [&target](const QString& sql) {
+            QSqlQuery* q = target.dbQuery(sql);
+            QVariant v;
+            if (q && q->next())
+                v = q->value(0);
+            delete q;
+            return v;
+        };
+        QCOMPARE(read("select se_type_icon from tb_sys_element_types where se_type_id = 902").toByteArray(), icon);
+        QVERIFY(read("select timeout from tb_snmp_params where param_type_id = 7002").isNull());
+        QCOMPARE(read("select description from tb_snmp_params where param_type_id = 7010").toString(),
+                 QStringLiteral("PSU 'main'"));
+        QCOMPARE(read("select logic_text from tb_snmp_logic where se_type_id = 902").toString(),
+                 QStringLiteral("if ($a == 'x') break;"));
+        QCOMPARE(read("select count(*) from tb_snmp_indicator_params where ind_type_id = 601").toInt(), 1);
+        QCOMPARE(read("select count(*) from tb_sys_element_complect where se_type_id = 902").toInt(), 2);
+    }
+
+    void exportPageFollowsTicksAndForm()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        auto* model = qobject_cast<QStandardItemModel*>(ui->treeView->model());
+        QVERIFY(model);
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->item(r, 1)->text() == QLatin1String("902"))
+                row = r;
+        QVERIFY(row >= 0);
+        QCOMPARE(model->item(row, 0)->rowCount(), 2);
+        model->item(row, 0)->setCheckState(Qt::Checked);
+        QVERIFY(ui->textEdit->toPlainText().contains(QStringLiteral("<TB_SYS_ELEMENT_TYPES id=\"902\">")));
+        ui->radioButton_2->click();
+        QVERIFY(ui->textEdit->toPlainText().startsWith(QStringLiteral("UPDATE OR INSERT INTO TB_SYS_ELEMENT_TYPES")));
+        ui->checkBox_2->setChecked(false);
+        QVERIFY(!ui->textEdit->toPlainText().contains(QStringLiteral("TB_SNMP_PARAMS (")));
+        // A change from a module row exports nothing; unticking leaves the empty script.
+        model->item(row, 0)->child(0, 0)->setText(QStringLiteral("Fan 2"));
+        QCOMPARE(ui->textEdit->toPlainText(), QStringLiteral("\n\n"));
+        model->item(row, 0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(ui->textEdit->toPlainText(), QStringLiteral("\n\n"));
+        ui->checkBox->setChecked(false);
+        QCOMPARE(ui->textEdit->toPlainText(), QStringLiteral("\n\n"));
+    }
+
+    void importPageLoadsAndReportsFailures()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        // Type 902 exists: its row offers "Создать новый" with code 1; the second type's name is too long.
+        QString document = MonitoringModelXml::write(m_db.get(), {902}, {true, true, false});
+        document.replace(QStringLiteral("</system_elements>"),
+                         QStringLiteral("<TB_SYS_ELEMENT_TYPES><SE_TYPE_ID>77</SE_TYPE_ID><SE_TYPE_DESC>%1"
+                                        "</SE_TYPE_DESC></TB_SYS_ELEMENT_TYPES></system_elements>")
+                             .arg(QString(200, QLatin1Char('y'))));
+        ui->textEdit_2->setPlainText(document);
+        QTest::mouseClick(ui->pushButton_9, Qt::LeftButton);
+        QCOMPARE(editor->xmlTypes.size(), 2);
+        QCOMPARE(ui->tableWidget->rowCount(), 2);
+        QCOMPARE(ui->tableWidget->item(0, 0)->text(),
+                 QStringLiteral("Тип системного объекта id = 902 существует. Fixture switch"));
+        QVERIFY(ui->tableWidget->item(1, 0)->text().startsWith(QStringLiteral("Новый тип объекта id = 77. yyy")));
+        QCOMPARE(editor->GetLoadAction(0, 0, 0).value(0).action, 1);
+        QCOMPARE(ui->treeView_2->model()->rowCount(), 2);
+        // A name edited in the tree is what the load passes.
+        ui->treeView_2->model()->setData(ui->treeView_2->model()->index(0, 0), QStringLiteral("Imported switch"));
+        QCOMPARE(editor->xmlTypes.at(0).SE_TYPE_DESC, QStringLiteral("Imported switch"));
+        answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(ui->pushButton_10, Qt::LeftButton);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Загрузка завершена с ошибками: 1"));
+        const int loaded = value("select se_type_id from tb_sys_element_types where se_type_desc = 'Imported switch'").toInt();
+        QVERIFY(loaded > 903);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = ?", {loaded}), 3);
+        // "Не загружать" on both rows: no type is created; the module types offered to type 902 are
+        // bound to it already, so those two calls fail and the box says so.
+        QTest::mouseClick(ui->pushButton_9, Qt::LeftButton);
+        for (int r = 0; r < 2; ++r)
+            qobject_cast<QComboBox*>(ui->tableWidget->cellWidget(r, 1))->setCurrentIndex(1);
+        editor->xmlTypes[1].SE_TYPE_DESC = QStringLiteral("short");
+        const int types = count("select count(*) from tb_sys_element_types");
+        m_boxTexts.clear();
+        answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(ui->pushButton_10, Qt::LeftButton);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Загрузка завершена с ошибками: 2"));
+        QCOMPARE(count("select count(*) from tb_sys_element_types"), types);
+        // Nothing to load: the Part's message.
+        ui->textEdit_2->setPlainText(QStringLiteral("<system_elements/>"));
+        QTest::mouseClick(ui->pushButton_9, Qt::LeftButton);
+        m_boxTexts.clear();
+        answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(ui->pushButton_10, Qt::LeftButton);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Данные загружены"));
+    }
+
+    void eventPhraseDialog()
+    {
+        const int next = count("select max(id_event) from tb_snmp_event_language") + 1;
+        // Add: proposes the next id; an existing pair is refused and the dialog stays open.
+        {
+            MCEvent dialog(m_db.get(), nullptr, nullptr, 0, QString(), QString(), 1);
+            dialog.show();
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление фразы"));
+            QCOMPARE(dialog.lineEdit->text(), QString::number(next));
+            QCOMPARE(dialog.comboBox->currentText(), QStringLiteral("en"));
+            screenshot(&dialog, QStringLiteral("dialog-mcevent"));
+            dialog.lineEdit_2->setText(QStringLiteral("Fan 'broken' <now>"));
+            QSignalSpy changed(&dialog, &MCEvent::EventLanguageChange);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(value("select status_text from tb_snmp_event_language where id_event = ? and lang = 'en'", {next})
+                         .toString(),
+                     QStringLiteral("Fan 'broken' <now>"));
+        }
+        {
+            MCEvent dialog(m_db.get(), nullptr, nullptr, 0, QString(), QString(), 1);
+            dialog.show();
+            dialog.lineEdit->setText(QString::number(next));
+            QSignalSpy changed(&dialog, &MCEvent::EventLanguageChange);
+            answerNextBox(QStringLiteral("OK"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(m_boxTexts.value(0), QStringLiteral("Запись с идентификатором \"%1 en\" уже существует.\n "
+                                                         "Повторное добавление невозможно!")
+                                              .arg(next));
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(changed.size(), 0);
+            // The other language of the same id is free.
+            dialog.comboBox->setCurrentIndex(1);
+            dialog.lineEdit_2->setText(QStringLiteral("Вентилятор"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(count("select count(*) from tb_snmp_event_language where id_event = ?", {next}), 2);
+        }
+        // Edit: only the text changes.
+        {
+            MCEvent dialog(m_db.get(), nullptr, nullptr, next, QStringLiteral(" ru "), QStringLiteral("Вентилятор"), 2);
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Редактирование фразы"));
+            QVERIFY(!dialog.lineEdit->isEnabled() && !dialog.comboBox->isEnabled());
+            QCOMPARE(dialog.comboBox->currentText(), QStringLiteral("ru"));
+            dialog.lineEdit_2->clear();
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(value("select status_text from tb_snmp_event_language where id_event = ? and lang = 'ru'", {next})
+                         .toString(),
+                     QString(""));
+            QVERIFY(!value("select status_text from tb_snmp_event_language where id_event = ? and lang = 'ru'", {next})
+                         .isNull());
+        }
     }
 };
 

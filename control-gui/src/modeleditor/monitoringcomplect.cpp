@@ -107,6 +107,7 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
     connect(ui->tableWidget_4, &QTableWidget::currentCellChanged, this, &MonitoringComplect::populateIndParamType);
     connect(qApp, &QApplication::focusChanged, this, &MonitoringComplect::FocusObjectMemo);
     connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSysElementType);
+    connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSystemTree);
     connect(this, &MonitoringComplect::RemElementTypeChange, this, &MonitoringComplect::populateRemElementType);
 
     const QList<QTableWidget*> tables{ui->tableWidget_1, ui->tableWidget_2, ui->tableWidget_3, ui->tableWidget_4,
@@ -117,6 +118,7 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
 
     populateSysElementType();
     populateIndicatorType(0);
+    populateSystemTree();
     ui->tableWidget_1->selectRow(0);
     ui->tableWidget_1->setFocus(Qt::OtherFocusReason);
 
@@ -656,6 +658,8 @@ void MonitoringComplect::openTypeDialog(int typeId)
 {
     auto* dialog = new MCcomplect(database, this, typeId);
     connect(dialog, &MCcomplect::SysElementTypeChange, this, &MonitoringComplect::populateSysElementType,
+            Qt::UniqueConnection);
+    connect(dialog, &MCcomplect::SysElementTypeChange, this, &MonitoringComplect::populateSystemTree,
             Qt::UniqueConnection);
     dialog->exec();
     delete dialog;
