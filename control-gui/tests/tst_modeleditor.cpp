@@ -12,6 +12,7 @@
 #include "mcparam.h"
 #include "mcreitem.h"
 #include "mcparamstatus.h"
+#include "mcsnmpcomunity.h"
 #include "monitoringcomplect.h"
 #include "monitoringcomplectform.h"
 #include "sourcehighlighter.h"
@@ -1729,6 +1730,71 @@ private slots:
             QVERIFY(!value("select status_text from tb_snmp_event_language where id_event = ? and lang = 'ru'", {next})
                          .isNull());
         }
+    }
+
+    void snmpAccessDialog()
+    {
+        QStringList log;
+        connect(m_db.get(), &ZURVDatabase::LogMsg, this, [&log](const QString& line) { log << line; });
+        QVERIFY(run("delete from tb_snmp_comunity where se_id = ?", {m_host}));
+        // No row: empty fields; a community and password fill it, the port stays NULL.
+        {
+            MCSnmpComunity dialog(m_db.get(), nullptr, nullptr, m_host, 1);
+            dialog.show();
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Параметры SNMP-запроса"));
+            QCOMPARE(dialog.height(), 190);
+            QVERIFY(dialog.groupBox->isHidden() && dialog.accessFields.at(2)->isHidden());
+            for (int i : {0, 1, 7})
+                QCOMPARE(dialog.accessFields.at(i)->echoMode(), QLineEdit::Password);
+            dialog.checkBox->setChecked(true);
+            QCOMPARE(dialog.height(), 360);
+            screenshot(&dialog, QStringLiteral("dialog-mcsnmpcomunity"));
+            dialog.checkBox->setChecked(false);
+            QCOMPARE(dialog.height(), 190);
+            dialog.accessFields.at(0)->setText(QStringLiteral("cmty-s3cret"));
+            dialog.accessFields.at(1)->setText(QStringLiteral("pass-s3cret"));
+            dialog.accessFields.at(7)->setText(QStringLiteral("priv-s3cret"));
+            dialog.accessFields.at(3)->setText(QStringLiteral("authPriv"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(value("select comunity from tb_snmp_comunity where se_id = ?", {m_host}).toString(),
+                 QStringLiteral("cmty-s3cret"));
+        QVERIFY(value("select port from tb_snmp_comunity where se_id = ?", {m_host}).isNull());
+        // A stored row opens with its values; a port updates it.
+        {
+            MCSnmpComunity dialog(m_db.get(), nullptr, nullptr, m_host, 1);
+            QCOMPARE(dialog.accessFields.at(3)->text(), QStringLiteral("authPriv"));
+            QVERIFY(!dialog.checkBox->isChecked());
+            dialog.accessFields.at(8)->setText(QStringLiteral("1161"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(count("select port from tb_snmp_comunity where se_id = ?", {m_host}), 1161);
+        QCOMPARE(value("select v3priv_passwd from tb_snmp_comunity where se_id = ?", {m_host}).toString(),
+                 QStringLiteral("priv-s3cret"));
+        // Module mode: the module's element; when the module is gone nothing is stored.
+        const int module = count("select first 1 re_id from tb_removable_elements where host_id = ?", {m_host});
+        QVERIFY(module > 0);
+        {
+            MCSnmpComunity dialog(m_db.get(), nullptr, nullptr, module, 2);
+            QCOMPARE(dialog.height(), 360);
+            QCOMPARE(dialog.accessFields.at(8)->text(), QStringLiteral("1161"));
+            QVERIFY(run("delete from tb_removable_elements where re_id = ?", {module}));
+            dialog.on_pushButton_clicked();
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(count("select count(*) from tb_snmp_comunity where se_id = ?", {m_host}), 1);
+        QVERIFY(log.filter(QStringLiteral("not saved")).size() == 1);
+        // Clear and OK deletes the row.
+        {
+            MCSnmpComunity dialog(m_db.get(), nullptr, nullptr, m_host, 1);
+            QTest::mouseClick(dialog.pushButton, Qt::LeftButton);
+            QVERIFY(dialog.accessFields.at(0)->text().isEmpty() && dialog.accessFields.at(8)->text().isEmpty());
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(count("select count(*) from tb_snmp_comunity where se_id = ?", {m_host}), 0);
+        QVERIFY(!log.isEmpty());
+        for (const QString& line : log)
+            QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
     }
 };
 

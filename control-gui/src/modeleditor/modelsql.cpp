@@ -1,6 +1,6 @@
 #include "modelsql.h"
 
-#include "queryrows.h"
+#include "modelqueries.h"
 #include "zurvdatabase.h"
 
 namespace {
@@ -46,18 +46,7 @@ QString MonitoringModelSql::write(ZURVDatabase* database, const QList<int>& type
     const QString br(QLatin1Char('\r'));
     QString structure;
     QString detail;
-    QStringList ids;
-    for (int id : typeIds)
-        ids << QString::number(id);
-    const QList<QVariantList> types =
-        ids.isEmpty() ? QList<QVariantList>()
-                      : takeQueryRows(database->dbQuery(
-                            QStringLiteral("select v1.se_type_id,v1.se_type_desc,v1.se_type_icon,coalesce(v1.se_type_access,"
-                                           "0) as se_type_access, v2.logic_text,v3.range_id,v3.min_ip,v3.max_ip from "
-                                           "tb_sys_element_types v1 left join tb_snmp_logic v2 on v1.se_type_id = "
-                                           "v2.se_type_id left join tb_se_type_ip_range v3 on v1.se_type_id = "
-                                           "v3.se_type_id where v1.se_type_id in (%1)")
-                                .arg(ids.join(QLatin1Char(',')))));
+    const auto types = MonitoringModelQueries::types(database, typeIds, true);
     auto addDetail = [&detail, &br](const QString& line) { detail += line + br + br; };
     for (const QVariantList& t : types) {
         const int typeId = t.value(0).toInt();
@@ -72,11 +61,7 @@ QString MonitoringModelSql::write(ZURVDatabase* database, const QList<int>& type
                      br;
         QString moduleLines;
         QString complectLines;
-        const auto modules = takeQueryRows(database->dbQuery(
-            QStringLiteral("select v2.se_type_id,v1.re_type_id,v1.re_type_desc,v1.signature,v2.amount,v2.place from "
-                           "tb_removable_element_types v1 inner join tb_sys_element_complect v2 on "
-                           "v1.re_type_id = v2.re_type_id where v2.se_type_id = %1")
-                .arg(typeId)));
+        const auto modules = MonitoringModelQueries::modules(database, typeId);
         for (const QVariantList& m : modules) {
             moduleLines += statement("UPDATE OR INSERT INTO TB_REMOVABLE_ELEMENT_TYPES (RE_TYPE_ID,RE_TYPE_DESC,SIGNATURE) "
                                      "VALUES (",
@@ -91,12 +76,7 @@ QString MonitoringModelSql::write(ZURVDatabase* database, const QList<int>& type
                              br;
             if (!content.params)
                 continue;
-            const auto params = takeQueryRows(database->dbQuery(
-                QStringLiteral("select param_type_id,oid,se_type_id,re_type_id,oid_by_place, scan_step,is_trap_oid,"
-                               "method,timeout,retry_count,description,method_param from tb_snmp_params where "
-                               "se_type_id = %1 and re_type_id = %2")
-                    .arg(typeId)
-                    .arg(m.value(1).toInt())));
+            const auto params = MonitoringModelQueries::params(database, typeId, m.value(1).toInt());
             for (const QVariantList& p : params)
                 addDetail(statement(
                     "UPDATE OR INSERT INTO TB_SNMP_PARAMS (PARAM_TYPE_ID, OID, SE_TYPE_ID, RE_TYPE_ID, OID_BY_PLACE, "
@@ -110,18 +90,12 @@ QString MonitoringModelSql::write(ZURVDatabase* database, const QList<int>& type
         structure += moduleLines + complectLines + br + br + br;
         if (!content.indicators)
             continue;
-        const auto indicators = takeQueryRows(database->dbQuery(
-            QStringLiteral("select distinct v1.ind_type_id,v1.name,v1.logic from tb_snmp_indicator_list v1 inner join "
-                           "tb_snmp_indicator_params v2 on v1.ind_type_id=v2.ind_type_id inner join tb_snmp_params v3 "
-                           "on v2.param_type_id=v3.param_type_id where v3.se_type_id = %1")
-                .arg(typeId)));
+        const auto indicators = MonitoringModelQueries::indicators(database, typeId);
         for (const QVariantList& i : indicators) {
             addDetail(statement("UPDATE OR INSERT INTO TB_SNMP_INDICATOR_LIST (IND_TYPE_ID, NAME, LOGIC) VALUES (",
                                 {numberLiteral(i.value(0)), textLiteral(i.value(1)), textLiteral(i.value(2))},
                                 ") MATCHING (IND_TYPE_ID)^"));
-            const auto links = takeQueryRows(database->dbQuery(
-                QStringLiteral("select ind_type_id,param_type_id from tb_snmp_indicator_params where ind_type_id = %1")
-                    .arg(i.value(0).toInt())));
+            const auto links = MonitoringModelQueries::links(database, i.value(0).toInt());
             for (const QVariantList& l : links)
                 addDetail(statement("UPDATE OR INSERT INTO TB_SNMP_INDICATOR_PARAMS (IND_TYPE_ID, PARAM_TYPE_ID) VALUES (",
                                     {numberLiteral(l.value(0)), numberLiteral(l.value(1))},

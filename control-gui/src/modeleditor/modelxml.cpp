@@ -1,6 +1,6 @@
 #include "modelxml.h"
 
-#include "queryrows.h"
+#include "modelqueries.h"
 #include "zurvdatabase.h"
 
 #include <QStringList>
@@ -143,19 +143,7 @@ QString MonitoringModelXml::write(ZURVDatabase* database, const QList<int>& type
     QDomDocument doc(QStringLiteral("system_elements"));
     QDomElement root = doc.createElement(QStringLiteral("system_elements"));
     doc.appendChild(root);
-    QStringList ids;
-    for (int id : typeIds)
-        ids << QString::number(id);
-    const QList<QVariantList> types =
-        ids.isEmpty()
-            ? QList<QVariantList>()
-            : takeQueryRows(database->dbQuery(
-                  QStringLiteral("select v1.se_type_id,v1.se_type_desc,v1.se_type_icon,v1.se_type_access, "
-                                 "v2.logic_text,v3.range_id,v3.min_ip,v3.max_ip from tb_sys_element_types v1 "
-                                 "left join tb_snmp_logic v2 on v1.se_type_id = v2.se_type_id "
-                                 "left join tb_se_type_ip_range v3 on v1.se_type_id = v3.se_type_id "
-                                 "where v1.se_type_id in (%1)")
-                      .arg(ids.join(QLatin1Char(',')))));
+    const auto types = MonitoringModelQueries::types(database, typeIds, false);
     for (const QVariantList& t : types) {
         const int typeId = t.value(0).toInt();
         const QString id = text(t.value(0));
@@ -165,38 +153,23 @@ QString MonitoringModelXml::write(ZURVDatabase* database, const QList<int>& type
         if (content.logic)
             type.appendChild(do_TB_SNMP_LOGIC(doc, id, text(t.value(4))));
         type.appendChild(do_TB_SE_TYPE_IP_RANGE(doc, text(t.value(5)), id, text(t.value(6)), text(t.value(7))));
-        const auto modules = takeQueryRows(database->dbQuery(
-            QStringLiteral("select v2.se_type_id,v1.re_type_id,v1.re_type_desc,v1.signature,v2.amount,v2.place from "
-                           "tb_removable_element_types v1 inner join tb_sys_element_complect v2 on "
-                           "v1.re_type_id = v2.re_type_id where v2.se_type_id = %1")
-                .arg(typeId)));
+        const auto modules = MonitoringModelQueries::modules(database, typeId);
         for (const QVariantList& m : modules) {
             QDomElement module = do_TB_REMOVABLE_ELEMENT_TYPES(doc, texts(m, 6));
             type.appendChild(module);
             if (!content.params)
                 continue;
-            const auto params = takeQueryRows(database->dbQuery(
-                QStringLiteral("select param_type_id,oid,se_type_id,re_type_id,oid_by_place, scan_step,is_trap_oid,"
-                               "method,timeout,retry_count,description,method_param from tb_snmp_params where "
-                               "se_type_id = %1 and re_type_id = %2")
-                    .arg(typeId)
-                    .arg(m.value(1).toInt())));
+            const auto params = MonitoringModelQueries::params(database, typeId, m.value(1).toInt());
             for (const QVariantList& p : params)
                 module.appendChild(do_TB_SNMP_PARAMS(doc, texts(p, 12)));
         }
         if (!content.indicators)
             continue;
-        const auto indicators = takeQueryRows(database->dbQuery(
-            QStringLiteral("select distinct v1.ind_type_id,v1.name,v1.logic from tb_snmp_indicator_list v1 inner join "
-                           "tb_snmp_indicator_params v2 on v1.ind_type_id=v2.ind_type_id inner join tb_snmp_params v3 "
-                           "on v2.param_type_id=v3.param_type_id where v3.se_type_id = %1")
-                .arg(typeId)));
+        const auto indicators = MonitoringModelQueries::indicators(database, typeId);
         for (const QVariantList& i : indicators) {
             QDomElement indicator = do_TB_SNMP_INDICATOR_LIST(doc, text(i.value(0)), text(i.value(1)), text(i.value(2)));
             type.appendChild(indicator);
-            const auto links = takeQueryRows(database->dbQuery(
-                QStringLiteral("select ind_type_id,param_type_id from tb_snmp_indicator_params where ind_type_id = %1")
-                    .arg(i.value(0).toInt())));
+            const auto links = MonitoringModelQueries::links(database, i.value(0).toInt());
             for (const QVariantList& l : links)
                 indicator.appendChild(do_TB_SNMP_INDICATOR_PARAMS(doc, text(l.value(0)), text(l.value(1))));
         }
