@@ -289,6 +289,8 @@ private slots:
 
     void cleanup()
     {
+        // A box answerer that found no box must not answer the next test's question.
+        qDeleteAll(findChildren<QTimer*>());
         m_main.reset();
         m_db.reset();
         QFile::remove(m_file);
@@ -1795,6 +1797,43 @@ private slots:
         QVERIFY(!log.isEmpty());
         for (const QString& line : log)
             QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
+    }
+
+    void eventTextTabAddsEditsDeletes()
+    {
+        QVERIFY(run("insert into tb_snmp_event_language (id_event, lang, status_text) values (90001, 'en', 'Old')"));
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(4);
+        QTableWidget* t = ui->tableWidget_6;
+        int row = -1;
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (t->item(r, 0)->text() == QLatin1String("90001"))
+                row = r;
+        QVERIFY(row >= 0);
+        QCOMPARE(t->item(row, 2)->text(), QStringLiteral("Old"));
+        // Edit through the dialog opened by the edit button.
+        focusTable(t, row);
+        t->setCurrentCell(row, 0);
+        onNextModal<MCEvent>([](MCEvent* d) {
+            d->lineEdit_2->setText(QStringLiteral("New 'text'"));
+            d->buttonBox->button(QDialogButtonBox::Ok)->click();
+        });
+        pressButton(ui->pushButton_12);
+        QCOMPARE(value("select status_text from tb_snmp_event_language where id_event = 90001").toString(),
+                 QStringLiteral("New 'text'"));
+        // Delete after the question.
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (t->item(r, 0)->text() == QLatin1String("90001"))
+                row = r;
+        focusTable(t, row);
+        t->setCurrentCell(row, 0);
+        answerNextBox(QStringLiteral("Да"));
+        pressButton(ui->pushButton_13);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Удалить фразу \"90001 en - New 'text'\"?"));
+        QCOMPARE(count("select count(*) from tb_snmp_event_language where id_event = 90001"), 0);
     }
 };
 

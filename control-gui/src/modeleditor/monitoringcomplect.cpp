@@ -108,6 +108,7 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
     connect(qApp, &QApplication::focusChanged, this, &MonitoringComplect::FocusObjectMemo);
     connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSysElementType);
     connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSystemTree);
+    connect(this, &MonitoringComplect::EventLanguageChange, this, &MonitoringComplect::populateEventLanguage);
     connect(this, &MonitoringComplect::RemElementTypeChange, this, &MonitoringComplect::populateRemElementType);
 
     const QList<QTableWidget*> tables{ui->tableWidget_1, ui->tableWidget_2, ui->tableWidget_3, ui->tableWidget_4,
@@ -119,6 +120,7 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
     populateSysElementType();
     populateIndicatorType(0);
     populateSystemTree();
+    populateEventLanguage();
     ui->tableWidget_1->selectRow(0);
     ui->tableWidget_1->setFocus(Qt::OtherFocusReason);
 
@@ -270,6 +272,7 @@ void MonitoringComplect::on_tabWidget_1_currentChanged(int index)
         selectAndFocus(ui->tableWidget_4, 0);
         break;
     case 4:
+        populateEventLanguage();
         selectAndFocus(ui->tableWidget_6, 0);
         break;
     default:

@@ -83,6 +83,13 @@ public slots:
     void on_radioButton_2_clicked();
     void on_pushButton_7_clicked();
 
+    // Event texts.
+    void populateEventLanguage();
+    void on_pushButton_11_clicked();
+    void on_pushButton_12_clicked();
+    void on_pushButton_13_clicked();
+    void on_tableWidget_6_doubleClicked();
+
     // Import page.
     void on_pushButton_8_clicked();
     void on_pushButton_9_clicked();
