@@ -2,12 +2,17 @@
 #include "fbtestsupport.h"
 #include "mccomplect.h"
 #include "ipdelegates.h"
+#include "mcevent.h"
 #include "mcindicator.h"
+#include "modelimport.h"
+#include "modelsql.h"
+#include "modelxml.h"
 #include "mcitem.h"
 #include "mcindparam.h"
 #include "mcparam.h"
 #include "mcreitem.h"
 #include "mcparamstatus.h"
+#include "mcsnmpcomunity.h"
 #include "monitoringcomplect.h"
 #include "monitoringcomplectform.h"
 #include "sourcehighlighter.h"
@@ -30,6 +35,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -283,6 +289,8 @@ private slots:
 
     void cleanup()
     {
+        // A box answerer that found no box must not answer the next test's question.
+        qDeleteAll(findChildren<QTimer*>());
         m_main.reset();
         m_db.reset();
         QFile::remove(m_file);
@@ -1290,6 +1298,542 @@ private slots:
             QCOMPARE(count("select amount from tb_sys_element_complect where se_type_id = 902 and re_type_id = 802"), 0);
             QCOMPARE(count("select place from tb_sys_element_complect where se_type_id = 902 and re_type_id = 802"), 4);
         }
+    }
+
+    // ---- monitoring model document, export and import ----------------------------------------
+
+    // Types by name with their icon, access, script, modules, variables and indicators, ids left out.
+    QStringList modelSummary(ZURVDatabase* db, const QStringList& typeNames)
+    {
+        QStringList lines;
+        auto rows = [db](const QString& sql, const QVariantList& values) {
+            QList<QStringList> result;
+            QSqlQuery* q = db->dbExec(sql, values);
+            while (q && q->next()) {
+                QStringList row;
+                for (int i = 0; i < q->record().count(); ++i)
+                    row << (q->value(i).isNull() ? QStringLiteral("<null>") : q->value(i).toString());
+                result << row;
+            }
+            delete q;
+            return result;
+        };
+        for (const QString& name : typeNames) {
+            // A missing script or icon travels as an empty one.
+            const auto types = rows("select t.se_type_id, coalesce(t.se_type_icon, ''), t.se_type_access, "
+                                    "coalesce(l.logic_text, '') from "
+                                    "tb_sys_element_types t left join tb_snmp_logic l on l.se_type_id = t.se_type_id "
+                                    "where t.se_type_desc = ?",
+                                    {name});
+            lines << QStringLiteral("type %1 x%2").arg(name).arg(types.size());
+            if (types.isEmpty())
+                continue;
+            const QStringList t = types.first();
+            lines << QStringLiteral("icon %1 access %2 logic %3")
+                         .arg(QString::fromLatin1(t.at(1).toLatin1().toHex().left(16)), t.at(2), t.at(3));
+            QStringList detail;
+            for (const QStringList& m : rows("select r.re_type_desc, r.signature, c.amount, c.place, p.description, "
+                                             "p.oid, p.scan_step, p.method, p.timeout, p.method_param from "
+                                             "tb_sys_element_complect c join tb_removable_element_types r on "
+                                             "r.re_type_id = c.re_type_id left join tb_snmp_params p on "
+                                             "p.se_type_id = c.se_type_id and p.re_type_id = c.re_type_id "
+                                             "where c.se_type_id = ?",
+                                             {t.at(0).toInt()}))
+                detail << m.join(QLatin1Char('|'));
+            for (const QStringList& i : rows("select l.name, l.logic, p.description from tb_snmp_indicator_list l "
+                                             "join tb_snmp_indicator_params x on x.ind_type_id = l.ind_type_id "
+                                             "join tb_snmp_params p on p.param_type_id = x.param_type_id "
+                                             "where p.se_type_id = ?",
+                                             {t.at(0).toInt()}))
+                detail << QStringLiteral("indicator ") + i.join(QLatin1Char('|'));
+            detail.sort();
+            lines << detail;
+        }
+        return lines;
+    }
+
+    std::unique_ptr<ZURVDatabase> secondDatabase(const QString& name)
+    {
+        const QString file = QDir(m_dir.path()).filePath(name);
+        const QString error = FbTest::makePatchedDatabase(file);
+        if (!error.isEmpty()) {
+            qWarning() << error;
+            return nullptr;
+        }
+        return std::make_unique<ZURVDatabase>(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    }
+
+    void xmlRoundTripIntoSecondDatabase()
+    {
+        const QString awkward = QStringLiteral("Switch <A> & \"B\" 'c'\nsecond line");
+        const QString script = QStringLiteral("if ($a < 1 && $b > 2)\n  returnINDStatus(IND, \"x\");");
+        QVERIFY(run("update tb_sys_element_types set se_type_desc = ?, se_type_icon = ? where se_type_id = 902",
+                    {awkward, pngBytes(Qt::green)}));
+        QVERIFY(run("insert into tb_snmp_logic (se_type_id, logic_text) values (902, ?)", {script}));
+        QVERIFY(run("update tb_snmp_params set description = 'Fan <speed> & more' where param_type_id = 7001"));
+        QVERIFY(run("delete from tb_snmp_indicator_params where ind_type_id = 601 and param_type_id = 7020"));
+        const QStringList names{awkward, QStringLiteral("Fixture fixed")};
+
+        const QString document = MonitoringModelXml::write(m_db.get(), {902, 903}, {});
+        QVERIFY(document.startsWith(QStringLiteral("<!DOCTYPE system_elements>\n<system_elements>\n")));
+        QVERIFY(document.contains(QStringLiteral("Switch &lt;A> &amp; \"B\" 'c'\nsecond line")));
+        const QString path = QDir(m_dir.path()).filePath(QStringLiteral("model.xml"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(document.toUtf8());
+        out.close();
+
+        QFile in(path);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QList<SSysElementTypeData> types = MonitoringModelXml::parse(QString::fromUtf8(in.readAll()));
+        QCOMPARE(types.size(), 2);
+        QCOMPARE(types.at(0).SE_TYPE_DESC, awkward);
+        QCOMPARE(types.at(0).LOGIC_TEXT, script);
+        QCOMPARE(types.at(0).modules.size(), 2);
+        QCOMPARE(types.at(0).indicators.value(0).PARAM_LIST, QStringLiteral("7001,"));
+        QVERIFY(types.at(1).SE_TYPE_ICON.isEmpty() && !types.at(1).SE_TYPE_ICON.isNull());
+
+        auto target = secondDatabase(QStringLiteral("import-target.fdb"));
+        QVERIFY(target);
+        QCOMPARE(MonitoringModelImport::load(target.get(), types, {}), 0);
+        QVERIFY(types.at(0).SE_TYPE_ID.toInt() != 902);
+        const QStringList expected = modelSummary(m_db.get(), names);
+        QCOMPARE(modelSummary(target.get(), names), expected);
+        QVERIFY(expected.join('\n').contains(QStringLiteral("indicator Temperature|x|Fan <speed> & more")));
+        QVERIFY(expected.join('\n').contains(QStringLiteral("Fan <speed> & more|.1.3.6.1.4.1.99.X.1|30|get_2c|1|i:0")));
+        target.reset();
+    }
+
+    void xmlExampleDocument()
+    {
+        QVERIFY(run("insert into tb_sys_element_types (se_type_id, se_type_desc, se_type_icon, se_type_access) values "
+                    "(950, 'Example', ?, 1)",
+                    {QByteArray("\x89PN", 3)}));
+        QVERIFY(run("insert into tb_snmp_logic (se_type_id, logic_text) values (950, 'returnINDStatus(IND, 0);')"));
+        QVERIFY(run("insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (850, 'Card', 'c_#')"));
+        QVERIFY(run("insert into tb_sys_element_complect (se_type_id, re_type_id, amount, place) values (950, 850, 1, 2)"));
+        QVERIFY(run("insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, "
+                    "is_trap_oid, method, timeout, retry_count, description, method_param) values "
+                    "(7050, '.1.3.6.1.2.1.1.3.0', 950, 850, 0, 60, 0, 'get_2c', 2, 1, 'Uptime', null)"));
+        QVERIFY(run("insert into tb_snmp_indicator_list (ind_type_id, name, logic) values (650, 'Up', 'VALUE > 0')"));
+        QVERIFY(run("insert into tb_snmp_indicator_params (ind_type_id, param_type_id) values (650, 7050)"));
+        const QStringList expected{
+            "<!DOCTYPE system_elements>",
+            "<system_elements>",
+            " <TB_SYS_ELEMENT_TYPES id=\"950\">",
+            "  <SE_TYPE_ID>950</SE_TYPE_ID>",
+            "  <SE_TYPE_DESC>Example</SE_TYPE_DESC>",
+            "  <SE_TYPE_ICON>89504e</SE_TYPE_ICON>",
+            "  <SE_TYPE_ACCESS>1</SE_TYPE_ACCESS>",
+            "  <TB_SNMP_LOGIC>",
+            "   <SE_TYPE_ID>950</SE_TYPE_ID>",
+            "   <LOGIC_TEXT>returnINDStatus(IND, 0);</LOGIC_TEXT>",
+            "  </TB_SNMP_LOGIC>",
+            "  <TB_SE_TYPE_IP_RANGE>",
+            "   <RANGE_ID/>",
+            "   <SE_TYPE_ID>950</SE_TYPE_ID>",
+            "   <MIN_IP/>",
+            "   <MAX_IP/>",
+            "  </TB_SE_TYPE_IP_RANGE>",
+            "  <TB_REMOVABLE_ELEMENT_TYPES>",
+            "   <SE_TYPE_ID>950</SE_TYPE_ID>",
+            "   <RE_TYPE_ID>850</RE_TYPE_ID>",
+            "   <RE_TYPE_DESC>Card</RE_TYPE_DESC>",
+            "   <SIGNATURE>c_#</SIGNATURE>",
+            "   <AMOUNT>1</AMOUNT>",
+            "   <PLACE>2</PLACE>",
+            "   <TB_SNMP_PARAMS>",
+            "    <PARAM_TYPE_ID>7050</PARAM_TYPE_ID>",
+            "    <OID>.1.3.6.1.2.1.1.3.0</OID>",
+            "    <SE_TYPE_ID>950</SE_TYPE_ID>",
+            "    <RE_TYPE_ID>850</RE_TYPE_ID>",
+            "    <OID_BY_PLACE>0</OID_BY_PLACE>",
+            "    <SCAN_STEP>60</SCAN_STEP>",
+            "    <IS_TRAP_OID>0</IS_TRAP_OID>",
+            "    <METHOD>get_2c</METHOD>",
+            "    <TIMEOUT>2</TIMEOUT>",
+            "    <RETRY_COUNT>1</RETRY_COUNT>",
+            "    <DESCRIPTION>Uptime</DESCRIPTION>",
+            "    <METHOD_PARAM/>",
+            "   </TB_SNMP_PARAMS>",
+            "  </TB_REMOVABLE_ELEMENT_TYPES>",
+            "  <TB_SNMP_INDICATOR_LIST>",
+            "   <IND_TYPE_ID>650</IND_TYPE_ID>",
+            "   <NAME>Up</NAME>",
+            "   <LOGIC>VALUE > 0</LOGIC>",
+            "   <TB_SNMP_INDICATOR_PARAMS>",
+            "    <IND_TYPE_ID>650</IND_TYPE_ID>",
+            "    <PARAM_TYPE_ID>7050</PARAM_TYPE_ID>",
+            "   </TB_SNMP_INDICATOR_PARAMS>",
+            "  </TB_SNMP_INDICATOR_LIST>",
+            " </TB_SYS_ELEMENT_TYPES>",
+            "</system_elements>",
+            ""};
+        QCOMPARE(MonitoringModelXml::write(m_db.get(), {950}, {}).split(QLatin1Char('\n')), expected);
+        // Nothing chosen: the root alone.
+        QCOMPARE(MonitoringModelXml::write(m_db.get(), {}, {}),
+                 QStringLiteral("<!DOCTYPE system_elements>\n<system_elements/>\n"));
+        // Without script and variables: no logic element, modules without variables, links still listed.
+        const QString lean = MonitoringModelXml::write(m_db.get(), {950}, {false, false, true});
+        QVERIFY(!lean.contains(QStringLiteral("TB_SNMP_LOGIC")) && !lean.contains(QStringLiteral("<TB_SNMP_PARAMS>")));
+        QVERIFY(lean.contains(QStringLiteral("<PARAM_TYPE_ID>7050</PARAM_TYPE_ID>")));
+        const QList<SSysElementTypeData> read = MonitoringModelXml::parse(lean);
+        QVERIFY(read.value(0).LOGIC_TEXT.isNull());
+        QCOMPARE(read.value(0).SE_TYPE_ICON, QStringLiteral("89504e"));
+    }
+
+    void xmlReaderEdgeCases_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("summary"); // types/modules/params/indicators, then chosen fields
+        const QString head = QStringLiteral("<system_elements><TB_SYS_ELEMENT_TYPES><SE_TYPE_ID>5</SE_TYPE_ID>"
+                                            "<SE_TYPE_DESC>T</SE_TYPE_DESC>");
+        QTest::newRow("other root") << "<elements><TB_SYS_ELEMENT_TYPES><SE_TYPE_ID>5</SE_TYPE_ID>"
+                                       "</TB_SYS_ELEMENT_TYPES></elements>"
+                                    << "0";
+        QTest::newRow("variable under the type") << head + "<TB_REMOVABLE_ELEMENT_TYPES><RE_TYPE_ID>8</RE_TYPE_ID>"
+                                                           "</TB_REMOVABLE_ELEMENT_TYPES><TB_SNMP_PARAMS><OID>1</OID>"
+                                                           "</TB_SNMP_PARAMS></TB_SYS_ELEMENT_TYPES></system_elements>"
+                                                 << "1/1/0/0 T 8";
+        QTest::newRow("two ranges keep the last") << head + "<TB_SE_TYPE_IP_RANGE><MIN_IP>1.1.1.1</MIN_IP>"
+                                                            "</TB_SE_TYPE_IP_RANGE><TB_SE_TYPE_IP_RANGE><MIN_IP>2.2.2.2"
+                                                            "</MIN_IP></TB_SE_TYPE_IP_RANGE></TB_SYS_ELEMENT_TYPES>"
+                                                            "</system_elements>"
+                                                  << "1/0/0/0 T 2.2.2.2";
+        QTest::newRow("cut in the middle") << head + "<TB_REMOVABLE_ELEMENT_TYPES><RE_TYPE_ID>8</RE_TYPE_ID>"
+                                                     "<RE_TYPE_DESC>Card</RE_TYPE_DESC><TB_SNMP_PARAMS><PARAM_TYPE_ID>9"
+                                                     "</PARAM_TYPE_ID><OID>.1.3</O"
+                                           << "1/1/1/0 T Card 8 9";
+        QTest::newRow("capital hex kept") << "<system_elements><TB_SYS_ELEMENT_TYPES><SE_TYPE_ICON>89AB</SE_TYPE_ICON>"
+                                             "</TB_SYS_ELEMENT_TYPES></system_elements>"
+                                          << "1/0/0/0 89AB";
+        QTest::newRow("not xml") << "just text" << "0";
+    }
+
+    void xmlReaderEdgeCases()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, summary);
+        const QList<SSysElementTypeData> types = MonitoringModelXml::parse(document);
+        QString result = QString::number(types.size());
+        if (!types.isEmpty()) {
+            const SSysElementTypeData& t = types.first();
+            int params = 0;
+            for (const SRemElementTypeData& m : t.modules)
+                params += m.params.size();
+            result += QStringLiteral("/%1/%2/%3").arg(t.modules.size()).arg(params).arg(t.indicators.size());
+            QStringList fields{t.SE_TYPE_DESC, t.SE_TYPE_ICON, t.MIN_IP};
+            if (!t.modules.isEmpty()) {
+                fields << t.modules.first().RE_TYPE_DESC << t.modules.first().RE_TYPE_ID;
+                if (!t.modules.first().params.isEmpty())
+                    fields << t.modules.first().params.first().PARAM_TYPE_ID;
+            }
+            for (const QString& field : fields)
+                if (!field.isEmpty())
+                    result += QLatin1Char(' ') + field;
+        }
+        QCOMPARE(result, summary);
+    }
+
+    void importCountsFailedCalls()
+    {
+        // The first type's name is longer than its column: that call fails, the second type loads.
+        const QString document =
+            QStringLiteral("<system_elements><TB_SYS_ELEMENT_TYPES><SE_TYPE_ID>1</SE_TYPE_ID><SE_TYPE_DESC>%1"
+                           "</SE_TYPE_DESC><SE_TYPE_ICON/><SE_TYPE_ACCESS/></TB_SYS_ELEMENT_TYPES>"
+                           "<TB_SYS_ELEMENT_TYPES><SE_TYPE_ID>2</SE_TYPE_ID><SE_TYPE_DESC>Loaded</SE_TYPE_DESC>"
+                           "<SE_TYPE_ICON/><SE_TYPE_ACCESS/><TB_SE_TYPE_IP_RANGE><MIN_IP/><MAX_IP/>"
+                           "</TB_SE_TYPE_IP_RANGE></TB_SYS_ELEMENT_TYPES></system_elements>")
+                .arg(QString(200, QLatin1Char('x')));
+        QList<SSysElementTypeData> types = MonitoringModelXml::parse(document);
+        QCOMPARE(MonitoringModelImport::load(m_db.get(), types, {}), 1);
+        QCOMPARE(count("select count(*) from tb_sys_element_types where se_type_desc = 'Loaded' and se_type_access = 0"), 1);
+        QCOMPARE(count("select count(*) from tb_snmp_logic l join tb_sys_element_types t on t.se_type_id = l.se_type_id "
+                       "where t.se_type_desc = 'Loaded'"),
+                 0);
+    }
+
+    void sqlScriptRunsOnSecondDatabase()
+    {
+        // A picture above one binary literal's limit, a variable without timeout, quotes in texts.
+        QByteArray icon(180000, '\0');
+        for (int i = 0; i < icon.size(); ++i)
+            icon[i] = char((i * 7919) >> 3);
+        QVERIFY(run("update tb_sys_element_types set se_type_icon = ? where se_type_id = 902", {icon}));
+        QVERIFY(run("update tb_snmp_params set timeout = null where param_type_id = 7002"));
+        QVERIFY(run("update tb_snmp_params set description = ? where param_type_id = 7010", {QStringLiteral("PSU 'main'")}));
+        QVERIFY(run("insert into tb_snmp_logic (se_type_id, logic_text) values (902, ?)",
+                    {QStringLiteral("if ($a == 'x') break;")}));
+        QVERIFY(run("delete from tb_snmp_indicator_params where ind_type_id = 601 and param_type_id = 7020"));
+
+        const QString script = MonitoringModelSql::write(m_db.get(), {902}, {});
+        QVERIFY(!script.contains(QLatin1Char('\n')));
+        QVERIFY(script.contains(QStringLiteral("'PSU ''main'''")));
+        QVERIFY(script.contains(QStringLiteral("cast(x'")));
+        QVERIFY(script.contains(QStringLiteral(",NULL,0,'Fan state'")));
+        QCOMPARE(MonitoringModelSql::write(m_db.get(), {}, {}), QStringLiteral("\r\r"));
+
+        const QString file = QDir(m_dir.path()).filePath(QStringLiteral("script-target.fdb"));
+        QCOMPARE(FbTest::makePatchedDatabase(file), QString());
+        QString text = script;
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const QByteArray input = "SET TERM ^ ;\n" + text.toUtf8() + "\nCOMMIT^\n";
+        const FbTest::ToolResult result = FbTest::runTool(
+            QStringLiteral("isql-fb"),
+            {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+             QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"), QStringLiteral("masterkey"),
+             file},
+            input);
+        QVERIFY2(result.started && result.exitCode == 0, result.output.left(2000).constData());
+        ZURVDatabase target(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        auto read = [&target](const QString& sql) {
+            QSqlQuery* q = target.dbQuery(sql);
+            QVariant v;
+            if (q && q->next())
+                v = q->value(0);
+            delete q;
+            return v;
+        };
+        QCOMPARE(read("select se_type_icon from tb_sys_element_types where se_type_id = 902").toByteArray(), icon);
+        QVERIFY(read("select timeout from tb_snmp_params where param_type_id = 7002").isNull());
+        QCOMPARE(read("select description from tb_snmp_params where param_type_id = 7010").toString(),
+                 QStringLiteral("PSU 'main'"));
+        QCOMPARE(read("select logic_text from tb_snmp_logic where se_type_id = 902").toString(),
+                 QStringLiteral("if ($a == 'x') break;"));
+        QCOMPARE(read("select count(*) from tb_snmp_indicator_params where ind_type_id = 601").toInt(), 1);
+        QCOMPARE(read("select count(*) from tb_sys_element_complect where se_type_id = 902").toInt(), 2);
+    }
+
+    void exportPageFollowsTicksAndForm()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        auto* model = qobject_cast<QStandardItemModel*>(ui->treeView->model());
+        QVERIFY(model);
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->item(r, 1)->text() == QLatin1String("902"))
+                row = r;
+        QVERIFY(row >= 0);
+        QCOMPARE(model->item(row, 0)->rowCount(), 2);
+        model->item(row, 0)->setCheckState(Qt::Checked);
+        QVERIFY(ui->textEdit->toPlainText().contains(QStringLiteral("<TB_SYS_ELEMENT_TYPES id=\"902\">")));
+        ui->radioButton_2->click();
+        QVERIFY(ui->textEdit->toPlainText().startsWith(QStringLiteral("UPDATE OR INSERT INTO TB_SYS_ELEMENT_TYPES")));
+        ui->checkBox_2->setChecked(false);
+        QVERIFY(!ui->textEdit->toPlainText().contains(QStringLiteral("TB_SNMP_PARAMS (")));
+        // A change from a module row exports nothing; unticking leaves the empty script.
+        model->item(row, 0)->child(0, 0)->setText(QStringLiteral("Fan 2"));
+        QCOMPARE(ui->textEdit->toPlainText(), QStringLiteral("\n\n"));
+        model->item(row, 0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(ui->textEdit->toPlainText(), QStringLiteral("\n\n"));
+        ui->checkBox->setChecked(false);
+        QCOMPARE(ui->textEdit->toPlainText(), QStringLiteral("\n\n"));
+    }
+
+    void importPageLoadsAndReportsFailures()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        // Type 902 exists: its row offers "Создать новый" with code 1; the second type's name is too long.
+        QString document = MonitoringModelXml::write(m_db.get(), {902}, {true, true, false});
+        document.replace(QStringLiteral("</system_elements>"),
+                         QStringLiteral("<TB_SYS_ELEMENT_TYPES><SE_TYPE_ID>77</SE_TYPE_ID><SE_TYPE_DESC>%1"
+                                        "</SE_TYPE_DESC></TB_SYS_ELEMENT_TYPES></system_elements>")
+                             .arg(QString(200, QLatin1Char('y'))));
+        ui->textEdit_2->setPlainText(document);
+        QTest::mouseClick(ui->pushButton_9, Qt::LeftButton);
+        QCOMPARE(editor->xmlTypes.size(), 2);
+        QCOMPARE(ui->tableWidget->rowCount(), 2);
+        QCOMPARE(ui->tableWidget->item(0, 0)->text(),
+                 QStringLiteral("Тип системного объекта id = 902 существует. Fixture switch"));
+        QVERIFY(ui->tableWidget->item(1, 0)->text().startsWith(QStringLiteral("Новый тип объекта id = 77. yyy")));
+        QCOMPARE(editor->GetLoadAction(0, 0, 0).value(0).action, 1);
+        QCOMPARE(ui->treeView_2->model()->rowCount(), 2);
+        // A name edited in the tree is what the load passes.
+        ui->treeView_2->model()->setData(ui->treeView_2->model()->index(0, 0), QStringLiteral("Imported switch"));
+        QCOMPARE(editor->xmlTypes.at(0).SE_TYPE_DESC, QStringLiteral("Imported switch"));
+        answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(ui->pushButton_10, Qt::LeftButton);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Загрузка завершена с ошибками: 1"));
+        const int loaded = value("select se_type_id from tb_sys_element_types where se_type_desc = 'Imported switch'").toInt();
+        QVERIFY(loaded > 903);
+        QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = ?", {loaded}), 3);
+        // "Не загружать" on both rows: no type is created; the module types offered to type 902 are
+        // bound to it already, so those two calls fail and the box says so.
+        QTest::mouseClick(ui->pushButton_9, Qt::LeftButton);
+        for (int r = 0; r < 2; ++r)
+            qobject_cast<QComboBox*>(ui->tableWidget->cellWidget(r, 1))->setCurrentIndex(1);
+        editor->xmlTypes[1].SE_TYPE_DESC = QStringLiteral("short");
+        const int types = count("select count(*) from tb_sys_element_types");
+        m_boxTexts.clear();
+        answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(ui->pushButton_10, Qt::LeftButton);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Загрузка завершена с ошибками: 2"));
+        QCOMPARE(count("select count(*) from tb_sys_element_types"), types);
+        // Nothing to load: the Part's message.
+        ui->textEdit_2->setPlainText(QStringLiteral("<system_elements/>"));
+        QTest::mouseClick(ui->pushButton_9, Qt::LeftButton);
+        m_boxTexts.clear();
+        answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(ui->pushButton_10, Qt::LeftButton);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Данные загружены"));
+    }
+
+    void eventPhraseDialog()
+    {
+        const int next = count("select max(id_event) from tb_snmp_event_language") + 1;
+        // Add: proposes the next id; an existing pair is refused and the dialog stays open.
+        {
+            MCEvent dialog(m_db.get(), nullptr, nullptr, 0, QString(), QString(), 1);
+            dialog.show();
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление фразы"));
+            QCOMPARE(dialog.lineEdit->text(), QString::number(next));
+            QCOMPARE(dialog.comboBox->currentText(), QStringLiteral("en"));
+            screenshot(&dialog, QStringLiteral("dialog-mcevent"));
+            dialog.lineEdit_2->setText(QStringLiteral("Fan 'broken' <now>"));
+            QSignalSpy changed(&dialog, &MCEvent::EventLanguageChange);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(value("select status_text from tb_snmp_event_language where id_event = ? and lang = 'en'", {next})
+                         .toString(),
+                     QStringLiteral("Fan 'broken' <now>"));
+        }
+        {
+            MCEvent dialog(m_db.get(), nullptr, nullptr, 0, QString(), QString(), 1);
+            dialog.show();
+            dialog.lineEdit->setText(QString::number(next));
+            QSignalSpy changed(&dialog, &MCEvent::EventLanguageChange);
+            answerNextBox(QStringLiteral("OK"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(m_boxTexts.value(0), QStringLiteral("Запись с идентификатором \"%1 en\" уже существует.\n "
+                                                         "Повторное добавление невозможно!")
+                                              .arg(next));
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(changed.size(), 0);
+            // The other language of the same id is free.
+            dialog.comboBox->setCurrentIndex(1);
+            dialog.lineEdit_2->setText(QStringLiteral("Вентилятор"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(count("select count(*) from tb_snmp_event_language where id_event = ?", {next}), 2);
+        }
+        // Edit: only the text changes.
+        {
+            MCEvent dialog(m_db.get(), nullptr, nullptr, next, QStringLiteral(" ru "), QStringLiteral("Вентилятор"), 2);
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Редактирование фразы"));
+            QVERIFY(!dialog.lineEdit->isEnabled() && !dialog.comboBox->isEnabled());
+            QCOMPARE(dialog.comboBox->currentText(), QStringLiteral("ru"));
+            dialog.lineEdit_2->clear();
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QCOMPARE(value("select status_text from tb_snmp_event_language where id_event = ? and lang = 'ru'", {next})
+                         .toString(),
+                     QString(""));
+            QVERIFY(!value("select status_text from tb_snmp_event_language where id_event = ? and lang = 'ru'", {next})
+                         .isNull());
+        }
+    }
+
+    void snmpAccessDialog()
+    {
+        QStringList log;
+        connect(m_db.get(), &ZURVDatabase::LogMsg, this, [&log](const QString& line) { log << line; });
+        QVERIFY(run("delete from tb_snmp_comunity where se_id = ?", {m_host}));
+        // No row: empty fields; a community and password fill it, the port stays NULL.
+        {
+            MCSnmpComunity dialog(m_db.get(), nullptr, nullptr, m_host, 1);
+            dialog.show();
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Параметры SNMP-запроса"));
+            QCOMPARE(dialog.height(), 190);
+            QVERIFY(dialog.groupBox->isHidden() && dialog.accessFields.at(2)->isHidden());
+            for (int i : {0, 1, 7})
+                QCOMPARE(dialog.accessFields.at(i)->echoMode(), QLineEdit::Password);
+            dialog.checkBox->setChecked(true);
+            QCOMPARE(dialog.height(), 360);
+            screenshot(&dialog, QStringLiteral("dialog-mcsnmpcomunity"));
+            dialog.checkBox->setChecked(false);
+            QCOMPARE(dialog.height(), 190);
+            dialog.accessFields.at(0)->setText(QStringLiteral("cmty-s3cret"));
+            dialog.accessFields.at(1)->setText(QStringLiteral("pass-s3cret"));
+            dialog.accessFields.at(7)->setText(QStringLiteral("priv-s3cret"));
+            dialog.accessFields.at(3)->setText(QStringLiteral("authPriv"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(value("select comunity from tb_snmp_comunity where se_id = ?", {m_host}).toString(),
+                 QStringLiteral("cmty-s3cret"));
+        QVERIFY(value("select port from tb_snmp_comunity where se_id = ?", {m_host}).isNull());
+        // A stored row opens with its values; a port updates it.
+        {
+            MCSnmpComunity dialog(m_db.get(), nullptr, nullptr, m_host, 1);
+            QCOMPARE(dialog.accessFields.at(3)->text(), QStringLiteral("authPriv"));
+            QVERIFY(!dialog.checkBox->isChecked());
+            dialog.accessFields.at(8)->setText(QStringLiteral("1161"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(count("select port from tb_snmp_comunity where se_id = ?", {m_host}), 1161);
+        QCOMPARE(value("select v3priv_passwd from tb_snmp_comunity where se_id = ?", {m_host}).toString(),
+                 QStringLiteral("priv-s3cret"));
+        // Module mode: the module's element; when the module is gone nothing is stored.
+        const int module = count("select first 1 re_id from tb_removable_elements where host_id = ?", {m_host});
+        QVERIFY(module > 0);
+        {
+            MCSnmpComunity dialog(m_db.get(), nullptr, nullptr, module, 2);
+            QCOMPARE(dialog.height(), 360);
+            QCOMPARE(dialog.accessFields.at(8)->text(), QStringLiteral("1161"));
+            QVERIFY(run("delete from tb_removable_elements where re_id = ?", {module}));
+            dialog.on_pushButton_clicked();
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(count("select count(*) from tb_snmp_comunity where se_id = ?", {m_host}), 1);
+        QVERIFY(log.filter(QStringLiteral("not saved")).size() == 1);
+        // Clear and OK deletes the row.
+        {
+            MCSnmpComunity dialog(m_db.get(), nullptr, nullptr, m_host, 1);
+            QTest::mouseClick(dialog.pushButton, Qt::LeftButton);
+            QVERIFY(dialog.accessFields.at(0)->text().isEmpty() && dialog.accessFields.at(8)->text().isEmpty());
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(count("select count(*) from tb_snmp_comunity where se_id = ?", {m_host}), 0);
+        QVERIFY(!log.isEmpty());
+        for (const QString& line : log)
+            QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
+    }
+
+    void eventTextTabAddsEditsDeletes()
+    {
+        QVERIFY(run("insert into tb_snmp_event_language (id_event, lang, status_text) values (90001, 'en', 'Old')"));
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(4);
+        QTableWidget* t = ui->tableWidget_6;
+        int row = -1;
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (t->item(r, 0)->text() == QLatin1String("90001"))
+                row = r;
+        QVERIFY(row >= 0);
+        QCOMPARE(t->item(row, 2)->text(), QStringLiteral("Old"));
+        // Edit through the dialog opened by the edit button.
+        focusTable(t, row);
+        t->setCurrentCell(row, 0);
+        onNextModal<MCEvent>([](MCEvent* d) {
+            d->lineEdit_2->setText(QStringLiteral("New 'text'"));
+            d->buttonBox->button(QDialogButtonBox::Ok)->click();
+        });
+        pressButton(ui->pushButton_12);
+        QCOMPARE(value("select status_text from tb_snmp_event_language where id_event = 90001").toString(),
+                 QStringLiteral("New 'text'"));
+        // Delete after the question.
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (t->item(r, 0)->text() == QLatin1String("90001"))
+                row = r;
+        focusTable(t, row);
+        t->setCurrentCell(row, 0);
+        answerNextBox(QStringLiteral("Да"));
+        pressButton(ui->pushButton_13);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Удалить фразу \"90001 en - New 'text'\"?"));
+        QCOMPARE(count("select count(*) from tb_snmp_event_language where id_event = 90001"), 0);
     }
 };
 

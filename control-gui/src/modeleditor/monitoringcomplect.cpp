@@ -107,6 +107,8 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
     connect(ui->tableWidget_4, &QTableWidget::currentCellChanged, this, &MonitoringComplect::populateIndParamType);
     connect(qApp, &QApplication::focusChanged, this, &MonitoringComplect::FocusObjectMemo);
     connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSysElementType);
+    connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSystemTree);
+    connect(this, &MonitoringComplect::EventLanguageChange, this, &MonitoringComplect::populateEventLanguage);
     connect(this, &MonitoringComplect::RemElementTypeChange, this, &MonitoringComplect::populateRemElementType);
 
     const QList<QTableWidget*> tables{ui->tableWidget_1, ui->tableWidget_2, ui->tableWidget_3, ui->tableWidget_4,
@@ -117,6 +119,8 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
 
     populateSysElementType();
     populateIndicatorType(0);
+    populateSystemTree();
+    populateEventLanguage();
     ui->tableWidget_1->selectRow(0);
     ui->tableWidget_1->setFocus(Qt::OtherFocusReason);
 
@@ -268,6 +272,7 @@ void MonitoringComplect::on_tabWidget_1_currentChanged(int index)
         selectAndFocus(ui->tableWidget_4, 0);
         break;
     case 4:
+        populateEventLanguage();
         selectAndFocus(ui->tableWidget_6, 0);
         break;
     default:
@@ -656,6 +661,8 @@ void MonitoringComplect::openTypeDialog(int typeId)
 {
     auto* dialog = new MCcomplect(database, this, typeId);
     connect(dialog, &MCcomplect::SysElementTypeChange, this, &MonitoringComplect::populateSysElementType,
+            Qt::UniqueConnection);
+    connect(dialog, &MCcomplect::SysElementTypeChange, this, &MonitoringComplect::populateSystemTree,
             Qt::UniqueConnection);
     dialog->exec();
     delete dialog;

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "modelxml.h"
+
 #include <QDialog>
+#include <QList>
+#include <QModelIndex>
 #include <QString>
 
 class EventLanguageDictionary;
+class QStandardItem;
+class QStandardItemModel;
 class QTableWidget;
 class QTimer;
 class Ui_MonitoringComplect;
@@ -65,7 +71,56 @@ public slots:
     void on_tableWidget_4_doubleClicked();
     void on_tableWidget_5_doubleClicked();
 
+    // Export page.
+    void populateSystemTree();
+    void onUploadDataRefresh(QStandardItem* item);
+    void onUploadDataRefresh_SQL(QStandardItem* item);
+    void onUploadDataRefresh_XML(QStandardItem* item);
+    void on_checkBox_stateChanged(int arg1);
+    void on_checkBox_2_stateChanged(int arg1);
+    void on_checkBox_3_stateChanged(int arg1);
+    void on_radioButton_clicked();
+    void on_radioButton_2_clicked();
+    void on_pushButton_7_clicked();
+
+    // Event texts.
+    void populateEventLanguage();
+    void on_pushButton_11_clicked();
+    void on_pushButton_12_clicked();
+    void on_pushButton_13_clicked();
+    void on_tableWidget_6_doubleClicked();
+
+    // Import page.
+    void on_pushButton_8_clicked();
+    void on_pushButton_9_clicked();
+    void on_pushButton_10_clicked();
+    void RefreshXmlTreeView();
+    void CheckLoadXmlData();
+    void onTreeDataChange(QModelIndex top_item, QModelIndex bottom_item);
+
+public:
+    // One plan row: message type, action code and the positions it stands for.
+    struct SLoadAction {
+        int messageType = 0;
+        int action = 0;
+        int i = 0;
+        int j = 0;
+        int k = 0;
+    };
+    QList<SLoadAction> GetLoadAction(int i, int j, int k);
+    QList<SSysElementTypeData> xmlTypes;
+
+protected:
+    // File choices; seams for tests, which cannot drive the system dialogs.
+    virtual QString chooseSaveFile();
+    virtual QString chooseOpenFile();
+
 private:
+    QList<int> exportSelection(QStandardItem* item) const;
+    bool anyExportTypeTicked() const;
+    void readImportDocument(const QString& text);
+    MonitoringModelXml::Content exportContent() const;
+
     void openTypeDialog(int typeId);
     void openModuleDialog(int mode, int typeId, const QString& typeName, int moduleId, const QString& moduleName,
                           const QString& signature, int amount, int place);
@@ -86,4 +141,6 @@ private:
     QString currentReTypeId;
     QString currentIndTypeId;
     int indicatorRowToSelect = -1;
+    QStandardItemModel* exportModel = nullptr;
+    QStandardItemModel* importModel = nullptr;
 };
