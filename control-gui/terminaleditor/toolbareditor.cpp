@@ -25,7 +25,7 @@ QRect ToolbarEditor::cellAt(const QPoint& pos) const
 bool ToolbarEditor::isOccupied(const QRect& cell) const
 {
     QWidget* child = childAt(cell.topLeft() + QPoint(4, 4));
-    return child && child->isVisible();
+    return child && !child->isHidden();
 }
 
 bool ToolbarEditor::slotFree(int slot) const
@@ -80,7 +80,7 @@ QString ToolbarEditor::toString() const
     QStringList names;
     for (int slot = 0; slot < m_slotCount; ++slot) {
         QWidget* tile = buttonAt(slot);
-        names << (tile && tile->isVisible() ? tile->objectName() : QString());
+        names << (tile && !tile->isHidden() ? tile->objectName() : QString());
     }
     return names.join(QLatin1Char(','));
 }
