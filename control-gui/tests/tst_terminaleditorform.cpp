@@ -372,6 +372,10 @@ private slots:
                 if (box->isVisibleTo(ui.miscTabs->widget(i)))
                     QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->objectName()));
             }
+            for (QAbstractSpinBox* spin : ui.miscTabs->widget(i)->findChildren<QAbstractSpinBox*>()) {
+                const int room = spin->width() - spin->fontMetrics().horizontalAdvance(spin->specialValueText());
+                QVERIFY2(room >= 24, qPrintable(spin->objectName()));
+            }
         }
     }
 
