@@ -198,6 +198,29 @@ private slots:
         row("pPropEditor", "QWidget", "tabEditor", "maximumSize=550x16777215");
         row("toolBoxPropEdit", "QToolBox", "tabEditor", "count=8;currentIndex=1;accessibleName=toolBoxPropEdit");
         row("btSaveProps", "QToolButton", "tabEditor", "text=Сохранить изменения");
+        // Property pages.
+        row("edTabTitle", "QTextEdit", "propPage", "acceptRichText=false;tabChangesFocus=true;maximumSize=16777215x40");
+        row("edPanelW", "QSpinBox", "propPage", "minimum=0;maximum=4096;value=0;accelerated=true");
+        row("cbTabPosition", "QComboBox", "propPage", "count=2;currentIndex=0;currentText=Сверху");
+        row("btSelectSizePanel", "QToolButton", "propPage", "popupMode=2;iconSize=24x24");
+        row("label_13", "QLabel", "propButton", "text=Ш:");
+        row("btSelectSize", "QToolButton", "propButton", "popupMode=2");
+        row("btSelectFont", "QToolButton", "propButton", "text=Настройка шрифта;popupMode=1;contextMenuPolicy=3");
+        row("btSelectChannel", "QToolButton", "propButton", "text=Выбрать устройство");
+        row("pAddresses", "QWidget", "propButton", "minimumSize=0x180");
+        row("tableAddresses", "QTableWidget", "propButton", "columnCount=3;wordWrap=false;cornerButtonEnabled=false");
+        row("btAddrAgentAdd", "QToolButton", "propButton", "text=Добавить абонента;toolTip=Добавить абонента");
+        row("cbPlayMoh", "QCheckBox", "propButton", "text=Воспроизводить мелодию удержания cо своей стороны");
+        row("edMaxCallSilence_Button", "QSpinBox", "propButton", "minimum=-1;maximum=1000000;value=-1;specialValueText=По умолчанию");
+        row("cbAlarmMode1", "QCheckBox", "propButton", "text=ТДО;maximumSize=70x16777215");
+        row("listAlarmPathsExclusions", "QListWidget", "propButton", "minimumSize=0x260");
+        row("cbVexaListener", "QComboBox", "propVexa", "maxVisibleItems=30;count=0");
+        row("edVexaPlayVolume", "QDoubleSpinBox", "propVexa", "minimum=-20;maximum=20;singleStep=0.1;decimals=1;buttonSymbols=2");
+        row("edRadioRxDelayMux4", "QSpinBox", "propVexa", "maximum=10000;maximumSize=60x16777215");
+        row("listRadioPtt", "QListWidget", "propVexa", "dragDropMode=4;selectionMode=0");
+        row("cbVexaPtt", "QComboBox", "propVexa", "count=1;currentText=< Устройство не задано >");
+        row("treeCircular", "QTreeWidget", "propCircular", "uniformRowHeights=false;animated=true");
+        row("lRadiosDep", "QLabel", "propRadioDeps", "text=.................");
         // Functions, voices, notebook and conference tabs.
         row("treeToolbarFunctions", "QTreeWidget", "tabFunctions", "minimumSize=450x0;indentation=10;itemsExpandable=false");
         row("scToolbarMain", "QScrollArea", "tabFunctions", "widgetResizable=false;verticalScrollBarPolicy=1");
@@ -290,7 +313,7 @@ private slots:
                                "cbIntrusionAllowed", "cbPriorityAllowed"};
         for (QCheckBox* box : m_compiled->findChildren<QCheckBox*>())
             QVERIFY2(box->isChecked() == on.contains(box->objectName()), qPrintable(box->objectName()));
-        const QSet<QString> filled{"cbDocRadioType", "cbDocGgsType", "edConfSourceFreePttEvent", "comboBox", "comboBox_2",
+        const QSet<QString> filled{"cbDocRadioType", "cbDocGgsType", "edConfSourceFreePttEvent", "cbTabPosition", "cbVexaPtt", "comboBox", "comboBox_2",
                                    "comboBox_3", "comboBox_4", "comboBox_5", "comboBox_6"};
         for (QComboBox* combo : m_compiled->findChildren<QComboBox*>())
             QVERIFY2((combo->count() > 0) == filled.contains(combo->objectName()), qPrintable(combo->objectName()));
@@ -362,6 +385,11 @@ private slots:
         for (int i = 1; i < ui.mainTabs->count(); ++i) {
             ui.mainTabs->setCurrentIndex(i);
             shoot(ui.mainTabs->widget(i)->objectName());
+        }
+        ui.mainTabs->setCurrentWidget(ui.tabEditor);
+        for (int i = 0; i < ui.toolBoxPropEdit->count(); ++i) {
+            ui.toolBoxPropEdit->setCurrentIndex(i);
+            shoot(ui.toolBoxPropEdit->widget(i)->objectName());
         }
         // The check boxes of the scrolled forms keep their whole text.
         ui.mainTabs->setCurrentIndex(0);
