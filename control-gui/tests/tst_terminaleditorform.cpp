@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUiLoader>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -495,6 +497,63 @@ private slots:
             QCOMPARE(qobject_cast<QLabel*>(bar.findChild<QWidget*>("btNew"))->text(), QStringLiteral("Новая"));
     }
 
+    // Real drags through the platform's drag loop (Xvfb; the offscreen platform has none).
+    void realDrags_data()
+    {
+        QTest::addColumn<bool>("sameBar");
+        QTest::addColumn<QPoint>("target");
+        QTest::addColumn<QString>("fromText");
+        QTest::addColumn<QString>("toText");
+        QTest::addColumn<int>("fromSignals");
+        QTest::addColumn<int>("toSignals");
+        QTest::newRow("to a free cell of the other bar") << false << QPoint(500, 10) << ",,,,,,," << ",,,,,,btHold,btX" << 1 << 1;
+        QTest::newRow("on an occupied cell: refused") << false << QPoint(570, 70) << ",btHold,,,,,," << ",,,,,,,btX" << 0 << 0;
+        QTest::newRow("back on its own cell") << true << QPoint(100, 60) << ",btHold,,,,,," << ",,,,,,,btX" << 2 << 0;
+        QTest::newRow("to another cell of the same bar") << true << QPoint(5, 5) << "btHold,,,,,,," << ",,,,,,,btX" << 2 << 0;
+        QTest::newRow("nowhere that takes it") << false << QPoint(-3, -3) << ",btHold,,,,,," << ",,,,,,,btX" << 0 << 0;
+    }
+    void realDrags()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("the offscreen platform runs no drag loop; the Xvfb run of this test covers it");
+        QFETCH(bool, sameBar);
+        QFETCH(QPoint, target);
+        QFETCH(QString, fromText);
+        QFETCH(QString, toText);
+        QFETCH(int, fromSignals);
+        QFETCH(int, toSignals);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(10, 10, 10, 10);
+        auto* from = new ToolbarEditor;
+        auto* to = new ToolbarEditor;
+        layout->addWidget(from);
+        layout->addWidget(to);
+        QVERIFY(from->addButton(1, "btHold", "Удержание"));
+        QVERIFY(to->addButton(7, "btX", "X"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy fromChanged(from, &ToolbarEditor::configChanged);
+        QSignalSpy toChanged(to, &ToolbarEditor::configChanged);
+        QWindow* handle = window.windowHandle();
+        const QPoint start = from->mapTo(&window, QPoint(120, 40));
+        const QPoint end = (sameBar ? from : to)->mapTo(&window, target);
+        QTimer::singleShot(20, [&] {
+            QTest::mouseMove(handle, start + QPoint(10, 0));
+            QTest::mouseMove(handle, end);
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
+        });
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        QTRY_COMPARE(from->toString(), fromText);
+        QCOMPARE(to->toString(), toText);
+        QCOMPARE(fromChanged.count(), fromSignals);
+        QCOMPARE(toChanged.count(), toSignals);
+        QVERIFY(!from->dropMarker().isValid() && !to->dropMarker().isValid());
+        // Exactly one tile of that name is left, visible.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(window.findChildren<ToolbarEditorButton*>("btHold").size(), 1);
+        QVERIFY(!window.findChild<ToolbarEditorButton*>("btHold")->isHidden());
+    }
 };
 
 QTEST_MAIN(TestTerminalEditorForm)
