@@ -216,6 +216,30 @@ private slots:
         row("edMaxCallSilence_Button", "QSpinBox", "propButton", "minimum=-1;maximum=1000000;value=-1;specialValueText=По умолчанию");
         row("cbAlarmMode1", "QCheckBox", "propButton", "text=ТДО;maximumSize=70x16777215");
         row("listAlarmPathsExclusions", "QListWidget", "propButton", "minimumSize=0x260");
+        // Radio station pages.
+        row("edRadioTitleGgs", "QTextEdit", "propRadioGgs", "acceptRichText=false;maximumSize=16777215x65");
+        row("btSelectFont_RadioEd137", "QToolButton", "propRadioEd137", "text=Настройка шрифта");
+        row("edButtonH_RadioGgs", "QSpinBox", "propRadioGgs", "maximum=4096;accelerated=true");
+        row("label_241Ed137", "QLabel", "propRadioEd137", "text=В:");
+        row("edRadioPttWidth", "QSpinBox", "propRadio", "minimum=-1;maximum=100000;value=-1;specialValueText=Автоматически");
+        row("cbChannel_Radio_Tx4", "QComboBox", "propRadio", "count=0");
+        row("btChannel_Radio_Rx3", "QToolButton", "propRadio");
+        row("label_112", "QLabel", "propRadio", "text=ПРД4");
+        row("btSelectChannel4_Radio", "QToolButton", "propRadio", "text=Выбрать резервную радиостанцию;popupMode=1");
+        row("edRadioFrequency", "QDoubleSpinBox", "propRadio", "maximum=10000;singleStep=10;decimals=3;accelerated=false;correctionMode=1");
+        row("edRadioGroupIDEd137", "QSpinBox", "propRadioEd137", "minimum=-1;maximum=99999999;specialValueText=Нет");
+        row("cbRadioTypeNormalGgs", "QCheckBox", "propRadioGgs", "checked=true");
+        row("cbRadioPttSwitch", "QCheckBox", "propRadio", "text=Групповая тангента;checked=false");
+        row("cbRadioSelcalEd137", "QCheckBox", "propRadioEd137", "checked=true");
+        row("cbRadioSendBearingGgs", "QCheckBox", "propRadioGgs", "checked=true");
+        row("edRadioBearingAddressEd137", "QLineEdit", "propRadioEd137", "placeholderText=ipaddress:port:id");
+        row("cbRadioRTEModeSelcalGgs", "QComboBox", "propRadioGgs", "count=0;minimumSize=0x24");
+        row("edInParamAONRadioGgs", "QLineEdit", "propRadioGgs", "minimumSize=0x24");
+        row("label_21", "QLabel", "propRadioEd137", "text=Частота;minimumSize=80x0");
+        row("edRadioEd137_TxFreq4", "QLineEdit", "propRadioEd137", "maximumSize=80x16777215;toolTip=xxx.xxx");
+        row("edRadioEd137_RxMcastL2", "QLabel", "propRadioEd137", "text=Мультикаст;indent=20");
+        row("edRadioEd137_RxCap3", "QLabel", "propRadioEd137", "text=3");
+        row("cbRadioTetraModeEd137", "QCheckBox", "propRadioEd137", "text=Поддержка сервера радиостанций TETRA");
         row("cbVexaListener", "QComboBox", "propVexa", "maxVisibleItems=30;count=0");
         row("edVexaPlayVolume", "QDoubleSpinBox", "propVexa", "minimum=-20;maximum=20;singleStep=0.1;decimals=1;buttonSymbols=2");
         row("edRadioRxDelayMux4", "QSpinBox", "propVexa", "maximum=10000;maximumSize=60x16777215");
@@ -311,7 +335,9 @@ private slots:
     // Every check box off but the listed ones; every combo box empty but the listed ones.
     void initialState()
     {
-        const QSet<QString> on{"cbBusyOnRadioTx", "cbMuteGGSOnRadioPtt", "cbMuteRxOnRadioPtt", "cbEavesdroppingAllowed",
+        const QSet<QString> on{"cbRadioTypeNormal", "cbRadioTypeNormalGgs", "cbRadioTypeNormalEd137", "cbRadioSelcal",
+                               "cbRadioSelcalGgs", "cbRadioSelcalEd137", "cbRadioSendBearing", "cbRadioSendBearingGgs",
+                               "cbRadioSendBearingEd137", "cbBusyOnRadioTx", "cbMuteGGSOnRadioPtt", "cbMuteRxOnRadioPtt", "cbEavesdroppingAllowed",
                                "cbIntrusionAllowed", "cbPriorityAllowed"};
         for (QCheckBox* box : m_compiled->findChildren<QCheckBox*>())
             QVERIFY2(box->isChecked() == on.contains(box->objectName()), qPrintable(box->objectName()));
@@ -339,6 +365,24 @@ private slots:
         m_ui.spinBox_11->setValue(65635);
         QCOMPARE(m_ui.spinBox_11->value(), 65635);
         m_ui.spinBox_11->setValue(-1);
+    }
+
+    // The mode check boxes of a radio page exclude each other; TETRA stays apart.
+    void radioModes()
+    {
+        QDialog dlg;
+        Ui_TerminalEditor ui;
+        ui.setupUi(&dlg);
+        ui.cbRadioBSSSwitchEd137->click();
+        QVERIFY(!ui.cbRadioTypeNormalEd137->isChecked());
+        ui.cbRadioTetraModeEd137->click();
+        QVERIFY(ui.cbRadioBSSSwitchEd137->isChecked() && ui.cbRadioTetraModeEd137->isChecked());
+        ui.cbRadioPttSwitch->click();
+        QVERIFY(!ui.cbRadioTypeNormal->isChecked());
+        QVERIFY(ui.cbRadioTypeNormalGgs->isChecked());
+        // Tab order through the addresses first, then the frequencies.
+        QCOMPARE(ui.edRadioEd137_RxAddr1->nextInFocusChain(), ui.edRadioEd137_TxAddr1);
+        QCOMPARE(ui.edRadioEd137_TxAddr4->nextInFocusChain(), ui.edRadioEd137_RxFreq1);
     }
 
     // retranslateUi sets texts again and nothing else.
