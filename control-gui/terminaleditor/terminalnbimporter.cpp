@@ -166,53 +166,39 @@ TerminalNBImporter::Rows TerminalNBImporter::parseCsv(const QString& text)
         Row row;
         QString field;
         bool rowDone = false;
+        const auto endField = [&] {
+            row << field;
+            field.clear();
+        };
         while (!rowDone) {
             if (pos >= size) {
                 if (state == Quoted)
                     return rows; // an unclosed quote loses only its own row
-                row << field;
+                endField();
                 rows << row;
                 break;
             }
             const QChar c = text.at(pos++);
-            switch (state) {
-            case Unquoted:
-                if (isSeparator(c)) {
-                    row << field;
-                    field.clear();
-                } else if (c == QLatin1Char('"')) {
-                    state = Quoted;
-                } else if (c == QLatin1Char('\n')) {
-                    row << field;
-                    rows << row;
-                    rowDone = true;
-                } else {
-                    field += c;
-                }
-                break;
-            case Quoted:
+            if (state == Quoted) {
                 if (c == QLatin1Char('"'))
                     state = QuoteSeen;
                 else
                     field += c;
-                break;
-            case QuoteSeen:
-                if (isSeparator(c)) {
-                    row << field;
-                    field.clear();
-                    state = Unquoted;
-                } else if (c == QLatin1Char('"')) {
+            } else if (isSeparator(c)) {
+                endField();
+                state = Unquoted;
+            } else if (c == QLatin1Char('\n')) {
+                endField();
+                rows << row;
+                rowDone = true;
+            } else if (c == QLatin1Char('"')) {
+                // Opens a quoted section; right after one closed it stands for a quote.
+                if (state == QuoteSeen)
                     field += c;
-                    state = Quoted;
-                } else if (c == QLatin1Char('\n')) {
-                    row << field;
-                    rows << row;
-                    rowDone = true;
-                } else {
-                    field += c;
-                    state = Unquoted;
-                }
-                break;
+                state = Quoted;
+            } else {
+                field += c;
+                state = Unquoted;
             }
         }
     }

@@ -432,6 +432,15 @@ private slots:
             ui.mainTabs->setCurrentIndex(i);
             shoot(ui.mainTabs->widget(i)->objectName());
         }
+        // The functions tab with toolbar editors in its scroll areas, as the terminal editor places them.
+        auto* toolbarMain = new ToolbarEditor;
+        toolbarMain->setObjectName(QStringLiteral("toolbarMain"));
+        toolbarMain->addButton(0, QStringLiteral("btHold"), QStringLiteral("Удер-\nжание"));
+        toolbarMain->addButton(2, QStringLiteral("btRedial"), QStringLiteral("Авто-\nдозвон"));
+        ui.scToolbarMain->setWidget(toolbarMain);
+        ui.scToolbarMain->setFixedHeight(toolbarMain->height() + 2);
+        ui.mainTabs->setCurrentWidget(ui.tabFunctions);
+        shoot(QStringLiteral("toolbars"));
         ui.mainTabs->setCurrentWidget(ui.tabEditor);
         for (int i = 0; i < ui.toolBoxPropEdit->count(); ++i) {
             ui.toolBoxPropEdit->setCurrentIndex(i);
