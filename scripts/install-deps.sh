@@ -13,7 +13,7 @@ PACKAGES=(
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
   baresip-core tshark
   firebird3.0-server-core firebird3.0-utils libqt5sql5-ibase firebird3.0-server
-  libsnmp-dev snmpd snmp snmptrapd php-cli xz-utils
+  libsnmp-dev snmpd snmp snmptrapd php-cli xz-utils python3
   libcups2-dev
 )
 

@@ -19,7 +19,7 @@ typedef struct snmp_session netsnmp_session;
 typedef struct snmp_pdu netsnmp_pdu;
 typedef struct variable_list netsnmp_variable_list;
 
-class QTemporaryDir;
+class SnmpToolConfig;
 
 // One polled (or written) variable of a request.
 class QSnmpRequestVariable
@@ -173,7 +173,7 @@ public slots:
 private:
     void finishFailed();
     QProcess m_process;
-    std::unique_ptr<QTemporaryDir> m_confDir;
+    std::unique_ptr<SnmpToolConfig> m_confDir;
     bool m_finished = false;
 };
 

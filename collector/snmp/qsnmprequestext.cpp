@@ -1,25 +1,14 @@
 #include "qsnmprequest.h"
 
+#include "snmptools/snmptoolconfig.h"
+
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
 
 QString s_defaultCommunity = QStringLiteral("tuxedo");
-
-// One token of snmp.conf: quoted, so blanks and "#" stay inside it.
-QByteArray ConfigToken(const QString& text)
-{
-    QByteArray out = "\"";
-    for (const char c : text.toUtf8()) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
 
 QString TextUpToZero(const QByteArray& bytes)
 {
@@ -80,13 +69,12 @@ QStringList QSnmpRequestExt::buildArguments() const
 
 QByteArray QSnmpRequestExt::buildConfig() const
 {
-    QByteArray conf = "mibs :\n";
-    conf += "defCommunity " + ConfigToken(community) + '\n';
+    QByteArray conf = "defCommunity " + SnmpToolConfig::token(community) + '\n';
     if (version == QLatin1String("3")) {
         if (!password.isEmpty())
-            conf += "defAuthPassphrase " + ConfigToken(password) + '\n';
+            conf += "defAuthPassphrase " + SnmpToolConfig::token(password) + '\n';
         if (!privPassword.isEmpty())
-            conf += "defPrivPassphrase " + ConfigToken(privPassword) + '\n';
+            conf += "defPrivPassphrase " + SnmpToolConfig::token(privPassword) + '\n';
     }
     return conf;
 }
@@ -100,21 +88,17 @@ bool QSnmpRequestExt::start()
     if (method.isEmpty())
         return false;
     for (const QString& secret : {community, password, privPassword}) {
-        if (secret.contains(QLatin1Char('\n')) || secret.contains(QLatin1Char('\r'))) {
+        if (!SnmpToolConfig::isSafe(secret)) {
             log(0, QStringLiteral("[%1] - line break in a secret refused").arg(label()));
             return false;
         }
     }
 
-    m_confDir = std::make_unique<QTemporaryDir>();
-    QFile conf(m_confDir->filePath(QStringLiteral("snmp.conf")));
-    if (!m_confDir->isValid() || !conf.open(QIODevice::WriteOnly)
-        || !conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || conf.write(buildConfig()) < 0) {
+    m_confDir = std::make_unique<SnmpToolConfig>();
+    if (!m_confDir->write(buildConfig())) {
         log(0, QStringLiteral("[%1] - cannot write the tool configuration").arg(label()));
         return false;
     }
-    conf.close();
 
     errorText.clear();
     outputText.clear();
@@ -127,11 +111,7 @@ bool QSnmpRequestExt::start()
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &QSnmpRequestExt::request_readyReadStandardOutput);
     connect(&m_process, &QProcess::readyReadStandardError, this, &QSnmpRequestExt::request_readyReadStandardError);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SNMPCONFPATH"), m_confDir->path());
-    env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), m_confDir->path());
-    env.insert(QStringLiteral("MIBS"), QStringLiteral(":"));
-    m_process.setProcessEnvironment(env);
+    m_process.setProcessEnvironment(m_confDir->environment());
     m_process.start(method, buildArguments(), QIODevice::ReadWrite);
     return true;
 }

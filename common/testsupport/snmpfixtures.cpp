@@ -328,7 +328,8 @@ bool SnmpDaemon::start(QString* error)
 
     const QString conf = m_dir.filePath(QStringLiteral("snmpd.conf"));
     const QString log = m_dir.filePath(QStringLiteral("snmpd.log"));
-    QStringList lines{QStringLiteral("rocommunity %1 127.0.0.1").arg(m_community)};
+    QStringList lines{(m_writable ? QStringLiteral("rwcommunity %1 127.0.0.1") : QStringLiteral("rocommunity %1 127.0.0.1"))
+                          .arg(m_community)};
     lines << m_lines;
     if (!WritePrivateFile(conf, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()))
         return fail(QStringLiteral("cannot write %1").arg(conf));

@@ -100,11 +100,15 @@ public:
     ~SnmpDaemon();
 
     void addConfigLine(const QString& line) { m_lines << line; }
+    // A read-write community in place of the read-only one (an rocommunity of the same name
+    // would win over an rwcommunity, so only one of them is written).
+    void setWritable(bool writable) { m_writable = writable; }
     bool start(QString* error = nullptr);
     void stop();
     quint16 port() const { return m_port; }
     // "127.0.0.1:<port>"
     QString peer() const;
+    qint64 pid() const { return m_process.processId(); }
     QString logText() const;
 
     struct ToolResult
@@ -124,6 +128,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    bool m_writable = false;
     std::unique_ptr<ClientConfig> m_client;
 };
 

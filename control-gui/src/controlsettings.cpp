@@ -1,6 +1,7 @@
 #include "controlsettings.h"
 
 #include "appstate.h"
+#include "snmpcommunities.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -147,6 +148,7 @@ void loadFeatureSettings()
     diRuShowTabPib = main.value(QStringLiteral("DIRU/ShowTabPib"), diRuShowTabPib).toBool();
     diRuShowTabBtn = main.value(QStringLiteral("DIRU/ShowTabBtn"), diRuShowTabBtn).toBool();
     diRuShowMinor = main.value(QStringLiteral("DIRU/ShowMinor"), diRuShowMinor).toBool();
+    loadSnmpCommunities();
 
     struct Feature
     {

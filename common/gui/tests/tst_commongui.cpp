@@ -1,15 +1,34 @@
+#include "gui/flowlayout.h"
 #include "gui/idledetector.h"
 #include "gui/singleinstance.h"
 
 #include <QtTest>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QPushButton>
+#include <QSpacerItem>
 #include <QWidget>
 
 #include <atomic>
 #include <climits>
 #include <thread>
 #include <unistd.h>
+
+namespace {
+
+// Flow layout on a bare widget with fixed spacings, items without widgets.
+struct Flow
+{
+    QWidget host;
+    FlowLayout* layout;
+    explicit Flow(int margin = 0)
+        : layout(new FlowLayout(&host, margin, 0, 0))
+    {
+    }
+    void Add(int w, int h) { layout->addItem(new QSpacerItem(w, h, QSizePolicy::Fixed, QSizePolicy::Fixed)); }
+};
+
+} // namespace
 
 class TestCommonGui : public QObject
 {
@@ -24,6 +43,11 @@ private slots:
     void largeMinuteSettingsStayOn();
     void singleInstanceInProcess();
     void singleInstanceRefusesOversizedMessage();
+    void flowWrapsAtTheLastPixel_data();
+    void flowWrapsAtTheLastPixel();
+    void flowEdges();
+    void flowPlacesFixedWidgetsWithTheirSize();
+    void flowStyleSpacingAndRewrap();
 };
 
 void TestCommonGui::offByDefault()
@@ -220,6 +244,101 @@ void TestCommonGui::singleInstanceRefusesOversizedMessage()
     QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QLocalSocket::UnconnectedState, 3000);
     QVERIFY(clock.elapsed() >= 150);
     QCOMPARE(received.count(), 0);
+}
+
+void TestCommonGui::flowWrapsAtTheLastPixel_data()
+{
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<int>("height");
+    // Width 100: the last pixel column is 99.
+    QTest::newRow("last pixel on the edge wraps") << QList<int>{50, 50} << 20;
+    QTest::newRow("one pixel narrower stays") << QList<int>{50, 49} << 10;
+    QTest::newRow("first item never wraps") << QList<int>{150} << 10;
+    QTest::newRow("wide second item") << QList<int>{10, 150, 10} << 30;
+}
+
+void TestCommonGui::flowWrapsAtTheLastPixel()
+{
+    QFETCH(QList<int>, widths);
+    QFETCH(int, height);
+    Flow flow;
+    for (int w : widths)
+        flow.Add(w, 10);
+    QCOMPARE(flow.layout->heightForWidth(100), height);
+    flow.layout->setGeometry(QRect(0, 0, 100, height));
+    QCOMPARE(flow.layout->itemAt(0)->geometry().topLeft(), QPoint(0, 0));
+}
+
+void TestCommonGui::flowEdges()
+{
+    Flow flow(5);
+    QVERIFY(flow.layout->hasHeightForWidth());
+    QCOMPARE(flow.layout->expandingDirections(), Qt::Orientations());
+    QCOMPARE(flow.layout->heightForWidth(100), 10);
+    QCOMPARE(flow.layout->minimumSize(), QSize(9, 9));
+    flow.Add(30, 10);
+    flow.Add(40, 20);
+    QCOMPARE(flow.layout->itemAt(-1), nullptr);
+    QCOMPARE(flow.layout->itemAt(2), nullptr);
+    QCOMPARE(flow.layout->takeAt(-1), nullptr);
+    QCOMPARE(flow.layout->takeAt(2), nullptr);
+    QCOMPARE(flow.layout->count(), 2);
+    QCOMPARE(flow.layout->sizeHint(), flow.layout->minimumSize());
+    // Margins count in the height; both items fit in 90 - 10, not in 80 - 10.
+    QCOMPARE(flow.layout->heightForWidth(80), 40);
+    QCOMPARE(flow.layout->heightForWidth(90), 30);
+    flow.layout->setGeometry(QRect(0, 0, 90, 30));
+    QCOMPARE(flow.layout->itemAt(1)->geometry(), QRect(35, 5, 40, 20));
+    delete flow.layout->takeAt(0);
+    QCOMPARE(flow.layout->count(), 1);
+
+    // Without a parent there is no smart spacing.
+    FlowLayout loose(0, -1, -1);
+    QCOMPARE(loose.horizontalSpacing(), -1);
+    QCOMPARE(loose.verticalSpacing(), -1);
+}
+
+void TestCommonGui::flowPlacesFixedWidgetsWithTheirSize()
+{
+    QWidget host;
+    auto* layout = new FlowLayout(&host, 0, 0, 0);
+    auto* fixed = new QPushButton("fixed");
+    fixed->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* free = new QPushButton("free");
+    layout->addWidget(fixed);
+    layout->addWidget(free);
+    fixed->resize(90, 33);
+    layout->setGeometry(QRect(0, 0, 100, 200));
+    QCOMPARE(fixed->geometry(), QRect(0, 0, 90, 33));
+    // 90 + the free button's hint is wider than the row.
+    QCOMPARE(free->geometry().topLeft(), QPoint(0, 33));
+    QCOMPARE(free->size(), free->sizeHint());
+    fixed->resize(40, 20);
+    layout->setGeometry(QRect(0, 0, 200, 200));
+    QCOMPARE(free->geometry().topLeft(), QPoint(40, 0));
+}
+
+void TestCommonGui::flowStyleSpacingAndRewrap()
+{
+    // Spacings of -1 with a parent widget: the gaps come from the style.
+    QWidget host;
+    auto* layout = new FlowLayout(&host, 0, -1, -1);
+    auto* first = new QPushButton("one");
+    auto* second = new QPushButton("two");
+    layout->addWidget(first);
+    layout->addWidget(second);
+    int gap = layout->horizontalSpacing();
+    if (gap == -1)
+        gap = host.style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal);
+    const int wide = first->sizeHint().width() + gap + second->sizeHint().width() + 10;
+    layout->setGeometry(QRect(0, 0, wide, 200));
+    QCOMPARE(second->geometry().left(), first->sizeHint().width() + gap);
+    // Narrowing re-wraps; the minimum stays the widest single item.
+    layout->setGeometry(QRect(0, 0, first->sizeHint().width() + 5, 200));
+    QCOMPARE(second->geometry().left(), 0);
+    QVERIFY(second->geometry().top() >= first->sizeHint().height());
+    QCOMPARE(layout->minimumSize().width(),
+             qMax(layout->itemAt(0)->minimumSize().width(), layout->itemAt(1)->minimumSize().width()));
 }
 
 QTEST_MAIN(TestCommonGui)

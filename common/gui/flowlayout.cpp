@@ -1,4 +1,4 @@
-#include "widgets/flowlayout.h"
+#include "gui/flowlayout.h"
 
 #include <QWidget>
 

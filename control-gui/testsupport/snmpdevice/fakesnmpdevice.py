@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+# pass_persist back end of the fake SNMP device: serves type and value per OID from a table file,
+# answers get and getnext in OID order, accepts sets (unless the row is read-only) and appends
+# each accepted or refused set to a log that the tests read.
+#
+# Table lines: "<oid>\t<type>\t<value>[\tro]"; type is a pass_persist type (integer, gauge,
+# counter, timeticks, ipaddress, objectid, string, octet). Lines starting with "#" are comments.
+import sys
+
+
+def key(oid):
+    return tuple(int(part) for part in oid.strip('.').split('.') if part != '')
+
+
+def load(path):
+    rows = {}
+    with open(path, encoding='utf-8') as table:
+        for line in table:
+            line = line.rstrip('\n')
+            if not line or line.startswith('#'):
+                continue
+            fields = line.split('\t')
+            oid = '.' + fields[0].strip('.')
+            rows[key(oid)] = [oid, fields[1], fields[2] if len(fields) > 2 else '', len(fields) > 3 and fields[3] == 'ro']
+    return rows
+
+
+def main():
+    rows = {}
+    for path in sys.argv[1].split(','):
+        rows.update(load(path))
+    log_path = sys.argv[2]
+    order = sorted(rows)
+    out = sys.stdout
+    while True:
+        command = sys.stdin.readline()
+        if not command:
+            return
+        command = command.strip()
+        if not command:
+            # snmpd ends a set with an empty line that wants no answer.
+            continue
+        if command == 'PING':
+            out.write('PONG\n')
+        elif command in ('get', 'getnext'):
+            oid = sys.stdin.readline().strip()
+            k = key(oid)
+            row = None
+            if command == 'get':
+                row = rows.get(k)
+            else:
+                for candidate in order:
+                    if candidate > k:
+                        row = rows[candidate]
+                        break
+            if row is None:
+                out.write('NONE\n')
+            else:
+                out.write('%s\n%s\n%s\n' % (row[0], row[1], row[2]))
+        elif command == 'set':
+            oid = sys.stdin.readline().strip()
+            typed = sys.stdin.readline().strip()
+            kind, _, value = typed.partition(' ')
+            if value.startswith('"') and value.endswith('"') and len(value) > 1:
+                value = value[1:-1]
+            k = key(oid)
+            row = rows.get(k)
+            with open(log_path, 'a', encoding='utf-8') as log:
+                if row is not None and row[3]:
+                    log.write('REFUSED %s %s %s\n' % ('.' + oid.strip('.'), kind, value))
+                    out.write('not-writable\n')
+                else:
+                    log.write('SET %s %s %s\n' % ('.' + oid.strip('.'), kind, value))
+                    if row is None:
+                        rows[k] = ['.' + oid.strip('.'), kind, value, False]
+                        order = sorted(rows)
+                    else:
+                        row[1] = kind
+                        row[2] = value
+                    out.write('DONE\n')
+        else:
+            out.write('NONE\n')
+        out.flush()
+
+
+if __name__ == '__main__':
+    main()
