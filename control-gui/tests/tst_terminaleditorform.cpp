@@ -3,6 +3,7 @@
 #include "specialspinbox.h"
 #include "toolbareditor.h"
 #include "toolbareditorbutton.h"
+#include "toolbareditorbuttonrepo.h"
 #include "terminaleditorform.h"
 
 #include <QAbstractSpinBox>
@@ -550,6 +551,27 @@ private slots:
             QCOMPARE(qobject_cast<QLabel*>(bar.findChild<QWidget*>("btNew"))->text(), QStringLiteral("Новая"));
     }
 
+    void repository()
+    {
+        ToolbarEditorButtonRepo repo;
+        QVERIFY(repo.addButton("btA", "A"));
+        QVERIFY(!repo.addButton("btA", "A"));
+        std::unique_ptr<QMimeData> same(tileMime("btA", "A"));
+        std::unique_ptr<QMimeData> fresh(tileMime("btB", "B"));
+        std::unique_ptr<QMimeData> text(new QMimeData);
+        text->setText("btC");
+        bool entered = true;
+        QVERIFY(!dropAt(&repo, QPoint(5, 5), text.get(), &entered));
+        QVERIFY(!entered);
+        QVERIFY(!dropAt(&repo, QPoint(5, 5), same.get()));
+        QVERIFY(dropAt(&repo, QPoint(5, 5), fresh.get()));
+        QCOMPARE(repo.findChildren<ToolbarEditorButton*>().size(), 2);
+        // New tiles go to the end of the flow.
+        QCOMPARE(repo.layout()->itemAt(1)->widget()->objectName(), QStringLiteral("btB"));
+        QVERIFY(repo.removeButton("btA"));
+        QVERIFY(!repo.removeButton("btA"));
+        QVERIFY(repo.addButton("btA", "A"));
+    }
     // Real drags through the platform's drag loop (Xvfb; the offscreen platform has none).
     void realDrags_data()
     {
@@ -606,6 +628,54 @@ private slots:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(window.findChildren<ToolbarEditorButton*>("btHold").size(), 1);
         QVERIFY(!window.findChild<ToolbarEditorButton*>("btHold")->isHidden());
+    }
+
+    // Real drags between the repository and a toolbar: out and back in, and a tile the
+    // repository already holds is refused and reappears at its place in the flow.
+    void realRepositoryDrags()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("the offscreen platform runs no drag loop; the Xvfb run of this test covers it");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* bar = new ToolbarEditor;
+        auto* repo = new ToolbarEditorButtonRepo;
+        repo->setMinimumSize(640, 200);
+        layout->addWidget(bar);
+        layout->addWidget(repo);
+        QVERIFY(repo->addButton("btA", "A"));
+        QVERIFY(repo->addButton("btB", "B"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWindow* handle = window.windowHandle();
+        QSignalSpy changed(bar, &ToolbarEditor::configChanged);
+        auto drag = [&](QWidget* from, QPoint start, QWidget* to, QPoint end) {
+            start = from->mapTo(&window, start);
+            end = to->mapTo(&window, end);
+            QTimer::singleShot(20, [&] {
+                QTest::mouseMove(handle, start + QPoint(10, 0));
+                QTest::mouseMove(handle, end);
+                QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
+            });
+            QTest::mousePress(handle, Qt::LeftButton, {}, start);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        // btB (second in the flow) onto slot 3.
+        QTRY_COMPARE(repo->findChild<QWidget*>("btB")->pos(), QPoint(80, 0));
+        drag(repo, QPoint(120, 40), bar, QPoint(260, 40));
+        QTRY_COMPARE(bar->toString(), QStringLiteral(",,,btB,,,,"));
+        QVERIFY(!repo->findChild<QWidget*>("btB"));
+        QCOMPARE(changed.count(), 1);
+        // btA back onto the repository: refused, shown again first in the flow.
+        drag(repo, QPoint(40, 40), repo, QPoint(300, 150));
+        QCOMPARE(repo->findChildren<ToolbarEditorButton*>().size(), 1);
+        QVERIFY(!repo->findChild<QWidget*>("btA")->isHidden());
+        QCOMPARE(repo->layout()->itemAt(0)->widget()->objectName(), QStringLiteral("btA"));
+        // btB back from the toolbar into the repository, at the end of the flow.
+        drag(bar, QPoint(270, 40), repo, QPoint(300, 150));
+        QTRY_COMPARE(bar->toString(), QStringLiteral(",,,,,,,"));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(repo->layout()->itemAt(1)->widget()->objectName(), QStringLiteral("btB"));
     }
 };
 
