@@ -59,13 +59,7 @@ bool ToolbarEditor::placeWidget(int slot, QWidget* widget)
 
 bool ToolbarEditor::removeButton(const QString& name)
 {
-    QWidget* tile = findChild<QWidget*>(name);
-    if (!tile)
-        return false;
-    // Gone at once, so that the name is free again before the event loop runs.
-    tile->close();
-    delete tile;
-    return true;
+    return ToolbarEditorButton::removeTile(this, name);
 }
 
 QWidget* ToolbarEditor::buttonAt(int slot) const
@@ -114,10 +108,7 @@ void ToolbarEditor::paintEvent(QPaintEvent* event)
 
 void ToolbarEditor::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasFormat(ToolbarEditorButton::mimeType()))
-        event->accept();
-    else
-        event->ignore();
+    ToolbarEditorButton::acceptTileDrag(event);
 }
 
 void ToolbarEditor::dragMoveEvent(QDragMoveEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QDrag>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QPainter>
@@ -73,6 +74,25 @@ bool ToolbarEditorButton::readMimeData(const QMimeData* mime, QString& name, QSt
     in.setVersion(QDataStream::Qt_5_15);
     in >> name >> caption;
     return in.status() == QDataStream::Ok;
+}
+
+bool ToolbarEditorButton::removeTile(QWidget* container, const QString& name)
+{
+    QWidget* tile = container->findChild<QWidget*>(name);
+    if (!tile)
+        return false;
+    // Gone at once, so that the name is free again before the event loop runs.
+    tile->close();
+    delete tile;
+    return true;
+}
+
+void ToolbarEditorButton::acceptTileDrag(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(mimeType()))
+        event->accept();
+    else
+        event->ignore();
 }
 
 bool ToolbarEditorButton::dragTile(QWidget* container, QWidget* tile, const QPoint& pressPos)

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+class QDragEnterEvent;
 class QMimeData;
 
 // One function tile of the toolbar editor: its object name is the function's name, its text the
@@ -21,6 +22,10 @@ public:
     static QMimeData* mimeData(const QString& name, const QString& caption);
     // Reads name and caption back; false without the format.
     static bool readMimeData(const QMimeData* mime, QString& name, QString& caption);
+    // Closes and deletes the container's tile of that name; false when there is none.
+    static bool removeTile(QWidget* container, const QString& name);
+    // Accepts a drag that carries a tile, ignores any other.
+    static void acceptTileDrag(QDragEnterEvent* event);
     // Drags the tile out of its container; true when another widget of this program took it.
     static bool dragTile(QWidget* container, QWidget* tile, const QPoint& pressPos);
 

@@ -26,13 +26,7 @@ bool ToolbarEditorButtonRepo::addButton(const QString& name, const QString& capt
 
 bool ToolbarEditorButtonRepo::removeButton(const QString& name)
 {
-    QWidget* tile = findChild<QWidget*>(name);
-    if (!tile)
-        return false;
-    // Gone at once, so that the name is free again before the event loop runs.
-    tile->close();
-    delete tile;
-    return true;
+    return ToolbarEditorButton::removeTile(this, name);
 }
 
 void ToolbarEditorButtonRepo::showEvent(QShowEvent* event)
@@ -52,10 +46,7 @@ void ToolbarEditorButtonRepo::mousePressEvent(QMouseEvent* event)
 
 void ToolbarEditorButtonRepo::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasFormat(ToolbarEditorButton::mimeType()))
-        event->accept();
-    else
-        event->ignore();
+    ToolbarEditorButton::acceptTileDrag(event);
 }
 
 void ToolbarEditorButtonRepo::dropEvent(QDropEvent* event)

@@ -94,6 +94,17 @@ class TestTerminalEditorForm : public QObject
         return drop.isAccepted() && drop.dropAction() == Qt::MoveAction;
     }
 
+    // Presses at start and, inside the drag loop that the press opens, moves to end and releases.
+    static void dragInWindow(QWindow* window, const QPoint& start, const QPoint& end)
+    {
+        QTimer::singleShot(20, [=] {
+            QTest::mouseMove(window, start + QPoint(10, 0));
+            QTest::mouseMove(window, end);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, end);
+        });
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -610,15 +621,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy fromChanged(from, &ToolbarEditor::configChanged);
         QSignalSpy toChanged(to, &ToolbarEditor::configChanged);
-        QWindow* handle = window.windowHandle();
-        const QPoint start = from->mapTo(&window, QPoint(120, 40));
-        const QPoint end = (sameBar ? from : to)->mapTo(&window, target);
-        QTimer::singleShot(20, [&] {
-            QTest::mouseMove(handle, start + QPoint(10, 0));
-            QTest::mouseMove(handle, end);
-            QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
-        });
-        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        dragInWindow(window.windowHandle(), from->mapTo(&window, QPoint(120, 40)), (sameBar ? from : to)->mapTo(&window, target));
         QTRY_COMPARE(from->toString(), fromText);
         QCOMPARE(to->toString(), toText);
         QCOMPARE(fromChanged.count(), fromSignals);
@@ -647,17 +650,9 @@ private slots:
         QVERIFY(repo->addButton("btB", "B"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QWindow* handle = window.windowHandle();
         QSignalSpy changed(bar, &ToolbarEditor::configChanged);
-        auto drag = [&](QWidget* from, QPoint start, QWidget* to, QPoint end) {
-            start = from->mapTo(&window, start);
-            end = to->mapTo(&window, end);
-            QTimer::singleShot(20, [&] {
-                QTest::mouseMove(handle, start + QPoint(10, 0));
-                QTest::mouseMove(handle, end);
-                QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
-            });
-            QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        auto drag = [&](QWidget* from, const QPoint& start, QWidget* to, const QPoint& end) {
+            dragInWindow(window.windowHandle(), from->mapTo(&window, start), to->mapTo(&window, end));
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
         // btB (second in the flow) onto slot 3.
