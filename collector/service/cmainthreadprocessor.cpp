@@ -10,6 +10,7 @@
 #include <net-snmp/net-snmp-includes.h>
 
 #include "cp3server.h"
+#include "cp7server.h"
 #include "csnmpscanner.h"
 #include "database/czurvdatabase.h"
 #include "database/firebirdenv.h"
@@ -201,9 +202,32 @@ void CMainThreadProcessor::StartActiveSet()
     m_activeSetRunning = true;
     StartTrapReceiver();
     StartScanner();
-    // The P7 server is not part of this build; "P7/Enable" only reports that.
     if (m_settings.p7Enable)
-        LogMSG(0, QStringLiteral("P7(P1) SERVER - FAILED (not available in this build)"));
+        StartP7();
+}
+
+void CMainThreadProcessor::StartP7()
+{
+    if (!m_scanner)
+        return;
+    m_p7 = new cp7server(this);
+    m_p7->setAllowedNetworks(m_settings.p7AllowedNetworks);
+    m_p7->setMaxConfigSize(m_settings.p7MaxConfigSize);
+    connect(m_p7, &cp7server::doLogMsg, this, &CMainThreadProcessor::LogMSG);
+    connect(m_p7, &cp7server::NewSEAutocreated, this, &CMainThreadProcessor::onNewSEAutocreated);
+    connect(m_scanner, &CSNMPScanner::DbStatus, m_p7, &cp7server::onDbStatus);
+    const bool ok = m_p7->Start(m_scanner->database(), m_settings.p7Priority, m_settings.p7ZCStartSubnet);
+    LogMSG(0, ok ? QStringLiteral("P7(P1) SERVER - STARTED") : QStringLiteral("P7(P1) SERVER - FAILED"));
+}
+
+void CMainThreadProcessor::StopP7()
+{
+    if (!m_p7)
+        return;
+    m_p7->Stop();
+    LogMSG(0, QStringLiteral("P7(P1) SERVER - STOPPED"));
+    delete m_p7;
+    m_p7 = nullptr;
 }
 
 void CMainThreadProcessor::StartTrapReceiver()
@@ -274,6 +298,7 @@ void CMainThreadProcessor::StartScanner()
 
 void CMainThreadProcessor::StopActiveSet()
 {
+    StopP7();
     if (m_scanner) {
         if (m_trapper)
             disconnect(m_trapper, &CSNMPTrapper::TrapReceived, m_scanner, nullptr);
@@ -306,6 +331,9 @@ void CMainThreadProcessor::StopActiveSet()
 
 void CMainThreadProcessor::onIndicateConfigChanged(int SE_ID, uchar op, QTcpSocket* except)
 {
+    // A changed or removed element's stored configuration is looked up again.
+    if (m_p7 && (op == 1 || op == 5))
+        m_p7->cache().removeSE(SE_ID);
     if (!m_p3)
         return;
     m_p3->Send2AllExcept(SEChangedPacket(SE_ID, op), except);

@@ -9,6 +9,7 @@
 class CSNMPScanner;
 class CSNMPTrapper;
 class cp3server;
+class cp7server;
 class csnmptrapd;
 class QTcpSocket;
 namespace LogSubsystem {
@@ -42,6 +43,8 @@ struct CollectorSettings
     bool p7Enable = false;
     quint16 p7Priority = 0;
     quint8 p7ZCStartSubnet = 1;
+    QString p7AllowedNetworks = QStringLiteral("169.254.0.0/16, 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16");
+    quint32 p7MaxConfigSize = 64 * 1024 * 1024;
     quint16 p5Port = 0;
     QString p5Points;
     quint16 p5Group = 1;
@@ -82,6 +85,7 @@ public:
     bool IsStopped() const { return m_stopped; }
     const CollectorSettings& Settings() const { return m_settings; }
     cp3server* P3Server() const { return m_p3; }
+    cp7server* P7Server() const { return m_p7; }
     CSNMPScanner* Scanner() const { return m_scanner; }
 
 public slots:
@@ -103,6 +107,8 @@ private:
     void StopActiveSet();
     void StartTrapReceiver();
     void StartScanner();
+    void StartP7();
+    void StopP7();
 
     const QString m_settingsPathOverride;
     QString m_settingsPath;
@@ -114,4 +120,5 @@ private:
     CSNMPTrapper* m_trapper = nullptr;
     csnmptrapd* m_trapd = nullptr;
     CSNMPScanner* m_scanner = nullptr;
+    cp7server* m_p7 = nullptr;
 };
