@@ -217,7 +217,8 @@ void CMainThreadProcessor::StartP7()
     connect(m_p7, &cp7server::NewSEAutocreated, this, &CMainThreadProcessor::onNewSEAutocreated);
     connect(m_scanner, &CSNMPScanner::DbStatus, m_p7, &cp7server::onDbStatus);
     const bool ok = m_p7->Start(m_scanner->database(), m_settings.p7Priority, m_settings.p7ZCStartSubnet);
-    LogMSG(0, ok ? QStringLiteral("P7(P1) SERVER - STARTED") : QStringLiteral("P7(P1) SERVER - FAILED"));
+    LogMSG(0, ok ? QStringLiteral("P7(P1) SERVER - SUCCESSFULLY STARTED (priority=%1)").arg(m_settings.p7Priority)
+                  : QStringLiteral("P7(P1) SERVER - FAILED"));
 }
 
 void CMainThreadProcessor::StopP7()
@@ -225,7 +226,7 @@ void CMainThreadProcessor::StopP7()
     if (!m_p7)
         return;
     m_p7->Stop();
-    LogMSG(0, QStringLiteral("P7(P1) SERVER - STOPPED"));
+    LogMSG(0, QStringLiteral("P7 SERVER - STOPPED"));
     delete m_p7;
     m_p7 = nullptr;
 }
