@@ -105,7 +105,8 @@ void cp5producer::Start()
         m_transport->Close();
     }
     if (!reason.isEmpty()) {
-        doLogMsg(1, reason);
+        // A start-up line like the other parts' start lines: shown at every log level.
+        doLogMsg(0, reason);
         setStatus(psSTANDALONE, true);
         return;
     }

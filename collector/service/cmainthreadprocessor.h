@@ -9,6 +9,7 @@
 class CSNMPScanner;
 class CSNMPTrapper;
 class cp3server;
+class cp5producer;
 class cp7server;
 class csnmptrapd;
 class QTcpSocket;
@@ -53,6 +54,10 @@ struct CollectorSettings
     quint32 p5KeepAliveTimeOut = 1500;
     quint8 p5KeepAliveRepeat = 1;
     quint8 p5DBSyncMethod = 0;
+    // Login of this host toward the MAIN's rsync module, and the group's datagram key.
+    QString p5RsyncUser = QStringLiteral("collector");
+    QString p5RsyncPassword = QStringLiteral("907318");
+    QString p5SharedKey;
 };
 
 // The collector's top object on the main thread: reads the settings file, opens the log and runs
@@ -86,6 +91,7 @@ public:
     const CollectorSettings& Settings() const { return m_settings; }
     cp3server* P3Server() const { return m_p3; }
     cp7server* P7Server() const { return m_p7; }
+    cp5producer* P5Peer() const { return m_p5; }
     CSNMPScanner* Scanner() const { return m_scanner; }
 
 public slots:
@@ -94,6 +100,8 @@ public slots:
     void LogMSG(int LogLevel, QString MSG);
     void onIndicateConfigChanged(int SE_ID, uchar op, QTcpSocket* except);
     void onNewSEAutocreated(int SE_ID);
+    void onP5NewStatus();
+    void onP5BKComplete(uchar res, uchar err);
     void onP3ManualResync(quint8& res, quint8& err);
 
 private:
@@ -103,6 +111,7 @@ private:
     void StartP3();
     void StopP3();
     void StartP5();
+    void StopP5();
     void StartActiveSet();
     void StopActiveSet();
     void StartTrapReceiver();
@@ -121,4 +130,5 @@ private:
     csnmptrapd* m_trapd = nullptr;
     CSNMPScanner* m_scanner = nullptr;
     cp7server* m_p7 = nullptr;
+    cp5producer* m_p5 = nullptr;
 };

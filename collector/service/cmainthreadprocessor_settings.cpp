@@ -162,6 +162,11 @@ void CMainThreadProcessor::ReadSettings()
         ini.SetValue(P5, QStringLiteral("DBSyncMethod"), QString::number(defaults.p5DBSyncMethod));
     }
 
+    // Read in every case: a missing key keeps its default and is not written.
+    s.p5RsyncUser = ini.Value(P5, QStringLiteral("RsyncUser"), defaults.p5RsyncUser);
+    s.p5RsyncPassword = ini.Value(P5, QStringLiteral("RsyncPassword"), defaults.p5RsyncPassword);
+    s.p5SharedKey = ini.Value(P5, QStringLiteral("SharedKey"));
+
     SaveOwnerOnly(ini);
 }
 
