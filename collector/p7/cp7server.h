@@ -56,6 +56,7 @@ public:
     void setAutocreateInterval(int ms) { m_autocreateIntervalMs = ms; }
     void setOutgoingRetryInterval(int ms) { m_outgoingRetryMs = ms; }
     void setWantedInterface(const QString& name) { m_wantedInterface = name; }
+    void setZeroConfigTiming(int tickMs, int probeWaitMs, int claimWaitMs);
 
     cp7hash& cache() { return m_cache; }
     int zeroConfigState() const { return m_zcState; }
@@ -137,6 +138,9 @@ private:
     QString m_interfaceName;
     QString m_wantedInterface = QStringLiteral("bond0");
     int m_zcState = -1;
+    int m_zcTickMs = ZeroConfigTickMs;
+    int m_zcProbeWaitMs = 0; // 0: the selector's own timing
+    int m_zcClaimWaitMs = 0;
 
     bool m_started = false;
     QList<QPair<QHostAddress, int>> m_allowedNetworks;

@@ -3,10 +3,19 @@
 
 #include "zeroconf/arpipselector.h"
 
+void cp7server::setZeroConfigTiming(int tickMs, int probeWaitMs, int claimWaitMs)
+{
+    m_zcTickMs = tickMs;
+    m_zcProbeWaitMs = probeWaitMs;
+    m_zcClaimWaitMs = claimWaitMs;
+}
+
 bool cp7server::startZeroConfig()
 {
     {
         ARPipSelector selector;
+        if (m_zcProbeWaitMs > 0)
+            selector.Checker().SetTiming(m_zcProbeWaitMs, m_zcClaimWaitMs);
         m_zcState = selector.SelectIP(m_zcStartSubnet, quint8((m_priority + 1) & 0xFF), m_zcAddress, m_interfaceName,
                                       m_wantedInterface);
     }
@@ -39,7 +48,7 @@ bool cp7server::startZeroConfig()
         break;
     }
     if (!m_zcTimerId)
-        m_zcTimerId = startTimer(ZeroConfigTickMs, Qt::CoarseTimer);
+        m_zcTimerId = startTimer(m_zcTickMs, Qt::CoarseTimer);
     return true;
 }
 

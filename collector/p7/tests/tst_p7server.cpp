@@ -17,6 +17,7 @@
 #include "transport/qtpktclienttransport.h"
 #include "transport/qtpktservertransport.h"
 #include "transport/qudptransport.h"
+#include "netnstest.h"
 
 using namespace P7Protocol;
 
@@ -74,6 +75,7 @@ private slots:
     void autocreationRateLimited();
     void clientBudgetRenewedByTraffic();
     void hashKeysAndRemoval();
+    void zeroConfigRetriesAfterFailedSet();
 
 private:
     bool startServer();
@@ -538,6 +540,26 @@ void TestP7Server::hashKeysAndRemoval()
     cache.removeSE(1);
     QCOMPARE(cache.size(), 1);
     QVERIFY(cache.find(2));
+}
+
+// A selected address that cannot be set (here: the alias label is too long for the kernel)
+// is selected and tried again on the next ticks, not given up.
+void TestP7Server::zeroConfigRetriesAfterFailedSet()
+{
+    ZEROCONF_IN_OWN_NAMESPACE();
+    ZEROCONF_IP("link", "set", "lo", "up");
+    // Its name starts with "bond0", so the selector prefers it to the other end of the pair.
+    const QString link = QStringLiteral("bond0longnam1");
+    ZEROCONF_IP("link", "add", link, "type", "veth", "peer", "name", "zqvp0");
+    ZEROCONF_IP("link", "set", "zqvp0", "up");
+    m_server->setWantedInterface(link);
+    m_server->setZeroConfigTiming(200, 10, 10);
+    QVERIFY(startServer());
+    QCOMPARE(m_server->zeroConfigState(), 0); // down: no running link to take
+    ZEROCONF_IP("link", "set", link, "up");
+    const QString failed = QStringLiteral("P7S: ZERO CONFIG - can not set IP=169.254.1.");
+    QTRY_VERIFY2_WITH_TIMEOUT(m_log.filter(failed).size() >= 2, qPrintable(m_log.filter("ZERO").join(QLatin1Char('\n'))), 10000);
+    QCOMPARE(m_server->zeroConfigState(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestP7Server)
