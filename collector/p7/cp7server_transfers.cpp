@@ -150,7 +150,8 @@ void cp7server::onTRData(QTcpSocket* client, const QByteArray& data)
         return;
     }
     // Chunks must follow each other and agree on the full size; a gap is reported at the commit.
-    const bool inOrder = rec.no == quint32(tr->received / P7ChunkSize) && tr->received % P7ChunkSize == 0;
+    const bool inOrder = (tr->lastNo < 0 || qint64(rec.no) == tr->lastNo + 1) && tr->received % P7ChunkSize == 0;
+    tr->lastNo = rec.no;
     if (!inOrder || (tr->fullSize >= 0 && tr->fullSize != qint64(rec.szAll)))
         tr->consistent = false;
     tr->fullSize = rec.szAll;

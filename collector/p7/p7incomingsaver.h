@@ -12,8 +12,9 @@ public:
     qint32 received = 0;
     QByteArray data;
     // Full size announced by the first chunk (-1 before it); every chunk must repeat it and carry
-    // the next chunk number, else the commit is refused.
+    // the number after the previous one (senders start at 0 or 1), else the commit is refused.
     qint64 fullSize = -1;
+    qint64 lastNo = -1;
     bool consistent = true;
 };
 

@@ -1,5 +1,8 @@
 // The P7 server with a terminal played by the test: announcements and answers over UDP on
 // 127.0.0.1, uploads and pushes over TPKT, against an embedded database restored and patched.
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -7,8 +10,11 @@
 #include <QUdpSocket>
 
 #include <memory>
+#include <sys/mount.h>
+#include <unistd.h>
 
 
+#include "archive/ziparchive.h"
 #include "cp7server.h"
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
@@ -76,6 +82,7 @@ private slots:
     void clientBudgetRenewedByTraffic();
     void hashKeysAndRemoval();
     void zeroConfigRetriesAfterFailedSet();
+    void terminalServerRoad();
 
 private:
     bool startServer();
@@ -560,6 +567,153 @@ void TestP7Server::zeroConfigRetriesAfterFailedSet()
     const QString failed = QStringLiteral("P7S: ZERO CONFIG - can not set IP=169.254.1.");
     QTRY_VERIFY2_WITH_TIMEOUT(m_log.filter(failed).size() >= 2, qPrintable(m_log.filter("ZERO").join(QLatin1Char('\n'))), 10000);
     QCOMPARE(m_server->zeroConfigState(), 2);
+}
+
+namespace {
+
+bool WriteFileAt(const QString& path, const QByteArray& content, bool executable = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        return false;
+    file.close();
+    return !executable || file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QByteArray ReadFileAt(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The real terminal server and this collector's P7 server in private network and mount
+// namespaces: the first announcement creates the element, the terminal uploads its
+// configuration and is then synchronized; a newer stored version is pushed and applied.
+void TestP7Server::terminalServerRoad()
+{
+    if (!netns::Inside() && ::geteuid() != 0)
+        QSKIP("needs root to make private network and mount namespaces");
+    if (!netns::Inside()) {
+        const netns::ChildRun run = netns::RunInNamespace(QTest::currentTestFunction(), QTest::currentDataTag(),
+                                                          {QStringLiteral("--mount"), QStringLiteral("--net"),
+                                                           QStringLiteral("--propagation"), QStringLiteral("private")});
+        if (!run.skip.isEmpty())
+            QSKIP(qPrintable(run.skip));
+        if (!run.passed)
+            qWarning().noquote() << run.output;
+        QVERIFY2(run.passed, "the test failed inside its namespaces");
+        return;
+    }
+    QVERIFY(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
+    ZEROCONF_IP("link", "set", "lo", "up");
+    ZEROCONF_IP("link", "add", "bond0", "type", "veth", "peer", "name", "peer0");
+    ZEROCONF_IP("link", "set", "bond0", "up");
+    ZEROCONF_IP("link", "set", "peer0", "up");
+    // Hardware type 15, the terminal server, is mapped by the built-in database.
+
+    // The collector side on its real ports; its own link-local address is not under test here.
+    QTemporaryDir dir;
+    auto path = [&](const QString& name) { return dir.filePath(name); };
+    m_server.reset(new cp7server);
+    connect(m_server.get(), &cp7server::doLogMsg, this, [this](int, QString line) { m_log << line; });
+    m_server->setWantedInterface(QStringLiteral("zqvnone0"));
+    QSignalSpy created(m_server.get(), &cp7server::NewSEAutocreated);
+    QVERIFY(m_server->Start(m_db.get(), 1, 1));
+
+    // The terminal server with fakes for the I2C tools, nmcli, power-off and the service manager.
+    const QString program = QStringLiteral("zqv-terminal-server");
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), path(program)));
+    QVERIFY(QFile::setPermissions(path(program), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray settings = "[MAIN]\nLogLevel=11\nMainInPort=37000\n[SNMP]\nAgentAddress=127.0.0.1:1\n";
+    QVERIFY(WriteFileAt(path(program + ".conf"), settings));
+    for (const char* folder : {"units", "ifcfg", "bin"})
+        QVERIFY(QDir().mkpath(path(folder)));
+    const QByteArray record = "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$0.calls\"\necho >> \"$0.calls\"\n";
+    QVERIFY(WriteFileAt(path("bin/i2cset"), record + "exit 0\n", true));
+    QVERIFY(WriteFileAt(path("bin/i2cget"), "#!/bin/sh\necho 0x0025\n", true));
+    QVERIFY(WriteFileAt(path("nmcli"), record + "exit 0\n", true));
+    QVERIFY(WriteFileAt(path("poweroff"), record + "exit 0\n", true));
+    QVERIFY(WriteFileAt(path("poweroff-guard"), record + "exit 0\n", true));
+    QVERIFY(WriteFileAt(path("systemctl"), "#!/bin/sh\nexit 3\n", true));
+    QVERIFY(WriteFileAt(path("hostname"), "host-before\n"));
+    QVERIFY(::mount(QFile::encodeName(path("poweroff-guard")).constData(), "/usr/sbin/poweroff", nullptr, MS_BIND, nullptr) == 0);
+    QVERIFY(::mount(QFile::encodeName(path("hostname")).constData(), "/etc/hostname", nullptr, MS_BIND, nullptr) == 0);
+
+    QProcess terminal;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEDI_SYSTEMCTL", path("systemctl"));
+    env.insert("ZEDI_SYSTEMD_UNIT_DIR", path("units"));
+    env.insert("ZEDI_NMCLI", path("nmcli"));
+    env.insert("ZEDI_POWEROFF", path("poweroff"));
+    env.insert("ZEDI_IFCFG_DIR", path("ifcfg"));
+    env.insert("PATH", path("bin") + ":/bin:/usr/bin");
+    terminal.setProcessEnvironment(env);
+    terminal.setProcessChannelMode(QProcess::MergedChannels);
+    terminal.setProgram(path(program));
+    terminal.setArguments({QStringLiteral("--run")});
+    terminal.start();
+    QVERIFY(terminal.waitForStarted());
+    auto explain = [&] { return m_log.join('\n').right(900).toLocal8Bit(); };
+
+    // Created on the first announcement, with the announcing address.
+    QTRY_VERIFY2_WITH_TIMEOUT(created.size() == 1, explain().constData(), 15000);
+    const int seId = created.first().first().toInt();
+    QVERIFY(logHas(QStringLiteral("-> AUTOCREATE [unknown SE]")));
+    QVERIFY(logHas(QStringLiteral("P7S: createSEByAutoconf [from=169.254.15.37:50000,")));
+    QCOMPARE(FbTest::firstValue(m_db.get(), "select host_ip from tb_ip_address where host_id = ?", {seId}).toString(),
+             QStringLiteral("169.254.15.37"));
+
+    // The terminal uploads what it has; its next announcement is synchronized, and it takes the
+    // element's address and reboots (through its fake).
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("status=3,rcv_sz=")), explain().constData(), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("-> config synchronized")), explain().constData(), 20000);
+    QVERIFY2(terminal.waitForFinished(10000), terminal.readAll().right(2000).constData());
+    QCOMPARE(terminal.exitCode(), 0);
+    QVERIFY(ReadFileAt(path("poweroff.calls")).contains("--reboot"));
+    QFile::remove(path("poweroff.calls"));
+
+    // Version 2, saved by a control program, reaches the terminal with the next announcement.
+    QByteArray archive;
+    {
+        const QFileDevice::Permissions rw = QFile::ReadOwner | QFile::WriteOwner;
+        ZipArchive::CZipArchiveWriter zip;
+        QVERIFY(zip.Open(path("v2.zip")));
+        QVERIFY(zip.AddFile(program + ".conf", settings + "ConfVersion=2\n", rw, 0, false));
+        QVERIFY(zip.AddFile(QStringLiteral("uiConfiguration.ui"), "<ui version=\"4.0\"><class>Panel</class></ui>\n", rw, 0, false));
+        QVERIFY(zip.Close());
+        archive = ReadFileAt(path("v2.zip"));
+    }
+    int version = 0;
+    quint64 hash = 0;
+    QVERIFY(m_db->saveGWConfig(archive, uint(seId), 0, &version, &hash));
+    QCOMPARE(version, 2);
+    P3Protocol::P3DBStatus connected;
+    connected.state = P3Protocol::dbsConnected;
+    m_server->onDbStatus(connected);
+    terminal.start();
+    QVERIFY(terminal.waitForStarted());
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("-> config wrong [ver=2,")), explain().constData(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_log.filter(QStringLiteral(",seID=%1,ver=2,hash=%2]").arg(seId).arg(hash))
+                                   .filter(QStringLiteral("send aplay CFG [to=169.254.15.37:50000,")).isEmpty(),
+                              explain().constData(), 15000);
+
+    // Applied: the terminal reboots through its fake and ends in order.
+    QVERIFY2(terminal.waitForFinished(15000), terminal.readAll().right(3000).constData());
+    QCOMPARE(terminal.exitCode(), 0);
+    QCOMPARE(ReadFileAt(path(program + ".conf")), settings + "ConfVersion=2\n");
+    QVERIFY(ReadFileAt(path("poweroff.calls")).contains("--reboot"));
+    QVERIFY(!QFile::exists(path("poweroff-guard.calls")));
+
+    // isql-fb reads the stored version from the database file.
+    m_server.reset();
+    m_db.reset();
+    const FbTest::ToolResult isql = FbTest::runTool(
+        QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), m_file},
+        QStringLiteral("select conf_version from tb_gw_configs where host_id = %1 order by conf_version;\n").arg(seId).toUtf8());
+    QVERIFY2(isql.exitCode == 0, isql.output.constData());
+    QVERIFY2(isql.output.simplified().endsWith("CONF_VERSION ============ 2"), isql.output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestP7Server)
