@@ -304,21 +304,26 @@ void cp5producer::onHelloAnswer(const QByteArray& payload, const QHostAddress& f
         m_sync->setMode(cp5DBSynchronizer::smStandby);
         setStatus(psSYNC);
     } else if (m_status == psMAIN && ans.status == psMAIN) {
-        const QString head = QStringLiteral("Main detected (Hello answer) from (%1:%2) on our group(%3) with prio(%4) - but WE MAIN too")
-                                 .arg(point->address.toString())
-                                 .arg(point->port)
-                                 .arg(m_group)
-                                 .arg(point->priority);
-        if (!remoteWinsTie(*point)) {
-            doLogMsg(1, head + QStringLiteral(" with prio(%1)!!! -> WAIT REMOTE REINIT").arg(m_priority));
-        } else {
-            doLogMsg(1, head + QStringLiteral("!!! -> REINIT"));
-            setStatus(psINIT);
-            restart();
-        }
+        onOtherMain(*point, QStringLiteral("Hello answer"), QString());
     } else if (m_status == psMAIN && (ans.status == psINIT || ans.status == psSYNC)) {
         sendBackupNotice(*point);
     }
+}
+
+void cp5producer::onOtherMain(const P5Point& point, const QString& source, const QString& reinitTail)
+{
+    const QString head = QStringLiteral("Main detected (%1) from (%2:%3) on our group(%4) with prio(%5) - but WE MAIN too")
+                             .arg(source, point.address.toString())
+                             .arg(point.port)
+                             .arg(m_group)
+                             .arg(point.priority);
+    if (!remoteWinsTie(point)) {
+        doLogMsg(1, head + QStringLiteral(" with prio(%1)!!! -> WAIT REMOTE REINIT").arg(m_priority));
+        return;
+    }
+    doLogMsg(1, head + QStringLiteral("!!! -> REINIT") + reinitTail);
+    setStatus(psINIT);
+    restart();
 }
 
 void cp5producer::onBackupNotice(const QByteArray& payload, const QHostAddress& from, quint16 port)
@@ -353,21 +358,9 @@ void cp5producer::onBackupNotice(const QByteArray& payload, const QHostAddress& 
         setStatus(psSYNC);
         syncFromMain(*point, notice);
         break;
-    case psMAIN: {
-        const QString head = QStringLiteral("Main detected (On RESYNC) from (%1:%2) on our group(%3) with prio(%4) - but WE MAIN too")
-                                 .arg(point->address.toString())
-                                 .arg(point->port)
-                                 .arg(m_group)
-                                 .arg(point->priority);
-        if (!remoteWinsTie(*point)) {
-            doLogMsg(1, head + QStringLiteral(" with prio(%1)!!! -> WAIT REMOTE REINIT").arg(m_priority));
-        } else {
-            doLogMsg(1, head + QStringLiteral("!!! -> REINIT "));
-            setStatus(psINIT);
-            restart();
-        }
+    case psMAIN:
+        onOtherMain(*point, QStringLiteral("On RESYNC"), QStringLiteral(" "));
         break;
-    }
     default:
         break;
     }

@@ -74,7 +74,8 @@ private:
     void onHello(const QByteArray& payload, const QHostAddress& from, quint16 port);
     void onHelloAnswer(const QByteArray& payload, const QHostAddress& from, quint16 port);
     void onBackupNotice(const QByteArray& payload, const QHostAddress& from, quint16 port);
-    // Of two MAINs the one with the lower (priority, address, port) stays.
+    // Another MAIN of the group: the one with the lower (priority, address, port) stays.
+    void onOtherMain(const P5Point& point, const QString& source, const QString& reinitTail);
     bool remoteWinsTie(const P5Point& point) const;
     QHostAddress ownAddressToward(const QHostAddress& peer) const;
     void checkTimeouts();

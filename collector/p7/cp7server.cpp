@@ -250,7 +250,7 @@ void cp7server::checkP7Anonce(Announcement& a)
 {
     P7_ANONCE_PACKET& r = a.rec;
     // A terminal without an address of its own announces 0: it is the sender's address.
-    if (r.seIP == 0 && a.from.toIPv4Address() != 0) {
+    if (r.seIP == 0) {
         bool ok = false;
         const quint32 source = a.from.toIPv4Address(&ok);
         if (ok)

@@ -71,6 +71,7 @@ private slots:
     void fakeMainNotices();
     void unsignedPeersIgnoredWithKey();
     void replacerReportsFailedRename();
+    void standaloneIgnoresNetworkLoss();
     void syncAndTakeOver();
 
 private:
@@ -287,6 +288,19 @@ void TestP5Producer::replacerReportsFailedRename()
     QCOMPARE(error.size(), 1);
     QCOMPARE(finished.size(), 1);
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("p5operative.fbk"))));
+}
+
+// A standalone collector has no group to return to when its network goes.
+void TestP5Producer::standaloneIgnoresNetworkLoss()
+{
+    cp5producer peer(nullptr, 0, QString(), 1, 0, 100, 150, 1, 0, QString(), QString(), QString(), QString(),
+                     QStringLiteral("127.0.0.1"), QStringLiteral("zqvnone0"));
+    QSignalSpy changed(&peer, &cp5producer::NewP5Status);
+    peer.Start();
+    QCOMPARE(peer.p5Status(), quint8(cp5producer::psSTANDALONE));
+    QTest::qWait(cp5producer::NetworkCheckMs + 300);
+    QCOMPARE(peer.p5Status(), quint8(cp5producer::psSTANDALONE));
+    QCOMPARE(changed.size(), 0);
 }
 
 // A becomes MAIN and backs up; B pulls the backup from A's rsync daemon, restores it beside its

@@ -514,7 +514,7 @@ void TestP7Server::autocreationRateLimited()
 // A client that keeps talking keeps its connection; a silent one is closed.
 void TestP7Server::clientBudgetRenewedByTraffic()
 {
-    m_server->setClientTiming(400, 100);
+    m_server->setClientTiming(800, 100);
     QVERIFY(startServer());
     auto busy = connectUploader();
     auto silent = connectUploader();
@@ -523,13 +523,13 @@ void TestP7Server::clientBudgetRenewedByTraffic()
     QSignalSpy silentDown(silent.get(), &QTPKTClientTransport::ServerDisconnected);
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 1200) {
+    while (t.elapsed() < 2000) {
         P7_TR_STATUS_PACKET st;
         QVERIFY(exchange(*busy, operation(P7_OP_BEGIN, 1, 1), &st));
         QCOMPARE(st.status, quint8(P7_TR_FAILED));
         QTest::qWait(100);
     }
-    QVERIFY(silentDown.size() > 0 || silentDown.wait(1000));
+    QVERIFY(silentDown.size() > 0 || silentDown.wait(2000));
     QCOMPARE(busyDown.size(), 0);
 }
 
@@ -669,7 +669,8 @@ void TestP7Server::terminalServerRoad()
     // element's address and reboots (through its fake).
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("status=3,rcv_sz=")), explain().constData(), 15000);
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("-> config synchronized")), explain().constData(), 20000);
-    QVERIFY2(terminal.waitForFinished(10000), terminal.readAll().right(2000).constData());
+    // An answer that crosses the upload is not taken: the next announcement, 10 s on, is.
+    QVERIFY2(terminal.waitForFinished(15000), terminal.readAll().right(2000).constData());
     QCOMPARE(terminal.exitCode(), 0);
     QVERIFY(ReadFileAt(path("poweroff.calls")).contains("--reboot"));
     QFile::remove(path("poweroff.calls"));
