@@ -61,6 +61,7 @@ bool QFBCustomRequestExt::start(int timeoutMs)
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
     else
         env.remove(QStringLiteral("ISC_PASSWORD"));
+    prepareEnvironment(env);
     process.setProcessEnvironment(env);
     process.start(programName(), buildArguments(), QIODevice::ReadWrite);
     return process.waitForStarted(timeoutMs);

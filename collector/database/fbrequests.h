@@ -56,6 +56,8 @@ public slots:
 
 protected:
     void reportSubclassError();
+    // Further variables of the child's environment (secrets go here, not into arguments).
+    virtual void prepareEnvironment(QProcessEnvironment& env) { Q_UNUSED(env) }
 };
 
 class QFBStatRequestExt : public QFBCustomRequestExt

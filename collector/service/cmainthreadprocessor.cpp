@@ -10,6 +10,8 @@
 #include <net-snmp/net-snmp-includes.h>
 
 #include "cp3server.h"
+#include "cp5producer.h"
+#include "cp7server.h"
 #include "csnmpscanner.h"
 #include "database/czurvdatabase.h"
 #include "database/firebirdenv.h"
@@ -110,7 +112,7 @@ void CMainThreadProcessor::Stop(int res)
     if (m_stopped)
         return;
     LogMSG(0, QStringLiteral("SYSTEM STOPPING ...."));
-    // Without a redundancy peer the active set belongs to the standalone start.
+    StopP5();
     if (m_activeSetRunning)
         StopActiveSet();
     StopP3();
@@ -180,20 +182,63 @@ void CMainThreadProcessor::StopP3()
 
 void CMainThreadProcessor::StartP5()
 {
-    // The redundancy peer's own start tests; each failure means a standalone collector.
-    QString reason;
-    if (m_settings.p5Port == 0)
-        reason = QStringLiteral("P5 server port is empty!");
-    else if (QHostAddress(m_settings.dbServer) != QHostAddress(QHostAddress::LocalHost))
-        reason = QStringLiteral("P5 server can not be started on remote DB server!");
-    else if (m_settings.p5DBSyncMethod != 0)
-        reason = QStringLiteral("SYNC method %1 is not supported!").arg(m_settings.p5DBSyncMethod);
-    else
-        reason = QStringLiteral("redundancy is not available in this build - standalone");
-    LogMSG(0, QStringLiteral("P5: ") + reason);
-    LogMSG(0, QStringLiteral("P5: CHANGE STATUS [psNONE->psSTANDALONE]"));
-    m_p3->setCollectorStatus(collectorStatusFromP5(psSTANDALONE));
-    StartActiveSet();
+    const CollectorSettings& c = m_settings;
+    m_p5 = new cp5producer(this, c.p5Port, c.p5Points, c.p5Group, c.p5Priority, c.p5KeepAliveInterval,
+                           c.p5KeepAliveTimeOut, c.p5KeepAliveRepeat, c.p5DBSyncMethod, BackupDirectory(c.dbFile),
+                           c.dbFile, c.dbLogin, c.dbPassword, c.dbServer, c.networkList);
+    connect(m_p5, &cp5producer::logmsg, this, &CMainThreadProcessor::LogMSG);
+    m_p5->setRsyncCredentials(c.p5RsyncUser, c.p5RsyncPassword);
+    m_p5->setSharedKey(c.p5SharedKey.toUtf8());
+    m_p5->Start();
+    if (m_p5->p5Status() == cp5producer::psSTANDALONE) {
+        m_p3->setCollectorStatus(collectorStatusFromP5(psSTANDALONE));
+        StartActiveSet();
+        return;
+    }
+    if (c.p5RsyncPassword == QLatin1String(cp5producer::DefaultRsyncPassword))
+        LogMSG(0, QStringLiteral("WARNING: the rsync password is the built-in default; set P5/RsyncPassword in %1")
+                      .arg(m_settingsPath));
+    connect(m_p5, &cp5producer::NewP5Status, this, &CMainThreadProcessor::onP5NewStatus);
+    connect(m_p5, &cp5producer::BKComplete, this, &CMainThreadProcessor::onP5BKComplete);
+}
+
+void CMainThreadProcessor::StopP5()
+{
+    if (!m_p5)
+        return;
+    m_p5->Stop();
+    if (m_activeSetRunning)
+        StopActiveSet();
+    delete m_p5;
+    m_p5 = nullptr;
+}
+
+void CMainThreadProcessor::onP5NewStatus()
+{
+    if (!m_p5)
+        return;
+    const quint8 s = m_p5->p5Status();
+    m_p3->setCollectorStatus(collectorStatusFromP5(s));
+    if (s == psMAIN) {
+        if (!m_activeSetRunning)
+            StartActiveSet();
+        if (m_p5->p5Status() == psMAIN)
+            return;
+    }
+    if (s == psSTANDALONE)
+        return;
+    if (s != psINIT) {
+        m_p3->Send2AllDBStatusInactive();
+        return;
+    }
+    if (m_activeSetRunning)
+        StopActiveSet();
+}
+
+void CMainThreadProcessor::onP5BKComplete(uchar res, uchar err)
+{
+    if (m_p3)
+        m_p3->Send2AllResyncStatus(res, err);
 }
 
 void CMainThreadProcessor::StartActiveSet()
@@ -201,9 +246,33 @@ void CMainThreadProcessor::StartActiveSet()
     m_activeSetRunning = true;
     StartTrapReceiver();
     StartScanner();
-    // The P7 server is not part of this build; "P7/Enable" only reports that.
     if (m_settings.p7Enable)
-        LogMSG(0, QStringLiteral("P7(P1) SERVER - FAILED (not available in this build)"));
+        StartP7();
+}
+
+void CMainThreadProcessor::StartP7()
+{
+    if (!m_scanner)
+        return;
+    m_p7 = new cp7server(this);
+    m_p7->setAllowedNetworks(m_settings.p7AllowedNetworks);
+    m_p7->setMaxConfigSize(m_settings.p7MaxConfigSize);
+    connect(m_p7, &cp7server::doLogMsg, this, &CMainThreadProcessor::LogMSG);
+    connect(m_p7, &cp7server::NewSEAutocreated, this, &CMainThreadProcessor::onNewSEAutocreated);
+    connect(m_scanner, &CSNMPScanner::DbStatus, m_p7, &cp7server::onDbStatus);
+    const bool ok = m_p7->Start(m_scanner->database(), m_settings.p7Priority, m_settings.p7ZCStartSubnet);
+    LogMSG(0, ok ? QStringLiteral("P7(P1) SERVER - SUCCESSFULLY STARTED (priority=%1)").arg(m_settings.p7Priority)
+                  : QStringLiteral("P7(P1) SERVER - FAILED"));
+}
+
+void CMainThreadProcessor::StopP7()
+{
+    if (!m_p7)
+        return;
+    m_p7->Stop();
+    LogMSG(0, QStringLiteral("P7 SERVER - STOPPED"));
+    delete m_p7;
+    m_p7 = nullptr;
 }
 
 void CMainThreadProcessor::StartTrapReceiver()
@@ -268,12 +337,15 @@ void CMainThreadProcessor::StartScanner()
     connect(sc, &CSNMPScanner::DbBackupListStatus, m_p3, &cp3server::onDbBackupListStatus);
     connect(sc, &CSNMPScanner::DbServiceProcessStatus, m_p3, &cp3server::onDbServiceProcessStatus);
     connect(sc, &CSNMPScanner::DbStatus, m_p3, &cp3server::onDbStatus);
+    if (m_p5)
+        connect(sc, &CSNMPScanner::DbStatus, m_p5, &cp5producer::onDbStatus);
     const bool ok = sc->startScanning(m_settings.dbServer, m_settings.dbFile, m_settings.dbLogin, m_settings.dbPassword);
     LogMSG(0, where + (ok ? QStringLiteral("SUCCESSFULLY STARTED") : QStringLiteral("FAIL")));
 }
 
 void CMainThreadProcessor::StopActiveSet()
 {
+    StopP7();
     if (m_scanner) {
         if (m_trapper)
             disconnect(m_trapper, &CSNMPTrapper::TrapReceived, m_scanner, nullptr);
@@ -306,6 +378,9 @@ void CMainThreadProcessor::StopActiveSet()
 
 void CMainThreadProcessor::onIndicateConfigChanged(int SE_ID, uchar op, QTcpSocket* except)
 {
+    // A changed or removed element's stored configuration is looked up again.
+    if (m_p7 && (op == 1 || op == 5))
+        m_p7->cache().removeSE(SE_ID);
     if (!m_p3)
         return;
     m_p3->Send2AllExcept(SEChangedPacket(SE_ID, op), except);
@@ -320,7 +395,10 @@ void CMainThreadProcessor::onNewSEAutocreated(int SE_ID)
 
 void CMainThreadProcessor::onP3ManualResync(quint8& res, quint8& err)
 {
-    // A standalone collector has no peer to resynchronise with.
+    if (m_p5) {
+        m_p5->ManualResync(res, err);
+        return;
+    }
     res = 2;
     err = 3;
 }

@@ -9,6 +9,8 @@
 class CSNMPScanner;
 class CSNMPTrapper;
 class cp3server;
+class cp5producer;
+class cp7server;
 class csnmptrapd;
 class QTcpSocket;
 namespace LogSubsystem {
@@ -42,6 +44,8 @@ struct CollectorSettings
     bool p7Enable = false;
     quint16 p7Priority = 0;
     quint8 p7ZCStartSubnet = 1;
+    QString p7AllowedNetworks = QStringLiteral("169.254.0.0/16, 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16");
+    quint32 p7MaxConfigSize = 64 * 1024 * 1024;
     quint16 p5Port = 0;
     QString p5Points;
     quint16 p5Group = 1;
@@ -50,6 +54,10 @@ struct CollectorSettings
     quint32 p5KeepAliveTimeOut = 1500;
     quint8 p5KeepAliveRepeat = 1;
     quint8 p5DBSyncMethod = 0;
+    // Login of this host toward the MAIN's rsync module, and the group's datagram key.
+    QString p5RsyncUser = QStringLiteral("collector");
+    QString p5RsyncPassword = QStringLiteral("907318");
+    QString p5SharedKey;
 };
 
 // The collector's top object on the main thread: reads the settings file, opens the log and runs
@@ -82,6 +90,8 @@ public:
     bool IsStopped() const { return m_stopped; }
     const CollectorSettings& Settings() const { return m_settings; }
     cp3server* P3Server() const { return m_p3; }
+    cp7server* P7Server() const { return m_p7; }
+    cp5producer* P5Peer() const { return m_p5; }
     CSNMPScanner* Scanner() const { return m_scanner; }
 
 public slots:
@@ -90,6 +100,8 @@ public slots:
     void LogMSG(int LogLevel, QString MSG);
     void onIndicateConfigChanged(int SE_ID, uchar op, QTcpSocket* except);
     void onNewSEAutocreated(int SE_ID);
+    void onP5NewStatus();
+    void onP5BKComplete(uchar res, uchar err);
     void onP3ManualResync(quint8& res, quint8& err);
 
 private:
@@ -99,10 +111,13 @@ private:
     void StartP3();
     void StopP3();
     void StartP5();
+    void StopP5();
     void StartActiveSet();
     void StopActiveSet();
     void StartTrapReceiver();
     void StartScanner();
+    void StartP7();
+    void StopP7();
 
     const QString m_settingsPathOverride;
     QString m_settingsPath;
@@ -114,4 +129,6 @@ private:
     CSNMPTrapper* m_trapper = nullptr;
     csnmptrapd* m_trapd = nullptr;
     CSNMPScanner* m_scanner = nullptr;
+    cp7server* m_p7 = nullptr;
+    cp5producer* m_p5 = nullptr;
 };

@@ -124,6 +124,12 @@ void CMainThreadProcessor::ReadSettings()
         ini.SetValue(P7, QStringLiteral("ZCStartSubnet"), QStringLiteral("1"));
     }
 
+    // Terminal networks and the upload cap are not written: their defaults suit most sites.
+    s.p7AllowedNetworks = ini.Value(P7, QStringLiteral("AllowedNetworks"), defaults.p7AllowedNetworks);
+    if (s.p7AllowedNetworks.trimmed().isEmpty())
+        s.p7AllowedNetworks = defaults.p7AllowedNetworks;
+    s.p7MaxConfigSize = NumberOr(ini, P7, QStringLiteral("MaxConfigSize"), defaults.p7MaxConfigSize, defaults.p7MaxConfigSize);
+
     // P5
     s.p5Port = 0;
     s.p5Points = defaults.p5Points;
@@ -155,6 +161,11 @@ void CMainThreadProcessor::ReadSettings()
         ini.SetValue(P5, QStringLiteral("KeepAliveRepeat"), QString::number(defaults.p5KeepAliveRepeat));
         ini.SetValue(P5, QStringLiteral("DBSyncMethod"), QString::number(defaults.p5DBSyncMethod));
     }
+
+    // Read in every case: a missing key keeps its default and is not written.
+    s.p5RsyncUser = ini.Value(P5, QStringLiteral("RsyncUser"), defaults.p5RsyncUser);
+    s.p5RsyncPassword = ini.Value(P5, QStringLiteral("RsyncPassword"), defaults.p5RsyncPassword);
+    s.p5SharedKey = ini.Value(P5, QStringLiteral("SharedKey"));
 
     SaveOwnerOnly(ini);
 }

@@ -141,6 +141,7 @@ private slots:
     void statusTrapToPort162();
     void p3RefusesPeersOutsideAllowedNetworks();
     void p3AgainstRunningCollector();
+    void p5PairElectsOneMain();
 
 private:
     QString m_fbSkip;
@@ -622,3 +623,39 @@ void TestStatusCollector::p3AgainstRunningCollector()
 
 QTEST_GUILESS_MAIN(TestStatusCollector)
 #include "tst_statuscollector.moc"
+
+// Two collectors of one group: the first becomes MAIN and starts its active set, the second
+// finds it, goes to standby synchronising and tells its P3 clients so.
+void TestStatusCollector::p5PairElectsOneMain()
+{
+    const quint16 p5a = FreeUdpPort(), p5b = FreeUdpPort(), p3b = FreeTcpPort();
+    auto conf = [](CollectorRun& run, quint16 own, quint16 other, int priority, quint16 p3) {
+        QDir().mkpath(run.path(QStringLiteral("db")));
+        return QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=127.0.0.1\nFile=%1\nPassword=chosen\n"
+                              "[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n[P5]\nPort=%4\nPoints=127.0.0.1:%5\nPriority=%6\n"
+                              "KeepAliveInterval=200\nKeepAliveTimeOut=300\n")
+            .arg(run.path(QStringLiteral("db/REZE.FDB")))
+            .arg(FreeUdpPort())
+            .arg(p3)
+            .arg(own)
+            .arg(other)
+            .arg(priority)
+            .toUtf8();
+    };
+    CollectorRun a, b;
+    QVERIFY(a.start(conf(a, p5a, p5b, 0, FreeTcpPort())));
+    QVERIFY2(!a.waitForLine(QStringLiteral("P5: CHANGE STATUS [psINIT->psMAIN]")).isEmpty(), qPrintable(a.output()));
+    QVERIFY2(!a.waitForLine(QStringLiteral("SNMP SCANNER ON [127.0.0.1:")).isEmpty(), qPrintable(a.output()));
+    QVERIFY(b.start(conf(b, p5b, p5a, 1, p3b)));
+    QVERIFY2(!b.waitForLine(QStringLiteral("P5: CHANGE STATUS [psINIT->psSYNC]")).isEmpty(), qPrintable(b.output()));
+    QVERIFY(b.output().contains(QStringLiteral("P5: Main detected as (127.0.0.1:%1) on our group(1) with prio(0)").arg(p5a)));
+    QVERIFY(!b.output().contains(QStringLiteral("SNMP SCANNER ON")));
+    QVERIFY(!b.output().contains(QStringLiteral("907318")));
+
+    P3Client client(p3b);
+    QVERIFY(client.waitPackets(1));
+    P3CollectorStatus cs;
+    QVERIFY(P3CollectorStatus::Read(client.packets.at(0), cs));
+    QCOMPARE(cs.status, quint8(csStandbySync));
+    QVERIFY(!a.output().contains(QStringLiteral("-> REINIT")));
+}

@@ -1,0 +1,17 @@
+#include "qrsyncrequest.h"
+
+#include <QProcessEnvironment>
+
+QRSYNCRequest::QRSYNCRequest(QObject* parent) : QFBCustomRequestExt(parent, QString(), QString(), QString(), QString()) {}
+
+QStringList QRSYNCRequest::buildArguments()
+{
+    const QString host = port ? QStringLiteral("%1:%2").arg(hostAddress).arg(port) : hostAddress;
+    return {QStringLiteral("-avz"), QStringLiteral("--compress-level=%1").arg(compressionLevel),
+            QStringLiteral("rsync://%1@%2/%3/%4").arg(rsyncUser, host, module, file), destination};
+}
+
+void QRSYNCRequest::prepareEnvironment(QProcessEnvironment& env)
+{
+    env.insert(QStringLiteral("RSYNC_PASSWORD"), rsyncPassword);
+}

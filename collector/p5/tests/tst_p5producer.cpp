@@ -1,0 +1,389 @@
+// The P5 peer: start tests, election among peers on 127.0.0.1, a fake MAIN for the notices it
+// must refuse, and a whole synchronisation with gbak, a private rsync daemon and embedded
+// databases, followed by the take-over when the MAIN dies.
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+#include <unistd.h>
+
+#include "cp5bkreplacer.h"
+#include "cp5dbsynchronizer.h"
+#include "cp5producer.h"
+#include "database/czurvdatabase.h"
+#include "fbtestsupport.h"
+#include "p5protocol.h"
+#include "transport/qudptransport.h"
+
+using namespace P5Protocol;
+
+namespace {
+
+quint16 freeUdpPort()
+{
+    QUdpSocket s;
+    s.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return s.localPort();
+}
+
+quint16 freeTcpPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    return s.serverPort();
+}
+
+struct Peer
+{
+    std::unique_ptr<cp5producer> p;
+    QStringList log;
+    QList<quint8> statuses;
+
+    bool logHas(const QString& part) const
+    {
+        for (const QString& l : log)
+            if (l.contains(part))
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestP5Producer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pointsParsing();
+    void startFailures_data();
+    void startFailures();
+    void protocolRecords();
+    void equalPrioritiesSettle();
+    void fakeMainNotices_data();
+    void fakeMainNotices();
+    void unsignedPeersIgnoredWithKey();
+    void replacerReportsFailedRename();
+    void standaloneIgnoresNetworkLoss();
+    void syncAndTakeOver();
+
+private:
+    Peer* makePeer(quint16 port, const QString& points, quint8 priority, const QString& workDir = QString(),
+                   const QString& dbFile = QString());
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<Peer>> m_peers;
+    QString m_fbSkip;
+};
+
+void TestP5Producer::initTestCase()
+{
+    qRegisterMetaType<QHostAddress>();
+    qRegisterMetaType<P3Protocol::P3DBStatus>();
+    if (!FbTest::prepareEmbedded(&m_fbSkip) && m_fbSkip.isEmpty())
+        m_fbSkip = QStringLiteral("embedded Firebird not usable");
+    QVERIFY(m_dir.isValid());
+}
+
+Peer* TestP5Producer::makePeer(quint16 port, const QString& points, quint8 priority, const QString& workDir,
+                               const QString& dbFile)
+{
+    auto peer = std::make_unique<Peer>();
+    peer->p.reset(new cp5producer(nullptr, port, points, 1, priority, 100, 150, 1, 0, workDir, dbFile,
+                                  QStringLiteral("SYSDBA"), QString(), QStringLiteral("127.0.0.1"), QString()));
+    Peer* raw = peer.get();
+    connect(raw->p.get(), &cp5producer::logmsg, this, [raw](int, QString line) { raw->log << line; });
+    connect(raw->p.get(), &cp5producer::NewP5Status, this, [raw] { raw->statuses << raw->p->p5Status(); });
+    m_peers.push_back(std::move(peer));
+    return raw;
+}
+
+void TestP5Producer::pointsParsing()
+{
+    const QList<P5Point> points = cp5producer::parsePoints(QStringLiteral("10.0.0.7:5100,,collector2:5100,10.0.0.8,10.0.0.9:70000"));
+    QCOMPARE(points.size(), 1);
+    QCOMPARE(points[0].address, QHostAddress("10.0.0.7"));
+    QCOMPARE(points[0].port, quint16(5100));
+    QCOMPARE(points[0].status, quint8(255));
+}
+
+void TestP5Producer::startFailures_data()
+{
+    QTest::addColumn<quint16>("port");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<quint8>("method");
+    QTest::addColumn<QString>("points");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no port") << quint16(0) << "127.0.0.1" << quint8(0) << "127.0.0.1:1" << "P5: P5 server port is empty!";
+    QTest::newRow("localhost") << quint16(1) << "localhost" << quint8(0) << "127.0.0.1:1"
+                               << "P5: P5 server can not be started on remote DB server!";
+    QTest::newRow("method 1") << quint16(1) << "127.0.0.1" << quint8(1) << "127.0.0.1:1" << "P5: SYNC method 1 is not supported!";
+    QTest::newRow("empty group") << quint16(1) << "127.0.0.1" << quint8(0) << "" << "P5: Empty group";
+}
+
+void TestP5Producer::startFailures()
+{
+    QFETCH(quint16, port);
+    QFETCH(QString, server);
+    QFETCH(quint8, method);
+    QFETCH(QString, points);
+    QFETCH(QString, line);
+    const quint16 p = port ? freeUdpPort() : 0;
+    cp5producer peer(nullptr, p, points, 1, 0, 100, 150, 1, method, QString(), QString(), QString(), QString(), server, QString());
+    QStringList log;
+    connect(&peer, &cp5producer::logmsg, this, [&](int, QString l) { log << l; });
+    QSignalSpy changed(&peer, &cp5producer::NewP5Status);
+    peer.Start();
+    QCOMPARE(peer.p5Status(), quint8(cp5producer::psSTANDALONE));
+    QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
+    QCOMPARE(changed.size(), 0);
+    quint8 res = 0, err = 0;
+    peer.ManualResync(res, err);
+    QCOMPARE(res, quint8(2));
+    QCOMPARE(err, quint8(3));
+}
+
+void TestP5Producer::protocolRecords()
+{
+    HelloAnswerRecord a;
+    a.counter = 0x01020304;
+    a.status = 2;
+    a.group = 7;
+    a.priority = 9;
+    const QByteArray d = WriteHelloAnswer(a);
+    QCOMPARE(d.size(), 35);
+    QCOMPARE(d.mid(21, 4), QByteArray("\x04\x03\x02\x01", 4));
+    BackupNoticeRecord n;
+    n.backupId = 5;
+    n.user = "collector";
+    n.module = "bk";
+    n.file = "p5operative.fbk";
+    QByteArray notice = WriteBackupNotice(n);
+    // Truncated inside the file name: the name takes what is left.
+    quint8 code = 0;
+    QByteArray payload;
+    QVERIFY(Split(notice.left(notice.size() - 4), &code, &payload));
+    BackupNoticeRecord back;
+    QVERIFY(ReadBackupNotice(payload, &back));
+    QCOMPARE(back.file, QByteArray("p5operative"));
+    QCOMPARE(back.password, QByteArray());
+    // Signed datagrams verify only under their own key.
+    QByteArray signed_ = notice;
+    Sign(signed_, "k1");
+    QByteArray copy = signed_;
+    QVERIFY(!Verify(copy, "k2"));
+    QVERIFY(Verify(signed_, "k1"));
+    QCOMPARE(signed_, notice);
+}
+
+// Two MAINs of equal priority: the one with the lower address and port stays, the other
+// re-initialises once and follows it.
+void TestP5Producer::equalPrioritiesSettle()
+{
+    const quint16 pa = freeUdpPort(), pb = freeUdpPort();
+    const quint16 low = qMin(pa, pb), high = qMax(pa, pb);
+    Peer* a = makePeer(low, QStringLiteral("127.0.0.1:%1").arg(high), 3);
+    Peer* b = makePeer(high, QStringLiteral("127.0.0.1:%1").arg(low), 3);
+    a->p->Start();
+    b->p->Start();
+    QCOMPARE(a->p->p5Status(), quint8(cp5producer::psINIT));
+    QTRY_COMPARE(a->p->p5Status(), quint8(cp5producer::psMAIN));
+    QTRY_COMPARE(b->p->p5Status(), quint8(cp5producer::psSYNC));
+    QTest::qWait(600);
+    QCOMPARE(a->p->p5Status(), quint8(cp5producer::psMAIN));
+    QCOMPARE(b->p->p5Status(), quint8(cp5producer::psSYNC));
+    QVERIFY(!a->logHas(QStringLiteral("-> REINIT")));
+    // SYNC does not take over from a silent MAIN.
+    m_peers.clear();
+}
+
+// A fake MAIN answers the peer's hellos; its notices are judged by the peer in SYNC.
+void TestP5Producer::fakeMainNotices_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("other file refused") << QByteArray("../../etc/shadow") << "file name refused";
+    QTest::newRow("failed pull backs off") << QByteArray("p5operative.fbk") << "p5SYNC: RSYNC postponed after a failure";
+}
+
+void TestP5Producer::fakeMainNotices()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, line);
+    QUdpSocket fake;
+    QVERIFY(fake.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 own = freeUdpPort();
+    QTemporaryDir work;
+    Peer* b = makePeer(own, QStringLiteral("127.0.0.1:%1").arg(fake.localPort()), 0, work.path(),
+                       work.filePath(QStringLiteral("b.fdb")));
+    // Nothing listens on this port: rsync fails at once.
+    b->p->synchronizer()->setRsyncPort(freeTcpPort());
+    b->p->Start();
+    QElapsedTimer t;
+    t.start();
+    int notices = 0;
+    while (t.elapsed() < 3000 && !b->logHas(line)) {
+        QCoreApplication::processEvents();
+        if (!fake.waitForReadyRead(50))
+            continue;
+        while (fake.hasPendingDatagrams()) {
+            QByteArray d(int(fake.pendingDatagramSize()), '\0');
+            fake.readDatagram(d.data(), d.size());
+            quint8 code = 0;
+            QByteArray payload;
+            if (!Split(d, &code, &payload) || code != Hello)
+                continue;
+            HelloAnswerRecord ans;
+            ans.counter = quint8(payload[0]) | quint32(quint8(payload[1])) << 8 | quint32(quint8(payload[2])) << 16
+                | quint32(quint8(payload[3])) << 24;
+            ans.status = cp5producer::psMAIN;
+            ans.group = 1;
+            fake.writeDatagram(WriteHelloAnswer(ans), QHostAddress::LocalHost, own);
+            BackupNoticeRecord n;
+            n.backupId = quint32(++notices);
+            n.user = "x";
+            n.module = "bk";
+            n.file = file;
+            fake.writeDatagram(WriteBackupNotice(n), QHostAddress::LocalHost, own);
+        }
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(b->logHas(line), qPrintable(b->log.join('\n')));
+    QCOMPARE(b->p->p5Status(), quint8(cp5producer::psSYNC));
+    if (file != "p5operative.fbk")
+        QVERIFY(!b->logHas(QStringLiteral("Try Start RSYNC")));
+    for (const QString& l : b->log)
+        QVERIFY2(!l.contains(QLatin1String(cp5producer::DefaultRsyncPassword)), qPrintable(l));
+    m_peers.clear();
+}
+
+// With a shared key a peer that does not sign is nobody: the keyed peer finds no MAIN and
+// becomes MAIN itself.
+void TestP5Producer::unsignedPeersIgnoredWithKey()
+{
+    const quint16 pa = freeUdpPort(), pb = freeUdpPort();
+    Peer* a = makePeer(pa, QStringLiteral("127.0.0.1:%1").arg(pb), 0);
+    a->p->Start();
+    QTRY_COMPARE(a->p->p5Status(), quint8(cp5producer::psMAIN));
+    Peer* b = makePeer(pb, QStringLiteral("127.0.0.1:%1").arg(pa), 5);
+    b->p->setSharedKey("secret");
+    b->p->Start();
+    QTRY_COMPARE(b->p->p5Status(), quint8(cp5producer::psMAIN));
+    QVERIFY(!b->logHas(QStringLiteral("Main detected")));
+    m_peers.clear();
+}
+
+void TestP5Producer::replacerReportsFailedRename()
+{
+    cp5BKReplacer r(m_dir.filePath(QStringLiteral("missing.tmp")), m_dir.filePath(QStringLiteral("p5operative.fbk")));
+    QSignalSpy error(&r, &cp5BKReplacer::error);
+    QSignalSpy finished(&r, &cp5BKReplacer::finished);
+    r.process();
+    QCOMPARE(error.size(), 1);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("p5operative.fbk"))));
+}
+
+// A standalone collector has no group to return to when its network goes.
+void TestP5Producer::standaloneIgnoresNetworkLoss()
+{
+    cp5producer peer(nullptr, 0, QString(), 1, 0, 100, 150, 1, 0, QString(), QString(), QString(), QString(),
+                     QStringLiteral("127.0.0.1"), QStringLiteral("zqvnone0"));
+    QSignalSpy changed(&peer, &cp5producer::NewP5Status);
+    peer.Start();
+    QCOMPARE(peer.p5Status(), quint8(cp5producer::psSTANDALONE));
+    QTest::qWait(cp5producer::NetworkCheckMs + 300);
+    QCOMPARE(peer.p5Status(), quint8(cp5producer::psSTANDALONE));
+    QCOMPARE(changed.size(), 0);
+}
+
+// A becomes MAIN and backs up; B pulls the backup from A's rsync daemon, restores it beside its
+// own database and swaps it in; A dies and B takes over.
+void TestP5Producer::syncAndTakeOver()
+{
+    if (!m_fbSkip.isEmpty())
+        QSKIP(qPrintable(m_fbSkip));
+    const QString dirA = m_dir.filePath(QStringLiteral("A")), dirB = m_dir.filePath(QStringLiteral("B"));
+    QVERIFY(QDir().mkpath(dirA + "/backup") && QDir().mkpath(dirB + "/backup"));
+    const QString fileA = dirA + "/a.fdb", fileB = dirB + "/b.fdb";
+    QVERIFY(FbTest::makePatchedDatabase(fileA).isEmpty());
+    QVERIFY(FbTest::makePatchedDatabase(fileB).isEmpty());
+    {
+        CZURVDatabase db(QString(), fileA, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName("a"));
+        QVERIFY(db.open());
+        QVERIFY(FbTest::runStatement(&db, "insert into tb_sys_element_types (se_type_id, se_type_desc) values (901, 'FromMain')"));
+    }
+
+    // The MAIN host's rsync daemon: module "bk" over A's backup folder, user and password.
+    const quint16 rsyncPort = freeTcpPort();
+    const QString conf = m_dir.filePath(QStringLiteral("rsyncd.conf")), secrets = m_dir.filePath(QStringLiteral("rsyncd.secrets"));
+    QFile s(secrets);
+    QVERIFY(s.open(QIODevice::WriteOnly));
+    s.write("collector:907318\n");
+    s.close();
+    s.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile c(conf);
+    QVERIFY(c.open(QIODevice::WriteOnly));
+    c.write(QStringLiteral("use chroot = no\nuid = %1\ngid = %2\npid file = %3/rsyncd.pid\n[bk]\npath = %4/backup\nread only = yes\n"
+                           "auth users = collector\nsecrets file = %5\n")
+                .arg(getuid()).arg(getgid()).arg(m_dir.path(), dirA, secrets).toUtf8());
+    c.close();
+    QProcess daemon;
+    daemon.setProcessChannelMode(QProcess::ForwardedChannels);
+    daemon.start(QStringLiteral("rsync"), {QStringLiteral("--daemon"), QStringLiteral("--no-detach"), QStringLiteral("--config=") + conf,
+                                           QStringLiteral("--address=127.0.0.1"), QStringLiteral("--port=%1").arg(rsyncPort)});
+    QVERIFY(daemon.waitForStarted(3000));
+    QTcpSocket probe;
+    QTRY_VERIFY([&] {
+        probe.abort();
+        probe.connectToHost(QHostAddress::LocalHost, rsyncPort);
+        return probe.waitForConnected(100);
+    }());
+    probe.abort();
+
+    const quint16 pa = freeUdpPort(), pb = freeUdpPort();
+    Peer* a = makePeer(pa, QStringLiteral("127.0.0.1:%1").arg(pb), 0, dirA + "/backup", fileA);
+    a->p->synchronizer()->setDatabaseHost(QString()); // embedded engine in place of the server
+    a->p->Start();
+    QTRY_COMPARE(a->p->p5Status(), quint8(cp5producer::psMAIN));
+    Peer* b = makePeer(pb, QStringLiteral("127.0.0.1:%1").arg(pa), 1, dirB + "/backup", fileB);
+    b->p->synchronizer()->setDatabaseHost(QString());
+    b->p->synchronizer()->setRsyncPort(rsyncPort);
+    QSignalSpy bkComplete(a->p.get(), &cp5producer::BKComplete);
+    b->p->Start();
+    P3Protocol::P3DBStatus connected;
+    connected.state = P3Protocol::dbsConnected;
+    a->p->onDbStatus(connected);
+    QTRY_VERIFY_WITH_TIMEOUT(bkComplete.size() == 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(b->p->p5Status(), quint8(cp5producer::psSTANDBY), 30000);
+    QCOMPARE(b->statuses, (QList<quint8>{cp5producer::psSYNC, cp5producer::psSTANDBY}));
+    QVERIFY(b->logHas(QStringLiteral("CHANGE STATUS [psSYNC->psSTANDBY]")));
+    QTRY_VERIFY(a->logHas(QStringLiteral("complete synchronization [id=2, err=0]")));
+    QVERIFY(!QFile::exists(CZURVDatabase::restoreTempName(fileB)));
+    {
+        CZURVDatabase db(QString(), fileB, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName("b"));
+        QVERIFY(db.open());
+        QCOMPARE(FbTest::firstValue(&db, "select se_type_desc from tb_sys_element_types where se_type_id = 901").toString(),
+                 QStringLiteral("FromMain"));
+    }
+
+    // The MAIN goes silent: B is MAIN after (repeat + 1) x time-out.
+    QElapsedTimer t;
+    t.start();
+    a->p->Stop();
+    QTRY_COMPARE(b->p->p5Status(), quint8(cp5producer::psMAIN));
+    QVERIFY(t.elapsed() < 2000);
+    QVERIFY(b->logHas(QStringLiteral("-> do not answer [state=psMAIN")));
+    m_peers.clear();
+    daemon.terminate();
+    daemon.waitForFinished(3000);
+}
+
+QTEST_GUILESS_MAIN(TestP5Producer)
+#include "tst_p5producer.moc"

@@ -1,0 +1,441 @@
+#include "cp7server.h"
+
+#include <QSqlDatabase>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include "database/czurvdatabase.h"
+#include "p7outgoingsaver.h"
+#include "transport/peernetworks.h"
+#include "transport/qtpktservertransport.h"
+#include "transport/qudptransport.h"
+
+using namespace P7Protocol;
+
+const char* const cp7server::DefaultAllowedNetworks = "169.254.0.0/16, 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16";
+
+namespace {
+
+QString ipText(quint32 ip)
+{
+    return QHostAddress(ip).toString();
+}
+
+} // namespace
+
+cp7server::cp7server(QObject* parent) : QObject(parent)
+{
+    setAllowedNetworks(QLatin1String(DefaultAllowedNetworks));
+    m_clock.start();
+}
+
+cp7server::~cp7server()
+{
+    Stop();
+    qDeleteAll(m_incoming);
+    m_incoming.clear();
+    qDeleteAll(m_outgoing);
+    m_outgoing.clear();
+    // m_zcSetuper removes the address it set.
+}
+
+void cp7server::setAllowedNetworks(const QString& text)
+{
+    m_allowedNetworks = PeerNetworks::Parse(text);
+}
+
+void cp7server::setPorts(quint16 announcePort, quint16 transferPort, quint16 terminalPort)
+{
+    m_announcePort = announcePort;
+    m_transferPort = transferPort;
+    m_terminalPort = terminalPort;
+}
+
+void cp7server::setClientTiming(int budgetMs, int tickMs)
+{
+    m_clientBudgetMs = budgetMs;
+    m_clientTickMs = tickMs;
+}
+
+bool cp7server::allowed(const QHostAddress& peer) const
+{
+    return PeerNetworks::Contains(m_allowedNetworks, peer);
+}
+
+void cp7server::LogMsg(int logLevel, QString msg)
+{
+    emit doLogMsg(logLevel, QStringLiteral("P7S: ") + msg);
+}
+
+bool cp7server::Start(CZURVDatabase* db, quint16 priority, quint8 zcStartSubnet)
+{
+    if (m_started)
+        Stop();
+    m_priority = priority;
+    m_zcStartSubnet = (zcStartSubnet == 0 || zcStartSubnet == 255) ? 1 : zcStartSubnet;
+    if (!startZeroConfig())
+        return false;
+    m_started = true;
+
+    QSqlDatabase* c = db ? db->connection() : nullptr;
+    m_db = new CZURVDatabase(c ? c->hostName() : QString(), c ? c->databaseName() : QString(),
+                             c ? c->userName() : QString(), c ? c->password() : QString(),
+                             QStringLiteral("REZE_DATABASE_P7"), this);
+    m_dbStatus.state = db ? db->status().state : P3Protocol::dbsFailure;
+    connect(m_db, &CZURVDatabase::logmsg, this,
+            [this](int, QString line) { LogMsg(3, QStringLiteral("DB7: ") + line); });
+
+    m_reconnectTimer = new QTimer(this);
+    m_reconnectTimer->setInterval(ReconnectMs);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &cp7server::reconnect);
+    m_reconnectTimer->start();
+    m_db->open();
+
+    m_tcp = new QTPKTServerTransport(this);
+    connect(m_tcp, &QTPKTServerTransport::ClientConnected, this, &cp7server::onTCPClientConnected);
+    connect(m_tcp, &QTPKTServerTransport::ClientDisconnected, this, &cp7server::onTCPClientDisconnected);
+    connect(m_tcp, &QTPKTServerTransport::DataReceived, this, &cp7server::onTCPClientDataReceived);
+    m_lastError.clear();
+    if (!m_tcp->Listen(m_listenAddress, m_transferPort, false)) {
+        m_lastError = m_tcp->errorString();
+        return false;
+    }
+    m_clientTimerId = startTimer(m_clientTickMs, Qt::CoarseTimer);
+
+    m_udp = new QUDPTransport(this);
+    connect(m_udp, &QUDPTransport::DataReceived, this, &cp7server::onP7DataReceived);
+    const bool bound = m_udp->Bind(m_listenAddress, m_announcePort);
+    LogMsg(bound ? 3 : 1, QStringLiteral("P7 open stream - %1 [lAddr=%2, lPort=%3]")
+                              .arg(bound ? QStringLiteral("OK") : QStringLiteral("FAIL"), m_listenAddress.toString())
+                              .arg(m_announcePort));
+    return true;
+}
+
+void cp7server::Stop()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    if (m_clientTimerId) {
+        killTimer(m_clientTimerId);
+        m_clientTimerId = 0;
+    }
+    if (m_zcTimerId) {
+        killTimer(m_zcTimerId);
+        m_zcTimerId = 0;
+    }
+    if (m_tcp) {
+        disconnect(m_tcp, nullptr, this, nullptr);
+        m_tcp->CloseAll();
+        delete m_tcp;
+        m_tcp = nullptr;
+    }
+    m_clientBudgets.clear();
+    if (m_udp) {
+        disconnect(m_udp, nullptr, this, nullptr);
+        m_udp->Close();
+        delete m_udp;
+        m_udp = nullptr;
+    }
+    delete m_reconnectTimer;
+    m_reconnectTimer = nullptr;
+    if (m_db) {
+        closeP7Connection();
+        delete m_db;
+        m_db = nullptr;
+    }
+}
+
+void cp7server::closeP7Connection()
+{
+    if (m_db && m_db->connection())
+        m_db->connection()->close();
+}
+
+void cp7server::onDbStatus(P3Protocol::P3DBStatus dbStatus)
+{
+    m_dbStatus = dbStatus;
+    if (dbStatus.state == P3Protocol::dbsConnected)
+        m_cache.clear();
+    else if (dbStatus.state == P3Protocol::dbsRegeneration && dbStatus.detail == 1)
+        closeP7Connection();
+}
+
+void cp7server::reconnect()
+{
+    if (m_dbStatus.state != P3Protocol::dbsConnected || !m_db || !m_db->connection() || m_db->connection()->isOpen())
+        return;
+    LogMsg(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
+    if (!m_db->open()) {
+        LogMsg(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(m_db->connection()->lastError().text()));
+        return;
+    }
+    closeP7Connection();
+    if (m_db->open())
+        LogMsg(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
+}
+
+void cp7server::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_clientTimerId)
+        clientTick();
+    else if (event->timerId() == m_zcTimerId)
+        checkZeroConfig();
+}
+
+// ---- TCP clients ---------------------------------------------------------------------------------
+
+void cp7server::onTCPClientConnected(QTcpSocket* client)
+{
+    m_clientBudgets.insert(client, m_clientBudgetMs);
+}
+
+void cp7server::onTCPClientDisconnected(QTcpSocket* client)
+{
+    m_clientBudgets.remove(client);
+}
+
+void cp7server::clientTick()
+{
+    QList<QTcpSocket*> expired;
+    for (auto it = m_clientBudgets.begin(); it != m_clientBudgets.end(); ++it) {
+        it.value() = it.value() > m_clientTickMs ? it.value() - m_clientTickMs : 0;
+        if (it.value() == 0)
+            expired << it.key();
+    }
+    for (QTcpSocket* client : expired)
+        client->disconnectFromHost();
+}
+
+// ---- datagrams ------------------------------------------------------------------------------------
+
+void cp7server::onP7DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
+{
+    QByteArray payload;
+    if (!SplitDatagram(data, payload))
+        return;
+    // Announcements carry a push of the configuration (SIP passwords among it) and create
+    // elements: only the terminal networks may send them.
+    if (!allowed(Addr)) {
+        LogMsg(1, QStringLiteral("receive [from=%1:%2] -> IGNORE [network not allowed]").arg(Addr.toString()).arg(Port));
+        return;
+    }
+    switch (quint8(payload.at(0))) {
+    case P7_ANONCE: {
+        if (payload.size() < 8)
+            return;
+        Announcement a;
+        a.from = Addr;
+        a.port = Port;
+        if (!P7_ANONCE_PACKET::Read(payload, a.rec))
+            return;
+        checkP7Anonce(a);
+        break;
+    }
+    case P7_RECEIVE_READY:
+        if (payload.size() >= 11)
+            onReceiveReady(payload, Addr, Port);
+        break;
+    case P7_SEND_READY:
+        if (payload.size() >= 13)
+            onSendReady(payload, Addr, Port);
+        break;
+    default:
+        break;
+    }
+}
+
+void cp7server::checkP7Anonce(Announcement& a)
+{
+    P7_ANONCE_PACKET& r = a.rec;
+    // A terminal without an address of its own announces 0: it is the sender's address.
+    if (r.seIP == 0) {
+        bool ok = false;
+        const quint32 source = a.from.toIPv4Address(&ok);
+        if (ok)
+            r.seIP = source;
+    }
+    a.text = QStringLiteral("[from=%1:%2,reqid=%3,hrdtype=%4,hrdid=%5,seip=%6,ver=%7,hash=%8]")
+                 .arg(a.from.toString())
+                 .arg(a.port)
+                 .arg(r.reqID)
+                 .arg(r.hrdtype)
+                 .arg(r.hID)
+                 .arg(ipText(r.seIP))
+                 .arg(r.confVer)
+                 .arg(r.confHash);
+    LogMsg(3, QStringLiteral("receive %1 -> Anonce").arg(a.text));
+    if (!m_db || m_dbStatus.state != P3Protocol::dbsConnected) {
+        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> IGNORE [DB is unaccessible]").arg(a.text));
+        return;
+    }
+    const int key = cp7hash::hardwareKey(r.hrdtype, r.hID);
+    if (SP7SEConf* rec = m_cache.find(key)) {
+        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> SE EXISTS IN HASH WITH CONF [se_id=%2, conf_ver=%3, conf_hash=%4]")
+                      .arg(a.text)
+                      .arg(rec->seId)
+                      .arg(rec->confVersion)
+                      .arg(rec->confHash));
+        sendAnonceAnswer(a, rec->seId, r.seIP, rec->confVersion, rec->confHash);
+        return;
+    }
+    QString address = ipText(r.seIP);
+    QString seTypeDesc;
+    int seId = -1, seTypeId = -1, version = -1;
+    quint64 hash = 0;
+    const int result = m_db->p7GetHardHost(r.hrdtype, r.hID, &address, &seId, &seTypeId, &seTypeDesc, &version, &hash);
+    const QString confText = QStringLiteral("se_id=%1, conf_ver=%2, conf_hash=%3").arg(seId).arg(version).arg(hash);
+    switch (result) {
+    case 0: {
+        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> SE EXISTS WITH CONF [%2]").arg(a.text, confText));
+        auto* rec = new SP7SEConf;
+        rec->seId = seId;
+        rec->confVersion = version;
+        rec->confHash = hash;
+        rec->seAddress = address;
+        rec->seTypeId = seTypeId;
+        rec->seTypeDesc = seTypeDesc;
+        m_cache.insert(key, rec);
+        sendAnonceAnswer(a, seId, r.seIP, version, hash);
+        break;
+    }
+    case 2:
+        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> SE EXISTS WITH DIFF IP [%2, se_ip=%3]").arg(a.text, confText, address));
+        sendAnonceAnswer(a, seId, QHostAddress(address).toIPv4Address(), version, hash);
+        break;
+    case -1:
+        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [unknown SE]").arg(a.text));
+        createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
+        break;
+    case 1:
+        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [SE exists (se_id=%2) without conf]").arg(a.text).arg(seId));
+        createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
+        break;
+    case 3:
+        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [ip is occupied by other SE]").arg(a.text));
+        createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
+        break;
+    case -2:
+        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown hardware type]").arg(a.text));
+        break;
+    default:
+        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown result=%2]").arg(a.text).arg(result));
+        break;
+    }
+}
+
+void cp7server::createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, const QString& seTypeDesc,
+                                   int confVersion, quint64 confHash)
+{
+    // A device that keeps announcing (or a forged stream of hardware ids) must not create an
+    // element on every datagram.
+    const qint64 now = m_clock.elapsed();
+    auto last = m_lastAutocreate.constFind(hardKey);
+    if (last != m_lastAutocreate.constEnd() && now - last.value() < m_autocreateIntervalMs) {
+        LogMsg(1, QStringLiteral("createSEByAutoconf %1 -> IGNORE [too frequent]").arg(a.text));
+        return;
+    }
+    m_lastAutocreate.insert(hardKey, now);
+    const QString name = QStringLiteral("%1~DIP %2").arg(seTypeDesc).arg(a.rec.hID);
+    QHostAddress address(a.rec.seIP);
+    int newId = -1;
+    QString resultText;
+    if (!m_db->autocreateSE(&address, seTypeId, name, a.rec.hID, &newId, &resultText)) {
+        LogMsg(3, QStringLiteral("createSEByAutoconf %1 -> IGNORE [%2]").arg(a.text, resultText));
+        return;
+    }
+    LogMsg(3, QStringLiteral("createSEByAutoconf %1 -> OK [res=%2,ip=%3]").arg(a.text, resultText, address.toString()));
+    emit NewSEAutocreated(newId);
+    sendAnonceAnswer(a, newId, address.toIPv4Address(), confVersion, confHash);
+}
+
+void cp7server::sendAnonceAnswer(const Announcement& a, int seId, quint32 seIP, int confVersion, quint64 confHash)
+{
+    P7_ANONCE_ANS_PACKET_CL ans;
+    ans.reqID = a.rec.reqID;
+    ans.seID = quint32(seId);
+    ans.seIP = seIP;
+    ans.srvPrio = quint8(m_priority & 0xFF);
+    ans.portTCP = m_transferPort;
+    const QString to = QStringLiteral("send [to=%1:%2,reqID=%3,seID=%4]")
+                           .arg(a.from.toString())
+                           .arg(a.port)
+                           .arg(a.rec.reqID)
+                           .arg(seId);
+    if (confVersion <= 0) {
+        ans.confStatus = P7_CONF_UPLOAD;
+        registerIncoming(a.from, seId, int(a.rec.reqID), -1);
+        LogMsg(3, to + QStringLiteral(" -> config absent"));
+    } else if (quint32(confVersion) == a.rec.confVer && confHash == a.rec.confHash) {
+        ans.confStatus = P7_CONF_SYNCHRONIZED;
+        if (!m_incoming.contains(seId))
+            registerIncoming(a.from, seId, -1, -1);
+        unregisterOutgoing(seId);
+        LogMsg(3, to + QStringLiteral(" -> config synchronized"));
+    } else {
+        ans.confStatus = P7_CONF_DOWNLOAD;
+        LogMsg(3, to + QStringLiteral(" -> config wrong [ver=%1,hash=%2]").arg(confVersion).arg(confHash));
+        if (!m_outgoing.contains(seId))
+            registerOutgoing(a.from, seId);
+    }
+    QByteArray datagram;
+    ans.Write(datagram);
+    if (m_udp)
+        m_udp->Send(datagram, a.from, a.port);
+}
+
+// ---- registries -----------------------------------------------------------------------------------
+
+void cp7server::registerIncoming(const QHostAddress& terminal, int seId, int reqId, int userId)
+{
+    unregisterIncoming(seId);
+    m_incoming.insert(seId, new p7IncomingSaver(terminal, seId, reqId, userId));
+}
+
+void cp7server::unregisterIncoming(int seId)
+{
+    delete m_incoming.take(seId);
+}
+
+void cp7server::registerOutgoing(const QHostAddress& terminal, int seId)
+{
+    unregisterOutgoing(seId);
+    if (!m_db || m_dbStatus.state != P3Protocol::dbsConnected) {
+        LogMsg(3, QStringLiteral("REG OUTGOING TR -> IGNORE [DB is unaccessible]"));
+        return;
+    }
+    int version = -1;
+    quint64 hash = 0;
+    QByteArray data;
+    if (!m_db->getConfData(seId, &version, &hash, &data) || version < 0) {
+        LogMsg(1, QStringLiteral("ERROR REG OUTGOING TR [ip=%1,seID=%2] -> se ID not found").arg(terminal.toString()).arg(seId));
+        return;
+    }
+    auto* saver = new p7OutgoingSaver(terminal, seId, -1, version, hash, data);
+    if (m_outgoingRetryMs > 0)
+        saver->setRetryInterval(m_outgoingRetryMs);
+    connect(saver, &p7OutgoingSaver::OnOutgoingTRcomplete, this, &cp7server::OnOutgoingTRcomplete);
+    connect(saver, &p7OutgoingSaver::doLogMsg, this, &cp7server::LogMsg);
+    m_outgoing.insert(seId, saver);
+    LogMsg(3, QStringLiteral("REG OUTGOING TR [ip=%1,seID=%2,ver=%3,hash=%4] -> OK")
+                  .arg(terminal.toString())
+                  .arg(seId)
+                  .arg(version)
+                  .arg(hash));
+}
+
+void cp7server::unregisterOutgoing(int seId)
+{
+    p7OutgoingSaver* saver = m_outgoing.take(seId);
+    if (!saver)
+        return;
+    LogMsg(3, QStringLiteral("UNREG OUTGOING TR [ip=%1,seID=%2,ver=%3,hash=%4] -> OK")
+                  .arg(saver->terminalAddress().toString())
+                  .arg(seId)
+                  .arg(saver->confVersion())
+                  .arg(saver->confHash()));
+    disconnect(saver, nullptr, this, nullptr);
+    saver->stopTimer();
+    saver->deleteLater();
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include "cp7hash.h"
+#include "p7incomingsaver.h"
+#include "protocols/p3/p3protocol.h"
+#include "protocols/p7/p7protocol.h"
+#include "zeroconf/zeroconfipsetuper.h"
+
+class CZURVDatabase;
+class QTPKTServerTransport;
+class QTcpSocket;
+class QTimer;
+class QUDPTransport;
+class p7OutgoingSaver;
+
+// The collector's side of P7: terminal servers announce themselves on UDP 50001, the server
+// identifies each device in the database (creating an element for a new one), answers with the
+// state of its configuration and moves configurations over TPKT on TCP 37010 in both
+// directions. Keeps a link-local address on "bond0" while it exists. Main thread only.
+class cp7server : public QObject
+{
+    Q_OBJECT
+public:
+    // The networks terminal servers are accepted from unless "P7/AllowedNetworks" says otherwise.
+    static const char* const DefaultAllowedNetworks;
+    enum : quint16 { AnnouncePort = 50001, TransferPort = 37010, TerminalPort = 50000 };
+    enum { ClientBudgetMs = 60000, ClientTickMs = 5000, ReconnectMs = 7000, ZeroConfigTickMs = 3000 };
+    // Largest configuration accepted by an upload unless set otherwise.
+    static constexpr qint64 DefaultMaxConfigSize = 64 * 1024 * 1024;
+    // Element creation for one hardware key at most this often.
+    enum { AutocreateIntervalMs = 30000 };
+
+    explicit cp7server(QObject* parent = nullptr);
+    ~cp7server() override;
+
+    bool Start(CZURVDatabase* db, quint16 priority, quint8 zcStartSubnet);
+    void Stop();
+    bool isStarted() const { return m_started; }
+    QString lastError() const { return m_lastError; }
+
+    // Settings applied before Start. Invalid entries of the network list are ignored.
+    void setAllowedNetworks(const QString& text);
+    void setMaxConfigSize(qint64 bytes) { m_maxConfigSize = bytes; }
+    // Tests: local ports and address, the terminal's port, timing, the interface to configure.
+    void setPorts(quint16 announcePort, quint16 transferPort, quint16 terminalPort);
+    void setListenAddress(const QHostAddress& address) { m_listenAddress = address; }
+    void setClientTiming(int budgetMs, int tickMs);
+    void setAutocreateInterval(int ms) { m_autocreateIntervalMs = ms; }
+    void setOutgoingRetryInterval(int ms) { m_outgoingRetryMs = ms; }
+    void setWantedInterface(const QString& name) { m_wantedInterface = name; }
+    void setZeroConfigTiming(int tickMs, int probeWaitMs, int claimWaitMs);
+
+    cp7hash& cache() { return m_cache; }
+    int zeroConfigState() const { return m_zcState; }
+    QHostAddress zeroConfigAddress() const { return m_zcAddress; }
+    bool hasIncoming(int seId) const { return m_incoming.contains(seId); }
+    bool hasOutgoing(int seId) const { return m_outgoing.contains(seId); }
+    p7OutgoingSaver* outgoing(int seId) const { return m_outgoing.value(seId, nullptr); }
+
+    void registerIncoming(const QHostAddress& terminal, int seId, int reqId, int userId);
+    void unregisterIncoming(int seId);
+    void registerOutgoing(const QHostAddress& terminal, int seId);
+    void unregisterOutgoing(int seId);
+
+    // Zero configuration: false only when a selected address could not be set.
+    bool startZeroConfig();
+    void checkZeroConfig();
+
+signals:
+    void NewSEAutocreated(int SE_ID);
+    void doLogMsg(int logLevel, QString msg);
+
+public slots:
+    void onTCPClientConnected(QTcpSocket* client);
+    void onTCPClientDisconnected(QTcpSocket* client);
+    void onTCPClientDataReceived(QTcpSocket* client, QByteArray data);
+    void onP7DataReceived(QByteArray data, QHostAddress Addr, ushort Port);
+    void OnOutgoingTRcomplete(int err);
+    void onDbStatus(P3Protocol::P3DBStatus dbStatus);
+
+private slots:
+    void LogMsg(int logLevel, QString msg);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    struct Announcement
+    {
+        QHostAddress from;
+        quint16 port = 0;
+        P7Protocol::P7_ANONCE_PACKET rec;
+        QString text;
+    };
+
+    void checkP7Anonce(Announcement& a);
+    void createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, const QString& seTypeDesc, int confVersion,
+                            quint64 confHash);
+    void sendAnonceAnswer(const Announcement& a, int seId, quint32 seIP, int confVersion, quint64 confHash);
+    void onReceiveReady(const QByteArray& payload, const QHostAddress& from, quint16 port);
+    void onSendReady(const QByteArray& payload, const QHostAddress& from, quint16 port);
+    void onTROperation(QTcpSocket* client, const QByteArray& data);
+    void onTRData(QTcpSocket* client, const QByteArray& data);
+    void saveIncoming(QTcpSocket* client, p7IncomingSaver* saver);
+    void sendTRStatus(QTcpSocket* client, quint32 reqId, quint32 seId, quint8 status, quint32 progress);
+    void sendApplyAnswer(const QHostAddress& terminal, quint16 port, quint32 reqId, quint32 seId, quint32 version,
+                         quint64 hash);
+    p7IncomingSaver* registrationOf(QTcpSocket* client, quint32 reqId, quint32 seId) const;
+    bool allowed(const QHostAddress& peer) const;
+    void clientTick();
+    void reconnect();
+    void closeP7Connection();
+
+    QTPKTServerTransport* m_tcp = nullptr;
+    QUDPTransport* m_udp = nullptr;
+    quint16 m_priority = 0;
+    quint8 m_zcStartSubnet = 1;
+    ZeroConfIPSetuper m_zcSetuper;
+    QHash<QTcpSocket*, int> m_clientBudgets;
+    cp7hash m_cache;
+    int m_clientTimerId = 0;
+    QString m_lastError;
+    CZURVDatabase* m_db = nullptr;
+    P3Protocol::P3DBStatus m_dbStatus;
+    QTimer* m_reconnectTimer = nullptr;
+    QHash<int, p7IncomingSaver*> m_incoming;
+    QHash<int, p7OutgoingSaver*> m_outgoing;
+    QHostAddress m_zcAddress;
+    int m_zcTimerId = 0;
+    QString m_interfaceName;
+    QString m_wantedInterface = QStringLiteral("bond0");
+    int m_zcState = -1;
+    int m_zcTickMs = ZeroConfigTickMs;
+    int m_zcProbeWaitMs = 0; // 0: the selector's own timing
+    int m_zcClaimWaitMs = 0;
+
+    bool m_started = false;
+    QList<QPair<QHostAddress, int>> m_allowedNetworks;
+    qint64 m_maxConfigSize = DefaultMaxConfigSize;
+    quint16 m_announcePort = AnnouncePort;
+    quint16 m_transferPort = TransferPort;
+    quint16 m_terminalPort = TerminalPort;
+    QHostAddress m_listenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    int m_clientBudgetMs = ClientBudgetMs;
+    int m_clientTickMs = ClientTickMs;
+    int m_autocreateIntervalMs = AutocreateIntervalMs;
+    int m_outgoingRetryMs = 0;
+    QElapsedTimer m_clock;
+    QHash<int, qint64> m_lastAutocreate; // hardware key -> clock ms of the last attempt
+};

@@ -1,0 +1,73 @@
+// The P7 server's link-local address on "bond0".
+#include "cp7server.h"
+
+#include "zeroconf/arpipselector.h"
+
+void cp7server::setZeroConfigTiming(int tickMs, int probeWaitMs, int claimWaitMs)
+{
+    m_zcTickMs = tickMs;
+    m_zcProbeWaitMs = probeWaitMs;
+    m_zcClaimWaitMs = claimWaitMs;
+}
+
+bool cp7server::startZeroConfig()
+{
+    {
+        ARPipSelector selector;
+        if (m_zcProbeWaitMs > 0)
+            selector.Checker().SetTiming(m_zcProbeWaitMs, m_zcClaimWaitMs);
+        m_zcState = selector.SelectIP(m_zcStartSubnet, quint8((m_priority + 1) & 0xFF), m_zcAddress, m_interfaceName,
+                                      m_wantedInterface);
+    }
+    switch (m_zcState) {
+    case ARPipSelector::NoInterface:
+        LogMsg(3, QStringLiteral("ZERO CONFIG - %1 not found").arg(m_wantedInterface));
+        break;
+    case ARPipSelector::NotRunning:
+        LogMsg(3, QStringLiteral("ZERO CONFIG - %1 not running").arg(m_wantedInterface));
+        break;
+    case ARPipSelector::NoAddress:
+        LogMsg(3, QStringLiteral("ZERO CONFIG - can not select IP"));
+        break;
+    case ARPipSelector::ExistingAddress:
+        LogMsg(3, QStringLiteral("ZERO CONFIG - we found existing IP=%1").arg(m_zcAddress.toString()));
+        break;
+    case ARPipSelector::SelectedAddress:
+        if (!m_zcSetuper.SetIP(m_zcAddress.toString(), QStringLiteral("255.255.0.0"),
+                               m_interfaceName + QStringLiteral(":ZQV"))) {
+            LogMsg(3, QStringLiteral("ZERO CONFIG - can not set IP=%1").arg(m_zcAddress.toString()));
+            // Without an address in place the next tick has to select again, not just watch.
+            m_zcState = ARPipSelector::NoAddress;
+            if (!m_zcTimerId)
+                return false;
+            return true;
+        }
+        LogMsg(3, QStringLiteral("ZERO CONFIG - IP=%1 selected").arg(m_zcAddress.toString()));
+        break;
+    default:
+        break;
+    }
+    if (!m_zcTimerId)
+        m_zcTimerId = startTimer(m_zcTickMs, Qt::CoarseTimer);
+    return true;
+}
+
+void cp7server::checkZeroConfig()
+{
+    switch (m_zcState) {
+    case ARPipSelector::NoInterface:
+    case ARPipSelector::NotRunning:
+    case ARPipSelector::NoAddress:
+        startZeroConfig();
+        break;
+    case ARPipSelector::SelectedAddress:
+        if (ZeroConfIPSetuper::IsInterfaceRunning(m_interfaceName))
+            break;
+        LogMsg(3, QStringLiteral("ZERO CONFIG - INTERFACE DOWN [%1] - REMOVE IP=%2").arg(m_interfaceName, m_zcAddress.toString()));
+        m_zcState = ARPipSelector::NotRunning;
+        m_zcSetuper.ResetIP();
+        break;
+    default:
+        break;
+    }
+}
