@@ -1,0 +1,179 @@
+// The main window's form on a host window, offscreen: object names, menus, pages and the
+// automatic connection of "on_<object>_<signal>" slots. Writes a screenshot to ZEDI_SCREENSHOT_DIR.
+#include "cguitestsupport.h"
+#include "controlguistartup.h"
+#include "mainwindowform.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Records which of the by-name slots fired.
+class FormHost : public QMainWindow
+{
+    Q_OBJECT
+public:
+    Ui_MainWindow ui;
+    QStringList calls;
+
+public slots:
+    void on_acExitToTech_triggered() { calls << "acExitToTech"; }
+    void on_acShowShemeTree_toggled(bool on) { calls << QStringLiteral("acShowShemeTree %1").arg(on); }
+    void on_acShowProtocol_toggled(bool on) { calls << QStringLiteral("acShowProtocol %1").arg(on); }
+    void on_acShemeHandPanning_toggled(bool on) { calls << QStringLiteral("acShemeHandPanning %1").arg(on); }
+    void on_acSchemeItemsMovable_toggled(bool on) { calls << QStringLiteral("acSchemeItemsMovable %1").arg(on); }
+    void on_acUserChange_triggered() { calls << "acUserChange"; }
+    void on_acDBBackup_triggered() { calls << "acDBBackup"; }
+    void on_acDBRestore_triggered() { calls << "acDBRestore"; }
+    void on_acDBFileman_triggered() { calls << "acDBFileman"; }
+    void on_acTrainerUpdater_triggered() { calls << "acTrainerUpdater"; }
+    void on_acMonitoringSync_triggered() { calls << "acMonitoringSync"; }
+    void on_acSchemeArrowView_toggled(bool on) { calls << QStringLiteral("acSchemeArrowView %1").arg(on); }
+    void on_btAlarmSound_toggled(bool on) { calls << QStringLiteral("btAlarmSound %1").arg(on); }
+    void on_btLastEvent_clicked() { calls << "btLastEvent"; }
+    void on_sliderAlarmVolume_valueChanged(int value) { calls << QStringLiteral("sliderAlarmVolume %1").arg(value); }
+};
+
+// Entries of a menu or tool bar: object names, "-" for a separator.
+QStringList entries(const QWidget* widget)
+{
+    QStringList names;
+    for (QAction* a : widget->actions())
+        names << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->objectName() : a->objectName());
+    return names;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initControlGuiResources(); }
+
+    void formObjects()
+    {
+        FormHost host;
+        host.ui.setupUi(&host);
+        QCOMPARE(host.objectName(), QStringLiteral("MainWindow"));
+        QCOMPARE(host.size(), QSize(1254, 1014));
+        QCOMPARE(host.windowTitle(), QStringLiteral("МэйнУиндоу"));
+
+        const QStringList actions{"acExitToTech", "miFileLoad", "miFileSave", "miSchemePrint", "miSetup",
+                                  "acShowShemeTree", "acShowProtocol", "acShemeHandPanning", "acUserChange",
+                                  "acDBBackup", "acDBRestore", "acPowerRestart", "acPowerShutdown",
+                                  "acSchemeItemsMovable", "acPowerRestartApp", "acPowerCloseApp", "acTrainerUpdater",
+                                  "acTrainerUpdaterPresetBtn", "acTrainerUpdaterPresetMenu", "acDBParameterUpdate",
+                                  "acMonitoringComplect", "acResources", "acMonitoringSync", "acDBFileman",
+                                  "acZURVControlConfig", "miSystemAccessControl", "acSchemeArrowView", "acProber",
+                                  "acMediaBroadcaster", "acAgents"};
+        QCOMPARE(actions.size(), 30);
+        QStringList checkable;
+        for (const QString& name : actions) {
+            const auto found = host.findChildren<QAction*>(name);
+            QVERIFY2(found.size() == 1, qPrintable(name));
+            QCOMPARE(found.first()->parent(), &host);
+            QVERIFY2(!found.first()->text().isEmpty(), qPrintable(name));
+            if (found.first()->isCheckable())
+                checkable << name;
+        }
+        QCOMPARE(checkable, (QStringList{"acShowShemeTree", "acShowProtocol", "acShemeHandPanning",
+                                         "acSchemeItemsMovable", "acSchemeArrowView"}));
+        QCOMPARE(host.ui.acShemeHandPanning->toolTip().count(QStringLiteral("<p>")), 3);
+        QCOMPARE(host.ui.acAgents->menuRole(), QAction::NoRole);
+
+        QCOMPARE(entries(host.ui.menuBar), (QStringList{"miFile", "miOptions"}));
+        QCOMPARE(entries(host.ui.miFile), (QStringList{"miDBTools", "-", "miSchemePrint", "-", "acUserChange",
+                                                       "menuPower", "-", "acExitToTech"}));
+        QCOMPARE(entries(host.ui.miDBTools), (QStringList{"acDBBackup", "acDBRestore", "-", "acDBFileman"}));
+        QCOMPARE(entries(host.ui.menuPower),
+                 (QStringList{"acPowerRestartApp", "acPowerCloseApp", "-", "acPowerRestart", "acPowerShutdown"}));
+        QCOMPARE(entries(host.ui.miOptions),
+                 (QStringList{"miSetup", "-", "miSystemAccessControl", "acZURVControlConfig", "-", "acResources",
+                              "acAgents", "-", "acDBParameterUpdate", "acMonitoringComplect", "-", "acTrainerUpdater",
+                              "acTrainerUpdaterPresetMenu"}));
+        QCOMPARE(entries(host.ui.mainToolbar), (QStringList{"acExitToTech", "miFileLoad", "miFileSave"}));
+        QCOMPARE(host.toolBarArea(host.ui.mainToolbar), Qt::TopToolBarArea);
+        QVERIFY(!host.ui.mainToolbar->isMovable());
+
+        auto* tabs = host.findChild<QTabWidget*>("mainTabs");
+        QStringList titles, pages;
+        for (int i = 0; i < tabs->count(); ++i) {
+            titles << tabs->tabText(i);
+            pages << tabs->widget(i)->objectName();
+        }
+        QCOMPARE(pages, (QStringList{"tbScheme", "tbLog", "tbStats", "tbLogins", "tbOperatorActions", "tbSao",
+                                     "tbStatistics"}));
+        QCOMPARE(titles, (QStringList{"Схема Комплекса", "Журнал Мониторинга", "Статистика по ВЕЛК", "Журнал RAVA",
+                                      "Журнал ВЕЛК", "Аварийное Оповещение", "Статистика отказов"}));
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(host.findChild<QTabWidget*>("tabsSchemeTrees")->currentWidget()->objectName(),
+                 QStringLiteral("tabTreeTypes"));
+
+        // The splitters' panes, the navigation pane's limits, the counter bar's order.
+        QCOMPARE(host.ui.splitterMainVert->widget(0), host.ui.widgetSchemeTop);
+        QCOMPARE(host.ui.splitterMainVert->widget(1), host.ui.pMessageLogContainer);
+        QCOMPARE(host.ui.splitterMainHorz->widget(0), host.ui.pNavPlaceholder);
+        QCOMPARE(host.ui.splitterMainHorz->widget(1), host.ui.pScenePlaceholder);
+        QVERIFY(!host.ui.splitterMainVert->childrenCollapsible() && !host.ui.splitterMainHorz->childrenCollapsible());
+        QCOMPARE(host.ui.pNavPlaceholder->minimumWidth(), 200);
+        QCOMPARE(host.ui.pNavPlaceholder->maximumWidth(), 400);
+        QCOMPARE(host.ui.pSystemElementProps->parentWidget(), host.ui.pScenePlaceholder);
+        QStringList bar;
+        for (int i = 0; i < host.ui.horizontalLayout_3->count(); ++i)
+            bar << host.ui.horizontalLayout_3->itemAt(i)->widget()->objectName();
+        QCOMPARE(bar, (QStringList{"btAlarmSound", "sliderAlarmVolume", "frame", "btEventCountEmergency",
+                                   "btEventCountError", "btEventCountAlarm", "btEventCountWarning", "btEventCountOk",
+                                   "btEventCountInfo", "frameLine1", "btLastEvent"}));
+        QCOMPARE(host.ui.horizontalLayout_3->stretch(10), 1);
+        QCOMPARE(host.ui.btEventCountAlarm->text(), QStringLiteral("9999"));
+        QVERIFY(host.ui.btEventCountAlarm->isCheckable() && !host.ui.btEventCountAlarm->isChecked());
+        QCOMPARE(host.ui.sliderAlarmVolume->value(), 100);
+
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        CguiTest::writeScreenshot(&host, "mainwindow-form.png");
+    }
+
+    void namedWindowKeepsItsName()
+    {
+        FormHost host;
+        host.setObjectName("Other");
+        host.ui.setupUi(&host);
+        QCOMPARE(host.objectName(), QStringLiteral("Other"));
+    }
+
+    void slotsBoundByName()
+    {
+        FormHost host;
+        host.ui.setupUi(&host);
+        for (QAction* a : {host.ui.acExitToTech, host.ui.acUserChange, host.ui.acDBBackup, host.ui.acDBRestore,
+                           host.ui.acDBFileman, host.ui.acTrainerUpdater, host.ui.acMonitoringSync,
+                           host.ui.acShowShemeTree, host.ui.acShowProtocol, host.ui.acShemeHandPanning,
+                           host.ui.acSchemeItemsMovable, host.ui.acSchemeArrowView})
+            a->trigger();
+        host.ui.btAlarmSound->click();
+        host.ui.btLastEvent->click();
+        host.ui.sliderAlarmVolume->setValue(40);
+        QCOMPARE(host.calls, (QStringList{"acExitToTech", "acUserChange", "acDBBackup", "acDBRestore", "acDBFileman",
+                                          "acTrainerUpdater", "acMonitoringSync", "acShowShemeTree 1",
+                                          "acShowProtocol 1", "acShemeHandPanning 1", "acSchemeItemsMovable 1",
+                                          "acSchemeArrowView 1", "btAlarmSound 1", "btLastEvent",
+                                          "sliderAlarmVolume 40"}));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
