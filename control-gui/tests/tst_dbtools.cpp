@@ -382,6 +382,7 @@ private slots:
         CguiTest::ScratchProgram program;
         program.useSettingsPaths();
         CguiTest::FakeTools tools;
+        QVERIFY(tools.setBehaviour("sudo", "exec \"$@\""));
         const QString scripts = program.dir() + "/scripts/";
         QDir().mkpath(scripts);
         QVERIFY(writeFile(scripts + "fdb_backup_v2.sh", "#!/bin/sh\necho \"backup in $(pwd)\"\necho progress >&2\n", true));
@@ -432,6 +433,7 @@ private slots:
         CguiTest::ScratchProgram program;
         program.useSettingsPaths();
         CguiTest::FakeTools tools;
+        QVERIFY(tools.setBehaviour("sudo", "exec \"$@\""));
         const QString scripts = program.dir() + "/scripts/", bk = program.dir() + "/bk/", restore = program.dir() + "/restore/";
         for (const QString& d : {scripts, bk + "sub", restore})
             QDir().mkpath(d);

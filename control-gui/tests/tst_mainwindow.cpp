@@ -2,9 +2,16 @@
 // automatic connection of "on_<object>_<signal>" slots. Writes a screenshot to ZEDI_SCREENSHOT_DIR.
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
+#include "datetimedialog.h"
 #include "mainwindowform.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimeEdit>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMainWindow>
@@ -172,6 +179,60 @@ private slots:
                                           "acShowProtocol 1", "acShemeHandPanning 1", "acSchemeItemsMovable 1",
                                           "acSchemeArrowView 1", "btAlarmSound 1", "btLastEvent",
                                           "sliderAlarmVolume 40"}));
+    }
+
+    // Date, time, hardware clock through the fake sudo; the first failing command is reported
+    // and the dialog stays open.
+    void dateTimeDialog()
+    {
+        CguiTest::ScratchProgram program;
+        program.useSettingsPaths();
+        CguiTest::FakeTools tools;
+        // Never run the real date or hwclock: the test runs as root and would step the machine's clock.
+        QVERIFY(tools.setBehaviour("sudo", "exit 0"));
+        // Message boxes are read and closed, so a failure cannot hang the test.
+        QString shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        closer.start(20);
+        DateTimeDialog dialog(nullptr);
+        QCOMPARE(dialog.size(), QSize(400, 400));
+        auto* calendar = dialog.findChild<QCalendarWidget*>("edDate");
+        QCOMPARE(calendar->selectedDate(), QDate::currentDate());
+        QCOMPARE(calendar->minimumDate(), QDate(2000, 8, 10));
+        calendar->setSelectedDate(QDate(2024, 1, 2));
+        dialog.findChild<QTimeEdit*>("edTime")->setTime(QTime(7, 8, 9));
+        auto* ok = dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        QCOMPARE(ok->text(), QStringLiteral("Установить"));
+        dialog.show();
+        ok->click();
+        QCOMPARE(shown, QString());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(tools.calls("sudo"),
+                 (QStringList{"date +%Y%m%d -s 20240102", "date +%T -s 07:08:09", "hwclock --systohc"}));
+
+        // The second command fails: its text and code, nothing after it.
+        QVERIFY(QFile::remove(tools.path("sudo.args")));
+        QVERIFY(tools.setBehaviour("sudo", "[ \"$2\" = '+%T' ] && exit 3\nexit 0"));
+        DateTimeDialog failing(nullptr);
+        failing.findChild<QTimeEdit*>("edTime")->setTime(QTime(23, 0, 0));
+        failing.show();
+        failing.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(shown, QStringLiteral("Команда \"sudo date +%T -s 23:00:00\" не выполнена, код 3."));
+        QCOMPARE(tools.calls("sudo").size(), 2);
+        QVERIFY(failing.isVisible());
+        QVERIFY(failing.result() != int(QDialog::Accepted));
+
+        // Cancel runs nothing.
+        QVERIFY(QFile::remove(tools.path("sudo.args")));
+        failing.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(failing.result(), int(QDialog::Rejected));
+        QVERIFY(tools.calls("sudo").isEmpty());
     }
 };
 
