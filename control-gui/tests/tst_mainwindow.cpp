@@ -4,12 +4,14 @@
 #include "controlguistartup.h"
 #include "datetimedialog.h"
 #include "mainwindowform.h"
+#include "toolwindowfactory.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QHBoxLayout>
@@ -179,6 +181,36 @@ private slots:
                                           "acShowProtocol 1", "acShemeHandPanning 1", "acSchemeItemsMovable 1",
                                           "acSchemeArrowView 1", "btAlarmSound 1", "btLastEvent",
                                           "sliderAlarmVolume 40"}));
+    }
+
+    // One window per class and host id; a second open raises the first; closing deletes it.
+    void toolWindowFactory()
+    {
+        QWidget main;
+        ToolWindowFactory& factory = ToolWindowFactory::instance();
+        int made = 0;
+        factory.registerWindow("QDialog", [&](QWidget* parent, int) {
+            ++made;
+            return new QDialog(parent);
+        });
+        QVERIFY(factory.isRegistered("QDialog"));
+        QVERIFY(!factory.open("NoSuchEditor", 5, &main));
+        bool created = false;
+        QPointer<QWidget> first = factory.open("QDialog", 5, &main, &created);
+        QVERIFY(first && created);
+        QCOMPARE(first->property("hostid").toInt(), 5);
+        QVERIFY(first->isWindow());
+        QVERIFY(first->windowFlags().testFlag(Qt::Tool));
+        QCOMPARE(first->parentWidget(), &main);
+        QCOMPARE(factory.open("QDialog", 5, &main, &created), first.data());
+        QVERIFY(!created);
+        QWidget* global = factory.open("QDialog", -1, &main, &created);
+        QVERIFY(created && global != first);
+        QCOMPARE(made, 2);
+        QCOMPARE(ToolWindowFactory::find("QDialog", -1, &main), global);
+        first->close();
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(!ToolWindowFactory::find("QDialog", 5, &main));
     }
 
     // Date, time, hardware clock through the fake sudo; the first failing command is reported
