@@ -3,10 +3,12 @@
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
 #include "datetimedialog.h"
+#include "eventlogpanel.h"
 #include "mainwindowform.h"
 #include "toolwindowfactory.h"
 
 #include <QAction>
+#include <QAudio>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
@@ -181,6 +183,65 @@ private slots:
                                           "acShowProtocol 1", "acShemeHandPanning 1", "acSchemeItemsMovable 1",
                                           "acSchemeArrowView 1", "btAlarmSound 1", "btLastEvent",
                                           "sliderAlarmVolume 40"}));
+    }
+
+    void eventListCapAndCounters()
+    {
+        FormHost host;
+        host.ui.setupUi(&host);
+        QTimer refresh;
+        refresh.setSingleShot(true);
+        refresh.setInterval(600);
+        EventLogPanel panel(&host.ui, &refresh);
+        panel.initCounters();
+        panel.resetCounters();
+        QListWidget* list = host.ui.messageLog;
+        for (int i = 0; i < 99; ++i)
+            panel.addLine(QStringLiteral("line %1").arg(i), 4, 0, EventLogPanel::NoLogId);
+        QCOMPARE(list->count(), 99);
+        panel.addLine("line 99", 4, 0, EventLogPanel::NoLogId);
+        QCOMPARE(list->count(), 100);
+        panel.addLine("  line\n  100 ", 5, 0, EventLogPanel::NoLogId);
+        QCOMPARE(list->count(), 70);
+        QVERIFY(list->item(0)->text().endsWith(QStringLiteral("   line 31")));
+        QVERIFY(list->item(69)->text().endsWith(QStringLiteral("   line 100")));
+        QCOMPARE(host.ui.btEventCountInfo->text(), QStringLiteral("100"));
+        QCOMPARE(host.ui.btEventCountOk->text(), QStringLiteral("1"));
+        QVERIFY(host.ui.btLastEvent->text().isEmpty());
+
+        // A warning whose counter is off stays out of the list but still counts.
+        refresh.stop();
+        host.ui.btEventCountWarning->setChecked(false);
+        const EventLogPanel::Line hidden = panel.addLine("warn", 3, 0, EventLogPanel::NoLogId);
+        QVERIFY(!hidden.listed);
+        QCOMPARE(list->count(), 70);
+        QCOMPARE(host.ui.btEventCountWarning->text(), QStringLiteral("1"));
+        QVERIFY(refresh.isActive());
+
+        // An emergency with a journal id becomes the last event; usage and unnamed codes.
+        auto last = [&] { return list->item(list->count() - 1); };
+        panel.addLine("<b>fire</b>", 0, 0, 77);
+        QCOMPARE(host.ui.btLastEvent->text(), last()->text());
+        QVERIFY(host.ui.btLastEvent->text().endsWith(QStringLiteral("<b>fire</b>")));
+        QCOMPARE(last()->background().color(), QColor(Qt::red).lighter(170));
+        QCOMPARE(last()->data(Qt::UserRole).toString(), QStringLiteral("emergency"));
+        panel.addLine("used", 254, 8, EventLogPanel::NoLogId);
+        QCOMPARE(last()->data(Qt::UserRole).toString(), QStringLiteral("usage/008"));
+        QVERIFY(!panel.counterButton(254));
+        panel.addLine("odd", 7, 0, EventLogPanel::NoLogId);
+        QCOMPARE(last()->data(Qt::UserRole).toString(), QString());
+        QVERIFY(last()->icon().isNull());
+        QCOMPARE(list->count(), 73);
+        CguiTest::writeScreenshot(host.ui.pMessageLogContainer, "mainwindow-eventlist.png");
+    }
+
+    void alarmVolume()
+    {
+        QCOMPARE(EventLogPanel::playerVolume(50),
+                 qRound(100 * QAudio::convertVolume(0.5, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale)));
+        QVERIFY(EventLogPanel::playerVolume(50) != 50);
+        QCOMPARE(EventLogPanel::playerVolume(100), 100);
+        QCOMPARE(EventLogPanel::playerVolume(0), 0);
     }
 
     // One window per class and host id; a second open raises the first; closing deletes it.
