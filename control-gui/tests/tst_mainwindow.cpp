@@ -1,6 +1,8 @@
 // The main window's form on a host window, offscreen: object names, menus, pages and the
 // automatic connection of "on_<object>_<signal>" slots. Writes a screenshot to ZEDI_SCREENSHOT_DIR.
+#include "appstate.h"
 #include "cguitestsupport.h"
+#include "clocktoolbar.h"
 #include "controlguistartup.h"
 #include "datetimedialog.h"
 #include "eventlogpanel.h"
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -242,6 +245,26 @@ private slots:
         QVERIFY(EventLogPanel::playerVolume(50) != 50);
         QCOMPARE(EventLogPanel::playerVolume(100), 100);
         QCOMPARE(EventLogPanel::playerVolume(0), 0);
+    }
+
+    // The offset moves local time across midnight; the UTC switch shows the system clock as it is.
+    void clockWithTimeZoneOffset()
+    {
+        appLocale = QLocale(QLocale::Russian, QLocale::Russia);
+        timeZoneDiffHours = 3;
+        ClockToolBar clock;
+        clock.setClockSource([] { return QDateTime(QDate(2024, 1, 2), QTime(23, 30, 0), Qt::UTC); });
+        clock.clockTimer();
+        QCOMPARE(clock.timeLabel()->text(), QStringLiteral("02:30:00"));
+        QCOMPARE(clock.dateLabel()->text(), appLocale.toString(QDate(2024, 1, 3), QStringLiteral("ddd dd.MM.yyyy")));
+        clock.utcButton()->setChecked(true);
+        clock.clockTimer();
+        QCOMPARE(clock.timeLabel()->text(), QStringLiteral("23:30:00"));
+        QVERIFY(clock.dateLabel()->text().endsWith(QStringLiteral("02.01.2024")));
+        // The real clock ticks every 100 ms.
+        clock.setClockSource([] { return QDateTime(QDate(2024, 1, 2), QTime(5, 0, 0), Qt::UTC); });
+        QTRY_COMPARE_WITH_TIMEOUT(clock.timeLabel()->text(), QStringLiteral("05:00:00"), 1000);
+        timeZoneDiffHours = 0;
     }
 
     // One window per class and host id; a second open raises the first; closing deletes it.

@@ -4,7 +4,6 @@
 #include "mainwindowform.h"
 #include "textformat.h"
 
-#include <QAudio>
 #include <QDateTime>
 #include <QListWidget>
 #include <QTimer>
@@ -44,8 +43,11 @@ QColor EventLogPanel::severityBackground(int severity)
 
 int EventLogPanel::playerVolume(int sliderValue)
 {
-    return qRound(100 * QAudio::convertVolume(sliderValue / qreal(100), QAudio::LogarithmicVolumeScale,
-                                              QAudio::LinearVolumeScale));
+    // QAudio::convertVolume from the logarithmic to the linear scale; the library is not linked
+    // into the program yet (the tests compare with it).
+    const qreal volume = qMax(qreal(0), sliderValue / qreal(100));
+    const qreal linear = volume > 0.99 ? qreal(1) : -qLn(1 - volume) / qreal(4.60517018599);
+    return qRound(100 * linear);
 }
 
 void EventLogPanel::initCounters()

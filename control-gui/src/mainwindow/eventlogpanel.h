@@ -31,7 +31,8 @@ public:
 
     QToolButton* counterButton(int severity) const;
     static QColor severityBackground(int severity);
-    // Player volume (0-100) for a slider position: the slider is logarithmic, the player linear.
+    // Player volume (0-100) for a slider position: the slider is logarithmic, the player linear
+    // (the conversion of QAudio::convertVolume).
     static int playerVolume(int sliderValue);
 
 private:
