@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -658,7 +659,19 @@ private slots:
         collector.setWorkingDirectory(collectorDir.path());
         collector.start(collectorDir.filePath("status-collector"), {"--run"});
         QVERIFY(collector.waitForStarted(10000));
-        struct Stop { QProcess& p; ~Stop() { p.kill(); p.waitForFinished(5000); } } stop{collector};
+        // SIGINT lets the collector end its own children (gbak) before it goes.
+        struct Stop
+        {
+            QProcess& p;
+            ~Stop()
+            {
+                ::kill(pid_t(p.processId()), SIGINT);
+                if (!p.waitForFinished(20000)) {
+                    p.kill();
+                    p.waitForFinished(5000);
+                }
+            }
+        } stop{collector};
 
         CguiTest::ScratchProgram program;
         program.useSettingsPaths();
