@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -382,6 +383,7 @@ private slots:
         CguiTest::ScratchProgram program;
         program.useSettingsPaths();
         CguiTest::FakeTools tools;
+        QVERIFY(tools.setBehaviour("sudo", "exec \"$@\""));
         const QString scripts = program.dir() + "/scripts/";
         QDir().mkpath(scripts);
         QVERIFY(writeFile(scripts + "fdb_backup_v2.sh", "#!/bin/sh\necho \"backup in $(pwd)\"\necho progress >&2\n", true));
@@ -432,6 +434,7 @@ private slots:
         CguiTest::ScratchProgram program;
         program.useSettingsPaths();
         CguiTest::FakeTools tools;
+        QVERIFY(tools.setBehaviour("sudo", "exec \"$@\""));
         const QString scripts = program.dir() + "/scripts/", bk = program.dir() + "/bk/", restore = program.dir() + "/restore/";
         for (const QString& d : {scripts, bk + "sub", restore})
             QDir().mkpath(d);
@@ -656,7 +659,19 @@ private slots:
         collector.setWorkingDirectory(collectorDir.path());
         collector.start(collectorDir.filePath("status-collector"), {"--run"});
         QVERIFY(collector.waitForStarted(10000));
-        struct Stop { QProcess& p; ~Stop() { p.kill(); p.waitForFinished(5000); } } stop{collector};
+        // SIGINT lets the collector end its own children (gbak) before it goes.
+        struct Stop
+        {
+            QProcess& p;
+            ~Stop()
+            {
+                ::kill(pid_t(p.processId()), SIGINT);
+                if (!p.waitForFinished(20000)) {
+                    p.kill();
+                    p.waitForFinished(5000);
+                }
+            }
+        } stop{collector};
 
         CguiTest::ScratchProgram program;
         program.useSettingsPaths();

@@ -73,7 +73,8 @@ FakeTools::FakeTools()
     : m_dir(QDir::tempPath() + QStringLiteral("/zedi-cgui-bin-XXXXXX"))
     , m_oldPath(qgetenv("PATH"))
 {
-    setBehaviour(QStringLiteral("sudo"), "exec \"$@\"");
+    // Only logged: tests of the power and clock actions must never run the real command.
+    setBehaviour(QStringLiteral("sudo"), "exit 0");
     setBehaviour(QStringLiteral("zedimounter"), "exit 0");
     setBehaviour(QStringLiteral("ether-wake"), "exit 0");
     qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_oldPath);

@@ -42,7 +42,7 @@ QByteArray profileText(int index, const QString& title, const QString& host, con
 
 // Fake "sudo", "zedimounter" and "ether-wake" in a folder put first on PATH (restored by the
 // destructor). Each appends its arguments as one line to "<name>.args" in that folder, then runs
-// its behaviour: sudo runs its arguments as a command, the others exit 0 silently.
+// its behaviour, by default exit 0 (sudo never runs the command it is given unless told to).
 class FakeTools
 {
 public:

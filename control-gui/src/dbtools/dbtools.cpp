@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "controlsettings.h"
+#include "dbtoolsform.h"
 #include "scriptrunner.h"
 
 #include <QDialogButtonBox>
@@ -20,18 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& icon, QSize minimum)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setIcon(QIcon(icon));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
-    button->setMinimumSize(minimum);
-    return button;
-}
 
 // A toolbar row: the buttons, then a stretch.
 QWidget* toolbar(QWidget* parent, const char* name, const char* layoutName, std::initializer_list<QWidget*> buttons)
@@ -132,9 +121,9 @@ void dbtools::setupForm()
     tabBackup->setObjectName(QStringLiteral("tabBackup"));
     auto* backupLayout = new QVBoxLayout(tabBackup);
     backupLayout->setObjectName(QStringLiteral("verticalLayout"));
-    btBackupStart = toolButton(this, "btBackupStart", tr("Запустить"), QStringLiteral(":/images/start.png"), {90, 28});
+    btBackupStart = makeToolbarButton(this, "btBackupStart", tr("Запустить"), QStringLiteral(":/images/start.png"), {90, 28});
     btBackupTerminate =
-        toolButton(this, "btBackupTerminate", tr("Отменить"), QStringLiteral(":/images/delete_red.png"), {90, 28});
+        makeToolbarButton(this, "btBackupTerminate", tr("Отменить"), QStringLiteral(":/images/delete_red.png"), {90, 28});
     btBackupTerminate->setEnabled(false);
     QWidget* backupBar = toolbar(tabBackup, "widgetBackupToolbar", "gridLayout_7", {btBackupStart, btBackupTerminate});
     backupBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -162,11 +151,11 @@ void dbtools::setupForm()
     treeBackups->header()->setMinimumSectionSize(50);
     treeBackups->header()->setDefaultSectionSize(200);
     restoreLayout->addWidget(treeBackups);
-    btRestoreStart = toolButton(this, "btRestoreStart", tr("Восстановить БД из выбранной копии"),
+    btRestoreStart = makeToolbarButton(this, "btRestoreStart", tr("Восстановить БД из выбранной копии"),
                                 QStringLiteral(":/images/start.png"), {120, 28});
     btRestoreStart->setEnabled(false);
     btRestoreTerminate =
-        toolButton(this, "btRestoreTerminate", tr("Отменить"), QStringLiteral(":/images/delete_red.png"), {90, 28});
+        makeToolbarButton(this, "btRestoreTerminate", tr("Отменить"), QStringLiteral(":/images/delete_red.png"), {90, 28});
     btRestoreTerminate->setEnabled(false);
     restoreLayout->addWidget(
         toolbar(tabRestore, "widgetRestoreToolbar", "gridLayout_8", {btRestoreStart, btRestoreTerminate}));

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "controlsettings.h"
+#include "dbtoolsform.h"
 #include "cp3monitoringclient.h"
 #include "rsyncrunner.h"
 #include "scriptrunner.h"
@@ -34,18 +35,6 @@ namespace {
 
 constexpr int DayRole = Qt::UserRole + 7;
 constexpr int PackedRole = Qt::UserRole + 1;
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& icon, QSize size)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setIcon(QIcon(icon));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
-    button->setMinimumSize(size);
-    return button;
-}
 
 QToolButton* iconButton(QWidget* parent, const char* name, const QString& text, const QString& icon,
                         const QString& tooltip)
@@ -228,9 +217,9 @@ void dbtoolsremote::setupForm()
     widgetBackupToolbar->setMinimumHeight(30);
     auto* backupBar = new QGridLayout(widgetBackupToolbar);
     backupBar->setContentsMargins(0, 0, 0, 0);
-    btBackupStart = toolButton(widgetBackupToolbar, "btBackupStart", tr("Запустить"),
+    btBackupStart = makeToolbarButton(widgetBackupToolbar, "btBackupStart", tr("Запустить"),
                                QStringLiteral(":/images/start.png"), {90, 28});
-    btBackupTerminate = toolButton(widgetBackupToolbar, "btBackupTerminate", tr("Отменить"),
+    btBackupTerminate = makeToolbarButton(widgetBackupToolbar, "btBackupTerminate", tr("Отменить"),
                                    QStringLiteral(":/images/delete_red.png"), {90, 28});
     btBackupTerminate->setEnabled(false);
     cbBackupOp = new QComboBox(widgetBackupToolbar);
@@ -267,10 +256,10 @@ void dbtoolsremote::setupForm()
     widgetRestoreToolbar->setObjectName(QStringLiteral("widgetRestoreToolbar"));
     auto* restoreBar = new QGridLayout(widgetRestoreToolbar);
     restoreBar->setContentsMargins(0, 0, 0, 0);
-    btRestoreStart = toolButton(widgetRestoreToolbar, "btRestoreStart", tr("Восстановить БД из выбранной копии"),
+    btRestoreStart = makeToolbarButton(widgetRestoreToolbar, "btRestoreStart", tr("Восстановить БД из выбранной копии"),
                                 QStringLiteral(":/images/start.png"), {120, 28});
     btRestoreStart->setEnabled(false);
-    btRestoreTerminate = toolButton(widgetRestoreToolbar, "btRestoreTerminate", tr("Отменить"),
+    btRestoreTerminate = makeToolbarButton(widgetRestoreToolbar, "btRestoreTerminate", tr("Отменить"),
                                     QStringLiteral(":/images/delete_red.png"), {90, 28});
     btRestoreTerminate->setEnabled(false);
     restoreBar->addWidget(btRestoreStart, 0, 0);

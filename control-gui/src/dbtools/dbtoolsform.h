@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QIcon>
+#include <QToolButton>
+
+// A tool button of the database dialogs' toolbars: text beside its icon, auto-raised.
+inline QToolButton* makeToolbarButton(QWidget* parent, const char* name, const QString& text, const QString& icon,
+                                      QSize minimum)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(text);
+    button->setIcon(QIcon(icon));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setMinimumSize(minimum);
+    return button;
+}

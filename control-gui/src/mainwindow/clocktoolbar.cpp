@@ -1,0 +1,46 @@
+#include "clocktoolbar.h"
+
+#include "appstate.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+
+ClockToolBar::ClockToolBar(QWidget* parent)
+    : QToolBar(parent)
+    , lClockDate(new QLabel(this))
+    , lClockTime(new QLabel(this))
+    , btUTCClock(new QToolButton(this))
+    , m_timer(new QTimer(this))
+    , m_source([] { return QDateTime::currentDateTimeUtc(); })
+{
+    setObjectName(QStringLiteral("clockToolBar"));
+    lClockDate->setObjectName(QStringLiteral("lClockDate"));
+    lClockTime->setObjectName(QStringLiteral("lClockTime"));
+    btUTCClock->setObjectName(QStringLiteral("btUTCClock"));
+    btUTCClock->setCheckable(true);
+    btUTCClock->setIcon(QIcon(QStringLiteral(":/images/utc2_off.png")));
+    addWidget(btUTCClock);
+    addWidget(lClockDate);
+    addWidget(lClockTime);
+    connect(btUTCClock, &QToolButton::toggled, this, &ClockToolBar::on_UTCClockToggled);
+    connect(m_timer, &QTimer::timeout, this, &ClockToolBar::clockTimer);
+    clockTimer();
+    m_timer->start(100);
+}
+
+void ClockToolBar::clockTimer()
+{
+    QDateTime t = m_source();
+    if (!btUTCClock->isChecked())
+        t = t.addSecs(qint64(timeZoneDiffHours) * 3600);
+    lClockDate->setText(appLocale.toString(t, QStringLiteral("ddd dd.MM.yyyy")));
+    lClockTime->setText(t.toString(QStringLiteral("hh:mm:ss")));
+}
+
+void ClockToolBar::on_UTCClockToggled(bool checked)
+{
+    if (auto* button = qobject_cast<QToolButton*>(sender()))
+        button->setIcon(QIcon(QStringLiteral(":/images/utc2_%1.png").arg(checked ? QStringLiteral("on")
+                                                                                 : QStringLiteral("off"))));
+}

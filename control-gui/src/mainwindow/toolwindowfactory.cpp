@@ -1,0 +1,58 @@
+#include "toolwindowfactory.h"
+
+#include <QVariant>
+#include <QWidget>
+
+ToolWindowFactory& ToolWindowFactory::instance()
+{
+    static ToolWindowFactory factory;
+    return factory;
+}
+
+void ToolWindowFactory::registerWindow(const QString& className, Creator creator)
+{
+    m_creators.insert(className, std::move(creator));
+}
+
+bool ToolWindowFactory::isRegistered(const QString& className) const
+{
+    return m_creators.contains(className);
+}
+
+QWidget* ToolWindowFactory::find(const QString& className, int hostId, const QWidget* parent)
+{
+    if (!parent)
+        return nullptr;
+    for (QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QVariant id = child->property("hostid");
+        if (id.isValid() && id.toInt() == hostId && QLatin1String(child->metaObject()->className()) == className)
+            return child;
+    }
+    return nullptr;
+}
+
+QWidget* ToolWindowFactory::open(const QString& className, int hostId, QWidget* parent, bool* created) const
+{
+    if (created)
+        *created = false;
+    if (QWidget* window = find(className, hostId, parent)) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return window;
+    }
+    const auto creator = m_creators.constFind(className);
+    if (creator == m_creators.constEnd())
+        return nullptr;
+    QWidget* window = (*creator)(parent, hostId);
+    if (!window)
+        return nullptr;
+    if (window->parentWidget() != parent)
+        window->setParent(parent);
+    window->setWindowFlags(window->windowFlags() | Qt::Window | Qt::Tool);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setProperty("hostid", hostId);
+    if (created)
+        *created = true;
+    return window;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The one table through which the main window creates editor and tool windows: each window
+// class registers a creator under its class name. A window is a top-level tool window of the
+// main window, deleted on close, with the dynamic property "hostid" (the element's host id,
+// -1 for a global tool, 0 for the resources and agents tools); the pair of class name and
+// "hostid" keeps one window per element and per tool.
+class ToolWindowFactory
+{
+public:
+    using Creator = std::function<QWidget*(QWidget* parent, int hostId)>;
+
+    static ToolWindowFactory& instance();
+
+    void registerWindow(const QString& className, Creator creator);
+    bool isRegistered(const QString& className) const;
+
+    // The open window of the class and host id among the parent's children, or null.
+    static QWidget* find(const QString& className, int hostId, const QWidget* parent);
+    // The open window, raised, or a new one; null when the class is not registered or its creator
+    // gave nothing. *created tells the caller to connect the new window's signals.
+    QWidget* open(const QString& className, int hostId, QWidget* parent, bool* created = nullptr) const;
+
+private:
+    QHash<QString, Creator> m_creators;
+};

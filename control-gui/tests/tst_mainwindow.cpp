@@ -1,0 +1,356 @@
+// The main window's form on a host window, offscreen: object names, menus, pages and the
+// automatic connection of "on_<object>_<signal>" slots. Writes a screenshot to ZEDI_SCREENSHOT_DIR.
+#include "appstate.h"
+#include "cguitestsupport.h"
+#include "clocktoolbar.h"
+#include "controlguistartup.h"
+#include "datetimedialog.h"
+#include "eventlogpanel.h"
+#include "mainwindowform.h"
+#include "toolwindowfactory.h"
+
+#include <QAction>
+#include <QAudio>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Records which of the by-name slots fired.
+class FormHost : public QMainWindow
+{
+    Q_OBJECT
+public:
+    Ui_MainWindow ui;
+    QStringList calls;
+
+public slots:
+    void on_acExitToTech_triggered() { calls << "acExitToTech"; }
+    void on_acShowShemeTree_toggled(bool on) { calls << QStringLiteral("acShowShemeTree %1").arg(on); }
+    void on_acShowProtocol_toggled(bool on) { calls << QStringLiteral("acShowProtocol %1").arg(on); }
+    void on_acShemeHandPanning_toggled(bool on) { calls << QStringLiteral("acShemeHandPanning %1").arg(on); }
+    void on_acSchemeItemsMovable_toggled(bool on) { calls << QStringLiteral("acSchemeItemsMovable %1").arg(on); }
+    void on_acUserChange_triggered() { calls << "acUserChange"; }
+    void on_acDBBackup_triggered() { calls << "acDBBackup"; }
+    void on_acDBRestore_triggered() { calls << "acDBRestore"; }
+    void on_acDBFileman_triggered() { calls << "acDBFileman"; }
+    void on_acTrainerUpdater_triggered() { calls << "acTrainerUpdater"; }
+    void on_acMonitoringSync_triggered() { calls << "acMonitoringSync"; }
+    void on_acSchemeArrowView_toggled(bool on) { calls << QStringLiteral("acSchemeArrowView %1").arg(on); }
+    void on_btAlarmSound_toggled(bool on) { calls << QStringLiteral("btAlarmSound %1").arg(on); }
+    void on_btLastEvent_clicked() { calls << "btLastEvent"; }
+    void on_sliderAlarmVolume_valueChanged(int value) { calls << QStringLiteral("sliderAlarmVolume %1").arg(value); }
+};
+
+// Entries of a menu or tool bar: object names, "-" for a separator.
+QStringList entries(const QWidget* widget)
+{
+    QStringList names;
+    for (QAction* a : widget->actions())
+        names << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->objectName() : a->objectName());
+    return names;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initControlGuiResources(); }
+
+    void formObjects()
+    {
+        FormHost host;
+        host.ui.setupUi(&host);
+        QCOMPARE(host.objectName(), QStringLiteral("MainWindow"));
+        QCOMPARE(host.size(), QSize(1254, 1014));
+        QCOMPARE(host.windowTitle(), QStringLiteral("МэйнУиндоу"));
+
+        const QStringList actions{"acExitToTech", "miFileLoad", "miFileSave", "miSchemePrint", "miSetup",
+                                  "acShowShemeTree", "acShowProtocol", "acShemeHandPanning", "acUserChange",
+                                  "acDBBackup", "acDBRestore", "acPowerRestart", "acPowerShutdown",
+                                  "acSchemeItemsMovable", "acPowerRestartApp", "acPowerCloseApp", "acTrainerUpdater",
+                                  "acTrainerUpdaterPresetBtn", "acTrainerUpdaterPresetMenu", "acDBParameterUpdate",
+                                  "acMonitoringComplect", "acResources", "acMonitoringSync", "acDBFileman",
+                                  "acZURVControlConfig", "miSystemAccessControl", "acSchemeArrowView", "acProber",
+                                  "acMediaBroadcaster", "acAgents"};
+        QCOMPARE(actions.size(), 30);
+        QStringList checkable;
+        for (const QString& name : actions) {
+            const auto found = host.findChildren<QAction*>(name);
+            QVERIFY2(found.size() == 1, qPrintable(name));
+            QCOMPARE(found.first()->parent(), &host);
+            QVERIFY2(!found.first()->text().isEmpty(), qPrintable(name));
+            if (found.first()->isCheckable())
+                checkable << name;
+        }
+        QCOMPARE(checkable, (QStringList{"acShowShemeTree", "acShowProtocol", "acShemeHandPanning",
+                                         "acSchemeItemsMovable", "acSchemeArrowView"}));
+        QCOMPARE(host.ui.acShemeHandPanning->toolTip().count(QStringLiteral("<p>")), 3);
+        QCOMPARE(host.ui.acAgents->menuRole(), QAction::NoRole);
+
+        QCOMPARE(entries(host.ui.menuBar), (QStringList{"miFile", "miOptions"}));
+        QCOMPARE(entries(host.ui.miFile), (QStringList{"miDBTools", "-", "miSchemePrint", "-", "acUserChange",
+                                                       "menuPower", "-", "acExitToTech"}));
+        QCOMPARE(entries(host.ui.miDBTools), (QStringList{"acDBBackup", "acDBRestore", "-", "acDBFileman"}));
+        QCOMPARE(entries(host.ui.menuPower),
+                 (QStringList{"acPowerRestartApp", "acPowerCloseApp", "-", "acPowerRestart", "acPowerShutdown"}));
+        QCOMPARE(entries(host.ui.miOptions),
+                 (QStringList{"miSetup", "-", "miSystemAccessControl", "acZURVControlConfig", "-", "acResources",
+                              "acAgents", "-", "acDBParameterUpdate", "acMonitoringComplect", "-", "acTrainerUpdater",
+                              "acTrainerUpdaterPresetMenu"}));
+        QCOMPARE(entries(host.ui.mainToolbar), (QStringList{"acExitToTech", "miFileLoad", "miFileSave"}));
+        QCOMPARE(host.toolBarArea(host.ui.mainToolbar), Qt::TopToolBarArea);
+        QVERIFY(!host.ui.mainToolbar->isMovable());
+
+        auto* tabs = host.findChild<QTabWidget*>("mainTabs");
+        QStringList titles, pages;
+        for (int i = 0; i < tabs->count(); ++i) {
+            titles << tabs->tabText(i);
+            pages << tabs->widget(i)->objectName();
+        }
+        QCOMPARE(pages, (QStringList{"tbScheme", "tbLog", "tbStats", "tbLogins", "tbOperatorActions", "tbSao",
+                                     "tbStatistics"}));
+        QCOMPARE(titles, (QStringList{"Схема Комплекса", "Журнал Мониторинга", "Статистика по ВЕЛК", "Журнал RAVA",
+                                      "Журнал ВЕЛК", "Аварийное Оповещение", "Статистика отказов"}));
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(host.findChild<QTabWidget*>("tabsSchemeTrees")->currentWidget()->objectName(),
+                 QStringLiteral("tabTreeTypes"));
+
+        // The splitters' panes, the navigation pane's limits, the counter bar's order.
+        QCOMPARE(host.ui.splitterMainVert->widget(0), host.ui.widgetSchemeTop);
+        QCOMPARE(host.ui.splitterMainVert->widget(1), host.ui.pMessageLogContainer);
+        QCOMPARE(host.ui.splitterMainHorz->widget(0), host.ui.pNavPlaceholder);
+        QCOMPARE(host.ui.splitterMainHorz->widget(1), host.ui.pScenePlaceholder);
+        QVERIFY(!host.ui.splitterMainVert->childrenCollapsible() && !host.ui.splitterMainHorz->childrenCollapsible());
+        QCOMPARE(host.ui.pNavPlaceholder->minimumWidth(), 200);
+        QCOMPARE(host.ui.pNavPlaceholder->maximumWidth(), 400);
+        QCOMPARE(host.ui.pSystemElementProps->parentWidget(), host.ui.pScenePlaceholder);
+        QStringList bar;
+        for (int i = 0; i < host.ui.horizontalLayout_3->count(); ++i)
+            bar << host.ui.horizontalLayout_3->itemAt(i)->widget()->objectName();
+        QCOMPARE(bar, (QStringList{"btAlarmSound", "sliderAlarmVolume", "frame", "btEventCountEmergency",
+                                   "btEventCountError", "btEventCountAlarm", "btEventCountWarning", "btEventCountOk",
+                                   "btEventCountInfo", "frameLine1", "btLastEvent"}));
+        QCOMPARE(host.ui.horizontalLayout_3->stretch(10), 1);
+        QCOMPARE(host.ui.btEventCountAlarm->text(), QStringLiteral("9999"));
+        QVERIFY(host.ui.btEventCountAlarm->isCheckable() && !host.ui.btEventCountAlarm->isChecked());
+        QCOMPARE(host.ui.sliderAlarmVolume->value(), 100);
+
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        CguiTest::writeScreenshot(&host, "mainwindow-form.png");
+    }
+
+    void namedWindowKeepsItsName()
+    {
+        FormHost host;
+        host.setObjectName("Other");
+        host.ui.setupUi(&host);
+        QCOMPARE(host.objectName(), QStringLiteral("Other"));
+    }
+
+    void slotsBoundByName()
+    {
+        FormHost host;
+        host.ui.setupUi(&host);
+        for (QAction* a : {host.ui.acExitToTech, host.ui.acUserChange, host.ui.acDBBackup, host.ui.acDBRestore,
+                           host.ui.acDBFileman, host.ui.acTrainerUpdater, host.ui.acMonitoringSync,
+                           host.ui.acShowShemeTree, host.ui.acShowProtocol, host.ui.acShemeHandPanning,
+                           host.ui.acSchemeItemsMovable, host.ui.acSchemeArrowView})
+            a->trigger();
+        host.ui.btAlarmSound->click();
+        host.ui.btLastEvent->click();
+        host.ui.sliderAlarmVolume->setValue(40);
+        QCOMPARE(host.calls, (QStringList{"acExitToTech", "acUserChange", "acDBBackup", "acDBRestore", "acDBFileman",
+                                          "acTrainerUpdater", "acMonitoringSync", "acShowShemeTree 1",
+                                          "acShowProtocol 1", "acShemeHandPanning 1", "acSchemeItemsMovable 1",
+                                          "acSchemeArrowView 1", "btAlarmSound 1", "btLastEvent",
+                                          "sliderAlarmVolume 40"}));
+    }
+
+    void eventListCapAndCounters()
+    {
+        FormHost host;
+        host.ui.setupUi(&host);
+        QTimer refresh;
+        refresh.setSingleShot(true);
+        refresh.setInterval(600);
+        EventLogPanel panel(&host.ui, &refresh);
+        panel.initCounters();
+        panel.resetCounters();
+        QListWidget* list = host.ui.messageLog;
+        for (int i = 0; i < 99; ++i)
+            panel.addLine(QStringLiteral("line %1").arg(i), 4, 0, EventLogPanel::NoLogId);
+        QCOMPARE(list->count(), 99);
+        panel.addLine("line 99", 4, 0, EventLogPanel::NoLogId);
+        QCOMPARE(list->count(), 100);
+        panel.addLine("  line\n  100 ", 5, 0, EventLogPanel::NoLogId);
+        QCOMPARE(list->count(), 70);
+        QVERIFY(list->item(0)->text().endsWith(QStringLiteral("   line 31")));
+        QVERIFY(list->item(69)->text().endsWith(QStringLiteral("   line 100")));
+        QCOMPARE(host.ui.btEventCountInfo->text(), QStringLiteral("100"));
+        QCOMPARE(host.ui.btEventCountOk->text(), QStringLiteral("1"));
+        QVERIFY(host.ui.btLastEvent->text().isEmpty());
+
+        // A warning whose counter is off stays out of the list but still counts.
+        refresh.stop();
+        host.ui.btEventCountWarning->setChecked(false);
+        const EventLogPanel::Line hidden = panel.addLine("warn", 3, 0, EventLogPanel::NoLogId);
+        QVERIFY(!hidden.listed);
+        QCOMPARE(list->count(), 70);
+        QCOMPARE(host.ui.btEventCountWarning->text(), QStringLiteral("1"));
+        QVERIFY(refresh.isActive());
+
+        // An emergency with a journal id becomes the last event; usage and unnamed codes.
+        auto last = [&] { return list->item(list->count() - 1); };
+        panel.addLine("<b>fire</b>", 0, 0, 77);
+        QCOMPARE(host.ui.btLastEvent->text(), last()->text());
+        QVERIFY(host.ui.btLastEvent->text().endsWith(QStringLiteral("<b>fire</b>")));
+        QCOMPARE(last()->background().color(), QColor(Qt::red).lighter(170));
+        QCOMPARE(last()->data(Qt::UserRole).toString(), QStringLiteral("emergency"));
+        panel.addLine("used", 254, 8, EventLogPanel::NoLogId);
+        QCOMPARE(last()->data(Qt::UserRole).toString(), QStringLiteral("usage/008"));
+        QVERIFY(!panel.counterButton(254));
+        panel.addLine("odd", 7, 0, EventLogPanel::NoLogId);
+        QCOMPARE(last()->data(Qt::UserRole).toString(), QString());
+        QVERIFY(last()->icon().isNull());
+        QCOMPARE(list->count(), 73);
+        CguiTest::writeScreenshot(host.ui.pMessageLogContainer, "mainwindow-eventlist.png");
+    }
+
+    void alarmVolume()
+    {
+        QCOMPARE(EventLogPanel::playerVolume(50),
+                 qRound(100 * QAudio::convertVolume(0.5, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale)));
+        QVERIFY(EventLogPanel::playerVolume(50) != 50);
+        QCOMPARE(EventLogPanel::playerVolume(100), 100);
+        QCOMPARE(EventLogPanel::playerVolume(0), 0);
+    }
+
+    // The offset moves local time across midnight; the UTC switch shows the system clock as it is.
+    void clockWithTimeZoneOffset()
+    {
+        appLocale = QLocale(QLocale::Russian, QLocale::Russia);
+        timeZoneDiffHours = 3;
+        ClockToolBar clock;
+        clock.setClockSource([] { return QDateTime(QDate(2024, 1, 2), QTime(23, 30, 0), Qt::UTC); });
+        clock.clockTimer();
+        QCOMPARE(clock.timeLabel()->text(), QStringLiteral("02:30:00"));
+        QCOMPARE(clock.dateLabel()->text(), appLocale.toString(QDate(2024, 1, 3), QStringLiteral("ddd dd.MM.yyyy")));
+        clock.utcButton()->setChecked(true);
+        clock.clockTimer();
+        QCOMPARE(clock.timeLabel()->text(), QStringLiteral("23:30:00"));
+        QVERIFY(clock.dateLabel()->text().endsWith(QStringLiteral("02.01.2024")));
+        // The real clock ticks every 100 ms.
+        clock.setClockSource([] { return QDateTime(QDate(2024, 1, 2), QTime(5, 0, 0), Qt::UTC); });
+        QTRY_COMPARE_WITH_TIMEOUT(clock.timeLabel()->text(), QStringLiteral("05:00:00"), 1000);
+        timeZoneDiffHours = 0;
+    }
+
+    // One window per class and host id; a second open raises the first; closing deletes it.
+    void toolWindowFactory()
+    {
+        QWidget main;
+        ToolWindowFactory& factory = ToolWindowFactory::instance();
+        int made = 0;
+        factory.registerWindow("QDialog", [&](QWidget* parent, int) {
+            ++made;
+            return new QDialog(parent);
+        });
+        QVERIFY(factory.isRegistered("QDialog"));
+        QVERIFY(!factory.open("NoSuchEditor", 5, &main));
+        bool created = false;
+        QPointer<QWidget> first = factory.open("QDialog", 5, &main, &created);
+        QVERIFY(first && created);
+        QCOMPARE(first->property("hostid").toInt(), 5);
+        QVERIFY(first->isWindow());
+        QVERIFY(first->windowFlags().testFlag(Qt::Tool));
+        QCOMPARE(first->parentWidget(), &main);
+        QCOMPARE(factory.open("QDialog", 5, &main, &created), first.data());
+        QVERIFY(!created);
+        QWidget* global = factory.open("QDialog", -1, &main, &created);
+        QVERIFY(created && global != first);
+        QCOMPARE(made, 2);
+        QCOMPARE(ToolWindowFactory::find("QDialog", -1, &main), global);
+        first->close();
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(!ToolWindowFactory::find("QDialog", 5, &main));
+    }
+
+    // Date, time, hardware clock through the fake sudo; the first failing command is reported
+    // and the dialog stays open.
+    void dateTimeDialog()
+    {
+        CguiTest::ScratchProgram program;
+        program.useSettingsPaths();
+        CguiTest::FakeTools tools;
+        // Never run the real date or hwclock: the test runs as root and would step the machine's clock.
+        QVERIFY(tools.setBehaviour("sudo", "exit 0"));
+        // Message boxes are read and closed, so a failure cannot hang the test.
+        QString shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        closer.start(20);
+        DateTimeDialog dialog(nullptr);
+        QCOMPARE(dialog.size(), QSize(400, 400));
+        auto* calendar = dialog.findChild<QCalendarWidget*>("edDate");
+        QCOMPARE(calendar->selectedDate(), QDate::currentDate());
+        QCOMPARE(calendar->minimumDate(), QDate(2000, 8, 10));
+        calendar->setSelectedDate(QDate(2024, 1, 2));
+        dialog.findChild<QTimeEdit*>("edTime")->setTime(QTime(7, 8, 9));
+        auto* ok = dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        QCOMPARE(ok->text(), QStringLiteral("Установить"));
+        dialog.show();
+        ok->click();
+        QCOMPARE(shown, QString());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(tools.calls("sudo"),
+                 (QStringList{"date +%Y%m%d -s 20240102", "date +%T -s 07:08:09", "hwclock --systohc"}));
+
+        // The second command fails: its text and code, nothing after it.
+        QVERIFY(QFile::remove(tools.path("sudo.args")));
+        QVERIFY(tools.setBehaviour("sudo", "[ \"$2\" = '+%T' ] && exit 3\nexit 0"));
+        DateTimeDialog failing(nullptr);
+        failing.findChild<QTimeEdit*>("edTime")->setTime(QTime(23, 0, 0));
+        failing.show();
+        failing.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(shown, QStringLiteral("Команда \"sudo date +%T -s 23:00:00\" не выполнена, код 3."));
+        QCOMPARE(tools.calls("sudo").size(), 2);
+        QVERIFY(failing.isVisible());
+        QVERIFY(failing.result() != int(QDialog::Accepted));
+
+        // Cancel runs nothing.
+        QVERIFY(QFile::remove(tools.path("sudo.args")));
+        failing.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(failing.result(), int(QDialog::Rejected));
+        QVERIFY(tools.calls("sudo").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
