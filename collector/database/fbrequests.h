@@ -1,5 +1,6 @@
 #pragma once
 
+#include "process/childprocess.h"
 #include "dbtypes.h"
 #include "protocols/p3/p3protocol.h"
 
@@ -40,7 +41,7 @@ public:
     QString errorText;
     QString outputText;
     QStringList cleanupFiles;
-    QProcess process;
+    ChildProcess process;
     bool succeeded = false;
 
 signals:

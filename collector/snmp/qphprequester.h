@@ -1,5 +1,6 @@
 #pragma once
 
+#include "process/childprocess.h"
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -62,7 +63,7 @@ private:
     void launch();
     void handleLine(const QString& line);
 
-    QProcess m_process;
+    ChildProcess m_process;
     bool m_restart = false;
     bool m_busy = true;
     QString m_buffer;

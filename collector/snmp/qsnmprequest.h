@@ -1,5 +1,6 @@
 #pragma once
 
+#include "process/childprocess.h"
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -172,7 +173,7 @@ public slots:
 
 private:
     void finishFailed();
-    QProcess m_process;
+    ChildProcess m_process;
     std::unique_ptr<SnmpToolConfig> m_confDir;
     bool m_finished = false;
 };

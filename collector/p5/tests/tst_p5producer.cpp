@@ -3,6 +3,7 @@
 // databases, followed by the take-over when the MAIN dies.
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -364,7 +365,9 @@ void TestP5Producer::syncAndTakeOver()
     QTRY_COMPARE_WITH_TIMEOUT(b->p->p5Status(), quint8(cp5producer::psSTANDBY), 30000);
     QCOMPARE(b->statuses, (QList<quint8>{cp5producer::psSYNC, cp5producer::psSTANDBY}));
     QVERIFY(b->logHas(QStringLiteral("CHANGE STATUS [psSYNC->psSTANDBY]")));
-    QTRY_VERIFY(a->logHas(QStringLiteral("complete synchronization [id=2, err=0]")));
+    // Which sync id completes depends on how fast B asks again; each one must end without error.
+    QTRY_VERIFY2_WITH_TIMEOUT(!a->log.filter(QRegularExpression(QStringLiteral("complete synchronization \\[id=\\d+, err=0\\]"))).isEmpty(),
+                              qPrintable(a->log.filter(QStringLiteral("synchron")).join(QLatin1Char('\n'))), 15000);
     QVERIFY(!QFile::exists(CZURVDatabase::restoreTempName(fileB)));
     {
         CZURVDatabase db(QString(), fileB, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName("b"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "process/childprocess.h"
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
@@ -47,7 +48,7 @@ private slots:
     void script_readyReadStandardError();
 
 protected:
-    QProcess process;
+    ChildProcess process;
 
 private:
     void connectProcess();
