@@ -12,8 +12,6 @@
 
 #include <QApplication>
 #include <QHash>
-#include <QImage>
-#include <QPainter>
 
 #include <memory>
 
@@ -112,15 +110,11 @@ void BM_FullRepaint(benchmark::State& state)
     view.resize(1280, 800);
     view.scale(state.range(0) / 100.0, state.range(0) / 100.0);
     view.centerOn(3000, 1900);
-    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setRenderHints(view.renderHints());
-        view.render(&painter, QRectF(image.rect()), view.viewport()->rect());
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    view.show();
+    QApplication::processEvents();
+    // The viewport painted at once into the window's backing store, as an expose does.
+    for (auto _ : state)
+        view.viewport()->repaint();
     state.counters["items"] = scene->items().size();
 }
 

@@ -1,10 +1,10 @@
 #include "arrow.h"
 
 #include "diagramitem.h"
+#include "diagramscene.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QPen>
 #include <QtMath>
@@ -105,9 +105,5 @@ void Arrow::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
 
 void Arrow::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
-    if (scene())
-        scene()->clearSelection();
-    setSelected(true);
-    if (contextMenu)
-        contextMenu->exec(event->screenPos() + QPoint(8, 8));
+    DiagramScene::popUpItemMenu(this, contextMenu, event->screenPos());
 }

@@ -17,12 +17,9 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
-#include <QGuiApplication>
-#include <QMenu>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTimer>
-#include <QtMath>
 
 std::function<QByteArray(int)> DiagramItem::storedIconBytes;
 std::function<bool(uint, QString*, QString*)> DiagramItem::uiConfigName;
@@ -603,11 +600,7 @@ void DiagramItem::updateToolTip(bool repaint)
 
 void DiagramItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
-    if (scene())
-        scene()->clearSelection();
-    setSelected(true);
-    if (contextMenu)
-        contextMenu->exec(event->screenPos() + QPoint(8, 8));
+    DiagramScene::popUpItemMenu(this, contextMenu, event->screenPos());
 }
 
 void DiagramItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
@@ -631,30 +624,15 @@ void DiagramItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     if (dragging) {
         dragging = false;
-        GeoItem* area = nullptr;
-        for (QGraphicsItem* other : collidingItems(Qt::IntersectsItemShape)) {
-            if (other->type() == GeoItem::Type) {
-                area = static_cast<GeoItem*>(other);
-                break;
-            }
-        }
+        GeoItem* area = DiagramScene::dropArea(this);
         QList<QGraphicsItem*> moved{this};
         if (scene())
             for (QGraphicsItem* selected : scene()->selectedItems())
                 if (selected != this && selected->type() == Type)
                     moved.append(selected);
-        for (QGraphicsItem* item : moved) {
-            // Each keeps its place on screen, so its offset to the release point too.
-            const QPointF origin = item->mapToScene(QPointF(0, 0));
-            if (area) {
-                const QPointF inArea = area->mapFromScene(origin);
-                item->setParentItem(area);
-                item->setPos(inArea);
-            } else {
-                item->setParentItem(nullptr);
-                item->setPos(origin);
-            }
-        }
+        // Each keeps its place on screen, so its offset to the release point too.
+        for (QGraphicsItem* item : moved)
+            DiagramScene::moveKeepingPlace(item, area);
         emit itemSchemeParamChange(this, ItemPositionHasChanged, pos());
     }
     QGraphicsPixmapItem::mouseReleaseEvent(event);
@@ -662,15 +640,8 @@ void DiagramItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 
 QVariant DiagramItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemPositionChange && QGuiApplication::mouseButtons() == Qt::LeftButton) {
-        if (auto* diagram = qobject_cast<DiagramScene*>(scene())) {
-            const int g = diagram->gridSize;
-            if (g > 0) {
-                const QPointF p = value.toPointF();
-                return QPointF(g * qFloor(p.x() / g + 0.5), g * qFloor(p.y() / g + 0.5));
-            }
-        }
-    }
+    if (change == ItemPositionChange)
+        return DiagramScene::snapDraggedPosition(this, value, 1);
     if (change == ItemPositionHasChanged) {
         for (Arrow* arrow : qAsConst(m_arrows))
             arrow->updatePosition();

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QTransform>
+#include <QtMath>
 
 DiagramScene::DiagramScene(QMenu* sceneMenu_, QMenu* elementMenu_, QMenu* geoAreaMenu_, QMenu* textMenu_,
                            QMenu* linkMenu_, QObject* parent)
@@ -29,6 +30,43 @@ bool DiagramScene::isFixedSchemeItem(const QGraphicsItem* item)
     if (!item || item->type() == Arrow::Type)
         return true;
     return item->parentItem() && item->parentItem()->type() == DiagramItem::Type;
+}
+
+QVariant DiagramScene::snapDraggedPosition(const QGraphicsItem* item, const QVariant& proposed, int divisor)
+{
+    if (QGuiApplication::mouseButtons() != Qt::LeftButton)
+        return proposed;
+    auto* diagram = qobject_cast<DiagramScene*>(item->scene());
+    const int step = diagram ? diagram->gridSize / divisor : 0;
+    if (step <= 0)
+        return proposed;
+    // Nearest multiple, halves going up.
+    const QPointF p = proposed.toPointF();
+    return QPointF(step * qFloor(p.x() / step + 0.5), step * qFloor(p.y() / step + 0.5));
+}
+
+GeoItem* DiagramScene::dropArea(QGraphicsItem* item)
+{
+    for (QGraphicsItem* other : item->collidingItems(Qt::IntersectsItemShape))
+        if (other->type() == GeoItem::Type && !item->isAncestorOf(other))
+            return static_cast<GeoItem*>(other);
+    return nullptr;
+}
+
+void DiagramScene::moveKeepingPlace(QGraphicsItem* item, QGraphicsItem* newParent)
+{
+    const QPointF origin = item->mapToScene(QPointF(0, 0));
+    item->setParentItem(newParent);
+    item->setPos(newParent ? newParent->mapFromScene(origin) : origin);
+}
+
+void DiagramScene::popUpItemMenu(QGraphicsItem* item, QMenu* menu, const QPoint& screenPos)
+{
+    if (item->scene())
+        item->scene()->clearSelection();
+    item->setSelected(true);
+    if (menu)
+        menu->exec(screenPos + QPoint(8, 8));
 }
 
 void DiagramScene::setItemsMovable(bool movable_, QGraphicsItem* item)

@@ -40,6 +40,13 @@ public:
     Mode mode() const { return m_mode; }
     QPointF lastContextPosition() const { return lastContextPos; }
     static bool isFixedSchemeItem(const QGraphicsItem* item);
+    // Helpers the items share: grid snapping of a drag with the left button alone (step gridSize / divisor),
+    // the area an item is dropped on (topmost colliding, none of its descendants), a move into an
+    // area or to the top level that keeps the item's place, and the item menu at the click.
+    static QVariant snapDraggedPosition(const QGraphicsItem* item, const QVariant& proposed, int divisor);
+    static GeoItem* dropArea(QGraphicsItem* item);
+    static void moveKeepingPlace(QGraphicsItem* item, QGraphicsItem* newParent);
+    static void popUpItemMenu(QGraphicsItem* item, QMenu* menu, const QPoint& screenPos);
 
     int gridSize = 24;
     // The main window's collector client; not owned.

@@ -4,12 +4,9 @@
 #include "geoitem.h"
 
 #include <QGraphicsSceneMouseEvent>
-#include <QGuiApplication>
-#include <QMenu>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QtMath>
 
 DiagramTextItem::DiagramTextItem(QGraphicsItem* parent)
     : QGraphicsTextItem(parent)
@@ -91,22 +88,7 @@ void DiagramTextItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     if (dragging && textInteractionFlags() == Qt::NoTextInteraction) {
         dragging = false;
-        GeoItem* area = nullptr;
-        for (QGraphicsItem* other : collidingItems(Qt::IntersectsItemShape)) {
-            if (other->type() == GeoItem::Type) {
-                area = static_cast<GeoItem*>(other);
-                break;
-            }
-        }
-        const QPointF scenePos = mapToScene(QPointF(0, 0));
-        if (area) {
-            const QPointF inArea = area->mapFromScene(scenePos);
-            setParentItem(area);
-            setPos(inArea);
-        } else {
-            setParentItem(nullptr);
-            setPos(scenePos);
-        }
+        DiagramScene::moveKeepingPlace(this, DiagramScene::dropArea(this));
         emit itemSchemeParamChange(this, ItemPositionHasChanged, pos());
     }
     QGraphicsTextItem::mouseReleaseEvent(event);
@@ -127,11 +109,7 @@ void DiagramTextItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
 
 void DiagramTextItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
-    if (scene())
-        scene()->clearSelection();
-    setSelected(true);
-    if (m_menu)
-        m_menu->exec(event->screenPos() + QPoint(8, 8));
+    DiagramScene::popUpItemMenu(this, m_menu, event->screenPos());
 }
 
 void DiagramTextItem::focusOutEvent(QFocusEvent* event)
@@ -148,16 +126,7 @@ QVariant DiagramTextItem::itemChange(GraphicsItemChange change, const QVariant& 
 {
     switch (change) {
     case ItemPositionChange:
-        if (QGuiApplication::mouseButtons() == Qt::LeftButton) {
-            if (auto* diagram = qobject_cast<DiagramScene*>(scene())) {
-                const int half = diagram->gridSize / 2;
-                if (half > 0) {
-                    const QPointF p = value.toPointF();
-                    return QPointF(qFloor(p.x() / half + 0.5) * half, qFloor(p.y() / half + 0.5) * half);
-                }
-            }
-        }
-        return value;
+        return DiagramScene::snapDraggedPosition(this, value, 2);
     case ItemSelectedHasChanged:
         if (!value.toBool())
             endEditing();

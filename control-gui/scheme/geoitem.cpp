@@ -6,10 +6,7 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
-#include <QGuiApplication>
-#include <QMenu>
 #include <QTimer>
-#include <QtMath>
 
 GeoItem::GeoItem(QGraphicsItem* parent, int width_, int height_, QMenu* menu)
     : QGraphicsRectItem(parent), width(width_), height(height_), contextMenu(menu)
@@ -104,22 +101,7 @@ void GeoItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     if (movedByMouse) {
         movedByMouse = false;
-        GeoItem* target = nullptr;
-        for (QGraphicsItem* other : collidingItems(Qt::IntersectsItemShape)) {
-            if (other->type() == Type && !isAncestorOf(other)) {
-                target = static_cast<GeoItem*>(other);
-                break;
-            }
-        }
-        const QPointF origin = mapToScene(QPointF(0, 0));
-        if (target) {
-            const QPointF inTarget = target->mapFromScene(origin);
-            setParentItem(target);
-            setPos(inTarget);
-        } else {
-            setParentItem(nullptr);
-            setPos(origin);
-        }
+        DiagramScene::moveKeepingPlace(this, DiagramScene::dropArea(this));
         emit itemSchemeParamChange(this, ItemPositionHasChanged, pos());
     }
     QGraphicsRectItem::mouseReleaseEvent(event);
@@ -127,27 +109,14 @@ void GeoItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 
 void GeoItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
-    if (scene())
-        scene()->clearSelection();
-    setSelected(true);
-    if (contextMenu)
-        contextMenu->exec(event->screenPos() + QPoint(8, 8));
+    DiagramScene::popUpItemMenu(this, contextMenu, event->screenPos());
 }
 
 QVariant GeoItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     switch (change) {
     case ItemPositionChange:
-        if (QGuiApplication::mouseButtons() == Qt::LeftButton) {
-            if (auto* diagram = qobject_cast<DiagramScene*>(scene())) {
-                const int g = diagram->gridSize;
-                if (g > 0) {
-                    const QPointF p = value.toPointF();
-                    return QPointF(g * qFloor(p.x() / g + 0.5), g * qFloor(p.y() / g + 0.5));
-                }
-            }
-        }
-        break;
+        return DiagramScene::snapDraggedPosition(this, value, 1);
     case ItemParentHasChanged: {
         auto* parent = value.value<QGraphicsItem*>();
         parentId = parent && parent->type() == Type ? static_cast<GeoItem*>(parent)->itemId : 0;
