@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QPicture>
 #include <QSignalSpy>
 #include <QStyleOptionGraphicsItem>
 #include <QTest>
@@ -184,6 +185,8 @@ private slots:
     void tooltipByKind();
     void tooltipMonitoringDetails();
     void itemSettersAndLinks();
+    void terminalTooltip();
+    void contextPositionAndGrid();
 
     void dragMovesLinksTitleAndChildren();
     void dropIntoAreaAndOut();
@@ -840,6 +843,96 @@ void TestScheme::itemSettersAndLinks()
     QVERIFY(other->arrows().isEmpty());
     for (QGraphicsItem* i : scene.items())
         QVERIFY(i->type() != Arrow::Type);
+}
+
+void TestScheme::terminalTooltip()
+{
+    QHash<uint, QPair<QString, QString>> names{{7, {QStringLiteral("Комплекс <1>"), QStringLiteral("доп")}}};
+    DiagramItem::uiConfigName = [&names](uint version, QString* name, QString* addInfo) {
+        if (!names.contains(version))
+            return false;
+        *name = names.value(version).first;
+        *addInfo = names.value(version).second;
+        return true;
+    };
+    DiagramItem item(1);
+    QSignalSpy required(&item, &DiagramItem::itemUIConfigDetailsRequired);
+    item.setTitle(QStringLiteral("РМ 5"));
+    item.setAddress(QStringLiteral("10.0.0.5"), false);
+    item.updaterConnected = true;
+    item.remoteGuiStatus = 0x20;
+    item.activityText = QStringLiteral("Работа<br>ОСТАВЛЕНО");
+    item.referralText = QStringLiteral("sip:101|sip:102");
+    item.operatorName = QStringLiteral("-");
+    item.role = QStringLiteral("Руководитель <полётов>");
+    item.terminalVersions = {{0, 5}, {1, 9}, {2, 3}};
+    item.databaseVersions = {{0, 6}, {1, quint32(-1)}, {2, 3}};
+    item.updateToolTip(false);
+    QCOMPARE(required.count(), 1);
+    QCOMPARE(required.at(0).at(1).toUInt(), 9u);
+    QString tip = item.toolTip();
+    QString details = item.detailsHtml();
+    QVERIFY2(tip.contains(QStringLiteral("Статус: <b>Работа<br>ОСТАВЛЕНО</b>")), qPrintable(tip));
+    QVERIFY(tip.contains(QStringLiteral("Переадресация ГГС на <b>101</b> (102)")));
+    QVERIFY(tip.contains(QStringLiteral("Оператор: <b>НЕ АВТОРИЗОВАН</b>")));
+    QVERIFY(tip.contains(QStringLiteral("Роль: <b>Руководитель &lt;полётов&gt;</b>")));
+    QVERIFY(!tip.contains(QStringLiteral("Версия конфигурации")));
+    QVERIFY(details.contains(QStringLiteral("<span style='color:#f00'><br><br>Версия конфигурации каналов: <b>5</b> (в БД версия 6)</span>")));
+    QVERIFY(details.contains(QStringLiteral("<br>Версия конфигурации ГУИ: <b>9</b>")));
+    QVERIFY(!details.contains(QStringLiteral("Конфигурация: ")));
+    // Once the name is cached it shows, escaped.
+    item.terminalVersions[1] = 7;
+    item.referralText = QStringLiteral("sip:101|sip:101");
+    item.updateToolTip(false);
+    QCOMPARE(required.count(), 1);
+    tip = item.toolTip();
+    QVERIFY2(tip.contains(QStringLiteral("Конфигурация: <b>Комплекс &lt;1&gt; / доп</b>")), qPrintable(tip));
+    QVERIFY(tip.contains(QStringLiteral("Переадресация ГГС на <b>101</b><br>")));
+    QVERIFY(!tip.contains(QStringLiteral("(101)")));
+    // The panel configuration badge at (9, -25): "К" for a "компл" configuration, "А" for "автоном".
+    const QImage complex = cut(paintItem(&item), 34, 0, 16, 16);
+    names[7].first = QStringLiteral("Автономная");
+    const QImage standalone = cut(paintItem(&item), 34, 0, 16, 16);
+    names[7].first = QStringLiteral("Прочая");
+    const QImage plain = cut(paintItem(&item), 34, 0, 16, 16);
+    QVERIFY(!near(complex, plain));
+    QVERIFY(!near(standalone, plain));
+    QVERIFY(!near(complex, standalone));
+}
+
+void TestScheme::contextPositionAndGrid()
+{
+    DiagramScene scene(nullptr, nullptr, nullptr, nullptr, nullptr);
+    scene.setSceneRect(0, 0, 1000, 600);
+    DiagramItem* centred = scene.createDiagramItem(2, QStringLiteral("c"), 1, QString());
+    QCOMPARE(centred->pos(), QPointF(500, 300));
+    // A right-button release over an item leaves the point alone; over empty scene it is kept.
+    sceneMouse(&scene, QEvent::GraphicsSceneMouseRelease, QPointF(500, 300), Qt::RightButton, QPointF(500, 300));
+    QCOMPARE(scene.lastContextPosition(), QPointF(500, 300));
+    sceneMouse(&scene, QEvent::GraphicsSceneMouseRelease, QPointF(120, 48), Qt::RightButton, QPointF(120, 48));
+    QCOMPARE(scene.lastContextPosition(), QPointF(120, 48));
+    DiagramItem* placed = scene.createDiagramItem(2, QStringLiteral("p"), 2, QString());
+    QCOMPARE(placed->pos(), QPointF(120, 48));
+
+    // The dot grid of an exposed rectangle from (30, 50) starts at the dot (24, 48).
+    struct GridScene : DiagramScene {
+        GridScene() : DiagramScene(nullptr, nullptr, nullptr, nullptr, nullptr) {}
+        using DiagramScene::drawBackground;
+    } grid;
+    QPicture picture;
+    QPainter painter(&picture);
+    grid.drawBackground(&painter, QRectF(30, 50, 100, 60));
+    painter.end();
+    QImage image(200, 200, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    picture.play(&p);
+    p.end();
+    QCOMPARE(image.pixelColor(24, 48), QColor(Qt::lightGray));
+    QCOMPARE(image.pixelColor(120, 96), QColor(Qt::lightGray));
+    QCOMPARE(image.pixelColor(130, 96), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(48, 120), QColor(Qt::white));
 }
 
 void TestScheme::dragMovesLinksTitleAndChildren()
