@@ -1122,7 +1122,9 @@ void TestScheme::textEditInPlaceAndFontSizes()
     window.resize(400, 300);
     view.resize(400, 300);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Focus goes to the text only inside the active window.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     auto* text = new DiagramTextItem();
     text->setPlainText(QStringLiteral("abc"));
     scene.addSchemeItem(text);
