@@ -9,10 +9,43 @@
 #include <QPen>
 #include <QtMath>
 
+namespace {
+
+// The part of the line inside the rectangle (Liang-Barsky); false when none is.
+bool clipLine(QLineF& line, const QRectF& rect)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = line.dx(), dy = line.dy();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {line.x1() - rect.left(), rect.right() - line.x1(), line.y1() - rect.top(),
+                         rect.bottom() - line.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = qMax(t0, t);
+        else
+            t1 = qMin(t1, t);
+    }
+    if (t0 > t1)
+        return false;
+    const QPointF a = line.pointAt(t0), b = line.pointAt(t1);
+    line = QLineF(a, b);
+    return true;
+}
+
+} // namespace
+
 Arrow::Arrow(DiagramItem* startItem, DiagramItem* endItem, QMenu* menu, QGraphicsItem* parent)
     : QGraphicsLineItem(parent), m_startItem(startItem), m_endItem(endItem), contextMenu(menu)
 {
-    setCacheMode(DeviceCoordinateCache);
+    // No pixmap cache: a long link's device pixmap overruns the pixmap cache and is redrawn at
+    // every paint, several times slower than drawing the clipped line itself.
+    setCacheMode(NoCache);
     setAcceptHoverEvents(true);
     setFlags(ItemIsSelectable);
     setPen(QPen(Qt::gray, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -80,12 +113,21 @@ void Arrow::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
     m_headPolygon << p1 << p1 + QPointF(std::sin(angle + third) * 10, std::cos(angle + third) * 10)
                   << p1 + QPointF(std::sin(angle + 3.14 - third) * 10, std::cos(angle + 3.14 - third) * 10);
 
-    painter->drawLine(l);
+    // A long link is stroked only where the device shows it: the raster engine would stroke it whole.
+    QRectF visible;
+    if (painter->device())
+        visible = painter->worldTransform().inverted().mapRect(
+            QRectF(0, 0, painter->device()->width(), painter->device()->height())).adjusted(-12, -12, 12, 12);
+    auto drawClipped = [painter, &visible](QLineF segment) {
+        if (!visible.isValid() || clipLine(segment, visible))
+            painter->drawLine(segment);
+    };
+    drawClipped(l);
     painter->drawPolygon(m_headPolygon, Qt::OddEvenFill);
     if (isSelected()) {
         painter->setPen(QPen(color, 1, Qt::DashLine));
-        painter->drawLine(l.translated(0, 4.0));
-        painter->drawLine(l.translated(0, -4.0));
+        drawClipped(l.translated(0, 4.0));
+        drawClipped(l.translated(0, -4.0));
     }
 }
 

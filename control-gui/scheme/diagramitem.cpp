@@ -118,29 +118,37 @@ DiagramItem::DiagramItem(int elementType_, QMenu* contextMenu_, QGraphicsItem* p
         iconKind = qint16(elementType);
     m_iconName = iconNameForKind(iconKind);
 
-    QImage stored;
-    if (storedIconBytes) {
-        const QByteArray bytes = storedIconBytes(elementType);
-        if (!bytes.isEmpty())
-            stored.loadFromData(bytes, "PNG");
-    }
-    if (!stored.isNull())
-        m_icon = QPixmap::fromImage(stored);
-    else
-        m_icon = QPixmap(QStringLiteral(":/images/scheme/") + m_iconName + QStringLiteral(".png"));
-
-    if (!m_icon.isNull()) {
-        QImage grey = m_icon.toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < grey.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
-            for (int x = 0; x < grey.width(); ++x) {
-                const QRgb p = line[x];
-                const int k = (11 * qRed(p) + 16 * qGreen(p) + 5 * qBlue(p)) >> 5;
-                line[x] = qRgba(k, k, k, qAlpha(p));
+    QByteArray storedBytes;
+    if (storedIconBytes)
+        storedBytes = storedIconBytes(elementType);
+    // A scheme holds many items of few kinds: both pictures are made once per kind and icon bytes.
+    static QHash<QByteArray, QPair<QPixmap, QPixmap>> madeIcons;
+    const QByteArray key = m_iconName.toLatin1() + '\0' + storedBytes;
+    auto made = madeIcons.constFind(key);
+    if (made == madeIcons.constEnd()) {
+        QImage stored;
+        if (!storedBytes.isEmpty())
+            stored.loadFromData(storedBytes, "PNG");
+        const QPixmap icon = !stored.isNull()
+            ? QPixmap::fromImage(stored)
+            : QPixmap(QStringLiteral(":/images/scheme/") + m_iconName + QStringLiteral(".png"));
+        QPixmap grey;
+        if (!icon.isNull()) {
+            QImage image = icon.toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = line[x];
+                    const int k = (11 * qRed(p) + 16 * qGreen(p) + 5 * qBlue(p)) >> 5;
+                    line[x] = qRgba(k, k, k, qAlpha(p));
+                }
             }
+            grey = QPixmap::fromImage(image);
         }
-        m_greyIcon = QPixmap::fromImage(grey);
+        made = madeIcons.insert(key, qMakePair(icon, grey));
     }
+    m_icon = made->first;
+    m_greyIcon = made->second;
     setTitle(QStringLiteral("SystemDevice"));
 }
 
