@@ -116,6 +116,16 @@ QImage paintItem(DiagramItem* item)
     return image;
 }
 
+// The scene area at 100 % on white.
+QImage renderScene(QGraphicsScene* scene, const QRectF& area)
+{
+    QImage image(area.size().toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene->render(&painter, QRectF(QPointF(0, 0), area.size()), area);
+    return image;
+}
+
 QImage picture(const QString& path)
 {
     return QImage(path).convertToFormat(QImage::Format_ARGB32);
@@ -656,13 +666,7 @@ void TestScheme::colouringOfTrouble()
     QCOMPARE(item->titleItem()->defaultTextColor(), QColor(Qt::red));
     scene.addItem(item);
 
-    auto render = [&scene] {
-        QImage image(60, 60, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        scene.render(&p, QRectF(0, 0, 60, 60), QRectF(-30, -30, 60, 60));
-        return image;
-    };
+    auto render = [&scene] { return renderScene(&scene, QRectF(-30, -30, 60, 60)); };
     const QColor iconColour = item->icon().toImage().pixelColor(24, 6);
     const QColor red = render().pixelColor(29, 11);
     QVERIFY2(red.red() > red.green() + 60, qPrintable(red.name()));
@@ -1068,13 +1072,7 @@ void TestScheme::arrowGeometryAndColour()
     scene.addSchemeItem(link);
     link->setLineColor(QColor(0, 160, 0));
     link->updatePosition();
-    auto render = [&scene] {
-        QImage image(300, 100, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        scene.render(&p, QRectF(0, 0, 300, 100), QRectF(-50, -50, 300, 100));
-        return image;
-    };
+    auto render = [&scene] { return renderScene(&scene, QRectF(-50, -50, 300, 100)); };
     QImage image = render();
     // The head sits on the end item's border; its open end faces the start item.
     QCOMPARE(link->mapToScene(link->line().p1()), QPointF(175, 0));
