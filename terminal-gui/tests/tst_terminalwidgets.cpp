@@ -15,7 +15,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include "widgets/diagramalignabletextitem.h"
+#include "gui/diagramalignabletextitem.h"
 #include "widgets/screensaverex.h"
 #include "widgets/styletester.h"
 

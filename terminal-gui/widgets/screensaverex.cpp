@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "widgets/diagramalignabletextitem.h"
+#include "gui/diagramalignabletextitem.h"
 
 namespace {
 

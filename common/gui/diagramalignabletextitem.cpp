@@ -1,4 +1,4 @@
-#include "widgets/diagramalignabletextitem.h"
+#include "gui/diagramalignabletextitem.h"
 
 #include <QTextBlockFormat>
 #include <QTextCursor>
