@@ -109,6 +109,8 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
     connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSysElementType);
     connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSystemTree);
     connect(this, &MonitoringComplect::EventLanguageChange, this, &MonitoringComplect::populateEventLanguage);
+    connect(this, &MonitoringComplect::EventLanguageChange, this, &MonitoringComplect::populatetableWidget_11);
+    connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populate_treeView_3);
     connect(this, &MonitoringComplect::RemElementTypeChange, this, &MonitoringComplect::populateRemElementType);
 
     const QList<QTableWidget*> tables{ui->tableWidget_1, ui->tableWidget_2, ui->tableWidget_3, ui->tableWidget_4,
@@ -117,10 +119,13 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
     for (QTableWidget* t : tables)
         t->horizontalHeader()->setStyleSheet(QString::fromLatin1(kHeaderStyle));
 
+    populate_treeView_3();
+    populate_treeView_4();
     populateSysElementType();
     populateIndicatorType(0);
     populateSystemTree();
     populateEventLanguage();
+    populatetableWidget_11();
     ui->tableWidget_1->selectRow(0);
     ui->tableWidget_1->setFocus(Qt::OtherFocusReason);
 
@@ -138,6 +143,8 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
 
     timerSysObject = new QTimer(this);
     timerIndicator = new QTimer(this);
+    connect(timerSysObject, &QTimer::timeout, this, &MonitoringComplect::refresh_Monitoring_SysObject);
+    connect(timerIndicator, &QTimer::timeout, this, &MonitoringComplect::refresh_Monitoring_Indicator);
 
     for (QTableWidget* t : tables)
         t->setSortingEnabled(true);
