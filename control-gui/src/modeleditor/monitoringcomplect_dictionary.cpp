@@ -28,6 +28,16 @@ void selectAndFocus(QTableWidget* table, int row)
     table->setFocus(Qt::OtherFocusReason);
 }
 
+// Ids and languages need more than the narrow width once ids have five digits.
+void fitColumns(QTableWidget* t, std::initializer_list<int> columns)
+{
+    for (int c : columns) {
+        t->resizeColumnToContents(c);
+        if (t->columnWidth(c) < 40)
+            t->setColumnWidth(c, 40);
+    }
+}
+
 void layoutDictionaryList(QTableWidget* t, const QStringList& headers, int narrowColumns)
 {
     t->setColumnCount(headers.size());
@@ -166,6 +176,7 @@ void MonitoringComplect::populatetableWidget_11()
         t->setItem(row, 2, new QTableWidgetItem(r.value(1).toString().trimmed()));
         t->setItem(row, 3, new QTableWidgetItem(r.value(2).isNull() ? QString() : r.value(2).toString()));
     }
+    fitColumns(t, {1, 2});
     connect(t, &QTableWidget::cellChanged, this, &MonitoringComplect::onUploadLanguageRefresh, Qt::UniqueConnection);
     t->setSortingEnabled(true);
 }
@@ -328,6 +339,7 @@ void MonitoringComplect::RefreshXmlLanguageTable()
             t->setItem(row, 2 + c, item);
         }
     }
+    fitColumns(t, {2, 3});
     t->setSortingEnabled(true);
 }
 

@@ -6,7 +6,10 @@
 #include "queryrows.h"
 #include "zurvdatabase.h"
 
+#include <QFile>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -28,6 +31,22 @@ Qt::CheckState stateOfHidden(int hidden)
     if (hidden == 2)
         return Qt::PartiallyChecked;
     return Qt::Checked;
+}
+
+// The bulk buttons' pictures; the style's own check box where the image is not built in.
+QIcon bulkIcon(QWidget* w, const QString& path, QStyle::StateFlag state)
+{
+    if (QFile::exists(path))
+        return QIcon(path);
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    QStyleOptionButton option;
+    option.initFrom(w);
+    option.rect = QRect(0, 0, 16, 16);
+    option.state = QStyle::State_Enabled | state;
+    w->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, w);
+    return QIcon(picture);
 }
 
 int hiddenOfState(Qt::CheckState state)
@@ -89,16 +108,17 @@ void MonitoringEditor::buildForm()
     const struct {
         const char* name;
         const char* icon;
-    } bulk[] = {{"btIndHidden0", ":/images/checkboxes/style3/checkbox_checked_16.png"},
-                {"btIndHidden2", ":/images/checkboxes/style3/checkbox_indeterminate_16.png"},
-                {"btIndHidden1", ":/images/checkboxes/style3/checkbox_unchecked_16.png"}};
+        QStyle::StateFlag state;
+    } bulk[] = {{"btIndHidden0", ":/images/checkboxes/style3/checkbox_checked_16.png", QStyle::State_On},
+                {"btIndHidden2", ":/images/checkboxes/style3/checkbox_indeterminate_16.png", QStyle::State_NoChange},
+                {"btIndHidden1", ":/images/checkboxes/style3/checkbox_unchecked_16.png", QStyle::State_Off}};
     for (const auto& b : bulk) {
         auto* button = new QToolButton(wIndToolbar);
         button->setObjectName(QString::fromLatin1(b.name));
         button->setMinimumSize(28, 28);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setAutoRaise(true);
-        button->setIcon(QIcon(QString::fromLatin1(b.icon)));
+        button->setIcon(bulkIcon(button, QString::fromLatin1(b.icon), b.state));
         horizontalLayout->addWidget(button);
     }
     horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
