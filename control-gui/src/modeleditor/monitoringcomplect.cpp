@@ -36,17 +36,6 @@ const char* const kHeaderStyle = "QHeaderView::section { background-color:rgb(23
 const char* const kLabelBold = "font-weight: bold; color: #1c32aa;";
 const char* const kLabelNormal = "font-weight: normal; color: black;";
 
-void setupTable(QTableWidget* table, const QStringList& headers)
-{
-    table->setColumnCount(headers.size());
-    table->setHorizontalHeaderLabels(headers);
-    table->setShowGrid(true);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->verticalHeader()->setVisible(false);
-    table->horizontalHeader()->setStretchLastSection(true);
-}
-
 QString cellText(QTableWidget* table, int row, int column)
 {
     const QTableWidgetItem* item = table->item(row, column);
@@ -179,6 +168,17 @@ void MonitoringComplect::inform(QWidget* parent, const QString& title, const QSt
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+void MonitoringComplect::setupTable(QTableWidget* table, const QStringList& headers)
+{
+    table->setColumnCount(headers.size());
+    table->setHorizontalHeaderLabels(headers);
+    table->setShowGrid(true);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setStretchLastSection(true);
 }
 
 void MonitoringComplect::clearTable(QTableWidget* table)

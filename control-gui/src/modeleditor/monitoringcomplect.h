@@ -40,6 +40,8 @@ public:
     static bool askYesNo(QWidget* parent, const QString& title, const QString& text);
     // Refusals and results: an information box with one OK button.
     static void inform(QWidget* parent, const QString& title, const QString& text);
+    // Columns and headers, grid, one whole row selected at a time, no row numbers, last column stretched.
+    static void setupTable(QTableWidget* table, const QStringList& headers);
     // Drops the table's selection, connections and rows (a refill then calls no slot).
     static void clearTable(QTableWidget* table);
     // A row of cells: the id in column 0 as a number so that it sorts numerically, the rest text.

@@ -38,19 +38,6 @@ void fitColumns(QTableWidget* t, std::initializer_list<int> columns)
     }
 }
 
-void layoutDictionaryList(QTableWidget* t, const QStringList& headers, int narrowColumns)
-{
-    t->setColumnCount(headers.size());
-    t->setHorizontalHeaderLabels(headers);
-    t->setShowGrid(true);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->verticalHeader()->setVisible(false);
-    t->horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < narrowColumns; ++c)
-        t->setColumnWidth(c, 40);
-}
-
 QTableWidgetItem* tickItem(bool ticked)
 {
     auto* item = new QTableWidgetItem;
@@ -88,13 +75,7 @@ void MonitoringComplect::populateEventLanguage()
     clearTable(t);
     t->setRowCount(0);
     t->setSortingEnabled(false);
-    t->setColumnCount(3);
-    t->setHorizontalHeaderLabels({tr("ID"), tr("Язык"), tr("Текст")});
-    t->setShowGrid(true);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->verticalHeader()->setVisible(false);
-    t->horizontalHeader()->setStretchLastSection(true);
+    setupTable(t, {tr("ID"), tr("Язык"), tr("Текст")});
     t->setColumnWidth(0, 40);
     const auto rows = takeQueryRows(
         database->dbQuery(QStringLiteral("select id_event, lang, status_text from tb_snmp_event_language order by id_event")));
@@ -163,7 +144,8 @@ void MonitoringComplect::populatetableWidget_11()
     QTableWidget* t = ui->tableWidget_11;
     clearTable(t);
     t->setSortingEnabled(false);
-    layoutDictionaryList(t, {QString(), tr("ID"), tr("Язык"), tr("Текст")}, 1);
+    setupTable(t, {QString(), tr("ID"), tr("Язык"), tr("Текст")});
+    t->setColumnWidth(0, 40);
     const auto rows = takeQueryRows(
         database->dbQuery(QStringLiteral("select id_event, lang, status_text from tb_snmp_event_language order by id_event")));
     for (const QVariantList& r : rows) {
@@ -317,7 +299,9 @@ void MonitoringComplect::RefreshXmlLanguageTable()
     QTableWidget* t = ui->tableWidget_12;
     clearTable(t);
     t->setSortingEnabled(false);
-    layoutDictionaryList(t, {QString(), QString(), tr("ID"), tr("Язык"), tr("Текст")}, 4);
+    setupTable(t, {QString(), QString(), tr("ID"), tr("Язык"), tr("Текст")});
+    for (int c = 0; c < 4; ++c)
+        t->setColumnWidth(c, 40);
     const bool take = ui->checkBox_8->isChecked();
     const bool replace = ui->checkBox_9->isChecked();
     for (const SLanguageItem& entry : xmlLanguageItems) {

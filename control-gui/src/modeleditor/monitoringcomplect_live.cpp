@@ -177,12 +177,7 @@ void resetLiveTable(QTableWidget* t, const QStringList& headers)
     t->clear();
     t->setRowCount(0);
     t->setSortingEnabled(false);
-    t->setShowGrid(true);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->verticalHeader()->setVisible(false);
-    t->setColumnCount(headers.size());
-    t->setHorizontalHeaderLabels(headers);
+    MonitoringComplect::setupTable(t, headers);
 }
 
 void appendTextRow(QTableWidget* t, const QVariantList& values)
