@@ -1,4 +1,7 @@
 #include "appstate.h"
+#include "cp3monitoringclient.h"
+#include "fakep3collector.h"
+#include "monitoringeditor.h"
 #include "fbtestsupport.h"
 #include "mccomplect.h"
 #include "ipdelegates.h"
@@ -20,6 +23,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -42,6 +46,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -59,6 +64,27 @@ protected:
         if (failTable && sql.contains(QLatin1String("method_param from tb_snmp_params where se_type_id")))
             return nullptr;
         return MCparam::runQuery(sql);
+    }
+};
+
+// The editor with file choices that return the test's file.
+class FileChoosingEditor : public MonitoringComplect
+{
+public:
+    using MonitoringComplect::MonitoringComplect;
+    QString file;
+    QStringList startPaths;
+
+protected:
+    QString chooseSaveFile(const QString& startPath) override
+    {
+        startPaths << startPath;
+        return file;
+    }
+    QString chooseOpenFile(const QString& startPath) override
+    {
+        startPaths << startPath;
+        return file;
     }
 };
 
@@ -264,6 +290,45 @@ class TestModelEditor : public QObject
         if (!dir.isEmpty())
             w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
+
+    // Live rows of the fixture's router: module 95001 (no description, place 1) with two variable
+    // statuses, one matching the model variable exactly and one by its place suffix; indicator
+    // 603's live row fed by the first.
+    bool makeLiveRows(int* indicatorId)
+    {
+        *indicatorId = value("select ind_id from tb_snmp_indicators_value where ind_type_id = 603 and se_id = ?",
+                             {m_host}).toInt();
+        return *indicatorId > 0 &&
+               run("insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc, status, status_desc) "
+                   "values (95001, 801, ?, 1, '', 3, 'Fan stopped')",
+                   {m_host}) &&
+               run("insert into tb_snmp_param_statuses (param_id, re_id, oid, oid_value, scan_step, method) values "
+                   "(96001, 95001, '.1.3.6.1.4.1.99.X.1', 'v1', 30, 'get_2c')") &&
+               run("insert into tb_snmp_param_statuses (param_id, re_id, oid, oid_value, scan_step, method, "
+                   "last_scan_moment) values (96002, 95001, '.1.3.6.1.4.1.99.X.1.1', '9', 30, 'get_2c', "
+                   "'2026-03-04 05:06:07')") &&
+               run("insert into tb_snmp_indicators (indicator_id, param_id) values (?, 96001)", {*indicatorId});
+    }
+    static QModelIndex childWithId(const QAbstractItemModel* model, const QModelIndex& parent, const QString& id)
+    {
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            if (model->index(r, 1, parent).data().toString() == id)
+                return model->index(r, 0, parent);
+        return QModelIndex();
+    }
+    static QStringList headers(QTableWidget* t)
+    {
+        QStringList result;
+        for (int c = 0; c < t->columnCount(); ++c)
+            result << t->horizontalHeaderItem(c)->text();
+        return result;
+    }
+    static QString cell(QTableWidget* t, int row, const QString& header)
+    {
+        const int column = headers(t).indexOf(header);
+        return column >= 0 && t->item(row, column) ? t->item(row, column)->text() : QStringLiteral("<none>");
+    }
+
 
 private slots:
     void initTestCase()
@@ -1834,6 +1899,375 @@ private slots:
         pressButton(ui->pushButton_13);
         QCOMPARE(m_boxTexts.value(0), QStringLiteral("Удалить фразу \"90001 en - New 'text'\"?"));
         QCOMPARE(count("select count(*) from tb_snmp_event_language where id_event = 90001"), 0);
+    }
+
+    void liveTreeKeptWhenTypeQueryFails()
+    {
+        const QString missing = QDir(m_dir.path()).filePath(QStringLiteral("missing.fdb"));
+        // No database at first: no tree.
+        {
+            ZURVDatabase none(QString(), missing, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+            MonitoringComplect editor(&none, nullptr, nullptr);
+            QVERIFY(!editor.form()->treeView_3->model());
+        }
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        const QAbstractItemModel* before = ui->treeView_3->model();
+        const QModelIndex type = childWithId(before, QModelIndex(), QStringLiteral("901"));
+        QVERIFY(type.isValid());
+        ui->treeView_3->setCurrentIndex(childWithId(before, type, QString::number(m_host)));
+        QCOMPARE(ui->tableWidget_7->columnCount(), 12);
+        // The database goes away: the rebuild keeps the tree, a refresh keeps the layout without rows.
+        m_db->changeDatabase(QString(), missing, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        emit editor->SysElementTypeChange();
+        QCOMPARE(ui->treeView_3->model(), before);
+        QVERIFY(childWithId(before, QModelIndex(), QStringLiteral("901")).isValid());
+        editor->refresh_Monitoring_SysObject();
+        QCOMPARE(ui->tableWidget_7->columnCount(), 12);
+        QCOMPARE(ui->tableWidget_7->rowCount(), 0);
+        m_db->changeDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    }
+
+    void liveObjectView()
+    {
+        int indicatorId = 0;
+        QVERIFY(makeLiveRows(&indicatorId));
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        const QAbstractItemModel* tree = ui->treeView_3->model();
+        QVERIFY(tree);
+        QCOMPARE(tree->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Системный объект / Элемент замены"));
+        QVERIFY(ui->treeView_3->isColumnHidden(5));
+        const QModelIndex type = childWithId(tree, QModelIndex(), QStringLiteral("901"));
+        const QModelIndex element = childWithId(tree, type, QString::number(m_host));
+        const QModelIndex module = childWithId(tree, element, QStringLiteral("95001"));
+        QVERIFY(module.isValid());
+        // The stored picture at 16x16 on the type and its elements; a module without a description.
+        QCOMPARE(type.data(Qt::DecorationRole).value<QIcon>().availableSizes().value(0), QSize(16, 16));
+        QVERIFY(!element.data(Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(module.data().toString(), QStringLiteral("Fan"));
+        QCOMPARE(module.sibling(module.row(), 3).data().toString(), QStringLiteral("3"));
+        QCOMPARE(module.sibling(module.row(), 5).data().toString(), QStringLiteral("2"));
+
+        QTableWidget* t = ui->tableWidget_7;
+        ui->treeView_3->setCurrentIndex(module);
+        QCOMPARE(t->columnCount(), 11);
+        QCOMPARE(headers(t).first(), QStringLiteral("Переменная"));
+        QCOMPARE(t->rowCount(), 2);
+        t->sortByColumn(10, Qt::AscendingOrder);
+        QCOMPARE(cell(t, 0, "Param ID"), QStringLiteral("96001"));
+        QCOMPARE(cell(t, 0, "Переменная"), QStringLiteral("Router fan"));
+        QCOMPARE(cell(t, 0, "Last scan"), QString());
+        QCOMPARE(cell(t, 1, "Переменная"), QStringLiteral("Router fan"));  // by the place suffix
+        QCOMPARE(cell(t, 1, "Last scan"), QStringLiteral("04.03.2026 05:06:07"));
+        ui->treeView_3->setCurrentIndex(element);
+        QCOMPARE(t->columnCount(), 12);
+        QCOMPARE(headers(t).mid(0, 3), (QStringList{"Элемент", "Переменная", "OID"}));
+        const QList<QTableWidgetItem*> mine = t->findItems(QStringLiteral("96001"), Qt::MatchExactly);
+        QCOMPARE(mine.size(), 1);
+        QCOMPARE(cell(t, mine.first()->row(), "Элемент"), QStringLiteral("Fan"));
+        ui->treeView_3->setCurrentIndex(type);
+        QCOMPARE(t->columnCount(), 10);
+        QCOMPARE(t->rowCount(), 0);
+
+        // Monitoring on: the value changed in the database shows at the next refresh.
+        ui->treeView_3->setCurrentIndex(module);
+        ui->checkBox_4->setChecked(true);
+        ui->treeView_3->setFocus(Qt::MouseFocusReason);
+        QVERIFY(editor->sysObjectTimer()->isActive());
+        QCOMPARE(editor->sysObjectTimer()->interval(), 5000);
+        QVERIFY(run("update tb_snmp_param_statuses set oid_value = 'changed' where param_id = 96001"));
+        QTRY_COMPARE_WITH_TIMEOUT(t->findItems(QStringLiteral("changed"), Qt::MatchExactly).size(), 1, 7000);
+        screenshot(editor.get(), QStringLiteral("editor-live-object"));
+        ui->checkBox_4->setChecked(false);
+        QVERIFY(!editor->sysObjectTimer()->isActive());
+        QVERIFY(!editor->indicatorTimer()->isActive());
+
+        // Double clicks: the variable's own dialog; the access dialog in element and module mode.
+        t->setCurrentCell(1, 0);
+        int opened = 0;
+        onNextModal<MCparamstatus>([&opened](MCparamstatus* d) {
+            ++opened;
+            d->reject();
+        });
+        editor->on_tableWidget_7_doubleClicked();
+        QCOMPARE(opened, 1);
+        QCOMPARE(t->currentRow(), 1);
+        // The module's place and status are loaded only in module mode.
+        QStringList moduleFields;
+        for (const QModelIndex& index : {element, module}) {
+            onNextModal<MCSnmpComunity>([&moduleFields](MCSnmpComunity* d) {
+                moduleFields << d->lineEdit->text() + QLatin1Char('|') + d->lineEdit_3->text();
+                d->reject();
+            });
+            editor->on_treeView_3_doubleClicked(index);
+        }
+        QCOMPARE(moduleFields, (QStringList{"|", "1|Fan stopped"}));
+        editor->on_treeView_3_doubleClicked(type);  // nothing opens
+        qDeleteAll(findChildren<QTimer*>());
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // A rebuild shows what the database holds now.
+        QVERIFY(run("update tb_sys_elements set se_desc = 'Renamed' where host_id = ?", {m_host}));
+        emit editor->SysElementTypeChange();
+        const QAbstractItemModel* rebuilt = ui->treeView_3->model();
+        QCOMPARE(childWithId(rebuilt, childWithId(rebuilt, QModelIndex(), "901"), QString::number(m_host)).data().toString(),
+                 QStringLiteral("Renamed"));
+    }
+
+    void liveIndicatorView()
+    {
+        int indicatorId = 0;
+        QVERIFY(makeLiveRows(&indicatorId));
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        const QAbstractItemModel* tree = ui->treeView_4->model();
+        QVERIFY(tree);
+        QVERIFY(ui->treeView_4->isColumnHidden(2));
+        QVERIFY(ui->treeView_4->isColumnHidden(3));
+        const QModelIndex element = childWithId(tree, childWithId(tree, QModelIndex(), "901"), QString::number(m_host));
+        const QModelIndex indicator = childWithId(tree, element, QString::number(indicatorId));
+        QVERIFY(indicator.isValid());
+        QCOMPARE(indicator.data().toString(), QStringLiteral("Live"));
+        QTableWidget* t = ui->tableWidget_8;
+        ui->treeView_4->setCurrentIndex(indicator);
+        QCOMPARE(t->columnCount(), 14);
+        QCOMPARE(headers(t).mid(0, 4), (QStringList{"Элемент", "place", "status", "Переменная"}));
+        // Only the exact OID joins here: the status with the place suffix is not listed.
+        QCOMPARE(t->rowCount(), 1);
+        QCOMPARE(cell(t, 0, "Элемент"), QStringLiteral("Fan"));
+        QCOMPARE(cell(t, 0, "place"), QStringLiteral("1"));
+        QCOMPARE(cell(t, 0, "Переменная"), QStringLiteral("Router fan"));
+        QCOMPARE(cell(t, 0, "Param ID"), QStringLiteral("96001"));
+        // An element row asks for an indicator with its own id on element 0: nothing.
+        ui->treeView_4->setCurrentIndex(element);
+        QCOMPARE(t->columnCount(), 14);
+        QCOMPARE(t->rowCount(), 0);
+        // Only element rows open the access dialog.
+        int opened = 0;
+        onNextModal<MCSnmpComunity>([&opened](MCSnmpComunity* d) {
+            ++opened;
+            d->reject();
+        });
+        editor->on_treeView_4_doubleClicked(indicator);
+        editor->on_treeView_4_doubleClicked(element);
+        QCOMPARE(opened, 1);
+        // The indicator page's timer runs while its page has the focus and monitoring is on.
+        ui->tabWidget_2->setCurrentIndex(1);
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        ui->checkBox_4->setChecked(true);
+        ui->treeView_4->setFocus(Qt::MouseFocusReason);
+        QVERIFY(editor->indicatorTimer()->isActive());
+        QVERIFY(!editor->sysObjectTimer()->isActive());
+        screenshot(editor.get(), QStringLiteral("editor-live-indicator"));
+    }
+
+    void indicatorListEditor()
+    {
+        int live = 0;
+        QVERIFY(makeLiveRows(&live));
+        QVERIFY(run("update tb_snmp_indicators_value set ind_status = 1, ind_desc = 'Live one' where ind_id = ?", {live}));
+        QVERIFY(run("insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id, ind_hidden, ind_status, ind_desc) "
+                    "select max(ind_id) + 1, 601, ?, 1, 3, 'Hidden one' from tb_snmp_indicators_value",
+                    {m_host}));
+        const int hidden = value("select ind_id from tb_snmp_indicators_value where ind_desc = 'Hidden one'").toInt();
+        const auto row = [this](int id) {
+            QSqlQuery* q = m_db->dbExec(
+                QStringLiteral("select ind_hidden, ind_status, ind_desc from tb_snmp_indicators_value where ind_id = ?"),
+                QVariantList{id});
+            QVariantList r;
+            if (q && q->next())
+                r = {q->value(0), q->value(1), q->value(2)};
+            delete q;
+            return r;
+        };
+        const QVariantList liveBefore = row(live);
+        const QVariantList hiddenBefore = row(hidden);
+        const auto findRow = [](QTreeWidget* tree, const QString& name) -> QTreeWidgetItem* {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (tree->topLevelItem(i)->text(0) == name)
+                    return tree->topLevelItem(i);
+            return nullptr;
+        };
+
+        // A bulk button and then closing: nothing written, nothing emitted.
+        {
+            MonitoringEditor editor(m_host, m_db.get(), nullptr, nullptr);
+            QCOMPARE(editor.property("hostid").toInt(), m_host);
+            QCOMPARE(editor.windowTitle(), QStringLiteral("ЗУРВ Test - Параметры мониторинга системного объекта: Router A"));
+            QTreeWidgetItem* hiddenRow = findRow(editor.tree(), QStringLiteral("Temperature"));
+            QVERIFY(hiddenRow);
+            QCOMPARE(hiddenRow->checkState(0), Qt::Unchecked);
+            QCOMPARE(findRow(editor.tree(), QStringLiteral("Live"))->checkState(0), Qt::Checked);
+            QSignalSpy changed(&editor, &MonitoringEditor::configChanged);
+            editor.bulkButton(2)->click();
+            QCOMPARE(hiddenRow->checkState(0), Qt::PartiallyChecked);
+            editor.closeButton()->click();
+            QCOMPARE(changed.size(), 0);
+            QCOMPARE(row(live), liveBefore);
+            QCOMPARE(row(hidden), hiddenBefore);
+        }
+
+        // A save: hiding keeps the status, showing clears it; a state cycled back writes nothing.
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CP3MonitoringClient client;
+        QSignalSpy up(&client, &CP3MonitoringClient::P3Connected);
+        client.connectToCollector(fake.hostPort(), nullptr);
+        QVERIFY(up.count() == 1 || up.wait(5000));
+        {
+            MonitoringEditor editor(m_host, m_db.get(), nullptr, nullptr);
+            connect(&editor, &MonitoringEditor::configChanged, &client, &CP3MonitoringClient::sendElementOperation);
+            QSignalSpy changed(&editor, &MonitoringEditor::configChanged);
+            editor.show();
+            screenshot(&editor, QStringLiteral("dialog-monitoringeditor"));
+            QTreeWidgetItem* liveRow = findRow(editor.tree(), QStringLiteral("Live"));
+            QTreeWidgetItem* hiddenRow = findRow(editor.tree(), QStringLiteral("Temperature"));
+            liveRow->setCheckState(0, Qt::Unchecked);
+            liveRow->setText(1, QStringLiteral("Live renamed"));
+            hiddenRow->setCheckState(0, Qt::Checked);
+            hiddenRow->setText(1, QStringLiteral("edited"));
+            hiddenRow->setText(1, QStringLiteral("Hidden one"));  // back to the loaded text
+            editor.saveButton()->click();
+            QCOMPARE(editor.result(), int(QDialog::Accepted));
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(changed.first().at(0).toInt(), m_host);
+            QCOMPARE(changed.first().at(1).value<uchar>(), uchar(2));
+        }
+        QCOMPARE(row(live), (QVariantList{1, 1, QStringLiteral("Live renamed")}));
+        QCOMPARE(row(hidden).value(0).toInt(), 0);
+        QVERIFY(row(hidden).value(1).isNull());
+        QCOMPARE(row(hidden).value(2).toString(), QStringLiteral("Hidden one"));
+        // Element operation 2 for this element reaches the collector.
+        QByteArray expected = QByteArray::fromHex("01 00000000 00000000");
+        const quint32 host = quint32(m_host);
+        expected += QByteArray(reinterpret_cast<const char*>(&host), 4) + char(2);
+        QTRY_COMPARE(fake.requestsBesidesKeepAlive().size(), 1);
+        QCOMPARE(fake.requestsBesidesKeepAlive().first(), expected);
+    }
+
+    void dictionaryExportAndImport()
+    {
+        QVERIFY(run("insert into tb_snmp_event_language (id_event, lang, status_text) values (90001, 'en', 'It''s up')"));
+        QVERIFY(run("insert into tb_snmp_event_language (id_event, lang, status_text) values (90002, 'ru', 'Old')"));
+        QTemporaryDir dir;
+        FileChoosingEditor editor(m_db.get(), nullptr, m_main.get());
+        editor.show();
+        Ui_MonitoringComplect* ui = editor.form();
+        ui->tabWidget_1->setCurrentIndex(3);
+        ui->tabWidget->setCurrentIndex(ui->tabWidget->indexOf(ui->tab_10));
+        QTableWidget* out = ui->tableWidget_11;
+        const auto rowOf = [](QTableWidget* t, int column, const QString& id) {
+            for (int r = 0; r < t->rowCount(); ++r)
+                if (t->item(r, column)->text() == id)
+                    return r;
+            return -1;
+        };
+        const int r1 = rowOf(out, 1, "90001");
+        QVERIFY(r1 >= 0);
+        out->item(r1, 0)->setCheckState(Qt::Checked);
+        QCOMPARE(ui->textEdit_4->toPlainText(),
+                 QStringLiteral("<!DOCTYPE snmp_event_language>\n<snmp_event_language>\n"
+                                " <TB_SNMP_EVENT_LANGUAGE id=\"90001\">\n  <ID_EVENT>90001</ID_EVENT>\n"
+                                "  <LANG>en</LANG>\n  <STATUS_TEXT>It's up</STATUS_TEXT>\n"
+                                " </TB_SNMP_EVENT_LANGUAGE>\n</snmp_event_language>\n"));
+        ui->radioButton_6->click();
+        QCOMPARE(ui->textEdit_4->toPlainText(),
+                 QStringLiteral("UPDATE OR INSERT INTO TB_SNMP_EVENT_LANGUAGE (ID_EVENT, LANG, STATUS_TEXT) VALUES "
+                                "(90001, 'en', 'It''s up') MATCHING (ID_EVENT, LANG)^\n"));
+        out->item(r1, 0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(ui->textEdit_4->toPlainText(), QString());
+        // "Все" regenerates once, not per row.
+        QSignalSpy regenerated(ui->textEdit_4, &QTextEdit::textChanged);
+        ui->radioButton_5->click();
+        regenerated.clear();
+        ui->checkBox_7->setChecked(true);
+        QCOMPARE(regenerated.size(), 1);
+        QCOMPARE(ui->textEdit_4->toPlainText().count(QStringLiteral("<TB_SNMP_EVENT_LANGUAGE ")), out->rowCount());
+        screenshot(&editor, QStringLiteral("editor-dictionary-page"));
+        // Saved in UTF-8 under the dictionary's start path.
+        editor.file = dir.filePath(QStringLiteral("saved.xml"));
+        QTest::mouseClick(ui->pushButton_20, Qt::LeftButton);
+        QCOMPARE(editor.startPaths.value(0), QStringLiteral("/snmp_event_language"));
+        QFile saved(editor.file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), ui->textEdit_4->toPlainText());
+
+        // Import: an existing pair in red with a replace mark, a new text with a quote, an entry
+        // nested too deep that is not read.
+        editor.file = dir.filePath(QStringLiteral("import.xml"));
+        QFile doc(editor.file);
+        QVERIFY(doc.open(QIODevice::WriteOnly));
+        doc.write("<!DOCTYPE snmp_event_language>\n<snmp_event_language>\n"
+                  " <TB_SNMP_EVENT_LANGUAGE id=\"90001\"><ID_EVENT>90001</ID_EVENT><LANG>en</LANG>"
+                  "<STATUS_TEXT>Replaced</STATUS_TEXT></TB_SNMP_EVENT_LANGUAGE>\n"
+                  " <TB_SNMP_EVENT_LANGUAGE><ID_EVENT>90003</ID_EVENT><LANG>ru</LANG>"
+                  "<STATUS_TEXT>Вентилятор 'стоп'</STATUS_TEXT></TB_SNMP_EVENT_LANGUAGE>\n"
+                  " <x><TB_SNMP_EVENT_LANGUAGE><ID_EVENT>90004</ID_EVENT><LANG>en</LANG></TB_SNMP_EVENT_LANGUAGE></x>\n"
+                  "</snmp_event_language>\n");
+        doc.close();
+        QTest::mouseClick(ui->pushButton_21, Qt::LeftButton);
+        QTableWidget* in = ui->tableWidget_12;
+        QCOMPARE(in->rowCount(), 2);
+        const int existing = rowOf(in, 2, "90001");
+        const int fresh = rowOf(in, 2, "90003");
+        QVERIFY(existing >= 0 && fresh >= 0);
+        QCOMPARE(in->item(existing, 2)->background().color(), QColor(255, 92, 92));
+        QVERIFY(in->item(existing, 1)->flags() & Qt::ItemIsUserCheckable);
+        QVERIFY(!(in->item(fresh, 1)->flags() & Qt::ItemIsUserCheckable));
+        QCOMPARE(in->item(existing, 0)->checkState(), Qt::Checked);
+        screenshot(&editor, QStringLiteral("editor-dictionary-import"));
+        const auto stored = [this](int id) {
+            return value("select status_text from tb_snmp_event_language where id_event = ?", {id}).toString();
+        };
+        // Without replacing: only the new text is written.
+        answerNextBox(QStringLiteral("Да"));
+        QTest::mouseClick(ui->pushButton_22, Qt::LeftButton);
+        QCOMPARE(m_boxTexts.value(0), QStringLiteral("Загрузить данные в систему?"));
+        QCOMPARE(stored(90001), QStringLiteral("It's up"));
+        QCOMPARE(stored(90003), QStringLiteral("Вентилятор 'стоп'"));
+        QVERIFY(ui->progressBar->isHidden());
+        QVERIFY(rowOf(out, 1, "90003") >= 0);  // the export list was filled again
+        // With replacing.
+        ui->checkBox_9->setChecked(true);
+        QCOMPARE(in->item(existing, 1)->checkState(), Qt::Checked);
+        answerNextBox(QStringLiteral("Да"));
+        QTest::mouseClick(ui->pushButton_22, Qt::LeftButton);
+        QCOMPARE(stored(90001), QStringLiteral("Replaced"));
+        QCOMPARE(count("select count(*) from tb_snmp_event_language where id_event = 90004"), 0);
+        // A cancelled choice keeps the list; a file that is not XML empties it.
+        editor.file.clear();
+        QTest::mouseClick(ui->pushButton_21, Qt::LeftButton);
+        QCOMPARE(in->rowCount(), 2);
+        editor.file = dir.filePath(QStringLiteral("broken.xml"));
+        QFile broken(editor.file);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not xml <");
+        broken.close();
+        QTest::mouseClick(ui->pushButton_21, Qt::LeftButton);
+        QCOMPARE(in->rowCount(), 0);
+    }
+
+    void dataPagesScreenshots()
+    {
+        auto editor = openEditor();
+        Ui_MonitoringComplect* ui = editor->form();
+        ui->tabWidget_1->setCurrentIndex(3);
+        for (int i = 0; i < ui->tabWidget->count(); ++i) {
+            ui->tabWidget->setCurrentIndex(i);
+            QVERIFY(ui->tabWidget->currentWidget()->isVisible());
+            if (i == 0) {
+                auto* model = qobject_cast<QStandardItemModel*>(ui->treeView->model());
+                QVERIFY(model && model->rowCount() > 0);
+                model->item(0, 0)->setCheckState(Qt::Checked);
+            }
+            if (i == 1) {
+                ui->textEdit_2->setPlainText(MonitoringModelXml::write(m_db.get(), {902}, {true, true, true}));
+                QTest::mouseClick(ui->pushButton_9, Qt::LeftButton);
+            }
+            screenshot(editor.get(), QStringLiteral("editor-data-page-%1").arg(i));
+        }
     }
 };
 

@@ -36,17 +36,6 @@ const char* const kHeaderStyle = "QHeaderView::section { background-color:rgb(23
 const char* const kLabelBold = "font-weight: bold; color: #1c32aa;";
 const char* const kLabelNormal = "font-weight: normal; color: black;";
 
-void setupTable(QTableWidget* table, const QStringList& headers)
-{
-    table->setColumnCount(headers.size());
-    table->setHorizontalHeaderLabels(headers);
-    table->setShowGrid(true);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->verticalHeader()->setVisible(false);
-    table->horizontalHeader()->setStretchLastSection(true);
-}
-
 QString cellText(QTableWidget* table, int row, int column)
 {
     const QTableWidgetItem* item = table->item(row, column);
@@ -109,6 +98,8 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
     connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSysElementType);
     connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSystemTree);
     connect(this, &MonitoringComplect::EventLanguageChange, this, &MonitoringComplect::populateEventLanguage);
+    connect(this, &MonitoringComplect::EventLanguageChange, this, &MonitoringComplect::populatetableWidget_11);
+    connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populate_treeView_3);
     connect(this, &MonitoringComplect::RemElementTypeChange, this, &MonitoringComplect::populateRemElementType);
 
     const QList<QTableWidget*> tables{ui->tableWidget_1, ui->tableWidget_2, ui->tableWidget_3, ui->tableWidget_4,
@@ -117,10 +108,13 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
     for (QTableWidget* t : tables)
         t->horizontalHeader()->setStyleSheet(QString::fromLatin1(kHeaderStyle));
 
+    populate_treeView_3();
+    populate_treeView_4();
     populateSysElementType();
     populateIndicatorType(0);
     populateSystemTree();
     populateEventLanguage();
+    populatetableWidget_11();
     ui->tableWidget_1->selectRow(0);
     ui->tableWidget_1->setFocus(Qt::OtherFocusReason);
 
@@ -138,6 +132,8 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
 
     timerSysObject = new QTimer(this);
     timerIndicator = new QTimer(this);
+    connect(timerSysObject, &QTimer::timeout, this, &MonitoringComplect::refresh_Monitoring_SysObject);
+    connect(timerIndicator, &QTimer::timeout, this, &MonitoringComplect::refresh_Monitoring_Indicator);
 
     for (QTableWidget* t : tables)
         t->setSortingEnabled(true);
@@ -172,6 +168,17 @@ void MonitoringComplect::inform(QWidget* parent, const QString& title, const QSt
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+void MonitoringComplect::setupTable(QTableWidget* table, const QStringList& headers)
+{
+    table->setColumnCount(headers.size());
+    table->setHorizontalHeaderLabels(headers);
+    table->setShowGrid(true);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setStretchLastSection(true);
 }
 
 void MonitoringComplect::clearTable(QTableWidget* table)

@@ -3,15 +3,19 @@
 #include "modelxml.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QList>
 #include <QModelIndex>
 #include <QString>
+
+#include <functional>
 
 class EventLanguageDictionary;
 class QStandardItem;
 class QStandardItemModel;
 class QTableWidget;
 class QTimer;
+class QTreeView;
 class Ui_MonitoringComplect;
 class ZURVDatabase;
 
@@ -36,6 +40,8 @@ public:
     static bool askYesNo(QWidget* parent, const QString& title, const QString& text);
     // Refusals and results: an information box with one OK button.
     static void inform(QWidget* parent, const QString& title, const QString& text);
+    // Columns and headers, grid, one whole row selected at a time, no row numbers, last column stretched.
+    static void setupTable(QTableWidget* table, const QStringList& headers);
     // Drops the table's selection, connections and rows (a refill then calls no slot).
     static void clearTable(QTableWidget* table);
     // A row of cells: the id in column 0 as a number so that it sorts numerically, the rest text.
@@ -49,6 +55,18 @@ signals:
     void EventLanguageChange();
 
 public slots:
+    // Live views.
+    void populate_treeView_3();
+    void populate_tableWidget_7(QModelIndex idx);
+    void populate_tableWidget_8(QModelIndex idx);
+    void refresh_Monitoring_SysObject();
+    void refresh_Monitoring_Indicator();
+    void on_tableWidget_7_doubleClicked();
+    void on_tableWidget_8_doubleClicked();
+    void on_treeView_3_doubleClicked(QModelIndex index);
+    void on_treeView_4_doubleClicked(QModelIndex index);
+    void on_checkBox_4_stateChanged(int arg1);
+
     void FocusObjectMemo(QWidget* old, QWidget* now);
     void FocusObjectName(QWidget* now);
     void on_tabWidget_1_currentChanged(int index);
@@ -90,6 +108,25 @@ public slots:
     void on_pushButton_13_clicked();
     void on_tableWidget_6_doubleClicked();
 
+    // Event text export and import.
+    void populatetableWidget_11();
+    void onUploadLanguageRefresh();
+    void onUploadLanguageRefresh_XML();
+    void onUploadLanguageRefresh_SQL();
+    QDomElement do_TB_SNMP_EVENT_LANGUAGE(QDomDocument& domDoc, QString ID_EVENT, QString LANG, QString STATUS_TEXT);
+    void on_checkBox_7_stateChanged(int arg1);
+    void on_radioButton_5_clicked();
+    void on_radioButton_6_clicked();
+    void on_pushButton_20_clicked();
+    void on_pushButton_21_clicked();
+    void ParseXmlLanguageDocument(QDomNode node, int doclevel);
+    void RefreshXmlLanguageTable();
+    bool checkTextItemExisting(QString ID, QString LANG);
+    void on_checkBox_8_stateChanged(int arg1);
+    void on_checkBox_9_stateChanged(int arg1);
+    void Event_Language_Load();
+    void on_pushButton_22_clicked();
+
     // Import page.
     void on_pushButton_8_clicked();
     void on_pushButton_9_clicked();
@@ -110,12 +147,30 @@ public:
     QList<SLoadAction> GetLoadAction(int i, int j, int k);
     QList<SSysElementTypeData> xmlTypes;
 
+    // One event text as read from a dictionary document.
+    struct SLanguageItem {
+        QString idEvent;
+        QString language;
+        QString statusText;
+    };
+    QList<SLanguageItem> xmlLanguageItems;
+    // The dictionary statement of one text.
+    static QString eventLanguageStatement(const QString& id, const QString& lang, const QString& text);
+
 protected:
     // File choices; seams for tests, which cannot drive the system dialogs.
-    virtual QString chooseSaveFile();
-    virtual QString chooseOpenFile();
+    // startPath: "/system_elements" for the model, "/snmp_event_language" for the dictionary.
+    virtual QString chooseSaveFile(const QString& startPath);
+    virtual QString chooseOpenFile(const QString& startPath);
 
 private:
+    void populate_treeView_4();
+    QIcon typeIcon(int typeId, const QByteArray& bytes) const;
+    QIcon schemeImage(int typeId) const;
+    bool buildElementTree(QStandardItemModel* model, int columns,
+                          const std::function<void(QStandardItem*, int)>& addChildren);
+    void openLiveVariable(QTableWidget* table, QTreeView* tree, bool objectPage);
+
     QList<int> exportSelection(QStandardItem* item) const;
     bool anyExportTypeTicked() const;
     void readImportDocument(const QString& text);

@@ -141,20 +141,19 @@ void MonitoringComplect::on_radioButton_2_clicked()
         onUploadDataRefresh(nullptr);
 }
 
-QString MonitoringComplect::chooseSaveFile()
+QString MonitoringComplect::chooseSaveFile(const QString& startPath)
 {
-    return QFileDialog::getSaveFileName(this, tr("Сохранить"), QStringLiteral("/system_elements"),
-                                        QStringLiteral("*.xml"));
+    return QFileDialog::getSaveFileName(this, tr("Сохранить"), startPath, QStringLiteral("*.xml"));
 }
 
-QString MonitoringComplect::chooseOpenFile()
+QString MonitoringComplect::chooseOpenFile(const QString& startPath)
 {
-    return QFileDialog::getOpenFileName(this, tr("Открыть"), QStringLiteral("/system_elements"), QStringLiteral("*.xml"));
+    return QFileDialog::getOpenFileName(this, tr("Открыть"), startPath, QStringLiteral("*.xml"));
 }
 
 void MonitoringComplect::on_pushButton_7_clicked()
 {
-    const QString name = chooseSaveFile();
+    const QString name = chooseSaveFile(QStringLiteral("/system_elements"));
     if (name.isEmpty())
         return;
     QFile file(name);
@@ -174,7 +173,7 @@ void MonitoringComplect::readImportDocument(const QString& text)
 
 void MonitoringComplect::on_pushButton_8_clicked()
 {
-    const QString name = chooseOpenFile();
+    const QString name = chooseOpenFile(QStringLiteral("/system_elements"));
     if (name.isEmpty())
         return;
     QFile file(name);
