@@ -1945,6 +1945,10 @@ private slots:
         // The stored picture at 16x16 on the type and its elements; a module without a description.
         QCOMPARE(type.data(Qt::DecorationRole).value<QIcon>().availableSizes().value(0), QSize(16, 16));
         QVERIFY(!element.data(Qt::DecorationRole).value<QIcon>().isNull());
+        // A type without stored bytes shows its scheme picture (50x50 from the scheme item).
+        const QModelIndex plain = childWithId(tree, QModelIndex(), QStringLiteral("902"));
+        QVERIFY(plain.isValid());
+        QCOMPARE(plain.data(Qt::DecorationRole).value<QIcon>().availableSizes().value(0), QSize(50, 50));
         QCOMPARE(module.data().toString(), QStringLiteral("Fan"));
         QCOMPARE(module.sibling(module.row(), 3).data().toString(), QStringLiteral("3"));
         QCOMPARE(module.sibling(module.row(), 5).data().toString(), QStringLiteral("2"));

@@ -1,5 +1,6 @@
 // The editor's live views: installed elements, modules and indicators with the values the
 // collector stored last, refreshed by the two timers while monitoring is on.
+#include "diagramitem.h"
 #include "mcparamstatus.h"
 #include "mcsnmpcomunity.h"
 #include "monitoringcomplect.h"
@@ -64,10 +65,11 @@ QIcon MonitoringComplect::typeIcon(int typeId, const QByteArray& bytes) const
     return schemeImage(typeId);
 }
 
-QIcon MonitoringComplect::schemeImage(int) const
+QIcon MonitoringComplect::schemeImage(int typeId) const
 {
-    // No scheme item image exists in this build: the row stays without an icon.
-    return QIcon();
+    // The picture the scheme shows for the type: a temporary item, never added to a scene.
+    const DiagramItem item(typeId, nullptr, nullptr);
+    return QIcon(item.image());
 }
 
 // Types with their elements, the part both trees share; false when the type query failed.
