@@ -61,6 +61,8 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* window = qobject_cast<MainWindow*>(w); window && window->isVisible()) {
                     script.mainWindowShown = true;
+                    // Only an administrator may close the window unasked.
+                    window->setCloseWithoutConfirmation(true);
                     window->close();
                 }
             }
