@@ -34,6 +34,7 @@ struct Script
     bool mainWindowShown = false;
     QStringList profilesListed;
     bool fieldsEnabled = false;
+    CguiTest::UdpLogListener* log = nullptr;   // drained on every tick
 };
 
 int runWith(const CguiTest::ScratchProgram& program, Script& script, const QString& argument = QString())
@@ -41,6 +42,8 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
     setControlGuiStartupHook([&script](QApplication& app) {
         auto* timer = new QTimer(&app);
         QObject::connect(timer, &QTimer::timeout, [&script] {
+            if (script.log)
+                script.log->lines();
             if (auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget())) {
                 ++script.dialogsSeen;
                 auto* list = dialog->findChild<QListWidget*>("cbDatabase");
@@ -131,18 +134,37 @@ private slots:
     {
         CguiTest::ScratchProgram program;
         program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+        CguiTest::UdpLogListener udp;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLogAddress=" + udp.address().toLatin1() + "\n");
         Script script;
+        script.log = &udp;
         const int rc = runWith(program, script);
         QCOMPARE(rc, 0);
         QVERIFY(script.mainWindowShown);
         QCOMPARE(script.dialogsSeen, 0);
+
+        // The program log: the load's splash steps in order, then the orderly end.
+        QStringList splash;
+        for (const QString& line : udp.lines()) {
+            const int at = line.indexOf("splash: ");
+            if (at >= 0)
+                splash << line.mid(at + 8).section(", prev_op_dur", 0, 0);
+        }
+        QStringList expected{"Инициализация....", "Авторизация....", "Загрузка...."};
+        for (const char* step : {"5%", "10%", "20%", "30%", "40%", "50%", "60%", "70%", "75%", "80%", "83%",
+                                 "85%", "90%", "95%", "100%"})
+            expected << QStringLiteral("Загрузка....") + step;
+        expected << "OFF" << "Инициализация....OK" << "OFF";
+        QCOMPARE(splash, expected);
+        QVERIFY(udp.lines().last().endsWith("LOGGING STOPPED"));
 
         QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
         QCOMPARE(main.value("MAIN/Lang").toString(), QStringLiteral("ru"));
         QCOMPARE(QFile(program.configPath("control-gui.conf")).permissions() & 0x0FFF,
                  QFileDevice::ReadUser | QFileDevice::WriteUser);  // 0600
 
-        const QString log = g_log.join('\n');
+        // The statement log goes to the program log, with the password masked.
+        const QString log = udp.lines().join('\n');
         QVERIFY2(log.contains("select * from user_login('vivu_derudar'," + ZURVDatabase::secretMask()), qPrintable(log));
         QVERIFY(!log.contains("'vivu_derudar','vivu_derudar'"));
         QVERIFY(!log.contains(ZURVDatabase::userPasswordDigest("vivu_derudar", "vivu_derudar")));
@@ -172,6 +194,7 @@ private slots:
         char* argv[] = {name, nullptr};
         QCoreApplication app(argc, argv);
         int rows = 0;
+        int logouts = 0;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "check");
             db.setDatabaseName(g_database);
@@ -181,9 +204,14 @@ private slots:
             QVERIFY(q.exec("select count(*) from tb_users_login where user_id=1 and op_event=1"));
             QVERIFY(q.next());
             rows = q.value(0).toInt();
+            QVERIFY(q.exec("select count(*) from tb_users_login where user_id=1 and op_event=0"));
+            QVERIFY(q.next());
+            logouts = q.value(0).toInt();
         }
         QSqlDatabase::removeDatabase("check");
         QCOMPARE(rows, 2);
+        // Closing the window logged the user out again.
+        QCOMPARE(logouts, 2);
     }
 };
 
