@@ -2,11 +2,17 @@
 #include "controlguistartup.h"
 #include "fbtestsupport.h"
 #include "logindialog.h"
+#include "appstate.h"
+#include "controlsettings.h"
 #include "mainwindow.h"
+#include "mainwindowform.h"
 #include "zurvdatabase.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -186,9 +192,73 @@ private slots:
         QVERIFY(script.mainWindowShown);
     }
 
+    void userChangeOnTheWindow()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database)
+                                                       + CguiTest::profileText(1, "Gone", "", program.dir() + "/none.fdb"));
+        program.useSettingsPaths();
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "wrong"), QStringLiteral("Неизвестное имя пользователя или неверный пароль."));
+        QCOMPARE(currentUserId, qint64(-1));
+        QVERIFY(!window.dbReconnectTimer()->isActive());
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QCOMPARE(currentUserId, qint64(1));
+        QCOMPARE(currentUserRole, 3);
+        QVERIFY(window.dbReconnectTimer()->isActive());
+        QVERIFY(window.userLabel()->text().endsWith("<b>ПО УМОЛЧАНИЮ</b>"));
+        QVERIFY(window.monitoringClient());
+
+        // The user change to a database that does not open: refused with a message, the dialog
+        // comes again (then cancelled), the technician stays.
+        QStringList messages;
+        int dialogs = 0;
+        QTimer player;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                messages << box->windowTitle() + " / " + box->text();
+                box->accept();
+            } else if (auto* dialog = qobject_cast<LoginDialog*>(modal)) {
+                if (++dialogs > 1) {
+                    dialog->reject();
+                    return;
+                }
+                auto* list = dialog->findChild<QListWidget*>("cbDatabase");
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->item(i)->text() == "Gone")
+                        list->setCurrentRow(i);
+                dialog->findChild<QLineEdit*>("userEdit")->setText("vivu_derudar");
+                dialog->findChild<QLineEdit*>("passwordEdit")->setText("vivu_derudar");
+                dialog->accept();
+            }
+        });
+        player.start(30);
+        window.form()->acUserChange->trigger();
+        QCOMPARE(dialogs, 2);
+        QCOMPARE(messages, QStringList{applicationTitle + " - Авторизация / Неизвестное имя пользователя или неверный пароль."});
+        QCOMPARE(currentUserId, qint64(1));
+        QCOMPARE(currentDbProfile.index, quint16(0));
+
+        // Exit to the technician account logs the current user out and in again.
+        window.form()->acExitToTech->trigger();
+        QCOMPARE(currentUserId, qint64(1));
+        QCOMPARE(currentUserName, QStringLiteral("vivu_derudar"));
+        window.setCloseWithoutConfirmation(true);
+    }
+
     void loginRowsWritten()
     {
-        // Both logins above left an event-1 row of the technician.
+        // The start-up logins above and the window test's two left an event-1 row of the technician.
         int argc = 1;
         char name[] = "check";
         char* argv[] = {name, nullptr};
@@ -209,9 +279,9 @@ private slots:
             logouts = q.value(0).toInt();
         }
         QSqlDatabase::removeDatabase("check");
-        QCOMPARE(rows, 2);
-        // Closing the window logged the user out again.
-        QCOMPARE(logouts, 2);
+        QCOMPARE(rows, 4);
+        // Each close logged the user out again, and so did the exit to the technician.
+        QCOMPARE(logouts, 4);
     }
 };
 

@@ -457,7 +457,11 @@ private slots:
         CguiTest::ScratchProgram program;
         auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
         currentUserRole = 2;
+        currentUserName = "engineer";
+        window->applyUserRole(false);
+        window->resize(1280, 800);
         window->show();
+        CguiTest::writeScreenshot(window.get(), "mainwindow-engineer.png");
         QVERIFY(!window->close());
         QVERIFY(window->isVisible());
         window->form()->acPowerCloseApp->trigger();

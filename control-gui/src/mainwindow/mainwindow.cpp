@@ -82,6 +82,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_messageLogRefreshTimer->setSingleShot(true);
     m_eventLog = std::make_unique<EventLogPanel>(ui, m_messageLogRefreshTimer);
     m_eventLog->initCounters();
+    m_eventLog->resetCounters();
 
     m_splash = new QSplashScreen(QPixmap(QStringLiteral(":/images/splash.png")));
     m_splash->setWindowFlags(m_splash->windowFlags() | Qt::WindowStaysOnTopHint);
@@ -114,11 +115,18 @@ MainWindow::MainWindow(QWidget* parent)
     m_scene = new QGraphicsScene(0, 0, 5000, 5000, this);
     m_clockToolBar = new ClockToolBar(this);
     addToolBar(Qt::TopToolBarArea, m_clockToolBar);
-    delete ui->pScenePlaceholder;
-    ui->pScenePlaceholder = nullptr;
     m_view = new QGraphicsView(m_scene);
     m_view->setObjectName(QStringLiteral("view"));
     ui->splitterMainHorz->addWidget(m_view);
+    // The element properties panel floats over the scheme: it moves from the placeholder to the view.
+    ui->pSystemElementProps->setParent(m_view);
+    ui->pSystemElementProps->hide();
+    // Without stored splitter sizes the scheme takes the room, the event list a strip below it.
+    ui->splitterMainVert->setStretchFactor(0, 4);
+    ui->splitterMainVert->setStretchFactor(1, 1);
+    ui->splitterMainVert->setSizes({600, 150});
+    delete ui->pScenePlaceholder;
+    ui->pScenePlaceholder = nullptr;
 
     for (QAction* a : {ui->acPowerRestartApp, ui->acPowerCloseApp, ui->acPowerRestart, ui->acPowerShutdown})
         connect(a, &QAction::triggered, this, &MainWindow::acPowerTriggered);
