@@ -513,6 +513,22 @@ private slots:
         QVERIFY(ui->messageLog->item(1)->text().endsWith("Ошибка сохранения локальных настроек"));
     }
 
+    void collectorLeavesActiveState()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QSignalSpy lost(window.get(), &MainWindow::p3ConnectionLost);
+        window->onMonitoring_CollectorStatus(0);
+        window->onMonitoring_CollectorStatus(2);
+        QCOMPARE(lost.count(), 0);
+        window->onMonitoring_CollectorStatus(4);
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(lost.at(0).at(0).toBool(), false);
+        window->onMonitoring_CollectorStatus(4);
+        window->onMonitoring_CollectorStatus(3);
+        QCOMPARE(lost.count(), 1);
+    }
+
     void shutdownConfirmed()
     {
         CguiTest::ScratchProgram program;
