@@ -217,6 +217,20 @@ private slots:
         QVERIFY(window.dbReconnectTimer()->isActive());
         QVERIFY(window.userLabel()->text().endsWith("<b>ПО УМОЛЧАНИЮ</b>"));
         QVERIFY(window.monitoringClient());
+        QVERIFY2(window.dbStatusText()->text().startsWith("Подключен к БД Local - :" + g_database + " #"),
+                 qPrintable(window.dbStatusText()->text()));
+
+        // A connection that went away is reported once, then found again by the check, with no box.
+        QListWidget* events = window.form()->messageLog;
+        const int before = events->count();
+        window.database()->db.close();
+        window.onDbReconnectTimer_Timeout();
+        QCOMPARE(events->count(), before + 2);
+        QVERIFY(events->item(before)->text().endsWith("БД: потеряна связь, переподключение...."));
+        QVERIFY(events->item(before + 1)->text().endsWith("БД: связь восстановлена"));
+        QVERIFY(window.database()->db.isOpen());
+        window.onDbReconnectTimer_Timeout();
+        QCOMPARE(events->count(), before + 2);
 
         // The user change to a database that does not open: refused with a message, the dialog
         // comes again (then cancelled), the technician stays.

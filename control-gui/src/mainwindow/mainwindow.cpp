@@ -98,6 +98,12 @@ MainWindow::MainWindow(QWidget* parent)
     }
     setWindowTitle(applicationTitle);
 
+    m_dbStatusIcon = new QLabel(this);
+    m_dbStatusIcon->setObjectName(QStringLiteral("dbStatusIcon"));
+    m_dbStatusText = new QLabel(this);
+    m_dbStatusText->setObjectName(QStringLiteral("dbStatusText"));
+    statusBar()->addPermanentWidget(m_dbStatusIcon);
+    statusBar()->addPermanentWidget(m_dbStatusText);
     m_userLabel = new QLabel(this);
     m_userLabel->setObjectName(QStringLiteral("userLabel"));
     statusBar()->addPermanentWidget(m_userLabel);
@@ -263,9 +269,7 @@ void MainWindow::hideSplash()
 
 QString MainWindow::loginAndLoad(const QString& user, const QString& password)
 {
-    m_dbLost = false;
-    m_db->changeDatabase(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
-                         currentDbProfile.password);
+    initDbStatus();
     if (!m_db->db.isOpen()) {
         const QString error = m_db->db.lastError().text();
         logMessage(QStringLiteral("Authorization error: ") + error);
@@ -671,24 +675,85 @@ void MainWindow::setMainSetting(const QString& key, const QVariant& value)
     syncPrivateSettings(main);
 }
 
+void MainWindow::initDbStatus()
+{
+    statusBar()->showMessage(tr("Инициализация"), 20000);
+    m_dbStatusText->setText(tr("Инициализация...."));
+    updateDbConnectionStatus(true);
+}
+
+void MainWindow::updateDbConnectionStatus(bool reconnect)
+{
+    const bool wasConnected = m_dbConnected;
+    if (reconnect) {
+        m_db->changeDatabase(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
+                             currentDbProfile.password);
+        QCoreApplication::processEvents();
+    }
+    const QString prefix = currentDbProfile.title.isEmpty() ? QString() : currentDbProfile.title + QStringLiteral(" - ");
+    const QString host = prefix + m_db->db.hostName();
+    const QString file = m_db->db.databaseName();
+    if (m_db->db.isOpen()) {
+        if (reconnect || !wasConnected)
+            statusBar()->showMessage(tr("Подключен к БД"), 10000);
+        QString text = tr("Подключен к БД %1:%2").arg(host, file);
+        QString error;
+        m_dbPatchVersion = m_db->dbVersion(error);
+        if (error.isEmpty() && m_dbPatchVersion != 0)
+            text += QStringLiteral(" #%1%2").arg(m_dbPatchVersion < 0 ? QStringLiteral("!") : QString())
+                        .arg(qAbs(m_dbPatchVersion));
+        m_dbStatusText->setText(text);
+        m_dbStatusIcon->setPixmap(QPixmap(QStringLiteral(":/images/database-go.png")));
+        m_dbConnected = true;
+    } else {
+        if (reconnect || wasConnected)
+            statusBar()->showMessage(tr("Не подключен к БД! %1").arg(m_db->db.lastError().text()),
+                                     reconnect ? 30000 : 10000);
+        m_dbStatusText->setText(tr("Не подключен к БД! %1:%2").arg(host, file));
+        m_dbStatusIcon->setPixmap(QPixmap(QStringLiteral(":/images/database-red.png")));
+        m_dbConnected = false;
+    }
+    if (wasConnected && !m_dbConnected) {
+        addEventLogLine(tr("БД: потеряна связь, переподключение...."), 0);
+        if (m_p3Client)
+            m_p3Client->clearMonitoringData();
+    } else if (!wasConnected && !reconnect && m_dbConnected) {
+        addEventLogLine(tr("БД: связь восстановлена"), 4);
+        onDbReconnected();
+    }
+}
+
+void MainWindow::onDbReconnected()
+{
+    if (m_eventTexts)
+        m_eventTexts->reload();
+    QString error;
+    const QString receivers = m_db->dbGetStrOption(QStringLiteral("SNMP_RECEIVER_ADDRESS"), error);
+    if (m_snmpServer && error.isEmpty())
+        m_snmpServer->setTrapReceivers(receivers);
+}
+
 void MainWindow::onDbReconnectTimer_Timeout()
 {
     if (!m_db)
         return;
-    const bool alive = m_db->db.isOpen() && m_db->dbPing();
-    if (alive && !m_dbLost)
-        return;
-    if (!alive && !m_dbLost) {
-        m_dbLost = true;
-        addEventLogLine(tr("Связь с базой данных потеряна"), 1);
-        stopMonitoring();
+    if (qobject_cast<LoginDialog*>(QApplication::activeModalWidget())) {
+        updateDbConnectionStatus(false);
         return;
     }
-    if (!alive)
-        return;
-    // The database answers again: the same user is loaded anew, without any message box.
-    if (loginAndLoad(currentUserName, currentUserPassword).isEmpty())
-        addEventLogLine(tr("Связь с базой данных восстановлена"), 5);
+    if (!m_db->db.isOpen() || !m_db->dbPing()) {
+        updateDbConnectionStatus(false);
+        m_db->db.close();
+        m_db->db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
+        if (m_db->db.open()) {
+            m_db->db.close();
+            m_db->db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
+            m_db->db.open();
+        } else {
+            logMessage(tr("Ошибка при инициализации: ") + m_db->db.lastError().text());
+        }
+    }
+    updateDbConnectionStatus(false);
 }
 
 void MainWindow::onMonitoring_CollectorStatus(uchar status)

@@ -71,6 +71,7 @@ public:
     QGraphicsView* view() const { return m_view; }
     QLabel* userLabel() const { return m_userLabel; }
     QTimer* dbReconnectTimer() const { return m_dbReconnectTimer; }
+    QLabel* dbStatusText() const { return m_dbStatusText; }
     QSplashScreen* splash() const { return m_splash; }
     quint8 logLevel() const { return m_logLevel; }
     QString logAddress() const { return m_logAddress; }
@@ -92,6 +93,7 @@ public slots:
     void dbLogMsg(const QString& msg);
     void monLogMsg(const QString& msg);
     void onDbReconnectTimer_Timeout();
+    void onDbReconnected();
     void toolbar_visibilityChanged(bool visible);
     void onMonitoring_CollectorStatus(uchar status);
     void onP3ConnectionLost(bool);
@@ -107,6 +109,8 @@ protected:
 
 private:
     void createLog();
+    void initDbStatus();
+    void updateDbConnectionStatus(bool reconnect);
     void startMonitoring();
     void stopMonitoring();
     void logoutCurrentUser();
@@ -133,6 +137,9 @@ private:
     QGraphicsScene* m_scene = nullptr;
     QGraphicsView* m_view = nullptr;
     QLabel* m_userLabel = nullptr;
-    bool m_dbLost = false;
+    bool m_dbConnected = false;
+    int m_dbPatchVersion = 0;
+    QLabel* m_dbStatusIcon = nullptr;
+    QLabel* m_dbStatusText = nullptr;
     uchar m_collectorStatus = 255;
 };
