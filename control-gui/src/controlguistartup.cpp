@@ -156,12 +156,6 @@ bool isCloseAll(const QString& text)
     return text == QLatin1String("--closeall") || text == QLatin1String("-ca");
 }
 
-void showSplash(QSplashScreen* splash, const QString& text)
-{
-    splash->showMessage(text, Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter, Qt::white);
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 void setControlGuiStartupHook(std::function<void(QApplication&)> hook)
@@ -265,10 +259,6 @@ int runControlGui(int argc, char** argv)
         app->installEventFilter(idle);
         QObject::connect(idle, &IdleDetector::userInactive, &window, &MainWindow::userIdle, Qt::QueuedConnection);
 
-        auto* splash = new QSplashScreen(QPixmap(QStringLiteral(":/images/splash.png")));
-        splash->setParent(window.centralWidget(), Qt::SplashScreen | Qt::WindowStaysOnTopHint);
-        splash->setAttribute(Qt::WA_DeleteOnClose);
-
         // The technician account logs in on its own unless "Debug/AutoLogin" is switched off;
         // then the dialog asks for a user and a password.
         QString loginUser;
@@ -278,8 +268,7 @@ int runControlGui(int argc, char** argv)
         bool first = true;
         bool cancelled = false;
         for (;;) {
-            splash->show();
-            showSplash(splash, QObject::tr("Инициализация...."));
+            window.showSplash(QObject::tr("Инициализация...."));
             if (closeRequested)
                 break;
             if (first) {
@@ -295,15 +284,15 @@ int runControlGui(int argc, char** argv)
                 }
             }
             if (haveCredentials) {
-                showSplash(splash, QObject::tr("Авторизация...."));
+                window.showSplash(QObject::tr("Авторизация...."));
                 if (window.loginAndLoad(loginUser, loginPassword).isEmpty())
                     break;
-                showSplash(splash, QObject::tr("Авторизация....ОШИБКА"));
+                window.showSplash(QObject::tr("Авторизация....ОШИБКА"));
                 if (closeRequested)
                     break;
             }
-            splash->hide();
-            LoginDialog dialog(splash, autoLogin);
+            window.splash()->hide();
+            LoginDialog dialog(window.splash(), autoLogin);
             if (dialog.exec() != QDialog::Accepted || closeRequested) {
                 cancelled = !closeRequested;
                 break;
@@ -324,11 +313,10 @@ int runControlGui(int argc, char** argv)
 
         if (cancelled || closeRequested) {
             exitCode = cancelled ? 2 : 0;
-            splash->close();
+            window.hideSplash();
         } else {
-            showSplash(splash, QObject::tr("Инициализация....OK"));
-            splash->finish(&window);
-            QCoreApplication::processEvents();
+            window.showSplash(QObject::tr("Инициализация....OK"));
+            window.hideSplash();
             app->setActivationWindow(&window);
             qRegisterMetaType<IntStringHash>("IntStringHash");
 
@@ -348,7 +336,7 @@ int runControlGui(int argc, char** argv)
                 window.showMaximized();
             if (QWindow* handle = window.windowHandle())
                 handle->setScreen(screen);
-            window.restoreViewState();
+            window.restoreAfterShow();
             window.applyUserRole(false);
             // A close-all that came while the window was still hidden is not lost.
             exitCode = closeRequested ? 0 : app->exec();

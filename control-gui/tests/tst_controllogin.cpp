@@ -2,11 +2,17 @@
 #include "controlguistartup.h"
 #include "fbtestsupport.h"
 #include "logindialog.h"
+#include "appstate.h"
+#include "controlsettings.h"
 #include "mainwindow.h"
+#include "mainwindowform.h"
 #include "zurvdatabase.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -34,6 +40,7 @@ struct Script
     bool mainWindowShown = false;
     QStringList profilesListed;
     bool fieldsEnabled = false;
+    CguiTest::UdpLogListener* log = nullptr;   // drained on every tick
 };
 
 int runWith(const CguiTest::ScratchProgram& program, Script& script, const QString& argument = QString())
@@ -41,6 +48,8 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
     setControlGuiStartupHook([&script](QApplication& app) {
         auto* timer = new QTimer(&app);
         QObject::connect(timer, &QTimer::timeout, [&script] {
+            if (script.log)
+                script.log->lines();
             if (auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget())) {
                 ++script.dialogsSeen;
                 auto* list = dialog->findChild<QListWidget*>("cbDatabase");
@@ -61,6 +70,8 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* window = qobject_cast<MainWindow*>(w); window && window->isVisible()) {
                     script.mainWindowShown = true;
+                    // Only an administrator may close the window unasked.
+                    window->setCloseWithoutConfirmation(true);
                     window->close();
                 }
             }
@@ -129,18 +140,37 @@ private slots:
     {
         CguiTest::ScratchProgram program;
         program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+        CguiTest::UdpLogListener udp;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLogAddress=" + udp.address().toLatin1() + "\n");
         Script script;
+        script.log = &udp;
         const int rc = runWith(program, script);
         QCOMPARE(rc, 0);
         QVERIFY(script.mainWindowShown);
         QCOMPARE(script.dialogsSeen, 0);
+
+        // The program log: the load's splash steps in order, then the orderly end.
+        QStringList splash;
+        for (const QString& line : udp.lines()) {
+            const int at = line.indexOf("splash: ");
+            if (at >= 0)
+                splash << line.mid(at + 8).section(", prev_op_dur", 0, 0);
+        }
+        QStringList expected{"Инициализация....", "Авторизация....", "Загрузка...."};
+        for (const char* step : {"5%", "10%", "20%", "30%", "40%", "50%", "60%", "70%", "75%", "80%", "83%",
+                                 "85%", "90%", "95%", "100%"})
+            expected << QStringLiteral("Загрузка....") + step;
+        expected << "OFF" << "Инициализация....OK" << "OFF";
+        QCOMPARE(splash, expected);
+        QVERIFY(udp.lines().last().endsWith("LOGGING STOPPED"));
 
         QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
         QCOMPARE(main.value("MAIN/Lang").toString(), QStringLiteral("ru"));
         QCOMPARE(QFile(program.configPath("control-gui.conf")).permissions() & 0x0FFF,
                  QFileDevice::ReadUser | QFileDevice::WriteUser);  // 0600
 
-        const QString log = g_log.join('\n');
+        // The statement log goes to the program log, with the password masked.
+        const QString log = udp.lines().join('\n');
         QVERIFY2(log.contains("select * from user_login('vivu_derudar'," + ZURVDatabase::secretMask()), qPrintable(log));
         QVERIFY(!log.contains("'vivu_derudar','vivu_derudar'"));
         QVERIFY(!log.contains(ZURVDatabase::userPasswordDigest("vivu_derudar", "vivu_derudar")));
@@ -162,14 +192,93 @@ private slots:
         QVERIFY(script.mainWindowShown);
     }
 
+    void userChangeOnTheWindow()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database)
+                                                       + CguiTest::profileText(1, "Gone", "", program.dir() + "/none.fdb"));
+        program.useSettingsPaths();
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "wrong"), QStringLiteral("Неизвестное имя пользователя или неверный пароль."));
+        QCOMPARE(currentUserId, qint64(-1));
+        QVERIFY(!window.dbReconnectTimer()->isActive());
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QCOMPARE(currentUserId, qint64(1));
+        QCOMPARE(currentUserRole, 3);
+        QVERIFY(window.dbReconnectTimer()->isActive());
+        QVERIFY(window.userLabel()->text().endsWith("<b>ПО УМОЛЧАНИЮ</b>"));
+        QVERIFY(window.monitoringClient());
+        QVERIFY2(window.dbStatusText()->text().startsWith("Подключен к БД Local - :" + g_database + " #"),
+                 qPrintable(window.dbStatusText()->text()));
+
+        // A connection that went away is reported once, then found again by the check, with no box.
+        QListWidget* events = window.form()->messageLog;
+        const int before = events->count();
+        window.database()->db.close();
+        window.onDbReconnectTimer_Timeout();
+        QCOMPARE(events->count(), before + 2);
+        QVERIFY(events->item(before)->text().endsWith("БД: потеряна связь, переподключение...."));
+        QVERIFY(events->item(before + 1)->text().endsWith("БД: связь восстановлена"));
+        QVERIFY(window.database()->db.isOpen());
+        window.onDbReconnectTimer_Timeout();
+        QCOMPARE(events->count(), before + 2);
+
+        // The user change to a database that does not open: refused with a message, the dialog
+        // comes again (then cancelled), the technician stays.
+        QStringList messages;
+        int dialogs = 0;
+        QTimer player;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                messages << box->windowTitle() + " / " + box->text();
+                box->accept();
+            } else if (auto* dialog = qobject_cast<LoginDialog*>(modal)) {
+                if (++dialogs > 1) {
+                    dialog->reject();
+                    return;
+                }
+                auto* list = dialog->findChild<QListWidget*>("cbDatabase");
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->item(i)->text() == "Gone")
+                        list->setCurrentRow(i);
+                dialog->findChild<QLineEdit*>("userEdit")->setText("vivu_derudar");
+                dialog->findChild<QLineEdit*>("passwordEdit")->setText("vivu_derudar");
+                dialog->accept();
+            }
+        });
+        player.start(30);
+        window.form()->acUserChange->trigger();
+        QCOMPARE(dialogs, 2);
+        QCOMPARE(messages, QStringList{applicationTitle + " - Авторизация / Неизвестное имя пользователя или неверный пароль."});
+        QCOMPARE(currentUserId, qint64(1));
+        QCOMPARE(currentDbProfile.index, quint16(0));
+
+        // Exit to the technician account logs the current user out and in again.
+        window.form()->acExitToTech->trigger();
+        QCOMPARE(currentUserId, qint64(1));
+        QCOMPARE(currentUserName, QStringLiteral("vivu_derudar"));
+        window.setCloseWithoutConfirmation(true);
+    }
+
     void loginRowsWritten()
     {
-        // Both logins above left an event-1 row of the technician.
+        // The start-up logins above and the window test's two left an event-1 row of the technician.
         int argc = 1;
         char name[] = "check";
         char* argv[] = {name, nullptr};
         QCoreApplication app(argc, argv);
         int rows = 0;
+        int logouts = 0;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "check");
             db.setDatabaseName(g_database);
@@ -179,9 +288,14 @@ private slots:
             QVERIFY(q.exec("select count(*) from tb_users_login where user_id=1 and op_event=1"));
             QVERIFY(q.next());
             rows = q.value(0).toInt();
+            QVERIFY(q.exec("select count(*) from tb_users_login where user_id=1 and op_event=0"));
+            QVERIFY(q.next());
+            logouts = q.value(0).toInt();
         }
         QSqlDatabase::removeDatabase("check");
-        QCOMPARE(rows, 2);
+        QCOMPARE(rows, 4);
+        // Each close logged the user out again, and so did the exit to the technician.
+        QCOMPARE(logouts, 4);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "controlguistartup.h"
 #include "datetimedialog.h"
 #include "eventlogpanel.h"
+#include "mainwindow.h"
 #include "mainwindowform.h"
 #include "toolwindowfactory.h"
 
@@ -29,7 +30,11 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QGraphicsView>
+#include <QSettings>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -349,6 +354,218 @@ private slots:
         failing.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
         QCOMPARE(failing.result(), int(QDialog::Rejected));
         QVERIFY(tools.calls("sudo").isEmpty());
+    }
+    // The window of a scratch program, before any login.
+    static std::unique_ptr<MainWindow> makeWindow(const CguiTest::ScratchProgram& program, const QByteArray& mainConf)
+    {
+        program.writeConfig("control-gui.conf", mainConf);
+        program.useSettingsPaths();
+        resetCurrentUser();
+        currentDbProfile = defaultDbProfile();
+        trainerEnabled = false;
+        return std::make_unique<MainWindow>();
+    }
+
+    void logSettings_data()
+    {
+        QTest::addColumn<QByteArray>("conf");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("level");
+        QTest::newRow("missing") << QByteArray() << "0.0.0.0" << 0 << 8;
+        QTest::newRow("blanks") << QByteArray("LogAddress=\"   \"\n") << "0.0.0.0" << 0 << 8;
+        QTest::newRow("host and port") << QByteArray("LogAddress=10.1.2.3:5140\nLogLevel=264\n") << "10.1.2.3" << 5140 << 8;
+        QTest::newRow("colon too early") << QByteArray("LogAddress=1.2.3:5140\nLogLevel=0\n") << "1.2.3:5140" << 0 << 0;
+        QTest::newRow("no port number") << QByteArray("LogAddress=10.1.2.3:abc\n") << "10.1.2.3" << 0 << 8;
+    }
+
+    void logSettings()
+    {
+        QFETCH(QByteArray, conf);
+        QFETCH(QString, address);
+        QFETCH(int, port);
+        QFETCH(int, level);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\n" + conf);
+        QCOMPARE(window->logAddress(), address);
+        QCOMPARE(int(window->logPort()), port);
+        QCOMPARE(int(window->logLevel()), level);
+        QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
+        QVERIFY(main.contains("MAIN/LogLevel"));
+        if (conf.isEmpty()) {
+            QCOMPARE(main.value("MAIN/LogLevel").toInt(), 8);
+            QCOMPARE(main.value("MAIN/LogAddress").toString(), QStringLiteral("0.0.0.0:0"));
+        }
+        // The scheme placeholder is replaced by the view in the splitter.
+        QVERIFY(!window->findChild<QWidget*>("pScenePlaceholder"));
+        QCOMPARE(window->view()->parentWidget(), static_cast<QWidget*>(window->form()->splitterMainHorz));
+        QVERIFY(!window->dbReconnectTimer()->isActive());
+        QCOMPARE(window->dbReconnectTimer()->interval(), 5000);
+    }
+
+    void roles_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("trainer");
+        QTest::addColumn<bool>("adminItems");
+        QTest::addColumn<bool>("engineerItems");
+        QTest::newRow("administrator") << 1 << false << true << true;
+        QTest::newRow("engineer") << 2 << false << false << true;
+        QTest::newRow("engineer, trainer") << 2 << true << false << true;
+        QTest::newRow("technician") << 3 << true << false << false;
+        QTest::newRow("nobody") << -1 << false << false << false;
+    }
+
+    void roles()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, trainer);
+        QFETCH(bool, adminItems);
+        QFETCH(bool, engineerItems);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n[Debug]\nShowStatistics=false\n");
+        Ui_MainWindow* ui = window->form();
+        currentUserRole = role;
+        currentUserName = "<i>op</i>";
+        trainerEnabled = trainer;
+        window->applyUserRole(false);
+        QCOMPARE(ui->miDBTools->menuAction()->isVisible(), adminItems);
+        QCOMPARE(ui->menuPower->menuAction()->isVisible(), adminItems);
+        QCOMPARE(ui->miSetup->isVisible(), adminItems);
+        QCOMPARE(ui->acResources->isVisible(), adminItems);
+        QVERIFY(!ui->miSystemAccessControl->isVisible());   // also needs "ShowAccessControl"
+        QCOMPARE(ui->acProber->isVisible(), engineerItems);
+        QCOMPARE(ui->acExitToTech->isVisible(), engineerItems);
+        QCOMPARE(ui->miOptions->menuAction()->isVisible(), engineerItems);
+        QCOMPARE(ui->acTrainerUpdater->isVisible(), trainer && engineerItems);
+        QVERIFY(!ui->acZURVControlConfig->isVisible());
+        if (!engineerItems)
+            QCOMPARE(window->view()->dragMode(), QGraphicsView::ScrollHandDrag);
+        // The user's name comes escaped; the statistics tab is gone, also after a second pass.
+        QVERIFY(window->userLabel()->text().endsWith("<b>&lt;i&gt;op&lt;/i&gt;</b>"));
+        QCOMPARE(ui->mainTabs->indexOf(ui->tbStatistics), -1);
+        const int tabs = ui->mainTabs->count();
+        window->applyUserRole(false);
+        QCOMPARE(ui->mainTabs->count(), tabs);
+        currentUserName = MainWindow::technicianUser();
+        window->applyUserRole(true);
+        QVERIFY(window->userLabel()->text().endsWith("<b>ПО УМОЛЧАНИЮ</b>"));
+    }
+
+    void closingByRoleAndCloseAll()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        currentUserRole = 2;
+        currentUserName = "engineer";
+        window->applyUserRole(false);
+        window->resize(1280, 800);
+        window->show();
+        CguiTest::writeScreenshot(window.get(), "mainwindow-engineer.png");
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        window->form()->acPowerCloseApp->trigger();
+        QVERIFY(window->isVisible());
+        window->singleappmessage("hello");
+        QVERIFY(window->isVisible());
+        window->singleappmessage("-ca");
+        QVERIFY(!window->isVisible());
+    }
+
+    void localSettingsRoundTrip()
+    {
+        CguiTest::ScratchProgram program;
+        {
+            auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+            Ui_MainWindow* ui = window->form();
+            // Defaults of a first start.
+            QVERIFY(ui->acShemeHandPanning->isChecked());
+            QCOMPARE(ui->sliderAlarmVolume->value(), ui->sliderAlarmVolume->maximum());
+            ui->acShemeHandPanning->setChecked(false);
+            ui->btAlarmSound->setChecked(true);
+            ui->sliderAlarmVolume->setValue(50);
+            ui->btEventCountWarning->setChecked(false);
+            window->clockToolBar()->utcButton()->setChecked(true);
+            window->view()->setTransform(QTransform::fromScale(1.25, 1.25));
+            window->saveLocalSettings();
+            QCOMPARE(window->form()->messageLog->count(), 1);   // the version line only
+        }
+        QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
+        QCOMPARE(main.value("Scheme/m11").toDouble(), 1.25);
+        QVERIFY(main.contains("Controls/MainWindow"));
+        auto window = std::make_unique<MainWindow>();
+        Ui_MainWindow* ui = window->form();
+        QVERIFY(!ui->acShemeHandPanning->isChecked());
+        QCOMPARE(window->view()->dragMode(), QGraphicsView::RubberBandDrag);
+        QVERIFY(ui->btAlarmSound->isChecked());
+        QCOMPARE(ui->sliderAlarmVolume->value(), 50);
+        QVERIFY(!ui->btEventCountWarning->isChecked());
+        QVERIFY(ui->btEventCountAlarm->isChecked());
+        QVERIFY(window->clockToolBar()->utcButton()->isChecked());
+        QCOMPARE(window->view()->transform().m11(), 1.25);
+
+        // A main configuration that cannot be written: the failure shows as an emergency line.
+        const QString blocked = program.dir() + "/blocked.conf";
+        QVERIFY(QDir().mkpath(blocked + "/x"));
+        mainConfigFile = blocked;
+        window->saveLocalSettings();
+        QCOMPARE(ui->messageLog->count(), 2);
+        QVERIFY(ui->messageLog->item(1)->text().endsWith("Ошибка сохранения локальных настроек"));
+    }
+
+    void collectorLeavesActiveState()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QSignalSpy lost(window.get(), &MainWindow::p3ConnectionLost);
+        window->onMonitoring_CollectorStatus(0);
+        window->onMonitoring_CollectorStatus(2);
+        QCOMPARE(lost.count(), 0);
+        window->onMonitoring_CollectorStatus(4);
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(lost.at(0).at(0).toBool(), false);
+        window->onMonitoring_CollectorStatus(4);
+        window->onMonitoring_CollectorStatus(3);
+        QCOMPARE(lost.count(), 1);
+    }
+
+    void shutdownConfirmed()
+    {
+        CguiTest::ScratchProgram program;
+        CguiTest::FakeTools tools;
+        CguiTest::UdpLogListener log;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\nLogAddress=" + log.address().toLatin1() + "\n");
+        QVERIFY(log.waitFor("SYSTEM STARTED"));
+        currentUserRole = 1;
+        QStringList asked;
+        bool answerYes = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked << box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == (answerYes ? "Да" : "Отмена"))
+                        b->click();
+            }
+        });
+        answer.start(20);
+        window->form()->acPowerShutdown->trigger();
+        QCOMPARE(asked, QStringList{"Завершение работы системы"});
+        QVERIFY(!window->exitDone());
+        QVERIFY(tools.calls("sudo").isEmpty());
+
+        answerYes = true;
+        window->form()->acPowerShutdown->trigger();
+        QVERIFY(window->exitDone());
+        QTRY_COMPARE(tools.calls("sudo"), QStringList{"shutdown -h now"});
+        QVERIFY(log.waitFor("LOGGING STOPPED"));
+        const QStringList lines = log.lines();
+        const int exitLine = lines.indexOf(QRegularExpression(".*appexit\\(sudo shutdown -h now\\)$"));
+        QVERIFY2(exitLine >= 0, qPrintable(lines.join('\n')));
+        QVERIFY(lines.last().endsWith("LOGGING STOPPED"));
+        // The destructor does not run the exit again.
+        window.reset();
+        QCOMPARE(tools.calls("sudo").size(), 1);
     }
 };
 

@@ -22,6 +22,7 @@ ClockToolBar::ClockToolBar(QWidget* parent)
     btUTCClock->setIcon(QIcon(QStringLiteral(":/images/utc2_off.png")));
     addWidget(btUTCClock);
     addWidget(lClockDate);
+    addSeparator();
     addWidget(lClockTime);
     connect(btUTCClock, &QToolButton::toggled, this, &ClockToolBar::on_UTCClockToggled);
     connect(m_timer, &QTimer::timeout, this, &ClockToolBar::clockTimer);

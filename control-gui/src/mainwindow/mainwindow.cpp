@@ -1,0 +1,882 @@
+#include "mainwindow.h"
+
+#include "appstate.h"
+#include "clocktoolbar.h"
+#include "controlsettings.h"
+#include "cp3monitoringclient.h"
+#include "datetimedialog.h"
+#include "eventlanguagedictionary.h"
+#include "gui/idledetector.h"
+#include "log/qlog.h"
+#include "logindialog.h"
+#include "mainwindowform.h"
+#include "snmpcontrolserver.h"
+#include "terminallink/p1manager.h"
+#include "textformat.h"
+#include "zurvdatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDateTime>
+#include <QDebug>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QHostAddress>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSlider>
+#include <QSplashScreen>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+bool eventPrintingEnabled = false;
+QString eventPrinterName;
+int ownHostId = -1;
+
+namespace {
+
+// Role names of tb_user_roles, read by each load.
+QHash<int, QString> g_userRoleNames;
+
+bool feature(const char* name)
+{
+    return featureSettings.value(QString::fromLatin1(name)).toBool();
+}
+
+QList<QToolButton*> eventCountButtons(const Ui_MainWindow* ui)
+{
+    QList<QToolButton*> buttons;
+    for (QToolButton* b : ui->pMessageLogCounters->findChildren<QToolButton*>())
+        if (b->objectName().contains(QLatin1String("event"), Qt::CaseInsensitive))
+            buttons << b;
+    return buttons;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , ui(new Ui_MainWindow)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    ui->setupUi(this);
+    m_messageLogRefreshTimer = new QTimer(this);
+    m_messageLogRefreshTimer->setSingleShot(true);
+    m_eventLog = std::make_unique<EventLogPanel>(ui, m_messageLogRefreshTimer);
+    m_eventLog->initCounters();
+    m_eventLog->resetCounters();
+
+    m_splash = new QSplashScreen(QPixmap(QStringLiteral(":/images/splash.png")));
+    m_splash->setWindowFlags(m_splash->windowFlags() | Qt::WindowStaysOnTopHint);
+
+    createLog();
+    loadFeatureSettings();
+    if (!feature("ShowBranding")) {
+        applicationTitle = tr("RAVA");
+        ui->mainTabs->setTabText(ui->mainTabs->indexOf(ui->tbStats), QStringLiteral("Статистика по Терминалам"));
+        ui->mainTabs->setTabText(ui->mainTabs->indexOf(ui->tbOperatorActions), QStringLiteral("Журнал Терминалов"));
+        ui->acTrainerUpdater->setText(QStringLiteral("Конфигурация терминалов Тренажера"));
+        ui->acTrainerUpdater->setToolTip(QStringLiteral("Конфигурация терминалов Тренажера"));
+    }
+    setWindowTitle(applicationTitle);
+
+    m_dbStatusIcon = new QLabel(this);
+    m_dbStatusIcon->setObjectName(QStringLiteral("dbStatusIcon"));
+    m_dbStatusText = new QLabel(this);
+    m_dbStatusText->setObjectName(QStringLiteral("dbStatusText"));
+    statusBar()->addPermanentWidget(m_dbStatusIcon);
+    statusBar()->addPermanentWidget(m_dbStatusText);
+    m_userLabel = new QLabel(this);
+    m_userLabel->setObjectName(QStringLiteral("userLabel"));
+    statusBar()->addPermanentWidget(m_userLabel);
+
+    m_snmpServer = new SNMPControlServer(this);
+    connect(m_snmpServer, &SNMPControlServer::logmsg, this, [this](uchar, const QString& msg) { logMessage(msg); });
+    m_snmpServer->start(39041);
+    m_p1Manager = new P1Manager(this);
+    connect(m_p1Manager, &P1Manager::logMsg, this, &MainWindow::logMessage);
+    m_p1Manager->createClient();
+
+    connect(this, &MainWindow::p3ConnectionLost, this, &MainWindow::onP3ConnectionLost, Qt::QueuedConnection);
+
+    // The scheme's own scene and view come with the scheme classes; until then a plain pair.
+    m_scene = new QGraphicsScene(0, 0, 5000, 5000, this);
+    m_clockToolBar = new ClockToolBar(this);
+    addToolBar(Qt::TopToolBarArea, m_clockToolBar);
+    m_view = new QGraphicsView(m_scene);
+    m_view->setObjectName(QStringLiteral("view"));
+    ui->splitterMainHorz->addWidget(m_view);
+    // The element properties panel floats over the scheme: it moves from the placeholder to the view.
+    ui->pSystemElementProps->setParent(m_view);
+    ui->pSystemElementProps->hide();
+    // Without stored splitter sizes the scheme takes the room, the event list a strip below it.
+    ui->splitterMainVert->setStretchFactor(0, 4);
+    ui->splitterMainVert->setStretchFactor(1, 1);
+    ui->splitterMainVert->setSizes({600, 150});
+    delete ui->pScenePlaceholder;
+    ui->pScenePlaceholder = nullptr;
+
+    for (QAction* a : {ui->acPowerRestartApp, ui->acPowerCloseApp, ui->acPowerRestart, ui->acPowerShutdown})
+        connect(a, &QAction::triggered, this, &MainWindow::acPowerTriggered);
+    ui->acZURVControlConfig->setVisible(false);
+    {
+        QSettings main(mainConfigFile, QSettings::IniFormat);
+        if (main.value(QStringLiteral("Debug/CloseOnAltX"), false).toBool())
+            ui->acPowerCloseApp->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
+    }
+
+    m_db = new ZURVDatabase(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
+                            currentDbProfile.password);
+    connect(m_db, &ZURVDatabase::LogMsg, this, &MainWindow::dbLogMsg);
+    m_dbReconnectTimer = new QTimer(this);
+    m_dbReconnectTimer->setInterval(5000);
+    connect(m_dbReconnectTimer, &QTimer::timeout, this, &MainWindow::onDbReconnectTimer_Timeout);
+
+    ui->mainTabs->setCurrentIndex(0);
+    ui->miSchemePrint->setVisible(false);
+    addEventLogLine(QStringLiteral("%1 ").arg(applicationTitle) + tr("версия")
+                        + QStringLiteral(" %1").arg(QCoreApplication::applicationVersion()),
+                    4);
+    restoreLocalSettings();
+}
+
+MainWindow::~MainWindow()
+{
+    if (!m_exitDone)
+        appexit(QString());
+    delete ui;
+}
+
+void MainWindow::createLog()
+{
+    QSettings main(mainConfigFile, QSettings::IniFormat);
+    openIniSettings(main);
+    if (!main.contains(QStringLiteral("MAIN/LogLevel")))
+        main.setValue(QStringLiteral("MAIN/LogLevel"), 8);
+    if (!main.contains(QStringLiteral("MAIN/LogAddress")))
+        main.setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("0.0.0.0:0"));
+    m_logLevel = quint8(main.value(QStringLiteral("MAIN/LogLevel"), 8).toUInt());
+    QString address = main.value(QStringLiteral("MAIN/LogAddress"), QStringLiteral("0.0.0.0:0")).toString();
+    syncPrivateSettings(main);
+    if (address.trimmed().isEmpty())
+        address = QStringLiteral("0.0.0.0:0");
+    const int colon = address.indexOf(QLatin1Char(':'));
+    if (colon >= 7) {
+        m_logPort = address.mid(colon + 1).toUShort();
+        m_logAddress = address.left(colon);
+    } else {
+        m_logPort = 0;
+        m_logAddress = address;
+    }
+    m_log = new LogSubsystem::QLog(QHostAddress(m_logAddress), m_logPort, this);
+    logMessage(QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4:%5]")
+                   .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion())
+                   .arg(m_logLevel)
+                   .arg(m_logAddress)
+                   .arg(m_logPort));
+}
+
+QString MainWindow::technicianUser()
+{
+    QSettings main(mainConfigFile, QSettings::IniFormat);
+    return main.value(QStringLiteral("Debug/AutoLoginUser"), QStringLiteral(ZEDI_DB_TECHNICIAN)).toString();
+}
+
+QString MainWindow::technicianPassword()
+{
+    QSettings main(mainConfigFile, QSettings::IniFormat);
+    return main.value(QStringLiteral("Debug/AutoLoginPass"), QStringLiteral(ZEDI_DB_TECHNICIAN)).toString();
+}
+
+void MainWindow::logMessage(const QString& text)
+{
+    if (!m_log)
+        return;
+    QString prefix;
+    if (QObject* s = sender())
+        prefix = QStringLiteral("%1::").arg(QString::fromLatin1(s->metaObject()->className()));
+    const int ns = prefix.indexOf(QLatin1String("Namespace::"));
+    if (ns >= 0)
+        prefix = prefix.mid(ns + 11);
+    QString shortPrefix;
+    for (QChar c : prefix)
+        if (c < QLatin1Char('a') || c > QLatin1Char('z'))
+            shortPrefix += c;
+    if (shortPrefix == QLatin1String("::"))
+        shortPrefix = prefix.left(2) + QStringLiteral("::");
+    m_log->WriteMSG(shortPrefix + text, QString(), (m_logLevel & 8) != 0);
+}
+
+void MainWindow::dbLogMsg(const QString& msg)
+{
+    logMessage(msg);
+}
+
+void MainWindow::monLogMsg(const QString& msg)
+{
+    logMessage(msg);
+}
+
+void MainWindow::addEventLogLine(const QString& text, int severity, quint8 usage, qulonglong logId)
+{
+    if (!m_eventLog)
+        return;
+    const EventLogPanel::Line line = m_eventLog->addLine(text, severity, usage, logId);
+    logMessage(line.text);
+}
+
+void MainWindow::showSplash(const QString& text)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    logMessage(QStringLiteral("splash: %1, prev_op_dur: %2ms").arg(text).arg(m_splashShownAt > 0 ? now - m_splashShownAt : -1));
+    if (!QApplication::overrideCursor() || QApplication::overrideCursor()->shape() != Qt::WaitCursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_splash->show();
+    m_splash->showMessage(text, 196, Qt::white);
+    m_splashShownAt = now;
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::hideSplash()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    logMessage(QStringLiteral("splash: OFF, prev_op_dur: %1ms").arg(m_splashShownAt > 0 ? now - m_splashShownAt : -1));
+    m_splash->hide();
+    m_splash->clearMessage();
+    m_splashShownAt = 0;
+    QCoreApplication::processEvents();
+    if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+        QApplication::restoreOverrideCursor();
+}
+
+QString MainWindow::loginAndLoad(const QString& user, const QString& password)
+{
+    initDbStatus();
+    if (!m_db->db.isOpen()) {
+        const QString error = m_db->db.lastError().text();
+        logMessage(QStringLiteral("Authorization error: ") + error);
+        return tr("Ошибка инициализации.\n") + error + QLatin1Char('.');
+    }
+    QString errorText;
+    const UserLoginInfo info = m_db->userLogin(user, password, getLocalLanAddresses(false), 1, errorText);
+    if (info.userId == -1)
+        return tr("Неизвестное имя пользователя или неверный пароль.");
+    currentUserId = info.userId;
+    currentUserRole = info.role;
+    currentUserName = user;
+    currentUserPassword = password;
+
+    const QString loading = tr("Загрузка....");
+    showSplash(loading);
+    m_dbReconnectTimer->stop();
+    if (m_eventTexts)
+        m_eventTexts->reload();
+    else
+        m_eventTexts = new EventLanguageDictionary(m_db);
+    g_userRoleNames.clear();
+    if (QSqlQuery* q = m_db->dbExec(QStringLiteral("select role_id, role_name from tb_user_roles"))) {
+        while (q->next())
+            g_userRoleNames.insert(q->value(0).toInt(), q->value(1).toString());
+        delete q;
+    }
+
+    showSplash(loading + QStringLiteral("5%"));
+    loadSystemSettings();
+    // The scheme, trees and journal filters of the later steps come with their own windows.
+    for (const char* step : {"10%", "20%", "30%", "40%", "50%", "60%", "70%", "75%", "80%"})
+        showSplash(loading + QLatin1String(step));
+    showSplash(loading + QStringLiteral("83%"));
+    QString optionError;
+    const QString receivers = m_db->dbGetStrOption(QStringLiteral("SNMP_RECEIVER_ADDRESS"), optionError);
+    if (m_snmpServer && optionError.isEmpty())
+        m_snmpServer->setTrapReceivers(receivers);
+    showSplash(loading + QStringLiteral("85%"));
+    applyUserRole(false);
+    showSplash(loading + QStringLiteral("90%"));
+    startMonitoring();
+    showSplash(loading + QStringLiteral("95%"));
+    showSplash(loading + QStringLiteral("100%"));
+    hideSplash();
+    if (isVisible())
+        saveLocalSettings();
+    m_dbReconnectTimer->start();
+    return QString();
+}
+
+void MainWindow::loadSystemSettings()
+{
+    auto single = [this](const QString& sql, QVariant& value) {
+        QSqlQuery* q = m_db->dbExec(sql);
+        const bool ok = q && q->next() && !q->value(0).isNull();
+        if (ok)
+            value = q->value(0);
+        delete q;
+        return ok;
+    };
+    QVariant v;
+    const QString stm = QStringLiteral("select settings_data from tb_stm_settings where stm_settings_id=%1");
+    if (single(stm.arg(101), v))
+        eventPrintingEnabled = v.toInt() > 0;
+    if (single(stm.arg(100), v))
+        eventPrinterName = v.toString();
+    const QString option = QStringLiteral("select int_value from db_options where option_name='%1'");
+    if (single(option.arg(QStringLiteral("TIMEZONE_DIFF")), v))
+        timeZoneDiffHours = v.toInt();
+    if (single(option.arg(QStringLiteral("TRAINER_ENABLED")), v))
+        trainerEnabled = v.toInt() == 2;
+    if (single(option.arg(QStringLiteral("ALERTER_ENABLED")), v))
+        alerterEnabled = v.toInt() == 2;
+
+    ownHostId = -1;
+    const QHostAddress a192(QStringLiteral("192.168.0.0")), a10(QStringLiteral("10.0.0.0")),
+        a172(QStringLiteral("172.16.0.0"));
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol || address == QHostAddress(QHostAddress::LocalHost))
+            continue;
+        if (!address.isInSubnet(a192, 16) && !address.isInSubnet(a10, 8) && !address.isInSubnet(a172, 12))
+            continue;
+        QString error;
+        const int hostId = m_db->dbFindHostByIp(address.toString(), 2, error);
+        if (hostId <= 0)
+            continue;
+        ownHostId = hostId;
+        for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces())
+            m_db->dbSetMacAddress(hostId, nif.hardwareAddress(), nif.humanReadableName(), error);
+        break;
+    }
+    if (ownHostId != -1) {
+        QString error;
+        m_db->dbExecuteInTransaction(QStringLiteral("delete from tb_se_editors where editorhost_id=?"),
+                                     QVariantList{ownHostId}, error);
+    }
+}
+
+void MainWindow::applyUserRole(bool userNameOnly)
+{
+    const QString shownName =
+        currentUserName == technicianUser() ? tr("ПО УМОЛЧАНИЮ") : currentUserName.toHtmlEscaped();
+    m_userLabel->setText(QStringLiteral("%1 <b>%2</b>")
+                             .arg(g_userRoleNames.value(currentUserRole).toHtmlEscaped(), shownName));
+    if (m_snmpServer)
+        m_snmpServer->sendStatusTrap(false);
+    if (userNameOnly)
+        return;
+    const bool admin = currentUserRole == 1;
+    const bool engineer = currentUserRole == 2;
+    if (currentUserRole == 4)
+        ui->acMediaBroadcaster->trigger();
+
+    ui->miFileLoad->setVisible(feature("ShowSchemeFileOps"));
+    ui->miFileSave->setVisible(ui->miFileLoad->isVisible());
+    if (!feature("ShowStatistics")) {
+        const int index = ui->mainTabs->indexOf(ui->tbStatistics);
+        if (index >= 0)
+            ui->mainTabs->removeTab(index);
+    }
+    if (feature("ShowGeoFeatures") && ui->tabsSchemeTrees->count() == 1)
+        ui->tabsSchemeTrees->addTab(ui->tabTreeGeo, tr("По расположению"));
+    else if (!feature("ShowGeoFeatures") && ui->tabsSchemeTrees->count() > 1)
+        ui->tabsSchemeTrees->removeTab(1);
+    const int sao = ui->mainTabs->indexOf(ui->tbSao);
+    if (!feature("ShowSao") && sao > 0) {
+        if (ui->mainTabs->currentIndex() == sao)
+            ui->mainTabs->setCurrentIndex(0);
+        ui->mainTabs->removeTab(sao);
+    } else if (feature("ShowSao") && sao < 0) {
+        ui->mainTabs->insertTab(ui->mainTabs->indexOf(ui->tbOperatorActions) + 1, ui->tbSao,
+                                tr("Аварийное Оповещение"));
+    }
+
+    ui->acProber->setVisible(admin || engineer);
+    ui->miDBTools->menuAction()->setVisible(admin);
+    ui->menuPower->menuAction()->setVisible(admin);
+    ui->miSetup->setVisible(admin);
+    ui->miSystemAccessControl->setVisible(admin && feature("ShowAccessControl"));
+    ui->acResources->setVisible(admin && feature("ShowResources"));
+    ui->acDBParameterUpdate->setVisible(admin && feature("ShowDBEditor"));
+    ui->acMonitoringComplect->setVisible(admin && feature("ShowMonitoringComplect"));
+    ui->acTrainerUpdater->setVisible(trainerEnabled && (admin || engineer));
+    ui->acTrainerUpdaterPresetMenu->setVisible(trainerEnabled && (admin || engineer));
+    ui->acTrainerUpdaterPresetBtn->setVisible(trainerEnabled && (admin || engineer));
+    bool optionsUsable = false;
+    for (QAction* a : ui->miOptions->actions())
+        optionsUsable = optionsUsable || (a->isVisible() && !a->isSeparator());
+    ui->miOptions->menuAction()->setVisible((admin || engineer) && optionsUsable);
+
+    ui->acExitToTech->setVisible(admin || engineer);
+    ui->acShemeHandPanning->setVisible(admin || engineer);
+    ui->acSchemeItemsMovable->setVisible(admin || engineer);
+    if (ui->acShemeHandPanning->isVisible())
+        on_acShemeHandPanning_toggled(ui->acShemeHandPanning->isChecked());
+    else
+        m_view->setDragMode(QGraphicsView::ScrollHandDrag);
+    if (ui->acSchemeItemsMovable->isVisible()) {
+        on_acSchemeItemsMovable_toggled(ui->acSchemeItemsMovable->isChecked());
+    } else {
+        for (QGraphicsItem* item : m_scene->items())
+            item->setFlag(QGraphicsItem::ItemIsMovable, false);
+    }
+
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+        bool hasAction = false;
+        for (QAction* a : bar->actions())
+            hasAction = hasAction || (a->isVisible() && !a->isSeparator());
+        // A tool bar of widgets only (the clock) counts as used.
+        hasAction = hasAction || bar->actions().isEmpty();
+        const QSignalBlocker block(bar);
+        bar->setVisible(hasAction && bar->property("tbvisible").toBool());
+    }
+}
+
+void MainWindow::on_acShemeHandPanning_toggled(bool on)
+{
+    if (!m_view)
+        return;
+    m_view->setDragMode(on ? QGraphicsView::ScrollHandDrag : QGraphicsView::RubberBandDrag);
+}
+
+void MainWindow::on_acSchemeItemsMovable_toggled(bool on)
+{
+    if (!m_scene)
+        return;
+    for (QGraphicsItem* item : m_scene->items())
+        item->setFlag(QGraphicsItem::ItemIsMovable, on);
+}
+
+void MainWindow::restoreLocalSettings()
+{
+    restoreSplitterSizes(this);
+    QSettings main(mainConfigFile, QSettings::IniFormat);
+    openIniSettings(main);
+    ui->tabsSchemeTrees->setCurrentIndex(main.value(QStringLiteral("Controls/schemeTree"), 0).toInt());
+    ui->acShemeHandPanning->setChecked(main.value(QStringLiteral("Controls/schemeHandPanning"), true).toBool());
+    on_acShemeHandPanning_toggled(ui->acShemeHandPanning->isChecked());
+    ui->acSchemeItemsMovable->setChecked(main.value(QStringLiteral("Controls/schemeItemsMovable"), true).toBool());
+    on_acSchemeItemsMovable_toggled(ui->acSchemeItemsMovable->isChecked());
+    ui->acSchemeArrowView->setData(0);
+    m_clockToolBar->utcButton()->setChecked(main.value(QStringLiteral("Controls/clockUTC"), false).toBool());
+    ui->btAlarmSound->setChecked(main.value(QStringLiteral("Controls/eventSound"), false).toBool());
+    ui->sliderAlarmVolume->setValue(
+        main.value(QStringLiteral("Controls/eventSoundVol"), ui->sliderAlarmVolume->maximum()).toInt());
+    for (QToolButton* b : eventCountButtons(ui))
+        b->setChecked(main.value(QStringLiteral("Controls/") + b->objectName(), true).toBool());
+    if (main.contains(QStringLiteral("Scheme/m11"))) {
+        const QTransform t(main.value(QStringLiteral("Scheme/m11"), 1.0).toDouble(),
+                           main.value(QStringLiteral("Scheme/m12"), 0.0).toDouble(),
+                           main.value(QStringLiteral("Scheme/m21"), 0.0).toDouble(),
+                           main.value(QStringLiteral("Scheme/m22"), 1.0).toDouble(),
+                           main.value(QStringLiteral("Scheme/dx"), 0.0).toDouble(),
+                           main.value(QStringLiteral("Scheme/dy"), 0.0).toDouble());
+        m_view->setTransform(t);
+    }
+    if (main.contains(QStringLiteral("Scheme/hPos")))
+        m_view->horizontalScrollBar()->setValue(main.value(QStringLiteral("Scheme/hPos")).toInt());
+    if (main.contains(QStringLiteral("Scheme/vPos")))
+        m_view->verticalScrollBar()->setValue(main.value(QStringLiteral("Scheme/vPos")).toInt());
+    if (main.contains(QStringLiteral("Controls/MainWindow"))) {
+        restoreState(main.value(QStringLiteral("Controls/MainWindow")).toByteArray());
+    } else {
+        ui->mainToolbar->show();
+        m_clockToolBar->show();
+    }
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+        if (!bar->toggleViewAction()->isEnabled())
+            bar->show();
+        bar->setProperty("tbvisible", !bar->isHidden());
+        connect(bar, &QToolBar::visibilityChanged, this, &MainWindow::toolbar_visibilityChanged,
+                Qt::UniqueConnection);
+    }
+}
+
+void MainWindow::toolbar_visibilityChanged(bool visible)
+{
+    if (QObject* bar = sender())
+        bar->setProperty("tbvisible", visible);
+}
+
+void MainWindow::restoreAfterShow()
+{
+    restoreLocalSettings();
+    for (QTableView* table : findChildren<QTableView*>())
+        table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void MainWindow::saveLocalSettings()
+{
+    if (!featureSettings.value(QStringLiteral("AlwaysMaximize"), true).toBool())
+        saveWindowGeometry(this, QString());
+    saveSplitterSizes(this);
+    QSettings main(mainConfigFile, QSettings::IniFormat);
+    openIniSettings(main);
+    main.setValue(QStringLiteral("Controls/schemeTree"), ui->tabsSchemeTrees->currentIndex());
+    main.setValue(QStringLiteral("Controls/schemeHandPanning"), ui->acShemeHandPanning->isChecked());
+    main.setValue(QStringLiteral("Controls/schemeItemsMovable"), ui->acSchemeItemsMovable->isChecked());
+    main.setValue(QStringLiteral("Controls/clockUTC"), m_clockToolBar->utcButton()->isChecked());
+    main.setValue(QStringLiteral("Controls/eventSound"), ui->btAlarmSound->isChecked());
+    main.setValue(QStringLiteral("Controls/eventSoundVol"), ui->sliderAlarmVolume->value());
+    for (QToolButton* b : eventCountButtons(ui))
+        main.setValue(QStringLiteral("Controls/") + b->objectName(), b->isChecked());
+    const QTransform t = m_view->transform();
+    main.setValue(QStringLiteral("Scheme/m11"), t.m11());
+    main.setValue(QStringLiteral("Scheme/m12"), t.m12());
+    main.setValue(QStringLiteral("Scheme/m21"), t.m21());
+    main.setValue(QStringLiteral("Scheme/m22"), t.m22());
+    main.setValue(QStringLiteral("Scheme/dx"), t.dx());
+    main.setValue(QStringLiteral("Scheme/dy"), t.dy());
+    main.setValue(QStringLiteral("Scheme/hPos"), m_view->horizontalScrollBar()->value());
+    main.setValue(QStringLiteral("Scheme/vPos"), m_view->verticalScrollBar()->value());
+    main.setValue(QStringLiteral("Controls/MainWindow"), saveState());
+    // A write that failed shows in the status after the flush.
+    const bool written = syncPrivateSettings(main) && main.status() == QSettings::NoError;
+    if (!written) {
+        if (m_exitDone)
+            logMessage(tr("Ошибка сохранения локальных настроек"));
+        else
+            addEventLogLine(tr("Ошибка сохранения локальных настроек"), 0);
+    }
+}
+
+void MainWindow::startMonitoring()
+{
+    stopMonitoring();
+    m_p3Client = new CP3MonitoringClient(this);
+    connect(m_p3Client, &CP3MonitoringClient::LogMsg, this, &MainWindow::monLogMsg);
+    QString hostPort = currentDbProfile.p3Host;
+    if (hostPort.isEmpty())
+        hostPort = QStringLiteral("127.0.0.1");
+    if (currentDbProfile.p3Port)
+        hostPort += QStringLiteral(":%1").arg(currentDbProfile.p3Port);
+    connect(m_p3Client, &CP3MonitoringClient::Monitoring_CollectorStatus, this,
+            &MainWindow::onMonitoring_CollectorStatus);
+    m_p3Client->connectToCollector(hostPort, m_db, m_eventTexts);
+}
+
+void MainWindow::stopMonitoring()
+{
+    delete m_p3Client;
+    m_p3Client = nullptr;
+}
+
+void MainWindow::logoutCurrentUser()
+{
+    QString error;
+    m_db->userLogin(currentUserName, QString(), getLocalLanAddresses(false), 0, error);
+}
+
+void MainWindow::on_acUserChange_triggered()
+{
+    ui->pSystemElementProps->hide();
+    auto* action = qobject_cast<QAction*>(sender());
+    const bool autoHide = action && action->property("autohide").isValid() && action->property("autohide").toBool();
+    LoginDialog dialog(this, false);
+    dialog.autohide = autoHide;
+    connect(this, &MainWindow::monitoringReconnected, &dialog, &LoginDialog::onMonitoringReconnected,
+            Qt::QueuedConnection);
+    for (;;) {
+        m_splash->hide();
+        if (dialog.exec() != QDialog::Accepted)
+            break;
+        bool found = false;
+        const DbProfile chosen = loadDbProfile(quint16(dialog.databaseIndex()), &found);
+        const bool otherDb = found && chosen.index != currentDbProfile.index;
+        std::unique_ptr<ZURVDatabase> temporary;
+        ZURVDatabase* check = m_db;
+        if (otherDb) {
+            showSplash(tr("Подключение...."));
+            temporary = std::make_unique<ZURVDatabase>(chosen.host, chosen.file, chosen.user, chosen.password);
+            connect(temporary.get(), &ZURVDatabase::LogMsg, this, &MainWindow::dbLogMsg);
+            temporary->db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
+            temporary->db.open();
+            check = temporary.get();
+        }
+        QString error;
+        const UserLoginInfo probe = check->db.isOpen()
+            ? check->userLogin(dialog.userName(), dialog.password(), getLocalLanAddresses(false), -1, error)
+            : UserLoginInfo();
+        temporary.reset();
+        const QString title = tr("%1 - Авторизация").arg(applicationTitle);
+        if (!error.isEmpty() || probe.userId == -1) {
+            hideSplash();
+            QMessageBox::critical(&dialog, title, tr("Неизвестное имя пользователя или неверный пароль."));
+            continue;
+        }
+        if (currentUserId != -1 && m_db->db.isOpen())
+            logoutCurrentUser();
+        if (otherDb) {
+            showSplash(tr("Авторизация...."));
+            m_dbReconnectTimer->stop();
+            stopMonitoring();
+            const quint16 port = currentDbProfile.p3Port;
+            currentDbProfile = chosen;
+            currentDbProfile.p3Port = chosen.p3Port != 0 ? chosen.p3Port : port;
+            currentDbProfile.p3Host = chosen.host;
+            setMainSetting(QStringLiteral("MAIN/LastDbIndex"),
+                           chosen.index == 0 ? QString() : QString::number(chosen.index));
+            hideSplash();
+            const QString loadError = loginAndLoad(dialog.userName(), dialog.password());
+            if (!loadError.isEmpty()) {
+                // The old user is gone and the new one failed: say so, keep trying the database
+                // and offer the change again rather than leaving stale data without monitoring.
+                m_dbReconnectTimer->start();
+                QMessageBox::critical(&dialog, title, loadError.toHtmlEscaped());
+                continue;
+            }
+        } else {
+            const UserLoginInfo info =
+                m_db->userLogin(dialog.userName(), dialog.password(), getLocalLanAddresses(false), 1, error);
+            currentUserId = info.userId;
+            currentUserRole = info.role;
+            currentUserName = dialog.userName();
+            currentUserPassword = dialog.password();
+            applyUserRole(false);
+        }
+        break;
+    }
+}
+
+void MainWindow::on_acExitToTech_triggered()
+{
+    ui->pSystemElementProps->hide();
+    if (currentUserId != -1)
+        logoutCurrentUser();
+    QString error;
+    const UserLoginInfo info =
+        m_db->userLogin(technicianUser(), technicianPassword(), getLocalLanAddresses(false), 1, error);
+    currentUserId = info.userId;
+    currentUserRole = info.role;
+    currentUserName = technicianUser();
+    currentUserPassword = technicianPassword();
+    applyUserRole(false);
+}
+
+void MainWindow::setMainSetting(const QString& key, const QVariant& value)
+{
+    QSettings main(mainConfigFile, QSettings::IniFormat);
+    openIniSettings(main);
+    main.setValue(key, value);
+    syncPrivateSettings(main);
+}
+
+void MainWindow::initDbStatus()
+{
+    statusBar()->showMessage(tr("Инициализация"), 20000);
+    m_dbStatusText->setText(tr("Инициализация...."));
+    updateDbConnectionStatus(true);
+}
+
+void MainWindow::updateDbConnectionStatus(bool reconnect)
+{
+    const bool wasConnected = m_dbConnected;
+    if (reconnect) {
+        m_db->changeDatabase(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
+                             currentDbProfile.password);
+        QCoreApplication::processEvents();
+    }
+    const QString prefix = currentDbProfile.title.isEmpty() ? QString() : currentDbProfile.title + QStringLiteral(" - ");
+    const QString host = prefix + m_db->db.hostName();
+    const QString file = m_db->db.databaseName();
+    if (m_db->db.isOpen()) {
+        if (reconnect || !wasConnected)
+            statusBar()->showMessage(tr("Подключен к БД"), 10000);
+        QString text = tr("Подключен к БД %1:%2").arg(host, file);
+        QString error;
+        m_dbPatchVersion = m_db->dbVersion(error);
+        if (error.isEmpty() && m_dbPatchVersion != 0)
+            text += QStringLiteral(" #%1%2").arg(m_dbPatchVersion < 0 ? QStringLiteral("!") : QString())
+                        .arg(qAbs(m_dbPatchVersion));
+        m_dbStatusText->setText(text);
+        m_dbStatusIcon->setPixmap(QPixmap(QStringLiteral(":/images/database-go.png")));
+        m_dbConnected = true;
+    } else {
+        if (reconnect || wasConnected)
+            statusBar()->showMessage(tr("Не подключен к БД! %1").arg(m_db->db.lastError().text()),
+                                     reconnect ? 30000 : 10000);
+        m_dbStatusText->setText(tr("Не подключен к БД! %1:%2").arg(host, file));
+        m_dbStatusIcon->setPixmap(QPixmap(QStringLiteral(":/images/database-red.png")));
+        m_dbConnected = false;
+    }
+    if (wasConnected && !m_dbConnected) {
+        addEventLogLine(tr("БД: потеряна связь, переподключение...."), 0);
+        if (m_p3Client)
+            m_p3Client->clearMonitoringData();
+    } else if (!wasConnected && !reconnect && m_dbConnected) {
+        addEventLogLine(tr("БД: связь восстановлена"), 4);
+        onDbReconnected();
+    }
+}
+
+void MainWindow::onDbReconnected()
+{
+    if (m_eventTexts)
+        m_eventTexts->reload();
+    QString error;
+    const QString receivers = m_db->dbGetStrOption(QStringLiteral("SNMP_RECEIVER_ADDRESS"), error);
+    if (m_snmpServer && error.isEmpty())
+        m_snmpServer->setTrapReceivers(receivers);
+}
+
+void MainWindow::onDbReconnectTimer_Timeout()
+{
+    if (!m_db)
+        return;
+    if (qobject_cast<LoginDialog*>(QApplication::activeModalWidget())) {
+        updateDbConnectionStatus(false);
+        return;
+    }
+    if (!m_db->db.isOpen() || !m_db->dbPing()) {
+        updateDbConnectionStatus(false);
+        m_db->db.close();
+        m_db->db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
+        if (m_db->db.open()) {
+            m_db->db.close();
+            m_db->db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
+            m_db->db.open();
+        } else {
+            logMessage(tr("Ошибка при инициализации: ") + m_db->db.lastError().text());
+        }
+    }
+    updateDbConnectionStatus(false);
+}
+
+void MainWindow::onMonitoring_CollectorStatus(uchar status)
+{
+    if (status == m_collectorStatus)
+        return;
+    logMessage(tr("Мониторинг: ") + QStringLiteral("CollectorStatus: %1").arg(status));
+    const uchar old = m_collectorStatus;
+    m_collectorStatus = status;
+    const auto active = [](uchar s) { return s == 1 || s == 2; };
+    if (active(old) && !active(status)) {
+        // A collector in reserve or starting keeps no usable database for this position.
+        if (m_db)
+            m_db->db.close();
+        emit p3ConnectionLost(false);
+    }
+}
+
+void MainWindow::onP3ConnectionLost(bool)
+{
+    onDbReconnectTimer_Timeout();
+}
+
+void MainWindow::singleappmessage(const QString& msg)
+{
+    if (msg != QLatin1String("--closeall") && msg != QLatin1String("-ca"))
+        return;
+    logMessage(QStringLiteral("Closing app on ") + msg);
+    qInfo().noquote() << QStringLiteral("Closing app on ") + msg;
+    m_closeWithoutConfirmation = true;
+    close();
+}
+
+void MainWindow::userIdle()
+{
+    emit screensaverRequested();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_closeWithoutConfirmation) {
+        if (currentUserRole != 1
+            || !askQuestion(tr("Завершение работы приложения RAVA"), tr("Продолжить?"), this)) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::acPowerTriggered()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    if (action == ui->acPowerRestartApp) {
+        m_closeWithoutConfirmation = true;
+        close();
+        const QStringList args = QCoreApplication::arguments();
+        const bool service = args.size() > 1 && (args.at(1) == QLatin1String("--service") || args.at(1) == QLatin1String("-s"));
+        QCoreApplication::exit(service ? 1 : 0);
+        if (!service && !args.isEmpty())
+            QProcess::startDetached(args.first(), args);
+    } else if (action == ui->acPowerCloseApp) {
+        close();
+    } else if (action == ui->acPowerRestart) {
+        if (askQuestion(tr("Перезагрузка системы"),
+                        tr("Будет предпринята попытка перезагрузки системы. Продолжить?"), this))
+            appexit(sudoProgram() + QStringLiteral(" shutdown -r now"));
+    } else if (action == ui->acPowerShutdown) {
+        if (askQuestion(tr("Завершение работы системы"),
+                        tr("Будет предпринята попытка завершения работы системы. Продолжить?"), this))
+            appexit(sudoProgram() + QStringLiteral(" shutdown -h now"));
+    }
+}
+
+void MainWindow::on_setClockClicked()
+{
+    DateTimeDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::appexit(const QString& command)
+{
+    logMessage(QStringLiteral("appexit(%1)").arg(command));
+    m_exitDone = true;
+    m_dbReconnectTimer->stop();
+    if (m_db && m_db->db.isOpen() && currentUserId != -1) {
+        logoutCurrentUser();
+        saveLocalSettings();
+    }
+    if (m_snmpServer) {
+        m_snmpServer->sendStatusTrap(true);
+        delete m_snmpServer;
+        m_snmpServer = nullptr;
+    }
+    delete m_p1Manager;
+    m_p1Manager = nullptr;
+    stopMonitoring();
+    delete m_db;
+    m_db = nullptr;
+    logMessage(QStringLiteral("LOGGING STOPPED"));
+    delete m_log;
+    m_log = nullptr;
+    delete m_messageLogRefreshTimer;
+    m_messageLogRefreshTimer = nullptr;
+    m_eventLog.reset();
+    delete m_splash;
+    m_splash = nullptr;
+    delete m_eventTexts;
+    m_eventTexts = nullptr;
+    if (command.isEmpty())
+        return;
+    m_closeWithoutConfirmation = true;
+    close();
+    QCoreApplication::quit();
+    QStringList parts = command.split(QLatin1Char(' '));
+    const QString program = parts.takeFirst();
+    const bool started = QProcess::startDetached(program, parts);
+    qDebug().noquote() << QStringLiteral("appexit(%1)->%2").arg(command, started ? QStringLiteral("ok") : QStringLiteral("fail"));
+}
