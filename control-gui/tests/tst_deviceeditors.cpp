@@ -1,0 +1,221 @@
+// The element editor frame on a real embedded Firebird database: one gateway element 700 with two
+// named MAC rows and additional addresses.
+#include "appstate.h"
+#include "cguidbtestutil.h"
+#include "controleditornoweb.h"
+#include "elementeditorframe.h"
+#include "fbtestsupport.h"
+#include "ui_controleditornoweb.h"
+#include "zurvdatabase.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList Fixture = {
+    "insert into tb_sys_element_types (se_type_id, se_type_desc) values (950, 'Шлюз тест')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc, se_desc2, tech_status, tech_status_bak)"
+    " values (700, 950, 'Шлюз  \n 1', '', 0, 0)",
+    "insert into tb_ip_address (host_id, host_ip) values (700, '10.0.0.7')",
+    "insert into tb_mac_address (host_id, host_macname, host_mac) values (700, 'eth1', 'dd:04')",
+    "insert into tb_mac_address (host_id, host_macname, host_mac) values (700, 'eth0', 'aa:01')",
+    "insert into tb_mac_address (host_id, host_macname, host_mac) values (700, '', '10.0.1.1')",
+};
+
+} // namespace
+
+class TestDeviceEditors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        if (!FbTest::prepareEmbedded(&reason))
+            QSKIP(qPrintable(reason));
+        QVERIFY(m_dir.isValid());
+        applicationTitle = QStringLiteral("ЗУРВ");
+        geoConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("control-gui_geo.conf"));
+    }
+
+    void init()
+    {
+        m_file = QDir(m_dir.path()).filePath(QStringLiteral("editors-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(m_file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_db = std::make_unique<ZURVDatabase>(QString(), m_file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        for (const QString& sql : Fixture)
+            QVERIFY2(exec(sql), qPrintable(sql));
+        m_boxes.clear();
+    }
+
+    void cleanup()
+    {
+        qDeleteAll(findChildren<QTimer*>());
+        m_db.reset();
+        QFile::remove(m_file);
+    }
+
+    void frameLoads()
+    {
+        ControlEditorNoWeb editor(700, m_db.get());
+        Ui::ControlEditorNoWeb* ui = editor.form();
+        QCOMPARE(editor.objectName(), QStringLiteral("ControlEditorNoWeb"));
+        QCOMPARE(editor.property("hostid").toInt(), 700);
+        QCOMPARE(editor.windowTitle(), QStringLiteral("ЗУРВ - Параметры Устройства: Шлюз 1"));
+        QCOMPARE(ui->edHostID->text(), QStringLiteral("700"));
+        QCOMPARE(ui->edHostType->text(), QStringLiteral("Шлюз тест"));
+        QVERIFY(!ui->edHostType->isEnabled());
+        QCOMPARE(ui->edIPAddress->text(), QStringLiteral("10.0.0.7"));
+        QVERIFY(ui->btIPAddressCheck->isHidden());
+
+        QTableWidget* t = ui->tbMACs;
+        QCOMPARE(t->rowCount(), 3);
+        QCOMPARE(t->item(0, 0)->text(), QStringLiteral("eth0"));
+        QCOMPARE(t->item(1, 1)->text(), QStringLiteral("dd:04"));
+        QCOMPARE(t->item(1, 1)->flags(), Qt::NoItemFlags);
+        QCOMPARE(t->item(2, 0)->text(), QStringLiteral("Дополнительные адреса"));
+        QTableWidgetItem* extra = editor.extraAddressesItem();
+        QCOMPARE(extra, t->item(2, 1));
+        QVERIFY(extra->flags() & Qt::ItemIsEditable);
+        QCOMPARE(extra->text(), QStringLiteral("10.0.1.1"));
+
+        // Typing the loaded text back clears the change mark again.
+        extra->setText(QStringLiteral("10.0.1.1,10.0.1.2"));
+        QVERIFY(extra->data(ElementEditorFrame::ChangedRole).toBool());
+        extra->setText(QStringLiteral("10.0.1.1"));
+        QVERIFY(!extra->data(ElementEditorFrame::ChangedRole).toBool());
+    }
+
+    void acceptWritesChanges()
+    {
+        auto* editor = new ControlEditorNoWeb(700, m_db.get());
+        QSignalSpy changed(editor, &ControlEditorNoWeb::configChanged);
+        QSignalSpy hostChanged(m_db.get(), &ZURVDatabase::hostAddressChanged);
+        editor->show();
+        Ui::ControlEditorNoWeb* ui = editor->form();
+        ui->edIPAddress->setText(QStringLiteral("10.0.0.8"));
+        ui->edDescription->setPlainText(QStringLiteral(" Шлюз 2 "));
+        editor->extraAddressesItem()->setText(QStringLiteral("10.0.1.1,10.0.1.3"));
+        ui->btOk->click();
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        QVERIFY(!editor->isVisible());
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(value("select host_ip from tb_ip_address where host_id = 700").toString(), QStringLiteral("10.0.0.8"));
+        QCOMPARE(value("select se_desc from tb_sys_elements where host_id = 700").toString(), QStringLiteral(" Шлюз 2 "));
+        QCOMPARE(value("select host_mac from tb_mac_address where host_id = 700 and host_macname = ''").toString(),
+                 QStringLiteral("10.0.1.1,10.0.1.3"));
+        QCOMPARE(hostChanged.count(), 1);
+        QCOMPARE(changed.count(), 0);
+        delete editor;
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toInt(), 700);
+        QCOMPARE(changed.at(0).at(1).value<quint8>(), quint8(2));
+    }
+
+    void refusedInput_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("incomplete address") << "10.1" << "Шлюз" << "IP адрес указан не полностью: 10.1";
+        QTest::newRow("blank description") << "10.0.0.9" << "  \n " << "Название не должно быть пустым!";
+    }
+
+    void refusedInput()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, description);
+        QFETCH(QString, message);
+        ControlEditorNoWeb editor(700, m_db.get());
+        editor.show();
+        editor.form()->edIPAddress->setText(address);
+        editor.form()->edDescription->setPlainText(description);
+        answerBoxes();
+        editor.form()->btOk->click();
+        QCOMPARE(m_boxes, QStringList{message});
+        QVERIFY(editor.isVisible());
+        QCOMPARE(value("select host_ip from tb_ip_address where host_id = 700").toString(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(value("select se_desc from tb_sys_elements where host_id = 700").toString(), QStringLiteral("Шлюз  \n 1"));
+    }
+
+    // A refused additional-address write (longer than the column) is shown and the dialog stays
+    // open; the earlier description write stays committed.
+    void failedExtraAddressesKeepDialog()
+    {
+        ControlEditorNoWeb editor(700, m_db.get());
+        editor.show();
+        editor.form()->edDescription->setPlainText(QStringLiteral("Шлюз 3"));
+        editor.extraAddressesItem()->setText(QStringLiteral("10.0.1.9,").repeated(40));
+        answerBoxes();
+        editor.form()->btOk->click();
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.at(0).contains(QStringLiteral("truncation")), qPrintable(m_boxes.at(0)));
+        QVERIFY(editor.isVisible());
+        QCOMPARE(editor.result(), int(QDialog::Rejected));
+        QCOMPARE(value("select se_desc from tb_sys_elements where host_id = 700").toString(), QStringLiteral("Шлюз 3"));
+        QCOMPARE(value("select host_mac from tb_mac_address where host_id = 700 and host_macname = ''").toString(),
+                 QStringLiteral("10.0.1.1"));
+    }
+
+    // Hidden while maximised: only "_M" is written; the stored position and size stay.
+    void geometryPerElement()
+    {
+        {
+            QSettings geo(geoConfigFile, QSettings::IniFormat);
+            geo.setValue("Geometry/ControlEditorNoWeb700_P", QPoint(30, 40));
+            geo.setValue("Geometry/ControlEditorNoWeb700_S", QSize(700, 300));
+        }
+        ControlEditorNoWeb editor(700, m_db.get());
+        QCOMPARE(editor.size(), QSize(700, 300));
+        editor.showMaximized();
+        editor.hide();
+        QSettings geo(geoConfigFile, QSettings::IniFormat);
+        QVERIFY(geo.value("Geometry/ControlEditorNoWeb700_M").toBool());
+        QCOMPARE(geo.value("Geometry/ControlEditorNoWeb700_P").toPoint(), QPoint(30, 40));
+        QCOMPARE(geo.value("Geometry/ControlEditorNoWeb700_S").toSize(), QSize(700, 300));
+    }
+
+private:
+    bool exec(const QString& sql)
+    {
+        if (!m_db->dbBeginTransaction())
+            return false;
+        QSqlQuery* q = m_db->dbExec(sql, {});
+        const bool ok = q != nullptr;
+        delete q;
+        return m_db->dbCommit() && ok;
+    }
+    QVariant value(const QString& sql) { return CguiDbTest::value(*m_db, sql); }
+    // Records and confirms the next critical box.
+    void answerBoxes()
+    {
+        CguiDbTest::onModal(this, [this](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                m_boxes << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    int m_copy = 0;
+    std::unique_ptr<ZURVDatabase> m_db;
+    QStringList m_boxes;
+};
+
+QTEST_MAIN(TestDeviceEditors)
+#include "tst_deviceeditors.moc"
