@@ -4,7 +4,14 @@
 #include "cguidbtestutil.h"
 #include "controleditornoweb.h"
 #include "elementeditorframe.h"
+#include "cnorggwsetuper.h"
+#include "csnmpvalue.h"
+#include "fakesnmpdevice.h"
 #include "fbtestsupport.h"
+#include "norggwconfigmodel.h"
+#include "norggweditor.h"
+#include "snmpcommunities.h"
+#include "ui_norggweditor.h"
 #include "ui_controleditornoweb.h"
 #include "zurvdatabase.h"
 
@@ -48,6 +55,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         applicationTitle = QStringLiteral("ЗУРВ");
         geoConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("control-gui_geo.conf"));
+        snmpReadCommunity = QStringLiteral("tuxedo");
+        setSnmpWriteCommunity(SnmpDeviceFamily::NorgGateway, QString());
     }
 
     void init()
@@ -188,7 +197,120 @@ private slots:
         QCOMPARE(geo.value("Geometry/ControlEditorNoWeb700_S").toSize(), QSize(700, 300));
     }
 
+    // The probe reads the build text; the tree is built and its groups read from the device.
+    void norgConnectAndApply_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void norgConnectAndApply()
+    {
+        QFETCH(bool, refuse);
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("norg-v2.table"));
+        QString trigger;
+        {
+            CNorgGWSetuper probe(QStringLiteral("127.0.0.1"), 2, nullptr);
+            trigger = probe.restarter->property(0)->primary()->oid();
+        }
+        if (refuse)
+            device.addRow(trigger, QStringLiteral("integer"), QStringLiteral("0"), true);
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+
+        NorgGwEditor editor(700, m_db.get(), 12);
+        QCOMPARE(editor.windowTitle(), QStringLiteral("ЗУРВ - Параметры ЖУЗ-А ZUD: Шлюз 1"));
+        QVERIFY(editor.form()->cbV2->isChecked());
+        QVERIFY(!editor.form()->btApplyConfig->isEnabled());
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QVERIFY(editor.form()->btApplyConfig->isEnabled());
+        QStandardItem* root = editor.configModel()->item(0);
+        QCOMPARE(root->text(), device.address());
+        QStandardItem* vm = root->child(0);
+        QCOMPARE(vm->text(), QStringLiteral("Состояние ВМ"));
+        editor.form()->treeView->expand(vm->index());
+        QCOMPARE(vm->child(2, 1)->text(), QStringLiteral("2.1.0 build 7"));
+        // The network parameters were read by the build (expanded there).
+        QStandardItem* globals = root->child(2);
+        QCOMPARE(globals->text(), QStringLiteral("Основные параметры"));
+        QStandardItem* networks = globals->child(globals->rowCount() - 1);
+        QCOMPARE(networks->text(), QStringLiteral("Сетевые параметры"));
+        QCOMPARE(networks->child(0, 1)->text(), QStringLiteral("10.1.1.1"));
+
+        QSignalSpy applied(&editor, &NorgGwEditor::monitoringConfigApply);
+        QSignalSpy restarted(&editor, &NorgGwEditor::monitoringHostRestart);
+        device.clearSetLog();
+        answerBoxes();
+        editor.form()->btApplyConfig->click();
+        if (refuse) {
+            QCOMPARE(device.setLog(), QStringList{QStringLiteral("REFUSED %1 integer 1").arg(trigger)});
+            QCOMPARE(m_boxes.size(), 1);
+            QVERIFY2(m_boxes.at(0).startsWith(QStringLiteral("Не удалось применить конфигурацию")),
+                     qPrintable(m_boxes.at(0)));
+            QCOMPARE(applied.count(), 0);
+            QCOMPARE(restarted.count(), 0);
+        } else {
+            QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET %1 integer 1").arg(trigger)});
+            QVERIFY(m_boxes.isEmpty());
+            QCOMPARE(applied.count(), 1);
+            QCOMPARE(restarted.count(), 1);
+            QCOMPARE(applied.at(0).at(0).toInt(), 700);
+        }
+        qDeleteAll(findChildren<QTimer*>());
+    }
+
+    // An edited network parameter is written with one set; a refused one is shown and the
+    // device's value comes back into the cell.
+    void norgEditWritesBack()
+    {
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("norg-v2.table"));
+        QString refusedOid;
+        {
+            CNorgGWSetuper probe(QStringLiteral("127.0.0.1"), 2, nullptr);
+            refusedOid = probe.networks->property(1)->primary()->oid();
+        }
+        device.addRow(refusedOid, QStringLiteral("string"), QStringLiteral("255.255.255.0"), true);
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+        NorgGwEditor editor(700, m_db.get(), 12);
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QStandardItem* globals = editor.configModel()->item(0)->child(2);
+        QStandardItem* networks = globals->child(globals->rowCount() - 1);
+        QVERIFY(networks->child(0, 1)->isEditable());
+        device.clearSetLog();
+        networks->child(0, 1)->setData(QStringLiteral("10.1.1.5"), Qt::EditRole);
+        QCOMPARE(device.setLog().size(), 1);
+        QVERIFY2(device.setLog().at(0).startsWith(QStringLiteral("SET ")), qPrintable(device.setLog().at(0)));
+        QVERIFY(device.setLog().at(0).endsWith(QStringLiteral("10.1.1.5")));
+
+        device.clearSetLog();
+        answerBoxes();
+        networks->child(1, 1)->setData(QStringLiteral("255.0.0.0"), Qt::EditRole);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(networks->child(1, 1)->text(), QStringLiteral("255.255.255.0"));
+        qDeleteAll(findChildren<QTimer*>());
+    }
+
 private:
+    bool startDevice(FakeSnmpDevice& device)
+    {
+        if (!SnmpTestSupport::MissingPrograms().isEmpty())
+            return false;
+        QString error;
+        if (!device.start(&error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return true;
+    }
+
     bool exec(const QString& sql)
     {
         if (!m_db->dbBeginTransaction())

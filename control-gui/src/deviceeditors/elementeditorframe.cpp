@@ -29,7 +29,8 @@ QString ElementEditorFrame::addressPattern()
 void ElementEditorFrame::setUpFields()
 {
     m_w.hostId->setEnabled(false);
-    m_w.hostType->setEnabled(false);
+    if (m_w.hostType)
+        m_w.hostType->setEnabled(false);
     m_w.ipAddress->setValidator(
         new QRegularExpressionValidator(QRegularExpression(addressPattern()), m_w.ipAddress));
     m_w.ipAddress->setFocus();
@@ -39,7 +40,8 @@ void ElementEditorFrame::load()
 {
     QString err;
     m_w.hostId->setText(QString::number(m_hostID));
-    m_w.hostType->setText(m_db->dbGetElementTypeDesc(m_hostID, err));
+    if (m_w.hostType)
+        m_w.hostType->setText(m_db->dbGetElementTypeDesc(m_hostID, err));
     m_w.ipAddress->setText(m_db->dbGetHostIp(m_hostID, err));
     m_w.ipAddress->setProperty("OValue", m_w.ipAddress->text());
     m_w.description->setPlainText(m_db->dbGetElementDesc(m_hostID, err));
@@ -116,9 +118,9 @@ QString ElementEditorFrame::writeError(const QString& err) const
     return text;
 }
 
-bool ElementEditorFrame::writeChanges()
+bool ElementEditorFrame::writeChanges(bool requireDescription)
 {
-    if (m_w.description->toPlainText().trimmed().isEmpty()) {
+    if (requireDescription && m_w.description->toPlainText().trimmed().isEmpty()) {
         showError(tr("Название не должно быть пустым!"));
         return false;
     }

@@ -24,7 +24,7 @@ public:
     };
 
     struct Widgets {
-        QLineEdit* hostType = nullptr;
+        QLineEdit* hostType = nullptr; // may be null for editors without the type field
         QLineEdit* hostId = nullptr;
         QLineEdit* ipAddress = nullptr;
         QPlainTextEdit* description = nullptr;
@@ -45,7 +45,8 @@ public:
 
     // Checks and writes what changed, in the order address, description, additional addresses.
     // Shows a critical box and returns false on the first refusal or failed write.
-    bool writeChanges();
+    // The gateway editors accept an empty description (requireDescription false).
+    bool writeChanges(bool requireDescription = true);
 
     // Window geometry per element, as every editor keeps it.
     void restoreGeometry();

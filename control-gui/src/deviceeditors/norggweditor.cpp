@@ -1,0 +1,544 @@
+#include "norggweditor.h"
+#include "ui_norggweditor.h"
+
+#include "appstate.h"
+#include "cnorggwsetuper.h"
+#include "csnmpvalue.h"
+#include "elementeditorframe.h"
+#include "norggwconfigmodel.h"
+#include "zurvdatabase.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+constexpr int HelpKindRole = Qt::UserRole + 5;
+constexpr int HelpTextRole = Qt::UserRole + 6;
+constexpr int ReadOnlyRole = Qt::UserRole + 7;
+// The property's index in its group, so that a read finds its row again.
+constexpr int PropertyIndexRole = Qt::UserRole + 20;
+
+enum class RowClass { State, Parameter, Description };
+
+QString qtr(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+QStandardItem* groupRow(QStandardItem* parent, const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    parent->appendRow(item);
+    return item;
+}
+
+int helpKind(const QString& help, QString* shown)
+{
+    if (help.size() >= 3 && help.at(1) == QLatin1Char('~') && help.at(0).isDigit()) {
+        *shown = help.mid(2);
+        return help.at(0).digitValue();
+    }
+    *shown = help;
+    return 0;
+}
+
+QStandardItem* propertyRow(QStandardItem* parent, CNORGGWProperties* group, int index, RowClass rowClass,
+                           const QString& shownName = QString())
+{
+    CNORGGWProperty* property = group->property(index);
+    QString help;
+    const int kind = helpKind(property->help(), &help);
+    auto* name = new QStandardItem(shownName.isEmpty() ? property->name() : shownName);
+    name->setEditable(false);
+    name->setToolTip(help);
+    name->setWhatsThis(help);
+    name->setData(help, HelpTextRole);
+    auto* value = new QStandardItem(QString::number(index));
+    value->setToolTip(help);
+    value->setWhatsThis(help);
+    value->setData(help, HelpTextRole);
+    value->setData(kind, HelpKindRole);
+    value->setData(index, PropertyIndexRole);
+    const bool readOnly = rowClass == RowClass::State || (rowClass == RowClass::Description && kind == 4);
+    value->setData(readOnly, ReadOnlyRole);
+    value->setEditable(rowClass == RowClass::Parameter || (rowClass == RowClass::Description && kind != 4));
+    parent->appendRow({name, value});
+    return name;
+}
+
+bool readIndex(const QString& text, int limit, int* out)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 0 || n >= limit)
+        return false;
+    *out = n;
+    return true;
+}
+
+} // namespace
+
+NorgGwEditor::NorgGwEditor(int hostID, ZURVDatabase* db, qint16 elementTypeId, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::NorgGwEditor)
+    , interfaceCount(norgGwInterfaceCount)
+    , channelCount(norgGwChannelCount)
+    , hostID(hostID)
+    , db(db)
+    , elementTypeId(elementTypeId)
+{
+    setProperty("hostid", hostID);
+    ui->setupUi(this);
+    titleText = tr("Параметры ЖУЗ-А");
+    if (elementTypeId == 12)
+        titleText += tr(" ZUD");
+    frame = new ElementEditorFrame(this, hostID, db,
+                                   {nullptr, ui->edHostID, ui->edIPAddress, ui->edDescription, nullptr});
+    frame->updateTitle(titleText, false);
+    connect(ui->btOK, &QPushButton::clicked, this, &NorgGwEditor::intAccept);
+    connect(ui->btCancel, &QPushButton::clicked, this, &NorgGwEditor::reject);
+    setMinimumSize(width() + 100, height());
+    frame->restoreGeometry();
+    ui->pbReader->hide();
+    ui->tabs->setCurrentIndex(0);
+    frame->setUpFields();
+    loadElement();
+
+    treeModel = new NorgGwConfigModel(this);
+    rootItem = new QStandardItem(QString());
+    rootItem->setEditable(false);
+    treeModel->appendRow(rootItem);
+    ui->treeView->setModel(treeModel);
+    ui->treeView->setItemDelegate(new NorgGwConfigItemDelegate(this));
+    ui->treeView->setEnabled(false);
+    ui->btApplyConfig->setEnabled(ui->treeView->isEnabled());
+    ui->treeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    ui->treeView->header()->setStretchLastSection(true);
+    connect(treeModel, &QStandardItemModel::itemChanged, this, &NorgGwEditor::treeView_itemChanged);
+
+    handleChanges = true;
+    connect(ui->cbRO, &QCheckBox::toggled, this, &NorgGwEditor::setupMode_toggled);
+    connect(ui->cbRW, &QCheckBox::toggled, this, &NorgGwEditor::setupMode_toggled);
+    ui->pV1V2->hide();
+    ui->cbV1->setChecked(elementTypeId == 3);
+    ui->cbV2->setChecked(!ui->cbV1->isChecked());
+    connect(ui->cbV1, &QCheckBox::toggled, this, &NorgGwEditor::setupVersion_toggled);
+    connect(ui->cbV2, &QCheckBox::toggled, this, &NorgGwEditor::setupVersion_toggled);
+    channelMenu = new QMenu(this);
+    QTimer::singleShot(200, this, &NorgGwEditor::intStartupTimer);
+}
+
+NorgGwEditor::~NorgGwEditor()
+{
+    emit configChanged(hostID, 2);
+    delete ui;
+    delete setuper;
+}
+
+void NorgGwEditor::loadElement()
+{
+    frame->load();
+    frame->updateTitle(titleText, true);
+    interfaceCount = norgGwInterfaceCount;
+    channelCount = norgGwChannelCount;
+    // The number of line interface modules fitted decides how many interfaces are shown.
+    if (!db->dbBeginTransaction())
+        return;
+    if (QSqlQuery* q = db->dbExec(QStringLiteral("select first 1 same_type_count from sys_get_removables(?)"
+                                                 " where re_type_id = 16"),
+                                  QVariantList{hostID})) {
+        if (q->next() && !q->record().value(QStringLiteral("same_type_count")).isNull())
+            interfaceCount = q->record().value(QStringLiteral("same_type_count")).toInt();
+        q->finish();
+        delete q;
+    }
+    db->dbCommit();
+}
+
+void NorgGwEditor::intAccept()
+{
+    if (frame->writeChanges(false))
+        accept();
+}
+
+void NorgGwEditor::intStartupTimer()
+{
+    ui->cbRW->setChecked(true);
+}
+
+void NorgGwEditor::IPAddress_editingFinished()
+{
+    connectToGateway();
+}
+
+void NorgGwEditor::on_btIPAddressCheck_clicked()
+{
+    connectToGateway();
+}
+
+void NorgGwEditor::setupMode_toggled(bool checked)
+{
+    if (checked)
+        connectToGateway();
+}
+
+void NorgGwEditor::setupVersion_toggled(bool checked)
+{
+    if (checked)
+        connectToGateway();
+}
+
+void NorgGwEditor::connectToGateway()
+{
+    ui->treeView->setEnabled(false);
+    ui->btApplyConfig->setEnabled(false);
+    for (int i = 1; i < ui->tabs->count(); ++i)
+        ui->tabs->widget(i)->setEnabled(false);
+    handleChanges = false;
+    treeModel->removeRows(0, treeModel->rowCount());
+    rootItem = new QStandardItem(tr("Подключение к шлюзу по адресу %1...").arg(ui->edIPAddress->text()));
+    rootItem->setEditable(false);
+    treeModel->appendRow(rootItem);
+    ui->treeView->setFirstColumnSpanned(0, QModelIndex(), true);
+    handleChanges = true;
+    delete setuper;
+    setuper = nullptr;
+    QCoreApplication::processEvents();
+    if (!ui->cbRO->isChecked() && !ui->cbRW->isChecked())
+        return;
+    setuper = new CNorgGWSetuper(ui->edIPAddress->text(), ui->cbV1->isChecked() ? 1 : 2, this);
+    const QString build = probeGateway();
+    if (build.isEmpty()) {
+        rootItem->setText(tr("Шлюз по адресу %1 недоступен!").arg(ui->edIPAddress->text()));
+        return;
+    }
+    for (int i = 1; i < ui->tabs->count(); ++i)
+        ui->tabs->widget(i)->setEnabled(true);
+    ui->treeView->setEnabled(true);
+    ui->btApplyConfig->setEnabled(ui->cbRW->isChecked());
+    rootItem->setText(ui->edIPAddress->text());
+    buildConfigTree(build);
+}
+
+QString NorgGwEditor::probeGateway()
+{
+    if (!setuper)
+        return QString();
+    CNORGGWProperty* build = setuper->versionInfo->property(2);
+    if (!build || !setuper->versionInfo->read(build, true))
+        return QString();
+    return build->alternative()->value();
+}
+
+void NorgGwEditor::showProgress(int value, int total)
+{
+    if (value != total) {
+        ui->pbReader->setMaximum(total + 1);
+        ui->pbReader->setValue(value + 1);
+    } else {
+        ui->pbReader->setMaximum(total);
+        ui->pbReader->setValue(total);
+    }
+    ui->pbReader->show();
+}
+
+void NorgGwEditor::hideProgress()
+{
+    ui->pbReader->hide();
+}
+
+void NorgGwEditor::buildConfigTree(const QString& build)
+{
+    handleChanges = false;
+    QStandardItem* vm = groupRow(rootItem, qtr("Состояние ВМ"));
+    for (int i = 0; i < setuper->versionInfo->count(); ++i)
+        propertyRow(vm, setuper->versionInfo, i, RowClass::State);
+    QStandardItem* eth = groupRow(rootItem, qtr("Состояние сетевых интерфейсов"));
+    const bool bf609 = build.contains(QLatin1String("BF609"));
+    for (int i = 0; i < setuper->ethernet->count(); ++i) {
+        QString shown;
+        if (bf609) {
+            const QString name = setuper->ethernet->property(i)->name();
+            const QChar last = name.isEmpty() ? QChar() : name.at(name.size() - 1);
+            const int number = last.isDigit() ? last.digitValue() : 0;
+            if (number > 2)
+                continue;
+            if (number == 2)
+                shown = QStringLiteral("can0");
+        }
+        propertyRow(eth, setuper->ethernet, i, RowClass::State, shown);
+    }
+    QStandardItem* globals = groupRow(rootItem, qtr("Основные параметры"));
+    QStandardItem* interfaces = groupRow(rootItem, qtr("Интерфейсы"));
+    for (int i = 0; i < setuper->globals->count(); ++i)
+        propertyRow(globals, setuper->globals, i, RowClass::Parameter);
+    QStandardItem* networks = groupRow(globals, qtr("Сетевые параметры"));
+    for (int i = 0; i < setuper->networks->count(); ++i)
+        propertyRow(networks, setuper->networks, i, RowClass::Parameter);
+    const bool bf527 = build.contains(QLatin1String("BF527"));
+    QList<QStandardItem*> hidden;
+    for (int n = 0; n < interfaceCount && n < 4; ++n) {
+        CNORGGWLineInterface* li = setuper->lineInterfaces->interfaces[n];
+        QStandardItem* liRow = groupRow(interfaces, QString::number(n));
+        for (int i = 0; i < li->desc->count(); ++i)
+            propertyRow(liRow, li->desc, i, RowClass::Description);
+        QStandardItem* status = groupRow(liRow, qtr("Состояние ЛИ"));
+        for (int i = 0; i < li->status->count(); ++i)
+            propertyRow(status, li->status, i, RowClass::State);
+        QStandardItem* channels = groupRow(liRow, qtr("Каналы"));
+        for (int c = 0; c < channelCount && c < 8; ++c) {
+            auto* number = new QStandardItem(QString::number(c));
+            number->setEditable(false);
+            auto* name = new QStandardItem(qtr("<не используется>"));
+            channels->appendRow({number, name});
+            for (int i = 0; i < li->channels[c]->count(); ++i) {
+                QStandardItem* row = propertyRow(number, li->channels[c], i, RowClass::Parameter);
+                if (bf527 && li->channels[c]->property(i)->name() == qtr("Паттерн канала"))
+                    hidden << row;
+            }
+        }
+    }
+    handleChanges = true;
+    // Group rows span both columns.
+    std::function<void(QStandardItem*)> span = [&](QStandardItem* parent) {
+        for (int r = 0; r < parent->rowCount(); ++r) {
+            QStandardItem* child = parent->child(r, 0);
+            if (!parent->child(r, 1) && child->parent() != nullptr)
+                ui->treeView->setFirstColumnSpanned(r, parent->index(), true);
+            span(child);
+        }
+    };
+    span(rootItem);
+    for (QStandardItem* row : qAsConst(hidden))
+        ui->treeView->setRowHidden(row->row(), row->parent()->index(), true);
+    ui->treeView->expand(rootItem->index());
+    ui->treeView->expand(globals->index());
+    ui->treeView->expand(interfaces->index());
+    ui->treeView->expand(networks->index());
+    ui->treeView->resizeColumnToContents(0);
+    ui->treeView->header()->setStretchLastSection(false);
+    ui->treeView->header()->setStretchLastSection(true);
+}
+
+void NorgGwEditor::fillGroupValues(QStandardItem* parent, CNORGGWProperties* group)
+{
+    const bool current = ui->cbRO->isChecked();
+    if (current)
+        group->readAllAlternative();
+    else
+        group->readAll();
+    for (int r = 0; r < parent->rowCount(); ++r) {
+        QStandardItem* value = parent->child(r, 1);
+        if (!value || !value->data(PropertyIndexRole).isValid())
+            continue;
+        CNORGGWProperty* property = group->property(value->data(PropertyIndexRole).toInt());
+        if (!property)
+            continue;
+        const bool saved = handleChanges;
+        handleChanges = false;
+        value->setData((current ? property->alternative() : property->primary())->value(), Qt::EditRole);
+        if (!value->data(ReadOnlyRole).toBool())
+            value->setEditable(ui->cbRW->isChecked() && value->data(HelpKindRole).toInt() != 4);
+        handleChanges = saved;
+    }
+}
+
+void NorgGwEditor::on_treeView_expanded(const QModelIndex& index)
+{
+    if (!setuper)
+        return;
+    QStandardItem* item = treeModel->itemFromIndex(index);
+    if (!item)
+        return;
+    const QString text = item->text();
+    QStandardItem* parent = item->parent();
+    const QString parentText = parent ? parent->text() : QString();
+    CNORGGWProperties* group = nullptr;
+    int n = 0;
+    if (text == qtr("Состояние ВМ"))
+        group = setuper->versionInfo;
+    else if (text == qtr("Состояние сетевых интерфейсов"))
+        group = setuper->ethernet;
+    else if (text == qtr("Основные параметры"))
+        group = setuper->globals;
+    else if (text == qtr("Сетевые параметры"))
+        group = setuper->networks;
+    else if (parentText == qtr("Интерфейсы") && readIndex(text, 4, &n))
+        group = setuper->lineInterfaces->interfaces[n]->desc;
+    else if (text == qtr("Состояние ЛИ") && readIndex(parentText, 4, &n))
+        group = setuper->lineInterfaces->interfaces[n]->status;
+
+    if (text == qtr("Каналы")) {
+        if (readIndex(parentText, 4, &n)) {
+            for (int r = 0; item->child(r, 0); ++r) {
+                int c = 0;
+                if (readIndex(item->child(r, 0)->text(), 8, &c))
+                    fillGroupValues(item->child(r, 0), setuper->lineInterfaces->interfaces[n]->channels[c]);
+            }
+        }
+        refreshChannelStates(index);
+    } else if (group) {
+        fillGroupValues(item, group);
+    }
+    ui->treeView->resizeColumnToContents(0);
+    ui->treeView->setColumnWidth(1, 50);
+    ui->treeView->header()->setStretchLastSection(true);
+    ui->treeView->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+QVariant NorgGwEditor::findChildValue(QStandardItem* parent, const QString& text) const
+{
+    for (int r = 0; r < parent->rowCount(); ++r) {
+        QStandardItem* name = parent->child(r, 0);
+        if (name && name->text() == text) {
+            QStandardItem* value = parent->child(r, 1);
+            return value ? value->data(Qt::EditRole) : QVariant();
+        }
+    }
+    return QVariant();
+}
+
+void NorgGwEditor::refreshChannelStates(const QModelIndex& index)
+{
+    QStandardItem* channels = treeModel->itemFromIndex(index);
+    if (!channels || !channels->parent())
+        return;
+    int n = 0;
+    if (!readIndex(channels->parent()->text(), 4, &n))
+        return;
+    const bool saved = handleChanges;
+    handleChanges = false;
+    for (int i = 0; channels->child(i, 0); ++i) {
+        const QVariant type = findChildValue(channels->parent(), qtr("Тип линейного интерфейса"));
+        if (!type.isValid())
+            continue;
+        QStandardItem* number = channels->child(i, 0);
+        // No registrations are loaded here: every channel shows as unregistered.
+        number->setIcon(QIcon(QStringLiteral(":/images/select.png")));
+        number->setFlags(norgGwShowRadioChan2 || i < type.toInt() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled
+                                                                    : Qt::NoItemFlags);
+    }
+    handleChanges = saved;
+}
+
+void NorgGwEditor::writeProperty(CNORGGWProperties* group, QStandardItem* item)
+{
+    if (!item->data(PropertyIndexRole).isValid())
+        return;
+    CNORGGWProperty* property = group->property(item->data(PropertyIndexRole).toInt());
+    if (!property)
+        return;
+    property->primary()->setValue(item->data(Qt::EditRole).toString(), false);
+    if (property->isReadOnly() || group->write(property))
+        return;
+    frame->showError(tr("Ошибка записи параметра \"%1\": %2").arg(property->name(), group->errorText()));
+    // The cell shows what the gateway holds, not the refused text.
+    group->read(property, false);
+    const bool saved = handleChanges;
+    handleChanges = false;
+    item->setData(property->primary()->value(), Qt::EditRole);
+    handleChanges = saved;
+}
+
+void NorgGwEditor::treeView_itemChanged(QStandardItem* item)
+{
+    if (!setuper || !handleChanges || item->column() != 1)
+        return;
+    QStandardItem* parent = item->parent();
+    if (!parent)
+        return;
+    const QString text = parent->text();
+    if (text == qtr("Основные параметры")) {
+        writeProperty(setuper->globals, item);
+        return;
+    }
+    if (text == qtr("Сетевые параметры")) {
+        writeProperty(setuper->networks, item);
+        return;
+    }
+    QStandardItem* grand = parent->parent();
+    bool isNumber = false;
+    const int m = text.toInt(&isNumber);
+    if (isNumber && grand) {
+        int n = 0;
+        if (grand->text() == qtr("Интерфейсы") && m >= 0 && m < 4) {
+            writeProperty(setuper->lineInterfaces->interfaces[m]->desc, item);
+            for (int r = 0; parent->child(r, 0); ++r)
+                if (parent->child(r, 0)->text() == qtr("Каналы"))
+                    refreshChannelStates(parent->child(r, 0)->index());
+        } else if (grand->text() == qtr("Каналы") && grand->parent() && readIndex(grand->parent()->text(), 4, &n)
+                   && m >= 0 && m < 8) {
+            writeProperty(setuper->lineInterfaces->interfaces[n]->channels[m], item);
+            refreshChannelStates(grand->index());
+        }
+        return;
+    }
+    if (text == qtr("Каналы"))
+        refreshChannelStates(parent->index());
+}
+
+void NorgGwEditor::on_treeView_doubleClicked(const QModelIndex& index)
+{
+    const QModelIndex nameIndex = index.sibling(index.row(), index.column() - 1);
+    if (!nameIndex.isValid() || !treeModel->itemFromIndex(nameIndex))
+        return;
+    const QString name = treeModel->itemFromIndex(nameIndex)->text();
+    QStandardItem* item = treeModel->itemFromIndex(index);
+    if (!item || item->data(HelpKindRole).toInt() != 4)
+        return;
+    const QString filter = name == tr("Паттерн канала") ? tr("Файлы паттернов (*.pattern2);;Все файлы (*.*)")
+                                                        : tr("Файлы паттернов (*.pattern);;Все файлы (*.*)");
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Выберите файл паттерна"), patternsDir, filter,
+                                                          nullptr,
+                                                          QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != 64)
+        return;
+    const QByteArray bytes = file.read(64);
+    if (bytes.size() != 64)
+        return;
+    item->setData(NorgGwConfigModel::patternText(bytes), Qt::EditRole);
+}
+
+void NorgGwEditor::on_btApplyConfig_clicked()
+{
+    if (!setuper || !ui->treeView->isEnabled())
+        return;
+    setuper->restarter->property(0)->primary()->setInt(1);
+    // The event log records the apply only when the gateway took the trigger.
+    if (!setuper->restarter->writeAll()) {
+        frame->showError(tr("Не удалось применить конфигурацию: %1").arg(setuper->restarter->errorText()));
+        return;
+    }
+    emit monitoringConfigApply(hostID);
+    emit monitoringHostRestart(hostID);
+}
+
+void NorgGwEditor::showEvent(QShowEvent* event)
+{
+    frame->applyOnShow();
+    QDialog::showEvent(event);
+}
+
+void NorgGwEditor::hideEvent(QHideEvent* event)
+{
+    frame->rememberOnHide();
+    QDialog::hideEvent(event);
+}
+
+void NorgGwEditor::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+}
