@@ -6,6 +6,8 @@
 #include "elementeditorframe.h"
 #include "cnorggwsetuper.h"
 #include "csnmpvalue.h"
+#include "dirueditor.h"
+#include "ui_dirueditor.h"
 #include "fakesnmpdevice.h"
 #include "fbtestsupport.h"
 #include "norggwconfigmodel.h"
@@ -57,6 +59,8 @@ private slots:
         geoConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("control-gui_geo.conf"));
         snmpReadCommunity = QStringLiteral("tuxedo");
         setSnmpWriteCommunity(SnmpDeviceFamily::NorgGateway, QString());
+        // The fake device has one read-write community.
+        setSnmpWriteCommunity(SnmpDeviceFamily::EcGateway, QStringLiteral("tuxedo"));
     }
 
     void init()
@@ -295,6 +299,61 @@ private slots:
         networks->child(1, 1)->setData(QStringLiteral("255.0.0.0"), Qt::EditRole);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(networks->child(1, 1)->text(), QStringLiteral("255.255.255.0"));
+        qDeleteAll(findChildren<QTimer*>());
+    }
+
+    // Apply and restart each write their own trigger once; a refusing gateway shows the error
+    // and the event log gets no signal.
+    void ecApplyAndReboot_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void ecApplyAndReboot()
+    {
+        QFETCH(bool, refuse);
+        const QString apply = QStringLiteral(".1.3.6.1.4.1.48468.100.1000.0");
+        const QString reboot = QStringLiteral(".1.3.6.1.4.1.48468.100.1001.0");
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("ec.table"));
+        device.addRow(QStringLiteral(".1.3.6.1.4.1.48468.100.1.2.1.2.0"), QStringLiteral("string"),
+                      QStringLiteral("255.255.255.0"));
+        if (refuse) {
+            device.addRow(apply, QStringLiteral("integer"), QStringLiteral("0"), true);
+            device.addRow(reboot, QStringLiteral("integer"), QStringLiteral("0"), true);
+        }
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+        DiRuEditor editor(700, m_db.get());
+        QCOMPARE(editor.windowTitle(), QStringLiteral("ЗУРВ - Параметры ЮФА: Шлюз 1"));
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QStandardItem* root = editor.configModel()->item(0);
+        QCOMPARE(root->text(), device.address());
+        QStandardItem* network = root->child(1)->child(0);
+        QCOMPARE(network->text(), QStringLiteral("Параметры сети"));
+        QCOMPARE(network->child(0, 1)->text(), QStringLiteral("10.5.0.7"));
+        QVERIFY(network->child(0, 1)->isEditable());
+        QVERIFY(!network->child(5, 1)->isEditable()); // "Адрес крейта"
+        QVERIFY(editor.form()->btApplyConfig->isEnabled());
+        QVERIFY(editor.form()->btReboot->isEnabled());
+
+        QSignalSpy applied(&editor, &DiRuEditor::monitoringConfigApply);
+        QSignalSpy restarted(&editor, &DiRuEditor::monitoringHostRestart);
+        device.clearSetLog();
+        answerBoxes();
+        editor.form()->btApplyConfig->click();
+        answerBoxes();
+        editor.form()->btReboot->click();
+        const QString verb = refuse ? QStringLiteral("REFUSED") : QStringLiteral("SET");
+        QCOMPARE(device.setLog(), (QStringList{QStringLiteral("%1 %2 integer 1").arg(verb, apply),
+                                               QStringLiteral("%1 %2 integer 1").arg(verb, reboot)}));
+        QCOMPARE(m_boxes.size(), refuse ? 2 : 0);
+        QCOMPARE(applied.count(), refuse ? 0 : 1);
+        QCOMPARE(restarted.count(), refuse ? 0 : 1);
         qDeleteAll(findChildren<QTimer*>());
     }
 

@@ -5,6 +5,7 @@
 #include "cnorggwsetuper.h"
 #include "csnmpvalue.h"
 #include "elementeditorframe.h"
+#include "gatewayeditortree.h"
 #include "norggwconfigmodel.h"
 #include "zurvdatabase.h"
 
@@ -19,61 +20,13 @@
 
 #include <functional>
 
+using namespace GatewayEditorTree;
+
 namespace {
-
-constexpr int HelpKindRole = Qt::UserRole + 5;
-constexpr int HelpTextRole = Qt::UserRole + 6;
-constexpr int ReadOnlyRole = Qt::UserRole + 7;
-// The property's index in its group, so that a read finds its row again.
-constexpr int PropertyIndexRole = Qt::UserRole + 20;
-
-enum class RowClass { State, Parameter, Description };
 
 QString qtr(const char* text)
 {
     return QCoreApplication::translate("QObject", text);
-}
-
-QStandardItem* groupRow(QStandardItem* parent, const QString& text)
-{
-    auto* item = new QStandardItem(text);
-    item->setEditable(false);
-    parent->appendRow(item);
-    return item;
-}
-
-int helpKind(const QString& help, QString* shown)
-{
-    if (help.size() >= 3 && help.at(1) == QLatin1Char('~') && help.at(0).isDigit()) {
-        *shown = help.mid(2);
-        return help.at(0).digitValue();
-    }
-    *shown = help;
-    return 0;
-}
-
-QStandardItem* propertyRow(QStandardItem* parent, CNORGGWProperties* group, int index, RowClass rowClass,
-                           const QString& shownName = QString())
-{
-    CNORGGWProperty* property = group->property(index);
-    QString help;
-    const int kind = helpKind(property->help(), &help);
-    auto* name = new QStandardItem(shownName.isEmpty() ? property->name() : shownName);
-    name->setEditable(false);
-    name->setToolTip(help);
-    name->setWhatsThis(help);
-    name->setData(help, HelpTextRole);
-    auto* value = new QStandardItem(QString::number(index));
-    value->setToolTip(help);
-    value->setWhatsThis(help);
-    value->setData(help, HelpTextRole);
-    value->setData(kind, HelpKindRole);
-    value->setData(index, PropertyIndexRole);
-    const bool readOnly = rowClass == RowClass::State || (rowClass == RowClass::Description && kind == 4);
-    value->setData(readOnly, ReadOnlyRole);
-    value->setEditable(rowClass == RowClass::Parameter || (rowClass == RowClass::Description && kind != 4));
-    parent->appendRow({name, value});
-    return name;
 }
 
 bool readIndex(const QString& text, int limit, int* out)
@@ -332,25 +285,7 @@ void NorgGwEditor::buildConfigTree(const QString& build)
 
 void NorgGwEditor::fillGroupValues(QStandardItem* parent, CNORGGWProperties* group)
 {
-    const bool current = ui->cbRO->isChecked();
-    if (current)
-        group->readAllAlternative();
-    else
-        group->readAll();
-    for (int r = 0; r < parent->rowCount(); ++r) {
-        QStandardItem* value = parent->child(r, 1);
-        if (!value || !value->data(PropertyIndexRole).isValid())
-            continue;
-        CNORGGWProperty* property = group->property(value->data(PropertyIndexRole).toInt());
-        if (!property)
-            continue;
-        const bool saved = handleChanges;
-        handleChanges = false;
-        value->setData((current ? property->alternative() : property->primary())->value(), Qt::EditRole);
-        if (!value->data(ReadOnlyRole).toBool())
-            value->setEditable(ui->cbRW->isChecked() && value->data(HelpKindRole).toInt() != 4);
-        handleChanges = saved;
-    }
+    GatewayEditorTree::fillGroupValues(parent, group, ui->cbRO->isChecked(), ui->cbRW->isChecked(), handleChanges);
 }
 
 void NorgGwEditor::on_treeView_expanded(const QModelIndex& index)
@@ -431,25 +366,6 @@ void NorgGwEditor::refreshChannelStates(const QModelIndex& index)
     handleChanges = saved;
 }
 
-void NorgGwEditor::writeProperty(CNORGGWProperties* group, QStandardItem* item)
-{
-    if (!item->data(PropertyIndexRole).isValid())
-        return;
-    CNORGGWProperty* property = group->property(item->data(PropertyIndexRole).toInt());
-    if (!property)
-        return;
-    property->primary()->setValue(item->data(Qt::EditRole).toString(), false);
-    if (property->isReadOnly() || group->write(property))
-        return;
-    frame->showError(tr("Ошибка записи параметра \"%1\": %2").arg(property->name(), group->errorText()));
-    // The cell shows what the gateway holds, not the refused text.
-    group->read(property, false);
-    const bool saved = handleChanges;
-    handleChanges = false;
-    item->setData(property->primary()->value(), Qt::EditRole);
-    handleChanges = saved;
-}
-
 void NorgGwEditor::treeView_itemChanged(QStandardItem* item)
 {
     if (!setuper || !handleChanges || item->column() != 1)
@@ -459,11 +375,11 @@ void NorgGwEditor::treeView_itemChanged(QStandardItem* item)
         return;
     const QString text = parent->text();
     if (text == qtr("Основные параметры")) {
-        writeProperty(setuper->globals, item);
+        writeProperty(setuper->globals, item, frame, handleChanges);
         return;
     }
     if (text == qtr("Сетевые параметры")) {
-        writeProperty(setuper->networks, item);
+        writeProperty(setuper->networks, item, frame, handleChanges);
         return;
     }
     QStandardItem* grand = parent->parent();
@@ -472,13 +388,13 @@ void NorgGwEditor::treeView_itemChanged(QStandardItem* item)
     if (isNumber && grand) {
         int n = 0;
         if (grand->text() == qtr("Интерфейсы") && m >= 0 && m < 4) {
-            writeProperty(setuper->lineInterfaces->interfaces[m]->desc, item);
+            writeProperty(setuper->lineInterfaces->interfaces[m]->desc, item, frame, handleChanges);
             for (int r = 0; parent->child(r, 0); ++r)
                 if (parent->child(r, 0)->text() == qtr("Каналы"))
                     refreshChannelStates(parent->child(r, 0)->index());
         } else if (grand->text() == qtr("Каналы") && grand->parent() && readIndex(grand->parent()->text(), 4, &n)
                    && m >= 0 && m < 8) {
-            writeProperty(setuper->lineInterfaces->interfaces[n]->channels[m], item);
+            writeProperty(setuper->lineInterfaces->interfaces[n]->channels[m], item, frame, handleChanges);
             refreshChannelStates(grand->index());
         }
         return;
@@ -516,12 +432,9 @@ void NorgGwEditor::on_btApplyConfig_clicked()
 {
     if (!setuper || !ui->treeView->isEnabled())
         return;
-    setuper->restarter->property(0)->primary()->setInt(1);
     // The event log records the apply only when the gateway took the trigger.
-    if (!setuper->restarter->writeAll()) {
-        frame->showError(tr("Не удалось применить конфигурацию: %1").arg(setuper->restarter->errorText()));
+    if (!writeTrigger(setuper->restarter, frame, tr("Не удалось применить конфигурацию: %1")))
         return;
-    }
     emit monitoringConfigApply(hostID);
     emit monitoringHostRestart(hostID);
 }

@@ -63,8 +63,6 @@ private:
     void fillGroupValues(QStandardItem* parent, CNORGGWProperties* group);
     void refreshChannelStates(const QModelIndex& index);
     QVariant findChildValue(QStandardItem* parent, const QString& text) const;
-    // Writes an edited value; a refused write is shown and the gateway's value read back.
-    void writeProperty(CNORGGWProperties* group, QStandardItem* item);
 
     Ui::NorgGwEditor* ui;
     QMenu* channelMenu;
