@@ -10,6 +10,9 @@
 #include "ui_dirueditor.h"
 #include "fakesnmpdevice.h"
 #include "fbtestsupport.h"
+#include "filedownloader.h"
+#include "pelogwconfigholder.h"
+#include "pelogwradiotablemodel.h"
 #include "norggwconfigmodel.h"
 #include "norggweditor.h"
 #include "snmpcommunities.h"
@@ -21,6 +24,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -398,5 +404,144 @@ private:
     QStringList m_boxes;
 };
 
-QTEST_MAIN(TestDeviceEditors)
+// The Pelo gateway's radio list: parser, downloader against a real HTTP server, table model.
+class TestPeloRadioList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_pages.isValid());
+        QFile list(QDir(m_pages.path()).filePath(QStringLiteral("RouterRadio.cgi")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(RadioList);
+        list.close();
+        m_server.setProgram(QStringLiteral("python3"));
+        m_server.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                               QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                               QStringLiteral("--directory"), m_pages.path()});
+        m_server.start();
+        if (!m_server.waitForStarted(5000))
+            QSKIP("python3 is missing");
+        QRegularExpression portLine(QStringLiteral("port (\\d+)"));
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(m_server.readAllStandardOutput()),
+                                  portLine.match(out).hasMatch()), 10000);
+        m_port = portLine.match(out).captured(1).toInt();
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(3000);
+    }
+
+    void parseConfig()
+    {
+        PeloGwConfigHolder holder;
+        holder.parseConfig(RadioList);
+        holder.parseConfig(RadioList); // a second parse replaces, not appends
+        QCOMPARE(holder.radios.size(), 5);
+        const PeloGwRadioConnection& first = holder.radios.at(0);
+        QCOMPARE(first.id, QStringLiteral("1"));
+        QCOMPARE(first.name, QStringLiteral("Radio bold")); // nested markup, first of two names
+        QCOMPARE(first.radio_rx_port, QStringLiteral(" 05004 ")); // verbatim
+        QCOMPARE(first.radio_freq_no, QStringLiteral("118.100"));
+        // The empty-type connection nested inside an element, then the inner connection of a connection.
+        QCOMPARE(holder.radios.at(1).id, QStringLiteral("2"));
+        QCOMPARE(holder.radios.at(2).id, QString(""));
+        QVERIFY(!holder.radios.at(2).id.isNull());
+        QCOMPARE(holder.radios.at(3).id, QStringLiteral("5"));
+        QCOMPARE(holder.radios.at(4).id, QStringLiteral("4"));
+        holder.parseConfig("<radios><connection><type>x</type>");
+        QVERIFY(holder.radios.isEmpty());
+    }
+
+    void downloadAndTable()
+    {
+        FileDownloader ok(QUrl(QStringLiteral("http://127.0.0.1:%1/RouterRadio.cgi").arg(m_port)));
+        QSignalSpy done(&ok, &FileDownloader::downloaded);
+        QTest::qWait(20);
+        QCOMPARE(done.count(), 0); // construction alone fetches nothing
+        QVERIFY(ok.isBusy());
+        ok.download();
+        QVERIFY(done.wait(10000));
+        QCOMPARE(ok.errorString(), QString());
+        QCOMPARE(ok.downloadedData(), RadioList);
+        QVERIFY(!ok.isBusy());
+
+        FileDownloader missing(QUrl(QStringLiteral("http://127.0.0.1:%1/cgi-bin/none.cgi").arg(m_port)));
+        QSignalSpy failed(&missing, &FileDownloader::downloaded);
+        missing.download();
+        QVERIFY(failed.wait(10000));
+        QVERIFY2(missing.errorString().endsWith(QStringLiteral("(203)")), qPrintable(missing.errorString()));
+        QVERIFY(!missing.downloadedData().isEmpty()); // the server's error page
+
+        // The table: one row per connection, statuses 0 to 4 in row order.
+        PeloGwConfigHolder holder;
+        holder.parseConfig(ok.downloadedData());
+        PeloGwRadioTableModel model;
+        RadioTableItemDelegate delegate;
+        int status = 0;
+        for (const PeloGwRadioConnection& r : qAsConst(holder.radios)) {
+            QList<QStandardItem*> row;
+            for (const QString& text : {r.id, r.type, QStringLiteral("RTP:%1:%2").arg(r.radio_rx_addr, r.radio_rx_port),
+                                        QStringLiteral("RTP:%1:%2").arg(r.radio_tx_addr, r.radio_tx_port),
+                                        r.radio_freq_no, r.radio_freq_chan, r.name, QString()})
+                row << new QStandardItem(text);
+            row.at(0)->setData(status++, PeloGwRadioTableModel::StatusRole);
+            model.appendRow(row);
+        }
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.headerData(7, Qt::Horizontal).toString(), QStringLiteral("Имя канала в системе"));
+        QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
+        QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("1"));
+        QVERIFY(!model.index(0, 0).data(Qt::DisplayRole).isValid());
+        for (int s = 0; s < 4; ++s)
+            QVERIFY2(!model.index(s, 0).data(Qt::DecorationRole).value<QPixmap>().isNull(), qPrintable(QString::number(s)));
+        QVERIFY(!model.index(4, 0).data(Qt::DecorationRole).isValid()); // status 4
+
+        QWidget host;
+        QStyleOptionViewItem option;
+        QVERIFY(!delegate.createEditor(&host, option, model.index(3, 7))); // status 3
+        QVERIFY(!delegate.createEditor(&host, option, model.index(1, 6)));
+        QWidget* editor = delegate.createEditor(&host, option, model.index(1, 7));
+        QVERIFY(qobject_cast<QLineEdit*>(editor));
+        QCOMPARE(delegate.sizeHint(option, model.index(1, 7)).width(), 360);
+    }
+
+private:
+    static const QByteArray RadioList;
+    QTemporaryDir m_pages;
+    QProcess m_server;
+    int m_port = 0;
+};
+
+const QByteArray TestPeloRadioList::RadioList =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<router><radios>"
+    "<connection><id>1</id><name>Radio <b>bold</b></name><name>second</name><type>AM</type>"
+    "<radio_rx_addr>239.1.1.1</radio_rx_addr><radio_rx_port> 05004 </radio_rx_port>"
+    "<radio_tx_addr>239.1.1.2</radio_tx_addr><radio_tx_port>5006</radio_tx_port>"
+    "<radio_freq_no>118.100</radio_freq_no><radio_freq_chan>3</radio_freq_chan></connection>"
+    "<connection><id>9</id><name>no type</name></connection>"
+    "<group><connection><id>2</id><type>FM</type></connection></group>"
+    "<connection><type/></connection>"
+    "<connection><id>5</id><type>outer</type><connection><id>4</id><type>inner</type></connection></connection>"
+    "</radios></router>\n";
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        TestPeloRadioList pelo;
+        status |= QTest::qExec(&pelo, argc, argv);
+    }
+    {
+        TestDeviceEditors editors;
+        status |= QTest::qExec(&editors, argc, argv);
+    }
+    return status;
+}
 #include "tst_deviceeditors.moc"
