@@ -15,6 +15,7 @@
 #include "pelogwradiotablemodel.h"
 #include "norggwconfigmodel.h"
 #include "norggweditor.h"
+#include "norggwlineinterfaces.h"
 #include "snmpcommunities.h"
 #include "ui_norggweditor.h"
 #include "ui_controleditornoweb.h"
@@ -32,6 +33,8 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
+#include <QMenu>
 #include <QtTest>
 
 #include <memory>
@@ -363,6 +366,77 @@ private slots:
         qDeleteAll(findChildren<QTimer*>());
     }
 
+    // Registering a channel from its menu creates the resource (and the radio channels the
+    // database derives for a radio interface), updates it once more and signals twice.
+    void norgRegisterChannel()
+    {
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("norg-v2.table"));
+        {
+            CNorgGWSetuper probe(QStringLiteral("127.0.0.1"), 2, nullptr);
+            CNORGGWLineInterface* li = probe.lineInterfaces->interfaces[0];
+            device.addRow(li->desc->property(0)->primary()->oid(), QStringLiteral("integer"), QStringLiteral("1"));
+            for (int i = 0; i < li->channels[0]->count(); ++i) {
+                CNORGGWProperty* p = li->channels[0]->property(i);
+                if (p->name() == QStringLiteral("URI сетевой передачи"))
+                    device.addRow(p->primary()->oid(), QStringLiteral("string"), QStringLiteral("rtp:239.0.0.1:5004"));
+                if (p->name() == QStringLiteral("URI сетевого приема"))
+                    device.addRow(p->primary()->oid(), QStringLiteral("string"), QStringLiteral("rtp:239.0.0.2:5006"));
+            }
+        }
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+        QVERIFY(exec("update or insert into tb_removable_element_types (re_type_id, re_type_desc) values (16, 'LI')"
+                     " matching (re_type_id)"));
+        QVERIFY(exec("insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc)"
+                     " values (7001, 16, 700, 0, 'LI 0')"));
+
+        NorgGwEditor editor(700, m_db.get(), 12);
+        QCOMPARE(editor.lineInterfaceCount(), 1);
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QStandardItem* li0 = editor.configModel()->item(0)->child(3)->child(0);
+        QCOMPARE(li0->text(), QStringLiteral("0"));
+        QTreeView* tree = editor.form()->treeView;
+        tree->expand(li0->index());
+        QStandardItem* channels = li0->child(li0->rowCount() - 1);
+        QCOMPARE(channels->text(), QStringLiteral("Каналы"));
+        tree->expand(channels->index());
+        QStandardItem* channel0 = channels->child(0, 0);
+        QCOMPARE(channels->child(0, 1)->text(), QStringLiteral("<не используется>"));
+        QVERIFY(channel0->isEnabled()); // type 1: channel 0 only
+        QVERIFY(!channels->child(1, 0)->isEnabled());
+
+        tree->setCurrentIndex(channel0->index());
+        QVERIFY(editor.prepareChannelMenu());
+        QList<QAction*> actions = editor.channelContextMenu()->actions();
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("Зарегистрировать этот канал в системе"));
+        QSignalSpy changed(&editor, &NorgGwEditor::gwResourceChanged);
+        answerBoxes();
+        actions.at(0)->trigger();
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(';')));
+        QCOMPARE(changed.count(), 2);
+        const QString id = value("select resource_id from tb_norg_gw_resources where host_id = 700"
+                                 " and li_number = 0 and li_channel = 0").toString();
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(value("select li_type || '|' || ruri || '|' || turi || '|' || resource_desc from tb_norg_gw_resources"
+                       " where resource_id = ?", {id}).toString(),
+                 QStringLiteral("1|rtp:239.0.0.1:5004|rtp:239.0.0.2:5006|<не используется>"));
+        QVERIFY(value("select count(*) from tb_terminal_radio where gw_resource_id = ?", {id}).toInt() > 0);
+
+        // Registered and equal: the menu now offers only the removal.
+        QVERIFY(editor.prepareChannelMenu());
+        actions = editor.channelContextMenu()->actions();
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("Удалить регистрацию этого канала из системы"));
+        actions.at(0)->trigger();
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(value("select count(*) from tb_norg_gw_resources where host_id = 700").toInt(), 0);
+        qDeleteAll(findChildren<QTimer*>());
+    }
+
 private:
     bool startDevice(FakeSnmpDevice& device)
     {
@@ -385,7 +459,7 @@ private:
         delete q;
         return m_db->dbCommit() && ok;
     }
-    QVariant value(const QString& sql) { return CguiDbTest::value(*m_db, sql); }
+    QVariant value(const QString& sql, const QVariantList& values = {}) { return CguiDbTest::value(*m_db, sql, values); }
     // Records and confirms the next critical box.
     void answerBoxes()
     {

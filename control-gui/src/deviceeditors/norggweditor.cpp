@@ -9,7 +9,10 @@
 #include "norggwconfigmodel.h"
 #include "zurvdatabase.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QHeaderView>
 #include <QFile>
 #include <QFileDialog>
@@ -169,6 +172,7 @@ void NorgGwEditor::connectToGateway()
     QCoreApplication::processEvents();
     if (!ui->cbRO->isChecked() && !ui->cbRW->isChecked())
         return;
+    loadChannelResources();
     setuper = new CNorgGWSetuper(ui->edIPAddress->text(), ui->cbV1->isChecked() ? 1 : 2, this);
     const QString build = probeGateway();
     if (build.isEmpty()) {
@@ -252,7 +256,11 @@ void NorgGwEditor::buildConfigTree(const QString& build)
         for (int c = 0; c < channelCount && c < 8; ++c) {
             auto* number = new QStandardItem(QString::number(c));
             number->setEditable(false);
-            auto* name = new QStandardItem(qtr("<не используется>"));
+            const NorgGwResource* rec = lineRegistrations[n].find(c);
+            auto* name = new QStandardItem(!rec ? qtr("<не используется>")
+                                                : rec->resource_desc.isEmpty()
+                                                    ? qtr("Введите название канала или удалите его регистрацию в системе")
+                                                    : rec->resource_desc);
             channels->appendRow({number, name});
             for (int i = 0; i < li->channels[c]->count(); ++i) {
                 QStandardItem* row = propertyRow(number, li->channels[c], i, RowClass::Parameter);
@@ -353,13 +361,26 @@ void NorgGwEditor::refreshChannelStates(const QModelIndex& index)
         return;
     const bool saved = handleChanges;
     handleChanges = false;
+    QStandardItem* li = channels->parent();
     for (int i = 0; channels->child(i, 0); ++i) {
-        const QVariant type = findChildValue(channels->parent(), qtr("Тип линейного интерфейса"));
+        const QVariant type = findChildValue(li, qtr("Тип линейного интерфейса"));
         if (!type.isValid())
             continue;
         QStandardItem* number = channels->child(i, 0);
-        // No registrations are loaded here: every channel shows as unregistered.
-        number->setIcon(QIcon(QStringLiteral(":/images/select.png")));
+        if (NorgGwResource* rec = lineRegistrations[n].find(i)) {
+            const QVariant ruri = findChildValue(number, qtr("URI сетевой передачи"));
+            const QVariant turi = findChildValue(number, qtr("URI сетевого приема"));
+            if (!ruri.isValid() || !turi.isValid())
+                continue;
+            const QString name = channels->child(i, 1) ? channels->child(i, 1)->text() : QString();
+            const bool equal = rec->ruri == ruri.toString() && rec->turi == turi.toString()
+                && rec->resource_desc == name && rec->li_type == type.toInt();
+            rec->state = equal ? 1 : 2;
+            number->setIcon(QIcon(equal ? QStringLiteral(":/images/log/success.png")
+                                        : QStringLiteral(":/images/log/warning.png")));
+        } else {
+            number->setIcon(QIcon(QStringLiteral(":/images/select.png")));
+        }
         number->setFlags(norgGwShowRadioChan2 || i < type.toInt() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled
                                                                     : Qt::NoItemFlags);
     }
@@ -437,6 +458,187 @@ void NorgGwEditor::on_btApplyConfig_clicked()
         return;
     emit monitoringConfigApply(hostID);
     emit monitoringHostRestart(hostID);
+}
+
+void NorgGwEditor::loadChannelResources()
+{
+    for (NorgGwResourceList& list : lineRegistrations)
+        list.clear();
+    if (!db->dbBeginTransaction())
+        return;
+    if (QSqlQuery* q = db->dbExec(QStringLiteral("select * from get_gw_resources(?)"), QVariantList{hostID})) {
+        while (q->next()) {
+            const QSqlRecord row = q->record();
+            bool ok = false;
+            const int li = row.value(QStringLiteral("li_number")).toInt(&ok);
+            if (!ok || li < 0 || li > 3)
+                continue;
+            NorgGwResource rec;
+            rec.li_channel = row.value(QStringLiteral("li_channel")).toInt();
+            rec.resource_id = row.value(QStringLiteral("resource_id")).toInt();
+            rec.ruri = row.value(QStringLiteral("ruri")).toString();
+            rec.turi = row.value(QStringLiteral("turi")).toString();
+            rec.resource_desc = row.value(QStringLiteral("resource_desc")).toString();
+            rec.li_type = row.value(QStringLiteral("li_type")).toInt();
+            rec.state = 2;
+            lineRegistrations[li].replace(rec);
+        }
+        q->finish();
+        delete q;
+    }
+    db->dbCommit();
+}
+
+QStandardItem* NorgGwEditor::currentChannelsNode() const
+{
+    const QModelIndex index = ui->treeView->currentIndex();
+    QStandardItem* item = index.isValid() ? treeModel->itemFromIndex(index) : nullptr;
+    if (!item || !item->parent() || item->parent()->text() != qtr("Каналы"))
+        return nullptr;
+    return item->parent();
+}
+
+bool NorgGwEditor::currentChannel(int& n, int& c) const
+{
+    QStandardItem* channels = currentChannelsNode();
+    if (!channels || !channels->parent())
+        return false;
+    bool okN = false;
+    bool okC = false;
+    n = channels->parent()->text().toInt(&okN);
+    c = treeModel->itemFromIndex(ui->treeView->currentIndex())->text().toInt(&okC);
+    return okN && okC;
+}
+
+bool NorgGwEditor::currentChannelParameters(int& n, int& type, int& c, QString& ruri, QString& turi,
+                                            QString& name) const
+{
+    if (!currentChannel(n, c) || n < 0 || n > 3)
+        return false;
+    QStandardItem* channels = currentChannelsNode();
+    bool ok = false;
+    const QVariant typeValue = findChildValue(channels->parent(), qtr("Тип линейного интерфейса"));
+    type = typeValue.toInt(&ok);
+    if (!typeValue.isValid() || !ok)
+        return false;
+    QStandardItem* number = channels->child(c, 0);
+    QStandardItem* nameCell = channels->child(c, 1);
+    if (!number || !nameCell)
+        return false;
+    name = nameCell->text();
+    const QVariant tx = findChildValue(number, qtr("URI сетевой передачи"));
+    const QVariant rx = findChildValue(number, qtr("URI сетевого приема"));
+    if (!tx.isValid() || !rx.isValid())
+        return false;
+    ruri = tx.toString();
+    turi = rx.toString();
+    return true;
+}
+
+void NorgGwEditor::IntAddChannel()
+{
+    int n = 0, type = 0, c = 0;
+    QString transmit, receive, name;
+    if (!currentChannelParameters(n, type, c, transmit, receive, name))
+        return;
+    QStandardItem* channels = currentChannelsNode();
+    const NorgGwResource* rec = lineRegistrations[n].find(c);
+    int result = -1;
+    if (db->dbBeginTransaction()) {
+        const QVariant id = rec ? QVariant(rec->resource_id) : QVariant(QVariant::Int);
+        if (QSqlQuery* q = db->dbExec(QStringLiteral("select result from add_norg_gw_resource(?,?,?,?,?,?,?,?)"),
+                                      QVariantList{id, hostID, n, c, type, transmit, receive, name})) {
+            if (q->next())
+                result = q->record().value(QStringLiteral("result")).toInt();
+            q->finish();
+            delete q;
+        }
+        if (!db->dbCommit())
+            result = -1;
+    }
+    loadChannelResources();
+    refreshChannelStates(channels->index());
+    if (result == -1)
+        frame->showError(tr("Ошибка регистрации канала!"));
+}
+
+void NorgGwEditor::RegisterChannel()
+{
+    IntAddChannel();
+    SyncChannel();
+    emit gwResourceChanged();
+}
+
+void NorgGwEditor::SyncChannel()
+{
+    IntAddChannel();
+    emit gwResourceChanged();
+}
+
+void NorgGwEditor::UnuseChannel()
+{
+    int n = 0, c = 0;
+    if (!currentChannel(n, c) || n < 0 || n > 3)
+        return;
+    const NorgGwResource* rec = lineRegistrations[n].find(c);
+    if (!rec)
+        return;
+    QStandardItem* channels = currentChannelsNode();
+    if (db->dbBeginTransaction()) {
+        // The procedure's body runs as its row is fetched.
+        if (QSqlQuery* q = db->dbExec(QStringLiteral("select result from del_gw_resource(?)"),
+                                      QVariantList{rec->resource_id})) {
+            q->next();
+            q->finish();
+            delete q;
+        }
+        db->dbCommit();
+    }
+    loadChannelResources();
+    refreshChannelStates(channels->index());
+    emit gwResourceChanged();
+}
+
+bool NorgGwEditor::buildChannelMenu(int n, int c)
+{
+    channelMenu->clear();
+    if (n >= 4 || n < 0 || ui->cbRO->isChecked())
+        return false;
+    const NorgGwResource* rec = lineRegistrations[n].find(c);
+    const int state = rec ? rec->state : 0;
+    const QString remove = tr("Удалить регистрацию этого канала из системы");
+    switch (state) {
+    case 0:
+        channelMenu->addAction(QIcon(QStringLiteral(":/images/adddevice.png")),
+                               tr("Зарегистрировать этот канал в системе"), this, &NorgGwEditor::RegisterChannel);
+        return true;
+    case 1:
+        channelMenu->addAction(QIcon(QStringLiteral(":/images/delete_grey.png")), remove, this,
+                               &NorgGwEditor::UnuseChannel);
+        return true;
+    case 2:
+        channelMenu->addAction(QIcon(QStringLiteral(":/images/upload.png")),
+                               tr("Синхронизировать текущие параметры этого канала с параметрами в системе"), this,
+                               &NorgGwEditor::SyncChannel);
+        channelMenu->addSeparator();
+        channelMenu->addAction(QIcon(QStringLiteral(":/images/delete_grey.png")), remove, this,
+                               &NorgGwEditor::UnuseChannel);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool NorgGwEditor::prepareChannelMenu()
+{
+    int n = 0, c = 0;
+    return ui->treeView->currentIndex().isValid() && currentChannel(n, c) && buildChannelMenu(n, c);
+}
+
+void NorgGwEditor::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QApplication::focusWidget() == ui->treeView && prepareChannelMenu())
+        channelMenu->exec(event->globalPos());
 }
 
 void NorgGwEditor::showEvent(QShowEvent* event)

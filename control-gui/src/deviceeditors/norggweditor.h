@@ -4,6 +4,8 @@
 #include <QModelIndex>
 #include <QPoint>
 
+#include "norggwresources.h"
+
 namespace Ui {
 class NorgGwEditor;
 }
@@ -28,6 +30,9 @@ public:
     NorgGwConfigModel* configModel() const { return treeModel; }
     CNorgGWSetuper* propertyTree() const { return setuper; }
     int lineInterfaceCount() const { return interfaceCount; }
+    QMenu* channelContextMenu() const { return channelMenu; }
+    // Builds the channel menu for the tree's current cell, as a right click does.
+    bool prepareChannelMenu();
 
 signals:
     void editorFinished(int hostID);
@@ -47,8 +52,13 @@ public slots:
     void treeView_itemChanged(QStandardItem* item);
     void on_treeView_doubleClicked(const QModelIndex& index);
     void on_btApplyConfig_clicked();
+    void IntAddChannel();
+    void RegisterChannel();
+    void SyncChannel();
+    void UnuseChannel();
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -63,10 +73,17 @@ private:
     void fillGroupValues(QStandardItem* parent, CNORGGWProperties* group);
     void refreshChannelStates(const QModelIndex& index);
     QVariant findChildValue(QStandardItem* parent, const QString& text) const;
+    void loadChannelResources();
+    bool currentChannel(int& n, int& c) const;
+    bool buildChannelMenu(int n, int c);
+    bool currentChannelParameters(int& n, int& type, int& c, QString& ruri, QString& turi, QString& name) const;
+    QStandardItem* currentChannelsNode() const;
 
     Ui::NorgGwEditor* ui;
     QMenu* channelMenu;
     QString titleText;
+    NorgGwResourceList lineRegistrations[4];
+    NorgGwResourceList peerRegistrations;
     int interfaceCount;
     int channelCount;
     int hostID;
