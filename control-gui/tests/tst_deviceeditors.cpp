@@ -119,6 +119,8 @@ private slots:
         QVERIFY(extra->data(ElementEditorFrame::ChangedRole).toBool());
         extra->setText(QStringLiteral("10.0.1.1"));
         QVERIFY(!extra->data(ElementEditorFrame::ChangedRole).toBool());
+        editor.show();
+        screenshot(&editor, QStringLiteral("controleditornoweb"));
     }
 
     void acceptWritesChanges()
@@ -253,6 +255,8 @@ private slots:
         QStandardItem* networks = globals->child(globals->rowCount() - 1);
         QCOMPARE(networks->text(), QStringLiteral("Сетевые параметры"));
         QCOMPARE(networks->child(0, 1)->text(), QStringLiteral("10.1.1.1"));
+        if (!refuse)
+            screenshot(&editor, QStringLiteral("norggweditor"));
 
         QSignalSpy applied(&editor, &NorgGwEditor::monitoringConfigApply);
         QSignalSpy restarted(&editor, &NorgGwEditor::monitoringHostRestart);
@@ -349,6 +353,8 @@ private slots:
         QVERIFY(!network->child(5, 1)->isEditable()); // "Адрес крейта"
         QVERIFY(editor.form()->btApplyConfig->isEnabled());
         QVERIFY(editor.form()->btReboot->isEnabled());
+        if (!refuse)
+            screenshot(&editor, QStringLiteral("dirueditor"));
 
         QSignalSpy applied(&editor, &DiRuEditor::monitoringConfigApply);
         QSignalSpy restarted(&editor, &DiRuEditor::monitoringHostRestart);
@@ -458,6 +464,12 @@ private:
         const bool ok = q != nullptr;
         delete q;
         return m_db->dbCommit() && ok;
+    }
+    static void screenshot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
     QVariant value(const QString& sql, const QVariantList& values = {}) { return CguiDbTest::value(*m_db, sql, values); }
     // Records and confirms the next critical box.
