@@ -1,0 +1,28 @@
+#include "filedownloader.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+FileDownloader::FileDownloader(const QUrl& url, QObject* parent)
+    : QObject(parent)
+    , m_url(url)
+{
+    connect(&m_manager, &QNetworkAccessManager::finished, this, &FileDownloader::fileDownloaded);
+}
+
+void FileDownloader::download()
+{
+    m_manager.get(QNetworkRequest(m_url));
+}
+
+void FileDownloader::fileDownloaded(QNetworkReply* pReply)
+{
+    if (pReply->error() != QNetworkReply::NoError)
+        m_error = QStringLiteral("%1 (%2)").arg(pReply->errorString()).arg(int(pReply->error()));
+    else
+        m_error.clear();
+    m_data = pReply->readAll();
+    pReply->deleteLater();
+    m_busy = false;
+    emit downloaded();
+}

@@ -1,0 +1,110 @@
+#include "gatewayeditortree.h"
+
+#include "cnorggwproperties.h"
+#include "csnmpvalue.h"
+#include "elementeditorframe.h"
+
+#include <QCoreApplication>
+#include <QStandardItem>
+
+namespace GatewayEditorTree {
+
+int helpKind(const QString& help, QString* shown)
+{
+    if (help.size() >= 3 && help.at(1) == QLatin1Char('~') && help.at(0).isDigit()) {
+        if (shown)
+            *shown = help.mid(2);
+        return help.at(0).digitValue();
+    }
+    if (shown)
+        *shown = help;
+    return 0;
+}
+
+QStandardItem* groupRow(QStandardItem* parent, const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    parent->appendRow(item);
+    return item;
+}
+
+QStandardItem* propertyRow(QStandardItem* parent, CNORGGWProperties* group, int index, RowClass rowClass,
+                           const QString& shownName)
+{
+    CNORGGWProperty* property = group->property(index);
+    QString help;
+    const int kind = helpKind(property->help(), &help);
+    auto* name = new QStandardItem(shownName.isEmpty() ? property->name() : shownName);
+    name->setEditable(false);
+    name->setToolTip(help);
+    name->setWhatsThis(help);
+    name->setData(help, HelpTextRole);
+    auto* value = new QStandardItem(QString::number(index));
+    value->setToolTip(help);
+    value->setWhatsThis(help);
+    value->setData(help, HelpTextRole);
+    value->setData(kind, HelpKindRole);
+    value->setData(index, PropertyIndexRole);
+    const bool readOnly = rowClass == RowClass::State || rowClass == RowClass::Fixed
+        || (rowClass == RowClass::Description && kind == 4);
+    value->setData(readOnly, ReadOnlyRole);
+    value->setEditable(rowClass == RowClass::Parameter || (rowClass == RowClass::Description && kind != 4));
+    parent->appendRow({name, value});
+    return name;
+}
+
+void fillGroupValues(QStandardItem* parent, CNORGGWProperties* group, bool current, bool editable,
+                     bool& handleChanges)
+{
+    if (current)
+        group->readAllAlternative();
+    else
+        group->readAll();
+    for (int r = 0; r < parent->rowCount(); ++r) {
+        QStandardItem* value = parent->child(r, 1);
+        if (!value || !value->data(PropertyIndexRole).isValid())
+            continue;
+        CNORGGWProperty* property = group->property(value->data(PropertyIndexRole).toInt());
+        if (!property)
+            continue;
+        const bool saved = handleChanges;
+        handleChanges = false;
+        value->setData((current ? property->alternative() : property->primary())->value(), Qt::EditRole);
+        if (!value->data(ReadOnlyRole).toBool())
+            value->setEditable(editable && value->data(HelpKindRole).toInt() != 4);
+        handleChanges = saved;
+    }
+}
+
+void writeProperty(CNORGGWProperties* group, QStandardItem* item, const ElementEditorFrame* frame,
+                   bool& handleChanges)
+{
+    if (!item->data(PropertyIndexRole).isValid())
+        return;
+    CNORGGWProperty* property = group->property(item->data(PropertyIndexRole).toInt());
+    if (!property)
+        return;
+    property->primary()->setValue(item->data(Qt::EditRole).toString(), false);
+    if (property->isReadOnly() || group->write(property))
+        return;
+    frame->showError(QCoreApplication::translate("QObject", "Ошибка записи параметра \"%1\": %2")
+                         .arg(property->name(), group->errorText()));
+    // The cell shows what the gateway holds, not the refused text.
+    group->read(property, false);
+    const bool saved = handleChanges;
+    handleChanges = false;
+    item->setData(property->primary()->value(), Qt::EditRole);
+    handleChanges = saved;
+}
+
+bool writeTrigger(CNORGGWProperties* group, const ElementEditorFrame* frame, const QString& failureText)
+{
+    group->property(0)->primary()->setInt(1);
+    if (group->writeAll())
+        return true;
+    frame->showError(failureText.arg(group->errorText()));
+    return false;
+}
+
+} // namespace GatewayEditorTree

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+class CNORGGWProperties;
+class ElementEditorFrame;
+class QStandardItem;
+
+// The property rows the SNMP gateway editors share: building, filling and writing back one
+// value cell per gateway property.
+namespace GatewayEditorTree {
+
+constexpr int HelpKindRole = Qt::UserRole + 5;
+constexpr int HelpTextRole = Qt::UserRole + 6;
+constexpr int ReadOnlyRole = Qt::UserRole + 7;
+// The property's index in its group, so that a read finds its row again.
+constexpr int PropertyIndexRole = Qt::UserRole + 20;
+
+enum class RowClass { State, Parameter, Description, Fixed };
+
+// "2~text" gives 2 and "text"; anything else 0 and the text whole.
+int helpKind(const QString& help, QString* shown = nullptr);
+
+QStandardItem* groupRow(QStandardItem* parent, const QString& text);
+// Appends the name and value cells of property index; returns the name cell.
+QStandardItem* propertyRow(QStandardItem* parent, CNORGGWProperties* group, int index, RowClass rowClass,
+                           const QString& shownName = QString());
+
+// Reads the group (current or new values) and puts the texts into the value cells under parent;
+// handleChanges is cleared around each cell update.
+void fillGroupValues(QStandardItem* parent, CNORGGWProperties* group, bool current, bool editable,
+                     bool& handleChanges);
+
+// Writes the value cell's text as the property's new value. A refused write is shown and the
+// value the gateway holds is read back into the cell.
+void writeProperty(CNORGGWProperties* group, QStandardItem* item, const ElementEditorFrame* frame,
+                   bool& handleChanges);
+
+// Sets the trigger property 0 of the group to 1 and writes it; a refusal is shown.
+bool writeTrigger(CNORGGWProperties* group, const ElementEditorFrame* frame, const QString& failureText);
+
+} // namespace GatewayEditorTree

@@ -1,0 +1,659 @@
+#include "norggweditor.h"
+#include "ui_norggweditor.h"
+
+#include "appstate.h"
+#include "cnorggwsetuper.h"
+#include "csnmpvalue.h"
+#include "elementeditorframe.h"
+#include "gatewayeditortree.h"
+#include "norggwconfigmodel.h"
+#include "zurvdatabase.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QHeaderView>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+
+#include <functional>
+
+using namespace GatewayEditorTree;
+
+namespace {
+
+QString qtr(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+bool readIndex(const QString& text, int limit, int* out)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 0 || n >= limit)
+        return false;
+    *out = n;
+    return true;
+}
+
+} // namespace
+
+NorgGwEditor::NorgGwEditor(int hostID, ZURVDatabase* db, qint16 elementTypeId, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::NorgGwEditor)
+    , interfaceCount(norgGwInterfaceCount)
+    , channelCount(norgGwChannelCount)
+    , hostID(hostID)
+    , db(db)
+    , elementTypeId(elementTypeId)
+{
+    setProperty("hostid", hostID);
+    ui->setupUi(this);
+    titleText = tr("Параметры ЖУЗ-А");
+    if (elementTypeId == 12)
+        titleText += tr(" ZUD");
+    frame = new ElementEditorFrame(this, hostID, db,
+                                   {nullptr, ui->edHostID, ui->edIPAddress, ui->edDescription, nullptr});
+    frame->updateTitle(titleText, false);
+    connect(ui->btOK, &QPushButton::clicked, this, &NorgGwEditor::intAccept);
+    connect(ui->btCancel, &QPushButton::clicked, this, &NorgGwEditor::reject);
+    setMinimumSize(width() + 100, height());
+    frame->restoreGeometry();
+    ui->pbReader->hide();
+    ui->tabs->setCurrentIndex(0);
+    frame->setUpFields();
+    loadElement();
+
+    treeModel = new NorgGwConfigModel(this);
+    rootItem = new QStandardItem(QString());
+    rootItem->setEditable(false);
+    treeModel->appendRow(rootItem);
+    ui->treeView->setModel(treeModel);
+    ui->treeView->setItemDelegate(new NorgGwConfigItemDelegate(this));
+    ui->treeView->setEnabled(false);
+    ui->btApplyConfig->setEnabled(ui->treeView->isEnabled());
+    ui->treeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    ui->treeView->header()->setStretchLastSection(true);
+    connect(treeModel, &QStandardItemModel::itemChanged, this, &NorgGwEditor::treeView_itemChanged);
+
+    handleChanges = true;
+    connect(ui->cbRO, &QCheckBox::toggled, this, &NorgGwEditor::setupMode_toggled);
+    connect(ui->cbRW, &QCheckBox::toggled, this, &NorgGwEditor::setupMode_toggled);
+    ui->pV1V2->hide();
+    ui->cbV1->setChecked(elementTypeId == 3);
+    ui->cbV2->setChecked(!ui->cbV1->isChecked());
+    connect(ui->cbV1, &QCheckBox::toggled, this, &NorgGwEditor::setupVersion_toggled);
+    connect(ui->cbV2, &QCheckBox::toggled, this, &NorgGwEditor::setupVersion_toggled);
+    channelMenu = new QMenu(this);
+    QTimer::singleShot(200, this, &NorgGwEditor::intStartupTimer);
+}
+
+NorgGwEditor::~NorgGwEditor()
+{
+    emit configChanged(hostID, 2);
+    delete ui;
+    delete setuper;
+}
+
+void NorgGwEditor::loadElement()
+{
+    frame->load();
+    frame->updateTitle(titleText, true);
+    interfaceCount = norgGwInterfaceCount;
+    channelCount = norgGwChannelCount;
+    // The number of line interface modules fitted decides how many interfaces are shown.
+    if (!db->dbBeginTransaction())
+        return;
+    if (QSqlQuery* q = db->dbExec(QStringLiteral("select first 1 same_type_count from sys_get_removables(?)"
+                                                 " where re_type_id = 16"),
+                                  QVariantList{hostID})) {
+        if (q->next() && !q->record().value(QStringLiteral("same_type_count")).isNull())
+            interfaceCount = q->record().value(QStringLiteral("same_type_count")).toInt();
+        q->finish();
+        delete q;
+    }
+    db->dbCommit();
+}
+
+void NorgGwEditor::intAccept()
+{
+    if (frame->writeChanges(false))
+        accept();
+}
+
+void NorgGwEditor::intStartupTimer()
+{
+    ui->cbRW->setChecked(true);
+}
+
+void NorgGwEditor::IPAddress_editingFinished()
+{
+    connectToGateway();
+}
+
+void NorgGwEditor::on_btIPAddressCheck_clicked()
+{
+    connectToGateway();
+}
+
+void NorgGwEditor::setupMode_toggled(bool checked)
+{
+    if (checked)
+        connectToGateway();
+}
+
+void NorgGwEditor::setupVersion_toggled(bool checked)
+{
+    if (checked)
+        connectToGateway();
+}
+
+void NorgGwEditor::connectToGateway()
+{
+    ui->treeView->setEnabled(false);
+    ui->btApplyConfig->setEnabled(false);
+    for (int i = 1; i < ui->tabs->count(); ++i)
+        ui->tabs->widget(i)->setEnabled(false);
+    handleChanges = false;
+    treeModel->removeRows(0, treeModel->rowCount());
+    rootItem = new QStandardItem(tr("Подключение к шлюзу по адресу %1...").arg(ui->edIPAddress->text()));
+    rootItem->setEditable(false);
+    treeModel->appendRow(rootItem);
+    ui->treeView->setFirstColumnSpanned(0, QModelIndex(), true);
+    handleChanges = true;
+    delete setuper;
+    setuper = nullptr;
+    QCoreApplication::processEvents();
+    if (!ui->cbRO->isChecked() && !ui->cbRW->isChecked())
+        return;
+    loadChannelResources();
+    setuper = new CNorgGWSetuper(ui->edIPAddress->text(), ui->cbV1->isChecked() ? 1 : 2, this);
+    const QString build = probeGateway();
+    if (build.isEmpty()) {
+        rootItem->setText(tr("Шлюз по адресу %1 недоступен!").arg(ui->edIPAddress->text()));
+        return;
+    }
+    for (int i = 1; i < ui->tabs->count(); ++i)
+        ui->tabs->widget(i)->setEnabled(true);
+    ui->treeView->setEnabled(true);
+    ui->btApplyConfig->setEnabled(ui->cbRW->isChecked());
+    rootItem->setText(ui->edIPAddress->text());
+    buildConfigTree(build);
+}
+
+QString NorgGwEditor::probeGateway()
+{
+    if (!setuper)
+        return QString();
+    CNORGGWProperty* build = setuper->versionInfo->property(2);
+    if (!build || !setuper->versionInfo->read(build, true))
+        return QString();
+    return build->alternative()->value();
+}
+
+void NorgGwEditor::showProgress(int value, int total)
+{
+    if (value != total) {
+        ui->pbReader->setMaximum(total + 1);
+        ui->pbReader->setValue(value + 1);
+    } else {
+        ui->pbReader->setMaximum(total);
+        ui->pbReader->setValue(total);
+    }
+    ui->pbReader->show();
+}
+
+void NorgGwEditor::hideProgress()
+{
+    ui->pbReader->hide();
+}
+
+void NorgGwEditor::buildConfigTree(const QString& build)
+{
+    handleChanges = false;
+    QStandardItem* vm = groupRow(rootItem, qtr("Состояние ВМ"));
+    for (int i = 0; i < setuper->versionInfo->count(); ++i)
+        propertyRow(vm, setuper->versionInfo, i, RowClass::State);
+    QStandardItem* eth = groupRow(rootItem, qtr("Состояние сетевых интерфейсов"));
+    const bool bf609 = build.contains(QLatin1String("BF609"));
+    for (int i = 0; i < setuper->ethernet->count(); ++i) {
+        QString shown;
+        if (bf609) {
+            const QString name = setuper->ethernet->property(i)->name();
+            const QChar last = name.isEmpty() ? QChar() : name.at(name.size() - 1);
+            const int number = last.isDigit() ? last.digitValue() : 0;
+            if (number > 2)
+                continue;
+            if (number == 2)
+                shown = QStringLiteral("can0");
+        }
+        propertyRow(eth, setuper->ethernet, i, RowClass::State, shown);
+    }
+    QStandardItem* globals = groupRow(rootItem, qtr("Основные параметры"));
+    QStandardItem* interfaces = groupRow(rootItem, qtr("Интерфейсы"));
+    for (int i = 0; i < setuper->globals->count(); ++i)
+        propertyRow(globals, setuper->globals, i, RowClass::Parameter);
+    QStandardItem* networks = groupRow(globals, qtr("Сетевые параметры"));
+    for (int i = 0; i < setuper->networks->count(); ++i)
+        propertyRow(networks, setuper->networks, i, RowClass::Parameter);
+    const bool bf527 = build.contains(QLatin1String("BF527"));
+    QList<QStandardItem*> hidden;
+    for (int n = 0; n < interfaceCount && n < 4; ++n) {
+        CNORGGWLineInterface* li = setuper->lineInterfaces->interfaces[n];
+        QStandardItem* liRow = groupRow(interfaces, QString::number(n));
+        for (int i = 0; i < li->desc->count(); ++i)
+            propertyRow(liRow, li->desc, i, RowClass::Description);
+        QStandardItem* status = groupRow(liRow, qtr("Состояние ЛИ"));
+        for (int i = 0; i < li->status->count(); ++i)
+            propertyRow(status, li->status, i, RowClass::State);
+        QStandardItem* channels = groupRow(liRow, qtr("Каналы"));
+        for (int c = 0; c < channelCount && c < 8; ++c) {
+            auto* number = new QStandardItem(QString::number(c));
+            number->setEditable(false);
+            const NorgGwResource* rec = lineRegistrations[n].find(c);
+            auto* name = new QStandardItem(!rec ? qtr("<не используется>")
+                                                : rec->resource_desc.isEmpty()
+                                                    ? qtr("Введите название канала или удалите его регистрацию в системе")
+                                                    : rec->resource_desc);
+            channels->appendRow({number, name});
+            for (int i = 0; i < li->channels[c]->count(); ++i) {
+                QStandardItem* row = propertyRow(number, li->channels[c], i, RowClass::Parameter);
+                if (bf527 && li->channels[c]->property(i)->name() == qtr("Паттерн канала"))
+                    hidden << row;
+            }
+        }
+    }
+    handleChanges = true;
+    // Group rows span both columns.
+    std::function<void(QStandardItem*)> span = [&](QStandardItem* parent) {
+        for (int r = 0; r < parent->rowCount(); ++r) {
+            QStandardItem* child = parent->child(r, 0);
+            if (!parent->child(r, 1) && child->parent() != nullptr)
+                ui->treeView->setFirstColumnSpanned(r, parent->index(), true);
+            span(child);
+        }
+    };
+    span(rootItem);
+    for (QStandardItem* row : qAsConst(hidden))
+        ui->treeView->setRowHidden(row->row(), row->parent()->index(), true);
+    ui->treeView->expand(rootItem->index());
+    ui->treeView->expand(globals->index());
+    ui->treeView->expand(interfaces->index());
+    ui->treeView->expand(networks->index());
+    ui->treeView->resizeColumnToContents(0);
+    ui->treeView->header()->setStretchLastSection(false);
+    ui->treeView->header()->setStretchLastSection(true);
+}
+
+void NorgGwEditor::fillGroupValues(QStandardItem* parent, CNORGGWProperties* group)
+{
+    GatewayEditorTree::fillGroupValues(parent, group, ui->cbRO->isChecked(), ui->cbRW->isChecked(), handleChanges);
+}
+
+void NorgGwEditor::on_treeView_expanded(const QModelIndex& index)
+{
+    if (!setuper)
+        return;
+    QStandardItem* item = treeModel->itemFromIndex(index);
+    if (!item)
+        return;
+    const QString text = item->text();
+    QStandardItem* parent = item->parent();
+    const QString parentText = parent ? parent->text() : QString();
+    CNORGGWProperties* group = nullptr;
+    int n = 0;
+    if (text == qtr("Состояние ВМ"))
+        group = setuper->versionInfo;
+    else if (text == qtr("Состояние сетевых интерфейсов"))
+        group = setuper->ethernet;
+    else if (text == qtr("Основные параметры"))
+        group = setuper->globals;
+    else if (text == qtr("Сетевые параметры"))
+        group = setuper->networks;
+    else if (parentText == qtr("Интерфейсы") && readIndex(text, 4, &n))
+        group = setuper->lineInterfaces->interfaces[n]->desc;
+    else if (text == qtr("Состояние ЛИ") && readIndex(parentText, 4, &n))
+        group = setuper->lineInterfaces->interfaces[n]->status;
+
+    if (text == qtr("Каналы")) {
+        if (readIndex(parentText, 4, &n)) {
+            for (int r = 0; item->child(r, 0); ++r) {
+                int c = 0;
+                if (readIndex(item->child(r, 0)->text(), 8, &c))
+                    fillGroupValues(item->child(r, 0), setuper->lineInterfaces->interfaces[n]->channels[c]);
+            }
+        }
+        refreshChannelStates(index);
+    } else if (group) {
+        fillGroupValues(item, group);
+    }
+    ui->treeView->resizeColumnToContents(0);
+    ui->treeView->setColumnWidth(1, 50);
+    ui->treeView->header()->setStretchLastSection(true);
+    ui->treeView->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+QVariant NorgGwEditor::findChildValue(QStandardItem* parent, const QString& text) const
+{
+    for (int r = 0; r < parent->rowCount(); ++r) {
+        QStandardItem* name = parent->child(r, 0);
+        if (name && name->text() == text) {
+            QStandardItem* value = parent->child(r, 1);
+            return value ? value->data(Qt::EditRole) : QVariant();
+        }
+    }
+    return QVariant();
+}
+
+void NorgGwEditor::refreshChannelStates(const QModelIndex& index)
+{
+    QStandardItem* channels = treeModel->itemFromIndex(index);
+    if (!channels || !channels->parent())
+        return;
+    int n = 0;
+    if (!readIndex(channels->parent()->text(), 4, &n))
+        return;
+    const bool saved = handleChanges;
+    handleChanges = false;
+    QStandardItem* li = channels->parent();
+    for (int i = 0; channels->child(i, 0); ++i) {
+        const QVariant type = findChildValue(li, qtr("Тип линейного интерфейса"));
+        if (!type.isValid())
+            continue;
+        QStandardItem* number = channels->child(i, 0);
+        if (NorgGwResource* rec = lineRegistrations[n].find(i)) {
+            const QVariant ruri = findChildValue(number, qtr("URI сетевой передачи"));
+            const QVariant turi = findChildValue(number, qtr("URI сетевого приема"));
+            if (!ruri.isValid() || !turi.isValid())
+                continue;
+            const QString name = channels->child(i, 1) ? channels->child(i, 1)->text() : QString();
+            const bool equal = rec->ruri == ruri.toString() && rec->turi == turi.toString()
+                && rec->resource_desc == name && rec->li_type == type.toInt();
+            rec->state = equal ? 1 : 2;
+            number->setIcon(QIcon(equal ? QStringLiteral(":/images/log/success.png")
+                                        : QStringLiteral(":/images/log/warning.png")));
+        } else {
+            number->setIcon(QIcon(QStringLiteral(":/images/select.png")));
+        }
+        number->setFlags(norgGwShowRadioChan2 || i < type.toInt() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled
+                                                                    : Qt::NoItemFlags);
+    }
+    handleChanges = saved;
+}
+
+void NorgGwEditor::treeView_itemChanged(QStandardItem* item)
+{
+    if (!setuper || !handleChanges || item->column() != 1)
+        return;
+    QStandardItem* parent = item->parent();
+    if (!parent)
+        return;
+    const QString text = parent->text();
+    if (text == qtr("Основные параметры")) {
+        writeProperty(setuper->globals, item, frame, handleChanges);
+        return;
+    }
+    if (text == qtr("Сетевые параметры")) {
+        writeProperty(setuper->networks, item, frame, handleChanges);
+        return;
+    }
+    QStandardItem* grand = parent->parent();
+    bool isNumber = false;
+    const int m = text.toInt(&isNumber);
+    if (isNumber && grand) {
+        int n = 0;
+        if (grand->text() == qtr("Интерфейсы") && m >= 0 && m < 4) {
+            writeProperty(setuper->lineInterfaces->interfaces[m]->desc, item, frame, handleChanges);
+            for (int r = 0; parent->child(r, 0); ++r)
+                if (parent->child(r, 0)->text() == qtr("Каналы"))
+                    refreshChannelStates(parent->child(r, 0)->index());
+        } else if (grand->text() == qtr("Каналы") && grand->parent() && readIndex(grand->parent()->text(), 4, &n)
+                   && m >= 0 && m < 8) {
+            writeProperty(setuper->lineInterfaces->interfaces[n]->channels[m], item, frame, handleChanges);
+            refreshChannelStates(grand->index());
+        }
+        return;
+    }
+    if (text == qtr("Каналы"))
+        refreshChannelStates(parent->index());
+}
+
+void NorgGwEditor::on_treeView_doubleClicked(const QModelIndex& index)
+{
+    const QModelIndex nameIndex = index.sibling(index.row(), index.column() - 1);
+    if (!nameIndex.isValid() || !treeModel->itemFromIndex(nameIndex))
+        return;
+    const QString name = treeModel->itemFromIndex(nameIndex)->text();
+    QStandardItem* item = treeModel->itemFromIndex(index);
+    if (!item || item->data(HelpKindRole).toInt() != 4)
+        return;
+    const QString filter = name == tr("Паттерн канала") ? tr("Файлы паттернов (*.pattern2);;Все файлы (*.*)")
+                                                        : tr("Файлы паттернов (*.pattern);;Все файлы (*.*)");
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Выберите файл паттерна"), patternsDir, filter,
+                                                          nullptr,
+                                                          QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != 64)
+        return;
+    const QByteArray bytes = file.read(64);
+    if (bytes.size() != 64)
+        return;
+    item->setData(NorgGwConfigModel::patternText(bytes), Qt::EditRole);
+}
+
+void NorgGwEditor::on_btApplyConfig_clicked()
+{
+    if (!setuper || !ui->treeView->isEnabled())
+        return;
+    // The event log records the apply only when the gateway took the trigger.
+    if (!writeTrigger(setuper->restarter, frame, tr("Не удалось применить конфигурацию: %1")))
+        return;
+    emit monitoringConfigApply(hostID);
+    emit monitoringHostRestart(hostID);
+}
+
+void NorgGwEditor::loadChannelResources()
+{
+    for (NorgGwResourceList& list : lineRegistrations)
+        list.clear();
+    if (!db->dbBeginTransaction())
+        return;
+    if (QSqlQuery* q = db->dbExec(QStringLiteral("select * from get_gw_resources(?)"), QVariantList{hostID})) {
+        while (q->next()) {
+            const QSqlRecord row = q->record();
+            bool ok = false;
+            const int li = row.value(QStringLiteral("li_number")).toInt(&ok);
+            if (!ok || li < 0 || li > 3)
+                continue;
+            NorgGwResource rec;
+            rec.li_channel = row.value(QStringLiteral("li_channel")).toInt();
+            rec.resource_id = row.value(QStringLiteral("resource_id")).toInt();
+            rec.ruri = row.value(QStringLiteral("ruri")).toString();
+            rec.turi = row.value(QStringLiteral("turi")).toString();
+            rec.resource_desc = row.value(QStringLiteral("resource_desc")).toString();
+            rec.li_type = row.value(QStringLiteral("li_type")).toInt();
+            rec.state = 2;
+            lineRegistrations[li].replace(rec);
+        }
+        q->finish();
+        delete q;
+    }
+    db->dbCommit();
+}
+
+QStandardItem* NorgGwEditor::currentChannelsNode() const
+{
+    const QModelIndex index = ui->treeView->currentIndex();
+    QStandardItem* item = index.isValid() ? treeModel->itemFromIndex(index) : nullptr;
+    if (!item || !item->parent() || item->parent()->text() != qtr("Каналы"))
+        return nullptr;
+    return item->parent();
+}
+
+bool NorgGwEditor::currentChannel(int& n, int& c) const
+{
+    QStandardItem* channels = currentChannelsNode();
+    if (!channels || !channels->parent())
+        return false;
+    bool okN = false;
+    bool okC = false;
+    n = channels->parent()->text().toInt(&okN);
+    c = treeModel->itemFromIndex(ui->treeView->currentIndex())->text().toInt(&okC);
+    return okN && okC;
+}
+
+bool NorgGwEditor::currentChannelParameters(int& n, int& type, int& c, QString& ruri, QString& turi,
+                                            QString& name) const
+{
+    if (!currentChannel(n, c) || n < 0 || n > 3)
+        return false;
+    QStandardItem* channels = currentChannelsNode();
+    bool ok = false;
+    const QVariant typeValue = findChildValue(channels->parent(), qtr("Тип линейного интерфейса"));
+    type = typeValue.toInt(&ok);
+    if (!typeValue.isValid() || !ok)
+        return false;
+    QStandardItem* number = channels->child(c, 0);
+    QStandardItem* nameCell = channels->child(c, 1);
+    if (!number || !nameCell)
+        return false;
+    name = nameCell->text();
+    const QVariant tx = findChildValue(number, qtr("URI сетевой передачи"));
+    const QVariant rx = findChildValue(number, qtr("URI сетевого приема"));
+    if (!tx.isValid() || !rx.isValid())
+        return false;
+    ruri = tx.toString();
+    turi = rx.toString();
+    return true;
+}
+
+void NorgGwEditor::IntAddChannel()
+{
+    int n = 0, type = 0, c = 0;
+    QString transmit, receive, name;
+    if (!currentChannelParameters(n, type, c, transmit, receive, name))
+        return;
+    QStandardItem* channels = currentChannelsNode();
+    const NorgGwResource* rec = lineRegistrations[n].find(c);
+    int result = -1;
+    if (db->dbBeginTransaction()) {
+        const QVariant id = rec ? QVariant(rec->resource_id) : QVariant(QVariant::Int);
+        if (QSqlQuery* q = db->dbExec(QStringLiteral("select result from add_norg_gw_resource(?,?,?,?,?,?,?,?)"),
+                                      QVariantList{id, hostID, n, c, type, transmit, receive, name})) {
+            if (q->next())
+                result = q->record().value(QStringLiteral("result")).toInt();
+            q->finish();
+            delete q;
+        }
+        if (!db->dbCommit())
+            result = -1;
+    }
+    loadChannelResources();
+    refreshChannelStates(channels->index());
+    if (result == -1)
+        frame->showError(tr("Ошибка регистрации канала!"));
+}
+
+void NorgGwEditor::RegisterChannel()
+{
+    IntAddChannel();
+    SyncChannel();
+    emit gwResourceChanged();
+}
+
+void NorgGwEditor::SyncChannel()
+{
+    IntAddChannel();
+    emit gwResourceChanged();
+}
+
+void NorgGwEditor::UnuseChannel()
+{
+    int n = 0, c = 0;
+    if (!currentChannel(n, c) || n < 0 || n > 3)
+        return;
+    const NorgGwResource* rec = lineRegistrations[n].find(c);
+    if (!rec)
+        return;
+    QStandardItem* channels = currentChannelsNode();
+    if (db->dbBeginTransaction()) {
+        // The procedure's body runs as its row is fetched.
+        if (QSqlQuery* q = db->dbExec(QStringLiteral("select result from del_gw_resource(?)"),
+                                      QVariantList{rec->resource_id})) {
+            q->next();
+            q->finish();
+            delete q;
+        }
+        db->dbCommit();
+    }
+    loadChannelResources();
+    refreshChannelStates(channels->index());
+    emit gwResourceChanged();
+}
+
+bool NorgGwEditor::buildChannelMenu(int n, int c)
+{
+    channelMenu->clear();
+    if (n >= 4 || n < 0 || ui->cbRO->isChecked())
+        return false;
+    const NorgGwResource* rec = lineRegistrations[n].find(c);
+    const int state = rec ? rec->state : 0;
+    const QString remove = tr("Удалить регистрацию этого канала из системы");
+    switch (state) {
+    case 0:
+        channelMenu->addAction(QIcon(QStringLiteral(":/images/adddevice.png")),
+                               tr("Зарегистрировать этот канал в системе"), this, &NorgGwEditor::RegisterChannel);
+        return true;
+    case 1:
+        channelMenu->addAction(QIcon(QStringLiteral(":/images/delete_grey.png")), remove, this,
+                               &NorgGwEditor::UnuseChannel);
+        return true;
+    case 2:
+        channelMenu->addAction(QIcon(QStringLiteral(":/images/upload.png")),
+                               tr("Синхронизировать текущие параметры этого канала с параметрами в системе"), this,
+                               &NorgGwEditor::SyncChannel);
+        channelMenu->addSeparator();
+        channelMenu->addAction(QIcon(QStringLiteral(":/images/delete_grey.png")), remove, this,
+                               &NorgGwEditor::UnuseChannel);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool NorgGwEditor::prepareChannelMenu()
+{
+    int n = 0, c = 0;
+    return ui->treeView->currentIndex().isValid() && currentChannel(n, c) && buildChannelMenu(n, c);
+}
+
+void NorgGwEditor::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QApplication::focusWidget() == ui->treeView && prepareChannelMenu())
+        channelMenu->exec(event->globalPos());
+}
+
+void NorgGwEditor::showEvent(QShowEvent* event)
+{
+    frame->applyOnShow();
+    QDialog::showEvent(event);
+}
+
+void NorgGwEditor::hideEvent(QHideEvent* event)
+{
+    frame->rememberOnHide();
+    QDialog::hideEvent(event);
+}
+
+void NorgGwEditor::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+}

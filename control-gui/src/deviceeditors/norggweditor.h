@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDialog>
+#include <QModelIndex>
+#include <QPoint>
+
+#include "norggwresources.h"
+
+namespace Ui {
+class NorgGwEditor;
+}
+class CNORGGWProperties;
+class CNorgGWSetuper;
+class ElementEditorFrame;
+class NorgGwConfigModel;
+class QMenu;
+class QStandardItem;
+class ZURVDatabase;
+
+// Editor of the system's own voice gateway (versions 1 and 2): the element fields, the SNMP
+// connection and the configuration tree with write-back and apply.
+class NorgGwEditor : public QDialog
+{
+    Q_OBJECT
+public:
+    NorgGwEditor(int hostID, ZURVDatabase* db, qint16 elementTypeId, QWidget* parent = nullptr);
+    ~NorgGwEditor() override;
+
+    Ui::NorgGwEditor* form() const { return ui; }
+    NorgGwConfigModel* configModel() const { return treeModel; }
+    CNorgGWSetuper* propertyTree() const { return setuper; }
+    int lineInterfaceCount() const { return interfaceCount; }
+    QMenu* channelContextMenu() const { return channelMenu; }
+    // Builds the channel menu for the tree's current cell, as a right click does.
+    bool prepareChannelMenu();
+
+signals:
+    void editorFinished(int hostID);
+    void configChanged(int hostID, quint8 op);
+    void monitoringConfigApply(int hostID);
+    void monitoringHostRestart(int hostID);
+    void gwResourceChanged();
+
+public slots:
+    void intAccept();
+    void intStartupTimer();
+    void IPAddress_editingFinished();
+    void on_btIPAddressCheck_clicked();
+    void setupMode_toggled(bool checked);
+    void setupVersion_toggled(bool checked);
+    void on_treeView_expanded(const QModelIndex& index);
+    void treeView_itemChanged(QStandardItem* item);
+    void on_treeView_doubleClicked(const QModelIndex& index);
+    void on_btApplyConfig_clicked();
+    void IntAddChannel();
+    void RegisterChannel();
+    void SyncChannel();
+    void UnuseChannel();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void loadElement();
+    void connectToGateway();
+    QString probeGateway();
+    void showProgress(int value, int total);
+    void hideProgress();
+    void buildConfigTree(const QString& build);
+    void fillGroupValues(QStandardItem* parent, CNORGGWProperties* group);
+    void refreshChannelStates(const QModelIndex& index);
+    QVariant findChildValue(QStandardItem* parent, const QString& text) const;
+    void loadChannelResources();
+    bool currentChannel(int& n, int& c) const;
+    bool buildChannelMenu(int n, int c);
+    bool currentChannelParameters(int& n, int& type, int& c, QString& ruri, QString& turi, QString& name) const;
+    QStandardItem* currentChannelsNode() const;
+
+    Ui::NorgGwEditor* ui;
+    QMenu* channelMenu;
+    QString titleText;
+    NorgGwResourceList lineRegistrations[4];
+    NorgGwResourceList peerRegistrations;
+    int interfaceCount;
+    int channelCount;
+    int hostID;
+    ZURVDatabase* db;
+    qint16 elementTypeId;
+    ElementEditorFrame* frame;
+    QStandardItem* rootItem = nullptr;
+    NorgGwConfigModel* treeModel;
+    CNorgGWSetuper* setuper = nullptr;
+    bool handleChanges = true;
+};

@@ -1,0 +1,633 @@
+// The element editor frame on a real embedded Firebird database: one gateway element 700 with two
+// named MAC rows and additional addresses.
+#include "appstate.h"
+#include "cguidbtestutil.h"
+#include "controleditornoweb.h"
+#include "elementeditorframe.h"
+#include "cnorggwsetuper.h"
+#include "csnmpvalue.h"
+#include "dirueditor.h"
+#include "ui_dirueditor.h"
+#include "fakesnmpdevice.h"
+#include "fbtestsupport.h"
+#include "filedownloader.h"
+#include "pelogwconfigholder.h"
+#include "pelogwradiotablemodel.h"
+#include "norggwconfigmodel.h"
+#include "norggweditor.h"
+#include "norggwlineinterfaces.h"
+#include "snmpcommunities.h"
+#include "ui_norggweditor.h"
+#include "ui_controleditornoweb.h"
+#include "zurvdatabase.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QMenu>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList Fixture = {
+    "insert into tb_sys_element_types (se_type_id, se_type_desc) values (950, 'Шлюз тест')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc, se_desc2, tech_status, tech_status_bak)"
+    " values (700, 950, 'Шлюз  \n 1', '', 0, 0)",
+    "insert into tb_ip_address (host_id, host_ip) values (700, '10.0.0.7')",
+    "insert into tb_mac_address (host_id, host_macname, host_mac) values (700, 'eth1', 'dd:04')",
+    "insert into tb_mac_address (host_id, host_macname, host_mac) values (700, 'eth0', 'aa:01')",
+    "insert into tb_mac_address (host_id, host_macname, host_mac) values (700, '', '10.0.1.1')",
+};
+
+} // namespace
+
+class TestDeviceEditors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        if (!FbTest::prepareEmbedded(&reason))
+            QSKIP(qPrintable(reason));
+        QVERIFY(m_dir.isValid());
+        applicationTitle = QStringLiteral("ЗУРВ");
+        geoConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("control-gui_geo.conf"));
+        snmpReadCommunity = QStringLiteral("tuxedo");
+        setSnmpWriteCommunity(SnmpDeviceFamily::NorgGateway, QString());
+        // The fake device has one read-write community.
+        setSnmpWriteCommunity(SnmpDeviceFamily::EcGateway, QStringLiteral("tuxedo"));
+    }
+
+    void init()
+    {
+        m_file = QDir(m_dir.path()).filePath(QStringLiteral("editors-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(m_file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_db = std::make_unique<ZURVDatabase>(QString(), m_file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        for (const QString& sql : Fixture)
+            QVERIFY2(exec(sql), qPrintable(sql));
+        m_boxes.clear();
+    }
+
+    void cleanup()
+    {
+        qDeleteAll(findChildren<QTimer*>());
+        m_db.reset();
+        QFile::remove(m_file);
+    }
+
+    void frameLoads()
+    {
+        ControlEditorNoWeb editor(700, m_db.get());
+        Ui::ControlEditorNoWeb* ui = editor.form();
+        QCOMPARE(editor.objectName(), QStringLiteral("ControlEditorNoWeb"));
+        QCOMPARE(editor.property("hostid").toInt(), 700);
+        QCOMPARE(editor.windowTitle(), QStringLiteral("ЗУРВ - Параметры Устройства: Шлюз 1"));
+        QCOMPARE(ui->edHostID->text(), QStringLiteral("700"));
+        QCOMPARE(ui->edHostType->text(), QStringLiteral("Шлюз тест"));
+        QVERIFY(!ui->edHostType->isEnabled());
+        QCOMPARE(ui->edIPAddress->text(), QStringLiteral("10.0.0.7"));
+        QVERIFY(ui->btIPAddressCheck->isHidden());
+
+        QTableWidget* t = ui->tbMACs;
+        QCOMPARE(t->rowCount(), 3);
+        QCOMPARE(t->item(0, 0)->text(), QStringLiteral("eth0"));
+        QCOMPARE(t->item(1, 1)->text(), QStringLiteral("dd:04"));
+        QCOMPARE(t->item(1, 1)->flags(), Qt::NoItemFlags);
+        QCOMPARE(t->item(2, 0)->text(), QStringLiteral("Дополнительные адреса"));
+        QTableWidgetItem* extra = editor.extraAddressesItem();
+        QCOMPARE(extra, t->item(2, 1));
+        QVERIFY(extra->flags() & Qt::ItemIsEditable);
+        QCOMPARE(extra->text(), QStringLiteral("10.0.1.1"));
+
+        // Typing the loaded text back clears the change mark again.
+        extra->setText(QStringLiteral("10.0.1.1,10.0.1.2"));
+        QVERIFY(extra->data(ElementEditorFrame::ChangedRole).toBool());
+        extra->setText(QStringLiteral("10.0.1.1"));
+        QVERIFY(!extra->data(ElementEditorFrame::ChangedRole).toBool());
+        editor.show();
+        screenshot(&editor, QStringLiteral("controleditornoweb"));
+    }
+
+    void acceptWritesChanges()
+    {
+        auto* editor = new ControlEditorNoWeb(700, m_db.get());
+        QSignalSpy changed(editor, &ControlEditorNoWeb::configChanged);
+        QSignalSpy hostChanged(m_db.get(), &ZURVDatabase::hostAddressChanged);
+        editor->show();
+        Ui::ControlEditorNoWeb* ui = editor->form();
+        ui->edIPAddress->setText(QStringLiteral("10.0.0.8"));
+        ui->edDescription->setPlainText(QStringLiteral(" Шлюз 2 "));
+        editor->extraAddressesItem()->setText(QStringLiteral("10.0.1.1,10.0.1.3"));
+        ui->btOk->click();
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        QVERIFY(!editor->isVisible());
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(value("select host_ip from tb_ip_address where host_id = 700").toString(), QStringLiteral("10.0.0.8"));
+        QCOMPARE(value("select se_desc from tb_sys_elements where host_id = 700").toString(), QStringLiteral(" Шлюз 2 "));
+        QCOMPARE(value("select host_mac from tb_mac_address where host_id = 700 and host_macname = ''").toString(),
+                 QStringLiteral("10.0.1.1,10.0.1.3"));
+        QCOMPARE(hostChanged.count(), 1);
+        QCOMPARE(changed.count(), 0);
+        delete editor;
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toInt(), 700);
+        QCOMPARE(changed.at(0).at(1).value<quint8>(), quint8(2));
+    }
+
+    void refusedInput_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("incomplete address") << "10.1" << "Шлюз" << "IP адрес указан не полностью: 10.1";
+        QTest::newRow("blank description") << "10.0.0.9" << "  \n " << "Название не должно быть пустым!";
+    }
+
+    void refusedInput()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, description);
+        QFETCH(QString, message);
+        ControlEditorNoWeb editor(700, m_db.get());
+        editor.show();
+        editor.form()->edIPAddress->setText(address);
+        editor.form()->edDescription->setPlainText(description);
+        answerBoxes();
+        editor.form()->btOk->click();
+        QCOMPARE(m_boxes, QStringList{message});
+        QVERIFY(editor.isVisible());
+        QCOMPARE(value("select host_ip from tb_ip_address where host_id = 700").toString(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(value("select se_desc from tb_sys_elements where host_id = 700").toString(), QStringLiteral("Шлюз  \n 1"));
+    }
+
+    // A refused additional-address write (longer than the column) is shown and the dialog stays
+    // open; the earlier description write stays committed.
+    void failedExtraAddressesKeepDialog()
+    {
+        ControlEditorNoWeb editor(700, m_db.get());
+        editor.show();
+        editor.form()->edDescription->setPlainText(QStringLiteral("Шлюз 3"));
+        editor.extraAddressesItem()->setText(QStringLiteral("10.0.1.9,").repeated(40));
+        answerBoxes();
+        editor.form()->btOk->click();
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.at(0).contains(QStringLiteral("truncation")), qPrintable(m_boxes.at(0)));
+        QVERIFY(editor.isVisible());
+        QCOMPARE(editor.result(), int(QDialog::Rejected));
+        QCOMPARE(value("select se_desc from tb_sys_elements where host_id = 700").toString(), QStringLiteral("Шлюз 3"));
+        QCOMPARE(value("select host_mac from tb_mac_address where host_id = 700 and host_macname = ''").toString(),
+                 QStringLiteral("10.0.1.1"));
+    }
+
+    // Hidden while maximised: only "_M" is written; the stored position and size stay.
+    void geometryPerElement()
+    {
+        {
+            QSettings geo(geoConfigFile, QSettings::IniFormat);
+            geo.setValue("Geometry/ControlEditorNoWeb700_P", QPoint(30, 40));
+            geo.setValue("Geometry/ControlEditorNoWeb700_S", QSize(700, 300));
+        }
+        ControlEditorNoWeb editor(700, m_db.get());
+        QCOMPARE(editor.size(), QSize(700, 300));
+        editor.showMaximized();
+        editor.hide();
+        QSettings geo(geoConfigFile, QSettings::IniFormat);
+        QVERIFY(geo.value("Geometry/ControlEditorNoWeb700_M").toBool());
+        QCOMPARE(geo.value("Geometry/ControlEditorNoWeb700_P").toPoint(), QPoint(30, 40));
+        QCOMPARE(geo.value("Geometry/ControlEditorNoWeb700_S").toSize(), QSize(700, 300));
+    }
+
+    // The probe reads the build text; the tree is built and its groups read from the device.
+    void norgConnectAndApply_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void norgConnectAndApply()
+    {
+        QFETCH(bool, refuse);
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("norg-v2.table"));
+        QString trigger;
+        {
+            CNorgGWSetuper probe(QStringLiteral("127.0.0.1"), 2, nullptr);
+            trigger = probe.restarter->property(0)->primary()->oid();
+        }
+        if (refuse)
+            device.addRow(trigger, QStringLiteral("integer"), QStringLiteral("0"), true);
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+
+        NorgGwEditor editor(700, m_db.get(), 12);
+        QCOMPARE(editor.windowTitle(), QStringLiteral("ЗУРВ - Параметры ЖУЗ-А ZUD: Шлюз 1"));
+        QVERIFY(editor.form()->cbV2->isChecked());
+        QVERIFY(!editor.form()->btApplyConfig->isEnabled());
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QVERIFY(editor.form()->btApplyConfig->isEnabled());
+        QStandardItem* root = editor.configModel()->item(0);
+        QCOMPARE(root->text(), device.address());
+        QStandardItem* vm = root->child(0);
+        QCOMPARE(vm->text(), QStringLiteral("Состояние ВМ"));
+        editor.form()->treeView->expand(vm->index());
+        QCOMPARE(vm->child(2, 1)->text(), QStringLiteral("2.1.0 build 7"));
+        // The network parameters were read by the build (expanded there).
+        QStandardItem* globals = root->child(2);
+        QCOMPARE(globals->text(), QStringLiteral("Основные параметры"));
+        QStandardItem* networks = globals->child(globals->rowCount() - 1);
+        QCOMPARE(networks->text(), QStringLiteral("Сетевые параметры"));
+        QCOMPARE(networks->child(0, 1)->text(), QStringLiteral("10.1.1.1"));
+        if (!refuse)
+            screenshot(&editor, QStringLiteral("norggweditor"));
+
+        QSignalSpy applied(&editor, &NorgGwEditor::monitoringConfigApply);
+        QSignalSpy restarted(&editor, &NorgGwEditor::monitoringHostRestart);
+        device.clearSetLog();
+        answerBoxes();
+        editor.form()->btApplyConfig->click();
+        if (refuse) {
+            QCOMPARE(device.setLog(), QStringList{QStringLiteral("REFUSED %1 integer 1").arg(trigger)});
+            QCOMPARE(m_boxes.size(), 1);
+            QVERIFY2(m_boxes.at(0).startsWith(QStringLiteral("Не удалось применить конфигурацию")),
+                     qPrintable(m_boxes.at(0)));
+            QCOMPARE(applied.count(), 0);
+            QCOMPARE(restarted.count(), 0);
+        } else {
+            QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET %1 integer 1").arg(trigger)});
+            QVERIFY(m_boxes.isEmpty());
+            QCOMPARE(applied.count(), 1);
+            QCOMPARE(restarted.count(), 1);
+            QCOMPARE(applied.at(0).at(0).toInt(), 700);
+        }
+        qDeleteAll(findChildren<QTimer*>());
+    }
+
+    // An edited network parameter is written with one set; a refused one is shown and the
+    // device's value comes back into the cell.
+    void norgEditWritesBack()
+    {
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("norg-v2.table"));
+        QString refusedOid;
+        {
+            CNorgGWSetuper probe(QStringLiteral("127.0.0.1"), 2, nullptr);
+            refusedOid = probe.networks->property(1)->primary()->oid();
+        }
+        device.addRow(refusedOid, QStringLiteral("string"), QStringLiteral("255.255.255.0"), true);
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+        NorgGwEditor editor(700, m_db.get(), 12);
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QStandardItem* globals = editor.configModel()->item(0)->child(2);
+        QStandardItem* networks = globals->child(globals->rowCount() - 1);
+        QVERIFY(networks->child(0, 1)->isEditable());
+        device.clearSetLog();
+        networks->child(0, 1)->setData(QStringLiteral("10.1.1.5"), Qt::EditRole);
+        QCOMPARE(device.setLog().size(), 1);
+        QVERIFY2(device.setLog().at(0).startsWith(QStringLiteral("SET ")), qPrintable(device.setLog().at(0)));
+        QVERIFY(device.setLog().at(0).endsWith(QStringLiteral("10.1.1.5")));
+
+        device.clearSetLog();
+        answerBoxes();
+        networks->child(1, 1)->setData(QStringLiteral("255.0.0.0"), Qt::EditRole);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(networks->child(1, 1)->text(), QStringLiteral("255.255.255.0"));
+        qDeleteAll(findChildren<QTimer*>());
+    }
+
+    // Apply and restart each write their own trigger once; a refusing gateway shows the error
+    // and the event log gets no signal.
+    void ecApplyAndReboot_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void ecApplyAndReboot()
+    {
+        QFETCH(bool, refuse);
+        const QString apply = QStringLiteral(".1.3.6.1.4.1.48468.100.1000.0");
+        const QString reboot = QStringLiteral(".1.3.6.1.4.1.48468.100.1001.0");
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("ec.table"));
+        device.addRow(QStringLiteral(".1.3.6.1.4.1.48468.100.1.2.1.2.0"), QStringLiteral("string"),
+                      QStringLiteral("255.255.255.0"));
+        if (refuse) {
+            device.addRow(apply, QStringLiteral("integer"), QStringLiteral("0"), true);
+            device.addRow(reboot, QStringLiteral("integer"), QStringLiteral("0"), true);
+        }
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+        DiRuEditor editor(700, m_db.get());
+        QCOMPARE(editor.windowTitle(), QStringLiteral("ЗУРВ - Параметры ЮФА: Шлюз 1"));
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QStandardItem* root = editor.configModel()->item(0);
+        QCOMPARE(root->text(), device.address());
+        QStandardItem* network = root->child(1)->child(0);
+        QCOMPARE(network->text(), QStringLiteral("Параметры сети"));
+        QCOMPARE(network->child(0, 1)->text(), QStringLiteral("10.5.0.7"));
+        QVERIFY(network->child(0, 1)->isEditable());
+        QVERIFY(!network->child(5, 1)->isEditable()); // "Адрес крейта"
+        QVERIFY(editor.form()->btApplyConfig->isEnabled());
+        QVERIFY(editor.form()->btReboot->isEnabled());
+        if (!refuse)
+            screenshot(&editor, QStringLiteral("dirueditor"));
+
+        QSignalSpy applied(&editor, &DiRuEditor::monitoringConfigApply);
+        QSignalSpy restarted(&editor, &DiRuEditor::monitoringHostRestart);
+        device.clearSetLog();
+        answerBoxes();
+        editor.form()->btApplyConfig->click();
+        answerBoxes();
+        editor.form()->btReboot->click();
+        const QString verb = refuse ? QStringLiteral("REFUSED") : QStringLiteral("SET");
+        QCOMPARE(device.setLog(), (QStringList{QStringLiteral("%1 %2 integer 1").arg(verb, apply),
+                                               QStringLiteral("%1 %2 integer 1").arg(verb, reboot)}));
+        QCOMPARE(m_boxes.size(), refuse ? 2 : 0);
+        QCOMPARE(applied.count(), refuse ? 0 : 1);
+        QCOMPARE(restarted.count(), refuse ? 0 : 1);
+        qDeleteAll(findChildren<QTimer*>());
+    }
+
+    // Registering a channel from its menu creates the resource (and the radio channels the
+    // database derives for a radio interface), updates it once more and signals twice.
+    void norgRegisterChannel()
+    {
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("norg-v2.table"));
+        {
+            CNorgGWSetuper probe(QStringLiteral("127.0.0.1"), 2, nullptr);
+            CNORGGWLineInterface* li = probe.lineInterfaces->interfaces[0];
+            device.addRow(li->desc->property(0)->primary()->oid(), QStringLiteral("integer"), QStringLiteral("1"));
+            for (int i = 0; i < li->channels[0]->count(); ++i) {
+                CNORGGWProperty* p = li->channels[0]->property(i);
+                if (p->name() == QStringLiteral("URI сетевой передачи"))
+                    device.addRow(p->primary()->oid(), QStringLiteral("string"), QStringLiteral("rtp:239.0.0.1:5004"));
+                if (p->name() == QStringLiteral("URI сетевого приема"))
+                    device.addRow(p->primary()->oid(), QStringLiteral("string"), QStringLiteral("rtp:239.0.0.2:5006"));
+            }
+        }
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+        QVERIFY(exec("update or insert into tb_removable_element_types (re_type_id, re_type_desc) values (16, 'LI')"
+                     " matching (re_type_id)"));
+        QVERIFY(exec("insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc)"
+                     " values (7001, 16, 700, 0, 'LI 0')"));
+
+        NorgGwEditor editor(700, m_db.get(), 12);
+        QCOMPARE(editor.lineInterfaceCount(), 1);
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QStandardItem* li0 = editor.configModel()->item(0)->child(3)->child(0);
+        QCOMPARE(li0->text(), QStringLiteral("0"));
+        QTreeView* tree = editor.form()->treeView;
+        tree->expand(li0->index());
+        QStandardItem* channels = li0->child(li0->rowCount() - 1);
+        QCOMPARE(channels->text(), QStringLiteral("Каналы"));
+        tree->expand(channels->index());
+        QStandardItem* channel0 = channels->child(0, 0);
+        QCOMPARE(channels->child(0, 1)->text(), QStringLiteral("<не используется>"));
+        QVERIFY(channel0->isEnabled()); // type 1: channel 0 only
+        QVERIFY(!channels->child(1, 0)->isEnabled());
+
+        tree->setCurrentIndex(channel0->index());
+        QVERIFY(editor.prepareChannelMenu());
+        QList<QAction*> actions = editor.channelContextMenu()->actions();
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("Зарегистрировать этот канал в системе"));
+        QSignalSpy changed(&editor, &NorgGwEditor::gwResourceChanged);
+        answerBoxes();
+        actions.at(0)->trigger();
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(';')));
+        QCOMPARE(changed.count(), 2);
+        const QString id = value("select resource_id from tb_norg_gw_resources where host_id = 700"
+                                 " and li_number = 0 and li_channel = 0").toString();
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(value("select li_type || '|' || ruri || '|' || turi || '|' || resource_desc from tb_norg_gw_resources"
+                       " where resource_id = ?", {id}).toString(),
+                 QStringLiteral("1|rtp:239.0.0.1:5004|rtp:239.0.0.2:5006|<не используется>"));
+        QVERIFY(value("select count(*) from tb_terminal_radio where gw_resource_id = ?", {id}).toInt() > 0);
+
+        // Registered and equal: the menu now offers only the removal.
+        QVERIFY(editor.prepareChannelMenu());
+        actions = editor.channelContextMenu()->actions();
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("Удалить регистрацию этого канала из системы"));
+        actions.at(0)->trigger();
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(value("select count(*) from tb_norg_gw_resources where host_id = 700").toInt(), 0);
+        qDeleteAll(findChildren<QTimer*>());
+    }
+
+private:
+    bool startDevice(FakeSnmpDevice& device)
+    {
+        if (!SnmpTestSupport::MissingPrograms().isEmpty())
+            return false;
+        QString error;
+        if (!device.start(&error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return true;
+    }
+
+    bool exec(const QString& sql)
+    {
+        if (!m_db->dbBeginTransaction())
+            return false;
+        QSqlQuery* q = m_db->dbExec(sql, {});
+        const bool ok = q != nullptr;
+        delete q;
+        return m_db->dbCommit() && ok;
+    }
+    static void screenshot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+    QVariant value(const QString& sql, const QVariantList& values = {}) { return CguiDbTest::value(*m_db, sql, values); }
+    // Records and confirms the next critical box.
+    void answerBoxes()
+    {
+        CguiDbTest::onModal(this, [this](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                m_boxes << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    int m_copy = 0;
+    std::unique_ptr<ZURVDatabase> m_db;
+    QStringList m_boxes;
+};
+
+// The Pelo gateway's radio list: parser, downloader against a real HTTP server, table model.
+class TestPeloRadioList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_pages.isValid());
+        QFile list(QDir(m_pages.path()).filePath(QStringLiteral("RouterRadio.cgi")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(RadioList);
+        list.close();
+        m_server.setProgram(QStringLiteral("python3"));
+        m_server.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                               QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                               QStringLiteral("--directory"), m_pages.path()});
+        m_server.start();
+        if (!m_server.waitForStarted(5000))
+            QSKIP("python3 is missing");
+        QRegularExpression portLine(QStringLiteral("port (\\d+)"));
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(m_server.readAllStandardOutput()),
+                                  portLine.match(out).hasMatch()), 10000);
+        m_port = portLine.match(out).captured(1).toInt();
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(3000);
+    }
+
+    void parseConfig()
+    {
+        PeloGwConfigHolder holder;
+        holder.parseConfig(RadioList);
+        holder.parseConfig(RadioList); // a second parse replaces, not appends
+        QCOMPARE(holder.radios.size(), 5);
+        const PeloGwRadioConnection& first = holder.radios.at(0);
+        QCOMPARE(first.id, QStringLiteral("1"));
+        QCOMPARE(first.name, QStringLiteral("Radio bold")); // nested markup, first of two names
+        QCOMPARE(first.radio_rx_port, QStringLiteral(" 05004 ")); // verbatim
+        QCOMPARE(first.radio_freq_no, QStringLiteral("118.100"));
+        // The empty-type connection nested inside an element, then the inner connection of a connection.
+        QCOMPARE(holder.radios.at(1).id, QStringLiteral("2"));
+        QCOMPARE(holder.radios.at(2).id, QString(""));
+        QVERIFY(!holder.radios.at(2).id.isNull());
+        QCOMPARE(holder.radios.at(3).id, QStringLiteral("5"));
+        QCOMPARE(holder.radios.at(4).id, QStringLiteral("4"));
+        holder.parseConfig("<radios><connection><type>x</type>");
+        QVERIFY(holder.radios.isEmpty());
+    }
+
+    void downloadAndTable()
+    {
+        FileDownloader ok(QUrl(QStringLiteral("http://127.0.0.1:%1/RouterRadio.cgi").arg(m_port)));
+        QSignalSpy done(&ok, &FileDownloader::downloaded);
+        QTest::qWait(20);
+        QCOMPARE(done.count(), 0); // construction alone fetches nothing
+        QVERIFY(ok.isBusy());
+        ok.download();
+        QVERIFY(done.wait(10000));
+        QCOMPARE(ok.errorString(), QString());
+        QCOMPARE(ok.downloadedData(), RadioList);
+        QVERIFY(!ok.isBusy());
+
+        FileDownloader missing(QUrl(QStringLiteral("http://127.0.0.1:%1/cgi-bin/none.cgi").arg(m_port)));
+        QSignalSpy failed(&missing, &FileDownloader::downloaded);
+        missing.download();
+        QVERIFY(failed.wait(10000));
+        QVERIFY2(missing.errorString().endsWith(QStringLiteral("(203)")), qPrintable(missing.errorString()));
+        QVERIFY(!missing.downloadedData().isEmpty()); // the server's error page
+
+        // The table: one row per connection, statuses 0 to 4 in row order.
+        PeloGwConfigHolder holder;
+        holder.parseConfig(ok.downloadedData());
+        PeloGwRadioTableModel model;
+        RadioTableItemDelegate delegate;
+        int status = 0;
+        for (const PeloGwRadioConnection& r : qAsConst(holder.radios)) {
+            QList<QStandardItem*> row;
+            for (const QString& text : {r.id, r.type, QStringLiteral("RTP:%1:%2").arg(r.radio_rx_addr, r.radio_rx_port),
+                                        QStringLiteral("RTP:%1:%2").arg(r.radio_tx_addr, r.radio_tx_port),
+                                        r.radio_freq_no, r.radio_freq_chan, r.name, QString()})
+                row << new QStandardItem(text);
+            row.at(0)->setData(status++, PeloGwRadioTableModel::StatusRole);
+            model.appendRow(row);
+        }
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.headerData(7, Qt::Horizontal).toString(), QStringLiteral("Имя канала в системе"));
+        QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
+        QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("1"));
+        QVERIFY(!model.index(0, 0).data(Qt::DisplayRole).isValid());
+        for (int s = 0; s < 4; ++s)
+            QVERIFY2(!model.index(s, 0).data(Qt::DecorationRole).value<QPixmap>().isNull(), qPrintable(QString::number(s)));
+        QVERIFY(!model.index(4, 0).data(Qt::DecorationRole).isValid()); // status 4
+
+        QWidget host;
+        QStyleOptionViewItem option;
+        QVERIFY(!delegate.createEditor(&host, option, model.index(3, 7))); // status 3
+        QVERIFY(!delegate.createEditor(&host, option, model.index(1, 6)));
+        QWidget* editor = delegate.createEditor(&host, option, model.index(1, 7));
+        QVERIFY(qobject_cast<QLineEdit*>(editor));
+        QCOMPARE(delegate.sizeHint(option, model.index(1, 7)).width(), 360);
+    }
+
+private:
+    static const QByteArray RadioList;
+    QTemporaryDir m_pages;
+    QProcess m_server;
+    int m_port = 0;
+};
+
+const QByteArray TestPeloRadioList::RadioList =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<router><radios>"
+    "<connection><id>1</id><name>Radio <b>bold</b></name><name>second</name><type>AM</type>"
+    "<radio_rx_addr>239.1.1.1</radio_rx_addr><radio_rx_port> 05004 </radio_rx_port>"
+    "<radio_tx_addr>239.1.1.2</radio_tx_addr><radio_tx_port>5006</radio_tx_port>"
+    "<radio_freq_no>118.100</radio_freq_no><radio_freq_chan>3</radio_freq_chan></connection>"
+    "<connection><id>9</id><name>no type</name></connection>"
+    "<group><connection><id>2</id><type>FM</type></connection></group>"
+    "<connection><type/></connection>"
+    "<connection><id>5</id><type>outer</type><connection><id>4</id><type>inner</type></connection></connection>"
+    "</radios></router>\n";
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        TestPeloRadioList pelo;
+        status |= QTest::qExec(&pelo, argc, argv);
+    }
+    {
+        TestDeviceEditors editors;
+        status |= QTest::qExec(&editors, argc, argv);
+    }
+    return status;
+}
+#include "tst_deviceeditors.moc"
