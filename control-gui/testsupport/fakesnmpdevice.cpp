@@ -54,7 +54,8 @@ bool FakeSnmpDevice::start(QString* error)
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     clearSetLog();
 
-    for (const char* prefix : {".1.3.6.1.4.1.120312", ".1.3.6.1.4.1.48468"})
+    for (const char* prefix : {".1.3.6.1.4.1.120312", ".1.3.6.1.4.1.48468", ".1.3.6.1.4.1.2363", ".1.3.6.1.4.1.40297",
+                               ".1.3.6.1.4.1.2566"})
         m_daemon.addConfigLine(QStringLiteral("pass_persist %1 %2").arg(QLatin1String(prefix), wrapper));
     return m_daemon.start(error);
 }

@@ -1,0 +1,149 @@
+#include "radioproperties.h"
+
+#include "csnmpvalue.h"
+
+#include <QCoreApplication>
+
+RadioProperty::RadioProperty(QObject* parent, CSNMPValue* primary, CSNMPValue* alternative, const QString& name,
+                             const QString& help, bool readOnly)
+    : QObject(parent), m_primary(primary), m_alternative(alternative), m_name(name), m_help(help),
+      m_readOnly(readOnly)
+{
+}
+
+RadioProperty::~RadioProperty()
+{
+    if (m_alternative != m_primary)
+        delete m_alternative;
+    delete m_primary;
+}
+
+RadioProperties::RadioProperties(const QString& address, Version version, SnmpDeviceFamily family,
+                                 QObject* parent)
+    : QObject(parent), m_version(version)
+{
+    m_configurator.setAddress(address);
+    m_configurator.setFamily(family);
+}
+
+RadioProperties::~RadioProperties()
+{
+    while (!m_properties.isEmpty())
+        removeProperty(m_properties.last());
+}
+
+void RadioProperties::addProperty(RadioProperty* property)
+{
+    if (property && !m_properties.contains(property))
+        m_properties.append(property);
+}
+
+RadioProperty* RadioProperties::property(int index) const
+{
+    return index >= 0 && index < m_properties.size() ? m_properties.at(index) : nullptr;
+}
+
+int RadioProperties::indexOf(const RadioProperty* property) const
+{
+    return m_properties.indexOf(const_cast<RadioProperty*>(property));
+}
+
+RadioProperty* RadioProperties::addParameter(const QString& oid, int type, const char* name, const char* help,
+                                             bool readOnly, const char* kind)
+{
+    m_primaryOid = oid;
+    m_alternativeOid = oid;
+    auto* primary = new CSNMPValue(m_primaryOid, type);
+    auto* alternative = new CSNMPValue(m_alternativeOid, type);
+    QString helpText = QCoreApplication::translate("QObject", help);
+    if (kind)
+        helpText.prepend(QLatin1String(kind));
+    RadioProperty* property =
+        makeProperty(primary, alternative, QCoreApplication::translate("QObject", name), helpText, readOnly);
+    addProperty(property);
+    return property;
+}
+
+bool RadioProperties::get()
+{
+    return m_version == Version::V1 ? m_configurator.getV1() : m_configurator.get();
+}
+
+bool RadioProperties::set()
+{
+    return m_version == Version::V1 ? m_configurator.setV1() : m_configurator.set();
+}
+
+bool RadioProperties::read(RadioProperty* property, bool alternative)
+{
+    return readValues({property}, alternative);
+}
+
+bool RadioProperties::getNext(RadioProperty* property, bool alternative)
+{
+    m_configurator.clearRequests();
+    if (property)
+        m_configurator.addRequest(alternative ? property->alternative() : property->primary());
+    return m_version == Version::V1 ? m_configurator.getNextV1() : m_configurator.getNext();
+}
+
+bool RadioProperties::readValues(const QList<RadioProperty*>& properties, bool alternative)
+{
+    m_configurator.clearRequests();
+    for (RadioProperty* property : properties)
+        if (property)
+            m_configurator.addRequest(alternative ? property->alternative() : property->primary());
+    return get();
+}
+
+bool RadioProperties::readList(const QList<RadioProperty*>& properties, bool alternative)
+{
+    if (properties.isEmpty())
+        return true;
+    return readValues(properties, alternative);
+}
+
+bool RadioProperties::readAll()
+{
+    return readValues(m_properties, false);
+}
+
+bool RadioProperties::readAllAlternative()
+{
+    return readValues(m_properties, true);
+}
+
+bool RadioProperties::write(RadioProperty* property)
+{
+    m_configurator.clearRequests();
+    if (!property || property->isReadOnly())
+        return false;
+    m_configurator.addRequest(property->primary());
+    return set();
+}
+
+bool RadioProperties::writeAll()
+{
+    m_configurator.clearRequests();
+    for (RadioProperty* property : qAsConst(m_properties))
+        if (!property->isReadOnly() && property->primary()->isValid())
+            m_configurator.addRequest(property->primary());
+    return set();
+}
+
+void RadioProperties::removeProperty(RadioProperty* property)
+{
+    if (!m_properties.removeOne(property))
+        return;
+    m_configurator.clearRequests();
+    delete property;
+}
+
+QStringList RadioProperties::walk(RadioProperty* property, bool alternative)
+{
+    m_configurator.clearRequests();
+    if (property)
+        m_configurator.addRequest(alternative ? property->alternative() : property->primary());
+    return m_configurator.walk();
+}
+

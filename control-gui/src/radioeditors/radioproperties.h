@@ -1,0 +1,92 @@
+#pragma once
+
+#include "csnmpconfigurator.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class CSNMPValue;
+
+// One radio parameter: its primary value (edited and written), its alternative value (what the
+// radio reports while its current configuration is shown), display name, help text (optionally
+// led by an editor-kind prefix, a digit and "~") and a read-only flag that keeps it out of writes.
+// The three radio families derive their own parameter class from it.
+class RadioProperty : public QObject
+{
+    Q_OBJECT
+public:
+    RadioProperty(QObject* parent, CSNMPValue* primary, CSNMPValue* alternative, const QString& name,
+                  const QString& help, bool readOnly);
+    ~RadioProperty() override;
+
+    CSNMPValue* primary() const { return m_primary; }
+    CSNMPValue* alternative() const { return m_alternative; }
+    QString name() const { return m_name; }
+    QString help() const { return m_help; }
+    bool isReadOnly() const { return m_readOnly; }
+
+private:
+    CSNMPValue* m_primary;
+    CSNMPValue* m_alternative;
+    QString m_name;
+    QString m_help;
+    bool m_readOnly;
+};
+
+// An ordered group of radio parameters with its own configurator; every operation that talks to
+// the radio empties the request table first and is one tool run. A family picks its SNMP
+// version (v1 for Hytera, v2c otherwise) and the community it writes with.
+class RadioProperties : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Version { V1, V2c };
+
+    RadioProperties(const QString& address, Version version, SnmpDeviceFamily family, QObject* parent);
+    ~RadioProperties() override;
+
+    void addProperty(RadioProperty* property);
+    int count() const { return m_properties.size(); }
+    RadioProperty* property(int index) const;
+    int indexOf(const RadioProperty* property) const;
+
+    bool read(RadioProperty* property, bool alternative);
+    bool getNext(RadioProperty* property, bool alternative);
+    bool readList(const QList<RadioProperty*>& properties, bool alternative);
+    bool readAll();
+    bool readAllAlternative();
+    // A read-only parameter runs nothing and returns false.
+    bool write(RadioProperty* property);
+    bool writeAll();
+    void removeProperty(RadioProperty* property);
+    // SNMPv1 walk below the parameter's identifier: the identifiers of the answer's lines.
+    QStringList walk(RadioProperty* property, bool alternative);
+
+    CSNMPConfigurator& configurator() { return m_configurator; }
+    QString errorText() const { return m_configurator.errorText(); }
+
+protected:
+    // Builds one parameter of a concrete group: values of the given type on the OID, name and help
+    // translated in the context "QObject", the kind prefix put in front of the help.
+    RadioProperty* addParameter(const QString& oid, int type, const char* name, const char* help,
+                                bool readOnly, const char* kind = nullptr);
+    // The family's parameter class.
+    virtual RadioProperty* makeProperty(CSNMPValue* primary, CSNMPValue* alternative, const QString& name,
+                                        const QString& help, bool readOnly) = 0;
+
+    // Work texts of the concrete constructors.
+    QString m_primaryOid;
+    QString m_alternativeOid;
+
+private:
+    bool readValues(const QList<RadioProperty*>& properties, bool alternative);
+    bool get();
+    bool set();
+
+    QList<RadioProperty*> m_properties;
+    CSNMPConfigurator m_configurator;
+    Version m_version;
+};
+

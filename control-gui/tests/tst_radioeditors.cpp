@@ -1,0 +1,359 @@
+// The radio setup editors: the ED-137 parameter frame and groups, the parameter model and the
+// editor dialog against a fake radio (a real snmpd with a pass_persist script).
+#include "appstate.h"
+#include "csnmpvalue.h"
+#include "ed137groups.h"
+#include "ed137radioeditor.h"
+#include "fakesnmpdevice.h"
+#include "radioconfigmodels.h"
+#include "snmpcommunities.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItem>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+const QString ed137 = QStringLiteral(".1.3.6.1.4.1.2363.6.1.");
+
+// An address on which nothing answers: a bound UDP port that is never read.
+struct DeadPort
+{
+    QUdpSocket socket;
+    DeadPort() { socket.bind(QHostAddress(QHostAddress::LocalHost), 0); }
+    QString port() const { return QString::number(socket.localPort()); }
+};
+
+QStringList childTexts(QStandardItem* item)
+{
+    QStringList texts;
+    for (int row = 0; item && row < item->rowCount(); ++row)
+        texts << item->child(row)->text();
+    return texts;
+}
+
+QStandardItem* groupRow(ED137RadioEditor& editor, const QString& label)
+{
+    QStandardItem* root = editor.rootItem();
+    for (int row = 0; root && row < root->rowCount(); ++row)
+        if (root->child(row)->text() == label)
+            return root->child(row);
+    return nullptr;
+}
+
+} // namespace
+
+class TestRadioEditors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void ed137Groups_data();
+    void ed137Groups();
+    void frameRules();
+    void agentAddress_data();
+    void agentAddress();
+    void modelPatternsAndKinds();
+
+    void deviceGroupWrites();
+    void editorShowsGroups_data();
+    void editorShowsGroups();
+    void editorSilentRadio();
+    void editorRefusedAndReadOnlyEdits();
+    void editorAcceptWithoutChanges();
+
+private:
+    bool startDevice(FakeSnmpDevice& device);
+    // An editor without a database, connected to the device by its address fields.
+    void connectEditor(ED137RadioEditor& editor, const QString& port);
+
+    QTemporaryDir m_dir;
+};
+
+void TestRadioEditors::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    geoConfigFile = m_dir.filePath(QStringLiteral("geometry.ini"));
+    patternsDir = m_dir.filePath(QStringLiteral("patterns"));
+    QVERIFY(QDir().mkpath(patternsDir));
+    snmpReadCommunity = QStringLiteral("tuxedo");
+    setSnmpWriteCommunity(SnmpDeviceFamily::Ed137Radio, QString());
+}
+
+bool TestRadioEditors::startDevice(FakeSnmpDevice& device)
+{
+    const QString missing = SnmpTestSupport::MissingPrograms();
+    if (!missing.isEmpty()) {
+        qWarning("%s", qPrintable(QStringLiteral("missing: %1").arg(missing)));
+        return false;
+    }
+    QString error;
+    if (!device.start(&error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+void TestRadioEditors::connectEditor(ED137RadioEditor& editor, const QString& port)
+{
+    editor.findChild<QLineEdit*>(QStringLiteral("edIPAddress"))->setText(QStringLiteral("127.0.0.1"));
+    editor.findChild<QLineEdit*>(QStringLiteral("edPort"))->setText(port);
+    QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("btIPAddressCheck")), Qt::LeftButton);
+}
+
+void TestRadioEditors::ed137Groups_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("oid");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("kind");
+
+    QTest::newRow("common 0") << 0 << 8 << 0 << "grRadioType" << "1.1.0" << 1 << true << 2;
+    QTest::newRow("common 1") << 0 << 8 << 1 << "grRadioID" << "1.2.0" << 2 << true << 0;
+    QTest::newRow("common 2 no prefix") << 0 << 8 << 2 << "ffEnDisSgICh" << "1.3.0" << 1 << false << 0;
+    QTest::newRow("common 3 prefix 0") << 0 << 8 << 3 << "ffFreq" << "1.4.0" << 1 << false << 0;
+    QTest::newRow("common 4") << 0 << 8 << 4 << "ffChSpc" << "1.5.0" << 1 << false << 2;
+    QTest::newRow("common 6 skips 7") << 0 << 8 << 6 << "voSipSessionList" << "1.8.0" << 2 << false << 0;
+    QTest::newRow("common 7") << 0 << 8 << 7 << "grWG67Ver" << "1.9.0" << 2 << false << 0;
+    QTest::newRow("rx 0") << 1 << 3 << 0 << "ffSqlchThrhCarrier" << "2.1.0" << 0 << false << 0;
+    QTest::newRow("rx 2") << 1 << 3 << 2 << "ffSqlch" << "2.3.0" << 1 << false << 2;
+    QTest::newRow("tx 0") << 2 << 3 << 0 << "ffCarrOffst" << "3.1.0" << 1 << false << 2;
+    QTest::newRow("tx 2 skips 3") << 2 << 3 << 2 << "rcVswrVal" << "3.4.0" << 2 << false << 0;
+}
+
+void TestRadioEditors::ed137Groups()
+{
+    QFETCH(int, group);
+    QFETCH(int, count);
+    QFETCH(int, position);
+    QFETCH(QString, name);
+    QFETCH(QString, oid);
+    QFETCH(int, type);
+    QFETCH(bool, readOnly);
+    QFETCH(int, kind);
+
+    QObject parent;
+    CED137RadioSetuper setuper(QStringLiteral("127.0.0.1"), &parent);
+    CED137Properties* groups[] = {setuper.common, setuper.rx, setuper.tx};
+    CED137Properties* g = groups[group];
+    QCOMPARE(g->parent(), &parent);
+    QCOMPARE(g->count(), count);
+    CED137Property* p = g->property(position);
+    QVERIFY(p);
+    QCOMPARE(p->name(), name);
+    QCOMPARE(p->primary()->oid(), ed137 + oid);
+    QCOMPARE(p->alternative()->oid(), ed137 + oid);
+    QVERIFY(p->primary() != p->alternative());
+    QCOMPARE(p->primary()->type(), type);
+    QCOMPARE(p->isReadOnly(), readOnly);
+    QString shown;
+    QCOMPARE(gwHelpKind(p->help(), &shown), kind);
+    QVERIFY(!shown.startsWith(QLatin1Char('~')) && !shown.isEmpty());
+    QCOMPARE(QString::fromLatin1(p->metaObject()->className()), QStringLiteral("CED137Property"));
+}
+
+void TestRadioEditors::frameRules()
+{
+    CED137common group(QString(), nullptr);
+    QVERIFY(!group.property(-1));
+    QVERIFY(!group.property(group.count()));
+    CED137Property* first = group.property(0);
+    group.addProperty(first);
+    QCOMPARE(group.count(), 8);
+    // Nothing runs: an empty list succeeds, a read-only write fails, an empty address fails.
+    QVERIFY(group.readList({}, false));
+    QVERIFY(!group.write(first));
+    QVERIFY(group.errorText().isEmpty());
+    QVERIFY(!group.readAll());
+    QCOMPARE(group.errorText(), QStringLiteral("Empty remote address"));
+
+    QPointer<CED137Property> removed = group.property(1);
+    group.removeProperty(removed);
+    QVERIFY(removed.isNull());
+    QCOMPARE(group.count(), 7);
+    group.removeProperty(removed);
+    QCOMPARE(group.count(), 7);
+
+    // One object as primary and alternative value is destroyed once (ASan checks).
+    auto* shared = new CSNMPValue(ed137 + QStringLiteral("1.1.0"), 1);
+    group.addProperty(new CED137Property(&group, shared, shared, QStringLiteral("x"), QString(), false));
+    QCOMPARE(group.count(), 8);
+}
+
+void TestRadioEditors::agentAddress_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("port") << "10.0.0.1" << "1161" << "10.0.0.1:1161";
+    QTest::newRow("empty port") << "10.0.0.1" << "" << "10.0.0.1";
+    QTest::newRow("blank port") << "10.0.0.1" << "  " << "10.0.0.1";
+}
+
+void TestRadioEditors::agentAddress()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, port);
+    QFETCH(QString, address);
+    QCOMPARE(ED137RadioEditor::agentAddress(ip, port), address);
+}
+
+void TestRadioEditors::modelPatternsAndKinds()
+{
+    QFile file(patternsDir + QStringLiteral("/alarm.pattern"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromHex("0aff"));
+    file.close();
+    ED137RadioConfigModel model;
+    QCOMPARE(model.patternName(QStringLiteral(" 0A FF ")), QStringLiteral("alarm"));
+    QCOMPARE(model.patternName(QStringLiteral("0AFF")), QStringLiteral("0AFF"));
+    QCOMPARE(QString::fromLatin1(model.metaObject()->className()), QStringLiteral("ED137RadioConfigModel"));
+    QFile::remove(file.fileName());
+
+    CED137common group(QString(), nullptr);
+    QString shown;
+    QCOMPARE(gwHelpKind(group.property(0)->help(), &shown), 2);
+    auto* value = new QStandardItem();
+    value->setData(2, NorgGwConfigModel::KindRole);
+    value->setData(shown, NorgGwConfigModel::HelpRole);
+    model.appendRow({new QStandardItem(QStringLiteral("grRadioType")), value});
+    const QModelIndex index = value->index();
+    for (const auto& [edit, display] : {std::pair<QString, QString>{"2", "Tx"}, {"7", "7"},
+                                        {"<не поддерживается>", "0"}}) {
+        value->setData(edit, Qt::EditRole);
+        QCOMPARE(model.data(index, Qt::DisplayRole).toString(), display);
+    }
+}
+
+void TestRadioEditors::deviceGroupWrites()
+{
+    FakeSnmpDevice device;
+    device.addTable(QStringLiteral("ed137.table"));
+    if (!startDevice(device))
+        QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+    CED137common group(device.address(), nullptr);
+    QVERIFY2(group.readAll(), qPrintable(group.errorText()));
+    QCOMPARE(group.property(0)->primary()->value(), QStringLiteral("3"));
+    QCOMPARE(group.property(5)->primary()->value(), QStringLiteral("GO"));
+    QVERIFY(group.property(0)->alternative()->value().isEmpty());
+    // The read-only grRadioType and grRadioID stay out of a group write.
+    QVERIFY2(group.writeAll(), qPrintable(group.errorText()));
+    const QStringList log = device.setLog();
+    QCOMPARE(log.size(), 6);
+    for (const QString& line : log)
+        QVERIFY2(!line.contains(ed137 + QStringLiteral("1.1.0")) && !line.contains(ed137 + QStringLiteral("1.2.0")),
+                 qPrintable(line));
+}
+
+void TestRadioEditors::editorShowsGroups_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("groups");
+    QTest::newRow("111") << 111 << QStringList{"Common - Common", "Receiver - Rx"};
+    QTest::newRow("112") << 112 << QStringList{"Common - Common", "Transmitter - Tx"};
+    QTest::newRow("113") << 113 << QStringList{"Common - Common", "Receiver - Rx", "Transmitter - Tx"};
+}
+
+void TestRadioEditors::editorShowsGroups()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, groups);
+    FakeSnmpDevice device;
+    device.addTable(QStringLiteral("ed137.table"));
+    if (!startDevice(device))
+        QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+    ED137RadioEditor editor(7, nullptr, quint16(type));
+    QCOMPARE(editor.property("hostid").toUInt(), 7u);
+    connectEditor(editor, QString::number(device.port()));
+    QCOMPARE(editor.rootItem()->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(childTexts(editor.rootItem()), groups);
+    auto* tree = editor.findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(tree->isEnabled());
+    QStandardItem* common = groupRow(editor, groups.first());
+    QCOMPARE(common->rowCount(), 8);
+    QCOMPARE(common->child(0, 1)->text(), QStringLiteral("3"));
+    QCOMPARE(editor.model()->data(common->child(0, 1)->index()).toString(), QStringLiteral("TRX"));
+    QCOMPARE(common->child(7, 1)->text(), QStringLiteral("ED-137B"));
+    QVERIFY(device.setLog().isEmpty());
+
+    if (type == 112)
+        return;
+    // One edit of a receiver value: one set with exactly that value.
+    QStandardItem* rx = groupRow(editor, QStringLiteral("Receiver - Rx"));
+    QCOMPARE(rx->child(0, 1)->text(), QStringLiteral("-95"));
+    QVERIFY(rx->child(0, 1)->isEditable());
+    editor.model()->setData(rx->child(0, 1)->index(), QStringLiteral("-90"), Qt::EditRole);
+    QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET ") + ed137 + QStringLiteral("2.1.0 integer -90")});
+    // Collapsing and expanding reads the group again.
+    tree->collapse(rx->index());
+    tree->expand(rx->index());
+    QCOMPARE(rx->child(0, 1)->text(), QStringLiteral("-90"));
+    QCOMPARE(device.setLog().size(), 1);
+}
+
+void TestRadioEditors::editorSilentRadio()
+{
+    DeadPort dead;
+    ED137RadioEditor editor(7, nullptr, 113);
+    QElapsedTimer timer;
+    timer.start();
+    connectEditor(editor, dead.port());
+    QCOMPARE(editor.rootItem()->text(), QStringLiteral("Шлюз по адресу 127.0.0.1 недоступен!"));
+    QCOMPARE(editor.rootItem()->rowCount(), 0);
+    QVERIFY(!editor.findChild<QTreeView*>(QStringLiteral("treeView"))->isEnabled());
+    QVERIFY(timer.elapsed() < 10000);
+}
+
+void TestRadioEditors::editorRefusedAndReadOnlyEdits()
+{
+    FakeSnmpDevice device;
+    device.addTable(QStringLiteral("ed137.table"));
+    if (!startDevice(device))
+        QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+    ED137RadioEditor editor(7, nullptr, 112);
+    connectEditor(editor, QString::number(device.port()));
+    auto* status = editor.findChild<QLabel*>(QStringLiteral("lStatus"));
+    QStandardItem* tx = groupRow(editor, QStringLiteral("Transmitter - Tx"));
+    QVERIFY(tx);
+    // The radio refuses ffTxPwrLvl: the failure is shown and the row shows the radio's value.
+    QStandardItem* power = tx->child(1, 1);
+    QCOMPARE(power->text(), QStringLiteral("40"));
+    editor.model()->setData(power->index(), QStringLiteral("45"), Qt::EditRole);
+    QCOMPARE(device.setLog(), QStringList{QStringLiteral("REFUSED ") + ed137 + QStringLiteral("3.2.0 gauge 45")});
+    QCOMPARE(power->text(), QStringLiteral("40"));
+    QVERIFY(status->text().contains(QStringLiteral("ffTxPwrLvl")));
+
+    // The read-only grRadioType: nothing is sent and the row shows the radio's value again.
+    device.clearSetLog();
+    QStandardItem* radioType = groupRow(editor, QStringLiteral("Common - Common"))->child(0, 1);
+    editor.model()->setData(radioType->index(), 1, Qt::EditRole);
+    QVERIFY(device.setLog().isEmpty());
+    QCOMPARE(radioType->text(), QStringLiteral("3"));
+    QVERIFY(status->text().contains(QStringLiteral("grRadioType")));
+}
+
+void TestRadioEditors::editorAcceptWithoutChanges()
+{
+    // Nothing changed: nothing to store (no database at all here) and the dialog accepts.
+    ED137RadioEditor editor(9, nullptr, 111);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QSignalSpy accepted(&editor, &QDialog::accepted);
+    QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(!editor.isVisible());
+}
+
+QTEST_MAIN(TestRadioEditors)
+#include "tst_radioeditors.moc"
