@@ -6,6 +6,7 @@
 #include "ed137radioeditor.h"
 #include "fakesnmpdevice.h"
 #include "radioconfigmodels.h"
+#include "rsgroups.h"
 #include "snmpcommunities.h"
 
 #include <QLabel>
@@ -61,7 +62,10 @@ private slots:
     void agentAddress();
     void modelPatternsAndKinds();
 
+    void rsGroups_data();
+    void rsGroups();
     void deviceGroupWrites();
+    void rsSetSession();
     void editorShowsGroups_data();
     void editorShowsGroups();
     void editorSilentRadio();
@@ -234,6 +238,109 @@ void TestRadioEditors::modelPatternsAndKinds()
         value->setData(edit, Qt::EditRole);
         QCOMPARE(model.data(index, Qt::DisplayRole).toString(), display);
     }
+}
+
+void TestRadioEditors::rsGroups_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("oid");
+    QTest::addColumn<int>("kind");
+
+    const QString co = QStringLiteral(".1.3.6.1.4.1.2566.127.2.2.1.1.");
+    const QString rx = QStringLiteral(".1.3.6.1.4.1.2566.127.2.2.1.2.");
+    const QString tx = QStringLiteral(".1.3.6.1.4.1.2566.127.2.2.1.3.");
+    QTest::newRow("main/standby") << 0 << "CRSs4200CoMainStby" << "Main/Standby - s4200CoMainStby" << 3 << 2
+                                  << "msType" << co + "1.3.0" << 2;
+    QTest::newRow("event list") << 1 << "CRSs4200CoEvLstCmds" << "Event List - s4200CoEvLstCmds" << 4 << 0
+                                << "evClearEvLst" << co + "2.1.0" << 2;
+    QTest::newRow("general radio") << 2 << "CRSs4200CoGenRad" << "General Radio - s4200CoGenRad" << 26 << 6
+                                   << "grRtc" << co + "3.7.0" << 0;
+    QTest::newRow("session control") << 3 << "CRSs4200CoSessCtrl" << "Session Control - s4200CoSessCtrl" << 4
+                                     << 3 << "scReqSess" << co + "4.3.0" << 2;
+    QTest::newRow("options") << 7 << "CRSs4200CoOpt" << "Option Handling - s4200CoOpt" << 2 << 0 << QString()
+                             << QString() << 0;
+    QTest::newRow("voice recorder") << 10 << "CRSs4200CoVoiceRec" << "Voice Recorder - s4200CoVoiceRec" << 5 << -1
+                                    << QString() << QString() << 0;
+    QTest::newRow("rx general") << 11 << "CRSs4200RxGenRad" << "Rx General Radio - s4200RxGenRad" << 3 << 0
+                                << QString() << rx.left(rx.size() - 1) << 0;
+    QTest::newRow("rx std") << 16 << "CRSs4200RxSimTra" << "Rx Simultaneous Transmission Detection - s4200RxSimTra"
+                            << 6 << -1 << QString() << QString() << 0;
+    QTest::newRow("tx radio control") << 18 << "CRSs4200TxRadCtrl" << "Tx Radio Control - s4200TxRadCtrl" << 15
+                                      << 0 << QString() << tx.left(tx.size() - 1) << 0;
+    QTest::newRow("tx rear") << 22 << "CRSs4200TxRearInt" << "Tx Rear Interface - s4200TxRearInt" << 3 << -1
+                             << QString() << QString() << 0;
+}
+
+void TestRadioEditors::rsGroups()
+{
+    QFETCH(int, position);
+    QFETCH(QString, className);
+    QFETCH(QString, label);
+    QFETCH(int, count);
+    QFETCH(int, parameter);
+    QFETCH(QString, name);
+    QFETCH(QString, oid);
+    QFETCH(int, kind);
+
+    QObject parent;
+    CRSStationSetuper setuper(QStringLiteral("127.0.0.1"), &parent);
+    QVERIFY(!setuper.group(CRSStationSetuper::GroupCount));
+    CRSProperties* group = setuper.group(position);
+    QVERIFY(group);
+    QCOMPARE(group->parent(), &parent);
+    QCOMPARE(QString::fromLatin1(group->metaObject()->className()), className);
+    QCOMPARE(QString::fromLatin1(CRSStationSetuper::groupLabel(position)), label);
+    QCOMPARE(group->count(), count);
+    if (parameter < 0)
+        return;
+    CRSProperty* p = group->property(parameter);
+    if (!name.isEmpty())
+        QCOMPARE(p->name(), name);
+    // A prefix alone: every parameter of the group lies below the group's branch.
+    if (name.isEmpty())
+        QVERIFY2(p->primary()->oid().startsWith(oid), qPrintable(p->primary()->oid()));
+    else
+        QCOMPARE(p->primary()->oid(), oid);
+    QCOMPARE(gwHelpKind(p->help()), kind);
+    QCOMPARE(p->isReadOnly(), name == QLatin1String("msType"));
+}
+
+void TestRadioEditors::rsSetSession()
+{
+    const QString request = QStringLiteral(".1.3.6.1.4.1.2566.127.2.2.1.1.4.3.0");
+    const QString timeout = QStringLiteral(".1.3.6.1.4.1.2566.127.2.2.1.1.4.1.0");
+    FakeSnmpDevice device;
+    device.addRow(request, QStringLiteral("gauge"), QStringLiteral("0"));
+    device.addRow(timeout, QStringLiteral("gauge"), QStringLiteral("30"));
+    if (!startDevice(device))
+        QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+    {
+        CRSStationSetuper setuper(device.address(), nullptr);
+        // A value read earlier is replaced by the requested number.
+        CRSProperties* control = setuper.group(3);
+        QVERIFY2(control->readAll(), qPrintable(control->errorText()));
+        QCOMPARE(control->property(0)->primary()->value(), QStringLiteral("30"));
+        QVERIFY(!setuper.RSSetSession(0, 10));
+        QCOMPARE(device.setLog(), (QStringList{QStringLiteral("SET %1 gauge 0").arg(request),
+                                               QStringLiteral("SET %1 gauge 10").arg(timeout)}));
+        device.clearSetLog();
+        QVERIFY(!setuper.RSSetSession(2));
+        QVERIFY(!setuper.RSSetSession(2, 0));
+        QCOMPARE(device.setLog(), (QStringList{QStringLiteral("SET %1 gauge 2").arg(request),
+                                               QStringLiteral("SET %1 gauge 2").arg(request)}));
+        device.clearSetLog();
+        // The slot form with the mode alone, as the meta-object offers it.
+        QVERIFY(QMetaObject::invokeMethod(&setuper, "RSSetSession", Q_ARG(int, 2)));
+        QCOMPARE(device.setLog().size(), 1);
+        device.clearSetLog();
+    }
+    // Destroying the setuper releases nothing.
+    QVERIFY(device.setLog().isEmpty());
 }
 
 void TestRadioEditors::deviceGroupWrites()

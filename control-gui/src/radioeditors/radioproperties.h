@@ -3,6 +3,8 @@
 #include "csnmpconfigurator.h"
 
 #include <QList>
+
+#include <cstddef>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,18 @@ private:
     QString m_name;
     QString m_help;
     bool m_readOnly;
+};
+
+// One parameter of a group's table: OID, type code, read-only flag, translatable name and help,
+// and the editor-kind prefix put in front of the translated help (or none).
+struct RadioParameterSpec
+{
+    const char* oid;
+    int type;
+    bool readOnly;
+    const char* name;
+    const char* help;
+    const char* kind;
 };
 
 // An ordered group of radio parameters with its own configurator; every operation that talks to
@@ -72,6 +86,12 @@ protected:
     // translated in the context "QObject", the kind prefix put in front of the help.
     RadioProperty* addParameter(const QString& oid, int type, const char* name, const char* help,
                                 bool readOnly, const char* kind = nullptr);
+    template <size_t N>
+    void addSpecs(const RadioParameterSpec (&specs)[N])
+    {
+        for (const RadioParameterSpec& spec : specs)
+            addParameter(QString::fromLatin1(spec.oid), spec.type, spec.name, spec.help, spec.readOnly, spec.kind);
+    }
     // The family's parameter class.
     virtual RadioProperty* makeProperty(CSNMPValue* primary, CSNMPValue* alternative, const QString& name,
                                         const QString& help, bool readOnly) = 0;
