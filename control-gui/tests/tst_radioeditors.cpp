@@ -5,6 +5,7 @@
 #include "ed137groups.h"
 #include "ed137radioeditor.h"
 #include "fakesnmpdevice.h"
+#include "hyteragroups.h"
 #include "radioconfigmodels.h"
 #include "rsgroups.h"
 #include "snmpcommunities.h"
@@ -66,6 +67,8 @@ private slots:
     void rsGroups();
     void deviceGroupWrites();
     void rsSetSession();
+    void hyteraWalkedGroups();
+    void hyteraSilentRepeater();
     void editorShowsGroups_data();
     void editorShowsGroups();
     void editorSilentRadio();
@@ -341,6 +344,65 @@ void TestRadioEditors::rsSetSession()
     }
     // Destroying the setuper releases nothing.
     QVERIFY(device.setLog().isEmpty());
+}
+
+void TestRadioEditors::hyteraWalkedGroups()
+{
+    const QString hyt = QStringLiteral(".1.3.6.1.4.1.40297.1.2.");
+    FakeSnmpDevice device;
+    device.addTable(QStringLiteral("hytera.table"));
+    if (!startDevice(device))
+        QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+    QObject parent;
+    CHyteraSetuper setuper(device.address(), &parent);
+    QCOMPARE(setuper.realTimeInfo->count(), 1);
+    QCOMPARE(setuper.control->count(), 4);
+    QCOMPARE(setuper.systemInfo->count(), 2);
+
+    // Channels: 16 digital receive rows, 16 digital transmit rows, then 4 and 4 analog rows.
+    CHYTrptConfiguration* config = setuper.configuration;
+    QCOMPARE(config->count(), 40);
+    QCOMPARE(config->property(0)->name(), QStringLiteral("digitalReceiveFrequency.1"));
+    QCOMPARE(config->property(15)->name(), QStringLiteral("digitalReceiveFrequency.16"));
+    QCOMPARE(config->property(15)->primary()->oid(), hyt + QStringLiteral("5.2.1.1.4.16"));
+    QCOMPARE(config->property(16)->name(), QStringLiteral("digitalTransmitFrequency.1"));
+    QCOMPARE(config->property(36)->name(), QStringLiteral("analogTransmitFrequency.1"));
+    QCOMPARE(config->property(36)->primary()->oid(), hyt + QStringLiteral("5.3.1.1.11.1"));
+    QVERIFY2(config->readAll(), qPrintable(config->errorText()));
+    QCOMPARE(config->property(0)->primary()->value(), QStringLiteral("150012500"));
+
+    // The alarm log of 100 records: 300 rows named by their full OIDs, column after column.
+    CHYTrptLog* log = setuper.log;
+    QCOMPARE(log->count(), 300);
+    QCOMPARE(log->property(0)->name(), hyt + QStringLiteral("3.1.1.2.1"));
+    QCOMPARE(log->property(100)->name(), hyt + QStringLiteral("3.1.1.3.1"));
+    QCOMPARE(log->property(299)->name(), hyt + QStringLiteral("3.1.1.4.100"));
+    QVERIFY2(log->readAll(), qPrintable(log->errorText()));
+    QCOMPARE(log->property(299)->primary()->value(), QStringLiteral("6000"));
+    QVERIFY(device.setLog().isEmpty());
+
+    // SNMPv1 writes of every control parameter, the trap address with the letter "a".
+    QVERIFY2(setuper.control->readAll(), qPrintable(setuper.control->errorText()));
+    QCOMPARE(setuper.control->property(3)->primary()->value(), QStringLiteral("192.168.10.2"));
+    setuper.control->property(3)->primary()->setValue(QStringLiteral("10.0.0.9"), false);
+    QVERIFY2(setuper.control->writeAll(), qPrintable(setuper.control->errorText()));
+    QStringList log4 = device.setLog();
+    log4.sort();
+    QCOMPARE(log4, (QStringList{QStringLiteral("SET %1 integer 0").arg(hyt + QStringLiteral("2.1.0")),
+                                QStringLiteral("SET %1 integer 5").arg(hyt + QStringLiteral("2.2.0")),
+                                QStringLiteral("SET %1 integer 2").arg(hyt + QStringLiteral("2.5.0")),
+                                QStringLiteral("SET %1 ipaddress 10.0.0.9").arg(hyt + QStringLiteral("2.8.0"))}));
+}
+
+void TestRadioEditors::hyteraSilentRepeater()
+{
+    DeadPort dead;
+    CHyteraSetuper setuper(QStringLiteral("127.0.0.1:") + dead.port(), nullptr);
+    QCOMPARE(setuper.configuration->count(), 0);
+    QCOMPARE(setuper.log->count(), 0);
+    QCOMPARE(setuper.control->count(), 4);
+    QVERIFY(!setuper.systemInfo->read(setuper.systemInfo->property(0), true));
+    QVERIFY(setuper.systemInfo->property(0)->alternative()->value().isEmpty());
 }
 
 void TestRadioEditors::deviceGroupWrites()

@@ -89,11 +89,20 @@ bool RadioProperties::getNext(RadioProperty* property, bool alternative)
 
 bool RadioProperties::readValues(const QList<RadioProperty*>& properties, bool alternative)
 {
-    m_configurator.clearRequests();
-    for (RadioProperty* property : properties)
-        if (property)
-            m_configurator.addRequest(alternative ? property->alternative() : property->primary());
-    return get();
+    // net-snmp takes at most 128 identifiers per request: a walked table group (an alarm log of
+    // 100 records is 300 parameters) is read in several runs.
+    constexpr int maxPerRequest = 128;
+    int start = 0;
+    do {
+        m_configurator.clearRequests();
+        for (int i = start; i < properties.size() && i < start + maxPerRequest; ++i)
+            if (RadioProperty* property = properties.at(i))
+                m_configurator.addRequest(alternative ? property->alternative() : property->primary());
+        if (!get())
+            return false;
+        start += maxPerRequest;
+    } while (start < properties.size());
+    return true;
 }
 
 bool RadioProperties::readList(const QList<RadioProperty*>& properties, bool alternative)
