@@ -5,6 +5,7 @@
 #include "ed137groups.h"
 #include "ed137radioeditor.h"
 #include "fakesnmpdevice.h"
+#include "hyteraeditor.h"
 #include "hyteragroups.h"
 #include "radioconfigmodels.h"
 #include "rsgroups.h"
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItem>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QUdpSocket>
@@ -39,7 +42,7 @@ QStringList childTexts(QStandardItem* item)
     return texts;
 }
 
-QStandardItem* groupRow(ED137RadioEditor& editor, const QString& label)
+QStandardItem* groupRow(RadioEditor& editor, const QString& label)
 {
     QStandardItem* root = editor.rootItem();
     for (int row = 0; root && row < root->rowCount(); ++row)
@@ -74,11 +77,12 @@ private slots:
     void editorSilentRadio();
     void editorRefusedAndReadOnlyEdits();
     void editorAcceptWithoutChanges();
+    void hyteraEditorTreeAndLog();
 
 private:
     bool startDevice(FakeSnmpDevice& device);
     // An editor without a database, connected to the device by its address fields.
-    void connectEditor(ED137RadioEditor& editor, const QString& port);
+    void connectEditor(RadioEditor& editor, const QString& port);
 
     QTemporaryDir m_dir;
 };
@@ -108,7 +112,7 @@ bool TestRadioEditors::startDevice(FakeSnmpDevice& device)
     return true;
 }
 
-void TestRadioEditors::connectEditor(ED137RadioEditor& editor, const QString& port)
+void TestRadioEditors::connectEditor(RadioEditor& editor, const QString& port)
 {
     editor.findChild<QLineEdit*>(QStringLiteral("edIPAddress"))->setText(QStringLiteral("127.0.0.1"));
     editor.findChild<QLineEdit*>(QStringLiteral("edPort"))->setText(port);
@@ -522,6 +526,52 @@ void TestRadioEditors::editorAcceptWithoutChanges()
     QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
     QCOMPARE(accepted.count(), 1);
     QVERIFY(!editor.isVisible());
+}
+
+void TestRadioEditors::hyteraEditorTreeAndLog()
+{
+    FakeSnmpDevice device;
+    device.addTable(QStringLiteral("hytera.table"));
+    if (!startDevice(device))
+        QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+    auto* editor = new HyteraEditor(12, nullptr, 126);
+    QSignalSpy changed(editor, &RadioEditor::configChanged);
+    auto* tabs = editor->findChild<QTabWidget*>(QStringLiteral("tabs"));
+    QCOMPARE(tabs->count(), 2);
+    // Not connected yet (no address): the log tab cannot be reached.
+    QVERIFY(!tabs->isEnabled());
+    connectEditor(*editor, QString::number(device.port()));
+    QVERIFY(tabs->isEnabled());
+    QCOMPARE(childTexts(editor->rootItem()), (QStringList{"rptControl", "rptConfiguration"}));
+    QStandardItem* control = groupRow(*editor, QStringLiteral("rptControl"));
+    QCOMPARE(control->child(3, 1)->text(), QStringLiteral("192.168.10.2"));
+    QCOMPARE(groupRow(*editor, QStringLiteral("rptConfiguration"))->rowCount(), 40);
+
+    // One edit under "rptControl": one SNMPv1 set.
+    editor->model()->setData(control->child(2, 1)->index(), 0, Qt::EditRole);
+    QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET .1.3.6.1.4.1.40297.1.2.2.5.0 integer 0")});
+
+    auto* table = editor->findChild<QTableWidget*>(QStringLiteral("tableWidget_2"));
+    tabs->setCurrentIndex(1);
+    QCOMPARE(table->rowCount(), 100);
+    QCOMPARE(table->columnCount(), 4);
+    auto rowTexts = [table](int row) {
+        QStringList texts;
+        for (int column = 0; column < table->columnCount(); ++column)
+            texts << table->item(row, column)->text();
+        return texts;
+    };
+    QCOMPARE(rowTexts(0), (QStringList{"1", "1", "1", "60"}));
+    QCOMPARE(rowTexts(99), (QStringList{"100", "1", "0", "6000"}));
+    // "Обновить" fills the same table again, not a doubled one.
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("pushButton_2")), Qt::LeftButton);
+    QCOMPARE(table->rowCount(), 100);
+    QCOMPARE(rowTexts(99), (QStringList{"100", "1", "0", "6000"}));
+
+    delete editor;
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), 12);
+    QCOMPARE(changed.at(0).at(1).value<uchar>(), uchar(2));
 }
 
 QTEST_MAIN(TestRadioEditors)

@@ -39,6 +39,12 @@ RadioEditor::RadioEditor(int hostId, ZURVDatabase* database, quint16 elementType
     buildForm();
 }
 
+RadioEditor::~RadioEditor()
+{
+    // The tab widget goes with the children: no more virtual slot calls from it.
+    tabs->disconnect(this);
+}
+
 void RadioEditor::start(const QString& titleText, NorgGwConfigModel* model, QStyledItemDelegate* delegate)
 {
     m_title = titleText;

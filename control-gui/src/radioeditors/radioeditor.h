@@ -29,6 +29,7 @@ class RadioEditor : public QDialog
     Q_OBJECT
 public:
     RadioEditor(int hostId, ZURVDatabase* database, quint16 elementType, QWidget* parent = nullptr);
+    ~RadioEditor() override;
 
     // The agent address of the element's fields: "ip" or "ip:port" (no bare colon).
     static QString agentAddress(const QString& ip, const QString& port);
@@ -53,7 +54,7 @@ public slots:
     void on_treeView_expanded(const QModelIndex& index);
     void treeView_itemChanged(QStandardItem* item);
     void setupVersion_toggled(bool checked);
-    void on_tabs_currentChanged(int) {}
+    virtual void on_tabs_currentChanged(int) {}
     void on_pushButton_clicked() { on_tabs_currentChanged(1); }
 
 protected:
