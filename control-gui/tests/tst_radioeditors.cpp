@@ -9,6 +9,7 @@
 #include "hyteragroups.h"
 #include "radioconfigmodels.h"
 #include "rsgroups.h"
+#include "rsstationeditor.h"
 #include "snmpcommunities.h"
 
 #include <QLabel>
@@ -78,6 +79,7 @@ private slots:
     void editorRefusedAndReadOnlyEdits();
     void editorAcceptWithoutChanges();
     void hyteraEditorTreeAndLog();
+    void rsEditorTreeSessionAndTables();
 
 private:
     bool startDevice(FakeSnmpDevice& device);
@@ -572,6 +574,79 @@ void TestRadioEditors::hyteraEditorTreeAndLog()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toInt(), 12);
     QCOMPARE(changed.at(0).at(1).value<uchar>(), uchar(2));
+}
+
+void TestRadioEditors::rsEditorTreeSessionAndTables()
+{
+    const QString co = QStringLiteral(".1.3.6.1.4.1.2566.127.2.2.1.1.");
+    FakeSnmpDevice device;
+    device.addTable(QStringLiteral("rs4200.table"));
+    if (!startDevice(device))
+        QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+    {
+        RSStationEditor transmitter(21, nullptr, 102);
+        connectEditor(transmitter, QString::number(device.port()));
+        const QStringList groups = childTexts(transmitter.rootItem());
+        QCOMPARE(groups.size(), 16);
+        QCOMPARE(groups.last(), QStringLiteral("Tx Rear Interface - s4200TxRearInt"));
+        QVERIFY(!groups.contains(QStringLiteral("Option Handling - s4200CoOpt")));
+    }
+    device.clearSetLog();
+
+    RSStationEditor editor(20, nullptr, 101);
+    QSignalSpy changed(&editor, &RadioEditor::configChanged);
+    connectEditor(editor, QString::number(device.port()));
+    // The connection check asks for a monitoring session first.
+    QCOMPARE(device.setLog(), (QStringList{QStringLiteral("SET %1 gauge 0").arg(co + QStringLiteral("4.3.0")),
+                                           QStringLiteral("SET %1 gauge 10").arg(co + QStringLiteral("4.1.0"))}));
+    const QStringList groups = childTexts(editor.rootItem());
+    QCOMPARE(groups.size(), 16);
+    QCOMPARE(groups.at(10), QStringLiteral("Rx General Radio - s4200RxGenRad"));
+    auto rowNames = [&](const QString& label) {
+        QStringList names;
+        QStandardItem* group = groupRow(editor, label);
+        for (int row = 0; group && row < group->rowCount(); ++row)
+            names << group->child(row, 0)->text();
+        return names;
+    };
+    QCOMPARE(rowNames(QStringLiteral("Event List - s4200CoEvLstCmds")),
+             (QStringList{"evClearEvLst", "evReadSeqNumber"}));
+    QCOMPARE(rowNames(QStringLiteral("Session Control - s4200CoSessCtrl")), (QStringList{"scPingTimeout", "scReqSess"}));
+    QCOMPARE(rowNames(QStringLiteral("General Radio - s4200CoGenRad")).size(), 24);
+    QCOMPARE(rowNames(QStringLiteral("Radio Control - s4200CoRadCtrl")).size(), 5);
+    const QStringList voip = rowNames(QStringLiteral("VoIP Handling - s4200CoVoIP"));
+    QCOMPARE(voip.size(), 9);
+    QVERIFY(!voip.contains(QStringLiteral("voNoVar_1")));
+
+    // An edit of a row that is not at its parameter's position: fixed session, then the parameter.
+    QStandardItem* voipGroup = groupRow(editor, QStringLiteral("VoIP Handling - s4200CoVoIP"));
+    QStandardItem* timeout = voipGroup->child(voip.indexOf(QStringLiteral("voVoIPTO")), 1);
+    QCOMPARE(timeout->text(), QStringLiteral("30"));
+    device.clearSetLog();
+    editor.model()->setData(timeout->index(), QStringLiteral("45"), Qt::EditRole);
+    QCOMPARE(device.setLog(), (QStringList{QStringLiteral("SET %1 gauge 2").arg(co + QStringLiteral("4.3.0")),
+                                           QStringLiteral("SET %1 gauge 10").arg(co + QStringLiteral("4.1.0")),
+                                           QStringLiteral("SET %1 string 45").arg(co + QStringLiteral("9.6.0"))}));
+
+    // The event list from index 1 to 57 and the session table of two clients.
+    auto* tabs = editor.findChild<QTabWidget*>(QStringLiteral("tabs"));
+    tabs->setCurrentIndex(1);
+    auto* events = editor.findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    QCOMPARE(events->rowCount(), 57);
+    QCOMPARE(events->item(56, 0)->text(), QStringLiteral("57"));
+    QVERIFY(events->item(56, 1)->text().contains(QStringLiteral("Event 57")));
+    tabs->setCurrentIndex(3);
+    auto* sessions = editor.findChild<QTableWidget*>(QStringLiteral("tableWidget_3"));
+    QCOMPARE(sessions->rowCount(), 2);
+    QCOMPARE(sessions->item(1, 1)->text(), QStringLiteral("3,10.0.0.2,1,2"));
+    // No preset page table on this radio: the page stays empty.
+    tabs->setCurrentIndex(4);
+    QCOMPARE(editor.findChild<QTableWidget*>(QStringLiteral("tableWidget_4"))->rowCount(), 0);
+
+    device.clearSetLog();
+    editor.setSession();
+    QCOMPARE(device.setLog().size(), 2);
+    QCOMPARE(device.setLog().last(), QStringLiteral("SET %1 gauge 30").arg(co + QStringLiteral("4.1.0")));
 }
 
 QTEST_MAIN(TestRadioEditors)

@@ -29,6 +29,7 @@ namespace {
 
 const char* const originalValue = "OValue";
 constexpr int fixedEditabilityRole = Qt::UserRole + 7;
+constexpr int positionRole = Qt::UserRole + 8;
 
 } // namespace
 
@@ -290,7 +291,8 @@ void RadioEditor::connectAndRead()
     treeView->header()->setStretchLastSection(true);
 }
 
-void RadioEditor::appendGroup(const QString& label, RadioProperties* group, bool fixedEditability, bool expand)
+void RadioEditor::appendGroup(const QString& label, RadioProperties* group, bool fixedEditability, bool expand,
+                              const QStringList& without)
 {
     auto* groupItem = new QStandardItem(label);
     groupItem->setEditable(false);
@@ -300,6 +302,8 @@ void RadioEditor::appendGroup(const QString& label, RadioProperties* group, bool
     m_change = false;
     for (int i = 0; i < group->count(); ++i) {
         RadioProperty* property = group->property(i);
+        if (without.contains(property->name()))
+            continue;
         QString shown;
         const int kind = gwHelpKind(property->help(), &shown);
         auto* name = new QStandardItem(property->name());
@@ -312,6 +316,7 @@ void RadioEditor::appendGroup(const QString& label, RadioProperties* group, bool
         }
         value->setData(kind, NorgGwConfigModel::KindRole);
         value->setData(fixedEditability, fixedEditabilityRole);
+        value->setData(i, positionRole);
         value->setEditable(true);
         groupItem->appendRow({name, value});
     }
@@ -361,10 +366,10 @@ void RadioEditor::readGroupInto(QStandardItem* item, RadioProperties* properties
         properties->readAllAlternative();
     else
         properties->readAll();
-    for (int i = 0; i < properties->count(); ++i) {
-        RadioProperty* property = properties->property(i);
-        QStandardItem* value = item->child(i, 1);
-        if (!value)
+    for (int row = 0; row < item->rowCount(); ++row) {
+        QStandardItem* value = item->child(row, 1);
+        RadioProperty* property = value ? properties->property(value->data(positionRole).toInt()) : nullptr;
+        if (!property)
             continue;
         const bool change = m_change;
         m_change = false;
@@ -382,10 +387,11 @@ void RadioEditor::treeView_itemChanged(QStandardItem* item)
     RadioProperties* group = groupOfLabel(item->parent()->text());
     if (!group)
         return;
-    RadioProperty* property = group->property(item->row());
+    RadioProperty* property = group->property(item->data(positionRole).toInt());
     if (!property)
         return;
-    beforeWrite(group);
+    if (!property->isReadOnly())
+        beforeWrite(group);
     property->primary()->setValue(m_model->data(item->index(), Qt::EditRole).toString(), false);
     if (group->write(property)) {
         lStatus->clear();

@@ -72,7 +72,10 @@ protected:
     // Hook of the connection states: true while connected.
     virtual void connectionChanged(bool) {}
 
-    void appendGroup(const QString& label, RadioProperties* group, bool fixedEditability, bool expand = true);
+    // Rows for the group's parameters except those named in `without`; each value item keeps its
+    // parameter's position in the group, so reads and writes stay bound to the right parameter.
+    void appendGroup(const QString& label, RadioProperties* group, bool fixedEditability, bool expand = true,
+                     const QStringList& without = {});
     void readGroupInto(QStandardItem* item, RadioProperties* properties);
     QStandardItem* root() const { return m_root; }
     QTabWidget* tabWidget() const { return tabs; }
