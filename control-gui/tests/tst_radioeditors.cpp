@@ -101,17 +101,7 @@ void TestRadioEditors::initTestCase()
 
 bool TestRadioEditors::startDevice(FakeSnmpDevice& device)
 {
-    const QString missing = SnmpTestSupport::MissingPrograms();
-    if (!missing.isEmpty()) {
-        qWarning("%s", qPrintable(QStringLiteral("missing: %1").arg(missing)));
-        return false;
-    }
-    QString error;
-    if (!device.start(&error)) {
-        qWarning("%s", qPrintable(error));
-        return false;
-    }
-    return true;
+    return device.startForTest();
 }
 
 void TestRadioEditors::connectEditor(RadioEditor& editor, const QString& port)

@@ -60,6 +60,21 @@ bool FakeSnmpDevice::start(QString* error)
     return m_daemon.start(error);
 }
 
+bool FakeSnmpDevice::startForTest()
+{
+    const QString missing = SnmpTestSupport::MissingPrograms();
+    if (!missing.isEmpty()) {
+        qWarning("%s", qPrintable(QStringLiteral("missing: %1").arg(missing)));
+        return false;
+    }
+    QString error;
+    if (!start(&error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
 QStringList FakeSnmpDevice::setLog() const
 {
     QFile file(m_dir.filePath(QStringLiteral("set.log")));

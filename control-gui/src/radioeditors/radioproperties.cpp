@@ -4,20 +4,6 @@
 
 #include <QCoreApplication>
 
-RadioProperty::RadioProperty(QObject* parent, CSNMPValue* primary, CSNMPValue* alternative, const QString& name,
-                             const QString& help, bool readOnly)
-    : QObject(parent), m_primary(primary), m_alternative(alternative), m_name(name), m_help(help),
-      m_readOnly(readOnly)
-{
-}
-
-RadioProperty::~RadioProperty()
-{
-    if (m_alternative != m_primary)
-        delete m_alternative;
-    delete m_primary;
-}
-
 RadioProperties::RadioProperties(const QString& address, Version version, SnmpDeviceFamily family,
                                  QObject* parent)
     : QObject(parent), m_version(version)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cnorggwproperties.h"
 #include "csnmpconfigurator.h"
 
 #include <QList>
@@ -11,30 +12,14 @@
 
 class CSNMPValue;
 
-// One radio parameter: its primary value (edited and written), its alternative value (what the
-// radio reports while its current configuration is shown), display name, help text (optionally
-// led by an editor-kind prefix, a digit and "~") and a read-only flag that keeps it out of writes.
-// The three radio families derive their own parameter class from it.
-class RadioProperty : public QObject
+// One radio parameter: primary value (edited and written), alternative value (what the radio
+// reports while its current configuration is shown), name, help text and read-only flag; the
+// gateway parameter holder under the radio families' own class names.
+class RadioProperty : public CNORGGWProperty
 {
     Q_OBJECT
 public:
-    RadioProperty(QObject* parent, CSNMPValue* primary, CSNMPValue* alternative, const QString& name,
-                  const QString& help, bool readOnly);
-    ~RadioProperty() override;
-
-    CSNMPValue* primary() const { return m_primary; }
-    CSNMPValue* alternative() const { return m_alternative; }
-    QString name() const { return m_name; }
-    QString help() const { return m_help; }
-    bool isReadOnly() const { return m_readOnly; }
-
-private:
-    CSNMPValue* m_primary;
-    CSNMPValue* m_alternative;
-    QString m_name;
-    QString m_help;
-    bool m_readOnly;
+    using CNORGGWProperty::CNORGGWProperty;
 };
 
 // One parameter of a group's table: OID, type code, read-only flag, translatable name and help,
