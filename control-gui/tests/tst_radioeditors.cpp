@@ -419,6 +419,16 @@ void TestRadioEditors::deviceGroupWrites()
     for (const QString& line : log)
         QVERIFY2(!line.contains(ed137 + QStringLiteral("1.1.0")) && !line.contains(ed137 + QStringLiteral("1.2.0")),
                  qPrintable(line));
+    // Radio writes go with the ED-137 family's community, whatever another family is set to.
+    setSnmpWriteCommunity(SnmpDeviceFamily::EcGateway, QStringLiteral("harvest"));
+    device.clearSetLog();
+    QVERIFY2(group.write(group.property(2)), qPrintable(group.errorText()));
+    QCOMPARE(device.setLog().size(), 1);
+    setSnmpWriteCommunity(SnmpDeviceFamily::Ed137Radio, QStringLiteral("wrong"));
+    QVERIFY(!group.write(group.property(2)));
+    setSnmpWriteCommunity(SnmpDeviceFamily::Ed137Radio, QString());
+    setSnmpWriteCommunity(SnmpDeviceFamily::EcGateway, QString());
+    QCOMPARE(device.setLog().size(), 1);
 }
 
 void TestRadioEditors::editorShowsGroups_data()
