@@ -1,6 +1,9 @@
 // The radio setup editors: the ED-137 parameter frame and groups, the parameter model and the
 // editor dialog against a fake radio (a real snmpd with a pass_persist script).
 #include "appstate.h"
+#include "cguidbtestutil.h"
+#include "fbtestsupport.h"
+#include "zurvdatabase.h"
 #include "csnmpvalue.h"
 #include "ed137groups.h"
 #include "ed137radioeditor.h"
@@ -13,6 +16,8 @@
 #include "snmpcommunities.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItem>
@@ -78,6 +83,7 @@ private slots:
     void editorSilentRadio();
     void editorRefusedAndReadOnlyEdits();
     void editorAcceptWithoutChanges();
+    void editorAcceptStoresChangedFields();
     void hyteraEditorTreeAndLog();
     void rsEditorTreeSessionAndTables();
 
@@ -528,6 +534,64 @@ void TestRadioEditors::editorAcceptWithoutChanges()
     QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
     QCOMPARE(accepted.count(), 1);
     QVERIFY(!editor.isVisible());
+}
+
+void TestRadioEditors::editorAcceptStoresChangedFields()
+{
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason))
+        QSKIP(qPrintable(reason));
+    FakeSnmpDevice device;
+    device.addTable(QStringLiteral("ed137.table"));
+    if (!startDevice(device))
+        QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+    const QString file = m_dir.filePath(QStringLiteral("radioeditors.fdb"));
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    using CguiDbTest::value;
+    const int radio = value(db, "select host_id from add_sys_element('127.0.0.1', 111, 'Radio A')").toInt();
+    QVERIFY(value(db, "select host_id from add_sys_element('10.1.1.50', 1, 'Desk')").toInt() > 0);
+    QVERIFY(radio > 0);
+    QString dbError;
+    QVERIFY2(db.dbExecuteInTransaction("execute procedure snmp_set_comunity(?, ?, 'secret', 'pw', 'SHA', 'authPriv', "
+                                       "'ctx', 'AES', 'user', 'privpw')",
+                                       QVariantList{radio, device.port()}, dbError),
+             qPrintable(dbError));
+    const QString stored = "select port || ' ' || comunity || ' ' || v3user_name || ' ' || v3priv_passwd "
+                           "from tb_snmp_comunity where se_id=?";
+
+    {
+        // The element's own address and port reach the radio; a new port keeps the credentials.
+        ED137RadioEditor editor(radio, &db, 111);
+        QCOMPARE(editor.rootItem()->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(editor.findChild<QPlainTextEdit*>(QStringLiteral("edDescription"))->toPlainText(),
+                 QStringLiteral("Radio A"));
+        editor.findChild<QLineEdit*>(QStringLiteral("edPort"))->setText(QStringLiteral("2161"));
+        editor.show();
+        QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(value(db, stored, {radio}).toString(), QStringLiteral("2161 secret user privpw"));
+    }
+    {
+        // A duplicate address: the wrapper's message, the dialog stays, nothing later is stored.
+        ED137RadioEditor editor(radio, &db, 111);
+        editor.findChild<QLineEdit*>(QStringLiteral("edIPAddress"))->setText(QStringLiteral("10.1.1.50"));
+        editor.findChild<QLineEdit*>(QStringLiteral("edPort"))->setText(QStringLiteral("3161"));
+        editor.show();
+        QString shown;
+        CguiDbTest::onModal(&editor, [&shown](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                shown = box->text();
+            modal->close();
+        });
+        QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
+        QVERIFY2(shown.contains(QStringLiteral("10.1.1.50")), qPrintable(shown));
+        QVERIFY(editor.isVisible());
+        QCOMPARE(value(db, stored, {radio}).toString(), QStringLiteral("2161 secret user privpw"));
+        QCOMPARE(value(db, "select host_ip from tb_ip_address where host_id=?", {radio}).toString(),
+                 QStringLiteral("127.0.0.1"));
+    }
 }
 
 void TestRadioEditors::hyteraEditorTreeAndLog()
