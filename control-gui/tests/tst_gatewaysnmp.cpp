@@ -118,17 +118,7 @@ void TestGatewaySnmp::initTestCase()
 
 bool TestGatewaySnmp::startDevice(FakeSnmpDevice& device)
 {
-    const QString missing = SnmpTestSupport::MissingPrograms();
-    if (!missing.isEmpty()) {
-        qWarning("%s", qPrintable(QStringLiteral("missing: %1").arg(missing)));
-        return false;
-    }
-    QString error;
-    if (!device.start(&error)) {
-        qWarning("%s", qPrintable(error));
-        return false;
-    }
-    return true;
+    return device.startForTest();
 }
 
 void TestGatewaySnmp::storeValue_data()

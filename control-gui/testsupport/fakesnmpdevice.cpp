@@ -54,9 +54,25 @@ bool FakeSnmpDevice::start(QString* error)
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     clearSetLog();
 
-    for (const char* prefix : {".1.3.6.1.4.1.120312", ".1.3.6.1.4.1.48468"})
+    for (const char* prefix : {".1.3.6.1.4.1.120312", ".1.3.6.1.4.1.48468", ".1.3.6.1.4.1.2363", ".1.3.6.1.4.1.40297",
+                               ".1.3.6.1.4.1.2566"})
         m_daemon.addConfigLine(QStringLiteral("pass_persist %1 %2").arg(QLatin1String(prefix), wrapper));
     return m_daemon.start(error);
+}
+
+bool FakeSnmpDevice::startForTest()
+{
+    const QString missing = SnmpTestSupport::MissingPrograms();
+    if (!missing.isEmpty()) {
+        qWarning("%s", qPrintable(QStringLiteral("missing: %1").arg(missing)));
+        return false;
+    }
+    QString error;
+    if (!start(&error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 QStringList FakeSnmpDevice::setLog() const

@@ -20,6 +20,9 @@ public:
     void addRow(const QString& oid, const QString& type, const QString& value, bool readOnly = false);
 
     bool start(QString* error = nullptr);
+    // start() for a test: false, with a warning that says why, when the tools are missing or the
+    // daemon does not come up (the test then skips).
+    bool startForTest();
     void stop() { m_daemon.stop(); }
     // "127.0.0.1:<port>"
     QString address() const { return m_daemon.peer(); }
