@@ -1,5 +1,7 @@
 #include "toolbareditorbutton.h"
 
+#include "terminaleditorresources.h"
+
 #include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -23,6 +25,7 @@ const char kButtonStyle[] =
 ToolbarEditorButton::ToolbarEditorButton(const QString& name, const QString& caption, QWidget* parent)
     : QLabel(caption, parent)
 {
+    initTerminalEditorResources();
     setObjectName(name);
     setFixedSize(kSize, kSize);
     auto* face = new QPushButton(this);

@@ -6,6 +6,7 @@
 #include "toolbareditorbuttonrepo.h"
 #include "terminaleditorform.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -110,6 +112,7 @@ private slots:
     {
         // The fixed widths of the form suit the 8-point desk font; the test platform defaults to a larger one.
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+        initTerminalEditorResources();
         m_compiled = std::make_unique<QDialog>();
         m_ui.setupUi(m_compiled.get());
         QUiLoader loader;
@@ -449,8 +452,23 @@ private slots:
         toolbarMain->setObjectName(QStringLiteral("toolbarMain"));
         toolbarMain->addButton(0, QStringLiteral("btHold"), QStringLiteral("Удер-\nжание"));
         toolbarMain->addButton(2, QStringLiteral("btRedial"), QStringLiteral("Авто-\nдозвон"));
+        toolbarMain->addButton(3, QStringLiteral("btDialer"), QStringLiteral("Набор"));
+        toolbarMain->addButton(4, QStringLiteral("btSplit"), QStringLiteral("Сплит"));
         ui.scToolbarMain->setWidget(toolbarMain);
         ui.scToolbarMain->setFixedHeight(toolbarMain->height() + 2);
+        auto* toolbarSec = new ToolbarEditor;
+        toolbarSec->setObjectName(QStringLiteral("toolbarSec"));
+        const char* const secondary[] = {"btAcoustics", "btTools", "btLockTerminal", "btIndirect", "btIncomingMute"};
+        for (int i = 0; i < 5; ++i)
+            toolbarSec->addButton(i, QLatin1String(secondary[i]), QLatin1String(secondary[i]));
+        ui.scToolbarSecondary->setWidget(toolbarSec);
+        ui.scToolbarSecondary->setFixedHeight(toolbarSec->height() + 2);
+        auto* repo = new ToolbarEditorButtonRepo;
+        repo->setObjectName(QStringLiteral("toolbarRepo"));
+        for (const char* name : {"btGenerator", "btGlobalHandset", "btGlobalHeadset", "btDualHeadset"})
+            repo->addButton(QLatin1String(name), QLatin1String(name));
+        repo->addButton(QStringLiteral("btConf"), QStringLiteral("Конфе-\nренция"));
+        ui.scToolbarRepo->setWidget(repo);
         ui.mainTabs->setCurrentWidget(ui.tabFunctions);
         shoot(QStringLiteral("toolbars"));
         ui.mainTabs->setCurrentWidget(ui.tabEditor);
@@ -472,6 +490,51 @@ private slots:
                 QVERIFY2(room >= 24, qPrintable(spin->objectName()));
             }
         }
+    }
+
+    // Every image the form names (icons, pixmaps, style sheet urls) and every tile icon exists.
+    void images_data()
+    {
+        QTest::addColumn<QString>("path");
+        QFile file(QStringLiteral(ZEDI_TERMINAL_EDITOR_UI));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString ui = QString::fromUtf8(file.readAll());
+        QSet<QString> paths;
+        const QRegularExpression re(QStringLiteral(":/images/[A-Za-z0-9_/.-]+"));
+        for (auto it = re.globalMatch(ui); it.hasNext();)
+            paths.insert(it.next().captured());
+        QVERIFY(paths.size() > 20);
+        for (const char* tile : {"btAcoustics", "btDialer", "btDualHeadset", "btGenerator", "btGlobalHandset", "btGlobalHeadset",
+                                 "btIncomingMute", "btIndirect", "btLockTerminal", "btSplit", "btTools"})
+            paths.insert(QStringLiteral(":/images/terminal/%1.png").arg(QLatin1String(tile)));
+        QStringList sorted = paths.values();
+        sorted.sort();
+        for (const QString& path : sorted)
+            QTest::newRow(qPrintable(path)) << path;
+    }
+    void images()
+    {
+        QFETCH(QString, path);
+        const QPixmap pixmap(path);
+        QVERIFY(!pixmap.isNull());
+        QVERIFY(!QIcon(path).pixmap(16).isNull());
+        // Something is drawn: not every pixel is transparent.
+        const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x)
+                drawn = qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY(drawn);
+    }
+
+    // The compiled form carries its icons: the buttons of the header bar and of a property page.
+    void compiledIcons()
+    {
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(m_ui.btCloseEditor), static_cast<QAbstractButton*>(m_ui.btSaveMainSettings),
+                                   static_cast<QAbstractButton*>(m_ui.btSelectFont), static_cast<QAbstractButton*>(m_ui.btEditorProtectUI),
+                                   static_cast<QAbstractButton*>(m_ui.btAONDel)})
+            QVERIFY2(!b->icon().pixmap(b->iconSize()).isNull(), qPrintable(b->objectName()));
+        QVERIFY(!m_ui.lVersionsInfoIcon->pixmap(Qt::ReturnByValue).isNull());
     }
 
     void loadedImporterForm()
@@ -525,6 +588,13 @@ private slots:
         QCOMPARE(plain.picture().size(), QSize(80, 80));
         QVERIFY(plain.picture().toImage() != other.picture().toImage());
         QCOMPARE(plain.text(), QStringLiteral("Подпись"));
+        // A tile with an icon shows the icon only: the caption changes nothing, and the face is not blank.
+        ToolbarEditorButton dialer("btDialer", "Номеро-\nнабиратель");
+        ToolbarEditorButton dialerOther("btDialer", "Набор");
+        ToolbarEditorButton blank("btNoIcon", QString());
+        QCOMPARE(dialer.picture().toImage(), dialerOther.picture().toImage());
+        QVERIFY(dialer.picture().toImage() != blank.picture().toImage());
+        QCOMPARE(dialer.text(), QStringLiteral("Номеро-\nнабиратель"));
     }
 
     void drops_data()

@@ -1,0 +1,672 @@
+// Draws the terminal editor's icons as PNG files.
+// Usage: teimagegen <output folder> <relative path>...
+// The file's base name picks the drawing. Only shapes are drawn, so no font or display is needed.
+// Flat shapes in the colours of the control GUI's other icons; the toolbar tiles are twice as large.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+using Drawing = std::function<void(QPainter&)>;
+
+const QColor blue(38, 112, 200);
+const QColor green(46, 150, 60);
+const QColor red(208, 48, 48);
+const QColor yellow(244, 188, 30);
+const QColor slate(96, 125, 139);
+const QColor dark(62, 80, 92);
+const QColor paper(250, 250, 250);
+
+QPen pen(const QColor& c, qreal w)
+{
+    QPen p(c, w);
+    p.setCapStyle(Qt::RoundCap);
+    p.setJoinStyle(Qt::RoundJoin);
+    return p;
+}
+
+void fill(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+}
+
+void stroke(QPainter& p, const QColor& c, qreal w)
+{
+    p.setPen(pen(c, w));
+    p.setBrush(Qt::NoBrush);
+}
+
+// All drawings below use a 24 × 24 grid.
+
+void plus(QPainter& p, const QPointF& centre, qreal half, qreal thick)
+{
+    fill(p, green);
+    p.drawRect(QRectF(centre.x() - half, centre.y() - thick / 2, 2 * half, thick));
+    p.drawRect(QRectF(centre.x() - thick / 2, centre.y() - half, thick, 2 * half));
+}
+
+// A small green plus on a white disc, in the lower right corner.
+void plusBadge(QPainter& p)
+{
+    fill(p, paper);
+    p.drawEllipse(QRectF(12, 12, 12, 12));
+    plus(p, QPointF(18, 18), 5, 3);
+}
+
+// The block arrow of the control GUI's arrow images, pointing right; rotated for the others.
+void blockArrow(QPainter& p, int degrees)
+{
+    p.translate(12, 12);
+    p.rotate(degrees);
+    p.translate(-12, -12);
+    QPainterPath a;
+    a.moveTo(3, 9);
+    a.lineTo(12, 9);
+    a.lineTo(12, 3);
+    a.lineTo(22, 12);
+    a.lineTo(12, 21);
+    a.lineTo(12, 15);
+    a.lineTo(3, 15);
+    a.closeSubpath();
+    fill(p, blue);
+    p.drawPath(a);
+}
+
+void listSheet(QPainter& p, const QRectF& r)
+{
+    p.setPen(pen(slate, 1.5));
+    p.setBrush(paper);
+    p.drawRoundedRect(r, 1.5, 1.5);
+    stroke(p, slate, 2);
+    for (qreal y = r.top() + 5; y < r.bottom() - 2; y += 4.5)
+        p.drawLine(QPointF(r.left() + 4, y), QPointF(r.right() - 4, y));
+}
+
+void addLog(QPainter& p)
+{
+    listSheet(p, QRectF(3, 2, 14, 19));
+    plusBadge(p);
+}
+
+void addDevice(QPainter& p)
+{
+    fill(p, slate);
+    p.drawRoundedRect(QRectF(1, 3, 18, 13), 2, 2);
+    fill(p, QColor(190, 215, 240));
+    p.drawRect(QRectF(3.5, 5.5, 13, 8));
+    fill(p, slate);
+    p.drawRect(QRectF(8, 16, 4, 3));
+    p.drawRect(QRectF(5, 19, 10, 2));
+    plusBadge(p);
+}
+
+void toolboxArrow(QPainter& p)
+{
+    QPainterPath a;
+    a.moveTo(8, 5);
+    a.lineTo(17, 12);
+    a.lineTo(8, 19);
+    a.closeSubpath();
+    fill(p, blue);
+    p.drawPath(a);
+}
+
+void details(QPainter& p)
+{
+    for (int i = 0; i < 3; ++i) {
+        fill(p, blue);
+        p.drawRect(QRectF(2, 4 + i * 6.5, 4, 4));
+        fill(p, slate);
+        p.drawRect(QRectF(8, 5 + i * 6.5, 14, 2));
+    }
+}
+
+void exitDoor(QPainter& p)
+{
+    p.setPen(pen(slate, 2));
+    p.setBrush(paper);
+    p.drawRect(QRectF(3, 2, 11, 20));
+    fill(p, slate);
+    p.drawEllipse(QRectF(10, 11, 2, 2));
+    p.translate(9, 0);
+    p.scale(0.6, 0.6);
+    p.translate(0, 8);
+    blockArrow(p, 0);
+}
+
+void externalLink(QPainter& p)
+{
+    stroke(p, slate, 2);
+    QPainterPath box;
+    box.moveTo(10, 4);
+    box.lineTo(3, 4);
+    box.lineTo(3, 21);
+    box.lineTo(20, 21);
+    box.lineTo(20, 14);
+    p.drawPath(box);
+    stroke(p, blue, 3);
+    p.drawLine(QPointF(10, 14), QPointF(20, 4));
+    fill(p, blue);
+    QPainterPath head;
+    head.moveTo(13, 2);
+    head.lineTo(22, 2);
+    head.lineTo(22, 11);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
+void fontChange(QPainter& p)
+{
+    QPainterPath a;
+    a.moveTo(2, 20);
+    a.lineTo(8.5, 3);
+    a.lineTo(11.5, 3);
+    a.lineTo(18, 20);
+    a.lineTo(15, 20);
+    a.lineTo(13.3, 15);
+    a.lineTo(6.7, 15);
+    a.lineTo(5, 20);
+    a.closeSubpath();
+    a.moveTo(7.6, 12.5);
+    a.lineTo(12.4, 12.5);
+    a.lineTo(10, 6);
+    a.closeSubpath();
+    fill(p, dark);
+    p.drawPath(a);
+    fill(p, blue);
+    p.drawRect(QRectF(2, 21, 20, 2));
+    stroke(p, yellow, 3);
+    p.drawLine(QPointF(15, 10), QPointF(21, 4));
+}
+
+void grid(QPainter& p)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            fill(p, (r + c) % 2 ? slate : blue);
+            p.drawRoundedRect(QRectF(2 + c * 7, 2 + r * 7, 6, 6), 1, 1);
+        }
+}
+
+void history(QPainter& p)
+{
+    stroke(p, blue, 2.5);
+    p.drawArc(QRectF(3, 3, 18, 18), 150 * 16, -300 * 16);
+    fill(p, blue);
+    QPainterPath head;
+    head.moveTo(1, 6);
+    head.lineTo(8, 7);
+    head.lineTo(3, 12.5);
+    head.closeSubpath();
+    p.drawPath(head);
+    stroke(p, dark, 2);
+    p.drawLine(QPointF(12, 7), QPointF(12, 12));
+    p.drawLine(QPointF(12, 12), QPointF(16, 14));
+}
+
+void padlock(QPainter& p)
+{
+    stroke(p, slate, 3);
+    p.drawArc(QRectF(6.5, 2.5, 11, 12), 0, 180 * 16);
+    p.drawLine(QPointF(6.5, 8.5), QPointF(6.5, 11));
+    p.drawLine(QPointF(17.5, 8.5), QPointF(17.5, 11));
+    fill(p, yellow);
+    p.drawRoundedRect(QRectF(3.5, 10.5, 17, 12), 2, 2);
+    fill(p, dark);
+    p.drawEllipse(QRectF(10.5, 14, 3, 3));
+    p.drawRect(QRectF(11.3, 16, 1.4, 3.5));
+}
+
+void openFolder(QPainter& p)
+{
+    fill(p, QColor(214, 160, 16));
+    QPainterPath back;
+    back.moveTo(1, 20);
+    back.lineTo(1, 4);
+    back.lineTo(8, 4);
+    back.lineTo(10, 6);
+    back.lineTo(19, 6);
+    back.lineTo(19, 20);
+    back.closeSubpath();
+    p.drawPath(back);
+    fill(p, yellow);
+    QPainterPath front;
+    front.moveTo(1, 20);
+    front.lineTo(5, 10);
+    front.lineTo(23, 10);
+    front.lineTo(19, 20);
+    front.closeSubpath();
+    p.drawPath(front);
+}
+
+void pinOff(QPainter& p)
+{
+    p.translate(12, 12);
+    p.rotate(35);
+    p.translate(-12, -12);
+    fill(p, QColor(150, 160, 168));
+    p.drawRoundedRect(QRectF(8, 2, 8, 3), 1, 1);
+    p.drawRect(QRectF(9.5, 5, 5, 7));
+    p.drawRoundedRect(QRectF(6, 12, 12, 3), 1, 1);
+    stroke(p, slate, 1.5);
+    p.drawLine(QPointF(12, 15), QPointF(12, 22));
+}
+
+void resize(QPainter& p)
+{
+    p.setPen(pen(slate, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(2, 2, 20, 20));
+    stroke(p, blue, 2.5);
+    p.drawLine(QPointF(7, 17), QPointF(17, 7));
+    fill(p, blue);
+    QPainterPath heads;
+    heads.moveTo(5, 19);
+    heads.lineTo(5, 11);
+    heads.lineTo(13, 19);
+    heads.closeSubpath();
+    heads.moveTo(19, 5);
+    heads.lineTo(19, 13);
+    heads.lineTo(11, 5);
+    heads.closeSubpath();
+    p.drawPath(heads);
+}
+
+void floppy(QPainter& p)
+{
+    fill(p, blue);
+    QPainterPath body;
+    body.moveTo(2, 2);
+    body.lineTo(18, 2);
+    body.lineTo(22, 6);
+    body.lineTo(22, 22);
+    body.lineTo(2, 22);
+    body.closeSubpath();
+    p.drawPath(body);
+    fill(p, paper);
+    p.drawRect(QRectF(6, 2, 10, 7));
+    p.drawRect(QRectF(5, 13, 14, 9));
+    fill(p, blue);
+    p.drawRect(QRectF(12, 3, 2.5, 5));
+    stroke(p, slate, 1);
+    p.drawLine(QPointF(7, 16), QPointF(17, 16));
+    p.drawLine(QPointF(7, 19), QPointF(17, 19));
+}
+
+void saveAs(QPainter& p)
+{
+    p.save();
+    p.scale(0.85, 0.85);
+    floppy(p);
+    p.restore();
+    stroke(p, paper, 6);
+    p.drawLine(QPointF(12, 21), QPointF(21, 12));
+    stroke(p, yellow, 3.5);
+    p.drawLine(QPointF(12.5, 20.5), QPointF(21, 12));
+    fill(p, dark);
+    QPainterPath tip;
+    tip.moveTo(10, 23);
+    tip.lineTo(11, 19.5);
+    tip.lineTo(13.5, 22);
+    tip.closeSubpath();
+    p.drawPath(tip);
+}
+
+void subItem(QPainter& p)
+{
+    stroke(p, slate, 2);
+    p.drawLine(QPointF(6, 2), QPointF(6, 13));
+    p.drawLine(QPointF(6, 13), QPointF(16, 13));
+    fill(p, slate);
+    QPainterPath head;
+    head.moveTo(15, 9);
+    head.lineTo(20, 13);
+    head.lineTo(15, 17);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
+// A window with a tab on its top edge.
+void tabbed(QPainter& p)
+{
+    fill(p, slate);
+    p.drawRoundedRect(QRectF(2, 3, 9, 5), 1, 1);
+    p.setPen(pen(slate, 2));
+    p.setBrush(paper);
+    p.drawRect(QRectF(2, 7, 20, 14));
+}
+
+void tabControl(QPainter& p)
+{
+    tabbed(p);
+    fill(p, QColor(200, 210, 216));
+    p.drawRoundedRect(QRectF(12, 4, 8, 4), 1, 1);
+    fill(p, blue);
+    p.drawRect(QRectF(5, 11, 14, 2));
+    p.drawRect(QRectF(5, 15, 9, 2));
+}
+
+void tabNew(QPainter& p)
+{
+    tabbed(p);
+    plusBadge(p);
+}
+
+void tableGear(QPainter& p)
+{
+    p.setPen(pen(slate, 1.5));
+    p.setBrush(paper);
+    p.drawRect(QRectF(1.5, 2.5, 17, 15));
+    fill(p, slate);
+    p.drawRect(QRectF(1.5, 2.5, 17, 4));
+    stroke(p, slate, 1);
+    p.drawLine(QPointF(7, 6), QPointF(7, 17));
+    p.drawLine(QPointF(13, 6), QPointF(13, 17));
+    p.drawLine(QPointF(2, 12), QPointF(18, 12));
+    // The gear: a toothed ring.
+    fill(p, dark);
+    const QPointF c(17.5, 17.5);
+    for (int i = 0; i < 8; ++i) {
+        p.save();
+        p.translate(c);
+        p.rotate(i * 45);
+        p.drawRect(QRectF(-1.2, -6.5, 2.4, 3));
+        p.restore();
+    }
+    p.drawEllipse(c, 4.5, 4.5);
+    fill(p, paper);
+    p.drawEllipse(c, 1.8, 1.8);
+}
+
+void upload(QPainter& p)
+{
+    p.save();
+    p.translate(0, -3);
+    blockArrow(p, -90);
+    p.restore();
+    fill(p, slate);
+    p.drawRect(QRectF(2, 19, 20, 3));
+    p.drawRect(QRectF(2, 15, 3, 5));
+    p.drawRect(QRectF(19, 15, 3, 5));
+}
+
+void person(QPainter& p, const QPointF& at, qreal scale, const QColor& c)
+{
+    p.save();
+    p.translate(at);
+    p.scale(scale, scale);
+    fill(p, c);
+    p.drawEllipse(QRectF(-4, 0, 8, 8));
+    QPainterPath body;
+    body.moveTo(-8, 19);
+    body.cubicTo(-8, 11, -4, 9, 0, 9);
+    body.cubicTo(4, 9, 8, 11, 8, 19);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.restore();
+}
+
+void users(QPainter& p)
+{
+    person(p, QPointF(15.5, 2), 0.85, slate);
+    // A gap around the front figure, cut out of the one behind.
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    person(p, QPointF(9, 4), 1.1, Qt::black);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    person(p, QPointF(9, 5), 0.95, blue);
+}
+
+void usersAgents(QPainter& p)
+{
+    person(p, QPointF(9, 2), 1.0, blue);
+    // A headset band over the head: the caller is a subscriber of the network.
+    stroke(p, dark, 1.5);
+    p.drawArc(QRectF(4, 0.5, 10, 10), 20 * 16, 140 * 16);
+    plusBadge(p);
+}
+
+// ---- toolbar tiles: the same style on the tile's light button face.
+
+void speaker(QPainter& p)
+{
+    QPainterPath s;
+    s.moveTo(2, 9);
+    s.lineTo(6, 9);
+    s.lineTo(11, 4);
+    s.lineTo(11, 20);
+    s.lineTo(6, 15);
+    s.lineTo(2, 15);
+    s.closeSubpath();
+    fill(p, dark);
+    p.drawPath(s);
+    stroke(p, blue, 1.8);
+    p.drawArc(QRectF(9, 8, 6, 8), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(8, 5, 11, 14), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(7, 2, 16, 20), -60 * 16, 120 * 16);
+}
+
+void keypad(QPainter& p)
+{
+    fill(p, dark);
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col)
+            if (row < 3 || col == 1)
+                p.drawRoundedRect(QRectF(5 + col * 5.2, 2.5 + row * 5, 3.8, 3.8), 0.8, 0.8);
+}
+
+void handset(QPainter& p, const QColor& c)
+{
+    QPainterPath h;
+    h.moveTo(5.25, 3);
+    h.cubicTo(2.25, 4.5, 2.25, 9, 4.5, 12.75);
+    h.cubicTo(7.5, 18, 11.25, 21, 16.5, 21.75);
+    h.lineTo(19.5, 18.75);
+    h.lineTo(15.75, 15);
+    h.lineTo(13.5, 16.5);
+    h.cubicTo(10.5, 15, 8.25, 12, 7.5, 9.75);
+    h.lineTo(9.75, 7.5);
+    h.lineTo(6, 3);
+    h.closeSubpath();
+    fill(p, c);
+    p.drawPath(h);
+}
+
+void headset(QPainter& p, const QColor& c)
+{
+    stroke(p, c, 2.2);
+    p.drawArc(QRectF(4.5, 3, 15, 16.5), 0, 180 * 16);
+    fill(p, c);
+    p.drawRoundedRect(QRectF(3, 10.5, 4.5, 7.5), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(16.5, 10.5, 4.5, 7.5), 1.5, 1.5);
+    stroke(p, c, 1.5);
+    p.drawArc(QRectF(5.25, 12, 10.5, 9), 180 * 16, 90 * 16);
+    fill(p, c);
+    p.drawEllipse(QRectF(9.75, 18.75, 3, 3));
+}
+
+// Arcs in the upper right corner: the function acts on every channel at once.
+void everywhere(QPainter& p)
+{
+    stroke(p, blue, 1.6);
+    p.drawArc(QRectF(14, -2, 10, 10), -90 * 16, 90 * 16);
+    p.drawArc(QRectF(11, -5, 16, 16), -90 * 16, 90 * 16);
+}
+
+void dualHeadset(QPainter& p)
+{
+    p.save();
+    p.translate(-3, 2);
+    p.scale(0.85, 0.85);
+    headset(p, slate);
+    p.restore();
+    p.save();
+    p.translate(6, 2);
+    p.scale(0.85, 0.85);
+    headset(p, dark);
+    p.restore();
+}
+
+void generator(QPainter& p)
+{
+    p.setPen(pen(slate, 1.5));
+    p.setBrush(paper);
+    p.drawRoundedRect(QRectF(1.5, 4.5, 21, 15), 2, 2);
+    QPainterPath s;
+    s.moveTo(3, 12);
+    for (qreal x = 3; x <= 21; x += 0.5)
+        s.lineTo(x, 12 - 5 * std::sin((x - 3) * 3.14159265 / 9));
+    stroke(p, blue, 2);
+    p.drawPath(s);
+}
+
+void bellMuted(QPainter& p)
+{
+    QPainterPath b;
+    b.moveTo(12, 3);
+    b.cubicTo(6.75, 3, 6.75, 9, 6.75, 12);
+    b.lineTo(4.5, 16.5);
+    b.lineTo(19.5, 16.5);
+    b.lineTo(17.25, 12);
+    b.cubicTo(17.25, 9, 17.25, 3, 12, 3);
+    fill(p, dark);
+    p.drawPath(b);
+    p.drawEllipse(QRectF(9.75, 17.25, 4.5, 3.75));
+    stroke(p, red, 2.5);
+    p.drawLine(QPointF(4, 4), QPointF(20, 20));
+}
+
+void indirect(QPainter& p)
+{
+    stroke(p, dark, 2);
+    for (int i = 0; i < 3; ++i)
+        p.drawLine(QPointF(3, 7 + i * 5), QPointF(13, 7 + i * 5));
+    stroke(p, green, 2.5);
+    p.drawLine(QPointF(22, 12), QPointF(15, 12));
+    p.drawLine(QPointF(18, 9), QPointF(15, 12));
+    p.drawLine(QPointF(18, 15), QPointF(15, 12));
+}
+
+void split(QPainter& p)
+{
+    stroke(p, blue, 2.5);
+    p.drawLine(QPointF(2, 12), QPointF(10, 12));
+    p.drawLine(QPointF(10, 12), QPointF(19, 5));
+    p.drawLine(QPointF(10, 12), QPointF(19, 19));
+    fill(p, blue);
+    p.drawEllipse(QPointF(20, 5), 2.5, 2.5);
+    p.drawEllipse(QPointF(20, 19), 2.5, 2.5);
+}
+
+void wrench(QPainter& p)
+{
+    stroke(p, dark, 3.5);
+    p.drawLine(QPointF(5, 19), QPointF(14, 10));
+    fill(p, dark);
+    p.drawEllipse(QRectF(12, 2, 10, 10));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.drawRect(QRectF(16, 1, 3.5, 6));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    fill(p, dark);
+    p.drawEllipse(QRectF(3, 16, 5.5, 5.5));
+}
+
+struct Image
+{
+    int size;
+    Drawing draw;
+};
+
+const std::map<std::string, Image>& drawings()
+{
+    static const std::map<std::string, Image> table = {
+        {"add", {24, [](QPainter& p) { plus(p, QPointF(12, 12), 9, 5); }}},
+        {"log/add", {24, addLog}},
+        {"adddevice", {24, addDevice}},
+        {"arrow", {16, toolboxArrow}},
+        {"arrowshapes.up-arrow", {24, [](QPainter& p) { blockArrow(p, -90); }}},
+        {"arrowshapes.down-arrow", {24, [](QPainter& p) { blockArrow(p, 90); }}},
+        {"arrowshapes.left-arrow", {24, [](QPainter& p) { blockArrow(p, 180); }}},
+        {"arrowshapes.right-arrow", {24, [](QPainter& p) { blockArrow(p, 0); }}},
+        {"details", {24, details}},
+        {"exit", {24, exitDoor}},
+        {"externallink", {24, externalLink}},
+        {"font_change", {24, fontChange}},
+        {"grid", {24, grid}},
+        {"history", {24, history}},
+        {"lock_on", {24, padlock}},
+        {"open", {24, openFolder}},
+        {"pin_20_off", {20, pinOff}},
+        {"resize24", {24, resize}},
+        {"save", {24, floppy}},
+        {"saveas", {24, saveAs}},
+        {"subitem", {16, subItem}},
+        {"tab_control", {24, tabControl}},
+        {"tab_new", {24, tabNew}},
+        {"table_gear", {24, tableGear}},
+        {"upload", {24, upload}},
+        {"users", {24, users}},
+        {"users-agents", {24, usersAgents}},
+        {"terminal/btAcoustics", {48, speaker}},
+        {"terminal/btDialer", {48, keypad}},
+        {"terminal/btDualHeadset", {48, dualHeadset}},
+        {"terminal/btGenerator", {48, generator}},
+        {"terminal/btGlobalHandset", {48, [](QPainter& p) { handset(p, dark); everywhere(p); }}},
+        {"terminal/btGlobalHeadset", {48, [](QPainter& p) { headset(p, dark); everywhere(p); }}},
+        {"terminal/btIncomingMute", {48, bellMuted}},
+        {"terminal/btIndirect", {48, indirect}},
+        {"terminal/btLockTerminal", {48, padlock}},
+        {"terminal/btSplit", {48, split}},
+        {"terminal/btTools", {48, wrench}},
+    };
+    return table;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: teimagegen <folder> <image>...\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    for (int i = 2; i < argc; ++i) {
+        const QString rel = QString::fromLocal8Bit(argv[i]);
+        // The key keeps the sub-folder, since "add" and "log/add" differ.
+        const QFileInfo info(rel);
+        const QString dir = info.path() == QLatin1String(".") ? QString() : info.path() + QLatin1Char('/');
+        const auto it = drawings().find((dir + info.completeBaseName()).toStdString());
+        if (it == drawings().end()) {
+            std::fprintf(stderr, "no drawing for %s\n", argv[i]);
+            return 1;
+        }
+        const int size = it->second.size;
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 24.0, size / 24.0);
+        it->second.draw(painter);
+        painter.end();
+        const QString path = out.filePath(rel);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!image.save(path, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
