@@ -461,6 +461,10 @@ void TerminalMain::onPinchGesture(Qt::GestureState state)
 
 void TerminalMain::initializeGui()
 {
+    // A close that came before the first initialisation (a "--closeall" right after start)
+    // must not be undone by showing the window again.
+    if (m_closed)
+        return;
     if (m_showStyleTester) {
         auto* tester = new StyleTester(this);
         tester->setWindowFlags(toolFlags);
@@ -512,7 +516,10 @@ void TerminalMain::restoreMainWindowState()
         setTerminalPassiveMode(int(settings->value(QStringLiteral("PassiveMode"), 2).toUInt()), true);
     setMaintenanceMode(settings->value(QStringLiteral("Maint"), false).toBool());
     if (settings->value(QStringLiteral("FullscreenOn"), true).toBool())
-        QTimer::singleShot(1, this, [this] { showFullScreen(); });
+        QTimer::singleShot(1, this, [this] {
+            if (!m_closed)
+                showFullScreen();
+        });
     if (settings->contains(QStringLiteral("ToolsOpacity"))) {
         bool ok = false;
         uint opacity = settings->value(QStringLiteral("ToolsOpacity"), 100).toUInt(&ok);
@@ -555,6 +562,7 @@ void TerminalMain::uiSaverTimer()
 
 void TerminalMain::closeEvent(QCloseEvent* event)
 {
+    m_closed = true;
     saveMainWindowState();
     hideSubwindows();
     delete m_logWindow;

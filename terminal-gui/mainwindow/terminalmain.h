@@ -226,6 +226,7 @@ private:
     bool m_lockInitialized = false;
     bool m_newReserveManager = true;
     bool m_showStyleTester = false;
+    bool m_closed = false;
     // Start of the current wait for the device channels; 0 while none runs.
     qint64 m_shutdownWaitStart = 0;
     QList<P1Protocol::P1MSGNetworkStatus> m_networks;

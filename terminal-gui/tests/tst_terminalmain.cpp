@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUdpSocket>
 #include <QtTest>
 #include <memory>
 
@@ -83,6 +84,8 @@ private slots:
     void languageCode_data();
     void languageCode();
     void closeOnKindOne();
+    void closeBeforeInitializationStaysClosed();
+    void udpLogCarriesStartLine();
     void networkIndicators();
     void auxPower_data();
     void auxPower();
@@ -268,6 +271,37 @@ void TestTerminalMain::closeOnKindOne()
     QVERIFY(m_peer->Inject(GuiStatus(1, "")));
     QVERIFY(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 3000));
     QVERIFY(!m_window->logWindow());
+}
+
+void TestTerminalMain::closeBeforeInitializationStaysClosed()
+{
+    m_window = new TerminalMain;
+    m_window->show();
+    m_window->close();
+    QTest::qWait(100);
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestTerminalMain::udpLogCarriesStartLine()
+{
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()));
+    }
+    m_window = new TerminalMain;
+    QCOMPARE(m_window->logPort(), receiver.localPort());
+    QByteArray all;
+    QVERIFY(QTest::qWaitFor([&] {
+        while (receiver.hasPendingDatagrams()) {
+            QByteArray datagram(int(receiver.pendingDatagramSize()), 0);
+            receiver.readDatagram(datagram.data(), datagram.size());
+            all += datagram + '\n';
+        }
+        return all.contains("SYSTEM STARTED [");
+    }, 3000));
+    QVERIFY2(all.contains("] APP MODE"), all.constData());
 }
 
 void TestTerminalMain::networkIndicators()
