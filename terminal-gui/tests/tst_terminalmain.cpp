@@ -93,6 +93,8 @@ private slots:
     void manualUpdateWaitsForOperator();
     void lockDisablesToolbarButLockButton();
     void linkLossResetsAndRedials();
+    void deviceOrder_data();
+    void deviceOrder();
 
 private:
     // A main window connected to the peer; PINGs flowing.
@@ -444,6 +446,34 @@ void TestTerminalMain::linkLossResetsAndRedials()
     QVERIFY(m_window->p1Processor()->terminalLocked);
     // The client dials again at its next keep-alive tick.
     QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 13000));
+}
+
+void TestTerminalMain::deviceOrder_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<bool>("less");
+    QTest::newRow("speaker before handset") << "Speaker 2" << "Handset 1" << true;
+    QTest::newRow("handset after speaker") << "Handset 1" << "Speaker 2" << false;
+    QTest::newRow("longest text decides") << "Headset 1" << "Headset speaker 1" << true;
+    QTest::newRow("same priority by name") << "Headset B" << "Headset a" << true;
+    QTest::newRow("case-sensitive") << "Headset a" << "Headset B" << false;
+    QTest::newRow("unknown last") << "zzz" << "Line 1" << false;
+    QTest::newRow("equal") << "Line 1" << "Line 1" << false;
+}
+
+void TestTerminalMain::deviceOrder()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(bool, less);
+    TerminalChannel a(nullptr, 1, CT_VEXA, nullptr, 0);
+    TerminalChannel b(nullptr, 2, CT_VEXA, nullptr, 0);
+    a.lastStatus.called = left.toUtf8();
+    b.lastStatus.called = right.toUtf8();
+    QCOMPARE(deviceChannelLessThan(&a, &b), less);
+    QVERIFY(!deviceChannelLessThan(&a, nullptr));
+    QVERIFY(!deviceChannelLessThan(nullptr, &b));
 }
 
 QTEST_MAIN(TestTerminalMain)
