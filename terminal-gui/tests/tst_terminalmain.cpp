@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -94,6 +95,7 @@ private slots:
     void lockDisablesToolbarButLockButton();
     void linkLossResetsAndRedials();
     void deviceOrder_data();
+    void builtProgramAgainstPeer();
     void deviceOrder();
 
 private:
@@ -474,6 +476,51 @@ void TestTerminalMain::deviceOrder()
     QCOMPARE(deviceChannelLessThan(&a, &b), less);
     QVERIFY(!deviceChannelLessThan(&a, nullptr));
     QVERIFY(!deviceChannelLessThan(nullptr, &b));
+}
+
+void TestTerminalMain::builtProgramAgainstPeer()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    // The real program in a folder of its own, as an ordinary user, against the peer.
+    const QString program = m_dir->filePath(QStringLiteral("terminal-gui"));
+    QVERIFY(QFile::copy(QStringLiteral(TERMINAL_GUI_PATH), program));
+    QFile::setPermissions(program, QFile::permissions(QStringLiteral(TERMINAL_GUI_PATH)));
+    QProcess gui;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
+    env.remove(QStringLiteral("USERNAME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    gui.setProcessEnvironment(env);
+    gui.start(program, QStringList());
+    QVERIFY(m_peer->WaitFor(P1_PING, 20000) >= 0);
+    QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).first()) & 0x04);
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        QCOMPARE(settings->value(QStringLiteral("MAIN/LogLevel")).toInt(), 8);
+        QCOMPARE(settings->value(QStringLiteral("MAIN/LogAddress")).toString(), QStringLiteral("0.0.0.0:0"));
+    }
+    // Maintenance on: both PING bits and the setting.
+    const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+    QVERIFY(m_peer->Inject(GuiStatus(6, "1")));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, 3000));
+    QCOMPARE(PingFlags(PingAfter(pings)) & 0x03, 0x03);
+    QVERIFY(QTest::qWaitFor([&] {
+        std::unique_ptr<QSettings> settings(Settings());
+        return settings->value(QStringLiteral("Misc/Maint")).toBool();
+    }, 3000));
+    // A second start with "--closeall" ends it.
+    QProcess closer;
+    closer.setProcessEnvironment(env);
+    closer.start(program, {QStringLiteral("--closeall")});
+    QVERIFY(closer.waitForFinished(15000));
+    QVERIFY(gui.waitForFinished(15000));
+    QCOMPARE(gui.exitCode(), 0);
+    const QByteArray output = gui.readAllStandardOutput() + gui.readAllStandardError();
+    QVERIFY2(output.contains("SYSTEM STARTED [") && output.contains("] APP MODE"), output.left(2000).constData());
+#endif
 }
 
 QTEST_MAIN(TestTerminalMain)
