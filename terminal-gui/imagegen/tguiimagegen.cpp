@@ -293,6 +293,20 @@ void power(QPainter& p)
     p.drawLine(QPointF(16, 22), QPointF(16, 29));
 }
 
+// Auxiliary power: a battery whose bars show the mode (1 to 3).
+void battery(QPainter& p, int bars)
+{
+    const QColor colour = bars == 1 ? QColor(200, 40, 40) : bars == 2 ? QColor(220, 160, 30) : QColor(40, 140, 60);
+    p.setPen(pen(colour, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(4, 9, 22, 14), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRect(QRectF(26, 13, 3, 6));
+    for (int i = 0; i < bars; ++i)
+        p.drawRect(QRectF(7 + i * 6.5, 12, 5, 8));
+}
+
 // The loading picture: a ring of dots fading around.
 void loading(QPainter& p)
 {
@@ -329,6 +343,9 @@ const std::map<std::string, std::pair<int, Drawing>>& drawings()
         {"toolbar_switch_off", {48, [](QPainter& p) { toolbarSwitch(p, false); }}},
         {"toolbar_switch_on", {48, [](QPainter& p) { toolbarSwitch(p, true); }}},
         {"power2_0", {22, power}},
+        {"power2_1", {22, [](QPainter& p) { battery(p, 1); }}},
+        {"power2_2", {22, [](QPainter& p) { battery(p, 2); }}},
+        {"power2_3", {22, [](QPainter& p) { battery(p, 3); }}},
         {"loading", {128, loading}},
     };
     return table;

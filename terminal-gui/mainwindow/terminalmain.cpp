@@ -1,37 +1,681 @@
 #include "mainwindow/terminalmain.h"
 
+#include "alarms/alarmerincoming.h"
+#include "alarms/emergencymenu.h"
+#include "conference/conferencemanager.h"
+#include "conference/conferenceroom.h"
+#include "core/agentdirectory.h"
+#include "core/generalsettings.h"
+#include "core/p1/terminalp1processor.h"
+#include "core/radioinfolist.h"
+#include "core/resourcedirectory.h"
+#include "core/stylehelpers.h"
 #include "core/terminalshared.h"
 #include "core/versioninfo.h"
+#include "gui/idledetector.h"
+#include "core/widgetgeometry.h"
+#include "devices/cdeviceselector.h"
+#include "devices/cvoiceselector.h"
+#include "devices/devicetester.h"
+#include "dialer/dialer.h"
+#include "dialer/dialerdtmf.h"
+#include "dialer/interceptlist.h"
+#include "dialer/pttpanel.h"
 #include "dialogs/aboutdialog.h"
+#include "dialogs/logwindow.h"
+#include "log/qlog.h"
+#include "mainwindow/terminalmainform.h"
+#include "manager/terminalchannelmanager.h"
+#include "operators/operatorlogindialog.h"
+#include "operators/operatormanager.h"
+#include "operators/reservemanager.h"
+#include "operators/roleselector.h"
+#include "radio/bssprocessor.h"
+#include "radio/radiofreq.h"
+#include "radio/selcaller.h"
+#include "radio/shortdoc.h"
+#include "widgets/hideeventdetector.h"
+#include "widgets/loadingoverlay.h"
+#include "widgets/pinchgesturedetector.h"
+#include "widgets/screensaverex.h"
+#include "widgets/showeventdetector.h"
+#include "widgets/styletester.h"
+#include "widgets/unattendedoverlay.h"
+#include "saoalarmlist.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGestureEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUiLoader>
+#include <QVBoxLayout>
+
+bool maintenanceModeOn = false;
+int terminalLogLevel = 8;
+
+namespace {
+
+constexpr Qt::WindowFlags toolFlags = Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+
+QSettings* openSettings()
+{
+    auto* settings = new QSettings(settingsFilePath, QSettings::IniFormat);
+    settings->setIniCodec("UTF-8");
+    return settings;
+}
+
+// The start-up switches of the "Debug" group that this window reads itself.
+struct DebugSwitches
+{
+    bool newReserveManager = true;
+    bool showStyleTester = false;
+    bool showTitle = true;
+    int screenNum = 0;
+};
+
+DebugSwitches readDebugSwitches(QSettings& settings)
+{
+    DebugSwitches d;
+    settings.beginGroup(QStringLiteral("Debug"));
+    d.newReserveManager = settings.value(QStringLiteral("NewReserveManager"), true).toBool();
+    d.showStyleTester = settings.value(QStringLiteral("ShowStyleTester"), false).toBool();
+    d.screenNum = settings.value(QStringLiteral("ScreenNum"), 0).toInt();
+    d.showTitle = settings.value(QStringLiteral("ShowTitle"), true).toBool();
+    AboutDialog::setShowBranding(settings.value(QStringLiteral("ShowBranding"), true).toBool());
+    settings.endGroup();
+    return d;
+}
+
+void makeOverlay(QWidget* overlay)
+{
+    QPalette palette = overlay->palette();
+    palette.setColor(QPalette::Window, Qt::transparent);
+    overlay->setPalette(palette);
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->setWindowOpacity(0.7);
+    overlay->setWindowFlags(overlay->windowFlags() | Qt::WindowTransparentForInput);
+}
+
+} // namespace
 
 TerminalMain::TerminalMain(QWidget* parent)
     : QMainWindow(parent)
+    , ui(new Ui_TerminalMain)
 {
     setObjectName(QStringLiteral("TerminalMain"));
+    m_alarms = new SaoAlarmList;
+    m_screensaver = new ScreensaverEx(applicationLocale, this);
+    m_unattendedOverlay = new UnattendedOverlay(tr("РАБОЧЕЕ\n\nМЕСТО\n\nОСТАВЛЕНО"), Qt::red, this);
+    makeOverlay(m_unattendedOverlay);
+    m_loadingOverlay = new LoadingOverlay(QString(), Qt::green, QStringLiteral(":/images/loading.png"), this);
+    makeOverlay(m_loadingOverlay);
+    ui->setupUi(this);
+    grabGesture(Qt::PinchGesture, Qt::IgnoredGesturesPropagateToParent);
+    m_loader = new QUiLoader(this);
+    m_loader->addPluginPath(QCoreApplication::applicationDirPath());
+
+    // Values other parts read before any configuration arrives.
+    maintenanceModeOn = false;
+    currentRoleName.clear();
+
+    std::unique_ptr<QSettings> settings(openSettings());
+    terminalLogLevel = 8;
+    if (settings->contains(QStringLiteral("MAIN/LogLevel")))
+        terminalLogLevel = settings->value(QStringLiteral("MAIN/LogLevel"), 8).toUInt() & 0xFF;
+    else
+        settings->setValue(QStringLiteral("MAIN/LogLevel"), 8);
+    if (!settings->contains(QStringLiteral("MAIN/LogAddress")))
+        settings->setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("0.0.0.0:0"));
+    const DebugSwitches debug = readDebugSwitches(*settings);
+    m_screenNum = debug.screenNum;
+    m_newReserveManager = debug.newReserveManager;
+    m_showStyleTester = debug.showStyleTester;
+    if (!debug.showTitle)
+        applicationTitle = QStringLiteral(" ");
     setWindowTitle(applicationTitle);
-    QSettings settings(settingsFilePath, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    settings.beginGroup(QStringLiteral("Debug"));
-    m_screenNum = settings.value(QStringLiteral("ScreenNum"), 0).toInt();
-    AboutDialog::setShowBranding(settings.value(QStringLiteral("ShowBranding"), true).toBool());
-    settings.endGroup();
-    m_about = new AboutDialog(this);
-    qInfo("%s", qPrintable(QStringLiteral("GUI: started %1").arg(buildInfoString())));
+    if (!settings->value(QStringLiteral("Misc/FullscreenOn"), false).toBool())
+        restoreWidgetGeometry(this, QString(), false);
+
+    QString logAddress = settings->value(QStringLiteral("MAIN/LogAddress"), QStringLiteral("0.0.0.0:0")).toString();
+    settings->sync();
+    settings.reset();
+    if (logAddress.trimmed().isEmpty())
+        logAddress = QStringLiteral("0.0.0.0:0");
+    QString host = logAddress;
+    const int colon = logAddress.indexOf(QLatin1Char(':'));
+    if (colon >= 7) {
+        host = logAddress.left(colon);
+        bool ok = false;
+        m_logPort = logAddress.mid(colon + 1).toUShort(&ok);
+        if (!ok)
+            m_logPort = 0;
+    }
+    m_logHost = QHostAddress(host);
+    m_log = new LogSubsystem::QLog(m_logHost, m_logPort, this);
+
+    m_logWindow = new LogWindow(this);
+    m_logWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_logWindow->setWindowFlags(toolFlags | Qt::WindowCloseButtonHint);
+    if (QScreen* screen = m_logWindow->screen()) {
+        const QRect area = screen->geometry();
+        m_logWindow->setGeometry(QRect(QPoint(0, area.bottom() - 250), QPoint(area.width() - 91, area.bottom() - 1)));
+        m_logWindow->setMaximumHeight(area.height() - 100);
+    }
+    connect(m_logWindow, &LogWindow::windowMoved, this, &TerminalMain::subwindowMoved);
+    connect(m_logWindow, &LogWindow::closed, this, &TerminalMain::logWnd_close);
+
+    writeLog(QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4:%5] %6")
+                 .arg(QCoreApplication::applicationName(), buildInfoString())
+                 .arg(terminalLogLevel)
+                 .arg(host)
+                 .arg(m_logPort)
+                 .arg(isServiceMode() ? QStringLiteral("SERVICE MODE") : QStringLiteral("APP MODE")),
+             0);
+
+    // The tools column becomes a window of its own.
+    ui->widgetTools->setParent(this, toolFlags);
+    ui->widgetTools->setWindowTitle(tr("Инструменты"));
+    ui->widgetTools->hide();
+    showAuxPowerStatus(0);
+
+    m_pinch = new PinchGestureDetector(this);
+    connect(m_pinch, &PinchGestureDetector::gestureDetected, m_pinch,
+            [this](Qt::GestureState state) { onPinchGesture(state); }, Qt::DirectConnection);
+
+    // Best signal selection and the conferences are the program-wide instances the channel
+    // manager uses as well.
+    BssProcessor::instance()->init();
+    resourceDirectory = new ResourceDirectory;
+    agentDirectory = new AgentDirectory;
+    operatorManager = new OperatorManager(this);
+    connect(operatorManager, &OperatorManager::operatorChanged, this, [this](int) {
+        writeLog(QStringLiteral("operatorChanged: %1").arg(operatorManager->currentOperator), 8);
+        ui->btLogin->setText(QStringLiteral("\n\n") + operatorManager->currentOperatorName);
+    });
+    reserveManager = new ReserveManager;
+    ConferenceManager::instance()->clear();
+    radioInfoList = new RadioInfoList;
+
+    createP1Processor();
+    m_chanManager = new TerminalChannelManager(m_p1, m_alarms, &roleNames, this);
+    connectChannelManager();
+    createTimers();
+    createDialogs();
+    ui->centralWidget->setMinimumSize(1024, 768);
+    clockTimer();
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setInterval(100);
+    connect(m_clockTimer, &QTimer::timeout, this, &TerminalMain::clockTimer);
+    m_clockTimer->start();
+    ui->btAlarmIn->hide();
+    ui->btAlarmInLarge->hide();
+    m_alertTimer = new QTimer(this);
+    m_alertTimer->setInterval(300);
+    m_missedCallsTimer = new QTimer(this);
+    m_missedCallsTimer->setSingleShot(true);
+    m_missedCallsTimer->setInterval(2147483647);
+    m_rejectedCallsTimer = new QTimer(this);
+    m_rejectedCallsTimer->setSingleShot(true);
+    m_rejectedCallsTimer->setInterval(2147483647);
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setInterval(150);
+    connect(m_idleTimer, &QTimer::timeout, this, &TerminalMain::idleTimer);
+    ui->btConfigUpdate->hide();
+    m_configTimer = new QTimer(this);
+    m_configTimer->setInterval(300);
+    connect(m_configTimer, &QTimer::timeout, this, &TerminalMain::configTimer);
+
+    connect(m_screensaver, &ScreensaverEx::logMsg, this, &TerminalMain::logMessage);
+    connect(m_screensaver, &ScreensaverEx::saverStarted, this, &TerminalMain::screensaverStarted);
+    connect(m_screensaver, &ScreensaverEx::saverStopped, this, &TerminalMain::screensaverStopped);
+
+    m_showDetector = new ShowEventDetector(this);
+    m_hideDetector = new HideEventDetector(this);
+    connect(m_showDetector, &ShowEventDetector::showEventDetected, m_showDetector, [this](QObject* object) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || widget == this || widget == m_logWindow)
+            return;
+        // Keep a tool window's frame inside the panel area.
+        const QRect panel(ui->guiContainer->mapToGlobal(QPoint(0, 0)), ui->guiContainer->size());
+        QRect frame = widget->frameGeometry();
+        frame.moveRight(qMin(frame.right(), panel.right()));
+        frame.moveBottom(qMin(frame.bottom(), panel.bottom()));
+        frame.moveLeft(qMax(frame.left(), panel.left()));
+        frame.moveTop(qMax(frame.top(), panel.top()));
+        widget->move(frame.topLeft());
+    }, Qt::DirectConnection);
+    connectSubwindows();
+    installEventFilter(m_pinch);
+    QTimer::singleShot(10, this, &TerminalMain::initializeGui);
 }
 
-TerminalMain::~TerminalMain() = default;
+TerminalMain::~TerminalMain()
+{
+    for (QTimer* timer : findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        timer->stop();
+    // The channel manager still talks to the P1 client while it goes down.
+    delete m_chanManager;
+    m_chanManager = nullptr;
+    stopP1Processor(0);
+    delete ui;
+    delete m_alarms;
+    delete resourceDirectory;
+    resourceDirectory = nullptr;
+    delete agentDirectory;
+    agentDirectory = nullptr;
+    delete reserveManager;
+    reserveManager = nullptr;
+    delete radioInfoList;
+    radioInfoList = nullptr;
+    operatorManager = nullptr;
+}
+
+void TerminalMain::createTimers()
+{
+    auto make = [this](QTimer*& timer, bool single, void (TerminalMain::*slot)()) {
+        timer = new QTimer(this);
+        timer->setSingleShot(single);
+        if (slot)
+            connect(timer, &QTimer::timeout, this, slot);
+    };
+    make(m_uiSaverTimer, true, &TerminalMain::uiSaverTimer);
+    make(m_volumeDelayTimer, true, nullptr);
+    make(m_radioStatesTimer, true, nullptr);
+    make(m_pendingBssTimer, true, nullptr);
+    make(m_vexaDevicesTimer, false, nullptr);
+    make(m_vexaShutdownTimer, true, &TerminalMain::vexaDevicesShutdownTimer);
+    make(m_hangupAnswerTimer, true, nullptr);
+    make(m_indirectAlertTimer, false, nullptr);
+    m_indirectAlertTimer->setInterval(500);
+}
+
+void TerminalMain::connectChannelManager()
+{
+    TerminalChannelManager* cm = m_chanManager;
+    connect(cm, &TerminalChannelManager::LogMsg, this, &TerminalMain::logMessage);
+    connect(cm, &TerminalChannelManager::cancelScreensaver, this, [this] { restartIdleDetector(); });
+    connect(cm, &TerminalChannelManager::outerGatewayAddressStatusChanged, this, [this] {
+        if (m_dialer)
+            m_dialer->updateGatewayMenu(0);
+    });
+    using namespace TerminalP1Namespace;
+    connect(m_p1, &TerminalP1Processor::p1AddressStatus, cm, &TerminalChannelManager::P1AddressStatus);
+    connect(m_p1, &TerminalP1Processor::p1SessionStatus, cm, &TerminalChannelManager::P1SessionStatus);
+    connect(m_p1, &TerminalP1Processor::p1SessionInfo, cm, &TerminalChannelManager::P1SessionInfo);
+    connect(m_p1, &TerminalP1Processor::p1Error, cm, &TerminalChannelManager::P1Error);
+}
+
+void TerminalMain::createDialogs()
+{
+    TerminalChannelManager* cm = m_chanManager;
+    m_about = new AboutDialog(this);
+    m_about->setWindowFlags(toolFlags);
+
+    m_login = new OperatorLoginDialog(cm, this);
+    m_login->setMaximumSize(16777215, 16777215);
+    connect(m_login, &OperatorLoginDialog::authSuccess, this, &TerminalMain::loginAuthSuccess);
+    ui->layoutLogin->addWidget(m_login);
+    m_login->setVisible(true);
+
+    m_confRoom = new ConferenceRoom(cm, this);
+    m_confRoom->setWindowFlags(toolFlags);
+    connect(m_confRoom, &ConferenceRoom::roomLogMsg, this,
+            [this](const QString& msg) { writeLog(QStringLiteral("CONF: ") + msg, 8); });
+    connect(m_confRoom, &ConferenceRoom::visibilityChanged, this, [this] {
+        setPropertyAndPolish(ui->btConfRoom, "isActive", m_confRoom->isVisible());
+        ui->btConfRoom->update();
+    });
+    m_confRoom->hide();
+
+    m_dialer = new Dialer(cm, this);
+    m_dialer->setWindowFlags(toolFlags);
+    m_dialer->hide();
+
+    m_dtmf = new DialerDTMF(cm, this);
+    m_dtmf->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    m_dtmf->setFixedSize(m_dtmf->size());
+    m_dtmf->setWindowOpacity(0.9);
+    m_dtmf->hide();
+
+    m_pttPanel = new PTTPanel(cm, this);
+    m_pttPanel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                               Qt::WindowStaysOnTopHint);
+    m_pttPanel->setWindowOpacity(0.9);
+    m_pttPanel->hide();
+
+    m_alarmer = new alarmerIncoming(cm, m_alarms, this);
+    m_alarmer->setWindowFlags(toolFlags);
+    m_alarmer->setFixedSize(m_alarmer->size());
+    connect(m_alarmer, &alarmerIncoming::logMsg, this, &TerminalMain::logMessage);
+    connect(cm, &TerminalChannelManager::incomingTextMessage, m_alarmer,
+            &alarmerIncoming::chanManagerIncomingTextMessage);
+    m_alarmer->hide();
+
+    m_emergency = new emergencyMenu(cm, this);
+    m_emergency->setWindowFlags(toolFlags);
+    m_emergency->setFixedSize(m_emergency->size());
+    connect(m_emergency, &emergencyMenu::logMsg, this, &TerminalMain::logMessage);
+    connect(m_emergency, &emergencyMenu::visibilityChanged, this, [this] {
+        setPropertyAndPolish(ui->btEmergencyMenu, "isActive", m_emergency->isVisible());
+        ui->btEmergencyMenu->update();
+    });
+    m_emergency->hide();
+
+    m_deviceSelector = new cdeviceselector(cm, this);
+    m_deviceSelector->setWindowFlags(toolFlags);
+    m_deviceSelector->hide();
+
+    m_deviceTester = new DeviceTester(cm, this);
+    m_deviceTester->setWindowFlags(toolFlags);
+    m_deviceTester->hide();
+
+    m_voiceSelector = new cvoiceselector(cm, this);
+    m_voiceSelector->setWindowFlags(toolFlags);
+    m_voiceSelector->setFixedSize(m_voiceSelector->size());
+    m_voiceSelector->hide();
+
+    m_radioFreq = new radioFreq(cm, this);
+    m_radioFreq->setWindowFlags(toolFlags);
+    m_radioFreq->setFixedSize(m_radioFreq->size());
+    connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionInfo, m_radioFreq, &radioFreq::P1SessionInfo);
+    m_radioFreq->hide();
+
+    m_intercept = new interceptList(cm, this);
+    m_intercept->setWindowFlags(toolFlags);
+    m_intercept->setFixedSize(m_intercept->size());
+    m_intercept->hide();
+
+    m_selcaller = new Selcaller(cm, this);
+    m_selcaller->setWindowFlags(toolFlags | Qt::WindowCloseButtonHint);
+    connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionInfo, m_selcaller, &Selcaller::P1SessionInfo);
+    m_selcaller->hide();
+
+    m_shortDoc = new shortDoc(cm, this);
+    m_shortDoc->setWindowFlags(toolFlags);
+    connect(m_shortDoc, &shortDoc::logMsg, this,
+            [this](const QString& msg) { writeLog(QStringLiteral("DOC: ") + msg, 8); });
+    connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionInfo, m_shortDoc, &shortDoc::P1SessionInfo);
+    connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionStatus, m_shortDoc, &shortDoc::P1SessionStatus);
+    connect(cm, &TerminalChannelManager::shortdocChannelSignallingChanged, m_shortDoc,
+            &shortDoc::chanManagerShortdocChannelSignallingChanged);
+    m_shortDoc->hide();
+
+    m_roleSelector = new roleSelector(&currentRoleName, &roleNames, this);
+    m_roleSelector->setWindowFlags(toolFlags);
+    m_roleSelector->setFixedSize(m_roleSelector->size());
+    connect(m_roleSelector, &roleSelector::roleSelected, this, &TerminalMain::roleSelected);
+    m_roleSelector->hide();
+}
+
+void TerminalMain::connectSubwindows()
+{
+    m_subwindows = {m_shortDoc, m_radioFreq, m_intercept, m_selcaller, m_roleSelector, m_about, m_dialer,
+                    m_confRoom,  m_alarmer,   m_emergency, m_voiceSelector, m_deviceSelector, m_deviceTester,
+                    ui->widgetTools};
+    const int moved = metaObject()->indexOfSlot("subwindowMoved()");
+    for (QWidget* window : qAsConst(m_subwindows)) {
+        const int signal = window->metaObject()->indexOfSignal("windowMoved()");
+        if (signal >= 0)
+            connect(window, window->metaObject()->method(signal), this, metaObject()->method(moved));
+        window->installEventFilter(m_showDetector);
+        window->installEventFilter(m_hideDetector);
+        window->grabGesture(Qt::PinchGesture, Qt::IgnoredGesturesPropagateToParent);
+        window->installEventFilter(m_pinch);
+    }
+}
+
+void TerminalMain::onPinchGesture(Qt::GestureState state)
+{
+    if (state == Qt::GestureStarted) {
+        writeLog(QStringLiteral("DBG: PinchGestureDetector: GestureStarted"), 8);
+        if (m_p1 && !m_p1->terminalLocked && m_chanManager)
+            m_chanManager->playAcousticSignal(4, false);
+    } else if (state == Qt::GestureFinished) {
+        // No button may stay pressed when a gesture swallows its release.
+        QList<QAbstractButton*> down;
+        for (QPushButton* button : findChildren<QPushButton*>())
+            if (button->isDown())
+                down << button;
+        for (QToolButton* button : findChildren<QToolButton*>())
+            if (button->isDown())
+                down << button;
+        for (QAbstractButton* button : qAsConst(down)) {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QCoreApplication::sendEvent(button, &release);
+        }
+    }
+}
+
+void TerminalMain::initializeGui()
+{
+    // A close that came before the first initialisation (a "--closeall" right after start)
+    // must not be undone by showing the window again.
+    if (m_closed)
+        return;
+    if (m_showStyleTester) {
+        auto* tester = new StyleTester(this);
+        tester->setWindowFlags(toolFlags);
+        tester->show();
+    }
+    restoreMainWindowState();
+    writeLog(QStringLiteral("CONFIG: Initializing GUI..., config update mode is %1")
+                 .arg(m_manualUpdate ? QStringLiteral("MANUAL") : QStringLiteral("AUTO")),
+             8);
+    startP1Processor(true);
+}
+
+void TerminalMain::restoreMainWindowState()
+{
+    std::unique_ptr<QSettings> settings(openSettings());
+    settings->beginGroup(QStringLiteral("Geometry"));
+    QStringList keys;
+    for (QString key : settings->childKeys()) {
+        if (key.endsWith(QLatin1String("_P")))
+            key.chop(2);
+        keys << key;
+    }
+    keys.removeAll(m_screensaver->objectName());
+    settings->endGroup();
+    auto restore = [this](QWidget* widget) {
+        restoreWidgetGeometry(widget, QString(), widget != this && widget != m_logWindow);
+    };
+    QList<QWidget*> done;
+    for (const QString& key : qAsConst(keys)) {
+        QWidget* widget = objectName() == key ? this : findChild<QWidget*>(key);
+        if (!widget || done.contains(widget))
+            continue;
+        restore(widget);
+        done << widget;
+    }
+    for (QWidget* widget : qAsConst(m_subwindows))
+        if (!keys.contains(widget->objectName()))
+            restore(widget);
+
+    settings->beginGroup(QStringLiteral("Misc"));
+    if (m_logWindow) {
+        m_logWindow->setPaused(settings->value(QStringLiteral("LogPaused"), false).toBool());
+        m_logWindow->setFilterText(settings->value(QStringLiteral("LogFilter")).toString());
+    }
+    ui->btLog->setChecked(settings->value(QStringLiteral("LogOn"), false).toBool());
+    if (m_newReserveManager)
+        setTerminalPassiveMode(2, true);
+    else
+        setTerminalPassiveMode(int(settings->value(QStringLiteral("PassiveMode"), 2).toUInt()), true);
+    setMaintenanceMode(settings->value(QStringLiteral("Maint"), false).toBool());
+    if (settings->value(QStringLiteral("FullscreenOn"), true).toBool())
+        QTimer::singleShot(1, this, [this] {
+            if (!m_closed)
+                showFullScreen();
+        });
+    if (settings->contains(QStringLiteral("ToolsOpacity"))) {
+        bool ok = false;
+        uint opacity = settings->value(QStringLiteral("ToolsOpacity"), 100).toUInt(&ok);
+        if (!ok)
+            opacity = 100;
+        for (QWidget* widget : qAsConst(m_subwindows))
+            widget->setWindowOpacity(opacity / 100.0);
+    }
+    settings->endGroup();
+}
+
+void TerminalMain::saveMainWindowState()
+{
+    {
+        std::unique_ptr<QSettings> settings(openSettings());
+        settings->beginGroup(QStringLiteral("Misc"));
+        if (m_logWindow) {
+            settings->setValue(QStringLiteral("LogFilter"), m_logWindow->filterText());
+            settings->setValue(QStringLiteral("LogPaused"), m_logWindow->isPaused());
+        }
+        settings->setValue(QStringLiteral("LogOn"), ui->btLog->isChecked());
+        settings->setValue(QStringLiteral("PassiveMode"), m_p1 ? m_p1->passiveStatus : 2);
+        settings->setValue(QStringLiteral("FullscreenOn"), ui->btFullscreen->isChecked());
+        settings->endGroup();
+        settings->sync();
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget == m_screensaver)
+            continue;
+        const auto flags = uint(widget->windowFlags());
+        if ((flags & 0xB) && (flags & 0x1000) && (flags & 0x2000000))
+            saveWidgetGeometry(widget, QString(), widget != m_logWindow && widget != this);
+    }
+}
+
+void TerminalMain::uiSaverTimer()
+{
+    saveMainWindowState();
+}
+
+void TerminalMain::closeEvent(QCloseEvent* event)
+{
+    m_closed = true;
+    saveMainWindowState();
+    hideSubwindows();
+    delete m_logWindow;
+    m_logWindow = nullptr;
+    event->accept();
+}
+
+void TerminalMain::hideSubwindows()
+{
+    if (m_pttPanel)
+        m_pttPanel->hide();
+    for (QWidget* widget : qAsConst(m_subwindows))
+        widget->hide();
+}
+
+void TerminalMain::clockTimer()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    ui->lClockTime->setText(now.toString(QStringLiteral("hh:mm:ss")));
+    ui->lClockDate->setText(applicationLocale.toString(now.date(), QStringLiteral("dd.MM.yyyy")));
+}
+
+void TerminalMain::configTimer()
+{
+    setPropertyAndPolish(ui->btConfigUpdate, "alarmOn", !ui->btConfigUpdate->property("alarmOn").toBool());
+}
+
+void TerminalMain::writeLog(const QString& text, int level)
+{
+    if (!LogSubsystem::LogLevelPasses(terminalLogLevel, level))
+        return;
+    emit logWritten(text, level);
+    if (m_log)
+        m_log->WriteMSG(text, QString(), LogSubsystem::LogToFile(terminalLogLevel));
+    if (m_logWindow)
+        m_logWindow->appendLogLine(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz ")) + text);
+}
+
+void TerminalMain::logMessage(QString message)
+{
+    writeLog(message, 8);
+}
+
+void TerminalMain::logWnd_close()
+{
+    ui->btLog->setChecked(false);
+    m_uiSaverTimer->start(200);
+}
+
+void TerminalMain::subwindowMoved()
+{
+    m_uiSaverTimer->start(3000);
+}
 
 void TerminalMain::singleappmessage(QString message)
 {
     if (message == QLatin1String("--closeall") || message == QLatin1String("-ca")) {
-        qInfo("%s", qPrintable(QStringLiteral("CONFIG: closing app on ") + message));
+        writeLog(QStringLiteral("CONFIG: closing app on ") + message, 8);
         close();
     }
 }
 
-void TerminalMain::userIdle()
+void TerminalMain::setGuiLoading(bool loading)
 {
-    emit idle();
+    m_guiLoading = loading;
+    if (m_p1)
+        m_p1->guiNotReady = loading;
+    m_loadingOverlay->setGeometry(rect());
+    m_loadingOverlay->setVisible(loading);
+    if (loading)
+        m_loadingOverlay->raise();
+}
+
+void TerminalMain::restartIdleDetector()
+{
+    if (idleDetector)
+        idleDetector->restart();
+    if (m_screensaver->isRunning())
+        m_screensaver->stopSaver(QEvent::None);
+}
+
+void TerminalMain::setTerminalPassiveMode(int status, bool forced)
+{
+    Q_UNUSED(forced)
+    if (m_p1)
+        m_p1->passiveStatus = status;
+    if (reserveManager)
+        reserveManager->ownStatus = status;
+}
+
+void TerminalMain::screensaverStarted() {}
+
+void TerminalMain::screensaverStopped(QEvent::Type type)
+{
+    Q_UNUSED(type)
+}
+
+void TerminalMain::roleSelected(QString role, bool force)
+{
+    Q_UNUSED(force)
+    if (role.isEmpty() || role == currentRoleName || !roleNames.contains(role))
+        return;
+    currentRoleName = role;
+}
+
+void TerminalMain::restartApp()
+{
+    writeLog(QStringLiteral("CONFIG: restarting..."), 8);
+    if (isSignalConnected(QMetaMethod::fromSignal(&TerminalMain::restartRequested))) {
+        emit restartRequested();
+        return;
+    }
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+    close();
 }

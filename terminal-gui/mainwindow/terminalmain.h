@@ -1,32 +1,233 @@
 #pragma once
 
+#include <QEvent>
+#include <QHostAddress>
+#include <QList>
 #include <QMainWindow>
+#include <QStringList>
+
+#include "operators/operatorinfo.h"
+#include "protocols/p1/p1protocol.h"
 
 class AboutDialog;
+class ConferenceRoom;
+class Dialer;
+class DialerDTMF;
+class DeviceTester;
+class HideEventDetector;
+class LoadingOverlay;
+class LogWindow;
+class OperatorLoginDialog;
+class PTTPanel;
+class PinchGestureDetector;
+class QCloseEvent;
+class QTimer;
+class QUiLoader;
+class SaoAlarmList;
+class ScreensaverEx;
+class Selcaller;
+class ShowEventDetector;
+class TerminalChannel;
+class TerminalChannelManager;
+class UnattendedOverlay;
+class Ui_TerminalMain;
+class alarmerIncoming;
+class cdeviceselector;
+class cvoiceselector;
+class emergencyMenu;
+class interceptList;
+class radioFreq;
+class roleSelector;
+class shortDoc;
 
-// The terminal GUI's main window. For now it holds what start-up needs: the screen number,
-// the branding switch, the about dialog and the slots for a second start and for inactivity.
+namespace LogSubsystem {
+class QLog;
+}
+namespace TerminalP1Namespace {
+class TerminalP1Processor;
+}
+
+// Process-wide state of the position that other parts of the terminal GUI read (the current
+// role name is the channel manager's).
+extern bool maintenanceModeOn;
+extern int terminalLogLevel;
+
+// The terminal GUI's one main window: builds the form, the log, the P1 client, the channel
+// manager and every tool dialog, follows the P1 link and keeps the position's session state.
 class TerminalMain : public QMainWindow
 {
     Q_OBJECT
 public:
+
     explicit TerminalMain(QWidget* parent = nullptr);
     ~TerminalMain() override;
 
     // "Debug/ScreenNum" of the settings file: the screen start-up places the window on.
     int screenNumber() const { return m_screenNum; }
     AboutDialog* aboutDialog() const { return m_about; }
+    Ui_TerminalMain* form() const { return ui; }
+    TerminalP1Namespace::TerminalP1Processor* p1Processor() const { return m_p1; }
+    TerminalChannelManager* channelManager() const { return m_chanManager; }
+    LoadingOverlay* loadingOverlay() const { return m_loadingOverlay; }
+    UnattendedOverlay* unattendedOverlay() const { return m_unattendedOverlay; }
+    LogWindow* logWindow() const { return m_logWindow; }
+    ScreensaverEx* screensaver() const { return m_screensaver; }
+    QUiLoader* formLoader() const { return m_loader; }
+    const QList<QWidget*>& subwindows() const { return m_subwindows; }
+    QHostAddress logHost() const { return m_logHost; }
+    quint16 logPort() const { return m_logPort; }
+    bool isGuiLoading() const { return m_guiLoading; }
+    bool manualUpdateMode() const { return m_manualUpdate; }
+    void setManualUpdateMode(bool manual) { m_manualUpdate = manual; }
+    bool forcedUpdate() const { return m_forcedUpdate; }
+    const QList<P1Protocol::P1MSGNetworkStatus>& networkList() const { return m_networks; }
+    QTimer* configFlashTimer() const { return m_configTimer; }
+    QTimer* shutdownTimer() const { return m_vexaShutdownTimer; }
+
+    QStringList roleNames;
+    // How long a configuration update waits for the device channels to go down before it
+    // acknowledges the new setup anyway.
+    int deviceShutdownLimitMs = 10000;
+
+    void writeLog(const QString& text, int level);
+
+    void createP1Processor();
+    void startP1Processor(bool fullRestart);
+    void stopP1Processor(int farewell);
+    void restoreMainWindowState();
+    void saveMainWindowState();
+    void applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec);
+    void clearNetworkStatus(bool clearList);
+    void setGuiLoading(bool loading);
+    void hideSubwindows();
+    void restartIdleDetector();
+    void deactivateFileChannels();
+    void deactivateRadioChannels();
+    void deactivateVexaChannels();
+    void setTerminalPassiveMode(int status, bool forced);
+    void requestOperatorLogin(int endCalls);
+    // Only a short language code may become part of a translation file name.
+    static bool isValidLanguageCode(const QString& code);
 
 public slots:
+    void initializeGui();
+    void uiSaverTimer();
+    void clockTimer();
+    void configTimer();
+    void logMessage(QString message);
+    void logWnd_close();
+    void subwindowMoved();
     // Message of a second start: "--closeall" or "-ca" closes the window, other texts are ignored.
     void singleappmessage(QString message);
-    // Operator inactivity reported by the idle detector.
     void userIdle();
+    void idleTimer();
+
+    void P1LogEvent(int LogLevel, QString msg);
+    void P1GuiReloadPendingEvent();
+    void P1GuiReloadPendingEvent_Proceed();
+    void P1GuiReloadRequiredEvent();
+    void configStartManualUpdate();
+    void P1NetDisconnected();
+    void P1Error(uint cmdID, uint errorCode, QString errorMsg);
+    void P1AddressStatus(uint cmdID, P1Protocol::P1StatusAddress rec);
+    void P1NetworkStatus(uint cmdID, P1Protocol::P1MSGNetworkStatus rec);
+    void P1SessionStatus(uint cmdID, P1Protocol::P1StatusChannel rec);
+    void P1SessionInfo(uint cmdID, P1Protocol::P1InfoChannel rec);
+    void P1GuiStatus(uint cmdID, P1Protocol::P1MSGGuiStatusIndicator rec);
+    void P1DevCtlStatus(uint cmdID, P1Protocol::P1MSGDevCtlStatus rec);
+    void P1DevCtlInfo(uint cmdID, P1Protocol::P1MSGDevCtlInfo rec);
+    void vexaDevicesShutdownTimer();
+    void showAuxPowerStatus(P1Protocol::P1Mode mode);
+
+    void loginAuthSuccess(OperatorInfo operinfo);
+    void switchLanguage(QString langName, bool forceRestart = false);
+    void setTerminalLock(bool locked = true);
+    void setMaintenanceMode(bool maintenanceOn);
+    void roleSelected(QString role, bool force);
+    void restartApp();
+
+    void screensaverStarted();
+    void screensaverStopped(QEvent::Type type);
 
 signals:
     void idle();
+    // Every line that passed the log level, as written.
+    void logWritten(QString text, int level);
+    // Emitted instead of restarting the process when a test replaces the restart.
+    void restartRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void createTimers();
+    void createDialogs();
+    void connectChannelManager();
+    void connectSubwindows();
+    void onPinchGesture(Qt::GestureState state);
+    void resetRuntimeState();
+    // The device channels that are not down yet (logic state other than 0 or 2).
+    QList<TerminalChannel*> deviceChannelsStillUp() const;
+
+    Ui_TerminalMain* ui = nullptr;
     int m_screenNum = 0;
+    ScreensaverEx* m_screensaver = nullptr;
+    UnattendedOverlay* m_unattendedOverlay = nullptr;
+    LoadingOverlay* m_loadingOverlay = nullptr;
+    QWidget* m_thirdOverlay = nullptr;
+    QUiLoader* m_loader = nullptr;
+    LogSubsystem::QLog* m_log = nullptr;
+    LogWindow* m_logWindow = nullptr;
+    PinchGestureDetector* m_pinch = nullptr;
+    ShowEventDetector* m_showDetector = nullptr;
+    HideEventDetector* m_hideDetector = nullptr;
+    SaoAlarmList* m_alarms = nullptr;
+    TerminalP1Namespace::TerminalP1Processor* m_p1 = nullptr;
+    TerminalChannelManager* m_chanManager = nullptr;
+
     AboutDialog* m_about = nullptr;
+    OperatorLoginDialog* m_login = nullptr;
+    ConferenceRoom* m_confRoom = nullptr;
+    Dialer* m_dialer = nullptr;
+    DialerDTMF* m_dtmf = nullptr;
+    PTTPanel* m_pttPanel = nullptr;
+    alarmerIncoming* m_alarmer = nullptr;
+    emergencyMenu* m_emergency = nullptr;
+    cdeviceselector* m_deviceSelector = nullptr;
+    DeviceTester* m_deviceTester = nullptr;
+    cvoiceselector* m_voiceSelector = nullptr;
+    radioFreq* m_radioFreq = nullptr;
+    interceptList* m_intercept = nullptr;
+    Selcaller* m_selcaller = nullptr;
+    shortDoc* m_shortDoc = nullptr;
+    roleSelector* m_roleSelector = nullptr;
+    QList<QWidget*> m_subwindows;
+
+    QTimer* m_uiSaverTimer = nullptr;
+    QTimer* m_volumeDelayTimer = nullptr;
+    QTimer* m_radioStatesTimer = nullptr;
+    QTimer* m_pendingBssTimer = nullptr;
+    QTimer* m_vexaDevicesTimer = nullptr;
+    QTimer* m_vexaShutdownTimer = nullptr;
+    QTimer* m_hangupAnswerTimer = nullptr;
+    QTimer* m_indirectAlertTimer = nullptr;
+    QTimer* m_clockTimer = nullptr;
+    QTimer* m_alertTimer = nullptr;
+    QTimer* m_missedCallsTimer = nullptr;
+    QTimer* m_rejectedCallsTimer = nullptr;
+    QTimer* m_idleTimer = nullptr;
+    QTimer* m_configTimer = nullptr;
+
+    QHostAddress m_logHost;
+    quint16 m_logPort = 0;
+    bool m_guiLoading = false;
+    bool m_manualUpdate = false;
+    bool m_forcedUpdate = false;
+    bool m_lockInitialized = false;
+    bool m_newReserveManager = true;
+    bool m_showStyleTester = false;
+    bool m_closed = false;
+    // Start of the current wait for the device channels; 0 while none runs.
+    qint64 m_shutdownWaitStart = 0;
+    QList<P1Protocol::P1MSGNetworkStatus> m_networks;
 };

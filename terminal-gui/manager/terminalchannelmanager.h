@@ -595,7 +595,7 @@ public slots:
     void on_channelGeneratorStateChanged(bool on);
     void on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev, bool isRx);
     void on_channelLogicStateChangedRadioPtt(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prev);
-    void on_channelReferrerChanged(QString) {}
+    void on_channelReferrerChanged(QString referrer);
     void on_channelReferStatusChanged(QString referAddr, bool refOwner, bool refCompleted, bool refCompletedOk);
     void on_channelAlertingChanged(bool alerting, bool isrx);
     void on_channelFlashingChanged(bool flashOn);
@@ -741,3 +741,7 @@ private:
 // ---- session events: helpers shared with the main window ----
 // The role the main window shows now.
 extern QString currentRoleName;
+
+// Order of device channels in the device lists: by the display priority of the device name (the
+// caller address when it has none), then by the name, case-sensitively. A null entry is never less.
+bool deviceChannelLessThan(const TerminalChannel* a, const TerminalChannel* b);

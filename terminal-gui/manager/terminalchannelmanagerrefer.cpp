@@ -6,8 +6,11 @@
 
 #include "core/p1/terminalp1processor.h"
 #include "core/resourcedirectory.h"
+#include "core/devicepriority.h"
+#include "core/sipaddresses.h"
 #include "core/sipaddressmatch.h"
 #include "core/terminalshared.h"
+#include "mainwindow/addresshelpers.h"
 #include "manager/terminalchannelmanager.h"
 
 using namespace P1Protocol;
@@ -153,4 +156,42 @@ void TerminalChannelManager::on_channelReferStatusChanged(QString referAddr, boo
     if (at > 0)
         name = name.left(at);
     channel->setButtonDisplayName(name, refCompleted);
+}
+
+void TerminalChannelManager::on_channelReferrerChanged(QString referrer)
+{
+    auto* channel = qobject_cast<TerminalChannel*>(sender());
+    if (!channel || !channel->widget)
+        return;
+    log(QStringLiteral("searchref: SRC cld=%1 clr=%2 btn=%3 ref=%4")
+            .arg(channel->calledAddress(false, -1, true), channel->callerAddress(false, 0, false),
+                 channel->title(false, false), referrer));
+    QString text = referrer;
+    if (!text.isEmpty()) {
+        const QString name = callDisplayName(stripCallModePrefix(text), true);
+        if (!name.isEmpty())
+            text = name;
+    }
+    text = normalizeSipPrefix(text, false);
+    const int at = text.indexOf(QLatin1Char('@'));
+    if (at > 0)
+        text.truncate(at);
+    channel->setButtonDisplayName(text, true);
+}
+
+bool deviceChannelLessThan(const TerminalChannel* a, const TerminalChannel* b)
+{
+    if (!a || !b)
+        return false;
+    auto nameOf = [](const TerminalChannel* c) {
+        const QString name = c->deviceName();
+        return name.isEmpty() ? c->callerAddress(false, -1, false) : name;
+    };
+    const QString left = nameOf(a);
+    const QString right = nameOf(b);
+    const int pa = getVexaDisplayNamePriority(left);
+    const int pb = getVexaDisplayNamePriority(right);
+    if (pa != pb)
+        return pa < pb;
+    return left < right;
 }

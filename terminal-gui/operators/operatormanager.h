@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QList>
 #include <QString>
+
+#include "operators/operatorinfo.h"
 
 // The operators of the position: whether operators log in, and who is logged in now.
 class OperatorManager : public QObject
@@ -14,6 +17,8 @@ public:
     }
 
     bool loginEnabled = false;
+    // The "opers" list of the configuration.
+    QList<OperatorInfo> operators;
     // Below 1: nobody logged in.
     int currentOperator = 0;
     QString currentOperatorName;

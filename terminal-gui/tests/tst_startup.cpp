@@ -266,7 +266,8 @@ void TestStartup::serviceStartsNormally()
     QVERIFY(c->waitForFinished(30000));
     QVERIFY(p->waitForFinished(30000));
     QCOMPARE(p->exitCode(), 0);
-    QVERIFY(QString::fromUtf8(p->readAllStandardError()).contains("GUI: started"));
+    const QString output = QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError());
+    QVERIFY2(output.contains("SYSTEM STARTED [") && output.contains("] SERVICE MODE"), qPrintable(output.left(2000)));
 }
 
 int runStartupTests(int argc, char** argv)

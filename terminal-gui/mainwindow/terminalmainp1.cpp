@@ -1,0 +1,432 @@
+// The main window's side of the P1 link: status events, network and power indicators,
+// the configuration update and the loss of the link.
+#include "mainwindow/terminalmain.h"
+
+#include "alarms/alarmerincoming.h"
+#include "alarms/emergencymenu.h"
+#include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
+#include "core/p1/terminalp1processor.h"
+#include "core/statustexts.h"
+#include "core/terminalshared.h"
+#include "dialer/dialer.h"
+#include "dialer/pttpanel.h"
+#include "mainwindow/terminalmainform.h"
+#include "manager/terminalchannelmanager.h"
+#include "operators/operatormanager.h"
+#include "operators/reservemanager.h"
+#include "radio/selcaller.h"
+#include "radio/shortdoc.h"
+#include "gui/flowlayout.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QToolButton>
+
+using TerminalP1Namespace::TerminalP1Processor;
+
+namespace {
+
+bool networkUp(quint8 flags)
+{
+    return (flags & 0x03) == 0x03;
+}
+
+QString networkIcon(bool up)
+{
+    return QStringLiteral(":/images/network/network-%1.png").arg(up ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+} // namespace
+
+void TerminalMain::createP1Processor()
+{
+    stopP1Processor(0);
+    writeLog(QStringLiteral("Creating P1 processor"), 8);
+    QSettings settings(settingsFilePath, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    const QString address = settings.value(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:37000")).toString();
+    m_p1 = new TerminalP1Processor(nullptr, address);
+    connect(m_p1, &TerminalP1Processor::logMsg, this, &TerminalMain::P1LogEvent);
+    connect(m_p1, &TerminalP1Processor::guireloadpending, this, &TerminalMain::P1GuiReloadPendingEvent);
+    connect(m_p1, &TerminalP1Processor::guireloadrequired, this, &TerminalMain::P1GuiReloadRequiredEvent);
+    connect(m_p1, &TerminalP1Processor::netDisconnected, this, &TerminalMain::P1NetDisconnected);
+    connect(m_p1, &TerminalP1Processor::p1Error, this, &TerminalMain::P1Error);
+    connect(m_p1, &TerminalP1Processor::p1AddressStatus, this, &TerminalMain::P1AddressStatus);
+    connect(m_p1, &TerminalP1Processor::p1NetworkStatus, this, &TerminalMain::P1NetworkStatus);
+    connect(m_p1, &TerminalP1Processor::p1SessionStatus, this, &TerminalMain::P1SessionStatus);
+    connect(m_p1, &TerminalP1Processor::p1SessionInfo, this, &TerminalMain::P1SessionInfo);
+    connect(m_p1, &TerminalP1Processor::p1GuiStatus, this, &TerminalMain::P1GuiStatus);
+    connect(m_p1, &TerminalP1Processor::p1DevCtlStatus, this, &TerminalMain::P1DevCtlStatus);
+    connect(m_p1, &TerminalP1Processor::p1DevCtlInfo, this, &TerminalMain::P1DevCtlInfo);
+    setGuiLoading(true);
+}
+
+void TerminalMain::startP1Processor(bool fullRestart)
+{
+    writeLog(QStringLiteral("Starting P1 processor"), 8);
+    if (m_p1)
+        m_p1->start(fullRestart);
+}
+
+void TerminalMain::stopP1Processor(int farewell)
+{
+    if (!m_p1)
+        return;
+    if (farewell)
+        m_p1->sendPing(QStringLiteral("-"));
+    m_p1->reportDisconnect = false;
+    m_p1->stop();
+    delete m_p1;
+    m_p1 = nullptr;
+}
+
+void TerminalMain::P1LogEvent(int LogLevel, QString msg)
+{
+    writeLog(msg, LogLevel);
+}
+
+void TerminalMain::P1GuiReloadPendingEvent()
+{
+    writeLog(QStringLiteral("CONFIG: New configuration available, update mode is %1")
+                 .arg(m_manualUpdate ? QStringLiteral("MANUAL") : QStringLiteral("AUTO")),
+             8);
+    if (m_manualUpdate && !m_forcedUpdate) {
+        // With authentication on and nobody logged in there is nobody to ask.
+        const bool nobodyToAsk = operatorManager && operatorManager->loginEnabled &&
+                                 !operatorManager->operators.isEmpty() && operatorManager->currentOperator <= 0;
+        if (!nobodyToAsk) {
+            ui->btConfigUpdate->show();
+            m_configTimer->start();
+            restartIdleDetector();
+            return;
+        }
+    }
+    P1GuiReloadPendingEvent_Proceed();
+}
+
+void TerminalMain::configStartManualUpdate()
+{
+    if (ui->btConfigUpdate->isHidden())
+        return;
+    writeLog(QStringLiteral("CONFIG: New configuration available, MANUAL configuration update started..."), 8);
+    P1GuiReloadPendingEvent_Proceed();
+}
+
+void TerminalMain::P1GuiReloadPendingEvent_Proceed()
+{
+    writeLog(QStringLiteral("CONFIG: New configuration available, setting GUI not ready, preparing to receive..."), 8);
+    restartIdleDetector();
+    m_forcedUpdate = false;
+    m_configTimer->stop();
+    ui->btConfigUpdate->hide();
+    setGuiLoading(true);
+    setTerminalLock(true);
+    m_chanManager->setShutdownInProgress(true);
+    m_pendingBssTimer->stop();
+    m_radioStatesTimer->stop();
+    m_indirectAlertTimer->stop();
+    hideSubwindows();
+    ui->btAlarmIn->hide();
+    ui->btAlarmInLarge->hide();
+    QMetaObject::invokeMethod(ui->btToolbarSwitcher, "toggled", Qt::QueuedConnection,
+                              Q_ARG(bool, ui->btToolbarSwitcher->isChecked()));
+    ui->btToolbarSwitcher->setEnabled(true);
+    writeLog(QStringLiteral("CONFIG: Deactivating all file channels..."), 8);
+    deactivateFileChannels();
+    m_chanManager->deactivateShortdocPlayer();
+    writeLog(QStringLiteral("CONFIG: Deactivating all radio power switches..."), 8);
+    deactivateRadioChannels();
+    writeLog(QStringLiteral("CONFIG: Deactivating all vexa channels..."), 8);
+    m_vexaDevicesTimer->stop();
+    deactivateVexaChannels();
+    m_shutdownWaitStart = QDateTime::currentMSecsSinceEpoch();
+    m_vexaShutdownTimer->start(200);
+}
+
+void TerminalMain::deactivateFileChannels()
+{
+    for (TerminalChannel* channel : m_chanManager->channelList()) {
+        if (channel->kind != 4)
+            continue;
+        writeLog(QStringLiteral("CONFIG: Deactivating file channel %1 %2")
+                     .arg(channel->channelId)
+                     .arg(channel->calledAddress(false, 0, false)),
+                 8);
+        m_chanManager->deactivateChannel(channel, 16, false, 0);
+    }
+    QCoreApplication::processEvents();
+}
+
+void TerminalMain::deactivateRadioChannels()
+{
+    for (TerminalChannel* channel : m_chanManager->channelList()) {
+        if (!(channel->kind == 1 || channel->kind == 6 || channel->kind == 7) || channel->logicState() != ZURV::LogicS)
+            continue;
+        writeLog(QStringLiteral("CONFIG: Deactivating radio channel %1").arg(channel->channelId), 8);
+        m_chanManager->deactivateChannel(channel, 16, false, 0);
+    }
+}
+
+void TerminalMain::deactivateVexaChannels()
+{
+    for (TerminalChannel* channel : m_chanManager->deviceChannels(false)) {
+        if (channel->logicState() != ZURV::LogicS && channel->lastStatus.sigStatus == P1Protocol::CS_NONE)
+            continue;
+        writeLog(QStringLiteral("CONFIG: Deactivating vexa channel %1 %2")
+                     .arg(channel->channelId)
+                     .arg(channel->calledAddress(false, 0, false)),
+                 8);
+        m_chanManager->deactivateChannel(channel, 16, false, 0);
+    }
+    QCoreApplication::processEvents();
+}
+
+QList<TerminalChannel*> TerminalMain::deviceChannelsStillUp() const
+{
+    QList<TerminalChannel*> up;
+    for (TerminalChannel* channel : m_chanManager->deviceChannels(false)) {
+        const int state = channel->logicState();
+        if (state != 0 && state != 2)
+            up << channel;
+    }
+    return up;
+}
+
+void TerminalMain::vexaDevicesShutdownTimer()
+{
+    m_vexaShutdownTimer->stop();
+    writeLog(QStringLiteral("CONFIG: Checking for all vexa channels down..."), 8);
+    const QList<TerminalChannel*> up = deviceChannelsStillUp();
+    if (!up.isEmpty()) {
+        // A channel that never goes down must not keep the position locked for ever.
+        const qint64 waited = QDateTime::currentMSecsSinceEpoch() - m_shutdownWaitStart;
+        if (m_shutdownWaitStart == 0 || waited < deviceShutdownLimitMs) {
+            m_vexaShutdownTimer->start(200);
+            return;
+        }
+        QStringList names;
+        for (TerminalChannel* channel : up)
+            names << QStringLiteral("%1 %2").arg(channel->channelId).arg(channel->calledAddress(false, 0, false));
+        writeLog(QStringLiteral("CONFIG: vexa channels still up after %1 ms, proceeding anyway: %2")
+                     .arg(waited)
+                     .arg(names.join(QStringLiteral(", "))),
+                 0);
+    } else {
+        writeLog(QStringLiteral("CONFIG: All vexa channels down. Proceeding with configuration update..."), 8);
+    }
+    m_shutdownWaitStart = 0;
+    if (m_p1)
+        m_p1->applyPendingSetup();
+}
+
+void TerminalMain::P1GuiReloadRequiredEvent()
+{
+    // The reload of the panel itself comes with the panel configuration; until then the road
+    // ends at the stored file.
+    writeLog(QStringLiteral("CONFIG: New configuration received: %1").arg(m_p1 ? m_p1->configFilePath() : QString()), 8);
+}
+
+void TerminalMain::P1GuiStatus(uint cmdID, P1Protocol::P1MSGGuiStatusIndicator rec)
+{
+    const QString refer = utf8TextFromZeroPadded(rec.text);
+    const QString desc = utf8TextFromZeroPadded(rec.text2);
+    writeLog(QStringLiteral("< P1GuiStatus: c=%1 status=%2 refer=%3 desc=%4").arg(cmdID).arg(rec.kind).arg(refer, desc), 8);
+    switch (rec.kind) {
+    case 0:
+        if (refer.isEmpty())
+            restartApp();
+        else if (roleNames.contains(refer) && refer != currentRoleName)
+            roleSelected(refer, true);
+        break;
+    case 1:
+        close();
+        break;
+    case 2: {
+        const QString state = desc == QLatin1String("-") ? QString() : desc;
+        m_chanManager->saveReferBackup();
+        m_chanManager->setReferState(state);
+        ui->btRefer->setChecked(!m_chanManager->referAddress.isEmpty());
+        if (desc == QLatin1String("-"))
+            m_chanManager->restoreReferBackup();
+        else if (desc.isEmpty())
+            m_chanManager->clearReferBackup();
+        break;
+    }
+    case 3:
+        writeLog(QStringLiteral("CONFIG: MANUAL configuration update forced on Control cmd..."), 8);
+        if (!ui->btConfigUpdate->isHidden())
+            configStartManualUpdate();
+        else
+            m_forcedUpdate = true;
+        break;
+    case 4:
+        setTerminalPassiveMode(refer == QLatin1String("1") ? 1 : 0, false);
+        break;
+    case 5:
+        switchLanguage(refer, true);
+        break;
+    case 6:
+        setMaintenanceMode(refer == QLatin1String("1"));
+        break;
+    default:
+        break;
+    }
+}
+
+void TerminalMain::P1NetworkStatus(uint cmdID, P1Protocol::P1MSGNetworkStatus rec)
+{
+    writeLog(QStringLiteral("< P1NetworkStatus: c=%1, name='%2', mac=%3, flags=%4")
+                 .arg(cmdID)
+                 .arg(utf8TextFromZeroPadded(rec.name), utf8TextFromZeroPadded(rec.hwAddress))
+                 .arg(rec.flags),
+             8);
+    applyNetworkStatus(rec);
+}
+
+void TerminalMain::applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec)
+{
+    writeLog(QStringLiteral("CONFIG: network status changed..."), 8);
+    if (rec.flags == 0 && rec.hwAddress.isEmpty() && rec.name.isEmpty()) {
+        clearNetworkStatus(true);
+        writeLog(QStringLiteral("CONFIG: network status cleared"), 8);
+        return;
+    }
+    clearNetworkStatus(false);
+    const QString name = utf8TextFromZeroPadded(rec.name);
+    const QString mac = utf8TextFromZeroPadded(rec.hwAddress);
+    bool changed = false;
+    int index = -1;
+    for (int i = 0; i < m_networks.size(); ++i)
+        if (m_networks.at(i).name == rec.name)
+            index = i;
+    if (index >= 0) {
+        P1Protocol::P1MSGNetworkStatus& entry = m_networks[index];
+        const bool wasUp = networkUp(entry.flags);
+        entry.flags = rec.flags;
+        entry.hwAddress = rec.hwAddress;
+        changed = wasUp != networkUp(rec.flags);
+        for (QAction* action : ui->btNetworkStatus->actions()) {
+            if (action->data().toString() != QStringLiteral("i%1").arg(index))
+                continue;
+            action->setText(QStringLiteral("%1 (%2)").arg(name, mac));
+            action->setIcon(QIcon(networkIcon(networkUp(rec.flags))));
+        }
+    } else {
+        m_networks << rec;
+        auto* action = new QAction(QIcon(networkIcon(networkUp(rec.flags))), QStringLiteral("%1 (%2)").arg(name, mac), this);
+        action->setData(QStringLiteral("i%1").arg(m_networks.size() - 1));
+        ui->btNetworkStatus->addAction(action);
+    }
+    bool allDown = true;
+    for (const auto& entry : qAsConst(m_networks))
+        if (networkUp(entry.flags))
+            allDown = false;
+
+    auto* layout = new FlowLayout(ui->btNetworkStatus, 0, 0, 0);
+    for (const auto& entry : qAsConst(m_networks)) {
+        auto* label = new QLabel(ui->btNetworkStatus);
+        label->setProperty("net_indicator", true);
+        label->setProperty("net_status", networkUp(entry.flags) ? QStringLiteral("on") : QStringLiteral("off"));
+        label->setFixedSize(24, 24);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        label->setAlignment(Qt::AlignCenter);
+        label->setToolTip(tr("Интерфейс: %1\nMAC: %2")
+                              .arg(utf8TextFromZeroPadded(entry.name),
+                                   utf8TextFromZeroPadded(entry.hwAddress)));
+        layout->addWidget(label);
+    }
+    ui->btNetworkStatus->adjustSize();
+    if (!changed)
+        return;
+    restartIdleDetector();
+    if (!reserveManager)
+        return;
+    if (allDown) {
+        if (reserveManager->networkUp) {
+            reserveManager->networkUp = false;
+            reserveManager->peerRecords.clear();
+        }
+    } else {
+        if (reserveManager->networkUp)
+            return;
+        reserveManager->networkUp = true;
+    }
+    const int status = m_p1 ? m_p1->passiveStatus : 2;
+    if (reserveManager->group >= 0 && reserveManager->groupSize() > 1 && (allDown || status == 2)) {
+        writeLog(QStringLiteral("CONFIG: all networks %3down, reserve status %1 -> %2")
+                     .arg(reserveStatusName(status), reserveStatusName(2), allDown ? QString() : QStringLiteral("not ")),
+                 8);
+        setTerminalPassiveMode(2, true);
+    }
+}
+
+void TerminalMain::clearNetworkStatus(bool clearList)
+{
+    if (QLayout* layout = ui->btNetworkStatus->layout()) {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        delete layout;
+    }
+    if (!clearList)
+        return;
+    m_networks.clear();
+    const QList<QAction*> actions = ui->btNetworkStatus->actions();
+    for (int i = actions.size() - 1; i >= 0; --i) {
+        ui->btNetworkStatus->removeAction(actions.at(i));
+        delete actions.at(i);
+    }
+}
+
+void TerminalMain::showAuxPowerStatus(P1Protocol::P1Mode mode)
+{
+    if (mode > 3)
+        mode = 0;
+    ui->lPowerStatus->setPixmap(QPixmap(QStringLiteral(":/images/power/power2_%1.png").arg(mode)));
+    ui->lPowerStatus->setVisible(mode != 0);
+}
+
+void TerminalMain::P1NetDisconnected()
+{
+    ConferenceManager::instance()->clear();
+    emit ConferenceManager::instance()->managerInitialized();
+    clearNetworkStatus(true);
+    showAuxPowerStatus(0);
+    ui->btRadioToTelSingle->setChecked(false);
+    m_selcaller->setChannel(nullptr);
+    m_dialer->setChannel(nullptr);
+    m_emergency->setChannel(nullptr);
+    m_alarmer->setChannel(nullptr);
+    m_shortDoc->init();
+    if (m_pttPanel)
+        m_pttPanel->setChannels({});
+    ui->btAlarmIn->hide();
+    ui->btAlarmInLarge->hide();
+    m_chanManager->init(true);
+    if (!ui->btToolbarSwitcher->isEnabled()) {
+        QMetaObject::invokeMethod(ui->btToolbarSwitcher, "toggled", Qt::QueuedConnection,
+                                  Q_ARG(bool, ui->btToolbarSwitcher->isChecked()));
+        ui->btToolbarSwitcher->setEnabled(true);
+    }
+    setTerminalLock(true);
+}
+
+void TerminalMain::P1Error(uint cmdID, uint errorCode, QString errorMsg)
+{
+    writeLog(QStringLiteral("< P1Error: c=%1 code=%2 %3").arg(cmdID).arg(errorCode).arg(errorMsg), 8);
+}
+
+// The session, address and device events reach the channel manager directly; the panel
+// handlers that follow them on the main window come with the panel.
+void TerminalMain::P1AddressStatus(uint, P1Protocol::P1StatusAddress) {}
+void TerminalMain::P1SessionStatus(uint, P1Protocol::P1StatusChannel) {}
+void TerminalMain::P1SessionInfo(uint, P1Protocol::P1InfoChannel) {}
+void TerminalMain::P1DevCtlStatus(uint, P1Protocol::P1MSGDevCtlStatus) {}
+void TerminalMain::P1DevCtlInfo(uint, P1Protocol::P1MSGDevCtlInfo) {}

@@ -1,0 +1,527 @@
+// The main window against the scripted P1 peer: first start, status events, network and
+// power indicators, the configuration update with its bounded wait, and the link loss.
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUdpSocket>
+#include <QtTest>
+#include <memory>
+
+#include "channel/terminalchannel.h"
+#include "core/p1/terminalp1processor.h"
+#include "core/terminalshared.h"
+#include "mainwindow/terminalmain.h"
+#include "mainwindow/terminalmainform.h"
+#include "manager/terminalchannelmanager.h"
+#include "protocols/p1/p1protocol.h"
+#include "testsupport/p1scriptedpeer.h"
+#include "widgets/loadingoverlay.h"
+
+using namespace P1Protocol;
+
+namespace {
+
+template <typename Record>
+QByteArray Bytes(const Record& rec)
+{
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+QByteArray GuiStatus(quint8 kind, const QByteArray& text, const QByteArray& text2 = QByteArray())
+{
+    P1MSGGuiStatusIndicator rec;
+    rec.head.cid = 77;
+    rec.kind = kind;
+    rec.text = text;
+    rec.text2 = text2;
+    return Bytes(rec);
+}
+
+QByteArray Network(const QByteArray& name, const QByteArray& mac, quint8 flags)
+{
+    P1MSGNetworkStatus rec;
+    rec.head.cid = 78;
+    rec.name = name;
+    rec.hwAddress = mac;
+    rec.flags = flags;
+    return Bytes(rec);
+}
+
+QByteArray Setup(quint8 type, quint8 status)
+{
+    P1ConfigureOperation rec;
+    rec.head.cid = 9;
+    rec.setupType = type;
+    rec.status = status;
+    return Bytes(rec);
+}
+
+int PingFlags(const QByteArray& frame)
+{
+    return quint8(frame.at(P1HeaderSize + 2));
+}
+
+} // namespace
+
+class TestTerminalMain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstStartWritesDefaultsAndShowsLoading();
+    void guiStatus_data();
+    void guiStatus();
+    void languageCode_data();
+    void languageCode();
+    void closeOnKindOne();
+    void closeBeforeInitializationStaysClosed();
+    void udpLogCarriesStartLine();
+    void networkIndicators();
+    void auxPower_data();
+    void auxPower();
+    void configUpdateWaitIsBounded();
+    void manualUpdateWaitsForOperator();
+    void lockDisablesToolbarButLockButton();
+    void linkLossResetsAndRedials();
+    void deviceOrder_data();
+    void builtProgramAgainstPeer();
+    void deviceOrder();
+
+private:
+    // A main window connected to the peer; PINGs flowing.
+    bool Start();
+    // The last PING the peer got after index from.
+    QByteArray PingAfter(int from);
+    QSettings* Settings();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<P1ScriptedPeer> m_peer;
+    QPointer<TerminalMain> m_window;
+    QStringList m_log;
+};
+
+void TestTerminalMain::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
+    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("terminal-gui"));
+    m_peer = std::make_unique<P1ScriptedPeer>();
+    QVERIFY(m_peer->Listen());
+    std::unique_ptr<QSettings> settings(Settings());
+    settings->setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
+    settings->setValue(QStringLiteral("Misc/FullscreenOn"), false);
+    m_log.clear();
+}
+
+void TestTerminalMain::cleanup()
+{
+    delete m_window;
+    m_peer.reset();
+    m_dir.reset();
+}
+
+QSettings* TestTerminalMain::Settings()
+{
+    auto* settings = new QSettings(settingsFilePath, QSettings::IniFormat);
+    settings->setIniCodec("UTF-8");
+    return settings;
+}
+
+bool TestTerminalMain::Start()
+{
+    m_window = new TerminalMain;
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    return m_peer->WaitFor(P1_PING, 5000) >= 0;
+}
+
+QByteArray TestTerminalMain::PingAfter(int from)
+{
+    const QList<QByteArray> pings = m_peer->ReceivedWithCode(P1_PING);
+    return pings.size() > from ? pings.last() : QByteArray();
+}
+
+void TestTerminalMain::firstStartWritesDefaultsAndShowsLoading()
+{
+    QVERIFY(Start());
+    std::unique_ptr<QSettings> settings(Settings());
+    QCOMPARE(settings->value(QStringLiteral("MAIN/LogLevel")).toInt(), 8);
+    QCOMPARE(settings->value(QStringLiteral("MAIN/LogAddress")).toString(), QStringLiteral("0.0.0.0:0"));
+    QCOMPARE(m_window->logHost(), QHostAddress(QStringLiteral("0.0.0.0")));
+    QCOMPARE(m_window->logPort(), quint16(0));
+    QCOMPARE(m_window->windowTitle(), applicationTitle);
+    QVERIFY(m_window->isGuiLoading());
+    QVERIFY(!m_window->loadingOverlay()->isHidden());
+    QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04);
+    // The sub-windows are the tool windows, hidden, in their fixed order.
+    QCOMPARE(m_window->subwindows().size(), 14);
+    QCOMPARE(m_window->subwindows().first()->objectName(), QStringLiteral("shortDoc"));
+    for (QWidget* window : m_window->subwindows())
+        QVERIFY2(window->isHidden(), qPrintable(window->objectName()));
+
+    // A look at the window in its loading state, for the developer.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    m_window->setGuiLoading(true);
+    QTest::qWait(50);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-loading.png")));
+    }
+}
+
+void TestTerminalMain::guiStatus_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("maint");
+    QTest::addColumn<int>("passive");
+    QTest::newRow("maintenance on") << GuiStatus(6, "1") << true << 1;
+    QTest::newRow("maintenance other text") << GuiStatus(6, "yes") << false << 2;
+    QTest::newRow("reserve passive") << GuiStatus(4, "1") << false << 1;
+    QTest::newRow("reserve active") << GuiStatus(4, "0") << false << 0;
+    QTest::newRow("unknown kind ignored") << GuiStatus(9, "1") << false << 2;
+}
+
+void TestTerminalMain::guiStatus()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, maint);
+    QFETCH(int, passive);
+    QVERIFY(Start());
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    p1->operatorLoggedIn = true;
+    int pings = m_peer->ReceivedWithCode(P1_PING).size();
+    m_window->setTerminalLock(false);
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, 2000));
+    QCOMPARE(PingFlags(PingAfter(pings)) & 0x03, 0x01);
+    pings = m_peer->ReceivedWithCode(P1_PING).size();
+    QVERIFY(m_peer->Inject(frame));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("< P1GuiStatus")).size() == 1; }, 2000));
+    if (maint) {
+        QVERIFY(QTest::qWaitFor([&] { return maintenanceModeOn; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, 2000));
+        QCOMPARE(PingFlags(PingAfter(pings)) & 0x03, 0x03);
+        std::unique_ptr<QSettings> settings(Settings());
+        QVERIFY(settings->value(QStringLiteral("Misc/Maint")).toBool());
+        QCOMPARE(p1->passiveStatus, passive);
+        // Off again: bit 1 clears and the setting follows.
+        const int before = m_peer->ReceivedWithCode(P1_PING).size();
+        QVERIFY(m_peer->Inject(GuiStatus(6, "0")));
+        QVERIFY(QTest::qWaitFor([&] { return !maintenanceModeOn; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > before; }, 2000));
+        QCOMPARE(PingFlags(PingAfter(before)) & 0x03, 0x01);
+        settings->sync();
+        QVERIFY(!settings->value(QStringLiteral("Misc/Maint")).toBool());
+    } else {
+        QTest::qWait(100);
+        QVERIFY(!maintenanceModeOn);
+        QCOMPARE(p1->passiveStatus, passive);
+    }
+}
+
+void TestTerminalMain::languageCode_data()
+{
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("en") << QByteArray("en") << true;
+    QTest::newRow("pt_BR") << QByteArray("pt_BR") << true;
+    QTest::newRow("path") << QByteArray("../x") << false;
+    QTest::newRow("capitals") << QByteArray("EN") << false;
+    QTest::newRow("long") << QByteArray("english") << false;
+    QTest::newRow("current") << QByteArray("ru") << false;
+}
+
+void TestTerminalMain::languageCode()
+{
+    QFETCH(QByteArray, lang);
+    QFETCH(bool, accepted);
+    QVERIFY(Start());
+    QSignalSpy restart(m_window.data(), &TerminalMain::restartRequested);
+    m_peer->ClearReceived();
+    QVERIFY(m_peer->Inject(GuiStatus(5, lang)));
+    if (accepted) {
+        QVERIFY(restart.wait(3000));
+        QVERIFY(m_peer->WaitFor(P1_STATS, 2000) >= 0);
+        P1StatisticFix stats;
+        QVERIFY(P1StatisticFix::Read(m_peer->ReceivedWithCode(P1_STATS).last(), stats));
+        QCOMPARE(stats.flags, quint8(176));
+        QCOMPARE(QString::fromUtf8(stats.button), QStringLiteral("Смена языка интерфейса"));
+    } else {
+        QTest::qWait(200);
+        QCOMPARE(restart.count(), 0);
+        QVERIFY(m_peer->ReceivedWithCode(P1_STATS).isEmpty());
+    }
+    std::unique_ptr<QSettings> settings(Settings());
+    QCOMPARE(settings->value(QStringLiteral("Misc/Lang"), QStringLiteral("ru")).toString(),
+             accepted ? QString::fromUtf8(lang) : QStringLiteral("ru"));
+}
+
+void TestTerminalMain::closeOnKindOne()
+{
+    QVERIFY(Start());
+    m_window->show();
+    QVERIFY(m_peer->Inject(GuiStatus(1, "")));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 3000));
+    QVERIFY(!m_window->logWindow());
+}
+
+void TestTerminalMain::closeBeforeInitializationStaysClosed()
+{
+    m_window = new TerminalMain;
+    m_window->show();
+    m_window->close();
+    QTest::qWait(100);
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestTerminalMain::udpLogCarriesStartLine()
+{
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()));
+    }
+    m_window = new TerminalMain;
+    QCOMPARE(m_window->logPort(), receiver.localPort());
+    QByteArray all;
+    QVERIFY(QTest::qWaitFor([&] {
+        while (receiver.hasPendingDatagrams()) {
+            QByteArray datagram(int(receiver.pendingDatagramSize()), 0);
+            receiver.readDatagram(datagram.data(), datagram.size());
+            all += datagram + '\n';
+        }
+        return all.contains("SYSTEM STARTED [");
+    }, 3000));
+    QVERIFY2(all.contains("] APP MODE"), all.constData());
+}
+
+void TestTerminalMain::networkIndicators()
+{
+    QVERIFY(Start());
+    QToolButton* button = m_window->form()->btNetworkStatus;
+    auto indicators = [&] {
+        QStringList states;
+        for (QLabel* label : button->findChildren<QLabel*>())
+            if (label->property("net_indicator").toBool())
+                states << label->property("net_status").toString();
+        return states;
+    };
+    QVERIFY(m_peer->Inject(Network("eth0", "aa:bb", 3)));
+    QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList{"on"}; }, 2000));
+    QVERIFY(m_peer->Inject(Network("eth1", "cc:dd", 1)));
+    QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList({"on", "off"}); }, 2000));
+    QVERIFY(m_peer->Inject(Network("eth0", "ee:ff", 0)));
+    QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList({"off", "off"}); }, 2000));
+    QCOMPARE(button->actions().size(), 2);
+    QCOMPARE(button->actions().first()->text(), QStringLiteral("eth0 (ee:ff)"));
+    QCOMPARE(button->actions().first()->data().toString(), QStringLiteral("i0"));
+    // An empty record clears everything.
+    QVERIFY(m_peer->Inject(Network("", "", 0)));
+    QVERIFY(QTest::qWaitFor([&] { return button->actions().isEmpty(); }, 2000));
+    QVERIFY(indicators().isEmpty());
+    QVERIFY(m_window->networkList().isEmpty());
+}
+
+void TestTerminalMain::auxPower_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("shown");
+    for (int mode : {0, 1, 2, 3, 4, 7, 255})
+        QTest::addRow("mode %d", mode) << mode << (mode >= 1 && mode <= 3);
+}
+
+void TestTerminalMain::auxPower()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, shown);
+    m_window = new TerminalMain;
+    QLabel* label = m_window->form()->lPowerStatus;
+    QVERIFY(label->isHidden());
+    m_window->showAuxPowerStatus(P1Mode(mode));
+    QCOMPARE(!label->isHidden(), shown);
+    if (shown)
+        QVERIFY(label->pixmap() && !label->pixmap()->isNull());
+}
+
+void TestTerminalMain::configUpdateWaitIsBounded()
+{
+    QVERIFY(Start());
+    m_window->deviceShutdownLimitMs = 600;
+    // A headset channel that never goes down.
+    TerminalChannelManager* manager = m_window->channelManager();
+    auto* stuck = new TerminalChannel(nullptr, 5, CT_VEXA, manager, 0);
+    stuck->setLogicState(ZURV::LogicS);
+    manager->channels.insert(5, stuck);
+    manager->sessionChannels.insert(42, stuck);
+    m_peer->ClearReceived();
+    QElapsedTimer clock;
+    clock.start();
+    for (quint8 type : {0, 1, 2})
+        QVERIFY(m_peer->Inject(Setup(type, 1)));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Checking for all vexa channels down...")); }, 3000));
+    QVERIFY(m_window->isGuiLoading());
+    QVERIFY(m_window->p1Processor()->terminalLocked);
+    // The acknowledgement of the voices comes only after the bounded wait.
+    QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, 5000) >= 0);
+    QVERIFY2(clock.elapsed() >= 550, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_peer->ReceivedWithCode(P1_SETUP_APPLY).first().mid(P1HeaderSize), QByteArray::fromHex("02"));
+    QStringList levelZero;
+    for (const QString& line : qAsConst(m_log))
+        if (line.startsWith(QStringLiteral("0:CONFIG: vexa channels still up")))
+            levelZero << line;
+    QCOMPARE(levelZero.size(), 1);
+    QVERIFY2(levelZero.first().endsWith(QStringLiteral(": 5 ")), qPrintable(levelZero.first()));
+    QVERIFY(!m_window->shutdownTimer()->isActive());
+    // The server reports each type done; the GUI acknowledges the rest and asks for the form.
+    for (quint8 type : {2, 0, 1})
+        QVERIFY(m_peer->Inject(Setup(type, 0)));
+    QVERIFY(m_peer->WaitFor(P1_UI_SETUP, 3000) >= 0);
+    QCOMPARE(m_peer->ReceivedWithCode(P1_SETUP_APPLY).size(), 3);
+}
+
+void TestTerminalMain::manualUpdateWaitsForOperator()
+{
+    QVERIFY(Start());
+    m_window->setManualUpdateMode(true);
+    m_peer->ClearReceived();
+    for (quint8 type : {0, 1, 2})
+        QVERIFY(m_peer->Inject(Setup(type, 1)));
+    QPushButton* update = m_window->form()->btConfigUpdate;
+    QVERIFY(QTest::qWaitFor([&] { return !update->isHidden(); }, 3000));
+    QVERIFY(m_window->configFlashTimer()->isActive());
+    const bool before = update->property("alarmOn").toBool();
+    QTest::qWait(350);
+    QVERIFY(update->property("alarmOn").toBool() != before);
+    QVERIFY(!m_window->shutdownTimer()->isActive());
+    QVERIFY(m_peer->ReceivedWithCode(P1_SETUP_APPLY).isEmpty());
+    // Kind 3 from the control position starts the waiting update; without device channels the
+    // acknowledgement follows at the first check.
+    QVERIFY(m_peer->Inject(GuiStatus(3, "")));
+    QVERIFY(QTest::qWaitFor([&] { return update->isHidden(); }, 3000));
+    QVERIFY(!m_window->configFlashTimer()->isActive());
+    QVERIFY(!m_window->forcedUpdate());
+    QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, 3000) >= 0);
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: All vexa channels down. Proceeding with configuration update...")));
+}
+
+void TestTerminalMain::lockDisablesToolbarButLockButton()
+{
+    m_window = new TerminalMain;
+    Ui_TerminalMain* ui = m_window->form();
+    m_window->setTerminalLock(true);
+    QVERIFY(!ui->guiContainer->isEnabled());
+    QVERIFY(ui->btLockTerminal->isEnabled());
+    QVERIFY(!ui->btVolume->isEnabled());
+    int enabled = 0;
+    for (QPushButton* button : ui->wToolbars->findChildren<QPushButton*>())
+        enabled += button->isEnabled() && button != ui->btLockTerminal ? 1 : 0;
+    QCOMPARE(enabled, 0);
+    m_window->setTerminalLock(false);
+    QVERIFY(ui->guiContainer->isEnabled());
+    QVERIFY(ui->btVolume->isEnabled());
+}
+
+void TestTerminalMain::linkLossResetsAndRedials()
+{
+    QVERIFY(Start());
+    QVERIFY(m_peer->Inject(Network("eth0", "aa:bb", 3)));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().size() == 1; }, 2000));
+    m_window->showAuxPowerStatus(2);
+    m_window->setTerminalLock(false);
+    const int connections = m_peer->Connections();
+    m_peer->DropClients();
+    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().isEmpty(); }, 3000));
+    QVERIFY(m_window->form()->lPowerStatus->isHidden());
+    QVERIFY(m_window->p1Processor()->terminalLocked);
+    // The client dials again at its next keep-alive tick.
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 13000));
+}
+
+void TestTerminalMain::deviceOrder_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<bool>("less");
+    QTest::newRow("speaker before handset") << "Speaker 2" << "Handset 1" << true;
+    QTest::newRow("handset after speaker") << "Handset 1" << "Speaker 2" << false;
+    QTest::newRow("longest text decides") << "Headset 1" << "Headset speaker 1" << true;
+    QTest::newRow("same priority by name") << "Headset B" << "Headset a" << true;
+    QTest::newRow("case-sensitive") << "Headset a" << "Headset B" << false;
+    QTest::newRow("unknown last") << "zzz" << "Line 1" << false;
+    QTest::newRow("equal") << "Line 1" << "Line 1" << false;
+}
+
+void TestTerminalMain::deviceOrder()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(bool, less);
+    TerminalChannel a(nullptr, 1, CT_VEXA, nullptr, 0);
+    TerminalChannel b(nullptr, 2, CT_VEXA, nullptr, 0);
+    a.lastStatus.called = left.toUtf8();
+    b.lastStatus.called = right.toUtf8();
+    QCOMPARE(deviceChannelLessThan(&a, &b), less);
+    QVERIFY(!deviceChannelLessThan(&a, nullptr));
+    QVERIFY(!deviceChannelLessThan(nullptr, &b));
+}
+
+void TestTerminalMain::builtProgramAgainstPeer()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    // The real program in a folder of its own, as an ordinary user, against the peer.
+    const QString program = m_dir->filePath(QStringLiteral("terminal-gui"));
+    QVERIFY(QFile::copy(QStringLiteral(TERMINAL_GUI_PATH), program));
+    QFile::setPermissions(program, QFile::permissions(QStringLiteral(TERMINAL_GUI_PATH)));
+    QProcess gui;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
+    env.remove(QStringLiteral("USERNAME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    gui.setProcessEnvironment(env);
+    gui.start(program, QStringList());
+    QVERIFY(m_peer->WaitFor(P1_PING, 20000) >= 0);
+    QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).first()) & 0x04);
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        QCOMPARE(settings->value(QStringLiteral("MAIN/LogLevel")).toInt(), 8);
+        QCOMPARE(settings->value(QStringLiteral("MAIN/LogAddress")).toString(), QStringLiteral("0.0.0.0:0"));
+    }
+    // Maintenance on: both PING bits and the setting.
+    const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+    QVERIFY(m_peer->Inject(GuiStatus(6, "1")));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, 3000));
+    QCOMPARE(PingFlags(PingAfter(pings)) & 0x03, 0x03);
+    QVERIFY(QTest::qWaitFor([&] {
+        std::unique_ptr<QSettings> settings(Settings());
+        return settings->value(QStringLiteral("Misc/Maint")).toBool();
+    }, 3000));
+    // A second start with "--closeall" ends it.
+    QProcess closer;
+    closer.setProcessEnvironment(env);
+    closer.start(program, {QStringLiteral("--closeall")});
+    QVERIFY(closer.waitForFinished(15000));
+    QVERIFY(gui.waitForFinished(15000));
+    QCOMPARE(gui.exitCode(), 0);
+    const QByteArray output = gui.readAllStandardOutput() + gui.readAllStandardError();
+    QVERIFY2(output.contains("SYSTEM STARTED [") && output.contains("] APP MODE"), output.left(2000).constData());
+#endif
+}
+
+QTEST_MAIN(TestTerminalMain)
+#include "tst_terminalmain.moc"
