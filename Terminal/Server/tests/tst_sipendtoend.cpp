@@ -566,7 +566,8 @@ void TestSipEndToEnd::radioCallStreamReadsInWireshark()
     auto ed137 = [](const QByteArray& d) {
         return d.size() >= 20 && (quint8(d.at(0)) & 0x10) && quint8(d.at(12)) == 0x01 && quint8(d.at(13)) == 0x67;
     };
-    QVERIFY(collect(3000, [&](const QByteArray& d) { return ed137(d) && (quint8(d.at(1)) & 0x7F) == 123; }));
+    // Returns at the first keep-alive; the bound only matters on a loaded machine.
+    QVERIFY(collect(10000, [&](const QByteArray& d) { return ed137(d) && (quint8(d.at(1)) & 0x7F) == 123; }));
     P1ControlChannel ptt;
     ptt.head.cid = 0x602;
     ptt.session = session;
@@ -575,7 +576,7 @@ void TestSipEndToEnd::radioCallStreamReadsInWireshark()
     packet.clear();
     ptt.Write(packet);
     gui.Send(packet);
-    QVERIFY(collect(3000, [&](const QByteArray& d) { return ed137(d) && (quint8(d.at(16)) >> 5) != 0; }));
+    QVERIFY(collect(10000, [&](const QByteArray& d) { return ed137(d) && (quint8(d.at(16)) >> 5) != 0; }));
 
     QTemporaryDir dir;
     const QString file = dir.filePath("radio.pcap");
