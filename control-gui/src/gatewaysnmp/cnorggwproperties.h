@@ -96,8 +96,8 @@ protected:
     // Makes the values (one when the identifiers are equal) and appends the property.
     CNORGGWProperty* addValueProperty(const QString& primaryOid, const QString& alternativeOid, int type,
                                       const QString& name, const QString& help);
-    // Appends the specs whose condition holds; the template gets the branch, the spec's number
-    // and (when given, >= 0) the row.
+    // Appends the described properties whose condition holds; the template gets the branch, the
+    // entry's number and (when given, >= 0) the row.
     void addSpecs(const GwPropertySpec* specs, int count, const QString& oidTemplate, int row = -1);
     template <size_t N>
     void addSpecs(const GwPropertySpec (&specs)[N], const QString& oidTemplate, int row = -1)
