@@ -102,13 +102,7 @@ void DiRuEditor::connectToGateway()
     ui->btReboot->setEnabled(false);
     for (int i = 1; i < ui->tabs->count(); ++i)
         ui->tabs->widget(i)->setEnabled(false);
-    handleChanges = false;
-    treeModel->removeRows(0, treeModel->rowCount());
-    rootItem = new QStandardItem(tr("Подключение к шлюзу по адресу %1...").arg(ui->edIPAddress->text()));
-    rootItem->setEditable(false);
-    treeModel->appendRow(rootItem);
-    ui->treeView->setFirstColumnSpanned(0, QModelIndex(), true);
-    handleChanges = true;
+    rootItem = GatewayEditorTree::showConnectingRow(treeModel, ui->treeView, ui->edIPAddress->text(), handleChanges);
     delete setuper;
     setuper = nullptr;
     QCoreApplication::processEvents();

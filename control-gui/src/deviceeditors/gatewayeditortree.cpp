@@ -4,6 +4,8 @@
 #include "csnmpvalue.h"
 #include "elementeditorframe.h"
 
+#include <QTreeView>
+#include <QStandardItemModel>
 #include <QCoreApplication>
 #include <QStandardItem>
 
@@ -105,6 +107,21 @@ bool writeTrigger(CNORGGWProperties* group, const ElementEditorFrame* frame, con
         return true;
     frame->showError(failureText.arg(group->errorText()));
     return false;
+}
+
+QStandardItem* showConnectingRow(QStandardItemModel* model, QTreeView* view, const QString& address,
+                                 bool& handleChanges)
+{
+    handleChanges = false;
+    model->removeRows(0, model->rowCount());
+    auto* row = new QStandardItem(QCoreApplication::translate("GatewayEditorTree",
+                                                              "Подключение к шлюзу по адресу %1...")
+                                      .arg(address));
+    row->setEditable(false);
+    model->appendRow(row);
+    view->setFirstColumnSpanned(0, QModelIndex(), true);
+    handleChanges = true;
+    return row;
 }
 
 } // namespace GatewayEditorTree

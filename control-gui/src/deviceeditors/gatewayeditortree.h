@@ -5,6 +5,8 @@
 class CNORGGWProperties;
 class ElementEditorFrame;
 class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
 
 // The property rows the SNMP gateway editors share: building, filling and writing back one
 // value cell per gateway property.
@@ -38,5 +40,10 @@ void writeProperty(CNORGGWProperties* group, QStandardItem* item, const ElementE
 
 // Sets the trigger property 0 of the group to 1 and writes it; a refusal is shown.
 bool writeTrigger(CNORGGWProperties* group, const ElementEditorFrame* frame, const QString& failureText);
+
+// Empties the tree and shows one row "connecting to the gateway at address" spanning the columns;
+// returns that row. handleChanges is cleared while the model changes.
+QStandardItem* showConnectingRow(QStandardItemModel* model, QTreeView* view, const QString& address,
+                                 bool& handleChanges);
 
 } // namespace GatewayEditorTree
