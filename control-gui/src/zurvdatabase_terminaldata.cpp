@@ -91,7 +91,7 @@ StatsTotals ZURVDatabase::dbStatsGetTotals(const QDateTime& startTime, const QDa
     }
     if (query->next()) {
         totals.totalCount = query->value(QStringLiteral("total_count")).toInt();
-        totals.totalDuration = query->value(QStringLiteral("total_dur")).toInt();
+        totals.totalDuration = query->value(QStringLiteral("total_dur")).toLongLong();
     }
     query->finish();
     delete query;

@@ -6,7 +6,7 @@
 struct StatsTotals
 {
     int totalCount = 0;
-    int totalDuration = 0;
+    qint64 totalDuration = 0; // milliseconds; a month of talk time passes 32 bits
 };
 
 // One line interface resource of a gateway.

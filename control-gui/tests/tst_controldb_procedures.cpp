@@ -627,7 +627,7 @@ private slots:
         const QDateTime from(QDate(2026, 1, 1), QTime(0, 0));
         const StatsTotals none = m_db->dbStatsGetTotals(from, from.addDays(1), 0, {}, error);
         QCOMPARE(none.totalCount, 0);
-        QCOMPARE(none.totalDuration, 0);
+        QCOMPARE(none.totalDuration, qint64(0));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         m_db->dbStatsGetTotals(from, from.addDays(1), 0, {m_terminal, 7}, error);
         QVERIFY(log().join('\n').contains(QStringLiteral("'%1,7')").arg(m_terminal)));

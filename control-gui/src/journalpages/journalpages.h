@@ -1,0 +1,134 @@
+#pragma once
+
+#include "journalpagesform.h"
+
+#include <QModelIndex>
+#include <QObject>
+#include <QVector>
+
+class AlarmPathSqlQueryModel;
+class AlarmsSqlQueryModel;
+class EventLanguageDictionary;
+class EventLogSqlQueryModel;
+class LoginsSqlQueryModel;
+class OpsSqlQueryModel;
+class QAbstractItemModel;
+class QStandardItem;
+class QStandardItemModel;
+class QTimer;
+class QTreeWidget;
+class StatisticScene;
+class StatisticsSqlQueryModel;
+class StatsSqlQueryModel;
+class Ui_MainWindow;
+class ZURVDatabase;
+
+// The behaviour of the six journal and statistics pages: one-time setups, filters, Apply, Reset,
+// Refresh with the current row kept, counters, details, alarm paths, the call statistics cleanup
+// and the call totals. The window reports through the signals.
+class JournalPages : public QObject
+{
+    Q_OBJECT
+public:
+    // Builds the page widgets into the form's empty pages; treeSE is the scheme's element tree.
+    JournalPages(Ui_MainWindow* form, QWidget* window);
+    ~JournalPages() override;
+
+    void setDatabase(ZURVDatabase* database, EventLanguageDictionary* eventTexts);
+
+    // The load sequence's order: event log, statistics, the two terminal pages, logins, alarms.
+    void initEventLog();
+    void initStatistics();
+    void fillTerminalEventFilter();
+    void fillTerminalActionFilter();
+    void initLoginsJournal();
+    void initAlarmJournal();
+    void initAll();
+
+    JournalPagesForm* form() { return &m_form; }
+    // The model shown in treeStatSE (filled by the element tree code of the window).
+    QStandardItemModel* statisticsTreeModel() const { return m_statTree; }
+    QTimer* statTotalsTimer() const { return m_statTotalsTimer; }
+
+    EventLogSqlQueryModel* eventLogModel = nullptr;
+    StatisticsSqlQueryModel* statisticsModel = nullptr;
+    StatsSqlQueryModel* statsModel = nullptr;
+    OpsSqlQueryModel* opsModel = nullptr;
+    LoginsSqlQueryModel* loginsModel = nullptr;
+    AlarmsSqlQueryModel* alarmsModel = nullptr;
+    AlarmPathSqlQueryModel* alarmPathModel = nullptr;
+    StatisticScene* statisticScene = nullptr;
+
+    // Description text of an event journal row and of a failure statistics row.
+    QString eventLogDescription(const QModelIndex& index) const;
+    QString statisticsDescription(const QModelIndex& index) const;
+
+    // Call kinds of the ticked call types (all six, radio first, when none is ticked).
+    static QVector<int> callKinds(const QVector<int>& checkedTypes);
+    // A per-channel description without its "sip:" prefix (any letter case).
+    static QString channelName(const QString& description);
+
+signals:
+    void logMessage(const QString& text);
+    void eventLogLine(const QString& text, int severity);
+
+public slots:
+    void on_btEventLogFilter_toggled(bool checked);
+    void on_btEventLogFilterApply_clicked();
+    void on_btEventLogFilterReset_clicked();
+    void on_btEventLogRefresh_clicked();
+    void on_cbEventFilterSeType_checkedChanged(const QModelIndex& index);
+    void tableEventLog_currentRowChanged(const QModelIndex& currentIndex, const QModelIndex& previousIndex);
+    void on_EventLogQueryChanged();
+
+    void on_btEventLogFilter_Statistics_toggled(bool checked);
+    void on_btEventStatisticsFilterApply_clicked();
+    void on_btEventStatisticsFilterReset_clicked();
+    void on_btEventLogRefresh_Statistics_clicked();
+    void tableEventLog_Statistics_currentRowChanged(const QModelIndex& currentIndex, const QModelIndex& previousIndex);
+    void on_StatisticsQueryChanged();
+
+    void on_btEventLogFilterApply_Stat_clicked();
+    void on_btEventLogFilterReset_Stat_clicked();
+    void on_btEventLogRefresh_Stat_clicked();
+    void on_btEventLogCleanup_Stat_clicked();
+    void on_StatsQueryChanged();
+    void onStatTotalsUpdateTimer_Timeout();
+
+    void on_btEventLogFilterApply_Actions_clicked();
+    void on_btEventLogFilterReset_Actions_clicked();
+    void on_btEventLogRefresh_Actions_clicked();
+
+    void on_btEventLogFilterApply_Logins_clicked();
+    void on_btEventLogFilterReset_Logins_clicked();
+    void on_btEventLogRefresh_Logins_clicked();
+    void on_LoginsQueryChanged();
+
+    void on_btEventLogFilterApply_Sao_clicked();
+    void on_btEventLogFilterReset_Sao_clicked();
+    void on_btEventLogRefresh_Sao_clicked();
+    void tableEventLog_Alarms_CurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+
+private:
+    void connectPages();
+    void fillTerminalList(CheckComboBox* combo);
+    static void setDefaultDates(JournalPageWidgets& w, qint64 backSecs, qint64 aheadSecs);
+    static void readRange(const JournalPageWidgets& w, QDateTime& from, QDateTime& to);
+    void resetPage(JournalPageWidgets& w, qint64 backSecs, qint64 aheadSecs);
+    // The common Refresh: wait cursor, reload, the remembered row (or row 0) current and centred.
+    template <typename Reload, typename After>
+    void refreshPage(JournalPageWidgets& w, QAbstractItemModel* model, Reload reload, After afterSelection);
+    void countStatuses(QAbstractItemModel* model, QToolButton* const* buttons);
+    void showDetails(const QModelIndex& index, bool statistics);
+    void collectStatisticsFilter(QAbstractItemModel* model, const QModelIndex& parent);
+    void uncheckStatisticsTree(QAbstractItemModel* model, const QModelIndex& parent);
+
+    JournalPagesForm m_form;
+    Ui_MainWindow* m_ui;
+    QWidget* m_window;
+    QTreeWidget* m_treeSE;
+    ZURVDatabase* m_db = nullptr;
+    EventLanguageDictionary* m_eventTexts = nullptr;
+    QStandardItemModel* m_statTree;
+    QTimer* m_statTotalsTimer;
+};

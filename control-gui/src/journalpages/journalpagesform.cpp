@@ -1,0 +1,649 @@
+#include "journalpagesform.h"
+
+#include "checkcombobox.h"
+#include "mainwindowform.h"
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGraphicsView>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+QString name(const char* base, const char* suffix)
+{
+    return QLatin1String(base) + QLatin1String(suffix);
+}
+
+template <typename T>
+T* named(QWidget* parent, const QString& objectName)
+{
+    auto* w = new T(parent);
+    w->setObjectName(objectName);
+    return w;
+}
+
+enum class Row { Refresh, Cleanup, Filter, Export, Print };
+
+QToolButton* rowButton(QWidget* parent, const QString& objectName, Row kind)
+{
+    auto* b = named<QToolButton>(parent, objectName);
+    b->setMinimumHeight(28);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    QFont bold = b->font();
+    bold.setWeight(75);
+    switch (kind) {
+    case Row::Refresh:
+        b->setFont(bold);
+        b->setIcon(QIcon(QStringLiteral(":/images/refresh.png")));
+        b->setText(tr("Обновить"));
+        break;
+    case Row::Cleanup:
+        b->setFont(bold);
+        b->setIcon(QIcon(QStringLiteral(":/images/database.png")));
+        b->setText(tr("Очистить статистику"));
+        break;
+    case Row::Filter:
+        b->setFont(bold);
+        b->setCheckable(true);
+        b->setIcon(QIcon(QStringLiteral(":/images/filter_on.png")));
+        b->setText(tr("Фильтрация"));
+        break;
+    case Row::Export:
+        b->setIcon(QIcon(QStringLiteral(":/images/database_save.png")));
+        b->setPopupMode(QToolButton::InstantPopup);
+        b->setText(tr("Экспорт"));
+        break;
+    case Row::Print:
+        b->setIcon(QIcon(QStringLiteral(":/images/print_simple.png")));
+        b->setPopupMode(QToolButton::InstantPopup);
+        b->setText(tr("Печать"));
+        break;
+    }
+    return b;
+}
+
+QToolButton* filterButton(QWidget* parent, const QString& objectName, bool apply)
+{
+    auto* b = named<QToolButton>(parent, objectName);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setMinimumHeight(28);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setIcon(QIcon(apply ? QStringLiteral(":/images/filter_on.png") : QStringLiteral(":/images/filter_off.png")));
+    b->setText(apply ? tr("Применить") : tr("Сбросить"));
+    return b;
+}
+
+QFrame* separator(QWidget* parent, const QString& objectName)
+{
+    auto* line = named<QFrame>(parent, objectName);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+// Button row: the buttons in row 0 of a grid, then a spacer.
+QWidget* buttonRow(QWidget* page, const QString& objectName, const QList<QPair<QToolButton*, int>>& buttons)
+{
+    auto* row = named<QWidget>(page, objectName);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->setMinimumHeight(30);
+    auto* grid = new QGridLayout(row);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    int last = 0;
+    for (const auto& [button, column] : buttons) {
+        button->setParent(row);
+        grid->addWidget(button, 0, column);
+        last = qMax(last, column);
+    }
+    grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, last + 2);
+    return row;
+}
+
+QDateEdit* dateEdit(QWidget* parent, const QString& objectName)
+{
+    auto* e = named<QDateEdit>(parent, objectName);
+    e->setMinimumSize(110, 20);
+    e->setAccelerated(true);
+    e->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    e->setCalendarPopup(true);
+    return e;
+}
+
+QTimeEdit* timeEdit(QWidget* parent, const QString& objectName)
+{
+    auto* e = named<QTimeEdit>(parent, objectName);
+    e->setMinimumSize(90, 20);
+    e->setAccelerated(true);
+    e->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    return e;
+}
+
+// Filter group: apply/reset column and a form with the time range; returns the form.
+QFormLayout* filterGroup(JournalPageWidgets& w, QWidget* parent, const char* suffix, const char* boxName,
+                         const char* applyName, const char* resetName, const char* startLabelName,
+                         const char* endLabelName)
+{
+    w.filterBox = named<QGroupBox>(parent, QLatin1String(boxName));
+    w.filterBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    w.filterBox->setMinimumWidth(400);
+    w.filterBox->setTitle(tr("Фильтр"));
+    auto* box = new QHBoxLayout(w.filterBox);
+    box->setSpacing(0);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QWidget(w.filterBox);
+    auto* column = new QVBoxLayout(buttons);
+    column->setSpacing(4);
+    column->setContentsMargins(2, 2, 4, 2);
+    w.apply = filterButton(buttons, QLatin1String(applyName), true);
+    w.reset = filterButton(buttons, QLatin1String(resetName), false);
+    column->addWidget(w.apply);
+    column->addWidget(w.reset);
+    column->addItem(new QSpacerItem(20, 38, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto* fields = new QWidget(w.filterBox);
+    auto* form = new QFormLayout(fields);
+    form->setHorizontalSpacing(6);
+    form->setVerticalSpacing(4);
+    form->setContentsMargins(6, 2, 6, 2);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->addWidget(buttons);
+    box->addWidget(fields, 1);
+
+    w.startLabel = named<QLabel>(fields, QLatin1String(startLabelName));
+    w.startLabel->setMinimumWidth(80);
+    w.startLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    w.startLabel->setText(tr("Время с"));
+    w.endLabel = named<QLabel>(fields, QLatin1String(endLabelName));
+    w.endLabel->setText(tr("по"));
+    for (bool start : {true, false}) {
+        auto* field = new QWidget(fields);
+        auto* row = new QHBoxLayout(field);
+        row->setSpacing(6);
+        row->setContentsMargins(0, 0, 0, 0);
+        QDateEdit* date = dateEdit(field, name(start ? "edEventFilterStartDate" : "edEventFilterEndDate", suffix));
+        QTimeEdit* time = timeEdit(field, name(start ? "edEventFilterStartTime" : "edEventFilterEndTime", suffix));
+        row->addWidget(date);
+        row->addWidget(time);
+        row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        form->addRow(start ? w.startLabel : w.endLabel, field);
+        (start ? w.startDate : w.endDate) = date;
+        (start ? w.startTime : w.endTime) = time;
+    }
+    return form;
+}
+
+CheckComboBox* comboRow(QFormLayout* form, const QString& labelName, const QString& labelText,
+                        const QString& comboName, QLabel** label)
+{
+    QWidget* fields = form->parentWidget();
+    *label = named<QLabel>(fields, labelName);
+    (*label)->setText(labelText);
+    auto* combo = named<CheckComboBox>(fields, comboName);
+    form->addRow(*label, combo);
+    return combo;
+}
+
+QTableView* journalTable(QWidget* parent, const QString& objectName)
+{
+    auto* t = named<QTableView>(parent, objectName);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    t->setShowGrid(false);
+    t->setGridStyle(Qt::DotLine);
+    t->setSortingEnabled(false);
+    t->horizontalHeader()->setMinimumSectionSize(18);
+    t->horizontalHeader()->setDefaultSectionSize(150);
+    t->horizontalHeader()->setHighlightSections(false);
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->verticalHeader()->setVisible(false);
+    t->verticalHeader()->setMinimumSectionSize(24);
+    t->verticalHeader()->setDefaultSectionSize(24);
+    t->verticalHeader()->setHighlightSections(false);
+    return t;
+}
+
+QToolButton* counterButton(QWidget* parent, const QString& objectName, const QString& icon, const QString& text)
+{
+    auto* b = named<QToolButton>(parent, objectName);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    if (!icon.isEmpty())
+        b->setIcon(QIcon(icon));
+    b->setText(text);
+    return b;
+}
+
+// Table container: table (or tables) above a counter bar with the total label.
+QWidget* tableContainer(JournalPageWidgets& w, QWidget* parent, const char* suffix, int counterMinWidth,
+                        QHBoxLayout** counterLayout)
+{
+    auto* container = named<QWidget>(parent, name("pEventLogContainer", suffix));
+    const QString tableName = name("tableEventLog", suffix);
+    const QString barName = name("pEventLogCounters", suffix);
+    container->setStyleSheet(QStringLiteral("QWidget#%1 { border: 1px solid gray; background-color: rgb(255, 255, 255); }\n"
+                                            "QTableView#%2 { border: 1px solid gray; }\n"
+                                            "#%3 QToolButton { min-width: %4px; }")
+                                 .arg(container->objectName(), tableName, barName)
+                                 .arg(counterMinWidth));
+    auto* box = new QVBoxLayout(container);
+    box->setSpacing(0);
+    box->setContentsMargins(0, 0, 0, 0);
+    w.table = journalTable(container, tableName);
+    box->addWidget(w.table);
+    w.counterBar = named<QWidget>(container, barName);
+    w.counterBar->setMinimumHeight(28);
+    auto* bar = new QHBoxLayout(w.counterBar);
+    bar->setSpacing(6);
+    bar->setContentsMargins(6, 0, 6, 0);
+    w.totalLabel = named<QLabel>(w.counterBar, name("lEventLogTotalCount", suffix));
+    w.totalLabel->setText(tr("Всего событий: 0"));
+    bar->addWidget(w.totalLabel);
+    box->addWidget(w.counterBar);
+    *counterLayout = bar;
+    return container;
+}
+
+void closeCounterBar(QHBoxLayout* bar, QWidget* parent, const QString& lineName)
+{
+    bar->addWidget(separator(parent, lineName));
+    bar->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+}
+
+QVBoxLayout* pageBox(QWidget* page)
+{
+    auto* box = new QVBoxLayout(page);
+    box->setSpacing(2);
+    box->setContentsMargins(4, 4, 4, 4);
+    return box;
+}
+
+QHBoxLayout* filterRow(QWidget* row)
+{
+    auto* box = new QHBoxLayout(row);
+    box->setSpacing(4);
+    box->setContentsMargins(0, 0, 0, 0);
+    return box;
+}
+
+const char* const StatusIcons[5] = {"emergency", "error", "alarm", "warning", "success"};
+const char* const CounterNames[5] = {"Emergency", "Error", "Alarm", "Warning", "Info"};
+
+// Message group: print/export message buttons, five detail rows and the description box.
+QGroupBox* messageGroup(QWidget* parent, const char* boxName, const char* suffix, QLabel** fields, QPlainTextEdit** desc)
+{
+    auto* box = named<QGroupBox>(parent, QLatin1String(boxName));
+    box->setTitle(tr("Сообщение"));
+    auto* layout = new QHBoxLayout(box);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tools = new QWidget(box);
+    auto* column = new QVBoxLayout(tools);
+    column->setSpacing(4);
+    column->setContentsMargins(2, 2, 4, 2);
+    QToolButton* pri = filterButton(tools, name("btEventLogPri", suffix), true);
+    pri->setIcon(QIcon(QStringLiteral(":/images/print_simple.png")));
+    pri->setToolTip(tr("Печать выделенного сообщения"));
+    pri->setText(tr("Печать"));
+    QToolButton* exp = filterButton(tools, name("btEventLogExp", suffix), true);
+    exp->setIcon(QIcon(QStringLiteral(":/images/database_save.png")));
+    exp->setText(tr("Экспорт"));
+    column->addWidget(pri);
+    column->addWidget(exp);
+    column->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto* params = new QWidget(box);
+    auto* form = new QFormLayout(params);
+    form->setHorizontalSpacing(6);
+    form->setVerticalSpacing(4);
+    form->setContentsMargins(6, 2, 6, 2);
+    const char* const labels[5] = {"Время", "Тип события", "Тип устройства", "Устройство", "Пользователь"};
+    const char* const fieldNames[5] = {"lEventTime", "lEventSeverity", "lEventSender", "lEventSource", "lEventUser"};
+    for (int i = 0; i < 5; ++i) {
+        fields[i] = named<QLabel>(params, name(fieldNames[i], *suffix ? "_2" : ""));
+        fields[i]->setMinimumHeight(20);
+        fields[i]->setText(i == 0 ? QStringLiteral("31.12.2016 23:59:59") : QStringLiteral("."));
+        form->addRow(new QLabel(tr(labels[i]), params), fields[i]);
+    }
+    *desc = named<QPlainTextEdit>(box, name("edEventDesc", *suffix ? "_2" : ""));
+    (*desc)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    (*desc)->setReadOnly(true);
+    (*desc)->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                     | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    (*desc)->setCenterOnScroll(true);
+    layout->addWidget(tools);
+    layout->addWidget(params);
+    layout->addWidget(*desc, 1);
+    return box;
+}
+
+QTreeWidget* totalsTree(QWidget* parent, const QString& objectName, const QStringList& headers)
+{
+    auto* tree = named<QTreeWidget>(parent, objectName);
+    tree->setColumnCount(headers.size());
+    tree->setHeaderLabels(headers);
+    tree->setRootIsDecorated(false);
+    return tree;
+}
+
+} // namespace
+
+void JournalPagesForm::setupUi(Ui_MainWindow* form)
+{
+    // tbLog
+    {
+        JournalPageWidgets& w = log;
+        w.page = form->tbLog;
+        QVBoxLayout* box = pageBox(w.page);
+        w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh"), Row::Refresh);
+        w.filterToggle = rowButton(w.page, QStringLiteral("btEventLogFilter"), Row::Filter);
+        w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport"), Row::Export);
+        w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint"), Row::Print);
+        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1"),
+                                 {{w.refresh, 0}, {w.filterToggle, 3}, {w.exportButton, 4}, {w.printButton, 5}}));
+        auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters"));
+        QHBoxLayout* row = filterRow(filters);
+        QFormLayout* f = filterGroup(w, filters, "", "gbEventFilter", "btEventLogFilterApply", "btEventLogFilterReset",
+                                     "lEventFilterStartDate", "lEventFilterEndDate");
+        cbEventFilterSeverity = comboRow(f, QStringLiteral("lEventFilterSeverity"), tr("Тип события"),
+                                         QStringLiteral("cbEventFilterSeverity"), &lEventFilterSeverity);
+        cbEventFilterSeType = comboRow(f, QStringLiteral("lEventFilterSeType"), tr("Тип устройства"),
+                                       QStringLiteral("cbEventFilterSeType"), &lEventFilterSeType);
+        cbEventFilterSeType->setMaxVisibleItems(24);
+        cbEventFilterSeId = comboRow(f, QStringLiteral("lEventFilterSeId"), tr("Устройство"),
+                                     QStringLiteral("cbEventFilterSeId"), &lEventFilterSeId);
+        QLabel* fields[5];
+        gbEventInfo = messageGroup(filters, "gbEventInfo", "", fields, &edEventDesc);
+        lEventTime = fields[0];
+        lEventSeverity = fields[1];
+        lEventSender = fields[2];
+        lEventSource = fields[3];
+        lEventUser = fields[4];
+        row->addWidget(w.filterBox);
+        row->addWidget(gbEventInfo);
+        box->addWidget(filters);
+        QHBoxLayout* bar;
+        box->addWidget(tableContainer(w, w.page, "", 80, &bar), 1);
+        bar->addWidget(separator(w.counterBar, QStringLiteral("line")));
+        for (int i = 0; i < 5; ++i) {
+            logCounters[i] = counterButton(w.counterBar, name("btEventCount", CounterNames[i]) + QStringLiteral("_EventLog"),
+                                           QStringLiteral(":/images/log/%1.png").arg(QLatin1String(StatusIcons[i])),
+                                           QStringLiteral("9999"));
+            bar->addWidget(logCounters[i]);
+        }
+        closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2"));
+    }
+
+    // tbStats
+    {
+        JournalPageWidgets& w = stat;
+        w.page = form->tbStats;
+        auto* grid = new QGridLayout(w.page);
+        grid->setSpacing(2);
+        grid->setContentsMargins(4, 4, 4, 4);
+        w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Stat"), Row::Refresh);
+        w.cleanup = rowButton(w.page, QStringLiteral("btEventLogCleanup_Stat"), Row::Cleanup);
+        w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Stat"), Row::Export);
+        w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Stat"), Row::Print);
+        grid->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Stat"),
+                                  {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 3}, {w.printButton, 4}}),
+                        0, 0);
+        auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Stat"));
+        QHBoxLayout* row = filterRow(filters);
+        QFormLayout* f = filterGroup(w, filters, "_Stat", "gbEventFilter_Stat", "btEventLogFilterApply_Stat",
+                                     "btEventLogFilterReset_Stat", "lEventFilterStartDate_Stat", "lEventFilterEndDate_Stat");
+        cbEventFilterSeId_Stat = comboRow(f, QStringLiteral("lEventFilterSeId_Stat"), tr("ВЕЛК"),
+                                          QStringLiteral("cbEventFilterSeId_Stat"), &lEventFilterSeId_Stat);
+        cbEventFilterSeverity_Stat = comboRow(f, QStringLiteral("lEventFilterSeverity_Stat"), tr("Тип вызова"),
+                                              QStringLiteral("cbEventFilterSeverity_Stat"), &lEventFilterSeverity_Stat);
+        row->addWidget(w.filterBox);
+        row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        grid->addWidget(filters, 1, 0);
+        splitterEventLog_Stat = named<QSplitter>(w.page, QStringLiteral("splitterEventLog_Stat"));
+        splitterEventLog_Stat->setOrientation(Qt::Horizontal);
+        splitterEventLog_Stat->setChildrenCollapsible(false);
+        QHBoxLayout* bar;
+        QWidget* container = tableContainer(w, splitterEventLog_Stat, "_Stat", 50, &bar);
+        splitterEventLog_Stat->addWidget(container);
+        const QString tip = tr("Количество вызовов / общая длительность");
+        const struct { QToolButton** button; const char* objectName; const char* help; } totals[] = {
+            {&btEventCount_StatRadioOut, "btEventCount_StatRadioOut", "Радио ПРД"},
+            {&btEventCount_StatRadioIn, "btEventCount_StatRadioIn", "Радио ПРМ"},
+            {&btEventCount_StatCallOut, "btEventCount_StatCallOut", "ГГС исх"},
+            {&btEventCount_StatCallOutInd, "btEventCount_StatCallOutInd", "ГГС исх косв"},
+            {&btEventCount_StatCallIn, "btEventCount_StatCallIn", "ГГС вх"},
+            {&btEventCount_StatCallInInd, "btEventCount_StatCallInInd", "ГГС вх косв"},
+        };
+        for (const auto& t : totals) {
+            *t.button = counterButton(w.counterBar, QLatin1String(t.objectName), QString(), QString());
+            (*t.button)->setToolTip(tip);
+            (*t.button)->setWhatsThis(tr(t.help));
+            bar->addWidget(*t.button);
+        }
+        closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_2"));
+        auto* chans = named<QWidget>(splitterEventLog_Stat, QStringLiteral("pEventLogContainer_StatChans"));
+        auto* chansGrid = new QGridLayout(chans);
+        chansGrid->setContentsMargins(0, 0, 0, 0);
+        gbEventInfo_Stat = named<QGroupBox>(chans, QStringLiteral("gbEventInfo_Stat"));
+        gbEventInfo_Stat->setTitle(tr("Поканальная загрузка"));
+        auto* infoBox = new QGridLayout(gbEventInfo_Stat);
+        infoBox->setContentsMargins(2, 2, 2, 2);
+        tableStatsByChannel = totalsTree(gbEventInfo_Stat, QStringLiteral("tableStatsByChannel"),
+                                         {tr("Канал"), tr("Кол-во соединений"), tr("Общая длительность")});
+        infoBox->addWidget(tableStatsByChannel, 0, 0);
+        chansGrid->addWidget(gbEventInfo_Stat, 0, 0);
+        splitterEventLog_Stat->addWidget(chans);
+        splitterEventLog_Stat->setStretchFactor(0, 3);
+        splitterEventLog_Stat->setStretchFactor(1, 1);
+        grid->addWidget(splitterEventLog_Stat, 2, 0);
+        grid->setRowStretch(2, 1);
+    }
+
+    // tbLogins
+    {
+        JournalPageWidgets& w = logins;
+        w.page = form->tbLogins;
+        QVBoxLayout* box = pageBox(w.page);
+        w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Logins"), Row::Refresh);
+        w.cleanup = rowButton(w.page, QStringLiteral("btEventLogCleanup_Logins"), Row::Cleanup);
+        w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Logins"), Row::Export);
+        w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Logins"), Row::Print);
+        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Logins"),
+                                 {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 2}, {w.printButton, 3}}));
+        auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Logins"));
+        QHBoxLayout* row = filterRow(filters);
+        filterGroup(w, filters, "_Logins", "gbEventFilter_Logins", "btEventLogFilterApply_Logins",
+                    "btEventLogFilterReset_Logins", "lEventFilterStartDate_Logins", "lEventFilterEndDate_Logins");
+        row->addWidget(w.filterBox);
+        row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        box->addWidget(filters);
+        QHBoxLayout* bar;
+        box->addWidget(tableContainer(w, w.page, "_Logins", 50, &bar), 1);
+        closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_3"));
+    }
+
+    // tbOperatorActions
+    {
+        JournalPageWidgets& w = actions;
+        w.page = form->tbOperatorActions;
+        QVBoxLayout* box = pageBox(w.page);
+        w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Actions"), Row::Refresh);
+        w.cleanup = rowButton(w.page, QStringLiteral("btEventLogCleanup_Actions"), Row::Cleanup);
+        w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Actions"), Row::Export);
+        w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Actions"), Row::Print);
+        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Actions"),
+                                 {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 2}, {w.printButton, 3}}));
+        auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Actions"));
+        QHBoxLayout* row = filterRow(filters);
+        QFormLayout* f = filterGroup(w, filters, "_Actions", "gbEventFilter_Actions", "btEventLogFilterApply_Actions",
+                                     "btEventLogFilterReset_Actions", "lEventFilterStartDate_Actions",
+                                     "lEventFilterEndDate_Actions");
+        cbEventFilterSeId_Actions = comboRow(f, QStringLiteral("lEventFilterSeId_Actions"), tr("ВЕЛК"),
+                                             QStringLiteral("cbEventFilterSeId_Actions"), &lEventFilterSeId_Actions);
+        cbEventFilterSeverity_Actions = comboRow(f, QStringLiteral("lEventFilterSeverity_Actions"), tr("Событие"),
+                                                 QStringLiteral("cbEventFilterSeverity_Actions"),
+                                                 &lEventFilterSeverity_Actions);
+        auto* info = named<QGroupBox>(filters, QStringLiteral("gbEventInfo_Actions"));
+        info->setTitle(tr("Итого по событиям"));
+        auto* infoBox = new QGridLayout(info);
+        infoBox->setContentsMargins(2, 2, 2, 2);
+        tableStatsByChannel_2 = totalsTree(info, QStringLiteral("tableStatsByChannel_2"), {tr("Событие"), tr("Кол-во")});
+        infoBox->addWidget(tableStatsByChannel_2, 0, 0);
+        row->addWidget(w.filterBox);
+        row->addWidget(info, 1);
+        box->addWidget(filters);
+        QHBoxLayout* bar;
+        box->addWidget(tableContainer(w, w.page, "_Actions", 50, &bar), 1);
+        closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_5"));
+    }
+
+    // tbSao
+    {
+        JournalPageWidgets& w = sao;
+        w.page = form->tbSao;
+        QVBoxLayout* box = pageBox(w.page);
+        w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Sao"), Row::Refresh);
+        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Sao"), {{w.refresh, 0}}));
+        auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Sao"));
+        QHBoxLayout* row = filterRow(filters);
+        filterGroup(w, filters, "_Sao", "gbEventFilter_Sao", "btEventLogFilterApply_Sao", "btEventLogFilterReset_Sao",
+                    "label_14", "label_16");
+        row->addWidget(w.filterBox);
+        row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        box->addWidget(filters);
+        QHBoxLayout* bar;
+        QWidget* container = tableContainer(w, w.page, "_Sao", 50, &bar);
+        w.table->setObjectName(QStringLiteral("tableEventLog_Alarms"));
+        container->setStyleSheet(QStringLiteral("QWidget#pEventLogContainer_Sao { border: 1px solid gray; "
+                                                "background-color: rgb(255, 255, 255); }\n"
+                                                "#pEventLogCounters_Sao QToolButton { min-width: 50px; }"));
+        auto* tables = named<QWidget>(container, QStringLiteral("widget_17"));
+        auto* tablesBox = new QHBoxLayout(tables);
+        tablesBox->setContentsMargins(0, 0, 0, 0);
+        auto* containerBox = static_cast<QVBoxLayout*>(container->layout());
+        containerBox->removeWidget(w.table);
+        w.table->setParent(tables);
+        w.table->setSelectionMode(QAbstractItemView::SingleSelection);
+        tableEventLog_AlarmPaths = journalTable(tables, QStringLiteral("tableEventLog_AlarmPaths"));
+        tablesBox->addWidget(w.table, 1);
+        tablesBox->addWidget(tableEventLog_AlarmPaths, 1);
+        containerBox->insertWidget(0, tables, 1);
+        closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_4"));
+        box->addWidget(container, 1);
+    }
+
+    // tbStatistics
+    {
+        JournalPageWidgets& w = statistics;
+        w.page = form->tbStatistics;
+        auto* grid = new QGridLayout(w.page);
+        grid->setSpacing(2);
+        grid->setContentsMargins(4, 4, 4, 4);
+        w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Statistics"), Row::Refresh);
+        w.filterToggle = rowButton(w.page, QStringLiteral("btEventLogFilter_Statistics"), Row::Filter);
+        w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Statistics"), Row::Export);
+        w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Statistics"), Row::Print);
+        grid->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_2"),
+                                  {{w.refresh, 0}, {w.filterToggle, 3}, {w.exportButton, 4}, {w.printButton, 5}}),
+                        0, 0);
+        auto* row = new QHBoxLayout;
+        row->setObjectName(QStringLiteral("horizontalLayout_36"));
+        row->setSpacing(6);
+        QFormLayout* f = filterGroup(w, w.page, "_Statistics", "gbEventFilter_2", "btEventStatisticsFilterApply",
+                                     "btEventStatisticsFilterReset", "lEventFilterStartDate_2", "lEventFilterEndDate_2");
+        auto* rowCountLabel = named<QLabel>(f->parentWidget(), QStringLiteral("lEventFilterRowCount_2"));
+        rowCountLabel->setText(tr("Выборка"));
+        edEventFilterRowCount_Statistics = named<QSpinBox>(f->parentWidget(), QStringLiteral("edEventFilterRowCount_Statistics"));
+        edEventFilterRowCount_Statistics->setMaximum(10000);
+        edEventFilterRowCount_Statistics->setSingleStep(100);
+        f->addRow(rowCountLabel, edEventFilterRowCount_Statistics);
+        cbEventFilterSeverity_Statistics = comboRow(f, QStringLiteral("lEventFilterSeverity_2"), tr("Тип события"),
+                                                    QStringLiteral("cbEventFilterSeverity_Statistics"),
+                                                    &lEventFilterSeverity_2);
+        QLabel* fields[5];
+        QGroupBox* info = messageGroup(w.page, "gbEventInfo_2", "_2", fields, &edEventDesc_2);
+        lEventTime_2 = fields[0];
+        lEventSeverity_2 = fields[1];
+        lEventSender_2 = fields[2];
+        lEventSource_2 = fields[3];
+        lEventUser_2 = fields[4];
+        row->addWidget(w.filterBox);
+        row->addWidget(info);
+        grid->addLayout(row, 1, 0);
+
+        auto* split = named<QSplitter>(w.page, QStringLiteral("splitter_2"));
+        split->setOrientation(Qt::Horizontal);
+        auto* trees = named<QTabWidget>(split, QStringLiteral("tabsSchemeTrees_2"));
+        trees->setTabPosition(QTabWidget::South);
+        trees->setUsesScrollButtons(false);
+        treeStatSE = named<QTreeView>(trees, QStringLiteral("treeStatSE"));
+        treeStatSEGeo = named<QTreeView>(trees, QStringLiteral("treeStatSEGeo"));
+        trees->addTab(treeStatSE, tr("По типам"));
+        trees->addTab(treeStatSEGeo, tr("По расположению"));
+        trees->setCurrentIndex(1);
+        split->addWidget(trees);
+        auto* right = named<QSplitter>(split, QStringLiteral("splitter"));
+        right->setOrientation(Qt::Vertical);
+        w.table = journalTable(right, QStringLiteral("tableEventLog_Statistics"));
+        right->addWidget(w.table);
+        auto* chart = named<QWidget>(right, QStringLiteral("gridLayoutWidget_3"));
+        auto* chartGrid = new QGridLayout(chart);
+        chartGrid->setContentsMargins(0, 0, 0, 0);
+        graphicsView = named<QGraphicsView>(chart, QStringLiteral("graphicsView"));
+        chartGrid->addWidget(graphicsView, 1, 0);
+        right->addWidget(chart);
+        split->addWidget(right);
+        split->setStretchFactor(1, 1);
+        grid->addWidget(split, 2, 0);
+        grid->setRowStretch(2, 1);
+
+        w.counterBar = named<QWidget>(w.page, QStringLiteral("pEventLogCounters_2"));
+        w.counterBar->setMinimumHeight(28);
+        auto* bar = new QHBoxLayout(w.counterBar);
+        bar->setSpacing(6);
+        bar->setContentsMargins(6, 0, 6, 0);
+        w.totalLabel = named<QLabel>(w.counterBar, QStringLiteral("lEventLogTotalCount_Statistics"));
+        w.totalLabel->setText(tr("Всего событий: 0"));
+        bar->addWidget(w.totalLabel);
+        bar->addWidget(separator(w.counterBar, QStringLiteral("line_2")));
+        for (int i = 0; i < 5; ++i) {
+            statisticsCounters[i] = counterButton(w.counterBar, name("btEventCount", CounterNames[i]) + QStringLiteral("_Statistics"),
+                                                  QStringLiteral(":/images/log/%1.png").arg(QLatin1String(StatusIcons[i])),
+                                                  QStringLiteral("9999"));
+            statisticsCounters[i]->setMinimumWidth(82);
+            bar->addWidget(statisticsCounters[i]);
+        }
+        closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_6"));
+        grid->addWidget(w.counterBar, 3, 0);
+    }
+}
