@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "mainwindowjournals.h"
+
 #include "appstate.h"
 #include "clocktoolbar.h"
 #include "controlsettings.h"
@@ -149,6 +151,16 @@ MainWindow::MainWindow(QWidget* parent)
     m_dbReconnectTimer = new QTimer(this);
     m_dbReconnectTimer->setInterval(5000);
     connect(m_dbReconnectTimer, &QTimer::timeout, this, &MainWindow::onDbReconnectTimer_Timeout);
+
+    // Journal and statistics pages, flash drives, journal print and export.
+    m_journals = new MainWindowJournals(ui, this);
+    connect(m_journals, &MainWindowJournals::logMessage, this, &MainWindow::logMessage);
+    connect(m_journals, &MainWindowJournals::eventLogLine, this, [this](const QString& text, int severity) { addEventLogLine(text, severity); });
+    connect(m_journals, &MainWindowJournals::actionRecord, this, [this](const QString& record) {
+        QString error;
+        m_db->dbLogAction(ownHostId, record, error);
+        addEventLogLine(record, 4);
+    });
 
     ui->mainTabs->setCurrentIndex(0);
     ui->miSchemePrint->setVisible(false);
@@ -303,6 +315,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
     // The scheme, trees and journal filters of the later steps come with their own windows.
     for (const char* step : {"10%", "20%", "30%", "40%", "50%", "60%", "70%", "75%", "80%"})
         showSplash(loading + QLatin1String(step));
+    m_journals->load(m_db, m_eventTexts, eventPrinterName, currentUserName, currentUserId);
     showSplash(loading + QStringLiteral("83%"));
     QString optionError;
     const QString receivers = m_db->dbGetStrOption(QStringLiteral("SNMP_RECEIVER_ADDRESS"), optionError);

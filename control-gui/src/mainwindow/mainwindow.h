@@ -9,6 +9,7 @@
 class ClockToolBar;
 class CP3MonitoringClient;
 class EventLanguageDictionary;
+class MainWindowJournals;
 class P1Manager;
 class QGraphicsScene;
 class QGraphicsView;
@@ -77,6 +78,7 @@ public:
     QString logAddress() const { return m_logAddress; }
     quint16 logPort() const { return m_logPort; }
     bool exitDone() const { return m_exitDone; }
+    MainWindowJournals* journals() const { return m_journals; }
 
 public slots:
     void applyUserRole(bool userNameOnly = false);
@@ -142,4 +144,5 @@ private:
     QLabel* m_dbStatusIcon = nullptr;
     QLabel* m_dbStatusText = nullptr;
     uchar m_collectorStatus = 255;
+    MainWindowJournals* m_journals = nullptr;
 };

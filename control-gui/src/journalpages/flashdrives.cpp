@@ -1,0 +1,198 @@
+#include "flashdrives.h"
+
+#include "controlsettings.h"
+#include "scriptrunner.h"
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+namespace {
+
+// Text of a listing up to its first NUL byte.
+QString utf8UpToNul(const QByteArray& bytes)
+{
+    const int nul = bytes.indexOf('\0');
+    return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
+}
+
+} // namespace
+
+FlashDrives::FlashDrives(QWidget* window)
+    : QObject(window)
+    , m_window(window)
+    , m_menu(new QMenu(window))
+    , m_refreshTimer(new QTimer(this))
+{
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(5000);
+    connect(m_refreshTimer, &QTimer::timeout, this, &FlashDrives::populateUSBDevices);
+}
+
+FlashDrives::~FlashDrives()
+{
+    delete m_mounter;
+}
+
+void FlashDrives::populateUSBDevices()
+{
+    runFlashMounter(QStringLiteral("list"), QString());
+}
+
+void FlashDrives::runFlashMounter(const QString& command, const QString& argument)
+{
+    // Replacing the runner silences the previous run and ends its child.
+    delete m_mounter;
+    m_mounter = new ScriptRunner(mounterProgram(), {command, argument}, QString(), this);
+    m_mounter->collectOutput = command == QLatin1String("list");
+    connect(m_mounter, &ScriptRunner::scriptStarted, this, &FlashDrives::flashmounter_scriptStarted);
+    connect(m_mounter, qOverload<int, QProcess::ExitStatus>(&ScriptRunner::scriptFinished), this,
+            qOverload<int, QProcess::ExitStatus>(&FlashDrives::flashmounter_scriptFinished));
+    connect(m_mounter, qOverload<int, QProcess::ExitStatus, QByteArray>(&ScriptRunner::scriptFinished), this,
+            qOverload<int, QProcess::ExitStatus, const QByteArray&>(&FlashDrives::flashmounter_scriptFinished));
+    connect(m_mounter, &ScriptRunner::scriptError, this, &FlashDrives::flashmounter_scriptError);
+    connect(m_mounter, &ScriptRunner::outputDataAvailable, this, &FlashDrives::flashmounter_outputDataAvailable);
+    connect(m_mounter, &ScriptRunner::errorDataAvailable, this, &FlashDrives::flashmounter_outputDataAvailable);
+    m_mounter->start();
+}
+
+void FlashDrives::flashmounter_scriptStarted()
+{
+    emit logMessage(QStringLiteral("flashmounter scriptStarted"));
+}
+
+void FlashDrives::flashmounter_scriptError(QProcess::ProcessError error)
+{
+    emit logMessage(QStringLiteral("flashmounter scriptError: %1").arg(int(error)));
+}
+
+void FlashDrives::flashmounter_outputDataAvailable(const QString& data)
+{
+    emit logMessage(QStringLiteral("flashmounter: %1").arg(data));
+}
+
+void FlashDrives::flashmounter_scriptFinished(int exitCode, QProcess::ExitStatus exitStatus, const QByteArray& outputData)
+{
+    emit logMessage(QStringLiteral("flashmounter scriptFinished, code %1, status %2, datasize=%3")
+                        .arg(exitCode)
+                        .arg(int(exitStatus))
+                        .arg(outputData.size()));
+    if (outputData.size() <= 1023)
+        flashmounter_outputDataAvailable(utf8UpToNul(outputData));
+    auto* runner = qobject_cast<ScriptRunner*>(sender());
+    if (!runner)
+        return;
+    if (runner->arguments().contains(QStringLiteral("list")))
+        parseUSBDevices(utf8UpToNul(outputData.trimmed()));
+}
+
+void FlashDrives::flashmounter_scriptFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    emit logMessage(QStringLiteral("flashmounter scriptFinished, code %1, status %2").arg(exitCode).arg(int(exitStatus)));
+    auto* runner = qobject_cast<ScriptRunner*>(sender());
+    if (!runner)
+        return;
+    const QStringList args = runner->arguments();
+    const bool failed = exitCode != 0 || exitStatus != QProcess::NormalExit;
+    QString title, text, code;
+    if (args.contains(QStringLiteral("mount"))) {
+        title = tr("Подключение накопителя");
+        text = failed ? tr("Ошибка подключения накопителя, код %1, статус %2").arg(exitCode).arg(int(exitStatus))
+                      : tr("Накопитель успешно подключен.");
+        code = QStringLiteral("325");
+    } else if (args.contains(QStringLiteral("unmount"))) {
+        title = tr("Безопасное отключение накопителя");
+        text = failed ? tr("Ошибка отключения накопителя, код %1, статус %2").arg(exitCode).arg(int(exitStatus))
+                      : tr("Накопитель успешно отключен.");
+        code = QStringLiteral("326");
+    } else {
+        return;
+    }
+    emit actionRecord(code + QStringLiteral("|%1|%2|%3|%4").arg(args.value(1), text.toLower(), m_userName,
+                                                                QString::number(m_userId)));
+    if (text.contains(QLatin1Char(',')))
+        QMessageBox::critical(m_window, title, text, QMessageBox::Ok);
+    else
+        QMessageBox::information(m_window, title, text, QMessageBox::Ok);
+    // Never list from the finished runner's own signal: the listing deletes that runner.
+    m_refreshTimer->start(100);
+}
+
+void FlashDrives::parseUSBDevices(const QString& devicelist)
+{
+    m_menu->clear();
+    for (QAction* a : m_menu->actions())
+        delete a;
+    for (QMenu* sub : m_menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        delete sub;
+    m_entries.clear();
+    for (const QString& line : devicelist.split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char('|'));
+        const QString device = fields.value(0);
+        if (device.isEmpty())
+            continue;
+        QString name = fields.value(1);
+        if (name.isEmpty())
+            name = device.section(QLatin1Char('/'), -1);
+        const QString mountPoint = fields.size() > 1 ? fields.last() : QString();
+        QMenu* sub = m_menu->addMenu(QIcon(QStringLiteral(":/images/usbdrive.png")), name);
+        sub->menuAction()->setStatusTip(device);
+        if (!mountPoint.isEmpty()) {
+            auto* all = new QAction(QIcon(QStringLiteral(":/images/table_select_all.png")), tr("Все записи"), m_menu);
+            all->setData(mountPoint);
+            all->setProperty("devlabel", name);
+            auto* selected =
+                new QAction(QIcon(QStringLiteral(":/images/table_select_row.png")), tr("Выделенные записи"), m_menu);
+            selected->setData(mountPoint);
+            selected->setProperty("devlabel", name);
+            selected->setProperty("selected_only", true);
+            auto* eject = new QAction(QIcon(QStringLiteral(":/images/media-eject.png")), tr("Отключить накопитель"), m_menu);
+            eject->setData(device);
+            for (QAction* a : {all, selected})
+                connect(a, &QAction::triggered, this, [this, a] { emit exportRequested(a); });
+            connect(eject, &QAction::triggered, this, [this, device] { runFlashMounter(QStringLiteral("unmount"), device); });
+            sub->addAction(all);
+            sub->addAction(selected);
+            sub->addSeparator();
+            sub->addAction(eject);
+        } else {
+            auto* mount = new QAction(QIcon(QStringLiteral(":/images/media-mount.png")), tr("Подключить накопитель"), m_menu);
+            mount->setData(device);
+            connect(mount, &QAction::triggered, this, [this, device] { runFlashMounter(QStringLiteral("mount"), device); });
+            sub->addAction(mount);
+        }
+        m_entries << QStringLiteral("%1|%2|%3").arg(device, name, mountPoint);
+    }
+    const bool visible = !m_menu->actions().isEmpty();
+    static const QRegularExpression exportButtons(QStringLiteral("^bt(EventLog|Report)Export.*"));
+    for (QToolButton* button : m_window->findChildren<QToolButton*>(exportButtons))
+        button->setVisible(visible);
+    emit devicesListed(m_entries);
+}
+
+void FlashDrives::usbDeviceMenuEjectSelected()
+{
+    if (auto* action = qobject_cast<QAction*>(sender()))
+        runFlashMounter(QStringLiteral("unmount"), action->data().toString());
+}
+
+void FlashDrives::usbDeviceAdded(const QString& dev)
+{
+    emit eventLogLine(tr("Подключено USB устройство %1").arg(dev), 4);
+    m_refreshTimer->start(2000);
+}
+
+void FlashDrives::usbDeviceRemoved(const QString& dev)
+{
+    emit eventLogLine(tr("Отключено USB устройство %1").arg(dev), 4);
+    m_refreshTimer->start(2000);
+}
+
+void FlashDrives::usbDeviceChanged(const QString& dev)
+{
+    emit eventLogLine(tr("Изменено USB устройство %1").arg(dev), 4);
+    m_refreshTimer->start(1000);
+}

@@ -1,0 +1,57 @@
+#include "mainwindowjournals.h"
+
+#include "flashdrives.h"
+#include "journaloutput.h"
+#include "journalpages.h"
+#include "mainwindowform.h"
+#include "qdevicewatcher.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+
+MainWindowJournals::MainWindowJournals(Ui_MainWindow* form, QWidget* window)
+    : QObject(window)
+    , m_form(form)
+    , m_pages(new JournalPages(form, window))
+    , m_output(new JournalOutput(m_pages, form->mainTabs, window))
+    , m_drives(new FlashDrives(window))
+{
+    connect(m_pages, &JournalPages::logMessage, this, &MainWindowJournals::logMessage);
+    connect(m_pages, &JournalPages::eventLogLine, this, &MainWindowJournals::eventLogLine);
+    connect(m_drives, &FlashDrives::logMessage, this, &MainWindowJournals::logMessage);
+    connect(m_drives, &FlashDrives::eventLogLine, this, &MainWindowJournals::eventLogLine);
+    connect(m_drives, &FlashDrives::actionRecord, this, &MainWindowJournals::actionRecord);
+    connect(m_drives, &FlashDrives::exportRequested, m_output, &JournalOutput::usbDeviceMenuItemSelected);
+    connect(m_drives, &FlashDrives::devicesListed, form->acDBFileman,
+            [this](const QStringList& entries) { m_form->acDBFileman->setVisible(!entries.isEmpty()); });
+    connect(m_output, &JournalOutput::printLine, this, &MainWindowJournals::printLine);
+
+    static const QRegularExpression exportButtons(QStringLiteral("^bt(EventLog|Report)Export.*"));
+    for (QToolButton* button : window->findChildren<QToolButton*>(exportButtons)) {
+        button->setMenu(m_drives->usbDeviceMenu());
+        button->hide();
+    }
+    form->acDBFileman->setVisible(false);
+    m_drives->usbRefreshTimer()->start();
+    m_output->setupPrintMenu(QString());
+}
+
+void MainWindowJournals::load(ZURVDatabase* database, EventLanguageDictionary* eventTexts, const QString& printerName,
+                              const QString& userName, int userId)
+{
+    m_drives->setUser(userName, userId);
+    m_pages->setDatabase(database, eventTexts);
+    if (!m_watcher) {
+        m_watcher = new QDeviceWatcher(this);
+        m_watcher->addEventReceiver(m_drives);
+        connect(m_watcher, &QDeviceWatcher::deviceAdded, m_drives, &FlashDrives::usbDeviceAdded, Qt::DirectConnection);
+        connect(m_watcher, &QDeviceWatcher::deviceChanged, m_drives, &FlashDrives::usbDeviceChanged, Qt::DirectConnection);
+        connect(m_watcher, &QDeviceWatcher::deviceRemoved, m_drives, &FlashDrives::usbDeviceRemoved, Qt::DirectConnection);
+        m_watcher->start();
+    }
+    m_pages->initAll();
+    m_output->setupPrintMenu(printerName);
+}
