@@ -1,0 +1,589 @@
+// The journal and statistics pages of the main window on embedded Firebird: filters, refresh,
+// counters, reset, call totals past 32 bits, CSV export onto a scratch drive; the text forms of
+// a journal, the device watcher's datagrams and the flash drive menu through a fake mounter.
+#include "cguidbtestutil.h"
+#include "cguitestsupport.h"
+#include "checkcombobox.h"
+#include "eventlogsqlquerymodel.h"
+#include "fbtestsupport.h"
+#include "flashdrives.h"
+#include "journaloutput.h"
+#include "journalpages.h"
+#include "journaltext.h"
+#include "mainwindowform.h"
+#include "mainwindowjournals.h"
+#include "qdevicewatcher.h"
+#include "scriptrunner.h"
+#include "statisticssqlquerymodel.h"
+#include "statssqlquerymodel.h"
+#include "textformat.h"
+#include "zurvdatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Terminals 500, 501 (type 1), a gateway 502 (type 900); 1500 monitoring rows every minute from
+// 1 March 2026 with status i mod 5 (1000 shown); 30 radio transmissions of one day each (30 days
+// of talk time), 2 receptions on the same channel, intercom calls on "sip:1001" and "1001", and
+// one call whose button name holds a quote, a comma and a line feed.
+const QStringList Fixture = {
+    "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 1, 'T1')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (501, 1, 'T2')",
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (502, 900, 'G1')",
+    "insert into tb_terminal_channels (channel_id, channel_desc) values (9010, 'Radio 118.1')",
+    "insert into tb_terminal_channels (channel_id, channel_desc) values (9020, 'sip:1001')",
+    "insert into tb_terminal_channels (channel_id, channel_desc) values (9021, '1001')",
+    "execute block as declare i integer = 0; begin while (i < 1500) do begin "
+    "insert into tb_sys_monitoring_log (se_id, moment, status, description) values "
+    "(500 + mod(:i, 3), dateadd(:i minute to timestamp '2026-03-01 00:00:00'), mod(:i, 5), 'ev ' || :i); "
+    "i = i + 1; end end",
+    "execute block as declare i integer = 0; begin while (i < 30) do begin "
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (:i, 500, 9010, 1, dateadd(:i minute to timestamp '2026-03-01 00:00:00'), 86400000, "
+    "'r' || :i, 'a'); i = i + 1; end end",
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (100, 501, 9010, 9, timestamp '2026-03-01 01:00:00', 1000, 'rx', 'a')",
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (101, 501, 9010, 9, timestamp '2026-03-01 01:01:00', 2000, 'rx', 'a')",
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (102, 500, 9020, 0, timestamp '2026-03-01 02:00:00', 3000, 'b1', 'a')",
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (103, 501, 9021, 0, timestamp '2026-03-01 02:01:00', 4000, 'b2', 'a')",
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (104, 501, 9021, 2, timestamp '2026-03-01 02:02:00', 5000, "
+    "'say \"hi\", then' || ascii_char(10) || 'go', 'a')",
+};
+
+const QDate Day(2026, 3, 1);
+
+void setRange(JournalPageWidgets& w, const QDate& from, const QDate& to)
+{
+    w.startDate->setDate(from);
+    w.startTime->setTime(QTime(0, 0));
+    w.endDate->setDate(to);
+    w.endTime->setTime(QTime(0, 0));
+}
+
+void tick(CheckComboBox* combo, int row, bool on = true)
+{
+    combo->model()->setData(combo->model()->index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+// Clicks the apply button and waits for the page's refresh click that it schedules.
+bool applyAndWait(QToolButton* apply, QToolButton* refresh)
+{
+    QSignalSpy clicked(refresh, &QToolButton::clicked);
+    apply->click();
+    return clicked.wait(3000) || clicked.count() > 0;
+}
+
+// The CSV file's rows as read by Python's csv module, one JSON-ish line per row.
+QStringList pythonCsvRows(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"), QStringLiteral("import csv,sys,json\n"
+                                                  "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):\n"
+                                                  "    print(json.dumps(r, ensure_ascii=False))"),
+             path});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {QStringLiteral("python3 failed: ") + QString::fromUtf8(p.readAllStandardError())};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestJournalPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void csvCell_data();
+    void csvCell();
+    void textAndHtml();
+    void deviceWatcher();
+    void flashDrives();
+
+    void eventFilters();
+    void refreshKeepsRowAndCounts();
+    void reset();
+    void callTotals();
+    void exportToDrive();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ZURVDatabase> m_db;
+    std::unique_ptr<QMainWindow> m_window;
+    Ui_MainWindow m_ui;
+    MainWindowJournals* m_journals = nullptr;
+    QStringList m_log;
+    bool m_haveDb = false;
+};
+
+void TestJournalPages::initTestCase()
+{
+    m_window = std::make_unique<QMainWindow>();
+    m_ui.setupUi(m_window.get());
+    // The element tree as the scheme fills it: type items with element items below.
+    auto addType = [this](int type, const QString& text, const QList<QPair<int, QString>>& elements) {
+        auto* typeItem = new QTreeWidgetItem(m_ui.treeSE, {text});
+        typeItem->setData(0, Qt::UserRole, type);
+        typeItem->setData(0, Qt::UserRole + 1, type);
+        for (const auto& [host, name] : elements) {
+            auto* item = new QTreeWidgetItem(typeItem, {name});
+            item->setData(0, Qt::UserRole, host);
+            item->setData(0, Qt::UserRole + 1, type);
+        }
+    };
+    addType(1, QStringLiteral("ВЕЛК"), {{500, QStringLiteral("T1")}, {501, QStringLiteral("T2")}});
+    addType(900, QStringLiteral("Gate"), {{502, QStringLiteral("G1")}});
+    m_journals = new MainWindowJournals(&m_ui, m_window.get());
+    connect(m_journals, &MainWindowJournals::logMessage, this, [this](const QString& line) { m_log << line; });
+    m_journals->flashDrives()->usbRefreshTimer()->stop();
+    m_window->resize(1400, 900);
+
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason)) {
+        qWarning("database tests skipped: %s", qPrintable(reason));
+        return;
+    }
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("journalpages.fdb"));
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_db = std::make_unique<ZURVDatabase>(QString(), file, QStringLiteral("SYSDBA"), QString());
+    for (const QString& statement : Fixture) {
+        QString text;
+        QVERIFY2(m_db->dbExecuteInTransaction(statement, std::nullopt, text), qPrintable(statement + ": " + text));
+    }
+    m_journals->load(m_db.get(), nullptr, QString(), QStringLiteral("operator1"), 7);
+    m_haveDb = true;
+}
+
+void TestJournalPages::cleanupTestCase()
+{
+    m_window.reset();
+    m_db.reset();
+}
+
+void TestJournalPages::csvCell_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("plain") << "abc" << "abc";
+    QTest::newRow("comma") << "a,b" << "\"a,b\"";
+    QTest::newRow("quote") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
+    QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestJournalPages::csvCell()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    QCOMPARE(JournalText::csvCell(text), cell);
+}
+
+void TestJournalPages::textAndHtml()
+{
+    QStandardItemModel model(3, 3);
+    model.setHorizontalHeaderLabels({"A", "B", "Hidden"});
+    const QStringList cells = {"1", "2", "x", "<b>3</b>", "", "y", "5", "6", "z"};
+    for (int i = 0; i < 9; ++i)
+        model.setItem(i / 3, i % 3, new QStandardItem(cells[i]));
+    model.item(1, 1)->setToolTip(QStringLiteral("tip"));
+    QTableView view;
+    view.setModel(&model);
+    view.setColumnHidden(2, true);
+    view.setRowHidden(2, true);
+    const JournalView journal{&model, &view, view.selectionModel(), false};
+
+    // "Выделенные записи" with nothing selected takes all the rows the view shows.
+    int count = 0;
+    QCOMPARE(JournalText::journalText(journal, QStringLiteral("; "), true, &count, {}),
+             QStringLiteral("1; 2\n<b>3</b>; tip\n"));
+    QCOMPARE(count, 2);
+    const QString html = JournalText::journalHtml(journal, true, &count, {});
+    QCOMPARE(count, 2);
+    QVERIFY(html.startsWith(QStringLiteral("<table border='1' style='margin:0;padding:0;border-collapse:collapse;"
+                                           "border:1px solid #eeeeee;'><tbody><tr ><td style='padding:2px;'><b>A</b></td>")));
+    QVERIFY(html.endsWith(QStringLiteral("</tbody></table>")));
+    QVERIFY2(html.contains(QStringLiteral("&lt;b&gt;3&lt;/b&gt;")), qPrintable(html));
+    QVERIFY(!html.contains(QStringLiteral("Hidden")));
+    QVERIFY(!html.contains(QStringLiteral(">5<")));
+
+    view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(JournalText::journalText(journal, QStringLiteral(","), true, &count, {}), QStringLiteral("<b>3</b>,tip\n"));
+    QCOMPARE(JournalText::csvHeader(journal), QStringLiteral("A,B"));
+
+    // A cell with a quote, a comma and a line feed reads back whole with a standard CSV reader.
+    model.item(0, 1)->setText(QStringLiteral("say \"hi\", then\ngo"));
+    QTemporaryFile csv;
+    QVERIFY(csv.open());
+    csv.write((JournalText::csvHeader(journal) + '\n' + JournalText::csvRow(journal, 0) + '\n').toUtf8());
+    csv.close();
+    QCOMPARE(pythonCsvRows(csv.fileName()),
+             (QStringList{"[\"A\", \"B\"]", "[\"1\", \"say \\\"hi\\\", then\\ngo\"]"}));
+}
+
+void TestJournalPages::deviceWatcher()
+{
+    QDeviceWatcher watcher;
+    struct Receiver : QObject
+    {
+        QList<QPair<int, QString>> events;
+        bool event(QEvent* e) override
+        {
+            if (e->type() != QDeviceChangeEvent::registeredType())
+                return QObject::event(e);
+            auto* change = static_cast<QDeviceChangeEvent*>(e);
+            events << qMakePair(int(change->action()), change->device());
+            return true;
+        }
+    } receiver;
+    watcher.addEventReceiver(&receiver);
+    QSignalSpy added(&watcher, &QDeviceWatcher::deviceAdded);
+    QSignalSpy removed(&watcher, &QDeviceWatcher::deviceRemoved);
+    QSignalSpy changed(&watcher, &QDeviceWatcher::deviceChanged);
+    auto datagram = [](const char* header, const char* path) {
+        return QByteArray(header) + '\0' + "ACTION=x" + '\0' + "DEVPATH=" + path + '\0' + "SUBSYSTEM=block";
+    };
+    watcher.parseDatagram(datagram("add@/devices/pci0/usb1/1-1/host6/target6/6:0:0:0/block/sdb",
+                                   "/devices/pci0/usb1/1-1/host6/target6/6:0:0:0/block/sdb"));
+    watcher.parseDatagram(datagram("REMOVE@/devices/x/block/sdb/sdb1", "/devices/x/block/sdb/sdb1"));
+    watcher.parseDatagram(datagram("change@/devices/x/block/sdc", "/devices/x/block/sdc"));
+    watcher.parseDatagram(datagram("add@/devices/pci0/usb1/1-1/1-1:1.0", "/devices/pci0/usb1/1-1/1-1:1.0"));
+    watcher.parseDatagram(datagram("bind@/devices/x/block/sdd", "/devices/x/block/sdd"));
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.at(0).at(0).toString(), QStringLiteral("/dev/sdb"));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(0).toString(), QStringLiteral("/dev/sdb1"));
+    QCOMPARE(changed.count(), 1);
+    QCoreApplication::sendPostedEvents(&receiver);
+    const QList<QPair<int, QString>> expected = {{0, "/dev/sdb"}, {1, "/dev/sdb1"}, {2, "/dev/sdc"}};
+    QCOMPARE(receiver.events, expected);
+    // A real start may be refused in a container; either way the watcher stays usable.
+    if (watcher.start())
+        QVERIFY(watcher.isRunning());
+    watcher.stop();
+    QVERIFY(!watcher.isRunning());
+}
+
+void TestJournalPages::flashDrives()
+{
+    CguiTest::FakeTools tools;
+    QVERIFY(tools.isValid());
+    QVERIFY(tools.setBehaviour(QStringLiteral("zedimounter"),
+                               "case \"$1\" in list) printf '/dev/sdb1||/media/sdb1\\n/dev/sdc1|BACKUP|\\n\\n';;"
+                               " mount) exit 32;; esac; exit 0"));
+    FlashDrives* drives = m_journals->flashDrives();
+    QSignalSpy records(drives, &FlashDrives::actionRecord);
+    QSignalSpy listed(drives, &FlashDrives::devicesListed);
+    drives->populateUSBDevices();
+    QVERIFY(listed.wait(5000));
+    QCOMPARE(listed.last().at(0).toStringList(),
+             (QStringList{"/dev/sdb1|sdb1|/media/sdb1", "/dev/sdc1|BACKUP|"}));
+    const QList<QAction*> menus = drives->usbDeviceMenu()->actions();
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus[0]->text(), QStringLiteral("sdb1"));
+    const QList<QAction*> sdb1 = menus[0]->menu()->actions();
+    QCOMPARE(sdb1.size(), 4);
+    QCOMPARE(sdb1[0]->text(), QStringLiteral("Все записи"));
+    QCOMPARE(sdb1[1]->data().toString(), QStringLiteral("/media/sdb1"));
+    QCOMPARE(sdb1[1]->property("devlabel").toString(), QStringLiteral("sdb1"));
+    QVERIFY(sdb1[1]->property("selected_only").toBool());
+    QCOMPARE(sdb1[3]->text(), QStringLiteral("Отключить накопитель"));
+    QCOMPARE(menus[1]->menu()->actions().size(), 1);
+    m_window->show();
+    QVERIFY(!m_window->findChild<QToolButton*>(QStringLiteral("btEventLogExport_Stat"))->isHidden());
+    QVERIFY(m_ui.acDBFileman->isVisible());
+
+    // A mount that fails: critical box with code and status, the action record, a new listing.
+    QString boxText;
+    CguiDbTest::onModal(this, [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxText = box->text();
+            box->accept();
+        }
+    });
+    menus[1]->menu()->actions().at(0)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), 5000);
+    QCOMPARE(boxText, QStringLiteral("Ошибка подключения накопителя, код 32, статус 0"));
+    QCOMPARE(records.count(), 1);
+    QCOMPARE(records.at(0).at(0).toString(),
+             QStringLiteral("325|/dev/sdc1|ошибка подключения накопителя, код 32, статус 0|operator1|7"));
+    QVERIFY(drives->usbRefreshTimer()->isActive());
+    QVERIFY(listed.wait(5000));
+    QVERIFY(tools.calls(QStringLiteral("zedimounter")).contains(QStringLiteral("mount /dev/sdc1")));
+
+    // A drive plugged in: event list line, listing 2000 ms later.
+    QSignalSpy lines(drives, &FlashDrives::eventLogLine);
+    QDeviceWatcher* watcher = m_journals->deviceWatcher();
+    if (watcher) {
+        watcher->parseDatagram(QByteArray("add@/devices/x/block/sdd") + '\0' + "SUBSYSTEM=block");
+        QCOMPARE(lines.count(), 1);
+        QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("Подключено USB устройство /dev/sdd"));
+        QCOMPARE(drives->usbRefreshTimer()->interval(), 2000);
+        QVERIFY(drives->usbRefreshTimer()->isActive());
+        drives->usbRefreshTimer()->stop();
+    }
+
+    // An empty listing hides the export buttons again.
+    drives->parseUSBDevices(QStringLiteral("\n\n"));
+    QVERIFY(m_window->findChild<QToolButton*>(QStringLiteral("btEventLogExport"))->isHidden());
+    QVERIFY(!m_ui.acDBFileman->isVisible());
+}
+
+void TestJournalPages::eventFilters()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    QCOMPARE(f->cbEventFilterSeverity->count(), 5);
+    QCOMPARE(f->cbEventFilterSeType->count(), 2);
+
+    // Severity: all five ticked give the statuses 4, 3, 2, 1, 0; none gives no condition.
+    setRange(f->log, Day, Day.addDays(2));
+    for (int row = 0; row < 5; ++row)
+        tick(f->cbEventFilterSeverity, row);
+    QVERIFY(applyAndWait(f->log.apply, f->log.refresh));
+    QCOMPARE(pages->eventLogModel->statusFilter, (QVector<int>{4, 3, 2, 1, 0}));
+    f->cbEventFilterSeverity->uncheckAll();
+    tick(f->cbEventFilterSeverity, 4);
+    pages->on_btEventLogFilterApply_clicked();
+    QCOMPARE(pages->eventLogModel->statusFilter, QVector<int>{0});
+    f->cbEventFilterSeverity->uncheckAll();
+
+    // The element list follows the ticked types; a heading never counts as an element.
+    tick(f->cbEventFilterSeType, 0);
+    QCOMPARE(f->cbEventFilterSeId->count(), 3);
+    QCOMPARE(f->cbEventFilterSeId->itemText(1), QStringLiteral("       T1"));
+    tick(f->cbEventFilterSeId, 2);
+    QCOMPARE(f->cbEventFilterSeId->checkedData(), QVector<int>{501});
+    f->cbEventFilterSeId->uncheckAll();
+    tick(f->cbEventFilterSeId, 0);
+    QVERIFY(!f->cbEventFilterSeId->checkedData().contains(1));
+    pages->on_btEventLogFilterApply_clicked();
+    QCOMPARE(pages->eventLogModel->typeFilter, QVector<int>{1});
+    tick(f->cbEventFilterSeType, 0, false);
+    QCOMPARE(f->cbEventFilterSeId->count(), 0);
+    pages->on_btEventLogFilterApply_clicked();
+    QVERIFY(pages->eventLogModel->statusFilter.isEmpty() && pages->eventLogModel->typeFilter.isEmpty()
+            && pages->eventLogModel->hostFilter.isEmpty());
+    pages->on_btEventLogRefresh_clicked();
+    QCOMPARE(pages->eventLogModel->rowCount(), 1000);
+}
+
+void TestJournalPages::refreshKeepsRowAndCounts()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    setRange(f->log, Day, Day.addDays(2));
+    QVERIFY(applyAndWait(f->log.apply, f->log.refresh));
+    QCOMPARE(pages->eventLogModel->rowCount(), 1000);
+    QCOMPARE(f->log.totalLabel->text(), QStringLiteral("Всего событий: 1000"));
+    // Counters over the 1000 newest rows (statuses cycle through 0..4): 200 each.
+    int sum = 0;
+    for (QToolButton* b : f->logCounters) {
+        QCOMPARE(b->text(), QStringLiteral("200"));
+        sum += b->text().toInt();
+    }
+    QCOMPARE(sum, 1000);
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) {
+        return QRegularExpression(QStringLiteral("^refreshData: \\d+ms$")).match(l).hasMatch();
+    }));
+
+    // Row 7 stays current after a Refresh, and the details follow it.
+    f->log.table->selectionModel()->setCurrentIndex(pages->eventLogModel->index(7, 1),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    pages->on_btEventLogRefresh_clicked();
+    QCOMPARE(f->log.table->selectionModel()->currentIndex().row(), 7);
+    QCOMPARE(f->lEventTime->text(), pages->eventLogModel->index(7, 2).data().toString());
+
+    // An empty result: no row, every counter "0", the details kept.
+    const QString detail = f->lEventTime->text();
+    setRange(f->log, Day.addDays(-10), Day.addDays(-9));
+    QVERIFY(applyAndWait(f->log.apply, f->log.refresh));
+    QCOMPARE(pages->eventLogModel->rowCount(), 0);
+    QCOMPARE(f->log.totalLabel->text(), QStringLiteral("Всего событий: 0"));
+    for (QToolButton* b : f->logCounters)
+        QCOMPARE(b->text(), QStringLiteral("0"));
+    QCOMPARE(f->lEventTime->text(), detail);
+}
+
+void TestJournalPages::reset()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    // The statistics tree with a ticked element and module; Reset unticks every level.
+    QStandardItemModel* tree = pages->statisticsTreeModel();
+    tree->clear();
+    tree->setColumnCount(6);
+    auto row = [](const QString& text, int id, int kind) {
+        QList<QStandardItem*> cells;
+        for (int c = 0; c < 6; ++c)
+            cells << new QStandardItem;
+        cells[0]->setText(text);
+        cells[0]->setCheckable(true);
+        cells[0]->setCheckState(Qt::Checked);
+        cells[1]->setText(QString::number(id));
+        cells[5]->setText(QString::number(kind));
+        return cells;
+    };
+    QList<QStandardItem*> type = row(QStringLiteral("ВЕЛК"), 1, 0);
+    QList<QStandardItem*> element = row(QStringLiteral("T1"), 500, 1);
+    element[0]->appendRow(row(QStringLiteral("board"), 77, 2));
+    type[0]->appendRow(element);
+    tree->appendRow(type);
+    setRange(f->statistics, Day, Day.addDays(1));
+    f->edEventFilterRowCount_Statistics->setValue(300);
+    QVERIFY(applyAndWait(f->statistics.apply, f->statistics.refresh));
+    StatisticsSqlQueryModel* model = pages->statisticsModel;
+    QCOMPARE(model->rowLimit, 300);
+    QCOMPARE(model->elementTypeList, QVector<int>{1});
+    QCOMPARE(model->elementList, QVector<int>{500});
+    QCOMPARE(model->moduleList, QVector<int>{77});
+    QVERIFY(pages->statisticScene);
+
+    QSignalSpy applied(f->statistics.apply, &QToolButton::clicked);
+    f->statistics.reset->click();
+    QVERIFY(applied.wait(3000));
+    QCOMPARE(f->edEventFilterRowCount_Statistics->value(), 1000);
+    QCOMPARE(model->rowLimit, 1000);
+    QVERIFY(model->elementTypeList.isEmpty() && model->elementList.isEmpty() && model->moduleList.isEmpty());
+    QCOMPARE(tree->item(0)->child(0)->child(0)->checkState(), Qt::Unchecked);
+    QCOMPARE(f->statistics.startDate->date(), QDateTime::currentDateTime().addSecs(-7200).date());
+}
+
+void TestJournalPages::callTotals()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    setRange(f->stat, Day, Day.addDays(1));
+    QVERIFY(applyAndWait(f->stat.apply, f->stat.refresh));
+    QCOMPARE(pages->statsModel->rowCount(), 35);
+    QVERIFY(pages->statTotalsTimer()->isActive());
+    QCOMPARE(f->btEventCount_StatRadioOut->text(), QString());
+    pages->onStatTotalsUpdateTimer_Timeout();
+    // 30 days of talk time pass 32-bit milliseconds and still show.
+    QCOMPARE(f->btEventCount_StatRadioOut->text(),
+             QStringLiteral("30 / ") + formatDuration(2592000000LL, true, false, false, false, true));
+    QVERIFY(f->btEventCount_StatRadioOut->text().startsWith(QStringLiteral("30 / 720 ч")));
+    QCOMPARE(f->btEventCount_StatRadioIn->text(), QStringLiteral("2 / 3 сек"));
+    QCOMPARE(f->btEventCount_StatCallOutInd->text(), QStringLiteral("0 / 0 мс"));
+
+    // Per channel: the radio channel once with both kinds added, "sip:1001" and "1001" merged.
+    QTreeWidget* tree = f->tableStatsByChannel;
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("1001"));
+    QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("3"));
+    QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("Radio 118.1"));
+    QCOMPARE(tree->topLevelItem(1)->text(1), QStringLiteral("32"));
+    QCOMPARE(tree->topLevelItem(1)->text(2), formatDuration(2592003000LL, true, false, false, false, true));
+
+    // Only "Косвенный вызов ГГС": its two buttons filled, the other four empty.
+    tick(f->cbEventFilterSeverity_Stat, 2);
+    pages->on_btEventLogRefresh_Stat_clicked();
+    pages->onStatTotalsUpdateTimer_Timeout();
+    QCOMPARE(f->btEventCount_StatCallOutInd->text(), QStringLiteral("0 / 0 мс"));
+    QCOMPARE(f->btEventCount_StatCallInInd->text(), QStringLiteral("0 / 0 мс"));
+    QCOMPARE(f->btEventCount_StatRadioOut->text(), QString());
+    f->cbEventFilterSeverity_Stat->uncheckAll();
+    QCOMPARE(JournalPages::callKinds({0, 4, 3}), (QVector<int>{1, 9, 0}));
+}
+
+void TestJournalPages::exportToDrive()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    QTemporaryDir media;
+    QVERIFY(media.isValid());
+    m_ui.mainTabs->setCurrentWidget(f->stat.page);
+    setRange(f->stat, Day, Day.addDays(1));
+    QVERIFY(applyAndWait(f->stat.apply, f->stat.refresh));
+    pages->onStatTotalsUpdateTimer_Timeout();
+
+    QAction selected(QStringLiteral("Выделенные записи"));
+    selected.setData(media.path() + QLatin1Char('/'));
+    selected.setProperty("devlabel", QStringLiteral("sdb1"));
+    selected.setProperty("selected_only", true);
+    f->stat.table->clearSelection();
+    QString boxText;
+    CguiDbTest::onModal(this, [&](QWidget* modal) {
+        auto* input = qobject_cast<QInputDialog*>(modal);
+        QVERIFY(input);
+        QVERIFY(input->textValue().startsWith(QStringLiteral("journal_stats_01032026000000-02032026000000")));
+        input->accept(); // the proposed name
+        CguiDbTest::onModal(this, [&](QWidget* box) {
+            boxText = static_cast<QMessageBox*>(box)->text();
+            static_cast<QDialog*>(box)->accept();
+        });
+    });
+    m_journals->output()->usbDeviceMenuItemSelected(&selected);
+    QTRY_VERIFY(!boxText.isEmpty());
+    QVERIFY2(boxText.startsWith(QStringLiteral("Файл создан успешно.")), qPrintable(boxText));
+    const QString path = media.filePath(QStringLiteral("journal_stats_01032026000000-02032026000000.csv"));
+    QVERIFY(QFile::exists(path));
+    const QStringList rows = pythonCsvRows(path);
+    // Header, 35 rows (nothing selected: all), then the totals and the counters block.
+    QVERIFY2(rows.size() > 37, qPrintable(rows.join('\n')));
+    // The call journal shows names on one line; the quote and the comma survive the round trip.
+    QVERIFY2(rows.contains(QStringLiteral("[\"Входящий вызов ГГС\", \"T2\", \"say \\\"hi\\\", then go\", "
+                                          "\"01.03.2026 02:02:00\", \"5 сек\", \"a\"]")),
+             qPrintable(rows.join('\n')));
+    QVERIFY(rows.join('\n').contains(QStringLiteral("Всего записей: 35")));
+    QVERIFY(rows.join('\n').contains(QStringLiteral("Радио ПРД")));
+
+    // A typed name with a path of its own never leaves the drive.
+    QString shown;
+    QTemporaryFile temp;
+    QVERIFY(temp.open());
+    QVERIFY(!JournalOutput::copyToDrive(temp.fileName(), media.path(), QStringLiteral("../escape"), &shown, "x").isEmpty());
+    QVERIFY(!JournalOutput::copyToDrive(temp.fileName(), media.path(), QStringLiteral("a/b"), &shown, "x").isEmpty());
+    QVERIFY(!QFile::exists(QFileInfo(media.path()).dir().filePath(QStringLiteral("escape.csv"))));
+    // A failed copy says why.
+    const QString failure =
+        JournalOutput::copyToDrive(temp.fileName(), media.filePath(QStringLiteral("missing")), "n", &shown, "x");
+    QVERIFY(failure.startsWith(QStringLiteral("Ошибка при копировании временного файла на сменный носитель. ")));
+    QVERIFY(failure.size() > QStringLiteral("Ошибка при копировании временного файла на сменный носитель. ").size());
+    CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_stats.png"));
+}
+
+QTEST_MAIN(TestJournalPages)
+#include "tst_journalpages.moc"
