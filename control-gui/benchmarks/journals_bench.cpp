@@ -3,9 +3,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QMainWindow>
 #include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QToolButton>
 
+#include "checkcombobox.h"
 #include "eventlogsqlquerymodel.h"
+#include "journalpages.h"
+#include "mainwindowform.h"
 #include "fbtestsupport.h"
 #include "loginssqlquerymodel.h"
 #include "opssqlquerymodel.h"
@@ -100,6 +107,101 @@ void BM_StatisticsRefresh(benchmark::State& state)
     }
 }
 
+// A filter of 200 elements, as a ticked scheme tree gives it.
+QVector<int> twoHundredElements()
+{
+    QVector<int> ids;
+    for (int i = 0; i < 200; ++i)
+        ids << 400 + i;
+    return ids;
+}
+
+void BM_EventLogRefresh_Tree200(benchmark::State& state)
+{
+    EventLogSqlQueryModel model(g_db.get(), nullptr, QString(), QFontMetrics(QApplication::font()), false);
+    openRange(model);
+    model.hostFilter = twoHundredElements();
+    refreshLoop(state, model);
+}
+
+void BM_StatisticsRefresh_Tree200(benchmark::State& state)
+{
+    StatisticsSqlQueryModel model(g_db.get(), nullptr, QString(), QFontMetrics(QApplication::font()), false);
+    model.periodFrom = Base;
+    model.periodTo = Base.addSecs(100000);
+    model.elementList = twoHundredElements();
+    for (auto _ : state)
+        model.refresh();
+    state.counters["rows"] = model.rowCount();
+}
+
+// The main window's journal pages on a bare form.
+struct Pages
+{
+    QMainWindow window;
+    Ui_MainWindow form;
+    std::unique_ptr<JournalPages> pages;
+    Pages()
+    {
+        form.setupUi(&window);
+        pages = std::make_unique<JournalPages>(&form, &window);
+        pages->setDatabase(g_db.get(), nullptr);
+        pages->initAll();
+    }
+    static void range(JournalPageWidgets& w)
+    {
+        w.startDate->setDate(Base.date());
+        w.startTime->setTime(QTime(0, 0));
+        w.endDate->setDate(Base.addSecs(100000).date());
+        w.endTime->setTime(Base.addSecs(100000).time());
+    }
+};
+
+// Apply's filter fields and the page Refresh: reload, counters, current row, details.
+void BM_EventLogPageRefresh(benchmark::State& state)
+{
+    Pages p;
+    JournalPagesForm* f = p.pages->form();
+    Pages::range(f->log);
+    p.pages->on_btEventLogFilterApply_clicked();
+    if (state.range(0))
+        p.pages->eventLogModel->hostFilter = twoHundredElements();
+    for (auto _ : state)
+        p.pages->on_btEventLogRefresh_clicked();
+    state.counters["rows"] = p.pages->eventLogModel->rowCount();
+}
+
+void BM_StatisticsPageRefresh(benchmark::State& state)
+{
+    Pages p;
+    JournalPagesForm* f = p.pages->form();
+    Pages::range(f->statistics);
+    p.pages->on_btEventStatisticsFilterApply_clicked();
+    if (state.range(0))
+        p.pages->statisticsModel->elementList = twoHundredElements();
+    for (auto _ : state)
+        p.pages->on_btEventLogRefresh_Statistics_clicked();
+    state.counters["rows"] = p.pages->statisticsModel->rowCount();
+}
+
+// The call totals of all six kinds and the per-channel tree over 100 000 talk records.
+void BM_CallTotals(benchmark::State& state)
+{
+    Pages p;
+    JournalPagesForm* f = p.pages->form();
+    Pages::range(f->stat);
+    p.pages->on_btEventLogFilterApply_Stat_clicked();
+    if (state.range(0))
+        p.pages->statsModel->terminalFilter = twoHundredElements();
+    for (auto _ : state)
+        p.pages->onStatTotalsUpdateTimer_Timeout();
+}
+
+BENCHMARK(BM_EventLogRefresh_Tree200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsRefresh_Tree200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventLogPageRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsPageRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventLogRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallStatsRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorActionsRefresh)->Unit(benchmark::kMillisecond);

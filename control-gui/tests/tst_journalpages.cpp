@@ -1,6 +1,7 @@
 // The journal and statistics pages of the main window on embedded Firebird: filters, refresh,
 // counters, reset, call totals past 32 bits, CSV export onto a scratch drive; the text forms of
 // a journal, the device watcher's datagrams and the flash drive menu through a fake mounter.
+#include "alarmssqlquerymodel.h"
 #include "cguidbtestutil.h"
 #include "cguitestsupport.h"
 #include "checkcombobox.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -74,6 +76,13 @@ const QStringList Fixture = {
     "call_address) values (102, 500, 9020, 0, timestamp '2026-03-01 02:00:00', 3000, 'b1', 'a')",
     "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
     "call_address) values (103, 501, 9021, 0, timestamp '2026-03-01 02:01:00', 4000, 'b2', 'a')",
+    "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time) values "
+    "('runA', 1, 'Fire', timestamp '2026-03-01 03:00:00')",
+    "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time) values "
+    "('runB', 2, 'Flood', timestamp '2026-03-01 04:00:00')",
+    "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name) values ('runA', 'a1', 'pA1')",
+    "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name) values ('runA', 'a2', 'pA2')",
+    "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name) values ('runB', 'b1', 'pB1')",
     "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
     "call_address) values (104, 501, 9021, 2, timestamp '2026-03-01 02:02:00', 5000, "
     "'say \"hi\", then' || ascii_char(10) || 'go', 'a')",
@@ -136,6 +145,8 @@ private slots:
     void reset();
     void callTotals();
     void exportToDrive();
+    void printing();
+    void alarmPaths();
 
 private:
     QTemporaryDir m_dir;
@@ -515,6 +526,16 @@ void TestJournalPages::callTotals()
     QCOMPARE(tree->topLevelItem(1)->text(1), QStringLiteral("32"));
     QCOMPARE(tree->topLevelItem(1)->text(2), formatDuration(2592003000LL, true, false, false, false, true));
 
+    // Terminal T2 only (the list's third entry): its two receptions, no transmissions.
+    tick(f->cbEventFilterSeId_Stat, 2);
+    QCOMPARE(f->cbEventFilterSeId_Stat->checkedData(), QVector<int>{501});
+    pages->on_btEventLogFilterApply_Stat_clicked();
+    pages->onStatTotalsUpdateTimer_Timeout();
+    QCOMPARE(f->btEventCount_StatRadioOut->text(), QStringLiteral("0 / 0 мс"));
+    QCOMPARE(f->btEventCount_StatRadioIn->text(), QStringLiteral("2 / 3 сек"));
+    f->cbEventFilterSeId_Stat->uncheckAll();
+    pages->on_btEventLogFilterApply_Stat_clicked();
+
     // Only "Косвенный вызов ГГС": its two buttons filled, the other four empty.
     tick(f->cbEventFilterSeverity_Stat, 2);
     pages->on_btEventLogRefresh_Stat_clicked();
@@ -583,6 +604,80 @@ void TestJournalPages::exportToDrive()
     QVERIFY(failure.startsWith(QStringLiteral("Ошибка при копировании временного файла на сменный носитель. ")));
     QVERIFY(failure.size() > QStringLiteral("Ошибка при копировании временного файла на сменный носитель. ").size());
     CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_stats.png"));
+}
+
+void TestJournalPages::printing()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    JournalOutput* output = m_journals->output();
+    m_ui.mainTabs->setCurrentWidget(f->log.page);
+    setRange(f->log, Day, Day.addDays(2));
+    QVERIFY(applyAndWait(f->log.apply, f->log.refresh));
+
+    // No printer name: the print buttons stay hidden and a choice goes line by line to the raw printer.
+    QVERIFY(m_window->findChild<QToolButton*>(QStringLiteral("btEventLogPrint"))->isHidden());
+    QSignalSpy lines(output, &JournalOutput::printLine);
+    QAction* selectedOnly = output->printMenu()->actions().at(0);
+    QCOMPARE(selectedOnly->text(), QStringLiteral("Выделенные записи"));
+    f->log.table->clearSelection();
+    selectedOnly->trigger();
+    // All 1000 rows (nothing selected) and the empty piece after the last line break.
+    QCOMPARE(lines.count(), 1001);
+    const QString first = lines.at(0).at(0).toString();
+    QVERIFY2(first.startsWith(pages->eventLogModel->index(0, 2).data().toString() + QLatin1Char(' ')), qPrintable(first));
+    QVERIFY(first.endsWith(QStringLiteral("\n")));
+
+    // With a printer name the buttons show; the preview renders the journal table into a PDF.
+    output->setupPrintMenu(QStringLiteral("somewhere"));
+    QVERIFY(!m_window->findChild<QToolButton*>(QStringLiteral("btEventLogPrint_Logins"))->isHidden());
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("journal.pdf")));
+    int count = 0;
+    const QString html = output->journalHtml(false, &count);
+    QCOMPARE(count, 1000);
+    QVERIFY(html.contains(QStringLiteral("<b>")));
+    output->printPreviewRequested(&printer);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("journal.pdf"))).size() > 10000);
+    output->setupPrintMenu(QString());
+
+    // The scheme page has no journal.
+    m_ui.mainTabs->setCurrentIndex(0);
+    QCOMPARE(output->journalText(QStringLiteral("  "), false, &count), QString());
+    QCOMPARE(count, 0);
+    CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_scheme.png"));
+    m_ui.mainTabs->setCurrentWidget(f->log.page);
+    CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_log.png"));
+}
+
+void TestJournalPages::alarmPaths()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    setRange(f->sao, Day, Day.addDays(1));
+    QVERIFY(applyAndWait(f->sao.apply, f->sao.refresh));
+    QCOMPARE(pages->alarmsModel->rowCount(), 2);
+    QVERIFY(f->sao.table->isColumnHidden(3));
+    // The current run's paths only; a run chosen later lists its own.
+    const int current = f->sao.table->selectionModel()->currentIndex().row();
+    QCOMPARE(current, 0);
+    const QString run = pages->alarmsModel->index(0, 3).data().toString();
+    QCOMPARE(pages->alarmPathModel->rowCount(), run == QLatin1String("runA") ? 2 : 1);
+    f->sao.table->selectionModel()->setCurrentIndex(pages->alarmsModel->index(1, 0),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(pages->alarmPathModel->rowCount(), run == QLatin1String("runA") ? 1 : 2);
+    // A reload without rows leaves the path list as it was.
+    const int paths = pages->alarmPathModel->rowCount();
+    setRange(f->sao, Day.addDays(-5), Day.addDays(-4));
+    QVERIFY(applyAndWait(f->sao.apply, f->sao.refresh));
+    QCOMPARE(pages->alarmsModel->rowCount(), 0);
+    QCOMPARE(pages->alarmPathModel->rowCount(), paths);
 }
 
 QTEST_MAIN(TestJournalPages)

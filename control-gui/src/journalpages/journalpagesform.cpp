@@ -465,6 +465,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         splitterEventLog_Stat->addWidget(chans);
         splitterEventLog_Stat->setStretchFactor(0, 3);
         splitterEventLog_Stat->setStretchFactor(1, 1);
+        splitterEventLog_Stat->setSizes({800, 420});
         grid->addWidget(splitterEventLog_Stat, 2, 0);
         grid->setRowStretch(2, 1);
     }

@@ -9,6 +9,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -28,6 +32,18 @@ MainWindowJournals::MainWindowJournals(Ui_MainWindow* form, QWidget* window)
     connect(m_drives, &FlashDrives::devicesListed, form->acDBFileman,
             [this](const QStringList& entries) { m_form->acDBFileman->setVisible(!entries.isEmpty()); });
     connect(m_output, &JournalOutput::printLine, this, &MainWindowJournals::printLine);
+    // The two view actions of the scheme page.
+    connect(form->acShowShemeTree, &QAction::toggled, form->treeSE, &QWidget::setVisible);
+    connect(form->acShowProtocol, &QAction::toggled, form->messageLog, &QWidget::setVisible);
+    // A journal page loads the first time it is shown without rows.
+    connect(form->mainTabs, &QTabWidget::currentChanged, this, [this](int) {
+        JournalPagesForm* f = m_pages->form();
+        QWidget* page = m_form->mainTabs->currentWidget();
+        for (JournalPageWidgets* w : {&f->log, &f->stat, &f->logins, &f->actions, &f->sao, &f->statistics}) {
+            if (w->page == page && w->table->model() && w->table->model()->rowCount() == 0)
+                w->refresh->animateClick(100);
+        }
+    });
 
     static const QRegularExpression exportButtons(QStringLiteral("^bt(EventLog|Report)Export.*"));
     for (QToolButton* button : window->findChildren<QToolButton*>(exportButtons)) {
