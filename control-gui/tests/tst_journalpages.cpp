@@ -321,7 +321,7 @@ void TestJournalPages::flashDrives()
     QVERIFY(listed.wait(5000));
     QCOMPARE(listed.last().at(0).toStringList(),
              (QStringList{"/dev/sdb1|sdb1|/media/sdb1", "/dev/sdc1|BACKUP|"}));
-    const QList<QAction*> menus = drives->usbDeviceMenu()->actions();
+    QList<QAction*> menus = drives->usbDeviceMenu()->actions();
     QCOMPARE(menus.size(), 2);
     QCOMPARE(menus[0]->text(), QStringLiteral("sdb1"));
     const QList<QAction*> sdb1 = menus[0]->menu()->actions();
@@ -332,6 +332,12 @@ void TestJournalPages::flashDrives()
     QVERIFY(sdb1[1]->property("selected_only").toBool());
     QCOMPARE(sdb1[3]->text(), QStringLiteral("Отключить накопитель"));
     QCOMPARE(menus[1]->menu()->actions().size(), 1);
+    // A second listing of the same drives leaves no actions of the first one behind.
+    const int owned = drives->usbDeviceMenu()->findChildren<QObject*>().size();
+    drives->populateUSBDevices();
+    QVERIFY(listed.wait(5000));
+    QCOMPARE(drives->usbDeviceMenu()->findChildren<QObject*>().size(), owned);
+    menus = drives->usbDeviceMenu()->actions();
     m_window->show();
     QVERIFY(!m_window->findChild<QToolButton*>(QStringLiteral("btEventLogExport_Stat"))->isHidden());
     QVERIFY(m_ui.acDBFileman->isVisible());

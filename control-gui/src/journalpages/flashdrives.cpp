@@ -123,11 +123,13 @@ void FlashDrives::flashmounter_scriptFinished(int exitCode, QProcess::ExitStatus
 
 void FlashDrives::parseUSBDevices(const QString& devicelist)
 {
+    // The drive actions are the menu's children but sit in the sub-menus: delete both, or every
+    // listing would leave the previous ones behind.
     m_menu->clear();
-    for (QAction* a : m_menu->actions())
-        delete a;
-    for (QMenu* sub : m_menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
-        delete sub;
+    for (QAction* a : m_menu->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+        if (a != m_menu->menuAction())
+            delete a;
+    qDeleteAll(m_menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
     m_entries.clear();
     for (const QString& line : devicelist.split(QLatin1Char('\n'))) {
         const QStringList fields = line.split(QLatin1Char('|'));

@@ -345,9 +345,13 @@ void JournalOutput::usbDeviceMenuItemSelected(QAction* action)
     }
     if (exportPrefix().isEmpty())
         return;
+    // A listing during the dialogs below rebuilds the drive menu and deletes the action.
+    const QString mountPoint = action->data().toString();
+    const QVariant label = action->property("devlabel");
+    const bool selectedOnly = action->property("selected_only").toBool();
     QString name, error;
     bool noData = false;
-    const QString temp = writeCsvFile(action->property("selected_only").toBool(), name, error, &noData);
+    const QString temp = writeCsvFile(selectedOnly, name, error, &noData);
     if (temp.isEmpty()) {
         if (noData)
             QMessageBox::information(m_window, exportTitle(), tr("Нет данных для экспорта. Измените условия фильтров."));
@@ -369,9 +373,8 @@ void JournalOutput::usbDeviceMenuItemSelected(QAction* action)
     }
     if (!input.textValue().isEmpty())
         name = input.textValue();
-    const QVariant label = action->property("devlabel");
     QString shown;
-    const QString failure = copyToDrive(temp, action->data().toString(), name, &shown,
+    const QString failure = copyToDrive(temp, mountPoint, name, &shown,
                                         label.isValid() ? label.toString() : QStringLiteral("<DUMMY>"));
     QFile::remove(temp);
     if (failure.isEmpty())
