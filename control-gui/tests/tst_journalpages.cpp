@@ -493,6 +493,8 @@ void TestJournalPages::reset()
     QCOMPARE(model->elementList, QVector<int>{500});
     QCOMPARE(model->moduleList, QVector<int>{77});
     QVERIFY(pages->statisticScene);
+    m_ui.mainTabs->setCurrentWidget(f->statistics.page);
+    CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_statistics.png"));
 
     QSignalSpy applied(f->statistics.apply, &QToolButton::clicked);
     f->statistics.reset->click();
@@ -678,6 +680,8 @@ void TestJournalPages::alarmPaths()
     f->sao.table->selectionModel()->setCurrentIndex(pages->alarmsModel->index(1, 0),
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCOMPARE(pages->alarmPathModel->rowCount(), run == QLatin1String("runA") ? 1 : 2);
+    m_ui.mainTabs->setCurrentWidget(f->sao.page);
+    CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_sao.png"));
     // A reload without rows leaves the path list as it was.
     const int paths = pages->alarmPathModel->rowCount();
     setRange(f->sao, Day.addDays(-5), Day.addDays(-4));
