@@ -5,6 +5,8 @@
 #include "controlsettings.h"
 #include "cp3monitoringclient.h"
 #include "datetimedialog.h"
+#include "diagramscene.h"
+#include "diagramview.h"
 #include "eventlanguagedictionary.h"
 #include "gui/idledetector.h"
 #include "log/qlog.h"
@@ -108,6 +110,9 @@ MainWindow::MainWindow(QWidget* parent)
     m_userLabel->setObjectName(QStringLiteral("userLabel"));
     statusBar()->addPermanentWidget(m_userLabel);
 
+    setupElementActions();
+    setupMenus();
+
     m_snmpServer = new SNMPControlServer(this);
     connect(m_snmpServer, &SNMPControlServer::logmsg, this, [this](uchar, const QString& msg) { logMessage(msg); });
     m_snmpServer->start(39041);
@@ -116,13 +121,15 @@ MainWindow::MainWindow(QWidget* parent)
     m_p1Manager->createClient();
 
     connect(this, &MainWindow::p3ConnectionLost, this, &MainWindow::onP3ConnectionLost, Qt::QueuedConnection);
+    connect(this, &MainWindow::dbReconnectPending, this, &MainWindow::onDbReconnectPending, Qt::QueuedConnection);
+    m_dbStatus.state = 255;
 
-    // The scheme's own scene and view come with the scheme classes; until then a plain pair.
-    m_scene = new QGraphicsScene(0, 0, 5000, 5000, this);
-    m_clockToolBar = new ClockToolBar(this);
-    addToolBar(Qt::TopToolBarArea, m_clockToolBar);
-    m_view = new QGraphicsView(m_scene);
+    createScheme();
+    registerEditorWindows();
+    setupToolBars();
+    m_view = new DiagramView(m_scene);
     m_view->setObjectName(QStringLiteral("view"));
+    connect(m_view, &DiagramView::scaleChanged, this, &MainWindow::viewScaleChanged);
     ui->splitterMainHorz->addWidget(m_view);
     // The element properties panel floats over the scheme: it moves from the placeholder to the view.
     ui->pSystemElementProps->setParent(m_view);
@@ -297,6 +304,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
             g_userRoleNames.insert(q->value(0).toInt(), q->value(1).toString());
         delete q;
     }
+    loadElementTypes();
 
     showSplash(loading + QStringLiteral("5%"));
     loadSystemSettings();
@@ -405,6 +413,11 @@ void MainWindow::applyUserRole(bool userNameOnly)
                                 tr("Аварийное Оповещение"));
     }
 
+    m_deleteElementAction->setVisible(admin);
+    m_toolsMenu->menuAction()->setVisible(admin || engineer);
+    m_createElementMenu->menuAction()->setVisible(admin);
+    m_powerMenu->menuAction()->setVisible(trainerEnabled && admin);
+    m_elementMenu->menuAction()->setVisible(admin || engineer);
     ui->acProber->setVisible(admin || engineer);
     ui->miDBTools->menuAction()->setVisible(admin);
     ui->menuPower->menuAction()->setVisible(admin);
@@ -421,6 +434,17 @@ void MainWindow::applyUserRole(bool userNameOnly)
         optionsUsable = optionsUsable || (a->isVisible() && !a->isSeparator());
     ui->miOptions->menuAction()->setVisible((admin || engineer) && optionsUsable);
 
+    // Text and colour tools: only an administrator draws, and only with the geo features.
+    const bool drawing = admin && feature("ShowGeoFeatures");
+    for (const char* name : {"textToolBar", "colorToolBar"}) {
+        for (QAction* a : findChild<QToolBar*>(QLatin1String(name))->actions()) {
+            a->setEnabled(drawing);
+            a->setVisible(drawing);
+        }
+    }
+    m_fillColorToolAction->setVisible(false);
+    m_lineColorToolAction->setVisible(false);
+
     ui->acExitToTech->setVisible(admin || engineer);
     ui->acShemeHandPanning->setVisible(admin || engineer);
     ui->acSchemeItemsMovable->setVisible(admin || engineer);
@@ -431,8 +455,7 @@ void MainWindow::applyUserRole(bool userNameOnly)
     if (ui->acSchemeItemsMovable->isVisible()) {
         on_acSchemeItemsMovable_toggled(ui->acSchemeItemsMovable->isChecked());
     } else {
-        for (QGraphicsItem* item : m_scene->items())
-            item->setFlag(QGraphicsItem::ItemIsMovable, false);
+        m_scene->setItemsMovable(false);
     }
 
     for (QToolBar* bar : findChildren<QToolBar*>()) {
@@ -455,10 +478,8 @@ void MainWindow::on_acShemeHandPanning_toggled(bool on)
 
 void MainWindow::on_acSchemeItemsMovable_toggled(bool on)
 {
-    if (!m_scene)
-        return;
-    for (QGraphicsItem* item : m_scene->items())
-        item->setFlag(QGraphicsItem::ItemIsMovable, on);
+    if (m_scene)
+        m_scene->setItemsMovable(on);
 }
 
 void MainWindow::restoreLocalSettings()
@@ -495,7 +516,10 @@ void MainWindow::restoreLocalSettings()
         restoreState(main.value(QStringLiteral("Controls/MainWindow")).toByteArray());
     } else {
         ui->mainToolbar->show();
+        for (const char* name : {"optionsToolBar", "pointerToolBar", "editToolBar"})
+            findChild<QToolBar*>(QLatin1String(name))->show();
         m_clockToolBar->show();
+        findChild<QToolBar*>(QStringLiteral("monToolBar"))->show();
     }
     for (QToolBar* bar : findChildren<QToolBar*>()) {
         if (!bar->toggleViewAction()->isEnabled())
@@ -564,6 +588,14 @@ void MainWindow::startMonitoring()
         hostPort = QStringLiteral("127.0.0.1");
     if (currentDbProfile.p3Port)
         hostPort += QStringLiteral(":%1").arg(currentDbProfile.p3Port);
+    m_scene->monitoringClient = m_p3Client;
+    m_dbStatus = P3Protocol::P3DBStatus();
+    m_dbStatus.state = 255;
+    m_collectorStatus = 1;
+    m_currentDbOperation = 255;
+    updateDatabaseInfoWindow(false);
+    connect(m_p3Client, &CP3MonitoringClient::DB_StatusChanged, this, &MainWindow::onDB_StatusChanged);
+    connect(m_p3Client, &CP3MonitoringClient::DB_BackupOperationStatus, this, &MainWindow::onDB_BackupOperationStatus);
     connect(m_p3Client, &CP3MonitoringClient::Monitoring_CollectorStatus, this,
             &MainWindow::onMonitoring_CollectorStatus);
     m_p3Client->connectToCollector(hostPort, m_db, m_eventTexts);
@@ -571,6 +603,8 @@ void MainWindow::startMonitoring()
 
 void MainWindow::stopMonitoring()
 {
+    if (m_scene)
+        m_scene->monitoringClient = nullptr;
     delete m_p3Client;
     m_p3Client = nullptr;
 }
@@ -709,7 +743,8 @@ void MainWindow::updateDbConnectionStatus(bool reconnect)
         if (reconnect || wasConnected)
             statusBar()->showMessage(tr("Не подключен к БД! %1").arg(m_db->db.lastError().text()),
                                      reconnect ? 30000 : 10000);
-        m_dbStatusText->setText(tr("Не подключен к БД! %1:%2").arg(host, file));
+        const QString regeneration = m_dbStatus.state == 2 ? tr("РЕГЕНЕРАЦИЯ") + QStringLiteral("  ") : QString();
+        m_dbStatusText->setText(regeneration + tr("Не подключен к БД! %1:%2").arg(host, file));
         m_dbStatusIcon->setPixmap(QPixmap(QStringLiteral(":/images/database-red.png")));
         m_dbConnected = false;
     }
@@ -735,7 +770,8 @@ void MainWindow::onDbReconnected()
 
 void MainWindow::onDbReconnectTimer_Timeout()
 {
-    if (!m_db)
+    // A regeneration closed the database on purpose; its end reopens it.
+    if (!m_db || m_dbStatus.state == 2)
         return;
     if (qobject_cast<LoginDialog*>(QApplication::activeModalWidget())) {
         updateDbConnectionStatus(false);
@@ -763,11 +799,14 @@ void MainWindow::onMonitoring_CollectorStatus(uchar status)
     logMessage(tr("Мониторинг: ") + QStringLiteral("CollectorStatus: %1").arg(status));
     const uchar old = m_collectorStatus;
     m_collectorStatus = status;
+    updateDatabaseInfoWindow(false);
     const auto active = [](uchar s) { return s == 1 || s == 2; };
     if (active(old) && !active(status)) {
         // A collector in reserve or starting keeps no usable database for this position.
-        if (m_db)
+        if (m_db) {
             m_db->db.close();
+            updateDbConnectionStatus(false);
+        }
         emit p3ConnectionLost(false);
     }
 }
