@@ -6,9 +6,15 @@
 #include "controlsettings.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
+#include "diagramitem.h"
+#include "diagramscene.h"
+#include "elementtypes.h"
+#include "textformat.h"
+#include "toolwindowfactory.h"
 #include "zurvdatabase.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -270,9 +276,94 @@ private slots:
         window.setCloseWithoutConfirmation(true);
     }
 
+    // The scheme on a loaded window: the element type table with its icons, and an element's
+    // editor opened by double click under the editing lock, which its closing drops.
+    void schemeOnTheDatabase()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+        program.useSettingsPaths();
+        schemeImagesDir = program.dir() + "/config/images/scheme";
+        QVERIFY(QDir().mkpath(schemeImagesDir));
+        {
+            QFile icon(schemeImagesDir + "/setype5.png");
+            QVERIFY(icon.open(QIODevice::WriteOnly));
+            icon.write("local PNG icon");
+        }
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+
+        QVERIFY(elementTypes.size() > 40);
+        QCOMPARE(elementTypes.size(), elementTypeList.size());
+        QCOMPARE(elementTypes.value(5).icon, QByteArray("local PNG icon"));
+        QCOMPARE(elementTypes.value(2).desc, QStringLiteral("АРМ управления"));
+        for (int i = 0; i < elementTypeList.size(); ++i) {
+            QVERIFY2(elementTypeList.at(i).icon.startsWith("\x89PNG") || elementTypeList.at(i).id == 5,
+                     qPrintable(QString::number(elementTypeList.at(i).id)));
+            if (i > 0) {
+                const ElementTypeInfo& a = elementTypeList.at(i - 1);
+                const ElementTypeInfo& b = elementTypeList.at(i);
+                QVERIFY(elementSortKey(a.id) < elementSortKey(b.id)
+                        || (elementSortKey(a.id) == elementSortKey(b.id) && a.desc <= b.desc));
+            }
+        }
+        // The scheme's items take their icon through the window's table.
+        QCOMPARE(DiagramItem::storedIconBytes(5), QByteArray("local PNG icon"));
+
+        QString error;
+        const int host = window.database()->dbAddSystemElement(2, "10.77.0.2", "АРМ 2", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        DiagramItem* item = window.scene()->createDiagramItem(2, "АРМ 2", host, "10.77.0.2");
+        QListWidget* events = window.form()->messageLog;
+        currentUserRole = 3;
+        window.itemDoubleClicked(item);
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("У пользователя недостаточно прав для этой функции"));
+        QVERIFY(!ToolWindowFactory::find("ControlEditorNoWeb", host, &window));
+
+        currentUserRole = 1;
+        const auto lockOwner = [&] {
+            int editorHost = 0, editorUser = 0;
+            QDateTime since;
+            QString lockError;
+            window.database()->dbGetEditorLock(host, editorHost, editorUser, since, lockError);
+            return editorHost;
+        };
+        window.itemDoubleClicked(item);
+        QPointer<QWidget> editor = ToolWindowFactory::find("ControlEditorNoWeb", host, &window);
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(lockOwner(), host);   // no own element: the element itself stands for the position
+        QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 2);
+        // A second double click raises the same editor.
+        window.itemDoubleClicked(item);
+        QCOMPARE(ToolWindowFactory::find("ControlEditorNoWeb", host, &window), editor.data());
+        editor->close();
+        QTRY_VERIFY(editor.isNull());
+        QCOMPARE(lockOwner(), -1);
+        QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 0);
+        // Another position holds the lock: no editor, a line instead.
+        const int other = window.database()->dbAddSystemElement(2, "10.77.0.3", "АРМ 3", error);
+        QVERIFY2(other > 0, qPrintable(error));
+        QVERIFY2(window.database()->dbLockEditor(host, other, 1, error), qPrintable(error));
+        window.itemDoubleClicked(item);
+        QVERIFY(!ToolWindowFactory::find("ControlEditorNoWeb", host, &window));
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("Объект уже конфигурируется другим пользователем"));
+        window.database()->dbUnlockEditor(host, error);
+        window.setCloseWithoutConfirmation(true);
+    }
+
     void loginRowsWritten()
     {
-        // The start-up logins above and the window test's two left an event-1 row of the technician.
+        // The start-up logins above and the window tests' three left an event-1 row of the technician.
         int argc = 1;
         char name[] = "check";
         char* argv[] = {name, nullptr};
@@ -293,9 +384,9 @@ private slots:
             logouts = q.value(0).toInt();
         }
         QSqlDatabase::removeDatabase("check");
-        QCOMPARE(rows, 4);
+        QCOMPARE(rows, 5);
         // Each close logged the user out again, and so did the exit to the technician.
-        QCOMPARE(logouts, 4);
+        QCOMPARE(logouts, 5);
     }
 };
 

@@ -638,6 +638,84 @@ private slots:
         QVERIFY(window->monitoringStatusLabel()->property("regen").toBool());
     }
 
+    void resyncStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("counter");   // the counter that counted it
+        QTest::newRow("collector in reserve") << 2 << 2 << "Синхронизация: ошибка выполнения операции: коллектор находится в резерве"
+                                              << "btEventCountError";
+        QTest::newRow("unknown error") << 2 << 9 << "Синхронизация: ошибка выполнения операции: 9" << "btEventCountError";
+        QTest::newRow("done") << 3 << 2 << "Синхронизация: операция завершена" << "btEventCountInfo";
+        QTest::newRow("running") << 0 << 0 << "Синхронизация: операция выполняется" << "btEventCountInfo";
+        QTest::newRow("unknown status") << 7 << 0 << "Синхронизация: 7" << "btEventCountInfo";
+    }
+
+    void resyncStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(int, error);
+        QFETCH(QString, line);
+        QFETCH(QString, counter);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QToolButton* counted = window->findChild<QToolButton*>(counter);
+        const int before = counted->text().toInt();
+        P3Protocol::P3DBReSYNCStatus record;
+        record.result = quint8(status);
+        record.error = quint8(error);
+        window->onDB_ResyncStatus(record);
+        QListWidget* events = window->form()->messageLog;
+        QVERIFY2(events->item(events->count() - 1)->text().endsWith(line), qPrintable(events->item(events->count() - 1)->text()));
+        QCOMPARE(counted->text().toInt(), before + 1);
+        // No new resynchronisation while one runs (a hidden action reads as disabled: show it).
+        window->form()->acMonitoringSync->setVisible(true);
+        QCOMPARE(window->form()->acMonitoringSync->isEnabled(), status != 0);
+    }
+
+    // "LANGUAGE" changed at the collector: stored for the next start, one line, and the restart
+    // question (declined here) since this position did not ask for it.
+    void languageChange()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        QStringList asked;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked << box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == "Отмена")
+                        b->click();
+            }
+        });
+        answer.start(20);
+        P3Protocol::P3DBOptions other;
+        other.name = "TIMEZONE_DIFF";
+        other.value = "English";
+        window->onDB_OptionsChanged(other);
+        QVERIFY(asked.isEmpty());
+        const auto stored = [&program] {
+            QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
+            return main.value("MAIN/Lang").toString();
+        };
+        QCOMPARE(stored(), QStringLiteral("ru"));
+        P3Protocol::P3DBOptions language;
+        language.name = "LANGUAGE";
+        language.value = QByteArray("English\0xx", 10);
+        window->onDB_OptionsChanged(language);
+        QCOMPARE(stored(), QStringLiteral("en"));
+        QCOMPARE(asked, QStringList{"<b>Системный язык изменен.</b>"});
+        QListWidget* events = window->form()->messageLog;
+        QVERIFY(events->item(events->count() - 1)->text().endsWith(
+            "Системный язык изменен. Требуется перезапуск графического интерфейса."));
+        language.value = "RU";
+        window->onDB_OptionsChanged(language);
+        QCOMPARE(stored(), QStringLiteral("ru"));
+        QCOMPARE(asked.size(), 2);
+    }
+
     void logSettings_data()
     {
         QTest::addColumn<QByteArray>("conf");

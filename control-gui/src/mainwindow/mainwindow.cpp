@@ -5,12 +5,15 @@
 #include "controlsettings.h"
 #include "cp3monitoringclient.h"
 #include "datetimedialog.h"
+#include "dbtoolsremote.h"
+#include "chalvomonitoring.h"
 #include "diagramscene.h"
 #include "diagramview.h"
 #include "eventlanguagedictionary.h"
 #include "gui/idledetector.h"
 #include "log/qlog.h"
 #include "logindialog.h"
+#include "monitoringalerter.h"
 #include "mainwindowform.h"
 #include "snmpcontrolserver.h"
 #include "terminallink/p1manager.h"
@@ -82,6 +85,12 @@ MainWindow::MainWindow(QWidget* parent)
     ui->setupUi(this);
     m_messageLogRefreshTimer = new QTimer(this);
     m_messageLogRefreshTimer->setSingleShot(true);
+    m_messageLogRefreshTimer->setInterval(600);
+    connect(m_messageLogRefreshTimer, &QTimer::timeout, this, &MainWindow::onMessageLogRefreshTimer_Timeout);
+    m_eventNotificationTimer = new QTimer(this);
+    m_eventNotificationTimer->setInterval(10000);
+    m_eventNotificationTimer->setProperty("severity", 5);
+    connect(m_eventNotificationTimer, &QTimer::timeout, this, &MainWindow::onEventNotificationTimer_Timeout);
     m_eventLog = std::make_unique<EventLogPanel>(ui, m_messageLogRefreshTimer);
     m_eventLog->initCounters();
     m_eventLog->resetCounters();
@@ -112,6 +121,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     setupElementActions();
     setupMenus();
+    m_alerter = new MonitoringAlerter(this);
+    m_alerter->hide();
 
     m_snmpServer = new SNMPControlServer(this);
     connect(m_snmpServer, &SNMPControlServer::logmsg, this, [this](uchar, const QString& msg) { logMessage(msg); });
@@ -124,9 +135,15 @@ MainWindow::MainWindow(QWidget* parent)
     connect(this, &MainWindow::dbReconnectPending, this, &MainWindow::onDbReconnectPending, Qt::QueuedConnection);
     m_dbStatus.state = 255;
 
+    // The automation-system link only where its servers are (a setting, off by default).
+    m_halvo = CHalvoMonitoring::createIfEnabled(this);
     createScheme();
     registerEditorWindows();
     setupToolBars();
+    m_flashTickTimer = new QTimer(this);
+    m_flashTickTimer->setInterval(1000);
+    connect(m_flashTickTimer, &QTimer::timeout, this, &MainWindow::monitoringFlashTimer);
+    m_flashTickTimer->start();
     m_view = new DiagramView(m_scene);
     m_view->setObjectName(QStringLiteral("view"));
     connect(m_view, &DiagramView::scaleChanged, this, &MainWindow::viewScaleChanged);
@@ -242,13 +259,6 @@ void MainWindow::monLogMsg(const QString& msg)
     logMessage(msg);
 }
 
-void MainWindow::addEventLogLine(const QString& text, int severity, quint8 usage, qulonglong logId)
-{
-    if (!m_eventLog)
-        return;
-    const EventLogPanel::Line line = m_eventLog->addLine(text, severity, usage, logId);
-    logMessage(line.text);
-}
 
 void MainWindow::showSplash(const QString& text)
 {
@@ -594,8 +604,13 @@ void MainWindow::startMonitoring()
     m_collectorStatus = 1;
     m_currentDbOperation = 255;
     updateDatabaseInfoWindow(false);
+    connect(m_p3Client, &CP3MonitoringClient::P3Connected, this, &MainWindow::updateMonitoringStatus);
+    connect(m_p3Client, &CP3MonitoringClient::P3Disconnected, this, &MainWindow::updateMonitoringStatus);
     connect(m_p3Client, &CP3MonitoringClient::DB_StatusChanged, this, &MainWindow::onDB_StatusChanged);
     connect(m_p3Client, &CP3MonitoringClient::DB_BackupOperationStatus, this, &MainWindow::onDB_BackupOperationStatus);
+    connect(m_p3Client, &CP3MonitoringClient::DB_ResyncStatus, this, &MainWindow::onDB_ResyncStatus, Qt::UniqueConnection);
+    connect(m_p3Client, &CP3MonitoringClient::DB_OptionsChanged, this, &MainWindow::onDB_OptionsChanged,
+            Qt::UniqueConnection);
     connect(m_p3Client, &CP3MonitoringClient::Monitoring_CollectorStatus, this,
             &MainWindow::onMonitoring_CollectorStatus);
     m_p3Client->connectToCollector(hostPort, m_db, m_eventTexts);
@@ -603,10 +618,16 @@ void MainWindow::startMonitoring()
 
 void MainWindow::stopMonitoring()
 {
+    if (!m_p3Client)
+        return;
+    m_p3Client->blockSignals(true);
     if (m_scene)
         m_scene->monitoringClient = nullptr;
+    if (auto* tools = qobject_cast<dbtoolsremote*>(m_dbTools))
+        tools->setMonitoringClient(nullptr);
     delete m_p3Client;
     m_p3Client = nullptr;
+    updateMonitoringStatus();
 }
 
 void MainWindow::logoutCurrentUser()
@@ -884,6 +905,8 @@ void MainWindow::appexit(const QString& command)
 {
     logMessage(QStringLiteral("appexit(%1)").arg(command));
     m_exitDone = true;
+    delete m_eventNotificationTimer;
+    m_eventNotificationTimer = nullptr;
     m_dbReconnectTimer->stop();
     if (m_db && m_db->db.isOpen() && currentUserId != -1) {
         logoutCurrentUser();
@@ -897,6 +920,10 @@ void MainWindow::appexit(const QString& command)
     delete m_p1Manager;
     m_p1Manager = nullptr;
     stopMonitoring();
+    delete m_alerter;
+    m_alerter = nullptr;
+    delete m_mediaPlayer;
+    m_mediaPlayer = nullptr;
     delete m_db;
     m_db = nullptr;
     logMessage(QStringLiteral("LOGGING STOPPED"));
@@ -905,6 +932,7 @@ void MainWindow::appexit(const QString& command)
     delete m_messageLogRefreshTimer;
     m_messageLogRefreshTimer = nullptr;
     m_eventLog.reset();
+    stopRawPrinter();
     delete m_splash;
     m_splash = nullptr;
     delete m_eventTexts;

@@ -15,6 +15,10 @@ class DiagramScene;
 class DiagramView;
 class QButtonGroup;
 class QDialog;
+class CHalvoMonitoring;
+class QMediaPlayer;
+class MonitoringAlerter;
+class RawPrinter;
 class QComboBox;
 class QFontComboBox;
 class QGraphicsItem;
@@ -106,6 +110,8 @@ public:
     QString logAddress() const { return m_logAddress; }
     quint16 logPort() const { return m_logPort; }
     QLabel* monitoringStatusLabel() const { return m_monStatusLabel; }
+    QLabel* halvoStatusLabel() const { return m_halvoStatusLabel; }
+    CHalvoMonitoring* halvoMonitoring() const { return m_halvo; }
     uchar currentDbOperation() const { return m_currentDbOperation; }
 
     // The HTML summary of the database and collector state (tooltip of the monitoring label).
@@ -121,6 +127,20 @@ public:
     static QString editorClassForType(int elementType);
     // Opens (or raises) the editor of the item's element type without the lock; null when none.
     QWidget* openElementEditor(DiagramItem* item);
+    // A database option through the collector; "LANGUAGE" is remembered as this position's change.
+    // Raw printer, sounds and the alarm indicator of the event list.
+    void printRawLine(const QString& text);
+    void playSound(const QString& path);
+    static QString soundFile(const QString& name);
+    void updateAlarmIndicator();
+    bool isEditorWindowOpen() const;
+    static int statusSeverity(int status);
+    int playerVolume() const;
+    QMediaPlayer* mediaPlayer() const { return m_mediaPlayer; }
+    MonitoringAlerter* alerter() const { return m_alerter; }
+    QTimer* eventNotificationTimer() const { return m_eventNotificationTimer; }
+    bool monitoringFlashReason() const;
+    void saveDatabaseOption(const QString& name, const QString& value, const QString& type);
     bool exitDone() const { return m_exitDone; }
 
 public slots:
@@ -133,8 +153,14 @@ public slots:
     void on_acExitToTech_triggered();
     void on_acShemeHandPanning_toggled(bool on);
     void on_acSchemeItemsMovable_toggled(bool on);
-    void on_btAlarmSound_toggled(bool) {}
-    void on_sliderAlarmVolume_valueChanged(int) {}
+    void on_btAlarmSound_toggled(bool);
+    void on_sliderAlarmVolume_valueChanged(int);
+    void on_btLastEvent_clicked();
+    void onEventNotificationTimer_Timeout();
+    void onMessageLogRefreshTimer_Timeout();
+    void monitoringFlashTimer();
+    void updateMonitoringStatus();
+    void onHalvoStatusChanged();
     void dbLogMsg(const QString& msg);
     void monLogMsg(const QString& msg);
     void onDbReconnectTimer_Timeout();
@@ -175,9 +201,15 @@ public slots:
     void editorMonitoringConfigApply(int hostId);
     void editorMonitoringHostRestart(int hostId);
     void on_acMonitoringSync_triggered();
+    void onDB_ResyncStatus(P3Protocol::P3DBReSYNCStatus record);
+    void onDB_OptionsChanged(P3Protocol::P3DBOptions record);
+    void restartAfterLanguageChange();
+    void restartApplication();
 
 signals:
     void screensaverRequested();
+    // An important event line: the screen saver must end.
+    void screensaverCancelRequested();
     void p3ConnectionLost(bool closeDb);
     void dbReconnectPending();
     void monitoringReconnected();
@@ -202,6 +234,7 @@ private:
     void setMainSetting(const QString& key, const QVariant& value);
     void openDbTools(int mode);
     void registerEditorWindows();
+    void stopRawPrinter();
     QString editorRecord(const char* code, int hostId) const;
 
     Ui_MainWindow* ui;
@@ -292,6 +325,15 @@ private:
     P3Protocol::P3DBStatus m_dbStatus;
     uchar m_currentDbOperation = 255;
     QDialog* m_dbTools = nullptr;
+    bool m_languageChangeConfirmed = false;
+    bool m_languageChangeRequested = false;
     QLabel* m_monStatusLabel = nullptr;
     int m_openingElementType = 0;
+    MonitoringAlerter* m_alerter = nullptr;
+    QMediaPlayer* m_mediaPlayer = nullptr;
+    RawPrinter* m_rawPrinter = nullptr;
+    QTimer* m_eventNotificationTimer = nullptr;
+    QTimer* m_flashTickTimer = nullptr;
+    CHalvoMonitoring* m_halvo = nullptr;
+    QLabel* m_halvoStatusLabel = nullptr;
 };

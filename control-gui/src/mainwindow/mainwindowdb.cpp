@@ -261,14 +261,13 @@ void MainWindow::on_acDBFileman_triggered()
 
 void MainWindow::logAction(int hostId, const QString& record)
 {
-    if (m_db && m_db->db.isOpen()) {
+    // A failed record is logged by the database object; the line shows in any case.
+    if (m_db) {
         QString error;
-        if (hostId > 0)
+        if (hostId != -1)
             m_db->dbLogAction(hostId, record, error);
-        if (ownHostId > 0 && ownHostId != hostId)
+        if (ownHostId != -1 && ownHostId != hostId)
             m_db->dbLogAction(ownHostId, record, error);
-        if (!error.isEmpty())
-            logMessage(QStringLiteral("logAction(%1): ").arg(record) + error);
     }
     addEventLogLine(m_eventTexts ? m_eventTexts->translate(record) : record, 4);
 }

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "appstate.h"
+#include "chalvomonitoring.h"
 #include "clocktoolbar.h"
 #include "diagramscene.h"
 #include "mainwindowform.h"
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSlider>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextCodec>
 #include <QToolBar>
@@ -246,6 +248,17 @@ void MainWindow::setupToolBars()
     m_monStatusLabel->setAlignment(Qt::AlignCenter);
     monitoring->addWidget(m_monStatusLabel);
     monitoring->addAction(ui->acMonitoringSync);
+    if (m_halvo) {
+        m_halvoStatusLabel = new QLabel(tr("ХАЛВО\n..."), this);
+        m_halvoStatusLabel->setObjectName(QStringLiteral("lMonHalvoStatus"));
+        m_halvoStatusLabel->setAlignment(Qt::AlignCenter);
+        monitoring->addWidget(m_halvoStatusLabel);
+        m_halvoStatusLabel->setText(tr("ХАЛВО\nНЕДОСТУПЕН"));
+        m_halvoStatusLabel->setProperty("online", 0);
+        m_halvoStatusLabel->style()->polish(m_halvoStatusLabel);
+        m_halvoStatusLabel->update();
+        connect(m_halvo, &CHalvoMonitoring::on_halvoStatusChanged, this, &MainWindow::onHalvoStatusChanged);
+    }
     addToolBar(Qt::TopToolBarArea, monitoring);
     // Shown by the database status handling while the collector leads a reserve.
     ui->acMonitoringSync->setVisible(false);
