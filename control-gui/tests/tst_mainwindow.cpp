@@ -16,6 +16,8 @@
 #include "toolwindowfactory.h"
 
 #include <QAction>
+#include <QMediaPlayer>
+#include "monitoringalerter.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
@@ -714,6 +716,104 @@ private slots:
         window->onDB_OptionsChanged(language);
         QCOMPARE(stored(), QStringLiteral("ru"));
         QCOMPARE(asked.size(), 2);
+    }
+
+    // What an important line sets off: raw printing (also of a line its counter keeps out of the
+    // list), the pop-up while an editor is open, the player volume, the quiet alarm indicator
+    // without a collector and the blinking monitoring label.
+    void eventLineSideEffects()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        Ui_MainWindow* ui = window->form();
+        const QString printer = program.dir() + "/printer";
+        eventPrintingEnabled = true;
+        eventPrinterName = printer;
+        alerterEnabled = true;
+        window->addEventLogLine("information", 4, 0, 7);
+        window->addEventLogLine("alarm, no journal id", 2);
+        QVERIFY(!window->rawPrinter());
+        QVERIFY(!window->alerter()->isVisible());
+
+        ui->btEventCountWarning->setChecked(false);
+        const int listed = ui->messageLog->count();
+        window->addEventLogLine("warning line", 3, 0, 8);
+        QCOMPARE(ui->messageLog->count(), listed);
+        QVERIFY(window->rawPrinter());
+        const auto printed = [&printer] {
+            QFile f(printer);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY(printed().endsWith("   warning line\n"));
+        // Kept out of the list, the warning shows no pop-up either.
+        QVERIFY(!window->alerter()->isVisible());
+
+        // An editor window is open: an error line raises the pop-up as an emergency.
+        QWidget editor(window.get(), Qt::Tool);
+        editor.setProperty("hostid", 12);
+        editor.show();
+        window->addEventLogLine("error line", 1);
+        QVERIFY(window->alerter()->isVisible());
+        QVERIFY(window->alerter()->emergencyShown);
+        eventPrintingEnabled = false;
+        eventPrinterName.clear();
+        alerterEnabled = false;
+
+        // The volume follows the slider through the logarithmic scale.
+        ui->sliderAlarmVolume->setValue(50);
+        window->playSound(program.dir() + "/no-such.wav");
+        QVERIFY(window->mediaPlayer());
+        QCOMPARE(window->playerVolume(),
+                 qRound(100 * QAudio::convertVolume(0.5, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale)));
+        window->playSound(QString());
+
+        // Without a collector the indicator is quiet, the switch on or off.
+        ui->btAlarmSound->setChecked(true);
+        window->updateAlarmIndicator();
+        QCOMPARE(window->eventNotificationTimer()->property("severity").toInt(), 5);
+        QVERIFY(!window->eventNotificationTimer()->isActive());
+
+        // A collector outside its working states makes the label blink; a working one stops it.
+        QLabel* label = window->monitoringStatusLabel();
+        window->onMonitoring_CollectorStatus(3);
+        QVERIFY(window->monitoringFlashReason());
+        window->monitoringFlashTimer();
+        QVERIFY(label->property("alerton").toBool());
+        window->monitoringFlashTimer();
+        QVERIFY(!label->property("alerton").toBool());
+        window->onMonitoring_CollectorStatus(1);
+        QVERIFY(!window->monitoringFlashReason());
+        window->monitoringFlashTimer();
+        window->monitoringFlashTimer();
+        QVERIFY(!label->property("alerton").toBool());
+        ui->btLastEvent->click();
+        QCOMPARE(ui->mainTabs->currentWidget(), ui->tbLog);
+    }
+
+    // The database options dialog closing with a changed language stores it for the next start.
+    void languageChangedInDialog()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        QStringList asked;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked << box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == "Отмена")
+                        b->click();
+            }
+        });
+        answer.start(20);
+        auto* dialog = new QDialog(window.get());
+        dialog->setObjectName("BaseParamDialog");
+        dialog->setProperty("langchanged", "English");
+        QObject::connect(dialog, &QObject::destroyed, window.get(), &MainWindow::editorDestroyed);
+        delete dialog;
+        QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
+        QCOMPARE(main.value("MAIN/Lang").toString(), QStringLiteral("en"));
+        QCOMPARE(asked, QStringList{"<b>Системный язык изменен на English.</b>"});
     }
 
     void logSettings_data()

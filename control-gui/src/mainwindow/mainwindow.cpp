@@ -33,6 +33,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QMenu>
+#include <QMediaPlayer>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QNetworkInterface>
@@ -140,6 +141,7 @@ MainWindow::MainWindow(QWidget* parent)
     createScheme();
     registerEditorWindows();
     setupToolBars();
+    registerToolWindows();
     m_flashTickTimer = new QTimer(this);
     m_flashTickTimer->setInterval(1000);
     connect(m_flashTickTimer, &QTimer::timeout, this, &MainWindow::monitoringFlashTimer);
@@ -922,8 +924,8 @@ void MainWindow::appexit(const QString& command)
     stopMonitoring();
     delete m_alerter;
     m_alerter = nullptr;
-    delete m_mediaPlayer;
-    m_mediaPlayer = nullptr;
+    if (m_mediaPlayer)
+        m_mediaPlayer->stop();
     delete m_db;
     m_db = nullptr;
     logMessage(QStringLiteral("LOGGING STOPPED"));

@@ -127,6 +127,9 @@ public:
     static QString editorClassForType(int elementType);
     // Opens (or raises) the editor of the item's element type without the lock; null when none.
     QWidget* openElementEditor(DiagramItem* item);
+    // A tool window by class and key (single window rule); null when the tool needs the database
+    // and it is closed, or the class is unknown.
+    QWidget* openToolWindow(const QString& className, int key, bool needsDatabase, bool* created = nullptr);
     // A database option through the collector; "LANGUAGE" is remembered as this position's change.
     // Raw printer, sounds and the alarm indicator of the event list.
     void printRawLine(const QString& text);
@@ -137,6 +140,7 @@ public:
     static int statusSeverity(int status);
     int playerVolume() const;
     QMediaPlayer* mediaPlayer() const { return m_mediaPlayer; }
+    RawPrinter* rawPrinter() const { return m_rawPrinter; }
     MonitoringAlerter* alerter() const { return m_alerter; }
     QTimer* eventNotificationTimer() const { return m_eventNotificationTimer; }
     bool monitoringFlashReason() const;
@@ -201,6 +205,11 @@ public slots:
     void editorMonitoringConfigApply(int hostId);
     void editorMonitoringHostRestart(int hostId);
     void on_acMonitoringSync_triggered();
+    void acDBParameterUpdateTriggered();
+    void acReportsTriggered();
+    void configureItem();
+    void monitorItem();
+    void techItem();
     void onDB_ResyncStatus(P3Protocol::P3DBReSYNCStatus record);
     void onDB_OptionsChanged(P3Protocol::P3DBOptions record);
     void restartAfterLanguageChange();
@@ -234,6 +243,9 @@ private:
     void setMainSetting(const QString& key, const QVariant& value);
     void openDbTools(int mode);
     void registerEditorWindows();
+    void registerToolWindows();
+    DiagramItem* singleSelectedElement() const;
+    void applyLanguageChangeOfDialog(const QString& language);
     void stopRawPrinter();
     QString editorRecord(const char* code, int hostId) const;
 

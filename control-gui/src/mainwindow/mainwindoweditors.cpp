@@ -151,15 +151,28 @@ void MainWindow::editorDestroyed(QObject* editor)
         activateWindow();
         raise();
     }
-    if (hostId <= 0 || !m_db)
-        return;
-    QString error;
-    if (editor->objectName().startsWith(QLatin1String("ControlEditor")))
-        if (DiagramItem* item = findDiagramItem(hostId))
-            m_db->dbSetElementTechStatus(hostId, item->techStatus, error);
-    m_db->dbUnlockEditor(hostId, error);
-    if (m_p3Client)
-        m_p3Client->sendElementOperation(hostId, 3);
+    if (hostId > 0 && m_db) {
+        QString error;
+        if (editor->objectName().startsWith(QLatin1String("ControlEditor")))
+            if (DiagramItem* item = findDiagramItem(hostId))
+                m_db->dbSetElementTechStatus(hostId, item->techStatus, error);
+        m_db->dbUnlockEditor(hostId, error);
+        if (m_p3Client)
+            m_p3Client->sendElementOperation(hostId, 3);
+    }
+    const QVariant language = editor->property("langchanged");
+    if (editor->objectName() == QLatin1String("BaseParamDialog") && language.isValid()) {
+        // Every terminal in service renews its panel form in the new language.
+        QString error;
+        for (QGraphicsItem* item : m_scene->items()) {
+            if (item->type() != DiagramItem::Type)
+                continue;
+            auto* element = static_cast<DiagramItem*>(item);
+            if ((element->elementType == 1 || element->elementType == 16) && element->techStatus == 0 && m_db)
+                m_db->dbTriggerUIConfVersion(element->hostId, 0, error);
+        }
+        applyLanguageChangeOfDialog(language.toString());
+    }
 }
 
 void MainWindow::editorConfigChanged(int hostId, quint8 op)

@@ -97,7 +97,7 @@ int MainWindow::playerVolume() const
 void MainWindow::playSound(const QString& path)
 {
     if (!m_mediaPlayer) {
-        m_mediaPlayer = new QMediaPlayer(nullptr, QMediaPlayer::LowLatency);
+        m_mediaPlayer = new QMediaPlayer(this, QMediaPlayer::LowLatency);
         m_mediaPlayer->setAudioRole(QAudio::NotificationRole);
         connect(m_mediaPlayer, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
                 [this](QMediaPlayer::Error error) {
