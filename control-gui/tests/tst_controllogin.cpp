@@ -25,6 +25,18 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+
+#include "cguidbtestutil.h"
+#include "protocols/p3/p3protocol.h"
 
 // Start-up run in this process from a scratch program folder, one application object per run;
 // a timer armed when the application exists plays the user (cancels or fills the login dialog,
@@ -97,6 +109,85 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
 }
 
 QString g_database;
+
+// A private Firebird server of this test alone, started by the fixture program, that the test
+// can stop and start again on the same port with the same password.
+struct OwnServer
+{
+    QTemporaryDir dir;
+    QString skipReason;
+    int port = 0;
+    QString password;
+
+    bool start()
+    {
+        QProcess fixture;
+        fixture.start(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {"start", dir.path()});
+        if (!fixture.waitForFinished(60000) || fixture.exitCode() != 0) {
+            skipReason = "the private Firebird server did not start: " + QString::fromLocal8Bit(fixture.readAllStandardError());
+            return false;
+        }
+        QFile skip(dir.filePath("skip.txt"));
+        if (skip.open(QIODevice::ReadOnly)) {
+            skipReason = QString::fromUtf8(skip.readAll());
+            return false;
+        }
+        QSettings ini(dir.filePath("server.ini"), QSettings::IniFormat);
+        port = ini.value("server/port").toInt();
+        password = ini.value("server/password").toString();
+        return port > 0;
+    }
+    QString dataDir() const { return dir.filePath("data"); }
+    qint64 pid() const
+    {
+        QFile f(dir.filePath("server.pid"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    }
+    bool listening() const
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        return socket.waitForConnected(200);
+    }
+    void kill() const
+    {
+        const qint64 p = pid();
+        if (p > 0)
+            ::kill(pid_t(p), SIGKILL);
+        QElapsedTimer t;
+        t.start();
+        while (listening() && t.elapsed() < 10000)
+            QThread::msleep(20);
+    }
+    // The same configuration again: same port, security database and password.
+    bool restart() const
+    {
+        QProcess server;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FIREBIRD", dir.path());
+        env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
+        server.setProcessEnvironment(env);
+        server.setProgram("/usr/sbin/firebird");
+        server.setWorkingDirectory(dir.path());
+        server.setStandardOutputFile(dir.filePath("server.log"), QIODevice::Append);
+        server.setStandardErrorFile(dir.filePath("server.log"), QIODevice::Append);
+        qint64 p = 0;
+        if (!server.startDetached(&p))
+            return false;
+        QFile f(dir.filePath("server.pid"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QByteArray::number(p));
+        QElapsedTimer t;
+        t.start();
+        while (!listening() && t.elapsed() < 20000)
+            QThread::msleep(50);
+        return listening();
+    }
+    ~OwnServer()
+    {
+        QProcess::execute(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {"stop", dir.path()});
+    }
+};
 
 } // namespace
 
@@ -358,6 +449,84 @@ private slots:
         QVERIFY(!ToolWindowFactory::find("ControlEditorNoWeb", host, &window));
         QVERIFY(events->item(events->count() - 1)->text().endsWith("Объект уже конфигурируется другим пользователем"));
         window.database()->dbUnlockEditor(host, error);
+        window.setCloseWithoutConfirmation(true);
+    }
+
+    // The state road through a real server: the server goes away and comes back (one line each,
+    // no box), a regeneration closes the database and its end logs the user in again, and the
+    // collector leaving its active state closes the database and reports the loss.
+    void stateRoadThroughServer()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        OwnServer server;
+        if (!server.start())
+            QSKIP(qPrintable(server.skipReason));
+        const QString file = server.dataDir() + "/REZE.FDB";
+        QCOMPARE(FbTest::makePatchedDatabase(file), QString());
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n");
+        program.writeConfig("control-gui_db.conf",
+                            CguiTest::profileText(0, "Server", QStringLiteral("127.0.0.1/%1").arg(server.port), file,
+                                                  "SYSDBA", server.password));
+        program.useSettingsPaths();
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QVERIFY(window.dbStatusText()->text().startsWith("Подключен к БД Server - 127.0.0.1"));
+        QListWidget* events = window.form()->messageLog;
+        const auto lastLine = [events] { return events->item(events->count() - 1)->text(); };
+
+        server.kill();
+        int before = events->count();
+        window.onDbReconnectTimer_Timeout();
+        QCOMPARE(events->count(), before + 1);
+        QVERIFY(lastLine().endsWith("БД: потеряна связь, переподключение...."));
+        QVERIFY(window.dbStatusText()->text().startsWith("Не подключен к БД!"));
+        window.onDbReconnectTimer_Timeout();
+        QCOMPARE(events->count(), before + 1);
+
+        QVERIFY(server.restart());
+        window.onDbReconnectTimer_Timeout();
+        QVERIFY(lastLine().endsWith("БД: связь восстановлена"));
+        QCOMPARE(events->count(), before + 2);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(window.database()->db.isOpen());
+        QVERIFY(window.dbStatusText()->text().startsWith("Подключен к БД"));
+
+        // Regeneration: stage 2 closes the database and the check leaves it closed; stage 3
+        // reopens it and the load runs again for the same user.
+        const auto logins = [&window] {
+            return CguiDbTest::value(*window.database(),
+                                     "select count(*) from tb_users_login where user_id=1 and op_event=1").toInt();
+        };
+        const int loginsBefore = logins();
+        P3Protocol::P3DBStatus regen;
+        regen.state = 2;
+        regen.detail = 2;
+        window.onDB_StatusChanged(regen);
+        QVERIFY(!window.database()->db.isOpen());
+        QVERIFY(window.dbStatusText()->text().startsWith("РЕГЕНЕРАЦИЯ  Не подключен к БД!"));
+        window.onDbReconnectTimer_Timeout();
+        QVERIFY(!window.database()->db.isOpen());
+        regen.detail = 3;
+        window.onDB_StatusChanged(regen);
+        QVERIFY(window.database()->db.isOpen());
+        QTRY_COMPARE(logins(), loginsBefore + 1);
+        QCOMPARE(currentUserId, qint64(1));
+
+        // The collector goes from leading to reserve: the database closes and the loss is reported.
+        QSignalSpy lost(&window, &MainWindow::p3ConnectionLost);
+        window.onMonitoring_CollectorStatus(2);
+        window.onMonitoring_CollectorStatus(4);
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(lost.at(0).at(0).toBool(), false);
+        QVERIFY(lastLine().endsWith("БД: потеряна связь, переподключение...."));
         window.setCloseWithoutConfirmation(true);
     }
 
