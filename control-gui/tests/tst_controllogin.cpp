@@ -58,6 +58,7 @@ struct Script
     bool mainWindowShown = false;
     QStringList profilesListed;
     bool fieldsEnabled = false;
+    bool restart = false;   // the shown window is restarted, not closed
     CguiTest::UdpLogListener* log = nullptr;   // drained on every tick
 };
 
@@ -88,6 +89,10 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* window = qobject_cast<MainWindow*>(w); window && window->isVisible()) {
                     script.mainWindowShown = true;
+                    if (script.restart) {
+                        window->form()->acPowerRestartApp->trigger();
+                        return;
+                    }
                     // Only an administrator may close the window unasked.
                     window->setCloseWithoutConfirmation(true);
                     window->close();
@@ -530,9 +535,34 @@ private slots:
         window.setCloseWithoutConfirmation(true);
     }
 
+    // The GUI restart ends the program with 1 under the service manager (which starts it again),
+    // else with 0 after starting a new instance itself.
+    void restartExitCode_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<int>("code");
+        QTest::newRow("service") << "--service" << 1;
+        QTest::newRow("short service") << "-s" << 1;
+        QTest::newRow("other argument") << "--other" << 0;
+    }
+
+    void restartExitCode()
+    {
+        QFETCH(QString, argument);
+        QFETCH(int, code);
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\n");
+        Script script;
+        script.restart = true;
+        QCOMPARE(runWith(program, script, argument), code);
+        QVERIFY(script.mainWindowShown);
+    }
+
     void loginRowsWritten()
     {
-        // The start-up logins above and the window tests' three left an event-1 row of the technician.
+        // The start-up logins above (three restarts among them) and the window tests' three left an
+        // event-1 row of the technician.
         int argc = 1;
         char name[] = "check";
         char* argv[] = {name, nullptr};
@@ -553,9 +583,9 @@ private slots:
             logouts = q.value(0).toInt();
         }
         QSqlDatabase::removeDatabase("check");
-        QCOMPARE(rows, 5);
+        QCOMPARE(rows, 8);
         // Each close logged the user out again, and so did the exit to the technician.
-        QCOMPARE(logouts, 5);
+        QCOMPARE(logouts, 8);
     }
 };
 
