@@ -16,6 +16,7 @@
 #include "toolwindowfactory.h"
 
 #include <QAction>
+#include "dbtoolsremote.h"
 #include <QMediaPlayer>
 #include "monitoringalerter.h"
 #include <QButtonGroup>
@@ -814,6 +815,41 @@ private slots:
         QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
         QCOMPARE(main.value("MAIN/Lang").toString(), QStringLiteral("en"));
         QCOMPARE(asked, QStringList{"<b>Системный язык изменен на English.</b>"});
+    }
+
+    // The three database tool actions open the collector's backup dialog in their mode; its
+    // messages become action lines of this position.
+    void databaseToolActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("backup") << "acDBBackup" << 0;
+        QTest::newRow("restore") << "acDBRestore" << 1;
+        QTest::newRow("files") << "acDBFileman" << 2;
+    }
+
+    void databaseToolActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, mode);
+        CguiTest::ScratchProgram program;
+        CguiTest::FakeTools tools;   // the file manager's drive helper is never the real one
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        int seenMode = -1;
+        QTimer player;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<dbtoolsremote*>(QApplication::activeModalWidget())) {
+                seenMode = dialog->mode();
+                emit dialog->monitoringMessage("333|tester|7");
+                dialog->reject();
+            }
+        });
+        player.start(20);
+        window->findChild<QAction*>(action)->trigger();
+        QCOMPARE(seenMode, mode);
+        QListWidget* events = window->form()->messageLog;
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("333|tester|7"));
+        QVERIFY(!window->findChild<dbtoolsremote*>());
     }
 
     void logSettings_data()
