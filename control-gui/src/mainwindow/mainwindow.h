@@ -102,6 +102,7 @@ public:
     QMenu* colorMenu(const char* slot, const QColor& defaultColor);
     static QIcon colorSwatchIcon(const QColor& color);
     static QIcon colorButtonIcon(const QString& pictureFile, const QColor& color);
+    static QIcon letterIcon(const QString& text);
     QLabel* userLabel() const { return m_userLabel; }
     QTimer* dbReconnectTimer() const { return m_dbReconnectTimer; }
     QLabel* dbStatusText() const { return m_dbStatusText; }
@@ -234,6 +235,7 @@ private:
     void createScheme();
     void setupToolBars();
     void setupDrawingTools();
+    void fillMissingToolBarIcons();
     void colorChosen(QToolButton* button, QAction** current, const QString& picture);
     void initDbStatus();
     void updateDbConnectionStatus(bool reconnect);

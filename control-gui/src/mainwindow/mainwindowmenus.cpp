@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QFontComboBox>
 #include <QIntValidator>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTextCodec>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace {
 
@@ -32,14 +34,20 @@ bool featureOn(const char* name, bool fallback = false)
     return featureSettings.value(QString::fromLatin1(name), fallback).toBool();
 }
 
+// A missing picture leaves the action without icon, so tool bars show its text instead.
+void setIconIfPresent(QAction* action, const char* icon)
+{
+    if (icon && QFile::exists(QString::fromLatin1(icon)))
+        action->setIcon(QIcon(QString::fromLatin1(icon)));
+}
+
 } // namespace
 
 void MainWindow::setupElementActions()
 {
     auto make = [this](const QString& text, const char* icon, const QString& tip, const QVariant& data = QVariant()) {
         auto* action = new QAction(text, this);
-        if (icon)
-            action->setIcon(QIcon(QString::fromLatin1(icon)));
+        setIconIfPresent(action, icon);
         if (!tip.isEmpty())
             action->setStatusTip(tip);
         if (data.isValid())
@@ -388,8 +396,9 @@ void MainWindow::setupDrawingTools()
     for (const auto& m : modes) {
         auto* button = new QToolButton(this);
         button->setCheckable(true);
-        button->setIcon(QIcon(QString::fromLatin1(m.icon)));
         button->setToolTip(tr(m.tip));
+        button->setIcon(QFile::exists(QString::fromLatin1(m.icon)) ? QIcon(QString::fromLatin1(m.icon))
+                                                                   : letterIcon(button->toolTip()));
         button->setChecked(m.id == DiagramScene::PointerMode);
         m_modeButtonGroup->addButton(button, m.id);
         modeButtons.insert(m.id, button);
@@ -421,4 +430,38 @@ void MainWindow::setupDrawingTools()
     pointer->addWidget(m_scaleCombo);
     pointer->addWidget(m_scaleSlider);
     addToolBar(Qt::TopToolBarArea, pointer);
+}
+
+QIcon MainWindow::letterIcon(const QString& text)
+{
+    // Stands in for a missing picture: the first letters of the words on a grey tile.
+    QString letters;
+    for (const QString& word : text.simplified().remove(QLatin1Char('&')).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (letters.size() < 2 && word.size() > 2)
+            letters += word.at(0).toUpper();
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(90, 90, 90));
+    painter.setBrush(QColor(225, 225, 225));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 23, 23), 4, 4);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, letters);
+    return QIcon(pixmap);
+}
+
+void MainWindow::fillMissingToolBarIcons()
+{
+    // The form's own tool bar shows its texts.
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+        if (bar == ui->mainToolbar)
+            continue;
+        for (QAction* action : bar->actions())
+            if (action->icon().isNull() && !action->isSeparator() && !qobject_cast<QWidgetAction*>(action))
+                action->setIcon(letterIcon(action->text()));
+    }
 }
