@@ -760,7 +760,10 @@ private slots:
         eventPrinterName.clear();
         alerterEnabled = false;
 
-        // The volume follows the slider through the logarithmic scale.
+        // The volume follows the slider through the logarithmic scale; stopping before the first
+        // sound makes no player.
+        window->playSound(QString());
+        QVERIFY(!window->mediaPlayer());
         ui->sliderAlarmVolume->setValue(50);
         window->playSound(program.dir() + "/no-such.wav");
         QVERIFY(window->mediaPlayer());

@@ -774,7 +774,8 @@ void MainWindow::updateDbConnectionStatus(bool reconnect)
     }
     if (wasConnected && !m_dbConnected) {
         addEventLogLine(tr("БД: потеряна связь, переподключение...."), 0);
-        if (m_p3Client)
+        // A connected collector keeps the monitoring data current on its own.
+        if (m_p3Client && !m_p3Client->isConnected())
             m_p3Client->clearMonitoringData();
     } else if (!wasConnected && !reconnect && m_dbConnected) {
         addEventLogLine(tr("БД: связь восстановлена"), 4);

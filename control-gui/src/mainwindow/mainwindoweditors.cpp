@@ -96,6 +96,7 @@ void MainWindow::itemDoubleClicked(DiagramItem* item)
     const bool locked = m_db && m_db->db.isOpen()
         && m_db->dbLockEditor(hostId, ownHostId == -1 ? hostId : ownHostId, int(currentUserId), error);
     if (!locked && !(QApplication::keyboardModifiers() & Qt::ShiftModifier)) {
+        playSound(soundFile(QStringLiteral("alarm")));
         if (m_db && m_db->db.isOpen())
             addEventLogLine(tr("Объект уже конфигурируется другим пользователем"), 4);
         return;

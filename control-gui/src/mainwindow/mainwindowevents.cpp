@@ -96,6 +96,9 @@ int MainWindow::playerVolume() const
 
 void MainWindow::playSound(const QString& path)
 {
+    // Nothing plays before the first sound: no player to stop.
+    if (path.isEmpty() && !m_mediaPlayer)
+        return;
     if (!m_mediaPlayer) {
         m_mediaPlayer = new QMediaPlayer(this, QMediaPlayer::LowLatency);
         m_mediaPlayer->setAudioRole(QAudio::NotificationRole);
