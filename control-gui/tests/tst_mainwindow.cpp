@@ -16,6 +16,8 @@
 #include "toolwindowfactory.h"
 
 #include <QAction>
+#include <QStandardItemModel>
+#include <QTableView>
 #include "dbtoolsremote.h"
 #include <QMediaPlayer>
 #include "monitoringalerter.h"
@@ -853,6 +855,38 @@ private slots:
         QListWidget* events = window->form()->messageLog;
         QVERIFY(events->item(events->count() - 1)->text().endsWith("333|tester|7"));
         QVERIFY(!window->findChild<dbtoolsremote*>());
+    }
+
+    // The journal page's counter buttons walk through the events of their severity, wrapping.
+    void eventJournalCounters()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        auto* counters = new QWidget(window.get());
+        counters->setObjectName("pEventLogCounters");
+        auto* error = new QToolButton(counters);
+        error->setObjectName("btEventCountError_EventLog");
+        auto* info = new QToolButton(counters);
+        info->setObjectName("btEventCountInfo_EventLog");
+        auto* table = new QTableView(window.get());
+        table->setObjectName("tableEventLog");
+        QStandardItemModel model(0, 2);
+        for (int status : {0, 3, 1, 3, 0}) {
+            auto* cell = new QStandardItem;
+            cell->setData(status, Qt::EditRole);
+            model.appendRow({new QStandardItem("event"), cell});
+        }
+        table->setModel(&model);
+        window->connectEventLogCounters();
+        QVERIFY(error->property("eventcnt").toBool());
+        QList<int> rows;
+        for (QToolButton* b : {error, error, error, info, info}) {
+            b->click();
+            rows << table->currentIndex().row();
+        }
+        QCOMPARE(rows, (QList<int>{1, 3, 1, 4, 0}));
+        QVERIFY(table->selectionModel()->isRowSelected(0, QModelIndex()));
+        table->setModel(nullptr);
     }
 
     void logSettings_data()

@@ -179,6 +179,7 @@ MainWindow::MainWindow(QWidget* parent)
     ui->mainTabs->setCurrentIndex(0);
     ui->miSchemePrint->setVisible(false);
     fillMissingToolBarIcons();
+    connectEventLogCounters();
     addEventLogLine(QStringLiteral("%1 ").arg(applicationTitle) + tr("версия")
                         + QStringLiteral(" %1").arg(QCoreApplication::applicationVersion()),
                     4);

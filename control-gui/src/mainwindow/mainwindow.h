@@ -145,6 +145,9 @@ public:
     MonitoringAlerter* alerter() const { return m_alerter; }
     QTimer* eventNotificationTimer() const { return m_eventNotificationTimer; }
     bool monitoringFlashReason() const;
+    // The counter buttons of the event journal page ("pEventLogCounters") jump to the next event
+    // of their severity; connected once the page holds them.
+    void connectEventLogCounters();
     void saveDatabaseOption(const QString& name, const QString& value, const QString& type);
     bool exitDone() const { return m_exitDone; }
 
@@ -164,6 +167,7 @@ public slots:
     void onEventNotificationTimer_Timeout();
     void onMessageLogRefreshTimer_Timeout();
     void monitoringFlashTimer();
+    void eventLogCounter_clicked();
     void updateMonitoringStatus();
     void onHalvoStatusChanged();
     void dbLogMsg(const QString& msg);

@@ -20,6 +20,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -242,4 +243,54 @@ void MainWindow::onHalvoStatusChanged()
     m_halvoStatusLabel->setProperty("online", status == 2 ? 0 : status == 0 ? 1 : 2);
     m_halvoStatusLabel->style()->polish(m_halvoStatusLabel);
     m_halvoStatusLabel->update();
+}
+
+void MainWindow::connectEventLogCounters()
+{
+    auto* counters = findChild<QWidget*>(QStringLiteral("pEventLogCounters"));
+    if (!counters)
+        return;
+    for (QToolButton* button : counters->findChildren<QToolButton*>()) {
+        if (!button->objectName().startsWith(QLatin1String("btEventCount")))
+            continue;
+        button->setProperty("eventcnt", true);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        button->update();
+        connect(button, &QToolButton::clicked, this, &MainWindow::eventLogCounter_clicked, Qt::UniqueConnection);
+    }
+}
+
+void MainWindow::eventLogCounter_clicked()
+{
+    auto* button = qobject_cast<QToolButton*>(sender());
+    auto* table = findChild<QTableView*>(QStringLiteral("tableEventLog"));
+    if (!button || !table || !table->model())
+        return;
+    const QString name = button->objectName();
+    int severity = 5;
+    if (name.contains(QLatin1String("Emergency")))
+        severity = 0;
+    else if (name.contains(QLatin1String("Error")))
+        severity = 1;
+    else if (name.contains(QLatin1String("Alarm")))
+        severity = 2;
+    else if (name.contains(QLatin1String("Warning")))
+        severity = 3;
+    const int wanted = severity <= 3 ? 4 - severity : 0;
+    QAbstractItemModel* model = table->model();
+    const int rows = model->rowCount();
+    if (rows == 0)
+        return;
+    int start = table->currentIndex().isValid() ? table->currentIndex().row() + 1 : 0;
+    if (start >= rows)
+        start = 0;
+    const QModelIndexList hits = model->match(model->index(start, 1), Qt::EditRole, wanted, 1,
+                                              Qt::MatchExactly | Qt::MatchWrap);
+    if (hits.isEmpty())
+        return;
+    const QModelIndex hit = hits.first();
+    table->selectionModel()->setCurrentIndex(hit, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->scrollTo(hit, QAbstractItemView::PositionAtCenter);
+    table->setFocus();
 }
