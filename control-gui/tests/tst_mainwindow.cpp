@@ -16,6 +16,7 @@
 #include "toolwindowfactory.h"
 
 #include <QAction>
+#include "gui/idledetector.h"
 #include <QStandardItemModel>
 #include <QTableView>
 #include "dbtoolsremote.h"
@@ -887,6 +888,30 @@ private slots:
         QCOMPARE(rows, (QList<int>{1, 3, 1, 4, 0}));
         QVERIFY(table->selectionModel()->isRowSelected(0, QModelIndex()));
         table->setModel(nullptr);
+    }
+
+    void screenSaverMinutes_data()
+    {
+        QTest::addColumn<QByteArray>("conf");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("off") << QByteArray("SSaver=0\n") << 0;
+        QTest::newRow("three minutes") << QByteArray("SSaver=3\n") << 180000;
+        QTest::newRow("missing") << QByteArray() << 0;
+    }
+
+    // "MAIN/SSaver" sets the idle detector: minutes to milliseconds, its timer running only when on.
+    void screenSaverMinutes()
+    {
+        QFETCH(QByteArray, conf);
+        QFETCH(int, interval);
+        CguiTest::ScratchProgram program;
+        IdleDetector idle;
+        idleDetector = &idle;
+        screensaverMinutes = 0;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n" + conf);
+        idleDetector = nullptr;
+        QCOMPARE(idle.interval, interval);
+        QCOMPARE(idle.timer->isActive(), interval > 0);
     }
 
     void logSettings_data()

@@ -202,6 +202,9 @@ void MainWindow::createLog()
     if (!main.contains(QStringLiteral("MAIN/LogAddress")))
         main.setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("0.0.0.0:0"));
     m_logLevel = quint8(main.value(QStringLiteral("MAIN/LogLevel"), 8).toUInt());
+    screensaverMinutes = main.value(QStringLiteral("MAIN/SSaver"), screensaverMinutes).toInt();
+    if (idleDetector)
+        idleDetector->setInactivityMinutes(screensaverMinutes);
     QString address = main.value(QStringLiteral("MAIN/LogAddress"), QStringLiteral("0.0.0.0:0")).toString();
     syncPrivateSettings(main);
     if (address.trimmed().isEmpty())
