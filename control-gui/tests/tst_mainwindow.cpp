@@ -851,7 +851,9 @@ private slots:
             }
         });
         player.start(20);
-        window->findChild<QAction*>(action)->trigger();
+        // The file manager's action is hidden on the window (so not triggerable): call the slot.
+        QCOMPARE(window->findChild<QAction*>(action)->isVisible(), mode != 2);
+        QVERIFY(QMetaObject::invokeMethod(window.get(), qPrintable("on_" + action + "_triggered")));
         QCOMPARE(seenMode, mode);
         QListWidget* events = window->form()->messageLog;
         QVERIFY(events->item(events->count() - 1)->text().endsWith("333|tester|7"));

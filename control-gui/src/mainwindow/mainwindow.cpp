@@ -163,6 +163,7 @@ MainWindow::MainWindow(QWidget* parent)
     for (QAction* a : {ui->acPowerRestartApp, ui->acPowerCloseApp, ui->acPowerRestart, ui->acPowerShutdown})
         connect(a, &QAction::triggered, this, &MainWindow::acPowerTriggered);
     ui->acZURVControlConfig->setVisible(false);
+    ui->acDBFileman->setVisible(false);
     {
         QSettings main(mainConfigFile, QSettings::IniFormat);
         if (main.value(QStringLiteral("Debug/CloseOnAltX"), false).toBool())
