@@ -6,9 +6,15 @@
 #include "controlsettings.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
+#include "diagramitem.h"
+#include "diagramscene.h"
+#include "elementtypes.h"
+#include "textformat.h"
+#include "toolwindowfactory.h"
 #include "zurvdatabase.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +25,18 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+
+#include "cguidbtestutil.h"
+#include "protocols/p3/p3protocol.h"
 
 // Start-up run in this process from a scratch program folder, one application object per run;
 // a timer armed when the application exists plays the user (cancels or fills the login dialog,
@@ -40,6 +58,7 @@ struct Script
     bool mainWindowShown = false;
     QStringList profilesListed;
     bool fieldsEnabled = false;
+    bool restart = false;   // the shown window is restarted, not closed
     CguiTest::UdpLogListener* log = nullptr;   // drained on every tick
 };
 
@@ -70,6 +89,10 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* window = qobject_cast<MainWindow*>(w); window && window->isVisible()) {
                     script.mainWindowShown = true;
+                    if (script.restart) {
+                        window->form()->acPowerRestartApp->trigger();
+                        return;
+                    }
                     // Only an administrator may close the window unasked.
                     window->setCloseWithoutConfirmation(true);
                     window->close();
@@ -91,6 +114,85 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
 }
 
 QString g_database;
+
+// A private Firebird server of this test alone, started by the fixture program, that the test
+// can stop and start again on the same port with the same password.
+struct OwnServer
+{
+    QTemporaryDir dir;
+    QString skipReason;
+    int port = 0;
+    QString password;
+
+    bool start()
+    {
+        QProcess fixture;
+        fixture.start(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {"start", dir.path()});
+        if (!fixture.waitForFinished(60000) || fixture.exitCode() != 0) {
+            skipReason = "the private Firebird server did not start: " + QString::fromLocal8Bit(fixture.readAllStandardError());
+            return false;
+        }
+        QFile skip(dir.filePath("skip.txt"));
+        if (skip.open(QIODevice::ReadOnly)) {
+            skipReason = QString::fromUtf8(skip.readAll());
+            return false;
+        }
+        QSettings ini(dir.filePath("server.ini"), QSettings::IniFormat);
+        port = ini.value("server/port").toInt();
+        password = ini.value("server/password").toString();
+        return port > 0;
+    }
+    QString dataDir() const { return dir.filePath("data"); }
+    qint64 pid() const
+    {
+        QFile f(dir.filePath("server.pid"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    }
+    bool listening() const
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        return socket.waitForConnected(200);
+    }
+    void kill() const
+    {
+        const qint64 p = pid();
+        if (p > 0)
+            ::kill(pid_t(p), SIGKILL);
+        QElapsedTimer t;
+        t.start();
+        while (listening() && t.elapsed() < 10000)
+            QThread::msleep(20);
+    }
+    // The same configuration again: same port, security database and password.
+    bool restart() const
+    {
+        QProcess server;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FIREBIRD", dir.path());
+        env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
+        server.setProcessEnvironment(env);
+        server.setProgram("/usr/sbin/firebird");
+        server.setWorkingDirectory(dir.path());
+        server.setStandardOutputFile(dir.filePath("server.log"), QIODevice::Append);
+        server.setStandardErrorFile(dir.filePath("server.log"), QIODevice::Append);
+        qint64 p = 0;
+        if (!server.startDetached(&p))
+            return false;
+        QFile f(dir.filePath("server.pid"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QByteArray::number(p));
+        QElapsedTimer t;
+        t.start();
+        while (!listening() && t.elapsed() < 20000)
+            QThread::msleep(50);
+        return listening();
+    }
+    ~OwnServer()
+    {
+        QProcess::execute(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {"stop", dir.path()});
+    }
+};
 
 } // namespace
 
@@ -270,9 +372,197 @@ private slots:
         window.setCloseWithoutConfirmation(true);
     }
 
+    // The scheme on a loaded window: the element type table with its icons, and an element's
+    // editor opened by double click under the editing lock, which its closing drops.
+    void schemeOnTheDatabase()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+        program.useSettingsPaths();
+        schemeImagesDir = program.dir() + "/config/images/scheme";
+        QVERIFY(QDir().mkpath(schemeImagesDir));
+        {
+            QFile icon(schemeImagesDir + "/setype5.png");
+            QVERIFY(icon.open(QIODevice::WriteOnly));
+            icon.write("local PNG icon");
+        }
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+
+        QVERIFY(elementTypes.size() > 40);
+        QCOMPARE(elementTypes.size(), elementTypeList.size());
+        QCOMPARE(elementTypes.value(5).icon, QByteArray("local PNG icon"));
+        QCOMPARE(elementTypes.value(2).desc, QStringLiteral("АРМ управления"));
+        for (int i = 0; i < elementTypeList.size(); ++i) {
+            QVERIFY2(elementTypeList.at(i).icon.startsWith("\x89PNG") || elementTypeList.at(i).id == 5,
+                     qPrintable(QString::number(elementTypeList.at(i).id)));
+            if (i > 0) {
+                const ElementTypeInfo& a = elementTypeList.at(i - 1);
+                const ElementTypeInfo& b = elementTypeList.at(i);
+                QVERIFY(elementSortKey(a.id) < elementSortKey(b.id)
+                        || (elementSortKey(a.id) == elementSortKey(b.id) && a.desc <= b.desc));
+            }
+        }
+        // The scheme's items take their icon through the window's table.
+        QCOMPARE(DiagramItem::storedIconBytes(5), QByteArray("local PNG icon"));
+
+        QString error;
+        const int host = window.database()->dbAddSystemElement(2, "10.77.0.2", "АРМ 2", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        DiagramItem* item = window.scene()->createDiagramItem(2, "АРМ 2", host, "10.77.0.2");
+        QListWidget* events = window.form()->messageLog;
+        currentUserRole = 3;
+        window.itemDoubleClicked(item);
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("У пользователя недостаточно прав для этой функции"));
+        QVERIFY(!ToolWindowFactory::find("ControlEditorNoWeb", host, &window));
+
+        currentUserRole = 1;
+        const auto lockOwner = [&] {
+            int editorHost = 0, editorUser = 0;
+            QDateTime since;
+            QString lockError;
+            window.database()->dbGetEditorLock(host, editorHost, editorUser, since, lockError);
+            return editorHost;
+        };
+        window.itemDoubleClicked(item);
+        QPointer<QWidget> editor = ToolWindowFactory::find("ControlEditorNoWeb", host, &window);
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(lockOwner(), host);   // no own element: the element itself stands for the position
+        QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 2);
+        // A second double click raises the same editor.
+        window.itemDoubleClicked(item);
+        QCOMPARE(ToolWindowFactory::find("ControlEditorNoWeb", host, &window), editor.data());
+        editor->close();
+        QTRY_VERIFY(editor.isNull());
+        QCOMPARE(lockOwner(), -1);
+        QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 0);
+        // Another position holds the lock: no editor, a line instead.
+        const int other = window.database()->dbAddSystemElement(2, "10.77.0.3", "АРМ 3", error);
+        QVERIFY2(other > 0, qPrintable(error));
+        QVERIFY2(window.database()->dbLockEditor(host, other, 1, error), qPrintable(error));
+        window.itemDoubleClicked(item);
+        QVERIFY(!ToolWindowFactory::find("ControlEditorNoWeb", host, &window));
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("Объект уже конфигурируется другим пользователем"));
+        window.database()->dbUnlockEditor(host, error);
+        window.setCloseWithoutConfirmation(true);
+    }
+
+    // The state road through a real server: the server goes away and comes back (one line each,
+    // no box), a regeneration closes the database and its end logs the user in again, and the
+    // collector leaving its active state closes the database and reports the loss.
+    void stateRoadThroughServer()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        OwnServer server;
+        if (!server.start())
+            QSKIP(qPrintable(server.skipReason));
+        const QString file = server.dataDir() + "/REZE.FDB";
+        QCOMPARE(FbTest::makePatchedDatabase(file), QString());
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n");
+        program.writeConfig("control-gui_db.conf",
+                            CguiTest::profileText(0, "Server", QStringLiteral("127.0.0.1/%1").arg(server.port), file,
+                                                  "SYSDBA", server.password));
+        program.useSettingsPaths();
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QVERIFY(window.dbStatusText()->text().startsWith("Подключен к БД Server - 127.0.0.1"));
+        QListWidget* events = window.form()->messageLog;
+        const auto lastLine = [events] { return events->item(events->count() - 1)->text(); };
+
+        server.kill();
+        int before = events->count();
+        window.onDbReconnectTimer_Timeout();
+        QCOMPARE(events->count(), before + 1);
+        QVERIFY(lastLine().endsWith("БД: потеряна связь, переподключение...."));
+        QVERIFY(window.dbStatusText()->text().startsWith("Не подключен к БД!"));
+        window.onDbReconnectTimer_Timeout();
+        QCOMPARE(events->count(), before + 1);
+
+        QVERIFY(server.restart());
+        window.onDbReconnectTimer_Timeout();
+        QVERIFY(lastLine().endsWith("БД: связь восстановлена"));
+        QCOMPARE(events->count(), before + 2);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(window.database()->db.isOpen());
+        QVERIFY(window.dbStatusText()->text().startsWith("Подключен к БД"));
+
+        // Regeneration: stage 2 closes the database and the check leaves it closed; stage 3
+        // reopens it and the load runs again for the same user.
+        const auto logins = [&window] {
+            return CguiDbTest::value(*window.database(),
+                                     "select count(*) from tb_users_login where user_id=1 and op_event=1").toInt();
+        };
+        const int loginsBefore = logins();
+        P3Protocol::P3DBStatus regen;
+        regen.state = 2;
+        regen.detail = 2;
+        window.onDB_StatusChanged(regen);
+        QVERIFY(!window.database()->db.isOpen());
+        QVERIFY(window.dbStatusText()->text().startsWith("РЕГЕНЕРАЦИЯ  Не подключен к БД!"));
+        window.onDbReconnectTimer_Timeout();
+        QVERIFY(!window.database()->db.isOpen());
+        regen.detail = 3;
+        window.onDB_StatusChanged(regen);
+        QVERIFY(window.database()->db.isOpen());
+        QTRY_COMPARE(logins(), loginsBefore + 1);
+        QCOMPARE(currentUserId, qint64(1));
+
+        // The collector goes from leading to reserve: the database closes and the loss is reported.
+        QSignalSpy lost(&window, &MainWindow::p3ConnectionLost);
+        window.onMonitoring_CollectorStatus(2);
+        window.onMonitoring_CollectorStatus(4);
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(lost.at(0).at(0).toBool(), false);
+        QVERIFY(lastLine().endsWith("БД: потеряна связь, переподключение...."));
+        window.setCloseWithoutConfirmation(true);
+    }
+
+    // The GUI restart ends the program with 1 under the service manager (which starts it again),
+    // else with 0 after starting a new instance itself.
+    void restartExitCode_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<int>("code");
+        QTest::newRow("service") << "--service" << 1;
+        QTest::newRow("short service") << "-s" << 1;
+        QTest::newRow("other argument") << "--other" << 0;
+    }
+
+    void restartExitCode()
+    {
+        QFETCH(QString, argument);
+        QFETCH(int, code);
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\n");
+        Script script;
+        script.restart = true;
+        QCOMPARE(runWith(program, script, argument), code);
+        QVERIFY(script.mainWindowShown);
+    }
+
     void loginRowsWritten()
     {
-        // The start-up logins above and the window test's two left an event-1 row of the technician.
+        // The start-up logins above (three restarts among them) and the window tests' three left an
+        // event-1 row of the technician.
         int argc = 1;
         char name[] = "check";
         char* argv[] = {name, nullptr};
@@ -293,9 +583,9 @@ private slots:
             logouts = q.value(0).toInt();
         }
         QSqlDatabase::removeDatabase("check");
-        QCOMPARE(rows, 4);
+        QCOMPARE(rows, 8);
         // Each close logged the user out again, and so did the exit to the technician.
-        QCOMPARE(logouts, 4);
+        QCOMPARE(logouts, 8);
     }
 };
 

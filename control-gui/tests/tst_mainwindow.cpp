@@ -5,12 +5,27 @@
 #include "clocktoolbar.h"
 #include "controlguistartup.h"
 #include "datetimedialog.h"
+#include "diagramitem.h"
+#include "diagramscene.h"
+#include "diagramtextitem.h"
+#include "diagramview.h"
+#include "elementtypes.h"
 #include "eventlogpanel.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "toolwindowfactory.h"
 
 #include <QAction>
+#include "gui/idledetector.h"
+#include <QStandardItemModel>
+#include <QTableView>
+#include "dbtoolsremote.h"
+#include <QMediaPlayer>
+#include "monitoringalerter.h"
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QValidator>
 #include <QAudio>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -364,6 +379,541 @@ private slots:
         currentDbProfile = defaultDbProfile();
         trainerEnabled = false;
         return std::make_unique<MainWindow>();
+    }
+
+    // The scheme classes hosted by the window: their scene and view, the item hooks and the
+    // change type the scene relays through queued connections.
+    void schemeHosting()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        DiagramScene* scene = window->scene();
+        QVERIFY(scene);
+        QCOMPARE(scene->sceneRect(), QRectF(0, 0, 5000, 5000));
+        QCOMPARE(window->view()->scene(), static_cast<QGraphicsScene*>(scene));
+        QVERIFY(QMetaType::type("QGraphicsItem::GraphicsItemChange") != QMetaType::UnknownType);
+
+        // The item hooks read the window's tables.
+        QVERIFY(DiagramItem::storedIconBytes && DiagramItem::uiConfigName);
+        elementTypes.insert(77, ElementTypeInfo{77, "type", QByteArray("png bytes")});
+        QCOMPARE(DiagramItem::storedIconBytes(77), QByteArray("png bytes"));
+        QVERIFY(DiagramItem::storedIconBytes(78).isEmpty());
+        elementTypes.clear();
+        uiConfigNames.insert(12, qMakePair(QStringLiteral("Комплекс 1"), QStringLiteral("note")));
+        QString name, info;
+        QVERIFY(DiagramItem::uiConfigName(12, &name, &info));
+        QCOMPARE(name + "|" + info, QStringLiteral("Комплекс 1|note"));
+        QVERIFY(!DiagramItem::uiConfigName(13, &name, &info));
+        uiConfigNames.clear();
+
+        // Movability reaches the scene's items, except a link or an element's title.
+        auto* text = new DiagramTextItem();
+        scene->addItem(text);
+        window->form()->acSchemeItemsMovable->setChecked(false);
+        QVERIFY(!text->flags().testFlag(QGraphicsItem::ItemIsMovable));
+        window->form()->acSchemeItemsMovable->setChecked(true);
+        QVERIFY(text->flags().testFlag(QGraphicsItem::ItemIsMovable));
+        // An inserted item puts the editing mode back to selection.
+        window->modeButtonGroup()->button(DiagramScene::TextMode)->click();
+        QCOMPARE(scene->mode(), DiagramScene::TextMode);
+        QCOMPARE(window->modeButtonGroup()->checkedId(), int(DiagramScene::TextMode));
+        emit scene->itemInserted(text);
+        QCOMPARE(scene->mode(), DiagramScene::PointerMode);
+        QCOMPARE(window->modeButtonGroup()->checkedId(), int(DiagramScene::PointerMode));
+    }
+
+    void drawingTools()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        // Building the scale controls changed nothing in the view.
+        QCOMPARE(window->scaleCombo()->currentText(), QStringLiteral("100%"));
+        QCOMPARE(window->scaleCombo()->count(), 14);
+        QCOMPARE(window->scaleSlider()->value(), 100);
+        QCOMPARE(window->view()->transform().m11(), 1.0);
+        window->view()->setTransform(QTransform::fromTranslate(7, 9));
+        window->scaleCombo()->setCurrentText("50%");
+        QCOMPARE(window->view()->transform().m11(), 0.5);
+        QCOMPARE(window->view()->transform().dx(), 7.0);
+        QCOMPARE(window->scaleSlider()->value(), 50);
+        window->scaleSlider()->setValue(130);
+        QCOMPARE(window->view()->transform().m22(), 1.3);
+        QCOMPARE(window->scaleCombo()->currentText(), QStringLiteral("130%"));
+        // The view's own zoom (Ctrl + wheel) moves the controls.
+        window->view()->scale(0.5, 0.5);
+        emit window->view()->scaleChanged();
+        QCOMPARE(window->scaleSlider()->value(), 65);
+        QCOMPARE(window->scaleCombo()->currentText(), QStringLiteral("60%"));
+        QCOMPARE(window->view()->transform().m11(), 0.65);
+
+        // Font sizes: 47 even sizes, "14" first, typed sizes checked.
+        QComboBox* sizes = window->fontSizeCombo();
+        QCOMPARE(sizes->count(), 47);
+        QCOMPARE(sizes->currentText(), QStringLiteral("14"));
+        int pos = 0;
+        for (const char* typed : {"5", "121", "abc"}) {
+            QString t = typed;
+            QVERIFY(sizes->validator()->validate(t, pos) != QValidator::Acceptable);
+        }
+        QString ok = "120";
+        QCOMPARE(sizes->validator()->validate(ok, pos), QValidator::Acceptable);
+
+        // Choosing red for texts: the button's band turns red and the scene draws in red.
+        QToolButton* textButton = window->textColorButton();
+        QAction* red = nullptr;
+        for (QAction* a : textButton->menu()->actions())
+            if (a->text() == "Красный")
+                red = a;
+        QVERIFY(red);
+        QCOMPARE(textButton->menu()->defaultAction()->text(), QStringLiteral("Черный"));
+        auto* text = new DiagramTextItem();
+        window->scene()->addItem(text);
+        text->setSelected(true);
+        red->trigger();
+        QCOMPARE(window->scene()->textColor(), QColor(Qt::red));
+        QCOMPARE(text->defaultTextColor(), QColor(Qt::red));
+        const QImage icon = textButton->icon().pixmap(50, 80).toImage();
+        QCOMPARE(icon.pixelColor(25, 70), QColor(Qt::red));
+        // The fill button (white is not listed) has no colour entry to apply.
+        QVERIFY(!window->findChild<QToolBar*>("colorToolBar")->isVisible());
+    }
+
+    void externalTools_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("entries");   // title, "-" for a separator, "!" ending a disabled entry
+        QTest::newRow("none") << QByteArray() << QStringList();
+        QTest::newRow("gap ends the list") << QByteArray("[T1]\ntitle=Один\ncmd=true\n[T3]\ntitle=Три\ncmd=true\n")
+                                           << QStringList{"Один"};
+        QTest::newRow("separator and no command")
+            << QByteArray("[T1]\ntitle=\n[T2]\ntitle=Без команды\n") << QStringList{"-", "Без команды!"};
+        QTest::newRow("group 1 without title") << QByteArray("[T1]\ncmd=true\n[T2]\ntitle=Два\ncmd=true\n")
+                                               << QStringList();
+    }
+
+    void externalTools()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, entries);
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui_extools.conf", file);
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QStringList shown;
+        for (QAction* a : window->externalToolsMenu()->actions())
+            shown << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "" : "!"));
+        QCOMPARE(shown, entries);
+        // An empty tools menu is left out of "Инструменты", which ends with the separator after
+        // "Состав комплекса" when the prober and broadcaster flags are off.
+        const QList<QAction*> tools = window->toolsMenu()->actions();
+        bool listed = false;
+        for (QAction* a : tools)
+            listed = listed || a->menu() == window->externalToolsMenu();
+        QCOMPARE(listed, !entries.isEmpty());
+        QVERIFY(tools.last()->isSeparator());
+        QCOMPARE(tools.at(tools.size() - 2)->text(), QStringLiteral("Состав комплекса"));
+    }
+
+    // A tool starts detached with its arguments up to the first missing number; the log says how it went.
+    void externalToolStarts()
+    {
+        CguiTest::ScratchProgram program;
+        CguiTest::UdpLogListener log;
+        const QString script = program.dir() + "/tool.sh";
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("pwd > out.txt\necho \"$@\" >> out.txt\n");
+        }
+        program.writeConfig("control-gui_extools.conf",
+                            "[T1]\ntitle=Запись\ncmd=/bin/sh\ndir=" + program.dir().toUtf8() + "\narg1=" + script.toUtf8()
+                                + "\narg2=two\narg3=three\narg5=five\n"
+                                  "[T2]\ntitle=Нет такой\ncmd=" + program.dir().toUtf8() + "/missing\n");
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\nLogAddress=" + log.address().toLatin1() + "\n");
+        const QList<QAction*> entries = window->externalToolsMenu()->actions();
+        QCOMPARE(entries.size(), 2);
+        entries.at(0)->trigger();
+        QVERIFY(log.waitFor(QStringLiteral("Starting Запись [/bin/sh %1 two three]: OK").arg(script)));
+        const auto written = [&program] {
+            QFile f(program.dir() + "/out.txt");
+            return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+        };
+        QTRY_VERIFY(written().size() >= 3);
+        const QList<QByteArray> lines = written();
+        QCOMPARE(QFileInfo(QString::fromUtf8(lines.at(0))).canonicalFilePath(), QFileInfo(program.dir()).canonicalFilePath());
+        QCOMPARE(lines.at(1), QByteArray("two three"));
+        entries.at(1)->trigger();
+        QVERIFY(log.waitFor(QStringLiteral("Starting Нет такой [%1/missing ]: FAIL").arg(program.dir())));
+    }
+
+    void databaseSummary_data()
+    {
+        QTest::addColumn<int>("collector");
+        QTest::addColumn<quint64>("size");
+        QTest::addColumn<quint64>("pages");
+        QTest::addColumn<quint64>("nextTR");
+        QTest::addColumn<QStringList>("parts");     // texts the summary holds
+        QTest::addColumn<QStringList>("absent");    // texts it must not hold
+        const QString red = "<span style='font-weight:bold;color:#f00'>";
+        QTest::newRow("one gigabyte") << 1 << quint64(1) << quint64(1073741824) << quint64(1200)
+                                      << QStringList{"Размер: <b>1.00 ГБ</b>", "НОРМА", "Коллектор: <b>активен, резервирование отключено</b>"}
+                                      << QStringList{red + "1000"};
+        QTest::newRow("size without pages") << 2 << quint64(1073741824) << quint64(0) << quint64(1201)
+                                            << QStringList{"Размер: <b>1.00 ГБ</b>", "&nbsp;(" + red + "1001</span>)"}
+                                            << QStringList();
+        QTest::newRow("small") << 1 << quint64(4096) << quint64(4) << quint64(300)
+                               << QStringList{"Размер: <b>0.00 ГБ</b>", "<b>100</b> / <b>200</b> / <b>300</b>"}
+                               << QStringList{"&nbsp;("};
+        QTest::newRow("collector synchronising") << 3 << quint64(4096) << quint64(4) << quint64(300)
+                                                 << QStringList{"Коллектор: <b>синхронизация резерва</b>"}
+                                                 << QStringList{"Размер", "НОРМА"};
+    }
+
+    // The collector's database reports: the summary of the monitoring label, its copy rule, the
+    // operation reports in the event list, and the regeneration's closing of the connection.
+    void databaseSummary()
+    {
+        QFETCH(int, collector);
+        QFETCH(quint64, size);
+        QFETCH(quint64, pages);
+        QFETCH(quint64, nextTR);
+        QFETCH(QStringList, parts);
+        QFETCH(QStringList, absent);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QVERIFY(window->monitoringStatusLabel()->toolTip().isEmpty());
+        window->onMonitoring_CollectorStatus(uchar(collector));
+        QVERIFY(window->databaseSummary().contains("Мониторинг недоступен"));
+        P3Protocol::P3DBStatus s;
+        s.state = 0;
+        s.creationTime = 1;
+        s.pageSize = size;
+        s.pages = pages;
+        s.oldestTransaction = 100;
+        s.oldestActiveTransaction = 200;
+        s.nextTransaction = nextTR;
+        window->onDB_StatusChanged(s);
+        const QString summary = window->monitoringStatusLabel()->toolTip();
+        for (const QString& part : parts)
+            QVERIFY2(summary.contains(part), qPrintable(part + " in " + summary));
+        for (const QString& part : absent)
+            QVERIFY2(!summary.contains(part), qPrintable(part + " in " + summary));
+        QCOMPARE(window->form()->acMonitoringSync->isVisible(), collector == 2);
+
+        // A regeneration report keeps the figures of the last normal one.
+        P3Protocol::P3DBStatus regen;
+        regen.state = 2;
+        regen.detail = 2;
+        regen.pageSize = 999;
+        window->onDB_StatusChanged(regen);
+        QListWidget* events = window->form()->messageLog;
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("Мониторинг: начата регенерация БД"));
+        QVERIFY(window->dbStatusText()->text().startsWith("РЕГЕНЕРАЦИЯ  Не подключен к БД!"));
+        if (collector == 1)
+            QVERIFY(window->databaseSummary().contains("Этап регенерации: <b>обновление</b>"));
+        // The reconnection check rests while the collector regenerates.
+        const int lines = events->count();
+        window->onDbReconnectTimer_Timeout();
+        QCOMPARE(events->count(), lines);
+    }
+
+    void databaseOperationReports()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QListWidget* events = window->form()->messageLog;
+        window->onDB_BackupOperationStatus("/backups/REZE20240131235959.fbk", P3Protocol::DbOperationType(0),
+                                           P3Protocol::DbOperationStatus(0));
+        QVERIFY2(events->item(events->count() - 1)->text().endsWith(
+                     "Мониторинг: резервное копирование '31.01.2024 23:59:59': процесс стартовал"),
+                 qPrintable(events->item(events->count() - 1)->text()));
+        QCOMPARE(int(window->currentDbOperation()), 0);
+        QVERIFY(window->databaseSummary().contains("Текущая операция: <b>резервное копирование</b>"));
+        QCOMPARE(window->form()->btEventCountError->text(), QStringLiteral("0"));
+        window->onDB_BackupOperationStatus("x", P3Protocol::DbOperationType(8), P3Protocol::DbOperationStatus(3));
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("Мониторинг: инициализация данных: процесс завершен с ошибками"));
+        QCOMPARE(window->form()->btEventCountError->text(), QStringLiteral("1"));
+        QCOMPARE(int(window->currentDbOperation()), 255);
+        // A normal report that asks for a regeneration says so on every report.
+        P3Protocol::P3DBStatus s;
+        s.state = 0;
+        s.flags = 1;
+        window->onDB_StatusChanged(s);
+        window->onDB_StatusChanged(s);
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("Мониторинг: ТРЕБУЕТСЯ РЕГЕНЕРАЦИЯ!"));
+        QVERIFY(events->item(events->count() - 2)->text().endsWith("Мониторинг: ТРЕБУЕТСЯ РЕГЕНЕРАЦИЯ!"));
+        QVERIFY(window->monitoringStatusLabel()->property("regen").toBool());
+    }
+
+    void resyncStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("counter");   // the counter that counted it
+        QTest::newRow("collector in reserve") << 2 << 2 << "Синхронизация: ошибка выполнения операции: коллектор находится в резерве"
+                                              << "btEventCountError";
+        QTest::newRow("unknown error") << 2 << 9 << "Синхронизация: ошибка выполнения операции: 9" << "btEventCountError";
+        QTest::newRow("done") << 3 << 2 << "Синхронизация: операция завершена" << "btEventCountInfo";
+        QTest::newRow("running") << 0 << 0 << "Синхронизация: операция выполняется" << "btEventCountInfo";
+        QTest::newRow("unknown status") << 7 << 0 << "Синхронизация: 7" << "btEventCountInfo";
+    }
+
+    void resyncStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(int, error);
+        QFETCH(QString, line);
+        QFETCH(QString, counter);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QToolButton* counted = window->findChild<QToolButton*>(counter);
+        const int before = counted->text().toInt();
+        P3Protocol::P3DBReSYNCStatus record;
+        record.result = quint8(status);
+        record.error = quint8(error);
+        window->onDB_ResyncStatus(record);
+        QListWidget* events = window->form()->messageLog;
+        QVERIFY2(events->item(events->count() - 1)->text().endsWith(line), qPrintable(events->item(events->count() - 1)->text()));
+        QCOMPARE(counted->text().toInt(), before + 1);
+        // No new resynchronisation while one runs (a hidden action reads as disabled: show it).
+        window->form()->acMonitoringSync->setVisible(true);
+        QCOMPARE(window->form()->acMonitoringSync->isEnabled(), status != 0);
+    }
+
+    // "LANGUAGE" changed at the collector: stored for the next start, one line, and the restart
+    // question (declined here) since this position did not ask for it.
+    void languageChange()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        QStringList asked;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked << box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == "Отмена")
+                        b->click();
+            }
+        });
+        answer.start(20);
+        P3Protocol::P3DBOptions other;
+        other.name = "TIMEZONE_DIFF";
+        other.value = "English";
+        window->onDB_OptionsChanged(other);
+        QVERIFY(asked.isEmpty());
+        const auto stored = [&program] {
+            QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
+            return main.value("MAIN/Lang").toString();
+        };
+        QCOMPARE(stored(), QStringLiteral("ru"));
+        P3Protocol::P3DBOptions language;
+        language.name = "LANGUAGE";
+        language.value = QByteArray("English\0xx", 10);
+        window->onDB_OptionsChanged(language);
+        QCOMPARE(stored(), QStringLiteral("en"));
+        QCOMPARE(asked, QStringList{"<b>Системный язык изменен.</b>"});
+        QListWidget* events = window->form()->messageLog;
+        QVERIFY(events->item(events->count() - 1)->text().endsWith(
+            "Системный язык изменен. Требуется перезапуск графического интерфейса."));
+        language.value = "RU";
+        window->onDB_OptionsChanged(language);
+        QCOMPARE(stored(), QStringLiteral("ru"));
+        QCOMPARE(asked.size(), 2);
+    }
+
+    // What an important line sets off: raw printing (also of a line its counter keeps out of the
+    // list), the pop-up while an editor is open, the player volume, the quiet alarm indicator
+    // without a collector and the blinking monitoring label.
+    void eventLineSideEffects()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        Ui_MainWindow* ui = window->form();
+        const QString printer = program.dir() + "/printer";
+        eventPrintingEnabled = true;
+        eventPrinterName = printer;
+        alerterEnabled = true;
+        window->addEventLogLine("information", 4, 0, 7);
+        window->addEventLogLine("alarm, no journal id", 2);
+        QVERIFY(!window->rawPrinter());
+        QVERIFY(!window->alerter()->isVisible());
+
+        ui->btEventCountWarning->setChecked(false);
+        const int listed = ui->messageLog->count();
+        window->addEventLogLine("warning line", 3, 0, 8);
+        QCOMPARE(ui->messageLog->count(), listed);
+        QVERIFY(window->rawPrinter());
+        const auto printed = [&printer] {
+            QFile f(printer);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY(printed().endsWith("   warning line\n"));
+        // Kept out of the list, the warning shows no pop-up either.
+        QVERIFY(!window->alerter()->isVisible());
+
+        // An editor window is open: an error line raises the pop-up as an emergency.
+        QWidget editor(window.get(), Qt::Tool);
+        editor.setProperty("hostid", 12);
+        editor.show();
+        window->addEventLogLine("error line", 1);
+        QVERIFY(window->alerter()->isVisible());
+        QVERIFY(window->alerter()->emergencyShown);
+        eventPrintingEnabled = false;
+        eventPrinterName.clear();
+        alerterEnabled = false;
+
+        // The volume follows the slider through the logarithmic scale; stopping before the first
+        // sound makes no player.
+        window->playSound(QString());
+        QVERIFY(!window->mediaPlayer());
+        ui->sliderAlarmVolume->setValue(50);
+        window->playSound(program.dir() + "/no-such.wav");
+        QVERIFY(window->mediaPlayer());
+        QCOMPARE(window->playerVolume(),
+                 qRound(100 * QAudio::convertVolume(0.5, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale)));
+        window->playSound(QString());
+
+        // Without a collector the indicator is quiet, the switch on or off.
+        ui->btAlarmSound->setChecked(true);
+        window->updateAlarmIndicator();
+        QCOMPARE(window->eventNotificationTimer()->property("severity").toInt(), 5);
+        QVERIFY(!window->eventNotificationTimer()->isActive());
+
+        // A collector outside its working states makes the label blink; a working one stops it.
+        QLabel* label = window->monitoringStatusLabel();
+        window->onMonitoring_CollectorStatus(3);
+        QVERIFY(window->monitoringFlashReason());
+        window->monitoringFlashTimer();
+        QVERIFY(label->property("alerton").toBool());
+        window->monitoringFlashTimer();
+        QVERIFY(!label->property("alerton").toBool());
+        window->onMonitoring_CollectorStatus(1);
+        QVERIFY(!window->monitoringFlashReason());
+        window->monitoringFlashTimer();
+        window->monitoringFlashTimer();
+        QVERIFY(!label->property("alerton").toBool());
+        ui->btLastEvent->click();
+        QCOMPARE(ui->mainTabs->currentWidget(), ui->tbLog);
+    }
+
+    // The database options dialog closing with a changed language stores it for the next start.
+    void languageChangedInDialog()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        QStringList asked;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked << box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == "Отмена")
+                        b->click();
+            }
+        });
+        answer.start(20);
+        auto* dialog = new QDialog(window.get());
+        dialog->setObjectName("BaseParamDialog");
+        dialog->setProperty("langchanged", "English");
+        QObject::connect(dialog, &QObject::destroyed, window.get(), &MainWindow::editorDestroyed);
+        delete dialog;
+        QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
+        QCOMPARE(main.value("MAIN/Lang").toString(), QStringLiteral("en"));
+        QCOMPARE(asked, QStringList{"<b>Системный язык изменен на English.</b>"});
+    }
+
+    // The three database tool actions open the collector's backup dialog in their mode; its
+    // messages become action lines of this position.
+    void databaseToolActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("backup") << "acDBBackup" << 0;
+        QTest::newRow("restore") << "acDBRestore" << 1;
+        QTest::newRow("files") << "acDBFileman" << 2;
+    }
+
+    void databaseToolActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, mode);
+        CguiTest::ScratchProgram program;
+        CguiTest::FakeTools tools;   // the file manager's drive helper is never the real one
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        int seenMode = -1;
+        QTimer player;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<dbtoolsremote*>(QApplication::activeModalWidget())) {
+                seenMode = dialog->mode();
+                emit dialog->monitoringMessage("333|tester|7");
+                dialog->reject();
+            }
+        });
+        player.start(20);
+        // The file manager's action is hidden on the window (so not triggerable): call the slot.
+        QCOMPARE(window->findChild<QAction*>(action)->isVisible(), mode != 2);
+        QVERIFY(QMetaObject::invokeMethod(window.get(), qPrintable("on_" + action + "_triggered")));
+        QCOMPARE(seenMode, mode);
+        QListWidget* events = window->form()->messageLog;
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("333|tester|7"));
+        QVERIFY(!window->findChild<dbtoolsremote*>());
+    }
+
+    // The journal page's counter buttons walk through the events of their severity, wrapping.
+    void eventJournalCounters()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        auto* counters = new QWidget(window.get());
+        counters->setObjectName("pEventLogCounters");
+        auto* error = new QToolButton(counters);
+        error->setObjectName("btEventCountError_EventLog");
+        auto* info = new QToolButton(counters);
+        info->setObjectName("btEventCountInfo_EventLog");
+        auto* table = new QTableView(window.get());
+        table->setObjectName("tableEventLog");
+        QStandardItemModel model(0, 2);
+        for (int status : {0, 3, 1, 3, 0}) {
+            auto* cell = new QStandardItem;
+            cell->setData(status, Qt::EditRole);
+            model.appendRow({new QStandardItem("event"), cell});
+        }
+        table->setModel(&model);
+        window->connectEventLogCounters();
+        QVERIFY(error->property("eventcnt").toBool());
+        QList<int> rows;
+        for (QToolButton* b : {error, error, error, info, info}) {
+            b->click();
+            rows << table->currentIndex().row();
+        }
+        QCOMPARE(rows, (QList<int>{1, 3, 1, 4, 0}));
+        QVERIFY(table->selectionModel()->isRowSelected(0, QModelIndex()));
+        table->setModel(nullptr);
+    }
+
+    void screenSaverMinutes_data()
+    {
+        QTest::addColumn<QByteArray>("conf");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("off") << QByteArray("SSaver=0\n") << 0;
+        QTest::newRow("three minutes") << QByteArray("SSaver=3\n") << 180000;
+        QTest::newRow("missing") << QByteArray() << 0;
+    }
+
+    // "MAIN/SSaver" sets the idle detector: minutes to milliseconds, its timer running only when on.
+    void screenSaverMinutes()
+    {
+        QFETCH(QByteArray, conf);
+        QFETCH(int, interval);
+        CguiTest::ScratchProgram program;
+        IdleDetector idle;
+        idleDetector = &idle;
+        screensaverMinutes = 0;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n" + conf);
+        idleDetector = nullptr;
+        QCOMPARE(idle.interval, interval);
+        QCOMPARE(idle.timer->isActive(), interval > 0);
     }
 
     void logSettings_data()

@@ -7,10 +7,15 @@
 #include "controlsettings.h"
 #include "cp3monitoringclient.h"
 #include "datetimedialog.h"
+#include "dbtoolsremote.h"
+#include "chalvomonitoring.h"
+#include "diagramscene.h"
+#include "diagramview.h"
 #include "eventlanguagedictionary.h"
 #include "gui/idledetector.h"
 #include "log/qlog.h"
 #include "logindialog.h"
+#include "monitoringalerter.h"
 #include "mainwindowform.h"
 #include "snmpcontrolserver.h"
 #include "terminallink/p1manager.h"
@@ -30,6 +35,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QMenu>
+#include <QMediaPlayer>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QNetworkInterface>
@@ -82,6 +88,12 @@ MainWindow::MainWindow(QWidget* parent)
     ui->setupUi(this);
     m_messageLogRefreshTimer = new QTimer(this);
     m_messageLogRefreshTimer->setSingleShot(true);
+    m_messageLogRefreshTimer->setInterval(600);
+    connect(m_messageLogRefreshTimer, &QTimer::timeout, this, &MainWindow::onMessageLogRefreshTimer_Timeout);
+    m_eventNotificationTimer = new QTimer(this);
+    m_eventNotificationTimer->setInterval(10000);
+    m_eventNotificationTimer->setProperty("severity", 5);
+    connect(m_eventNotificationTimer, &QTimer::timeout, this, &MainWindow::onEventNotificationTimer_Timeout);
     m_eventLog = std::make_unique<EventLogPanel>(ui, m_messageLogRefreshTimer);
     m_eventLog->initCounters();
     m_eventLog->resetCounters();
@@ -110,6 +122,11 @@ MainWindow::MainWindow(QWidget* parent)
     m_userLabel->setObjectName(QStringLiteral("userLabel"));
     statusBar()->addPermanentWidget(m_userLabel);
 
+    setupElementActions();
+    setupMenus();
+    m_alerter = new MonitoringAlerter(this);
+    m_alerter->hide();
+
     m_snmpServer = new SNMPControlServer(this);
     connect(m_snmpServer, &SNMPControlServer::logmsg, this, [this](uchar, const QString& msg) { logMessage(msg); });
     m_snmpServer->start(39041);
@@ -118,13 +135,22 @@ MainWindow::MainWindow(QWidget* parent)
     m_p1Manager->createClient();
 
     connect(this, &MainWindow::p3ConnectionLost, this, &MainWindow::onP3ConnectionLost, Qt::QueuedConnection);
+    connect(this, &MainWindow::dbReconnectPending, this, &MainWindow::onDbReconnectPending, Qt::QueuedConnection);
+    m_dbStatus.state = 255;
 
-    // The scheme's own scene and view come with the scheme classes; until then a plain pair.
-    m_scene = new QGraphicsScene(0, 0, 5000, 5000, this);
-    m_clockToolBar = new ClockToolBar(this);
-    addToolBar(Qt::TopToolBarArea, m_clockToolBar);
-    m_view = new QGraphicsView(m_scene);
+    // The automation-system link only where its servers are (a setting, off by default).
+    m_halvo = CHalvoMonitoring::createIfEnabled(this);
+    createScheme();
+    registerEditorWindows();
+    setupToolBars();
+    registerToolWindows();
+    m_flashTickTimer = new QTimer(this);
+    m_flashTickTimer->setInterval(1000);
+    connect(m_flashTickTimer, &QTimer::timeout, this, &MainWindow::monitoringFlashTimer);
+    m_flashTickTimer->start();
+    m_view = new DiagramView(m_scene);
     m_view->setObjectName(QStringLiteral("view"));
+    connect(m_view, &DiagramView::scaleChanged, this, &MainWindow::viewScaleChanged);
     ui->splitterMainHorz->addWidget(m_view);
     // The element properties panel floats over the scheme: it moves from the placeholder to the view.
     ui->pSystemElementProps->setParent(m_view);
@@ -139,6 +165,7 @@ MainWindow::MainWindow(QWidget* parent)
     for (QAction* a : {ui->acPowerRestartApp, ui->acPowerCloseApp, ui->acPowerRestart, ui->acPowerShutdown})
         connect(a, &QAction::triggered, this, &MainWindow::acPowerTriggered);
     ui->acZURVControlConfig->setVisible(false);
+    ui->acDBFileman->setVisible(false);
     {
         QSettings main(mainConfigFile, QSettings::IniFormat);
         if (main.value(QStringLiteral("Debug/CloseOnAltX"), false).toBool())
@@ -156,14 +183,14 @@ MainWindow::MainWindow(QWidget* parent)
     m_journals = new MainWindowJournals(ui, this);
     connect(m_journals, &MainWindowJournals::logMessage, this, &MainWindow::logMessage);
     connect(m_journals, &MainWindowJournals::eventLogLine, this, [this](const QString& text, int severity) { addEventLogLine(text, severity); });
-    connect(m_journals, &MainWindowJournals::actionRecord, this, [this](const QString& record) {
-        QString error;
-        m_db->dbLogAction(ownHostId, record, error);
-        addEventLogLine(record, 4);
-    });
+    connect(m_journals, &MainWindowJournals::actionRecord, this,
+            [this](const QString& record) { logAction(ownHostId, record); });
+    connect(m_journals, &MainWindowJournals::printLine, this, &MainWindow::printRawLine);
 
     ui->mainTabs->setCurrentIndex(0);
     ui->miSchemePrint->setVisible(false);
+    fillMissingToolBarIcons();
+    connectEventLogCounters();
     addEventLogLine(QStringLiteral("%1 ").arg(applicationTitle) + tr("версия")
                         + QStringLiteral(" %1").arg(QCoreApplication::applicationVersion()),
                     4);
@@ -186,6 +213,9 @@ void MainWindow::createLog()
     if (!main.contains(QStringLiteral("MAIN/LogAddress")))
         main.setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("0.0.0.0:0"));
     m_logLevel = quint8(main.value(QStringLiteral("MAIN/LogLevel"), 8).toUInt());
+    screensaverMinutes = main.value(QStringLiteral("MAIN/SSaver"), screensaverMinutes).toInt();
+    if (idleDetector)
+        idleDetector->setInactivityMinutes(screensaverMinutes);
     QString address = main.value(QStringLiteral("MAIN/LogAddress"), QStringLiteral("0.0.0.0:0")).toString();
     syncPrivateSettings(main);
     if (address.trimmed().isEmpty())
@@ -247,13 +277,6 @@ void MainWindow::monLogMsg(const QString& msg)
     logMessage(msg);
 }
 
-void MainWindow::addEventLogLine(const QString& text, int severity, quint8 usage, qulonglong logId)
-{
-    if (!m_eventLog)
-        return;
-    const EventLogPanel::Line line = m_eventLog->addLine(text, severity, usage, logId);
-    logMessage(line.text);
-}
 
 void MainWindow::showSplash(const QString& text)
 {
@@ -309,6 +332,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
             g_userRoleNames.insert(q->value(0).toInt(), q->value(1).toString());
         delete q;
     }
+    loadElementTypes();
 
     showSplash(loading + QStringLiteral("5%"));
     loadSystemSettings();
@@ -418,6 +442,11 @@ void MainWindow::applyUserRole(bool userNameOnly)
                                 tr("Аварийное Оповещение"));
     }
 
+    m_deleteElementAction->setVisible(admin);
+    m_toolsMenu->menuAction()->setVisible(admin || engineer);
+    m_createElementMenu->menuAction()->setVisible(admin);
+    m_powerMenu->menuAction()->setVisible(trainerEnabled && admin);
+    m_elementMenu->menuAction()->setVisible(admin || engineer);
     ui->acProber->setVisible(admin || engineer);
     ui->miDBTools->menuAction()->setVisible(admin);
     ui->menuPower->menuAction()->setVisible(admin);
@@ -434,6 +463,17 @@ void MainWindow::applyUserRole(bool userNameOnly)
         optionsUsable = optionsUsable || (a->isVisible() && !a->isSeparator());
     ui->miOptions->menuAction()->setVisible((admin || engineer) && optionsUsable);
 
+    // Text and colour tools: only an administrator draws, and only with the geo features.
+    const bool drawing = admin && feature("ShowGeoFeatures");
+    for (const char* name : {"textToolBar", "colorToolBar"}) {
+        for (QAction* a : findChild<QToolBar*>(QLatin1String(name))->actions()) {
+            a->setEnabled(drawing);
+            a->setVisible(drawing);
+        }
+    }
+    m_fillColorToolAction->setVisible(false);
+    m_lineColorToolAction->setVisible(false);
+
     ui->acExitToTech->setVisible(admin || engineer);
     ui->acShemeHandPanning->setVisible(admin || engineer);
     ui->acSchemeItemsMovable->setVisible(admin || engineer);
@@ -444,8 +484,7 @@ void MainWindow::applyUserRole(bool userNameOnly)
     if (ui->acSchemeItemsMovable->isVisible()) {
         on_acSchemeItemsMovable_toggled(ui->acSchemeItemsMovable->isChecked());
     } else {
-        for (QGraphicsItem* item : m_scene->items())
-            item->setFlag(QGraphicsItem::ItemIsMovable, false);
+        m_scene->setItemsMovable(false);
     }
 
     for (QToolBar* bar : findChildren<QToolBar*>()) {
@@ -468,10 +507,8 @@ void MainWindow::on_acShemeHandPanning_toggled(bool on)
 
 void MainWindow::on_acSchemeItemsMovable_toggled(bool on)
 {
-    if (!m_scene)
-        return;
-    for (QGraphicsItem* item : m_scene->items())
-        item->setFlag(QGraphicsItem::ItemIsMovable, on);
+    if (m_scene)
+        m_scene->setItemsMovable(on);
 }
 
 void MainWindow::restoreLocalSettings()
@@ -508,7 +545,10 @@ void MainWindow::restoreLocalSettings()
         restoreState(main.value(QStringLiteral("Controls/MainWindow")).toByteArray());
     } else {
         ui->mainToolbar->show();
+        for (const char* name : {"optionsToolBar", "pointerToolBar", "editToolBar"})
+            findChild<QToolBar*>(QLatin1String(name))->show();
         m_clockToolBar->show();
+        findChild<QToolBar*>(QStringLiteral("monToolBar"))->show();
     }
     for (QToolBar* bar : findChildren<QToolBar*>()) {
         if (!bar->toggleViewAction()->isEnabled())
@@ -577,6 +617,19 @@ void MainWindow::startMonitoring()
         hostPort = QStringLiteral("127.0.0.1");
     if (currentDbProfile.p3Port)
         hostPort += QStringLiteral(":%1").arg(currentDbProfile.p3Port);
+    m_scene->monitoringClient = m_p3Client;
+    m_dbStatus = P3Protocol::P3DBStatus();
+    m_dbStatus.state = 255;
+    m_collectorStatus = 1;
+    m_currentDbOperation = 255;
+    updateDatabaseInfoWindow(false);
+    connect(m_p3Client, &CP3MonitoringClient::P3Connected, this, &MainWindow::updateMonitoringStatus);
+    connect(m_p3Client, &CP3MonitoringClient::P3Disconnected, this, &MainWindow::updateMonitoringStatus);
+    connect(m_p3Client, &CP3MonitoringClient::DB_StatusChanged, this, &MainWindow::onDB_StatusChanged);
+    connect(m_p3Client, &CP3MonitoringClient::DB_BackupOperationStatus, this, &MainWindow::onDB_BackupOperationStatus);
+    connect(m_p3Client, &CP3MonitoringClient::DB_ResyncStatus, this, &MainWindow::onDB_ResyncStatus, Qt::UniqueConnection);
+    connect(m_p3Client, &CP3MonitoringClient::DB_OptionsChanged, this, &MainWindow::onDB_OptionsChanged,
+            Qt::UniqueConnection);
     connect(m_p3Client, &CP3MonitoringClient::Monitoring_CollectorStatus, this,
             &MainWindow::onMonitoring_CollectorStatus);
     m_p3Client->connectToCollector(hostPort, m_db, m_eventTexts);
@@ -584,8 +637,16 @@ void MainWindow::startMonitoring()
 
 void MainWindow::stopMonitoring()
 {
+    if (!m_p3Client)
+        return;
+    m_p3Client->blockSignals(true);
+    if (m_scene)
+        m_scene->monitoringClient = nullptr;
+    if (auto* tools = qobject_cast<dbtoolsremote*>(m_dbTools))
+        tools->setMonitoringClient(nullptr);
     delete m_p3Client;
     m_p3Client = nullptr;
+    updateMonitoringStatus();
 }
 
 void MainWindow::logoutCurrentUser()
@@ -722,13 +783,15 @@ void MainWindow::updateDbConnectionStatus(bool reconnect)
         if (reconnect || wasConnected)
             statusBar()->showMessage(tr("Не подключен к БД! %1").arg(m_db->db.lastError().text()),
                                      reconnect ? 30000 : 10000);
-        m_dbStatusText->setText(tr("Не подключен к БД! %1:%2").arg(host, file));
+        const QString regeneration = m_dbStatus.state == 2 ? tr("РЕГЕНЕРАЦИЯ") + QStringLiteral("  ") : QString();
+        m_dbStatusText->setText(regeneration + tr("Не подключен к БД! %1:%2").arg(host, file));
         m_dbStatusIcon->setPixmap(QPixmap(QStringLiteral(":/images/database-red.png")));
         m_dbConnected = false;
     }
     if (wasConnected && !m_dbConnected) {
         addEventLogLine(tr("БД: потеряна связь, переподключение...."), 0);
-        if (m_p3Client)
+        // A connected collector keeps the monitoring data current on its own.
+        if (m_p3Client && !m_p3Client->isConnected())
             m_p3Client->clearMonitoringData();
     } else if (!wasConnected && !reconnect && m_dbConnected) {
         addEventLogLine(tr("БД: связь восстановлена"), 4);
@@ -748,7 +811,8 @@ void MainWindow::onDbReconnected()
 
 void MainWindow::onDbReconnectTimer_Timeout()
 {
-    if (!m_db)
+    // A regeneration closed the database on purpose; its end reopens it.
+    if (!m_db || m_dbStatus.state == 2)
         return;
     if (qobject_cast<LoginDialog*>(QApplication::activeModalWidget())) {
         updateDbConnectionStatus(false);
@@ -776,11 +840,14 @@ void MainWindow::onMonitoring_CollectorStatus(uchar status)
     logMessage(tr("Мониторинг: ") + QStringLiteral("CollectorStatus: %1").arg(status));
     const uchar old = m_collectorStatus;
     m_collectorStatus = status;
+    updateDatabaseInfoWindow(false);
     const auto active = [](uchar s) { return s == 1 || s == 2; };
     if (active(old) && !active(status)) {
         // A collector in reserve or starting keeps no usable database for this position.
-        if (m_db)
+        if (m_db) {
             m_db->db.close();
+            updateDbConnectionStatus(false);
+        }
         emit p3ConnectionLost(false);
     }
 }
@@ -858,6 +925,8 @@ void MainWindow::appexit(const QString& command)
 {
     logMessage(QStringLiteral("appexit(%1)").arg(command));
     m_exitDone = true;
+    delete m_eventNotificationTimer;
+    m_eventNotificationTimer = nullptr;
     m_dbReconnectTimer->stop();
     if (m_db && m_db->db.isOpen() && currentUserId != -1) {
         logoutCurrentUser();
@@ -871,6 +940,10 @@ void MainWindow::appexit(const QString& command)
     delete m_p1Manager;
     m_p1Manager = nullptr;
     stopMonitoring();
+    delete m_alerter;
+    m_alerter = nullptr;
+    if (m_mediaPlayer)
+        m_mediaPlayer->stop();
     delete m_db;
     m_db = nullptr;
     logMessage(QStringLiteral("LOGGING STOPPED"));
@@ -879,6 +952,7 @@ void MainWindow::appexit(const QString& command)
     delete m_messageLogRefreshTimer;
     m_messageLogRefreshTimer = nullptr;
     m_eventLog.reset();
+    stopRawPrinter();
     delete m_splash;
     m_splash = nullptr;
     delete m_eventTexts;

@@ -1,18 +1,33 @@
 #pragma once
 
 #include "eventlogpanel.h"
+#include "protocols/p3/p3protocol.h"
 
 #include <QMainWindow>
+#include <QMap>
 
 #include <memory>
 
 class ClockToolBar;
 class CP3MonitoringClient;
+class DiagramItem;
+class DiagramScene;
+class DiagramView;
+class QButtonGroup;
+class QDialog;
+class CHalvoMonitoring;
+class QMediaPlayer;
+class MonitoringAlerter;
+class RawPrinter;
+class QComboBox;
+class QFontComboBox;
+class QGraphicsItem;
+class QMenu;
+class QSlider;
+class QToolButton;
 class EventLanguageDictionary;
 class MainWindowJournals;
 class P1Manager;
-class QGraphicsScene;
-class QGraphicsView;
 class QLabel;
 class QSplashScreen;
 class QTimer;
@@ -69,7 +84,26 @@ public:
     CP3MonitoringClient* monitoringClient() const { return m_p3Client; }
     P1Manager* p1Manager() const { return m_p1Manager; }
     ClockToolBar* clockToolBar() const { return m_clockToolBar; }
-    QGraphicsView* view() const { return m_view; }
+    DiagramScene* scene() const { return m_scene; }
+    DiagramView* view() const { return m_view; }
+    QMenu* toolsMenu() const { return m_toolsMenu; }
+    QMenu* elementMenu() const { return m_elementMenu; }
+    QMenu* externalToolsMenu() const { return m_externalToolsMenu; }
+    QComboBox* scaleCombo() const { return m_scaleCombo; }
+    QSlider* scaleSlider() const { return m_scaleSlider; }
+    QComboBox* fontSizeCombo() const { return m_fontSizeCombo; }
+    QToolButton* textColorButton() const { return m_textColorButton; }
+    QButtonGroup* modeButtonGroup() const { return m_modeButtonGroup; }
+
+    // The element type table from the database (loaded by each load sequence).
+    void loadElementTypes();
+    // The external tools menu from the companion file (rebuilt on each call).
+    void setupExternalToolsMenu();
+    // A menu of the ten drawing colours; the entry of defaultColor becomes its default action.
+    QMenu* colorMenu(const char* slot, const QColor& defaultColor);
+    static QIcon colorSwatchIcon(const QColor& color);
+    static QIcon colorButtonIcon(const QString& pictureFile, const QColor& color);
+    static QIcon letterIcon(const QString& text);
     QLabel* userLabel() const { return m_userLabel; }
     QTimer* dbReconnectTimer() const { return m_dbReconnectTimer; }
     QLabel* dbStatusText() const { return m_dbStatusText; }
@@ -77,6 +111,45 @@ public:
     quint8 logLevel() const { return m_logLevel; }
     QString logAddress() const { return m_logAddress; }
     quint16 logPort() const { return m_logPort; }
+    QLabel* monitoringStatusLabel() const { return m_monStatusLabel; }
+    QLabel* halvoStatusLabel() const { return m_halvoStatusLabel; }
+    CHalvoMonitoring* halvoMonitoring() const { return m_halvo; }
+    uchar currentDbOperation() const { return m_currentDbOperation; }
+
+    // The HTML summary of the database and collector state (tooltip of the monitoring label).
+    QString databaseSummary() const;
+    static QString collectorStateText(uchar status);
+    static QString regenerationStageText(uchar stage);
+    static QString dbOperationStatusText(int status);
+    // An action record ("code|field|...") for the host and the own position, shown in the event list.
+    void logAction(int hostId, const QString& record);
+    // The scene's first element item of the host, or null.
+    DiagramItem* findDiagramItem(int hostId) const;
+    // Editor window class of an element type ("ControlEditor" for the devices without their own).
+    static QString editorClassForType(int elementType);
+    // Opens (or raises) the editor of the item's element type without the lock; null when none.
+    QWidget* openElementEditor(DiagramItem* item);
+    // A tool window by class and key (single window rule); null when the tool needs the database
+    // and it is closed, or the class is unknown.
+    QWidget* openToolWindow(const QString& className, int key, bool needsDatabase, bool* created = nullptr);
+    // A database option through the collector; "LANGUAGE" is remembered as this position's change.
+    // Raw printer, sounds and the alarm indicator of the event list.
+    void printRawLine(const QString& text);
+    void playSound(const QString& path);
+    static QString soundFile(const QString& name);
+    void updateAlarmIndicator();
+    bool isEditorWindowOpen() const;
+    static int statusSeverity(int status);
+    int playerVolume() const;
+    QMediaPlayer* mediaPlayer() const { return m_mediaPlayer; }
+    RawPrinter* rawPrinter() const { return m_rawPrinter; }
+    MonitoringAlerter* alerter() const { return m_alerter; }
+    QTimer* eventNotificationTimer() const { return m_eventNotificationTimer; }
+    bool monitoringFlashReason() const;
+    // The counter buttons of the event journal page ("pEventLogCounters") jump to the next event
+    // of their severity; connected once the page holds them.
+    void connectEventLogCounters();
+    void saveDatabaseOption(const QString& name, const QString& value, const QString& type);
     bool exitDone() const { return m_exitDone; }
     MainWindowJournals* journals() const { return m_journals; }
 
@@ -90,8 +163,15 @@ public slots:
     void on_acExitToTech_triggered();
     void on_acShemeHandPanning_toggled(bool on);
     void on_acSchemeItemsMovable_toggled(bool on);
-    void on_btAlarmSound_toggled(bool) {}
-    void on_sliderAlarmVolume_valueChanged(int) {}
+    void on_btAlarmSound_toggled(bool);
+    void on_sliderAlarmVolume_valueChanged(int);
+    void on_btLastEvent_clicked();
+    void onEventNotificationTimer_Timeout();
+    void onMessageLogRefreshTimer_Timeout();
+    void monitoringFlashTimer();
+    void eventLogCounter_clicked();
+    void updateMonitoringStatus();
+    void onHalvoStatusChanged();
     void dbLogMsg(const QString& msg);
     void monLogMsg(const QString& msg);
     void onDbReconnectTimer_Timeout();
@@ -99,10 +179,55 @@ public slots:
     void toolbar_visibilityChanged(bool visible);
     void onMonitoring_CollectorStatus(uchar status);
     void onP3ConnectionLost(bool);
+    void updateDatabaseInfoWindow(bool forced = false);
+    void onDB_StatusChanged(P3Protocol::P3DBStatus record);
+    void onDB_BackupOperationStatus(QString filename, P3Protocol::DbOperationType op,
+                                    P3Protocol::DbOperationStatus status);
+    void onDbReconnectPending();
+    void on_acDBBackup_triggered();
+    void on_acDBRestore_triggered();
+    void on_acDBFileman_triggered();
+
+    // Scheme hosting: scale controls, drawing tools, item requests.
+    void viewScaleChanged();
+    void sceneScaleChanged(const QString& text);
+    void sceneScaleChanged(int percent);
+    void pointerGroupClicked(int id);
+    void handleFontChange();
+    void currentFontChanged(const QFont&) { handleFontChange(); }
+    void fontSizeChanged(const QString&) { handleFontChange(); }
+    void fontControls_BlockSignals(bool block);
+    void textButtonTriggered();
+    void fillButtonTriggered();
+    void lineButtonTriggered();
+    void textColorChanged();
+    void itemColorChanged();
+    void lineColorChanged();
+    void itemInserted(QGraphicsItem* item);
+    void itemUIConfigDetailsRequired(DiagramItem* item, uint version);
+    void itemDoubleClicked(DiagramItem* item);
+    void editorDestroyed(QObject* editor = nullptr);
+    void editorFinished(int) {}
+    void editorConfigChanged(int hostId, quint8 op);
+    void editorMonitoringConfigApply(int hostId);
+    void editorMonitoringHostRestart(int hostId);
+    void on_acMonitoringSync_triggered();
+    void acDBParameterUpdateTriggered();
+    void acReportsTriggered();
+    void configureItem();
+    void monitorItem();
+    void techItem();
+    void onDB_ResyncStatus(P3Protocol::P3DBReSYNCStatus record);
+    void onDB_OptionsChanged(P3Protocol::P3DBOptions record);
+    void restartAfterLanguageChange();
+    void restartApplication();
 
 signals:
     void screensaverRequested();
+    // An important event line: the screen saver must end.
+    void screensaverCancelRequested();
     void p3ConnectionLost(bool closeDb);
+    void dbReconnectPending();
     void monitoringReconnected();
 
 protected:
@@ -111,12 +236,26 @@ protected:
 
 private:
     void createLog();
+    void setupElementActions();
+    void setupMenus();
+    void createScheme();
+    void setupToolBars();
+    void setupDrawingTools();
+    void fillMissingToolBarIcons();
+    void colorChosen(QToolButton* button, QAction** current, const QString& picture);
     void initDbStatus();
     void updateDbConnectionStatus(bool reconnect);
     void startMonitoring();
     void stopMonitoring();
     void logoutCurrentUser();
     void setMainSetting(const QString& key, const QVariant& value);
+    void openDbTools(int mode);
+    void registerEditorWindows();
+    void registerToolWindows();
+    DiagramItem* singleSelectedElement() const;
+    void applyLanguageChangeOfDialog(const QString& language);
+    void stopRawPrinter();
+    QString editorRecord(const char* code, int hostId) const;
 
     Ui_MainWindow* ui;
     std::unique_ptr<EventLogPanel> m_eventLog;
@@ -136,8 +275,67 @@ private:
     QTimer* m_dbReconnectTimer = nullptr;
     QTimer* m_messageLogRefreshTimer = nullptr;
     ClockToolBar* m_clockToolBar = nullptr;
-    QGraphicsScene* m_scene = nullptr;
-    QGraphicsView* m_view = nullptr;
+    DiagramScene* m_scene = nullptr;
+    DiagramView* m_view = nullptr;
+
+    // Actions and menus of the scheme (the menus are also the scene's context menus).
+    QAction* m_deleteElementAction = nullptr;
+    QAction* m_updateConfigAction = nullptr;
+    QAction* m_updateNoConfirmAction = nullptr;
+    QAction* m_updateTrainerAction = nullptr;
+    QAction* m_alarmAckAction = nullptr;
+    QAction* m_techOnAction = nullptr;
+    QAction* m_techOffAction = nullptr;
+    QAction* m_detailAction = nullptr;
+    QAction* m_monitorParamsAction = nullptr;
+    QAction* m_configureAction = nullptr;
+    QAction* m_monitoringRefreshAction = nullptr;
+    QAction* m_rebootComputeAction = nullptr;
+    QAction* m_rebootServiceAction = nullptr;
+    QAction* m_rebootGuiAction = nullptr;
+    QAction* m_manualAddressAction = nullptr;
+    QAction* m_shutdownComputeAction = nullptr;
+    QAction* m_powerOnAction = nullptr;
+    QAction* m_powerOnAllAction = nullptr;
+    QAction* m_powerOffAllAction = nullptr;
+    QAction* m_fontBoldAction = nullptr;
+    QAction* m_fontItalicAction = nullptr;
+    QAction* m_fontUnderlineAction = nullptr;
+    QAction* m_aboutProgramAction = nullptr;
+    QAction* m_geoAreaDeleteAction = nullptr;
+    QAction* m_textDeleteAction = nullptr;
+    QAction* m_linkDeleteAction = nullptr;
+    QAction* m_systemContentsAction = nullptr;
+    QMenu* m_toolsMenu = nullptr;
+    QMenu* m_createElementMenu = nullptr;
+    QMenu* m_powerMenu = nullptr;
+    QMenu* m_externalToolsMenu = nullptr;
+    QMenu* m_elementMenu = nullptr;
+    QMenu* m_roleMenu = nullptr;
+    QMenu* m_reserveMenu = nullptr;
+    QMenu* m_referMenu = nullptr;
+    QMenu* m_controlMenu = nullptr;
+    QMenu* m_rebootMenu = nullptr;
+    QMenu* m_rebootIpMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QMenu* m_geoAreaMenu = nullptr;
+    QMenu* m_textMenu = nullptr;
+    QMenu* m_linkMenu = nullptr;
+    // Drawing tools.
+    QFontComboBox* m_fontFamilyCombo = nullptr;
+    QComboBox* m_fontSizeCombo = nullptr;
+    QToolButton* m_textColorButton = nullptr;
+    QToolButton* m_fillColorButton = nullptr;
+    QToolButton* m_lineColorButton = nullptr;
+    QAction* m_currentTextColorAction = nullptr;
+    QAction* m_currentFillColorAction = nullptr;
+    QAction* m_currentLineColorAction = nullptr;
+    QAction* m_fillColorToolAction = nullptr;
+    QAction* m_lineColorToolAction = nullptr;
+    QButtonGroup* m_modeButtonGroup = nullptr;
+    QMap<int, QAction*> m_modeToolActions;
+    QComboBox* m_scaleCombo = nullptr;
+    QSlider* m_scaleSlider = nullptr;
     QLabel* m_userLabel = nullptr;
     bool m_dbConnected = false;
     int m_dbPatchVersion = 0;
@@ -145,4 +343,18 @@ private:
     QLabel* m_dbStatusText = nullptr;
     uchar m_collectorStatus = 255;
     MainWindowJournals* m_journals = nullptr;
+    P3Protocol::P3DBStatus m_dbStatus;
+    uchar m_currentDbOperation = 255;
+    QDialog* m_dbTools = nullptr;
+    bool m_languageChangeConfirmed = false;
+    bool m_languageChangeRequested = false;
+    QLabel* m_monStatusLabel = nullptr;
+    int m_openingElementType = 0;
+    MonitoringAlerter* m_alerter = nullptr;
+    QMediaPlayer* m_mediaPlayer = nullptr;
+    RawPrinter* m_rawPrinter = nullptr;
+    QTimer* m_eventNotificationTimer = nullptr;
+    QTimer* m_flashTickTimer = nullptr;
+    CHalvoMonitoring* m_halvo = nullptr;
+    QLabel* m_halvoStatusLabel = nullptr;
 };

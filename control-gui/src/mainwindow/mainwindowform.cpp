@@ -1,6 +1,7 @@
 #include "mainwindowform.h"
 
 #include <QAction>
+#include <QFile>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
@@ -33,7 +34,8 @@ QAction* action(QMainWindow* window, const char* name, const char* icon, bool ch
     auto* a = new QAction(window);
     a->setObjectName(QLatin1String(name));
     a->setCheckable(checkable);
-    if (icon)
+    // A missing picture leaves the action without icon, so tool bars show its text instead.
+    if (icon && QFile::exists(QString::fromLatin1(icon)))
         a->setIcon(QIcon(QString::fromLatin1(icon)));
     return a;
 }

@@ -1,0 +1,244 @@
+// The scheme hosted by the main window: scene, view, the hooks its items call back through, the
+// element type table and the scale and drawing slots.
+#include "mainwindow.h"
+
+#include "appstate.h"
+#include "diagramitem.h"
+#include "diagramscene.h"
+#include "diagramtextitem.h"
+#include "diagramview.h"
+#include "elementtypes.h"
+#include "geoitem.h"
+#include "mainwindowform.h"
+#include "textformat.h"
+#include "zurvdatabase.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontComboBox>
+#include <QMenu>
+#include <QSlider>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QToolButton>
+
+#include <algorithm>
+
+Q_DECLARE_METATYPE(QGraphicsItem::GraphicsItemChange)
+
+QHash<int, ElementTypeInfo> elementTypes;
+QList<ElementTypeInfo> elementTypeList;
+QHash<uint, QPair<QString, QString>> uiConfigNames;
+
+void MainWindow::createScheme()
+{
+    // The scene relays item changes with this argument, also through queued connections.
+    qRegisterMetaType<QGraphicsItem::GraphicsItemChange>();
+    DiagramItem::storedIconBytes = [](int elementType) { return elementTypes.value(elementType).icon; };
+    DiagramItem::uiConfigName = [](uint version, QString* name, QString* addInfo) {
+        const auto it = uiConfigNames.constFind(version);
+        if (it == uiConfigNames.constEnd())
+            return false;
+        if (name)
+            *name = it->first;
+        if (addInfo)
+            *addInfo = it->second;
+        return true;
+    };
+
+    m_scene = new DiagramScene(m_toolsMenu, m_elementMenu, m_geoAreaMenu, m_textMenu, m_linkMenu, this);
+    m_scene->setSceneRect(0, 0, 5000, 5000);
+    connect(m_scene, &DiagramScene::itemInserted, this, &MainWindow::itemInserted);
+    connect(m_scene, &DiagramScene::itemDoubleClicked, this, &MainWindow::itemDoubleClicked);
+    connect(m_scene, &DiagramScene::itemUIConfigDetailsRequired, this, &MainWindow::itemUIConfigDetailsRequired,
+            Qt::QueuedConnection);
+    connect(
+        m_scene, &DiagramScene::onSceneClick, this,
+        [this] {
+            for (QGraphicsItem* item : m_scene->items()) {
+                if (item->type() != GeoItem::Type)
+                    continue;
+                auto* area = static_cast<GeoItem*>(item);
+                if (!area->isSelected() && !area->isCornerSelected())
+                    area->removeCorners();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::loadElementTypes()
+{
+    elementTypes.clear();
+    elementTypeList.clear();
+    QSqlQuery* q = m_db ? m_db->dbQuery(QStringLiteral("select * from tb_sys_element_types")) : nullptr;
+    if (!q)
+        return;
+    const int iconColumn = q->record().indexOf(QStringLiteral("se_type_icon"));
+    while (q->next()) {
+        if (q->value(0).isNull())
+            continue;
+        ElementTypeInfo info;
+        info.id = q->value(QStringLiteral("se_type_id")).toInt();
+        info.desc = q->value(QStringLiteral("se_type_desc")).toString();
+        const QString fileName = QStringLiteral("setype%1.png").arg(info.id);
+        QFile local(QDir(schemeImagesDir).filePath(fileName));
+        if (local.open(QIODevice::ReadOnly))
+            info.icon = local.readAll();
+        if (info.icon.isEmpty()) {
+            QFile builtIn(QStringLiteral(":/images/scheme/external/") + fileName);
+            if (builtIn.open(QIODevice::ReadOnly))
+                info.icon = builtIn.readAll();
+        }
+        if (info.icon.isEmpty() && iconColumn >= 0) {
+            const QByteArray stored = q->value(iconColumn).toByteArray();
+            info.icon = stored.contains("PNG") ? stored : QByteArray::fromHex(stored);
+        }
+        if (info.icon.isEmpty())
+            info.icon = DiagramItem(info.id).imagePng();
+        elementTypes.insert(info.id, info);
+        elementTypeList << info;
+    }
+    delete q;
+    std::stable_sort(elementTypeList.begin(), elementTypeList.end(), [](const ElementTypeInfo& a, const ElementTypeInfo& b) {
+        const int ka = elementSortKey(a.id), kb = elementSortKey(b.id);
+        return ka != kb ? ka < kb : a.desc < b.desc;
+    });
+}
+
+void MainWindow::itemUIConfigDetailsRequired(DiagramItem* item, uint version)
+{
+    if (version == 0xFFFFFFFFu || !m_db)
+        return;
+    QSqlQuery* q = m_db->dbQuery(
+        QStringLiteral("select ui_conf_name, add_info from tb_ui_conf where ui_conf_version=%1").arg(version));
+    const bool found = q && q->next();
+    if (found)
+        uiConfigNames.insert(version, qMakePair(q->value(0).toString(), q->value(1).toString()));
+    delete q;
+    // The item may have gone while the request waited in the queue.
+    if (!found || !item)
+        return;
+    for (QGraphicsItem* candidate : m_scene->items()) {
+        if (candidate->type() == DiagramItem::Type && static_cast<DiagramItem*>(candidate) == item) {
+            item->updateToolTip(true);
+            item->update();
+            break;
+        }
+    }
+}
+
+void MainWindow::itemInserted(QGraphicsItem*)
+{
+    if (QAbstractButton* pointer = m_modeButtonGroup->button(DiagramScene::PointerMode))
+        pointer->setChecked(true);
+    m_scene->setMode(DiagramScene::PointerMode);
+}
+
+void MainWindow::pointerGroupClicked(int)
+{
+    m_scene->setMode(DiagramScene::Mode(m_modeButtonGroup->checkedId()));
+}
+
+void MainWindow::sceneScaleChanged(const QString& text)
+{
+    const int percent = text.section(QLatin1Char('%'), 0, 0).toInt();
+    if (percent <= 0)
+        return;
+    const QTransform old = m_view->transform();
+    m_view->resetTransform();
+    m_view->setTransform(QTransform::fromTranslate(old.dx(), old.dy()));
+    m_view->scale(percent / 100.0, percent / 100.0);
+    const QSignalBlocker block(m_scaleSlider);
+    m_scaleSlider->setValue(percent);
+}
+
+void MainWindow::sceneScaleChanged(int percent)
+{
+    const QTransform old = m_view->transform();
+    m_view->resetTransform();
+    m_view->setTransform(QTransform::fromTranslate(old.dx(), old.dy()));
+    m_view->scale(percent / 100.0, percent / 100.0);
+    const QSignalBlocker block(m_scaleCombo);
+    m_scaleCombo->setCurrentIndex(m_scaleCombo->findText(QStringLiteral("%1%").arg(percent / 10 * 10)));
+}
+
+void MainWindow::viewScaleChanged()
+{
+    // The view zoomed itself (Ctrl + wheel): the scale controls follow without acting again.
+    const int percent = qRound(m_view->transform().m11() * 100);
+    const QSignalBlocker blockSlider(m_scaleSlider);
+    const QSignalBlocker blockCombo(m_scaleCombo);
+    m_scaleSlider->setValue(percent);
+    m_scaleCombo->setCurrentIndex(m_scaleCombo->findText(QStringLiteral("%1%").arg(percent / 10 * 10)));
+}
+
+void MainWindow::handleFontChange()
+{
+    QFont font = m_fontFamilyCombo->currentFont();
+    bool ok = false;
+    const int size = m_fontSizeCombo->currentText().toInt(&ok);
+    font.setPointSize(ok && size > 0 ? size : 12);
+    font.setWeight(m_fontBoldAction->isChecked() ? 75 : 50);
+    font.setItalic(m_fontItalicAction->isChecked());
+    font.setUnderline(m_fontUnderlineAction->isChecked());
+    m_scene->setFont(font);
+}
+
+void MainWindow::fontControls_BlockSignals(bool block)
+{
+    m_fontFamilyCombo->blockSignals(block);
+    m_fontSizeCombo->blockSignals(block);
+    m_fontBoldAction->blockSignals(block);
+    m_fontItalicAction->blockSignals(block);
+    m_fontUnderlineAction->blockSignals(block);
+}
+
+void MainWindow::textButtonTriggered()
+{
+    if (m_currentTextColorAction)
+        m_scene->setTextColor(m_currentTextColorAction->data().value<QColor>());
+}
+
+void MainWindow::fillButtonTriggered()
+{
+    // Before a choice from its menu the fill button has no colour to apply (white is not listed).
+    if (m_currentFillColorAction)
+        m_scene->setItemColor(m_currentFillColorAction->data().value<QColor>());
+}
+
+void MainWindow::lineButtonTriggered()
+{
+    if (m_currentLineColorAction)
+        m_scene->setLineColor(m_currentLineColorAction->data().value<QColor>());
+}
+
+void MainWindow::colorChosen(QToolButton* button, QAction** current, const QString& picture)
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    *current = action;
+    button->setIcon(colorButtonIcon(picture, action->data().value<QColor>()));
+}
+
+void MainWindow::textColorChanged()
+{
+    colorChosen(m_textColorButton, &m_currentTextColorAction, QStringLiteral(":/images/textpointer.png"));
+    textButtonTriggered();
+}
+
+void MainWindow::itemColorChanged()
+{
+    colorChosen(m_fillColorButton, &m_currentFillColorAction, QStringLiteral(":/images/floodfill.png"));
+    fillButtonTriggered();
+}
+
+void MainWindow::lineColorChanged()
+{
+    colorChosen(m_lineColorButton, &m_currentLineColorAction, QStringLiteral(":/images/linecolor.png"));
+    lineButtonTriggered();
+}
