@@ -352,6 +352,7 @@ int TerminalChannelManager::removeSession(uint session)
             } else if (channel->alarmCall) {
                 log(QStringLiteral("INALARM_NEW_PHASE_X: incoming alarm call ended, notify gui"));
                 emit incomingAlarmCallEnded(channel);
+                sendAlarmCallStatus(channel, QStringLiteral("SAOCALLCONFIRMED"));
             }
             if (!channel->heldForCall.isEmpty())
                 holdOffAfterCallEnded(channel);
@@ -605,6 +606,7 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         if (channel->lastStatus.session != rec.session || channel->lastStatus.sigStatus != rec.sigStatus ||
             channel->lastStatus.mediaStatus != rec.mediaStatus)
             channel->setSessionStatus(rec, {});
+        showMixedDevices(channel);
         return;
     }
     // Radios, devices and voice files follow their own handlers, then take the record.
@@ -636,6 +638,7 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
                 if (d->isDeviceChannel())
                     devices << channelSessionId(d, false, false);
             channel->setSessionStatus(rec, devices);
+            showMixedDevices(channel);
         }
         return;
     }

@@ -710,6 +710,12 @@ void TestTerminalChannelManager::listsAndCounts()
     // Counted: tel, the waiting tel2 and the call shown on the GGS; never the eavesdropper.
     QCOMPARE(m_manager->activeCallCount(false), 3);
     QCOMPARE(m_manager->activeCallCount(true), 1);
+    // The screen saver's "other active channels": the session call shown on the GGS, not the eavesdropper.
+    QCOMPARE(m_manager->activeSessionCount(false, true, false, false), 1);
+    onGgs->setLogicState(ZURV::LogicNone);
+    QCOMPARE(m_manager->activeSessionCount(false, true, false, false), 0);
+    QCOMPARE(m_manager->activeSessionCount(false, false, false, true), 1);
+    onGgs->setLogicState(ZURV::LogicS);
     QVERIFY(!m_manager->ownTelephoneChannels().contains(onGgs));
     QVERIFY(!m_manager->ownTelephoneChannels().contains(eaves));
     // Another position listening in on us is a monitoring session; our own eavesdropper is not.

@@ -129,6 +129,8 @@ private slots:
     void deviceKeys();
     void handsetPlacementAndGlobalHangup();
     void encoderLeds();
+    void auxPowerStatus_data();
+    void auxPowerStatus();
     void deviceDownUpAndHeadsets();
     void documentationAndConference();
     void holdMusicAndGenerator();
@@ -659,6 +661,37 @@ void TestManagerRadio::encoderLeds()
     const QList<P1ControlChannel> one = controls(flush(), SP_BUTTON_RGB);
     QCOMPARE(one.size(), 1);
     QCOMPARE(int(one.at(0).button), 2);
+}
+
+void TestManagerRadio::auxPowerStatus_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("aux control board") << QByteArray("Aux_Control_B_#1") << true;
+    QTest::newRow("media hub control") << QByteArray("mhub_control_3") << true;
+    QTest::newRow("other media hub port") << QByteArray("MHub_Control_2") << false;
+    QTest::newRow("headset") << QByteArray("Headset_#1") << false;
+}
+
+void TestManagerRadio::auxPowerStatus()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, reported);
+    device(40, name, 740);
+    QSignalSpy power(m_manager, &TerminalChannelManager::auxPowerStatusChanged);
+    P1InfoChannel rec = info(740, INFO_POWER_STATUS);
+    rec.powerInd = 2;
+    inject(rec);
+    // A record for a session nobody has is dropped.
+    rec.session = 741;
+    rec.powerInd = 3;
+    inject(rec);
+    if (reported) {
+        QCOMPARE(power.count(), 1);
+        QCOMPARE(int(power.at(0).at(0).value<P1Mode>()), 2);
+    } else {
+        QCOMPARE(power.count(), 0);
+    }
 }
 
 // ---- devices up and down -----------------------------------------------------------------------------
