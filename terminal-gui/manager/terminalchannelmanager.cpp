@@ -446,7 +446,7 @@ uint TerminalChannelManager::channelSessionId(TerminalChannel* channel, bool fol
         return 0;
     if (channel->kind == CT_RADIO) {
         const uint id = rx ? channel->activeSubchannelIdRx(true, true) : channel->activeSubchannelId(true);
-        return radioSubchannelSessionId(channel, id);
+        return sessionOfSubchannel(channel, id);
     }
     if (channel->kind == CT_ED137) {
         const bool linked = hasLinkedCalls(channel);
@@ -481,7 +481,7 @@ uint TerminalChannelManager::channelSessionId(TerminalChannel* channel, bool fol
     return 0;
 }
 
-uint TerminalChannelManager::radioSubchannelSessionId(TerminalChannel* channel, uint subchannelId) const
+uint TerminalChannelManager::sessionOfSubchannel(TerminalChannel* channel, uint subchannelId) const
 {
     if (!channel)
         return 0;

@@ -169,7 +169,7 @@ public:
     int removePendingCommand(uint cmdId);
     TerminalChannel* channelBySession(uint cmdId, uint session) const;
     uint channelSessionId(TerminalChannel* channel, bool followOwner, bool rx) const;
-    uint radioSubchannelSessionId(TerminalChannel* channel, uint subchannelId) const;
+    uint sessionOfSubchannel(TerminalChannel* channel, uint subchannelId) const;
     uint sessionForChannelKey(TerminalChannel* channel, const QString& key) const;
     TerminalChannel* channelForButton(QObject* widget) const;
     TerminalChannel* channelForRadioStation(QObject* widget) const;
@@ -427,7 +427,8 @@ public:
     QList<uint> listenerChannelSessions(TerminalChannel* channel, uint subchannel) const;
     QList<TerminalChannel*> documentorChannels() const;
     QList<TerminalChannel*> extraListeners(const QList<TerminalChannel*>& devices) const;
-    QList<TerminalChannel*> conferenceMembers(int conferenceId, const QVector<int>& kinds) const;
+    // The conference manager's members of a conference, of the kinds given as bytes (empty: all).
+    QList<TerminalChannel*> conferenceMembers(int conferenceId, const QByteArray& kinds) const;
     QList<TerminalChannel*> channelsInSession(bool keyedOnly) const;
     QList<TerminalChannel*> intercomChannelsForPttDevice(TerminalChannel* device) const;
     void muxListenersToSession(uint session, const QList<TerminalChannel*>& listeners, bool remove);

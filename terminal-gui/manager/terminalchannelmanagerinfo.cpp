@@ -217,10 +217,10 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
                     if (r->kind == CT_ED137) {
                         sessions << ed137SubchannelSession(r, true, -1);
                     } else {
-                        sessions << radioSubchannelSessionId(r, r->activeSubchannelIdRx(true, true));
+                        sessions << sessionOfSubchannel(r, r->activeSubchannelIdRx(true, true));
                         if (mute)
                             for (P1CID id : r->channelIDs(0, 1))
-                                sessions << radioSubchannelSessionId(r, id);
+                                sessions << sessionOfSubchannel(r, id);
                     }
                     QList<uint> done;
                     for (uint session : sessions) {

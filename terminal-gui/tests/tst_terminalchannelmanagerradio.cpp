@@ -136,6 +136,7 @@ private slots:
     void holdMusicAndGenerator();
     void deviceReassignment();
     void inspectionModeText();
+    void operatorStatusReceivingRadios();
 
 private:
     void inject(const P1InfoChannel& rec);
@@ -903,6 +904,40 @@ void TestManagerRadio::inspectionModeText()
     msg.msg = "IM|1";
     inject(msg);
     QCOMPARE(terminalSettings.InspectionMode, 0);
+}
+
+void TestManagerRadio::operatorStatusReceivingRadios()
+{
+    createAll();
+    m_panel->show();
+    m_manager->setGuiReady(true);
+    TerminalChannel* r1 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    TerminalChannel* r2 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
+    TerminalChannel* r3 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio3"));
+    find<ZURVRadioStation>("radio")->setRxPreventOff(true);
+    find<ZURVRadioStation>("radio2")->setRxPreventOff(true);
+    for (TerminalChannel* r : {r1, r2, r3})
+        r->setLogicStateRx(ZURV::LogicM);
+    // The titles in the element, sorted (the registry has no order).
+    const auto receiving = [this] {
+        const QString text = m_manager->operatorStatusText();
+        const int from = text.indexOf("<osrloft>");
+        QStringList titles;
+        if (from >= 0)
+            titles = text.mid(from + 9, text.indexOf("</osrloft>") - from - 9).split(',');
+        titles.sort();
+        return titles;
+    };
+    // R3 hears the radio but does not let the others know; R1 (three channel ids) is listed once.
+    QVERIFY(r1->title(true, true).contains("R1"));
+    QCOMPARE(receiving(), QStringList({r1->title(true, true), r2->title(true, true)}));
+    r1->setLogicStateRx(ZURV::LogicNone);
+    QCOMPARE(receiving(), QStringList{r2->title(true, true)});
+    r2->setLogicStateRx(ZURV::LogicNone);
+    QVERIFY(!m_manager->operatorStatusText().contains("osrloft"));
+    r2->setLogicStateRx(ZURV::LogicM);
+    m_manager->setGuiReady(false);
+    QVERIFY(!m_manager->operatorStatusText().contains("osrloft"));
 }
 
 int runManagerRadioTests(int argc, char** argv)
