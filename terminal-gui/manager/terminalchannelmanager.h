@@ -429,6 +429,8 @@ public:
     QList<TerminalChannel*> extraListeners(const QList<TerminalChannel*>& devices) const;
     // The conference manager's members of a conference, of the kinds given as bytes (empty: all).
     QList<TerminalChannel*> conferenceMembers(int conferenceId, const QByteArray& kinds) const;
+    // The hold button: park the running calls, or take back the first held one when none runs.
+    bool holdCurrentCall(bool checkOnly);
     QList<TerminalChannel*> channelsInSession(bool keyedOnly) const;
     QList<TerminalChannel*> intercomChannelsForPttDevice(TerminalChannel* device) const;
     void muxListenersToSession(uint session, const QList<TerminalChannel*>& listeners, bool remove);

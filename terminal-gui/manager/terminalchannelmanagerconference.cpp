@@ -2,6 +2,8 @@
 // and the devices each channel shows after a mixer change.
 #include "manager/terminalchannelmanager.h"
 
+#include <algorithm>
+
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
@@ -290,6 +292,36 @@ void TerminalChannelManager::setOperatorInConference(int conferenceId, bool on)
             muxChannelToChannel(heard, play, 2, true, true, -127.0f, 0);
     if (talk)
         muxChannel2(talk, {}, 0, false, false, -127.0f, 0);
+}
+
+// ---- the hold button -------------------------------------------------------------------------
+
+bool TerminalChannelManager::holdCurrentCall(bool checkOnly)
+{
+    int held = 0;
+    QList<TerminalChannel*> heldHere;
+    for (TerminalChannel* c : channelList()) {
+        // Alarm, inspection and simplex calls are not the operator's to park.
+        if (c->kind != CT_SIP || c->isEavesdrop() || c->isIntercept() || c->isRtpChannel() ||
+            c->logicState() != ZURV::LogicS || (c->parentChannel && !c->isSessionChannel) || c->alarmCall ||
+            c->alarmCallback || c->inspection || c->isSimplexSession())
+            continue;
+        if (!c->isOnHold()) {
+            if (checkOnly)
+                return true;
+            holdOn(c);
+            ++held;
+        } else if (c->isOnHoldLocally()) {
+            if (checkOnly)
+                return true;
+            heldHere << c;
+        }
+    }
+    if (held > 0 || heldHere.isEmpty())
+        return held > 0;
+    std::stable_sort(heldHere.begin(), heldHere.end(), sessionStartLess);
+    holdOff(heldHere.first());
+    return true;
 }
 
 // ---- devices shown after a mixer change ------------------------------------------------------------
