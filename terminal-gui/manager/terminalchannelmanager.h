@@ -21,6 +21,7 @@ class QLabel;
 class QTimer;
 class SaoAlarmList;
 struct SaoAlarmPath;
+struct ResourceRecord;
 class ZURVButton;
 class ZURVRadioStation;
 class ZURVRadioStationEd137;
@@ -463,6 +464,8 @@ public:
     bool processAddressStatusRecord(const P1Protocol::P1StatusAddress& rec);
     QMultiHash<TerminalChannel*, QString> channelsByCalledAddress(const QString& address) const;
     QList<TerminalChannel*> channelsWithId(uint id) const;
+    // Channels whose unresolved called list names the resource, directly or through an agent.
+    QMultiHash<TerminalChannel*, QString> channelsByResource(const ResourceRecord& resource) const;
     QList<TerminalChannel*> listeningInCalls() const;
     void applyRadioFlags(const P1Protocol::P1StatusAddress& rec);
     bool activeRadiosAddressed() const;

@@ -135,6 +135,7 @@ private slots:
     void endCauses();
     void addressStatusQueue();
     void addressStatusCacheForgetsChannels();
+    void lineResourceStatus();
     void systemMessages();
     void referIdCycles();
     void operatorArrival();
@@ -683,6 +684,35 @@ void TestManagerSessions::addressStatusCacheForgetsChannels()
     QVERIFY(!m_manager->addressStatusCache.isEmpty());
     m_manager->init(false);
     QVERIFY(m_manager->addressStatusCache.isEmpty());
+}
+
+void TestManagerSessions::lineResourceStatus()
+{
+    // Two lines of one board gateway; a button calls a partner and then the first line.
+    ResourceDirectory directory;
+    QCOMPARE(directory.load(QStringLiteral("fxo1|5|10.0.0.50|3|2:1|fxo|901|7,fxo2|5|10.0.0.50|3|2:2|fxo|902|8")), 2);
+    ResourceDirectory* saved = resourceDirectory;
+    resourceDirectory = &directory;
+    auto* widget = new ZURVButton(m_panel);
+    widget->setProperty("channelID", 51u);
+    widget->setProperty("called", QStringLiteral("sip:300@10.0.0.1,fxo1"));
+    TerminalChannel* line = m_manager->createButtonChannel(widget);
+    m_manager->setGuiReady(true);
+
+    // Entries of a called list count from 1.
+    m_manager->P1AddressStatus(0, addressRecord("sip:10.0.0.50", AS_BLOCKED, {}, "BOARD-2-1"));
+    QCOMPARE(line->calledStatus(2), P1Protocol::P1AddressStatus(AS_BLOCKED));
+    QCOMPARE(line->calledStatus(1), P1Protocol::P1AddressStatus(AS_READY));
+    // The other line is known but no button calls it: consumed all the same; another gateway too.
+    m_manager->P1AddressStatus(0, addressRecord("sip:10.0.0.50", AS_BLOCKED, {}, "BOARD-2-2"));
+    m_manager->P1AddressStatus(0, addressRecord("sip:10.0.0.51", AS_BLOCKED, {}, "TRUNK-2-1"));
+    QVERIFY(m_manager->pendingAddressStatuses.isEmpty());
+    QCOMPARE(line->calledStatus(2), P1Protocol::P1AddressStatus(AS_BLOCKED));
+    // Back to ready, now through the remembered channel.
+    m_manager->P1AddressStatus(0, addressRecord("sip:10.0.0.50", AS_READY, {}, "BOARD-2-1"));
+    QCOMPARE(line->calledStatus(2), P1Protocol::P1AddressStatus(AS_READY));
+    QVERIFY(m_log.contains(QStringLiteral("P1AddressStatus: cached ch='%1' subch=2").arg(line->title(true, true))));
+    resourceDirectory = saved;
 }
 
 void TestManagerSessions::systemMessages()
