@@ -128,6 +128,9 @@ private slots:
     void deviceKeys_data();
     void deviceKeys();
     void handsetPlacementAndGlobalHangup();
+    void handsetLiftTakesRingingCalls_data();
+    void handsetLiftTakesRingingCalls();
+    void dualHeadsetKeyWithoutCall();
     void encoderLeds();
     void auxPowerStatus_data();
     void auxPowerStatus();
@@ -637,6 +640,80 @@ void TestManagerRadio::handsetPlacementAndGlobalHangup()
     sd = decoded<P1DeactivateChannel>(flush());
     QCOMPARE(sd.size(), 2);
     QCOMPARE(handsetState.count(), 2);
+}
+
+void TestManagerRadio::handsetLiftTakesRingingCalls_data()
+{
+    QTest::addColumn<bool>("circular");
+    QTest::newRow("circular call") << true;
+    QTest::newRow("plain outgoing call") << false;
+}
+
+void TestManagerRadio::handsetLiftTakesRingingCalls()
+{
+    QFETCH(bool, circular);
+    generalSettings.HSASS = true;
+    createAll();
+    device(20, "Handset_#1", 720);
+    TerminalChannel* ringBack = m_manager->createFileChannel(QStringLiteral("event1"), false, false, -1, 0, 0);
+    ringBack->lastStatus.sigStatus = CS_UP;
+    m_manager->addSession(801, ringBack, m_manager->fileChannelId, QString());
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    QList<TerminalChannel*> ringing{tel2};
+    if (circular) {
+        auto* widget = new ZURVButton(m_panel);
+        widget->setProperty("channelID", 31u);
+        widget->setCircularList({QStringLiteral("tel2")});
+        TerminalChannel* owner = m_manager->createButtonChannel(widget);
+        owner->setLogicState(ZURV::LogicWSA);
+        ringing << owner;
+    }
+    tel2->setLogicState(ZURV::LogicWSA);
+    tel2->lastStatus.sigStatus = CS_OUTGOING_FREE;
+    flush();
+
+    P1InfoChannel up = info(720, INFO_DEV_PLACE_STATUS);
+    up.placeInd = 0x01;
+    inject(up);
+    QVERIFY(m_log.contains("Processing active circulars..."));
+    for (TerminalChannel* c : ringing) {
+        QCOMPARE(c->vexaListener(), 20);
+        QCOMPARE(c->vexaTalker(), 20);
+    }
+    QVERIFY(tel->vexaListener() != 20); // idle: stays where it was
+    // The ring-back now sounds in the handset.
+    bool onHandset = false;
+    for (const QString& mux : muxOf(flush(), 801))
+        onHandset = onHandset || mux.section(':', 1).split(',').contains("720");
+    QVERIFY(onHandset);
+}
+
+void TestManagerRadio::dualHeadsetKeyWithoutCall()
+{
+    createAll();
+    TerminalChannel* first = device(7, "Headset_#1", 707);
+    TerminalChannel* second = device(8, "Headset_#2", 708);
+    m_manager->dualHeadsetMode = 2;
+    m_manager->dualHeadsetFirst = first;
+    m_manager->dualHeadsetSecond = second;
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    tel->setVexaTalker(7);
+    radio->setVexaTalker(9); // another microphone: left alone
+    flush();
+
+    // The second operator's key takes the talking over; releasing it gives it back.
+    P1InfoChannel key = info(708, INFO_BUTTON_STATUS);
+    key.buttonId = 1;
+    key.buttonFlags = 0x01;
+    inject(key);
+    QCOMPARE(tel->vexaTalker(), 8);
+    QCOMPARE(radio->vexaTalker(), 9);
+    key.buttonFlags = 0x00;
+    inject(key);
+    QCOMPARE(tel->vexaTalker(), 7);
+    QCOMPARE(radio->vexaTalker(), 9);
 }
 
 void TestManagerRadio::encoderLeds()
