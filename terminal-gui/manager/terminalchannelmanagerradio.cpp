@@ -985,7 +985,34 @@ bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, u
         log(QStringLiteral("  P1SessionStatus: file '%1|%2' activated")
                 .arg(QString::fromUtf8(rec.caller), QString::fromUtf8(rec.called)));
         channel->setSessionStatus(rec, {});
-        if (name == generalSettings.GDocR || name == generalSettings.GDocO) {
+        // The call an alarm player belongs to.
+        const auto owningCall = [this, channel]() -> TerminalChannel* {
+            for (TerminalChannel* call : channelList())
+                if (call->kind == CT_SIP && call->alarmHelpers.contains(channel))
+                    return call;
+            return nullptr;
+        };
+        if (name.startsWith(QLatin1String("alarm_out_")) && channel->ownCaller == QLatin1String("recorder")) {
+            log(QStringLiteral("OUTALARM_PHASE_2(mic): recorder created"));
+            emit outgoingAlarmRecorderReady(channel);
+        } else if (name == QLatin1String("alarmplayer")) {
+            TerminalChannel* call = owningCall();
+            if (call && call->alarmHelpers.value(0) == channel && channel->property("alarmPlaybacks").toInt() >= 1) {
+                log(QStringLiteral("OUTALARM_PHASE_X: outgoing alarm player call started repeated playback, remux player to alarm call"));
+                muxChannelToChannel(call->alarmHelpers.first(), call, 0, false, false, -127.0f, 0);
+            }
+        } else if (name == QLatin1String("alarmplayerself")) {
+            log(QStringLiteral("OUTALARM_PHASE_S: alarm self player created, mux player to sao speaker"));
+            if (TerminalChannel* speaker = findDeviceChannel(defaultPlayDeviceIds.value(2, -1), 1))
+                muxChannelToChannel(channel, speaker, 1, false, false, -127.0f, 0);
+        } else if (name == QLatin1String("alarmplayercb")) {
+            log(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_1: alarm callback player created, answer incoming alarm call"));
+            channel->setProperty("alarmCallbackPlayerUp", true);
+            if (TerminalChannel* call = owningCall())
+                activateChannel(call, 0, QString());
+            else
+                deactivateChannel(channel, 16, false, 0);
+        } else if (name == generalSettings.GDocR || name == generalSettings.GDocO) {
             eavesdropperTimer->start();
         } else if (name == generalSettings.GDocRo && !name.isEmpty()) {
             updateRoomDocumentor();

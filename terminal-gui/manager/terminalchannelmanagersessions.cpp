@@ -8,6 +8,7 @@
 #include "mainwindow/addresshelpers.h"
 #include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
+#include "saoalarmlist.h"
 
 using namespace P1Protocol;
 using namespace SessionTexts;
@@ -348,15 +349,32 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         channel->indirect = true;
         channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
         activateChannel(channel, 0, QString());
+        if (generalSettings.SSVROG)
+            emit cancelScreensaver();
         emit incomingAlarmCall(channel, destination ? destination->title(true, true) : QString());
         return;
     }
     if (isAlarmDestination(copy)) {
         log(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_0: incoming alarm callback call received, create player"));
         log(QStringLiteral("INCOMING CALL: ALARM CALLBACK from %1 > %2").arg(caller, called));
-        // The alarm definitions come with the alarm manager; until then no alarm id is known.
-        log(QStringLiteral("INCOMING CALL: ALARM CALLBACK from %1 -> unknown alarm").arg(caller));
-        deactivateChannel(channel, 21, false, 0);
+        const int alarmId = callKeywordNumber(called, QStringLiteral("ALARM"));
+        const SaoAlarm* definition = alarms ? alarms->alarm(alarmId) : nullptr;
+        if (!definition) {
+            log(QStringLiteral("INCOMING CALL: ALARM CALLBACK from %1 -> unknown alarm").arg(caller));
+            deactivateChannel(channel, 21, false, 0);
+            return;
+        }
+        channel->alarmCallback = true;
+        channel->indirect = true;
+        channel->ownAlarmId = alarmId;
+        channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
+        const QString file = definition->voiceFileId > 0 ? QStringLiteral("alarm%1").arg(definition->voiceFileId)
+                                                         : QStringLiteral("alarm_out_%1").arg(alarmId);
+        TerminalChannel* player = createFileChannel(file, false, false, -1, 0, 0);
+        player->fileName = QStringLiteral("alarmplayercb");
+        player->ownAlarmId = alarmId;
+        channel->alarmHelpers << player;
+        activateChannel(player, 0, QString());
         return;
     }
     if (eavesdrop) {

@@ -152,6 +152,7 @@ private slots:
     void incomingAlarmStatistics_data();
     void incomingAlarmStatistics();
     void alarmPathExclusions();
+    void alarmCallbackAndRecorder();
     void simultaneousCall_data();
     void preemption_data();
     void acousticSignalTable();
@@ -1239,6 +1240,56 @@ void TestManagerSessions::alarmPathExclusions()
     QTRY_COMPARE(texts.count(), 2);
     QCOMPARE(int(widget->alarmCallStatus("P1@10.0.0.31").status), int(ZURVButton::AlarmCallAnswered));
     QVERIFY(!widget->alarmCallStatuses().contains("p2@10.0.0.32"));
+    m_manager->alarms = nullptr;
+}
+
+void TestManagerSessions::alarmCallbackAndRecorder()
+{
+    SaoAlarmList alarms;
+    SaoAlarm alarm;
+    alarm.id = 5;
+    alarm.voiceFileId = 3;
+    alarms.insert(alarm);
+    m_manager->alarms = &alarms;
+    m_manager->setGuiReady(true);
+    flush();
+
+    // A call-back for an alarm this position does not know is refused.
+    inject(recordFrame(0, incoming(7700, 0, "sip:op@10.0.0.7", "sip:ALARM9_2001@10.0.0.2")));
+    QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.first().session, 7700u);
+    QCOMPARE(int(sd.first().releaseCause), 21);
+
+    // A known one gets its voice message player first; the call is answered once the player is up.
+    inject(recordFrame(0, incoming(7701, 0, "sip:op@10.0.0.7", "sip:ALARM5_2001@10.0.0.2")));
+    TerminalChannel* call = m_manager->channelBySession(0, 7701);
+    QVERIFY(call && call->alarmCallback);
+    QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.first().called, QByteArray("alarm3"));
+    P1StatusChannel up;
+    up.session = 7702;
+    up.channel = sa.first().channel;
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    inject(recordFrame(sa.first().head.cid, up));
+    QVERIFY(m_log.contains("INALARM_NEW_DESTINATION_PHASE_1: alarm callback player created, answer incoming alarm call"));
+    sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.first().session, 7701u);
+
+    // The recorder of a spoken alarm message: once up, the welcome buzzer and the microphone follow.
+    QSignalSpy ready(m_manager, &TerminalChannelManager::outgoingAlarmRecorderReady);
+    m_manager->createAlarmRecordChannel(QStringLiteral("alarm_out_5"), 5, 60000);
+    sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    up.session = 7703;
+    up.channel = sa.first().channel;
+    inject(recordFrame(sa.first().head.cid, up));
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(m_log.contains("OUTALARM_PHASE_2(mic): recorder created"));
+    QVERIFY(m_log.contains("OUTALARM_PHASE_2.1(mic): recorder created, start welcome buzzer"));
     m_manager->alarms = nullptr;
 }
 
