@@ -251,7 +251,11 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
             !channel->isIntrusion() && !channel->isIntercept() && !channel->halfduplex() && !channel->alarmCall &&
             (!channel->lastStatus.hasMode || channel->lastStatus.sigStatus == CS_OUTGOING ||
              channel->lastStatus.sigStatus == CS_NONE)) {
-            playAcousticSignal(1, false);
+            // With the handset lifted the ring-back sounds there.
+            if (TerminalChannel* handset = handsetChannel())
+                voiceEventPlay(1, handset);
+            else
+                playAcousticSignal(1, false);
             return true;
         }
         if (sig == CS_UP && mediaUp(media)) {

@@ -486,6 +486,10 @@ void TerminalChannelManager::on_channelCalledStatusChanged(P1Protocol::P1Address
                 sendRadioModify(channelSessionId(radio, true, false), uchar(radio->channelId), radio->radioFrequency());
         }
     }
+    // Ready, unavailable and outgoing call change the colours the device keys show.
+    if ((radio->kind == CT_RADIO || radio->kind == CT_SIP || radio->kind == CT_SIP_RADIO || radio->kind == CT_ED137) &&
+        (status == AS_READY || status == AS_UNAVAILABLE || status == AS_OUTGOING_CALL))
+        updateChannelDisplay(radio, 500);
 }
 
 void TerminalChannelManager::on_channelBssModeChanged(BSSMode mode, BSSMode prevMode)

@@ -131,6 +131,7 @@ private slots:
     void interception_data();
     void interception();
     void outgoingCall();
+    void ringBackOnLiftedHandset();
     void endCauses_data();
     void endCauses();
     void addressStatusQueue();
@@ -598,6 +599,30 @@ void TestManagerSessions::outgoingCall()
         if (c.param == SP_DTMF_TRANSLATE)
             digits << c.dtmfCode;
     QCOMPARE(digits, (QList<int>{4, 15}));
+}
+
+void TestManagerSessions::ringBackOnLiftedHandset()
+{
+    m_manager->setGuiReady(true);
+    speaker(800);
+    TerminalChannel* handset = device(30, "Handset_#1", 830);
+    handset->lastInfo.placeInd = 1;
+    player(1, 802);
+    flush();
+    m_manager->activateChannel(m_tel, 0, QString());
+    const quint32 cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+    P1StatusChannel rec;
+    rec.session = 7011;
+    rec.channel = 11;
+    rec.sigStatus = CS_OUTGOING_FREE;
+    rec.mediaStatus = CS_NONE;
+    inject(recordFrame(cid, rec));
+    QSet<quint32> heard;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(flush()))
+        if (mux.session == 802)
+            for (const P1MuxEntry& e : mux.entries)
+                heard << e.session;
+    QCOMPARE(heard, QSet<quint32>{830});
 }
 
 void TestManagerSessions::endCauses_data()
