@@ -121,6 +121,8 @@ public:
     TerminalChannel* referChannel = nullptr;
     TerminalChannel* transferSource = nullptr;
     ShortdocLogger* shortdocLogger = nullptr;
+    // When the short documentation recorder last came up (ms since the epoch, 0: never).
+    qint64 shortdocRecordingStartMs = 0;
     ChannelStats* channelStats = nullptr;
     ChannelRetranslationStats* retranslationStats = nullptr;
     QString lastOperatorStatus;

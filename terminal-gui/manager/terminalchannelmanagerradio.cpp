@@ -1036,7 +1036,14 @@ bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, u
         return true;
     }
     if (name.startsWith(QLatin1String("shortdoc_rec"))) {
-        if (rec.sigStatus == CS_DESTROYED) {
+        if (rec.sigStatus == CS_UP) {
+            // Events of the short documentation are dated from here.
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            shortdocRecordingStartMs = now;
+            channel->callStartedMs = now;
+            if (shortdocLogger)
+                shortdocLogger->setRecordingStart(now);
+        } else if (rec.sigStatus == CS_DESTROYED) {
             forget();
             deleteChannel(channel);
         }

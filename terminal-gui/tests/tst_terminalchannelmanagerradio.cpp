@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "conference/conferencemanager.h"
+#include "radio/shortdoclogger.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
@@ -137,6 +138,7 @@ private slots:
     void deviceDownUpAndHeadsets();
     void documentationAndConference();
     void holdMusicAndGenerator();
+    void shortDocumentationRecorder();
     void deviceReassignment();
     void inspectionModeText();
     void operatorStatusReceivingRadios();
@@ -739,6 +741,32 @@ void TestManagerRadio::encoderLeds()
     const QList<P1ControlChannel> one = controls(flush(), SP_BUTTON_RGB);
     QCOMPARE(one.size(), 1);
     QCOMPARE(int(one.at(0).button), 2);
+}
+
+void TestManagerRadio::shortDocumentationRecorder()
+{
+    QSignalSpy signalling(m_manager, &TerminalChannelManager::shortdocChannelSignallingChanged);
+    m_manager->activateShortdocRecorder(0);
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 2);
+    QPointer<TerminalChannel> recorder = m_manager->shortdocRecorderTel;
+    QVERIFY(recorder);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    P1StatusChannel rec = status(740, sa.first().channel, CS_UP);
+    injectStatus(sa.first().head.cid, rec);
+    QCOMPARE(signalling.count(), 1);
+    QCOMPARE(int(signalling.last().first().value<P1ChannelStatus>()), int(CS_UP));
+    // The events of the documentation are dated from the recorder's start.
+    QVERIFY(m_manager->shortdocLogger->recordingStart() >= before);
+    QCOMPARE(m_manager->shortdocRecordingStartMs, m_manager->shortdocLogger->recordingStart());
+
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    injectStatus(sa.first().head.cid, rec);
+    QCOMPARE(signalling.count(), 2);
+    QCOMPARE(m_manager->shortdocRecorderTel, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!recorder);
 }
 
 void TestManagerRadio::auxPowerStatus_data()
