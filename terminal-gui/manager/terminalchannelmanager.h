@@ -416,6 +416,8 @@ public:
     bool intP1SessionInfo_TangentaInfo_Tel(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
     bool intP1SessionInfo_VadInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
     bool intP1SessionInfo_PowerStatus(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_EncoderClick(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_MuteClick(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
     SessionRxTxMode sessionRxTxMode(TerminalChannel* radio, uint session) const;
     int globalHangup();
     void updateEncoderLeds(TerminalChannel* device);

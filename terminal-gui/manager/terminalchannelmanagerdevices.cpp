@@ -378,6 +378,39 @@ void TerminalChannelManager::updateEncoderLeds(TerminalChannel* device)
     encoderPositionsSent.remove(p);
 }
 
+bool TerminalChannelManager::intP1SessionInfo_EncoderClick(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
+{
+    channel = handlerChannel(channel, cmdID, rec.session);
+    if (!channel)
+        return false;
+    if (channel->kind != CT_VEXA && channel->kind != CT_AUDIO)
+        return true;
+    // A click on an encoder knob mutes the device at the knob's position.
+    TerminalChannel* target = deviceChannelAtPosition(rec.encoderClick >> 4, true);
+    if (target && p1Processor)
+        p1Processor->sendMute(p1Processor->nextCommandId(), channelSessionId(target, false, false));
+    emit cancelScreensaver();
+    return true;
+}
+
+bool TerminalChannelManager::intP1SessionInfo_MuteClick(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
+{
+    channel = handlerChannel(channel, cmdID, rec.session);
+    if (!channel)
+        return false;
+    if (channel->kind != CT_VEXA && channel->kind != CT_AUDIO)
+        return true;
+    TerminalChannel* encoder = encoderChannel(-1, true);
+    if (!encoder || !p1Processor)
+        return true;
+    const int position = getVexaDevicePosition(channel->deviceName(), false);
+    const QColor colour = rec.muteClick ? QColor(0x20, 0, 0, 255) : QColor(0, 0x20, 0, 255);
+    p1Processor->sendButtonRgb(p1Processor->nextCommandId(), channelSessionId(encoder, false, false), uchar(position),
+                               colour);
+    emit cancelScreensaver();
+    return true;
+}
+
 bool TerminalChannelManager::intP1SessionInfo_EncoderStatus(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
 {
     channel = handlerChannel(channel, cmdID, rec.session);

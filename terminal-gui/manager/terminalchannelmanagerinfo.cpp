@@ -93,6 +93,12 @@ void TerminalChannelManager::P1SessionInfo(uint cmdID, P1InfoChannel rec)
     case INFO_POWER_STATUS:
         store = intP1SessionInfo_PowerStatus(channel, cmdID, rec);
         break;
+    case INFO_ENCODER_CLICK:
+        store = intP1SessionInfo_EncoderClick(channel, cmdID, rec);
+        break;
+    case INFO_MUTE_CLICK:
+        store = intP1SessionInfo_MuteClick(channel, cmdID, rec);
+        break;
     default:
         break;
     }

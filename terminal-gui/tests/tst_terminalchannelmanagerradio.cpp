@@ -133,6 +133,7 @@ private slots:
     void handsetLiftTakesRingingCalls();
     void dualHeadsetKeyWithoutCall();
     void encoderLeds();
+    void encoderAndMuteClicks();
     void auxPowerStatus_data();
     void auxPowerStatus();
     void deviceDownUpAndHeadsets();
@@ -741,6 +742,33 @@ void TestManagerRadio::encoderLeds()
     const QList<P1ControlChannel> one = controls(flush(), SP_BUTTON_RGB);
     QCOMPARE(one.size(), 1);
     QCOMPARE(int(one.at(0).button), 2);
+}
+
+void TestManagerRadio::encoderAndMuteClicks()
+{
+    device(30, "Encoder_#1", 730);
+    device(32, "Speaker_#2", 732);
+    QSignalSpy wake(m_manager, &TerminalChannelManager::cancelScreensaver);
+    // The speaker's mute key: its encoder button turns red, then green again.
+    for (quint8 muted : {1, 0}) {
+        P1InfoChannel click = info(732, INFO_MUTE_CLICK);
+        click.muteClick = muted;
+        inject(click);
+        const QList<P1ControlChannel> rgb = controls(flush(), SP_BUTTON_RGB);
+        QCOMPARE(rgb.size(), 1);
+        QCOMPARE(rgb.first().session, 730u);
+        QCOMPARE(int(rgb.first().button), 2);
+        QCOMPARE((QList<int>{rgb.first().red, rgb.first().green, rgb.first().blue}),
+                 muted ? (QList<int>{0x20, 0, 0}) : (QList<int>{0, 0x20, 0}));
+    }
+    // A click on the second knob mutes the second speaker.
+    P1InfoChannel knob = info(730, INFO_ENCODER_CLICK);
+    knob.encoderClick = quint8(2 << 4);
+    inject(knob);
+    const QList<P1ControlChannel> mute = controls(flush(), SP_MUTE);
+    QCOMPARE(mute.size(), 1);
+    QCOMPARE(mute.first().session, 732u);
+    QCOMPARE(wake.count(), 3);
 }
 
 void TestManagerRadio::shortDocumentationRecorder()
