@@ -24,6 +24,19 @@ bool isToolChannel(const TerminalChannel* channel)
     return channel->isDeviceChannel() || channel->kind == CT_FILE;
 }
 
+// The called list of a telephone, radio or intercom channel followed by its current called
+// address, each entry once; nothing for other channels.
+QStringList calledEntries(const TerminalChannel* channel, bool resolve)
+{
+    if (channel->kind != CT_SIP && channel->kind != CT_RADIO && channel->kind != CT_ED137 &&
+        channel->kind != CT_SIP_RADIO)
+        return {};
+    QStringList entries = channel->calledAddress(true, -1, resolve).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    entries << channel->calledAddress(false, -1, resolve);
+    entries.removeAll(QString());
+    return uniqueStringList(entries);
+}
+
 // A call made for one purpose only (an alarm call, a helper) that no button shows.
 bool isLooseTemporary(const TerminalChannel* channel)
 {
@@ -215,13 +228,7 @@ QMultiHash<TerminalChannel*, QString> TerminalChannelManager::channelsByCalledAd
     QMultiHash<TerminalChannel*, QString> found;
     const QStringList wanted = splitSipAddresses(address);
     for (TerminalChannel* channel : channelList()) {
-        if (channel->kind != CT_SIP && channel->kind != CT_RADIO && channel->kind != CT_ED137 &&
-            channel->kind != CT_SIP_RADIO)
-            continue;
-        QStringList entries = channel->calledAddress(true, -1, true).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        entries << channel->calledAddress(false, -1, true);
-        entries.removeAll(QString());
-        for (const QString& entry : uniqueStringList(entries)) {
+        for (const QString& entry : calledEntries(channel, true)) {
             bool match = entry.compare(address, Qt::CaseInsensitive) == 0;
             if (!match) {
                 const QStringList parts = splitSipAddresses(entry);
@@ -239,13 +246,7 @@ QMultiHash<TerminalChannel*, QString> TerminalChannelManager::channelsByResource
 {
     QMultiHash<TerminalChannel*, QString> found;
     for (TerminalChannel* channel : channelList()) {
-        if (channel->kind != CT_SIP && channel->kind != CT_RADIO && channel->kind != CT_ED137 &&
-            channel->kind != CT_SIP_RADIO)
-            continue;
-        QStringList entries = channel->calledAddress(true, -1, false).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        entries << channel->calledAddress(false, -1, false);
-        entries.removeAll(QString());
-        for (const QString& entry : uniqueStringList(entries)) {
+        for (const QString& entry : calledEntries(channel, false)) {
             // An agent reached over several resources counts for each of them.
             const bool match = entry == resource.res_name ||
                                (agentDirectory && agentDirectory->lookup(entry).agent_resourcelist.contains(resource.res_id));

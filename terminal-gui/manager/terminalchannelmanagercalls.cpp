@@ -65,7 +65,7 @@ void TerminalChannelManager::mixCall(TerminalChannel* channel, bool incoming)
             if (!shown)
                 continue;
             shown->setIntrusionOn(isIntrusionCall(rec));
-            shown->setConfOn(conference || shown->confOn());
+            shown->setConfOn(conference);
             shown->setSimplexOn(simplexNoIntrusion);
         }
         if (shownOn)

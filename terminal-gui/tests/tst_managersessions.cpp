@@ -481,14 +481,7 @@ void TestManagerSessions::connectedCallDialer()
     QSignalSpy dialer(m_manager, &TerminalChannelManager::channelNeedDialer);
     m_manager->activateChannel(m_tel, 0, QString());
     const quint32 cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
-    P1StatusChannel rec;
-    rec.session = 7051;
-    rec.channel = 11;
-    rec.caller = caller;
-    rec.called = "sip:100@10.0.0.1";
-    rec.sigStatus = CS_UP;
-    rec.mediaStatus = CS_UP;
-    inject(recordFrame(cid, rec));
+    inject(recordFrame(cid, statusRecord(7051, 11, CS_UP, caller, "sip:100@10.0.0.1")));
     QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
     QCOMPARE(dialer.count(), emitted ? 1 : 0);
     if (emitted)
@@ -611,10 +604,7 @@ void TestManagerSessions::ringBackOnLiftedHandset()
     flush();
     m_manager->activateChannel(m_tel, 0, QString());
     const quint32 cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
-    P1StatusChannel rec;
-    rec.session = 7011;
-    rec.channel = 11;
-    rec.sigStatus = CS_OUTGOING_FREE;
+    P1StatusChannel rec = statusRecord(7011, 11, CS_OUTGOING_FREE);
     rec.mediaStatus = CS_NONE;
     inject(recordFrame(cid, rec));
     QSet<quint32> heard;
