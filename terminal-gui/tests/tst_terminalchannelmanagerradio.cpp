@@ -132,6 +132,7 @@ private slots:
     void handsetLiftTakesRingingCalls_data();
     void handsetLiftTakesRingingCalls();
     void dualHeadsetKeyWithoutCall();
+    void answeredCallMix();
     void encoderLeds();
     void encoderAndMuteClicks();
     void auxPowerStatus_data();
@@ -717,6 +718,37 @@ void TestManagerRadio::dualHeadsetKeyWithoutCall()
     inject(key);
     QCOMPARE(tel->vexaTalker(), 7);
     QCOMPARE(radio->vexaTalker(), 9);
+}
+
+void TestManagerRadio::answeredCallMix()
+{
+    createAll();
+    TerminalChannel* first = device(7, "Headset_#1", 707);
+    TerminalChannel* second = device(8, "Headset_#2", 708);
+    m_manager->dualHeadsetMode = 2;
+    m_manager->dualHeadsetFirst = first;
+    m_manager->dualHeadsetSecond = second;
+    m_manager->radioToTelAddMode = true;
+    radioInSession();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    tel->setVexaListener(7);
+    tel->setVexaTalker(7);
+    m_manager->activateChannel(tel, 0, QString());
+    const quint32 cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+    injectStatus(cid, status(600, 11, CS_UP, "sip:100@10.0.0.1", "sip:2001@10.0.0.2"));
+    QTRY_COMPARE(tel->logicState(), ZURV::LogicS);
+    const QList<QByteArray> frames = flush();
+    // Both operators hear the call; the radio heard on the position is patched into it.
+    QStringList heard;
+    for (const QString& mux : muxOf(frames, 600))
+        heard += mux.section(':', 1).split(',');
+    QVERIFY2(heard.contains("707") && heard.contains("708"), qPrintable(heard.join(' ')));
+    bool radioPatched = false;
+    for (const QString& mux : muxOf(frames, 901))
+        radioPatched = radioPatched || mux.section(':', 1).split(',').contains("600");
+    QVERIFY(radioPatched);
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith("P+T: r=1, g="); }));
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith("TIME: Up->MuxCmd: "); }));
 }
 
 void TestManagerRadio::encoderLeds()
