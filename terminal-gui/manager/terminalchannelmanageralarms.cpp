@@ -91,6 +91,8 @@ void TerminalChannelManager::watchAlarmPlayer(TerminalChannel* call, TerminalCha
                         *repeats = c == 0 ? 0 : c - 1;
                         deactivateChannel(guardedPlayer, 16, false, 0);
                         deactivateChannel(guardedPlayer, 16, true, 0);
+                        // The old session is gone here already: the next Up starts the repeats.
+                        guardedPlayer->lastStatus.sigStatus = CS_DESTROYED;
                         activateChannel(guardedPlayer, 0, QString());
                         return;
                     }

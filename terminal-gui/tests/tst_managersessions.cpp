@@ -154,6 +154,7 @@ private slots:
     void incomingAlarmStatistics();
     void alarmPathExclusions();
     void alarmCallbackAndRecorder();
+    void alarmPlayerRepeats();
     void simultaneousCall_data();
     void preemption_data();
     void acousticSignalTable();
@@ -1306,6 +1307,38 @@ void TestManagerSessions::alarmCallbackAndRecorder()
     QVERIFY(m_log.contains("OUTALARM_PHASE_2(mic): recorder created"));
     QVERIFY(m_log.contains("OUTALARM_PHASE_2.1(mic): recorder created, start welcome buzzer"));
     m_manager->alarms = nullptr;
+}
+
+void TestManagerSessions::alarmPlayerRepeats()
+{
+    m_manager->setGuiReady(true);
+    flush();
+    TerminalChannel* call = m_manager->createAlarmCallChannel(90, QStringLiteral("sip:p1@10.0.0.31"), 5, 0, 60000, 30000,
+                                                              QStringLiteral("alarm5"), 1, 0, QString(), 2);
+    TerminalChannel* player = call->alarmHelpers.value(0);
+    QVERIFY(player);
+    const auto playerSa = [this] {
+        for (const P1ActivateChannel& a : decoded<P1ActivateChannel>(flush()))
+            if (a.called == "alarm5")
+                return a;
+        return P1ActivateChannel();
+    };
+    const QString remix = QStringLiteral(
+        "OUTALARM_PHASE_X: outgoing alarm player call started repeated playback, remux player to alarm call");
+    P1ActivateChannel sa = playerSa();
+    QVERIFY(sa.head.cid != 0);
+    P1StatusChannel up = statusRecord(7901, sa.channel, CS_UP);
+    inject(recordFrame(sa.head.cid, up));
+    QVERIFY(!m_log.contains(remix)); // the first playback is mixed by the call's answer
+
+    // Played once of two: the player starts again, and its next Up mixes it into the call again.
+    emit player->voiceEventPlaybackFinished();
+    QVERIFY(m_log.contains("OUTALARM_PHASE_X: outgoing alarm player played once, starting remaining 1 repeats playback"));
+    sa = playerSa();
+    QVERIFY(sa.head.cid != 0);
+    inject(recordFrame(0, statusRecord(7901, sa.channel, CS_DESTROYED)));
+    inject(recordFrame(sa.head.cid, statusRecord(7902, sa.channel, CS_UP)));
+    QVERIFY(m_log.contains(remix));
 }
 
 void TestManagerSessions::simultaneousCall_data()
