@@ -1102,7 +1102,7 @@ void TestManagerSessions::alarmConfirmTimeout_data()
     QTest::newRow("connected, not confirmed yet") << true << 3000 << -1 << false;
     QTest::newRow("connected, released long ago") << true << 3000 << 5000 << true;
     QTest::newRow("connected, just released") << true << 3000 << 0 << false;
-    QTest::newRow("ringing past the time-out") << false << 5000 << -1 << true;
+    QTest::newRow("ringing past the time-out") << false << 1500 << -1 << true;
     QTest::newRow("ringing within the time-out") << false << 200 << -1 << false;
 }
 
