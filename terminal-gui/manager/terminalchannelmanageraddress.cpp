@@ -2,8 +2,10 @@
 #include <QCoreApplication>
 #include <QScopedValueRollback>
 
+#include "core/agentdirectory.h"
 #include "core/outergateways.h"
 #include "core/p1/terminalp1processor.h"
+#include "core/resourcedirectory.h"
 #include "core/sipaddresses.h"
 #include "core/sipaddressmatch.h"
 #include "mainwindow/addresshelpers.h"
@@ -20,6 +22,25 @@ namespace {
 bool isToolChannel(const TerminalChannel* channel)
 {
     return channel->isDeviceChannel() || channel->kind == CT_FILE;
+}
+
+// The called list of a telephone, radio or intercom channel followed by its current called
+// address, each entry once; nothing for other channels.
+QStringList calledEntries(const TerminalChannel* channel, bool resolve)
+{
+    if (channel->kind != CT_SIP && channel->kind != CT_RADIO && channel->kind != CT_ED137 &&
+        channel->kind != CT_SIP_RADIO)
+        return {};
+    QStringList entries = channel->calledAddress(true, -1, resolve).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    entries << channel->calledAddress(false, -1, resolve);
+    entries.removeAll(QString());
+    return uniqueStringList(entries);
+}
+
+// A call made for one purpose only (an alarm call, a helper) that no button shows.
+bool isLooseTemporary(const TerminalChannel* channel)
+{
+    return channel->deleteOnSessionEnd && !channel->parentChannel;
 }
 
 } // namespace
@@ -157,8 +178,30 @@ bool TerminalChannelManager::processAddressStatusRecord(const P1StatusAddress& r
             const QList<TerminalChannel*> list = channelsWithId(id);
             consumed = true;
             for (TerminalChannel* channel : list)
-                if (channel->kind == CT_RADIO && !isToolChannel(channel))
+                if (channel->kind == CT_RADIO && !isToolChannel(channel) && !isLooseTemporary(channel))
                     apply(channel, id);
+        }
+        // A board or trunk line of a gateway: the buttons that call one of its resources.
+        int lineKind = 0;
+        QString lineName;
+        QString lineNumber;
+        if (parseBoardTrunkAddress(tuple, lineKind, lineName, lineNumber)) {
+            QString ip;
+            QString port;
+            splitIpPort(address, &ip, &port);
+            QMultiHash<TerminalChannel*, QString> matches;
+            if (resourceDirectory)
+                for (const ResourceRecord& resource :
+                     resourceDirectory->findByHostAndDescription(ip, port, lineKind, lineName, lineNumber))
+                    matches.unite(channelsByResource(resource));
+            consumed = true;
+            for (auto it = matches.cbegin(); it != matches.cend(); ++it) {
+                TerminalChannel* channel = it.key();
+                if (isToolChannel(channel) || isLooseTemporary(channel))
+                    continue;
+                const int index = channel->calledIndexOf(it.value(), false);
+                apply(channel, index < 0 ? 0u : uint(index));
+            }
         }
     }
     if (rec.status == AS_UNAVAILABLE) {
@@ -185,19 +228,28 @@ QMultiHash<TerminalChannel*, QString> TerminalChannelManager::channelsByCalledAd
     QMultiHash<TerminalChannel*, QString> found;
     const QStringList wanted = splitSipAddresses(address);
     for (TerminalChannel* channel : channelList()) {
-        if (channel->kind != CT_SIP && channel->kind != CT_RADIO && channel->kind != CT_ED137 &&
-            channel->kind != CT_SIP_RADIO)
-            continue;
-        QStringList entries = channel->calledAddress(true, -1, true).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        entries << channel->calledAddress(false, -1, true);
-        entries.removeAll(QString());
-        for (const QString& entry : uniqueStringList(entries)) {
+        for (const QString& entry : calledEntries(channel, true)) {
             bool match = entry.compare(address, Qt::CaseInsensitive) == 0;
             if (!match) {
                 const QStringList parts = splitSipAddresses(entry);
                 match = parts.at(1) == wanted.at(1) && parts.at(2) == wanted.at(2) &&
                         (wanted.at(0).isEmpty() || parts.at(0) == wanted.at(0));
             }
+            if (match)
+                found.insert(channel, entry);
+        }
+    }
+    return found;
+}
+
+QMultiHash<TerminalChannel*, QString> TerminalChannelManager::channelsByResource(const ResourceRecord& resource) const
+{
+    QMultiHash<TerminalChannel*, QString> found;
+    for (TerminalChannel* channel : channelList()) {
+        for (const QString& entry : calledEntries(channel, false)) {
+            // An agent reached over several resources counts for each of them.
+            const bool match = entry == resource.res_name ||
+                               (agentDirectory && agentDirectory->lookup(entry).agent_resourcelist.contains(resource.res_id));
             if (match)
                 found.insert(channel, entry);
         }

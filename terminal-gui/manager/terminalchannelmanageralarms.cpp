@@ -79,7 +79,10 @@ void TerminalChannelManager::watchAlarmPlayer(TerminalChannel* call, TerminalCha
                 if (!guardedCall || !guardedPlayer)
                     return;
                 const int c = *repeats;
-                if ((*finished)++ == 0) {
+                const int done = ++*finished;
+                // The player's next Up knows from this that it repeats.
+                guardedPlayer->setProperty("alarmPlaybacks", done);
+                if (done == 1) {
                     sendChannelMessage(guardedCall, QStringLiteral("SAOSESMSGALLOWHANGUP"));
                     if (c == 0 || c > 1) {
                         log(c == 0 ? QStringLiteral("OUTALARM_PHASE_X: outgoing alarm player played once, starting endless playback")
@@ -88,6 +91,8 @@ void TerminalChannelManager::watchAlarmPlayer(TerminalChannel* call, TerminalCha
                         *repeats = c == 0 ? 0 : c - 1;
                         deactivateChannel(guardedPlayer, 16, false, 0);
                         deactivateChannel(guardedPlayer, 16, true, 0);
+                        // The old session is gone here already: the next Up starts the repeats.
+                        guardedPlayer->lastStatus.sigStatus = CS_DESTROYED;
                         activateChannel(guardedPlayer, 0, QString());
                         return;
                     }

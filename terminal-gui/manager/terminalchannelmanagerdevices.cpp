@@ -90,6 +90,21 @@ bool TerminalChannelManager::intP1SessionInfo_ButtonStatus(TerminalChannel* chan
                 muxSetTalker(dualHeadsetFirst, dualHeadsetSecond, !pressed, false);
                 return false;
             }
+            // No call: the key hands the talking over for whatever comes next.
+            const int first = int(dualHeadsetFirst->channelId);
+            const int second = int(dualHeadsetSecond->channelId);
+            const int talker = pressed ? second : first;
+            for (TerminalChannel* c : channelList())
+                if (!c->isDeviceChannel() && c->kind != CT_FILE && (c->vexaTalker() == first || c->vexaTalker() == second))
+                    c->setVexaTalker(talker);
+            if (pressed)
+                muxSetTalker(dualHeadsetSecond, dualHeadsetFirst, true, false);
+            muxSetTalker(dualHeadsetFirst, dualHeadsetSecond, !pressed, false);
+            if (!pressed)
+                for (TerminalChannel* radio : radiosForPttDeviceChannel(dualHeadsetFirst, true)) {
+                    muxSetTalker(radio, dualHeadsetSecond, true, false);
+                    radio->setVexaPtt(talker);
+                }
         } else if (channel == dualHeadsetFirst) {
             if (dualHeadsetSecond->buttonStatusById.value(rec.buttonId).flags & 0x01) {
                 channel->setSessionInfo(rec, true, 0);
@@ -363,6 +378,39 @@ void TerminalChannelManager::updateEncoderLeds(TerminalChannel* device)
     encoderPositionsSent.remove(p);
 }
 
+bool TerminalChannelManager::intP1SessionInfo_EncoderClick(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
+{
+    channel = handlerChannel(channel, cmdID, rec.session);
+    if (!channel)
+        return false;
+    if (channel->kind != CT_VEXA && channel->kind != CT_AUDIO)
+        return true;
+    // A click on an encoder knob mutes the device at the knob's position.
+    TerminalChannel* target = deviceChannelAtPosition(rec.encoderClick >> 4, true);
+    if (target && p1Processor)
+        p1Processor->sendMute(p1Processor->nextCommandId(), channelSessionId(target, false, false));
+    emit cancelScreensaver();
+    return true;
+}
+
+bool TerminalChannelManager::intP1SessionInfo_MuteClick(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
+{
+    channel = handlerChannel(channel, cmdID, rec.session);
+    if (!channel)
+        return false;
+    if (channel->kind != CT_VEXA && channel->kind != CT_AUDIO)
+        return true;
+    TerminalChannel* encoder = encoderChannel(-1, true);
+    if (!encoder || !p1Processor)
+        return true;
+    const int position = getVexaDevicePosition(channel->deviceName(), false);
+    const QColor colour = rec.muteClick ? QColor(0x20, 0, 0, 255) : QColor(0, 0x20, 0, 255);
+    p1Processor->sendButtonRgb(p1Processor->nextCommandId(), channelSessionId(encoder, false, false), uchar(position),
+                               colour);
+    emit cancelScreensaver();
+    return true;
+}
+
 bool TerminalChannelManager::intP1SessionInfo_EncoderStatus(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
 {
     channel = handlerChannel(channel, cmdID, rec.session);
@@ -455,15 +503,49 @@ bool TerminalChannelManager::intP1SessionInfo_DevPlaceStatus(TerminalChannel* ch
                     activateChannel(incoming, 0, QString());
             }
         }
+        // Ring-back that was heard elsewhere continues on the handset.
+        const auto ringBackToHandset = [this, channel] {
+            muxAcousticSignal(1, true);
+            voiceEventPlay(1, channel);
+        };
         if (moved == 0 && generalSettings.HSASS) {
-            for (TerminalChannel* c : activeCallChannels(true, true)) {
-                if (!movable(c) || c->overridingOwner)
-                    continue;
-                // The assignment change re-mixes the call.
-                moveCallToDevice(c, d);
-                ++moved;
-                if (c->lastStatus.sigStatus != CS_UP)
-                    log(QStringLiteral("GUI: acoustic signal 1 moved to the handset"));
+            for (TerminalChannel* c : channelList())
+                if (c->isSessionChannel && c->parentChannel && c->logicState() != ZURV::LogicNone &&
+                    c->conferenceId() <= 0 && !c->isSimplex()) {
+                    moveCallToDevice(c->parentChannel, d);
+                    ++moved;
+                }
+            if (moved == 0) {
+                log(QStringLiteral("Processing active circulars..."));
+                bool allWaiting = true;
+                for (TerminalChannel* circular : circularListChannels()) {
+                    if (circular->logicState() == ZURV::LogicNone)
+                        continue;
+                    QList<TerminalChannel*> group{circular};
+                    group += channelsByButtonId(circular->circularList(), false);
+                    for (TerminalChannel* c : uniqueChannelList(group)) {
+                        moveCallToDevice(c, d);
+                        ++moved;
+                        allWaiting = allWaiting && c->logicState() == ZURV::LogicWSA;
+                    }
+                }
+                if (moved > 0 && allWaiting)
+                    ringBackToHandset();
+            }
+        }
+        if (moved == 0 && generalSettings.HSASS) {
+            for (bool withWaiting : {true, false}) {
+                for (TerminalChannel* c : activeCallChannels(withWaiting, true)) {
+                    if (!movable(c) || c->overridingOwner)
+                        continue;
+                    // The assignment change re-mixes the call.
+                    moveCallToDevice(c, d);
+                    ++moved;
+                    if (c->lastStatus.sigStatus != CS_UP)
+                        ringBackToHandset();
+                }
+                if (moved > 0)
+                    break;
             }
         }
     } else {

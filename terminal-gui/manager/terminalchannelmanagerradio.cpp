@@ -54,17 +54,16 @@ void showChannelUsage(TerminalChannel* radio, int count, quint32 channelId)
 
 // ---- small lists ---------------------------------------------------------------------------------
 
-QList<TerminalChannel*> TerminalChannelManager::conferenceMembers(int conferenceId, const QVector<int>& kinds) const
+QList<TerminalChannel*> TerminalChannelManager::conferenceMembers(int conferenceId, const QByteArray& kinds) const
 {
     QList<TerminalChannel*> result;
-    for (TerminalChannel* c : ConferenceManager::instance()->members(conferenceId))
-        if (c && isKnownChannel(c) && (kinds.isEmpty() || kinds.contains(c->kind)))
+    ConferenceManager* conferences = ConferenceManager::instance();
+    if (conferenceId <= 0 || !conferences->hasConference(conferenceId))
+        return result;
+    for (TerminalChannel* c : conferences->members(conferenceId))
+        if (c && isKnownChannel(c) && (kinds.isEmpty() || kinds.contains(char(c->kind))))
             result << c;
-    // Channels that carry the id without being listed by the conference dialog yet.
-    for (TerminalChannel* c : channelList())
-        if (c->conferenceId() == conferenceId && conferenceId > 0 && (kinds.isEmpty() || kinds.contains(c->kind)))
-            result << c;
-    return uniqueChannelList(result);
+    return result;
 }
 
 void TerminalChannelManager::muxListenersToSession(uint session, const QList<TerminalChannel*>& listeners, bool remove)
@@ -431,7 +430,7 @@ void TerminalChannelManager::on_channelRadioStandbyActiveChanged(P1CID activeCID
         listeners.removeAll(nullptr);
         if (!(splitMode && radio->splitAllowed()))
             listeners += extraListeners(listeners);
-        const uint active = activeCIDRx ? radioSubchannelSessionId(radio, activeCIDRx) : 0;
+        const uint active = activeCIDRx ? sessionOfSubchannel(radio, activeCIDRx) : 0;
         for (uint s : sessionsOfChannel(radio, false, 1)) {
             if (!s)
                 continue;
@@ -445,7 +444,7 @@ void TerminalChannelManager::on_channelRadioStandbyActiveChanged(P1CID activeCID
     }
     if (activeCID != prevActiveCID) {
         TerminalChannel* talker = findDeviceChannel(radio->vexaTalker(), 2);
-        const uint active = activeCID ? radioSubchannelSessionId(radio, activeCID) : 0;
+        const uint active = activeCID ? sessionOfSubchannel(radio, activeCID) : 0;
         const bool keyed = radio->logicStateTx() == ZURV::LogicM && radio->logicStatePtt() == ZURV::LogicM;
         const uint talkerSession = channelSessionId(talker, false, false);
         for (uint p : sessionsOfChannel(radio, false, 2)) {
@@ -487,6 +486,10 @@ void TerminalChannelManager::on_channelCalledStatusChanged(P1Protocol::P1Address
                 sendRadioModify(channelSessionId(radio, true, false), uchar(radio->channelId), radio->radioFrequency());
         }
     }
+    // Ready, unavailable and outgoing call change the colours the device keys show.
+    if ((radio->kind == CT_RADIO || radio->kind == CT_SIP || radio->kind == CT_SIP_RADIO || radio->kind == CT_ED137) &&
+        (status == AS_READY || status == AS_UNAVAILABLE || status == AS_OUTGOING_CALL))
+        updateChannelDisplay(radio, 500);
 }
 
 void TerminalChannelManager::on_channelBssModeChanged(BSSMode mode, BSSMode prevMode)
@@ -594,7 +597,7 @@ void TerminalChannelManager::on_channelBssActivityChanged(TerminalChannel* radio
     log(QStringLiteral("BSS activity on group %1: ch '%2' is ACTIVE now.").arg(radio->bssGroupId).arg(radio->title(true, true)));
     TerminalChannel* listener = findDeviceChannel(radio->vexaListener(), 1);
     muxSetListener(radio, listener, false, true, 0, -127.0f);
-    const uint old = prev ? radioSubchannelSessionId(radio, prev) : 0;
+    const uint old = prev ? sessionOfSubchannel(radio, prev) : 0;
     if (old && listener)
         muxListenersToSession(old, {listener}, true);
     if (radio->bssMode() == 2 && radio->logicStatePtt() == ZURV::LogicM) {
@@ -722,13 +725,15 @@ void TerminalChannelManager::forwardToConference(TerminalChannel* source, bool o
         return;
     log(QStringLiteral("CONF: %1 conf=%2 srcch=%3").arg(what).arg(c).arg(source->title(true, true)));
     const QString onOff = on ? QStringLiteral("ON") : QStringLiteral("OFF");
+    const char kinds[] = {char(CT_RADIO), char(CT_ED137), char(CT_SIP_RADIO)};
+    const QByteArray radioKinds(kinds, sizeof kinds);
     if (what.startsWith(QLatin1String("vad")))
-        for (TerminalChannel* m : conferenceMembers(c, {CT_SIP}))
+        for (TerminalChannel* m : conferenceMembers(c, QByteArray(1, char(CT_SIP))))
             if (radioTypeSession(m)) {
                 log(QStringLiteral("CONF: SQL %1 to %2").arg(onOff, m->title(true, true)));
                 setRadioSquelch(m, on ? 2 : 1);
             }
-    for (TerminalChannel* m : conferenceMembers(c, {CT_RADIO, CT_ED137, CT_SIP_RADIO})) {
+    for (TerminalChannel* m : conferenceMembers(c, radioKinds)) {
         if (m == source)
             continue;
         log(QStringLiteral("CONF: PTT %1 to %2").arg(onOff, m->title(true, true)));
@@ -984,7 +989,34 @@ bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, u
         log(QStringLiteral("  P1SessionStatus: file '%1|%2' activated")
                 .arg(QString::fromUtf8(rec.caller), QString::fromUtf8(rec.called)));
         channel->setSessionStatus(rec, {});
-        if (name == generalSettings.GDocR || name == generalSettings.GDocO) {
+        // The call an alarm player belongs to.
+        const auto owningCall = [this, channel]() -> TerminalChannel* {
+            for (TerminalChannel* call : channelList())
+                if (call->kind == CT_SIP && call->alarmHelpers.contains(channel))
+                    return call;
+            return nullptr;
+        };
+        if (name.startsWith(QLatin1String("alarm_out_")) && channel->ownCaller == QLatin1String("recorder")) {
+            log(QStringLiteral("OUTALARM_PHASE_2(mic): recorder created"));
+            emit outgoingAlarmRecorderReady(channel);
+        } else if (name == QLatin1String("alarmplayer")) {
+            TerminalChannel* call = owningCall();
+            if (call && call->alarmHelpers.value(0) == channel && channel->property("alarmPlaybacks").toInt() >= 1) {
+                log(QStringLiteral("OUTALARM_PHASE_X: outgoing alarm player call started repeated playback, remux player to alarm call"));
+                muxChannelToChannel(call->alarmHelpers.first(), call, 0, false, false, -127.0f, 0);
+            }
+        } else if (name == QLatin1String("alarmplayerself")) {
+            log(QStringLiteral("OUTALARM_PHASE_S: alarm self player created, mux player to sao speaker"));
+            if (TerminalChannel* speaker = findDeviceChannel(defaultPlayDeviceIds.value(2, -1), 1))
+                muxChannelToChannel(channel, speaker, 1, false, false, -127.0f, 0);
+        } else if (name == QLatin1String("alarmplayercb")) {
+            log(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_1: alarm callback player created, answer incoming alarm call"));
+            channel->setProperty("alarmCallbackPlayerUp", true);
+            if (TerminalChannel* call = owningCall())
+                activateChannel(call, 0, QString());
+            else
+                deactivateChannel(channel, 16, false, 0);
+        } else if (name == generalSettings.GDocR || name == generalSettings.GDocO) {
             eavesdropperTimer->start();
         } else if (name == generalSettings.GDocRo && !name.isEmpty()) {
             updateRoomDocumentor();
@@ -1004,7 +1036,14 @@ bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, u
         return true;
     }
     if (name.startsWith(QLatin1String("shortdoc_rec"))) {
-        if (rec.sigStatus == CS_DESTROYED) {
+        if (rec.sigStatus == CS_UP) {
+            // Events of the short documentation are dated from here.
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            shortdocRecordingStartMs = now;
+            channel->callStartedMs = now;
+            if (shortdocLogger)
+                shortdocLogger->setRecordingStart(now);
+        } else if (rec.sigStatus == CS_DESTROYED) {
             forget();
             deleteChannel(channel);
         }

@@ -8,6 +8,7 @@
 #include "mainwindow/addresshelpers.h"
 #include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
+#include "saoalarmlist.h"
 
 using namespace P1Protocol;
 using namespace SessionTexts;
@@ -106,6 +107,12 @@ int TerminalChannelManager::sessionCallCount(bool unansweredOnly, bool stopAtFir
             break;
     }
     return count;
+}
+
+int TerminalChannelManager::activeSessionCount(bool unansweredOnly, bool stopAtFirst, bool simplexOnly,
+                                               bool includeIdle) const
+{
+    return sessionCallCount(unansweredOnly, stopAtFirst, simplexOnly, includeIdle);
 }
 
 int TerminalChannelManager::ownCallCount(bool unansweredOnly, bool stopAtFirst) const
@@ -258,6 +265,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         log(QStringLiteral("INCOMING CALL: INSPECTION from unknown caller %1 -> ordinary admission").arg(caller));
 
     TerminalChannel* channel = createIncomingChannel(copy);
+    markTiming(channel);
     log(QStringLiteral("TIME: IN: %1").arg(0));
     incomingQueue.append(channel);
     channel->setSessionStatus(copy, {});
@@ -341,15 +349,32 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         channel->indirect = true;
         channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
         activateChannel(channel, 0, QString());
+        if (generalSettings.SSVROG)
+            emit cancelScreensaver();
         emit incomingAlarmCall(channel, destination ? destination->title(true, true) : QString());
         return;
     }
     if (isAlarmDestination(copy)) {
         log(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_0: incoming alarm callback call received, create player"));
         log(QStringLiteral("INCOMING CALL: ALARM CALLBACK from %1 > %2").arg(caller, called));
-        // The alarm definitions come with the alarm manager; until then no alarm id is known.
-        log(QStringLiteral("INCOMING CALL: ALARM CALLBACK from %1 -> unknown alarm").arg(caller));
-        deactivateChannel(channel, 21, false, 0);
+        const int alarmId = callKeywordNumber(called, QStringLiteral("ALARM"));
+        const SaoAlarm* definition = alarms ? alarms->alarm(alarmId) : nullptr;
+        if (!definition) {
+            log(QStringLiteral("INCOMING CALL: ALARM CALLBACK from %1 -> unknown alarm").arg(caller));
+            deactivateChannel(channel, 21, false, 0);
+            return;
+        }
+        channel->alarmCallback = true;
+        channel->indirect = true;
+        channel->ownAlarmId = alarmId;
+        channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
+        const QString file = definition->voiceFileId > 0 ? QStringLiteral("alarm%1").arg(definition->voiceFileId)
+                                                         : QStringLiteral("alarm_out_%1").arg(alarmId);
+        TerminalChannel* player = createFileChannel(file, false, false, -1, 0, 0);
+        player->fileName = QStringLiteral("alarmplayercb");
+        player->ownAlarmId = alarmId;
+        channel->alarmHelpers << player;
+        activateChannel(player, 0, QString());
         return;
     }
     if (eavesdrop) {
@@ -484,15 +509,22 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
                                        (generalSettings.SGORRx && receivingRadioCount(true) > 0) ||
                                        (generalSettings.SGOG && activeCallCount(true) > 0));
     log(QStringLiteral("INCOMING CALL: MUTE %1").arg(silent ? 1 : 0));
+    // Answered at once or ringing: the operator has to see the panel.
+    const auto activateIncoming = [this, channel](uchar mode) {
+        if (generalSettings.SSVROG)
+            emit cancelScreensaver();
+        activateChannel(channel, mode, QString());
+        log(QStringLiteral("TIME: IN->SaCmd: %1").arg(takeTiming(channel)));
+    };
     if (intrusion) {
         playAcousticSignal(9, false);
-        activateChannel(channel, 0, QString());
+        activateIncoming(0);
         return;
     }
     if (!silent && !conference) {
         if (simplex) {
             if (destination->kind == CT_SIP_RADIO || simplexCallCount() <= 1) {
-                activateChannel(channel, 0, QString());
+                activateIncoming(0);
             } else {
                 log(QStringLiteral("INCOMING CALL: another simplex is already active, rejecting"));
                 deactivateChannel(channel, 17, false, 0);
@@ -500,7 +532,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
             return;
         }
         if (destination->autoanswer() || destination->radioToTelSingle() || destination->kind == CT_SIP_RADIO) {
-            activateChannel(channel, 0, QString());
+            activateIncoming(0);
             return;
         }
     }
@@ -508,7 +540,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     channel->alertingStartMono = monotonicNowMs();
     channel->alertingStartMs = QDateTime::currentMSecsSinceEpoch();
     destination->setPriorityOn(priority);
-    activateChannel(channel, 1, QString());
+    activateIncoming(1);
     if (silent)
         return;
     if (destination->muteIncomingCall() || !playAcousticSignal(incomingCallEventId(destination), false))

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "conference/conferencemanager.h"
+#include "radio/shortdoclogger.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
@@ -128,12 +129,21 @@ private slots:
     void deviceKeys_data();
     void deviceKeys();
     void handsetPlacementAndGlobalHangup();
+    void handsetLiftTakesRingingCalls_data();
+    void handsetLiftTakesRingingCalls();
+    void dualHeadsetKeyWithoutCall();
+    void answeredCallMix();
     void encoderLeds();
+    void encoderAndMuteClicks();
+    void auxPowerStatus_data();
+    void auxPowerStatus();
     void deviceDownUpAndHeadsets();
     void documentationAndConference();
     void holdMusicAndGenerator();
+    void shortDocumentationRecorder();
     void deviceReassignment();
     void inspectionModeText();
+    void operatorStatusReceivingRadios();
 
 private:
     void inject(const P1InfoChannel& rec);
@@ -636,6 +646,111 @@ void TestManagerRadio::handsetPlacementAndGlobalHangup()
     QCOMPARE(handsetState.count(), 2);
 }
 
+void TestManagerRadio::handsetLiftTakesRingingCalls_data()
+{
+    QTest::addColumn<bool>("circular");
+    QTest::newRow("circular call") << true;
+    QTest::newRow("plain outgoing call") << false;
+}
+
+void TestManagerRadio::handsetLiftTakesRingingCalls()
+{
+    QFETCH(bool, circular);
+    generalSettings.HSASS = true;
+    createAll();
+    device(20, "Handset_#1", 720);
+    TerminalChannel* ringBack = m_manager->createFileChannel(QStringLiteral("event1"), false, false, -1, 0, 0);
+    ringBack->lastStatus.sigStatus = CS_UP;
+    m_manager->addSession(801, ringBack, m_manager->fileChannelId, QString());
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    QList<TerminalChannel*> ringing{tel2};
+    if (circular) {
+        auto* widget = new ZURVButton(m_panel);
+        widget->setProperty("channelID", 31u);
+        widget->setCircularList({QStringLiteral("tel2")});
+        TerminalChannel* owner = m_manager->createButtonChannel(widget);
+        owner->setLogicState(ZURV::LogicWSA);
+        ringing << owner;
+    }
+    tel2->setLogicState(ZURV::LogicWSA);
+    tel2->lastStatus.sigStatus = CS_OUTGOING_FREE;
+    flush();
+
+    P1InfoChannel up = info(720, INFO_DEV_PLACE_STATUS);
+    up.placeInd = 0x01;
+    inject(up);
+    QVERIFY(m_log.contains("Processing active circulars..."));
+    for (TerminalChannel* c : ringing) {
+        QCOMPARE(c->vexaListener(), 20);
+        QCOMPARE(c->vexaTalker(), 20);
+    }
+    QVERIFY(tel->vexaListener() != 20); // idle: stays where it was
+    // The ring-back now sounds in the handset.
+    bool onHandset = false;
+    for (const QString& mux : muxOf(flush(), 801))
+        onHandset = onHandset || mux.section(':', 1).split(',').contains("720");
+    QVERIFY(onHandset);
+}
+
+void TestManagerRadio::dualHeadsetKeyWithoutCall()
+{
+    createAll();
+    TerminalChannel* first = device(7, "Headset_#1", 707);
+    TerminalChannel* second = device(8, "Headset_#2", 708);
+    m_manager->dualHeadsetMode = 2;
+    m_manager->dualHeadsetFirst = first;
+    m_manager->dualHeadsetSecond = second;
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    tel->setVexaTalker(7);
+    radio->setVexaTalker(9); // another microphone: left alone
+    flush();
+
+    // The second operator's key takes the talking over; releasing it gives it back.
+    P1InfoChannel key = info(708, INFO_BUTTON_STATUS);
+    key.buttonId = 1;
+    key.buttonFlags = 0x01;
+    inject(key);
+    QCOMPARE(tel->vexaTalker(), 8);
+    QCOMPARE(radio->vexaTalker(), 9);
+    key.buttonFlags = 0x00;
+    inject(key);
+    QCOMPARE(tel->vexaTalker(), 7);
+    QCOMPARE(radio->vexaTalker(), 9);
+}
+
+void TestManagerRadio::answeredCallMix()
+{
+    createAll();
+    TerminalChannel* first = device(7, "Headset_#1", 707);
+    TerminalChannel* second = device(8, "Headset_#2", 708);
+    m_manager->dualHeadsetMode = 2;
+    m_manager->dualHeadsetFirst = first;
+    m_manager->dualHeadsetSecond = second;
+    m_manager->radioToTelAddMode = true;
+    radioInSession();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    tel->setVexaListener(7);
+    tel->setVexaTalker(7);
+    m_manager->activateChannel(tel, 0, QString());
+    const quint32 cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+    injectStatus(cid, status(600, 11, CS_UP, "sip:100@10.0.0.1", "sip:2001@10.0.0.2"));
+    QTRY_COMPARE(tel->logicState(), ZURV::LogicS);
+    const QList<QByteArray> frames = flush();
+    // Both operators hear the call; the radio heard on the position is patched into it.
+    QStringList heard;
+    for (const QString& mux : muxOf(frames, 600))
+        heard += mux.section(':', 1).split(',');
+    QVERIFY2(heard.contains("707") && heard.contains("708"), qPrintable(heard.join(' ')));
+    bool radioPatched = false;
+    for (const QString& mux : muxOf(frames, 901))
+        radioPatched = radioPatched || mux.section(':', 1).split(',').contains("600");
+    QVERIFY(radioPatched);
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith("P+T: r=1, g="); }));
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith("TIME: Up->MuxCmd: "); }));
+}
+
 void TestManagerRadio::encoderLeds()
 {
     TerminalChannel* encoder = device(30, "Encoder_#1", 730);
@@ -659,6 +774,90 @@ void TestManagerRadio::encoderLeds()
     const QList<P1ControlChannel> one = controls(flush(), SP_BUTTON_RGB);
     QCOMPARE(one.size(), 1);
     QCOMPARE(int(one.at(0).button), 2);
+}
+
+void TestManagerRadio::encoderAndMuteClicks()
+{
+    device(30, "Encoder_#1", 730);
+    device(32, "Speaker_#2", 732);
+    QSignalSpy wake(m_manager, &TerminalChannelManager::cancelScreensaver);
+    // The speaker's mute key: its encoder button turns red, then green again.
+    for (quint8 muted : {1, 0}) {
+        P1InfoChannel click = info(732, INFO_MUTE_CLICK);
+        click.muteClick = muted;
+        inject(click);
+        const QList<P1ControlChannel> rgb = controls(flush(), SP_BUTTON_RGB);
+        QCOMPARE(rgb.size(), 1);
+        QCOMPARE(rgb.first().session, 730u);
+        QCOMPARE(int(rgb.first().button), 2);
+        QCOMPARE((QList<int>{rgb.first().red, rgb.first().green, rgb.first().blue}),
+                 muted ? (QList<int>{0x20, 0, 0}) : (QList<int>{0, 0x20, 0}));
+    }
+    // A click on the second knob mutes the second speaker.
+    P1InfoChannel knob = info(730, INFO_ENCODER_CLICK);
+    knob.encoderClick = quint8(2 << 4);
+    inject(knob);
+    const QList<P1ControlChannel> mute = controls(flush(), SP_MUTE);
+    QCOMPARE(mute.size(), 1);
+    QCOMPARE(mute.first().session, 732u);
+    QCOMPARE(wake.count(), 3);
+}
+
+void TestManagerRadio::shortDocumentationRecorder()
+{
+    QSignalSpy signalling(m_manager, &TerminalChannelManager::shortdocChannelSignallingChanged);
+    m_manager->activateShortdocRecorder(0);
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 2);
+    QPointer<TerminalChannel> recorder = m_manager->shortdocRecorderTel;
+    QVERIFY(recorder);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    P1StatusChannel rec = status(740, sa.first().channel, CS_UP);
+    injectStatus(sa.first().head.cid, rec);
+    QCOMPARE(signalling.count(), 1);
+    QCOMPARE(int(signalling.last().first().value<P1ChannelStatus>()), int(CS_UP));
+    // The events of the documentation are dated from the recorder's start.
+    QVERIFY(m_manager->shortdocLogger->recordingStart() >= before);
+    QCOMPARE(m_manager->shortdocRecordingStartMs, m_manager->shortdocLogger->recordingStart());
+
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    injectStatus(sa.first().head.cid, rec);
+    QCOMPARE(signalling.count(), 2);
+    QCOMPARE(m_manager->shortdocRecorderTel, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!recorder);
+}
+
+void TestManagerRadio::auxPowerStatus_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("aux control board") << QByteArray("Aux_Control_B_#1") << true;
+    QTest::newRow("media hub control") << QByteArray("mhub_control_3") << true;
+    QTest::newRow("other media hub port") << QByteArray("MHub_Control_2") << false;
+    QTest::newRow("headset") << QByteArray("Headset_#1") << false;
+}
+
+void TestManagerRadio::auxPowerStatus()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, reported);
+    device(40, name, 740);
+    QSignalSpy power(m_manager, &TerminalChannelManager::auxPowerStatusChanged);
+    P1InfoChannel rec = info(740, INFO_POWER_STATUS);
+    rec.powerInd = 2;
+    inject(rec);
+    // A record for a session nobody has is dropped.
+    rec.session = 741;
+    rec.powerInd = 3;
+    inject(rec);
+    if (reported) {
+        QCOMPARE(power.count(), 1);
+        QCOMPARE(int(power.at(0).at(0).value<P1Mode>()), 2);
+    } else {
+        QCOMPARE(power.count(), 0);
+    }
 }
 
 // ---- devices up and down -----------------------------------------------------------------------------
@@ -870,6 +1069,40 @@ void TestManagerRadio::inspectionModeText()
     msg.msg = "IM|1";
     inject(msg);
     QCOMPARE(terminalSettings.InspectionMode, 0);
+}
+
+void TestManagerRadio::operatorStatusReceivingRadios()
+{
+    createAll();
+    m_panel->show();
+    m_manager->setGuiReady(true);
+    TerminalChannel* r1 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    TerminalChannel* r2 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
+    TerminalChannel* r3 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio3"));
+    find<ZURVRadioStation>("radio")->setRxPreventOff(true);
+    find<ZURVRadioStation>("radio2")->setRxPreventOff(true);
+    for (TerminalChannel* r : {r1, r2, r3})
+        r->setLogicStateRx(ZURV::LogicM);
+    // The titles in the element, sorted (the registry has no order).
+    const auto receiving = [this] {
+        const QString text = m_manager->operatorStatusText();
+        const int from = text.indexOf("<osrloft>");
+        QStringList titles;
+        if (from >= 0)
+            titles = text.mid(from + 9, text.indexOf("</osrloft>") - from - 9).split(',');
+        titles.sort();
+        return titles;
+    };
+    // R3 hears the radio but does not let the others know; R1 (three channel ids) is listed once.
+    QVERIFY(r1->title(true, true).contains("R1"));
+    QCOMPARE(receiving(), QStringList({r1->title(true, true), r2->title(true, true)}));
+    r1->setLogicStateRx(ZURV::LogicNone);
+    QCOMPARE(receiving(), QStringList{r2->title(true, true)});
+    r2->setLogicStateRx(ZURV::LogicNone);
+    QVERIFY(!m_manager->operatorStatusText().contains("osrloft"));
+    r2->setLogicStateRx(ZURV::LogicM);
+    m_manager->setGuiReady(false);
+    QVERIFY(!m_manager->operatorStatusText().contains("osrloft"));
 }
 
 int runManagerRadioTests(int argc, char** argv)
