@@ -3958,6 +3958,18 @@ void TerminalChannel::setRteSecondByte(int value)
         r->setProperty("rteSecondByte", value);
 }
 
+uchar TerminalChannel::squelchState() const
+{
+    auto* r = radio();
+    return r ? uchar(r->property("radioSquelch").toUInt()) : 0;
+}
+
+void TerminalChannel::setSquelchState(uchar code)
+{
+    if (auto* r = radio())
+        r->setProperty("radioSquelch", uint(code));
+}
+
 int TerminalChannel::rteModeNormal() const
 {
     auto* r = radio();

@@ -337,6 +337,12 @@ public:
     bool rteModeAbove2() const { return rteMode() > 2; }
     int rteSecondByte() const;
     void setRteSecondByte(int value);
+    // Squelch code as the server last reported it for a standard radio (0 none, 1 off, 2 on,
+    // 3..103 a level of 0..100 %); 0 for every other kind.
+    uchar squelchState() const;
+    void setSquelchState(uchar code);
+    uchar radioSquelch() const { return squelchState(); }
+    bool isRadioSquelchLinear() const { return squelchState() > 2; }
     int rteModeNormal() const;
     int rteModeSelcal() const;
     bool selcalNeedsRteSwitch() const;

@@ -43,6 +43,7 @@ void TerminalChannelManager::P1SessionInfo(uint cmdID, P1InfoChannel rec)
     case INFO_RADIO_INFO:
         if (rec.frq > 0)
             channel->setRadioFrequency(rec.frq);
+        channel->setSquelchState(rec.sql);
         channel->setRteMode(rec.rte);
         break;
     case INFO_RADIO_QUALITY: {

@@ -120,6 +120,8 @@ private slots:
     void standardRadioActivation();
     void radioFlags_data();
     void radioFlags();
+    void radioInfoSquelchAndFrequency_data();
+    void radioInfoSquelchAndFrequency();
     void muteRxOnOwnPttAndStandby();
     void powerAndOtherPositions();
     void ed137SidesAndRetry();
@@ -290,6 +292,41 @@ void TestManagerRadio::radioFlags()
     inject(rec);
     QCOMPARE(int(radio->logicStatePtt()), ptt);
     QCOMPARE(radio->radioFlagsBySession.value(902).radioFlags, quint8(flags));
+}
+
+void TestManagerRadio::radioInfoSquelchAndFrequency_data()
+{
+    QTest::addColumn<int>("sql");
+    QTest::addColumn<bool>("linear");
+    QTest::newRow("no control") << 0 << false;
+    QTest::newRow("off") << 1 << false;
+    QTest::newRow("on") << 2 << false;
+    QTest::newRow("level 0") << 3 << true;
+    QTest::newRow("level 100") << 103 << true;
+}
+
+void TestManagerRadio::radioInfoSquelchAndFrequency()
+{
+    QFETCH(int, sql);
+    QFETCH(bool, linear);
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    P1InfoChannel rec = info(902, INFO_RADIO_INFO);
+    rec.frq = 118.1f;
+    rec.sql = quint8(sql);
+    rec.rte = 1;
+    inject(rec);
+    QCOMPARE(int(radio->squelchState()), sql);
+    QCOMPARE(radio->isRadioSquelchLinear(), linear);
+    QCOMPARE(radio->rteMode(), 1);
+    QVERIFY(qAbs(radio->radioFrequency() - 118.1f) < 0.001f);
+
+    // A frequency of 0 keeps the shown one; the squelch follows every report.
+    rec.frq = 0;
+    rec.sql = 1;
+    inject(rec);
+    QCOMPARE(int(radio->squelchState()), 1);
+    QVERIFY(qAbs(radio->radioFrequency() - 118.1f) < 0.001f);
 }
 
 void TestManagerRadio::muteRxOnOwnPttAndStandby()
