@@ -149,6 +149,34 @@ public slots:
     void screensaverStarted();
     void screensaverStopped(QEvent::Type type);
 
+    // The channel manager's notifications and the dialogs' signals.
+    void chanManagerCancelScreensaver();
+    void chanManagerIncomingCallEnded(TerminalChannel* destinationChannel);
+    void chanManagerReferCancelRequired();
+    void chanManagerReferChannelChanged(TerminalChannel* newReferChannel);
+    void chanManagerReferChannelChanged(QString newReferName);
+    void chanManagerChannelNeedDialer(TerminalChannel* channel);
+    void chanManagerShortdocChannelSignallingChanged(P1Protocol::P1ChannelStatus signalling);
+    void chanManagerIncomingQueueChangedRemote(QString address);
+    void chanManagerHoldStateChanged(TerminalChannel* chan, bool holdOn);
+    void chanManagerMuteStateChanged(TerminalChannel* chan, bool muted);
+    void OnPlayDeviceChanged(TerminalChannel* chan, int oldChanId);
+    void OnTalkDeviceChanged(TerminalChannel* chan, int oldChanId);
+    void OnPttListChanged(TerminalChannel* chan, QString oldPttList);
+    void OnPttButtonListChanged(TerminalChannel* chan, P1Protocol::P1CID pttid, QList<quint8> oldButtonList);
+    void OnPlayVolumeChanged(TerminalChannel* chan);
+    void OnTalkVolumeChanged(TerminalChannel* chan);
+    void OnMuteIncomingChanged(TerminalChannel* chan);
+    void OnIncomingVoiceEventChanged(TerminalChannel* chan, int oldEventId);
+    void onSelflistenVolumeChanged(TerminalChannel* chan);
+    void shortdocPlayerStarted();
+    void shortdocPlayerStopped();
+    void setFullscreenDelayed();
+    void updatePttPanel(bool positionOnly, TerminalChannel* channel = nullptr);
+    void clearVexaDeviceIndicators();
+    void logScreens();
+    void updateIntercept();
+
 signals:
     void idle();
     // Every line that passed the log level, as written.
@@ -163,6 +191,11 @@ private:
     void createTimers();
     void createDialogs();
     void connectChannelManager();
+    void connectReserveManager();
+    // The device table a channel's widget shows: the position's devices and the channel's own.
+    void refreshChannelDeviceInfo(TerminalChannel* chan);
+    void showReferName(const QString& name, bool groupLabel, bool clearGroupLabel);
+    void passReferData(const QString& name);
     void connectSubwindows();
     void onPinchGesture(Qt::GestureState state);
     void resetRuntimeState();
