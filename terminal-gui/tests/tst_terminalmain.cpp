@@ -203,6 +203,13 @@ void TestTerminalMain::firstStartWritesDefaultsAndShowsLoading()
         QDir().mkpath(shots);
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-loading.png")));
     }
+    // The locked position with the toolbar page that holds the lock button.
+    m_window->setGuiLoading(false);
+    m_window->form()->wToolbars->setCurrentIndex(1);
+    m_window->setTerminalLock(true);
+    QTest::qWait(50);
+    if (!shots.isEmpty())
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-locked.png")));
 }
 
 void TestTerminalMain::guiStatus_data()
@@ -445,6 +452,8 @@ void TestTerminalMain::lockDisablesToolbarButLockButton()
     m_window = new TerminalMain;
     Ui_TerminalMain* ui = m_window->form();
     m_window->setTerminalLock(true);
+    // The icon of each state is there (a missing resource gives no picture).
+    QVERIFY(!ui->btLockTerminal->icon().pixmap(48).isNull());
     QVERIFY(!ui->guiContainer->isEnabled());
     QVERIFY(ui->btLockTerminal->isEnabled());
     QVERIFY(!ui->btVolume->isEnabled());
@@ -453,6 +462,7 @@ void TestTerminalMain::lockDisablesToolbarButLockButton()
         enabled += button->isEnabled() && button != ui->btLockTerminal ? 1 : 0;
     QCOMPARE(enabled, 0);
     m_window->setTerminalLock(false);
+    QVERIFY(!ui->btLockTerminal->icon().pixmap(48).isNull());
     QVERIFY(ui->guiContainer->isEnabled());
     QVERIFY(ui->btVolume->isEnabled());
 }
