@@ -352,6 +352,7 @@ int TerminalChannelManager::removeSession(uint session)
             } else if (channel->alarmCall) {
                 log(QStringLiteral("INALARM_NEW_PHASE_X: incoming alarm call ended, notify gui"));
                 emit incomingAlarmCallEnded(channel);
+                sendAlarmCallStatus(channel, QStringLiteral("SAOCALLCONFIRMED"));
             }
             if (!channel->heldForCall.isEmpty())
                 holdOffAfterCallEnded(channel);
@@ -445,7 +446,7 @@ uint TerminalChannelManager::channelSessionId(TerminalChannel* channel, bool fol
         return 0;
     if (channel->kind == CT_RADIO) {
         const uint id = rx ? channel->activeSubchannelIdRx(true, true) : channel->activeSubchannelId(true);
-        return radioSubchannelSessionId(channel, id);
+        return sessionOfSubchannel(channel, id);
     }
     if (channel->kind == CT_ED137) {
         const bool linked = hasLinkedCalls(channel);
@@ -480,7 +481,7 @@ uint TerminalChannelManager::channelSessionId(TerminalChannel* channel, bool fol
     return 0;
 }
 
-uint TerminalChannelManager::radioSubchannelSessionId(TerminalChannel* channel, uint subchannelId) const
+uint TerminalChannelManager::sessionOfSubchannel(TerminalChannel* channel, uint subchannelId) const
 {
     if (!channel)
         return 0;
@@ -605,6 +606,7 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         if (channel->lastStatus.session != rec.session || channel->lastStatus.sigStatus != rec.sigStatus ||
             channel->lastStatus.mediaStatus != rec.mediaStatus)
             channel->setSessionStatus(rec, {});
+        showMixedDevices(channel);
         return;
     }
     // Radios, devices and voice files follow their own handlers, then take the record.
@@ -636,6 +638,7 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
                 if (d->isDeviceChannel())
                     devices << channelSessionId(d, false, false);
             channel->setSessionStatus(rec, devices);
+            showMixedDevices(channel);
         }
         return;
     }

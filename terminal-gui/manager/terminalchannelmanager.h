@@ -20,6 +20,7 @@
 class QLabel;
 class QTimer;
 class SaoAlarmList;
+struct SaoAlarmPath;
 class ZURVButton;
 class ZURVRadioStation;
 class ZURVRadioStationEd137;
@@ -168,7 +169,7 @@ public:
     int removePendingCommand(uint cmdId);
     TerminalChannel* channelBySession(uint cmdId, uint session) const;
     uint channelSessionId(TerminalChannel* channel, bool followOwner, bool rx) const;
-    uint radioSubchannelSessionId(TerminalChannel* channel, uint subchannelId) const;
+    uint sessionOfSubchannel(TerminalChannel* channel, uint subchannelId) const;
     uint sessionForChannelKey(TerminalChannel* channel, const QString& key) const;
     TerminalChannel* channelForButton(QObject* widget) const;
     TerminalChannel* channelForRadioStation(QObject* widget) const;
@@ -411,6 +412,7 @@ public:
     bool intP1SessionInfo_DtmfInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
     bool intP1SessionInfo_TangentaInfo_Tel(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
     bool intP1SessionInfo_VadInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
+    bool intP1SessionInfo_PowerStatus(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
     SessionRxTxMode sessionRxTxMode(TerminalChannel* radio, uint session) const;
     int globalHangup();
     void updateEncoderLeds(TerminalChannel* device);
@@ -425,7 +427,10 @@ public:
     QList<uint> listenerChannelSessions(TerminalChannel* channel, uint subchannel) const;
     QList<TerminalChannel*> documentorChannels() const;
     QList<TerminalChannel*> extraListeners(const QList<TerminalChannel*>& devices) const;
-    QList<TerminalChannel*> conferenceMembers(int conferenceId, const QVector<int>& kinds) const;
+    // The conference manager's members of a conference, of the kinds given as bytes (empty: all).
+    QList<TerminalChannel*> conferenceMembers(int conferenceId, const QByteArray& kinds) const;
+    // The hold button: park the running calls, or take back the first held one when none runs.
+    bool holdCurrentCall(bool checkOnly);
     QList<TerminalChannel*> channelsInSession(bool keyedOnly) const;
     QList<TerminalChannel*> intercomChannelsForPttDevice(TerminalChannel* device) const;
     void muxListenersToSession(uint session, const QList<TerminalChannel*>& listeners, bool remove);
@@ -478,6 +483,10 @@ public:
     void sendReferId(const QString& address, const QString& messageId);
     void sendReserveStatus(const QString& address, bool zeroMoment);
     void sendSaoCallState(int alarmId, const QString& runId, const QString& address, const QString& state);
+    // Statistics of an incoming alarm call at this position (no message to other positions).
+    void sendAlarmCallStatus(TerminalChannel* alarmChannel, const QString& status);
+    // The first path of the alarm with that address ("sip:" and letter case ignored), or nullptr.
+    const SaoAlarmPath* alarmPathOf(int alarmId, const QString& address) const;
 
     // Operator status.
     QString operatorActivity() const;
@@ -508,6 +517,8 @@ public:
     int transmittingRadioCount(bool stopAtFirst) const;
     int sessionCallCount(bool unansweredOnly, bool stopAtFirst, bool simplexOnly, bool includeIdle) const;
     int ownCallCount(bool unansweredOnly, bool stopAtFirst) const;
+    // Calls on session channels that are not idle, for the screen saver's block (same flags as above).
+    int activeSessionCount(bool unansweredOnly, bool stopAtFirst, bool simplexOnly, bool includeIdle) const;
     // Releases (or with checkOnly finds) the newest answered indirect call of lower class.
     uchar preemptIndirectCall(uchar callType, uchar priorityClass, bool checkOnly);
     bool isDuplicateIncomingCall(TerminalChannel* incoming) const;
@@ -562,7 +573,21 @@ public:
     QSet<TerminalChannel*> confirmationPending;
     void setConfirmationPending(TerminalChannel* channel, bool on);
     void playPendingConfirmation(TerminalChannel* channel);
+    // Alarm calls: the confirmation start on the monotonic clock, keyed by the wall-clock stamp it came from.
+    QHash<TerminalChannel*, QPair<qint64, qint64>> alarmConfirmStarts;
+    qint64 alarmConfirmStartMono(TerminalChannel* call, qint64 now);
+    bool alarmConfirmOverdue(TerminalChannel* call, qint64 now);
     void updateChannelDisplay(TerminalChannel* channel, int delay);
+    // The "TIME:" log lines: milliseconds since the channel's last step (monotonic clock).
+    QHash<TerminalChannel*, qint64> timingMarks;
+    void markTiming(TerminalChannel* channel);
+    // The operator devices that hear the channel and those it hears, by device id, with their short names.
+    void mixedDeviceMaps(TerminalChannel* channel, QMap<uint, QString>* receive, QMap<uint, QString>* transmit) const;
+    // After a session status: the devices shown on the channel, or on the button a call is shown on.
+    void showMixedDevices(TerminalChannel* channel);
+    // An own call answered outside a conference: the button's DTMF digits and the dialer.
+    void connectedCallActions(TerminalChannel* channel, const P1Protocol::P1StatusChannel& rec);
+    qint64 takeTiming(TerminalChannel* channel);
     // Drops what the session side keeps about a channel that goes away.
     void forgetSessionEventState(TerminalChannel* channel);
     // ==== end of session events ===============================================================
@@ -684,10 +709,14 @@ signals:
     void vexaStereoHeadsetDied(TerminalChannel* channel, bool is_died);
     void vexaDualHeadsetPresenceChanged(TerminalChannel* channel, bool presence);
     void muteStateChanged(TerminalChannel* chan, bool muted);
+    void auxPowerStatusChanged(P1Protocol::P1Mode power_indicator);
+    void channelNeedDialer(TerminalChannel* channel);
 
 private:
     TerminalChannel* ownChannelOfWidget(int channelId, QObject* widget) const;
     void log(const QString& text) { emit LogMsg(text); }
+    void sendAlarmStatistic(int alarmId, qint64 now, uint duration, const QString& button, const QString& address,
+                            const QString& state);
     // Removes the channel from every table and clears every pointer other channels hold to it.
     void forgetChannel(TerminalChannel* channel);
     // One column of the creation wiring each; LogMsg is always the first connection.

@@ -36,24 +36,132 @@ void TerminalChannelManager::mixCall(TerminalChannel* channel, bool incoming)
             .arg(incoming ? QStringLiteral("INCOMING") : QStringLiteral("OUTGOING"))
             .arg(channelSessionId(channel, false, false))
             .arg(channel->channelId));
+    const P1StatusChannel& rec = channel->lastStatus;
+    const bool intrusion = channel->isIntrusion() || isIntrusionCall(rec);
     const bool simplex = channel->isSimplex() || channel->simplexOn();
     QList<TerminalChannel*> listeners;
     QList<TerminalChannel*> talkers;
-    if (TerminalChannel* listener = findDeviceChannel(owner->vexaListener(), 1))
-        if (!(!incoming && (simplex || channel->isIntrusion())))
-            listeners << listener;
-    const bool talk = incoming ? !(channel->isIntrusion() || simplex || owner->halfduplex())
-                               : !(channel->isEavesdrop() || (channel->halfduplex() && !channel->isButtonDown()));
-    if (talk)
-        if (TerminalChannel* talker = findDeviceChannel(owner->vexaTalker(), 2))
-            talkers << talker;
+    const auto addDevice = [](QList<TerminalChannel*>& list, TerminalChannel* device) {
+        if (device && !list.contains(device))
+            list << device;
+    };
+    if (incoming) {
+        const bool conference = isConferenceCall(rec);
+        int listenerId = owner->vexaListener();
+        int talkerId = owner->vexaTalker();
+        if (conference) {
+            if (TerminalChannel* handset = handsetChannel()) {
+                listenerId = talkerId = int(handset->channelId);
+            } else {
+                const ChannelDeviceSettings settings = readChannelDeviceSettings(QStringLiteral("{CONFERENCE}"));
+                listenerId = settings.playDeviceId;
+                talkerId = settings.talkDeviceId;
+                channel->playVolume = settings.playValue;
+                channel->talkVolume = settings.talkValue;
+            }
+        }
+        const bool simplexNoIntrusion = isSimplexCall(rec) && !isIntrusionCall(rec);
+        for (TerminalChannel* shown : {channel, shownOn}) {
+            if (!shown)
+                continue;
+            shown->setIntrusionOn(isIntrusionCall(rec));
+            shown->setConfOn(conference || shown->confOn());
+            shown->setSimplexOn(simplexNoIntrusion);
+        }
+        if (shownOn)
+            channel->setRadioToTelSingle(shownOn->radioToTelSingle());
+        addDevice(listeners, findDeviceChannel(listenerId, 1));
+        if (!(intrusion || simplex || owner->halfduplex()))
+            addDevice(talkers, findDeviceChannel(talkerId, 2));
+    } else {
+        TerminalChannel* origin = channel->overridingOwner;
+        if (owner->emergency() || (origin && origin->emergency()))
+            voiceEventPlay(11, channel);
+        const bool heldDown = channel->isButtonDown();
+        if (origin) {
+            if (!origin->isSimplex())
+                addDevice(listeners, findDeviceChannel(origin->vexaListener(), 1));
+            addDevice(talkers, findDeviceChannel(origin->vexaTalker(), 2));
+            if (origin->confCircular())
+                for (TerminalChannel* member : channelsByButtonId(origin->circularList(), true))
+                    if (member != channel)
+                        addDevice(listeners, member);
+        } else {
+            if (!(simplex || intrusion || (channel->halfduplex() && !heldDown)))
+                addDevice(listeners, findDeviceChannel(owner->vexaListener(), 1));
+            if (!(channel->isEavesdrop() || (channel->halfduplex() && !heldDown) ||
+                  (channel->isRtpChannel() && channel->channelId == 0)))
+                addDevice(talkers, findDeviceChannel(owner->vexaTalker(), 2));
+        }
+    }
+    if (dualHeadsetMode == 2 && dualHeadsetFirst && dualHeadsetSecond &&
+        (listeners.contains(dualHeadsetFirst) || listeners.contains(dualHeadsetSecond))) {
+        addDevice(listeners, dualHeadsetFirst);
+        addDevice(listeners, dualHeadsetSecond);
+    }
+    if (!(splitMode && channel->splitAllowed()))
+        for (TerminalChannel* extra : extraListeners(listeners))
+            addDevice(listeners, extra);
     if (channel->inspection)
         listeners.clear();
-    if (!listeners.isEmpty())
-        muxChannel2(channel, listeners, 0, false, false, -127.0f, 0);
-    for (TerminalChannel* talker : qAsConst(talkers))
-        muxChannelToChannel(talker, channel, 1, false, false, -127.0f, 1);
+    // The handset also talks when it listens but is not the first listener.
+    if (!incoming) {
+        TerminalChannel* handset = handsetChannel();
+        if (handset && listeners.indexOf(handset) > 0 && !talkers.contains(handset))
+            muxChannelToChannel(handset, channel, 1, false, false, -127.0f, 2);
+    }
+    const bool quietInspection = channel->inspection && terminalSettings.InspectionMode != 0;
+    if (!channel->radioToTelSingle() && !quietInspection) {
+        log(QStringLiteral("TIME: Up->MuxCmd: %1").arg(takeTiming(channel)));
+        if (!listeners.isEmpty())
+            muxChannel2(channel, listeners, 0, false, false, -127.0f, 0);
+        for (TerminalChannel* talker : qAsConst(talkers))
+            muxChannelToChannel(talker, channel, 1, false, false, -127.0f, 1);
+    }
+    if (!channel->isEavesdrop())
+        pauseAllEavesdropperChildChannels();
+    if (radioToTelAddMode) {
+        const QList<TerminalChannel*> radios = radioAndIntercomChannels(false);
+        log(QStringLiteral("P+T: r=%1, g=%2").arg(radios.size()).arg(channel->title(true, true)));
+        for (TerminalChannel* radio : radios)
+            muxChannelToChannel(radio, channel, 1, true, true, -127.0f, 0);
+    }
+    if (channel->radioToTelSingle())
+        connectRadioToTelSingle(channel);
+    channel->startHandsetStillOnBaseTimer(generalSettings.HSSOBTO);
+    if ((channel->inspection && terminalSettings.InspectionMode == 1) || (shownOn && shownOn->generatorState()))
+        muxGeneratorToChannel(channel, false);
     echoTimer->start();
+}
+
+void TerminalChannelManager::connectedCallActions(TerminalChannel* channel, const P1StatusChannel& rec)
+{
+    // The button's DTMF digits follow the answer.
+    for (const QChar c : channel->dtmf()) {
+        if (c.isDigit())
+            sendDtmf(channel, uchar(c.digitValue()), 2, 0);
+        else if (c == QLatin1Char('*'))
+            sendDtmf(channel, 14, 2, 0);
+        else if (c == QLatin1Char('#'))
+            sendDtmf(channel, 15, 2, 0);
+    }
+    const bool intrusionDup = channel->callerAddress(false, -1, false).contains(QLatin1String("INTRUSIONDUP"));
+    if (channel->dtmfNeedDialer() && !isIntrusionCall(rec) && !channel->isIntrusion() && !intrusionDup &&
+        !channel->overridingOwner)
+        emit channelNeedDialer(channel);
+}
+
+void TerminalChannelManager::markTiming(TerminalChannel* channel)
+{
+    timingMarks.insert(channel, monotonicNowMs());
+}
+
+qint64 TerminalChannelManager::takeTiming(TerminalChannel* channel)
+{
+    const qint64 now = monotonicNowMs();
+    const qint64 mark = timingMarks.value(channel, now);
+    timingMarks.insert(channel, now);
+    return now - mark;
 }
 
 bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, uint cmdID, const P1StatusChannel& rec)
@@ -72,6 +180,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
     if (state == ZURV::LogicWSA && channel->isSessionChannel) {
         TerminalChannel* shownOn = channel->parentChannel;
         if (sig == CS_UP && mediaUp(media)) {
+            log(QStringLiteral("TIME: SaCmd->Up: %1").arg(takeTiming(channel)));
             const int ring = incomingCallEventId(channel);
             if (alertingCallCount(false, false, ring) < 2)
                 muxAcousticSignal(ring, true);
@@ -79,6 +188,9 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
             if (shownOn) {
                 shownOn->setLogicState(ZURV::LogicS);
                 shownOn->setAlerting(false);
+                if (shownOn->autoanswer() || shownOn->radioToTelSingle() || shownOn->halfduplex() ||
+                    isIntrusionCall(rec) || isSimplexCall(rec))
+                    shownOn->simulateAlerting();
             }
             removePendingCommand(cmdID);
             incomingQueue.removeAll(channel);
@@ -87,6 +199,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
                 log(QStringLiteral("INALARM_NEW_PHASE_2: incoming alarm call answered, mux call with speaker"));
                 if (TerminalChannel* speaker = findDeviceChannel(defaultPlayDeviceIds.value(2, -1), 1))
                     muxChannelToChannel(channel, speaker, 1, false, false, -127.0f, 0);
+                sendAlarmCallStatus(channel, QStringLiteral("SAOCALLANSWERED"));
             } else if (channel->alarmCallback) {
                 log(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_2: incoming alarm callback call answered, mux with player"));
                 if (TerminalChannel* player = channel->alarmHelpers.value(0, nullptr))
@@ -99,7 +212,10 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
                 eavesdropperTimer->start();
             } else {
                 voiceEventPlayersTimer->start();
-                mixCall(channel, true);
+                if (channel->conferenceId() > 0)
+                    updateConferenceOfChannel(channel, false);
+                else
+                    mixCall(channel, true);
             }
             channel->setSessionStatus(rec, {});
             returnLine();
@@ -145,7 +261,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
             if (channel->isEavesdrop() && channel->eavesdropTarget)
                 channel->eavesdropTarget->setEavesdropOn(true);
             channel->setIntrusionOn(isIntrusionCall(rec));
-            channel->setConfOn(isConferenceCall(rec));
+            channel->setConfOn(isConferenceCall(rec) || channel->conferenceId() > 0);
             channel->setSimplexOn(isSimplexCall(rec) && !isIntrusionCall(rec));
             removePendingCommand(cmdID);
             if (channel->alarmCall) {
@@ -156,21 +272,21 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
                     muxChannelToChannel(siren, channel, 1, false, false, -127.0f, 0);
                 return true;
             }
-            mixCall(channel, false);
-            // The button's DTMF digits follow the answer.
-            for (const QChar c : channel->dtmf()) {
-                if (c.isDigit())
-                    sendDtmf(channel, uchar(c.digitValue()), 2, 0);
-                else if (c == QLatin1Char('*'))
-                    sendDtmf(channel, 14, 2, 0);
-                else if (c == QLatin1Char('#'))
-                    sendDtmf(channel, 15, 2, 0);
+            if (channel->conferenceId() > 0) {
+                updateConferenceOfChannel(channel, false);
+                return true;
             }
+            mixCall(channel, false);
+            connectedCallActions(channel, rec);
             return true;
         }
         if ((sig == CS_OUTGOING || sig == CS_OUTGOING_FREE) && mediaUp(media) && !mediaUp(channel->lastStatus.mediaStatus)) {
             muteAcousticSignal(1);
             voiceEventPlayersTimer->start();
+            if (channel->conferenceId() > 0) {
+                updateConferenceOfChannel(channel, false);
+                return true;
+            }
             log(QStringLiteral("OUTGOING EARLY MUX: s=%1, ch=%2").arg(rec.session).arg(rec.channel));
             mixCall(channel, false);
             return true;

@@ -220,9 +220,9 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
             p1Processor->sendDeactivateChannel(cid, session, cause);
             if (channel->kind == CT_RADIO) {
                 for (P1CID id : channel->channelIDs(channel->channelId, 0)) {
-                    if (radioSubchannelSessionId(channel, id) == session)
+                    if (sessionOfSubchannel(channel, id) == session)
                         id = channel->channelId;
-                    const uint other = radioSubchannelSessionId(channel, id);
+                    const uint other = sessionOfSubchannel(channel, id);
                     channel->setLogicStateSubchannel(int(id), ZURV::LogicWSD, false);
                     const uint next = p1Processor->nextCommandId();
                     commandChannels.insert(next, channel);
@@ -479,7 +479,7 @@ void TerminalChannelManager::holdOffAfterCallEnded(TerminalChannel* ended)
 
 void TerminalChannelManager::setRadioStandby(TerminalChannel* channel, uint subchannelId)
 {
-    sendControl(radioSubchannelSessionId(channel, subchannelId), SP_RADIO_STANDBY, P1ControlChannel());
+    sendControl(sessionOfSubchannel(channel, subchannelId), SP_RADIO_STANDBY, P1ControlChannel());
 }
 
 void TerminalChannelManager::setRadioReserve(TerminalChannel* channel, uchar intf, uchar chan)

@@ -2,10 +2,13 @@
 // and the devices each channel shows after a mixer change.
 #include "manager/terminalchannelmanager.h"
 
+#include <algorithm>
+
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "manager/logtexts.h"
+#include "vexadevicehelpers.h"
 
 using namespace P1Protocol;
 
@@ -291,6 +294,36 @@ void TerminalChannelManager::setOperatorInConference(int conferenceId, bool on)
         muxChannel2(talk, {}, 0, false, false, -127.0f, 0);
 }
 
+// ---- the hold button -------------------------------------------------------------------------
+
+bool TerminalChannelManager::holdCurrentCall(bool checkOnly)
+{
+    int held = 0;
+    QList<TerminalChannel*> heldHere;
+    for (TerminalChannel* c : channelList()) {
+        // Alarm, inspection and simplex calls are not the operator's to park.
+        if (c->kind != CT_SIP || c->isEavesdrop() || c->isIntercept() || c->isRtpChannel() ||
+            c->logicState() != ZURV::LogicS || (c->parentChannel && !c->isSessionChannel) || c->alarmCall ||
+            c->alarmCallback || c->inspection || c->isSimplexSession())
+            continue;
+        if (!c->isOnHold()) {
+            if (checkOnly)
+                return true;
+            holdOn(c);
+            ++held;
+        } else if (c->isOnHoldLocally()) {
+            if (checkOnly)
+                return true;
+            heldHere << c;
+        }
+    }
+    if (held > 0 || heldHere.isEmpty())
+        return held > 0;
+    std::stable_sort(heldHere.begin(), heldHere.end(), sessionStartLess);
+    holdOff(heldHere.first());
+    return true;
+}
+
 // ---- devices shown after a mixer change ------------------------------------------------------------
 
 void TerminalChannelManager::on_mixerAffectedSessions(P1MuxList sessions)
@@ -308,13 +341,48 @@ void TerminalChannelManager::on_mixerAffectedSessions(P1MuxList sessions)
             continue;
         QMap<uint, QString> heard;
         QMap<uint, QString> hearing;
-        for (TerminalChannel* d : channelsMixedWith(c, c->activeSubchannelId(true)))
-            if (d->isDeviceChannel())
-                heard.insert(d->channelId, d->deviceDisplayName());
-        for (TerminalChannel* d : mixedChannels(c, c->activeSubchannelIdRx(true, true)))
-            if (d->isDeviceChannel())
-                hearing.insert(d->channelId, d->deviceDisplayName());
+        mixedDeviceMaps(c, &hearing, &heard);
         c->setMuxedVexas(hearing, heard);
+    }
+}
+
+namespace {
+
+QString shortDeviceName(const QString& name)
+{
+    for (const char* marker : {"~audio-hand~", "~audio-head~", "~audio-mic~", "~audio-speaker~", "~audio-rec~"})
+        if (name.contains(QLatin1String(marker), Qt::CaseInsensitive))
+            return audioDeviceKindName(name);
+    return getVexaInternalName(name);
+}
+
+} // namespace
+
+void TerminalChannelManager::mixedDeviceMaps(TerminalChannel* channel, QMap<uint, QString>* receive,
+                                             QMap<uint, QString>* transmit) const
+{
+    for (TerminalChannel* d : mixedChannels(channel, channel->activeSubchannelIdRx(true, true)))
+        if (d->isDeviceChannel() && !d->deviceName().isEmpty())
+            receive->insert(d->channelId, shortDeviceName(d->deviceName()));
+    for (TerminalChannel* d : channelsMixedWith(channel, channel->activeSubchannelId(true)))
+        if (d->isDeviceChannel() && !d->deviceName().isEmpty())
+            transmit->insert(d->channelId, shortDeviceName(d->deviceName()));
+}
+
+void TerminalChannelManager::showMixedDevices(TerminalChannel* channel)
+{
+    if (shutdownInProgress || channel->powerSwitch() ||
+        !(channel->kind == CT_RADIO || channel->kind == CT_SIP || channel->kind == CT_SIP_RADIO ||
+          channel->kind == CT_ED137))
+        return;
+    QMap<uint, QString> receive;
+    QMap<uint, QString> transmit;
+    mixedDeviceMaps(channel, &receive, &transmit);
+    if (channel->isSessionChannel && channel->parentChannel) {
+        log(QStringLiteral("TIME: MuxCmd->Muxed: %1").arg(takeTiming(channel)));
+        channel->parentChannel->setMuxedVexas(receive, transmit);
+    } else {
+        channel->setMuxedVexas(receive, transmit);
     }
 }
 

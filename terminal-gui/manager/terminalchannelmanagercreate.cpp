@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "conference/conferencemanager.h"
+#include "core/devicepriority.h"
 #include "core/generalsettings.h"
 #include "mainwindow/addresshelpers.h"
 #include "manager/logtexts.h"
@@ -675,6 +676,13 @@ QList<TerminalChannel*> TerminalChannelManager::deviceChannels(bool needActivati
             continue;
         result << channel;
     }
+    // By display priority only; equal priorities keep the registry order.
+    const auto priority = [](const TerminalChannel* c) {
+        const QString called = c->calledAddress(false, -1, true);
+        return getVexaDisplayNamePriority(called.isEmpty() ? c->callerAddress(false, -1, false) : called);
+    };
+    std::stable_sort(result.begin(), result.end(),
+                     [&priority](const TerminalChannel* a, const TerminalChannel* b) { return priority(a) < priority(b); });
     return result;
 }
 

@@ -90,6 +90,9 @@ void TerminalChannelManager::P1SessionInfo(uint cmdID, P1InfoChannel rec)
     case INFO_MSG:
         store = intP1SessionInfo_Msg(channel, cmdID, rec);
         break;
+    case INFO_POWER_STATUS:
+        store = intP1SessionInfo_PowerStatus(channel, cmdID, rec);
+        break;
     default:
         break;
     }
@@ -214,10 +217,10 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
                     if (r->kind == CT_ED137) {
                         sessions << ed137SubchannelSession(r, true, -1);
                     } else {
-                        sessions << radioSubchannelSessionId(r, r->activeSubchannelIdRx(true, true));
+                        sessions << sessionOfSubchannel(r, r->activeSubchannelIdRx(true, true));
                         if (mute)
                             for (P1CID id : r->channelIDs(0, 1))
-                                sessions << radioSubchannelSessionId(r, id);
+                                sessions << sessionOfSubchannel(r, id);
                     }
                     QList<uint> done;
                     for (uint session : sessions) {
@@ -478,4 +481,16 @@ void TerminalChannelManager::ensureGeneratorChannel()
         return;
     generatorChannel = createFileChannel(QStringLiteral("gen"), false, false, -1, 0, 0);
     activateChannel(generatorChannel, 0, QString());
+}
+
+bool TerminalChannelManager::intP1SessionInfo_PowerStatus(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)
+{
+    if (!channel)
+        channel = channelBySession(cmdID, rec.session);
+    if (!channel)
+        return false;
+    // Only the auxiliary control boards report the position's power supply.
+    if (channel->hasAuxPowerStatus())
+        emit auxPowerStatusChanged(rec.powerInd);
+    return true;
 }

@@ -293,7 +293,7 @@ QList<uint> TerminalChannelManager::sessionsOfChannel(TerminalChannel* channel, 
     };
     if (channel->kind == CT_RADIO) {
         for (P1CID id : channel->channelIDs(0, side))
-            add(radioSubchannelSessionId(channel, id));
+            add(sessionOfSubchannel(channel, id));
         return result;
     }
     if (channel->kind == CT_ED137) {
@@ -326,10 +326,10 @@ QList<uint> TerminalChannelManager::pttSessionsOfChannel(TerminalChannel* channe
         return result;
     if (channel->kind == CT_RADIO) {
         if (!pttOnAll(channel)) {
-            result << radioSubchannelSessionId(channel, channel->activeSubchannelId(true));
+            result << sessionOfSubchannel(channel, channel->activeSubchannelId(true));
         } else {
             for (P1CID id : channel->channelIDs(0, 2)) {
-                const uint s = radioSubchannelSessionId(channel, id);
+                const uint s = sessionOfSubchannel(channel, id);
                 if (!result.contains(s))
                     result << s;
             }
@@ -591,7 +591,7 @@ void TerminalChannelManager::onDelayedListenerAdd(TerminalChannel* radio)
             devices = secondaryHeadsetChannels(devices);
         listeners += devices;
         const uint session = radio->kind == CT_ED137 ? ed137SubchannelSession(radio, true, -1)
-                                                     : radioSubchannelSessionId(radio, radio->activeSubchannelIdRx(true, true));
+                                                     : sessionOfSubchannel(radio, radio->activeSubchannelIdRx(true, true));
         muxSessionToChannels(session, listeners, false);
         radio->radioRxCallForcedStart();
     }

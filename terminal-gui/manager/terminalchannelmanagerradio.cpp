@@ -54,17 +54,16 @@ void showChannelUsage(TerminalChannel* radio, int count, quint32 channelId)
 
 // ---- small lists ---------------------------------------------------------------------------------
 
-QList<TerminalChannel*> TerminalChannelManager::conferenceMembers(int conferenceId, const QVector<int>& kinds) const
+QList<TerminalChannel*> TerminalChannelManager::conferenceMembers(int conferenceId, const QByteArray& kinds) const
 {
     QList<TerminalChannel*> result;
-    for (TerminalChannel* c : ConferenceManager::instance()->members(conferenceId))
-        if (c && isKnownChannel(c) && (kinds.isEmpty() || kinds.contains(c->kind)))
+    ConferenceManager* conferences = ConferenceManager::instance();
+    if (conferenceId <= 0 || !conferences->hasConference(conferenceId))
+        return result;
+    for (TerminalChannel* c : conferences->members(conferenceId))
+        if (c && isKnownChannel(c) && (kinds.isEmpty() || kinds.contains(char(c->kind))))
             result << c;
-    // Channels that carry the id without being listed by the conference dialog yet.
-    for (TerminalChannel* c : channelList())
-        if (c->conferenceId() == conferenceId && conferenceId > 0 && (kinds.isEmpty() || kinds.contains(c->kind)))
-            result << c;
-    return uniqueChannelList(result);
+    return result;
 }
 
 void TerminalChannelManager::muxListenersToSession(uint session, const QList<TerminalChannel*>& listeners, bool remove)
@@ -431,7 +430,7 @@ void TerminalChannelManager::on_channelRadioStandbyActiveChanged(P1CID activeCID
         listeners.removeAll(nullptr);
         if (!(splitMode && radio->splitAllowed()))
             listeners += extraListeners(listeners);
-        const uint active = activeCIDRx ? radioSubchannelSessionId(radio, activeCIDRx) : 0;
+        const uint active = activeCIDRx ? sessionOfSubchannel(radio, activeCIDRx) : 0;
         for (uint s : sessionsOfChannel(radio, false, 1)) {
             if (!s)
                 continue;
@@ -445,7 +444,7 @@ void TerminalChannelManager::on_channelRadioStandbyActiveChanged(P1CID activeCID
     }
     if (activeCID != prevActiveCID) {
         TerminalChannel* talker = findDeviceChannel(radio->vexaTalker(), 2);
-        const uint active = activeCID ? radioSubchannelSessionId(radio, activeCID) : 0;
+        const uint active = activeCID ? sessionOfSubchannel(radio, activeCID) : 0;
         const bool keyed = radio->logicStateTx() == ZURV::LogicM && radio->logicStatePtt() == ZURV::LogicM;
         const uint talkerSession = channelSessionId(talker, false, false);
         for (uint p : sessionsOfChannel(radio, false, 2)) {
@@ -594,7 +593,7 @@ void TerminalChannelManager::on_channelBssActivityChanged(TerminalChannel* radio
     log(QStringLiteral("BSS activity on group %1: ch '%2' is ACTIVE now.").arg(radio->bssGroupId).arg(radio->title(true, true)));
     TerminalChannel* listener = findDeviceChannel(radio->vexaListener(), 1);
     muxSetListener(radio, listener, false, true, 0, -127.0f);
-    const uint old = prev ? radioSubchannelSessionId(radio, prev) : 0;
+    const uint old = prev ? sessionOfSubchannel(radio, prev) : 0;
     if (old && listener)
         muxListenersToSession(old, {listener}, true);
     if (radio->bssMode() == 2 && radio->logicStatePtt() == ZURV::LogicM) {
@@ -722,13 +721,15 @@ void TerminalChannelManager::forwardToConference(TerminalChannel* source, bool o
         return;
     log(QStringLiteral("CONF: %1 conf=%2 srcch=%3").arg(what).arg(c).arg(source->title(true, true)));
     const QString onOff = on ? QStringLiteral("ON") : QStringLiteral("OFF");
+    const char kinds[] = {char(CT_RADIO), char(CT_ED137), char(CT_SIP_RADIO)};
+    const QByteArray radioKinds(kinds, sizeof kinds);
     if (what.startsWith(QLatin1String("vad")))
-        for (TerminalChannel* m : conferenceMembers(c, {CT_SIP}))
+        for (TerminalChannel* m : conferenceMembers(c, QByteArray(1, char(CT_SIP))))
             if (radioTypeSession(m)) {
                 log(QStringLiteral("CONF: SQL %1 to %2").arg(onOff, m->title(true, true)));
                 setRadioSquelch(m, on ? 2 : 1);
             }
-    for (TerminalChannel* m : conferenceMembers(c, {CT_RADIO, CT_ED137, CT_SIP_RADIO})) {
+    for (TerminalChannel* m : conferenceMembers(c, radioKinds)) {
         if (m == source)
             continue;
         log(QStringLiteral("CONF: PTT %1 to %2").arg(onOff, m->title(true, true)));

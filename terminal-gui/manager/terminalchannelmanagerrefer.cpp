@@ -6,7 +6,6 @@
 
 #include "core/p1/terminalp1processor.h"
 #include "core/resourcedirectory.h"
-#include "core/devicepriority.h"
 #include "core/sipaddresses.h"
 #include "core/sipaddressmatch.h"
 #include "core/terminalshared.h"
@@ -177,21 +176,4 @@ void TerminalChannelManager::on_channelReferrerChanged(QString referrer)
     if (at > 0)
         text.truncate(at);
     channel->setButtonDisplayName(text, true);
-}
-
-bool deviceChannelLessThan(const TerminalChannel* a, const TerminalChannel* b)
-{
-    if (!a || !b)
-        return false;
-    auto nameOf = [](const TerminalChannel* c) {
-        const QString name = c->deviceName();
-        return name.isEmpty() ? c->callerAddress(false, -1, false) : name;
-    };
-    const QString left = nameOf(a);
-    const QString right = nameOf(b);
-    const int pa = getVexaDisplayNamePriority(left);
-    const int pb = getVexaDisplayNamePriority(right);
-    if (pa != pb)
-        return pa < pb;
-    return left < right;
 }

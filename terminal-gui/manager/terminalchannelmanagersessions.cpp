@@ -108,6 +108,12 @@ int TerminalChannelManager::sessionCallCount(bool unansweredOnly, bool stopAtFir
     return count;
 }
 
+int TerminalChannelManager::activeSessionCount(bool unansweredOnly, bool stopAtFirst, bool simplexOnly,
+                                               bool includeIdle) const
+{
+    return sessionCallCount(unansweredOnly, stopAtFirst, simplexOnly, includeIdle);
+}
+
 int TerminalChannelManager::ownCallCount(bool unansweredOnly, bool stopAtFirst) const
 {
     int count = 0;
@@ -258,6 +264,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         log(QStringLiteral("INCOMING CALL: INSPECTION from unknown caller %1 -> ordinary admission").arg(caller));
 
     TerminalChannel* channel = createIncomingChannel(copy);
+    markTiming(channel);
     log(QStringLiteral("TIME: IN: %1").arg(0));
     incomingQueue.append(channel);
     channel->setSessionStatus(copy, {});
@@ -484,15 +491,22 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
                                        (generalSettings.SGORRx && receivingRadioCount(true) > 0) ||
                                        (generalSettings.SGOG && activeCallCount(true) > 0));
     log(QStringLiteral("INCOMING CALL: MUTE %1").arg(silent ? 1 : 0));
+    // Answered at once or ringing: the operator has to see the panel.
+    const auto activateIncoming = [this, channel](uchar mode) {
+        if (generalSettings.SSVROG)
+            emit cancelScreensaver();
+        activateChannel(channel, mode, QString());
+        log(QStringLiteral("TIME: IN->SaCmd: %1").arg(takeTiming(channel)));
+    };
     if (intrusion) {
         playAcousticSignal(9, false);
-        activateChannel(channel, 0, QString());
+        activateIncoming(0);
         return;
     }
     if (!silent && !conference) {
         if (simplex) {
             if (destination->kind == CT_SIP_RADIO || simplexCallCount() <= 1) {
-                activateChannel(channel, 0, QString());
+                activateIncoming(0);
             } else {
                 log(QStringLiteral("INCOMING CALL: another simplex is already active, rejecting"));
                 deactivateChannel(channel, 17, false, 0);
@@ -500,7 +514,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
             return;
         }
         if (destination->autoanswer() || destination->radioToTelSingle() || destination->kind == CT_SIP_RADIO) {
-            activateChannel(channel, 0, QString());
+            activateIncoming(0);
             return;
         }
     }
@@ -508,7 +522,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     channel->alertingStartMono = monotonicNowMs();
     channel->alertingStartMs = QDateTime::currentMSecsSinceEpoch();
     destination->setPriorityOn(priority);
-    activateChannel(channel, 1, QString());
+    activateIncoming(1);
     if (silent)
         return;
     if (destination->muteIncomingCall() || !playAcousticSignal(incomingCallEventId(destination), false))

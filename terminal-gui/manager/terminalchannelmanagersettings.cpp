@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/devicepriority.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "manager/operativesetup.h"
@@ -403,9 +404,25 @@ QList<TerminalChannel*> TerminalChannelManager::activeDeviceChannels() const
     for (TerminalChannel* device : deviceChannels(false))
         if (device->logicState() == ZURV::LogicS && device->lastStatus.sigStatus == CS_UP)
             result << device;
-    std::sort(result.begin(), result.end(),
-              [](const TerminalChannel* a, const TerminalChannel* b) { return a->channelId < b->channelId; });
+    std::stable_sort(result.begin(), result.end(), deviceChannelLessThan);
     return result;
+}
+
+bool deviceChannelLessThan(const TerminalChannel* a, const TerminalChannel* b)
+{
+    if (!a || !b)
+        return false;
+    auto nameOf = [](const TerminalChannel* c) {
+        const QString name = c->deviceName();
+        return name.isEmpty() ? c->callerAddress(false, -1, false) : name;
+    };
+    const QString left = nameOf(a);
+    const QString right = nameOf(b);
+    const int pa = getVexaDisplayNamePriority(left);
+    const int pb = getVexaDisplayNamePriority(right);
+    if (pa != pb)
+        return pa < pb;
+    return left < right;
 }
 
 CAcousticVoice TerminalChannelManager::readAcousticSignal(int eventId, const QString& name)

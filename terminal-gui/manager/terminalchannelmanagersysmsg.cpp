@@ -1,8 +1,10 @@
 // Messages between operator positions (SYS_MSG) and the presence of the other positions.
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUuid>
 
+#include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/resourcedirectory.h"
 #include "core/sipaddressmatch.h"
@@ -10,6 +12,7 @@
 #include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
 #include "operators/reservemanager.h"
+#include "saoalarmlist.h"
 
 using namespace P1Protocol;
 using namespace SessionTexts;
@@ -137,6 +140,16 @@ void TerminalChannelManager::handleAlarmCallStatus(const QString& text)
     if (!button)
         return;
     const QString path = fields.at(3);
+    // Paths the button is told to leave out keep their state.
+    const QStringList exclusions = button->alarmPathsExclusions();
+    if (!exclusions.isEmpty() && alarms) {
+        if (const SaoAlarm* alarm = alarms->alarm(alarmId)) {
+            for (const SaoAlarmPath& p : alarm->paths)
+                if (withoutSip(p.address).compare(withoutSip(path), Qt::CaseInsensitive) == 0 &&
+                    exclusions.contains(QString::number(p.pathId)))
+                    return;
+        }
+    }
     const QString keyword = fields.at(0);
     int code = 0;
     if (keyword == QLatin1String("SAOCALLCREATED"))
@@ -302,16 +315,54 @@ void TerminalChannelManager::sendReserveStatus(const QString& address, bool zero
     p1Processor->sendMessage(p1Processor->nextCommandId(), targetOf(address), text.toUtf8());
 }
 
+const SaoAlarmPath* TerminalChannelManager::alarmPathOf(int alarmId, const QString& address) const
+{
+    const SaoAlarm* alarm = alarms ? alarms->alarm(alarmId) : nullptr;
+    if (!alarm)
+        return nullptr;
+    const QString wanted = withoutSip(address);
+    for (const SaoAlarmPath& path : alarm->paths)
+        if (withoutSip(path.address).compare(wanted, Qt::CaseInsensitive) == 0)
+            return &path;
+    return nullptr;
+}
+
+void TerminalChannelManager::sendAlarmStatistic(int alarmId, qint64 now, uint duration, const QString& button,
+                                                const QString& address, const QString& state)
+{
+    // Case-sensitive on purpose: any other text is counted as no state at all.
+    p1Processor->sendStatisticFix(p1Processor->nextCommandId(), uint(alarmId), quint64(now), duration, button.toUtf8(),
+                                  address.toUtf8(), state == QLatin1String("SAOCALLCREATED"),
+                                  state == QLatin1String("SAOCALLANSWERED"), state == QLatin1String("SAOCALLCONFIRMED"),
+                                  true, state == QLatin1String("SAOCALLCANCELLED"));
+}
+
 void TerminalChannelManager::sendSaoCallState(int alarmId, const QString& runId, const QString& address,
                                               const QString& state)
 {
-    Q_UNUSED(runId)
     if (!p1Processor)
         return;
-    const QString text = QStringLiteral("%1|%2|%3|%4")
-                             .arg(state)
-                             .arg(QDateTime::currentMSecsSinceEpoch())
-                             .arg(alarmId)
-                             .arg(withoutSip(address));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString bare = withoutSip(address);
+    const QString text = QStringLiteral("%1|%2|%3|%4").arg(state).arg(now).arg(alarmId).arg(bare);
     p1Processor->sendMessage(p1Processor->nextCommandId(), QByteArray(), text.toUtf8());
+    const SaoAlarmPath* path = alarmPathOf(alarmId, address);
+    const QString button = path ? runId + QLatin1Char('|') + path->pathName : runId;
+    sendAlarmStatistic(alarmId, now, path ? uint(path->pathId) : 0u, button, bare, state);
+}
+
+void TerminalChannelManager::sendAlarmCallStatus(TerminalChannel* alarmChannel, const QString& status)
+{
+    if (!alarmChannel || !alarmChannel->alarmCall || !p1Processor)
+        return;
+    const QString caller = withoutSip(alarmChannel->callerAddress(false, -1, false));
+    static const QRegularExpression ipv4AtEnd(QStringLiteral(
+        "(?:^|[^0-9.])((?:(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9]))"
+        "(?::[0-9]{1,5})?$"));
+    const QRegularExpressionMatch match = ipv4AtEnd.match(caller);
+    const QString origin = match.hasMatch() ? match.captured(1) : caller;
+    const QString button =
+        alarmChannel->alarmPaths + QLatin1Char('|') + generalSettings.TT.simplified() + QLatin1Char('|') + origin;
+    sendAlarmStatistic(alarmChannel->alarmId(), QDateTime::currentMSecsSinceEpoch(), uint(generalSettings.HID), button,
+                       withoutSip(alarmChannel->calledAddress(false, -1, true)), status);
 }

@@ -1,5 +1,7 @@
 // Timed rules over the calls: answer time-outs, maximum duration, automatic refer, handset on
 // base and call silence. Every time-out is measured on the monotonic clock.
+#include <QDateTime>
+
 #include "core/generalsettings.h"
 #include "manager/terminalchannelmanager.h"
 
@@ -42,6 +44,14 @@ void TerminalChannelManager::on_outgoingCallsTimer()
             !c->isRtpChannel() && olderThan(c->connectedMono, now, generalSettings.MaxDuration)) {
             deactivateChannel(c, 21, false, 0);
             ++tooLong;
+            continue;
+        }
+        if (c->alarmCall && c->alarmPathTime > 0 && alarmConfirmOverdue(c, now)) {
+            log(QStringLiteral("OUTALARM_PHASE_X: outgoing alarm call confirm timed out, cancelling call"));
+            deactivateChannel(c, 21, false, 0);
+            sendSaoCallState(c->ownAlarmId, c->alarmPaths, c->calledAddress(false, -1, true),
+                             QStringLiteral("SAOCALLCANCELLED"));
+            emit outgoingAlarmRepeatsCompleted(c->ownAlarmId);
         }
     }
     if (timedOut > 0) {
@@ -56,6 +66,32 @@ void TerminalChannelManager::on_outgoingCallsTimer()
                 .arg(tooLong)
                 .arg(generalSettings.MaxDuration / 1000));
     }
+}
+
+qint64 TerminalChannelManager::alarmConfirmStartMono(TerminalChannel* call, qint64 now)
+{
+    if (call->alarmReleasedMs <= 0) {
+        alarmConfirmStarts.remove(call);
+        return 0;
+    }
+    auto it = alarmConfirmStarts.find(call);
+    if (it == alarmConfirmStarts.end() || it->first != call->alarmReleasedMs) {
+        // The release is stamped on the wall clock; its age moves to the monotonic clock once,
+        // so a later clock step neither cancels the call nor keeps it for ever.
+        const qint64 age = qMax<qint64>(0, QDateTime::currentMSecsSinceEpoch() - call->alarmReleasedMs);
+        it = alarmConfirmStarts.insert(call, qMakePair(call->alarmReleasedMs, now - age));
+    }
+    return it->second;
+}
+
+bool TerminalChannelManager::alarmConfirmOverdue(TerminalChannel* call, qint64 now)
+{
+    const int limit = call->alarmPathTime;
+    if (call->logicState() == ZURV::LogicS) {
+        const qint64 start = alarmConfirmStartMono(call, now);
+        return call->connectedMono > 0 && start != 0 && now - start > limit;
+    }
+    return call->logicState() == ZURV::LogicWSA && olderThan(call->sessionStartMono, now, limit);
 }
 
 void TerminalChannelManager::on_autoreferTimer()
@@ -119,6 +155,8 @@ void TerminalChannelManager::forgetSessionEventState(TerminalChannel* channel)
         lastEndedCallChannel = nullptr;
     queueEntryIds.remove(channel);
     confirmationPending.remove(channel);
+    alarmConfirmStarts.remove(channel);
+    timingMarks.remove(channel);
     if (shortdocRecorderTel == channel)
         shortdocRecorderTel = nullptr;
     if (shortdocRecorderRad == channel)

@@ -19,6 +19,7 @@
 #include "operators/reservemanager.h"
 #include "protocols/p1/p1protocol.h"
 #include "radio/bssprocessor.h"
+#include "saoalarmlist.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "zurvbutton.h"
 #include "zurvradiostationed137.h"
@@ -125,6 +126,8 @@ private slots:
     void referProgressOnButton();
     void admission_data();
     void admission();
+    void connectedCallDialer_data();
+    void connectedCallDialer();
     void interception_data();
     void interception();
     void outgoingCall();
@@ -142,6 +145,12 @@ private slots:
     void callEndStatistics();
     void panelOrderIsStrict();
     void outgoingAlarmCalls();
+    void alarmConfirmTimeout_data();
+    void alarmConfirmTimeout();
+    void alarmStateStatistics();
+    void incomingAlarmStatistics_data();
+    void incomingAlarmStatistics();
+    void alarmPathExclusions();
     void simultaneousCall_data();
     void preemption_data();
     void acousticSignalTable();
@@ -432,7 +441,56 @@ void TestManagerSessions::admission()
         inject(recordFrame(answer.first().head.cid, up));
         QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
         QVERIFY(!m_tel->alerting());
+        // Each step of the call's set-up is timed in the log, in this order; the devices mixed
+        // show with the next status of the call.
+        inject(recordFrame(0, up));
+        QStringList steps;
+        for (const QString& line : qAsConst(m_log))
+            if (line.startsWith("TIME: "))
+                steps << line.section(':', 0, 1).mid(6);
+        QCOMPARE(steps, (QStringList{"IN", "IN->SaCmd", "SaCmd->Up", "Up->MuxCmd", "MuxCmd->Muxed"}));
     }
+}
+
+void TestManagerSessions::connectedCallDialer_data()
+{
+    QTest::addColumn<bool>("needDialer");
+    QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<bool>("fromCircular");
+    QTest::addColumn<bool>("emitted");
+    const QByteArray own = "sip:2001@10.0.0.2";
+    QTest::newRow("button wants the dialer") << true << own << false << true;
+    QTest::newRow("button does not") << false << own << false << false;
+    QTest::newRow("intrusion duplicate") << true << QByteArray("sip:INTRUSIONDUP_2001@10.0.0.2") << false << false;
+    QTest::newRow("called from a circular button") << true << own << true << false;
+}
+
+void TestManagerSessions::connectedCallDialer()
+{
+    QFETCH(bool, needDialer);
+    QFETCH(QByteArray, caller);
+    QFETCH(bool, fromCircular);
+    QFETCH(bool, emitted);
+    m_manager->setGuiReady(true);
+    find<ZURVButton>("tel")->setDTMFNeedDialer(needDialer);
+    if (fromCircular)
+        m_tel->overridingOwner = m_tel2;
+    QSignalSpy dialer(m_manager, &TerminalChannelManager::channelNeedDialer);
+    m_manager->activateChannel(m_tel, 0, QString());
+    const quint32 cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+    P1StatusChannel rec;
+    rec.session = 7051;
+    rec.channel = 11;
+    rec.caller = caller;
+    rec.called = "sip:100@10.0.0.1";
+    rec.sigStatus = CS_UP;
+    rec.mediaStatus = CS_UP;
+    inject(recordFrame(cid, rec));
+    QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
+    QCOMPARE(dialer.count(), emitted ? 1 : 0);
+    if (emitted)
+        QCOMPARE(dialer.first().first().value<TerminalChannel*>(), m_tel);
+    m_tel->overridingOwner = nullptr;
 }
 
 void TestManagerSessions::interception_data()
@@ -986,6 +1044,172 @@ void TestManagerSessions::outgoingAlarmCalls()
         m_manager->deactivateChannel(call, 16, false, 0);
     QVERIFY(m_manager->pendingDeactivations.contains(callSa.at(1).head.cid));
     QCOMPARE(calls.at(1)->logicState(), ZURV::LogicNone);
+}
+
+void TestManagerSessions::alarmConfirmTimeout_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("sinceStart");    // ms since the call started ringing or came up
+    QTest::addColumn<int>("sinceRelease");  // ms since the operator released the alarm button (-1: not yet)
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("connected, not confirmed yet") << true << 3000 << -1 << false;
+    QTest::newRow("connected, released long ago") << true << 3000 << 5000 << true;
+    QTest::newRow("connected, just released") << true << 3000 << 0 << false;
+    QTest::newRow("ringing past the time-out") << false << 5000 << -1 << true;
+    QTest::newRow("ringing within the time-out") << false << 200 << -1 << false;
+}
+
+void TestManagerSessions::alarmConfirmTimeout()
+{
+    QFETCH(bool, connected);
+    QFETCH(int, sinceStart);
+    QFETCH(int, sinceRelease);
+    QFETCH(bool, cancelled);
+    generalSettings.AnswerTimeout = 0;
+    generalSettings.MaxDuration = 0;
+    m_manager->setGuiReady(true);
+    TerminalChannel* call = m_manager->createAlarmCallChannel(90, QStringLiteral("sip:p1@10.0.0.31"), 5, 0, 60000,
+                                                              1000, QStringLiteral("alarm5"), 1, 0, QString(), 1);
+    m_manager->activateChannel(call, 0, QString());
+    P1ActivateChannel sa;
+    for (const P1ActivateChannel& a : decoded<P1ActivateChannel>(flush()))
+        if (a.mode == 9)
+            sa = a;
+    P1StatusChannel rec;
+    rec.session = 7501;
+    rec.channel = 90;
+    rec.sigStatus = CS_OUTGOING;
+    rec.mediaStatus = CS_NONE;
+    inject(recordFrame(sa.head.cid, rec));
+    QTRY_VERIFY(call->sessionStartMono > 0);
+    QCOMPARE(call->logicState(), ZURV::LogicWSA);
+    // The monotonic clock starts with the process: keep the stamps set (above 0).
+    const qint64 now = monotonicNowMs();
+    if (connected) {
+        call->setLogicState(ZURV::LogicS);
+        call->connectedMono = qMax<qint64>(1, now - sinceStart);
+    } else {
+        call->sessionStartMono = qMax<qint64>(1, now - sinceStart);
+    }
+    if (sinceRelease >= 0)
+        call->alarmReleasedMs = QDateTime::currentMSecsSinceEpoch() - sinceRelease;
+    flush();
+    QSignalSpy completed(m_manager, &TerminalChannelManager::outgoingAlarmRepeatsCompleted);
+    m_manager->on_outgoingCallsTimer();
+    const QList<QByteArray> frames = flush();
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(frames);
+    if (!cancelled) {
+        QVERIFY(sd.isEmpty());
+        QVERIFY(messageTexts(frames).isEmpty());
+        QCOMPARE(completed.count(), 0);
+        return;
+    }
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.first().session, 7501u);
+    QCOMPARE(int(sd.first().releaseCause), 21);
+    QVERIFY(m_log.contains("OUTALARM_PHASE_X: outgoing alarm call confirm timed out, cancelling call"));
+    const QStringList texts = messageTexts(frames);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY(texts.first().contains(QRegularExpression("^>SAOCALLCANCELLED\\|\\d+\\|5\\|p1@10\\.0\\.0\\.31$")));
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.first().first().toInt(), 5);
+}
+
+void TestManagerSessions::alarmStateStatistics()
+{
+    SaoAlarmList alarms;
+    SaoAlarm alarm;
+    alarm.id = 5;
+    QCOMPARE(alarm.setAsText(QStringLiteral("12|North|SIP:P1@10.0.0.31|3|2,12|South|sip:p2@10.0.0.32|4|2")), 2);
+    alarms.insert(alarm);
+    m_manager->alarms = &alarms;
+    flush();
+    // The path matches without "sip:" and letter case: its id is the duration, its name follows the run id.
+    m_manager->sendSaoCallState(5, QStringLiteral("run7"), QStringLiteral("p1@10.0.0.31"), QStringLiteral("SAOCALLANSWERED"));
+    // An address of no path, and an alarm without a definition.
+    m_manager->sendSaoCallState(5, QStringLiteral("run7"), QStringLiteral("sip:p9@10.0.0.39"), QStringLiteral("SAOCALLCANCELLED"));
+    m_manager->sendSaoCallState(6, QStringLiteral("run8"), QStringLiteral("sip:p2@10.0.0.32"), QStringLiteral("saocallcreated"));
+    const QList<QByteArray> frames = flush();
+    const QStringList texts = messageTexts(frames);
+    QCOMPARE(texts.size(), 3);
+    QVERIFY(texts.at(0).contains(QRegularExpression("^>SAOCALLANSWERED\\|\\d+\\|5\\|p1@10\\.0\\.0\\.31$")));
+    const QList<P1StatisticFix> stats = decoded<P1StatisticFix>(frames);
+    QCOMPARE(stats.size(), 3);
+    QCOMPARE(int(stats.at(0).flags), 241);
+    QCOMPARE(stats.at(0).chan_id, 5u);
+    QCOMPARE(stats.at(0).dur, 3u);
+    QCOMPARE(stats.at(0).button, QByteArray("run7|North"));
+    QCOMPARE(stats.at(0).called, QByteArray("p1@10.0.0.31"));
+    QCOMPARE(QString::number(stats.at(0).start), texts.at(0).section('|', 1, 1));
+    QCOMPARE(int(stats.at(1).flags), 243);
+    QCOMPARE(stats.at(1).dur, 0u);
+    QCOMPARE(stats.at(1).button, QByteArray("run7"));
+    QCOMPARE(int(stats.at(2).flags), 0); // the state names are case-sensitive
+    QCOMPARE(stats.at(2).button, QByteArray("run8"));
+    m_manager->alarms = nullptr;
+}
+
+void TestManagerSessions::incomingAlarmStatistics_data()
+{
+    QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<QByteArray>("origin");
+    QTest::newRow("IPv4 with port") << QByteArray("sip:alarm@10.0.0.9:5060") << QByteArray("10.0.0.9");
+    QTest::newRow("IPv4 without port") << QByteArray("sip:alarm@10.0.0.9") << QByteArray("10.0.0.9");
+    QTest::newRow("host name") << QByteArray("sip:alarm@tower.example") << QByteArray("alarm@tower.example");
+    QTest::newRow("not an address") << QByteArray("sip:alarm@300.0.0.9") << QByteArray("alarm@300.0.0.9");
+}
+
+void TestManagerSessions::incomingAlarmStatistics()
+{
+    QFETCH(QByteArray, caller);
+    QFETCH(QByteArray, origin);
+    generalSettings.TT = QStringLiteral(" Tower \t West ");
+    generalSettings.HID = 12;
+    TerminalChannel* call = m_manager->createIncomingChannel(statusRecord(7601, 0, CS_INCOMING, caller, "sip:2001@10.0.0.2"));
+    call->lastStatus.caller = caller;
+    call->lastStatus.called = "sip:2001@10.0.0.2";
+    call->ownAlarmId = 5;
+    call->alarmPaths = QStringLiteral("run3");
+    flush();
+    // Not an alarm call: nothing.
+    m_manager->sendAlarmCallStatus(call, QStringLiteral("SAOCALLANSWERED"));
+    QVERIFY(decoded<P1StatisticFix>(flush()).isEmpty());
+    call->alarmCall = true;
+    m_manager->sendAlarmCallStatus(call, QStringLiteral("SAOCALLANSWERED"));
+    const QList<QByteArray> frames = flush();
+    QVERIFY(messageTexts(frames).isEmpty()); // no message to other positions
+    const QList<P1StatisticFix> stats = decoded<P1StatisticFix>(frames);
+    QCOMPARE(stats.size(), 1);
+    QCOMPARE(int(stats.first().flags), 241);
+    QCOMPARE(stats.first().chan_id, 5u);
+    QCOMPARE(stats.first().dur, 12u);
+    QCOMPARE(stats.first().button, QByteArray("run3|Tower West|") + origin);
+    QCOMPARE(stats.first().called, QByteArray("2001@10.0.0.2"));
+    generalSettings.TT.clear();
+    generalSettings.HID = 0;
+}
+
+void TestManagerSessions::alarmPathExclusions()
+{
+    SaoAlarmList alarms;
+    SaoAlarm alarm;
+    alarm.id = 5;
+    alarm.setAsText(QStringLiteral("12|North|sip:p1@10.0.0.31|3|2,12|South|sip:p2@10.0.0.32|4|2"));
+    alarms.insert(alarm);
+    m_manager->alarms = &alarms;
+    m_manager->setGuiReady(true);
+    auto* widget = new ZURVButton(m_panel);
+    widget->setAlarmId(5);
+    widget->setAlarmMode(ZURVButton::AlarmModeFp);
+    widget->setAlarmPathsExclusions({QStringLiteral("4")});
+    m_manager->createButtonChannel(widget);
+    QSignalSpy texts(m_manager, &TerminalChannelManager::incomingTextMessage);
+    inject(recordFrame(0, addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "SAOCALLANSWERED|1000|5|P1@10.0.0.31")));
+    inject(recordFrame(0, addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "SAOCALLANSWERED|1000|5|p2@10.0.0.32")));
+    QTRY_COMPARE(texts.count(), 2);
+    QCOMPARE(int(widget->alarmCallStatus("P1@10.0.0.31").status), int(ZURVButton::AlarmCallAnswered));
+    QVERIFY(!widget->alarmCallStatuses().contains("p2@10.0.0.32"));
+    m_manager->alarms = nullptr;
 }
 
 void TestManagerSessions::simultaneousCall_data()

@@ -18,6 +18,7 @@
 
 #include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
+#include "core/devicepriority.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "mainwindow/addresshelpers.h"
@@ -123,6 +124,7 @@ private slots:
     void ed137PttVariants();
     void radioParametersAndSubchannels();
     void listsAndCounts();
+    void holdButton();
     void queuesAndDeviceLists();
     void mixing();
     void delayedListenerAdd();
@@ -688,6 +690,50 @@ void TestTerminalChannelManager::radioParametersAndSubchannels()
     QCOMPARE(int(retrieve.at(0).mediaFlags), 3);
 }
 
+void TestTerminalChannelManager::holdButton()
+{
+    createAll();
+    TerminalChannel* a = m_manager->channelForButton(find<ZURVButton>("tel"));
+    auto* widget = new ZURVButton(m_panel);
+    widget->setProperty("channelID", 23u);
+    widget->setProperty("called", QStringLiteral("sip:300@10.0.0.1"));
+    TerminalChannel* b = m_manager->createButtonChannel(widget);
+    TerminalChannel* rtp = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    m_manager->addSession(850, a, 0, "a");
+    m_manager->addSession(851, b, 0, "b");
+    m_manager->addSession(852, rtp, 0, "r");
+    for (TerminalChannel* c : {a, b, rtp})
+        c->setLogicState(ZURV::LogicS);
+    a->sessionStartMs = 2000;
+    b->sessionStartMs = 1000;
+    // b is parked here; a runs; the RTP call is never the hold button's.
+    widget->setOnHold(true);
+    b->heldLocally = true;
+    flush();
+    QVERIFY(m_manager->holdCurrentCall(true));
+    QVERIFY(controls(flush(), SP_MEDIA_MODIFY).isEmpty());
+    QVERIFY(m_manager->holdCurrentCall(false));
+    QList<P1ControlChannel> sent = controls(flush(), SP_MEDIA_MODIFY);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).session, 850u);
+    QVERIFY(int(sent.at(0).mediaFlags) != 3);
+
+    // Both parked: the call that started first comes back.
+    find<ZURVButton>("tel")->setOnHold(true);
+    a->heldLocally = true;
+    QVERIFY(m_manager->holdCurrentCall(false));
+    sent = controls(flush(), SP_MEDIA_MODIFY);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).session, 851u);
+    QCOMPARE(int(sent.at(0).mediaFlags), 3);
+
+    // Held by the far end only, or nothing in session: nothing to do.
+    a->heldLocally = b->heldLocally = false;
+    QVERIFY(!m_manager->holdCurrentCall(true));
+    QVERIFY(!m_manager->holdCurrentCall(false));
+    QVERIFY(controls(flush(), SP_MEDIA_MODIFY).isEmpty());
+}
+
 void TestTerminalChannelManager::listsAndCounts()
 {
     createAll();
@@ -710,6 +756,12 @@ void TestTerminalChannelManager::listsAndCounts()
     // Counted: tel, the waiting tel2 and the call shown on the GGS; never the eavesdropper.
     QCOMPARE(m_manager->activeCallCount(false), 3);
     QCOMPARE(m_manager->activeCallCount(true), 1);
+    // The screen saver's "other active channels": the session call shown on the GGS, not the eavesdropper.
+    QCOMPARE(m_manager->activeSessionCount(false, true, false, false), 1);
+    onGgs->setLogicState(ZURV::LogicNone);
+    QCOMPARE(m_manager->activeSessionCount(false, true, false, false), 0);
+    QCOMPARE(m_manager->activeSessionCount(false, false, false, true), 1);
+    onGgs->setLogicState(ZURV::LogicS);
     QVERIFY(!m_manager->ownTelephoneChannels().contains(onGgs));
     QVERIFY(!m_manager->ownTelephoneChannels().contains(eaves));
     // Another position listening in on us is a monitoring session; our own eavesdropper is not.
@@ -1323,6 +1375,27 @@ void TestTerminalChannelManager::deviceLookups()
     QCOMPARE(m_manager->handsetChannel(), nullptr); // not lifted
     handset->lastInfo.placeInd = 1;
     QCOMPARE(m_manager->handsetChannel(), handset);
+
+    // A voice file is found by its file name, with the caller as filter.
+    TerminalChannel* recorder = m_manager->createFileChannel(QStringLiteral("alarm_out_7"), true, false, -1, 0, 0);
+    QCOMPARE(m_manager->findDeviceChannelByName("alarm_out_7", "recorder"), recorder);
+    QCOMPARE(m_manager->findDeviceChannelByName("alarm_out_7", "player"), nullptr);
+    QCOMPARE(m_manager->findDeviceChannelByName(QString(), QString()), nullptr);
+
+    // Device lists come in display order (the registry itself has none).
+    const QList<TerminalChannel*> devices = m_manager->deviceChannels(false);
+    QCOMPARE(devices.size(), 7);
+    const auto priority = [](TerminalChannel* c) {
+        const QString called = c->calledAddress(false, -1, true);
+        return getVexaDisplayNamePriority(called.isEmpty() ? c->callerAddress(false, -1, false) : called);
+    };
+    for (int i = 1; i < devices.size(); ++i)
+        QVERIFY(priority(devices.at(i - 1)) <= priority(devices.at(i)));
+    for (TerminalChannel* d : devices)
+        d->setLogicState(ZURV::LogicS);
+    const QList<TerminalChannel*> active = m_manager->activeDeviceChannels();
+    QVERIFY(active.size() >= 4);
+    QVERIFY(std::is_sorted(active.begin(), active.end(), deviceChannelLessThan));
 
     // ED-137 radios by address, with the side that lists it.
     const QVector<QPair<QString, int>> sides{{"sip:rx@10.0.0.7", 1}, {"sip:tx@10.0.0.7", 2}, {"sip:t@10.0.0.8", 0}};

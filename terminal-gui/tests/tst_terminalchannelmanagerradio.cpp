@@ -129,11 +129,14 @@ private slots:
     void deviceKeys();
     void handsetPlacementAndGlobalHangup();
     void encoderLeds();
+    void auxPowerStatus_data();
+    void auxPowerStatus();
     void deviceDownUpAndHeadsets();
     void documentationAndConference();
     void holdMusicAndGenerator();
     void deviceReassignment();
     void inspectionModeText();
+    void operatorStatusReceivingRadios();
 
 private:
     void inject(const P1InfoChannel& rec);
@@ -661,6 +664,37 @@ void TestManagerRadio::encoderLeds()
     QCOMPARE(int(one.at(0).button), 2);
 }
 
+void TestManagerRadio::auxPowerStatus_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("aux control board") << QByteArray("Aux_Control_B_#1") << true;
+    QTest::newRow("media hub control") << QByteArray("mhub_control_3") << true;
+    QTest::newRow("other media hub port") << QByteArray("MHub_Control_2") << false;
+    QTest::newRow("headset") << QByteArray("Headset_#1") << false;
+}
+
+void TestManagerRadio::auxPowerStatus()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, reported);
+    device(40, name, 740);
+    QSignalSpy power(m_manager, &TerminalChannelManager::auxPowerStatusChanged);
+    P1InfoChannel rec = info(740, INFO_POWER_STATUS);
+    rec.powerInd = 2;
+    inject(rec);
+    // A record for a session nobody has is dropped.
+    rec.session = 741;
+    rec.powerInd = 3;
+    inject(rec);
+    if (reported) {
+        QCOMPARE(power.count(), 1);
+        QCOMPARE(int(power.at(0).at(0).value<P1Mode>()), 2);
+    } else {
+        QCOMPARE(power.count(), 0);
+    }
+}
+
 // ---- devices up and down -----------------------------------------------------------------------------
 
 void TestManagerRadio::deviceDownUpAndHeadsets()
@@ -870,6 +904,40 @@ void TestManagerRadio::inspectionModeText()
     msg.msg = "IM|1";
     inject(msg);
     QCOMPARE(terminalSettings.InspectionMode, 0);
+}
+
+void TestManagerRadio::operatorStatusReceivingRadios()
+{
+    createAll();
+    m_panel->show();
+    m_manager->setGuiReady(true);
+    TerminalChannel* r1 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    TerminalChannel* r2 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
+    TerminalChannel* r3 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio3"));
+    find<ZURVRadioStation>("radio")->setRxPreventOff(true);
+    find<ZURVRadioStation>("radio2")->setRxPreventOff(true);
+    for (TerminalChannel* r : {r1, r2, r3})
+        r->setLogicStateRx(ZURV::LogicM);
+    // The titles in the element, sorted (the registry has no order).
+    const auto receiving = [this] {
+        const QString text = m_manager->operatorStatusText();
+        const int from = text.indexOf("<osrloft>");
+        QStringList titles;
+        if (from >= 0)
+            titles = text.mid(from + 9, text.indexOf("</osrloft>") - from - 9).split(',');
+        titles.sort();
+        return titles;
+    };
+    // R3 hears the radio but does not let the others know; R1 (three channel ids) is listed once.
+    QVERIFY(r1->title(true, true).contains("R1"));
+    QCOMPARE(receiving(), QStringList({r1->title(true, true), r2->title(true, true)}));
+    r1->setLogicStateRx(ZURV::LogicNone);
+    QCOMPARE(receiving(), QStringList{r2->title(true, true)});
+    r2->setLogicStateRx(ZURV::LogicNone);
+    QVERIFY(!m_manager->operatorStatusText().contains("osrloft"));
+    r2->setLogicStateRx(ZURV::LogicM);
+    m_manager->setGuiReady(false);
+    QVERIFY(!m_manager->operatorStatusText().contains("osrloft"));
 }
 
 int runManagerRadioTests(int argc, char** argv)
