@@ -81,6 +81,8 @@ void TerminalMain::connectChannelManager()
     connect(cm, &TCM::incomingQueueChangedRemote, this, &TerminalMain::chanManagerIncomingQueueChangedRemote);
     connect(cm, &TCM::holdStateChanged, this, &TerminalMain::chanManagerHoldStateChanged);
     connect(cm, &TCM::muteStateChanged, this, &TerminalMain::chanManagerMuteStateChanged);
+    connect(cm, &TCM::channelNeedDialer, this, &TerminalMain::chanManagerChannelNeedDialer, Qt::QueuedConnection);
+    connect(cm, &TCM::auxPowerStatusChanged, this, &TerminalMain::showAuxPowerStatus);
     connect(cm, &TCM::outerGatewayAddressStatusChanged, this, [this] {
         if (m_dialer)
             m_dialer->updateGatewayMenu(0);

@@ -115,6 +115,7 @@ private slots:
     void dtmfPadStaysInPanel();
     void indicatorsAndScreens();
     void pttPanelAlongBottom();
+    void screensaverWaitsForSessions();
     void builtProgramSetupsAndKindOne();
     void builtProgramAgainstRealServer();
 
@@ -380,7 +381,8 @@ void TestTerminalMain::auxPower()
     m_window = new TerminalMain;
     QLabel* label = m_window->form()->lPowerStatus;
     QVERIFY(label->isHidden());
-    m_window->showAuxPowerStatus(P1Mode(mode));
+    // The control board's report reaches the window through the channel manager.
+    emit m_window->channelManager()->auxPowerStatusChanged(P1Mode(mode));
     QCOMPARE(!label->isHidden(), shown);
     if (shown)
         QVERIFY(label->pixmap() && !label->pixmap()->isNull());
@@ -679,6 +681,34 @@ void TestTerminalMain::pttPanelAlongBottom()
     QWidget* container = m_window->form()->guiContainer;
     const QRect area(container->mapToGlobal(QPoint(0, 0)), container->size());
     QCOMPARE(panel->geometry(), QRect(QPoint(area.left() + 1, area.bottom() - 74), QPoint(area.right() - 1, area.bottom() - 1)));
+}
+
+void TestTerminalMain::screensaverWaitsForSessions()
+{
+    m_window = new TerminalMain;
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    m_window->resize(1024, 768);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    generalSettings.SSVROG = true;
+    // An incoming session in progress keeps the saver away.
+    TerminalChannelManager* manager = m_window->channelManager();
+    auto* session = new TerminalChannel(nullptr, 0, CT_SIP, manager, 0);
+    session->isSessionChannel = true;
+    session->setLogicState(ZURV::LogicS);
+    manager->channels.insert(900, session);
+    m_window->userIdle();
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: saver time -> blocked by active calls")));
+    QVERIFY(!m_window->screensaver()->isRunning());
+    // Idle again: the saver starts.
+    session->setLogicState(ZURV::LogicNone);
+    m_log.clear();
+    m_window->userIdle();
+    QVERIFY(!m_log.contains(QStringLiteral("8:CONFIG: saver time -> blocked by active calls")));
+    QVERIFY(m_window->screensaver()->isRunning());
+    m_window->screensaver()->stopSaver(QEvent::MouseButtonPress);
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: saver stopped by gui event %1").arg(int(QEvent::MouseButtonPress))));
 }
 
 bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QString& display)
