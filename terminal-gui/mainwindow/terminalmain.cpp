@@ -386,6 +386,7 @@ void TerminalMain::createDialogs()
     m_radioFreq->setFixedSize(m_radioFreq->size());
     connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionInfo, m_radioFreq, &radioFreq::P1SessionInfo);
     connect(m_radioFreq, &radioFreq::selflistenVolumeChanged, this, &TerminalMain::onSelflistenVolumeChanged);
+    connect(m_radioFreq, &radioFreq::setFrequency, this, &TerminalMain::OnChangeRadioFrequency);
     m_radioFreq->hide();
 
     m_intercept = new interceptList(cm, this);

@@ -169,6 +169,7 @@ public slots:
     void OnMuteIncomingChanged(TerminalChannel* chan);
     void OnIncomingVoiceEventChanged(TerminalChannel* chan, int oldEventId);
     void onSelflistenVolumeChanged(TerminalChannel* chan);
+    void OnChangeRadioFrequency(P1Protocol::P1SessionID ssn, P1Protocol::P1RadioChanID chanID, P1Protocol::P1Frequency freq);
     void shortdocPlayerStarted();
     void shortdocPlayerStopped();
     void setFullscreenDelayed();

@@ -314,6 +314,12 @@ void TerminalMain::onSelflistenVolumeChanged(TerminalChannel* chan)
     OnPlayVolumeChanged(chan);
 }
 
+void TerminalMain::OnChangeRadioFrequency(P1Protocol::P1SessionID ssn, P1Protocol::P1RadioChanID chanID,
+                                          P1Protocol::P1Frequency freq)
+{
+    m_chanManager->sendRadioModify(ssn, uchar(chanID), freq);
+}
+
 void TerminalMain::OnTalkVolumeChanged(TerminalChannel* chan)
 {
     if (chan && m_chanManager)

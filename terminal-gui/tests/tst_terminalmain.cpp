@@ -34,6 +34,7 @@
 #include "dialer/pttpanel.h"
 #include "core/generalsettings.h"
 #include "operators/reservemanager.h"
+#include "radio/radiofreq.h"
 #include "widgets/loadingoverlay.h"
 #include "widgets/screensaverex.h"
 
@@ -116,6 +117,7 @@ private slots:
     void indicatorsAndScreens();
     void pttPanelAlongBottom();
     void screensaverWaitsForSessions();
+    void radioFrequencyRequest();
     void builtProgramSetupsAndKindOne();
     void builtProgramAgainstRealServer();
 
@@ -709,6 +711,22 @@ void TestTerminalMain::screensaverWaitsForSessions()
     QVERIFY(m_window->screensaver()->isRunning());
     m_window->screensaver()->stopSaver(QEvent::MouseButtonPress);
     QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: saver stopped by gui event %1").arg(int(QEvent::MouseButtonPress))));
+}
+
+void TestTerminalMain::radioFrequencyRequest()
+{
+    QVERIFY(Start());
+    auto* dialog = m_window->findChild<radioFreq*>();
+    QVERIFY(dialog);
+    const int before = m_peer->ReceivedWithCode(P1_SP).size();
+    emit dialog->setFrequency(P1SessionID(31), P1RadioChanID(2), P1Frequency(118.25f));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SP).size() > before; }, 3000));
+    P1ControlChannel rec;
+    QVERIFY(P1ControlChannel::Read(m_peer->ReceivedWithCode(P1_SP).last(), rec));
+    QCOMPARE(rec.session, P1SessionID(31));
+    QCOMPARE(int(rec.param), int(SP_RADIO_MODIFY));
+    QCOMPARE(rec.radioChan, P1RadioChanID(2));
+    QCOMPARE(rec.radioFreq, 118.25f);
 }
 
 bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QString& display)
