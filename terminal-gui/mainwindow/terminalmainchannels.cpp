@@ -359,9 +359,14 @@ void TerminalMain::setFullscreenDelayed()
     if (m_screenNum > 0 && m_screenNum < screens.size())
         move(screens.at(m_screenNum)->geometry().topLeft());
     ui->btFullscreen->setChecked(true);
-    // The toolbar's full-screen handler may not be connected: switch here as well.
-    if (!isFullScreen())
+    // The toolbar's full-screen handler may not be connected: switch here as well. Without a
+    // window manager the full-screen state alone changes nothing, so the window takes the
+    // screen's size too.
+    if (!isFullScreen()) {
+        if (QScreen* screen = QGuiApplication::screenAt(geometry().center()))
+            setGeometry(screen->geometry());
         showFullScreen();
+    }
     updatePttPanel(true);
 }
 
