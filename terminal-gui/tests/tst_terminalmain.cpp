@@ -31,6 +31,7 @@
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
 #include "dialer/dialerdtmf.h"
+#include "dialer/interceptlist.h"
 #include "dialer/pttpanel.h"
 #include "core/generalsettings.h"
 #include "operators/reservemanager.h"
@@ -118,6 +119,7 @@ private slots:
     void pttPanelAlongBottom();
     void screensaverWaitsForSessions();
     void radioFrequencyRequest();
+    void incomingCallEndedAndRemoteQueues();
     void builtProgramSetupsAndKindOne();
     void builtProgramAgainstRealServer();
 
@@ -727,6 +729,43 @@ void TestTerminalMain::radioFrequencyRequest()
     QCOMPARE(int(rec.param), int(SP_RADIO_MODIFY));
     QCOMPARE(rec.radioChan, P1RadioChanID(2));
     QCOMPARE(rec.radioFreq, 118.25f);
+}
+
+void TestTerminalMain::incomingCallEndedAndRemoteQueues()
+{
+    m_window = new TerminalMain;
+    TerminalChannelManager* manager = m_window->channelManager();
+    // The indirect-call button of an ended call goes with its channel; a panel channel only
+    // stops ringing.
+    QPointer<QWidget> button = new QWidget;
+    QPointer<TerminalChannel> dynamic = new TerminalChannel(button, 0, CT_SIP, manager, 0);
+    dynamic->setProperty("dynamicChannel", true);
+    manager->channels.insert(901, dynamic);
+    QPointer<TerminalChannel> panel = new TerminalChannel(nullptr, 902, CT_SIP, manager, 0);
+    manager->channels.insert(902, panel);
+    panel->setAlerting(true);
+    emit manager->incomingCallEnded(dynamic);
+    emit manager->incomingCallEnded(panel);
+    emit manager->incomingCallEnded(nullptr);
+    QTRY_VERIFY(dynamic.isNull() && button.isNull());
+    QVERIFY(!panel.isNull());
+    QVERIFY(!panel->alerting());
+
+    // Other positions' queues light the intercept button when it is on the toolbar.
+    Ui_TerminalMain* ui = m_window->form();
+    auto* list = m_window->findChild<interceptList*>();
+    QVERIFY(list);
+    manager->remoteIncomingQueues.insert(QStringLiteral("10.0.0.7"), {QStringLiteral("x")});
+    emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
+    QVERIFY(!ui->btIntercept->property("isActive").toBool());
+    QCOMPARE(list->refreshCount(), 0);
+    ui->btIntercept->setProperty("tbvis", true);
+    emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
+    QVERIFY(ui->btIntercept->property("isActive").toBool());
+    QCOMPARE(list->refreshCount(), 1);
+    manager->remoteIncomingQueues.clear();
+    emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
+    QVERIFY(!ui->btIntercept->property("isActive").toBool());
 }
 
 bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QString& display)
