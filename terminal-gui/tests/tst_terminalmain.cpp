@@ -643,7 +643,14 @@ void TestTerminalMain::dtmfPadStaysInPanel()
 
 void TestTerminalMain::indicatorsAndScreens()
 {
+    // A screen number past the last screen leaves the window where it is.
+    const int screens = QGuiApplication::screens().size();
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/ScreenNum"), screens);
+    }
     m_window = new TerminalMain;
+    QCOMPARE(m_window->screenNumber(), screens);
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
     Ui_TerminalMain* ui = m_window->form();
@@ -665,6 +672,11 @@ void TestTerminalMain::indicatorsAndScreens()
     emit m_window->channelManager()->shortdocChannelSignallingChanged(P1Protocol::P1ChannelStatus(1));
     QVERIFY(!ui->btShortDoc->property("isActive").toBool());
     QVERIFY(!ui->btSayAgain->property("isAvail").toBool());
+    // Full screen all the same, with the button checked. (The offscreen screen is smaller than
+    // the window's minimum size, so the state itself is not looked at here; the Xvfb run shows it.)
+    m_window->setFullscreenDelayed();
+    QVERIFY(ui->btFullscreen->isChecked());
+    QVERIFY(m_window->isVisible());
 }
 
 void TestTerminalMain::pttPanelAlongBottom()
