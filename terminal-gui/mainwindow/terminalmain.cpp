@@ -225,6 +225,7 @@ TerminalMain::TerminalMain(QWidget* parent)
     ui->btAlarmInLarge->hide();
     m_alertTimer = new QTimer(this);
     m_alertTimer->setInterval(300);
+    connect(m_alertTimer, &QTimer::timeout, this, &TerminalMain::alertTimer);
     m_missedCallsTimer = new QTimer(this);
     m_missedCallsTimer->setSingleShot(true);
     m_missedCallsTimer->setInterval(2147483647);

@@ -177,6 +177,11 @@ public slots:
     void clearVexaDeviceIndicators();
     void logScreens();
     void updateIntercept();
+    void chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel, QString srcName);
+    void chanManagerIncomingAlarmCallEnded(TerminalChannel* incomingChannel);
+    void chanManagerOutgoingAlarmRecorderReady(TerminalChannel* recorderChannel);
+    void chanManagerOutgoingAlarmRepeatsCompleted(int alarmId);
+    void alertTimer();
 
 signals:
     void idle();
@@ -197,6 +202,8 @@ private:
     void refreshChannelDeviceInfo(TerminalChannel* chan);
     void showReferName(const QString& name, bool groupLabel, bool clearGroupLabel);
     void passReferData(const QString& name);
+    // Acoustic signal 3 at the end of an outgoing alarm, unless it is muted.
+    void playFinishBuzzer(bool cancelled);
     void connectSubwindows();
     void onPinchGesture(Qt::GestureState state);
     void resetRuntimeState();

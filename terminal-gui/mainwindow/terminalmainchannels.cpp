@@ -79,6 +79,11 @@ void TerminalMain::connectChannelManager()
             qOverload<QString>(&TerminalMain::chanManagerReferChannelChanged));
     connect(cm, &TCM::referCancelRequired, this, &TerminalMain::chanManagerReferCancelRequired);
     connect(cm, &TCM::incomingQueueChangedRemote, this, &TerminalMain::chanManagerIncomingQueueChangedRemote);
+    connect(cm, &TCM::incomingAlarmCall, this, &TerminalMain::chanManagerIncomingAlarmCall);
+    connect(cm, &TCM::incomingAlarmCallEnded, this, &TerminalMain::chanManagerIncomingAlarmCallEnded);
+    connect(cm, &TCM::outgoingAlarmRecorderReady, this, &TerminalMain::chanManagerOutgoingAlarmRecorderReady);
+    connect(cm, &TCM::outgoingAlarmRepeatsCompleted, this, &TerminalMain::chanManagerOutgoingAlarmRepeatsCompleted,
+            Qt::QueuedConnection);
     connect(cm, &TCM::holdStateChanged, this, &TerminalMain::chanManagerHoldStateChanged);
     connect(cm, &TCM::muteStateChanged, this, &TerminalMain::chanManagerMuteStateChanged);
     connect(cm, &TCM::channelNeedDialer, this, &TerminalMain::chanManagerChannelNeedDialer, Qt::QueuedConnection);

@@ -38,6 +38,7 @@
 #include "radio/radiofreq.h"
 #include "widgets/loadingoverlay.h"
 #include "widgets/screensaverex.h"
+#include "zurvbutton.h"
 
 using namespace P1Protocol;
 
@@ -120,6 +121,8 @@ private slots:
     void screensaverWaitsForSessions();
     void radioFrequencyRequest();
     void incomingCallEndedAndRemoteQueues();
+    void incomingAlarmOnLargeButton();
+    void outgoingAlarmButtonEnds();
     void builtProgramSetupsAndKindOne();
     void builtProgramAgainstRealServer();
 
@@ -778,6 +781,83 @@ void TestTerminalMain::incomingCallEndedAndRemoteQueues()
     manager->remoteIncomingQueues.clear();
     emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
     QVERIFY(!ui->btIntercept->property("isActive").toBool());
+}
+
+void TestTerminalMain::incomingAlarmOnLargeButton()
+{
+    m_window = new TerminalMain;
+    TerminalChannelManager* manager = m_window->channelManager();
+    Ui_TerminalMain* ui = m_window->form();
+    auto incoming = [manager](int key, const QString& caller) {
+        auto* channel = new TerminalChannel(nullptr, 0, CT_SIP, manager, 0);
+        channel->isSessionChannel = true;
+        channel->alarmCall = true;
+        channel->lastStatus.caller = caller.toUtf8();
+        manager->channels.insert(key, channel);
+        return channel;
+    };
+    // The alarm number rides in the caller's user part; no alarm of that number is configured,
+    // so the name line is blank.
+    TerminalChannel* first = incoming(951, QStringLiteral("sip:ALARM12_2001@10.0.0.5"));
+    emit manager->incomingAlarmCall(first, QStringLiteral("  Tower  "));
+    QCOMPARE(ui->btAlarmIn->property("alarmId").toInt(), 12);
+    QCOMPARE(first->ownAlarmId, 12);
+    QCOMPARE(ui->btAlarmIn->property("alarmAddr").toString(), QStringLiteral("sip:ALARM12_2001@10.0.0.5"));
+    QVERIFY2(ui->btAlarmIn->text().startsWith(QStringLiteral("ТРЕВОГА!\n  \nTower")), qPrintable(ui->btAlarmIn->text()));
+    QVERIFY(!ui->btAlarmInLarge->text().contains(QLatin1Char('\n')));
+    QVERIFY(!ui->btAlarmInLarge->isHidden());
+    QVERIFY(ui->btAlarmIn->isHidden());
+    QVERIFY(!ui->btToolbarSwitcher->isEnabled());
+    QCOMPARE(ui->wToolbars->currentIndex(), 2);
+    QTRY_VERIFY(ui->btAlarmInLarge->property("alarmOn").toBool());
+    // The end of another call leaves the shown alarm; its own end takes it off the button.
+    emit manager->incomingAlarmCallEnded(nullptr);
+    QVERIFY(ui->btAlarmIn->property("alarmChanIn").isValid());
+    emit manager->incomingAlarmCallEnded(first);
+    QVERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
+    // Without the alarm word the number is -1.
+    TerminalChannel* second = incoming(952, QStringLiteral("sip:2002@10.0.0.6"));
+    emit manager->incomingAlarmCall(second, QStringLiteral("Apron"));
+    QCOMPARE(ui->btAlarmIn->property("alarmId").toInt(), -1);
+}
+
+void TestTerminalMain::outgoingAlarmButtonEnds()
+{
+    m_window = new TerminalMain;
+    TerminalChannelManager* manager = m_window->channelManager();
+    QSignalSpy sounds(manager, &TerminalChannelManager::acousticSignalRequested);
+    auto* widget = new ZURVButton(m_window->form()->guiContainer);
+    widget->setAlarmMode(ZURVButton::AlarmModeTdo);
+    widget->setAlarmId(7);
+    auto* button = new TerminalChannel(widget, 960, CT_SIP, manager, 0);
+    manager->channels.insert(960, button);
+    auto* call = new TerminalChannel(nullptr, 0, CT_SIP, manager, 0);
+    manager->channels.insert(961, call);
+    manager->setAlarmCallChannels(button, {call});
+    // The recorder of a microphone alarm is ready: the starting button runs.
+    button->setLogicState(ZURV::ButtonLogicState(5));
+    auto* recorder = new TerminalChannel(nullptr, 0, CT_SIP, manager, 0);
+    recorder->ownAlarmId = 7;
+    emit manager->outgoingAlarmRecorderReady(recorder);
+    QCOMPARE(int(button->logicState()), 6);
+    // A call still ringing keeps the button running after the repeats.
+    call->setLogicState(ZURV::ButtonLogicState(2));
+    emit manager->outgoingAlarmRepeatsCompleted(7);
+    QTest::qWait(20);
+    QCOMPARE(int(button->logicState()), 6);
+    auto buzzers = [&sounds] {
+        int count = 0;
+        for (const QList<QVariant>& sound : qAsConst(sounds))
+            count += sound.at(0).toInt() == 3 ? 1 : 0;
+        return count;
+    };
+    QCOMPARE(buzzers(), 0);
+    // All calls done: the button goes back and the finish buzzer sounds.
+    call->setLogicState(ZURV::LogicNone);
+    emit manager->outgoingAlarmRepeatsCompleted(7);
+    QTRY_COMPARE(int(button->logicState()), 0);
+    QCOMPARE(buzzers(), 1);
+    delete recorder;
 }
 
 bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QString& display)
