@@ -124,7 +124,10 @@ void TerminalMain::connectReserveManager()
 
 void TerminalMain::chanManagerCancelScreensaver()
 {
+    const bool wasRunning = m_screensaver->isRunning();
     restartIdleDetector();
+    if (wasRunning)
+        writeLog(QStringLiteral("CONFIG: saver stopped by channel event"), 8);
 }
 
 void TerminalMain::chanManagerIncomingCallEnded(TerminalChannel* destinationChannel)

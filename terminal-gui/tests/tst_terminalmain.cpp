@@ -728,6 +728,12 @@ void TestTerminalMain::screensaverWaitsForSessions()
     QVERIFY(m_window->screensaver()->isRunning());
     m_window->screensaver()->stopSaver(QEvent::MouseButtonPress);
     QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: saver stopped by gui event %1").arg(int(QEvent::MouseButtonPress))));
+    // A call event of the channel manager ends a running saver too.
+    m_window->userIdle();
+    QVERIFY(m_window->screensaver()->isRunning());
+    emit manager->cancelScreensaver();
+    QVERIFY(!m_window->screensaver()->isRunning());
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: saver stopped by channel event")));
 }
 
 void TestTerminalMain::radioFrequencyRequest()
