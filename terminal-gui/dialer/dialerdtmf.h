@@ -17,8 +17,12 @@ public:
         setObjectName(QStringLiteral("DialerDTMF"));
     }
     TerminalChannelManager* channelManager() const { return m_manager; }
+    // The call the pad sends its digits to; none detaches it.
+    void setChannel(TerminalChannel* channel) { m_channel = channel; }
+    TerminalChannel* channel() const { return m_channel; }
 
 private:
     TerminalChannelManager* m_manager;
+    TerminalChannel* m_channel = nullptr;
 
 };

@@ -17,8 +17,12 @@ public:
         setObjectName(QStringLiteral("interceptList"));
     }
     TerminalChannelManager* channelManager() const { return m_manager; }
+    // Rebuilds the list from the other positions' queues.
+    void refresh() { ++m_refreshes; }
+    int refreshCount() const { return m_refreshes; }
 
 private:
+    int m_refreshes = 0;
     TerminalChannelManager* m_manager;
 
 

@@ -18,6 +18,7 @@ public:
         setObjectName(QStringLiteral("PTTPanel"));
     }
     QList<TerminalChannel*> channels() const { return m_channels; }
+    int buttonCount() const { return m_channels.size(); }
 
     TerminalChannelManager* channelManager() const { return m_manager; }
 
@@ -27,6 +28,12 @@ private:
 
 public slots:
     void setChannels(const QList<TerminalChannel*>& channels) { m_channels = channels; }
+    // Refreshes the button of one radio.
+    void updateChannel(TerminalChannel* channel)
+    {
+        if (channel && !m_channels.contains(channel))
+            m_channels << channel;
+    }
 
 signals:
     void buttonsNeedEvents();

@@ -221,7 +221,7 @@ void wrench(QPainter& p)
     p.drawEllipse(QRectF(5, 20, 7, 7));
 }
 
-void padlock(QPainter& p)
+void padlock(QPainter& p, const QColor& body = QColor(200, 150, 30))
 {
     p.setBrush(Qt::NoBrush);
     p.setPen(pen(glyph, 3));
@@ -229,7 +229,7 @@ void padlock(QPainter& p)
     p.drawLine(QPointF(9, 12), QPointF(9, 15));
     p.drawLine(QPointF(23, 12), QPointF(23, 15));
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(200, 150, 30));
+    p.setBrush(body);
     p.drawRoundedRect(QRectF(6, 14, 20, 14), 2, 2);
     p.setBrush(glyph);
     p.drawEllipse(QRectF(14, 18, 4, 4));
@@ -336,7 +336,10 @@ const std::map<std::string, std::pair<int, Drawing>>& drawings()
         {"sine", {32, sine}},
         {"config_audio", {60, speakerNotes}},
         {"config_tools", {60, wrench}},
-        {"lock", {48, padlock}},
+        {"lock", {48, [](QPainter& p) { padlock(p); }}},
+        // The lock button's two states.
+        {"lock_red", {48, [](QPainter& p) { padlock(p, QColor(200, 40, 30)); }}},
+        {"lock_green", {48, [](QPainter& p) { padlock(p, QColor(40, 160, 60)); }}},
         {"vexas", {48, devices}},
         {"indirect2", {56, indirect}},
         {"split_off", {48, split}},

@@ -184,6 +184,7 @@ TerminalMain::TerminalMain(QWidget* parent)
                  .arg(isServiceMode() ? QStringLiteral("SERVICE MODE") : QStringLiteral("APP MODE")),
              0);
 
+    logScreens();
     // The tools column becomes a window of its own.
     ui->widgetTools->setParent(this, toolFlags);
     ui->widgetTools->setWindowTitle(tr("Инструменты"));
@@ -205,6 +206,7 @@ TerminalMain::TerminalMain(QWidget* parent)
         ui->btLogin->setText(QStringLiteral("\n\n") + operatorManager->currentOperatorName);
     });
     reserveManager = new ReserveManager;
+    connectReserveManager();
     ConferenceManager::instance()->clear();
     radioInfoList = new RadioInfoList;
 
@@ -223,6 +225,7 @@ TerminalMain::TerminalMain(QWidget* parent)
     ui->btAlarmInLarge->hide();
     m_alertTimer = new QTimer(this);
     m_alertTimer->setInterval(300);
+    connect(m_alertTimer, &QTimer::timeout, this, &TerminalMain::alertTimer);
     m_missedCallsTimer = new QTimer(this);
     m_missedCallsTimer->setSingleShot(true);
     m_missedCallsTimer->setInterval(2147483647);
@@ -301,22 +304,6 @@ void TerminalMain::createTimers()
     m_indirectAlertTimer->setInterval(500);
 }
 
-void TerminalMain::connectChannelManager()
-{
-    TerminalChannelManager* cm = m_chanManager;
-    connect(cm, &TerminalChannelManager::LogMsg, this, &TerminalMain::logMessage);
-    connect(cm, &TerminalChannelManager::cancelScreensaver, this, [this] { restartIdleDetector(); });
-    connect(cm, &TerminalChannelManager::outerGatewayAddressStatusChanged, this, [this] {
-        if (m_dialer)
-            m_dialer->updateGatewayMenu(0);
-    });
-    using namespace TerminalP1Namespace;
-    connect(m_p1, &TerminalP1Processor::p1AddressStatus, cm, &TerminalChannelManager::P1AddressStatus);
-    connect(m_p1, &TerminalP1Processor::p1SessionStatus, cm, &TerminalChannelManager::P1SessionStatus);
-    connect(m_p1, &TerminalP1Processor::p1SessionInfo, cm, &TerminalChannelManager::P1SessionInfo);
-    connect(m_p1, &TerminalP1Processor::p1Error, cm, &TerminalChannelManager::P1Error);
-}
-
 void TerminalMain::createDialogs()
 {
     TerminalChannelManager* cm = m_chanManager;
@@ -375,6 +362,15 @@ void TerminalMain::createDialogs()
 
     m_deviceSelector = new cdeviceselector(cm, this);
     m_deviceSelector->setWindowFlags(toolFlags);
+    connect(m_deviceSelector, &cdeviceselector::PlayDeviceChanged, this, &TerminalMain::OnPlayDeviceChanged);
+    connect(m_deviceSelector, &cdeviceselector::TalkDeviceChanged, this, &TerminalMain::OnTalkDeviceChanged);
+    connect(m_deviceSelector, &cdeviceselector::PttListChanged, this, &TerminalMain::OnPttListChanged);
+    connect(m_deviceSelector, &cdeviceselector::PttButtonListChanged, this, &TerminalMain::OnPttButtonListChanged);
+    connect(m_deviceSelector, &cdeviceselector::PlayVolumeChanged, this, &TerminalMain::OnPlayVolumeChanged);
+    connect(m_deviceSelector, &cdeviceselector::TalkVolumeChanged, this, &TerminalMain::OnTalkVolumeChanged);
+    connect(m_deviceSelector, &cdeviceselector::MuteIncomingChanged, this, &TerminalMain::OnMuteIncomingChanged);
+    connect(m_deviceSelector, &cdeviceselector::IncomingVoiceEventChanged, this,
+            &TerminalMain::OnIncomingVoiceEventChanged);
     m_deviceSelector->hide();
 
     m_deviceTester = new DeviceTester(cm, this);
@@ -390,6 +386,8 @@ void TerminalMain::createDialogs()
     m_radioFreq->setWindowFlags(toolFlags);
     m_radioFreq->setFixedSize(m_radioFreq->size());
     connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionInfo, m_radioFreq, &radioFreq::P1SessionInfo);
+    connect(m_radioFreq, &radioFreq::selflistenVolumeChanged, this, &TerminalMain::onSelflistenVolumeChanged);
+    connect(m_radioFreq, &radioFreq::setFrequency, this, &TerminalMain::OnChangeRadioFrequency);
     m_radioFreq->hide();
 
     m_intercept = new interceptList(cm, this);
@@ -406,6 +404,8 @@ void TerminalMain::createDialogs()
     m_shortDoc->setWindowFlags(toolFlags);
     connect(m_shortDoc, &shortDoc::logMsg, this,
             [this](const QString& msg) { writeLog(QStringLiteral("DOC: ") + msg, 8); });
+    connect(m_shortDoc, &shortDoc::playerStarted, this, &TerminalMain::shortdocPlayerStarted);
+    connect(m_shortDoc, &shortDoc::playerStopped, this, &TerminalMain::shortdocPlayerStopped);
     connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionInfo, m_shortDoc, &shortDoc::P1SessionInfo);
     connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionStatus, m_shortDoc, &shortDoc::P1SessionStatus);
     connect(cm, &TerminalChannelManager::shortdocChannelSignallingChanged, m_shortDoc,
@@ -516,10 +516,7 @@ void TerminalMain::restoreMainWindowState()
         setTerminalPassiveMode(int(settings->value(QStringLiteral("PassiveMode"), 2).toUInt()), true);
     setMaintenanceMode(settings->value(QStringLiteral("Maint"), false).toBool());
     if (settings->value(QStringLiteral("FullscreenOn"), true).toBool())
-        QTimer::singleShot(1, this, [this] {
-            if (!m_closed)
-                showFullScreen();
-        });
+        QTimer::singleShot(1, this, &TerminalMain::setFullscreenDelayed);
     if (settings->contains(QStringLiteral("ToolsOpacity"))) {
         bool ok = false;
         uint opacity = settings->value(QStringLiteral("ToolsOpacity"), 100).toUInt(&ok);
@@ -657,7 +654,9 @@ void TerminalMain::screensaverStarted() {}
 
 void TerminalMain::screensaverStopped(QEvent::Type type)
 {
-    Q_UNUSED(type)
+    if (idleDetector)
+        idleDetector->restart();
+    writeLog(QStringLiteral("CONFIG: saver stopped by gui event %1").arg(int(type)), 8);
 }
 
 void TerminalMain::roleSelected(QString role, bool force)

@@ -149,6 +149,40 @@ public slots:
     void screensaverStarted();
     void screensaverStopped(QEvent::Type type);
 
+    // The channel manager's notifications and the dialogs' signals.
+    void chanManagerCancelScreensaver();
+    void chanManagerIncomingCallEnded(TerminalChannel* destinationChannel);
+    void chanManagerReferCancelRequired();
+    void chanManagerReferChannelChanged(TerminalChannel* newReferChannel);
+    void chanManagerReferChannelChanged(QString newReferName);
+    void chanManagerChannelNeedDialer(TerminalChannel* channel);
+    void chanManagerShortdocChannelSignallingChanged(P1Protocol::P1ChannelStatus signalling);
+    void chanManagerIncomingQueueChangedRemote(QString address);
+    void chanManagerHoldStateChanged(TerminalChannel* chan, bool holdOn);
+    void chanManagerMuteStateChanged(TerminalChannel* chan, bool muted);
+    void OnPlayDeviceChanged(TerminalChannel* chan, int oldChanId);
+    void OnTalkDeviceChanged(TerminalChannel* chan, int oldChanId);
+    void OnPttListChanged(TerminalChannel* chan, QString oldPttList);
+    void OnPttButtonListChanged(TerminalChannel* chan, P1Protocol::P1CID pttid, QList<quint8> oldButtonList);
+    void OnPlayVolumeChanged(TerminalChannel* chan);
+    void OnTalkVolumeChanged(TerminalChannel* chan);
+    void OnMuteIncomingChanged(TerminalChannel* chan);
+    void OnIncomingVoiceEventChanged(TerminalChannel* chan, int oldEventId);
+    void onSelflistenVolumeChanged(TerminalChannel* chan);
+    void OnChangeRadioFrequency(P1Protocol::P1SessionID ssn, P1Protocol::P1RadioChanID chanID, P1Protocol::P1Frequency freq);
+    void shortdocPlayerStarted();
+    void shortdocPlayerStopped();
+    void setFullscreenDelayed();
+    void updatePttPanel(bool positionOnly, TerminalChannel* channel = nullptr);
+    void clearVexaDeviceIndicators();
+    void logScreens();
+    void updateIntercept();
+    void chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel, QString srcName);
+    void chanManagerIncomingAlarmCallEnded(TerminalChannel* incomingChannel);
+    void chanManagerOutgoingAlarmRecorderReady(TerminalChannel* recorderChannel);
+    void chanManagerOutgoingAlarmRepeatsCompleted(int alarmId);
+    void alertTimer();
+
 signals:
     void idle();
     // Every line that passed the log level, as written.
@@ -163,6 +197,13 @@ private:
     void createTimers();
     void createDialogs();
     void connectChannelManager();
+    void connectReserveManager();
+    // The device table a channel's widget shows: the position's devices and the channel's own.
+    void refreshChannelDeviceInfo(TerminalChannel* chan);
+    void showReferName(const QString& name, bool groupLabel, bool clearGroupLabel);
+    void passReferData(const QString& name);
+    // Acoustic signal 3 at the end of an outgoing alarm, unless it is muted.
+    void playFinishBuzzer(bool cancelled);
     void connectSubwindows();
     void onPinchGesture(Qt::GestureState state);
     void resetRuntimeState();

@@ -177,7 +177,7 @@ void TerminalMain::userIdle()
         return;
     if (generalSettings.SSVROG && m_chanManager &&
         (m_chanManager->alertingCallCount(false, true, -1) || m_chanManager->activeCallCount(true) ||
-         m_chanManager->receivingRadioCount(true))) {
+         m_chanManager->activeSessionCount(false, true, false, false) || m_chanManager->receivingRadioCount(true))) {
         writeLog(QStringLiteral("CONFIG: saver time -> blocked by active calls"), 8);
         return;
     }

@@ -36,6 +36,13 @@ public:
     // Stores a peer's record; true when the peer should hear the own status (a record not seen before).
     bool updatePeerStatus(const QString& address, const QString& record);
     void setPeerUnavailable(const QString& address);
+
+signals:
+    // The group settings are taken: group, priority and members are valid.
+    void managerInitialized();
+    // The position's own status (0 Active, 1 Passive, 2 ActiveNone) changed.
+    void selfStatusChanged(int status, int prevStatus, bool forced);
+    void managerLogMsg(QString msg);
 };
 
 // The one reserve manager of the program; null until the main window creates it.

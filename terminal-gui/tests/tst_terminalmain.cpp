@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -12,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUdpSocket>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
 #include <QtTest>
 #include <memory>
 
@@ -23,7 +29,16 @@
 #include "manager/terminalchannelmanager.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/terminalserverrun.h"
+#include "dialer/dialerdtmf.h"
+#include "dialer/interceptlist.h"
+#include "dialer/pttpanel.h"
+#include "core/generalsettings.h"
+#include "operators/reservemanager.h"
+#include "radio/radiofreq.h"
 #include "widgets/loadingoverlay.h"
+#include "widgets/screensaverex.h"
+#include "zurvbutton.h"
 
 using namespace P1Protocol;
 
@@ -97,6 +112,19 @@ private slots:
     void deviceOrder_data();
     void builtProgramAgainstPeer();
     void deviceOrder();
+    void reserveManagerSignals();
+    void referTargetReachesPing();
+    void referCancelSignalsOnlyForManager();
+    void dtmfPadStaysInPanel();
+    void indicatorsAndScreens();
+    void pttPanelAlongBottom();
+    void screensaverWaitsForSessions();
+    void radioFrequencyRequest();
+    void incomingCallEndedAndRemoteQueues();
+    void incomingAlarmOnLargeButton();
+    void outgoingAlarmButtonEnds();
+    void builtProgramSetupsAndKindOne();
+    void builtProgramAgainstRealServer();
 
 private:
     // A main window connected to the peer; PINGs flowing.
@@ -104,6 +132,9 @@ private:
     // The last PING the peer got after index from.
     QByteArray PingAfter(int from);
     QSettings* Settings();
+    // The built program copied with the widget plug-ins into the scratch folder, started as
+    // user "op" on the given platform ("offscreen" or "xcb" with a display).
+    bool Launch(QProcess& gui, const QString& platform, const QString& display = QString());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<P1ScriptedPeer> m_peer;
@@ -180,6 +211,13 @@ void TestTerminalMain::firstStartWritesDefaultsAndShowsLoading()
         QDir().mkpath(shots);
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-loading.png")));
     }
+    // The locked position with the toolbar page that holds the lock button.
+    m_window->setGuiLoading(false);
+    m_window->form()->wToolbars->setCurrentIndex(1);
+    m_window->setTerminalLock(true);
+    QTest::qWait(50);
+    if (!shots.isEmpty())
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-locked.png")));
 }
 
 void TestTerminalMain::guiStatus_data()
@@ -350,7 +388,8 @@ void TestTerminalMain::auxPower()
     m_window = new TerminalMain;
     QLabel* label = m_window->form()->lPowerStatus;
     QVERIFY(label->isHidden());
-    m_window->showAuxPowerStatus(P1Mode(mode));
+    // The control board's report reaches the window through the channel manager.
+    emit m_window->channelManager()->auxPowerStatusChanged(P1Mode(mode));
     QCOMPARE(!label->isHidden(), shown);
     if (shown)
         QVERIFY(label->pixmap() && !label->pixmap()->isNull());
@@ -422,6 +461,8 @@ void TestTerminalMain::lockDisablesToolbarButLockButton()
     m_window = new TerminalMain;
     Ui_TerminalMain* ui = m_window->form();
     m_window->setTerminalLock(true);
+    // The icon of each state is there (a missing resource gives no picture).
+    QVERIFY(!ui->btLockTerminal->icon().pixmap(48).isNull());
     QVERIFY(!ui->guiContainer->isEnabled());
     QVERIFY(ui->btLockTerminal->isEnabled());
     QVERIFY(!ui->btVolume->isEnabled());
@@ -430,6 +471,7 @@ void TestTerminalMain::lockDisablesToolbarButLockButton()
         enabled += button->isEnabled() && button != ui->btLockTerminal ? 1 : 0;
     QCOMPARE(enabled, 0);
     m_window->setTerminalLock(false);
+    QVERIFY(!ui->btLockTerminal->icon().pixmap(48).isNull());
     QVERIFY(ui->guiContainer->isEnabled());
     QVERIFY(ui->btVolume->isEnabled());
 }
@@ -483,18 +525,10 @@ void TestTerminalMain::builtProgramAgainstPeer()
 #ifndef TERMINAL_GUI_PATH
     QSKIP("the terminal-gui program is not built");
 #else
-    // The real program in a folder of its own, as an ordinary user, against the peer.
-    const QString program = m_dir->filePath(QStringLiteral("terminal-gui"));
-    QVERIFY(QFile::copy(QStringLiteral(TERMINAL_GUI_PATH), program));
-    QFile::setPermissions(program, QFile::permissions(QStringLiteral(TERMINAL_GUI_PATH)));
     QProcess gui;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
-    env.remove(QStringLiteral("USERNAME"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    gui.setProcessEnvironment(env);
-    gui.start(program, QStringList());
+    QVERIFY(Launch(gui, QStringLiteral("offscreen")));
+    const QString program = gui.program();
+    const QProcessEnvironment env = gui.processEnvironment();
     QVERIFY(m_peer->WaitFor(P1_PING, 20000) >= 0);
     QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).first()) & 0x04);
     {
@@ -520,6 +554,510 @@ void TestTerminalMain::builtProgramAgainstPeer()
     QCOMPARE(gui.exitCode(), 0);
     const QByteArray output = gui.readAllStandardOutput() + gui.readAllStandardError();
     QVERIFY2(output.contains("SYSTEM STARTED [") && output.contains("] APP MODE"), output.left(2000).constData());
+#endif
+}
+
+void TestTerminalMain::reserveManagerSignals()
+{
+    m_window = new TerminalMain;
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    emit reserveManager->selfStatusChanged(1, 2, true);
+    QVERIFY(m_log.contains(QStringLiteral("8:ReserveMan: status ActiveNone -> Passive FORCED")));
+    QCOMPARE(p1->passiveStatus, 1);
+    // An unknown status has no name and is still passed on.
+    emit reserveManager->selfStatusChanged(7, 1, false);
+    QVERIFY(m_log.contains(QStringLiteral("8:ReserveMan: status Passive ->  ")));
+    emit reserveManager->managerLogMsg(QStringLiteral("peer 10.0.0.2 lost"));
+    QVERIFY(m_log.contains(QStringLiteral("8:ReserveMan: peer 10.0.0.2 lost")));
+    // A group of two makes the position start as ActiveNone; no group changes nothing.
+    p1->passiveStatus = 1;
+    reserveManager->group = -1;
+    emit reserveManager->managerInitialized();
+    QCOMPARE(p1->passiveStatus, 1);
+    reserveManager->group = 4;
+    reserveManager->priority = 2;
+    reserveManager->groupPositions = QStringList() << QStringLiteral("a") << QStringLiteral("b");
+    emit reserveManager->managerInitialized();
+    QVERIFY(m_log.contains(QStringLiteral("8:ReserveMan: group 4, prio 2")));
+    QCOMPARE(p1->passiveStatus, 2);
+}
+
+void TestTerminalMain::referTargetReachesPing()
+{
+    QVERIFY(Start());
+    TerminalChannelManager* cm = m_window->channelManager();
+    Ui_TerminalMain* ui = m_window->form();
+    auto* label = new QLabel(ui->btRefer);
+    label->setObjectName(QStringLiteral("indReferAddr"));
+    cm->referId = QStringLiteral("r17");
+    cm->referAddress = QStringLiteral("sip:2001@10.0.0.9");
+    const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+    emit cm->referChannelChanged(QStringLiteral("SIP:2001@10.0.0.9"));
+    QVERIFY(ui->btRefer->isChecked());
+    QCOMPARE(label->text(), QStringLiteral("2001@10.0.0.9"));
+    QVERIFY(label->property("hasText").toBool());
+    QVERIFY(QTest::qWaitFor([&] { return PingAfter(pings).contains("r17|sip:2001@10.0.0.9"); }, 3000));
+    QCOMPARE(m_window->screensaver()->forwardTarget, QStringLiteral("2001@10.0.0.9"));
+    // Forwarding off: the next PING carries no refer data.
+    cm->referAddress.clear();
+    const int later = m_peer->ReceivedWithCode(P1_PING).size();
+    emit cm->referChannelChanged(QString());
+    QVERIFY(!ui->btRefer->isChecked());
+    QVERIFY(!label->property("hasText").toBool());
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > later; }, 3000));
+    QVERIFY(!PingAfter(later).contains("r17"));
+    QVERIFY(m_window->screensaver()->forwardTarget.isEmpty());
+}
+
+void TestTerminalMain::referCancelSignalsOnlyForManager()
+{
+    m_window = new TerminalMain;
+    TerminalChannelManager* cm = m_window->channelManager();
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    m_window->chanManagerReferCancelRequired();
+    QCOMPARE(sounds.size(), 0);
+    emit cm->referCancelRequired();
+    QCOMPARE(sounds.size(), 1);
+    QCOMPARE(sounds.at(0).at(0).toInt(), 4);
+    QVERIFY(!m_window->form()->btRefer->isChecked());
+}
+
+void TestTerminalMain::dtmfPadStaysInPanel()
+{
+    m_window = new TerminalMain;
+    m_window->setGeometry(0, 0, 1024, 768);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto* pad = m_window->findChild<DialerDTMF*>();
+    QVERIFY(pad);
+    pad->resize(300, 200);
+    // No channel: the screen's centre, held inside the panel area.
+    m_window->chanManagerChannelNeedDialer(nullptr);
+    QVERIFY(pad->isVisible());
+    QWidget* panel = m_window->form()->guiContainer;
+    const QRect area(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    QVERIFY2(area.contains(QRect(pad->pos(), pad->size())),
+             qPrintable(QStringLiteral("%1,%2 in %3,%4 %5x%6").arg(pad->x()).arg(pad->y())
+                            .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+    QCOMPARE(pad->channel(), static_cast<TerminalChannel*>(nullptr));
+}
+
+void TestTerminalMain::indicatorsAndScreens()
+{
+    // A screen number past the last screen leaves the window where it is.
+    const int screens = QGuiApplication::screens().size();
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/ScreenNum"), screens);
+    }
+    m_window = new TerminalMain;
+    QCOMPARE(m_window->screenNumber(), screens);
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    Ui_TerminalMain* ui = m_window->form();
+    m_window->logScreens();
+    QVERIFY(m_log.contains(QStringLiteral("8:Number of screens: %1").arg(QGuiApplication::screens().size())));
+    QVERIFY(m_log.filter(QStringLiteral("8:  Geometry: ")).size() == QGuiApplication::screens().size());
+    // Device indicators go with their layout.
+    auto* layout = new QHBoxLayout(ui->btVexas);
+    QPointer<QLabel> mark = new QLabel(QStringLiteral("1"));
+    layout->addWidget(mark);
+    m_window->clearVexaDeviceIndicators();
+    QVERIFY(!ui->btVexas->layout());
+    QVERIFY(mark.isNull());
+    QVERIFY(!m_window->shutdownTimer()->isActive());
+    // Short documentation: the button shows the channel up, the say-again is available with it.
+    emit m_window->channelManager()->shortdocChannelSignallingChanged(P1Protocol::P1ChannelStatus(2));
+    QVERIFY(ui->btShortDoc->property("isActive").toBool());
+    QVERIFY(ui->btSayAgain->property("isAvail").toBool());
+    emit m_window->channelManager()->shortdocChannelSignallingChanged(P1Protocol::P1ChannelStatus(1));
+    QVERIFY(!ui->btShortDoc->property("isActive").toBool());
+    QVERIFY(!ui->btSayAgain->property("isAvail").toBool());
+    // Full screen all the same, with the button checked. (The offscreen screen is smaller than
+    // the window's minimum size, so the state itself is not looked at here; the Xvfb run shows it.)
+    m_window->setFullscreenDelayed();
+    QVERIFY(ui->btFullscreen->isChecked());
+    QVERIFY(m_window->isVisible());
+}
+
+void TestTerminalMain::pttPanelAlongBottom()
+{
+    m_window = new TerminalMain;
+    m_window->setGeometry(0, 0, 1024, 768);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto* panel = m_window->findChild<PTTPanel*>();
+    QVERIFY(panel);
+    const QRect before = panel->geometry();
+    generalSettings.PTTP = false;
+    m_window->updatePttPanel(true);
+    QCOMPARE(panel->geometry(), before);
+    generalSettings.PTTP = true;
+    m_window->updatePttPanel(true);
+    generalSettings.PTTP = false;
+    QWidget* container = m_window->form()->guiContainer;
+    const QRect area(container->mapToGlobal(QPoint(0, 0)), container->size());
+    QCOMPARE(panel->geometry(), QRect(QPoint(area.left() + 1, area.bottom() - 74), QPoint(area.right() - 1, area.bottom() - 1)));
+}
+
+void TestTerminalMain::screensaverWaitsForSessions()
+{
+    m_window = new TerminalMain;
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    m_window->resize(1024, 768);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    generalSettings.SSVROG = true;
+    // An incoming session in progress keeps the saver away.
+    TerminalChannelManager* manager = m_window->channelManager();
+    auto* session = new TerminalChannel(nullptr, 0, CT_SIP, manager, 0);
+    session->isSessionChannel = true;
+    session->setLogicState(ZURV::LogicS);
+    manager->channels.insert(900, session);
+    m_window->userIdle();
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: saver time -> blocked by active calls")));
+    QVERIFY(!m_window->screensaver()->isRunning());
+    // Idle again: the saver starts.
+    session->setLogicState(ZURV::LogicNone);
+    m_log.clear();
+    m_window->userIdle();
+    QVERIFY(!m_log.contains(QStringLiteral("8:CONFIG: saver time -> blocked by active calls")));
+    QVERIFY(m_window->screensaver()->isRunning());
+    m_window->screensaver()->stopSaver(QEvent::MouseButtonPress);
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: saver stopped by gui event %1").arg(int(QEvent::MouseButtonPress))));
+    // A call event of the channel manager ends a running saver too.
+    m_window->userIdle();
+    QVERIFY(m_window->screensaver()->isRunning());
+    emit manager->cancelScreensaver();
+    QVERIFY(!m_window->screensaver()->isRunning());
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: saver stopped by channel event")));
+}
+
+void TestTerminalMain::radioFrequencyRequest()
+{
+    QVERIFY(Start());
+    auto* dialog = m_window->findChild<radioFreq*>();
+    QVERIFY(dialog);
+    const int before = m_peer->ReceivedWithCode(P1_SP).size();
+    emit dialog->setFrequency(P1SessionID(31), P1RadioChanID(2), P1Frequency(118.25f));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SP).size() > before; }, 3000));
+    P1ControlChannel rec;
+    QVERIFY(P1ControlChannel::Read(m_peer->ReceivedWithCode(P1_SP).last(), rec));
+    QCOMPARE(rec.session, P1SessionID(31));
+    QCOMPARE(int(rec.param), int(SP_RADIO_MODIFY));
+    QCOMPARE(rec.radioChan, P1RadioChanID(2));
+    QCOMPARE(rec.radioFreq, 118.25f);
+}
+
+void TestTerminalMain::incomingCallEndedAndRemoteQueues()
+{
+    m_window = new TerminalMain;
+    TerminalChannelManager* manager = m_window->channelManager();
+    // The indirect-call button of an ended call goes with its channel; a panel channel only
+    // stops ringing.
+    QPointer<QWidget> button = new QWidget;
+    QPointer<TerminalChannel> dynamic = new TerminalChannel(button, 0, CT_SIP, manager, 0);
+    dynamic->setProperty("dynamicChannel", true);
+    manager->channels.insert(901, dynamic);
+    QPointer<TerminalChannel> panel = new TerminalChannel(nullptr, 902, CT_SIP, manager, 0);
+    manager->channels.insert(902, panel);
+    panel->setAlerting(true);
+    emit manager->incomingCallEnded(dynamic);
+    emit manager->incomingCallEnded(panel);
+    emit manager->incomingCallEnded(nullptr);
+    QTRY_VERIFY(dynamic.isNull() && button.isNull());
+    QVERIFY(!panel.isNull());
+    QVERIFY(!panel->alerting());
+
+    // Other positions' queues light the intercept button when it is on the toolbar.
+    Ui_TerminalMain* ui = m_window->form();
+    auto* list = m_window->findChild<interceptList*>();
+    QVERIFY(list);
+    manager->remoteIncomingQueues.insert(QStringLiteral("10.0.0.7"), {QStringLiteral("x")});
+    emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
+    QVERIFY(!ui->btIntercept->property("isActive").toBool());
+    QCOMPARE(list->refreshCount(), 0);
+    ui->btIntercept->setProperty("tbvis", true);
+    emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
+    QVERIFY(ui->btIntercept->property("isActive").toBool());
+    QCOMPARE(list->refreshCount(), 1);
+    manager->remoteIncomingQueues.clear();
+    emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
+    QVERIFY(!ui->btIntercept->property("isActive").toBool());
+}
+
+void TestTerminalMain::incomingAlarmOnLargeButton()
+{
+    m_window = new TerminalMain;
+    TerminalChannelManager* manager = m_window->channelManager();
+    Ui_TerminalMain* ui = m_window->form();
+    auto incoming = [manager](int key, const QString& caller) {
+        auto* channel = new TerminalChannel(nullptr, 0, CT_SIP, manager, 0);
+        channel->isSessionChannel = true;
+        channel->alarmCall = true;
+        channel->lastStatus.caller = caller.toUtf8();
+        manager->channels.insert(key, channel);
+        return channel;
+    };
+    // The alarm number rides in the caller's user part; no alarm of that number is configured,
+    // so the name line is blank.
+    TerminalChannel* first = incoming(951, QStringLiteral("sip:ALARM12_2001@10.0.0.5"));
+    emit manager->incomingAlarmCall(first, QStringLiteral("  Tower  "));
+    QCOMPARE(ui->btAlarmIn->property("alarmId").toInt(), 12);
+    QCOMPARE(first->ownAlarmId, 12);
+    QCOMPARE(ui->btAlarmIn->property("alarmAddr").toString(), QStringLiteral("sip:ALARM12_2001@10.0.0.5"));
+    QVERIFY2(ui->btAlarmIn->text().startsWith(QStringLiteral("ТРЕВОГА!\n  \nTower")), qPrintable(ui->btAlarmIn->text()));
+    QVERIFY(!ui->btAlarmInLarge->text().contains(QLatin1Char('\n')));
+    QVERIFY(!ui->btAlarmInLarge->isHidden());
+    QVERIFY(ui->btAlarmIn->isHidden());
+    QVERIFY(!ui->btToolbarSwitcher->isEnabled());
+    QCOMPARE(ui->wToolbars->currentIndex(), 2);
+    QTRY_VERIFY(ui->btAlarmInLarge->property("alarmOn").toBool());
+    // The end of another call leaves the shown alarm; its own end takes it off the button.
+    emit manager->incomingAlarmCallEnded(nullptr);
+    QVERIFY(ui->btAlarmIn->property("alarmChanIn").isValid());
+    emit manager->incomingAlarmCallEnded(first);
+    QVERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
+    // Without the alarm word the number is -1.
+    TerminalChannel* second = incoming(952, QStringLiteral("sip:2002@10.0.0.6"));
+    emit manager->incomingAlarmCall(second, QStringLiteral("Apron"));
+    QCOMPARE(ui->btAlarmIn->property("alarmId").toInt(), -1);
+}
+
+void TestTerminalMain::outgoingAlarmButtonEnds()
+{
+    m_window = new TerminalMain;
+    TerminalChannelManager* manager = m_window->channelManager();
+    QSignalSpy sounds(manager, &TerminalChannelManager::acousticSignalRequested);
+    auto* widget = new ZURVButton(m_window->form()->guiContainer);
+    widget->setAlarmMode(ZURVButton::AlarmModeTdo);
+    widget->setAlarmId(7);
+    auto* button = new TerminalChannel(widget, 960, CT_SIP, manager, 0);
+    manager->channels.insert(960, button);
+    auto* call = new TerminalChannel(nullptr, 0, CT_SIP, manager, 0);
+    manager->channels.insert(961, call);
+    manager->setAlarmCallChannels(button, {call});
+    // The recorder of a microphone alarm is ready: the starting button runs.
+    button->setLogicState(ZURV::ButtonLogicState(5));
+    auto* recorder = new TerminalChannel(nullptr, 0, CT_SIP, manager, 0);
+    recorder->ownAlarmId = 7;
+    emit manager->outgoingAlarmRecorderReady(recorder);
+    QCOMPARE(int(button->logicState()), 6);
+    // A call still ringing keeps the button running after the repeats.
+    call->setLogicState(ZURV::ButtonLogicState(2));
+    emit manager->outgoingAlarmRepeatsCompleted(7);
+    QTest::qWait(20);
+    QCOMPARE(int(button->logicState()), 6);
+    auto buzzers = [&sounds] {
+        int count = 0;
+        for (const QList<QVariant>& sound : qAsConst(sounds))
+            count += sound.at(0).toInt() == 3 ? 1 : 0;
+        return count;
+    };
+    QCOMPARE(buzzers(), 0);
+    // All calls done: the button goes back and the finish buzzer sounds.
+    call->setLogicState(ZURV::LogicNone);
+    emit manager->outgoingAlarmRepeatsCompleted(7);
+    QTRY_COMPARE(int(button->logicState()), 0);
+    QCOMPARE(buzzers(), 1);
+    delete recorder;
+}
+
+bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QString& display)
+{
+#ifndef TERMINAL_GUI_PATH
+    Q_UNUSED(gui) Q_UNUSED(platform) Q_UNUSED(display)
+    return false;
+#else
+    const QString program = m_dir->filePath(QStringLiteral("terminal-gui"));
+    if (!QFile::exists(program)) {
+        if (!QFile::copy(QStringLiteral(TERMINAL_GUI_PATH), program))
+            return false;
+        QFile::setPermissions(program, QFile::permissions(QStringLiteral(TERMINAL_GUI_PATH)));
+        const QDir plugins(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        // Links, not copies: the program links the same libraries, and one file loaded under two
+        // names would be two libraries.
+        for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
+            QFile::link(plugins.filePath(name), m_dir->filePath(name));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
+    env.remove(QStringLiteral("USERNAME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    gui.setProcessEnvironment(env);
+    gui.setProgram(program);
+    gui.start();
+    return gui.waitForStarted();
+#endif
+}
+
+void TestTerminalMain::builtProgramSetupsAndKindOne()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    QUdpSocket log;
+    QVERIFY(log.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(log.localPort()));
+    }
+    QProcess gui;
+    QVERIFY(Launch(gui, QStringLiteral("offscreen")));
+    QVERIFY(m_peer->WaitFor(P1_PING, 20000) >= 0);
+    // A new setup of every type: acknowledged, then the panel form asked for.
+    for (quint8 type : {0, 1, 2})
+        QVERIFY(m_peer->Inject(Setup(type, 1)));
+    // Each applied type reported done brings the acknowledgement of the next: voices, channels,
+    // panel form; the last one is followed by the download request.
+    int applied = 0;
+    const int received = m_peer->Received().size();
+    for (quint8 type : {2, 0, 1}) {
+        QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, 10000, 0) >= 0);
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SETUP_APPLY).size() > applied; }, 5000));
+        QCOMPARE(m_peer->ReceivedWithCode(P1_SETUP_APPLY).at(applied).mid(P1HeaderSize), QByteArray(1, char(type)));
+        ++applied;
+        QVERIFY(m_peer->Inject(Setup(type, 0)));
+    }
+    QVERIFY(m_peer->WaitFor(P1_UI_SETUP, 5000, received) >= 0);
+    // GUI status kind 1 with the link up ends the program.
+    QVERIFY(m_peer->Inject(GuiStatus(1, "")));
+    // The frame leaves the peer's socket only while the event loop runs.
+    QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, 15000));
+    QCOMPARE(gui.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(gui.exitCode(), 0);
+#endif
+}
+
+namespace {
+
+// The screen of an Xvfb started with -fbdir: an XWD file, 32 bits per pixel.
+QImage XvfbScreen(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return QImage();
+    const QByteArray data = in.readAll();
+    if (data.size() < 100)
+        return QImage();
+    auto field = [&](int index) { return qFromBigEndian<quint32>(data.constData() + 4 * index); };
+    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
+    const quint32 bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
+    if (bitsPerPixel != 32 || byteOrder != 0 || offset + qint64(bytesPerLine) * height > data.size())
+        return QImage();
+    QImage image(reinterpret_cast<const uchar*>(data.constData() + offset), int(width), int(height),
+                 int(bytesPerLine), QImage::Format_RGB32);
+    return image.copy();
+}
+
+} // namespace
+
+void TestTerminalMain::builtProgramAgainstRealServer()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not built");
+#else
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    QUdpSocket log;
+    QVERIFY(log.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+        settings->setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(log.localPort()));
+        settings->remove(QStringLiteral("Misc/FullscreenOn"));
+    }
+    QByteArray lines;
+    auto logged = [&](const QByteArray& text, int timeoutMs) {
+        return QTest::qWaitFor([&] {
+            while (log.hasPendingDatagrams()) {
+                QByteArray datagram(int(log.pendingDatagramSize()), 0);
+                log.readDatagram(datagram.data(), datagram.size());
+                lines += datagram + '\n';
+            }
+            return lines.contains(text);
+        }, timeoutMs);
+    };
+
+    // A real X server when there is one: the screenshot and the window title come from it.
+    QProcess xvfb;
+    QTemporaryDir frameBuffer;
+    QString display;
+    if (!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-fbdir"),
+                                             frameBuffer.path(), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (xvfb.waitForReadyRead(10000))
+            display = QStringLiteral(":") + QString::fromLatin1(xvfb.readLine().trimmed());
+    }
+    QProcess gui;
+    QVERIFY(Launch(gui, display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"), display));
+    QVERIFY2(logged("P1Processor connected to 127.0.0.1:" + QByteArray::number(server.P1Port()), 20000), lines.constData());
+    QVERIFY(lines.contains("SYSTEM STARTED [") && lines.contains("] APP MODE"));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        QCOMPARE(settings->value(QStringLiteral("MAIN/LogLevel")).toInt(), 8);
+    }
+
+    if (!display.isEmpty()) {
+        QTest::qWait(1500);
+        QProcess tree;
+        tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-tree")});
+        if (tree.waitForFinished(5000) && tree.exitCode() == 0)
+            QVERIFY2(QString::fromUtf8(tree.readAllStandardOutput()).contains(QStringLiteral("ВЕЛК")), "no window titled ВЕЛК");
+        const QImage screen = XvfbScreen(frameBuffer.filePath(QStringLiteral("Xvfb_screen0")));
+        QVERIFY(!screen.isNull());
+        // Not one colour: the window is drawn.
+        QCOMPARE(screen.pixel(0, 0) == screen.pixel(screen.width() / 2, screen.height() / 2) &&
+                     screen.pixel(0, 0) == screen.pixel(screen.width() - 40, 30),
+                 false);
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(screen.save(shots + QStringLiteral("/terminal-gui-xvfb-start.png")));
+        }
+    }
+
+    // The server goes away: the program dials again every 3 s; a listener on the same port that
+    // drops each connection counts them.
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+    QVERIFY2(logged("P1Processor disconnected", 10000), lines.right(3000).constData());
+    QTcpServer dropper;
+    QVERIFY(dropper.listen(QHostAddress(QHostAddress::LocalHost), server.P1Port()));
+    QList<qint64> moments;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&dropper, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* socket = dropper.nextPendingConnection()) {
+            moments << clock.elapsed();
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+    QVERIFY2(QTest::qWaitFor([&] { return moments.size() >= 3; }, 15000), qPrintable(QString::number(moments.size())));
+    for (int i = 1; i < moments.size(); ++i) {
+        const qint64 gap = moments.at(i) - moments.at(i - 1);
+        QVERIFY2(gap >= 2500 && gap <= 4500, qPrintable(QString::number(gap)));
+    }
+    if (!display.isEmpty()) {
+        const QImage screen = XvfbScreen(frameBuffer.filePath(QStringLiteral("Xvfb_screen0")));
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && !screen.isNull())
+            QVERIFY(screen.save(shots + QStringLiteral("/terminal-gui-xvfb-linklost.png")));
+    }
+    gui.terminate();
+    QVERIFY(gui.waitForFinished(15000));
+    if (xvfb.state() != QProcess::NotRunning) {
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    }
 #endif
 }
 
