@@ -213,6 +213,7 @@ TerminalMain::TerminalMain(QWidget* parent)
     connectChannelManager();
     createTimers();
     createDialogs();
+    connectToolbarButtons();
     ui->centralWidget->setMinimumSize(1024, 768);
     clockTimer();
     m_clockTimer = new QTimer(this);
@@ -415,7 +416,7 @@ void TerminalMain::createDialogs()
     m_roleSelector = new roleSelector(&currentRoleName, &roleNames, this);
     m_roleSelector->setWindowFlags(toolFlags);
     m_roleSelector->setFixedSize(m_roleSelector->size());
-    connect(m_roleSelector, &roleSelector::roleSelected, this, &TerminalMain::roleSelected);
+    connect(m_roleSelector, &roleSelector::roleSelected, this, qOverload<QString, bool>(&TerminalMain::roleSelected));
     m_roleSelector->hide();
 }
 
@@ -471,6 +472,7 @@ void TerminalMain::initializeGui()
         tester->show();
     }
     restoreMainWindowState();
+    reloadToolbarSettings();
     writeLog(QStringLiteral("CONFIG: Initializing GUI..., config update mode is %1")
                  .arg(m_manualUpdate ? QStringLiteral("MANUAL") : QStringLiteral("AUTO")),
              8);
@@ -658,14 +660,6 @@ void TerminalMain::screensaverStarted() {}
 void TerminalMain::screensaverStopped(QEvent::Type type)
 {
     Q_UNUSED(type)
-}
-
-void TerminalMain::roleSelected(QString role, bool force)
-{
-    Q_UNUSED(force)
-    if (role.isEmpty() || role == currentRoleName || !roleNames.contains(role))
-        return;
-    currentRoleName = role;
 }
 
 void TerminalMain::restartApp()

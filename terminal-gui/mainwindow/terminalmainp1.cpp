@@ -225,13 +225,6 @@ void TerminalMain::vexaDevicesShutdownTimer()
         m_p1->applyPendingSetup();
 }
 
-void TerminalMain::P1GuiReloadRequiredEvent()
-{
-    // The reload of the panel itself comes with the panel configuration; until then the road
-    // ends at the stored file.
-    writeLog(QStringLiteral("CONFIG: New configuration received: %1").arg(m_p1 ? m_p1->configFilePath() : QString()), 8);
-}
-
 void TerminalMain::P1GuiStatus(uint cmdID, P1Protocol::P1MSGGuiStatusIndicator rec)
 {
     const QString refer = utf8TextFromZeroPadded(rec.text);
@@ -410,6 +403,7 @@ void TerminalMain::P1NetDisconnected()
     ui->btAlarmIn->hide();
     ui->btAlarmInLarge->hide();
     m_chanManager->init(true);
+    reloadUi(1);
     if (!ui->btToolbarSwitcher->isEnabled()) {
         QMetaObject::invokeMethod(ui->btToolbarSwitcher, "toggled", Qt::QueuedConnection,
                                   Q_ARG(bool, ui->btToolbarSwitcher->isChecked()));

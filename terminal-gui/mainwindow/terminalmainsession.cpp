@@ -97,6 +97,14 @@ void TerminalMain::loginAuthSuccess(OperatorInfo operinfo)
     if (m_pttPanel)
         m_pttPanel->setChannels({});
     m_chanManager->deactivateShortdocPlayer();
+    // The operator's own device and volume setup, then the panel of the configured role.
+    m_chanManager->resetForLogin();
+    m_chanManager->loadOperativeSetup();
+    reloadUi(0);
+    reloadConferenceRoomSources();
+    reloadPhonebook();
+    reloadEmergencyMenu();
+    m_chanManager->setGuiReady(true);
     setGuiLoading(false);
     if (m_p1) {
         m_p1->operatorLoggedIn = true;

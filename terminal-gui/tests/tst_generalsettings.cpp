@@ -70,6 +70,11 @@ void TestGeneralSettings::values_data()
     QTest::newRow("global hang-up kept as its number") << "GlobaHangupOnPtt=2" << "GlobaHangupOnPtt" << QVariant(2);
     QTest::newRow("global hang-up partly checked") << "GlobaHangupOnPtt=1" << "GlobaHangupOnPtt" << QVariant(1);
     QTest::newRow("global hang-up missing") << "HID=1" << "GlobaHangupOnPtt" << QVariant(0);
+    // Large times are held at the largest time-out instead of wrapping negative.
+    QTest::newRow("seconds beyond int clamp") << "RadioPttSt=3000000" << "RadioPttSt" << QVariant(2147483647);
+    QTest::newRow("minutes beyond int clamp") << "SSVR=40000" << "SSVR" << QVariant(2147483647);
+    QTest::newRow("long doc beyond int clamps") << "LongDoc=40000" << "LongDoc" << QVariant(2147483647);
+    QTest::newRow("PTT stuck default kept") << "HID=1" << "RadioPttSt" << QVariant(60000000);
 }
 
 void TestGeneralSettings::values()
@@ -82,7 +87,8 @@ void TestGeneralSettings::values()
     const QMap<QString, QVariant> actual{{"TT", s.TT},           {"ATOR", s.ATOR},       {"LongDoc", s.LongDoc},
                                          {"RadioRxCED", s.RadioRxCED}, {"HSAA", s.HSAA}, {"BusyOnGgs", s.BusyOnGgs},
                                          {"SGOG", s.SGOG},       {"HID", s.HID},         {"VADE", int(s.VADE)},
-                                         {"MaxCalls", s.MaxCalls}, {"GlobaHangupOnPtt", s.GlobaHangupOnPtt}};
+                                         {"MaxCalls", s.MaxCalls}, {"GlobaHangupOnPtt", s.GlobaHangupOnPtt},
+                                         {"RadioPttSt", s.RadioPttSt}, {"SSVR", s.SSVR}};
     QCOMPARE(actual.value(member), expected);
 }
 
