@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -52,6 +53,8 @@ void TerminalMain::createP1Processor()
     settings.setIniCodec("UTF-8");
     const QString address = settings.value(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:37000")).toString();
     m_p1 = new TerminalP1Processor(nullptr, address);
+    // The client stores the form where the reader looks for it: "<program>/config/terminalgui.ui".
+    m_p1->setProgramDirectory(QFileInfo(QFileInfo(uiConfigFilePath).absolutePath()).absolutePath());
     connect(m_p1, &TerminalP1Processor::logMsg, this, &TerminalMain::P1LogEvent);
     connect(m_p1, &TerminalP1Processor::guireloadpending, this, &TerminalMain::P1GuiReloadPendingEvent);
     connect(m_p1, &TerminalP1Processor::guireloadrequired, this, &TerminalMain::P1GuiReloadRequiredEvent);

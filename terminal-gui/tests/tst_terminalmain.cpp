@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUdpSocket>
+#include <QUiLoader>
 #include <QtTest>
 #include <memory>
 
@@ -22,7 +23,10 @@
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
 #include "protocols/p1/p1protocol.h"
+#include "operators/operatormanager.h"
+#include "panelforms.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "zurvbutton.h"
 #include "widgets/loadingoverlay.h"
 
 using namespace P1Protocol;
@@ -97,8 +101,15 @@ private slots:
     void deviceOrder_data();
     void builtProgramAgainstPeer();
     void deviceOrder();
+    void panelReload_data();
+    void panelReload();
+    void serverRoleChange();
+    void sectionTagInPhoneBookKeepsLogin();
 
 private:
+    // Serves the form and waits until the reload sent its last system message.
+    bool StartWithForm(const QByteArray& served);
+    QStringList PanelButtonIds() const;
     // A main window connected to the peer; PINGs flowing.
     bool Start();
     // The last PING the peer got after index from.
@@ -141,6 +152,9 @@ QSettings* TestTerminalMain::Settings()
 bool TestTerminalMain::Start()
 {
     m_window = new TerminalMain;
+#ifdef ZEDI_WIDGET_PLUGIN_DIR
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+#endif
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
     return m_peer->WaitFor(P1_PING, 5000) >= 0;
@@ -521,6 +535,154 @@ void TestTerminalMain::builtProgramAgainstPeer()
     const QByteArray output = gui.readAllStandardOutput() + gui.readAllStandardError();
     QVERIFY2(output.contains("SYSTEM STARTED [") && output.contains("] APP MODE"), output.left(2000).constData());
 #endif
+}
+
+namespace {
+
+using namespace PanelForms;
+
+const QByteArray demoPages = tabs("tabs", {{"Radio", radio("r1", "TWR 118.1", 101, 10, 10) + radio("r2", "APP 121.3", 102, 260, 10)},
+                                         {"Phone", callButton("c1", "Director", 10, 10) + callButton("c2", "Fire", 170, 10) +
+                                                       alarmButton("a1", "ALARM", 1, 10, 100)}});
+
+const Sections demoSections = {{"toolbar", "btHold=2|btConfigUpdate=0"},
+                               {"general", "TT=" + QByteArray("Пост 1").toBase64() + "|MVOL=2"},
+                               {"alarms", "1|Fire|5|0|#3060c0:#ffffff|0|1"},
+                               {"logs", "LogLevel=8|LogAddress=0.0.0.0:0"}};
+
+QByteArray rolePage(const QByteArray& role)
+{
+    return tabs("t" + role, {{"Page " + role, callButton(role + "1", "Call " + role, 10, 10)}});
+}
+
+int IndexOfMessage(const QList<QByteArray>& frames, const QByteArray& keyword)
+{
+    for (int i = 0; i < frames.size(); ++i)
+        if (frames.at(i).contains(keyword + "|"))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+bool TestTerminalMain::StartWithForm(const QByteArray& served)
+{
+    m_peer->SetForm(served);
+    if (!Start())
+        return false;
+    return QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, 15000);
+}
+
+QStringList TestTerminalMain::PanelButtonIds() const
+{
+    QStringList ids;
+    for (ZURVButton* button : m_window->form()->guiContainer->findChildren<ZURVButton*>())
+        ids << button->buttonID();
+    ids.sort();
+    return ids;
+}
+
+void TestTerminalMain::panelReload_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<bool>("compressed");
+    QTest::addColumn<QString>("lastRole");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("logLines");
+    const QByteArray plain = plainForm(demoPages, demoSections);
+    QTest::newRow("plain form, compressed") << plain << true << QString() << QStringList({"a1", "c1", "c2"})
+                                            << QStringList({"CONFIG: reading toolbar....ok", "CONFIG: reading lang....no data",
+                                                            "CONFIG: UI missing roles support"});
+    const QByteArray roles = roleForm({"A", "B", "C"}, "C", 1, {rolePage("A"), rolePage("B"), rolePage("C")}, demoSections);
+    QTest::newRow("rolestack, no stored role") << roles << false << QString() << QStringList({"B1"})
+                                               << QStringList({"CONFIG: Default UI role 'B', reserve role 'C'",
+                                                               "CONFIG: Last loaded role '' -> invalid!"});
+    QTest::newRow("rolestack, stored role") << roles << false << QStringLiteral("C") << QStringList({"C1"})
+                                            << QStringList({"CONFIG: Last loaded role 'C' -> valid",
+                                                            "CONFIG: Loading role 'C'"});
+    QTest::newRow("rolestack, stored role gone") << roles << false << QStringLiteral("D") << QStringList({"B1"})
+                                                 << QStringList({"CONFIG: Last loaded role 'D' -> invalid!"});
+    const QByteArray xml = xmlConfiguration("Main", {{"One", xmlButton("x1", "Call 1", 5, 5) + xmlButton("x2", "Call 2", 25, 5)}},
+                                            {{"toolbar", "btHold=2"}});
+    QTest::newRow("xml configuration") << xml << false << QString() << QStringList({"x1", "x2"})
+                                       << QStringList({"CONFIG: reading toolbar....ok", "CONFIG: reading lang....no data",
+                                                       "CONFIG: reading indirectchannels....no data",
+                                                       "CONFIG: Loading role 'Main'"});
+}
+
+void TestTerminalMain::panelReload()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(bool, compressed);
+    QFETCH(QString, lastRole);
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, logLines);
+    if (!lastRole.isEmpty()) {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Misc/LastRole"), lastRole);
+    }
+    QVERIFY(StartWithForm(compressed ? qCompress(form) : form));
+    QFile stored(uiConfigFilePath);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), form);
+    QCOMPARE(PanelButtonIds(), buttons);
+    for (const QString& line : logLines)
+        QVERIFY2(m_log.contains(QStringLiteral("8:") + line), qPrintable(line));
+    // The reload ends with the two system messages in order, the busy flags and a ready GUI.
+    const QList<QByteArray> messages = m_peer->ReceivedWithCode(P1_SYS_MSG);
+    QVERIFY(IndexOfMessage(messages, "RXPRVNT") >= 0);
+    QVERIFY(IndexOfMessage(messages, "RXPRVNT") < IndexOfMessage(messages, "RETRST"));
+    QVERIFY(!m_peer->ReceivedWithCode(P1_CFG).isEmpty());
+    QVERIFY(!m_window->isGuiLoading());
+    // The reload's last PING: neither loading nor logged out.
+    QCOMPARE(PingFlags(PingAfter(0)) & 0x06, 0x00);
+    // The toolbar configuration took effect: btHold is on and nothing is left overlapping.
+    QVERIFY(m_window->form()->btHold->property("tbvis").toBool());
+
+    if (QByteArray(QTest::currentDataTag()).startsWith("plain")) {
+        QCOMPARE(m_window->form()->lTerminalName->text(), QStringLiteral("Пост 1"));
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        m_window->resize(1280, 1024);
+        m_window->show();
+        QTest::qWait(100);
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-panel.png")));
+        }
+    }
+}
+
+void TestTerminalMain::serverRoleChange()
+{
+    QVERIFY(StartWithForm(roleForm({"A", "B", "C"}, "C", 1, {rolePage("A"), rolePage("B"), rolePage("C")}, demoSections)));
+    QCOMPARE(PanelButtonIds(), QStringList({"B1"}));
+    m_peer->ClearReceived();
+    QVERIFY(m_peer->Inject(GuiStatus(0, "A")));
+    QVERIFY(QTest::qWaitFor([&] { return PanelButtonIds() == QStringList({"A1"}); }, 5000));
+    QCOMPARE(currentRoleName, QStringLiteral("A"));
+    std::unique_ptr<QSettings> settings(Settings());
+    QCOMPARE(settings->value(QStringLiteral("Misc/PrevRole")).toString(), QStringLiteral("B"));
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastRole")).toString(), QStringLiteral("A"));
+    QVERIFY(m_peer->WaitFor(P1_STATS, 3000) >= 0);
+    const QByteArray stats = m_peer->ReceivedWithCode(P1_STATS).first();
+    // Action 176 with the role as the address.
+    QVERIFY(stats.contains(char(176)));
+    QVERIFY(stats.endsWith("A") || stats.contains(QByteArray("A\0", 2)));
+    QVERIFY(!m_window->isGuiLoading());
+}
+
+void TestTerminalMain::sectionTagInPhoneBookKeepsLogin()
+{
+    // A phone-book name carrying a toolbar block must not switch the configured login off.
+    const Sections sections = {{"toolbar", "btLogin=2"},
+                               {"opers", "1|op|Operator"},
+                               {"pb", "Evil<toolbar>btLogin=0</toolbar>|201,Other|202"}};
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    QVERIFY(operatorManager->loginEnabled);
+    QVERIFY(m_window->form()->btLogin->property("tbvis").toBool());
+    QCOMPARE(m_window->form()->stackMain->currentWidget(), m_window->form()->pageLogin);
+    // The reload's last PING keeps the logged-out bit, without the loading bit.
+    QCOMPARE(PingFlags(PingAfter(0)) & 0x06, 0x02);
 }
 
 QTEST_MAIN(TestTerminalMain)
