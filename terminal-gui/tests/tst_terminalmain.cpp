@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpacerItem>
+#include <QLayout>
 #include <QStackedWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,6 +19,10 @@
 #include <memory>
 
 #include "channel/terminalchannel.h"
+#include "core/agentdirectory.h"
+#include "core/generalsettings.h"
+#include "core/resourcedirectory.h"
+#include "saoalarmlist.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
 #include "mainwindow/terminalmain.h"
@@ -26,6 +32,7 @@
 #include "operators/operatormanager.h"
 #include "panelforms.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/terminalserverrun.h"
 #include "zurvbutton.h"
 #include "widgets/loadingoverlay.h"
 
@@ -105,6 +112,10 @@ private slots:
     void panelReload();
     void serverRoleChange();
     void sectionTagInPhoneBookKeepsLogin();
+    void realServerInstalledPanel();
+    void toolbarSections_data();
+    void toolbarSections();
+    void sectionReloaders();
 
 private:
     // Serves the form and waits until the reload sent its last system message.
@@ -683,6 +694,155 @@ void TestTerminalMain::sectionTagInPhoneBookKeepsLogin()
     QCOMPARE(m_window->form()->stackMain->currentWidget(), m_window->form()->pageLogin);
     // The reload's last PING keeps the logged-out bit, without the loading bit.
     QCOMPARE(PingFlags(PingAfter(0)) & 0x06, 0x02);
+}
+
+void TestTerminalMain::realServerInstalledPanel()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    // The panel form installed on the real terminal server reaches the panel.
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const QByteArray form = plainForm(demoPages, demoSections);
+    QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), form));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    }
+    m_window = new TerminalMain;
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    QFile stored(uiConfigFilePath);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), form);
+    QCOMPARE(PanelButtonIds(), QStringList({"a1", "c1", "c2"}));
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading general....ok")));
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+namespace {
+
+bool WriteConfig(const QByteArray& bytes)
+{
+    QFile file(uiConfigFilePath);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A page's layout as text: button names, "gap" for a fixed 84-pixel spacer, "stretch" for the
+// expanding one.
+QString LayoutText(QWidget* page)
+{
+    QStringList items;
+    QLayout* layout = page->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget())
+            items << item->widget()->objectName();
+        else if (QSpacerItem* spacer = item->spacerItem())
+            items << (spacer->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding
+                          ? QStringLiteral("stretch")
+                          : QStringLiteral("gap%1").arg(spacer->sizeHint().width()));
+    }
+    return items.join(QLatin1Char(','));
+}
+
+} // namespace
+
+void TestTerminalMain::toolbarSections_data()
+{
+    QTest::addColumn<QByteArray>("toolbar");
+    QTest::addColumn<QByteArray>("toolbar0");
+    QTest::addColumn<QString>("page0");
+    QTest::addColumn<QString>("page1");
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<bool>("manual");
+    const QString defaults0 = QStringLiteral("btHold,btIntrusion,btEavesdrop,btConf,btRefer,stretch");
+    const QString defaults1 = QStringLiteral("btAutoRedial,btIntercept,btRetrans,btRadioToTel,btShortDoc,btAcoustics,btTools,btLockTerminal,stretch");
+    QTest::newRow("empty sections give the defaults") << QByteArray() << QByteArray() << defaults0 << defaults1 << false << false;
+    QTest::newRow("gap and unknown name") << QByteArray("btHold=2") << QByteArray("btHold,,btNothing,btConf") << "btHold,gap84,btConf,stretch"
+                                          << defaults1 << false << false;
+    QTest::newRow("hidden by toolbar, named on a page") << QByteArray("btHold=0") << QByteArray("btHold") << "btHold,stretch"
+                                                        << defaults1 << false << false;
+    QTest::newRow("login and manual update") << QByteArray("btLogin=2|btConfigUpdate=2") << QByteArray("btConf")
+                                             << "btConf,stretch" << defaults1 << true << true;
+    QTest::newRow("login partly checked is off") << QByteArray("btLogin=1|btConfigUpdate=1") << QByteArray("btConf")
+                                                 << "btConf,stretch" << defaults1 << false << false;
+}
+
+void TestTerminalMain::toolbarSections()
+{
+    QFETCH(QByteArray, toolbar);
+    QFETCH(QByteArray, toolbar0);
+    QFETCH(bool, login);
+    QFETCH(bool, manual);
+    QVERIFY(WriteConfig(plainForm(QByteArray(), {{"toolbar", toolbar}, {"toolbar0", toolbar0}})));
+    m_window = new TerminalMain;
+    m_window->reloadToolbarSettings();
+    Ui_TerminalMain* ui = m_window->form();
+    QTEST(LayoutText(ui->toolbar0), "page0");
+    QTEST(LayoutText(ui->toolbar1), "page1");
+    QCOMPARE(operatorManager->loginEnabled, login);
+    QCOMPARE(!ui->btLogin->isHidden(), login);
+    QCOMPARE(ui->btLogin->property("tbvis").toBool(), login);
+    QCOMPARE(m_window->manualUpdateMode(), manual);
+    // Page buttons that no list names stay hidden; a named one is shown.
+    QCOMPARE(ui->btPriority->isHidden(), true);
+    QCOMPARE(ui->btPriority->property("tbvis").toBool(), false);
+    QVERIFY(!ui->btToolbarSwitcher->isHidden());
+    QVERIFY(m_window->toolbarModeButtons().first() == ui->btToolbarSwitcher);
+    QCOMPARE(m_window->toolbarModeButtons().count(ui->btLockTerminal), 1);
+}
+
+void TestTerminalMain::sectionReloaders()
+{
+    const QByteArray form = plainForm(QByteArray(), {{"codecs", "Audio=8,0,x,101|Video="},
+                                                     {"aons", "5|Five,0|Zero,x|Bad,-3|Minus,7"},
+                                                     {"sips", "sip:a@h,,sip:b@h"},
+                                                     {"alarms", "3|Fire|5,x|Bad|1,4|Flood|2|9|#00ff00:#000000|1|2"},
+                                                     {"alarmpaths", "3=garbage||12345678901=x"},
+                                                     {"vexachannels", "3,1,3,2"},
+                                                     {"defvexachannels", "1,2,3,4,5,6"},
+                                                     {"indirectchannels", "20,21"},
+                                                     {"resources", "Tower|1|10.0.0.9|0||tower|201|7"},
+                                                     {"agents", "1|0|Chief|100|desc|7"}});
+    QVERIFY(WriteConfig(form));
+    m_window = new TerminalMain;
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    m_window->reloadAudioCodecsInfo();
+    QCOMPARE(m_window->audioPayloadTypes, QVector<uchar>({8, 0, 101}));
+    m_window->reloadAonsInfo();
+    QCOMPARE(aonsTable.keys(), QList<int>({-3, 5}));
+    m_window->reloadSipsInfo();
+    QCOMPARE(m_window->ownSipAddresses, QStringList({"sip:a@h", "sip:b@h", ""}));
+    m_window->reloadSaoConfig();
+    QCOMPARE(m_window->alarmList()->size(), 2);
+    QCOMPARE(m_window->alarmList()->alarm(3)->signalDuration, 5);
+    QCOMPARE(m_window->alarmList()->alarm(4)->buttonColor, QStringLiteral("#00ff00:#000000"));
+    m_window->reloadVexaChannels();
+    QStringList tips;
+    for (int i = 0; i < m_window->form()->btVexas->layout()->count(); ++i)
+        tips << m_window->form()->btVexas->layout()->itemAt(i)->widget()->toolTip();
+    QCOMPARE(tips.size(), 3);
+    QVERIFY(tips.first().endsWith(QLatin1String(" 3")) && tips.last().endsWith(QLatin1String(" 2")));
+    m_window->loadDefaultVexaChannels();
+    QCOMPARE(defaultPlayDeviceIds.mid(0, 4), QVector<int>({1, 3, 5, -1}));
+    QCOMPARE(defaultTalkDeviceIds.mid(0, 4), QVector<int>({2, 4, 6, -1}));
+    m_window->reloadIndirectChannels();
+    QCOMPARE(m_window->indirectChannelId, 20u);
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: Creating indirect channel 20")));
+    m_window->reloadResourcesInfo();
+    m_window->reloadAgentsInfo();
+    QCOMPARE(resourceDirectory->addressList(QStringLiteral("Tower")), QStringLiteral("sip:tower@10.0.0.9"));
+    QCOMPARE(agentDirectory->nameForAddress(QStringLiteral("sip:100@10.0.0.9")), QStringLiteral("Chief"));
+    // The reader's line for every section.
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading codecs....ok")));
 }
 
 QTEST_MAIN(TestTerminalMain)
