@@ -116,6 +116,7 @@ private slots:
     void toolbarSections_data();
     void toolbarSections();
     void sectionReloaders();
+    void radioGroupsNumbered();
 
 private:
     // Serves the form and waits until the reload sent its last system message.
@@ -843,6 +844,24 @@ void TestTerminalMain::sectionReloaders()
     QCOMPARE(agentDirectory->nameForAddress(QStringLiteral("sip:100@10.0.0.9")), QStringLiteral("Chief"));
     // The reader's line for every section.
     QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading codecs....ok")));
+}
+
+void TestTerminalMain::radioGroupsNumbered()
+{
+    // Own best-signal groups start above the largest configured radio group.
+    auto grouped = [](const QByteArray& id, uint channel, int group, int x) {
+        QByteArray xml = radio(id, id, channel, x, 10);
+        xml.insert(xml.indexOf("</widget>"), prop("radioGroupID", "number", QByteArray::number(group)));
+        return xml;
+    };
+    QVERIFY(StartWithForm(plainForm(tabs("tabs", {{"Radio", grouped("g3", 101, 3, 10) + grouped("g7", 102, 7, 260)}}))));
+    TerminalChannelManager* manager = m_window->channelManager();
+    QCOMPARE(manager->bssGroupIdEnd, 1007);
+    QList<uint> groups;
+    for (TerminalChannel* channel : manager->radioChannels(false, false))
+        groups << channel->bssGroupId;
+    std::sort(groups.begin(), groups.end());
+    QCOMPARE(groups, QList<uint>({1008, 1009}));
 }
 
 QTEST_MAIN(TestTerminalMain)
