@@ -10,6 +10,7 @@
 #include <QSpacerItem>
 #include <QLayout>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -703,8 +704,11 @@ void TestTerminalMain::realServerInstalledPanel()
     QSKIP("the terminal server is not part of this build");
 #else
     // The panel form installed on the real terminal server reaches the panel.
+    // The demo form of the README's run command, installed on the real terminal server.
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
-    const QByteArray form = plainForm(demoPages, demoSections);
+    QFile demo(QStringLiteral(ZEDI_DEMO_PANEL));
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    const QByteArray form = demo.readAll();
     QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), form));
     QVERIFY2(server.Start(), qPrintable(server.Error()));
     {
@@ -720,8 +724,22 @@ void TestTerminalMain::realServerInstalledPanel()
     QFile stored(uiConfigFilePath);
     QVERIFY(stored.open(QIODevice::ReadOnly));
     QCOMPARE(stored.readAll(), form);
-    QCOMPARE(PanelButtonIds(), QStringList({"a1", "c1", "c2"}));
+    QCOMPARE(PanelButtonIds(), QStringList({"a1", "c1", "c2", "c3", "c4"}));
     QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading general....ok")));
+    QCOMPARE(m_window->form()->lTerminalName->text(), QStringLiteral("Демо пост"));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        m_window->resize(1280, 1024);
+        m_window->show();
+        auto* tabs = m_window->form()->guiContainer->findChild<QTabWidget*>();
+        QVERIFY(tabs);
+        QDir().mkpath(shots);
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            QTest::qWait(50);
+            QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-demo-%1.png").arg(page)));
+        }
+    }
     delete m_window;
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
