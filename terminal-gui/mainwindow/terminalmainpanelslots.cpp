@@ -16,7 +16,7 @@ void TerminalMain::ui_buttonAlarmReleased() {}
 void TerminalMain::ui_buttonAlarmCallStatusChanged(QString, ZURVButton::AlarmCallStatus) {}
 void TerminalMain::ui_tabWidgetCurrentTabChanged(int index, QString title)
 {
-    writeLog(QStringLiteral("GUI: page %1 '%2'").arg(index).arg(title), 9);
+    writeLog(QStringLiteral("GUI: page %1 '%2'").arg(index).arg(title), 8);
 }
 void TerminalMain::ui_radioPowerSwitched(bool) {}
 void TerminalMain::ui_radioBssSwitched(bool) {}

@@ -36,6 +36,7 @@
 #include "testsupport/terminalserverrun.h"
 #include "zurvbutton.h"
 #include "widgets/loadingoverlay.h"
+#include "widgets/textslider.h"
 
 using namespace P1Protocol;
 
@@ -118,6 +119,8 @@ private slots:
     void toolbarSections();
     void sectionReloaders();
     void radioGroupsNumbered();
+    void generalSettingsReachWindow();
+    void xmlPageChangeConnectedOnce();
 
 private:
     // Serves the form and waits until the reload sent its last system message.
@@ -880,6 +883,43 @@ void TestTerminalMain::radioGroupsNumbered()
         groups << channel->bssGroupId;
     std::sort(groups.begin(), groups.end());
     QCOMPARE(groups, QList<uint>({1008, 1009}));
+}
+
+void TestTerminalMain::generalSettingsReachWindow()
+{
+    // A two-line title, no volume control, idle checks off.
+    const QByteArray title = QByteArray("Пост 7\nЗал 2").toBase64();
+    QVERIFY(WriteConfig(plainForm(QByteArray(), {{"general", "TT=" + title + "|MVOL=0|WndTO=0|SSVR=0"}})));
+    m_window = new TerminalMain;
+    Ui_TerminalMain* ui = m_window->form();
+    ui->btVolume->setChecked(true);
+    m_window->reloadGeneralSettings();
+    QCOMPARE(ui->lTerminalName->text(), QStringLiteral("Пост 7"));
+    QCOMPARE(ui->lTerminalNameEx->text(), QStringLiteral("Зал 2"));
+    QVERIFY(!ui->lTerminalName->isHidden() && !ui->lTerminalNameEx->isHidden());
+    QCOMPARE(ui->lTerminalName->property("plaintitle").toBool(), false);
+    QVERIFY(!ui->btVolume->isEnabled() && !ui->sliderVolume->isEnabled());
+    QVERIFY(!ui->btVolume->isChecked());
+    QCOMPARE(ui->sliderVolume->value(), 0);
+    QCOMPARE(generalSettings.MVOL, false);
+
+    // An empty section: every default, both title labels hidden, a plain title.
+    QVERIFY(WriteConfig(plainForm(QByteArray(), {{"general", ""}})));
+    m_window->reloadGeneralSettings();
+    QVERIFY(ui->lTerminalName->isHidden() && ui->lTerminalNameEx->isHidden());
+    QCOMPARE(ui->lTerminalName->property("plaintitle").toBool(), true);
+    QVERIFY(ui->btVolume->isEnabled());
+    QCOMPARE(generalSettings.RadioPttSt, 60000000);
+}
+
+void TestTerminalMain::xmlPageChangeConnectedOnce()
+{
+    QVERIFY(StartWithForm(xmlConfiguration("Main", {{"One", xmlButton("x1", "Call 1", 5, 5)}, {"Two", QByteArray()}})));
+    auto* tabs = m_window->form()->guiContainer->findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    m_log.clear();
+    tabs->setCurrentIndex(1);
+    QCOMPARE(m_log.filter(QStringLiteral("GUI: page 1 'Two'")).size(), 1);
 }
 
 QTEST_MAIN(TestTerminalMain)
