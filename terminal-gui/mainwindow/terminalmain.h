@@ -328,6 +328,10 @@ private:
     // Panel configuration state.
     void bindPanel(QWidget* root);
     void endConferences();
+    // The tool windows let go of their channels before the channels are replaced.
+    void detachToolWindows();
+    // Logs the role choice of a load and makes it current.
+    int takeRoleChoice(int defaultPage);
     void applyGeneralSettingsToWindow();
     QList<QPushButton*> toolbarContainerButtons() const;
     // The configuration of the running reload: read once, its variant told once.

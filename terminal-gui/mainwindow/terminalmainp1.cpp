@@ -395,14 +395,7 @@ void TerminalMain::P1NetDisconnected()
     emit ConferenceManager::instance()->managerInitialized();
     clearNetworkStatus(true);
     showAuxPowerStatus(0);
-    ui->btRadioToTelSingle->setChecked(false);
-    m_selcaller->setChannel(nullptr);
-    m_dialer->setChannel(nullptr);
-    m_emergency->setChannel(nullptr);
-    m_alarmer->setChannel(nullptr);
-    m_shortDoc->init();
-    if (m_pttPanel)
-        m_pttPanel->setChannels({});
+    detachToolWindows();
     ui->btAlarmIn->hide();
     ui->btAlarmInLarge->hide();
     m_chanManager->init(true);

@@ -271,6 +271,19 @@ void TerminalMain::bindPanel(QWidget* root)
     writeLog(QStringLiteral("CONFIG: Reloading UI...done"), 8);
 }
 
+int TerminalMain::takeRoleChoice(int defaultPage)
+{
+    const QString last = settingsValue(QStringLiteral("Misc/LastRole"));
+    const PanelRoleChoice choice = choosePanelRole(roleNames, defaultPage, last);
+    writeLog(QStringLiteral("CONFIG: Default UI role '%1', reserve role '%2'").arg(choice.defaultRole, reserveRoleName), 8);
+    writeLog(QStringLiteral("CONFIG: Last loaded role '%1' -> %2")
+                 .arg(last, choice.lastValid ? QStringLiteral("valid") : QStringLiteral("invalid!")),
+             8);
+    currentRoleName = choice.current;
+    writeLog(QStringLiteral("CONFIG: Loading role '%1'").arg(currentRoleName), 8);
+    return choice.page;
+}
+
 QWidget* TerminalMain::loadUiForm()
 {
     QFile file(uiConfigFilePath);
@@ -295,15 +308,7 @@ QWidget* TerminalMain::loadUiForm()
     }
     reserveRoleName = stack->accessibleName();
     roleNames = stack->accessibleDescription().split(QLatin1Char('|'));
-    const QString last = settingsValue(QStringLiteral("Misc/LastRole"));
-    const PanelRoleChoice choice = choosePanelRole(roleNames, stack->currentIndex(), last);
-    writeLog(QStringLiteral("CONFIG: Default UI role '%1', reserve role '%2'").arg(choice.defaultRole, reserveRoleName), 8);
-    writeLog(QStringLiteral("CONFIG: Last loaded role '%1' -> %2")
-                 .arg(last, choice.lastValid ? QStringLiteral("valid") : QStringLiteral("invalid!")),
-             8);
-    currentRoleName = choice.current;
-    writeLog(QStringLiteral("CONFIG: Loading role '%1'").arg(currentRoleName), 8);
-    QWidget* page = stack->widget(choice.page);
+    QWidget* page = stack->widget(takeRoleChoice(stack->currentIndex()));
     if (page) {
         stack->removeWidget(page);
         page->setParent(this);
@@ -326,14 +331,7 @@ QWidget* TerminalMain::buildUiFromConfiguration()
     const PanelXmlRoles roles = readPanelXmlRoles(config->document(), reserveRoleName);
     roleNames = roles.names;
     reserveRoleName = roles.reserve;
-    const QString last = settingsValue(QStringLiteral("Misc/LastRole"));
-    const PanelRoleChoice choice = choosePanelRole(roleNames, 0, last);
-    writeLog(QStringLiteral("CONFIG: Default UI role '%1', reserve role '%2'").arg(choice.defaultRole, reserveRoleName), 8);
-    writeLog(QStringLiteral("CONFIG: Last loaded role '%1' -> %2")
-                 .arg(last, choice.lastValid ? QStringLiteral("valid") : QStringLiteral("invalid!")),
-             8);
-    currentRoleName = choice.current;
-    writeLog(QStringLiteral("CONFIG: Loading role '%1'").arg(currentRoleName), 8);
+    takeRoleChoice(0);
     buildPanelXmlRole(config->document(), currentRoleName, root, ui->guiContainer->size());
     return root;
 }

@@ -80,6 +80,18 @@ bool TerminalMain::readConfigSection(const QString& name, QString& text)
     return result == PanelConfigFile::Lookup::Ok;
 }
 
+void TerminalMain::detachToolWindows()
+{
+    ui->btRadioToTelSingle->setChecked(false);
+    m_selcaller->setChannel(nullptr);
+    m_dialer->setChannel(nullptr);
+    m_emergency->setChannel(nullptr);
+    m_alarmer->setChannel(nullptr);
+    m_shortDoc->init();
+    if (m_pttPanel)
+        m_pttPanel->setChannels({});
+}
+
 void TerminalMain::endConferences()
 {
     ConferenceManager* conferences = ConferenceManager::instance();
@@ -99,14 +111,7 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     m_reloadConfig = &config;
     setGuiLoading(true);
     startP1Processor(false);
-    ui->btRadioToTelSingle->setChecked(false);
-    m_selcaller->setChannel(nullptr);
-    m_dialer->setChannel(nullptr);
-    m_emergency->setChannel(nullptr);
-    m_alarmer->setChannel(nullptr);
-    m_shortDoc->init();
-    if (m_pttPanel)
-        m_pttPanel->setChannels({});
+    detachToolWindows();
     endConferences();
     m_chanManager->init(false);
     m_p1->sendPing(QStringLiteral("-"));
