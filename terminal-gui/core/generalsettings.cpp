@@ -5,6 +5,7 @@
 #include <limits>
 
 GeneralSettings generalSettings;
+QVector<int> toolbarFunctionTables[2];
 TerminalSettingsValues terminalSettings;
 
 namespace {
@@ -185,6 +186,23 @@ void GeneralSettings::load(const QString& sectionText)
     s.IMA = r.check("IMA", true);
     s.MVOL = r.check("MVOL", true);
     s.EC = quint8(r.number("EC", 0));
+}
+
+void GeneralSettings::presetBeforeConfiguration()
+{
+    EavesdroppingAllowed = IntrusionAllowed = PrioA = LRA = IMA = MVOL = true;
+    EC = 0;
+    ARNoAnsTO = 0;
+    WndTO = 0;
+    DefaultAON.clear();
+    DefBA.clear();
+    ARNoAnsAddr.clear();
+    ARBusyAddr.clear();
+    VADV = 0;
+    VADS = 0;
+    VADN = 0;
+    VADE = 0;
+    TM = -1;
 }
 
 QVector<int> defaultPlayDeviceIds = QVector<int>(32, -1);

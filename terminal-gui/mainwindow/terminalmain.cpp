@@ -129,6 +129,9 @@ TerminalMain::TerminalMain(QWidget* parent)
     // Values other parts read before any configuration arrives.
     maintenanceModeOn = false;
     currentRoleName.clear();
+    generalSettings.presetBeforeConfiguration();
+    for (QVector<int>& table : toolbarFunctionTables)
+        table = QVector<int>(32, -1);
 
     std::unique_ptr<QSettings> settings(openSettings());
     terminalLogLevel = 8;

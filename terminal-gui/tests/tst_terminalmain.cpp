@@ -887,6 +887,17 @@ void TestTerminalMain::radioGroupsNumbered()
 
 void TestTerminalMain::generalSettingsReachWindow()
 {
+    // Before any configuration: the preset values and empty function tables.
+    generalSettings.load(QStringLiteral("IntrusionAllowed=0|VADV=40|TM=1"));
+    toolbarFunctionTables[0] = {5};
+    m_window = new TerminalMain;
+    QVERIFY(generalSettings.IntrusionAllowed);
+    QCOMPARE(generalSettings.VADV, quint16(0));
+    QCOMPARE(generalSettings.TM, -1);
+    QCOMPARE(toolbarFunctionTables[0], QVector<int>(32, -1));
+    QCOMPARE(toolbarFunctionTables[1], QVector<int>(32, -1));
+    delete m_window;
+
     // A two-line title, no volume control, idle checks off.
     const QByteArray title = QByteArray("Пост 7\nЗал 2").toBase64();
     QVERIFY(WriteConfig(plainForm(QByteArray(), {{"general", "TT=" + title + "|MVOL=0|WndTO=0|SSVR=0"}})));
