@@ -25,6 +25,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTimer>
@@ -374,9 +376,20 @@ void TerminalMain::roleSelected(QString role, bool skipConfirmation)
 {
     if (role == currentRoleName)
         return;
-    // The confirmation dialog comes with the dialog work; the selector's choice is the answer.
-    Q_UNUSED(skipConfirmation)
-    switchRole(role, false);
+    if (skipConfirmation) {
+        switchRole(role, false);
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    tr("Выбрана роль <b>%1</b>.").arg(role) + QLatin1Char('\n') + tr("Интерфейс будет перезапущен."),
+                    QMessageBox::NoButton, this);
+    box.setInformativeText(tr("Продолжить?"));
+    QPushButton* yes = box.addButton(tr("Да"), QMessageBox::YesRole);
+    box.addButton(tr("Отмена"), QMessageBox::RejectRole);
+    box.setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch());
+    box.exec();
+    if (box.clickedButton() == yes)
+        switchRole(role, false);
 }
 
 void TerminalMain::reloadConferenceRoomSources()

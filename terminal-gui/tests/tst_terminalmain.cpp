@@ -1,6 +1,9 @@
 // The main window against the scripted P1 peer: first start, status events, network and
 // power indicators, the configuration update with its bounded wait, and the link loss.
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -121,6 +124,8 @@ private slots:
     void radioGroupsNumbered();
     void generalSettingsReachWindow();
     void xmlPageChangeConnectedOnce();
+    void roleSelectorAsksOnce_data();
+    void roleSelectorAsksOnce();
 
 private:
     // Serves the form and waits until the reload sent its last system message.
@@ -931,6 +936,38 @@ void TestTerminalMain::xmlPageChangeConnectedOnce()
     m_log.clear();
     tabs->setCurrentIndex(1);
     QCOMPARE(m_log.filter(QStringLiteral("GUI: page 1 'Two'")).size(), 1);
+}
+
+void TestTerminalMain::roleSelectorAsksOnce_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("role");
+    QTest::newRow("yes") << QStringLiteral("Да") << QStringLiteral("A");
+    QTest::newRow("cancel") << QStringLiteral("Отмена") << QStringLiteral("B");
+}
+
+void TestTerminalMain::roleSelectorAsksOnce()
+{
+    QFETCH(QString, answer);
+    QVERIFY(StartWithForm(roleForm({"A", "B", "C"}, "C", 1, {rolePage("A"), rolePage("B"), rolePage("C")}, demoSections)));
+    int asked = 0;
+    // The loaded role asks nothing; another one asks once.
+    m_window->roleSelected(QStringLiteral("B"));
+    QTimer::singleShot(50, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        ++asked;
+        QVERIFY(box->text().contains(QStringLiteral("<b>A</b>")));
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer)
+                button->click();
+    });
+    m_window->roleSelected(QStringLiteral("A"));
+    QCOMPARE(asked, 1);
+    QTEST(currentRoleName, "role");
+    QCOMPARE(PanelButtonIds(), QStringList({currentRoleName + QStringLiteral("1")}));
+    QVERIFY(!m_window->isGuiLoading());
 }
 
 QTEST_MAIN(TestTerminalMain)
