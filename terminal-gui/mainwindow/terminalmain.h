@@ -194,6 +194,8 @@ public slots:
     void toolbuttonClicked(bool checked);
     void toolbuttonPressed();
     void toolbuttonReleased();
+    // Indicator labels of a pressed tool button shift one pixel right and down.
+    void updateToolbarButtonIndicators(QPushButton* button);
 
     // Panel widget handlers; their behaviour comes with the handler work (terminalmainpanelslots.cpp).
     void ui_buttonPressed();

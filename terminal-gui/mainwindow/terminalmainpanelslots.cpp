@@ -2,10 +2,20 @@
 // each one does comes with the handler work, until then they only take the signal.
 #include "mainwindow/terminalmain.h"
 
+#include <QPushButton>
+
 void TerminalMain::toolbuttonToggled(bool) {}
 void TerminalMain::toolbuttonClicked(bool) {}
-void TerminalMain::toolbuttonPressed() {}
-void TerminalMain::toolbuttonReleased() {}
+void TerminalMain::toolbuttonPressed()
+{
+    if (auto* button = qobject_cast<QPushButton*>(sender()))
+        updateToolbarButtonIndicators(button);
+}
+void TerminalMain::toolbuttonReleased()
+{
+    if (auto* button = qobject_cast<QPushButton*>(sender()))
+        updateToolbarButtonIndicators(button);
+}
 
 void TerminalMain::ui_buttonPressed() {}
 void TerminalMain::ui_buttonReleased() {}

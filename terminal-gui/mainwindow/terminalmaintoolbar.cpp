@@ -6,6 +6,7 @@
 #include "operators/operatormanager.h"
 #include "radio/shortdoc.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMap>
@@ -159,4 +160,18 @@ void TerminalMain::reloadToolbarSettings()
         layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
     }
     m_shortDoc->setSayAgainVisible(ui->btSayAgain->property("tbvis").toBool());
+}
+
+void TerminalMain::updateToolbarButtonIndicators(QPushButton* button)
+{
+    bool moved = false;
+    for (QLabel* label : button->findChildren<QLabel*>()) {
+        const QVariant rest = label->property("poszero");
+        if (!rest.isValid())
+            continue;
+        label->move(rest.toPoint() + (button->isDown() ? QPoint(1, 1) : QPoint()));
+        moved = true;
+    }
+    if (moved)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }

@@ -822,6 +822,14 @@ void TestTerminalMain::toolbarSections()
     QCOMPARE(ui->btPriority->isHidden(), true);
     QCOMPARE(ui->btPriority->property("tbvis").toBool(), false);
     QVERIFY(!ui->btToolbarSwitcher->isHidden());
+    // Pressing moves a button's indicator labels one pixel right and down; releasing moves them back.
+    auto* strip = ui->btRefer->findChild<QLabel*>(QStringLiteral("indReferAddr"));
+    QVERIFY(strip);
+    const QPoint rest = strip->pos();
+    QTest::mousePress(ui->btRefer, Qt::LeftButton);
+    QCOMPARE(strip->pos(), rest + QPoint(1, 1));
+    QTest::mouseRelease(ui->btRefer, Qt::LeftButton);
+    QCOMPARE(strip->pos(), rest);
     QVERIFY(m_window->toolbarModeButtons().first() == ui->btToolbarSwitcher);
     QCOMPARE(m_window->toolbarModeButtons().count(ui->btLockTerminal), 1);
 }
