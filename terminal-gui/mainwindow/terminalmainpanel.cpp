@@ -27,6 +27,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTimer>
@@ -72,6 +73,18 @@ const QString alarmStyleTemplate = QStringLiteral(
 
 void TerminalMain::reloadUi(int mode)
 {
+    // Channels still bound to widgets of the old panel go with it (a role switch or a login
+    // reloads without resetting the channel manager).
+    QSet<QObject*> panelWidgets;
+    for (int i = 0; i < ui->guiLayout->count(); ++i)
+        if (QWidget* root = ui->guiLayout->itemAt(i)->widget()) {
+            panelWidgets.insert(root);
+            for (QObject* child : root->findChildren<QObject*>())
+                panelWidgets.insert(child);
+        }
+    for (TerminalChannel* channel : m_chanManager->channelList())
+        if (channel->widget && panelWidgets.contains(channel->widget))
+            m_chanManager->deleteChannel(channel);
     while (QLayoutItem* item = ui->guiLayout->takeAt(0)) {
         delete item->widget();
         delete item;

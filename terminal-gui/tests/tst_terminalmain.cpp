@@ -681,6 +681,13 @@ void TestTerminalMain::serverRoleChange()
     QVERIFY(m_peer->Inject(GuiStatus(0, "A")));
     QVERIFY(QTest::qWaitFor([&] { return PanelButtonIds() == QStringList({"A1"}); }, 5000));
     QCOMPARE(currentRoleName, QStringLiteral("A"));
+    // Only the new panel's buttons have channels.
+    QTest::qWait(20);
+    QStringList bound;
+    for (TerminalChannel* channel : m_window->channelManager()->channelList())
+        if (auto* button = qobject_cast<ZURVButton*>(channel->widget))
+            bound << button->buttonID();
+    QCOMPARE(bound, QStringList({"A1"}));
     std::unique_ptr<QSettings> settings(Settings());
     QCOMPARE(settings->value(QStringLiteral("Misc/PrevRole")).toString(), QStringLiteral("B"));
     QCOMPARE(settings->value(QStringLiteral("Misc/LastRole")).toString(), QStringLiteral("A"));
