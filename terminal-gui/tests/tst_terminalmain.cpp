@@ -697,6 +697,10 @@ void TestTerminalMain::serverRoleChange()
     QVERIFY(stats.contains(char(176)));
     QVERIFY(stats.endsWith("A") || stats.contains(QByteArray("A\0", 2)));
     QVERIFY(!m_window->isGuiLoading());
+    // Losing the link empties the panel area.
+    m_peer->DropClients();
+    QVERIFY(QTest::qWaitFor([&] { return m_window->form()->guiLayout->count() == 0; }, 5000));
+    QVERIFY(PanelButtonIds().isEmpty());
 }
 
 void TestTerminalMain::sectionTagInPhoneBookKeepsLogin()
