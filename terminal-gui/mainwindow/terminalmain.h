@@ -334,6 +334,8 @@ private:
     void detachToolWindows();
     // Logs the role choice of a load and makes it current.
     int takeRoleChoice(int defaultPage);
+    // A question with "Да" and "Отмена" under the informative "Продолжить?"; true on "Да".
+    bool confirmContinue(const QString& text);
     void applyGeneralSettingsToWindow();
     QList<QPushButton*> toolbarContainerButtons() const;
     // The configuration of the running reload: read once, its variant told once.

@@ -25,8 +25,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLayout>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
@@ -393,15 +391,7 @@ void TerminalMain::roleSelected(QString role, bool skipConfirmation)
         switchRole(role, false);
         return;
     }
-    QMessageBox box(QMessageBox::Question, windowTitle(),
-                    tr("Выбрана роль <b>%1</b>.").arg(role) + QLatin1Char('\n') + tr("Интерфейс будет перезапущен."),
-                    QMessageBox::NoButton, this);
-    box.setInformativeText(tr("Продолжить?"));
-    QPushButton* yes = box.addButton(tr("Да"), QMessageBox::YesRole);
-    box.addButton(tr("Отмена"), QMessageBox::RejectRole);
-    box.setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch());
-    box.exec();
-    if (box.clickedButton() == yes)
+    if (confirmContinue(tr("Выбрана роль <b>%1</b>.").arg(role) + QLatin1Char('\n') + tr("Интерфейс будет перезапущен.")))
         switchRole(role, false);
 }
 

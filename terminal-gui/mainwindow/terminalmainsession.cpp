@@ -138,16 +138,20 @@ void TerminalMain::switchLanguage(QString langName, bool forceRestart)
         restart();
         return;
     }
-    QMessageBox box(QMessageBox::Question, windowTitle(),
-                    tr("Системный язык изменен.") + QLatin1Char(' ') + tr("Требуется перезапуск графического интерфейса."),
-                    QMessageBox::NoButton, this);
+    if (confirmContinue(tr("Системный язык изменен.") + QLatin1Char(' ') +
+                        tr("Требуется перезапуск графического интерфейса.")))
+        restart();
+}
+
+bool TerminalMain::confirmContinue(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
     box.setInformativeText(tr("Продолжить?"));
     QPushButton* yes = box.addButton(tr("Да"), QMessageBox::YesRole);
     box.addButton(tr("Отмена"), QMessageBox::RejectRole);
     box.setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch());
     box.exec();
-    if (box.clickedButton() == yes)
-        restart();
+    return box.clickedButton() == yes;
 }
 
 void TerminalMain::setTerminalLock(bool locked)
