@@ -3235,6 +3235,23 @@ QStringList TerminalChannel::alarmPathsExclusions() const
     return fromButton(&ZURVButton::alarmPathsExclusions, QStringList());
 }
 
+P1StatusChannel TerminalChannel::subchannelStatus(P1CID id) const
+{
+    if (id != 0 && statusByChannel.contains(id))
+        return statusByChannel.value(id);
+    return lastStatus;
+}
+
+bool isRxChannelId(const TerminalChannel* channel, P1CID id)
+{
+    return id != 0 && channel && channel->channelIDs(0, 1).contains(id);
+}
+
+bool isTxChannelId(const TerminalChannel* channel, P1CID id)
+{
+    return id != 0 && channel && channel->channelIDs(0, 2).contains(id);
+}
+
 QVector<P1CID> TerminalChannel::channelIDs(P1CID exclude, int mode) const
 {
     QVector<P1CID> ids;

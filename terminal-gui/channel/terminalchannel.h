@@ -463,6 +463,8 @@ public:
     QStringList alarmPathsExclusions() const;
     QVector<int> ed137CalledIndexes(const QString& address, bool rx, bool resolve) const;
     QVector<P1Protocol::P1CID> channelIDs(P1Protocol::P1CID exclude, int mode) const;
+    // The last session status held for a P1 channel id; the channel's own for 0 or an unknown id.
+    P1Protocol::P1StatusChannel subchannelStatus(P1Protocol::P1CID id) const;
     QVector<P1Protocol::P1CID> mixedSessions(P1Protocol::P1CID subchannel) const;
     QVector<P1Protocol::P1CID> mixedSessionsOfSession(P1Protocol::P1CID session) const;
     void onMixerAffectedSessions(const P1Protocol::P1MuxList& sessions);
@@ -642,6 +644,10 @@ QString audioDeviceKindName(const QString& name);
 QString getVexaDisplayName(const QString& name, int position);
 QString stringListToString(const QStringList& list);
 QString radioStationChannelIdsText(ZURVRadioStation* station);
+
+// Whether a P1 channel id belongs to the receive (transmit) side of the channel.
+bool isRxChannelId(const TerminalChannel* channel, P1Protocol::P1CID id);
+bool isTxChannelId(const TerminalChannel* channel, P1Protocol::P1CID id);
 
 // The caller-ID table: a positive number to a caller text (filled from the section "aons").
 extern QMap<int, QString> aonsTable;

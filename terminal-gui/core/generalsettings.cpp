@@ -2,10 +2,19 @@
 
 #include <QStringList>
 
+#include <limits>
+
 GeneralSettings generalSettings;
+QVector<int> toolbarFunctionTables[2];
 TerminalSettingsValues terminalSettings;
 
 namespace {
+
+// Large times must not wrap to negative time-outs: computed in 64 bits, held within an int.
+int clampedMilliseconds(qint64 ms)
+{
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), ms, std::numeric_limits<int>::max()));
+}
 
 class SectionReader
 {
@@ -32,7 +41,7 @@ public:
     {
         bool ok = false;
         const int v = text(key).toInt(&ok, 10);
-        return ok ? v * factor : def;
+        return ok ? clampedMilliseconds(qint64(v) * factor) : def;
     }
     // A check state: on only for 2.
     bool check(const char* key, bool def) const
@@ -138,7 +147,7 @@ void GeneralSettings::load(const QString& sectionText)
         // One to four minutes of long documentation are rounded up to five.
         bool ok = false;
         const int minutes = r.text("LongDoc").toInt(&ok, 10);
-        s.LongDoc = !ok ? 0 : (minutes >= 1 && minutes <= 4) ? 300000 : minutes * 60000;
+        s.LongDoc = !ok ? 0 : (minutes >= 1 && minutes <= 4) ? 300000 : clampedMilliseconds(qint64(minutes) * 60000);
     }
     s.SSVR = r.scaled("SSVR", 60000, 0);
     s.SSVROG = r.check("SSVROG", true);
@@ -177,6 +186,23 @@ void GeneralSettings::load(const QString& sectionText)
     s.IMA = r.check("IMA", true);
     s.MVOL = r.check("MVOL", true);
     s.EC = quint8(r.number("EC", 0));
+}
+
+void GeneralSettings::presetBeforeConfiguration()
+{
+    EavesdroppingAllowed = IntrusionAllowed = PrioA = LRA = IMA = MVOL = true;
+    EC = 0;
+    ARNoAnsTO = 0;
+    WndTO = 0;
+    DefaultAON.clear();
+    DefBA.clear();
+    ARNoAnsAddr.clear();
+    ARBusyAddr.clear();
+    VADV = 0;
+    VADS = 0;
+    VADN = 0;
+    VADE = 0;
+    TM = -1;
 }
 
 QVector<int> defaultPlayDeviceIds = QVector<int>(32, -1);

@@ -92,6 +92,8 @@ struct GeneralSettings
     static QMap<QString, QString> parseSection(const QString& text);
     // Replaces every value from the section text.
     void load(const QString& sectionText);
+    // The values the main window sets before any configuration is read.
+    void presetBeforeConfiguration();
 };
 
 // Values of the terminal's own settings file that the channel objects read.
@@ -110,6 +112,9 @@ struct TerminalSettingsValues
 };
 
 extern GeneralSettings generalSettings;
+// Two tables of 32 entries, one per tool function code (1 to 32, index 0 for code 1): the
+// button bound to the function, -1 for none. Filled with -1 by the main window's constructor.
+extern QVector<int> toolbarFunctionTables[2];
 extern TerminalSettingsValues terminalSettings;
 
 // Default device ids of the configuration section "defvexachannels": pairs of play and talk

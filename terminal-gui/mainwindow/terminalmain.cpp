@@ -129,6 +129,9 @@ TerminalMain::TerminalMain(QWidget* parent)
     // Values other parts read before any configuration arrives.
     maintenanceModeOn = false;
     currentRoleName.clear();
+    generalSettings.presetBeforeConfiguration();
+    for (QVector<int>& table : toolbarFunctionTables)
+        table = QVector<int>(32, -1);
 
     std::unique_ptr<QSettings> settings(openSettings());
     terminalLogLevel = 8;
@@ -215,6 +218,7 @@ TerminalMain::TerminalMain(QWidget* parent)
     connectChannelManager();
     createTimers();
     createDialogs();
+    connectToolbarButtons();
     ui->centralWidget->setMinimumSize(1024, 768);
     clockTimer();
     m_clockTimer = new QTimer(this);
@@ -415,7 +419,7 @@ void TerminalMain::createDialogs()
     m_roleSelector = new roleSelector(&currentRoleName, &roleNames, this);
     m_roleSelector->setWindowFlags(toolFlags);
     m_roleSelector->setFixedSize(m_roleSelector->size());
-    connect(m_roleSelector, &roleSelector::roleSelected, this, &TerminalMain::roleSelected);
+    connect(m_roleSelector, &roleSelector::roleSelected, this, qOverload<QString, bool>(&TerminalMain::roleSelected));
     m_roleSelector->hide();
 }
 
@@ -471,6 +475,7 @@ void TerminalMain::initializeGui()
         tester->show();
     }
     restoreMainWindowState();
+    reloadToolbarSettings();
     writeLog(QStringLiteral("CONFIG: Initializing GUI..., config update mode is %1")
                  .arg(m_manualUpdate ? QStringLiteral("MANUAL") : QStringLiteral("AUTO")),
              8);
@@ -657,14 +662,6 @@ void TerminalMain::screensaverStopped(QEvent::Type type)
     if (idleDetector)
         idleDetector->restart();
     writeLog(QStringLiteral("CONFIG: saver stopped by gui event %1").arg(int(type)), 8);
-}
-
-void TerminalMain::roleSelected(QString role, bool force)
-{
-    Q_UNUSED(force)
-    if (role.isEmpty() || role == currentRoleName || !roleNames.contains(role))
-        return;
-    currentRoleName = role;
 }
 
 void TerminalMain::restartApp()

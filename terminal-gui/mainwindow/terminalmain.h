@@ -5,8 +5,10 @@
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
+#include <QVector>
 
 #include "operators/operatorinfo.h"
+#include "zurvbutton.h"
 #include "protocols/p1/p1protocol.h"
 
 class AboutDialog;
@@ -31,6 +33,9 @@ class TerminalChannel;
 class TerminalChannelManager;
 class UnattendedOverlay;
 class Ui_TerminalMain;
+class PanelConfigFile;
+class QPushButton;
+class ZURVButton;
 class alarmerIncoming;
 class cdeviceselector;
 class cvoiceselector;
@@ -109,6 +114,44 @@ public:
     // Only a short language code may become part of a translation file name.
     static bool isValidLanguageCode(const QString& code);
 
+    // Panel configuration: reader, panel build, roles, reload sequence, toolbar, general
+    // settings (terminalmainreload.cpp, terminalmainpanel.cpp, terminalmaintoolbar.cpp).
+    bool readConfigSection(const QString& name, QString& text);
+    void reloadUi(int mode);
+    QWidget* loadUiForm();
+    QWidget* buildUiFromConfiguration();
+    void switchRole(const QString& role, bool forceRestart);
+    void reloadConferenceRoomSources();
+    void reloadLogSettings();
+    void reloadTheme();
+    void reloadOperators();
+    void reloadAudioCodecsInfo();
+    void reloadSipsInfo();
+    void reloadAonsInfo();
+    void reloadResourcesInfo();
+    void reloadAgentsInfo();
+    void reloadRadioChannelsInfo();
+    void reloadSaoConfig();
+    void reloadVexaChannels();
+    void loadDefaultVexaChannels();
+    void reloadOuterGateways();
+    void reloadPhonebook();
+    void reloadIndirectChannels();
+    void reloadEmergencyMenu();
+    void reloadReserveInfo(int reset);
+    void reloadLanguage();
+    void reloadGeneralSettings();
+    void connectToolbarButtons();
+    void reloadToolbarSettings();
+    SaoAlarmList* alarmList() const { return m_alarms; }
+    QString reserveRoleName;
+    uint indirectChannelId = 0;
+    int reloadCount() const { return m_reloadCount; }
+    const QList<QPushButton*>& toolbarModeButtons() const { return m_toolbarModeButtons; }
+    // Audio payload types offered on activation, own SIP addresses (ending with an empty entry).
+    QVector<uchar> audioPayloadTypes;
+    QStringList ownSipAddresses;
+
 public slots:
     void initializeGui();
     void uiSaverTimer();
@@ -143,7 +186,59 @@ public slots:
     void switchLanguage(QString langName, bool forceRestart = false);
     void setTerminalLock(bool locked = true);
     void setMaintenanceMode(bool maintenanceOn);
-    void roleSelected(QString role, bool force);
+    void roleSelected(QString role, bool skipConfirmation);
+    void roleSelected(QString role) { roleSelected(role, false); }
+    void switchRole(QString role) { switchRole(role, false); }
+    void toolbuttonToggled(bool checked);
+    void toolbuttonClicked(bool checked);
+    void toolbuttonPressed();
+    void toolbuttonReleased();
+    // Indicator labels of a pressed tool button shift one pixel right and down.
+    void updateToolbarButtonIndicators(QPushButton* button);
+
+    // Panel widget handlers; their behaviour comes with the handler work (terminalmainpanelslots.cpp).
+    void ui_buttonPressed();
+    void ui_buttonReleased();
+    void ui_buttonClicked();
+    void ui_buttonCalledStatusChanged(int status, int prevStatus, int subChannelId);
+    void ui_buttonAlarmStatusChanged(bool alarmOn);
+    void ui_buttonAlarmReleased();
+    void ui_buttonAlarmCallStatusChanged(QString address, ZURVButton::AlarmCallStatus status);
+    void ui_tabWidgetCurrentTabChanged(int index, QString title);
+    void ui_radioPowerSwitched(bool on);
+    void ui_radioBssSwitched(bool on);
+    void ui_radioBssSwitchedPriority(bool on);
+    void ui_radioSelcalClicked();
+    void ui_radioSelcalPressed();
+    void ui_radioReserveClicked(bool reserve);
+    void ui_radioReservePressed(bool reserve);
+    void ui_radioStandbyClicked(int index, quint32 rx, quint32 tx);
+    void ui_radioStandbyPressed(int index, quint32 rx, quint32 tx);
+    void ui_clickedRadioMain();
+    void ui_pressedRadioMain();
+    void ui_releasedRadioMain();
+    void ui_pttSwitchClicked();
+    void ui_pttSwitchPressed();
+    void ui_pttSwitchReleased();
+    void ui_pttStuck();
+    void ui_pttStuckRelease();
+    void ui_clickedRadioRx();
+    void ui_clickedRadioTx();
+    void ui_radioFrequencyChanged(float frequency);
+    void ui_radioAlertingChanged(bool alerting, bool isRx);
+    void ui_radioCalledStatusChanged(int status, int prevStatus, int subChannelId);
+    void ui_pressedRadioGgsMain();
+    void ui_releasedRadioGgsMain();
+    void ui_clickedRadioGgsRx();
+    void ui_clickedRadioGgsTx();
+    void ui_radioEd137StandbyClicked(quint8 channel);
+    void ui_radioEd137StandbyPressed(quint8 channel);
+    void ui_clickedRadioEd137Main();
+    void ui_pressedRadioEd137Main();
+    void ui_releasedRadioEd137Main();
+    void ui_clickedRadioEd137Rx();
+    void ui_clickedRadioEd137Tx();
+    void ui_radioEd137CalledStatusChanged(int status, int prevStatus, int subChannelId, bool isRx);
     void restartApp();
 
     void screensaverStarted();
@@ -271,4 +366,20 @@ private:
     // Start of the current wait for the device channels; 0 while none runs.
     qint64 m_shutdownWaitStart = 0;
     QList<P1Protocol::P1MSGNetworkStatus> m_networks;
+
+    // Panel configuration state.
+    void bindPanel(QWidget* root);
+    void endConferences();
+    // The tool windows let go of their channels before the channels are replaced.
+    void detachToolWindows();
+    // Logs the role choice of a load and makes it current.
+    int takeRoleChoice(int defaultPage);
+    // A question with "Да" and "Отмена" under the informative "Продолжить?"; true on "Да".
+    bool confirmContinue(const QString& text);
+    void applyGeneralSettingsToWindow();
+    QList<QPushButton*> toolbarContainerButtons() const;
+    // The configuration of the running reload: read once, its variant told once.
+    PanelConfigFile* m_reloadConfig = nullptr;
+    int m_reloadCount = 0;
+    QList<QPushButton*> m_toolbarModeButtons;
 };

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -52,6 +53,8 @@ void TerminalMain::createP1Processor()
     settings.setIniCodec("UTF-8");
     const QString address = settings.value(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:37000")).toString();
     m_p1 = new TerminalP1Processor(nullptr, address);
+    // The client stores the form where the reader looks for it: "<program>/config/terminalgui.ui".
+    m_p1->setProgramDirectory(QFileInfo(QFileInfo(uiConfigFilePath).absolutePath()).absolutePath());
     connect(m_p1, &TerminalP1Processor::logMsg, this, &TerminalMain::P1LogEvent);
     connect(m_p1, &TerminalP1Processor::guireloadpending, this, &TerminalMain::P1GuiReloadPendingEvent);
     connect(m_p1, &TerminalP1Processor::guireloadrequired, this, &TerminalMain::P1GuiReloadRequiredEvent);
@@ -225,13 +228,6 @@ void TerminalMain::vexaDevicesShutdownTimer()
         m_p1->applyPendingSetup();
 }
 
-void TerminalMain::P1GuiReloadRequiredEvent()
-{
-    // The reload of the panel itself comes with the panel configuration; until then the road
-    // ends at the stored file.
-    writeLog(QStringLiteral("CONFIG: New configuration received: %1").arg(m_p1 ? m_p1->configFilePath() : QString()), 8);
-}
-
 void TerminalMain::P1GuiStatus(uint cmdID, P1Protocol::P1MSGGuiStatusIndicator rec)
 {
     const QString refer = utf8TextFromZeroPadded(rec.text);
@@ -399,17 +395,11 @@ void TerminalMain::P1NetDisconnected()
     emit ConferenceManager::instance()->managerInitialized();
     clearNetworkStatus(true);
     showAuxPowerStatus(0);
-    ui->btRadioToTelSingle->setChecked(false);
-    m_selcaller->setChannel(nullptr);
-    m_dialer->setChannel(nullptr);
-    m_emergency->setChannel(nullptr);
-    m_alarmer->setChannel(nullptr);
-    m_shortDoc->init();
-    if (m_pttPanel)
-        m_pttPanel->setChannels({});
+    detachToolWindows();
     ui->btAlarmIn->hide();
     ui->btAlarmInLarge->hide();
     m_chanManager->init(true);
+    reloadUi(1);
     if (!ui->btToolbarSwitcher->isEnabled()) {
         QMetaObject::invokeMethod(ui->btToolbarSwitcher, "toggled", Qt::QueuedConnection,
                                   Q_ARG(bool, ui->btToolbarSwitcher->isChecked()));

@@ -97,6 +97,14 @@ void TerminalMain::loginAuthSuccess(OperatorInfo operinfo)
     if (m_pttPanel)
         m_pttPanel->setChannels({});
     m_chanManager->deactivateShortdocPlayer();
+    // The operator's own device and volume setup, then the panel of the configured role.
+    m_chanManager->resetForLogin();
+    m_chanManager->loadOperativeSetup();
+    reloadUi(0);
+    reloadConferenceRoomSources();
+    reloadPhonebook();
+    reloadEmergencyMenu();
+    m_chanManager->setGuiReady(true);
     setGuiLoading(false);
     if (m_p1) {
         m_p1->operatorLoggedIn = true;
@@ -130,16 +138,20 @@ void TerminalMain::switchLanguage(QString langName, bool forceRestart)
         restart();
         return;
     }
-    QMessageBox box(QMessageBox::Question, windowTitle(),
-                    tr("Системный язык изменен.") + QLatin1Char(' ') + tr("Требуется перезапуск графического интерфейса."),
-                    QMessageBox::NoButton, this);
+    if (confirmContinue(tr("Системный язык изменен.") + QLatin1Char(' ') +
+                        tr("Требуется перезапуск графического интерфейса.")))
+        restart();
+}
+
+bool TerminalMain::confirmContinue(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
     box.setInformativeText(tr("Продолжить?"));
     QPushButton* yes = box.addButton(tr("Да"), QMessageBox::YesRole);
     box.addButton(tr("Отмена"), QMessageBox::RejectRole);
     box.setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch());
     box.exec();
-    if (box.clickedButton() == yes)
-        restart();
+    return box.clickedButton() == yes;
 }
 
 void TerminalMain::setTerminalLock(bool locked)

@@ -11,5 +11,6 @@ int main(int argc, char** argv)
     failures += runStartupTests(argc, argv);
     failures += runHelpersTests(argc, argv);
     failures += runMainFormTests(argc, argv);
+    failures += runPanelConfigTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }

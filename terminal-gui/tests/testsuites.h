@@ -6,3 +6,4 @@ int runWidgetTests(int argc, char** argv);
 int runStartupTests(int argc, char** argv);
 int runHelpersTests(int argc, char** argv);
 int runMainFormTests(int argc, char** argv);
+int runPanelConfigTests(int argc, char** argv);

@@ -25,6 +25,7 @@ private slots:
     void documentationTargets();
     void resourceLookups();
     void agentLookups();
+    void directoryEdgeCases();
 };
 
 void TestGeneralSettings::emptySectionGivesDefaults()
@@ -70,6 +71,11 @@ void TestGeneralSettings::values_data()
     QTest::newRow("global hang-up kept as its number") << "GlobaHangupOnPtt=2" << "GlobaHangupOnPtt" << QVariant(2);
     QTest::newRow("global hang-up partly checked") << "GlobaHangupOnPtt=1" << "GlobaHangupOnPtt" << QVariant(1);
     QTest::newRow("global hang-up missing") << "HID=1" << "GlobaHangupOnPtt" << QVariant(0);
+    // Large times are held at the largest time-out instead of wrapping negative.
+    QTest::newRow("seconds beyond int clamp") << "RadioPttSt=3000000" << "RadioPttSt" << QVariant(2147483647);
+    QTest::newRow("minutes beyond int clamp") << "SSVR=40000" << "SSVR" << QVariant(2147483647);
+    QTest::newRow("long doc beyond int clamps") << "LongDoc=40000" << "LongDoc" << QVariant(2147483647);
+    QTest::newRow("PTT stuck default kept") << "HID=1" << "RadioPttSt" << QVariant(60000000);
 }
 
 void TestGeneralSettings::values()
@@ -82,7 +88,8 @@ void TestGeneralSettings::values()
     const QMap<QString, QVariant> actual{{"TT", s.TT},           {"ATOR", s.ATOR},       {"LongDoc", s.LongDoc},
                                          {"RadioRxCED", s.RadioRxCED}, {"HSAA", s.HSAA}, {"BusyOnGgs", s.BusyOnGgs},
                                          {"SGOG", s.SGOG},       {"HID", s.HID},         {"VADE", int(s.VADE)},
-                                         {"MaxCalls", s.MaxCalls}, {"GlobaHangupOnPtt", s.GlobaHangupOnPtt}};
+                                         {"MaxCalls", s.MaxCalls}, {"GlobaHangupOnPtt", s.GlobaHangupOnPtt},
+                                         {"RadioPttSt", s.RadioPttSt}, {"SSVR", s.SSVR}};
     QCOMPARE(actual.value(member), expected);
 }
 
@@ -152,6 +159,36 @@ void TestGeneralSettings::agentLookups()
     QCOMPARE(agents.nameForAddress("sip:200@10.0.0.1:5070;x=1"), QStringLiteral("Tower"));
     QCOMPARE(agents.nameForAddress("sip:999@10.0.0.1"), QStringLiteral("sip:999@10.0.0.1"));
     resourceDirectory = savedR;
+}
+
+void TestGeneralSettings::directoryEdgeCases()
+{
+    ResourceDirectory resources;
+    // Same name twice; an empty name; a host without SIP name; an empty address record.
+    QCOMPARE(resources.load(QStringLiteral("dup|1|10.0.0.1|0|d|a|1|1,dup|1|10.0.0.1|0|d|a|2|2,"
+                                           "|1|10.0.0.5|0|d|n|3|3,host|1|10.0.0.6|1|d||4|4,blank|1||0|d||,")),
+             5);
+    QCOMPARE(resources.find(QStringLiteral("dup")).res_id, 2);
+    QCOMPARE(resources.findByAddress(QStringLiteral("sip:a@10.0.0.1")).res_id, 1);
+    QVERIFY(resources.findById(3).res_name.isEmpty());
+    QCOMPARE(resources.findByAddress(QStringLiteral("10.0.0.6")).res_name, QStringLiteral("host"));
+    QCOMPARE(resources.findByAddress(QString()).res_name, QStringLiteral("blank"));
+    QCOMPARE(resources.addressList(QStringLiteral("host")), QStringLiteral("sip:10.0.0.6"));
+
+    AgentDirectory agents;
+    ResourceDirectory* saved = resourceDirectory;
+    resourceDirectory = &resources;
+    agents.load(QStringLiteral("7|0|Quiet||d|4,8|0||555|d|4"));
+    // A terminal resource with an empty dial string gives no address.
+    QCOMPARE(agents.addressFor(QStringLiteral("Quiet"), 1), QString());
+    // An unknown resource id falls back to the agent's own resource list.
+    QCOMPARE(agents.addressFor(QStringLiteral("Quiet"), 99), QStringLiteral("sip:10.0.0.6"));
+    QCOMPARE(agents.addressList(QStringLiteral("Quiet,Quiet"), QStringLiteral("1")),
+             QStringLiteral(",sip:10.0.0.6"));
+    // A nameless agent is reachable by no key but still names its address (with its empty name).
+    QVERIFY(agents.lookup(QStringLiteral("a:8")).agent_name.isEmpty());
+    QCOMPARE(agents.nameForAddress(QStringLiteral("sip:555@10.0.0.6")), QString());
+    resourceDirectory = saved;
 }
 
 int runGeneralSettingsTests(int argc, char** argv)

@@ -146,6 +146,7 @@ private slots:
     void radioPttAndTxCall();
     void radioRxCallSurvivesShortSilence();
     void rxCallEndedOnlyForRunningCall();
+    void channelIdQueries();
     void ed137AndTrainingIntercom();
     void bearings();
     void deviceChannelUpDown();
@@ -353,6 +354,35 @@ void TestTerminalChannel::rxCallEndedOnlyForRunningCall()
     QCOMPARE(rxEnded.count(), 1);
     QVERIFY(channel->rxCallEndedMs > 0);
     QCOMPARE(channel->rxCallStartedMs, qint64(0));
+}
+
+void TestTerminalChannel::channelIdQueries()
+{
+    // Receive ids 11 and 12, transmit ids 12 and 13.
+    auto* station = find<ZURVRadioStation>("bare");
+    station->setDesignerMode(false);
+    station->setRxChannels({11, 12});
+    station->setTxChannels({12, 13});
+    auto* channel = new TerminalChannel(station, 0, CT_RADIO, &m_owner, 0);
+    for (P1CID id : {11u, 12u})
+        QVERIFY(isRxChannelId(channel, id));
+    QVERIFY(!isRxChannelId(channel, 13));
+    QVERIFY(!isRxChannelId(channel, 0));
+    for (P1CID id : {12u, 13u})
+        QVERIFY(isTxChannelId(channel, id));
+    QVERIFY(!isTxChannelId(channel, 11));
+
+    P1StatusChannel own;
+    own.channel = 1;
+    own.session = 501;
+    P1StatusChannel sub = own;
+    sub.channel = 12;
+    sub.session = 502;
+    channel->lastStatus = own;
+    channel->statusByChannel.insert(12, sub);
+    QCOMPARE(channel->subchannelStatus(12).session, 502u);
+    QCOMPARE(channel->subchannelStatus(0).session, 501u);
+    QCOMPARE(channel->subchannelStatus(99).session, 501u);
 }
 
 void TestTerminalChannel::ed137AndTrainingIntercom()

@@ -36,6 +36,19 @@
 #include "core/generalsettings.h"
 #include "operators/reservemanager.h"
 #include "radio/radiofreq.h"
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QSpacerItem>
+#include <QLayout>
+#include <QTabWidget>
+#include <QUiLoader>
+#include "core/agentdirectory.h"
+#include "core/resourcedirectory.h"
+#include "saoalarmlist.h"
+#include "operators/operatormanager.h"
+#include "panelforms.h"
+#include "widgets/textslider.h"
 #include "widgets/loadingoverlay.h"
 #include "widgets/screensaverex.h"
 #include "zurvbutton.h"
@@ -126,7 +139,23 @@ private slots:
     void builtProgramSetupsAndKindOne();
     void builtProgramAgainstRealServer();
 
+    void panelReload_data();
+    void panelReload();
+    void serverRoleChange();
+    void sectionTagInPhoneBookKeepsLogin();
+    void realServerInstalledPanel();
+    void toolbarSections_data();
+    void toolbarSections();
+    void sectionReloaders();
+    void radioGroupsNumbered();
+    void generalSettingsReachWindow();
+    void xmlPageChangeConnectedOnce();
+    void roleSelectorAsksOnce_data();
+    void roleSelectorAsksOnce();
 private:
+    // Serves the form and waits until the reload sent its last system message.
+    bool StartWithForm(const QByteArray& served);
+    QStringList PanelButtonIds() const;
     // A main window connected to the peer; PINGs flowing.
     bool Start();
     // The last PING the peer got after index from.
@@ -172,6 +201,9 @@ QSettings* TestTerminalMain::Settings()
 bool TestTerminalMain::Start()
 {
     m_window = new TerminalMain;
+#ifdef ZEDI_WIDGET_PLUGIN_DIR
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+#endif
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
     return m_peer->WaitFor(P1_PING, 5000) >= 0;
@@ -589,8 +621,9 @@ void TestTerminalMain::referTargetReachesPing()
     QVERIFY(Start());
     TerminalChannelManager* cm = m_window->channelManager();
     Ui_TerminalMain* ui = m_window->form();
-    auto* label = new QLabel(ui->btRefer);
-    label->setObjectName(QStringLiteral("indReferAddr"));
+    // The toolbar set-up gives the refer button its address label.
+    auto* label = ui->btRefer->findChild<QLabel*>(QStringLiteral("indReferAddr"));
+    QVERIFY(label);
     cm->referId = QStringLiteral("r17");
     cm->referAddress = QStringLiteral("sip:2001@10.0.0.9");
     const int pings = m_peer->ReceivedWithCode(P1_PING).size();
@@ -1059,6 +1092,438 @@ void TestTerminalMain::builtProgramAgainstRealServer()
         xvfb.waitForFinished(5000);
     }
 #endif
+}
+
+
+namespace {
+
+using namespace PanelForms;
+
+const QByteArray demoPages = tabs("tabs", {{"Radio", radio("r1", "TWR 118.1", 101, 10, 10) + radio("r2", "APP 121.3", 102, 260, 10)},
+                                         {"Phone", callButton("c1", "Director", 10, 10) + callButton("c2", "Fire", 170, 10) +
+                                                       alarmButton("a1", "ALARM", 1, 10, 100)}});
+
+const Sections demoSections = {{"toolbar", "btHold=2|btConfigUpdate=0"},
+                               {"general", "TT=" + QByteArray("Пост 1").toBase64() + "|MVOL=2"},
+                               {"alarms", "1|Fire|5|0|#3060c0:#ffffff|0|1"},
+                               {"logs", "LogLevel=8|LogAddress=0.0.0.0:0"}};
+
+QByteArray rolePage(const QByteArray& role)
+{
+    return tabs("t" + role, {{"Page " + role, callButton(role + "1", "Call " + role, 10, 10)}});
+}
+
+int IndexOfMessage(const QList<QByteArray>& frames, const QByteArray& keyword)
+{
+    for (int i = 0; i < frames.size(); ++i)
+        if (frames.at(i).contains(keyword + "|"))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+bool TestTerminalMain::StartWithForm(const QByteArray& served)
+{
+    m_peer->SetForm(served);
+    if (!Start())
+        return false;
+    return QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, 15000);
+}
+
+QStringList TestTerminalMain::PanelButtonIds() const
+{
+    QStringList ids;
+    for (ZURVButton* button : m_window->form()->guiContainer->findChildren<ZURVButton*>())
+        ids << button->buttonID();
+    ids.sort();
+    return ids;
+}
+
+void TestTerminalMain::panelReload_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<bool>("compressed");
+    QTest::addColumn<QString>("lastRole");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("logLines");
+    const QByteArray plain = plainForm(demoPages, demoSections);
+    QTest::newRow("plain form, compressed") << plain << true << QString() << QStringList({"a1", "c1", "c2"})
+                                            << QStringList({"CONFIG: reading toolbar....ok", "CONFIG: reading lang....no data",
+                                                            "CONFIG: UI missing roles support"});
+    const QByteArray roles = roleForm({"A", "B", "C"}, "C", 1, {rolePage("A"), rolePage("B"), rolePage("C")}, demoSections);
+    QTest::newRow("rolestack, no stored role") << roles << false << QString() << QStringList({"B1"})
+                                               << QStringList({"CONFIG: Default UI role 'B', reserve role 'C'",
+                                                               "CONFIG: Last loaded role '' -> invalid!"});
+    QTest::newRow("rolestack, stored role") << roles << false << QStringLiteral("C") << QStringList({"C1"})
+                                            << QStringList({"CONFIG: Last loaded role 'C' -> valid",
+                                                            "CONFIG: Loading role 'C'"});
+    QTest::newRow("rolestack, stored role gone") << roles << false << QStringLiteral("D") << QStringList({"B1"})
+                                                 << QStringList({"CONFIG: Last loaded role 'D' -> invalid!"});
+    const QByteArray xml = xmlConfiguration("Main", {{"One", xmlButton("x1", "Call 1", 5, 5) + xmlButton("x2", "Call 2", 25, 5)}},
+                                            {{"toolbar", "btHold=2"}});
+    QTest::newRow("xml configuration") << xml << false << QString() << QStringList({"x1", "x2"})
+                                       << QStringList({"CONFIG: reading toolbar....ok", "CONFIG: reading lang....no data",
+                                                       "CONFIG: reading indirectchannels....no data",
+                                                       "CONFIG: Loading role 'Main'"});
+}
+
+void TestTerminalMain::panelReload()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(bool, compressed);
+    QFETCH(QString, lastRole);
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, logLines);
+    if (!lastRole.isEmpty()) {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Misc/LastRole"), lastRole);
+    }
+    QVERIFY(StartWithForm(compressed ? qCompress(form) : form));
+    QFile stored(uiConfigFilePath);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), form);
+    QCOMPARE(PanelButtonIds(), buttons);
+    for (const QString& line : logLines)
+        QVERIFY2(m_log.contains(QStringLiteral("8:") + line), qPrintable(line));
+    // The reload ends with the two system messages in order, the busy flags and a ready GUI.
+    const QList<QByteArray> messages = m_peer->ReceivedWithCode(P1_SYS_MSG);
+    QVERIFY(IndexOfMessage(messages, "RXPRVNT") >= 0);
+    QVERIFY(IndexOfMessage(messages, "RXPRVNT") < IndexOfMessage(messages, "RETRST"));
+    QVERIFY(!m_peer->ReceivedWithCode(P1_CFG).isEmpty());
+    QVERIFY(!m_window->isGuiLoading());
+    // The reload's last PING: neither loading nor logged out.
+    QCOMPARE(PingFlags(PingAfter(0)) & 0x06, 0x00);
+    // The toolbar configuration took effect: btHold is on and nothing is left overlapping.
+    QVERIFY(m_window->form()->btHold->property("tbvis").toBool());
+
+    if (QByteArray(QTest::currentDataTag()).startsWith("plain")) {
+        QCOMPARE(m_window->form()->lTerminalName->text(), QStringLiteral("Пост 1"));
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        m_window->resize(1280, 1024);
+        m_window->show();
+        QTest::qWait(100);
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-panel.png")));
+        }
+    }
+}
+
+void TestTerminalMain::serverRoleChange()
+{
+    QVERIFY(StartWithForm(roleForm({"A", "B", "C"}, "C", 1, {rolePage("A"), rolePage("B"), rolePage("C")}, demoSections)));
+    QCOMPARE(PanelButtonIds(), QStringList({"B1"}));
+    m_peer->ClearReceived();
+    QVERIFY(m_peer->Inject(GuiStatus(0, "A")));
+    QVERIFY(QTest::qWaitFor([&] { return PanelButtonIds() == QStringList({"A1"}); }, 5000));
+    QCOMPARE(currentRoleName, QStringLiteral("A"));
+    // Only the new panel's buttons have channels.
+    QTest::qWait(20);
+    QStringList bound;
+    for (TerminalChannel* channel : m_window->channelManager()->channelList())
+        if (auto* button = qobject_cast<ZURVButton*>(channel->widget))
+            bound << button->buttonID();
+    QCOMPARE(bound, QStringList({"A1"}));
+    std::unique_ptr<QSettings> settings(Settings());
+    QCOMPARE(settings->value(QStringLiteral("Misc/PrevRole")).toString(), QStringLiteral("B"));
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastRole")).toString(), QStringLiteral("A"));
+    QVERIFY(m_peer->WaitFor(P1_STATS, 3000) >= 0);
+    const QByteArray stats = m_peer->ReceivedWithCode(P1_STATS).first();
+    // Action 176 with the role as the address.
+    QVERIFY(stats.contains(char(176)));
+    QVERIFY(stats.endsWith("A") || stats.contains(QByteArray("A\0", 2)));
+    QVERIFY(!m_window->isGuiLoading());
+    // Losing the link empties the panel area.
+    m_peer->DropClients();
+    QVERIFY(QTest::qWaitFor([&] { return m_window->form()->guiLayout->count() == 0; }, 5000));
+    QVERIFY(PanelButtonIds().isEmpty());
+}
+
+void TestTerminalMain::sectionTagInPhoneBookKeepsLogin()
+{
+    // A phone-book name carrying a toolbar block must not switch the configured login off.
+    const Sections sections = {{"toolbar", "btLogin=2"},
+                               {"opers", "1|op|Operator"},
+                               {"pb", "Evil<toolbar>btLogin=0</toolbar>|201,Other|202"}};
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    QVERIFY(operatorManager->loginEnabled);
+    QVERIFY(m_window->form()->btLogin->property("tbvis").toBool());
+    QCOMPARE(m_window->form()->stackMain->currentWidget(), m_window->form()->pageLogin);
+    // The reload's last PING keeps the logged-out bit, without the loading bit.
+    QCOMPARE(PingFlags(PingAfter(0)) & 0x06, 0x02);
+}
+
+void TestTerminalMain::realServerInstalledPanel()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    // The panel form installed on the real terminal server reaches the panel.
+    // The demo form of the README's run command, installed on the real terminal server.
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QFile demo(QStringLiteral(ZEDI_DEMO_PANEL));
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    const QByteArray form = demo.readAll();
+    QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), form));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    }
+    m_window = new TerminalMain;
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    QFile stored(uiConfigFilePath);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), form);
+    QCOMPARE(PanelButtonIds(), QStringList({"a1", "c1", "c2", "c3", "c4"}));
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading general....ok")));
+    QCOMPARE(m_window->form()->lTerminalName->text(), QStringLiteral("Демо пост"));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        m_window->resize(1280, 1024);
+        m_window->show();
+        auto* tabs = m_window->form()->guiContainer->findChild<QTabWidget*>();
+        QVERIFY(tabs);
+        QDir().mkpath(shots);
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            QTest::qWait(50);
+            QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-demo-%1.png").arg(page)));
+        }
+    }
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+namespace {
+
+bool WriteConfig(const QByteArray& bytes)
+{
+    QFile file(uiConfigFilePath);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A page's layout as text: button names, "gap" for a fixed 84-pixel spacer, "stretch" for the
+// expanding one.
+QString LayoutText(QWidget* page)
+{
+    QStringList items;
+    QLayout* layout = page->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget())
+            items << item->widget()->objectName();
+        else if (QSpacerItem* spacer = item->spacerItem())
+            items << (spacer->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding
+                          ? QStringLiteral("stretch")
+                          : QStringLiteral("gap%1").arg(spacer->sizeHint().width()));
+    }
+    return items.join(QLatin1Char(','));
+}
+
+} // namespace
+
+void TestTerminalMain::toolbarSections_data()
+{
+    QTest::addColumn<QByteArray>("toolbar");
+    QTest::addColumn<QByteArray>("toolbar0");
+    QTest::addColumn<QString>("page0");
+    QTest::addColumn<QString>("page1");
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<bool>("manual");
+    const QString defaults0 = QStringLiteral("btHold,btIntrusion,btEavesdrop,btConf,btRefer,stretch");
+    const QString defaults1 = QStringLiteral("btAutoRedial,btIntercept,btRetrans,btRadioToTel,btShortDoc,btAcoustics,btTools,btLockTerminal,stretch");
+    QTest::newRow("empty sections give the defaults") << QByteArray() << QByteArray() << defaults0 << defaults1 << false << false;
+    QTest::newRow("gap and unknown name") << QByteArray("btHold=2") << QByteArray("btHold,,btNothing,btConf") << "btHold,gap84,btConf,stretch"
+                                          << defaults1 << false << false;
+    QTest::newRow("hidden by toolbar, named on a page") << QByteArray("btHold=0") << QByteArray("btHold") << "btHold,stretch"
+                                                        << defaults1 << false << false;
+    QTest::newRow("login and manual update") << QByteArray("btLogin=2|btConfigUpdate=2") << QByteArray("btConf")
+                                             << "btConf,stretch" << defaults1 << true << true;
+    QTest::newRow("login partly checked is off") << QByteArray("btLogin=1|btConfigUpdate=1") << QByteArray("btConf")
+                                                 << "btConf,stretch" << defaults1 << false << false;
+}
+
+void TestTerminalMain::toolbarSections()
+{
+    QFETCH(QByteArray, toolbar);
+    QFETCH(QByteArray, toolbar0);
+    QFETCH(bool, login);
+    QFETCH(bool, manual);
+    QVERIFY(WriteConfig(plainForm(QByteArray(), {{"toolbar", toolbar}, {"toolbar0", toolbar0}})));
+    m_window = new TerminalMain;
+    m_window->reloadToolbarSettings();
+    Ui_TerminalMain* ui = m_window->form();
+    QTEST(LayoutText(ui->toolbar0), "page0");
+    QTEST(LayoutText(ui->toolbar1), "page1");
+    QCOMPARE(operatorManager->loginEnabled, login);
+    QCOMPARE(!ui->btLogin->isHidden(), login);
+    QCOMPARE(ui->btLogin->property("tbvis").toBool(), login);
+    QCOMPARE(m_window->manualUpdateMode(), manual);
+    // Page buttons that no list names stay hidden; a named one is shown.
+    QCOMPARE(ui->btPriority->isHidden(), true);
+    QCOMPARE(ui->btPriority->property("tbvis").toBool(), false);
+    QVERIFY(!ui->btToolbarSwitcher->isHidden());
+    // Pressing moves a button's indicator labels one pixel right and down; releasing moves them back.
+    auto* strip = ui->btRefer->findChild<QLabel*>(QStringLiteral("indReferAddr"));
+    QVERIFY(strip);
+    const QPoint rest = strip->pos();
+    QTest::mousePress(ui->btRefer, Qt::LeftButton);
+    QCOMPARE(strip->pos(), rest + QPoint(1, 1));
+    QTest::mouseRelease(ui->btRefer, Qt::LeftButton);
+    QCOMPARE(strip->pos(), rest);
+    QVERIFY(m_window->toolbarModeButtons().first() == ui->btToolbarSwitcher);
+    QCOMPARE(m_window->toolbarModeButtons().count(ui->btLockTerminal), 1);
+}
+
+void TestTerminalMain::sectionReloaders()
+{
+    const QByteArray form = plainForm(QByteArray(), {{"codecs", "Audio=8,0,x,101|Video="},
+                                                     {"aons", "5|Five,0|Zero,x|Bad,-3|Minus,7"},
+                                                     {"sips", "sip:a@h,,sip:b@h"},
+                                                     {"alarms", "3|Fire|5,x|Bad|1,4|Flood|2|9|#00ff00:#000000|1|2"},
+                                                     {"alarmpaths", "3=garbage||12345678901=x"},
+                                                     {"vexachannels", "3,1,3,2"},
+                                                     {"defvexachannels", "1,2,3,4,5,6"},
+                                                     {"indirectchannels", "20,21"},
+                                                     {"resources", "Tower|1|10.0.0.9|0||tower|201|7"},
+                                                     {"agents", "1|0|Chief|100|desc|7"}});
+    QVERIFY(WriteConfig(form));
+    m_window = new TerminalMain;
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    m_window->reloadAudioCodecsInfo();
+    QCOMPARE(m_window->audioPayloadTypes, QVector<uchar>({8, 0, 101}));
+    m_window->reloadAonsInfo();
+    QCOMPARE(aonsTable.keys(), QList<int>({-3, 5}));
+    m_window->reloadSipsInfo();
+    QCOMPARE(m_window->ownSipAddresses, QStringList({"sip:a@h", "sip:b@h", ""}));
+    m_window->reloadSaoConfig();
+    QCOMPARE(m_window->alarmList()->size(), 2);
+    QCOMPARE(m_window->alarmList()->alarm(3)->signalDuration, 5);
+    QCOMPARE(m_window->alarmList()->alarm(4)->buttonColor, QStringLiteral("#00ff00:#000000"));
+    m_window->reloadVexaChannels();
+    QStringList tips;
+    for (int i = 0; i < m_window->form()->btVexas->layout()->count(); ++i)
+        tips << m_window->form()->btVexas->layout()->itemAt(i)->widget()->toolTip();
+    QCOMPARE(tips.size(), 3);
+    QVERIFY(tips.first().endsWith(QLatin1String(" 3")) && tips.last().endsWith(QLatin1String(" 2")));
+    m_window->loadDefaultVexaChannels();
+    QCOMPARE(defaultPlayDeviceIds.mid(0, 4), QVector<int>({1, 3, 5, -1}));
+    QCOMPARE(defaultTalkDeviceIds.mid(0, 4), QVector<int>({2, 4, 6, -1}));
+    m_window->reloadIndirectChannels();
+    QCOMPARE(m_window->indirectChannelId, 20u);
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: Creating indirect channel 20")));
+    m_window->reloadResourcesInfo();
+    m_window->reloadAgentsInfo();
+    QCOMPARE(resourceDirectory->addressList(QStringLiteral("Tower")), QStringLiteral("sip:tower@10.0.0.9"));
+    QCOMPARE(agentDirectory->nameForAddress(QStringLiteral("sip:100@10.0.0.9")), QStringLiteral("Chief"));
+    // The reader's line for every section.
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading codecs....ok")));
+}
+
+void TestTerminalMain::radioGroupsNumbered()
+{
+    // Own best-signal groups start above the largest configured radio group.
+    auto grouped = [](const QByteArray& id, uint channel, int group, int x) {
+        QByteArray xml = radio(id, id, channel, x, 10);
+        xml.insert(xml.indexOf("</widget>"), prop("radioGroupID", "number", QByteArray::number(group)));
+        return xml;
+    };
+    QVERIFY(StartWithForm(plainForm(tabs("tabs", {{"Radio", grouped("g3", 101, 3, 10) + grouped("g7", 102, 7, 260)}}))));
+    TerminalChannelManager* manager = m_window->channelManager();
+    QCOMPARE(manager->bssGroupIdEnd, 1007);
+    QList<uint> groups;
+    for (TerminalChannel* channel : manager->radioChannels(false, false))
+        groups << channel->bssGroupId;
+    std::sort(groups.begin(), groups.end());
+    QCOMPARE(groups, QList<uint>({1008, 1009}));
+}
+
+void TestTerminalMain::generalSettingsReachWindow()
+{
+    // Before any configuration: the preset values and empty function tables.
+    generalSettings.load(QStringLiteral("IntrusionAllowed=0|VADV=40|TM=1"));
+    toolbarFunctionTables[0] = {5};
+    m_window = new TerminalMain;
+    QVERIFY(generalSettings.IntrusionAllowed);
+    QCOMPARE(generalSettings.VADV, quint16(0));
+    QCOMPARE(generalSettings.TM, -1);
+    QCOMPARE(toolbarFunctionTables[0], QVector<int>(32, -1));
+    QCOMPARE(toolbarFunctionTables[1], QVector<int>(32, -1));
+    delete m_window;
+
+    // A two-line title, no volume control, idle checks off.
+    const QByteArray title = QByteArray("Пост 7\nЗал 2").toBase64();
+    QVERIFY(WriteConfig(plainForm(QByteArray(), {{"general", "TT=" + title + "|MVOL=0|WndTO=0|SSVR=0"}})));
+    m_window = new TerminalMain;
+    Ui_TerminalMain* ui = m_window->form();
+    ui->btVolume->setChecked(true);
+    m_window->reloadGeneralSettings();
+    QCOMPARE(ui->lTerminalName->text(), QStringLiteral("Пост 7"));
+    QCOMPARE(ui->lTerminalNameEx->text(), QStringLiteral("Зал 2"));
+    QVERIFY(!ui->lTerminalName->isHidden() && !ui->lTerminalNameEx->isHidden());
+    QCOMPARE(ui->lTerminalName->property("plaintitle").toBool(), false);
+    QVERIFY(!ui->btVolume->isEnabled() && !ui->sliderVolume->isEnabled());
+    QVERIFY(!ui->btVolume->isChecked());
+    QCOMPARE(ui->sliderVolume->value(), 0);
+    QCOMPARE(generalSettings.MVOL, false);
+
+    // An empty section: every default, both title labels hidden, a plain title.
+    QVERIFY(WriteConfig(plainForm(QByteArray(), {{"general", ""}})));
+    m_window->reloadGeneralSettings();
+    QVERIFY(ui->lTerminalName->isHidden() && ui->lTerminalNameEx->isHidden());
+    QCOMPARE(ui->lTerminalName->property("plaintitle").toBool(), true);
+    QVERIFY(ui->btVolume->isEnabled());
+    QCOMPARE(generalSettings.RadioPttSt, 60000000);
+}
+
+void TestTerminalMain::xmlPageChangeConnectedOnce()
+{
+    QVERIFY(StartWithForm(xmlConfiguration("Main", {{"One", xmlButton("x1", "Call 1", 5, 5)}, {"Two", QByteArray()}})));
+    auto* tabs = m_window->form()->guiContainer->findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    m_log.clear();
+    tabs->setCurrentIndex(1);
+    QCOMPARE(m_log.filter(QStringLiteral("GUI: page 1 'Two'")).size(), 1);
+}
+
+void TestTerminalMain::roleSelectorAsksOnce_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("role");
+    QTest::newRow("yes") << QStringLiteral("Да") << QStringLiteral("A");
+    QTest::newRow("cancel") << QStringLiteral("Отмена") << QStringLiteral("B");
+}
+
+void TestTerminalMain::roleSelectorAsksOnce()
+{
+    QFETCH(QString, answer);
+    QVERIFY(StartWithForm(roleForm({"A", "B", "C"}, "C", 1, {rolePage("A"), rolePage("B"), rolePage("C")}, demoSections)));
+    int asked = 0;
+    // The loaded role asks nothing; another one asks once.
+    m_window->roleSelected(QStringLiteral("B"));
+    QTimer::singleShot(50, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        ++asked;
+        QVERIFY(box->text().contains(QStringLiteral("<b>A</b>")));
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer)
+                button->click();
+    });
+    m_window->roleSelected(QStringLiteral("A"));
+    QCOMPARE(asked, 1);
+    QTEST(currentRoleName, "role");
+    QCOMPARE(PanelButtonIds(), QStringList({currentRoleName + QStringLiteral("1")}));
+    QVERIFY(!m_window->isGuiLoading());
 }
 
 QTEST_MAIN(TestTerminalMain)

@@ -147,6 +147,7 @@ private slots:
     void formDownloadInChunks_data();
     void formDownloadInChunks();
     void formDownloadRefusesWhatItWasNotAskedFor();
+    void garbageCompressedFormKeepsOldFile_data();
     void garbageCompressedFormKeepsOldFile();
     void setupChain();
     void sendOperations_data();
@@ -491,9 +492,11 @@ void TestTerminalP1::formDownloadRefusesWhatItWasNotAskedFor()
         return Bytes(rec);
     };
     rig.p1->configCid = 500;
-    const QByteArray form = "<terminal>";
+    // Only a document that holds a panel is installed.
+    const QByteArray form = "<terminal><configuration/></terminal>";
+    const quint32 total = quint32(form.size());
 
-    rig.p1->onTCPServerDataReceived(chunk(501, 1, 1, 10, form));
+    rig.p1->onTCPServerDataReceived(chunk(501, 1, 1, total, form));
     QVERIFY(rig.p1->configBuffer.isEmpty());
     rig.p1->onTCPServerDataReceived(chunk(500, 1, 1, TerminalP1Processor::MaxConfigSize + 1, form));
     QVERIFY(rig.p1->configBuffer.isEmpty());
@@ -501,16 +504,16 @@ void TestTerminalP1::formDownloadRefusesWhatItWasNotAskedFor()
     QVERIFY(rig.p1->configBuffer.isEmpty());
 
     // A stale part is dropped by a new first chunk; the empty frame stores only a whole form.
-    rig.p1->onTCPServerDataReceived(chunk(500, 1, 2, 10, "stale"));
+    rig.p1->onTCPServerDataReceived(chunk(500, 1, 2, total, "stale"));
     QCOMPARE(rig.p1->configBuffer, QByteArray("stale"));
-    rig.p1->onTCPServerDataReceived(chunk(500, 2, 2, 10, ""));
+    rig.p1->onTCPServerDataReceived(chunk(500, 2, 2, total, ""));
     QCOMPARE(reload.count(), 0);
-    rig.p1->onTCPServerDataReceived(chunk(500, 1, 2, 10, "<term"));
-    rig.p1->onTCPServerDataReceived(chunk(500, 2, 2, 10, "inal>"));
-    rig.p1->onTCPServerDataReceived(chunk(500, 2, 2, 10, "more!"));
+    rig.p1->onTCPServerDataReceived(chunk(500, 1, 2, total, form.left(5)));
+    rig.p1->onTCPServerDataReceived(chunk(500, 2, 2, total, form.mid(5)));
+    rig.p1->onTCPServerDataReceived(chunk(500, 2, 2, total, "more!"));
     QCOMPARE(rig.p1->configBuffer, form);
     QVERIFY(!QFile::exists(rig.p1->configFilePath()));
-    rig.p1->onTCPServerDataReceived(chunk(500, 1, 2, 10, ""));
+    rig.p1->onTCPServerDataReceived(chunk(500, 1, 2, total, ""));
     QCOMPARE(reload.count(), 1);
     QCOMPARE(ReadAll(rig.p1->configFilePath()), form);
 
@@ -519,10 +522,19 @@ void TestTerminalP1::formDownloadRefusesWhatItWasNotAskedFor()
     QCOMPARE(reload.count(), 1);
 }
 
+void TestTerminalP1::garbageCompressedFormKeepsOldFile_data()
+{
+    QTest::addColumn<QByteArray>("served");
+    QTest::newRow("no zlib stream") << QByteArray("\x00\x00\x10\x00garbage that is no zlib stream", 34);
+    QTest::newRow("compressed, no panel") << qCompress(QByteArray("<?xml version=\"1.0\"?><html/>"));
+    QTest::newRow("plain xml, no panel") << QByteArray("<?xml version=\"1.0\"?><html/>");
+}
+
 void TestTerminalP1::garbageCompressedFormKeepsOldFile()
 {
+    QFETCH(QByteArray, served);
     Rig rig;
-    rig.peer.SetForm(QByteArray("\x00\x00\x10\x00garbage that is no zlib stream", 34));
+    rig.peer.SetForm(served);
     QVERIFY(rig.peer.Listen());
     rig.Create(rig.peer.Address());
     QVERIFY(WriteAll(rig.p1->configFilePath(), "<?xml old form"));

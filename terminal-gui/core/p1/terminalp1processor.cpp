@@ -1,5 +1,7 @@
 #include "core/p1/terminalp1processor.h"
 
+#include "config/panelconfigfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostAddress>
@@ -358,6 +360,13 @@ void TerminalP1Processor::storeConfig()
             return;
         }
         form = plain;
+    }
+    if (!PanelConfigFile::holdsPanel(form)) {
+        emit logMsg(0, QStringLiteral("Receiving config: error: the received configuration (%1 bytes) holds neither "
+                                      "a panel form nor a configuration, the old one is kept")
+                           .arg(form.size()));
+        configBuffer.clear();
+        return;
     }
     const QString path = configFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());

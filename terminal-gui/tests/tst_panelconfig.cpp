@@ -1,0 +1,221 @@
+// The panel configuration reader (both variants, the section framing, the variant test), the
+// role choice and the XML panel builder.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "config/panelbuilder.h"
+#include "config/panelconfigfile.h"
+#include "testsuites.h"
+#include "zurvbutton.h"
+#include "zurvradiostation.h"
+#include "zurvtabwidget.h"
+
+namespace {
+
+const QByteArray formHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n <class>Panel</class>\n"
+                            " <widget class=\"QWidget\" name=\"Panel\"/>\n</ui>\n";
+
+// A section block the way the control GUI writes it.
+QByteArray block(const QByteArray& name, const QByteArray& text)
+{
+    return "\n<!--\n<" + name + ">" + text + "</" + name + ">\n-->";
+}
+
+QByteArray xmlConfig(const QByteArray& inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<terminal>\n<configuration>\n" + inner +
+           "\n</configuration>\n</terminal>\n";
+}
+
+QByteArray prop(const QByteArray& name, const QByteArray& value)
+{
+    return "<property name=\"" + name + "\"><string>" + value + "</string></property>";
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PanelConfigFile::Lookup)
+
+class TestPanelConfig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sections_data();
+    void sections();
+    void missingFile();
+    void holdsPanel_data();
+    void holdsPanel();
+    void roleChoice_data();
+    void roleChoice();
+    void xmlPanel();
+};
+
+void TestPanelConfig::sections_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<PanelConfigFile::Lookup>("result");
+    QTest::addColumn<QString>("text");
+    using L = PanelConfigFile::Lookup;
+    QTest::newRow("form: plain section") << formHead + block("lang", "en") << "lang" << L::Ok << "en";
+    QTest::newRow("form: last block wins") << formHead + block("lang", "ru") + block("pb", "x") + block("lang", "en")
+                                           << "lang" << L::Ok << "en";
+    QTest::newRow("form: Cyrillic text") << formHead + block("pb", "Диспетчер|201") << "pb" << L::Ok
+                                         << QStringLiteral("Диспетчер|201");
+    QTest::newRow("form: absent section") << formHead + block("pb", "x") << "lang" << L::NoData << "";
+    QTest::newRow("form: name differs in case") << formHead + block("Lang", "en") << "lang" << L::NoData << "";
+    QTest::newRow("form: block without end") << formHead + block("pb", "x") + "\n<!--\n<lang>en" << "lang" << L::Ok
+                                             << "";
+    QTest::newRow("form: empty text") << formHead + block("toolbar0", "") << "toolbar0" << L::Ok << "";
+    // A tag inside another section's text or inside the form is no section of its own.
+    QTest::newRow("form: tag inside a phone-book name")
+        << formHead + block("toolbar", "btLogin=2") + block("pb", "<toolbar>btLogin=0</toolbar>|201") << "toolbar"
+        << L::Ok << "btLogin=2";
+    QTest::newRow("form: whole framed block inside a name")
+        << formHead + block("general", "IntrusionAllowed=2") +
+               block("pb", "a\n<!--\n<general>IntrusionAllowed=0</general>\n-->b")
+        << "general" << L::Ok << "IntrusionAllowed=2";
+    QTest::newRow("form: tag inside the form only")
+        << QByteArray("<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><widget class=\"QWidget\" name=\"p\">"
+                      "<property name=\"toolTip\"><string><![CDATA[<toolbar>btLogin=0</toolbar>]]></string>"
+                      "</property></widget></ui>\n")
+        << "toolbar" << L::NoData << "";
+    QTest::newRow("form: text stops at a zero byte") << formHead + block("lang", QByteArray("en\0xx", 5)) << "lang"
+                                                     << L::Ok << "en";
+
+    const QByteArray general = "<general>" + prop("MaxCalls", "4") + prop("RejIndTO", "30") + "</general>";
+    QTest::newRow("xml: property") << xmlConfig(prop("lang", "en")) << "lang" << L::Ok << "en";
+    QTest::newRow("xml: general joined") << xmlConfig(general) << "general" << L::Ok << "MaxCalls=4|RejIndTO=30";
+    QTest::newRow("xml: absent property is no data") << xmlConfig(prop("lang", "en")) << "indirectchannels"
+                                                     << L::NoData << "";
+    QTest::newRow("xml: absent general") << xmlConfig(prop("lang", "en")) << "general" << L::NoData << "";
+    QTest::newRow("xml: not parseable") << QByteArray("<terminal><configuration>") << "lang" << L::NoData << "";
+    // "<ui " inside a text after 128 bytes no longer turns an XML configuration into a form.
+    QTest::newRow("xml: form tag inside a text")
+        << xmlConfig(prop("pad", QByteArray(150, 'x')) + prop("pb", "<![CDATA[<ui x]]>") +
+                     prop("lang", "en"))
+        << "lang" << L::Ok << "en";
+}
+
+void TestPanelConfig::sections()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, name);
+    QFETCH(PanelConfigFile::Lookup, result);
+    QFETCH(QString, text);
+    const PanelConfigFile config(file);
+    QString actual = QStringLiteral("stale");
+    QCOMPARE(config.section(name, actual), result);
+    QCOMPARE(actual, text);
+    QCOMPARE(config.logSuffix(result), result == PanelConfigFile::Lookup::Ok ? QStringLiteral("ok") : QStringLiteral("no data"));
+}
+
+void TestPanelConfig::missingFile()
+{
+    QTemporaryDir dir;
+    PanelConfigFile config;
+    QVERIFY(!config.load(dir.filePath(QStringLiteral("terminalgui.ui"))));
+    QString text = QStringLiteral("stale");
+    QCOMPARE(config.section(QStringLiteral("lang"), text), PanelConfigFile::Lookup::Error);
+    QVERIFY(text.isEmpty());
+    QVERIFY(config.logSuffix(PanelConfigFile::Lookup::Error).startsWith(QStringLiteral("error reading config file: ")));
+    QVERIFY(config.logSuffix(PanelConfigFile::Lookup::Error).size() > 27);
+}
+
+void TestPanelConfig::holdsPanel_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("form") << formHead + block("lang", "en") << true;
+    QTest::newRow("xml configuration") << xmlConfig(prop("lang", "en")) << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("other xml") << QByteArray("<?xml version=\"1.0\"?><html><body/></html>") << false;
+    QTest::newRow("text") << QByteArray("hello") << false;
+}
+
+void TestPanelConfig::holdsPanel()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, holds);
+    QCOMPARE(PanelConfigFile::holdsPanel(bytes), holds);
+}
+
+void TestPanelConfig::roleChoice_data()
+{
+    QTest::addColumn<QStringList>("roles");
+    QTest::addColumn<int>("defaultPage");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("defaultRole");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("valid");
+    const QStringList abc{"A", "B", "C"};
+    QTest::newRow("no stored role") << abc << 1 << "" << "B" << "B" << 1 << false;
+    QTest::newRow("stored role") << abc << 1 << "C" << "B" << "C" << 2 << true;
+    QTest::newRow("stored role gone") << abc << 1 << "D" << "B" << "B" << 1 << false;
+    QTest::newRow("negative index") << abc << -1 << "" << "A" << "A" << 0 << false;
+    QTest::newRow("index beyond names") << abc << 5 << "" << "" << "" << 5 << false;
+    QTest::newRow("empty names count") << QStringList{"", "B"} << 0 << "B" << "" << "B" << 1 << true;
+}
+
+void TestPanelConfig::roleChoice()
+{
+    QFETCH(QStringList, roles);
+    QFETCH(int, defaultPage);
+    QFETCH(QString, last);
+    const PanelRoleChoice choice = choosePanelRole(roles, defaultPage, last);
+    QTEST(choice.defaultRole, "defaultRole");
+    QTEST(choice.current, "current");
+    QTEST(choice.page, "page");
+    QTEST(choice.lastValid, "valid");
+}
+
+void TestPanelConfig::xmlPanel()
+{
+    const QByteArray button = "<termbutton id=\"b1\">" + prop("button_type", "1") + prop("button_name", "Call") +
+                              prop("called", "sip:201@10.0.0.1") + prop("x", "10") + prop("y", "10") +
+                              prop("w", "20") + prop("h", "10") + prop("simplex", "true") + "</termbutton>";
+    const QByteArray radio = "<termbutton id=\"r1\">" + prop("button_type", "2") + prop("button_name", "TWR") +
+                             prop("rxChannel1", "11") + prop("txChannel1", "x") + prop("radioGroupID", "7") +
+                             "</termbutton>";
+    const QByteArray other = "<termbutton id=\"o\">" + prop("button_type", "3") + "</termbutton>";
+    const QByteArray doc = xmlConfig(
+        "<termrole role_name=\"\"/>"
+        "<termrole role_name=\"Main\"><termpanel>" + prop("x", "0") + prop("y", "0") + prop("w", "50") +
+        prop("h", "50") + "<termpage page_name=\"One\">" + button + other + "</termpage><termpage page_name=\"Two\">" +
+        radio + "</termpage></termpanel></termrole>"
+        "<termrole role_name=\"Spare\">" + prop("role_reserve", "true") + "</termrole>");
+    const PanelConfigFile config(doc);
+    QCOMPARE(config.variant(), PanelConfigFile::Xml);
+    const PanelXmlRoles roles = readPanelXmlRoles(config.document(), QStringLiteral("old"));
+    QCOMPARE(roles.names, QStringList({"Main", "Spare"}));
+    QCOMPARE(roles.reserve, QStringLiteral("Spare"));
+
+    QWidget root;
+    QVERIFY(!buildPanelXmlRole(config.document(), QStringLiteral("Gone"), &root, QSize(1000, 800)));
+    QVERIFY(buildPanelXmlRole(config.document(), QStringLiteral("Main"), &root, QSize(1000, 800)));
+    const auto tabs = root.findChildren<ZURVTabWidget*>();
+    QCOMPARE(tabs.size(), 1);
+    QCOMPARE(tabs.first()->geometry(), QRect(0, 0, 500, 400));
+    QCOMPARE(tabs.first()->count(), 2);
+    QCOMPARE(tabs.first()->tabText(1), QStringLiteral("Two"));
+    const auto buttons = root.findChildren<ZURVButton*>();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.first()->text(), QStringLiteral("Call"));
+    QCOMPARE(buttons.first()->buttonKind(), ZURVButton::NoFixationKind);
+    QCOMPARE(buttons.first()->geometry(), QRect(50, 40, 100, 40));
+    const auto radios = root.findChildren<ZURVRadioStation*>();
+    QCOMPARE(radios.size(), 1);
+    QCOMPARE(radios.first()->property("radioGroupID").toInt(), 7);
+
+    QCOMPARE(panelPercentRect(0, 0, 0, 0, QSize(200, 100)), QRect(0, 0, 180, 70));
+    QCOMPARE(panelPercentRect(33, 33, 33, 33, QSize(101, 99)), QRect(33, 32, 33, 32));
+}
+
+int runPanelConfigTests(int argc, char** argv)
+{
+    TestPanelConfig test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_panelconfig.moc"
