@@ -1,0 +1,588 @@
+// The prober's building blocks: P1 channel state, status texts, PCM arithmetic, the level
+// meter and the waveform, and the host probe's session, protocol and voice handling with
+// Qt's audio output (no sound server reachable here, so the output is a null one).
+#include <QAudioOutput>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+#include <cmath>
+
+#include "audioformatfunctions.h"
+#include "levelmeter.h"
+#include "p1channel.h"
+#include "probehost.h"
+#include "terminallink/p1statuslog.h"
+#include "waveform.h"
+#include "yacpclient.h"
+
+using namespace P1Protocol;
+
+namespace {
+
+QAudioFormat voiceFormat()
+{
+    QAudioFormat f;
+    f.setSampleRate(8000);
+    f.setChannelCount(1);
+    f.setSampleSize(16);
+    f.setCodec("audio/pcm");
+    f.setByteOrder(QAudioFormat::LittleEndian);
+    f.setSampleType(QAudioFormat::SignedInt);
+    return f;
+}
+
+P1StatusChannel status(quint32 session, quint8 sig, quint8 media = 2)
+{
+    P1StatusChannel rec;
+    rec.session = session;
+    rec.sigStatus = sig;
+    rec.mediaStatus = media;
+    return rec;
+}
+
+P1InfoChannel info(quint32 session, quint16 kind)
+{
+    P1InfoChannel rec;
+    rec.session = session;
+    rec.kind = kind;
+    return rec;
+}
+
+P1InfoChannel tolvanUser(quint32 session, bool prot, quint8 pid, quint16 port)
+{
+    P1InfoChannel rec = info(session, 23);
+    rec.tolvanProtocolPresent = prot;
+    rec.tolvanProtocol = pid;
+    rec.tolvanPort = port;
+    rec.tolvanId = 9;
+    return rec;
+}
+
+// A constant-amplitude square wave as 16-bit little-endian PCM.
+QByteArray squareWave(int bytes, qint16 amplitude)
+{
+    QByteArray data(bytes, '\0');
+    for (int i = 0; i + 1 < bytes; i += 2) {
+        const qint16 v = (i / 2) % 2 ? amplitude : qint16(-amplitude);
+        data[i] = char(v & 0xFF);
+        data[i + 1] = char((v >> 8) & 0xFF);
+    }
+    return data;
+}
+
+} // namespace
+
+class TestProber : public QObject
+{
+    Q_OBJECT
+private slots:
+    void channelStateAndKey();
+    void channelRoles_data();
+    void channelRoles();
+    void channelInfoMerge();
+    void statusNamesAndLists_data();
+    void statusNamesAndLists();
+    void bytesForDuration_data();
+    void bytesForDuration();
+    void sampleConversions_data();
+    void sampleConversions();
+    void listTexts();
+    void levelMeterLevels();
+    void levelMeterDecayAndReset();
+    void waveformTiles();
+    void waveformWindow();
+    void hostSessionStates();
+    void hostProtocolAndInspection_data();
+    void hostProtocolAndInspection();
+    void hostIgnoresInfoWithoutStatus();
+    void hostYacpClientReplaced();
+    void hostVoiceWaveAndLevel();
+    void hostWaveBufferRelease();
+    void hostNullOutputStaysBounded();
+    void hostRetiredIgnoresVoice();
+};
+
+void TestProber::channelStateAndKey()
+{
+    P1Channel channel(P1Channel::Generator, 7, nullptr);
+    channel.called = QStringLiteral("gen");
+    QCOMPARE(channel.key(), QStringLiteral("4_7__gen"));
+    channel.caller = QStringLiteral("a%1b");
+    QCOMPARE(channel.key(), QStringLiteral("4_7_a%1b_gen"));
+
+    QSignalSpy spy(&channel, &P1Channel::stateChanged);
+    channel.setState(5);
+    channel.setState(5);
+    QCOMPARE(spy.count(), 1);
+    channel.setState(0);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(channel.state, 0u);
+    QCOMPARE(P1Channel::kindLabel(P1Channel::Audio), QStringLiteral("Аудио"));
+}
+
+void TestProber::channelRoles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("called");
+    QTest::addColumn<bool>("microphone");
+    QTest::addColumn<bool>("speaker");
+    QTest::newRow("headset both") << 5 << "HEADSET in" << "HEADSET out" << true << true;
+    QTest::newRow("mic only") << 5 << "usb-mic" << "line out" << true << false;
+    QTest::newRow("speaker") << 5 << "line in" << "Speaker" << false << true;
+    QTest::newRow("handset") << 5 << "Handset" << "handset" << true << true;
+    QTest::newRow("radio never") << 0 << "mic" << "speaker" << false << false;
+}
+
+void TestProber::channelRoles()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, caller);
+    QFETCH(QString, called);
+    P1Channel channel(quint8(kind), 0, nullptr);
+    channel.caller = caller;
+    channel.called = called;
+    QTEST(channel.isMicrophone(), "microphone");
+    QTEST(channel.isSpeaker(), "speaker");
+}
+
+void TestProber::channelInfoMerge()
+{
+    P1Channel channel(P1Channel::Radio, 1, nullptr);
+    P1InfoChannel v2 = info(3, 1);
+    v2.form = 2;
+    v2.radioFlags = 0x09;
+    v2.radioFlags2 = 4;
+    v2.li = 77;
+    channel.updateInfo(v2);
+    P1InfoChannel v1 = info(3, 1);
+    v1.form = 1;
+    v1.radioFlags = 0xF0;
+    v1.radioFlags2 = 1; // what the decoder gives a version-1 record
+    v1.li = 0;
+    channel.updateInfo(v1);
+    QCOMPARE(channel.info.radioFlags, quint8(0xF0));
+    QCOMPARE(channel.info.radioFlags2, quint8(4));
+    QCOMPARE(channel.info.li, P1ParamCode(77));
+
+    P1InfoChannel pcm = info(3, 22);
+    pcm.voice = QByteArray(320, '\x01');
+    pcm.radioFlags = 0; // fields of other kinds in the record must not leak in
+    channel.updateInfo(pcm);
+    QCOMPARE(channel.info.voice.size(), 320);
+    QCOMPARE(channel.info.radioFlags, quint8(0xF0));
+    QCOMPARE(channel.info.kind, quint16(22));
+
+    P1InfoChannel unknown = info(4, 31);
+    unknown.msg = "x";
+    channel.updateInfo(unknown);
+    QCOMPARE(channel.info.session, 4u);
+    QVERIFY(channel.info.msg.isEmpty());
+    QCOMPARE(channel.info.voice.size(), 320);
+}
+
+void TestProber::statusNamesAndLists_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("up numbered") << p1ChannelStatusName(2, true) << "Up(2)";
+    QTest::newRow("up plain") << p1ChannelStatusName(2, false) << "Up";
+    QTest::newRow("destroyed") << p1ChannelStatusName(10, true) << "Destroyed(10)";
+    QTest::newRow("unknown numbered") << p1ChannelStatusName(13, true) << "(13)";
+    QTest::newRow("unknown plain") << p1ChannelStatusName(13, false) << "";
+    QTest::newRow("list") << joinUintVector({17, 18, 4000000000u}) << "17,18,4000000000";
+    QTest::newRow("empty list") << joinUintVector({}) << "";
+    QTest::newRow("latin-1 text") << textFromZeroPadded(QByteArray("caf\xe9\0rest", 9)) << QString::fromUtf8("café");
+}
+
+void TestProber::statusNamesAndLists()
+{
+    QFETCH(QString, text);
+    QTEST(text, "expected");
+}
+
+void TestProber::bytesForDuration_data()
+{
+    QTest::addColumn<qint64>("us");
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("100 ms") << qint64(100000) << qint64(1600);
+    QTest::newRow("10 s") << qint64(10000000) << qint64(160000);
+    QTest::newRow("1 ms") << qint64(1000) << qint64(16);
+    QTest::newRow("1.5 ms") << qint64(1500) << qint64(16);
+    QTest::newRow("999 us") << qint64(999) << qint64(0);
+}
+
+void TestProber::bytesForDuration()
+{
+    QFETCH(qint64, us);
+    QTEST(::bytesForDuration(voiceFormat(), us), "bytes");
+}
+
+void TestProber::sampleConversions_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("min sample") << sampleToFraction(-32768) << -1.0;
+    QTest::newRow("max sample") << sampleToFraction(32767) << 0.999969482421875;
+    QTest::newRow("full") << double(fractionToSample(1.0)) << 32767.0;
+    QTest::newRow("half") << double(fractionToSample(0.5)) << 16383.0;
+    QTest::newRow("minus full") << double(fractionToSample(-1.0)) << -32767.0;
+    QTest::newRow("tiny") << double(fractionToSample(0.99 / 32767)) << 0.0;
+    QTest::newRow("tiny negative") << double(fractionToSample(-0.99 / 32767)) << 0.0;
+}
+
+void TestProber::sampleConversions()
+{
+    QFETCH(double, value);
+    QTEST(value, "expected");
+}
+
+void TestProber::listTexts()
+{
+    QCOMPARE(joinNumberList(QList<int>{8000, 16000}), QStringLiteral("8000,16000"));
+    QCOMPARE(audioFormatListToString({QStringLiteral("audio/pcm")}), QStringLiteral("audio/pcm"));
+    QCOMPARE(audioFormatListToString({}), QString());
+    QCOMPARE(joinNumberList(QList<QAudioFormat::SampleType>{QAudioFormat::SignedInt, QAudioFormat::Float}),
+             QStringLiteral("1,3"));
+}
+
+void TestProber::levelMeterLevels()
+{
+    LevelMeter meter;
+    QVERIFY(meter.topText().isEmpty());
+    meter.levelChanged(0.5, 0.8, 256);
+    QVERIFY(qAbs(meter.smoothedRmsLevel() - 0.05) < 1e-12);
+    QCOMPARE(meter.risenPeakLevel(), 0.8);
+    QCOMPARE(meter.fallingPeakLevel(), 0.8);
+    QCOMPARE(meter.heldPeakLevel(), 0.8);
+    QCOMPARE(meter.topText(), QStringLiteral("77.60"));
+    QCOMPARE(meter.bottomText(), QStringLiteral("75.83"));
+    QCOMPARE(LevelMeter::levelText(1.0), QStringLiteral("78.44"));
+    QCOMPARE(LevelMeter::levelText(1.0 / 32767), QStringLiteral("39.22"));
+    // A lower peak does not lower the highest one.
+    meter.levelChanged(0.1, 0.2, 256);
+    QCOMPARE(meter.highestPeakLevel(), 0.8);
+
+    meter.resize(20, 100);
+    QImage image(meter.size(), QImage::Format_RGB32);
+    meter.render(&image);
+    QCOMPARE(QColor(image.pixel(10, 99)), QColor(Qt::green));
+    QCOMPARE(QColor(image.pixel(10, 0)), QColor(Qt::black));
+}
+
+void TestProber::levelMeterDecayAndReset()
+{
+    LevelMeter meter;
+    meter.levelChanged(0.5, 0.8, 256);
+    meter.decay(500, 500);
+    QVERIFY(qAbs(meter.fallingPeakLevel() - 0.3) < 1e-9);
+    QCOMPARE(meter.heldPeakLevel(), 0.8);
+    meter.decay(800, 2000);
+    QCOMPARE(meter.fallingPeakLevel(), 0.0);
+    QCOMPARE(meter.heldPeakLevel(), 0.8);
+    meter.decay(900, 2001);
+    QCOMPARE(meter.heldPeakLevel(), 0.0);
+
+    meter.levelChanged(0.5, 0.8, 256);
+    meter.reset();
+    QVERIFY(meter.topText().isEmpty());
+    QCOMPARE(meter.heldPeakLevel(), 0.8); // the hold line waits for its 2 s
+    meter.decay(0, -1);
+    QCOMPARE(meter.fallingPeakLevel(), 0.0);
+}
+
+void TestProber::waveformTiles()
+{
+    Waveform wave;
+    wave.resize(410, 40);
+    wave.show(); // resize events reach only a shown widget
+    QVERIFY(QTest::qWaitForWindowExposed(&wave));
+    QVERIFY(!wave.isReady());
+    wave.setupWindow(voiceFormat(), 4096, 10000000);
+    QVERIFY(wave.isReady());
+    QCOMPARE(wave.tileCount(), 41);
+    QCOMPARE(wave.windowLength(), qint64(160000));
+    QCOMPARE(wave.tilePixmapSize(), QSize(int(410.0 * 4096 / 160000), 40));
+
+    const QByteArray tone = squareWave(6000, 16000);
+    wave.bufferChanged(0, tone.size(), tone);
+    QVERIFY(wave.tilePainted(0));
+    QVERIFY(!wave.tilePainted(1)); // 4096..8191 only partly covered
+    const QByteArray more = tone + tone;
+    wave.bufferChanged(0, more.size(), more);
+    QVERIFY(wave.tilePainted(1));
+    QVERIFY(!wave.tilePainted(2));
+
+    // Resizing to the same size keeps the tiles; another size recreates them unpainted.
+    wave.resize(410, 40);
+    QVERIFY(wave.tilePainted(0));
+    wave.resize(820, 40);
+    QVERIFY(!wave.tilePainted(0));
+    QCOMPARE(wave.tilePixmapSize().width(), int(820.0 * 4096 / 160000));
+
+    wave.clear();
+    QVERIFY(!wave.isReady());
+    QCOMPARE(wave.tileCount(), 0);
+    QCOMPARE(Waveform().tilePixmapSize(), QSize(-1, -1));
+    Waveform small;
+    small.setupWindow(voiceFormat(), 200000, 10000000);
+    QCOMPARE(small.tileCount(), 2);
+}
+
+void TestProber::waveformWindow()
+{
+    Waveform wave;
+    wave.resize(400, 40);
+    wave.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wave));
+    wave.setupWindow(voiceFormat(), 4096, 1000000); // 16000 bytes across
+    const QByteArray audio = squareWave(40960, 12000);
+    wave.bufferChanged(0, 8000, audio.left(8000));
+    // Beyond the buffer's end while it is shorter than the window: pinned to 0.
+    wave.audioPositionChanged(5000);
+    QCOMPARE(wave.playPos(), qint64(0));
+
+    wave.bufferChanged(0, audio.size(), audio);
+    wave.audioPositionChanged(4096 * 3 + 100);
+    QCOMPARE(wave.windowPosition(), qint64(4096 * 3 + 100));
+    QCOMPARE(wave.firstTile(), qint64(4096 * 3));
+    for (int i = 0; i < wave.tileCount(); ++i)
+        QCOMPARE(wave.tilePainted(i), wave.tileStart(i) + 4096 <= audio.size());
+    // Past the end: the window shows the last windowBytes bytes.
+    wave.audioPositionChanged(40000);
+    QCOMPARE(wave.playPos(), qint64(40960 - 16000));
+    // Backwards: every tile is drawn again from the buffer.
+    wave.audioPositionChanged(1000);
+    QCOMPARE(wave.firstTile(), qint64(1000));
+    QVERIFY(wave.tilePainted(0));
+    QImage image(wave.size(), QImage::Format_RGB32);
+    wave.render(&image);
+    int green = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            green += QColor(image.pixel(x, y)) == QColor(Qt::green);
+    QVERIFY2(green > image.width() * 4, "the wave is drawn, not only the centre line");
+
+    wave.bufferChanged(2000, audio.size() - 2000, audio.mid(2000));
+    wave.audioPositionChanged(1500);
+    QCOMPARE(wave.playPos(), qint64(1000)); // before the buffer: ignored
+
+}
+
+void TestProber::hostSessionStates()
+{
+    ProbeHost host(12, nullptr, nullptr);
+    QSignalSpy spy(&host, &ProbeHost::tolvanSessionStateChanged);
+    host.onP1SessionStatus(status(41, 0));
+    QCOMPARE(host.tolvanSessionId, 41u);
+    QCOMPARE(spy.count(), 0);
+    host.onP1SessionStatus(status(41, 2));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.last().at(0).value<P1SessionID>(), 41u);
+    QCOMPARE(int(spy.last().at(1).value<P1ChannelStatus>()), 2);
+    QCOMPARE(int(spy.last().at(2).value<P1ChannelStatus>()), 0);
+    host.onP1SessionStatus(status(42, 3));
+    QCOMPARE(host.tolvanSessionId, 41u);
+    host.onP1SessionStatus(status(42, 7));
+    QVERIFY(!host.sessionStatuses.contains(42));
+    QCOMPARE(spy.count(), 3);
+    host.onP1SessionStatus(status(41, 10));
+    QVERIFY(host.sessionStatuses.isEmpty());
+    QCOMPARE(int(spy.last().at(1).value<P1ChannelStatus>()), 10);
+    QCOMPARE(host.tolvanSessionId, 41u); // never cleared by the host
+}
+
+void TestProber::hostProtocolAndInspection_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("IM|3") << QByteArray("IM|3") << 3;
+    QTest::newRow("IM|2|x zero padded") << QByteArray("IM|2|x\0\0", 8) << 2;
+    QTest::newRow("IM3") << QByteArray("IM3") << -1;
+    QTest::newRow("XM|3") << QByteArray("XM|3") << -1;
+    QTest::newRow("IM|x") << QByteArray("IM|x") << -1;
+}
+
+void TestProber::hostProtocolAndInspection()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, mode);
+    ProbeHost host(3, nullptr, nullptr);
+    QSignalSpy modes(&host, &ProbeHost::p1InspectionModeChanged);
+    host.onP1SessionStatus(status(8, 2));
+    P1InfoChannel msg = info(8, 24);
+    msg.msg = text;
+    host.onP1SessionInfo(msg);
+    QCOMPARE(modes.count(), mode >= 0 ? 1 : 0);
+    QCOMPARE(int(host.inspectionMode), mode >= 0 ? mode : 0);
+    QCOMPARE(host.sessionInfos.value(8).msg, text);
+
+    QCOMPARE(host.connectionKind(), 0);
+    host.onP1SessionInfo(tolvanUser(8, true, 0, 37000));
+    QCOMPARE(host.connectionKind(), 1);
+    QVERIFY(!host.yacpClient);
+    host.onP1SessionInfo(tolvanUser(8, false, 1, 37000));
+    QCOMPARE(host.connectionKind(), 0);
+    QVERIFY(!host.yacpClient);
+    QCOMPARE(host.tolvanUserInfo().id, quint16(9));
+}
+
+void TestProber::hostIgnoresInfoWithoutStatus()
+{
+    ProbeHost host(3, nullptr, nullptr);
+    host.onP1SessionInfo(tolvanUser(8, true, 1, 2000));
+    QVERIFY(host.sessionInfos.isEmpty());
+    QVERIFY(!host.yacpClient);
+    QCOMPARE(host.tolvanSessionId, 0u);
+
+    host.onP1SessionStatus(status(8, 2));
+    host.onP1SessionStatus(status(8, 10));
+    host.onP1SessionInfo(tolvanUser(8, true, 1, 2000));
+    QVERIFY(host.sessionInfos.isEmpty());
+
+    // PCM while switched off is only stored.
+    host.onP1SessionStatus(status(9, 2));
+    host.setWaveEnabled(true);
+    P1InfoChannel pcm = info(9, 22);
+    pcm.voice = squareWave(320, 1000);
+    host.onP1SessionInfo(pcm);
+    QCOMPARE(host.sessionInfos.value(9).voice.size(), 320);
+    QVERIFY(host.waveBuffer.isEmpty());
+}
+
+void TestProber::hostYacpClientReplaced()
+{
+    // A router that is there but never answers: the client connects and waits.
+    QTcpServer router;
+    QVERIFY(router.listen(QHostAddress::LocalHost));
+    QStringList lines; // outlives the host, which logs while it is destroyed
+    ProbeHost host(5, nullptr, nullptr);
+    host.hostAddress = QStringLiteral("127.0.0.1");
+    host.localAddress = QStringLiteral("127.0.0.1");
+    host.setLocalPorts(0, 0);
+    connect(&host, &ProbeHost::logMsg, this, [&](const QString& line) { lines << line; });
+    host.onP1SessionStatus(status(8, 2));
+    host.onP1SessionInfo(tolvanUser(8, true, 1, router.serverPort()));
+    QVERIFY(host.yacpClient);
+    QCOMPARE(host.connectionKind(), 2);
+    QCOMPARE(host.yacpClient->port(), router.serverPort());
+    QPointer<YACPClient> first = host.yacpClient;
+    host.onP1SessionInfo(tolvanUser(8, true, 1, router.serverPort()));
+    QVERIFY(first.isNull());
+    QVERIFY(host.yacpClient);
+    const int stopping = lines.indexOf(QStringLiteral("Stopping YACP client"));
+    QVERIFY(stopping > 0);
+    QCOMPARE(lines.at(stopping + 1), QStringLiteral("Creating YACP client. Local port 0."));
+    QCOMPARE(lines.count(QStringLiteral("Starting YACP client")), 2);
+    QTRY_VERIFY(router.hasPendingConnections() || router.waitForNewConnection(50));
+}
+
+void TestProber::hostVoiceWaveAndLevel()
+{
+    ProbeHost host(3, nullptr, nullptr);
+    host.onP1SessionStatus(status(8, 2));
+    host.setPcmEnabled(true);
+    host.setWaveEnabled(true);
+    P1InfoChannel pcm = info(8, 22);
+    pcm.voice = squareWave(320 * 10, 16384); // 200 ms at half scale
+    host.onP1SessionInfo(pcm);
+    QVERIFY(host.waveform->isReady());
+    QVERIFY(host.levelTicker()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(host.measuredRms > 0, 2000);
+    QVERIFY(qAbs(host.measuredRms - 0.5) < 1e-6);
+    QVERIFY(qAbs(host.measuredPeak - 0.5) < 1e-6);
+    QCOMPARE(host.levelMeter->lastRmsLevel(), host.measuredRms);
+
+    host.setWaveEnabled(false);
+    QVERIFY(!host.levelTicker()->isActive());
+    QVERIFY(host.waveBuffer.isEmpty());
+    QVERIFY(!host.waveform->isReady());
+    // A view that deletes the widgets first leaves the host safe.
+    delete host.waveform;
+    delete host.levelMeter;
+    host.setWaveEnabled(true);
+    host.onP1SessionInfo(pcm);
+    QVERIFY(!host.waveBuffer.isEmpty());
+}
+
+void TestProber::hostWaveBufferRelease()
+{
+    QStringList lines;
+    ProbeHost host(3, nullptr, nullptr);
+    connect(&host, &ProbeHost::logMsg, this, [&](const QString& line) { lines << line; });
+    host.onP1SessionStatus(status(8, 2));
+    host.setPcmEnabled(true);
+    host.setWaveEnabled(true);
+    P1InfoChannel pcm = info(8, 22);
+    pcm.voice = QByteArray(320000, '\0');
+    host.onP1SessionInfo(pcm);
+    pcm.voice = QByteArray(320, '\0');
+    host.onP1SessionInfo(pcm); // 320000 is not above 2 × 160000: kept whole
+    QCOMPARE(host.waveBuffer.size(), 320320);
+    host.onP1SessionInfo(pcm);
+    QVERIFY(lines.contains(QStringLiteral("Wave: release: 160320")));
+    QCOMPARE(host.waveBuffer.size(), 160000 + 320);
+}
+
+void TestProber::hostNullOutputStaysBounded()
+{
+    QStringList lines;
+    ProbeHost host(3, nullptr, nullptr);
+    connect(&host, &ProbeHost::logMsg, this, [&](const QString& line) { lines << line; });
+    host.listAudioDevices();
+    QVERIFY(lines.filter(QStringLiteral("Audio device default: ")).size() == 1);
+    host.onP1SessionStatus(status(8, 2));
+    host.setPcmEnabled(true);
+    host.setAudioEnabled(true);
+    QVERIFY(lines.filter(QRegularExpression("^Audio: default buffer: \\d+ bytes$")).size() == 1);
+    P1InfoChannel pcm = info(8, 22);
+    pcm.voice = squareWave(320, 8000);
+    QElapsedTimer clock;
+    clock.start();
+    // 5 s of voice delivered as fast as it comes; a null output takes none or little of it.
+    for (int i = 0; i < 250; ++i) {
+        host.onP1SessionInfo(pcm);
+        if (i % 25 == 0)
+            QCoreApplication::processEvents();
+    }
+    QVERIFY(host.playbackBuffer.size() <= 2 * 16000);
+    QVERIFY(clock.elapsed() < 4000);
+    if (host.output()->error() != QAudio::NoError)
+        QVERIFY(lines.contains(QStringLiteral("Audio: state=2")));
+    host.setPcmEnabled(false);
+    QVERIFY(host.playbackBuffer.isEmpty());
+    QCOMPARE(host.output()->state(), QAudio::StoppedState);
+}
+
+void TestProber::hostRetiredIgnoresVoice()
+{
+    auto* host = new ProbeHost(3, nullptr, nullptr);
+    QPointer<Waveform> wave = host->waveform;
+    host->onP1SessionStatus(status(8, 2));
+    host->setPcmEnabled(true);
+    host->setWaveEnabled(true);
+    P1InfoChannel pcm = info(8, 22);
+    pcm.voice = squareWave(3200, 1000);
+    host->onP1SessionInfo(pcm);
+    QVERIFY(host->levelTicker()->isActive());
+    host->retire();
+    QVERIFY(!host->levelTicker()->isActive());
+    host->onP1SessionInfo(pcm);
+    QVERIFY(host->waveBuffer.isEmpty());
+    delete host;
+    QVERIFY(wave.isNull()); // never placed in a view: the host frees it
+}
+
+int main(int argc, char** argv)
+{
+    // Qt's PulseAudio plugin must not reach a user's sound server.
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        qputenv("PULSE_SERVER", "unix:/nonexistent/zedi-prober-test");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestProber test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_prober.moc"
