@@ -7,7 +7,25 @@
 #include <QtTest>
 #include <cmath>
 
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "appstate.h"
 #include "audioformatfunctions.h"
+#include "namespacerun.h"
+#include "prober.h"
+#include "proberform.h"
+#include "terminallink/p1client.h"
+#include "terminallink/p1manager.h"
+#include "testsupport/p1scriptedpeer.h"
 #include "levelmeter.h"
 #include "p1channel.h"
 #include "probehost.h"
@@ -70,6 +88,42 @@ QByteArray squareWave(int bytes, qint16 amplitude)
     return data;
 }
 
+const char InsideVariable[] = "ZEDI_PROBER_INSIDE";
+
+template <typename Record>
+QByteArray bytes(const Record& rec)
+{
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+template <typename Record>
+QList<Record> received(const P1ScriptedPeer& peer, quint16 code)
+{
+    QList<Record> records;
+    for (const QByteArray& packet : peer.ReceivedWithCode(code)) {
+        Record rec;
+        if (Record::Read(packet, rec))
+            records << rec;
+    }
+    return records;
+}
+
+// A console with its settings files in a scratch folder and its log pane shown.
+struct ConsoleFiles
+{
+    QTemporaryDir dir;
+    ConsoleFiles()
+    {
+        mainConfigFile = dir.filePath("control-gui.conf");
+        geoConfigFile = dir.filePath("control-gui_geo.conf");
+        QSettings settings(mainConfigFile, QSettings::IniFormat);
+        settings.setValue("Prober/LogEnabled", true);
+        settings.setValue("Prober/LogPrefilter", false);
+    }
+};
+
 } // namespace
 
 class TestProber : public QObject
@@ -100,6 +154,10 @@ private slots:
     void hostWaveBufferRelease();
     void hostNullOutputStaysBounded();
     void hostRetiredIgnoresVoice();
+    void hostOrder_data();
+    void hostOrder();
+    void consoleLogWriter();
+    void consoleOverScriptedServer();
 };
 
 void TestProber::channelStateAndKey()
@@ -573,6 +631,272 @@ void TestProber::hostRetiredIgnoresVoice()
     QVERIFY(wave.isNull()); // never placed in a view: the host frees it
 }
 
+void TestProber::hostOrder_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("less");
+    QTest::newRow("20 after 3") << "10.0.0.20" << "10.0.0.3" << false;
+    QTest::newRow("3 before 20") << "10.0.0.3" << "10.0.0.20" << true;
+    QTest::newRow("second section") << "10.1.0.5" << "10.2.0.1" << true;
+    QTest::newRow("zero section") << "10.0.0.5" << "10.0.1.5" << true;
+    QTest::newRow("equal") << "10.0.0.5" << "10.0.0.5" << false;
+    // The cycle 10.0.3.1 < 10.1.4.1 < 10.2.1.1 < 10.0.3.1 is broken: 10.0.3.1 comes first.
+    QTest::newRow("no cycle") << "10.2.1.1" << "10.0.3.1" << false;
+    QTest::newRow("no cycle back") << "10.0.3.1" << "10.2.1.1" << true;
+    QTest::newRow("not a number") << "host-b" << "host-a" << false;
+}
+
+void TestProber::hostOrder()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QTEST(Prober::lessByHostIp(a, b), "less");
+    QStringList list{"10.2.1.1", "10.0.3.1", "10.1.4.1", "10.0.0.20", "10.0.0.3"};
+    std::sort(list.begin(), list.end(), &Prober::lessByHostIp);
+    QCOMPARE(list, QStringList({"10.0.0.3", "10.0.0.20", "10.0.3.1", "10.1.4.1", "10.2.1.1"}));
+}
+
+void TestProber::consoleLogWriter()
+{
+    ConsoleFiles files;
+    applicationTitle = QStringLiteral("ZEDI");
+    Prober console(nullptr, nullptr, nullptr);
+    QCOMPARE(console.windowTitle(), QStringLiteral("ZEDI - технический контроль"));
+    QCOMPARE(console.property("hostid").toInt(), -1);
+    ProberForm* ui = console.form();
+    QSignalSpy copies(&console, &Prober::logMsg);
+    console.writeLog("hidden"); // not shown yet: nothing at all
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    QVERIFY(ui->edLog->isVisible());
+    ui->btLogPrefilter->setChecked(true);
+    const QStringList lines{"a PING b", "x play y", "display list", "play first", "< P1SessionInfo: code=PCM_VOICE",
+                            "kept"};
+    for (const QString& line : lines)
+        console.writeLog(line);
+    QCOMPARE(copies.count(), 3);
+    QCOMPARE(copies.at(0).at(0).toString(), QStringLiteral("display list"));
+    ui->btLogPrefilter->setChecked(false);
+    console.writeLog("< P1SessionInfo: code=PCM_VOICE, sz=320");
+    QCOMPARE(copies.count(), 3); // in the pane, never in the main log
+    QVERIFY(ui->edLog->toPlainText().contains("PCM_VOICE, sz=320"));
+    ui->btLogPause->setChecked(true);
+    console.writeLog("paused");
+    ui->btLogPause->setChecked(false);
+    QVERIFY(!ui->edLog->toPlainText().contains("paused"));
+    for (int i = 0; i < 160; ++i)
+        console.writeLog(QStringLiteral("line %1").arg(i));
+    QCOMPARE(ui->edLog->document()->blockCount(), 150);
+    QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} line 159$")
+                .match(ui->edLog->document()->lastBlock().text())
+                .hasMatch());
+    ui->btLog->setChecked(false);
+    console.writeLog("after hiding");
+    QCOMPARE(copies.last().at(0).toString(), QStringLiteral("line 159"));
+
+    // Escape leaves the console open; hiding stores the log switches.
+    QTest::keyClick(&console, Qt::Key_Escape);
+    QVERIFY(console.isVisible());
+    console.hide();
+    QSettings settings(mainConfigFile, QSettings::IniFormat);
+    QCOMPARE(settings.value("Prober/LogEnabled").toBool(), false);
+}
+
+void TestProber::consoleOverScriptedServer()
+{
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, "scripted", 120000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
+}
+
+// Runs inside "unshare -rn": the console's manager dials 127.0.0.1:37004, where a scripted P1
+// peer stands in for the local test terminal server (the program folder has no server, so the
+// manager starts none).
+class TestProberInside : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void probeLifecycle();
+};
+
+void TestProberInside::initTestCase()
+{
+    QVERIFY(QProcess::execute("ip", {"link", "set", "lo", "up"}) == 0);
+}
+
+void TestProberInside::probeLifecycle()
+{
+    ConsoleFiles files;
+    P1ScriptedPeer local;
+    QVERIFY(local.Listen(37004));
+    QTemporaryDir program;
+    P1Manager manager(nullptr, program.path());
+    manager.createClient();
+    Prober console(&manager, nullptr, nullptr);
+    ProberForm* ui = console.form();
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 15000);
+
+    // Channels 10 and 11, recorded under host 0.
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 2);
+    QList<P1ActivateChannel> sa = received<P1ActivateChannel>(local, P1_SA);
+    QCOMPARE(sa.at(0).channel, 10u);
+    QCOMPARE(sa.at(1).channel, 11u);
+    QCOMPARE(sa.at(0).head.cid, 1001u);
+    QCOMPARE(sa.at(1).head.cid, 1002u);
+    QCOMPARE(console.commandHostMap().value(1001, -1), 0);
+    QCOMPARE(console.commandHostMap().value(1002, -1), 0);
+
+    // Up with media Down keeps the activation pending; Up/Up completes it.
+    auto answer = [&](uint cid, uint session, quint8 sig, quint8 media, const QByteArray& caller = {},
+                      const QByteArray& called = {}) {
+        P1StatusChannel st;
+        st.head.cid = cid;
+        st.session = session;
+        st.sigStatus = sig;
+        st.mediaStatus = media;
+        st.caller = caller;
+        st.called = called;
+        QVERIFY(local.Inject(bytes(st)));
+    };
+    answer(1001, 501, 2, 1, "headset-mic", "headset");
+    QTRY_VERIFY(ui->edLog->toPlainText().contains("s=501"));
+    QVERIFY(!console.microphoneChannel());
+    answer(1001, 501, 2, 2, "headset-mic", "headset");
+    answer(1002, 502, 2, 2, "line", "speaker");
+    QTRY_VERIFY(console.microphoneChannel() && console.speakerChannel());
+    QCOMPARE(console.microphoneChannel()->state, 501u);
+    QVERIFY(!console.commandHostMap().contains(1001));
+
+    // Probe a host: SA mode 7 towards it with TOLVAN (P1 local port, 22002, 0).
+    auto* group = new QTreeWidgetItem(ui->treeSE);
+    group->setData(0, Qt::UserRole, 1);
+    auto* hostItem = new QTreeWidgetItem(group);
+    hostItem->setText(0, "Position 1");
+    hostItem->setData(0, Qt::UserRole, 1);
+    hostItem->setData(0, Qt::UserRole + 1, 12);
+    hostItem->setData(0, Qt::UserRole + 2, "10.0.0.5");
+    ui->treeSE->setCurrentItem(hostItem);
+    QVERIFY(ui->btAdd->isEnabled());
+    local.ClearReceived();
+    ui->btAdd->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 1);
+    const P1ActivateChannel probe = received<P1ActivateChannel>(local, P1_SA).first();
+    QCOMPARE(probe.mode, quint8(7));
+    QCOMPARE(probe.called, QByteArray("sip:10.0.0.5"));
+    QCOMPARE(probe.tolvan1, manager.client()->localPort());
+    QVERIFY(probe.tolvan1 != 0);
+    QCOMPARE(probe.tolvan2, quint16(22002));
+    QCOMPARE(probe.tolvan3, quint16(0));
+    QCOMPARE(ui->tableSessions->rowCount(), 1);
+
+    // Outgoing, the host names P1, then Up: two MUX and "IM".
+    const uint cid = probe.head.cid;
+    answer(cid, 77, 3, 1);
+    P1InfoChannel user;
+    user.head.cid = cid;
+    user.session = 77;
+    user.kind = 23;
+    user.tolvanProtocolPresent = true;
+    user.tolvanProtocol = 0;
+    user.tolvanPort = 37000;
+    QVERIFY(local.Inject(bytes(user)));
+    local.ClearReceived();
+    answer(cid, 77, 2, 2);
+    // The third MUX is the microphone button, checked by the Up, adding the probe once more.
+    QTRY_COMPARE(local.ReceivedWithCode(P1_MUX).size(), 3);
+    const QList<P1MuxChannel> mux = received<P1MuxChannel>(local, P1_MUX);
+    QCOMPARE(mux.at(2).session, 501u);
+    QCOMPARE(mux.at(2).operation, quint8(1));
+    QCOMPARE(mux.at(0).session, 501u);
+    QCOMPARE(mux.at(0).entries.value(0).session, 77u);
+    QCOMPARE(mux.at(1).session, 77u);
+    QCOMPARE(mux.at(1).entries.value(0).session, 502u);
+    QTRY_VERIFY(!received<P1ControlChannel>(local, P1_SP).isEmpty());
+    QCOMPARE(received<P1ControlChannel>(local, P1_SP).first().msg, QByteArray("IM"));
+    QVERIFY(ui->btMicrophoneP1->isChecked());
+    QCOMPARE(ui->stackHostControl->currentWidget(), ui->pageHostP1);
+    QVERIFY(console.property("hostid").isValid());
+    QWidget* panel = ui->tableSessions->cellWidget(0, 1);
+    QVERIFY(panel);
+    QCOMPARE(panel->findChild<QLabel*>("lProtocol")->text(), QStringLiteral("P1 : 37000"));
+    QCOMPARE(panel->findChild<QLabel*>("lStatus")->text(), QStringLiteral("Up(2)"));
+
+    // Inspection buttons send IM|n; the reported mode checks the button.
+    local.ClearReceived();
+    ui->btP1InspectionMode2->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SP).size(), 1);
+    QCOMPARE(received<P1ControlChannel>(local, P1_SP).first().msg, QByteArray("IM|2"));
+    P1InfoChannel reported;
+    reported.head.cid = 0;
+    reported.session = 77;
+    reported.kind = 24;
+    reported.msg = "IM|1";
+    QVERIFY(local.Inject(bytes(reported)));
+    QTRY_VERIFY(ui->btP1InspectionMode1->isChecked());
+
+    // Wave on: one PCM request; audio on: nothing more; both off: one PCM off.
+    local.ClearReceived();
+    panel->findChild<QToolButton*>("btWave")->setChecked(false);
+    panel->findChild<QToolButton*>("btWave")->setChecked(true);
+    panel->findChild<QToolButton*>("btAudio")->setChecked(true);
+    QTest::qWait(200);
+    QList<P1ControlChannel> pcm = received<P1ControlChannel>(local, P1_SP);
+    // The MUX-up step checked the wave already (a microphone exists), so only the toggles count.
+    const int offs = std::count_if(pcm.begin(), pcm.end(), [](const P1ControlChannel& c) { return c.param == 22 && !c.pcmOn; });
+    const int ons = std::count_if(pcm.begin(), pcm.end(), [](const P1ControlChannel& c) { return c.param == 22 && c.pcmOn; });
+    QCOMPARE(offs, 1);
+    QCOMPARE(ons, 1);
+    local.ClearReceived();
+    panel->findChild<QToolButton*>("btWave")->setChecked(false);
+    panel->findChild<QToolButton*>("btAudio")->setChecked(false);
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SP).size(), 1);
+    QCOMPARE(received<P1ControlChannel>(local, P1_SP).first().pcmOn, quint8(0));
+
+    // A second host closed before its activation is answered: its session is ended once up.
+    auto* other = new QTreeWidgetItem(group);
+    other->setText(0, "Position 2");
+    other->setData(0, Qt::UserRole, 1);
+    other->setData(0, Qt::UserRole + 1, 13);
+    other->setData(0, Qt::UserRole + 2, "10.0.0.6");
+    ui->treeSE->setCurrentItem(other);
+    local.ClearReceived();
+    ui->btAdd->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 1);
+    const uint otherCid = received<P1ActivateChannel>(local, P1_SA).first().head.cid;
+    QCOMPARE(received<P1ActivateChannel>(local, P1_SA).first().tolvan2, quint16(22004));
+    console.closeHost(13);
+    QTRY_VERIFY(!console.probedHosts().contains(13));
+    answer(otherCid, 88, 2, 2);
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SD).size(), 1);
+    QCOMPARE(received<P1DeactivateChannel>(local, P1_SD).first().session, 88u);
+    QCOMPARE(received<P1DeactivateChannel>(local, P1_SD).first().releaseCause, quint8(16));
+
+    // Destroyed removes the probe and its row.
+    answer(cid, 77, 10, 2);
+    QTRY_VERIFY(!console.probedHosts().contains(12));
+    QTRY_COMPARE(ui->tableSessions->rowCount(), 0);
+
+    // Link loss: logged, everything forgotten; the link back opens the channels again.
+    ui->treeSE->setCurrentItem(hostItem);
+    ui->btAdd->click();
+    QTRY_COMPARE(ui->tableSessions->rowCount(), 1);
+    local.ClearReceived();
+    local.DropClients();
+    QTRY_VERIFY(ui->edLog->toPlainText().contains("< P1: disconnected"));
+    QCOMPARE(ui->tableSessions->rowCount(), 0);
+    QVERIFY(console.probedHosts().isEmpty());
+    QVERIFY(console.channelRegistry().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(local.ReceivedWithCode(P1_SA).size() >= 2, 25000);
+    sa = received<P1ActivateChannel>(local, P1_SA);
+    QCOMPARE(sa.at(0).channel, 10u);
+    QCOMPARE(console.commandHostMap().value(sa.at(0).head.cid, -1), 0);
+}
+
 int main(int argc, char** argv)
 {
     // Qt's PulseAudio plugin must not reach a user's sound server.
@@ -581,6 +905,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(InsideVariable)) {
+        TestProberInside inside;
+        return QTest::qExec(&inside, argc, argv);
+    }
     TestProber test;
     return QTest::qExec(&test, argc, argv);
 }

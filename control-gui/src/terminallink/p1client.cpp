@@ -254,6 +254,11 @@ void P1Client::activateChannel(uint cid, uint session, uint channel, const QStri
     transmit(recordBytes(rec));
 }
 
+quint16 P1Client::localPort() const
+{
+    return m_transport && isConnected() ? m_transport->localPort() : 0;
+}
+
 void P1Client::activateTolvanChannel(uint cid, uint channel, const QString& caller, const QString& called,
                                      ushort tolvan1, ushort tolvan2, ushort tolvan3)
 {
