@@ -708,7 +708,12 @@ void TestProber::consoleOverScriptedServer()
     const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, "scripted", 120000);
     if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
         QSKIP(qPrintable(run.message));
-    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
+    // The inner run's lines of its own, without the audio device listing.
+    QStringList lines = run.message.split('\n');
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& l) { return l.contains("QDEBUG") || l.contains("QWARN"); }),
+                lines.end());
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(lines.join('\n')));
 }
 
 // Runs inside "unshare -rn": the console's manager dials 127.0.0.1:37004, where a scripted P1
@@ -763,10 +768,10 @@ void TestProberInside::probeLifecycle()
         st.called = called;
         QVERIFY(local.Inject(bytes(st)));
     };
-    answer(1001, 501, 2, 1, "headset-mic", "headset");
+    answer(1001, 501, 2, 1, "usb-mic", "line-out");
     QTRY_VERIFY(ui->edLog->toPlainText().contains("s=501"));
     QVERIFY(!console.microphoneChannel());
-    answer(1001, 501, 2, 2, "headset-mic", "headset");
+    answer(1001, 501, 2, 2, "usb-mic", "line-out");
     answer(1002, 502, 2, 2, "line", "speaker");
     QTRY_VERIFY(console.microphoneChannel() && console.speakerChannel());
     QCOMPARE(console.microphoneChannel()->state, 501u);
