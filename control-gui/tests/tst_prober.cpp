@@ -830,6 +830,8 @@ void TestProberInside::probeLifecycle()
     QVERIFY(panel);
     QCOMPARE(panel->findChild<QLabel*>("lProtocol")->text(), QStringLiteral("P1 : 37000"));
     QCOMPARE(panel->findChild<QLabel*>("lStatus")->text(), QStringLiteral("Up(2)"));
+    if (qEnvironmentVariableIsSet("ZEDI_PROBER_SHOTS"))
+        console.grab().save(qEnvironmentVariable("ZEDI_PROBER_SHOTS") + "/prober-probe-up.png");
 
     // Inspection buttons send IM|n; the reported mode checks the button.
     local.ClearReceived();

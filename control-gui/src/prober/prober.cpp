@@ -958,6 +958,8 @@ void Prober::refreshHostTable()
             auto* audioButton = new QToolButton(panel);
             audioButton->setObjectName(QStringLiteral("btAudio"));
             audioButton->setCheckable(true);
+            audioButton->setText(tr("Звук"));
+            audioButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             audioButton->setIcon(QIcon(QStringLiteral(":/images/speaker_off.png")));
             grid->addWidget(audioButton, 1, 3);
             auto* slider = new QSlider(Qt::Horizontal, panel);
@@ -973,6 +975,7 @@ void Prober::refreshHostTable()
             });
             connect(slider, &QSlider::valueChanged, this, [this, hostId](int v) { setHostVolume(hostId, v); });
             t->setCellWidget(row, 1, panel);
+            t->setRowHeight(row, qMax(127, panel->sizeHint().height()));
             panel->show();
             if (probe->levelMeter)
                 t->setCellWidget(row, 2, probe->levelMeter);

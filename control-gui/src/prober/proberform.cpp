@@ -146,7 +146,7 @@ void ProberForm::setupUi(QDialog* dialog)
 
     tableSessions = table(pTable, "tableSessions");
     tableSessions->setColumnCount(5);
-    tableLayout->addWidget(tableSessions, 1);
+    tableLayout->addWidget(tableSessions, 2);
 
     pHostControl = named<QWidget>(pTable, "pHostControl");
     pHostControl->setMinimumSize(0, 150);
@@ -178,7 +178,8 @@ void ProberForm::setupUi(QDialog* dialog)
     gbP1InspectionMode = named<QGroupBox>(pageHostP1, "gbP1InspectionMode");
     gbP1InspectionMode->setTitle(QObject::tr("Режим прослушивания"));
     gbP1InspectionMode->setFlat(true);
-    gbP1InspectionMode->setFixedWidth(200);
+    // Wide enough for its title and the two-line button texts in the default font.
+    gbP1InspectionMode->setFixedWidth(240);
     auto* modeLayout = new QGridLayout(gbP1InspectionMode);
     modeLayout->setSpacing(2);
     modeLayout->setContentsMargins(4, 4, 4, 4);
@@ -358,7 +359,10 @@ void ProberForm::setupUi(QDialog* dialog)
     tableLayout->addWidget(logBar);
     edLog = named<QPlainTextEdit>(pTable, "edLog");
     edLog->setReadOnly(true);
-    tableLayout->addWidget(edLog);
+    // The host table keeps room for a full header panel row; the log takes what is left.
+    edLog->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    edLog->setMinimumHeight(60);
+    tableLayout->addWidget(edLog, 1);
 
     main->addWidget(splitterMain, 1);
     auto* line = named<QFrame>(dialog, "line");
