@@ -61,6 +61,8 @@ public:
     void startYacpClient(bool fullrestart);
     void stopYacpClient();
 
+    // One tick of the level timer: waveform position and level of the last 100 ms.
+    void levelTick();
     QAudioOutput* output() const { return audioOutput; }
     QTimer* levelTicker() const { return levelTimer; }
 
@@ -110,7 +112,6 @@ private:
     QString unsupportedText(const QString& deviceName, const QAudioFormat& nearest, bool withNearest) const;
     void onVoice(const QByteArray& chunk);
     void writeAudio(bool waveChanged);
-    void levelTick();
     void measureLevel(qint64 start, qint64 length);
 
     QAudioOutput* audioOutput = nullptr;
