@@ -6,6 +6,11 @@
 #include <QTcpServer>
 #include <QtTest>
 #include <cmath>
+#include <csignal>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
 
 #include <QLabel>
 #include <QListWidget>
@@ -158,6 +163,7 @@ private slots:
     void hostOrder();
     void consoleLogWriter();
     void consoleOverScriptedServer();
+    void consoleWithRealServer();
 };
 
 void TestProber::channelStateAndKey()
@@ -716,6 +722,20 @@ void TestProber::consoleOverScriptedServer()
     QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(lines.join('\n')));
 }
 
+void TestProber::consoleWithRealServer()
+{
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("zqv-terminal-server is not built");
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, "real", 200000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QStringList lines = run.message.split('\n');
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& l) { return l.contains("QDEBUG") || l.contains("QWARN"); }),
+                lines.end());
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(lines.join('\n')));
+}
+
 // Runs inside "unshare -rn": the console's manager dials 127.0.0.1:37004, where a scripted P1
 // peer stands in for the local test terminal server (the program folder has no server, so the
 // manager starts none).
@@ -725,15 +745,96 @@ class TestProberInside : public QObject
 private slots:
     void initTestCase();
     void probeLifecycle();
+    void realLocalServer();
 };
 
 void TestProberInside::initTestCase()
 {
-    QVERIFY(QProcess::execute("ip", {"link", "set", "lo", "up"}) == 0);
+    auto run = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
+    QVERIFY(run({"link", "set", "lo", "up"}));
+    if (qEnvironmentVariable(InsideVariable) == "real") {
+        // The local server's SIP point needs a private address.
+        if (!run({"link", "add", "zedi0", "type", "dummy"})) {
+            if (!run({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
+                QSKIP("neither dummy nor veth interfaces in this namespace");
+            QVERIFY(run({"link", "set", "zedi1", "up"}));
+        }
+        QVERIFY(run({"addr", "add", "10.77.0.5/24", "dev", "zedi0"}));
+        QVERIFY(run({"link", "set", "zedi0", "up"}));
+    }
+}
+
+// Server processes started from this folder (read from /proc).
+QList<qint64> serverPids(const QString& program)
+{
+    QList<qint64> pids;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+            pids << pid.toLongLong();
+    return pids;
+}
+
+void TestProberInside::realLocalServer()
+{
+    if (qEnvironmentVariable(InsideVariable) != "real")
+        return; // the scripted run
+    ConsoleFiles files;
+    QTemporaryDir program;
+    const QString server = program.filePath("server/zqv-terminal-server");
+    QVERIFY(QDir().mkpath(program.filePath("server")));
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
+    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    P1Manager manager(nullptr, program.path());
+    manager.setChannelAudioDevice(11, "PnP", false);
+    manager.createClient();
+    QSignalSpy finished(&manager, &P1Manager::serverFinished);
+    auto* console = new Prober(&manager, nullptr, nullptr);
+    console->show();
+    QObject otherUser;
+    manager.addClient(&otherUser); // a second user does not start another server
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QCOMPARE(serverPids(server).size(), 1);
+    // The real server accepts both sound-card activations and reports their sessions (without a
+    // sound device here they go down again at once).
+    const auto answered = [console](const QStringList& needles) {
+        const QString log = console->form()->edLog->toPlainText();
+        for (const QString& n : needles)
+            if (!log.contains(n))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(answered({"< P1OK: cmd=1002 ", "< P1OK: cmd=1003 ", "c=1002, s=1, ch=10,", ", ch=11,"}),
+                              qPrintable(console->form()->edLog->toPlainText().split('\n').filter("< P1").join('\n')),
+                              10000);
+    QCOMPARE(console->channelRegistry().size(), 2);
+    console->form()->btLogClear->click();
+
+    // The server killed: the link loss is logged and everything forgotten; a new server gets
+    // both activations again.
+    const qint64 pid = serverPids(server).value(0);
+    QVERIFY(pid > 0);
+    QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().contains("< P1: disconnected"), 10000);
+    QVERIFY(console->channelRegistry().isEmpty());
+    QCOMPARE(console->form()->tableSessions->rowCount(), 0);
+    manager.startServer();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 10000);
+    QCOMPARE(console->form()->edLog->toPlainText().count("Creating audio channel"), 2);
+
+    // The last user gone, the server stops.
+    manager.removeClient(&otherUser);
+    QCOMPARE(serverPids(server).size(), 1);
+    finished.clear();
+    delete console;
+    QTRY_VERIFY_WITH_TIMEOUT(serverPids(server).isEmpty(), 15000);
 }
 
 void TestProberInside::probeLifecycle()
 {
+    if (qEnvironmentVariable(InsideVariable) != "scripted")
+        return; // the real server's run
     ConsoleFiles files;
     P1ScriptedPeer local;
     QVERIFY(local.Listen(37004));
@@ -751,10 +852,12 @@ void TestProberInside::probeLifecycle()
     QList<P1ActivateChannel> sa = received<P1ActivateChannel>(local, P1_SA);
     QCOMPARE(sa.at(0).channel, 10u);
     QCOMPARE(sa.at(1).channel, 11u);
-    QCOMPARE(sa.at(0).head.cid, 1001u);
-    QCOMPARE(sa.at(1).head.cid, 1002u);
-    QCOMPARE(console.commandHostMap().value(1001, -1), 0);
+    // The registering PING took 1001 and went first.
+    QCOMPARE(sa.at(0).head.cid, 1002u);
+    QCOMPARE(sa.at(1).head.cid, 1003u);
+    QVERIFY(local.Received().indexOf(local.ReceivedWithCode(P1_PING).value(0)) < local.Received().indexOf(local.ReceivedWithCode(P1_SA).value(0)));
     QCOMPARE(console.commandHostMap().value(1002, -1), 0);
+    QCOMPARE(console.commandHostMap().value(1003, -1), 0);
 
     // Up with media Down keeps the activation pending; Up/Up completes it.
     auto answer = [&](uint cid, uint session, quint8 sig, quint8 media, const QByteArray& caller = {},
@@ -768,14 +871,14 @@ void TestProberInside::probeLifecycle()
         st.called = called;
         QVERIFY(local.Inject(bytes(st)));
     };
-    answer(1001, 501, 2, 1, "usb-mic", "line-out");
+    answer(1002, 501, 2, 1, "usb-mic", "line-out");
     QTRY_VERIFY(ui->edLog->toPlainText().contains("s=501"));
     QVERIFY(!console.microphoneChannel());
-    answer(1001, 501, 2, 2, "usb-mic", "line-out");
-    answer(1002, 502, 2, 2, "line", "speaker");
+    answer(1002, 501, 2, 2, "usb-mic", "line-out");
+    answer(1003, 502, 2, 2, "line", "speaker");
     QTRY_VERIFY(console.microphoneChannel() && console.speakerChannel());
     QCOMPARE(console.microphoneChannel()->state, 501u);
-    QVERIFY(!console.commandHostMap().contains(1001));
+    QVERIFY(!console.commandHostMap().contains(1002));
 
     // Probe a host: SA mode 7 towards it with TOLVAN (P1 local port, 22002, 0).
     auto* group = new QTreeWidgetItem(ui->treeSE);

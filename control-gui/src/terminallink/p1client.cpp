@@ -156,8 +156,10 @@ void P1Client::onTCPServerConnected()
                        .arg(m_transport->localAddress().toString())
                        .arg(m_transport->localPort()));
     m_reportDisconnection = true;
-    emit connectionStateChanged(true);
+    // The server takes commands only from a registered client: the PING goes first, so that
+    // users who send on link-up are heard.
     sendPing(QStringLiteral("-"));
+    emit connectionStateChanged(true);
 }
 
 void P1Client::onTCPServerDisconnected()
