@@ -1,6 +1,7 @@
 // The prober's voice path: a PCM_VOICE record written on a P1 socket until the host probe has
 // its bytes for the audio device (no sound device here, so up to the playback buffer), and the
 // CPU cost of one level tick and of drawing one waveform tile.
+#include "audioformatfunctions.h"
 #include "probehost.h"
 #include "protocols/p1/p1servermessages.h"
 #include "terminallink/p1client.h"
@@ -26,18 +27,6 @@ QByteArray tone(int bytes)
         data[i + 1] = char((v >> 8) & 0xFF);
     }
     return data;
-}
-
-QAudioFormat voiceFormat()
-{
-    QAudioFormat f;
-    f.setSampleRate(8000);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setCodec("audio/pcm");
-    f.setByteOrder(QAudioFormat::LittleEndian);
-    f.setSampleType(QAudioFormat::SignedInt);
-    return f;
 }
 
 void BM_PcmRecordToPlayback(benchmark::State& state)
@@ -97,7 +86,7 @@ void BM_WaveformTile(benchmark::State& state)
 {
     Waveform wave;
     wave.resize(200, 60);
-    wave.setupWindow(voiceFormat(), 4096, 10000000);
+    wave.setupWindow(voicePcmFormat(), 4096, 10000000);
     const QByteArray buffer = tone(4096 * 400);
     wave.bufferChanged(0, buffer.size(), buffer);
     qint64 position = 0;

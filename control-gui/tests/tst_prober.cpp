@@ -42,18 +42,6 @@ using namespace P1Protocol;
 
 namespace {
 
-QAudioFormat voiceFormat()
-{
-    QAudioFormat f;
-    f.setSampleRate(8000);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setCodec("audio/pcm");
-    f.setByteOrder(QAudioFormat::LittleEndian);
-    f.setSampleType(QAudioFormat::SignedInt);
-    return f;
-}
-
 P1StatusChannel status(quint32 session, quint8 sig, quint8 media = 2)
 {
     P1StatusChannel rec;
@@ -128,6 +116,20 @@ struct ConsoleFiles
         settings.setValue("Prober/LogPrefilter", false);
     }
 };
+
+// Runs this program again in a network namespace in the mode; the inner run's own lines (not
+// the audio device listing) make the failure message.
+void runInside(const QString& mode, int timeoutMs)
+{
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, mode, timeoutMs);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QStringList lines = run.message.split('\n');
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& l) { return l.contains("QDEBUG") || l.contains("QWARN"); }),
+                lines.end());
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(lines.join('\n')));
+}
 
 } // namespace
 
@@ -279,7 +281,7 @@ void TestProber::bytesForDuration_data()
 void TestProber::bytesForDuration()
 {
     QFETCH(qint64, us);
-    QTEST(::bytesForDuration(voiceFormat(), us), "bytes");
+    QTEST(::bytesForDuration(voicePcmFormat(), us), "bytes");
 }
 
 void TestProber::sampleConversions_data()
@@ -362,7 +364,7 @@ void TestProber::waveformTiles()
     wave.show(); // resize events reach only a shown widget
     QVERIFY(QTest::qWaitForWindowExposed(&wave));
     QVERIFY(!wave.isReady());
-    wave.setupWindow(voiceFormat(), 4096, 10000000);
+    wave.setupWindow(voicePcmFormat(), 4096, 10000000);
     QVERIFY(wave.isReady());
     QCOMPARE(wave.tileCount(), 41);
     QCOMPARE(wave.windowLength(), qint64(160000));
@@ -389,7 +391,7 @@ void TestProber::waveformTiles()
     QCOMPARE(wave.tileCount(), 0);
     QCOMPARE(Waveform().tilePixmapSize(), QSize(-1, -1));
     Waveform small;
-    small.setupWindow(voiceFormat(), 200000, 10000000);
+    small.setupWindow(voicePcmFormat(), 200000, 10000000);
     QCOMPARE(small.tileCount(), 2);
 }
 
@@ -399,7 +401,7 @@ void TestProber::waveformWindow()
     wave.resize(400, 40);
     wave.show();
     QVERIFY(QTest::qWaitForWindowExposed(&wave));
-    wave.setupWindow(voiceFormat(), 4096, 1000000); // 16000 bytes across
+    wave.setupWindow(voicePcmFormat(), 4096, 1000000); // 16000 bytes across
     const QByteArray audio = squareWave(40960, 12000);
     wave.bufferChanged(0, 8000, audio.left(8000));
     // Beyond the buffer's end while it is shorter than the window: pinned to 0.
@@ -711,29 +713,14 @@ void TestProber::consoleLogWriter()
 
 void TestProber::consoleOverScriptedServer()
 {
-    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, "scripted", 120000);
-    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
-        QSKIP(qPrintable(run.message));
-    // The inner run's lines of its own, without the audio device listing.
-    QStringList lines = run.message.split('\n');
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString& l) { return l.contains("QDEBUG") || l.contains("QWARN"); }),
-                lines.end());
-    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(lines.join('\n')));
+    runInside("scripted", 120000);
 }
 
 void TestProber::consoleWithRealServer()
 {
     if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
         QSKIP("zqv-terminal-server is not built");
-    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, "real", 200000);
-    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
-        QSKIP(qPrintable(run.message));
-    QStringList lines = run.message.split('\n');
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString& l) { return l.contains("QDEBUG") || l.contains("QWARN"); }),
-                lines.end());
-    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(lines.join('\n')));
+    runInside("real", 200000);
 }
 
 // Runs inside "unshare -rn": the console's manager dials 127.0.0.1:37004, where a scripted P1

@@ -1,5 +1,17 @@
 #include "audioformatfunctions.h"
 
+QAudioFormat voicePcmFormat()
+{
+    QAudioFormat format;
+    format.setSampleRate(8000);
+    format.setChannelCount(1);
+    format.setSampleSize(16);
+    format.setCodec(QStringLiteral("audio/pcm"));
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setSampleType(QAudioFormat::SignedInt);
+    return format;
+}
+
 qint64 bytesForDuration(const QAudioFormat& format, qint64 microseconds)
 {
     const qint32 bytesPerSecond = format.sampleRate() * format.channelCount() * (format.sampleSize() / 8);

@@ -19,12 +19,7 @@ ProbeHost::ProbeHost(int hostId, P1Client* p1Client, QObject* parent)
 {
     qRegisterMetaType<P1Protocol::P1ChannelStatus>("P1Protocol::P1ChannelStatus");
     qRegisterMetaType<P1Protocol::P1SessionID>("P1Protocol::P1SessionID");
-    format.setSampleRate(8000);
-    format.setChannelCount(1);
-    format.setSampleSize(16);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
+    format = voicePcmFormat();
 
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
     emit logMsg(QStringLiteral("Audio device: %1").arg(device.deviceName()));
