@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <QLabel>
 #include <QListWidget>
@@ -166,6 +167,7 @@ private slots:
     void consoleLogWriter();
     void consoleOverScriptedServer();
     void consoleWithRealServer();
+    void hostPlaysToNullSink();
 };
 
 void TestProber::channelStateAndKey()
@@ -723,6 +725,41 @@ void TestProber::consoleWithRealServer()
     runInside("real", 200000);
 }
 
+void TestProber::hostPlaysToNullSink()
+{
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parec").isEmpty())
+        QSKIP("pulseaudio and parec are not installed");
+    // A private sound server with a null sink; Qt's PulseAudio plugin keeps the server it first
+    // met, so the playback runs in a child process of its own.
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    const QString socket = dir.filePath("native");
+    QProcess pulse;
+    pulse.setProcessEnvironment(env);
+    pulse.setProcessChannelMode(QProcess::MergedChannels);
+    pulse.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
+                               "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+                               "-L", "module-null-sink sink_name=probe"});
+    QVERIFY(pulse.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || pulse.state() == QProcess::NotRunning, 10000);
+    if (!QFile::exists(socket))
+        QSKIP(qPrintable("the private sound server did not start: " + QString::fromLocal8Bit(pulse.readAll())));
+
+    env.insert("PULSE_SERVER", "unix:" + socket);
+    env.insert(InsideVariable, "pulse");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    pulse.terminate();
+    pulse.waitForFinished(5000);
+    QVERIFY2(child.exitCode() == 0 && output.contains("Totals: "), qPrintable(output.right(3000)));
+}
+
 // Runs inside "unshare -rn": the console's manager dials 127.0.0.1:37004, where a scripted P1
 // peer stands in for the local test terminal server (the program folder has no server, so the
 // manager starts none).
@@ -733,10 +770,13 @@ private slots:
     void initTestCase();
     void probeLifecycle();
     void realLocalServer();
+    void playbackOnNullSink();
 };
 
 void TestProberInside::initTestCase()
 {
+    if (qEnvironmentVariable(InsideVariable) == "pulse")
+        return; // no namespace here: the machine's network is left alone
     auto run = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
     QVERIFY(run({"link", "set", "lo", "up"}));
     if (qEnvironmentVariable(InsideVariable) == "real") {
@@ -759,6 +799,67 @@ QList<qint64> serverPids(const QString& program)
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
             pids << pid.toLongLong();
     return pids;
+}
+
+void TestProberInside::playbackOnNullSink()
+{
+    if (qEnvironmentVariable(InsideVariable) != "pulse")
+        return; // the namespace runs
+    // 2 s of 1 kHz at a quarter of full scale, played while the sink's monitor is recorded.
+    const int seconds = 2;
+    QByteArray voice(8000 * 2 * seconds, '\0');
+    double sourceSquares = 0;
+    for (int i = 0; i < voice.size() / 2; ++i) {
+        const qint16 v = qint16(8192 * std::sin(2 * M_PI * 1000 * i / 8000.0));
+        voice[2 * i] = char(v & 0xFF);
+        voice[2 * i + 1] = char((v >> 8) & 0xFF);
+        sourceSquares += double(v) * v;
+    }
+    const double sourceRms = std::sqrt(sourceSquares / (voice.size() / 2));
+
+    QProcess parec;
+    parec.start("parec", {"--device=probe.monitor", "--format=s16le", "--rate=8000", "--channels=1", "--raw",
+                          "--latency-msec=20"});
+    QVERIFY(parec.waitForStarted(5000));
+    QTest::qWait(300);
+
+    QStringList lines;
+    ProbeHost host(1, nullptr, nullptr);
+    connect(&host, &ProbeHost::logMsg, this, [&](const QString& l) { lines << l; });
+    host.onP1SessionStatus(status(5, 2));
+    host.setPcmEnabled(true);
+    host.setAudioEnabled(true);
+    QVERIFY2(!lines.contains("Audio: state=2"), qPrintable(lines.join('\n')));
+    // Voice arrives as the terminal server sends it: 20 ms records, in real time.
+    P1InfoChannel pcm = info(5, 22);
+    QElapsedTimer clock;
+    clock.start();
+    for (int offset = 0; offset < voice.size(); offset += 320) {
+        while (clock.elapsed() < offset / 16)
+            QTest::qWait(5);
+        pcm.voice = voice.mid(offset, 320);
+        host.onP1SessionInfo(pcm);
+    }
+    QTest::qWait(600);
+    ::kill(pid_t(parec.processId()), SIGINT); // parec flushes what it has on SIGINT
+    QVERIFY(parec.waitForFinished(5000));
+    const QByteArray recorded = parec.readAllStandardOutput();
+    // The loudest 250 ms of the recording (the tone, wherever the latency put it).
+    const int window = 2000;
+    const int samples = recorded.size() / 2;
+    QVERIFY2(samples > window, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
+    auto sampleAt = [&](int i) { return qint16(quint8(recorded[2 * i]) | (quint8(recorded[2 * i + 1]) << 8)); };
+    double squares = 0;
+    for (int i = 0; i < window; ++i)
+        squares += double(sampleAt(i)) * sampleAt(i);
+    double best = squares;
+    for (int i = window; i < samples; ++i) {
+        squares += double(sampleAt(i)) * sampleAt(i) - double(sampleAt(i - window)) * sampleAt(i - window);
+        best = qMax(best, squares);
+    }
+    const double recordedRms = std::sqrt(best / window);
+    const double db = 20 * std::log10(recordedRms / sourceRms);
+    QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the voice's").arg(db)));
 }
 
 void TestProberInside::realLocalServer()
@@ -997,7 +1098,8 @@ void TestProberInside::probeLifecycle()
 int main(int argc, char** argv)
 {
     // Qt's PulseAudio plugin must not reach a user's sound server.
-    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+    // Qt's PulseAudio plugin must not reach a user's sound server; the null sink run brings its own.
+    if (qEnvironmentVariable(InsideVariable) != "pulse")
         qputenv("PULSE_SERVER", "unix:/nonexistent/zedi-prober-test");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
