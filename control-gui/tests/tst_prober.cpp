@@ -31,6 +31,7 @@
 #include "proberform.h"
 #include "terminallink/p1client.h"
 #include "terminallink/p1manager.h"
+#include "fakeyacprouter.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "levelmeter.h"
 #include "p1channel.h"
@@ -1093,6 +1094,59 @@ void TestProberInside::probeLifecycle()
     sa = received<P1ActivateChannel>(local, P1_SA);
     QCOMPARE(sa.at(0).channel, 10u);
     QCOMPARE(console.commandHostMap().value(sa.at(0).head.cid, -1), 0);
+
+    // A gateway: its ACP answer starts a YACP client from the probe's local port to the router,
+    // and the router's state fills the gateway page.
+    FakeYacpRouter router;
+    QVERIFY(router.start());
+    auto* gateway = new QTreeWidgetItem(group);
+    gateway->setText(0, "Gateway");
+    gateway->setData(0, Qt::UserRole, 36);
+    gateway->setData(0, Qt::UserRole + 1, 14);
+    gateway->setData(0, Qt::UserRole + 2, "127.0.0.1");
+    ui->treeSE->setCurrentItem(gateway);
+    local.ClearReceived();
+    ui->btAdd->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 1);
+    const P1ActivateChannel gwSa = received<P1ActivateChannel>(local, P1_SA).first();
+    QCOMPARE(gwSa.tolvan2, quint16(22002 + 2 * 3)); // the fourth probe since opening
+    QSignalSpy maintenance(&console, &Prober::maintenanceRequired);
+    answer(gwSa.head.cid, 90, 3, 1);
+    P1InfoChannel acpUser;
+    acpUser.head.cid = gwSa.head.cid;
+    acpUser.session = 90;
+    acpUser.kind = 23;
+    acpUser.tolvanProtocolPresent = true;
+    acpUser.tolvanProtocol = 1;
+    acpUser.tolvanPort = router.port();
+    QVERIFY(local.Inject(bytes(acpUser)));
+    answer(gwSa.head.cid, 90, 2, 2);
+    QTRY_COMPARE(router.clientCount(), 1);
+    ProbeHost* gwHost = console.probedHosts().value(14);
+    QVERIFY(gwHost && gwHost->yacpClient);
+    QCOMPARE(gwHost->yacpClient->localPort(), gwSa.tolvan2);
+    QVERIFY(router.sendOnConnect(12, 77));
+    QVERIFY(router.sendSignal(60, "<on-acp-state><user-ref>12</user-ref><acp-signals>"
+        + FakeYacpRouter::boardXer("B1", "active", "10.1.1.1", 2944) + FakeYacpRouter::boardXer("B2", "blocked", "10.1.1.2", 2945)
+        + "</acp-signals></on-acp-state>"));
+    QTRY_COMPARE(ui->lwACPBoards->count(), 2);
+    QCOMPARE(ui->stackHostControl->currentWidget(), ui->pageHostACP);
+    QCOMPARE(ui->lwACPBoards->item(0)->text(), QStringLiteral("B1    10.1.1.1:2944"));
+    // Rebuilding the page without a change of the blocked state says nothing new.
+    console.elementSelected(gateway);
+    console.elementSelected(gateway);
+    QCOMPARE(maintenance.count(), 1);
+    QCOMPARE(maintenance.first().at(1).toBool(), false);
+    QWidget* gwPanel = nullptr;
+    for (int r = 0; r < ui->tableSessions->rowCount(); ++r)
+        if (ui->tableSessions->item(r, 0)->data(Qt::UserRole + 1).toInt() == 14)
+            gwPanel = ui->tableSessions->cellWidget(r, 1);
+    QVERIFY(gwPanel);
+    QTRY_COMPARE(gwPanel->findChild<QLabel*>("lProtocol")->text(), QStringLiteral("ACP : %1").arg(router.port()));
+    if (qEnvironmentVariableIsSet("ZEDI_PROBER_SHOTS")) {
+        ui->tabsACP->setCurrentIndex(3);
+        console.grab().save(qEnvironmentVariable("ZEDI_PROBER_SHOTS") + "/prober-gateway.png");
+    }
 }
 
 int main(int argc, char** argv)
