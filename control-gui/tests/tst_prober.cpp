@@ -26,6 +26,9 @@
 
 #include "appstate.h"
 #include "audioformatfunctions.h"
+#include "cguidbtestutil.h"
+#include "fbtestsupport.h"
+#include "zurvdatabase.h"
 #include "namespacerun.h"
 #include "prober.h"
 #include "proberform.h"
@@ -169,6 +172,7 @@ private slots:
     void consoleOverScriptedServer();
     void consoleWithRealServer();
     void hostPlaysToNullSink();
+    void elementTreeFromDatabase();
 };
 
 void TestProber::channelStateAndKey()
@@ -724,6 +728,64 @@ void TestProber::consoleWithRealServer()
     if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
         QSKIP("zqv-terminal-server is not built");
     runInside("real", 200000);
+}
+
+void TestProber::elementTreeFromDatabase()
+{
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason))
+        QSKIP(qPrintable(reason));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prober.fdb");
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    QString e;
+    QVERIFY2(db.dbExecuteInTransaction("delete from tb_ip_address", std::nullopt, e), qPrintable(e));
+    QVERIFY2(db.dbExecuteInTransaction("delete from tb_sys_elements", std::nullopt, e), qPrintable(e));
+    const auto add = [&](const char* ip, int type, const QString& desc) {
+        return CguiDbTest::value(db, QStringLiteral("select host_id from add_sys_element('%1', %2, '%3')").arg(ip).arg(type).arg(desc)).toInt();
+    };
+    QVERIFY(add("10.0.0.20", 1, "А  пульт ") > 0);
+    QVERIFY(add("10.0.0.3", 1, "Б пульт") > 0);
+    QVERIFY(add("10.0.0.7", 16, "Консоль") > 0);
+    const int gateway = add("10.1.0.9", 36, "Шлюз");
+    QVERIFY(gateway > 0);
+    QVERIFY2(db.dbExecuteInTransaction("insert into tb_ip_address (host_id, host_ip) values (?, '10.1.0.2')",
+                                       QVariantList{gateway}, e), qPrintable(e));
+
+    ConsoleFiles files;
+    {
+        QSettings settings(mainConfigFile, QSettings::IniFormat);
+        settings.setValue("Prober/OpenTypes", QVariantList{1, 36});
+    }
+    Prober console(nullptr, &db, nullptr, {{1, {QStringLiteral("Пульты"), QByteArray()}}});
+    QTreeWidget* tree = console.form()->treeSE;
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QTreeWidgetItem* terminals = tree->topLevelItem(0);
+    QCOMPARE(terminals->text(0), QStringLiteral("Пульты"));
+    QCOMPARE(terminals->childCount(), 2);
+    // By address, whatever the descriptions; descriptions simplified.
+    QCOMPARE(terminals->child(0)->text(0), QStringLiteral("Б пульт"));
+    QCOMPARE(terminals->child(1)->text(0), QStringLiteral("А пульт"));
+    QCOMPARE(terminals->child(1)->data(0, Qt::UserRole + 2).toString(), QStringLiteral("10.0.0.20"));
+    QVERIFY(terminals->isExpanded());
+    QVERIFY(!tree->topLevelItem(1)->isExpanded());
+    QTreeWidgetItem* gateways = tree->topLevelItem(2);
+    QVERIFY(gateways->isExpanded());
+    QCOMPARE(gateways->childCount(), 2); // one item per address
+    QCOMPARE(gateways->child(0)->data(0, Qt::UserRole + 2).toString(), QStringLiteral("10.1.0.2"));
+    QCOMPARE(tree->currentItem(), terminals);
+    QVERIFY(console.form()->lSeName->text().isEmpty());
+    QVERIFY(!console.form()->btAdd->isEnabled());
+
+    // Hiding stores the expanded groups in tree order.
+    tree->topLevelItem(1)->setExpanded(true);
+    gateways->setExpanded(false);
+    console.show();
+    console.hide();
+    QSettings settings(mainConfigFile, QSettings::IniFormat);
+    QCOMPARE(settings.value("Prober/OpenTypes").toList(), QVariantList({1, 16}));
 }
 
 void TestProber::hostPlaysToNullSink()
