@@ -1084,6 +1084,9 @@ void TestProberInside::probeLifecycle()
     QVERIFY(panel);
     QCOMPARE(panel->findChild<QLabel*>("lProtocol")->text(), QStringLiteral("P1 : 37000"));
     QCOMPARE(panel->findChild<QLabel*>("lStatus")->text(), QStringLiteral("Up(2)"));
+    // Names and protocol texts from the database or P1 are shown as they are, never as markup.
+    for (QLabel* label : {panel->findChild<QLabel*>("lTitle"), panel->findChild<QLabel*>("lProtocol"), ui->lSeName})
+        QCOMPARE(label->textFormat(), Qt::PlainText);
     if (qEnvironmentVariableIsSet("ZEDI_PROBER_SHOTS"))
         console.grab().save(qEnvironmentVariable("ZEDI_PROBER_SHOTS") + "/prober-probe-up.png");
 
