@@ -2,7 +2,7 @@
 #include "ui_logwindow.h"
 
 #include "core/terminalstartup.h"
-#include "widgets/loghighlighter.h"
+#include "gui/loghighlighter.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

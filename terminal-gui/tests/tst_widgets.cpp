@@ -6,7 +6,7 @@
 #include "dialogs/logwindow.h"
 #include "ui_aboutdialog.h"
 #include "ui_logwindow.h"
-#include "widgets/loghighlighter.h"
+#include "gui/loghighlighter.h"
 #include "widgets/switchbutton.h"
 
 #include <QtTest>

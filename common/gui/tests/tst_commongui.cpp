@@ -1,3 +1,4 @@
+#include "gui/clickablelabel.h"
 #include "gui/flowlayout.h"
 #include "gui/idledetector.h"
 #include "gui/singleinstance.h"
@@ -34,6 +35,7 @@ class TestCommonGui : public QObject
 {
     Q_OBJECT
 private slots:
+    void clickableLabelReportsEveryButton();
     void offByDefault();
     void firesRepeatedlyWithoutInput();
     void inputPostponesOtherEventsDoNot_data();
@@ -342,4 +344,15 @@ void TestCommonGui::flowStyleSpacingAndRewrap()
 }
 
 QTEST_MAIN(TestCommonGui)
+void TestCommonGui::clickableLabelReportsEveryButton()
+{
+    ClickableLabel label;
+    label.setText(QStringLiteral("speaker"));
+    QSignalSpy spy(&label, &ClickableLabel::clicked);
+    QTest::mousePress(&label, Qt::LeftButton);
+    QTest::mousePress(&label, Qt::RightButton);
+    QTest::mousePress(&label, Qt::MiddleButton);
+    QCOMPARE(spy.count(), 3);
+}
+
 #include "tst_commongui.moc"

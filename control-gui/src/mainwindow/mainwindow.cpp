@@ -17,6 +17,7 @@
 #include "logindialog.h"
 #include "monitoringalerter.h"
 #include "mainwindowform.h"
+#include "prober.h"
 #include "snmpcontrolserver.h"
 #include "terminallink/p1manager.h"
 #include "textformat.h"
@@ -133,6 +134,19 @@ MainWindow::MainWindow(QWidget* parent)
     m_p1Manager = new P1Manager(this);
     connect(m_p1Manager, &P1Manager::logMsg, this, &MainWindow::logMessage);
     m_p1Manager->createClient();
+    // The technical control console: one at a time, only while the database is open.
+    connect(ui->acProber, &QAction::triggered, this, [this] {
+        if (!m_db || !m_db->db.isOpen())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("Prober") && w->property("hostid").toInt() == -1)
+                return w->show(), w->activateWindow(), w->raise();
+        auto* prober = new Prober(m_p1Manager, m_db, this);
+        connect(prober, &Prober::logMsg, this, [this](const QString& msg) { logMessage(QStringLiteral("Prober: ") + msg); });
+        prober->setAttribute(Qt::WA_DeleteOnClose);
+        prober->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        prober->show(), prober->activateWindow(), prober->raise();
+    });
 
     connect(this, &MainWindow::p3ConnectionLost, this, &MainWindow::onP3ConnectionLost, Qt::QueuedConnection);
     connect(this, &MainWindow::dbReconnectPending, this, &MainWindow::onDbReconnectPending, Qt::QueuedConnection);

@@ -156,8 +156,10 @@ void P1Client::onTCPServerConnected()
                        .arg(m_transport->localAddress().toString())
                        .arg(m_transport->localPort()));
     m_reportDisconnection = true;
-    emit connectionStateChanged(true);
+    // The server takes commands only from a registered client: the PING goes first, so that
+    // users who send on link-up are heard.
     sendPing(QStringLiteral("-"));
+    emit connectionStateChanged(true);
 }
 
 void P1Client::onTCPServerDisconnected()
@@ -252,6 +254,11 @@ void P1Client::activateChannel(uint cid, uint session, uint channel, const QStri
                             .arg(textFromZeroPadded(frq))
                         + QStringLiteral(", tolvan=%1:%2:%3").arg(tolvan1).arg(tolvan2).arg(tolvan3));
     transmit(recordBytes(rec));
+}
+
+quint16 P1Client::localPort() const
+{
+    return m_transport && isConnected() ? m_transport->localPort() : 0;
 }
 
 void P1Client::activateTolvanChannel(uint cid, uint channel, const QString& caller, const QString& called,

@@ -31,6 +31,8 @@ public:
     QString host() const { return m_host; }
     quint16 port() const { return m_port; }
     bool isConnected() const;
+    // The local port of the link while it is up, else 0.
+    quint16 localPort() const;
     quint8 setupStatus(int setupType) const { return setupType >= 0 && setupType < 3 ? m_setup[setupType] : 0; }
     bool timerArmed() const { return m_timer != 0; }
 

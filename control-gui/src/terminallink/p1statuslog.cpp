@@ -7,6 +7,22 @@
 
 using namespace P1Protocol;
 
+QString p1ChannelStatusName(quint8 status, bool withNumber)
+{
+    static const char* const names[] = {"None", "Down", "Up", "Outgoing", "OutgoingFree", "Incoming", "IncomingFree",
+                                        "Downing", "Error", "Unknown", "Destroyed", "Forward", "AreForwarded"};
+    const QString name = status < 13 ? QString::fromLatin1(names[status]) : QString();
+    return withNumber ? name + QStringLiteral("(%1)").arg(status) : name;
+}
+
+QString joinUintVector(const QVector<uint>& list)
+{
+    QStringList parts;
+    for (uint v : list)
+        parts << QString::number(v);
+    return parts.join(',');
+}
+
 namespace P1StatusLog {
 
 namespace {
@@ -19,14 +35,6 @@ QString named(const char* const* names, int count, quint8 value)
 QString text(const QByteArray& bytes)
 {
     return textFromZeroPadded(bytes);
-}
-
-QString joined(const QVector<quint32>& values)
-{
-    QStringList parts;
-    for (quint32 v : values)
-        parts << QString::number(v);
-    return parts.join(',');
 }
 
 QString onOff(bool on)
@@ -45,9 +53,7 @@ QString AddressStatusName(quint8 status)
 
 QString ChannelStatusName(quint8 status)
 {
-    static const char* const names[] = {"None", "Down", "Up", "Outgoing", "OutgoingFree", "Incoming", "IncomingFree",
-                                        "Downing", "Error", "Unknown", "Destroyed", "Forward", "AreForwarded"};
-    return named(names, 13, status);
+    return p1ChannelStatusName(status, true);
 }
 
 QString Error(uint cmdID, uint errorCode, const QString& errorMsg)
@@ -124,7 +130,7 @@ QString SessionStatus(uint cmdID, const P1StatusChannel& rec)
 {
     QString tail;
     if (rec.form == 1) {
-        tail = QStringLiteral(", listen='%1', talk='%2'").arg(joined(rec.listen), joined(rec.talk));
+        tail = QStringLiteral(", listen='%1', talk='%2'").arg(joinUintVector(rec.listen), joinUintVector(rec.talk));
     } else if (rec.form == 2) {
         QString levels;
         for (const P1MuxEntry& e : rec.mixer)

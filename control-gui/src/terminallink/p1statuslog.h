@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 #include "protocols/p1/p1servermessages.h"
 
 // The control GUI's log lines of the P1 status records its diagnostic client receives.
+// Name of a P1 channel status ("Up"; empty past 12), with "(n)" appended when withNumber is set.
+QString p1ChannelStatusName(quint8 status, bool withNumber);
+// The numbers in decimal joined with ",".
+QString joinUintVector(const QVector<uint>& list);
+
 namespace P1StatusLog {
 
 QString AddressStatusName(quint8 status);

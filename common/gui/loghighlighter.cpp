@@ -1,4 +1,4 @@
-#include "widgets/loghighlighter.h"
+#include "gui/loghighlighter.h"
 
 namespace {
 

@@ -1,0 +1,9 @@
+#include "gui/clickablelabel.h"
+
+ClickableLabel::ClickableLabel(QWidget* parent, Qt::WindowFlags f) : QLabel(parent, f) {}
+
+void ClickableLabel::mousePressEvent(QMouseEvent*)
+{
+    // Replaces the label's own press handling (text selection, links).
+    emit clicked();
+}

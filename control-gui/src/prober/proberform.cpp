@@ -1,0 +1,396 @@
+#include "proberform.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "gui/clickablelabel.h"
+
+namespace {
+
+template <typename T>
+T* named(QWidget* parent, const char* name)
+{
+    auto* w = new T(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const char* icon,
+                        Qt::ToolButtonStyle style = Qt::ToolButtonTextBesideIcon, bool checkable = false)
+{
+    auto* b = named<QToolButton>(parent, name);
+    b->setText(text);
+    if (icon)
+        b->setIcon(QIcon(QLatin1String(icon)));
+    b->setToolButtonStyle(style);
+    b->setAutoRaise(true);
+    b->setCheckable(checkable);
+    return b;
+}
+
+QWidget* row(QWidget* parent, const char* name, const QList<QWidget*>& widgets, int spacing, bool stretch = true)
+{
+    auto* w = named<QWidget>(parent, name);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 1);
+    l->setSpacing(spacing);
+    for (QWidget* child : widgets) {
+        child->setParent(w);
+        l->addWidget(child);
+    }
+    if (stretch)
+        l->addStretch(1);
+    return w;
+}
+
+QTableWidget* table(QWidget* parent, const char* name)
+{
+    auto* t = named<QTableWidget>(parent, name);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->verticalHeader()->setVisible(false);
+    return t;
+}
+
+} // namespace
+
+void ProberForm::setupUi(QDialog* dialog)
+{
+    if (dialog->objectName().isEmpty())
+        dialog->setObjectName(QStringLiteral("Prober"));
+    dialog->resize(1153, 702);
+    auto* main = new QVBoxLayout(dialog);
+
+    splitterMain = named<QSplitter>(dialog, "splitterMain");
+    splitterMain->setOrientation(Qt::Horizontal);
+    splitterMain->setChildrenCollapsible(false);
+
+    // Element tree.
+    pTree = named<QWidget>(splitterMain, "pTree");
+    pTree->setMaximumWidth(400);
+    auto* treeLayout = new QVBoxLayout(pTree);
+    treeLayout->setSpacing(0);
+    treeLayout->setContentsMargins(2, 1, 2, 2);
+    btExpandAll = toolButton(pTree, "btExpandAll", QStringLiteral("+"), ":/images/arrow.png", Qt::ToolButtonIconOnly);
+    btExpandAll->setToolTip(QObject::tr("Развернуть все"));
+    btExpandAll->setMinimumSize(28, 28);
+    btExpandNone = toolButton(pTree, "btExpandNone", QStringLiteral("-"), ":/images/arrowdown.png", Qt::ToolButtonIconOnly);
+    btExpandNone->setToolTip(QObject::tr("Свернуть все"));
+    btExpandNone->setMinimumSize(28, 28);
+    treeLayout->addWidget(row(pTree, "widget_3", {btExpandAll, btExpandNone}, 6));
+    treeSE = named<QTreeWidget>(pTree, "treeSE");
+    treeSE->setColumnCount(1);
+    treeSE->setHeaderLabels({QStringLiteral("1")});
+    treeSE->setHeaderHidden(true);
+    treeSE->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    treeSE->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    treeSE->setUniformRowHeights(true);
+    treeSE->setAnimated(true);
+    treeSE->setMinimumSize(100, 0);
+    treeLayout->addWidget(treeSE);
+
+    // Work area.
+    pTable = named<QWidget>(splitterMain, "pTable");
+    auto* tableLayout = new QVBoxLayout(pTable);
+    tableLayout->setSpacing(4);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    lSeName = named<QLabel>(pTable, "lSeName");
+    lSeName->setText(QStringLiteral("..."));
+    lSeName->setStyleSheet(QStringLiteral("font-weight: bold;\nfont-size: 14px;"));
+    lSeName->setMargin(4);
+    lSeName->setIndent(4);
+    lSeName->setTextInteractionFlags(Qt::NoTextInteraction);
+    lSeName->setTextFormat(Qt::PlainText); // element names come from the database
+    tableLayout->addWidget(lSeName);
+
+    pSelect = named<QGroupBox>(pTable, "pSelect");
+    pSelect->setTitle(QObject::tr("Управление"));
+    pSelect->setFlat(true);
+    auto* selectLayout = new QVBoxLayout(pSelect);
+    selectLayout->setContentsMargins(0, 2, 0, 0);
+    btAdd = toolButton(pSelect, "btAdd", QObject::tr("Подключиться"), ":/images/add.png");
+    btDel = toolButton(pSelect, "btDel", QString(), ":/images/delete_red.png", Qt::ToolButtonIconOnly);
+    btPCM = toolButton(pSelect, "btPCM", QObject::tr("Прослушивание"), ":/images/newrecord.png",
+                       Qt::ToolButtonTextBesideIcon, true);
+    btPlay = toolButton(pSelect, "btPlay", QString(), ":/images/start.png", Qt::ToolButtonIconOnly);
+    for (QToolButton* b : {btAdd, btDel, btPCM, btPlay}) {
+        b->setMinimumSize(32, 32);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    auto* line3 = named<QFrame>(pSelect, "line_3");
+    line3->setFrameShape(QFrame::VLine);
+    line3->setFrameShadow(QFrame::Sunken);
+    QWidget* selectRow = row(pSelect, "widget_15", {btAdd, btDel, line3, btPCM, btPlay}, 10);
+    selectRow->layout()->setContentsMargins(0, 2, 0, 0);
+    selectLayout->addWidget(selectRow);
+    tableLayout->addWidget(pSelect);
+
+    tableSessions = table(pTable, "tableSessions");
+    tableSessions->setColumnCount(5);
+    tableLayout->addWidget(tableSessions, 2);
+
+    pHostControl = named<QWidget>(pTable, "pHostControl");
+    pHostControl->setMinimumSize(0, 150);
+    pHostControl->setMaximumSize(16777215, 200);
+    pHostControl->setStyleSheet(QStringLiteral("#pHostControl {\n  border: 2px solid #ccc;\n  border-style: groove;\n}"));
+    auto* hostControlLayout = new QGridLayout(pHostControl);
+    hostControlLayout->setSpacing(0);
+    hostControlLayout->setContentsMargins(0, 0, 0, 0);
+    stackHostControl = named<QStackedWidget>(pHostControl, "stackHostControl");
+    hostControlLayout->addWidget(stackHostControl, 0, 0);
+
+    pageHostEmpty = named<QWidget>(nullptr, "pageHostEmpty");
+    auto* emptyLayout = new QGridLayout(pageHostEmpty);
+    auto* emptyLabel = named<QLabel>(pageHostEmpty, "label");
+    emptyLabel->setText(QStringLiteral("<html><head/><body><p>ВЕЧНАЯ</p><p>ПУСТОТА</p></body></html>"));
+    QFont bigFont = emptyLabel->font();
+    bigFont.setPointSize(16);
+    bigFont.setBold(true);
+    emptyLabel->setFont(bigFont);
+    emptyLabel->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(emptyLabel, 0, 0);
+    stackHostControl->addWidget(pageHostEmpty);
+
+    // Terminal host page.
+    pageHostP1 = named<QWidget>(nullptr, "pageHostP1");
+    auto* p1Layout = new QHBoxLayout(pageHostP1);
+    p1Layout->setSpacing(2);
+    p1Layout->setContentsMargins(4, 4, 4, 4);
+    gbP1InspectionMode = named<QGroupBox>(pageHostP1, "gbP1InspectionMode");
+    gbP1InspectionMode->setTitle(QObject::tr("Режим прослушивания"));
+    gbP1InspectionMode->setFlat(true);
+    // Wide enough for its title and the two-line button texts in the default font.
+    gbP1InspectionMode->setFixedWidth(240);
+    auto* modeLayout = new QGridLayout(gbP1InspectionMode);
+    modeLayout->setSpacing(2);
+    modeLayout->setContentsMargins(4, 4, 4, 4);
+    btP1InspectionMode0 = toolButton(gbP1InspectionMode, "btP1InspectionMode0",
+                                     QObject::tr("Разговорные Приборы\nпо умолчанию"), ":/images/speaker_on.png",
+                                     Qt::ToolButtonTextBesideIcon, true);
+    btP1InspectionMode1 = toolButton(gbP1InspectionMode, "btP1InspectionMode1", QObject::tr("Генератор"),
+                                     ":/images/terminal/btGenerator.png", Qt::ToolButtonTextBesideIcon, true);
+    btP1InspectionMode2 = toolButton(gbP1InspectionMode, "btP1InspectionMode2",
+                                     QObject::tr("Прослушивать\nвсе соединения"), ":/images/vexa/recorder.png",
+                                     Qt::ToolButtonTextBesideIcon, true);
+    int modeRow = 0;
+    for (QToolButton* b : {btP1InspectionMode0, btP1InspectionMode1, btP1InspectionMode2}) {
+        b->setAutoExclusive(true);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        modeLayout->addWidget(b, modeRow++, 0);
+    }
+    p1Layout->addWidget(gbP1InspectionMode);
+    gbP1Audio = named<QGroupBox>(pageHostP1, "gbP1Audio");
+    gbP1Audio->setTitle(QObject::tr("РП"));
+    gbP1Audio->setFlat(true);
+    gbP1Audio->setFixedWidth(150);
+    auto* audioLayout = new QVBoxLayout(gbP1Audio);
+    audioLayout->setSpacing(2);
+    audioLayout->setContentsMargins(4, 4, 4, 4);
+    btMicrophoneP1 = named<QPushButton>(gbP1Audio, "btMicrophoneP1");
+    btMicrophoneP1->setText(QObject::tr("МИКРОФОН"));
+    btMicrophoneP1->setCheckable(true);
+    btMicrophoneP1->setAutoDefault(false);
+    btMicrophoneP1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    btP1TestL0 = named<QToolButton>(gbP1Audio, "btP1TestL0");
+    btP1TestL0->setText(QStringLiteral("Level 0"));
+    btP1TestL0->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    audioLayout->addWidget(btMicrophoneP1);
+    audioLayout->addWidget(btP1TestL0);
+    p1Layout->addWidget(gbP1Audio);
+    pP1Sessions = named<QWidget>(pageHostP1, "pP1Sessions");
+    pP1Sessions->setMinimumWidth(306);
+    auto* sessionsLayout = new QGridLayout(pP1Sessions);
+    btP1GetSessions = named<QToolButton>(pP1Sessions, "btP1GetSessions");
+    btP1GetSessions->setText(QObject::tr("Сессии"));
+    btP1GetSessions->setMinimumSize(150, 40);
+    lwP1Sessions = named<QListWidget>(pP1Sessions, "lwP1Sessions");
+    lwP1Sessions->setMaximumWidth(300);
+    sessionsLayout->addWidget(btP1GetSessions, 0, 0);
+    sessionsLayout->addWidget(lwP1Sessions, 1, 0);
+    p1Layout->addWidget(pP1Sessions);
+    p1Layout->addStretch(1);
+    stackHostControl->addWidget(pageHostP1);
+
+    // Gateway host page.
+    pageHostACP = named<QWidget>(nullptr, "pageHostACP");
+    auto* acpLayout = new QHBoxLayout(pageHostACP);
+    acpLayout->setSpacing(4);
+    acpLayout->setContentsMargins(0, 0, 0, 0);
+    tabsACP = named<QTabWidget>(pageHostACP, "tabsACP");
+    acpLayout->addWidget(tabsACP);
+
+    auto* tabRadio = named<QWidget>(nullptr, "tabRadio");
+    auto* radioLayout = new QVBoxLayout(tabRadio);
+    radioLayout->setSpacing(0);
+    radioLayout->setContentsMargins(4, 4, 4, 4);
+    btBlockFC = toolButton(tabRadio, "btBlockFC", QObject::tr("Поставить на ТО"), ":/images/lock_on.png");
+    btUnblockFC = toolButton(tabRadio, "btUnblockFC", QObject::tr("Снять с ТО"), ":/images/lock_off.png");
+    btListenFC = toolButton(tabRadio, "btListenFC", QObject::tr("Подключиться"), ":/images/speaker_on.png");
+    btControlFC = toolButton(tabRadio, "btControlFC", QObject::tr("Контроль"), ":/images/headset24.png");
+    radioLayout->addWidget(row(tabRadio, "widget_7", {btBlockFC, btUnblockFC, btListenFC, btControlFC}, 4));
+    lwACPRadios = table(tabRadio, "lwACPRadios");
+    lwACPRadios->setColumnCount(5);
+    radioLayout->addWidget(lwACPRadios);
+    tabsACP->addTab(tabRadio, QStringLiteral("Радио"));
+
+    auto* tabAK = named<QWidget>(nullptr, "tabAK");
+    auto* akLayout = new QHBoxLayout(tabAK);
+    akLayout->setSpacing(4);
+    akLayout->setContentsMargins(0, 2, 0, 0);
+    auto* pGgs = named<QWidget>(tabAK, "pGgs");
+    pGgs->setMinimumWidth(560);
+    pGgs->setMaximumWidth(600);
+    auto* ggsLayout = new QVBoxLayout(pGgs);
+    ggsLayout->setSpacing(0);
+    ggsLayout->setContentsMargins(4, 4, 4, 0);
+    btBlockAK = toolButton(pGgs, "btBlockAK", QObject::tr("Поставить на ТО"), ":/images/lock_on.png");
+    btUnblockAK = toolButton(pGgs, "btUnblockAK", QObject::tr("Снять с ТО"), ":/images/lock_off.png");
+    btListenAK = toolButton(pGgs, "btListenAK", QObject::tr("Подключиться"), ":/images/speaker_on.png");
+    btControlAK = toolButton(pGgs, "btControlAK", QObject::tr("Контроль"), ":/images/headset24.png");
+    btIncomingDisconnect = toolButton(pGgs, "btIncomingDisconnect", QObject::tr("Сбросить"), ":/images/delete_red.png");
+    ggsLayout->addWidget(
+        row(pGgs, "widget_8", {btBlockAK, btUnblockAK, btListenAK, btControlAK, btIncomingDisconnect}, 4));
+    lwACPGgs = table(pGgs, "lwACPGgs");
+    lwACPGgs->setColumnCount(3);
+    ggsLayout->addWidget(lwACPGgs);
+    akLayout->addWidget(pGgs);
+    auto* akParams = named<QWidget>(tabAK, "pACPAKSessionParams");
+    akParams->setFixedWidth(300);
+    auto* akForm = new QFormLayout(akParams);
+    cbACPAKMediaType = named<QComboBox>(akParams, "cbACPAKMediaType");
+    cbACPAKServiceMode = named<QComboBox>(akParams, "cbACPAKServiceMode");
+    edACPAKCalled = named<QLineEdit>(akParams, "edACPAKCalled");
+    edACPAKCaller = named<QLineEdit>(akParams, "edACPAKCaller");
+    akForm->addRow(QObject::tr("Тип медиа"), cbACPAKMediaType);
+    akForm->addRow(QObject::tr("Сервисный режим"), cbACPAKServiceMode);
+    akForm->addRow(QObject::tr("Адрес"), edACPAKCalled);
+    akForm->addRow(QObject::tr("АОН"), edACPAKCaller);
+    akLayout->addWidget(akParams);
+    akLayout->addStretch(1);
+    tabsACP->addTab(tabAK, QStringLiteral("AK"));
+
+    auto* tabTrunks = named<QWidget>(nullptr, "tabTrunks");
+    auto* trunksLayout = new QHBoxLayout(tabTrunks);
+    trunksLayout->setSpacing(4);
+    trunksLayout->setContentsMargins(0, 0, 0, 0);
+    lwACPTrunks = table(tabTrunks, "lwACPTrunks");
+    lwACPTrunks->setColumnCount(3);
+    lwACPTrunks->setFixedWidth(300);
+    trunksLayout->addWidget(lwACPTrunks);
+    auto* timeslotBox = named<QGroupBox>(tabTrunks, "pACPTimeslot");
+    timeslotBox->setTitle(QObject::tr("Таймслоты"));
+    timeslotBox->setFlat(true);
+    auto* timeslotLayout = new QGridLayout(timeslotBox);
+    lwACPTimeslots = named<QListWidget>(timeslotBox, "lwACPTimeslots");
+    lwACPTimeslots->setMaximumWidth(100);
+    timeslotLayout->addWidget(lwACPTimeslots, 0, 0);
+    pACPTimeslotFuncs = named<QWidget>(timeslotBox, "pACPTimeslotFuncs");
+    auto* funcsLayout = new QVBoxLayout(pACPTimeslotFuncs);
+    btBlockTS = toolButton(pACPTimeslotFuncs, "btBlockTS", QObject::tr("Поставить на ТО"), ":/images/lock_on.png",
+                           Qt::ToolButtonTextUnderIcon);
+    btUnblockTS = toolButton(pACPTimeslotFuncs, "btUnblockTS", QObject::tr("Снять с ТО"), ":/images/lock_off.png",
+                             Qt::ToolButtonTextUnderIcon);
+    btListenTS = toolButton(pACPTimeslotFuncs, "btListenTS", QObject::tr("Подключиться"), ":/images/speaker_on.png",
+                            Qt::ToolButtonTextUnderIcon);
+    funcsLayout->addWidget(btBlockTS);
+    funcsLayout->addWidget(btUnblockTS);
+    funcsLayout->addWidget(btListenTS);
+    timeslotLayout->addWidget(pACPTimeslotFuncs, 0, 1);
+    auto* tsParams = named<QWidget>(timeslotBox, "pACPTimeslotParams");
+    auto* tsForm = new QFormLayout(tsParams);
+    cbACPTSMediaType = named<QComboBox>(tsParams, "cbACPTSMediaType");
+    cbACPTSServiceMode = named<QComboBox>(tsParams, "cbACPTSServiceMode");
+    edACPTSCalled = named<QLineEdit>(tsParams, "edACPTSCalled");
+    edACPTSCaller = named<QLineEdit>(tsParams, "edACPTSCaller");
+    tsForm->addRow(QObject::tr("Тип медиа"), cbACPTSMediaType);
+    tsForm->addRow(QObject::tr("Сервисный режим"), cbACPTSServiceMode);
+    tsForm->addRow(QObject::tr("Адрес"), edACPTSCalled);
+    tsForm->addRow(QObject::tr("АОН"), edACPTSCaller);
+    timeslotLayout->addWidget(tsParams, 0, 2);
+    trunksLayout->addWidget(timeslotBox);
+    pTrunks0 = named<QWidget>(tabTrunks, "pTrunks0");
+    auto* trunks0Layout = new QVBoxLayout(pTrunks0);
+    lwACPTrunks0 = named<QListWidget>(pTrunks0, "lwACPTrunks0");
+    trunks0Layout->addWidget(lwACPTrunks0);
+    trunksLayout->addWidget(pTrunks0);
+    trunksLayout->addStretch(1);
+    tabsACP->addTab(tabTrunks, QStringLiteral("Потоки"));
+
+    auto* tabInfo = named<QWidget>(nullptr, "tabInfo");
+    auto* infoLayout = new QHBoxLayout(tabInfo);
+    lwACPBoards = named<QListWidget>(tabInfo, "lwACPBoards");
+    infoLayout->addWidget(lwACPBoards);
+    pTestTerm = named<QWidget>(tabInfo, "pTestTerm");
+    infoLayout->addWidget(pTestTerm);
+    infoLayout->addStretch(1);
+    tabsACP->addTab(tabInfo, QStringLiteral("Платы"));
+    stackHostControl->addWidget(pageHostACP);
+    stackHostControl->setCurrentIndex(2);
+    tableLayout->addWidget(pHostControl);
+
+    // Log.
+    btLogPause = toolButton(pTable, "btLogPause", QObject::tr("Пауза"), nullptr, Qt::ToolButtonTextOnly, true);
+    btLogPrefilter = toolButton(pTable, "btLogPrefilter", QObject::tr("Фильтр"), nullptr, Qt::ToolButtonTextOnly, true);
+    btLogPrefilter->setToolTip(QObject::tr("Не выводить некоторые массовые сообщения"));
+    btLogClear = toolButton(pTable, "btLogClear", QObject::tr("Очистить"), nullptr, Qt::ToolButtonTextOnly);
+    btLog = toolButton(pTable, "btLog", QObject::tr("Журнал"), nullptr, Qt::ToolButtonTextOnly, true);
+    QWidget* logBar = row(pTable, "widget", {btLogPause, btLogPrefilter, btLogClear}, 6);
+    logBar->layout()->addWidget(btLog);
+    btLog->setParent(logBar);
+    tableLayout->addWidget(logBar);
+    edLog = named<QPlainTextEdit>(pTable, "edLog");
+    edLog->setReadOnly(true);
+    // The host table keeps room for a full header panel row; the log takes what is left.
+    edLog->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    edLog->setMinimumHeight(60);
+    tableLayout->addWidget(edLog, 1);
+
+    main->addWidget(splitterMain, 1);
+    auto* line = named<QFrame>(dialog, "line");
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    main->addWidget(line);
+
+    pToolbarBottom = named<QWidget>(dialog, "pToolbarBottom");
+    auto* bottom = new QHBoxLayout(pToolbarBottom);
+    bottom->setSpacing(4);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    lServerInfo = named<QLabel>(pToolbarBottom, "lServerInfo");
+    lAudioSpeaker = named<ClickableLabel>(pToolbarBottom, "lAudioSpeaker");
+    lAudioMicrophone = named<ClickableLabel>(pToolbarBottom, "lAudioMicrophone");
+    lAudioVolume = named<ClickableLabel>(pToolbarBottom, "lAudioVolume");
+    lAudioVolume->setPixmap(QPixmap(QStringLiteral(":/images/speaker_on.png")));
+    progressBar = named<QProgressBar>(pToolbarBottom, "progressBar");
+    progressBar->setRange(0, 0);
+    progressBar->setMaximumWidth(120);
+    btSelect = named<QPushButton>(pToolbarBottom, "btSelect");
+    btSelect->setText(QObject::tr("Выбрать"));
+    btClose = named<QPushButton>(pToolbarBottom, "btClose");
+    btClose->setText(QObject::tr("Закрыть"));
+    btClose->setAutoDefault(false);
+    for (QWidget* w : QList<QWidget*>{lServerInfo, lAudioSpeaker, lAudioMicrophone, lAudioVolume, progressBar})
+        bottom->addWidget(w);
+    bottom->addStretch(1);
+    bottom->addWidget(btSelect);
+    bottom->addWidget(btClose);
+    main->addWidget(pToolbarBottom);
+}

@@ -1,0 +1,1234 @@
+// The prober's building blocks: P1 channel state, status texts, PCM arithmetic, the level
+// meter and the waveform, and the host probe's session, protocol and voice handling with
+// Qt's audio output (no sound server reachable here, so the output is a null one).
+#include <QAudioOutput>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+#include <cmath>
+#include <csignal>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "appstate.h"
+#include "audioformatfunctions.h"
+#include "cguidbtestutil.h"
+#include "fbtestsupport.h"
+#include "zurvdatabase.h"
+#include "namespacerun.h"
+#include "prober.h"
+#include "proberform.h"
+#include "terminallink/p1client.h"
+#include "terminallink/p1manager.h"
+#include "fakeyacprouter.h"
+#include "testsupport/p1scriptedpeer.h"
+#include "levelmeter.h"
+#include "p1channel.h"
+#include "probehost.h"
+#include "terminallink/p1statuslog.h"
+#include "waveform.h"
+#include "yacpclient.h"
+
+using namespace P1Protocol;
+
+namespace {
+
+P1StatusChannel status(quint32 session, quint8 sig, quint8 media = 2)
+{
+    P1StatusChannel rec;
+    rec.session = session;
+    rec.sigStatus = sig;
+    rec.mediaStatus = media;
+    return rec;
+}
+
+P1InfoChannel info(quint32 session, quint16 kind)
+{
+    P1InfoChannel rec;
+    rec.session = session;
+    rec.kind = kind;
+    return rec;
+}
+
+P1InfoChannel tolvanUser(quint32 session, bool prot, quint8 pid, quint16 port)
+{
+    P1InfoChannel rec = info(session, 23);
+    rec.tolvanProtocolPresent = prot;
+    rec.tolvanProtocol = pid;
+    rec.tolvanPort = port;
+    rec.tolvanId = 9;
+    return rec;
+}
+
+// A constant-amplitude square wave as 16-bit little-endian PCM.
+QByteArray squareWave(int bytes, qint16 amplitude)
+{
+    QByteArray data(bytes, '\0');
+    for (int i = 0; i + 1 < bytes; i += 2) {
+        const qint16 v = (i / 2) % 2 ? amplitude : qint16(-amplitude);
+        data[i] = char(v & 0xFF);
+        data[i + 1] = char((v >> 8) & 0xFF);
+    }
+    return data;
+}
+
+const char InsideVariable[] = "ZEDI_PROBER_INSIDE";
+
+template <typename Record>
+QByteArray bytes(const Record& rec)
+{
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+template <typename Record>
+QList<Record> received(const P1ScriptedPeer& peer, quint16 code)
+{
+    QList<Record> records;
+    for (const QByteArray& packet : peer.ReceivedWithCode(code)) {
+        Record rec;
+        if (Record::Read(packet, rec))
+            records << rec;
+    }
+    return records;
+}
+
+// A console with its settings files in a scratch folder and its log pane shown.
+struct ConsoleFiles
+{
+    QTemporaryDir dir;
+    ConsoleFiles()
+    {
+        mainConfigFile = dir.filePath("control-gui.conf");
+        geoConfigFile = dir.filePath("control-gui_geo.conf");
+        QSettings settings(mainConfigFile, QSettings::IniFormat);
+        settings.setValue("Prober/LogEnabled", true);
+        settings.setValue("Prober/LogPrefilter", false);
+    }
+};
+
+// Runs this program again in a network namespace in the mode; the inner run's own lines (not
+// the audio device listing) make the failure message.
+void runInside(const QString& mode, int timeoutMs)
+{
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, mode, timeoutMs);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QStringList lines = run.message.split('\n');
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& l) { return l.contains("QDEBUG") || l.contains("QWARN"); }),
+                lines.end());
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(lines.join('\n')));
+}
+
+} // namespace
+
+class TestProber : public QObject
+{
+    Q_OBJECT
+private slots:
+    void channelStateAndKey();
+    void channelRoles_data();
+    void channelRoles();
+    void channelInfoMerge();
+    void statusNamesAndLists_data();
+    void statusNamesAndLists();
+    void bytesForDuration_data();
+    void bytesForDuration();
+    void sampleConversions_data();
+    void sampleConversions();
+    void listTexts();
+    void levelMeterLevels();
+    void levelMeterDecayAndReset();
+    void waveformTiles();
+    void waveformWindow();
+    void hostSessionStates();
+    void hostProtocolAndInspection_data();
+    void hostProtocolAndInspection();
+    void hostIgnoresInfoWithoutStatus();
+    void hostYacpClientReplaced();
+    void hostVoiceWaveAndLevel();
+    void hostWaveBufferRelease();
+    void hostNullOutputStaysBounded();
+    void hostRetiredIgnoresVoice();
+    void hostOrder_data();
+    void hostOrder();
+    void consoleLogWriter();
+    void consoleOverScriptedServer();
+    void consoleWithRealServer();
+    void hostPlaysToNullSink();
+    void elementTreeFromDatabase();
+};
+
+void TestProber::channelStateAndKey()
+{
+    P1Channel channel(P1Channel::Generator, 7, nullptr);
+    channel.called = QStringLiteral("gen");
+    QCOMPARE(channel.key(), QStringLiteral("4_7__gen"));
+    channel.caller = QStringLiteral("a%1b");
+    QCOMPARE(channel.key(), QStringLiteral("4_7_a%1b_gen"));
+
+    QSignalSpy spy(&channel, &P1Channel::stateChanged);
+    channel.setState(5);
+    channel.setState(5);
+    QCOMPARE(spy.count(), 1);
+    channel.setState(0);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(channel.state, 0u);
+    QCOMPARE(P1Channel::kindLabel(P1Channel::Audio), QStringLiteral("Аудио"));
+}
+
+void TestProber::channelRoles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("called");
+    QTest::addColumn<bool>("microphone");
+    QTest::addColumn<bool>("speaker");
+    QTest::newRow("headset both") << 5 << "HEADSET in" << "HEADSET out" << true << true;
+    QTest::newRow("mic only") << 5 << "usb-mic" << "line out" << true << false;
+    QTest::newRow("speaker") << 5 << "line in" << "Speaker" << false << true;
+    QTest::newRow("handset") << 5 << "Handset" << "handset" << true << true;
+    QTest::newRow("radio never") << 0 << "mic" << "speaker" << false << false;
+}
+
+void TestProber::channelRoles()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, caller);
+    QFETCH(QString, called);
+    P1Channel channel(quint8(kind), 0, nullptr);
+    channel.caller = caller;
+    channel.called = called;
+    QTEST(channel.isMicrophone(), "microphone");
+    QTEST(channel.isSpeaker(), "speaker");
+}
+
+void TestProber::channelInfoMerge()
+{
+    P1Channel channel(P1Channel::Radio, 1, nullptr);
+    P1InfoChannel v2 = info(3, 1);
+    v2.form = 2;
+    v2.radioFlags = 0x09;
+    v2.radioFlags2 = 4;
+    v2.li = 77;
+    channel.updateInfo(v2);
+    P1InfoChannel v1 = info(3, 1);
+    v1.form = 1;
+    v1.radioFlags = 0xF0;
+    v1.radioFlags2 = 1; // what the decoder gives a version-1 record
+    v1.li = 0;
+    channel.updateInfo(v1);
+    QCOMPARE(channel.info.radioFlags, quint8(0xF0));
+    QCOMPARE(channel.info.radioFlags2, quint8(4));
+    QCOMPARE(channel.info.li, P1ParamCode(77));
+
+    P1InfoChannel pcm = info(3, 22);
+    pcm.voice = QByteArray(320, '\x01');
+    pcm.radioFlags = 0; // fields of other kinds in the record must not leak in
+    channel.updateInfo(pcm);
+    QCOMPARE(channel.info.voice.size(), 320);
+    QCOMPARE(channel.info.radioFlags, quint8(0xF0));
+    QCOMPARE(channel.info.kind, quint16(22));
+
+    P1InfoChannel unknown = info(4, 31);
+    unknown.msg = "x";
+    channel.updateInfo(unknown);
+    QCOMPARE(channel.info.session, 4u);
+    QVERIFY(channel.info.msg.isEmpty());
+    QCOMPARE(channel.info.voice.size(), 320);
+}
+
+void TestProber::statusNamesAndLists_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("up numbered") << p1ChannelStatusName(2, true) << "Up(2)";
+    QTest::newRow("up plain") << p1ChannelStatusName(2, false) << "Up";
+    QTest::newRow("destroyed") << p1ChannelStatusName(10, true) << "Destroyed(10)";
+    QTest::newRow("unknown numbered") << p1ChannelStatusName(13, true) << "(13)";
+    QTest::newRow("unknown plain") << p1ChannelStatusName(13, false) << "";
+    QTest::newRow("list") << joinUintVector({17, 18, 4000000000u}) << "17,18,4000000000";
+    QTest::newRow("empty list") << joinUintVector({}) << "";
+    QTest::newRow("latin-1 text") << textFromZeroPadded(QByteArray("caf\xe9\0rest", 9)) << QString::fromUtf8("café");
+}
+
+void TestProber::statusNamesAndLists()
+{
+    QFETCH(QString, text);
+    QTEST(text, "expected");
+}
+
+void TestProber::bytesForDuration_data()
+{
+    QTest::addColumn<qint64>("us");
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("100 ms") << qint64(100000) << qint64(1600);
+    QTest::newRow("10 s") << qint64(10000000) << qint64(160000);
+    QTest::newRow("1 ms") << qint64(1000) << qint64(16);
+    QTest::newRow("1.5 ms") << qint64(1500) << qint64(16);
+    QTest::newRow("999 us") << qint64(999) << qint64(0);
+}
+
+void TestProber::bytesForDuration()
+{
+    QFETCH(qint64, us);
+    QTEST(::bytesForDuration(voicePcmFormat(), us), "bytes");
+}
+
+void TestProber::sampleConversions_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("min sample") << sampleToFraction(-32768) << -1.0;
+    QTest::newRow("max sample") << sampleToFraction(32767) << 0.999969482421875;
+    QTest::newRow("full") << double(fractionToSample(1.0)) << 32767.0;
+    QTest::newRow("half") << double(fractionToSample(0.5)) << 16383.0;
+    QTest::newRow("minus full") << double(fractionToSample(-1.0)) << -32767.0;
+    QTest::newRow("tiny") << double(fractionToSample(0.99 / 32767)) << 0.0;
+    QTest::newRow("tiny negative") << double(fractionToSample(-0.99 / 32767)) << 0.0;
+}
+
+void TestProber::sampleConversions()
+{
+    QFETCH(double, value);
+    QTEST(value, "expected");
+}
+
+void TestProber::listTexts()
+{
+    QCOMPARE(joinNumberList(QList<int>{8000, 16000}), QStringLiteral("8000,16000"));
+    QCOMPARE(audioFormatListToString({QStringLiteral("audio/pcm")}), QStringLiteral("audio/pcm"));
+    QCOMPARE(audioFormatListToString({}), QString());
+    QCOMPARE(joinNumberList(QList<QAudioFormat::SampleType>{QAudioFormat::SignedInt, QAudioFormat::Float}),
+             QStringLiteral("1,3"));
+}
+
+void TestProber::levelMeterLevels()
+{
+    LevelMeter meter;
+    QVERIFY(meter.topText().isEmpty());
+    meter.levelChanged(0.5, 0.8, 256);
+    QVERIFY(qAbs(meter.smoothedRmsLevel() - 0.05) < 1e-12);
+    QCOMPARE(meter.risenPeakLevel(), 0.8);
+    QCOMPARE(meter.fallingPeakLevel(), 0.8);
+    QCOMPARE(meter.heldPeakLevel(), 0.8);
+    QCOMPARE(meter.topText(), QStringLiteral("77.60"));
+    QCOMPARE(meter.bottomText(), QStringLiteral("75.83"));
+    QCOMPARE(LevelMeter::levelText(1.0), QStringLiteral("78.44"));
+    QCOMPARE(LevelMeter::levelText(1.0 / 32767), QStringLiteral("39.22"));
+    // A lower peak does not lower the highest one.
+    meter.levelChanged(0.1, 0.2, 256);
+    QCOMPARE(meter.highestPeakLevel(), 0.8);
+
+    meter.resize(20, 100);
+    QImage image(meter.size(), QImage::Format_RGB32);
+    meter.render(&image);
+    QCOMPARE(QColor(image.pixel(10, 99)), QColor(Qt::green));
+    QCOMPARE(QColor(image.pixel(10, 0)), QColor(Qt::black));
+}
+
+void TestProber::levelMeterDecayAndReset()
+{
+    LevelMeter meter;
+    meter.levelChanged(0.5, 0.8, 256);
+    meter.decay(500, 500);
+    QVERIFY(qAbs(meter.fallingPeakLevel() - 0.3) < 1e-9);
+    QCOMPARE(meter.heldPeakLevel(), 0.8);
+    meter.decay(800, 2000);
+    QCOMPARE(meter.fallingPeakLevel(), 0.0);
+    QCOMPARE(meter.heldPeakLevel(), 0.8);
+    meter.decay(900, 2001);
+    QCOMPARE(meter.heldPeakLevel(), 0.0);
+
+    meter.levelChanged(0.5, 0.8, 256);
+    meter.reset();
+    QVERIFY(meter.topText().isEmpty());
+    QCOMPARE(meter.heldPeakLevel(), 0.8); // the hold line waits for its 2 s
+    meter.decay(0, -1);
+    QCOMPARE(meter.fallingPeakLevel(), 0.0);
+}
+
+void TestProber::waveformTiles()
+{
+    Waveform wave;
+    wave.resize(410, 40);
+    wave.show(); // resize events reach only a shown widget
+    QVERIFY(QTest::qWaitForWindowExposed(&wave));
+    QVERIFY(!wave.isReady());
+    wave.setupWindow(voicePcmFormat(), 4096, 10000000);
+    QVERIFY(wave.isReady());
+    QCOMPARE(wave.tileCount(), 41);
+    QCOMPARE(wave.windowLength(), qint64(160000));
+    QCOMPARE(wave.tilePixmapSize(), QSize(int(410.0 * 4096 / 160000), 40));
+
+    const QByteArray tone = squareWave(6000, 16000);
+    wave.bufferChanged(0, tone.size(), tone);
+    QVERIFY(wave.tilePainted(0));
+    QVERIFY(!wave.tilePainted(1)); // 4096..8191 only partly covered
+    const QByteArray more = tone + tone;
+    wave.bufferChanged(0, more.size(), more);
+    QVERIFY(wave.tilePainted(1));
+    QVERIFY(!wave.tilePainted(2));
+
+    // Resizing to the same size keeps the tiles; another size recreates them unpainted.
+    wave.resize(410, 40);
+    QVERIFY(wave.tilePainted(0));
+    wave.resize(820, 40);
+    QVERIFY(!wave.tilePainted(0));
+    QCOMPARE(wave.tilePixmapSize().width(), int(820.0 * 4096 / 160000));
+
+    wave.clear();
+    QVERIFY(!wave.isReady());
+    QCOMPARE(wave.tileCount(), 0);
+    QCOMPARE(Waveform().tilePixmapSize(), QSize(-1, -1));
+    Waveform small;
+    small.setupWindow(voicePcmFormat(), 200000, 10000000);
+    QCOMPARE(small.tileCount(), 2);
+}
+
+void TestProber::waveformWindow()
+{
+    Waveform wave;
+    wave.resize(400, 40);
+    wave.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wave));
+    wave.setupWindow(voicePcmFormat(), 4096, 1000000); // 16000 bytes across
+    const QByteArray audio = squareWave(40960, 12000);
+    wave.bufferChanged(0, 8000, audio.left(8000));
+    // Beyond the buffer's end while it is shorter than the window: pinned to 0.
+    wave.audioPositionChanged(5000);
+    QCOMPARE(wave.playPos(), qint64(0));
+
+    wave.bufferChanged(0, audio.size(), audio);
+    wave.audioPositionChanged(4096 * 3 + 100);
+    QCOMPARE(wave.windowPosition(), qint64(4096 * 3 + 100));
+    QCOMPARE(wave.firstTile(), qint64(4096 * 3));
+    for (int i = 0; i < wave.tileCount(); ++i)
+        QCOMPARE(wave.tilePainted(i), wave.tileStart(i) + 4096 <= audio.size());
+    // Past the end: the window shows the last windowBytes bytes.
+    wave.audioPositionChanged(40000);
+    QCOMPARE(wave.playPos(), qint64(40960 - 16000));
+    // Backwards: every tile is drawn again from the buffer.
+    wave.audioPositionChanged(1000);
+    QCOMPARE(wave.firstTile(), qint64(1000));
+    QVERIFY(wave.tilePainted(0));
+    QImage image(wave.size(), QImage::Format_RGB32);
+    wave.render(&image);
+    int green = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            green += QColor(image.pixel(x, y)) == QColor(Qt::green);
+    QVERIFY2(green > image.width() * 4, "the wave is drawn, not only the centre line");
+
+    wave.bufferChanged(2000, audio.size() - 2000, audio.mid(2000));
+    wave.audioPositionChanged(1500);
+    QCOMPARE(wave.playPos(), qint64(1000)); // before the buffer: ignored
+
+}
+
+void TestProber::hostSessionStates()
+{
+    ProbeHost host(12, nullptr, nullptr);
+    QSignalSpy spy(&host, &ProbeHost::tolvanSessionStateChanged);
+    host.onP1SessionStatus(status(41, 0));
+    QCOMPARE(host.tolvanSessionId, 41u);
+    QCOMPARE(spy.count(), 0);
+    host.onP1SessionStatus(status(41, 2));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.last().at(0).value<P1SessionID>(), 41u);
+    QCOMPARE(int(spy.last().at(1).value<P1ChannelStatus>()), 2);
+    QCOMPARE(int(spy.last().at(2).value<P1ChannelStatus>()), 0);
+    host.onP1SessionStatus(status(42, 3));
+    QCOMPARE(host.tolvanSessionId, 41u);
+    host.onP1SessionStatus(status(42, 7));
+    QVERIFY(!host.sessionStatuses.contains(42));
+    QCOMPARE(spy.count(), 3);
+    host.onP1SessionStatus(status(41, 10));
+    QVERIFY(host.sessionStatuses.isEmpty());
+    QCOMPARE(int(spy.last().at(1).value<P1ChannelStatus>()), 10);
+    QCOMPARE(host.tolvanSessionId, 41u); // never cleared by the host
+}
+
+void TestProber::hostProtocolAndInspection_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("IM|3") << QByteArray("IM|3") << 3;
+    QTest::newRow("IM|2|x zero padded") << QByteArray("IM|2|x\0\0", 8) << 2;
+    QTest::newRow("IM3") << QByteArray("IM3") << -1;
+    QTest::newRow("XM|3") << QByteArray("XM|3") << -1;
+    QTest::newRow("IM|x") << QByteArray("IM|x") << -1;
+}
+
+void TestProber::hostProtocolAndInspection()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, mode);
+    ProbeHost host(3, nullptr, nullptr);
+    QSignalSpy modes(&host, &ProbeHost::p1InspectionModeChanged);
+    host.onP1SessionStatus(status(8, 2));
+    P1InfoChannel msg = info(8, 24);
+    msg.msg = text;
+    host.onP1SessionInfo(msg);
+    QCOMPARE(modes.count(), mode >= 0 ? 1 : 0);
+    QCOMPARE(int(host.inspectionMode), mode >= 0 ? mode : 0);
+    QCOMPARE(host.sessionInfos.value(8).msg, text);
+
+    QCOMPARE(host.connectionKind(), 0);
+    host.onP1SessionInfo(tolvanUser(8, true, 0, 37000));
+    QCOMPARE(host.connectionKind(), 1);
+    QVERIFY(!host.yacpClient);
+    host.onP1SessionInfo(tolvanUser(8, false, 1, 37000));
+    QCOMPARE(host.connectionKind(), 0);
+    QVERIFY(!host.yacpClient);
+    QCOMPARE(host.tolvanUserInfo().id, quint16(9));
+}
+
+void TestProber::hostIgnoresInfoWithoutStatus()
+{
+    ProbeHost host(3, nullptr, nullptr);
+    host.onP1SessionInfo(tolvanUser(8, true, 1, 2000));
+    QVERIFY(host.sessionInfos.isEmpty());
+    QVERIFY(!host.yacpClient);
+    QCOMPARE(host.tolvanSessionId, 0u);
+
+    host.onP1SessionStatus(status(8, 2));
+    host.onP1SessionStatus(status(8, 10));
+    host.onP1SessionInfo(tolvanUser(8, true, 1, 2000));
+    QVERIFY(host.sessionInfos.isEmpty());
+
+    // PCM while switched off is only stored.
+    host.onP1SessionStatus(status(9, 2));
+    host.setWaveEnabled(true);
+    P1InfoChannel pcm = info(9, 22);
+    pcm.voice = squareWave(320, 1000);
+    host.onP1SessionInfo(pcm);
+    QCOMPARE(host.sessionInfos.value(9).voice.size(), 320);
+    QVERIFY(host.waveBuffer.isEmpty());
+}
+
+void TestProber::hostYacpClientReplaced()
+{
+    // A router that is there but never answers: the client connects and waits.
+    QTcpServer router;
+    QVERIFY(router.listen(QHostAddress::LocalHost));
+    QStringList lines; // outlives the host, which logs while it is destroyed
+    ProbeHost host(5, nullptr, nullptr);
+    host.hostAddress = QStringLiteral("127.0.0.1");
+    host.localAddress = QStringLiteral("127.0.0.1");
+    host.setLocalPorts(0, 0);
+    connect(&host, &ProbeHost::logMsg, this, [&](const QString& line) { lines << line; });
+    host.onP1SessionStatus(status(8, 2));
+    host.onP1SessionInfo(tolvanUser(8, true, 1, router.serverPort()));
+    QVERIFY(host.yacpClient);
+    QCOMPARE(host.connectionKind(), 2);
+    QCOMPARE(host.yacpClient->port(), router.serverPort());
+    QPointer<YACPClient> first = host.yacpClient;
+    host.onP1SessionInfo(tolvanUser(8, true, 1, router.serverPort()));
+    QVERIFY(first.isNull());
+    QVERIFY(host.yacpClient);
+    const int stopping = lines.indexOf(QStringLiteral("Stopping YACP client"));
+    QVERIFY(stopping > 0);
+    QCOMPARE(lines.at(stopping + 1), QStringLiteral("Creating YACP client. Local port 0."));
+    QCOMPARE(lines.count(QStringLiteral("Starting YACP client")), 2);
+    QTRY_VERIFY(router.hasPendingConnections() || router.waitForNewConnection(50));
+}
+
+void TestProber::hostVoiceWaveAndLevel()
+{
+    ProbeHost host(3, nullptr, nullptr);
+    host.onP1SessionStatus(status(8, 2));
+    host.setPcmEnabled(true);
+    host.setWaveEnabled(true);
+    P1InfoChannel pcm = info(8, 22);
+    pcm.voice = squareWave(320 * 10, 16384); // 200 ms at half scale
+    host.onP1SessionInfo(pcm);
+    QVERIFY(host.waveform->isReady());
+    QVERIFY(host.levelTicker()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(host.measuredRms > 0, 2000);
+    QVERIFY(qAbs(host.measuredRms - 0.5) < 1e-6);
+    QVERIFY(qAbs(host.measuredPeak - 0.5) < 1e-6);
+    QCOMPARE(host.levelMeter->lastRmsLevel(), host.measuredRms);
+
+    host.setWaveEnabled(false);
+    QVERIFY(!host.levelTicker()->isActive());
+    QVERIFY(host.waveBuffer.isEmpty());
+    QVERIFY(!host.waveform->isReady());
+    // A view that deletes the widgets first leaves the host safe.
+    delete host.waveform;
+    delete host.levelMeter;
+    host.setWaveEnabled(true);
+    host.onP1SessionInfo(pcm);
+    QVERIFY(!host.waveBuffer.isEmpty());
+}
+
+void TestProber::hostWaveBufferRelease()
+{
+    QStringList lines;
+    ProbeHost host(3, nullptr, nullptr);
+    connect(&host, &ProbeHost::logMsg, this, [&](const QString& line) { lines << line; });
+    host.onP1SessionStatus(status(8, 2));
+    host.setPcmEnabled(true);
+    host.setWaveEnabled(true);
+    P1InfoChannel pcm = info(8, 22);
+    pcm.voice = QByteArray(320000, '\0');
+    host.onP1SessionInfo(pcm);
+    pcm.voice = QByteArray(320, '\0');
+    host.onP1SessionInfo(pcm); // 320000 is not above 2 × 160000: kept whole
+    QCOMPARE(host.waveBuffer.size(), 320320);
+    host.onP1SessionInfo(pcm);
+    QVERIFY(lines.contains(QStringLiteral("Wave: release: 160320")));
+    QCOMPARE(host.waveBuffer.size(), 160000 + 320);
+}
+
+void TestProber::hostNullOutputStaysBounded()
+{
+    QStringList lines;
+    ProbeHost host(3, nullptr, nullptr);
+    connect(&host, &ProbeHost::logMsg, this, [&](const QString& line) { lines << line; });
+    host.listAudioDevices();
+    QVERIFY(lines.filter(QStringLiteral("Audio device default: ")).size() == 1);
+    host.onP1SessionStatus(status(8, 2));
+    host.setPcmEnabled(true);
+    host.setAudioEnabled(true);
+    QVERIFY(lines.filter(QRegularExpression("^Audio: default buffer: \\d+ bytes$")).size() == 1);
+    P1InfoChannel pcm = info(8, 22);
+    pcm.voice = squareWave(320, 8000);
+    QElapsedTimer clock;
+    clock.start();
+    // 5 s of voice delivered as fast as it comes; a null output takes none or little of it.
+    for (int i = 0; i < 250; ++i) {
+        host.onP1SessionInfo(pcm);
+        if (i % 25 == 0)
+            QCoreApplication::processEvents();
+    }
+    QVERIFY(host.playbackBuffer.size() <= 2 * 16000);
+    QVERIFY(clock.elapsed() < 4000);
+    if (host.output()->error() != QAudio::NoError)
+        QVERIFY(lines.contains(QStringLiteral("Audio: state=2")));
+    host.setPcmEnabled(false);
+    QVERIFY(host.playbackBuffer.isEmpty());
+    QCOMPARE(host.output()->state(), QAudio::StoppedState);
+}
+
+void TestProber::hostRetiredIgnoresVoice()
+{
+    auto* host = new ProbeHost(3, nullptr, nullptr);
+    QPointer<Waveform> wave = host->waveform;
+    host->onP1SessionStatus(status(8, 2));
+    host->setPcmEnabled(true);
+    host->setWaveEnabled(true);
+    P1InfoChannel pcm = info(8, 22);
+    pcm.voice = squareWave(3200, 1000);
+    host->onP1SessionInfo(pcm);
+    QVERIFY(host->levelTicker()->isActive());
+    host->retire();
+    QVERIFY(!host->levelTicker()->isActive());
+    host->onP1SessionInfo(pcm);
+    QVERIFY(host->waveBuffer.isEmpty());
+    delete host;
+    QVERIFY(wave.isNull()); // never placed in a view: the host frees it
+}
+
+void TestProber::hostOrder_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("less");
+    QTest::newRow("20 after 3") << "10.0.0.20" << "10.0.0.3" << false;
+    QTest::newRow("3 before 20") << "10.0.0.3" << "10.0.0.20" << true;
+    QTest::newRow("second section") << "10.1.0.5" << "10.2.0.1" << true;
+    QTest::newRow("zero section") << "10.0.0.5" << "10.0.1.5" << true;
+    QTest::newRow("equal") << "10.0.0.5" << "10.0.0.5" << false;
+    // The cycle 10.0.3.1 < 10.1.4.1 < 10.2.1.1 < 10.0.3.1 is broken: 10.0.3.1 comes first.
+    QTest::newRow("no cycle") << "10.2.1.1" << "10.0.3.1" << false;
+    QTest::newRow("no cycle back") << "10.0.3.1" << "10.2.1.1" << true;
+    QTest::newRow("not a number") << "host-b" << "host-a" << false;
+}
+
+void TestProber::hostOrder()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QTEST(Prober::lessByHostIp(a, b), "less");
+    QStringList list{"10.2.1.1", "10.0.3.1", "10.1.4.1", "10.0.0.20", "10.0.0.3"};
+    std::sort(list.begin(), list.end(), &Prober::lessByHostIp);
+    QCOMPARE(list, QStringList({"10.0.0.3", "10.0.0.20", "10.0.3.1", "10.1.4.1", "10.2.1.1"}));
+}
+
+void TestProber::consoleLogWriter()
+{
+    ConsoleFiles files;
+    applicationTitle = QStringLiteral("ZEDI");
+    Prober console(nullptr, nullptr, nullptr);
+    QCOMPARE(console.windowTitle(), QStringLiteral("ZEDI - технический контроль"));
+    QCOMPARE(console.property("hostid").toInt(), -1);
+    ProberForm* ui = console.form();
+    QSignalSpy copies(&console, &Prober::logMsg);
+    console.writeLog("hidden"); // not shown yet: nothing at all
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    QVERIFY(ui->edLog->isVisible());
+    ui->btLogPrefilter->setChecked(true);
+    const QStringList lines{"a PING b", "x play y", "display list", "play first", "< P1SessionInfo: code=PCM_VOICE",
+                            "kept"};
+    for (const QString& line : lines)
+        console.writeLog(line);
+    QCOMPARE(copies.count(), 3);
+    QCOMPARE(copies.at(0).at(0).toString(), QStringLiteral("display list"));
+    ui->btLogPrefilter->setChecked(false);
+    console.writeLog("< P1SessionInfo: code=PCM_VOICE, sz=320");
+    QCOMPARE(copies.count(), 3); // in the pane, never in the main log
+    QVERIFY(ui->edLog->toPlainText().contains("PCM_VOICE, sz=320"));
+    ui->btLogPause->setChecked(true);
+    console.writeLog("paused");
+    ui->btLogPause->setChecked(false);
+    QVERIFY(!ui->edLog->toPlainText().contains("paused"));
+    for (int i = 0; i < 160; ++i)
+        console.writeLog(QStringLiteral("line %1").arg(i));
+    QCOMPARE(ui->edLog->document()->blockCount(), 150);
+    QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} line 159$")
+                .match(ui->edLog->document()->lastBlock().text())
+                .hasMatch());
+    ui->btLog->setChecked(false);
+    console.writeLog("after hiding");
+    QCOMPARE(copies.last().at(0).toString(), QStringLiteral("line 159"));
+
+    // Escape leaves the console open; hiding stores the log switches.
+    QTest::keyClick(&console, Qt::Key_Escape);
+    QVERIFY(console.isVisible());
+    console.hide();
+    QSettings settings(mainConfigFile, QSettings::IniFormat);
+    QCOMPARE(settings.value("Prober/LogEnabled").toBool(), false);
+}
+
+void TestProber::consoleOverScriptedServer()
+{
+    runInside("scripted", 120000);
+}
+
+void TestProber::consoleWithRealServer()
+{
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("zqv-terminal-server is not built");
+    runInside("real", 200000);
+}
+
+void TestProber::elementTreeFromDatabase()
+{
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason))
+        QSKIP(qPrintable(reason));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("prober.fdb");
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    QString e;
+    QVERIFY2(db.dbExecuteInTransaction("delete from tb_ip_address", std::nullopt, e), qPrintable(e));
+    QVERIFY2(db.dbExecuteInTransaction("delete from tb_sys_elements", std::nullopt, e), qPrintable(e));
+    const auto add = [&](const char* ip, int type, const QString& desc) {
+        return CguiDbTest::value(db, QStringLiteral("select host_id from add_sys_element('%1', %2, '%3')").arg(ip).arg(type).arg(desc)).toInt();
+    };
+    QVERIFY(add("10.0.0.20", 1, "А  пульт ") > 0);
+    QVERIFY(add("10.0.0.3", 1, "Б пульт") > 0);
+    QVERIFY(add("10.0.0.7", 16, "Консоль") > 0);
+    const int gateway = add("10.1.0.9", 36, "Шлюз");
+    QVERIFY(gateway > 0);
+    QVERIFY2(db.dbExecuteInTransaction("insert into tb_ip_address (host_id, host_ip) values (?, '10.1.0.2')",
+                                       QVariantList{gateway}, e), qPrintable(e));
+
+    ConsoleFiles files;
+    {
+        QSettings settings(mainConfigFile, QSettings::IniFormat);
+        settings.setValue("Prober/OpenTypes", QVariantList{1, 36});
+    }
+    Prober console(nullptr, &db, nullptr, {{1, {QStringLiteral("Пульты"), QByteArray()}}});
+    QTreeWidget* tree = console.form()->treeSE;
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QTreeWidgetItem* terminals = tree->topLevelItem(0);
+    QCOMPARE(terminals->text(0), QStringLiteral("Пульты"));
+    QCOMPARE(terminals->childCount(), 2);
+    // By address, whatever the descriptions; descriptions simplified.
+    QCOMPARE(terminals->child(0)->text(0), QStringLiteral("Б пульт"));
+    QCOMPARE(terminals->child(1)->text(0), QStringLiteral("А пульт"));
+    QCOMPARE(terminals->child(1)->data(0, Qt::UserRole + 2).toString(), QStringLiteral("10.0.0.20"));
+    QVERIFY(terminals->isExpanded());
+    QVERIFY(!tree->topLevelItem(1)->isExpanded());
+    QTreeWidgetItem* gateways = tree->topLevelItem(2);
+    QVERIFY(gateways->isExpanded());
+    QCOMPARE(gateways->childCount(), 2); // one item per address
+    QCOMPARE(gateways->child(0)->data(0, Qt::UserRole + 2).toString(), QStringLiteral("10.1.0.2"));
+    QCOMPARE(tree->currentItem(), terminals);
+    QVERIFY(console.form()->lSeName->text().isEmpty());
+    QVERIFY(!console.form()->btAdd->isEnabled());
+
+    // Hiding stores the expanded groups in tree order.
+    tree->topLevelItem(1)->setExpanded(true);
+    gateways->setExpanded(false);
+    console.show();
+    console.hide();
+    QSettings settings(mainConfigFile, QSettings::IniFormat);
+    QCOMPARE(settings.value("Prober/OpenTypes").toList(), QVariantList({1, 16}));
+}
+
+void TestProber::hostPlaysToNullSink()
+{
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parec").isEmpty())
+        QSKIP("pulseaudio and parec are not installed");
+    // A private sound server with a null sink; Qt's PulseAudio plugin keeps the server it first
+    // met, so the playback runs in a child process of its own.
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    const QString socket = dir.filePath("native");
+    QProcess pulse;
+    pulse.setProcessEnvironment(env);
+    pulse.setProcessChannelMode(QProcess::MergedChannels);
+    pulse.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
+                               "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+                               "-L", "module-null-sink sink_name=probe"});
+    QVERIFY(pulse.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || pulse.state() == QProcess::NotRunning, 10000);
+    if (!QFile::exists(socket))
+        QSKIP(qPrintable("the private sound server did not start: " + QString::fromLocal8Bit(pulse.readAll())));
+
+    env.insert("PULSE_SERVER", "unix:" + socket);
+    env.insert(InsideVariable, "pulse");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    pulse.terminate();
+    pulse.waitForFinished(5000);
+    QVERIFY2(child.exitCode() == 0 && output.contains("Totals: "), qPrintable(output.right(3000)));
+}
+
+// Runs inside "unshare -rn": the console's manager dials 127.0.0.1:37004, where a scripted P1
+// peer stands in for the local test terminal server (the program folder has no server, so the
+// manager starts none).
+class TestProberInside : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void probeLifecycle();
+    void realLocalServer();
+    void playbackOnNullSink();
+};
+
+void TestProberInside::initTestCase()
+{
+    if (qEnvironmentVariable(InsideVariable) == "pulse")
+        return; // no namespace here: the machine's network is left alone
+    auto run = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
+    QVERIFY(run({"link", "set", "lo", "up"}));
+    if (qEnvironmentVariable(InsideVariable) == "real") {
+        // The local server's SIP point needs a private address.
+        if (!run({"link", "add", "zedi0", "type", "dummy"})) {
+            if (!run({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
+                QSKIP("neither dummy nor veth interfaces in this namespace");
+            QVERIFY(run({"link", "set", "zedi1", "up"}));
+        }
+        QVERIFY(run({"addr", "add", "10.77.0.5/24", "dev", "zedi0"}));
+        QVERIFY(run({"link", "set", "zedi0", "up"}));
+    }
+}
+
+// Server processes started from this folder (read from /proc).
+QList<qint64> serverPids(const QString& program)
+{
+    QList<qint64> pids;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+            pids << pid.toLongLong();
+    return pids;
+}
+
+void TestProberInside::playbackOnNullSink()
+{
+    if (qEnvironmentVariable(InsideVariable) != "pulse")
+        return; // the namespace runs
+    // 2 s of 1 kHz at a quarter of full scale, played while the sink's monitor is recorded.
+    const int seconds = 2;
+    QByteArray voice(8000 * 2 * seconds, '\0');
+    double sourceSquares = 0;
+    for (int i = 0; i < voice.size() / 2; ++i) {
+        const qint16 v = qint16(8192 * std::sin(2 * M_PI * 1000 * i / 8000.0));
+        voice[2 * i] = char(v & 0xFF);
+        voice[2 * i + 1] = char((v >> 8) & 0xFF);
+        sourceSquares += double(v) * v;
+    }
+    const double sourceRms = std::sqrt(sourceSquares / (voice.size() / 2));
+
+    QProcess parec;
+    parec.start("parec", {"--device=probe.monitor", "--format=s16le", "--rate=8000", "--channels=1", "--raw",
+                          "--latency-msec=20"});
+    QVERIFY(parec.waitForStarted(5000));
+    QTest::qWait(300);
+
+    QStringList lines;
+    ProbeHost host(1, nullptr, nullptr);
+    connect(&host, &ProbeHost::logMsg, this, [&](const QString& l) { lines << l; });
+    host.onP1SessionStatus(status(5, 2));
+    host.setPcmEnabled(true);
+    host.setAudioEnabled(true);
+    QVERIFY2(!lines.contains("Audio: state=2"), qPrintable(lines.join('\n')));
+    // Voice arrives as the terminal server sends it: 20 ms records, in real time.
+    P1InfoChannel pcm = info(5, 22);
+    QElapsedTimer clock;
+    clock.start();
+    for (int offset = 0; offset < voice.size(); offset += 320) {
+        while (clock.elapsed() < offset / 16)
+            QTest::qWait(5);
+        pcm.voice = voice.mid(offset, 320);
+        host.onP1SessionInfo(pcm);
+    }
+    QTest::qWait(600);
+    ::kill(pid_t(parec.processId()), SIGINT); // parec flushes what it has on SIGINT
+    QVERIFY(parec.waitForFinished(5000));
+    const QByteArray recorded = parec.readAllStandardOutput();
+    // The loudest 250 ms of the recording (the tone, wherever the latency put it).
+    const int window = 2000;
+    const int samples = recorded.size() / 2;
+    QVERIFY2(samples > window, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
+    auto sampleAt = [&](int i) { return qint16(quint8(recorded[2 * i]) | (quint8(recorded[2 * i + 1]) << 8)); };
+    double squares = 0;
+    for (int i = 0; i < window; ++i)
+        squares += double(sampleAt(i)) * sampleAt(i);
+    double best = squares;
+    for (int i = window; i < samples; ++i) {
+        squares += double(sampleAt(i)) * sampleAt(i) - double(sampleAt(i - window)) * sampleAt(i - window);
+        best = qMax(best, squares);
+    }
+    const double recordedRms = std::sqrt(best / window);
+    const double db = 20 * std::log10(recordedRms / sourceRms);
+    QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the voice's").arg(db)));
+}
+
+void TestProberInside::realLocalServer()
+{
+    if (qEnvironmentVariable(InsideVariable) != "real")
+        return; // the scripted run
+    ConsoleFiles files;
+    QTemporaryDir program;
+    const QString server = program.filePath("server/zqv-terminal-server");
+    QVERIFY(QDir().mkpath(program.filePath("server")));
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
+    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    P1Manager manager(nullptr, program.path());
+    manager.setChannelAudioDevice(11, "PnP", false);
+    manager.createClient();
+    QSignalSpy finished(&manager, &P1Manager::serverFinished);
+    auto* console = new Prober(&manager, nullptr, nullptr);
+    console->show();
+    QObject otherUser;
+    manager.addClient(&otherUser); // a second user does not start another server
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QCOMPARE(serverPids(server).size(), 1);
+    // The real server accepts both sound-card activations and reports their sessions (without a
+    // sound device here they go down again at once).
+    const auto answered = [console](const QStringList& needles) {
+        const QString log = console->form()->edLog->toPlainText();
+        for (const QString& n : needles)
+            if (!log.contains(n))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(answered({"< P1OK: cmd=1002 ", "< P1OK: cmd=1003 ", "c=1002, s=1, ch=10,", ", ch=11,"}),
+                              qPrintable(console->form()->edLog->toPlainText().split('\n').filter("< P1").join('\n')),
+                              10000);
+    QCOMPARE(console->channelRegistry().size(), 2);
+    console->form()->btLogClear->click();
+
+    // The server killed: the link loss is logged and everything forgotten; a new server gets
+    // both activations again.
+    const qint64 pid = serverPids(server).value(0);
+    QVERIFY(pid > 0);
+    QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().contains("< P1: disconnected"), 10000);
+    QVERIFY(console->channelRegistry().isEmpty());
+    QCOMPARE(console->form()->tableSessions->rowCount(), 0);
+    manager.startServer();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 10000);
+    QCOMPARE(console->form()->edLog->toPlainText().count("Creating audio channel"), 2);
+
+    // The last user gone, the server stops.
+    manager.removeClient(&otherUser);
+    QCOMPARE(serverPids(server).size(), 1);
+    finished.clear();
+    delete console;
+    QTRY_VERIFY_WITH_TIMEOUT(serverPids(server).isEmpty(), 15000);
+}
+
+void TestProberInside::probeLifecycle()
+{
+    if (qEnvironmentVariable(InsideVariable) != "scripted")
+        return; // the real server's run
+    ConsoleFiles files;
+    P1ScriptedPeer local;
+    QVERIFY(local.Listen(37004));
+    QTemporaryDir program;
+    P1Manager manager(nullptr, program.path());
+    manager.createClient();
+    Prober console(&manager, nullptr, nullptr);
+    ProberForm* ui = console.form();
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 15000);
+
+    // Channels 10 and 11, recorded under host 0.
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 2);
+    QList<P1ActivateChannel> sa = received<P1ActivateChannel>(local, P1_SA);
+    QCOMPARE(sa.at(0).channel, 10u);
+    QCOMPARE(sa.at(1).channel, 11u);
+    // The registering PING took 1001 and went first.
+    QCOMPARE(sa.at(0).head.cid, 1002u);
+    QCOMPARE(sa.at(1).head.cid, 1003u);
+    QVERIFY(local.Received().indexOf(local.ReceivedWithCode(P1_PING).value(0)) < local.Received().indexOf(local.ReceivedWithCode(P1_SA).value(0)));
+    QCOMPARE(console.commandHostMap().value(1002, -1), 0);
+    QCOMPARE(console.commandHostMap().value(1003, -1), 0);
+
+    // Up with media Down keeps the activation pending; Up/Up completes it.
+    auto answer = [&](uint cid, uint session, quint8 sig, quint8 media, const QByteArray& caller = {},
+                      const QByteArray& called = {}) {
+        P1StatusChannel st;
+        st.head.cid = cid;
+        st.session = session;
+        st.sigStatus = sig;
+        st.mediaStatus = media;
+        st.caller = caller;
+        st.called = called;
+        QVERIFY(local.Inject(bytes(st)));
+    };
+    answer(1002, 501, 2, 1, "usb-mic", "line-out");
+    QTRY_VERIFY(ui->edLog->toPlainText().contains("s=501"));
+    QVERIFY(!console.microphoneChannel());
+    answer(1002, 501, 2, 2, "usb-mic", "line-out");
+    answer(1003, 502, 2, 2, "line", "speaker");
+    QTRY_VERIFY(console.microphoneChannel() && console.speakerChannel());
+    QCOMPARE(console.microphoneChannel()->state, 501u);
+    QVERIFY(!console.commandHostMap().contains(1002));
+
+    // Probe a host: SA mode 7 towards it with TOLVAN (P1 local port, 22002, 0).
+    auto* group = new QTreeWidgetItem(ui->treeSE);
+    group->setData(0, Qt::UserRole, 1);
+    auto* hostItem = new QTreeWidgetItem(group);
+    hostItem->setText(0, "Position 1");
+    hostItem->setData(0, Qt::UserRole, 1);
+    hostItem->setData(0, Qt::UserRole + 1, 12);
+    hostItem->setData(0, Qt::UserRole + 2, "10.0.0.5");
+    ui->treeSE->setCurrentItem(hostItem);
+    QVERIFY(ui->btAdd->isEnabled());
+    local.ClearReceived();
+    ui->btAdd->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 1);
+    const P1ActivateChannel probe = received<P1ActivateChannel>(local, P1_SA).first();
+    QCOMPARE(probe.mode, quint8(7));
+    QCOMPARE(probe.called, QByteArray("sip:10.0.0.5"));
+    QCOMPARE(probe.tolvan1, manager.client()->localPort());
+    QVERIFY(probe.tolvan1 != 0);
+    QCOMPARE(probe.tolvan2, quint16(22002));
+    QCOMPARE(probe.tolvan3, quint16(0));
+    QCOMPARE(ui->tableSessions->rowCount(), 1);
+
+    // Outgoing, the host names P1, then Up: two MUX and "IM".
+    const uint cid = probe.head.cid;
+    answer(cid, 77, 3, 1);
+    P1InfoChannel user;
+    user.head.cid = cid;
+    user.session = 77;
+    user.kind = 23;
+    user.tolvanProtocolPresent = true;
+    user.tolvanProtocol = 0;
+    user.tolvanPort = 37000;
+    QVERIFY(local.Inject(bytes(user)));
+    local.ClearReceived();
+    answer(cid, 77, 2, 2);
+    // The third MUX is the microphone button, checked by the Up, adding the probe once more.
+    QTRY_COMPARE(local.ReceivedWithCode(P1_MUX).size(), 3);
+    const QList<P1MuxChannel> mux = received<P1MuxChannel>(local, P1_MUX);
+    QCOMPARE(mux.at(2).session, 501u);
+    QCOMPARE(mux.at(2).operation, quint8(1));
+    QCOMPARE(mux.at(0).session, 501u);
+    QCOMPARE(mux.at(0).entries.value(0).session, 77u);
+    QCOMPARE(mux.at(1).session, 77u);
+    QCOMPARE(mux.at(1).entries.value(0).session, 502u);
+    QTRY_VERIFY(!received<P1ControlChannel>(local, P1_SP).isEmpty());
+    QCOMPARE(received<P1ControlChannel>(local, P1_SP).first().msg, QByteArray("IM"));
+    QVERIFY(ui->btMicrophoneP1->isChecked());
+    QCOMPARE(ui->stackHostControl->currentWidget(), ui->pageHostP1);
+    QVERIFY(console.property("hostid").isValid());
+    QWidget* panel = ui->tableSessions->cellWidget(0, 1);
+    QVERIFY(panel);
+    QCOMPARE(panel->findChild<QLabel*>("lProtocol")->text(), QStringLiteral("P1 : 37000"));
+    QCOMPARE(panel->findChild<QLabel*>("lStatus")->text(), QStringLiteral("Up(2)"));
+    // Names and protocol texts from the database or P1 are shown as they are, never as markup.
+    for (QLabel* label : {panel->findChild<QLabel*>("lTitle"), panel->findChild<QLabel*>("lProtocol"), ui->lSeName})
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    if (qEnvironmentVariableIsSet("ZEDI_PROBER_SHOTS"))
+        console.grab().save(qEnvironmentVariable("ZEDI_PROBER_SHOTS") + "/prober-probe-up.png");
+
+    // Inspection buttons send IM|n; the reported mode checks the button.
+    local.ClearReceived();
+    ui->btP1InspectionMode2->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SP).size(), 1);
+    QCOMPARE(received<P1ControlChannel>(local, P1_SP).first().msg, QByteArray("IM|2"));
+    P1InfoChannel reported;
+    reported.head.cid = 0;
+    reported.session = 77;
+    reported.kind = 24;
+    reported.msg = "IM|1";
+    QVERIFY(local.Inject(bytes(reported)));
+    QTRY_VERIFY(ui->btP1InspectionMode1->isChecked());
+
+    // Wave on: one PCM request; audio on: nothing more; both off: one PCM off.
+    local.ClearReceived();
+    panel->findChild<QToolButton*>("btWave")->setChecked(false);
+    panel->findChild<QToolButton*>("btWave")->setChecked(true);
+    panel->findChild<QToolButton*>("btAudio")->setChecked(true);
+    QTest::qWait(200);
+    QList<P1ControlChannel> pcm = received<P1ControlChannel>(local, P1_SP);
+    // The MUX-up step checked the wave already (a microphone exists), so only the toggles count.
+    const int offs = std::count_if(pcm.begin(), pcm.end(), [](const P1ControlChannel& c) { return c.param == 22 && !c.pcmOn; });
+    const int ons = std::count_if(pcm.begin(), pcm.end(), [](const P1ControlChannel& c) { return c.param == 22 && c.pcmOn; });
+    QCOMPARE(offs, 1);
+    QCOMPARE(ons, 1);
+    local.ClearReceived();
+    panel->findChild<QToolButton*>("btWave")->setChecked(false);
+    panel->findChild<QToolButton*>("btAudio")->setChecked(false);
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SP).size(), 1);
+    QCOMPARE(received<P1ControlChannel>(local, P1_SP).first().pcmOn, quint8(0));
+
+    // A second host closed before its activation is answered: its session is ended once up.
+    auto* other = new QTreeWidgetItem(group);
+    other->setText(0, "Position 2");
+    other->setData(0, Qt::UserRole, 1);
+    other->setData(0, Qt::UserRole + 1, 13);
+    other->setData(0, Qt::UserRole + 2, "10.0.0.6");
+    ui->treeSE->setCurrentItem(other);
+    local.ClearReceived();
+    ui->btAdd->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 1);
+    const uint otherCid = received<P1ActivateChannel>(local, P1_SA).first().head.cid;
+    QCOMPARE(received<P1ActivateChannel>(local, P1_SA).first().tolvan2, quint16(22004));
+    console.closeHost(13);
+    QTRY_VERIFY(!console.probedHosts().contains(13));
+    answer(otherCid, 88, 2, 2);
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SD).size(), 1);
+    QCOMPARE(received<P1DeactivateChannel>(local, P1_SD).first().session, 88u);
+    QCOMPARE(received<P1DeactivateChannel>(local, P1_SD).first().releaseCause, quint8(16));
+
+    // Destroyed removes the probe and its row.
+    answer(cid, 77, 10, 2);
+    QTRY_VERIFY(!console.probedHosts().contains(12));
+    QTRY_COMPARE(ui->tableSessions->rowCount(), 0);
+
+    // Link loss: logged, everything forgotten; the link back opens the channels again.
+    ui->treeSE->setCurrentItem(hostItem);
+    ui->btAdd->click();
+    QTRY_COMPARE(ui->tableSessions->rowCount(), 1);
+    local.ClearReceived();
+    local.DropClients();
+    QTRY_VERIFY(ui->edLog->toPlainText().contains("< P1: disconnected"));
+    QCOMPARE(ui->tableSessions->rowCount(), 0);
+    QVERIFY(console.probedHosts().isEmpty());
+    QVERIFY(console.channelRegistry().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(local.ReceivedWithCode(P1_SA).size() >= 2, 25000);
+    sa = received<P1ActivateChannel>(local, P1_SA);
+    QCOMPARE(sa.at(0).channel, 10u);
+    QCOMPARE(console.commandHostMap().value(sa.at(0).head.cid, -1), 0);
+
+    // A gateway: its ACP answer starts a YACP client from the probe's local port to the router,
+    // and the router's state fills the gateway page.
+    FakeYacpRouter router;
+    QVERIFY(router.start());
+    auto* gateway = new QTreeWidgetItem(group);
+    gateway->setText(0, "Gateway");
+    gateway->setData(0, Qt::UserRole, 36);
+    gateway->setData(0, Qt::UserRole + 1, 14);
+    gateway->setData(0, Qt::UserRole + 2, "127.0.0.1");
+    ui->treeSE->setCurrentItem(gateway);
+    local.ClearReceived();
+    ui->btAdd->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 1);
+    const P1ActivateChannel gwSa = received<P1ActivateChannel>(local, P1_SA).first();
+    QCOMPARE(gwSa.tolvan2, quint16(22002 + 2 * 3)); // the fourth probe since opening
+    QSignalSpy maintenance(&console, &Prober::maintenanceRequired);
+    answer(gwSa.head.cid, 90, 3, 1);
+    P1InfoChannel acpUser;
+    acpUser.head.cid = gwSa.head.cid;
+    acpUser.session = 90;
+    acpUser.kind = 23;
+    acpUser.tolvanProtocolPresent = true;
+    acpUser.tolvanProtocol = 1;
+    acpUser.tolvanPort = router.port();
+    QVERIFY(local.Inject(bytes(acpUser)));
+    answer(gwSa.head.cid, 90, 2, 2);
+    QTRY_COMPARE(router.clientCount(), 1);
+    ProbeHost* gwHost = console.probedHosts().value(14);
+    QVERIFY(gwHost && gwHost->yacpClient);
+    QCOMPARE(gwHost->yacpClient->localPort(), gwSa.tolvan2);
+    QVERIFY(router.sendOnConnect(12, 77));
+    QVERIFY(router.sendSignal(60, "<on-acp-state><user-ref>12</user-ref><acp-signals>"
+        + FakeYacpRouter::boardXer("B1", "active", "10.1.1.1", 2944) + FakeYacpRouter::boardXer("B2", "blocked", "10.1.1.2", 2945)
+        + "</acp-signals></on-acp-state>"));
+    QTRY_COMPARE(ui->lwACPBoards->count(), 2);
+    QCOMPARE(ui->stackHostControl->currentWidget(), ui->pageHostACP);
+    QCOMPARE(ui->lwACPBoards->item(0)->text(), QStringLiteral("B1    10.1.1.1:2944"));
+    // Rebuilding the page without a change of the blocked state says nothing new.
+    console.elementSelected(gateway);
+    console.elementSelected(gateway);
+    QCOMPARE(maintenance.count(), 1);
+    QCOMPARE(maintenance.first().at(1).toBool(), false);
+    QWidget* gwPanel = nullptr;
+    for (int r = 0; r < ui->tableSessions->rowCount(); ++r)
+        if (ui->tableSessions->item(r, 0)->data(Qt::UserRole + 1).toInt() == 14)
+            gwPanel = ui->tableSessions->cellWidget(r, 1);
+    QVERIFY(gwPanel);
+    QTRY_COMPARE(gwPanel->findChild<QLabel*>("lProtocol")->text(), QStringLiteral("ACP : %1").arg(router.port()));
+    if (qEnvironmentVariableIsSet("ZEDI_PROBER_SHOTS")) {
+        ui->tabsACP->setCurrentIndex(3);
+        console.grab().save(qEnvironmentVariable("ZEDI_PROBER_SHOTS") + "/prober-gateway.png");
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // Qt's PulseAudio plugin must not reach a user's sound server.
+    // Qt's PulseAudio plugin must not reach a user's sound server; the null sink run brings its own.
+    if (qEnvironmentVariable(InsideVariable) != "pulse")
+        qputenv("PULSE_SERVER", "unix:/nonexistent/zedi-prober-test");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(InsideVariable)) {
+        TestProberInside inside;
+        return QTest::qExec(&inside, argc, argv);
+    }
+    TestProber test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_prober.moc"
