@@ -1,0 +1,293 @@
+// The voice library dialog and the list picker on an embedded database restored from the
+// built-in backup and patched, with the real ffmpeg converting.
+#include "appstate.h"
+#include "cguitestsupport.h"
+#include "fbtestsupport.h"
+#include "simplelistselectdialog.h"
+#include "voicepcmtempfile.h"
+#include "voiceselectdialog.h"
+#include "zurvdatabase.h"
+
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A 16-bit mono WAV file of the given samples at 8 kHz.
+QByteArray wavBytes(const QVector<qint16>& samples)
+{
+    QByteArray data;
+    QDataStream s(&data, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    const quint32 dataSize = quint32(samples.size() * 2);
+    s.writeRawData("RIFF", 4);
+    s << quint32(36 + dataSize);
+    s.writeRawData("WAVEfmt ", 8);
+    s << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
+    s.writeRawData("data", 4);
+    s << dataSize;
+    for (qint16 v : samples)
+        s << v;
+    return data;
+}
+
+// Answers every modal box as it appears: input prompts are accepted, message boxes get the
+// chosen button; their texts are kept.
+class ModalAnswerer
+{
+public:
+    ModalAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                texts << box->text();
+                if (QAbstractButton* b = box->button(answer))
+                    b->click();
+                else
+                    box->reject();
+            } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+                texts << input->labelText();
+                input->accept();
+            }
+        });
+        m_timer.start(20);
+    }
+    QStringList texts;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestSelectionDialogsDb : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    CguiTest::ScratchProgram m_program;
+    std::unique_ptr<ZURVDatabase> m_db;
+
+    QVariant value(const QString& sql, const QVariantList& binds = {})
+    {
+        std::unique_ptr<QSqlQuery> q(m_db->dbExec(sql, binds));
+        return q && q->next() ? q->value(0) : QVariant();
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(m_dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly))
+            return QString();
+        f.write(bytes);
+        return f.fileName();
+    }
+    static QListWidgetItem* rowOf(QListWidget* list, const QString& text)
+    {
+        const auto found = list->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        if (!FbTest::prepareEmbedded(&reason))
+            QSKIP(qPrintable(reason));
+        const QString file = m_dir.filePath(QStringLiteral("REZE.FDB"));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_db = std::make_unique<ZURVDatabase>(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        m_program.useSettingsPaths();
+        QVERIFY(QDir().mkpath(m_program.dir() + "/tmp"));
+        tmpDir = m_program.dir() + "/tmp";
+        applicationTitle = QStringLiteral("RAVA");
+    }
+
+    void listPicker()
+    {
+        const QString sql = QStringLiteral(
+            "select 3, cast('Gamma' as varchar(16)) from rdb$database union all select 2, cast('Beta' as varchar(16)) from rdb$database "
+            "union all select 1, cast('Alpha' as varchar(16)) from rdb$database union all select null, cast('Hidden' as varchar(16)) from rdb$database "
+            "union all select 4, cast('After' as varchar(16)) from rdb$database");
+        auto* dialog = new SimpleListSelectDialog(m_db.get(), "Версии", sql, nullptr);
+        auto* list = dialog->findChild<QListWidget*>("list");
+        QCOMPARE(list->count(), 3);  // the NULL id ends the list
+        QCOMPARE(list->item(0)->text(), QStringLiteral("Alpha"));
+        QCOMPARE(list->item(2)->text(), QStringLiteral("Gamma"));
+        auto* ok = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled());
+        dialog->show();
+        list->setCurrentItem(list->item(1));
+        QVERIFY(ok->isEnabled());
+        QSignalSpy accepted(dialog, &QDialog::accepted);
+        emit list->itemDoubleClicked(list->item(1));
+        QTRY_COMPARE(accepted.count(), 1);
+        QCOMPARE(dialog->selectedId, 2);
+        QCOMPARE(dialog->selectedText, QStringLiteral("Beta"));
+        delete dialog;
+
+        SimpleListSelectDialog empty(m_db.get(), "Версии", "select 1, 'x' from rdb$database where 1 = 0", nullptr);
+        auto* emptyList = empty.findChild<QListWidget*>("list");
+        QCOMPARE(emptyList->count(), 1);
+        QCOMPARE(emptyList->item(0)->text(), QStringLiteral("Список выбора пуст"));
+        QCOMPARE(emptyList->item(0)->flags(), Qt::NoItemFlags);
+        emit emptyList->itemDoubleClicked(emptyList->item(0));
+        QVERIFY(!empty.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
+        QCOMPARE(empty.selectedId, -1);
+    }
+
+    void pcmExpansion()
+    {
+        const QString source = writeFile("voice.alaw", QByteArray("\xD5\x55\xAA\x2A", 4));
+        const QString pcm = makeVoicePcmTempFile(source, false, false);
+        QVERIFY(pcm != source);
+        QVERIFY(pcm.startsWith(tmpDir + "/voicepcm_"));
+        QFile f(pcm);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("\x08\x00\xF8\xFF\x00\x7E\x00\x82", 8));  // +8, -8, +32256, -32256
+        const QString stereo = makeVoicePcmTempFile(source, true, true);
+        QCOMPARE(QFileInfo(stereo).size(), 16);
+        QVERIFY(!QFile::exists(source));
+        QCOMPARE(makeVoicePcmTempFile(source, false, false), source);  // gone: the path comes back
+    }
+
+    // A batch: a WAV converted by ffmpeg, an .ALAW stored as it is and a broken file that is
+    // reported with its exit code; then extract and the guarded delete.
+    void voiceLibrary()
+    {
+        if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+            QSKIP("ffmpeg is not installed");
+        // The preview test above leaves its files; this one checks that the add leaves none.
+        for (const QString& name : QDir(tmpDir).entryList(QDir::Files))
+            QFile::remove(tmpDir + "/" + name);
+        QVector<qint16> samples;
+        for (int i = 0; i < 800; ++i)
+            samples << qint16((i % 40 - 20) * 600);
+        const QString wav = writeFile("tone.wav", wavBytes(samples));
+        const QString raw = writeFile("Track.ALAW", QByteArray(160, '\xD5'));
+        const QString broken = writeFile("broken.wav", "not a sound file");
+
+        // What ffmpeg makes of the WAV, for comparison.
+        const QString expectedPath = m_dir.filePath("expected.alaw");
+        QCOMPARE(QProcess::execute("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", wav, "-ar", "8000",
+                                              "-ac", "1", "-acodec", "pcm_alaw", "-f", "alaw", expectedPath}),
+                 0);
+        QFile expectedFile(expectedPath);
+        QVERIFY(expectedFile.open(QIODevice::ReadOnly));
+        const QByteArray expected = expectedFile.readAll();
+        QCOMPARE(expected.size(), samples.size());
+
+        VoiceSelectDialog dialog(m_db.get(), true, nullptr);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("RAVA - Выбор звукового файла"));
+        auto* list = dialog.findChild<QListWidget*>("lwFiles");
+        dialog.show();
+        ModalAnswerer answerer;
+        QSignalSpy finished(&dialog, &VoiceSelectDialog::addFinished);
+        dialog.addFiles({wav, raw, broken});
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY2(answerer.texts.first().startsWith("Ошибка при загрузке файлов!\n\n"), qPrintable(answerer.texts.first()));
+        QVERIFY2(answerer.texts.first().contains(broken + ": ошибка преобразования, код завершения ffmpeg"),
+                 qPrintable(answerer.texts.first()));
+        QVERIFY(!answerer.texts.first().contains(wav));
+        // No conversion output stays behind in the shared temporary folder.
+        QTRY_VERIFY(QDir(tmpDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+        QListWidgetItem* tone = rowOf(list, "tone");
+        QVERIFY(tone);
+        QVERIFY(rowOf(list, "Track"));
+        QVERIFY(!rowOf(list, "broken"));
+        const int toneId = tone->data(Qt::UserRole).toInt();
+        QCOMPARE(value("select vc_file_name from tb_voice_files where vc_file_id = ?", {toneId}).toString(),
+                 QStringLiteral("tone.aud"));
+        QCOMPARE(value("select vc_file_content from tb_voice_files where vc_file_id = ?", {toneId}).toByteArray(),
+                 expected);
+        const int trackId = rowOf(list, "Track")->data(Qt::UserRole).toInt();
+        QCOMPARE(value("select vc_file_name from tb_voice_files where vc_file_id = ?", {trackId}).toString(),
+                 QStringLiteral("Track.ALAW"));
+        QString error;
+        const QString extracted = m_db->dbExtractVoiceFile(toneId, tmpDir, true, error);
+        QFile extractedFile(extracted);
+        QVERIFY(extractedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(extractedFile.readAll(), expected);
+        extractedFile.remove();
+
+        // One file: the description prompt, then the new row is current.
+        answerer.texts.clear();
+        dialog.addFiles({wav});
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(answerer.texts, QStringList{"Задайте описание файла"});
+        QVERIFY(list->currentItem());
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("tone"));
+        QVERIFY(list->currentItem()->data(Qt::UserRole).toInt() > toneId);
+        auto* ok = dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        QVERIFY(ok->isEnabled());
+        CguiTest::writeScreenshot(&dialog, "voiceselectdialog.png");
+
+        // Used by two versions: the question names both; a failing second delete keeps both rows.
+        QVERIFY(m_db->dbExecute("insert into tb_voice_events (vc_event_id, vc_event_name) values (9301, 'Alarm')"));
+        QVERIFY(m_db->dbExecute("insert into tb_voice_version (vc_version_id, vc_version_info) values (9401, 'Зима')"));
+        QVERIFY(m_db->dbExecute("insert into tb_voice_version (vc_version_id, vc_version_info) values (9402, 'Лето')"));
+        for (int version : {9401, 9402})
+            QVERIFY(m_db->dbExecute("insert into tb_voice_version_events (vc_version_id, vc_event_id, vc_file_id) "
+                                    "values (?, 9301, ?)",
+                                    QVariantList{version, toneId}));
+        QVERIFY(m_db->dbExecute("create exception e_test_nodelete 'kept'"));
+        QVERIFY(m_db->dbExecute("create trigger t_test_nodelete for tb_voice_files before delete as begin "
+                                "exception e_test_nodelete; end"));
+        for (QListWidgetItem* item : list->findItems("tone", Qt::MatchExactly)) {
+            if (item->data(Qt::UserRole).toInt() == toneId)
+                list->setCurrentItem(item);
+        }
+        QCOMPARE(list->currentItem()->data(Qt::UserRole).toInt(), toneId);
+        auto* del = dialog.findChild<QToolButton*>("btDel");
+        QVERIFY(del->isVisible());
+        const int rows = list->count();
+        answerer.texts.clear();
+        answerer.answer = QMessageBox::Yes;
+        del->click();
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY2(answerer.texts.first().contains("<b>Зима, Лето</b>") || answerer.texts.first().contains("<b>Лето, Зима</b>"),
+                 qPrintable(answerer.texts.first()));
+        QCOMPARE(value("select count(*) from tb_voice_version_events where vc_file_id = ?", {toneId}).toInt(), 2);
+        QCOMPARE(value("select count(*) from tb_voice_files where vc_file_id = ?", {toneId}).toInt(), 1);
+        QCOMPARE(list->count(), rows);
+
+        QVERIFY(m_db->dbExecute("drop trigger t_test_nodelete"));
+        del->click();
+        QCOMPARE(value("select count(*) from tb_voice_version_events where vc_file_id = ?", {toneId}).toInt(), 0);
+        QCOMPARE(value("select count(*) from tb_voice_files where vc_file_id = ?", {toneId}).toInt(), 0);
+        QCOMPARE(list->count(), rows - 1);
+
+        // Cancel keeps an unused file.
+        answerer.texts.clear();
+        answerer.answer = QMessageBox::Cancel;
+        list->setCurrentItem(rowOf(list, "Track"));
+        del->click();
+        QCOMPARE(answerer.texts, QStringList{"Удалить выбранный файл из системы?"});
+        QCOMPARE(value("select count(*) from tb_voice_files where vc_file_id = ?", {trackId}).toInt(), 1);
+
+        // Accepting returns the current row.
+        ok->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.selectedFileId, trackId);
+        QCOMPARE(dialog.selectedFileName, QStringLiteral("Track"));
+    }
+};
+
+QTEST_MAIN(TestSelectionDialogsDb)
+#include "tst_selectiondialogs_db.moc"
