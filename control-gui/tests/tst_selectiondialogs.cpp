@@ -6,6 +6,7 @@
 #include "getparamsdialog.h"
 #include "simplechecklistselectdialog.h"
 #include "sipentrydialogs.h"
+#include "zurvcontrolconfig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,13 +19,55 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QToolButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QMessageBox>
+#include <QSettings>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 QPushButton* okOf(QWidget* dialog)
 {
     return dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
 }
+// Runs the handler on each modal dialog that comes up while it lives.
+class ModalHandler
+{
+public:
+    explicit ModalHandler(std::function<void(QWidget*)> handler)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [handler] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                handler(modal);
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool selectKey(QTableWidget* sections, QTableWidget* keys, const QString& section, const QString& key)
+{
+    const auto s = sections->findItems(section, Qt::MatchExactly);
+    if (s.isEmpty())
+        return false;
+    sections->setCurrentCell(s.first()->row(), 0);
+    const auto k = keys->findItems(key, Qt::MatchExactly);
+    if (k.isEmpty())
+        return false;
+    keys->setCurrentCell(k.first()->row(), 0);
+    return true;
+}
+
 QStringList comboTexts(const QComboBox* combo)
 {
     QStringList texts;
@@ -261,6 +304,116 @@ private slots:
         QVERIFY(bare.findChildren<QLabel*>().isEmpty());
         QVERIFY(bare.findChildren<QLineEdit*>().isEmpty());
         QCOMPARE(bare.value(0), QString());
+    }
+
+    // Showing a value and saving it unchanged writes the file back byte for byte: zero bytes,
+    // a list (an unquoted ",") and a quoted value with ",".
+    void configEditorRoundTrip()
+    {
+        {
+            QSettings settings(mainConfigFile, QSettings::IniFormat);
+            settings.setIniCodec("UTF-8");
+            settings.setValue("Controls/MainWindow", QByteArray("\0\x01\xff\0", 4));
+            settings.setValue("MAIN/Servers", QStringList{"10.0.0.1", "10.0.0.2"});
+            settings.setValue("MAIN/Title", "a,b");
+            settings.setValue("MAIN/Plain", "Привет");
+            settings.setValue("Sub/inner/key", 5);
+        }
+        const QByteArray before = fileBytes(mainConfigFile);
+        QVERIFY(before.contains("Servers=10.0.0.1, 10.0.0.2"));
+        QVERIFY(before.contains("Title=\"a,b\""));
+        {
+            ZURVControlConfig editor(nullptr);
+            auto* sections = editor.findChild<QTableWidget*>("tableWidget_1");
+            auto* keys = editor.findChild<QTableWidget*>("tableWidget_2");
+            auto* value = editor.findChild<QTextEdit*>("textEdit_1");
+            auto* save = editor.findChild<QPushButton*>("pushButton");
+            QVERIFY(selectKey(sections, keys, "Controls", "MainWindow"));
+            QCOMPARE(value->toPlainText(), QStringLiteral("0001ff00"));
+            save->click();
+            QVERIFY(selectKey(sections, keys, "MAIN", "Servers"));
+            QCOMPARE(value->toPlainText(), QStringLiteral("10.0.0.1, 10.0.0.2"));
+            save->click();
+            QVERIFY(selectKey(sections, keys, "MAIN", "Title"));
+            QCOMPARE(value->toPlainText(), QStringLiteral("a,b"));
+            save->click();
+            QVERIFY(selectKey(sections, keys, "MAIN", "Plain"));
+            save->click();
+            QVERIFY(selectKey(sections, keys, "Sub", "inner/key"));
+            QCOMPARE(keys->item(keys->currentRow(), 1)->text(), QStringLiteral("Sub/inner/key"));
+            // An edited list is written as a list again.
+            QVERIFY(selectKey(sections, keys, "MAIN", "Servers"));
+            value->setPlainText("10.0.0.3 ,10.0.0.4");
+            save->click();
+        }
+        QSettings reread(mainConfigFile, QSettings::IniFormat);
+        QCOMPARE(reread.value("MAIN/Servers").toStringList(), (QStringList{"10.0.0.3", "10.0.0.4"}));
+        {
+            QSettings restore(mainConfigFile, QSettings::IniFormat);
+            restore.setIniCodec("UTF-8");
+            restore.setValue("MAIN/Servers", QStringList{"10.0.0.1", "10.0.0.2"});
+        }
+        QCOMPARE(fileBytes(mainConfigFile), before);
+    }
+
+    // Add and delete act on the list that had the focus before the button.
+    void configEditorAddDelete()
+    {
+        {
+            QSettings settings(mainConfigFile, QSettings::IniFormat);
+            settings.clear();
+            settings.setValue("MAIN/Alpha", "1");
+        }
+        ZURVControlConfig editor(nullptr);
+        auto* sections = editor.findChild<QTableWidget*>("tableWidget_1");
+        auto* keys = editor.findChild<QTableWidget*>("tableWidget_2");
+        auto* add = editor.findChild<QPushButton*>("pushButton_2");
+        auto* del = editor.findChild<QPushButton*>("pushButton_3");
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QString typed = "NewSection";
+        QStringList asked;
+        ModalHandler handler([&](QWidget* modal) {
+            if (modal->objectName() == "ZURVControlConfigEdt") {
+                modal->findChild<QLineEdit*>("lineEdit")->setText(typed);
+                modal->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                asked << box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == "Да")
+                        b->click();
+            }
+        });
+        sections->setFocus();
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(QSettings(mainConfigFile, QSettings::IniFormat).value("NewSection/temporary").toString(), " ");
+        QCOMPARE(sections->rowCount(), 2);
+
+        QVERIFY(selectKey(sections, keys, "MAIN", "Alpha"));
+        // The closed prompt does not hand the activation back offscreen.
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        keys->setFocus();
+        QCOMPARE(editor.findChild<QLabel*>("label_2")->styleSheet(), QStringLiteral("font-weight: bold; color: #1c32aa;"));
+        QCOMPARE(editor.findChild<QLabel*>("label")->styleSheet(), QStringLiteral("font-weight: normal; color: black;"));
+        typed = "Beta";
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(QSettings(mainConfigFile, QSettings::IniFormat).value("MAIN/Beta").toString(), " ");
+        QCOMPARE(keys->rowCount(), 2);
+
+        // Delete from the section list does nothing; from the key list it asks first.
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        sections->setFocus();
+        QTest::mouseClick(del, Qt::LeftButton);
+        QVERIFY(asked.isEmpty());
+        keys->setFocus();
+        keys->setCurrentCell(keys->findItems("Alpha", Qt::MatchExactly).first()->row(), 0);
+        QTest::mouseClick(del, Qt::LeftButton);
+        QCOMPARE(asked, QStringList{"Удалить MAIN/Alpha?"});
+        QVERIFY(!QSettings(mainConfigFile, QSettings::IniFormat).contains("MAIN/Alpha"));
+        QCOMPARE(keys->rowCount(), 1);
+        CguiTest::writeScreenshot(&editor, "zurvcontrolconfig.png");
     }
 
     void resourceEditor_data()
