@@ -1,7 +1,9 @@
 // The voice library dialog and the list picker on an embedded database restored from the
 // built-in backup and patched, with the real ffmpeg converting.
 #include "appstate.h"
+#include "ceditsedetail.h"
 #include "cguitestsupport.h"
+#include "eventlanguagedictionary.h"
 #include "fbtestsupport.h"
 #include "simplelistselectdialog.h"
 #include "voicepcmtempfile.h"
@@ -17,7 +19,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QMenu>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -148,6 +153,155 @@ private slots:
         emit emptyList->itemDoubleClicked(emptyList->item(0));
         QVERIFY(!empty.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
         QCOMPARE(empty.selectedId, -1);
+    }
+
+    // The composition editor against the real procedures: add with a refused position, a
+    // cancelled add, a refused move, visibility, the gain marker and what a hide reports.
+    void compositionEditor()
+    {
+        const QStringList fixture = {
+            "insert into tb_sys_element_types (se_type_id, se_type_desc) values (9950, 'Test gateway')",
+            "insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (9951, 'Board', 'BRD_#')",
+            "update or insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (1, 'яCPU', '') matching (re_type_id)",
+            "update or insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (23, 'Audio', '  ') matching (re_type_id)",
+            "insert into tb_sys_element_complect (se_type_id, re_type_id, amount, place) values (9950, 9951, 2, 0)",
+            "insert into tb_sys_element_complect (se_type_id, re_type_id, amount, place) values (9950, 23, 1, 0)",
+            "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (9901, 9950, ' Gateway   A ')",
+            "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc, re_hidden) values (99001, 1, 9901, 0, 'CPU', 0)",
+            "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc, re_hidden) values (99002, 9951, 9901, 1, 'BRD_#3', 0)",
+            "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc, re_hidden) values (99003, 23, 9901, 0, 'in~mic~left', 1)",
+        };
+        for (const QString& sql : fixture)
+            QVERIFY2(m_db->dbExecute(sql), qPrintable(sql));
+        auto row = [](QTreeWidget* tree, int id) -> QTreeWidgetItem* {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id)
+                    return tree->topLevelItem(i);
+            return nullptr;
+        };
+        auto dbText = [this](const QString& column, int id) {
+            return value(QStringLiteral("select %1 from tb_removable_elements where re_id = ?").arg(column), {id}).toString();
+        };
+
+        EventLanguageDictionary dictionary(nullptr);
+        ceditsedetail editor(9901, m_db.get(), &dictionary, nullptr);
+        QCOMPARE(editor.windowTitle(), QStringLiteral("RAVA - Состав системного объекта: Gateway A"));
+        QCOMPARE(editor.property("hostid").toInt(), 9901);
+        auto* tree = editor.findChild<QTreeWidget*>("treeRE");
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        QCOMPARE(tree->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 99001);  // type 1 first
+        QCOMPARE(row(tree, 99003)->checkState(0), Qt::Unchecked);
+        QCOMPARE(row(tree, 99002)->foreground(1).color(), QColor(Qt::red));  // _#3 at position 1
+        QSignalSpy changed(&editor, &ceditsedetail::configChanged);
+        editor.show();
+
+        // Add: a taken position reopens the prompt, then the database chooses.
+        QList<int> positions{1, -1, -5};
+        QStringList shown;
+        QTimer handler;
+        connect(&handler, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+                const int next = positions.isEmpty() ? -5 : positions.takeFirst();
+                if (next == -5) {
+                    input->reject();
+                } else {
+                    input->setIntValue(next);
+                    input->accept();
+                }
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                shown << box->text();
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->accept();
+            }
+        });
+        handler.start(20);
+        auto* add = editor.findChild<QToolButton*>("btREAdd");
+        // The audio type's one place is taken: only the board is free.
+        QCOMPARE(add->menu()->actions().size(), 1);
+        QAction* board = add->menu()->actions().first();
+        QCOMPARE(board->data().toInt(), 9951);
+        QCOMPARE(board->text(), QStringLiteral("Board  /  BRD_#"));
+        board->trigger();
+        QCOMPARE(shown, QStringList{"Ошибка при добавлении элемента в конфигурацию.\n\nПозиция 1 уже занята."});
+        QCOMPARE(tree->topLevelItemCount(), 4);
+        QVERIFY(!add->isEnabled());
+        QVERIFY(editor.findChild<QLabel*>("lNoFreeRE")->isVisible());
+        editor.hide();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(editor.property("vertrig").toBool(), true);
+
+        // Cancelled add (after deleting the new board): nothing to report at the hide.
+        editor.show();
+        QCOMPARE(editor.property("vertrig").toBool(), false);
+        const int newBoard = value("select re_id from tb_removable_elements where host_id = 9901 and re_type_id = 9951 and re_id <> 99002").toInt();
+        QVERIFY(newBoard > 0);
+        tree->clearSelection();
+        row(tree, newBoard)->setSelected(true);
+        editor.findChild<QToolButton*>("btREDel")->click();  // answered Yes; the type is free again
+        QVERIFY(!row(tree, newBoard));
+        editor.hide();
+        changed.clear();
+        editor.show();
+        QCOMPARE(add->menu()->actions().size(), 1);
+        add->menu()->actions().first()->trigger();  // positions is empty: the prompt is cancelled
+        editor.hide();
+        QCOMPARE(changed.count(), 0);
+
+        // Visibility only: vertrig false.
+        editor.show();
+        row(tree, 99003)->setCheckState(0, Qt::Checked);
+        QCOMPARE(dbText("re_hidden", 99003), QStringLiteral("0"));
+        // Type 1 stays shown, without a database call.
+        row(tree, 99001)->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(row(tree, 99001)->checkState(0), Qt::Checked);
+        editor.hide();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(editor.property("vertrig").toBool(), false);
+
+        // The gain marker goes in after the second "~" and comes out again.
+        editor.show();
+        auto* agc = editor.findChild<QToolButton*>("btAGC");
+        row(tree, 99001)->setSelected(true);
+        QVERIFY(agc->isHidden());
+        tree->clearSelection();
+        row(tree, 99003)->setSelected(true);
+        QVERIFY(!agc->isHidden());
+        agc->click();
+        QCOMPARE(dbText("re_desc", 99003), QStringLiteral("in~mic~:AGC:left"));
+        agc->click();
+        QCOMPARE(dbText("re_desc", 99003), QStringLiteral("in~mic~left"));
+
+        // A move: saved and coloured; a position that is not a number sends the stored one.
+        row(tree, 99002)->setText(2, "2");
+        QCOMPARE(dbText("place", 99002), QStringLiteral("2"));
+        QCOMPARE(row(tree, 99002)->foreground(2).color(), QColor(Qt::black));
+        row(tree, 99002)->setText(2, "x");
+        QCOMPARE(row(tree, 99002)->text(2), QStringLiteral("2"));
+
+        // A refused move shows the stored position and name again.
+        QVERIFY(m_db->dbExecute("delete from tb_removable_elements where re_id = 99002"));
+        shown.clear();
+        row(tree, 99002)->setText(1, "Renamed");
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().startsWith("Ошибка при сохранении изменений в БД!"));
+        QCOMPARE(row(tree, 99002)->text(1), QStringLiteral("BRD_#3"));
+        shown.clear();
+        row(tree, 99002)->setText(2, "0");
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(row(tree, 99002)->text(2), QStringLiteral("2"));
+
+        // Delete asks first and removes the row.
+        tree->clearSelection();
+        row(tree, 99003)->setSelected(true);
+        shown.clear();
+        editor.findChild<QToolButton*>("btREDel")->click();
+        QCOMPARE(shown, QStringList{"Удалить выделенный элемент из конфигурации?"});
+        QVERIFY(!row(tree, 99003));
+        QVERIFY(value("select count(*) from tb_removable_elements where re_id = 99003").toInt() == 0);
+        CguiTest::writeScreenshot(&editor, "ceditsedetail.png");
     }
 
     void pcmExpansion()
