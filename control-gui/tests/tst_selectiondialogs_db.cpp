@@ -2,6 +2,8 @@
 // built-in backup and patched, with the real ffmpeg converting.
 #include "appstate.h"
 #include "ceditsedetail.h"
+#include "channelselectordialog.h"
+#include "terminalselectordialog.h"
 #include "cguitestsupport.h"
 #include "eventlanguagedictionary.h"
 #include "fbtestsupport.h"
@@ -302,6 +304,86 @@ private slots:
         QVERIFY(!row(tree, 99003));
         QVERIFY(value("select count(*) from tb_removable_elements where re_id = 99003").toInt() == 0);
         CguiTest::writeScreenshot(&editor, "ceditsedetail.png");
+    }
+
+    // The SIP endpoints of one terminal sorted by description; the terminal picker over all
+    // terminals with an excluded channel, tick buttons and row clicks.
+    void channelAndTerminalPickers()
+    {
+        const QStringList fixture = {
+            "insert into tb_sys_elements (host_id, se_desc) values (9911, ' Пульт   1 ')",
+            "insert into tb_sys_elements (host_id, se_desc) values (9912, 'Пульт 2')",
+            "insert into tb_sys_elements (host_id, se_desc) values (9913, 'Пустой')",
+            "insert into tb_terminal_channels (channel_id, channel_desc) values (9921, 'Zeta line')",
+            "insert into tb_terminal_channels (channel_id, channel_desc) values (9922, 'Alpha line')",
+            "insert into tb_terminal_channels (channel_id, channel_desc) values (9923, 'Other')",
+            "insert into tb_terminal_sip_endp (endp_channel_id, port) values (9921, 5070)",
+            "insert into tb_terminal_sip_endp (endp_channel_id, port) values (9922, 5080)",
+            "insert into tb_terminal_sip_endp (endp_channel_id, port) values (9923, 5090)",
+            "insert into tb_terminal_sip_ip (endp_channel_id, host_id, host_sip_ip) values (9921, 9911, '10.0.0.11')",
+            "insert into tb_terminal_sip_ip (endp_channel_id, host_id, host_sip_ip) values (9922, 9911, '10.0.0.12')",
+            "insert into tb_terminal_sip_ip (endp_channel_id, host_id, host_sip_ip) values (9923, 9912, '10.0.0.13')",
+        };
+        for (const QString& sql : fixture)
+            QVERIFY2(m_db->dbExecute(sql), qPrintable(sql));
+
+        auto* channels = new ChannelSelectorDialog(m_db.get(), 9911, 0, nullptr);
+        QCOMPARE(channels->windowTitle(), QStringLiteral("RAVA - Выбор устройства"));
+        auto* tree = channels->findChild<QTreeWidget*>("devicesTree");
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Alpha line"));
+        QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("5080"));
+        auto* ok = channels->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled());
+        channels->show();
+        QSignalSpy accepted(channels, &QDialog::accepted);
+        tree->topLevelItem(1)->setSelected(true);
+        QVERIFY(ok->isEnabled());
+        emit tree->itemDoubleClicked(tree->topLevelItem(1), 1);
+        QTRY_COMPARE(accepted.count(), 1);
+        QCOMPARE(channels->selectedChannelId, 9921);
+        delete channels;
+
+        ChannelSelectorDialog none(m_db.get(), 9913, 0, nullptr);
+        auto* noneTree = none.findChild<QTreeWidget*>("devicesTree");
+        QCOMPARE(noneTree->topLevelItemCount(), 1);
+        QCOMPARE(noneTree->topLevelItem(0)->flags(), Qt::NoItemFlags);
+        QVERIFY(noneTree->topLevelItem(0)->text(0).startsWith("В системе не настроено каналов"));
+        none.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(none.selectedChannelId, -1);
+
+        TerminalSelectorDialog terminals(m_db.get(), 1, 9922, nullptr);
+        QCOMPARE(terminals.windowTitle(), QStringLiteral("RAVA - Выбор терминала"));
+        auto* list = terminals.findChild<QTreeWidget*>("treeTerminals");
+        QTreeWidgetItem* first = nullptr;
+        QTreeWidgetItem* second = nullptr;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            QVERIFY(item->data(0, Qt::UserRole).toInt() != 9922);  // excluded
+            if (item->data(0, Qt::UserRole).toInt() == 9921)
+                first = item;
+            if (item->data(0, Qt::UserRole).toInt() == 9923)
+                second = item;
+        }
+        QVERIFY(first && second);
+        QCOMPARE(first->text(0), QStringLiteral("Пульт 1"));
+        QCOMPARE(first->text(1), QStringLiteral("10.0.0.11"));
+        QCOMPARE(first->text(2), QStringLiteral("5070"));
+        auto* termOk = terminals.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        QVERIFY(!termOk->isEnabled());
+        terminals.findChild<QToolButton*>("btCheckAll")->click();
+        QVERIFY(termOk->isEnabled());
+        QVERIFY(terminals.selectedTerminals().contains(9921));
+        QVERIFY(terminals.selectedTerminals().contains(9923));
+        terminals.findChild<QToolButton*>("btCheckNone")->click();
+        QVERIFY(!termOk->isEnabled());
+        QVERIFY(terminals.selectedTerminals().isEmpty());
+        // A click on the address column ticks the row, a second one unticks it.
+        emit list->itemClicked(second, 1);
+        QCOMPARE(terminals.selectedTerminals(), QList<int>{9923});
+        QVERIFY(termOk->isEnabled());
+        emit list->itemClicked(second, 1);
+        QVERIFY(!termOk->isEnabled());
     }
 
     void pcmExpansion()
