@@ -6,6 +6,7 @@
 #include "getparamsdialog.h"
 #include "simplechecklistselectdialog.h"
 #include "sipentrydialogs.h"
+#include "uiconfselectordialog.h"
 #include "zurvcontrolconfig.h"
 
 #include <QCheckBox>
@@ -414,6 +415,30 @@ private slots:
         QVERIFY(!QSettings(mainConfigFile, QSettings::IniFormat).contains("MAIN/Alpha"));
         QCOMPARE(keys->rowCount(), 1);
         CguiTest::writeScreenshot(&editor, "zurvcontrolconfig.png");
+    }
+
+    // Terminal addresses sort part by part; a part of 0 or not a number does not decide.
+    void uiConfAddressOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("less");
+        QTest::newRow("9 before 10") << "10.0.0.9" << "10.0.0.10" << true;
+        QTest::newRow("10 after 9") << "10.0.0.10" << "10.0.0.9" << false;
+        QTest::newRow("first part decides") << "9.200.0.1" << "10.1.0.1" << true;
+        QTest::newRow("zero skipped") << "10.0.5.1" << "10.3.4.1" << false;
+        QTest::newRow("not a number, then text") << "x.1.1.1" << "y.1.1.1" << true;
+    }
+    void uiConfAddressOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QTreeWidget tree;
+        tree.setColumnCount(6);
+        auto* first = new UIConfTreeWidgetItem(&tree, {"t", a, "", "", "", ""}, 2);
+        auto* second = new UIConfTreeWidgetItem(&tree, {"t", b, "", "", "", ""}, 2);
+        tree.sortItems(1, Qt::AscendingOrder);
+        QTEST(*first < *second, "less");
     }
 
     void resourceEditor_data()

@@ -4,6 +4,7 @@
 #include "ceditsedetail.h"
 #include "channelselectordialog.h"
 #include "terminalselectordialog.h"
+#include "uiconfselectordialog.h"
 #include "cguitestsupport.h"
 #include "eventlanguagedictionary.h"
 #include "fbtestsupport.h"
@@ -384,6 +385,44 @@ private slots:
         QVERIFY(termOk->isEnabled());
         emit list->itemClicked(second, 1);
         QVERIFY(!termOk->isEnabled());
+    }
+
+    // The history of one configuration: runs of equal name and description show once, newest
+    // first as the procedure returns them; the time column sorts by timestamp.
+    void uiConfHistory()
+    {
+        const QStringList fixture = {
+            "insert into tb_ui_conf (ui_conf_version, ui_conf_name, add_info, modify_time) values (9961, 'Hist', 'A', '2024-01-01 10:00:00')",
+            "insert into tb_ui_conf (ui_conf_version, ui_conf_name, add_info, modify_time) values (9962, 'Hist', 'A', '2024-01-02 10:00:00')",
+            "insert into tb_ui_conf (ui_conf_version, ui_conf_name, add_info, modify_time) values (9963, 'Hist', 'A', '2024-01-03 09:00:00')",
+            "insert into tb_ui_conf (ui_conf_version, ui_conf_name, add_info, modify_time) values (9964, 'Hist', 'B', '2024-01-04 10:00:00')",
+            "insert into tb_ui_conf (ui_conf_version, ui_conf_name, add_info, modify_time) values (9965, 'Hist', 'A', '2024-01-05 10:00:00')",
+        };
+        for (const QString& sql : fixture)
+            QVERIFY2(m_db->dbExecute(sql), qPrintable(sql));
+        UIConfSelectorDialog dialog(m_db.get(), 1, "Hist", nullptr);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("RAVA - Выбор конфигурации интерфейса терминала"));
+        auto* tree = dialog.findChild<QTreeWidget*>("devicesTree");
+        QSet<int> versions;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            versions << tree->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+        QCOMPARE(versions, (QSet<int>{9965, 9964, 9963}));
+        tree->sortItems(2, Qt::AscendingOrder);
+        QCOMPARE(tree->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 9963);
+        QCOMPARE(tree->topLevelItem(0)->text(2), QStringLiteral("03.01.2024 09:00:00"));
+        dialog.show();
+        auto* ok = dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled());
+        tree->topLevelItem(1)->setSelected(true);
+        ok->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.selectedVersion, tree->topLevelItem(1)->data(0, Qt::UserRole).toInt());
+
+        UIConfSelectorDialog empty(m_db.get(), 1, "Nothing", nullptr);
+        auto* emptyTree = empty.findChild<QTreeWidget*>("devicesTree");
+        QCOMPARE(emptyTree->topLevelItemCount(), 1);
+        QCOMPARE(emptyTree->topLevelItem(0)->text(0), QStringLiteral("Список конфигураций терминалов пуст."));
+        QCOMPARE(emptyTree->topLevelItem(0)->flags(), Qt::NoItemFlags);
     }
 
     void pcmExpansion()
