@@ -4,6 +4,7 @@
 #include "appstate.h"
 #include "cguitestsupport.h"
 #include "getparamsdialog.h"
+#include "qdevicewatcher.h"
 #include "simplechecklistselectdialog.h"
 #include "sipentrydialogs.h"
 #include "uiconfselectordialog.h"
@@ -27,6 +28,9 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 QPushButton* okOf(QWidget* dialog)
@@ -439,6 +443,56 @@ private slots:
         auto* second = new UIConfTreeWidgetItem(&tree, {"t", b, "", "", "", ""}, 2);
         tree.sortItems(1, Qt::AscendingOrder);
         QTEST(*first < *second, "less");
+    }
+
+    // Datagrams through a socket pair reach the watcher as the kernel's would: block devices
+    // only, any letter case, at most 4096 bytes of a datagram.
+    void deviceWatcherSocket()
+    {
+        int fds[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, fds), 0);
+        QDeviceWatcher watcher;
+        QSignalSpy added(&watcher, &QDeviceWatcher::deviceAdded);
+        QSignalSpy removed(&watcher, &QDeviceWatcher::deviceRemoved);
+        QSignalSpy changed(&watcher, &QDeviceWatcher::deviceChanged);
+        QVERIFY(watcher.startOnSocket(fds[0]));
+        QVERIFY(watcher.isRunning());
+        auto send = [&](const QByteArray& header, const QByteArray& padding = QByteArray()) {
+            const QByteArray path = header.mid(header.indexOf('@') + 1);
+            const QByteArray datagram = header + '\0' + "ACTION=x" + '\0' + padding + "DEVPATH=" + path + '\0'
+                                        + "SUBSYSTEM=block";
+            return ::send(fds[1], datagram.constData(), size_t(datagram.size()), 0) == datagram.size();
+        };
+        QVERIFY(send("add@/devices/pci0/usb1/1-1/1-1:1.0"));  // a USB interface: nothing
+        QVERIFY(send("add@/devices/virtual/net/veth0"));
+        QVERIFY(send("add@/devices/pci0/usb1/1-1/host6/target6/6:0:0:0/block/sdb"));
+        QTRY_COMPARE(added.count(), 1);
+        QCOMPARE(added.at(0).at(0).toString(), QStringLiteral("/dev/sdb"));
+        QVERIFY(send("REMOVE@/devices/x/block/sdb/sdb1"));
+        QTRY_COMPARE(removed.count(), 1);
+        QCOMPARE(removed.at(0).at(0).toString(), QStringLiteral("/dev/sdb1"));
+        // The header is read from the first 4096 bytes; the DEVPATH field beyond them is cut.
+        QVERIFY(send("change@/devices/x/block/sdc", QByteArray(5000, 'p') + '\0'));
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("/dev/sdc"));
+        QCOMPARE(added.count(), 1);
+        watcher.stop();
+        QVERIFY(!watcher.isRunning());
+        ::close(fds[1]);
+    }
+
+    // The kernel's own socket: as root it opens; nothing is plugged in here, so only the state.
+    void deviceWatcherNetlink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the netlink uevent socket is tested as root");
+        QDeviceWatcher watcher;
+        if (!watcher.start())
+            QSKIP("netlink uevent sockets are refused in this container");
+        QVERIFY(watcher.isRunning());
+        QVERIFY(watcher.start());  // a second start keeps the open socket
+        watcher.stop();
+        QVERIFY(!watcher.isRunning());
     }
 
     void resourceEditor_data()
