@@ -109,7 +109,8 @@ ceditsedetail::ceditsedetail(int hostID, ZURVDatabase* database, EventLanguageDi
     cbREFreeTypes->setItemDelegate(new QStyledItemDelegate(cbREFreeTypes));
     treeRE->setColumnWidth(0, 220);
     treeRE->setColumnWidth(1, 300);
-    treeRE->setColumnWidth(2, 100);
+    // Wide enough for its header text in every font.
+    treeRE->setColumnWidth(2, qMax(100, treeRE->header()->sectionSizeHint(2)));
     treeRE->setColumnWidth(3, 200);
     treeRE->setItemDelegateForColumn(0, new ReadonlyItemDelegate(this));
     treeRE->setItemDelegateForColumn(3, new ReadonlyItemDelegate(this));
@@ -135,10 +136,22 @@ void ceditsedetail::buildForm()
     grid->setVerticalSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
     int column = 0;
-    for (const auto& [name, icon] : {std::pair{"btReHidden0", ":/images/checkboxes/style3/checkbox_checked_16.png"},
-                                     std::pair{"btReHidden2", ":/images/checkboxes/style3/checkbox_indeterminate_16.png"},
-                                     std::pair{"btReHidden1", ":/images/checkboxes/style3/checkbox_unchecked_16.png"}}) {
-        QToolButton* b = toolButton(toolbar, name, QString(), icon);
+    struct Bulk
+    {
+        const char* name;
+        const char* icon;
+        const char* glyph;
+    };
+    for (const Bulk& bulk : {Bulk{"btReHidden0", ":/images/checkboxes/style3/checkbox_checked_16.png", "\u2611"},
+                             Bulk{"btReHidden2", ":/images/checkboxes/style3/checkbox_indeterminate_16.png", "\u25EA"},
+                             Bulk{"btReHidden1", ":/images/checkboxes/style3/checkbox_unchecked_16.png", "\u2610"}}) {
+        QToolButton* b = toolButton(toolbar, bulk.name, QString(), bulk.icon);
+        // A check box glyph where the image is not in the resources.
+        if (QPixmap(QLatin1String(bulk.icon)).isNull()) {
+            b->setIcon(QIcon());
+            b->setText(QString::fromUtf8(bulk.glyph));
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        }
         b->setMinimumSize(28, 28);
         grid->addWidget(b, 0, column++);
     }

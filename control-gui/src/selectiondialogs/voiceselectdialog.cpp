@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,11 +31,14 @@ namespace {
 
 const char* const SettingsGroup = "VoiceSelectDialog";
 
-QToolButton* makeButton(QWidget* parent, const char* name, const char* icon, const QString& tip)
+QToolButton* makeButton(QWidget* parent, const char* name, const char* icon, const QString& tip,
+                        QStyle::StandardPixmap fallback)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(QLatin1String(icon)));
+    // The style's own icon where the image is not in the resources.
+    const bool haveImage = !QPixmap(QLatin1String(icon)).isNull();
+    button->setIcon(haveImage ? QIcon(QLatin1String(icon)) : parent->style()->standardIcon(fallback));
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     button->setText(QStringLiteral("..."));
@@ -86,10 +90,10 @@ VoiceSelectDialog::VoiceSelectDialog(ZURVDatabase* database, bool selectMode, QW
     grid3->setObjectName(QStringLiteral("gridLayout_3"));
     grid3->setSpacing(2);
     grid3->setContentsMargins(2, 24, 2, 24);
-    btPlay = makeButton(toolbar, "btPlay", ":/images/voice_play.png", tr("Прослушать выбранный файл"));
-    btStop = makeButton(toolbar, "btStop", ":/images/voice_stop.png", tr("Остановить прослушивание"));
-    btAdd = makeButton(toolbar, "btAdd", ":/images/upload.png", tr("Загрузить новый файл в систему"));
-    btDel = makeButton(toolbar, "btDel", ":/images/delete_red.png", tr("Удалить файл из системы"));
+    btPlay = makeButton(toolbar, "btPlay", ":/images/voice_play.png", tr("Прослушать выбранный файл"), QStyle::SP_MediaPlay);
+    btStop = makeButton(toolbar, "btStop", ":/images/voice_stop.png", tr("Остановить прослушивание"), QStyle::SP_MediaStop);
+    btAdd = makeButton(toolbar, "btAdd", ":/images/upload.png", tr("Загрузить новый файл в систему"), QStyle::SP_DialogOpenButton);
+    btDel = makeButton(toolbar, "btDel", ":/images/delete_red.png", tr("Удалить файл из системы"), QStyle::SP_TrashIcon);
     grid3->addWidget(btPlay, 0, 0);
     grid3->addWidget(btStop, 1, 0);
     grid3->addItem(new QSpacerItem(20, 16, QSizePolicy::Minimum, QSizePolicy::Fixed), 2, 0);

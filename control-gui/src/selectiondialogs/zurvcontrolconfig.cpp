@@ -86,6 +86,7 @@ ZURVControlConfig::ZURVControlConfig(QWidget* parent)
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     outer->addWidget(buttonBox, 1, 0);
+    buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("Отмена"));
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     QMetaObject::connectSlotsByName(this);
