@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "controlsettings.h"
+#include "pickerwidgets.h"
 #include "zurvdatabase.h"
 
 #include <QDialogButtonBox>
@@ -26,14 +27,7 @@ ChannelSelectorDialog::ChannelSelectorDialog(ZURVDatabase* database, int hostId,
     layout->setObjectName(QStringLiteral("horizontalLayout"));
     devicesTree = new QTreeWidget(this);
     devicesTree->setObjectName(QStringLiteral("devicesTree"));
-    devicesTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    devicesTree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    devicesTree->setRootIsDecorated(true);
-    devicesTree->setUniformRowHeights(false);
-    devicesTree->setItemsExpandable(true);
-    devicesTree->setSortingEnabled(true);
-    devicesTree->setAnimated(true);
-    devicesTree->setWordWrap(false);
+    setupPickerTree(devicesTree);
     devicesTree->header()->setCascadingSectionResizes(true);
     devicesTree->header()->setMinimumSectionSize(120);
     devicesTree->header()->setDefaultSectionSize(250);

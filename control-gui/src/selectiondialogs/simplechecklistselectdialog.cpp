@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "controlsettings.h"
+#include "pickerwidgets.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -9,20 +10,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-QToolButton* makeToolButton(QWidget* parent, const char* name, const QString& text, const char* icon)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setIcon(QIcon(QLatin1String(icon)));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
-    button->setMinimumSize(120, 28);
-    return button;
-}
-} // namespace
 
 SimpleCheckListSelectDialog::SimpleCheckListSelectDialog(const QString& title, const QString& emptyText,
                                                          const QStringList& items, bool checked, QWidget* parent)
@@ -36,20 +23,7 @@ SimpleCheckListSelectDialog::SimpleCheckListSelectDialog(const QString& title, c
     resize(471, 447);
     auto* layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));
-    auto* strip = new QWidget(this);
-    strip->setObjectName(QStringLiteral("widgetButtons0"));
-    strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    strip->setMinimumHeight(30);
-    auto* grid = new QGridLayout(strip);
-    grid->setObjectName(QStringLiteral("gridLayout_7"));
-    grid->setHorizontalSpacing(2);
-    grid->setVerticalSpacing(0);
-    grid->setContentsMargins(0, 0, 0, 0);
-    btCheckAll = makeToolButton(strip, "btCheckAll", tr("Отметить все"), ":/images/check_all.png");
-    btCheckNone = makeToolButton(strip, "btCheckNone", tr("Снять все отметки"), ":/images/check_none.png");
-    grid->addWidget(btCheckAll, 0, 0);
-    grid->addWidget(btCheckNone, 0, 1);
-    grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);
+    QWidget* strip = makeCheckButtonStrip(this, &btCheckAll, &btCheckNone);
     layout->addWidget(strip);
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("list"));

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "controlsettings.h"
+#include "pickerwidgets.h"
 #include "zurvdatabase.h"
 
 #include <QCursor>
@@ -17,18 +18,6 @@
 #include <memory>
 
 namespace {
-QToolButton* tickButton(QWidget* parent, const char* name, const QString& text, const char* icon)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setIcon(QIcon(QLatin1String(icon)));
-    b->setMinimumSize(120, 28);
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    return b;
-}
-
 bool countsForResult(const QTreeWidgetItem* item)
 {
     return !item->isHidden() && (item->flags() & Qt::ItemIsEnabled);
@@ -44,20 +33,7 @@ TerminalSelectorDialog::TerminalSelectorDialog(ZURVDatabase* database, int kind,
     setObjectName(QStringLiteral("TerminalSelectorDialog"));
     resize(596, 394);
     auto* layout = new QVBoxLayout(this);
-    auto* strip = new QWidget(this);
-    strip->setObjectName(QStringLiteral("widgetButtons0"));
-    strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    strip->setMinimumHeight(30);
-    auto* grid = new QGridLayout(strip);
-    grid->setObjectName(QStringLiteral("gridLayout_7"));
-    grid->setHorizontalSpacing(2);
-    grid->setVerticalSpacing(0);
-    grid->setContentsMargins(0, 0, 0, 0);
-    btCheckAll = tickButton(strip, "btCheckAll", tr("Отметить все"), ":/images/check_all.png");
-    btCheckNone = tickButton(strip, "btCheckNone", tr("Снять все отметки"), ":/images/check_none.png");
-    grid->addWidget(btCheckAll, 0, 0);
-    grid->addWidget(btCheckNone, 0, 1);
-    grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);
+    QWidget* strip = makeCheckButtonStrip(this, &btCheckAll, &btCheckNone);
     layout->addWidget(strip);
     treeTerminals = new QTreeWidget(this);
     treeTerminals->setObjectName(QStringLiteral("treeTerminals"));

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "controlsettings.h"
+#include "pickerwidgets.h"
 #include "zurvdatabase.h"
 
 #include <QDateTime>
@@ -56,14 +57,7 @@ UIConfSelectorDialog::UIConfSelectorDialog(ZURVDatabase* database, int mode, con
     layout->setObjectName(QStringLiteral("verticalLayout"));
     devicesTree = new QTreeWidget(this);
     devicesTree->setObjectName(QStringLiteral("devicesTree"));
-    devicesTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    devicesTree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    devicesTree->setRootIsDecorated(true);
-    devicesTree->setUniformRowHeights(false);
-    devicesTree->setItemsExpandable(true);
-    devicesTree->setSortingEnabled(true);
-    devicesTree->setAnimated(true);
-    devicesTree->setWordWrap(false);
+    setupPickerTree(devicesTree);
     devicesTree->header()->setMinimumSectionSize(100);
     devicesTree->header()->setDefaultSectionSize(250);
     devicesTree->header()->setStretchLastSection(false);
