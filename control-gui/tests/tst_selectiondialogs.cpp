@@ -7,6 +7,7 @@
 #include "qdevicewatcher.h"
 #include "simplechecklistselectdialog.h"
 #include "sipentrydialogs.h"
+#include "specialspinbox.h"
 #include "uiconfselectordialog.h"
 #include "zurvcontrolconfig.h"
 
@@ -493,6 +494,30 @@ private slots:
         QVERIFY(watcher.start());  // a second start keeps the open socket
         watcher.stop();
         QVERIFY(!watcher.isRunning());
+    }
+
+    // A registered text stands for its value; other values show as numbers and typed numbers
+    // still count.
+    void specialSpinBox()
+    {
+        SpecialSpinBox box(nullptr);
+        box.setRange(-1, 10000);
+        box.setValueText(0, "first");
+        box.setValueText(0, "Разрешен только симплекс, прио, вторж");
+        box.setValue(0);
+        QCOMPARE(box.text(), QStringLiteral("Разрешен только симплекс, прио, вторж"));
+        box.setValue(-1);
+        QCOMPARE(box.text(), QStringLiteral("-1"));
+        box.setValue(1);
+        QCOMPARE(box.text(), QStringLiteral("1"));
+        box.show();
+        box.selectAll();
+        QTest::keyClicks(&box, "42");
+        box.interpretText();
+        QCOMPARE(box.value(), 42);
+        box.setValue(0);
+        box.interpretText();  // the shown text reads back as its value
+        QCOMPARE(box.value(), 0);
     }
 
     void resourceEditor_data()
