@@ -14,6 +14,8 @@
 #include "zurvdatabase.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QSettings>
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMessageBox>
@@ -423,6 +425,61 @@ private slots:
         QCOMPARE(emptyTree->topLevelItemCount(), 1);
         QCOMPARE(emptyTree->topLevelItem(0)->text(0), QStringLiteral("Список конфигураций терминалов пуст."));
         QCOMPARE(emptyTree->topLevelItem(0)->flags(), Qt::NoItemFlags);
+    }
+
+    // The chooser: cancelling stores nothing and keeps the saved "LastFile"; a chosen file is
+    // stored and becomes the saved "LastFile".
+    void voiceChooser()
+    {
+        const QString raw = writeFile("Chime.alaw", QByteArray(80, '\x55'));
+        {
+            QSettings settings(mainConfigFile, QSettings::IniFormat);
+            settings.setValue("VoiceSelectDialog/LastFile", m_dir.filePath("old.wav"));
+        }
+        const int before = value("select count(*) from tb_voice_files").toInt();
+        QString choose;  // empty: cancel the chooser
+        QString startDir;
+        QTimer handler;
+        connect(&handler, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
+                startDir = chooser->directory().absolutePath();
+                if (choose.isEmpty()) {
+                    chooser->reject();
+                } else {
+                    chooser->selectFile(choose);
+                    static_cast<QDialog*>(chooser)->accept();
+                }
+            } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+                input->setTextValue("Колокол");
+                input->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                box->accept();
+            }
+        });
+        handler.start(20);
+        {
+            VoiceSelectDialog dialog(m_db.get(), false, nullptr);
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("RAVA - Звуковые файлы системы"));
+            dialog.show();
+            QMetaObject::invokeMethod(&dialog, "on_btAdd_clicked");
+            QCOMPARE(startDir, QDir(m_dir.path()).absolutePath());
+        }
+        QCOMPARE(value("select count(*) from tb_voice_files").toInt(), before);
+        QCOMPARE(QSettings(mainConfigFile, QSettings::IniFormat).value("VoiceSelectDialog/LastFile").toString(),
+                 m_dir.filePath("old.wav"));
+
+        choose = raw;
+        {
+            VoiceSelectDialog dialog(m_db.get(), false, nullptr);
+            dialog.show();
+            QMetaObject::invokeMethod(&dialog, "on_btAdd_clicked");
+            auto* list = dialog.findChild<QListWidget*>("lwFiles");
+            QVERIFY(list->currentItem());
+            QCOMPARE(list->currentItem()->text(), QStringLiteral("Chime  /  Колокол"));
+        }
+        QCOMPARE(value("select count(*) from tb_voice_files").toInt(), before + 1);
+        QCOMPARE(QSettings(mainConfigFile, QSettings::IniFormat).value("VoiceSelectDialog/LastFile").toString(), raw);
     }
 
     void pcmExpansion()
