@@ -613,6 +613,15 @@ private slots:
         QCOMPARE(answerer.texts, QStringList{"Удалить выбранный файл из системы?"});
         QCOMPARE(value("select count(*) from tb_voice_files where vc_file_id = ?", {trackId}).toInt(), 1);
 
+        // Preview: the extracted copy and its PCM file do not stay behind once stopped.
+        auto* play = dialog.findChild<QToolButton*>("btPlay");
+        QVERIFY(play->isEnabled());
+        play->click();
+        QVERIFY(!play->isEnabled());
+        QTRY_VERIFY(play->isEnabled());  // again after 500 ms
+        dialog.findChild<QToolButton*>("btStop")->click();
+        QTRY_VERIFY(QDir(tmpDir).entryList(QDir::Files).isEmpty());
+
         // Accepting returns the current row.
         ok->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -416,8 +416,14 @@ void VoiceSelectDialog::on_btPlay_clicked()
 
 void VoiceSelectDialog::playFile(const QString& pcmPath)
 {
-    if (pcmPath.isEmpty() || QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
+    if (pcmPath.isEmpty())
         return;
+    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+    if (QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty() || device.isNull()) {
+        // Nothing will play it, so nothing would ever delete it.
+        QFile::remove(pcmPath);
+        return;
+    }
     QAudioFormat format;
     format.setSampleRate(8000);
     format.setChannelCount(1);
@@ -425,7 +431,6 @@ void VoiceSelectDialog::playFile(const QString& pcmPath)
     format.setCodec(QStringLiteral("audio/pcm"));
     format.setByteOrder(QAudioFormat::LittleEndian);
     format.setSampleType(QAudioFormat::SignedInt);
-    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
     if (!device.isFormatSupported(format)) {
         const QAudioFormat nearest = device.nearestFormat(format);
         qWarning("%s", qPrintable(QStringLiteral("Cannot play audio on %7, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
@@ -458,6 +463,8 @@ void VoiceSelectDialog::playFile(const QString& pcmPath)
         }
     });
     player->start(file);
+    if (player->state() == QAudio::StoppedState)
+        file->remove();  // the device refused to start: no state change will come to delete it
 }
 
 void VoiceSelectDialog::on_btStop_clicked()
