@@ -70,6 +70,16 @@ bool QDeviceWatcher::start()
         stop();
         return false;
     }
+    return startOnSocket(d->socket);
+}
+
+bool QDeviceWatcher::startOnSocket(int socket)
+{
+    if (socket < 0)
+        return false;
+    if (d->notifier)
+        stop();
+    d->socket = socket;
     d->notifier = new QSocketNotifier(d->socket, QSocketNotifier::Read, this);
     connect(d->notifier, &QSocketNotifier::activated, this, [this] {
         QByteArray data(DatagramSize, '\0');

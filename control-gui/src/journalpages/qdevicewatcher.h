@@ -31,6 +31,9 @@ public:
     ~QDeviceWatcher() override;
 
     bool start();
+    // Reads the datagrams from a socket that is already open (one end of a socket pair in the
+    // tests) instead of the kernel's netlink socket; the watcher closes it at stop().
+    bool startOnSocket(int socket);
     void stop();
     bool isRunning() const;
     // Receivers are never removed and must outlive the watcher.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QDialogButtonBox;
+
+// A few labelled text fields; the caller reads them back by index after exec().
+class GetParamsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    GetParamsDialog(const QString& title, const QString& info, const QStringList& labels, const QStringList& values,
+                    QWidget* parent = nullptr);
+
+    QString value(int index) const;
+
+private:
+    QDialogButtonBox* buttonBox;
+};
