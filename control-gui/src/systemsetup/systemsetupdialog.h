@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QPair>
+#include <QStringList>
+
+class QListWidget;
+class QMenu;
+class QTableWidget;
+class QTableWidgetItem;
+class QTreeWidgetItem;
+class QStandardItemModel;
+class QTableView;
+class ZURVDatabase;
+struct Ui_SystemSetupDialog;
+
+// The installation-wide settings window: users, terminal operators, reserve groups and the
+// database profile list, one page each; every page saves through its own buttons or on each
+// edit. The destructor leaves the change report ("hostschanged", "vertrig", "saochanged") on
+// the object for the main window, which reads it during destroyed().
+class SystemSetupDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    SystemSetupDialog(ZURVDatabase* db, QWidget* parent = nullptr);
+    ~SystemSetupDialog() override;
+
+    Ui_SystemSetupDialog* form() const { return ui; }
+
+signals:
+    void currentUsernameChanged();
+
+public slots:
+    void intAccept();
+
+private slots:
+    void userItemChanged(QTreeWidgetItem* item, int column);
+    void treeUsers_ItemSelectionChanged();
+    void usersOption_Clicked(bool checked);
+    void usersOption_textEdited(const QString& text);
+    void on_acAddUser();
+    void on_btUserDel_clicked();
+    void on_btUserEdit_clicked();
+    void on_btUserSave_clicked();
+    void reserveGroupList_itemSelectionChanged();
+    void reserveGroupProp_editingFinished();
+    void reserveGroupMove_clicked();
+    void reserveMove_clicked();
+    void on_btReserveGroupAdd_clicked();
+    void on_btReserveGroupDel_clicked();
+    void on_btDBListAdd_clicked();
+    void on_btDBListCancel_clicked();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // Frame (systemsetupdialog.cpp).
+    void buildForm();
+    void loadPages();
+    void onPageChanged(int index);
+    void removePage(QWidget* page);
+    bool feature(const char* name) const;
+    // Users (systemsetup_users.cpp).
+    void buildUsersPage();
+    void loadUsers(int selectId);
+    // Operators (systemsetup_operators.cpp).
+    void buildOperatorsPage();
+    void loadOperators(int selectId);
+    void setupOperatorsPage();
+    void addOperator();
+    void onOperatorCurrentItemChanged(QTableWidgetItem* current, QTableWidgetItem* previous);
+    void refillOperatorEditorLater();
+    void onOperatorTextEdited();
+    void saveOperator();
+    void deleteOperator();
+    // Reserve groups (systemsetup_reserves.cpp).
+    void buildReservesPage();
+    void loadReserveGroups(int selectId);
+    int selectedReserveGroupId() const;
+    bool saveReserveGroupMembers();
+    void onReserveContentSelectionChanged();
+    QHash<int, QPair<int, int>> reserveAssignments() const;
+    QHash<int, int> reserveGroupSizes() const;
+    QStringList reserveGroupHosts(int groupId) const;
+    // Database profile list (systemsetup_dblist.cpp).
+    void buildDbListPage();
+    void loadDbProfileList();
+    QTableView* addDbProfileRow(const QString& title, const QString& host, const QString& file,
+                                const QString& user, const QString& password);
+    void addDbProfileField(QStandardItemModel* model, const QString& caption, const QString& key,
+                           const QString& value, bool bold);
+    bool saveDbProfileList();
+    int dbProfileButtonRow() const;
+    void moveDbProfileRow();
+    void deleteDbProfileRow();
+    void setDbListPendingVisible(bool visible);
+    // Host settings snapshot for the change report.
+    QHash<int, QHash<QString, QString>> readHostSettings(bool* ok) const;
+
+    Ui_SystemSetupDialog* ui = nullptr;
+    ZURVDatabase* db = nullptr;
+    QHash<QString, QString> dbOptions;
+    QHash<int, QHash<QString, QString>> hostSettingsSnapshot;
+    bool alarmPathLoading = false;
+    bool hostSettingsChanged = false;
+    bool outerGatewaysChanged = false;
+    QMenu* addUserMenu = nullptr;
+    bool emergencyMenusChanged = false;
+    QHash<int, QPair<int, int>> reserveSnapshot;
+    QHash<int, int> groupSizeSnapshot;
+    QHash<int, QString> roleNames;
+    int dbProfileCount = 0;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+class QCheckBox;
+class QDialogButtonBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+
+// The system setup dialog's widgets, one member per control; the pages fill their parts.
+struct Ui_SystemSetupDialog
+{
+    // Frame.
+    QListWidget* listTabs = nullptr;
+    QLabel* lPageTitle = nullptr;
+    QTabWidget* tabsMain = nullptr;
+    QDialogButtonBox* buttonBox = nullptr;
+    QWidget* tabControlMisc = nullptr;
+    QWidget* tabUsers = nullptr;
+    QWidget* tabSNMP = nullptr;
+    QWidget* tabOuterGw = nullptr;
+    QWidget* tabAlarms = nullptr;
+    QWidget* tabEmergencyMenu = nullptr;
+    QWidget* tabOperators = nullptr;
+    QWidget* tabReserves = nullptr;
+    QWidget* tabMisc = nullptr;
+    QWidget* tabDB = nullptr;
+    QWidget* tabExtended = nullptr;
+
+    // Users.
+    QToolButton* btUserAdd = nullptr;
+    QToolButton* btUserDel = nullptr;
+    QToolButton* btUserEdit = nullptr;
+    QTreeWidget* treeUsers = nullptr;
+    QGroupBox* gbUserEdit = nullptr;
+    QLineEdit* edUserName = nullptr;
+    QLineEdit* edUserPwd = nullptr;
+    QLineEdit* edUserPwd2 = nullptr;
+    QWidget* pUserRights = nullptr;
+    QCheckBox* cbAllowTerminalReboot = nullptr;
+    QToolButton* btUserSave = nullptr;
+
+    // Terminal operators.
+    QToolButton* btOperAdd = nullptr;
+    QToolButton* btOperDel = nullptr;
+    QToolButton* btOperEdit = nullptr;
+    QTableWidget* tableOperators = nullptr;
+    QGroupBox* gbOperatorEdit = nullptr;
+    QLineEdit* edOperName = nullptr;
+    QLineEdit* edOperLogin = nullptr;
+    QLineEdit* edOperPwd = nullptr;
+    QLineEdit* edOperPwd2 = nullptr;
+    QWidget* pOperOptions = nullptr;
+    QCheckBox* cbAllowTerminalReboot_2 = nullptr;
+    QToolButton* btOperSave = nullptr;
+
+    // Reserve groups.
+    QToolButton* btReserveGroupAdd = nullptr;
+    QToolButton* btReserveGroupDel = nullptr;
+    QListWidget* listReserveGroups = nullptr;
+    QGroupBox* gbReserveGroupParams = nullptr;
+    QLineEdit* edReserveGroupName = nullptr;
+    QListWidget* listReserveGroupContent = nullptr;
+    QToolButton* btReserveUp = nullptr;
+    QToolButton* btReserveDn = nullptr;
+    QToolButton* btReserveMoveToGroup = nullptr;
+    QToolButton* btReserveMoveToFree = nullptr;
+    QListWidget* listReserveGroupAvailable = nullptr;
+
+    // Database profile list.
+    QToolButton* btDBListAdd = nullptr;
+    QLabel* label_17 = nullptr;
+    QToolButton* btDBListApply = nullptr;
+    QToolButton* btDBListCancel = nullptr;
+    QTableWidget* tableDBConf = nullptr;
+};
+
+// A tool button with icon, text beside it and a minimum size, as the pages' tool bars use.
+QToolButton* makeSetupToolButton(QWidget* parent, const char* objectName, const QString& text, const char* icon,
+                                 int minWidth = 0, int minHeight = 28);
+// A page with a tool bar row (returned through toolbar) above a panel that takes the height.
+QWidget* makeSetupPage(const char* objectName, const char* toolbarName, QWidget** toolbar);

@@ -1,0 +1,595 @@
+#include "appstate.h"
+#include "cguidbtestutil.h"
+#include "cguitestsupport.h"
+#include "createsyselementdialog.h"
+#include "fbtestsupport.h"
+#include "getparamsdialog.h"
+#include "setuphelpers.h"
+#include "systemsetupdialog.h"
+#include "systemsetupform.h"
+#include "zurvdatabase.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// The system setup dialog's pages and the create element dialog on a patched database.
+class TestSystemSetup : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    int m_copy = 0;
+    std::unique_ptr<ZURVDatabase> m_db;
+    std::unique_ptr<QSignalSpy> m_log;
+    QStringList m_seen; // texts of the message boxes answered
+    int m_term[3] = {};
+
+    QVariant value(const QString& sql, const QVariantList& values = {})
+    {
+        return CguiDbTest::value(*m_db, sql, values);
+    }
+    QStringList column(const QString& sql, const QVariantList& values = {})
+    {
+        return CguiDbTest::column(*m_db, sql, values);
+    }
+    bool run(const QString& sql, const QVariantList& values = {})
+    {
+        QString e;
+        const bool ok = m_db->dbExecuteInTransaction(sql, values, e);
+        if (!ok)
+            qWarning() << sql << e;
+        return ok;
+    }
+    // Answers the next modal dialog; message box texts are noted.
+    void onModal(std::function<void(QWidget*)> handler)
+    {
+        CguiDbTest::onModal(this, [this, handler](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                m_seen << box->text();
+            handler(modal);
+        });
+    }
+    static void closeBox(QWidget* box)
+    {
+        static_cast<QDialog*>(box)->done(QMessageBox::Ok);
+    }
+    static void answer(QWidget* box, const QString& text)
+    {
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+            if (b->text() == text) {
+                b->click();
+                return;
+            }
+    }
+    QStringList logText() const
+    {
+        QStringList out;
+        for (const QList<QVariant>& call : *m_log)
+            out << call.value(0).toString();
+        return out;
+    }
+    static QStringList pageTitles(SystemSetupDialog& d)
+    {
+        QStringList out;
+        for (int i = 0; i < d.form()->listTabs->count(); ++i)
+            out << d.form()->listTabs->item(i)->text();
+        return out;
+    }
+    static QTreeWidgetItem* userItem(SystemSetupDialog& d, const QString& name)
+    {
+        const auto found = d.form()->treeUsers->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    static QListWidgetItem* listItem(QListWidget* list, const QString& text)
+    {
+        const auto found = list->findItems(text, Qt::MatchStartsWith);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        if (!FbTest::prepareEmbedded(&reason))
+            QSKIP(qPrintable(reason));
+        geoConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("geo.conf"));
+        applicationTitle = QStringLiteral("ЗУРВ RAVA");
+    }
+
+    void init()
+    {
+        m_file = QDir(m_dir.path()).filePath(QStringLiteral("ss-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(m_file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_db = std::make_unique<ZURVDatabase>(QString(), m_file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        m_term[0] = value("select host_id from add_sys_element('10.1.1.21', 1, 'Пульт Б')").toInt();
+        m_term[1] = value("select host_id from add_sys_element('10.1.1.22', 16, 'Пульт А')").toInt();
+        m_term[2] = value("select host_id from add_sys_element('10.1.1.23', 1, 'Пульт В')").toInt();
+        QVERIFY(m_term[0] > 0 && m_term[1] > 0 && m_term[2] > 0);
+        dbConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("control-gui_db.conf"));
+        QFile::remove(dbConfigFile);
+        featureSettings.clear();
+        currentUserId = 0;
+        currentUserRole = 1;
+        currentUserName = QStringLiteral("root");
+        m_log = std::make_unique<QSignalSpy>(m_db.get(), &ZURVDatabase::LogMsg);
+        m_seen.clear();
+    }
+
+    void cleanup()
+    {
+        m_log.reset();
+        m_db.reset();
+        QFile::remove(m_file);
+    }
+
+    // The page list follows the role and the feature flags; choosing a row shows its page.
+    void pages_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList all{"ShowReserves", "ShowOperatorFeatures", "ShowDBList"};
+        QTest::newRow("admin, all flags") << 1 << all
+                                          << QStringList{"Пользователи RAVA", "Операторы Терминалов",
+                                                         "Резервирование Терминалов", "Список БД"};
+        QTest::newRow("admin, branding") << 1 << (QStringList(all) << "ShowBranding")
+                                         << QStringList{"Пользователи RAVA", "Операторы ВЕЛК", "Резервирование ВЕЛК",
+                                                        "Список БД"};
+        QTest::newRow("engineer, all flags") << 2 << all
+                                             << QStringList{"Резервирование Терминалов", "Список БД"};
+        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{"Пользователи RAVA"};
+    }
+    void pages()
+    {
+        QFETCH(int, role);
+        QFETCH(QStringList, flags);
+        QFETCH(QStringList, titles);
+        currentUserRole = role;
+        for (const QString& f : flags)
+            featureSettings.insert(f, true);
+        SystemSetupDialog d(m_db.get());
+        QCOMPARE(pageTitles(d), titles);
+        QCOMPARE(d.form()->tabsMain->count(), titles.size());
+        QCOMPARE(d.windowTitle(), QStringLiteral("ЗУРВ RAVA - основные системные настройки"));
+        QVERIFY(d.form()->tabsMain->tabBar()->isHidden());
+        QCOMPARE(d.form()->buttonBox->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Закрыть"));
+        QTRY_COMPARE(d.form()->lPageTitle->text(), titles.first());
+        const int last = titles.size() - 1;
+        d.form()->listTabs->setCurrentRow(last);
+        QCOMPARE(d.form()->tabsMain->currentIndex(), last);
+        QCOMPARE(d.form()->lPageTitle->text(), titles.last());
+        // From code: the list follows without its selection signal.
+        QSignalSpy listSignal(d.form()->listTabs, &QListWidget::itemSelectionChanged);
+        d.form()->tabsMain->setCurrentIndex(0);
+        QCOMPARE(d.form()->listTabs->currentRow(), 0);
+        QCOMPARE(listSignal.count(), 0);
+    }
+
+    void helpers()
+    {
+        QListWidget list;
+        for (const char* t : {"10", "abc", "9", "-5", "3"})
+            list.addItem(new SimpleSortedListWidgetItem(QString::fromLatin1(t)));
+        list.sortItems();
+        QStringList order;
+        for (int i = 0; i < list.count(); ++i)
+            order << list.item(i)->text();
+        QCOMPARE(order, (QStringList{"-5", "3", "9", "10", "abc"}));
+        QCOMPARE(uniqueList({"1", "2", "1", "3", "2"}), (QStringList{"1", "2", "3"}));
+        QCOMPARE(buttonGradientStyle(Qt::red, QColor(0, 0, 16), Qt::white),
+                 QStringLiteral("background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #ff0000, "
+                                "stop: 1 #000010); color: #ffffff; font-weight: bold;"));
+        QVERIFY(exportedNameError(QStringLiteral("Группа 1")).isEmpty());
+        for (const char* bad : {"a|b", "a,b", "a-->b"})
+            QVERIFY(!exportedNameError(QString::fromLatin1(bad)).isEmpty());
+        QVERIFY(exportedNameError(QStringLiteral("a->b")).isEmpty());
+    }
+
+    // Add through the role menu, log in with it, edit, refuse a rename without password, delete;
+    // no password or digest reaches the statement log.
+    void users()
+    {
+        QString e0;
+        const int boss = m_db->dbAddUser(-1, "boss", "pw0", 1, 0, 0, false, e0);
+        QVERIFY(boss > 0);
+        currentUserId = boss;
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        QVERIFY(!userItem(d, "vivu_derudar"));
+        QVERIFY(userItem(d, "boss"));
+        // Own account: not deletable.
+        userItem(d, "boss")->setSelected(true);
+        QVERIFY(!ui->btUserDel->isEnabled());
+        QVERIFY(ui->btUserEdit->isEnabled());
+
+        QAction* technician = nullptr;
+        for (QAction* a : ui->btUserAdd->menu()->actions())
+            if (a->data().toInt() == 3)
+                technician = a;
+        QVERIFY(technician);
+        onModal([](QWidget* w) {
+            auto* form = qobject_cast<GetParamsDialog*>(w);
+            QVERIFY(form);
+            form->edit(0)->setText("tech2");
+            form->edit(1)->setText("secret-1");
+            form->accept();
+        });
+        technician->trigger();
+        QTreeWidgetItem* tech = userItem(d, "tech2");
+        QVERIFY(tech);
+        QVERIFY(tech->isSelected());
+        QString e;
+        QCOMPARE(m_db->userLogin("tech2", "secret-1", "test", 1, e).userId, tech->data(0, Qt::UserRole).toInt());
+        QCOMPARE(m_db->userLogin("tech2", "wrong", "test", 1, e).userId, -1);
+
+        // Edit: the rights panel for a technician; save the reboot right with the password unchanged.
+        ui->btUserEdit->click();
+        QVERIFY(ui->gbUserEdit->isVisibleTo(&d));
+        QVERIFY(ui->pUserRights->isVisibleTo(&d));
+        QCOMPARE(ui->edUserPwd->text(), QStringLiteral("jqslabta"));
+        const QString digest = value("select user_password from tb_users where user_name='tech2'").toString();
+        ui->cbAllowTerminalReboot->click();
+        QVERIFY(ui->btUserSave->isEnabled());
+        ui->btUserSave->click();
+        QCOMPARE(value("select user_options from tb_users where user_name='tech2'").toInt(), 1);
+        QCOMPARE(value("select user_password from tb_users where user_name='tech2'").toString(), digest);
+
+        // A rename needs the password (the digest covers the name).
+        QTest::keyClicks(ui->edUserName, "x");
+        onModal(closeBox);
+        ui->btUserSave->click();
+        QCOMPARE(m_seen.size(), 1);
+        QCOMPARE(value("select count(*) from tb_users where user_name='tech2'").toInt(), 1);
+        QTest::keyClicks(ui->edUserPwd, "9");
+        QTest::keyClicks(ui->edUserPwd2, "9");
+        ui->edUserPwd->setText("new-pw");
+        ui->edUserPwd2->setText("new-pw");
+        ui->btUserSave->click();
+        QCOMPARE(tech->text(0), QStringLiteral("tech2x"));
+        QCOMPARE(m_db->userLogin("tech2x", "new-pw", "test", 1, e).userId, tech->data(0, Qt::UserRole).toInt());
+
+        // Mismatching confirmation is refused.
+        QTest::keyClicks(ui->edUserPwd, "a");
+        QCOMPARE(ui->btUserSave->styleSheet(), QStringLiteral("color: red;"));
+        onModal(closeBox);
+        ui->btUserSave->click();
+        QCOMPARE(m_seen.last(), QStringLiteral("Введенный пароль не совпадает с подтверждением!\nПроверьте правильность ввода."));
+
+        // Delete after the question.
+        const int techId = tech->data(0, Qt::UserRole).toInt();
+        ui->treeUsers->clearSelection();
+        tech->setSelected(true);
+        QVERIFY(ui->btUserDel->isEnabled());
+        QVERIFY(!ui->gbUserEdit->isVisibleTo(&d));
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->btUserDel->click();
+        QCOMPARE(value("select count(*) from tb_users where user_id=?", {techId}).toInt(), 0);
+        QVERIFY(!userItem(d, "tech2x"));
+
+        for (const QString& line : logText()) {
+            QVERIFY2(!line.contains("secret-1") && !line.contains("new-pw") && !line.contains(digest), qPrintable(line));
+        }
+    }
+
+    // The last administrator cannot be deleted; the logged-in user is refused on its own.
+    void lastAdministrator()
+    {
+        QVERIFY(run("update tb_users set user_role=2 where user_id=0"));
+        QString e0;
+        const int boss = m_db->dbAddUser(-1, "boss", "pw0", 1, 0, 0, false, e0);
+        QVERIFY(boss > 0);
+        currentUserId = 0;
+        SystemSetupDialog d(m_db.get());
+        userItem(d, "boss")->setSelected(true);
+        QVERIFY(d.form()->btUserDel->isEnabled());
+        onModal([this](QWidget* box) {
+            answer(box, QStringLiteral("Да"));
+            onModal(closeBox);
+        });
+        d.form()->btUserDel->click();
+        QCOMPARE(m_seen.value(1), QStringLiteral("Ошибка при удалении!\n\nНевозможно удалить единственного Администратора!"));
+        QVERIFY(userItem(d, "boss"));
+        QCOMPARE(value("select count(*) from tb_users where user_id=?", {boss}).toInt(), 1);
+    }
+
+    // Generated names skip taken ones; passwords are digests; names with list separators are refused.
+    void operators()
+    {
+        featureSettings.insert("ShowOperatorFeatures", true);
+        QString e;
+        QVERIFY(m_db->dbAddOperator(-1, "Оператор 1", "oper1", "x", 0, 0, false, e) > 0);
+        QVERIFY(m_db->dbAddOperator(-1, "Оператор 3", "oper2", "y", 0, 0, false, e) > 0);
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        QCOMPARE(ui->tableOperators->rowCount(), 0); // filled on the first showing
+        ui->tabsMain->setCurrentWidget(ui->tabOperators);
+        QCOMPARE(ui->tableOperators->rowCount(), 2);
+        ui->btOperAdd->click();
+        QCOMPARE(ui->tableOperators->rowCount(), 3);
+        QTRY_COMPARE(ui->edOperName->text(), QStringLiteral("Оператор 4"));
+        QCOMPARE(ui->edOperLogin->text(), QStringLiteral("oper4"));
+        const int id = ui->tableOperators->item(ui->tableOperators->currentRow(), 0)->data(Qt::UserRole).toInt();
+
+        ui->edOperPwd->clear();
+        QTest::keyClicks(ui->edOperPwd, "p4");
+        ui->edOperPwd2->clear();
+        QTest::keyClicks(ui->edOperPwd2, "p4");
+        QVERIFY(ui->btOperSave->isEnabled());
+        ui->btOperSave->click();
+        QCOMPARE(value("select operator_password from tb_operators where operator_id=?", {id}).toString(),
+                 ZURVDatabase::operatorPasswordDigest("p4"));
+
+        // "a|b" is refused and nothing is stored; a clash with another login too.
+        QTRY_VERIFY(!ui->btOperSave->isEnabled());
+        ui->edOperName->clear();
+        QTest::keyClicks(ui->edOperName, "a|b");
+        onModal(closeBox);
+        ui->btOperSave->click();
+        QVERIFY(m_seen.value(0).contains("\"|\""));
+        ui->edOperName->setText("Оператор 4");
+        ui->edOperLogin->setText("oper1");
+        onModal(closeBox);
+        ui->btOperSave->click();
+        QCOMPARE(m_seen.value(1), QStringLiteral("Оператор с таким именем или логином уже существует!"));
+        QCOMPARE(value("select operator_name || '/' || operator_login from tb_operators where operator_id=?", {id})
+                     .toString(),
+                 QStringLiteral("Оператор 4/oper4"));
+        // A rename with the password untouched keeps the digest.
+        ui->edOperLogin->setText("oper4");
+        ui->edOperName->setText("Смена 4");
+        ui->btOperSave->click();
+        QCOMPARE(value("select operator_name || '/' || operator_password from tb_operators where operator_id=?", {id})
+                     .toString(),
+                 QStringLiteral("Смена 4/") + ZURVDatabase::operatorPasswordDigest("p4"));
+
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->btOperDel->click();
+        QCOMPARE(ui->tableOperators->rowCount(), 2);
+        QCOMPARE(value("select count(*) from tb_operators where operator_id=?", {id}).toInt(), 0);
+        for (const QString& line : logText())
+            QVERIFY2(!line.contains("p4") && !line.contains(ZURVDatabase::operatorPasswordDigest("p4")),
+                     qPrintable(line));
+    }
+
+    // Groups: add, fill, reorder, rename (refused and failing names put the stored name back),
+    // delete; closing reports the terminals whose membership changed.
+    void reserves()
+    {
+        featureSettings.insert("ShowReserves", true);
+        QVERIFY(run("insert into tb_terminal_reservegroups (group_id, group_name) values (5, 'Зал  1')"));
+        QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id, role_name) values (5, ?, 'старший')",
+                    {m_term[0]}));
+        // A trigger that refuses one name stands for a failing statement.
+        QVERIFY(run("create exception e_test_refused 'refused by test'"));
+        QVERIFY(run("create trigger t_test_refuse for tb_terminal_reservegroups before update as begin "
+                    "if (new.group_name = 'boom') then exception e_test_refused; end"));
+        QStringList hosts;
+        bool vertrig = true;
+        {
+            auto* d = new SystemSetupDialog(m_db.get());
+            connect(d, &QObject::destroyed, this, [&](QObject* o) {
+                hosts = o->property("hostschanged").toStringList();
+                vertrig = o->property("vertrig").toBool();
+            });
+            Ui_SystemSetupDialog* ui = d->form();
+            QCOMPARE(ui->listReserveGroups->count(), 1);
+            QCOMPARE(ui->listReserveGroups->item(0)->text(), QStringLiteral("Зал 1"));
+            QTRY_VERIFY(!ui->gbReserveGroupParams->isEnabled());
+            ui->btReserveGroupAdd->click();
+            QCOMPARE(ui->listReserveGroups->count(), 2);
+            QCOMPARE(ui->listReserveGroups->currentItem()->text(), QStringLiteral("Новая группа"));
+            QVERIFY(ui->gbReserveGroupParams->isEnabled());
+            QCOMPARE(ui->listReserveGroupContent->count(), 0);
+            // Free terminals by name; the group's member is not among them.
+            QCOMPARE(ui->listReserveGroupAvailable->count(), 2);
+            QCOMPARE(ui->listReserveGroupAvailable->item(0)->text(), QStringLiteral("Пульт А"));
+            for (int i = 0; i < 2; ++i) {
+                ui->listReserveGroupAvailable->item(0)->setSelected(true);
+                QVERIFY(ui->btReserveMoveToGroup->isEnabled());
+                ui->btReserveMoveToGroup->click();
+            }
+            const int group = ui->listReserveGroups->currentItem()->data(Qt::UserRole).toInt();
+            QCOMPARE(column("select host_id from tb_terminal_reserves where group_id=? order by prio", {group}),
+                     (QStringList{QString::number(m_term[1]), QString::number(m_term[2])}));
+            ui->listReserveGroupContent->setCurrentRow(1);
+            QVERIFY(ui->btReserveUp->isEnabled());
+            QVERIFY(!ui->btReserveDn->isEnabled());
+            ui->btReserveUp->click();
+            QCOMPARE(ui->listReserveGroupContent->currentRow(), 0);
+            QCOMPARE(column("select host_id from tb_terminal_reserves where group_id=? order by prio", {group}),
+                     (QStringList{QString::number(m_term[2]), QString::number(m_term[1])}));
+
+            // Rename: typed names go to the database; refused and failed ones are put back.
+            ui->edReserveGroupName->clear();
+            QTest::keyClicks(ui->edReserveGroupName, "Shift");
+            QCOMPARE(value("select group_name from tb_terminal_reservegroups where group_id=?", {group}).toString(),
+                     QStringLiteral("Shift"));
+            onModal(closeBox);
+            QTest::keyClicks(ui->edReserveGroupName, "|");
+            QCOMPARE(ui->edReserveGroupName->text(), QStringLiteral("Shift"));
+            QVERIFY(m_seen.value(0).contains("\"|\""));
+            onModal(closeBox);
+            ui->edReserveGroupName->setText("boo");
+            QTest::keyClicks(ui->edReserveGroupName, "m");
+            QVERIFY(m_seen.value(1).contains("refused by test"));
+            QCOMPARE(ui->edReserveGroupName->text(), QStringLiteral("Shift"));
+            QCOMPARE(ui->listReserveGroups->currentItem()->text(), QStringLiteral("Shift"));
+            QCOMPARE(value("select group_name from tb_terminal_reservegroups where group_id=?", {group}).toString(),
+                     QStringLiteral("Shift"));
+
+            // The first group shows its member with its role; delete it: its terminal is free again.
+            ui->listReserveGroups->setCurrentRow(0);
+            QCOMPARE(ui->listReserveGroupContent->count(), 1);
+            QCOMPARE(ui->listReserveGroupContent->item(0)->text(), QStringLiteral("Пульт Б / старший"));
+            ui->btReserveGroupDel->click();
+            QCOMPARE(ui->listReserveGroups->count(), 1);
+            QCOMPARE(ui->listReserveGroupAvailable->count(), 1);
+            QCOMPARE(ui->listReserveGroupAvailable->item(0)->text(), QStringLiteral("Пульт Б"));
+            d->close();
+            delete d;
+        }
+        hosts.sort();
+        QStringList expected{QString::number(m_term[0]), QString::number(m_term[1]), QString::number(m_term[2])};
+        expected.sort();
+        QCOMPARE(hosts, expected);
+        QVERIFY(!vertrig);
+    }
+
+    // Closing without changes reports nothing; a priority change alone reports the terminal.
+    void changeReport()
+    {
+        featureSettings.insert("ShowReserves", true);
+        QVERIFY(run("insert into tb_terminal_reservegroups (group_id, group_name) values (1, 'Г')"));
+        QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[0]}));
+        QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[1]}));
+        QVariant hosts = QStringLiteral("unset");
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged"); });
+        delete d;
+        QVERIFY(!hosts.isValid());
+        d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged"); });
+        QVERIFY(run("update tb_terminal_reserves set prio = 8 where host_id=?", {m_term[1]}));
+        delete d;
+        QCOMPARE(hosts.toStringList(), QStringList{QString::number(m_term[1])});
+    }
+
+    // The profile list: delete, swap, add, save; the file stays 0600; a failed write is shown and
+    // the dialog stays open.
+    void profileList()
+    {
+        featureSettings.insert("ShowDBList", true);
+        {
+            QSettings f(dbConfigFile, QSettings::IniFormat);
+            for (int i = 0; i < 3; ++i) {
+                f.beginGroup(i ? QStringLiteral("DB%1").arg(i) : QStringLiteral("DB"));
+                f.setValue("title", QStringLiteral("База %1").arg(i));
+                f.setValue("host", QStringLiteral("10.0.0.%1").arg(i));
+                f.setValue("file", "/db/z.fdb");
+                f.setValue("user", "SYSDBA");
+                f.setValue("pwd", QStringLiteral("pw%1").arg(i));
+                f.endGroup();
+            }
+            f.setValue("MAIN/P3Port", 7000);
+        }
+        SystemSetupDialog d(m_db.get());
+        d.show();
+        Ui_SystemSetupDialog* ui = d.form();
+        QTableWidget* t = ui->tableDBConf;
+        QCOMPARE(t->rowCount(), 3);
+        QVERIFY(!ui->btDBListApply->isVisible());
+        auto view = [t](int row) { return qobject_cast<QTableView*>(t->cellWidget(row, 0)); };
+        ui->tabsMain->setCurrentWidget(ui->tabDB);
+        QTRY_VERIFY(view(0)->isVisible());
+        QCOMPARE(view(0)->model()->index(4, 1).data().toString(), QStringLiteral("pw0"));
+        // The password is edited masked.
+        view(0)->edit(view(0)->model()->index(4, 1));
+        auto* editor = view(0)->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->echoMode(), QLineEdit::Password);
+        QCOMPARE(editor->text(), QStringLiteral("pw0"));
+        CguiTest::writeScreenshot(&d, QStringLiteral("systemsetup-dblist.png"));
+        // Delete the middle, swap the other two, add one with a title.
+        t->setCurrentCell(0, 0); // the buttons act on their own row
+        qobject_cast<QToolButton*>(t->cellWidget(1, 3))->click();
+        QVERIFY(ui->btDBListApply->isVisible());
+        QCOMPARE(view(1)->model()->index(0, 1).data().toString(), QStringLiteral("База 2"));
+        qobject_cast<QToolButton*>(t->cellWidget(1, 1))->click();
+        QCOMPARE(t->currentRow(), 0);
+        QCOMPARE(view(0)->model()->index(0, 1).data().toString(), QStringLiteral("База 2"));
+        ui->btDBListAdd->click();
+        QCOMPARE(t->rowCount(), 3);
+        view(2)->model()->setData(view(2)->model()->index(0, 1), QStringLiteral("Новая"));
+        ui->btDBListApply->click();
+        QVERIFY(!ui->btDBListApply->isVisible());
+        {
+            QSettings f(dbConfigFile, QSettings::IniFormat);
+            QCOMPARE(f.value("DB/title").toString(), QStringLiteral("База 2"));
+            QCOMPARE(f.value("DB/pwd").toString(), QStringLiteral("pw2"));
+            QCOMPARE(f.value("DB1/title").toString(), QStringLiteral("База 0"));
+            QCOMPARE(f.value("DB2/title").toString(), QStringLiteral("Новая"));
+            QVERIFY(f.contains("DB2/host"));
+            QCOMPARE(f.value("MAIN/P3Port").toInt(), 7000);
+        }
+        QCOMPARE(QFile::permissions(dbConfigFile) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+        // Delete all but one and save: the groups after it go.
+        while (t->rowCount() > 1) {
+            qobject_cast<QToolButton*>(t->cellWidget(1, 3))->click();
+        }
+        ui->btDBListApply->click();
+        {
+            QSettings f(dbConfigFile, QSettings::IniFormat);
+            QVERIFY(f.contains("DB/host"));
+            QVERIFY(!f.contains("DB1/host") && !f.contains("DB2/title"));
+        }
+
+        // A write that cannot land: a folder where the file should go (root ignores modes).
+        const QString saved = dbConfigFile;
+        dbConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("blocked_db.conf"));
+        QVERIFY(QDir().mkpath(dbConfigFile));
+        ui->btDBListAdd->click();
+        onModal(closeBox);
+        QMetaObject::invokeMethod(&d, "intAccept");
+        QCOMPARE(m_seen.size(), 1);
+        QVERIFY(m_seen.first().contains("blocked_db.conf"));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.result(), 0);
+        QVERIFY(ui->btDBListApply->isVisible());
+        QDir(dbConfigFile).removeRecursively();
+        dbConfigFile = saved;
+    }
+
+    // A used address is refused naming its element; a free one creates the element.
+    void createElement()
+    {
+        CreateSysElementDialog d(1, QStringLiteral("Новый пульт"), m_db.get());
+        QCOMPARE(d.windowTitle(), QStringLiteral("ЗУРВ RAVA - добавление нового объекта"));
+        auto* ip = d.findChild<QLineEdit*>("edIPAddress");
+        QTest::keyClicks(ip, "10.1.1.256");
+        QCOMPARE(ip->text(), QStringLiteral("10.1.1.25"));
+        ip->clear();
+        QTest::keyClicks(ip, "01");
+        QCOMPARE(ip->text(), QStringLiteral("0"));
+        ip->clear();
+        QTest::keyClicks(ip, "10.1.1.21");
+        onModal(closeBox);
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(m_seen.value(0), QStringLiteral("В системе уже зарегистрировано устройство с IP адресом 10.1.1.21: 'Пульт Б'."));
+        QCOMPARE(d.result(), 0);
+        QCOMPARE(d.hostId(), -1);
+        ip->setText("10.1.1.30");
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QVERIFY(d.hostId() > 0);
+        QCOMPARE(value("select se_desc from tb_sys_elements where host_id=?", {d.hostId()}).toString(),
+                 QStringLiteral("Новый пульт"));
+        QCOMPARE(d.maximumHeight(), 131);
+        QCOMPARE(d.maximumWidth(), 816);
+    }
+};
+
+QTEST_MAIN(TestSystemSetup)
+#include "tst_systemsetup.moc"
