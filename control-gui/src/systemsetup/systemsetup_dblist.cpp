@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
@@ -144,7 +145,11 @@ QTableView* SystemSetupDialog::addDbProfileRow(const QString& title, const QStri
     addDbProfileField(model, tr("Пароль"), QStringLiteral("pwd"), password, false);
     view->setModel(model);
     view->setFixedHeight(model->rowCount() * view->rowHeight(0) + 2);
-    view->setColumnWidth(0, 120);
+    // 120 px, or wider where the captions would be clipped in this font.
+    int captionWidth = 120;
+    for (int r = 0; r < model->rowCount(); ++r)
+        captionWidth = qMax(captionWidth, view->fontMetrics().horizontalAdvance(model->item(r, 0)->text()) + 16);
+    view->setColumnWidth(0, captionWidth);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -161,13 +166,14 @@ QTableView* SystemSetupDialog::addDbProfileRow(const QString& title, const QStri
         const char* name;
         const char* icon;
         int column;
-    } buttons[] = {{"btDBConf_up", ":/images/arrowshapes.up-arrow.png", 1},
-                   {"btDBConf_dn", ":/images/arrowshapes.down-arrow.png", 2},
-                   {"btDBConf_del", ":/images/delete_red.png", 3}};
+        QStyle::StandardPixmap fallback;
+    } buttons[] = {{"btDBConf_up", ":/images/arrowshapes.up-arrow.png", 1, QStyle::SP_ArrowUp},
+                   {"btDBConf_dn", ":/images/arrowshapes.down-arrow.png", 2, QStyle::SP_ArrowDown},
+                   {"btDBConf_del", ":/images/delete_red.png", 3, QStyle::SP_TrashIcon}};
     for (const auto& spec : buttons) {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(spec.name));
-        b->setIcon(QIcon(QLatin1String(spec.icon)));
+        b->setIcon(setupIcon(spec.icon, spec.fallback));
         b->setIconSize(QSize(16, 16));
         b->setFixedSize(28, 28);
         b->setAutoRaise(true);

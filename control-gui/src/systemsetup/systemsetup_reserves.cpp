@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,9 +106,11 @@ void SystemSetupDialog::buildReservesPage()
     ctrls->setFixedWidth(32);
     auto* ctrlColumn = new QVBoxLayout(ctrls);
     ctrlColumn->setContentsMargins(0, 0, 0, 0);
-    ui->btReserveUp = makeSetupToolButton(ctrls, "btReserveUp", QString(), ":/images/arrowshapes.up-arrow.png", 30, 30);
+    ui->btReserveUp = makeSetupToolButton(ctrls, "btReserveUp", QString(), ":/images/arrowshapes.up-arrow.png", 30, 30,
+                                          QStyle::SP_ArrowUp);
     ui->btReserveDn =
-        makeSetupToolButton(ctrls, "btReserveDn", QString(), ":/images/arrowshapes.down-arrow.png", 30, 30);
+        makeSetupToolButton(ctrls, "btReserveDn", QString(), ":/images/arrowshapes.down-arrow.png", 30, 30,
+                            QStyle::SP_ArrowDown);
     ctrlColumn->addWidget(ui->btReserveUp);
     ctrlColumn->addWidget(ui->btReserveDn);
     ctrlColumn->addStretch();

@@ -6,7 +6,9 @@
 #include "systemsetupform.h"
 #include "zurvdatabase.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QStyle>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -23,14 +25,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+QIcon setupIcon(const char* path, int fallback)
+{
+    QIcon icon{QString::fromLatin1(path)};
+    if (icon.availableSizes().isEmpty() && fallback >= 0)
+        icon = QApplication::style()->standardIcon(QStyle::StandardPixmap(fallback));
+    return icon;
+}
+
 QToolButton* makeSetupToolButton(QWidget* parent, const char* objectName, const QString& text, const char* icon,
-                                 int minWidth, int minHeight)
+                                 int minWidth, int minHeight, int fallbackIcon)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(objectName));
     b->setText(text);
     if (icon)
-        b->setIcon(QIcon(QLatin1String(icon)));
+        b->setIcon(setupIcon(icon, fallbackIcon));
     b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     b->setMinimumSize(minWidth, minHeight);
     return b;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+
 class QCheckBox;
 class QDialogButtonBox;
 class QGroupBox;
@@ -80,8 +82,10 @@ struct Ui_SystemSetupDialog
     QTableWidget* tableDBConf = nullptr;
 };
 
+// The image of the resources, or the style's standard icon where the image is not there.
+QIcon setupIcon(const char* path, int fallback);
 // A tool button with icon, text beside it and a minimum size, as the pages' tool bars use.
 QToolButton* makeSetupToolButton(QWidget* parent, const char* objectName, const QString& text, const char* icon,
-                                 int minWidth = 0, int minHeight = 28);
+                                 int minWidth = 0, int minHeight = 28, int fallbackIcon = -1);
 // A page with a tool bar row (returned through toolbar) above a panel that takes the height.
 QWidget* makeSetupPage(const char* objectName, const char* toolbarName, QWidget** toolbar);
