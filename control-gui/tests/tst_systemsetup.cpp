@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -32,6 +33,19 @@
 
 #include <functional>
 #include <memory>
+
+// Stands for the main window: receives the change report while the dialog is destroyed.
+class FakeMainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    QVariantList reports; // "vertrig" and "hostschanged" per report
+public slots:
+    void editorDestroyed(QObject* editor)
+    {
+        reports << editor->property("vertrig") << editor->property("hostschanged");
+    }
+};
 
 // The system setup dialog's pages and the create element dialog on a patched database.
 class TestSystemSetup : public QObject
@@ -114,6 +128,8 @@ private slots:
         QString reason;
         if (!FbTest::prepareEmbedded(&reason))
             QSKIP(qPrintable(reason));
+        Q_INIT_RESOURCE(controlgui);
+        Q_INIT_RESOURCE(scheme);
         geoConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("geo.conf"));
         applicationTitle = QStringLiteral("ЗУРВ RAVA");
     }
@@ -188,6 +204,22 @@ private slots:
         QCOMPARE(listSignal.count(), 0);
     }
 
+    // A second menu command brings the open dialog to the front; closing it reports to the window.
+    void openOnce()
+    {
+        FakeMainWindow main;
+        SystemSetupDialog* d = SystemSetupDialog::openFor(&main, m_db.get());
+        QVERIFY(d->isVisible());
+        QVERIFY(d->testAttribute(Qt::WA_DeleteOnClose));
+        d->hide();
+        QCOMPARE(SystemSetupDialog::openFor(&main, m_db.get()), d);
+        QVERIFY(d->isVisible());
+        QPointer<SystemSetupDialog> guard(d);
+        d->close();
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(main.reports, (QVariantList{false, QVariant()}));
+    }
+
     void helpers()
     {
         QListWidget list;
@@ -247,6 +279,8 @@ private slots:
 
         // Edit: the rights panel for a technician; save the reboot right with the password unchanged.
         ui->btUserEdit->click();
+        d.show();
+        CguiTest::writeScreenshot(&d, QStringLiteral("systemsetup-users.png"));
         QVERIFY(ui->gbUserEdit->isVisibleTo(&d));
         QVERIFY(ui->pUserRights->isVisibleTo(&d));
         QCOMPARE(ui->edUserPwd->text(), QStringLiteral("jqslabta"));
@@ -258,6 +292,7 @@ private slots:
         QCOMPARE(value("select user_password from tb_users where user_name='tech2'").toString(), digest);
 
         // A rename needs the password (the digest covers the name).
+        ui->edUserName->end(false);
         QTest::keyClicks(ui->edUserName, "x");
         onModal(closeBox);
         ui->btUserSave->click();
@@ -414,6 +449,9 @@ private slots:
             const int group = ui->listReserveGroups->currentItem()->data(Qt::UserRole).toInt();
             QCOMPARE(column("select host_id from tb_terminal_reserves where group_id=? order by prio", {group}),
                      (QStringList{QString::number(m_term[1]), QString::number(m_term[2])}));
+            d->show();
+            ui->tabsMain->setCurrentWidget(ui->tabReserves);
+            CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-reserves.png"));
             ui->listReserveGroupContent->setCurrentRow(1);
             QVERIFY(ui->btReserveUp->isEnabled());
             QVERIFY(!ui->btReserveDn->isEnabled());

@@ -117,10 +117,12 @@ void SystemSetupDialog::buildReservesPage()
     grid->addWidget(ctrls, 1, 1);
     auto* moves = new QHBoxLayout;
     ui->btReserveMoveToGroup =
-        makeSetupToolButton(content, "btReserveMoveToGroup", QString(), ":/images/media-eject.png", 30, 30);
+        makeSetupToolButton(content, "btReserveMoveToGroup", QString(), ":/images/media-eject.png", 30, 30,
+                            QStyle::SP_ArrowUp);
     ui->btReserveMoveToGroup->setToolTip(tr("Добавить терминал в группу"));
     ui->btReserveMoveToFree =
-        makeSetupToolButton(content, "btReserveMoveToFree", QString(), ":/images/media-mount.png", 30, 30);
+        makeSetupToolButton(content, "btReserveMoveToFree", QString(), ":/images/media-mount.png", 30, 30,
+                            QStyle::SP_ArrowDown);
     ui->btReserveMoveToFree->setToolTip(tr("Удалить терминал из группы"));
     moves->addStretch();
     moves->addWidget(ui->btReserveMoveToGroup);

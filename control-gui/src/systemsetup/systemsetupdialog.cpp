@@ -136,6 +136,29 @@ SystemSetupDialog::SystemSetupDialog(ZURVDatabase* database, QWidget* parent)
     setDbListPendingVisible(false);
 }
 
+SystemSetupDialog* SystemSetupDialog::openFor(QWidget* mainWindow, ZURVDatabase* db)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<SystemSetupDialog*>(w); open && open->property("hostid").toInt() == -1) {
+            open->show();
+            open->activateWindow();
+            open->raise();
+            return open;
+        }
+    auto* d = new SystemSetupDialog(db, mainWindow);
+    const QMetaObject* mo = mainWindow ? mainWindow->metaObject() : nullptr;
+    if (mo && mo->indexOfSlot("editorDestroyed(QObject*)") >= 0)
+        connect(d, SIGNAL(destroyed(QObject*)), mainWindow, SLOT(editorDestroyed(QObject*)));
+    if (mo && mo->indexOfSlot("systemSetup_CurrentUsernameChanged()") >= 0)
+        connect(d, SIGNAL(currentUsernameChanged()), mainWindow, SLOT(systemSetup_CurrentUsernameChanged()));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    d->show();
+    d->activateWindow();
+    d->raise();
+    return d;
+}
+
 SystemSetupDialog::~SystemSetupDialog()
 {
     QStringList hosts;
@@ -200,7 +223,8 @@ void SystemSetupDialog::buildForm()
     ui->listTabs->setIconSize(QSize(28, 28));
     ui->listTabs->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui->listTabs->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    ui->listTabs->setUniformItemSizes(true);
+    // Long page titles wrap rather than being cut at the list's fixed width.
+    ui->listTabs->setWordWrap(true);
     ui->lPageTitle = new QLabel(tr("Расширенные"), this);
     ui->lPageTitle->setObjectName(QStringLiteral("lPageTitle"));
     ui->lPageTitle->setTextFormat(Qt::PlainText);

@@ -28,6 +28,12 @@ public:
 
     Ui_SystemSetupDialog* form() const { return ui; }
 
+    // The main window's menu command: brings the open dialog to the front, or opens a new one
+    // (not modal, deleted on close) whose change report goes to the window's
+    // editorDestroyed(QObject*) and whose user change to systemSetup_CurrentUsernameChanged(),
+    // where the window has them.
+    static SystemSetupDialog* openFor(QWidget* mainWindow, ZURVDatabase* db);
+
 signals:
     void currentUsernameChanged();
 
