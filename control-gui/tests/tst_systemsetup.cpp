@@ -169,14 +169,15 @@ private slots:
         QTest::addColumn<QStringList>("titles");
         const QStringList all{"ShowReserves", "ShowOperatorFeatures", "ShowDBList"};
         QTest::newRow("admin, all flags") << 1 << all
-                                          << QStringList{"Пользователи RAVA", "Операторы Терминалов",
+                                          << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Операторы Терминалов",
                                                          "Резервирование Терминалов", "Список БД"};
         QTest::newRow("admin, branding") << 1 << (QStringList(all) << "ShowBranding")
-                                         << QStringList{"Пользователи RAVA", "Операторы ВЕЛК", "Резервирование ВЕЛК",
-                                                        "Список БД"};
+                                         << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Операторы ВЕЛК",
+                                                        "Резервирование ВЕЛК", "Список БД"};
         QTest::newRow("engineer, all flags") << 2 << all
-                                             << QStringList{"Резервирование Терминалов", "Список БД"};
-        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{"Пользователи RAVA"};
+                                             << QStringList{"Внешние шлюзы", "Резервирование Терминалов", "Список БД"};
+        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{"Пользователи RAVA", "Внешние шлюзы"};
+        QTest::newRow("engineer, no flags") << 2 << QStringList() << QStringList{"Внешние шлюзы"};
     }
     void pages()
     {
@@ -348,6 +349,82 @@ private slots:
         QCOMPARE(m_seen.value(1), QStringLiteral("Ошибка при удалении!\n\nНевозможно удалить единственного Администратора!"));
         QVERIFY(userItem(d, "boss"));
         QCOMPARE(value("select count(*) from tb_users where user_id=?", {boss}).toInt(), 1);
+    }
+
+    // Add, edit in place (exit code padded), refused and failed edits put the stored row back,
+    // deletion of a gateway in use names its terminals; closing asks for every terminal's update.
+    void outerGateways()
+    {
+        QVERIFY(run("insert into tb_outer_gw (outer_gw_id, gw_name, gw_dialstring, gw_desc) values (40, 'Used', '8', 'x')"));
+        QVERIFY(run("insert into tb_ui_conf (ui_conf_version, modify_time) values (7, current_timestamp)"));
+        QVERIFY(run("insert into tb_outer_gw_conf (outer_gw_id, ui_conf_version, caller_id) values (40, 7, '1')"));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(run("update or insert into tb_terminal_settings (host_id, ui_conf_version) values (?, 7) "
+                        "matching (host_id)", {m_term[i]}));
+        QVERIFY(run("create exception e_test_fk 'violation of FOREIGN KEY constraint (test)'"));
+        QVERIFY(run("create trigger t_test_gw_del for tb_outer_gw before delete as begin "
+                    "if (old.gw_name = 'Used') then exception e_test_fk; end"));
+        QVERIFY(run("create exception e_test_refused 'refused by test'"));
+        QVERIFY(run("create trigger t_test_gw_upd for tb_outer_gw before update as begin "
+                    "if (new.gw_desc = 'boom') then exception e_test_refused; end"));
+        QVariant vertrig;
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { vertrig = o->property("vertrig"); });
+        Ui_SystemSetupDialog* ui = d->form();
+        QTreeWidget* t = ui->treeGws;
+        QCOMPARE(t->topLevelItemCount(), 1);
+        QVERIFY(!ui->btOuterGwDel->isEnabled());
+
+        onModal([](QWidget* w) {
+            auto* form = qobject_cast<GetParamsDialog*>(w);
+            QVERIFY(form);
+            QCOMPARE(form->value(2), QStringLiteral("sip:%num%@192.168.12.1"));
+            form->edit(0)->setText("City");
+            form->edit(3)->setText("5");
+            form->accept();
+        });
+        ui->btOuterGwAdd->click();
+        QCOMPARE(t->topLevelItemCount(), 2);
+        QTreeWidgetItem* city = t->findItems("City", Qt::MatchExactly).value(0);
+        QVERIFY(city && city->isSelected());
+        QCOMPARE(city->text(3), QStringLiteral("005"));
+        QVERIFY(ui->btOuterGwDel->isEnabled());
+        const int id = city->data(0, Qt::UserRole).toInt();
+
+        city->setText(3, "7");
+        QCOMPARE(city->text(3), QStringLiteral("007"));
+        QCOMPARE(value("select gw_code from tb_outer_gw where outer_gw_id=?", {id}).toInt(), 7);
+        // Refused name and failing statement: message, stored row back.
+        onModal(closeBox);
+        city->setText(0, "a|b");
+        QVERIFY(m_seen.value(0).contains("\"|\""));
+        QCOMPARE(city->text(0), QStringLiteral("City"));
+        onModal(closeBox);
+        city->setText(1, "boom");
+        QVERIFY(m_seen.value(1).startsWith("Ошибка при сохранении изменений в БД!\n\n"));
+        QVERIFY(m_seen.value(1).contains("refused by test"));
+        QCOMPARE(city->text(1), QString());
+        QCOMPARE(value("select gw_code from tb_outer_gw where outer_gw_id=?", {id}).toInt(), 7);
+
+        // The gateway in use stays and its terminals are named.
+        t->clearSelection();
+        t->findItems("Used", Qt::MatchExactly).value(0)->setSelected(true);
+        onModal([this](QWidget* box) {
+            answer(box, QStringLiteral("Да"));
+            onModal(closeBox);
+        });
+        ui->btOuterGwDel->click();
+        QCOMPARE(m_seen.value(3), QStringLiteral("Ошибка при удалении!\n\nШлюз используется в конфигурации следующих "
+                                                 "терминалов:\nПульт А, Пульт Б."));
+        QCOMPARE(t->topLevelItemCount(), 2);
+        t->clearSelection();
+        city->setSelected(true);
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->btOuterGwDel->click();
+        QCOMPARE(t->topLevelItemCount(), 1);
+        QCOMPARE(value("select count(*) from tb_outer_gw where outer_gw_id=?", {id}).toInt(), 0);
+        delete d;
+        QCOMPARE(vertrig, QVariant(true));
     }
 
     // Generated names skip taken ones; passwords are digests; names with list separators are refused.

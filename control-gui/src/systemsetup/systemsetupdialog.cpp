@@ -115,6 +115,10 @@ SystemSetupDialog::SystemSetupDialog(ZURVDatabase* database, QWidget* parent)
     for (QCheckBox* c : ui->pUserRights->findChildren<QCheckBox*>())
         connect(c, &QCheckBox::clicked, this, &SystemSetupDialog::usersOption_Clicked);
 
+    // Outer gateway page.
+    connect(ui->treeGws, &QTreeWidget::itemSelectionChanged, this, &SystemSetupDialog::treeGws_ItemSelectionChanged);
+    ui->btOuterGwDel->setEnabled(false);
+
     // Reserve page.
     connect(ui->listReserveGroups, &QListWidget::itemSelectionChanged, this,
             &SystemSetupDialog::reserveGroupList_itemSelectionChanged);
@@ -253,7 +257,8 @@ void SystemSetupDialog::buildForm()
     buildUsersPage();
     ui->tabsMain->addTab(ui->tabUsers, tr("Пользователи RAVA"));
     plain(ui->tabSNMP, "tabSNMP", tr("Мониторинг"));
-    plain(ui->tabOuterGw, "tabOuterGw", tr("Внешние шлюзы"));
+    buildOuterGatewaysPage();
+    ui->tabsMain->addTab(ui->tabOuterGw, tr("Внешние шлюзы"));
     plain(ui->tabAlarms, "tabAlarms", tr("Аварийное Оповещение"));
     plain(ui->tabEmergencyMenu, "tabEmergencyMenu", tr("Аварийное Меню"));
     buildOperatorsPage();
@@ -303,6 +308,7 @@ void SystemSetupDialog::loadPages()
     dbOptions = db->dbGetOptions(error);
     bool ok = false;
     hostSettingsSnapshot = readHostSettings(&ok);
+    loadOuterGateways(-1);
     loadDbProfileList();
     if (currentUserRole == 1) {
         loadUsers(-1);
@@ -311,7 +317,7 @@ void SystemSetupDialog::loadPages()
         removePage(ui->tabOperators);
     }
     // Pages whose editors are not part of this dialog yet are not offered.
-    for (QWidget* page : {ui->tabControlMisc, ui->tabSNMP, ui->tabOuterGw, ui->tabAlarms, ui->tabEmergencyMenu,
+    for (QWidget* page : {ui->tabControlMisc, ui->tabSNMP, ui->tabAlarms, ui->tabEmergencyMenu,
                           ui->tabMisc, ui->tabExtended})
         removePage(page);
     if (feature("ShowReserves")) {

@@ -41,6 +41,10 @@ public slots:
     void intAccept();
 
 private slots:
+    void treeGws_ItemSelectionChanged();
+    void outerGwItemChanged(QTreeWidgetItem* item, int column);
+    void on_btOuterGwAdd_clicked();
+    void on_btOuterGwDel_clicked();
     void userItemChanged(QTreeWidgetItem* item, int column);
     void treeUsers_ItemSelectionChanged();
     void usersOption_Clicked(bool checked);
@@ -68,6 +72,10 @@ private:
     void onPageChanged(int index);
     void removePage(QWidget* page);
     bool feature(const char* name) const;
+    // Outer gateways (systemsetup_outergw.cpp).
+    void buildOuterGatewaysPage();
+    void loadOuterGateways(int selectId);
+    void restoreOuterGateway(QTreeWidgetItem* item);
     // Users (systemsetup_users.cpp).
     void buildUsersPage();
     void loadUsers(int selectId);

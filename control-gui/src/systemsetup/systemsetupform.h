@@ -47,6 +47,11 @@ struct Ui_SystemSetupDialog
     QCheckBox* cbAllowTerminalReboot = nullptr;
     QToolButton* btUserSave = nullptr;
 
+    // Outer gateways.
+    QToolButton* btOuterGwAdd = nullptr;
+    QToolButton* btOuterGwDel = nullptr;
+    QTreeWidget* treeGws = nullptr;
+
     // Terminal operators.
     QToolButton* btOperAdd = nullptr;
     QToolButton* btOperDel = nullptr;
