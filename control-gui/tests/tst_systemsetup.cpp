@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -169,15 +170,16 @@ private slots:
         QTest::addColumn<QStringList>("titles");
         const QStringList all{"ShowReserves", "ShowOperatorFeatures", "ShowDBList"};
         QTest::newRow("admin, all flags") << 1 << all
-                                          << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Операторы Терминалов",
+                                          << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Аварийное Меню", "Операторы Терминалов",
                                                          "Резервирование Терминалов", "Список БД"};
         QTest::newRow("admin, branding") << 1 << (QStringList(all) << "ShowBranding")
-                                         << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Операторы ВЕЛК",
+                                         << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Аварийное Меню", "Операторы ВЕЛК",
                                                         "Резервирование ВЕЛК", "Список БД"};
         QTest::newRow("engineer, all flags") << 2 << all
-                                             << QStringList{"Внешние шлюзы", "Резервирование Терминалов", "Список БД"};
-        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{"Пользователи RAVA", "Внешние шлюзы"};
-        QTest::newRow("engineer, no flags") << 2 << QStringList() << QStringList{"Внешние шлюзы"};
+                                             << QStringList{"Внешние шлюзы", "Аварийное Меню", "Резервирование Терминалов",
+                                                            "Список БД"};
+        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Аварийное Меню"};
+        QTest::newRow("engineer, no flags") << 2 << QStringList() << QStringList{"Внешние шлюзы", "Аварийное Меню"};
     }
     void pages()
     {
@@ -425,6 +427,78 @@ private slots:
         QCOMPARE(value("select count(*) from tb_outer_gw where outer_gw_id=?", {id}).toInt(), 0);
         delete d;
         QCOMPARE(vertrig, QVariant(true));
+    }
+
+    // Addressees, scenarios and menus round-trip; a refused or failing save shows the stored values again.
+    void emergencyMenu()
+    {
+        QVERIFY(run("create exception e_test_refused 'refused by test'"));
+        QVERIFY(run("create trigger t_test_menu for tb_emerg_menus before update as begin "
+                    "if (new.menu_name = 'boom') then exception e_test_refused; end"));
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        ui->tabsMain->setCurrentWidget(ui->tabEmergencyMenu);
+        QVERIFY(!ui->gbEMButtonParams->isEnabled());
+        QCOMPARE(ui->lEMScenarioButtonsCount->text(), QString());
+        ui->btEMButtonAdd->click();
+        ui->btEMButtonAdd->click();
+        QCOMPARE(ui->listEMButtons->count(), 2);
+        const int first = ui->listEMButtons->item(0)->data(Qt::UserRole + 1).toInt();
+        const int second = ui->listEMButtons->item(1)->data(Qt::UserRole + 1).toInt();
+        QVERIFY(ui->gbEMButtonParams->isEnabled());
+        ui->edEMBtnName->setPlainText("Пожарные");
+        ui->edEMBtnAddr->setText("101,102");
+        QTRY_COMPARE(value("select btn_name || '/' || btn_address from tb_emerg_buttons where btn_id=?", {second})
+                         .toString(),
+                     QStringLiteral("Пожарные/101,102"));
+        QCOMPARE(ui->listEMButtons->item(1)->text(), QStringLiteral("Пожарные"));
+        onModal(closeBox);
+        ui->edEMBtnName->setPlainText("a|b");
+        QTRY_COMPARE(m_seen.size(), 1);
+        QCOMPARE(ui->edEMBtnName->toPlainText(), QStringLiteral("Пожарные"));
+
+        // A scenario calls both addressees, the second first.
+        ui->tabsEmergencyMenu->setCurrentIndex(1);
+        ui->btEMScenarioAdd->click();
+        const int scenario = ui->listEMScenarios->item(0)->data(Qt::UserRole + 2).toInt();
+        QCOMPARE(ui->listEMScenarioButtonsAvail->count(), 2);
+        ui->listEMScenarioButtonsAvail->item(1)->setSelected(true);
+        ui->btEMScenarioButtonAdd->click();
+        ui->listEMScenarioButtonsAvail->item(0)->setSelected(true);
+        ui->btEMScenarioButtonAdd->click();
+        QCOMPARE(ui->lEMScenarioButtonsCount->text(), QStringLiteral("2"));
+        ui->edEMScnName->setPlainText("Пожар");
+        QTRY_COMPARE(column("select button_id from tb_emerg_scnbuttons where scenario_id=? order by prio", {scenario}),
+                     (QStringList{QString::number(second), QString::number(first)}));
+        QCOMPARE(value("select scn_name from tb_emerg_scenarios where scn_id=?", {scenario}).toString(),
+                 QStringLiteral("Пожар"));
+
+        // A menu with that scenario; a failing rename puts the stored name back.
+        ui->tabsEmergencyMenu->setCurrentIndex(2);
+        ui->btEMMenuAdd->click();
+        const int menu = ui->listEMMenus->item(0)->data(Qt::UserRole + 3).toInt();
+        ui->listEMMenuScenariosAvail->item(0)->setSelected(true);
+        ui->btEMMenuScenarioAdd->click();
+        QTRY_COMPARE(column("select scenario_id from tb_emerg_menuscenarios where menu_id=?", {menu}),
+                     QStringList{QString::number(scenario)});
+        ui->edEMMenuName->clear();
+        QTest::keyClicks(ui->edEMMenuName, "boom");
+        onModal(closeBox);
+        QTRY_COMPARE(m_seen.size(), 2);
+        QVERIFY(m_seen.last().contains("refused by test"));
+        QCOMPARE(ui->edEMMenuName->text(), QStringLiteral("Новое меню"));
+        QCOMPARE(ui->listEMMenuScenarios->count(), 1);
+        QCOMPARE(value("select menu_name from tb_emerg_menus where menu_id=?", {menu}).toString(),
+                 QStringLiteral("Новое меню"));
+
+        // Deleting an addressee takes it out of the scenario too.
+        ui->tabsEmergencyMenu->setCurrentIndex(0);
+        ui->listEMButtons->setCurrentRow(0);
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->btEMButtonDel->click();
+        QCOMPARE(ui->listEMButtons->count(), 1);
+        QCOMPARE(column("select button_id from tb_emerg_scnbuttons where scenario_id=?", {scenario}),
+                 QStringList{QString::number(second)});
     }
 
     // Generated names skip taken ones; passwords are digests; names with list separators are refused.

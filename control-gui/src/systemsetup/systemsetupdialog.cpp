@@ -260,7 +260,8 @@ void SystemSetupDialog::buildForm()
     buildOuterGatewaysPage();
     ui->tabsMain->addTab(ui->tabOuterGw, tr("Внешние шлюзы"));
     plain(ui->tabAlarms, "tabAlarms", tr("Аварийное Оповещение"));
-    plain(ui->tabEmergencyMenu, "tabEmergencyMenu", tr("Аварийное Меню"));
+    buildEmergencyMenuPage();
+    ui->tabsMain->addTab(ui->tabEmergencyMenu, tr("Аварийное Меню"));
     buildOperatorsPage();
     ui->tabsMain->addTab(ui->tabOperators, tr("Операторы ВЕЛК"));
     buildReservesPage();
@@ -317,7 +318,7 @@ void SystemSetupDialog::loadPages()
         removePage(ui->tabOperators);
     }
     // Pages whose editors are not part of this dialog yet are not offered.
-    for (QWidget* page : {ui->tabControlMisc, ui->tabSNMP, ui->tabAlarms, ui->tabEmergencyMenu,
+    for (QWidget* page : {ui->tabControlMisc, ui->tabSNMP, ui->tabAlarms,
                           ui->tabMisc, ui->tabExtended})
         removePage(page);
     if (feature("ShowReserves")) {
@@ -353,6 +354,8 @@ void SystemSetupDialog::onPageChanged(int index)
     ui->listTabs->setCurrentRow(index);
     ui->listTabs->blockSignals(false);
     ui->lPageTitle->setText(ui->tabsMain->tabText(index));
+    if (ui->tabsMain->widget(index) == ui->tabEmergencyMenu)
+        activateEmergencyMenuPage();
     if (ui->tabsMain->widget(index) == ui->tabOperators)
         loadOperators(-1);
 }

@@ -12,6 +12,7 @@ class QTableWidgetItem;
 class QTreeWidgetItem;
 class QStandardItemModel;
 class QTableView;
+class QTimer;
 class ZURVDatabase;
 struct Ui_SystemSetupDialog;
 
@@ -76,6 +77,21 @@ private:
     void buildOuterGatewaysPage();
     void loadOuterGateways(int selectId);
     void restoreOuterGateway(QTreeWidgetItem* item);
+    // Emergency menu (systemsetup_emergency.cpp).
+    void buildEmergencyMenuPage();
+    void activateEmergencyMenuPage();
+    int emergencyAdd(const QString& sql, const QVariantList& values);
+    void showEmergencyButton();
+    void showEmergencyScenario();
+    void showEmergencyMenu();
+    void saveEmergencyButton();
+    void saveEmergencyScenario();
+    void saveEmergencyMenu();
+    void deleteEmergencyEntry(QListWidget* list, int idRole, const QString& question, const QString& sql);
+    void moveEmergencyListItems(bool scenarioButtons);
+    void moveEmergencyEntryRow(QListWidget* list, bool up);
+    bool rewriteEmergencyList(const QString& deleteSql, const QString& insertSql, int ownerId, QListWidget* list,
+                              int idRole, QString& error);
     // Users (systemsetup_users.cpp).
     void buildUsersPage();
     void loadUsers(int selectId);
@@ -125,5 +141,8 @@ private:
     QHash<int, QPair<int, int>> reserveSnapshot;
     QHash<int, int> groupSizeSnapshot;
     QHash<int, QString> roleNames;
+    QTimer* emButtonSaveTimer = nullptr;
+    QTimer* emScenarioSaveTimer = nullptr;
+    QTimer* emMenuSaveTimer = nullptr;
     int dbProfileCount = 0;
 };

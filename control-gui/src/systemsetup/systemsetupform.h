@@ -8,6 +8,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
+class QTextEdit;
+class QTimer;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
@@ -51,6 +54,41 @@ struct Ui_SystemSetupDialog
     QToolButton* btOuterGwAdd = nullptr;
     QToolButton* btOuterGwDel = nullptr;
     QTreeWidget* treeGws = nullptr;
+
+    // Emergency menu: addressees, scenarios, menus.
+    QTabWidget* tabsEmergencyMenu = nullptr;
+    QToolButton* btEMButtonAdd = nullptr;
+    QToolButton* btEMButtonDel = nullptr;
+    QListWidget* listEMButtons = nullptr;
+    QGroupBox* gbEMButtonParams = nullptr;
+    QPlainTextEdit* edEMBtnName = nullptr;
+    QLineEdit* edEMBtnAddr = nullptr;
+    QToolButton* btEMScenarioAdd = nullptr;
+    QToolButton* btEMScenarioDel = nullptr;
+    QListWidget* listEMScenarios = nullptr;
+    QGroupBox* gbEMScenarioParams = nullptr;
+    QPlainTextEdit* edEMScnName = nullptr;
+    QTextEdit* edEMScnText = nullptr;
+    QGroupBox* gbEMScenarioButtons = nullptr;
+    QListWidget* listEMScenarioButtons = nullptr;
+    QToolButton* btEMScenarioButtonUp = nullptr;
+    QToolButton* btEMScenarioButtonDn = nullptr;
+    QLabel* lEMScenarioButtonsCount = nullptr;
+    QToolButton* btEMScenarioButtonAdd = nullptr;
+    QToolButton* btEMScenarioButtonDel = nullptr;
+    QListWidget* listEMScenarioButtonsAvail = nullptr;
+    QToolButton* btEMMenuAdd = nullptr;
+    QToolButton* btEMMenuDel = nullptr;
+    QListWidget* listEMMenus = nullptr;
+    QGroupBox* gbEMMenuParams = nullptr;
+    QLineEdit* edEMMenuName = nullptr;
+    QListWidget* listEMMenuScenarios = nullptr;
+    QToolButton* btEMMenuScenarioUp = nullptr;
+    QToolButton* btEMMenuScenarioDn = nullptr;
+    QLabel* lEMMenuScenariosCount = nullptr;
+    QToolButton* btEMMenuScenarioAdd = nullptr;
+    QToolButton* btEMMenuScenarioDel = nullptr;
+    QListWidget* listEMMenuScenariosAvail = nullptr;
 
     // Terminal operators.
     QToolButton* btOperAdd = nullptr;
