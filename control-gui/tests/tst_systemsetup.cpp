@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -168,15 +169,16 @@ private slots:
         QTest::addColumn<int>("role");
         QTest::addColumn<QStringList>("flags");
         QTest::addColumn<QStringList>("titles");
-        const QStringList all{"ShowReserves", "ShowOperatorFeatures", "ShowDBList"};
+        const QStringList all{"ShowReserves", "ShowOperatorFeatures", "ShowDBList", "ShowSao"};
         QTest::newRow("admin, all flags") << 1 << all
-                                          << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Аварийное Меню", "Операторы Терминалов",
+                                          << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Аварийное Оповещение", "Аварийное Меню", "Операторы Терминалов",
                                                          "Резервирование Терминалов", "Список БД"};
         QTest::newRow("admin, branding") << 1 << (QStringList(all) << "ShowBranding")
-                                         << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Аварийное Меню", "Операторы ВЕЛК",
+                                         << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Аварийное Оповещение", "Аварийное Меню", "Операторы ВЕЛК",
                                                         "Резервирование ВЕЛК", "Список БД"};
         QTest::newRow("engineer, all flags") << 2 << all
-                                             << QStringList{"Внешние шлюзы", "Аварийное Меню", "Резервирование Терминалов",
+                                             << QStringList{"Внешние шлюзы", "Аварийное Оповещение", "Аварийное Меню",
+                                                            "Резервирование Терминалов",
                                                             "Список БД"};
         QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Аварийное Меню"};
         QTest::newRow("engineer, no flags") << 2 << QStringList() << QStringList{"Внешние шлюзы", "Аварийное Меню"};
@@ -427,6 +429,84 @@ private slots:
         QCOMPARE(value("select count(*) from tb_outer_gw where outer_gw_id=?", {id}).toInt(), 0);
         delete d;
         QCOMPARE(vertrig, QVariant(true));
+    }
+
+    // Scenarios: add, tick and untick elements, external paths, clone, delete; refused and failing
+    // edits show the stored values again; every stored change marks "saochanged".
+    void alarms()
+    {
+        featureSettings.insert("ShowSao", true);
+        QVERIFY(run("create exception e_test_refused 'refused by test'"));
+        QVERIFY(run("create trigger t_test_path for tb_alarm_paths before update as begin "
+                    "if (new.custom_caller = 'boom') then exception e_test_refused; end"));
+        QVariant sao;
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { sao = o->property("saochanged"); });
+        Ui_SystemSetupDialog* ui = d->form();
+        QCOMPARE(ui->listAlarmPaths->count(), 3);
+        QTRY_VERIFY(!ui->gbAlarmEdit->isEnabled());
+        ui->btAlarmAdd->click();
+        QCOMPARE(ui->listAlarms->count(), 1);
+        QVERIFY(ui->gbAlarmEdit->isEnabled());
+        QCOMPARE(ui->edAlarmName->text(), QStringLiteral("Оповещение"));
+        const int alarm = ui->listAlarms->currentItem()->data(Qt::UserRole).toInt();
+        QTest::keyClicks(ui->edAlarmName, " 1");
+        QCOMPARE(value("select alarm_name from tb_alarms where alarm_id=?", {alarm}).toString(),
+                 QStringLiteral("Оповещение 1"));
+
+        // Tick the type-16 position: a path with endless repeats; untick removes it.
+        QListWidgetItem* position = listItem(ui->listAlarmPaths, "Пульт А");
+        QVERIFY(position);
+        position->setCheckState(Qt::Checked);
+        QCOMPARE(value("select repeat_count from tb_alarm_paths where alarm_id=? and host_id=?", {alarm, m_term[1]})
+                     .toString(),
+                 QStringLiteral("0"));
+        position->setCheckState(Qt::Unchecked);
+        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=?", {alarm}).toInt(), 0);
+        position->setCheckState(Qt::Checked);
+
+        // An external path, edited; a refused name and a failing statement put the stored values back.
+        ui->btAlarmExternalAdd->click();
+        QListWidgetItem* external = ui->listAlarmPaths->currentItem();
+        QVERIFY(external && external->isSelected());
+        QCOMPARE(ui->edAlarmExternalAddress->text(), QStringLiteral("sip:123@192.168.12.1"));
+        d->show();
+        ui->tabsMain->setCurrentWidget(ui->tabAlarms);
+        QTest::qWait(50); // the scroll area lays out on the next event loop turn
+        CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-alarms.png"));
+        ui->edAlarmExternalAddress->clear();
+        QTest::keyClicks(ui->edAlarmExternalAddress, "sip:77@10.0.0.9");
+        QCOMPARE(value("select custom_address from tb_alarm_paths where alarm_id=? and host_id is null", {alarm})
+                     .toString(),
+                 QStringLiteral("sip:77@10.0.0.9"));
+        onModal(closeBox);
+        QTest::keyClicks(ui->edAlarmExternalName, "|");
+        QCOMPARE(ui->edAlarmExternalName->text(), QStringLiteral("Название"));
+        onModal(closeBox);
+        ui->edAlarmExternalCaller->setText("boo");
+        QTest::keyClicks(ui->edAlarmExternalCaller, "m");
+        QVERIFY(m_seen.value(1).contains("refused by test"));
+        QCOMPARE(ui->edAlarmExternalCaller->text(), QString());
+        ui->edAlarmPathRepeatCount->setValue(4);
+        QCOMPARE(value("select repeat_count from tb_alarm_paths where alarm_id=? and host_id is null", {alarm}).toInt(), 4);
+        // Unticking an external path keeps it, excluded.
+        external->setCheckState(Qt::Unchecked);
+        QCOMPARE(value("select excluded from tb_alarm_paths where alarm_id=? and host_id is null", {alarm}).toInt(), 1);
+
+        // Clone: the copy has both paths; delete the original.
+        ui->btAlarmClone->click();
+        QCOMPARE(ui->listAlarms->count(), 2);
+        const int copy = ui->listAlarms->currentItem()->data(Qt::UserRole).toInt();
+        QVERIFY(copy != alarm);
+        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=?", {copy}).toInt(), 2);
+        QVERIFY(listItem(ui->listAlarmPaths, "Пульт А")->checkState() == Qt::Checked);
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->listAlarms->setCurrentRow(0);
+        ui->btAlarmDel->click();
+        QCOMPARE(ui->listAlarms->count(), 1);
+        QCOMPARE(value("select count(*) from tb_alarms").toInt(), 1);
+        delete d;
+        QCOMPARE(sao, QVariant(true));
     }
 
     // Addressees, scenarios and menus round-trip; a refused or failing save shows the stored values again.

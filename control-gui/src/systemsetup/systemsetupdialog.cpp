@@ -259,7 +259,8 @@ void SystemSetupDialog::buildForm()
     plain(ui->tabSNMP, "tabSNMP", tr("Мониторинг"));
     buildOuterGatewaysPage();
     ui->tabsMain->addTab(ui->tabOuterGw, tr("Внешние шлюзы"));
-    plain(ui->tabAlarms, "tabAlarms", tr("Аварийное Оповещение"));
+    buildAlarmsPage();
+    ui->tabsMain->addTab(ui->tabAlarms, tr("Аварийное Оповещение"));
     buildEmergencyMenuPage();
     ui->tabsMain->addTab(ui->tabEmergencyMenu, tr("Аварийное Меню"));
     buildOperatorsPage();
@@ -318,9 +319,14 @@ void SystemSetupDialog::loadPages()
         removePage(ui->tabOperators);
     }
     // Pages whose editors are not part of this dialog yet are not offered.
-    for (QWidget* page : {ui->tabControlMisc, ui->tabSNMP, ui->tabAlarms,
-                          ui->tabMisc, ui->tabExtended})
+    for (QWidget* page : {ui->tabControlMisc, ui->tabSNMP, ui->tabMisc, ui->tabExtended})
         removePage(page);
+    if (feature("ShowSao")) {
+        loadAlarmVoiceLists();
+        loadAlarms(-1);
+    } else {
+        removePage(ui->tabAlarms);
+    }
     if (feature("ShowReserves")) {
         reserveSnapshot = reserveAssignments();
         groupSizeSnapshot = reserveGroupSizes();

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QTableWidget;
 class QTableWidgetItem;
@@ -54,6 +55,19 @@ private slots:
     void on_btUserDel_clicked();
     void on_btUserEdit_clicked();
     void on_btUserSave_clicked();
+    void alarmList_itemSelectionChanged();
+    void alarmPathsList_itemSelectionChanged();
+    void alarmPathsList_itemClicked(QListWidgetItem* item);
+    void alarmPathsList_itemChanged(QListWidgetItem* item);
+    void alarmPathsExternalAdd_clicked();
+    void alarmPathsExternalDel_clicked();
+    void alarmPathsExternal_editingFinished();
+    void alarmPathParams_editingFinished();
+    void alarmProp_editingFinished();
+    void alarmPathsListCheckAll_clicked();
+    void on_btAlarmAdd_clicked();
+    void on_btAlarmClone_clicked();
+    void on_btAlarmDel_clicked();
     void reserveGroupList_itemSelectionChanged();
     void reserveGroupProp_editingFinished();
     void reserveGroupMove_clicked();
@@ -77,6 +91,14 @@ private:
     void buildOuterGatewaysPage();
     void loadOuterGateways(int selectId);
     void restoreOuterGateway(QTreeWidgetItem* item);
+    // Alarm scenarios (systemsetup_alarms.cpp).
+    void buildAlarmsPage();
+    void loadAlarmVoiceLists();
+    void loadAlarms(int selectId);
+    int selectedAlarmId() const;
+    void styleAlarmColourButtons(bool enabled);
+    void pickAlarmButtonColor();
+    bool alarmStatement(const QString& sql, const QVariantList& values);
     // Emergency menu (systemsetup_emergency.cpp).
     void buildEmergencyMenuPage();
     void activateEmergencyMenuPage();

@@ -3,6 +3,8 @@
 #include <QIcon>
 
 class QCheckBox;
+class QComboBox;
+class QSpinBox;
 class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
@@ -54,6 +56,33 @@ struct Ui_SystemSetupDialog
     QToolButton* btOuterGwAdd = nullptr;
     QToolButton* btOuterGwDel = nullptr;
     QTreeWidget* treeGws = nullptr;
+
+    // Alarm scenarios and their paths.
+    QToolButton* btAlarmAdd = nullptr;
+    QToolButton* btAlarmClone = nullptr;
+    QToolButton* btAlarmDel = nullptr;
+    QListWidget* listAlarms = nullptr;
+    QGroupBox* gbAlarmEdit = nullptr;
+    QLineEdit* edAlarmName = nullptr;
+    QToolButton* btAlarmButtonColor = nullptr;
+    QToolButton* btAlarmButtonTextColor = nullptr;
+    QComboBox* cbAlarmSignal = nullptr;
+    QSpinBox* edAlarmSignalDur = nullptr;
+    QComboBox* cbAlarmVoice = nullptr;
+    QCheckBox* cbAlarmVoiceSelfPlay = nullptr;
+    QListWidget* listAlarmPaths = nullptr;
+    QToolButton* btAlarmListCheckAll = nullptr;
+    QToolButton* btAlarmListCheckNone = nullptr;
+    QToolButton* btAlarmExternalAdd = nullptr;
+    QToolButton* btAlarmExternalDel = nullptr;
+    QWidget* pAlarmExternal = nullptr;
+    QLineEdit* edAlarmExternalName = nullptr;
+    QLineEdit* edAlarmExternalAddress = nullptr;
+    QLineEdit* edAlarmExternalCaller = nullptr;
+    QCheckBox* cbAlarmExternalOption_SendServiceInfo = nullptr;
+    QWidget* pAlarmPathParams = nullptr;
+    QSpinBox* edAlarmPathRepeatCount = nullptr;
+    QSpinBox* edAlarmPathConfirmTimeout = nullptr;
 
     // Emergency menu: addressees, scenarios, menus.
     QTabWidget* tabsEmergencyMenu = nullptr;
