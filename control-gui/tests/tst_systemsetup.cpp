@@ -4,12 +4,17 @@
 #include "createsyselementdialog.h"
 #include "fbtestsupport.h"
 #include "getparamsdialog.h"
+#include "voicepcmfile.h"
 #include "setuphelpers.h"
 #include "systemsetupdialog.h"
 #include "systemsetupform.h"
 #include "zurvdatabase.h"
 
 #include <QAction>
+#include <QAudioDeviceInfo>
+#include <QComboBox>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -133,6 +138,8 @@ private slots:
         Q_INIT_RESOURCE(controlgui);
         Q_INIT_RESOURCE(scheme);
         geoConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("geo.conf"));
+        tmpDir = QDir(m_dir.path()).filePath(QStringLiteral("tmp"));
+        QDir().mkpath(tmpDir);
         applicationTitle = QStringLiteral("ЗУРВ RAVA");
     }
 
@@ -507,6 +514,101 @@ private slots:
         QCOMPARE(value("select count(*) from tb_alarms").toInt(), 1);
         delete d;
         QCOMPARE(sao, QVariant(true));
+    }
+
+    // The A-law expansion at its ends and the PCM file: mono, stereo, source removed or kept.
+    void voicePcm()
+    {
+        QCOMPARE(alawSampleToPcm(0xD5), qint16(8));
+        QCOMPARE(alawSampleToPcm(0x55), qint16(-8));
+        QCOMPARE(alawSampleToPcm(0xAA), qint16(32256));
+        QCOMPARE(alawSampleToPcm(0x2A), qint16(-32256));
+        const QString source = QDir(tmpDir).filePath("v.alaw");
+        for (bool stereo : {false, true}) {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromHex("d5aa"));
+            f.close();
+            const QString pcm = makeVoicePcmTempFile(source, stereo, stereo);
+            QVERIFY(pcm != source);
+            QVERIFY(QFileInfo(pcm).fileName().startsWith("voicepcm_"));
+            QCOMPARE(QFileInfo(pcm).absolutePath(), QFileInfo(tmpDir).absoluteFilePath());
+            QFile out(pcm);
+            QVERIFY(out.open(QIODevice::ReadOnly));
+            QCOMPARE(out.readAll().toHex(), QByteArray(stereo ? "08000800007e007e" : "0800007e"));
+            out.remove();
+            QCOMPARE(QFile::exists(source), !stereo);
+        }
+        QCOMPARE(makeVoicePcmTempFile("/nonexistent/x.alaw", false, false), QStringLiteral("/nonexistent/x.alaw"));
+    }
+
+    // The signal of a scenario plays on a PulseAudio null sink (read back from its monitor) and
+    // stops on the stop button, leaving no PCM file behind.
+    void alarmTestPlayback()
+    {
+        const QString paDir = QDir(m_dir.path()).filePath("pulse");
+        QDir().mkpath(paDir);
+        const QString socket = paDir + "/native";
+        QProcess pulse;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", paDir);
+        env.insert("XDG_RUNTIME_DIR", paDir);
+        pulse.setProcessEnvironment(env);
+        pulse.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        pulse.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                   "--disable-shm=yes", "--log-level=error", "-L", "module-null-sink sink_name=zeditest",
+                                   "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
+        if (!pulse.waitForStarted(5000))
+            QSKIP("pulseaudio is not available");
+        QTest::qWaitFor([&] { return QFile::exists(socket); }, 5000);
+        if (!QFile::exists(socket))
+            QSKIP("pulseaudio did not open its socket");
+        auto stopPulse = qScopeGuard([&] {
+            pulse.terminate();
+            pulse.waitForFinished(3000);
+        });
+        qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+        if (QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
+            QSKIP("no audio output through the test server");
+
+        // A loud 1 kHz square wave, two seconds of A-law.
+        QByteArray tone;
+        for (int i = 0; i < 16000; ++i)
+            tone.append(char((i / 4) % 2 ? 0xAA : 0x2A));
+        QVERIFY(run("insert into tb_voice_files (vc_file_id, vc_file_name, vc_file_info, vc_file_content) "
+                    "values (5, 'tone.alaw', 'Тон', ?)", {tone}));
+        QVERIFY(run("insert into tb_alarms (alarm_name, signal_duration) values ('Тест', -1)"));
+        featureSettings.insert("ShowSao", true);
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        ui->listAlarms->setCurrentRow(0);
+        QVERIFY(!ui->btAlarmSignalPlay->isEnabled());
+        ui->cbAlarmSignal->setCurrentIndex(ui->cbAlarmSignal->findData(5));
+        QCOMPARE(value("select signal_fileid from tb_alarms").toInt(), 5);
+        QVERIFY(ui->btAlarmSignalPlay->isEnabled());
+
+        QProcess monitor;
+        monitor.setProcessEnvironment(env);
+        monitor.start("parec", {"--server=unix:" + socket, "-d", "zeditest.monitor", "--format=s16le",
+                                "--channels=1", "--rate=8000", "--raw"});
+        QVERIFY(monitor.waitForStarted(5000));
+        ui->btAlarmSignalPlay->click();
+        QByteArray heard;
+        auto loudest = [&] {
+            heard += monitor.readAllStandardOutput();
+            int peak = 0;
+            const auto* samples = reinterpret_cast<const qint16*>(heard.constData());
+            for (int i = 0; i < heard.size() / 2; ++i)
+                peak = qMax(peak, qAbs(int(samples[i])));
+            return peak;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 10000, 5000);
+        QVERIFY(!QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
+        ui->btAlarmSignalStop->click();
+        QTRY_VERIFY(QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
+        QVERIFY(QDir(tmpDir).entryList({"voice_*"}, QDir::Files).isEmpty());
+        monitor.terminate();
+        monitor.waitForFinished(3000);
     }
 
     // Addressees, scenarios and menus round-trip; a refused or failing save shows the stored values again.

@@ -127,7 +127,22 @@ void SystemSetupDialog::buildAlarmsPage()
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(12);
     }
-    form->addRow(tr("Сигнал оповещения"), ui->cbAlarmSignal);
+    auto playRow = [this](QComboBox* box, QToolButton*& play, QToolButton*& stop, const char* playName,
+                          const char* stopName) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(box, 1);
+        play = makeSetupToolButton(ui->gbAlarmEdit, playName, QString(), ":/images/player/play.png", 28, 28,
+                                   QStyle::SP_MediaPlay);
+        stop = makeSetupToolButton(ui->gbAlarmEdit, stopName, QString(), ":/images/player/stop.png", 28, 28,
+                                   QStyle::SP_MediaStop);
+        row->addWidget(play);
+        row->addWidget(stop);
+        connect(play, &QToolButton::clicked, this, &SystemSetupDialog::alarmProp_signalTest);
+        connect(stop, &QToolButton::clicked, this, &SystemSetupDialog::alarmProp_signalTest);
+        return row;
+    };
+    form->addRow(tr("Сигнал оповещения"), playRow(ui->cbAlarmSignal, ui->btAlarmSignalPlay, ui->btAlarmSignalStop,
+                                                   "btAlarmSignalPlay", "btAlarmSignalStop"));
     ui->edAlarmSignalDur = new QSpinBox(ui->gbAlarmEdit);
     ui->edAlarmSignalDur->setObjectName(QStringLiteral("edAlarmSignalDur"));
     ui->edAlarmSignalDur->setRange(-1, 100000);
@@ -141,7 +156,8 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->cbAlarmVoice->setObjectName(QStringLiteral("cbAlarmVoice"));
     ui->cbAlarmVoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui->cbAlarmVoice->setMinimumContentsLength(12);
-    form->addRow(tr("Сообщение"), ui->cbAlarmVoice);
+    form->addRow(tr("Сообщение"), playRow(ui->cbAlarmVoice, ui->btAlarmVoicePlay, ui->btAlarmVoiceStop,
+                                          "btAlarmVoicePlay", "btAlarmVoiceStop"));
     ui->cbAlarmVoiceSelfPlay = new QCheckBox(tr("Проиграть на собственный РП"), ui->gbAlarmEdit);
     ui->cbAlarmVoiceSelfPlay->setObjectName(QStringLiteral("cbAlarmVoiceSelfPlay"));
     form->addRow(ui->cbAlarmVoiceSelfPlay);
@@ -457,6 +473,7 @@ void SystemSetupDialog::alarmList_itemSelectionChanged()
     }
     for (QWidget* w : blocked)
         w->blockSignals(false);
+    updateAlarmPlayButtons();
 }
 
 void SystemSetupDialog::alarmPathsList_itemSelectionChanged()
@@ -645,6 +662,7 @@ void SystemSetupDialog::alarmProp_editingFinished()
         alarm->setData(Qt::UserRole + 4, selfPlay);
         alarm->setData(Qt::UserRole + 5, colours);
         ui->btAlarmButtonColor->setText(name);
+        updateAlarmPlayButtons();
         return;
     }
     if (!refused.isEmpty())

@@ -165,6 +165,8 @@ SystemSetupDialog* SystemSetupDialog::openFor(QWidget* mainWindow, ZURVDatabase*
 
 SystemSetupDialog::~SystemSetupDialog()
 {
+    // The outputs are children of the dialog: stopped here, deleted with it.
+    stopAlarmOutputs();
     QStringList hosts;
     if (hostSettingsChanged) {
         bool ok = false;

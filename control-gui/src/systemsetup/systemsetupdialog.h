@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QStringList>
 
+class QAudioOutput;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -65,6 +66,7 @@ private slots:
     void alarmPathParams_editingFinished();
     void alarmProp_editingFinished();
     void alarmPathsListCheckAll_clicked();
+    void alarmProp_signalTest();
     void on_btAlarmAdd_clicked();
     void on_btAlarmClone_clicked();
     void on_btAlarmDel_clicked();
@@ -99,6 +101,10 @@ private:
     void styleAlarmColourButtons(bool enabled);
     void pickAlarmButtonColor();
     bool alarmStatement(const QString& sql, const QVariantList& values);
+    // Alarm signal test playback (systemsetup_alarmtest.cpp).
+    void playAlarmPcmFile(const QString& path);
+    void updateAlarmPlayButtons();
+    void stopAlarmOutputs();
     // Emergency menu (systemsetup_emergency.cpp).
     void buildEmergencyMenuPage();
     void activateEmergencyMenuPage();
@@ -163,6 +169,7 @@ private:
     QHash<int, QPair<int, int>> reserveSnapshot;
     QHash<int, int> groupSizeSnapshot;
     QHash<int, QString> roleNames;
+    QList<QAudioOutput*> alarmOutputs;
     QTimer* emButtonSaveTimer = nullptr;
     QTimer* emScenarioSaveTimer = nullptr;
     QTimer* emMenuSaveTimer = nullptr;

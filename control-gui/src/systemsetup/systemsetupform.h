@@ -68,7 +68,11 @@ struct Ui_SystemSetupDialog
     QToolButton* btAlarmButtonTextColor = nullptr;
     QComboBox* cbAlarmSignal = nullptr;
     QSpinBox* edAlarmSignalDur = nullptr;
+    QToolButton* btAlarmSignalPlay = nullptr;
+    QToolButton* btAlarmSignalStop = nullptr;
     QComboBox* cbAlarmVoice = nullptr;
+    QToolButton* btAlarmVoicePlay = nullptr;
+    QToolButton* btAlarmVoiceStop = nullptr;
     QCheckBox* cbAlarmVoiceSelfPlay = nullptr;
     QListWidget* listAlarmPaths = nullptr;
     QToolButton* btAlarmListCheckAll = nullptr;
