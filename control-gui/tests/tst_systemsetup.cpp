@@ -177,18 +177,18 @@ private slots:
         QTest::addColumn<QStringList>("flags");
         QTest::addColumn<QStringList>("titles");
         const QStringList all{"ShowReserves", "ShowOperatorFeatures", "ShowDBList", "ShowSao"};
+        const QString users = "Пользователи RAVA", gateways = "Внешние шлюзы", alarms = "Аварийное Оповещение",
+                      emergency = "Аварийное Меню", misc = "Разное", list = "Список БД";
         QTest::newRow("admin, all flags") << 1 << all
-                                          << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Аварийное Оповещение", "Аварийное Меню", "Операторы Терминалов",
-                                                         "Резервирование Терминалов", "Список БД"};
+                                          << QStringList{users,   gateways, alarms, emergency, "Операторы Терминалов",
+                                                         "Резервирование Терминалов", misc, list};
         QTest::newRow("admin, branding") << 1 << (QStringList(all) << "ShowBranding")
-                                         << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Аварийное Оповещение", "Аварийное Меню", "Операторы ВЕЛК",
-                                                        "Резервирование ВЕЛК", "Список БД"};
-        QTest::newRow("engineer, all flags") << 2 << all
-                                             << QStringList{"Внешние шлюзы", "Аварийное Оповещение", "Аварийное Меню",
-                                                            "Резервирование Терминалов",
-                                                            "Список БД"};
-        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{"Пользователи RAVA", "Внешние шлюзы", "Аварийное Меню"};
-        QTest::newRow("engineer, no flags") << 2 << QStringList() << QStringList{"Внешние шлюзы", "Аварийное Меню"};
+                                         << QStringList{users, gateways, alarms, emergency, "Операторы ВЕЛК",
+                                                        "Резервирование ВЕЛК", misc, list};
+        QTest::newRow("engineer, all flags")
+            << 2 << all << QStringList{gateways, alarms, emergency, "Резервирование Терминалов", misc, list};
+        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{users, gateways, emergency, misc};
+        QTest::newRow("engineer, no flags") << 2 << QStringList() << QStringList{gateways, emergency, misc};
     }
     void pages()
     {
@@ -609,6 +609,40 @@ private slots:
         QVERIFY(QDir(tmpDir).entryList({"voice_*"}, QDir::Files).isEmpty());
         monitor.terminate();
         monitor.waitForFinished(3000);
+    }
+
+    // Codec defaults: the stored order first, ticked; reorder and save; applying them to all
+    // terminals clears their own lists and closing reports those terminals.
+    void miscPage()
+    {
+        QString e;
+        QVERIFY(m_db->dbSetStrOption("PAYLOADS_AUDIO", "8,0", e));
+        QVERIFY(m_db->dbSetElementSetting(m_term[0], "PAYLOADS_AUDIO", "0", e));
+        QStringList hosts;
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged").toStringList(); });
+        Ui_SystemSetupDialog* ui = d->form();
+        ui->btCodecsApply->click();
+        QVERIFY(value("select payloads_audio from tb_se_settings where host_id=?", {m_term[0]}).isNull());
+        delete d;
+        // Only the terminal that had its own list now uses another one.
+        QCOMPARE(hosts, QStringList{QString::number(m_term[0])});
+
+        SystemSetupDialog d2(m_db.get());
+        ui = d2.form();
+        QListWidget* codecs = ui->lwCodecsDefault;
+        QCOMPARE(codecs->count(), 7);
+        QCOMPARE(codecs->item(0)->text(), QStringLiteral("G.711 a-Law"));
+        QCOMPARE(codecs->item(1)->checkState(), Qt::Checked);
+        QCOMPARE(codecs->item(2)->checkState(), Qt::Unchecked);
+        codecs->setCurrentRow(1);
+        QVERIFY(ui->btCodecUp->isEnabled());
+        ui->btCodecUp->click();
+        codecs->item(2)->setCheckState(Qt::Checked); // PCM 8 kHz
+        ui->cbColorThemeDefault->setCurrentIndex(1);
+        ui->btSaveMisc->click();
+        QCOMPARE(m_db->dbGetStrOption("PAYLOADS_AUDIO", e), QStringLiteral("0,8,96"));
+        QCOMPARE(m_db->dbGetStrOption("COLORTHEME_DEFAULT", e), QStringLiteral("green"));
     }
 
     // Addressees, scenarios and menus round-trip; a refused or failing save shows the stored values again.

@@ -269,7 +269,8 @@ void SystemSetupDialog::buildForm()
     ui->tabsMain->addTab(ui->tabOperators, tr("Операторы ВЕЛК"));
     buildReservesPage();
     ui->tabsMain->addTab(ui->tabReserves, tr("Резервирование ВЕЛК"));
-    plain(ui->tabMisc, "tabMisc", tr("Разное"));
+    buildMiscPage();
+    ui->tabsMain->addTab(ui->tabMisc, tr("Разное"));
     buildDbListPage();
     ui->tabsMain->addTab(ui->tabDB, tr("Список БД"));
     plain(ui->tabExtended, "tabExtended", tr("Расширенные"));
@@ -291,7 +292,9 @@ QHash<int, QHash<QString, QString>> SystemSetupDialog::readHostSettings(bool* ok
 {
     QHash<int, QHash<QString, QString>> out;
     *ok = false;
-    QSqlQuery* q = db->dbQuery(QStringLiteral("select * from get_se_settings(NULL)"));
+    // get_se_settings(NULL) answers one row of defaults only: the procedure runs once per element.
+    QSqlQuery* q = db->dbQuery(
+        QStringLiteral("select s.* from tb_sys_elements e left join get_se_settings(e.host_id) s on (1 = 1)"));
     if (!q)
         return out;
     *ok = true;
@@ -312,6 +315,7 @@ void SystemSetupDialog::loadPages()
     dbOptions = db->dbGetOptions(error);
     bool ok = false;
     hostSettingsSnapshot = readHostSettings(&ok);
+    loadMiscPage();
     loadOuterGateways(-1);
     loadDbProfileList();
     if (currentUserRole == 1) {
@@ -321,7 +325,7 @@ void SystemSetupDialog::loadPages()
         removePage(ui->tabOperators);
     }
     // Pages whose editors are not part of this dialog yet are not offered.
-    for (QWidget* page : {ui->tabControlMisc, ui->tabSNMP, ui->tabMisc, ui->tabExtended})
+    for (QWidget* page : {ui->tabControlMisc, ui->tabSNMP, ui->tabExtended})
         removePage(page);
     if (feature("ShowSao")) {
         loadAlarmVoiceLists();
@@ -366,11 +370,13 @@ void SystemSetupDialog::onPageChanged(int index)
         activateEmergencyMenuPage();
     if (ui->tabsMain->widget(index) == ui->tabOperators)
         loadOperators(-1);
+    if (ui->tabsMain->widget(index) == ui->tabMisc && emergencyMenusChanged)
+        loadMiscPage();
 }
 
 void SystemSetupDialog::intAccept()
 {
-    if (!saveDbProfileList())
+    if (!saveMiscSettings() || !saveDbProfileList())
         return;
     accept();
 }

@@ -70,6 +70,7 @@ private slots:
     void on_btAlarmAdd_clicked();
     void on_btAlarmClone_clicked();
     void on_btAlarmDel_clicked();
+    void on_btCodecsApply_clicked();
     void reserveGroupList_itemSelectionChanged();
     void reserveGroupProp_editingFinished();
     void reserveGroupMove_clicked();
@@ -93,6 +94,12 @@ private:
     void buildOuterGatewaysPage();
     void loadOuterGateways(int selectId);
     void restoreOuterGateway(QTreeWidgetItem* item);
+    // Terminal defaults (systemsetup_misc.cpp).
+    void buildMiscPage();
+    void loadMiscPage();
+    bool saveMiscSettings();
+    void updateCodecMoveButtons();
+    void moveDefaultCodec();
     // Alarm scenarios (systemsetup_alarms.cpp).
     void buildAlarmsPage();
     void loadAlarmVoiceLists();

@@ -57,6 +57,15 @@ struct Ui_SystemSetupDialog
     QToolButton* btOuterGwDel = nullptr;
     QTreeWidget* treeGws = nullptr;
 
+    // Misc page: terminal defaults.
+    QToolButton* btSaveMisc = nullptr;
+    QComboBox* cbColorThemeDefault = nullptr;
+    QComboBox* cbEmergencyMenuDefault = nullptr;
+    QListWidget* lwCodecsDefault = nullptr;
+    QToolButton* btCodecUp = nullptr;
+    QToolButton* btCodecDn = nullptr;
+    QToolButton* btCodecsApply = nullptr;
+
     // Alarm scenarios and their paths.
     QToolButton* btAlarmAdd = nullptr;
     QToolButton* btAlarmClone = nullptr;
