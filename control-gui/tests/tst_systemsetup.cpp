@@ -611,6 +611,55 @@ private slots:
         monitor.waitForFinished(3000);
     }
 
+    // Feature flags: only changed ones are written; a main settings file that cannot be written
+    // is reported and keeps the dialog open.
+    void extendedPage()
+    {
+        mainConfigFile = QDir(m_dir.path()).filePath("control-gui.conf");
+        QFile::remove(mainConfigFile);
+        {
+            QSettings f(mainConfigFile, QSettings::IniFormat);
+            f.setValue("MAIN/LogLevel", 3);
+        }
+        featureSettings.insert("ShowZURVControlConfig", true);
+        featureSettings.insert("TerminalConferenceMode", 2);
+        norgGwShowRadioChan2 = false;
+        SystemSetupDialog d(m_db.get());
+        d.show();
+        Ui_SystemSetupDialog* ui = d.form();
+        QCOMPARE(pageTitles(d).last(), QStringLiteral("Расширенные"));
+        auto* reserves = d.findChild<QCheckBox*>("cbShowReserves");
+        auto* conference = d.findChild<QCheckBox*>("cbTerminalConferenceMode");
+        QVERIFY(reserves && conference);
+        QVERIFY(!reserves->isChecked());
+        QCOMPARE(conference->checkState(), Qt::Checked);
+        reserves->setChecked(true);
+        d.findChild<QCheckBox*>("cbShowRadioChan2")->setChecked(true);
+        conference->setCheckState(Qt::PartiallyChecked);
+        ui->btSaveExtended->click();
+        {
+            QSettings f(mainConfigFile, QSettings::IniFormat);
+            QCOMPARE(f.value("Debug/ShowReserves").toString(), QStringLiteral("true"));
+            QCOMPARE(f.value("NORGGW/ShowRadioChan2").toString(), QStringLiteral("true"));
+            QCOMPARE(f.value("Debug/TerminalConferenceMode").toInt(), 1);
+            QVERIFY(!f.contains("Debug/ShowDBList"));
+            QCOMPARE(f.value("MAIN/LogLevel").toInt(), 3);
+        }
+        QCOMPARE(QFile::permissions(mainConfigFile) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+
+        const QString saved = mainConfigFile;
+        mainConfigFile = QDir(m_dir.path()).filePath("blocked.conf");
+        QVERIFY(QDir().mkpath(mainConfigFile));
+        reserves->setChecked(false);
+        onModal(closeBox);
+        QMetaObject::invokeMethod(&d, "intAccept");
+        QCOMPARE(m_seen.size(), 1);
+        QVERIFY(m_seen.first().contains("blocked.conf"));
+        QVERIFY(d.isVisible());
+        QDir(mainConfigFile).removeRecursively();
+        mainConfigFile = saved;
+    }
+
     // Codec defaults: the stored order first, ticked; reorder and save; applying them to all
     // terminals clears their own lists and closing reports those terminals.
     void miscPage()

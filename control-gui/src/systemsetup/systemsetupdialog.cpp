@@ -273,7 +273,8 @@ void SystemSetupDialog::buildForm()
     ui->tabsMain->addTab(ui->tabMisc, tr("Разное"));
     buildDbListPage();
     ui->tabsMain->addTab(ui->tabDB, tr("Список БД"));
-    plain(ui->tabExtended, "tabExtended", tr("Расширенные"));
+    buildExtendedPage();
+    ui->tabsMain->addTab(ui->tabExtended, tr("Расширенные"));
 
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -318,6 +319,7 @@ void SystemSetupDialog::loadPages()
     loadMiscPage();
     loadOuterGateways(-1);
     loadDbProfileList();
+    loadExtendedPage();
     if (currentUserRole == 1) {
         loadUsers(-1);
     } else {
@@ -325,7 +327,7 @@ void SystemSetupDialog::loadPages()
         removePage(ui->tabOperators);
     }
     // Pages whose editors are not part of this dialog yet are not offered.
-    for (QWidget* page : {ui->tabControlMisc, ui->tabSNMP, ui->tabExtended})
+    for (QWidget* page : {ui->tabControlMisc, ui->tabSNMP})
         removePage(page);
     if (feature("ShowSao")) {
         loadAlarmVoiceLists();
@@ -376,7 +378,7 @@ void SystemSetupDialog::onPageChanged(int index)
 
 void SystemSetupDialog::intAccept()
 {
-    if (!saveMiscSettings() || !saveDbProfileList())
+    if (!saveMiscSettings() || !saveDbProfileList() || !saveExtendedPage())
         return;
     accept();
 }

@@ -94,6 +94,10 @@ private:
     void buildOuterGatewaysPage();
     void loadOuterGateways(int selectId);
     void restoreOuterGateway(QTreeWidgetItem* item);
+    // Feature flags (systemsetup_extended.cpp).
+    void buildExtendedPage();
+    void loadExtendedPage();
+    bool saveExtendedPage();
     // Terminal defaults (systemsetup_misc.cpp).
     void buildMiscPage();
     void loadMiscPage();

@@ -57,6 +57,9 @@ struct Ui_SystemSetupDialog
     QToolButton* btOuterGwDel = nullptr;
     QTreeWidget* treeGws = nullptr;
 
+    // Extended page: feature flags of the main settings file, one check box each.
+    QToolButton* btSaveExtended = nullptr;
+
     // Misc page: terminal defaults.
     QToolButton* btSaveMisc = nullptr;
     QComboBox* cbColorThemeDefault = nullptr;
