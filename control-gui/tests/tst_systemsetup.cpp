@@ -611,7 +611,8 @@ private slots:
         monitor.waitForFinished(3000);
     }
 
-    // Feature flags: only changed ones are written; a main settings file that cannot be written
+    // Feature flags: the file's values with the running ones as defaults, all written back; a main
+    // settings file that cannot be written
     // is reported and keeps the dialog open.
     void extendedPage()
     {
@@ -620,6 +621,7 @@ private slots:
         {
             QSettings f(mainConfigFile, QSettings::IniFormat);
             f.setValue("MAIN/LogLevel", 3);
+            f.setValue("DIRU/ShowTabBtn", true);
         }
         featureSettings.insert("ShowZURVControlConfig", true);
         featureSettings.insert("TerminalConferenceMode", 2);
@@ -633,6 +635,7 @@ private slots:
         QVERIFY(reserves && conference);
         QVERIFY(!reserves->isChecked());
         QCOMPARE(conference->checkState(), Qt::Checked);
+        QVERIFY(d.findChild<QCheckBox*>("cbShowTabBtn")->isChecked());
         reserves->setChecked(true);
         d.findChild<QCheckBox*>("cbShowRadioChan2")->setChecked(true);
         conference->setCheckState(Qt::PartiallyChecked);
@@ -642,7 +645,8 @@ private slots:
             QCOMPARE(f.value("Debug/ShowReserves").toString(), QStringLiteral("true"));
             QCOMPARE(f.value("NORGGW/ShowRadioChan2").toString(), QStringLiteral("true"));
             QCOMPARE(f.value("Debug/TerminalConferenceMode").toInt(), 1);
-            QVERIFY(!f.contains("Debug/ShowDBList"));
+            QVERIFY(f.contains("Debug/ShowDBList"));
+            QCOMPARE(f.value("DIRU/ShowTabBtn").toString(), QStringLiteral("true"));
             QCOMPARE(f.value("MAIN/LogLevel").toInt(), 3);
         }
         QCOMPARE(QFile::permissions(mainConfigFile) & 0x0777, QFile::ReadUser | QFile::WriteUser);

@@ -48,7 +48,8 @@ const FlagBox flagBoxes[] = {
     {"DIRU", "ShowTabBtn", "cbShowTabBtn", "Кнопочные панели"},
 };
 
-// The value the program runs with now: start-up read the file with the defaults applied.
+// The value the program runs with now (start-up read the file with the defaults applied): the
+// default for a key that the file does not hold.
 QVariant currentFlag(const FlagBox& f)
 {
     const QString key = QLatin1String(f.key);
@@ -107,9 +108,14 @@ void SystemSetupDialog::buildExtendedPage()
 
 void SystemSetupDialog::loadExtendedPage()
 {
+    QSettings main(mainConfigFile, QSettings::IniFormat);
+    openIniSettings(main);
     for (const FlagBox& f : flagBoxes) {
         auto* check = ui->tabExtended->findChild<QCheckBox*>(QLatin1String(f.objectName));
-        const QVariant value = currentFlag(f);
+        // This page exists only while its own flag is on in the running program.
+        const QVariant value = qstrcmp(f.key, "ShowZURVControlConfig") == 0
+                                   ? currentFlag(f)
+                                   : main.value(check->property("flagKey").toString(), currentFlag(f));
         if (check->isTristate())
             check->setCheckState(Qt::CheckState(qBound(0, value.toInt(), 2)));
         else
@@ -119,12 +125,12 @@ void SystemSetupDialog::loadExtendedPage()
 
 bool SystemSetupDialog::saveExtendedPage()
 {
+    if (ui->tabsMain->indexOf(ui->tabExtended) < 0)
+        return true;
     QSettings main(mainConfigFile, QSettings::IniFormat);
     openIniSettings(main);
     const QList<QCheckBox*> checks = ui->tabExtended->findChildren<QCheckBox*>();
     for (QCheckBox* check : checks) {
-        if (!isValueChanged(check))
-            continue;
         const QString key = check->property("flagKey").toString();
         if (check->isTristate())
             main.setValue(key, int(check->checkState()));
@@ -136,8 +142,6 @@ bool SystemSetupDialog::saveExtendedPage()
         showCritical(this, tr("Ошибка записи файла %1").arg(QDir::toNativeSeparators(mainConfigFile)));
         return false;
     }
-    for (QCheckBox* check : checks)
-        storeOriginalValue(check);
     showMessageBox(tr("Изменения сохранены"), QString(), false, this);
     return true;
 }
