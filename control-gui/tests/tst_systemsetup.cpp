@@ -4,6 +4,7 @@
 #include "createsyselementdialog.h"
 #include "fbtestsupport.h"
 #include "getparamsdialog.h"
+#include "mainwindow.h"
 #include "voicepcmfile.h"
 #include "setuphelpers.h"
 #include "systemsetupdialog.h"
@@ -177,18 +178,18 @@ private slots:
         QTest::addColumn<QStringList>("flags");
         QTest::addColumn<QStringList>("titles");
         const QStringList all{"ShowReserves", "ShowOperatorFeatures", "ShowDBList", "ShowSao"};
-        const QString users = "Пользователи RAVA", gateways = "Внешние шлюзы", alarms = "Аварийное Оповещение",
+        const QString options = "Настройки RAVA", users = "Пользователи RAVA", gateways = "Внешние шлюзы", alarms = "Аварийное Оповещение",
                       emergency = "Аварийное Меню", misc = "Разное", list = "Список БД";
         QTest::newRow("admin, all flags") << 1 << all
-                                          << QStringList{users,   gateways, alarms, emergency, "Операторы Терминалов",
+                                          << QStringList{options, users,   gateways, alarms, emergency, "Операторы Терминалов",
                                                          "Резервирование Терминалов", misc, list};
         QTest::newRow("admin, branding") << 1 << (QStringList(all) << "ShowBranding")
-                                         << QStringList{users, gateways, alarms, emergency, "Операторы ВЕЛК",
+                                         << QStringList{options, users, gateways, alarms, emergency, "Операторы ВЕЛК",
                                                         "Резервирование ВЕЛК", misc, list};
         QTest::newRow("engineer, all flags")
-            << 2 << all << QStringList{gateways, alarms, emergency, "Резервирование Терминалов", misc, list};
-        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{users, gateways, emergency, misc};
-        QTest::newRow("engineer, no flags") << 2 << QStringList() << QStringList{gateways, emergency, misc};
+            << 2 << all << QStringList{options, gateways, alarms, emergency, "Резервирование Терминалов", misc, list};
+        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{options, users, gateways, emergency, misc};
+        QTest::newRow("engineer, no flags") << 2 << QStringList() << QStringList{options, gateways, emergency, misc};
     }
     void pages()
     {
@@ -290,6 +291,7 @@ private slots:
         QCOMPARE(m_db->userLogin("tech2", "wrong", "test", 1, e).userId, -1);
 
         // Edit: the rights panel for a technician; save the reboot right with the password unchanged.
+        ui->tabsMain->setCurrentWidget(ui->tabUsers);
         ui->btUserEdit->click();
         d.show();
         CguiTest::writeScreenshot(&d, QStringLiteral("systemsetup-users.png"));
@@ -609,6 +611,49 @@ private slots:
         QVERIFY(QDir(tmpDir).entryList({"voice_*"}, QDir::Files).isEmpty());
         monitor.terminate();
         monitor.waitForFinished(3000);
+    }
+
+    // Program options: database options only when changed, local ones in the main settings file,
+    // the line printer and event printing in tb_stm_settings.
+    void programOptions()
+    {
+        mainConfigFile = QDir(m_dir.path()).filePath("options.conf");
+        QFile::remove(mainConfigFile);
+        screensaverMinutes = 0;
+        eventPrinterName.clear();
+        eventPrintingEnabled = false;
+        QVariant highDpi;
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { highDpi = o->property("highdpichanged"); });
+        Ui_SystemSetupDialog* ui = d->form();
+        QCOMPARE(pageTitles(*d).first(), QStringLiteral("Настройки RAVA"));
+        QVERIFY(!ui->cbHighDpi->isChecked());
+        QVERIFY(!ui->edScreensaverTo->isEnabled());
+        QCOMPARE(ui->edScreensaverTo->value(), 10);
+        ui->edTimezoneDiff->setValue(ui->edTimezoneDiff->value() == 5 ? 6 : 5);
+        const int zone = ui->edTimezoneDiff->value();
+        ui->cbScreensaver->setChecked(true);
+        QVERIFY(ui->edScreensaverTo->isEnabled());
+        ui->cbHighDpi->setChecked(true);
+        ui->edPrinter->setText("/dev/usb/lp1");
+        ui->cbPrintEvents->setChecked(true);
+        ui->btSaveControlMisc->click();
+        QString e;
+        QCOMPARE(m_db->dbGetIntOption("TIMEZONE_DIFF", e), zone);
+        QCOMPARE(timeZoneDiffHours, zone);
+        QVERIFY(value("select count(*) from db_options where option_name='TRAINER_ENABLED'").toInt() == 0);
+        {
+            QSettings f(mainConfigFile, QSettings::IniFormat);
+            QCOMPARE(f.value("MAIN/SSaver").toInt(), 10);
+            QCOMPARE(f.value("MAIN/HighDPI").toString(), QStringLiteral("2"));
+        }
+        QCOMPARE(value("select settings_data from tb_stm_settings where stm_settings_id=100").toByteArray(),
+                 QByteArray("/dev/usb/lp1"));
+        QCOMPARE(value("select settings_data from tb_stm_settings where stm_settings_id=101").toByteArray(),
+                 QByteArray("2"));
+        QVERIFY(eventPrintingEnabled);
+        delete d;
+        QCOMPARE(highDpi, QVariant(true));
     }
 
     // Feature flags: the file's values with the running ones as defaults, all written back; a main

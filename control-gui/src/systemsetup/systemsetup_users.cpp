@@ -275,7 +275,7 @@ void SystemSetupDialog::on_btUserSave_clicked()
         return;
     }
     const int storedOptions = item->data(0, Qt::UserRole + 1).toInt();
-    const int options = ui->pUserRights->isVisibleTo(this) ? (ui->cbAllowTerminalReboot->isChecked() ? 1 : 0) : storedOptions;
+    const int options = !ui->pUserRights->isHidden() ? (ui->cbAllowTerminalReboot->isChecked() ? 1 : 0) : storedOptions;
     const int id = item->data(0, Qt::UserRole).toInt();
     const bool ownChange = id == currentUserId && (storedName != ui->edUserName->text() || storedOptions != options);
     QString error;

@@ -255,7 +255,8 @@ void SystemSetupDialog::buildForm()
         page->setObjectName(QLatin1String(name));
         ui->tabsMain->addTab(page, title);
     };
-    plain(ui->tabControlMisc, "tabControlMisc", tr("Настройки RAVA"));
+    buildProgramOptionsPage();
+    ui->tabsMain->addTab(ui->tabControlMisc, tr("Настройки RAVA"));
     buildUsersPage();
     ui->tabsMain->addTab(ui->tabUsers, tr("Пользователи RAVA"));
     plain(ui->tabSNMP, "tabSNMP", tr("Мониторинг"));
@@ -316,7 +317,9 @@ void SystemSetupDialog::loadPages()
     dbOptions = db->dbGetOptions(error);
     bool ok = false;
     hostSettingsSnapshot = readHostSettings(&ok);
+    loadProgramOptions();
     loadMiscPage();
+    loadPrinters();
     loadOuterGateways(-1);
     loadDbProfileList();
     loadExtendedPage();
@@ -327,8 +330,7 @@ void SystemSetupDialog::loadPages()
         removePage(ui->tabOperators);
     }
     // Pages whose editors are not part of this dialog yet are not offered.
-    for (QWidget* page : {ui->tabControlMisc, ui->tabSNMP})
-        removePage(page);
+    removePage(ui->tabSNMP);
     if (feature("ShowSao")) {
         loadAlarmVoiceLists();
         loadAlarms(-1);
@@ -378,7 +380,8 @@ void SystemSetupDialog::onPageChanged(int index)
 
 void SystemSetupDialog::intAccept()
 {
-    if (!saveMiscSettings() || !saveDbProfileList() || !saveExtendedPage())
+    if (!saveProgramOptions() || !saveMiscSettings() || !savePrinters() || !saveDbProfileList()
+        || !saveExtendedPage())
         return;
     accept();
 }

@@ -71,6 +71,7 @@ private slots:
     void on_btAlarmClone_clicked();
     void on_btAlarmDel_clicked();
     void on_btCodecsApply_clicked();
+    void on_cbScreensaver_stateChanged(int state);
     void reserveGroupList_itemSelectionChanged();
     void reserveGroupProp_editingFinished();
     void reserveGroupMove_clicked();
@@ -94,6 +95,13 @@ private:
     void buildOuterGatewaysPage();
     void loadOuterGateways(int selectId);
     void restoreOuterGateway(QTreeWidgetItem* item);
+    // Program options and printer (systemsetup_options.cpp).
+    void buildProgramOptionsPage();
+    void loadProgramOptions();
+    bool saveProgramOptions();
+    void loadPrinters();
+    bool savePrinters();
+    bool storeStmSetting(int id, const QVariant& value, QString& error);
     // Feature flags (systemsetup_extended.cpp).
     void buildExtendedPage();
     void loadExtendedPage();

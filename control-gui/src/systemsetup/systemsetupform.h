@@ -57,6 +57,20 @@ struct Ui_SystemSetupDialog
     QToolButton* btOuterGwDel = nullptr;
     QTreeWidget* treeGws = nullptr;
 
+    // Program options of the control position and its printer.
+    QToolButton* btSaveControlMisc = nullptr;
+    QSpinBox* edTimezoneDiff = nullptr;
+    QCheckBox* cbAlerterEnabled = nullptr;
+    QCheckBox* cbTrainerModeEnabled = nullptr;
+    QCheckBox* cbHighDpi = nullptr;
+    QCheckBox* cbScreensaver = nullptr;
+    QLabel* lScreensaverTo = nullptr;
+    QSpinBox* edScreensaverTo = nullptr;
+    QComboBox* cbPrinters = nullptr;
+    QLabel* lPrinter = nullptr;
+    QLineEdit* edPrinter = nullptr;
+    QCheckBox* cbPrintEvents = nullptr;
+
     // Extended page: feature flags of the main settings file, one check box each.
     QToolButton* btSaveExtended = nullptr;
 
