@@ -178,18 +178,18 @@ private slots:
         QTest::addColumn<QStringList>("flags");
         QTest::addColumn<QStringList>("titles");
         const QStringList all{"ShowReserves", "ShowOperatorFeatures", "ShowDBList", "ShowSao"};
-        const QString options = "Настройки RAVA", users = "Пользователи RAVA", gateways = "Внешние шлюзы", alarms = "Аварийное Оповещение",
+        const QString options = "Настройки RAVA", monitoring = "Мониторинг", users = "Пользователи RAVA", gateways = "Внешние шлюзы", alarms = "Аварийное Оповещение",
                       emergency = "Аварийное Меню", misc = "Разное", list = "Список БД";
         QTest::newRow("admin, all flags") << 1 << all
-                                          << QStringList{options, users,   gateways, alarms, emergency, "Операторы Терминалов",
+                                          << QStringList{options, users, monitoring, gateways, alarms, emergency, "Операторы Терминалов",
                                                          "Резервирование Терминалов", misc, list};
         QTest::newRow("admin, branding") << 1 << (QStringList(all) << "ShowBranding")
-                                         << QStringList{options, users, gateways, alarms, emergency, "Операторы ВЕЛК",
+                                         << QStringList{options, users, monitoring, gateways, alarms, emergency, "Операторы ВЕЛК",
                                                         "Резервирование ВЕЛК", misc, list};
         QTest::newRow("engineer, all flags")
-            << 2 << all << QStringList{options, gateways, alarms, emergency, "Резервирование Терминалов", misc, list};
-        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{options, users, gateways, emergency, misc};
-        QTest::newRow("engineer, no flags") << 2 << QStringList() << QStringList{options, gateways, emergency, misc};
+            << 2 << all << QStringList{options, monitoring, gateways, alarms, emergency, "Резервирование Терминалов", misc, list};
+        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{options, users, monitoring, gateways, emergency, misc};
+        QTest::newRow("engineer, no flags") << 2 << QStringList() << QStringList{options, monitoring, gateways, emergency, misc};
     }
     void pages()
     {
@@ -654,6 +654,38 @@ private slots:
         QVERIFY(eventPrintingEnabled);
         delete d;
         QCOMPARE(highDpi, QVariant(true));
+    }
+
+    // Monitoring defaults: receivers stored quoted, levels with the file bit; saving and resetting the
+    // terminals' logging reports the terminals whose effective settings changed.
+    void monitoringPage()
+    {
+        QString e;
+        QVERIFY(m_db->dbSetStrOption("SNMP_RECEIVER_ADDRESS", "\"10.0.0.1\"", e));
+        QVERIFY(m_db->dbSetIntOption("LOG_LEVEL", 11, e));
+        QVERIFY(m_db->dbSetElementSetting(m_term[1], "LOG_LEVEL", 2, e));
+        QStringList hosts;
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged").toStringList(); });
+        Ui_SystemSetupDialog* ui = d->form();
+        QCOMPARE(ui->edSNMP_RECEIVER_ADDRESS->text(), QStringLiteral("10.0.0.1"));
+        QCOMPARE(ui->edLOG_LEVEL->value(), 3);
+        QVERIFY(ui->cbLOG_LEVEL->isChecked());
+        ui->edSNMP_RECEIVER_ADDRESS->setText("10.0.0.1,10.0.0.2");
+        ui->edLOG_LEVEL_GUI->setValue((ui->edLOG_LEVEL_GUI->value() + 1) % 8);
+        ui->cbLOG_LEVEL_GUI->setChecked(true);
+        ui->btSaveMonitoring->click();
+        QCOMPARE(m_db->dbGetStrOption("SNMP_RECEIVER_ADDRESS", e), QStringLiteral("\"10.0.0.1,10.0.0.2\""));
+        QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL_GUI", e), 8 + ui->edLOG_LEVEL_GUI->value());
+        QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL", e), 11);
+        ui->btApplyLogging->click();
+        delete d;
+        // Every terminal's GUI level changed; the second terminal also lost its own server level.
+        hosts.sort();
+        QStringList all{QString::number(m_term[0]), QString::number(m_term[1]), QString::number(m_term[2])};
+        all.sort();
+        QCOMPARE(hosts, all);
+        QVERIFY(value("select log_level from tb_se_settings where host_id=?", {m_term[1]}).isNull());
     }
 
     // Feature flags: the file's values with the running ones as defaults, all written back; a main

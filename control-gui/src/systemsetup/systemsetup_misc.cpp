@@ -189,14 +189,5 @@ void SystemSetupDialog::moveDefaultCodec()
 
 void SystemSetupDialog::on_btCodecsApply_clicked()
 {
-    QString error;
-    if (db->dbExecuteInTransaction(
-            QStringLiteral("update tb_se_settings set payloads_audio = null where host_id in (select host_id from "
-                           "tb_sys_elements where se_type_id in (select setypeid from int_get_terminals_typeid))"),
-            std::nullopt, error))
-        showMessageBox(tr("Настройки применены.\nМожет потребоваться обновление конфигурации терминалов."), QString(),
-                       false, this);
-    else
-        showMessageBox(tr("Ошибка применения настроек!\n\n%1").arg(error), QString(), true, this);
-    hostSettingsChanged = true;
+    applyToAllTerminals(QStringLiteral("payloads_audio = null"));
 }

@@ -175,7 +175,7 @@ void SystemSetupDialog::loadPrinters()
     ui->cbPrinters->addItem(tr("< Строчный (матричный) принтер >"));
     if (featureSettings.value(QStringLiteral("ShowSystemPrinters")).toBool())
         ui->cbPrinters->addItems(QPrinterInfo::availablePrinterNames());
-    const int index = ui->cbPrinters->findText(eventPrinterName);
+    const int index = ui->cbPrinters->findText(eventPrinterName, Qt::MatchFixedString);
     ui->cbPrinters->setCurrentIndex(qMax(index, 0));
     if (eventPrinterName.contains(QLatin1Char('/')) || eventPrinterName.contains(QLatin1Char('\\')))
         ui->edPrinter->setText(eventPrinterName);

@@ -249,17 +249,12 @@ void SystemSetupDialog::buildForm()
     grid->addWidget(ui->buttonBox, 2, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    // Pages whose editors live elsewhere keep their place in the list and the tab order.
-    auto plain = [this](QWidget*& page, const char* name, const QString& title) {
-        page = new QWidget;
-        page->setObjectName(QLatin1String(name));
-        ui->tabsMain->addTab(page, title);
-    };
     buildProgramOptionsPage();
     ui->tabsMain->addTab(ui->tabControlMisc, tr("Настройки RAVA"));
     buildUsersPage();
     ui->tabsMain->addTab(ui->tabUsers, tr("Пользователи RAVA"));
-    plain(ui->tabSNMP, "tabSNMP", tr("Мониторинг"));
+    buildMonitoringPage();
+    ui->tabsMain->addTab(ui->tabSNMP, tr("Мониторинг"));
     buildOuterGatewaysPage();
     ui->tabsMain->addTab(ui->tabOuterGw, tr("Внешние шлюзы"));
     buildAlarmsPage();
@@ -315,8 +310,7 @@ void SystemSetupDialog::loadPages()
 {
     QString error;
     dbOptions = db->dbGetOptions(error);
-    bool ok = false;
-    hostSettingsSnapshot = readHostSettings(&ok);
+    loadMonitoringPage();
     loadProgramOptions();
     loadMiscPage();
     loadPrinters();
@@ -330,7 +324,6 @@ void SystemSetupDialog::loadPages()
         removePage(ui->tabOperators);
     }
     // Pages whose editors are not part of this dialog yet are not offered.
-    removePage(ui->tabSNMP);
     if (feature("ShowSao")) {
         loadAlarmVoiceLists();
         loadAlarms(-1);
@@ -380,7 +373,7 @@ void SystemSetupDialog::onPageChanged(int index)
 
 void SystemSetupDialog::intAccept()
 {
-    if (!saveProgramOptions() || !saveMiscSettings() || !savePrinters() || !saveDbProfileList()
+    if (!saveProgramOptions() || !saveMiscSettings() || !savePrinters() || !saveMonitoringSettings() || !saveDbProfileList()
         || !saveExtendedPage())
         return;
     accept();

@@ -71,6 +71,7 @@ private slots:
     void on_btAlarmClone_clicked();
     void on_btAlarmDel_clicked();
     void on_btCodecsApply_clicked();
+    void on_btApplyLogging_clicked();
     void on_cbScreensaver_stateChanged(int state);
     void reserveGroupList_itemSelectionChanged();
     void reserveGroupProp_editingFinished();
@@ -95,6 +96,11 @@ private:
     void buildOuterGatewaysPage();
     void loadOuterGateways(int selectId);
     void restoreOuterGateway(QTreeWidgetItem* item);
+    // Monitoring (systemsetup_monitoring.cpp).
+    void buildMonitoringPage();
+    void loadMonitoringPage();
+    bool saveMonitoringSettings();
+    bool applyToAllTerminals(const QString& columns);
     // Program options and printer (systemsetup_options.cpp).
     void buildProgramOptionsPage();
     void loadProgramOptions();

@@ -57,6 +57,18 @@ struct Ui_SystemSetupDialog
     QToolButton* btOuterGwDel = nullptr;
     QTreeWidget* treeGws = nullptr;
 
+    // Monitoring: SNMP addresses and the terminals' logging defaults.
+    QToolButton* btSaveMonitoring = nullptr;
+    QLineEdit* edSNMP_AGENT_ADDRESS = nullptr;
+    QLineEdit* edSNMP_RECEIVER_ADDRESS = nullptr;
+    QLineEdit* edSYSLOG_ADDRESS = nullptr;
+    QLineEdit* edTERMINAL_IFACES = nullptr;
+    QSpinBox* edLOG_LEVEL = nullptr;
+    QCheckBox* cbLOG_LEVEL = nullptr;
+    QSpinBox* edLOG_LEVEL_GUI = nullptr;
+    QCheckBox* cbLOG_LEVEL_GUI = nullptr;
+    QToolButton* btApplyLogging = nullptr;
+
     // Program options of the control position and its printer.
     QToolButton* btSaveControlMisc = nullptr;
     QSpinBox* edTimezoneDiff = nullptr;
