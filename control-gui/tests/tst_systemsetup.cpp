@@ -5,6 +5,7 @@
 #include "fbtestsupport.h"
 #include "getparamsdialog.h"
 #include "mainwindow.h"
+#include "resourceseditor.h"
 #include "voicepcmfile.h"
 #include "setuphelpers.h"
 #include "systemsetupdialog.h"
@@ -39,6 +40,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -445,6 +447,7 @@ private slots:
     void alarms()
     {
         featureSettings.insert("ShowSao", true);
+        featureSettings.insert("ShowResources", true);
         QVERIFY(run("create exception e_test_refused 'refused by test'"));
         QVERIFY(run("create trigger t_test_path for tb_alarm_paths before update as begin "
                     "if (new.custom_caller = 'boom') then exception e_test_refused; end"));
@@ -498,16 +501,32 @@ private slots:
         QCOMPARE(ui->edAlarmExternalCaller->text(), QString());
         ui->edAlarmPathRepeatCount->setValue(4);
         QCOMPARE(value("select repeat_count from tb_alarm_paths where alarm_id=? and host_id is null", {alarm}).toInt(), 4);
+        // A path to a network resource keeps its name only.
+        onModal([](QWidget* w) {
+            auto* selector = qobject_cast<ResourcesEditor*>(w);
+            QVERIFY(selector);
+            selector->setSelection({"Пожарная"});
+            selector->accept();
+        });
+        ui->btAlarmExternalAddResource->click();
+        QCOMPARE(ui->listAlarmPaths->currentItem()->text(), QStringLiteral("Пожарная"));
+        QVERIFY(value("select custom_address from tb_alarm_paths where alarm_id=? and custom_name='Пожарная'", {alarm})
+                    .isNull());
+        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=? and host_id is null", {alarm}).toInt(), 2);
+        // Adding re-shows the scenario: its external items are new.
+        external = listItem(ui->listAlarmPaths, "Название");
+        QVERIFY(external);
         // Unticking an external path keeps it, excluded.
         external->setCheckState(Qt::Unchecked);
-        QCOMPARE(value("select excluded from tb_alarm_paths where alarm_id=? and host_id is null", {alarm}).toInt(), 1);
+        QCOMPARE(value("select excluded from tb_alarm_paths where alarm_id=? and custom_name='Название'", {alarm}).toInt(),
+                 1);
 
         // Clone: the copy has both paths; delete the original.
         ui->btAlarmClone->click();
         QCOMPARE(ui->listAlarms->count(), 2);
         const int copy = ui->listAlarms->currentItem()->data(Qt::UserRole).toInt();
         QVERIFY(copy != alarm);
-        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=?", {copy}).toInt(), 2);
+        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=?", {copy}).toInt(), 3);
         QVERIFY(listItem(ui->listAlarmPaths, "Пульт А")->checkState() == Qt::Checked);
         onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
         ui->listAlarms->setCurrentRow(0);
@@ -798,6 +817,17 @@ private slots:
                          .toString(),
                      QStringLiteral("Пожарные/101,102"));
         QCOMPARE(ui->listEMButtons->item(1)->text(), QStringLiteral("Пожарные"));
+        // The resource selector starts with the typed addresses and hands back its list.
+        onModal([](QWidget* w) {
+            auto* selector = qobject_cast<ResourcesEditor*>(w);
+            QVERIFY(selector);
+            QCOMPARE(selector->selectedResourceNames(INT_MAX), (QStringList{"101", "102"}));
+            selector->setSelection({"Диспетчер"});
+            selector->accept();
+        });
+        ui->btEMBtnAddr->click();
+        QTRY_COMPARE(value("select btn_address from tb_emerg_buttons where btn_id=?", {second}).toString(),
+                     QStringLiteral("101,102,Диспетчер"));
         onModal(closeBox);
         ui->edEMBtnName->setPlainText("a|b");
         QTRY_COMPARE(m_seen.size(), 1);

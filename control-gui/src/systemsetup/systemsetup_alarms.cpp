@@ -1,6 +1,8 @@
 // The alarm page: alarm scenarios (signal, message, button colours) and whom each one calls.
 #include "systemsetupdialog.h"
 
+#include "appstate.h"
+#include "resourceseditor.h"
 #include "setuphelpers.h"
 #include "systemsetupform.h"
 #include "textformat.h"
@@ -193,7 +195,12 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->btAlarmExternalDel =
         makeSetupToolButton(paths, "btAlarmExternalDel", QString(), ":/images/delete_red.png", 0, 28, QStyle::SP_TrashIcon);
     ui->btAlarmExternalDel->setToolTip(tr("Удалить внешнего абонента"));
-    for (QWidget* w : {ui->btAlarmListCheckAll, ui->btAlarmListCheckNone, ui->btAlarmExternalAdd, ui->btAlarmExternalDel})
+    ui->btAlarmExternalAddResource = makeSetupToolButton(paths, "btAlarmExternalAddResource", QString(),
+                                                         ":/images/details.png", 0, 28, QStyle::SP_FileDialogDetailedView);
+    ui->btAlarmExternalAddResource->setToolTip(tr("Добавить внешнего абонента из Ресурсов Сети"));
+    ui->btAlarmExternalAddResource->setVisible(featureSettings.value(QStringLiteral("ShowResources")).toBool());
+    for (QWidget* w : {ui->btAlarmListCheckAll, ui->btAlarmListCheckNone, ui->btAlarmExternalAdd,
+                       ui->btAlarmExternalAddResource, ui->btAlarmExternalDel})
         buttons->addWidget(w);
     buttons->addStretch();
     grid->addLayout(buttons, 1, 1);
@@ -267,6 +274,8 @@ void SystemSetupDialog::buildAlarmsPage()
     connect(ui->listAlarmPaths, &QListWidget::itemChanged, this, &SystemSetupDialog::alarmPathsList_itemChanged);
     connect(ui->btAlarmExternalAdd, &QToolButton::clicked, this, &SystemSetupDialog::alarmPathsExternalAdd_clicked);
     connect(ui->btAlarmExternalDel, &QToolButton::clicked, this, &SystemSetupDialog::alarmPathsExternalDel_clicked);
+    connect(ui->btAlarmExternalAddResource, &QToolButton::clicked, this,
+            &SystemSetupDialog::alarmPathsExternalAddResource);
     for (QLineEdit* e : {ui->edAlarmExternalName, ui->edAlarmExternalAddress, ui->edAlarmExternalCaller})
         connect(e, &QLineEdit::textEdited, this, &SystemSetupDialog::alarmPathsExternal_editingFinished);
     connect(ui->btAlarmListCheckAll, &QToolButton::clicked, this, &SystemSetupDialog::alarmPathsListCheckAll_clicked);
@@ -579,6 +588,26 @@ void SystemSetupDialog::alarmPathsExternalAdd_clicked()
     alarmStatement(QStringLiteral("insert into tb_alarm_paths (alarm_id, host_id, custom_address, custom_name, repeat_count) "
                                   " values (?, ?, ?, ?, ?)"),
                    {alarm, QVariant(QVariant::Int), QStringLiteral("sip:123@192.168.12.1"), tr("Название"), 1});
+    alarmList_itemSelectionChanged();
+    if (ui->listAlarmPaths->count() > 0)
+        ui->listAlarmPaths->setCurrentRow(ui->listAlarmPaths->count() - 1);
+}
+
+void SystemSetupDialog::alarmPathsExternalAddResource()
+{
+    const int alarm = selectedAlarmId();
+    if (alarm < 0)
+        return;
+    ResourcesEditor selector(2, db, {}, -1, this);
+    if (selector.exec() != QDialog::Accepted)
+        return;
+    const QStringList names = selector.selectedResourceNames(INT_MAX);
+    if (names.isEmpty())
+        return;
+    for (const QString& name : names)
+        alarmStatement(QStringLiteral("insert into tb_alarm_paths (alarm_id, host_id, custom_name, repeat_count)  "
+                                      "values (?, ?, ?, ?)"),
+                       {alarm, QVariant(QVariant::Int), name, 1});
     alarmList_itemSelectionChanged();
     if (ui->listAlarmPaths->count() > 0)
         ui->listAlarmPaths->setCurrentRow(ui->listAlarmPaths->count() - 1);

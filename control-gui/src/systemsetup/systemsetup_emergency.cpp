@@ -2,12 +2,14 @@
 // menus of scenarios. Edits are stored 500 ms after the last change.
 #include "systemsetupdialog.h"
 
+#include "resourceseditor.h"
 #include "setuphelpers.h"
 #include "systemsetupform.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
 
 #include <QCoreApplication>
+#include <climits>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -173,7 +175,15 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     ui->edEMBtnAddr->setMinimumWidth(350);
     ui->edEMBtnAddr->setMaximumWidth(400);
     ui->edEMBtnAddr->setFont(QFont(QStringLiteral("Courier New"), 12));
-    form->addRow(tr("Адрес для исходящего вызова"), ui->edEMBtnAddr);
+    auto* addressRow = new QHBoxLayout;
+    addressRow->addWidget(ui->edEMBtnAddr);
+    ui->btEMBtnAddr = makeSetupToolButton(ui->gbEMButtonParams, "btEMBtnAddr", QStringLiteral("..."),
+                                          ":/images/details.png", 28, 28);
+    ui->btEMBtnAddr->setFixedSize(28, 28);
+    ui->btEMBtnAddr->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addressRow->addWidget(ui->btEMBtnAddr);
+    addressRow->addStretch();
+    form->addRow(tr("Адрес для исходящего вызова"), addressRow);
     grid->addWidget(ui->gbEMButtonParams, 1, 1, 1, 2);
     grid->setColumnStretch(2, 1);
     ui->tabsEmergencyMenu->addTab(buttons, QIcon(QStringLiteral(":/images/user.png")), tr("Адресаты"));
@@ -308,6 +318,7 @@ void SystemSetupDialog::activateEmergencyMenuPage()
     connect(ui->listEMButtons, &QListWidget::itemSelectionChanged, this, &SystemSetupDialog::showEmergencyButton);
     connect(ui->edEMBtnName, &QPlainTextEdit::textChanged, emButtonSaveTimer, qOverload<>(&QTimer::start));
     connect(ui->edEMBtnAddr, &QLineEdit::textChanged, emButtonSaveTimer, qOverload<>(&QTimer::start));
+    connect(ui->btEMBtnAddr, &QToolButton::clicked, this, &SystemSetupDialog::pickEmergencyButtonAddress);
 
     // Scenarios.
     connect(ui->btEMScenarioAdd, &QToolButton::clicked, this, [this] {
@@ -642,6 +653,16 @@ void SystemSetupDialog::moveEmergencyListItems(bool scenarioButtons)
     QMetaObject::invokeMethod(entry, "itemSelectionChanged", Qt::QueuedConnection);
     (scenarioButtons ? ui->lEMScenarioButtonsCount : ui->lEMMenuScenariosCount)->setText(QString::number(entry->count()));
     (scenarioButtons ? emScenarioSaveTimer : emMenuSaveTimer)->start();
+}
+
+void SystemSetupDialog::pickEmergencyButtonAddress()
+{
+    ResourcesEditor selector(1, db, {}, -1, this);
+    selector.setSelection(ui->edEMBtnAddr->text().split(QLatin1Char(','), Qt::SkipEmptyParts));
+    if (selector.exec() != QDialog::Accepted)
+        return;
+    // The changed text restarts the save timer: the addressee is stored 500 ms later.
+    ui->edEMBtnAddr->setText(selector.selectedResourceNames(INT_MAX).join(QLatin1Char(',')));
 }
 
 void SystemSetupDialog::moveEmergencyEntryRow(QListWidget* list, bool up)

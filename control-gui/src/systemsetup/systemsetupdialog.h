@@ -62,6 +62,7 @@ private slots:
     void alarmPathsList_itemChanged(QListWidgetItem* item);
     void alarmPathsExternalAdd_clicked();
     void alarmPathsExternalDel_clicked();
+    void alarmPathsExternalAddResource();
     void alarmPathsExternal_editingFinished();
     void alarmPathParams_editingFinished();
     void alarmProp_editingFinished();
@@ -142,6 +143,7 @@ private:
     void saveEmergencyMenu();
     void deleteEmergencyEntry(QListWidget* list, int idRole, const QString& question, const QString& sql);
     void moveEmergencyListItems(bool scenarioButtons);
+    void pickEmergencyButtonAddress();
     void moveEmergencyEntryRow(QListWidget* list, bool up);
     bool rewriteEmergencyList(const QString& deleteSql, const QString& insertSql, int ownerId, QListWidget* list,
                               int idRole, QString& error);

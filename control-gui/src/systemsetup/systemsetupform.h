@@ -117,6 +117,7 @@ struct Ui_SystemSetupDialog
     QToolButton* btAlarmListCheckNone = nullptr;
     QToolButton* btAlarmExternalAdd = nullptr;
     QToolButton* btAlarmExternalDel = nullptr;
+    QToolButton* btAlarmExternalAddResource = nullptr;
     QWidget* pAlarmExternal = nullptr;
     QLineEdit* edAlarmExternalName = nullptr;
     QLineEdit* edAlarmExternalAddress = nullptr;
@@ -134,6 +135,7 @@ struct Ui_SystemSetupDialog
     QGroupBox* gbEMButtonParams = nullptr;
     QPlainTextEdit* edEMBtnName = nullptr;
     QLineEdit* edEMBtnAddr = nullptr;
+    QToolButton* btEMBtnAddr = nullptr;
     QToolButton* btEMScenarioAdd = nullptr;
     QToolButton* btEMScenarioDel = nullptr;
     QListWidget* listEMScenarios = nullptr;
