@@ -513,6 +513,17 @@ private slots:
         QVERIFY(value("select custom_address from tb_alarm_paths where alarm_id=? and custom_name='Пожарная'", {alarm})
                     .isNull());
         QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=? and host_id is null", {alarm}).toInt(), 2);
+        // An element from the element menu becomes an external path to its address.
+        QAction* element = nullptr;
+        for (QAction* a : d->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Пульт В"))
+                element = a;
+        QVERIFY(element);
+        element->trigger();
+        QCOMPARE(ui->listAlarmPaths->currentItem()->toolTip(), QStringLiteral("sip:10.1.1.23"));
+        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=? and custom_address='sip:10.1.1.23'", {alarm})
+                     .toInt(),
+                 1);
         // Adding re-shows the scenario: its external items are new.
         external = listItem(ui->listAlarmPaths, "Название");
         QVERIFY(external);
@@ -526,7 +537,7 @@ private slots:
         QCOMPARE(ui->listAlarms->count(), 2);
         const int copy = ui->listAlarms->currentItem()->data(Qt::UserRole).toInt();
         QVERIFY(copy != alarm);
-        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=?", {copy}).toInt(), 3);
+        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=?", {copy}).toInt(), 4);
         QVERIFY(listItem(ui->listAlarmPaths, "Пульт А")->checkState() == Qt::Checked);
         onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
         ui->listAlarms->setCurrentRow(0);

@@ -8,6 +8,7 @@
 #include "textformat.h"
 #include "zurvdatabase.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -199,8 +202,11 @@ void SystemSetupDialog::buildAlarmsPage()
                                                          ":/images/details.png", 0, 28, QStyle::SP_FileDialogDetailedView);
     ui->btAlarmExternalAddResource->setToolTip(tr("Добавить внешнего абонента из Ресурсов Сети"));
     ui->btAlarmExternalAddResource->setVisible(featureSettings.value(QStringLiteral("ShowResources")).toBool());
+    ui->btAlarmExternalAddSe = makeSetupToolButton(paths, "btAlarmExternalAddSe", QString(), ":/images/adddevice.png", 0,
+                                                   28, QStyle::SP_ComputerIcon);
+    ui->btAlarmExternalAddSe->setToolTip(tr("Добавить внешнего абонента на базе данных системного объекта"));
     for (QWidget* w : {ui->btAlarmListCheckAll, ui->btAlarmListCheckNone, ui->btAlarmExternalAdd,
-                       ui->btAlarmExternalAddResource, ui->btAlarmExternalDel})
+                       ui->btAlarmExternalAddResource, ui->btAlarmExternalAddSe, ui->btAlarmExternalDel})
         buttons->addWidget(w);
     buttons->addStretch();
     grid->addLayout(buttons, 1, 1);
@@ -276,6 +282,10 @@ void SystemSetupDialog::buildAlarmsPage()
     connect(ui->btAlarmExternalDel, &QToolButton::clicked, this, &SystemSetupDialog::alarmPathsExternalDel_clicked);
     connect(ui->btAlarmExternalAddResource, &QToolButton::clicked, this,
             &SystemSetupDialog::alarmPathsExternalAddResource);
+    connect(ui->btAlarmExternalAddSe, &QToolButton::clicked, this, [this] {
+        if (alarmElementMenu)
+            alarmElementMenu->exec(ui->btAlarmExternalAddSe->mapToGlobal(QPoint(0, ui->btAlarmExternalAddSe->height())));
+    });
     for (QLineEdit* e : {ui->edAlarmExternalName, ui->edAlarmExternalAddress, ui->edAlarmExternalCaller})
         connect(e, &QLineEdit::textEdited, this, &SystemSetupDialog::alarmPathsExternal_editingFinished);
     connect(ui->btAlarmListCheckAll, &QToolButton::clicked, this, &SystemSetupDialog::alarmPathsListCheckAll_clicked);
@@ -608,6 +618,79 @@ void SystemSetupDialog::alarmPathsExternalAddResource()
         alarmStatement(QStringLiteral("insert into tb_alarm_paths (alarm_id, host_id, custom_name, repeat_count)  "
                                       "values (?, ?, ?, ?)"),
                        {alarm, QVariant(QVariant::Int), name, 1});
+    alarmList_itemSelectionChanged();
+    if (ui->listAlarmPaths->count() > 0)
+        ui->listAlarmPaths->setCurrentRow(ui->listAlarmPaths->count() - 1);
+}
+
+// Element types grouped by device category, each with the elements that have an address.
+void SystemSetupDialog::buildAlarmElementMenu()
+{
+    alarmElementMenu = new QMenu(ui->btAlarmExternalAddSe->toolTip(), this);
+    alarmElementMenu->setIcon(QIcon(QStringLiteral(":/images/adddevice.png")));
+    struct Type
+    {
+        int id;
+        QString name;
+        QIcon icon;
+    };
+    QList<Type> types;
+    if (QSqlQuery* q = db->dbQuery(
+            QStringLiteral("select se_type_id, se_type_desc, se_type_icon from tb_sys_element_types order by se_type_id"))) {
+        while (q->next()) {
+            QPixmap pixmap;
+            pixmap.loadFromData(q->value(2).toByteArray());
+            types << Type{q->value(0).toInt(), q->value(1).toString(), QIcon(pixmap)};
+        }
+        delete q;
+    }
+    QMenu* category = nullptr;
+    QMenu* other = nullptr;
+    int lastCategory = -1;
+    for (const Type& type : types) {
+        const int c = elementTypeCategory.value(type.id, 1000);
+        QMenu* parent = nullptr;
+        if (c >= 0 && c <= 7) {
+            if (!category || c != lastCategory)
+                category = alarmElementMenu->addMenu(elementCategoryNames.value(c));
+            lastCategory = c;
+            parent = category;
+        } else {
+            if (!other)
+                other = alarmElementMenu->addMenu(elementCategoryNames.value(1000));
+            parent = other;
+        }
+        auto* typeMenu = new QMenu(QString(type.name).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
+        typeMenu->setIcon(type.icon);
+        if (QSqlQuery* q = db->dbExec(QStringLiteral("select se.se_desc, ip.host_ip from tb_sys_elements se join "
+                                                     "tb_ip_address ip on (ip.host_id = se.host_id) "
+                                                     "where se.se_type_id = ? order by se.se_desc"),
+                                      QVariantList{type.id})) {
+            while (q->next() && !q->value(0).isNull()) {
+                QAction* a = typeMenu->addAction(type.icon, q->value(0).toString().simplified());
+                a->setData(q->value(1).toString());
+                connect(a, &QAction::triggered, this, &SystemSetupDialog::alarmPathsExternalAddSe);
+            }
+            delete q;
+        }
+        if (typeMenu->actions().isEmpty())
+            delete typeMenu;
+        else
+            parent->addMenu(typeMenu);
+    }
+    hideEmptySubmenus(alarmElementMenu);
+}
+
+void SystemSetupDialog::alarmPathsExternalAddSe()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    const int alarm = selectedAlarmId();
+    if (!action || alarm < 0)
+        return;
+    alarmStatement(QStringLiteral("insert into tb_alarm_paths (alarm_id, host_id, custom_address, custom_name, repeat_count) "
+                                  " values (?, ?, ?, ?, ?)"),
+                   {alarm, QVariant(QVariant::Int), QStringLiteral("sip:%1").arg(action->data().toString()),
+                    action->text(), 1});
     alarmList_itemSelectionChanged();
     if (ui->listAlarmPaths->count() > 0)
         ui->listAlarmPaths->setCurrentRow(ui->listAlarmPaths->count() - 1);

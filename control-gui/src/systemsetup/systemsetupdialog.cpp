@@ -325,6 +325,7 @@ void SystemSetupDialog::loadPages()
     }
     // Pages whose editors are not part of this dialog yet are not offered.
     if (feature("ShowSao")) {
+        buildAlarmElementMenu();
         loadAlarmVoiceLists();
         loadAlarms(-1);
     } else {

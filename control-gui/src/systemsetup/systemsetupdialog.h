@@ -63,6 +63,7 @@ private slots:
     void alarmPathsExternalAdd_clicked();
     void alarmPathsExternalDel_clicked();
     void alarmPathsExternalAddResource();
+    void alarmPathsExternalAddSe();
     void alarmPathsExternal_editingFinished();
     void alarmPathParams_editingFinished();
     void alarmProp_editingFinished();
@@ -126,6 +127,7 @@ private:
     int selectedAlarmId() const;
     void styleAlarmColourButtons(bool enabled);
     void pickAlarmButtonColor();
+    void buildAlarmElementMenu();
     bool alarmStatement(const QString& sql, const QVariantList& values);
     // Alarm signal test playback (systemsetup_alarmtest.cpp).
     void playAlarmPcmFile(const QString& path);
@@ -197,6 +199,7 @@ private:
     QHash<int, int> groupSizeSnapshot;
     QHash<int, QString> roleNames;
     QList<QAudioOutput*> alarmOutputs;
+    QMenu* alarmElementMenu = nullptr;
     QTimer* emButtonSaveTimer = nullptr;
     QTimer* emScenarioSaveTimer = nullptr;
     QTimer* emMenuSaveTimer = nullptr;

@@ -118,6 +118,7 @@ struct Ui_SystemSetupDialog
     QToolButton* btAlarmExternalAdd = nullptr;
     QToolButton* btAlarmExternalDel = nullptr;
     QToolButton* btAlarmExternalAddResource = nullptr;
+    QToolButton* btAlarmExternalAddSe = nullptr;
     QWidget* pAlarmExternal = nullptr;
     QLineEdit* edAlarmExternalName = nullptr;
     QLineEdit* edAlarmExternalAddress = nullptr;
