@@ -9,7 +9,7 @@
 #include "eventlanguagedictionary.h"
 #include "fbtestsupport.h"
 #include "simplelistselectdialog.h"
-#include "voicepcmtempfile.h"
+#include "voicepcmfile.h"
 #include "voiceselectdialog.h"
 #include "zurvdatabase.h"
 

@@ -19,6 +19,7 @@
 #include "mainwindowform.h"
 #include "prober.h"
 #include "snmpcontrolserver.h"
+#include "systemsetupdialog.h"
 #include "terminallink/p1manager.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
@@ -175,6 +176,9 @@ MainWindow::MainWindow(QWidget* parent)
     ui->splitterMainVert->setSizes({600, 150});
     delete ui->pScenePlaceholder;
     ui->pScenePlaceholder = nullptr;
+
+    // The system setup dialog: one instance, brought to the front by a second command.
+    connect(ui->miSetup, &QAction::triggered, this, [this] { SystemSetupDialog::openFor(this, m_db); });
 
     for (QAction* a : {ui->acPowerRestartApp, ui->acPowerCloseApp, ui->acPowerRestart, ui->acPowerShutdown})
         connect(a, &QAction::triggered, this, &MainWindow::acPowerTriggered);

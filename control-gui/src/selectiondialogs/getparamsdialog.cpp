@@ -67,3 +67,14 @@ QString GetParamsDialog::value(int index) const
     const auto* edit = findChild<QLineEdit*>(QStringLiteral("edit_%1").arg(index));
     return edit ? edit->text() : QString();
 }
+
+QLineEdit* GetParamsDialog::edit(int index) const
+{
+    return findChild<QLineEdit*>(QStringLiteral("edit_%1").arg(index));
+}
+
+void GetParamsDialog::setPasswordField(int index)
+{
+    if (QLineEdit* line = edit(index))
+        line->setEchoMode(QLineEdit::Password);
+}

@@ -3,7 +3,7 @@
 #include "appstate.h"
 #include "controlsettings.h"
 #include "scriptrunner.h"
-#include "voicepcmtempfile.h"
+#include "voicepcmfile.h"
 #include "zurvdatabase.h"
 
 #include <QAudioDeviceInfo>

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Decodes an A-law voice file (G.711, 8000 Hz) into a temporary file of signed 16-bit
+// little-endian PCM in the program's temporary directory ("voicepcm_XXXXXX.tmp"), for the
+// preview players. Returns the new file's path, or the source path when decoding failed. With
+// stereo every sample is written twice; with removeSource the source goes once it is read.
+QString makeVoicePcmTempFile(const QString& sourcePath, bool stereo, bool removeSource);
+
+// G.711 A-law expansion of one byte to a 16-bit sample.
+qint16 alawSampleToPcm(quint8 alaw);

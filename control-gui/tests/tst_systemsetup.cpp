@@ -1,0 +1,1171 @@
+#include "appstate.h"
+#include "cguidbtestutil.h"
+#include "cguitestsupport.h"
+#include "createsyselementdialog.h"
+#include "fbtestsupport.h"
+#include "getparamsdialog.h"
+#include "mainwindow.h"
+#include "resourceseditor.h"
+#include "voicepcmfile.h"
+#include "setuphelpers.h"
+#include "systemsetupdialog.h"
+#include "systemsetupform.h"
+#include "zurvdatabase.h"
+
+#include <QAction>
+#include <QAudioDeviceInfo>
+#include <QComboBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <climits>
+#include <functional>
+#include <memory>
+
+// Stands for the main window: receives the change report while the dialog is destroyed.
+class FakeMainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    QVariantList reports; // "vertrig" and "hostschanged" per report
+public slots:
+    void editorDestroyed(QObject* editor)
+    {
+        reports << editor->property("vertrig") << editor->property("hostschanged");
+    }
+};
+
+// The system setup dialog's pages and the create element dialog on a patched database.
+class TestSystemSetup : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    int m_copy = 0;
+    std::unique_ptr<ZURVDatabase> m_db;
+    std::unique_ptr<QSignalSpy> m_log;
+    QStringList m_seen; // texts of the message boxes answered
+    int m_term[3] = {};
+
+    QVariant value(const QString& sql, const QVariantList& values = {})
+    {
+        return CguiDbTest::value(*m_db, sql, values);
+    }
+    QStringList column(const QString& sql, const QVariantList& values = {})
+    {
+        return CguiDbTest::column(*m_db, sql, values);
+    }
+    bool run(const QString& sql, const QVariantList& values = {})
+    {
+        QString e;
+        const bool ok = m_db->dbExecuteInTransaction(sql, values, e);
+        if (!ok)
+            qWarning() << sql << e;
+        return ok;
+    }
+    // Answers the next modal dialog; message box texts are noted.
+    void onModal(std::function<void(QWidget*)> handler)
+    {
+        CguiDbTest::onModal(this, [this, handler](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                m_seen << box->text();
+            handler(modal);
+        });
+    }
+    static void closeBox(QWidget* box)
+    {
+        static_cast<QDialog*>(box)->done(QMessageBox::Ok);
+    }
+    static void answer(QWidget* box, const QString& text)
+    {
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+            if (b->text() == text) {
+                b->click();
+                return;
+            }
+    }
+    QStringList logText() const
+    {
+        QStringList out;
+        for (const QList<QVariant>& call : *m_log)
+            out << call.value(0).toString();
+        return out;
+    }
+    static QStringList pageTitles(SystemSetupDialog& d)
+    {
+        QStringList out;
+        for (int i = 0; i < d.form()->listTabs->count(); ++i)
+            out << d.form()->listTabs->item(i)->text();
+        return out;
+    }
+    static QTreeWidgetItem* userItem(SystemSetupDialog& d, const QString& name)
+    {
+        const auto found = d.form()->treeUsers->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    static QListWidgetItem* listItem(QListWidget* list, const QString& text)
+    {
+        const auto found = list->findItems(text, Qt::MatchStartsWith);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        if (!FbTest::prepareEmbedded(&reason))
+            QSKIP(qPrintable(reason));
+        Q_INIT_RESOURCE(controlgui);
+        Q_INIT_RESOURCE(scheme);
+        geoConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("geo.conf"));
+        tmpDir = QDir(m_dir.path()).filePath(QStringLiteral("tmp"));
+        QDir().mkpath(tmpDir);
+        applicationTitle = QStringLiteral("ЗУРВ RAVA");
+    }
+
+    void init()
+    {
+        m_file = QDir(m_dir.path()).filePath(QStringLiteral("ss-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(m_file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_db = std::make_unique<ZURVDatabase>(QString(), m_file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        m_term[0] = value("select host_id from add_sys_element('10.1.1.21', 1, 'Пульт Б')").toInt();
+        m_term[1] = value("select host_id from add_sys_element('10.1.1.22', 16, 'Пульт А')").toInt();
+        m_term[2] = value("select host_id from add_sys_element('10.1.1.23', 1, 'Пульт В')").toInt();
+        QVERIFY(m_term[0] > 0 && m_term[1] > 0 && m_term[2] > 0);
+        dbConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("control-gui_db.conf"));
+        QFile::remove(dbConfigFile);
+        featureSettings.clear();
+        currentUserId = 0;
+        currentUserRole = 1;
+        currentUserName = QStringLiteral("root");
+        m_log = std::make_unique<QSignalSpy>(m_db.get(), &ZURVDatabase::LogMsg);
+        m_seen.clear();
+    }
+
+    void cleanup()
+    {
+        m_log.reset();
+        m_db.reset();
+        QFile::remove(m_file);
+    }
+
+    // The page list follows the role and the feature flags; choosing a row shows its page.
+    void pages_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList all{"ShowReserves", "ShowOperatorFeatures", "ShowDBList", "ShowSao"};
+        const QString options = "Настройки RAVA", monitoring = "Мониторинг", users = "Пользователи RAVA", gateways = "Внешние шлюзы", alarms = "Аварийное Оповещение",
+                      emergency = "Аварийное Меню", misc = "Разное", list = "Список БД";
+        QTest::newRow("admin, all flags") << 1 << all
+                                          << QStringList{options, users, monitoring, gateways, alarms, emergency, "Операторы Терминалов",
+                                                         "Резервирование Терминалов", misc, list};
+        QTest::newRow("admin, branding") << 1 << (QStringList(all) << "ShowBranding")
+                                         << QStringList{options, users, monitoring, gateways, alarms, emergency, "Операторы ВЕЛК",
+                                                        "Резервирование ВЕЛК", misc, list};
+        QTest::newRow("engineer, all flags")
+            << 2 << all << QStringList{options, monitoring, gateways, alarms, emergency, "Резервирование Терминалов", misc, list};
+        QTest::newRow("admin, no flags") << 1 << QStringList() << QStringList{options, users, monitoring, gateways, emergency, misc};
+        QTest::newRow("engineer, no flags") << 2 << QStringList() << QStringList{options, monitoring, gateways, emergency, misc};
+    }
+    void pages()
+    {
+        QFETCH(int, role);
+        QFETCH(QStringList, flags);
+        QFETCH(QStringList, titles);
+        currentUserRole = role;
+        for (const QString& f : flags)
+            featureSettings.insert(f, true);
+        SystemSetupDialog d(m_db.get());
+        QCOMPARE(pageTitles(d), titles);
+        QCOMPARE(d.form()->tabsMain->count(), titles.size());
+        QCOMPARE(d.windowTitle(), QStringLiteral("ЗУРВ RAVA - основные системные настройки"));
+        QVERIFY(d.form()->tabsMain->tabBar()->isHidden());
+        QCOMPARE(d.form()->buttonBox->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Закрыть"));
+        QTRY_COMPARE(d.form()->lPageTitle->text(), titles.first());
+        const int last = titles.size() - 1;
+        d.form()->listTabs->setCurrentRow(last);
+        QCOMPARE(d.form()->tabsMain->currentIndex(), last);
+        QCOMPARE(d.form()->lPageTitle->text(), titles.last());
+        // From code: the list follows without its selection signal.
+        QSignalSpy listSignal(d.form()->listTabs, &QListWidget::itemSelectionChanged);
+        d.form()->tabsMain->setCurrentIndex(0);
+        QCOMPARE(d.form()->listTabs->currentRow(), 0);
+        QCOMPARE(listSignal.count(), 0);
+    }
+
+    // A second menu command brings the open dialog to the front; closing it reports to the window.
+    void openOnce()
+    {
+        FakeMainWindow main;
+        SystemSetupDialog* d = SystemSetupDialog::openFor(&main, m_db.get());
+        QVERIFY(d->isVisible());
+        QVERIFY(d->testAttribute(Qt::WA_DeleteOnClose));
+        d->hide();
+        QCOMPARE(SystemSetupDialog::openFor(&main, m_db.get()), d);
+        QVERIFY(d->isVisible());
+        QPointer<SystemSetupDialog> guard(d);
+        d->close();
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(main.reports, (QVariantList{false, QVariant()}));
+    }
+
+    void helpers()
+    {
+        QListWidget list;
+        for (const char* t : {"10", "abc", "9", "-5", "3"})
+            list.addItem(new SimpleSortedListWidgetItem(QString::fromLatin1(t)));
+        list.sortItems();
+        QStringList order;
+        for (int i = 0; i < list.count(); ++i)
+            order << list.item(i)->text();
+        QCOMPARE(order, (QStringList{"-5", "3", "9", "10", "abc"}));
+        QCOMPARE(uniqueList({"1", "2", "1", "3", "2"}), (QStringList{"1", "2", "3"}));
+        QCOMPARE(buttonGradientStyle(Qt::red, QColor(0, 0, 16), Qt::white),
+                 QStringLiteral("background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #ff0000, "
+                                "stop: 1 #000010); color: #ffffff; font-weight: bold;"));
+        QVERIFY(exportedNameError(QStringLiteral("Группа 1")).isEmpty());
+        for (const char* bad : {"a|b", "a,b", "a-->b"})
+            QVERIFY(!exportedNameError(QString::fromLatin1(bad)).isEmpty());
+        QVERIFY(exportedNameError(QStringLiteral("a->b")).isEmpty());
+    }
+
+    // Add through the role menu, log in with it, edit, refuse a rename without password, delete;
+    // no password or digest reaches the statement log.
+    void users()
+    {
+        QString e0;
+        const int boss = m_db->dbAddUser(-1, "boss", "pw0", 1, 0, 0, false, e0);
+        QVERIFY(boss > 0);
+        currentUserId = boss;
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        QVERIFY(!userItem(d, "vivu_derudar"));
+        QVERIFY(userItem(d, "boss"));
+        // Own account: not deletable.
+        userItem(d, "boss")->setSelected(true);
+        QVERIFY(!ui->btUserDel->isEnabled());
+        QVERIFY(ui->btUserEdit->isEnabled());
+
+        QAction* technician = nullptr;
+        for (QAction* a : ui->btUserAdd->menu()->actions())
+            if (a->data().toInt() == 3)
+                technician = a;
+        QVERIFY(technician);
+        onModal([](QWidget* w) {
+            auto* form = qobject_cast<GetParamsDialog*>(w);
+            QVERIFY(form);
+            form->edit(0)->setText("tech2");
+            form->edit(1)->setText("secret-1");
+            form->accept();
+        });
+        technician->trigger();
+        QTreeWidgetItem* tech = userItem(d, "tech2");
+        QVERIFY(tech);
+        QVERIFY(tech->isSelected());
+        QString e;
+        QCOMPARE(m_db->userLogin("tech2", "secret-1", "test", 1, e).userId, tech->data(0, Qt::UserRole).toInt());
+        QCOMPARE(m_db->userLogin("tech2", "wrong", "test", 1, e).userId, -1);
+
+        // Edit: the rights panel for a technician; save the reboot right with the password unchanged.
+        ui->tabsMain->setCurrentWidget(ui->tabUsers);
+        ui->btUserEdit->click();
+        d.show();
+        CguiTest::writeScreenshot(&d, QStringLiteral("systemsetup-users.png"));
+        QVERIFY(ui->gbUserEdit->isVisibleTo(&d));
+        QVERIFY(ui->pUserRights->isVisibleTo(&d));
+        QCOMPARE(ui->edUserPwd->text(), QStringLiteral("jqslabta"));
+        const QString digest = value("select user_password from tb_users where user_name='tech2'").toString();
+        ui->cbAllowTerminalReboot->click();
+        QVERIFY(ui->btUserSave->isEnabled());
+        ui->btUserSave->click();
+        QCOMPARE(value("select user_options from tb_users where user_name='tech2'").toInt(), 1);
+        QCOMPARE(value("select user_password from tb_users where user_name='tech2'").toString(), digest);
+
+        // A rename needs the password (the digest covers the name).
+        ui->edUserName->end(false);
+        QTest::keyClicks(ui->edUserName, "x");
+        onModal(closeBox);
+        ui->btUserSave->click();
+        QCOMPARE(m_seen.size(), 1);
+        QCOMPARE(value("select count(*) from tb_users where user_name='tech2'").toInt(), 1);
+        QTest::keyClicks(ui->edUserPwd, "9");
+        QTest::keyClicks(ui->edUserPwd2, "9");
+        ui->edUserPwd->setText("new-pw");
+        ui->edUserPwd2->setText("new-pw");
+        ui->btUserSave->click();
+        QCOMPARE(tech->text(0), QStringLiteral("tech2x"));
+        QCOMPARE(m_db->userLogin("tech2x", "new-pw", "test", 1, e).userId, tech->data(0, Qt::UserRole).toInt());
+
+        // Mismatching confirmation is refused.
+        QTest::keyClicks(ui->edUserPwd, "a");
+        QCOMPARE(ui->btUserSave->styleSheet(), QStringLiteral("color: red;"));
+        onModal(closeBox);
+        ui->btUserSave->click();
+        QCOMPARE(m_seen.last(), QStringLiteral("Введенный пароль не совпадает с подтверждением!\nПроверьте правильность ввода."));
+
+        // Delete after the question.
+        const int techId = tech->data(0, Qt::UserRole).toInt();
+        ui->treeUsers->clearSelection();
+        tech->setSelected(true);
+        QVERIFY(ui->btUserDel->isEnabled());
+        QVERIFY(!ui->gbUserEdit->isVisibleTo(&d));
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->btUserDel->click();
+        QCOMPARE(value("select count(*) from tb_users where user_id=?", {techId}).toInt(), 0);
+        QVERIFY(!userItem(d, "tech2x"));
+
+        for (const QString& line : logText()) {
+            QVERIFY2(!line.contains("secret-1") && !line.contains("new-pw") && !line.contains(digest), qPrintable(line));
+        }
+    }
+
+    // The last administrator cannot be deleted; the logged-in user is refused on its own.
+    void lastAdministrator()
+    {
+        QVERIFY(run("update tb_users set user_role=2 where user_id=0"));
+        QString e0;
+        const int boss = m_db->dbAddUser(-1, "boss", "pw0", 1, 0, 0, false, e0);
+        QVERIFY(boss > 0);
+        currentUserId = 0;
+        SystemSetupDialog d(m_db.get());
+        userItem(d, "boss")->setSelected(true);
+        QVERIFY(d.form()->btUserDel->isEnabled());
+        onModal([this](QWidget* box) {
+            answer(box, QStringLiteral("Да"));
+            onModal(closeBox);
+        });
+        d.form()->btUserDel->click();
+        QCOMPARE(m_seen.value(1), QStringLiteral("Ошибка при удалении!\n\nНевозможно удалить единственного Администратора!"));
+        QVERIFY(userItem(d, "boss"));
+        QCOMPARE(value("select count(*) from tb_users where user_id=?", {boss}).toInt(), 1);
+    }
+
+    // Add, edit in place (exit code padded), refused and failed edits put the stored row back,
+    // deletion of a gateway in use names its terminals; closing asks for every terminal's update.
+    void outerGateways()
+    {
+        QVERIFY(run("insert into tb_outer_gw (outer_gw_id, gw_name, gw_dialstring, gw_desc) values (40, 'Used', '8', 'x')"));
+        QVERIFY(run("insert into tb_ui_conf (ui_conf_version, modify_time) values (7, current_timestamp)"));
+        QVERIFY(run("insert into tb_outer_gw_conf (outer_gw_id, ui_conf_version, caller_id) values (40, 7, '1')"));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(run("update or insert into tb_terminal_settings (host_id, ui_conf_version) values (?, 7) "
+                        "matching (host_id)", {m_term[i]}));
+        QVERIFY(run("create exception e_test_fk 'violation of FOREIGN KEY constraint (test)'"));
+        QVERIFY(run("create trigger t_test_gw_del for tb_outer_gw before delete as begin "
+                    "if (old.gw_name = 'Used') then exception e_test_fk; end"));
+        QVERIFY(run("create exception e_test_refused 'refused by test'"));
+        QVERIFY(run("create trigger t_test_gw_upd for tb_outer_gw before update as begin "
+                    "if (new.gw_desc = 'boom') then exception e_test_refused; end"));
+        QVariant vertrig;
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { vertrig = o->property("vertrig"); });
+        Ui_SystemSetupDialog* ui = d->form();
+        QTreeWidget* t = ui->treeGws;
+        QCOMPARE(t->topLevelItemCount(), 1);
+        QVERIFY(!ui->btOuterGwDel->isEnabled());
+
+        onModal([](QWidget* w) {
+            auto* form = qobject_cast<GetParamsDialog*>(w);
+            QVERIFY(form);
+            QCOMPARE(form->value(2), QStringLiteral("sip:%num%@192.168.12.1"));
+            form->edit(0)->setText("City");
+            form->edit(3)->setText("5");
+            form->accept();
+        });
+        ui->btOuterGwAdd->click();
+        QCOMPARE(t->topLevelItemCount(), 2);
+        QTreeWidgetItem* city = t->findItems("City", Qt::MatchExactly).value(0);
+        QVERIFY(city && city->isSelected());
+        QCOMPARE(city->text(3), QStringLiteral("005"));
+        QVERIFY(ui->btOuterGwDel->isEnabled());
+        const int id = city->data(0, Qt::UserRole).toInt();
+
+        city->setText(3, "7");
+        QCOMPARE(city->text(3), QStringLiteral("007"));
+        QCOMPARE(value("select gw_code from tb_outer_gw where outer_gw_id=?", {id}).toInt(), 7);
+        // Refused name and failing statement: message, stored row back.
+        onModal(closeBox);
+        city->setText(0, "a|b");
+        QVERIFY(m_seen.value(0).contains("\"|\""));
+        QCOMPARE(city->text(0), QStringLiteral("City"));
+        onModal(closeBox);
+        city->setText(1, "boom");
+        QVERIFY(m_seen.value(1).startsWith("Ошибка при сохранении изменений в БД!\n\n"));
+        QVERIFY(m_seen.value(1).contains("refused by test"));
+        QCOMPARE(city->text(1), QString());
+        QCOMPARE(value("select gw_code from tb_outer_gw where outer_gw_id=?", {id}).toInt(), 7);
+
+        // The gateway in use stays and its terminals are named.
+        t->clearSelection();
+        t->findItems("Used", Qt::MatchExactly).value(0)->setSelected(true);
+        onModal([this](QWidget* box) {
+            answer(box, QStringLiteral("Да"));
+            onModal(closeBox);
+        });
+        ui->btOuterGwDel->click();
+        QCOMPARE(m_seen.value(3), QStringLiteral("Ошибка при удалении!\n\nШлюз используется в конфигурации следующих "
+                                                 "терминалов:\nПульт А, Пульт Б."));
+        QCOMPARE(t->topLevelItemCount(), 2);
+        t->clearSelection();
+        city->setSelected(true);
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->btOuterGwDel->click();
+        QCOMPARE(t->topLevelItemCount(), 1);
+        QCOMPARE(value("select count(*) from tb_outer_gw where outer_gw_id=?", {id}).toInt(), 0);
+        delete d;
+        QCOMPARE(vertrig, QVariant(true));
+    }
+
+    // Scenarios: add, tick and untick elements, external paths, clone, delete; refused and failing
+    // edits show the stored values again; every stored change marks "saochanged".
+    void alarms()
+    {
+        featureSettings.insert("ShowSao", true);
+        featureSettings.insert("ShowResources", true);
+        QVERIFY(run("create exception e_test_refused 'refused by test'"));
+        QVERIFY(run("create trigger t_test_path for tb_alarm_paths before update as begin "
+                    "if (new.custom_caller = 'boom') then exception e_test_refused; end"));
+        QVariant sao;
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { sao = o->property("saochanged"); });
+        Ui_SystemSetupDialog* ui = d->form();
+        QCOMPARE(ui->listAlarmPaths->count(), 3);
+        QTRY_VERIFY(!ui->gbAlarmEdit->isEnabled());
+        ui->btAlarmAdd->click();
+        QCOMPARE(ui->listAlarms->count(), 1);
+        QVERIFY(ui->gbAlarmEdit->isEnabled());
+        QCOMPARE(ui->edAlarmName->text(), QStringLiteral("Оповещение"));
+        const int alarm = ui->listAlarms->currentItem()->data(Qt::UserRole).toInt();
+        QTest::keyClicks(ui->edAlarmName, " 1");
+        QCOMPARE(value("select alarm_name from tb_alarms where alarm_id=?", {alarm}).toString(),
+                 QStringLiteral("Оповещение 1"));
+
+        // Tick the type-16 position: a path with endless repeats; untick removes it.
+        QListWidgetItem* position = listItem(ui->listAlarmPaths, "Пульт А");
+        QVERIFY(position);
+        position->setCheckState(Qt::Checked);
+        QCOMPARE(value("select repeat_count from tb_alarm_paths where alarm_id=? and host_id=?", {alarm, m_term[1]})
+                     .toString(),
+                 QStringLiteral("0"));
+        position->setCheckState(Qt::Unchecked);
+        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=?", {alarm}).toInt(), 0);
+        position->setCheckState(Qt::Checked);
+
+        // An external path, edited; a refused name and a failing statement put the stored values back.
+        ui->btAlarmExternalAdd->click();
+        QListWidgetItem* external = ui->listAlarmPaths->currentItem();
+        QVERIFY(external && external->isSelected());
+        QCOMPARE(ui->edAlarmExternalAddress->text(), QStringLiteral("sip:123@192.168.12.1"));
+        d->show();
+        ui->tabsMain->setCurrentWidget(ui->tabAlarms);
+        QTest::qWait(50); // the scroll area lays out on the next event loop turn
+        CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-alarms.png"));
+        ui->edAlarmExternalAddress->clear();
+        QTest::keyClicks(ui->edAlarmExternalAddress, "sip:77@10.0.0.9");
+        QCOMPARE(value("select custom_address from tb_alarm_paths where alarm_id=? and host_id is null", {alarm})
+                     .toString(),
+                 QStringLiteral("sip:77@10.0.0.9"));
+        onModal(closeBox);
+        QTest::keyClicks(ui->edAlarmExternalName, "|");
+        QCOMPARE(ui->edAlarmExternalName->text(), QStringLiteral("Название"));
+        onModal(closeBox);
+        ui->edAlarmExternalCaller->setText("boo");
+        QTest::keyClicks(ui->edAlarmExternalCaller, "m");
+        QVERIFY(m_seen.value(1).contains("refused by test"));
+        QCOMPARE(ui->edAlarmExternalCaller->text(), QString());
+        ui->edAlarmPathRepeatCount->setValue(4);
+        QCOMPARE(value("select repeat_count from tb_alarm_paths where alarm_id=? and host_id is null", {alarm}).toInt(), 4);
+        // A path to a network resource keeps its name only.
+        onModal([](QWidget* w) {
+            auto* selector = qobject_cast<ResourcesEditor*>(w);
+            QVERIFY(selector);
+            selector->setSelection({"Пожарная"});
+            selector->accept();
+        });
+        ui->btAlarmExternalAddResource->click();
+        QCOMPARE(ui->listAlarmPaths->currentItem()->text(), QStringLiteral("Пожарная"));
+        QVERIFY(value("select custom_address from tb_alarm_paths where alarm_id=? and custom_name='Пожарная'", {alarm})
+                    .isNull());
+        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=? and host_id is null", {alarm}).toInt(), 2);
+        // An element from the element menu becomes an external path to its address.
+        QAction* element = nullptr;
+        for (QAction* a : d->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Пульт В"))
+                element = a;
+        QVERIFY(element);
+        element->trigger();
+        QCOMPARE(ui->listAlarmPaths->currentItem()->toolTip(), QStringLiteral("sip:10.1.1.23"));
+        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=? and custom_address='sip:10.1.1.23'", {alarm})
+                     .toInt(),
+                 1);
+        // Adding re-shows the scenario: its external items are new.
+        external = listItem(ui->listAlarmPaths, "Название");
+        QVERIFY(external);
+        // Unticking an external path keeps it, excluded.
+        external->setCheckState(Qt::Unchecked);
+        QCOMPARE(value("select excluded from tb_alarm_paths where alarm_id=? and custom_name='Название'", {alarm}).toInt(),
+                 1);
+
+        // Clone: the copy has both paths; delete the original.
+        ui->btAlarmClone->click();
+        QCOMPARE(ui->listAlarms->count(), 2);
+        const int copy = ui->listAlarms->currentItem()->data(Qt::UserRole).toInt();
+        QVERIFY(copy != alarm);
+        QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=?", {copy}).toInt(), 4);
+        QVERIFY(listItem(ui->listAlarmPaths, "Пульт А")->checkState() == Qt::Checked);
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->listAlarms->setCurrentRow(0);
+        ui->btAlarmDel->click();
+        QCOMPARE(ui->listAlarms->count(), 1);
+        QCOMPARE(value("select count(*) from tb_alarms").toInt(), 1);
+        delete d;
+        QCOMPARE(sao, QVariant(true));
+    }
+
+    // The A-law expansion at its ends and the PCM file: mono, stereo, source removed or kept.
+    void voicePcm()
+    {
+        QCOMPARE(alawSampleToPcm(0xD5), qint16(8));
+        QCOMPARE(alawSampleToPcm(0x55), qint16(-8));
+        QCOMPARE(alawSampleToPcm(0xAA), qint16(32256));
+        QCOMPARE(alawSampleToPcm(0x2A), qint16(-32256));
+        const QString source = QDir(tmpDir).filePath("v.alaw");
+        for (bool stereo : {false, true}) {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromHex("d5aa"));
+            f.close();
+            const QString pcm = makeVoicePcmTempFile(source, stereo, stereo);
+            QVERIFY(pcm != source);
+            QVERIFY(QFileInfo(pcm).fileName().startsWith("voicepcm_"));
+            QCOMPARE(QFileInfo(pcm).absolutePath(), QFileInfo(tmpDir).absoluteFilePath());
+            QFile out(pcm);
+            QVERIFY(out.open(QIODevice::ReadOnly));
+            QCOMPARE(out.readAll().toHex(), QByteArray(stereo ? "08000800007e007e" : "0800007e"));
+            out.remove();
+            QCOMPARE(QFile::exists(source), !stereo);
+        }
+        QCOMPARE(makeVoicePcmTempFile("/nonexistent/x.alaw", false, false), QStringLiteral("/nonexistent/x.alaw"));
+    }
+
+    // The signal of a scenario plays on a PulseAudio null sink (read back from its monitor) and
+    // stops on the stop button, leaving no PCM file behind.
+    void alarmTestPlayback()
+    {
+        const QString paDir = QDir(m_dir.path()).filePath("pulse");
+        QDir().mkpath(paDir);
+        const QString socket = paDir + "/native";
+        QProcess pulse;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", paDir);
+        env.insert("XDG_RUNTIME_DIR", paDir);
+        pulse.setProcessEnvironment(env);
+        pulse.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        pulse.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                   "--disable-shm=yes", "--log-level=error", "-L", "module-null-sink sink_name=zeditest",
+                                   "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
+        if (!pulse.waitForStarted(5000))
+            QSKIP("pulseaudio is not available");
+        QTest::qWaitFor([&] { return QFile::exists(socket); }, 5000);
+        if (!QFile::exists(socket))
+            QSKIP("pulseaudio did not open its socket");
+        auto stopPulse = qScopeGuard([&] {
+            pulse.terminate();
+            pulse.waitForFinished(3000);
+        });
+        qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+        if (QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
+            QSKIP("no audio output through the test server");
+
+        // A loud 1 kHz square wave, two seconds of A-law.
+        QByteArray tone;
+        for (int i = 0; i < 16000; ++i)
+            tone.append(char((i / 4) % 2 ? 0xAA : 0x2A));
+        QVERIFY(run("insert into tb_voice_files (vc_file_id, vc_file_name, vc_file_info, vc_file_content) "
+                    "values (5, 'tone.alaw', 'Тон', ?)", {tone}));
+        QVERIFY(run("insert into tb_alarms (alarm_name, signal_duration) values ('Тест', -1)"));
+        featureSettings.insert("ShowSao", true);
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        ui->listAlarms->setCurrentRow(0);
+        QVERIFY(!ui->btAlarmSignalPlay->isEnabled());
+        ui->cbAlarmSignal->setCurrentIndex(ui->cbAlarmSignal->findData(5));
+        QCOMPARE(value("select signal_fileid from tb_alarms").toInt(), 5);
+        QVERIFY(ui->btAlarmSignalPlay->isEnabled());
+
+        QProcess monitor;
+        monitor.setProcessEnvironment(env);
+        monitor.start("parec", {"--server=unix:" + socket, "-d", "zeditest.monitor", "--format=s16le",
+                                "--channels=1", "--rate=8000", "--raw"});
+        QVERIFY(monitor.waitForStarted(5000));
+        ui->btAlarmSignalPlay->click();
+        QByteArray heard;
+        auto loudest = [&] {
+            heard += monitor.readAllStandardOutput();
+            int peak = 0;
+            const auto* samples = reinterpret_cast<const qint16*>(heard.constData());
+            for (int i = 0; i < heard.size() / 2; ++i)
+                peak = qMax(peak, qAbs(int(samples[i])));
+            return peak;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 10000, 5000);
+        QVERIFY(!QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
+        ui->btAlarmSignalStop->click();
+        QTRY_VERIFY(QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
+        QVERIFY(QDir(tmpDir).entryList({"voice_*"}, QDir::Files).isEmpty());
+        monitor.terminate();
+        monitor.waitForFinished(3000);
+    }
+
+    // Program options: database options only when changed, local ones in the main settings file,
+    // the line printer and event printing in tb_stm_settings.
+    void programOptions()
+    {
+        mainConfigFile = QDir(m_dir.path()).filePath("options.conf");
+        QFile::remove(mainConfigFile);
+        screensaverMinutes = 0;
+        eventPrinterName.clear();
+        eventPrintingEnabled = false;
+        QVariant highDpi;
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { highDpi = o->property("highdpichanged"); });
+        Ui_SystemSetupDialog* ui = d->form();
+        QCOMPARE(pageTitles(*d).first(), QStringLiteral("Настройки RAVA"));
+        QVERIFY(!ui->cbHighDpi->isChecked());
+        QVERIFY(!ui->edScreensaverTo->isEnabled());
+        QCOMPARE(ui->edScreensaverTo->value(), 10);
+        ui->edTimezoneDiff->setValue(ui->edTimezoneDiff->value() == 5 ? 6 : 5);
+        const int zone = ui->edTimezoneDiff->value();
+        ui->cbScreensaver->setChecked(true);
+        QVERIFY(ui->edScreensaverTo->isEnabled());
+        ui->cbHighDpi->setChecked(true);
+        ui->edPrinter->setText("/dev/usb/lp1");
+        ui->cbPrintEvents->setChecked(true);
+        ui->btSaveControlMisc->click();
+        QString e;
+        QCOMPARE(m_db->dbGetIntOption("TIMEZONE_DIFF", e), zone);
+        QCOMPARE(timeZoneDiffHours, zone);
+        QVERIFY(value("select count(*) from db_options where option_name='TRAINER_ENABLED'").toInt() == 0);
+        {
+            QSettings f(mainConfigFile, QSettings::IniFormat);
+            QCOMPARE(f.value("MAIN/SSaver").toInt(), 10);
+            QCOMPARE(f.value("MAIN/HighDPI").toString(), QStringLiteral("2"));
+        }
+        QCOMPARE(value("select settings_data from tb_stm_settings where stm_settings_id=100").toByteArray(),
+                 QByteArray("/dev/usb/lp1"));
+        QCOMPARE(value("select settings_data from tb_stm_settings where stm_settings_id=101").toByteArray(),
+                 QByteArray("2"));
+        QVERIFY(eventPrintingEnabled);
+        delete d;
+        QCOMPARE(highDpi, QVariant(true));
+    }
+
+    // Monitoring defaults: receivers stored quoted, levels with the file bit; saving and resetting the
+    // terminals' logging reports the terminals whose effective settings changed.
+    void monitoringPage()
+    {
+        QString e;
+        QVERIFY(m_db->dbSetStrOption("SNMP_RECEIVER_ADDRESS", "\"10.0.0.1\"", e));
+        QVERIFY(m_db->dbSetIntOption("LOG_LEVEL", 11, e));
+        QVERIFY(m_db->dbSetElementSetting(m_term[1], "LOG_LEVEL", 2, e));
+        QStringList hosts;
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged").toStringList(); });
+        Ui_SystemSetupDialog* ui = d->form();
+        QCOMPARE(ui->edSNMP_RECEIVER_ADDRESS->text(), QStringLiteral("10.0.0.1"));
+        QCOMPARE(ui->edLOG_LEVEL->value(), 3);
+        QVERIFY(ui->cbLOG_LEVEL->isChecked());
+        ui->edSNMP_RECEIVER_ADDRESS->setText("10.0.0.1,10.0.0.2");
+        ui->edLOG_LEVEL_GUI->setValue((ui->edLOG_LEVEL_GUI->value() + 1) % 8);
+        ui->cbLOG_LEVEL_GUI->setChecked(true);
+        ui->btSaveMonitoring->click();
+        QCOMPARE(m_db->dbGetStrOption("SNMP_RECEIVER_ADDRESS", e), QStringLiteral("\"10.0.0.1,10.0.0.2\""));
+        QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL_GUI", e), 8 + ui->edLOG_LEVEL_GUI->value());
+        QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL", e), 11);
+        ui->btApplyLogging->click();
+        delete d;
+        // Every terminal's GUI level changed; the second terminal also lost its own server level.
+        hosts.sort();
+        QStringList all{QString::number(m_term[0]), QString::number(m_term[1]), QString::number(m_term[2])};
+        all.sort();
+        QCOMPARE(hosts, all);
+        QVERIFY(value("select log_level from tb_se_settings where host_id=?", {m_term[1]}).isNull());
+    }
+
+    // Feature flags: the file's values with the running ones as defaults, all written back; a main
+    // settings file that cannot be written
+    // is reported and keeps the dialog open.
+    void extendedPage()
+    {
+        mainConfigFile = QDir(m_dir.path()).filePath("control-gui.conf");
+        QFile::remove(mainConfigFile);
+        {
+            QSettings f(mainConfigFile, QSettings::IniFormat);
+            f.setValue("MAIN/LogLevel", 3);
+            f.setValue("DIRU/ShowTabBtn", true);
+        }
+        featureSettings.insert("ShowZURVControlConfig", true);
+        featureSettings.insert("TerminalConferenceMode", 2);
+        norgGwShowRadioChan2 = false;
+        SystemSetupDialog d(m_db.get());
+        d.show();
+        Ui_SystemSetupDialog* ui = d.form();
+        QCOMPARE(pageTitles(d).last(), QStringLiteral("Расширенные"));
+        auto* reserves = d.findChild<QCheckBox*>("cbShowReserves");
+        auto* conference = d.findChild<QCheckBox*>("cbTerminalConferenceMode");
+        QVERIFY(reserves && conference);
+        QVERIFY(!reserves->isChecked());
+        QCOMPARE(conference->checkState(), Qt::Checked);
+        QVERIFY(d.findChild<QCheckBox*>("cbShowTabBtn")->isChecked());
+        reserves->setChecked(true);
+        d.findChild<QCheckBox*>("cbShowRadioChan2")->setChecked(true);
+        conference->setCheckState(Qt::PartiallyChecked);
+        ui->btSaveExtended->click();
+        {
+            QSettings f(mainConfigFile, QSettings::IniFormat);
+            QCOMPARE(f.value("Debug/ShowReserves").toString(), QStringLiteral("true"));
+            QCOMPARE(f.value("NORGGW/ShowRadioChan2").toString(), QStringLiteral("true"));
+            QCOMPARE(f.value("Debug/TerminalConferenceMode").toInt(), 1);
+            QVERIFY(f.contains("Debug/ShowDBList"));
+            QCOMPARE(f.value("DIRU/ShowTabBtn").toString(), QStringLiteral("true"));
+            QCOMPARE(f.value("MAIN/LogLevel").toInt(), 3);
+        }
+        QCOMPARE(QFile::permissions(mainConfigFile) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+
+        const QString saved = mainConfigFile;
+        mainConfigFile = QDir(m_dir.path()).filePath("blocked.conf");
+        QVERIFY(QDir().mkpath(mainConfigFile));
+        reserves->setChecked(false);
+        onModal(closeBox);
+        QMetaObject::invokeMethod(&d, "intAccept");
+        QCOMPARE(m_seen.size(), 1);
+        QVERIFY(m_seen.first().contains("blocked.conf"));
+        QVERIFY(d.isVisible());
+        QDir(mainConfigFile).removeRecursively();
+        mainConfigFile = saved;
+    }
+
+    // Codec defaults: the stored order first, ticked; reorder and save; applying them to all
+    // terminals clears their own lists and closing reports those terminals.
+    void miscPage()
+    {
+        QString e;
+        QVERIFY(m_db->dbSetStrOption("PAYLOADS_AUDIO", "8,0", e));
+        QVERIFY(m_db->dbSetElementSetting(m_term[0], "PAYLOADS_AUDIO", "0", e));
+        QStringList hosts;
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged").toStringList(); });
+        Ui_SystemSetupDialog* ui = d->form();
+        ui->btCodecsApply->click();
+        QVERIFY(value("select payloads_audio from tb_se_settings where host_id=?", {m_term[0]}).isNull());
+        delete d;
+        // Only the terminal that had its own list now uses another one.
+        QCOMPARE(hosts, QStringList{QString::number(m_term[0])});
+
+        SystemSetupDialog d2(m_db.get());
+        ui = d2.form();
+        QListWidget* codecs = ui->lwCodecsDefault;
+        QCOMPARE(codecs->count(), 7);
+        QCOMPARE(codecs->item(0)->text(), QStringLiteral("G.711 a-Law"));
+        QCOMPARE(codecs->item(1)->checkState(), Qt::Checked);
+        QCOMPARE(codecs->item(2)->checkState(), Qt::Unchecked);
+        codecs->setCurrentRow(1);
+        QVERIFY(ui->btCodecUp->isEnabled());
+        ui->btCodecUp->click();
+        codecs->item(2)->setCheckState(Qt::Checked); // PCM 8 kHz
+        ui->cbColorThemeDefault->setCurrentIndex(1);
+        ui->btSaveMisc->click();
+        QCOMPARE(m_db->dbGetStrOption("PAYLOADS_AUDIO", e), QStringLiteral("0,8,96"));
+        QCOMPARE(m_db->dbGetStrOption("COLORTHEME_DEFAULT", e), QStringLiteral("green"));
+    }
+
+    // Addressees, scenarios and menus round-trip; a refused or failing save shows the stored values again.
+    void emergencyMenu()
+    {
+        QVERIFY(run("create exception e_test_refused 'refused by test'"));
+        QVERIFY(run("create trigger t_test_menu for tb_emerg_menus before update as begin "
+                    "if (new.menu_name = 'boom') then exception e_test_refused; end"));
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        ui->tabsMain->setCurrentWidget(ui->tabEmergencyMenu);
+        QVERIFY(!ui->gbEMButtonParams->isEnabled());
+        QCOMPARE(ui->lEMScenarioButtonsCount->text(), QString());
+        ui->btEMButtonAdd->click();
+        ui->btEMButtonAdd->click();
+        QCOMPARE(ui->listEMButtons->count(), 2);
+        const int first = ui->listEMButtons->item(0)->data(Qt::UserRole + 1).toInt();
+        const int second = ui->listEMButtons->item(1)->data(Qt::UserRole + 1).toInt();
+        QVERIFY(ui->gbEMButtonParams->isEnabled());
+        ui->edEMBtnName->setPlainText("Пожарные");
+        ui->edEMBtnAddr->setText("101,102");
+        QTRY_COMPARE(value("select btn_name || '/' || btn_address from tb_emerg_buttons where btn_id=?", {second})
+                         .toString(),
+                     QStringLiteral("Пожарные/101,102"));
+        QCOMPARE(ui->listEMButtons->item(1)->text(), QStringLiteral("Пожарные"));
+        // The resource selector starts with the typed addresses and hands back its list.
+        onModal([](QWidget* w) {
+            auto* selector = qobject_cast<ResourcesEditor*>(w);
+            QVERIFY(selector);
+            QCOMPARE(selector->selectedResourceNames(INT_MAX), (QStringList{"101", "102"}));
+            selector->setSelection({"Диспетчер"});
+            selector->accept();
+        });
+        ui->btEMBtnAddr->click();
+        QTRY_COMPARE(value("select btn_address from tb_emerg_buttons where btn_id=?", {second}).toString(),
+                     QStringLiteral("101,102,Диспетчер"));
+        onModal(closeBox);
+        ui->edEMBtnName->setPlainText("a|b");
+        QTRY_COMPARE(m_seen.size(), 1);
+        QCOMPARE(ui->edEMBtnName->toPlainText(), QStringLiteral("Пожарные"));
+
+        // A scenario calls both addressees, the second first.
+        ui->tabsEmergencyMenu->setCurrentIndex(1);
+        ui->btEMScenarioAdd->click();
+        const int scenario = ui->listEMScenarios->item(0)->data(Qt::UserRole + 2).toInt();
+        QCOMPARE(ui->listEMScenarioButtonsAvail->count(), 2);
+        ui->listEMScenarioButtonsAvail->item(1)->setSelected(true);
+        ui->btEMScenarioButtonAdd->click();
+        ui->listEMScenarioButtonsAvail->item(0)->setSelected(true);
+        ui->btEMScenarioButtonAdd->click();
+        QCOMPARE(ui->lEMScenarioButtonsCount->text(), QStringLiteral("2"));
+        ui->edEMScnName->setPlainText("Пожар");
+        QTRY_COMPARE(column("select button_id from tb_emerg_scnbuttons where scenario_id=? order by prio", {scenario}),
+                     (QStringList{QString::number(second), QString::number(first)}));
+        QCOMPARE(value("select scn_name from tb_emerg_scenarios where scn_id=?", {scenario}).toString(),
+                 QStringLiteral("Пожар"));
+
+        // A menu with that scenario; a failing rename puts the stored name back.
+        ui->tabsEmergencyMenu->setCurrentIndex(2);
+        ui->btEMMenuAdd->click();
+        const int menu = ui->listEMMenus->item(0)->data(Qt::UserRole + 3).toInt();
+        ui->listEMMenuScenariosAvail->item(0)->setSelected(true);
+        ui->btEMMenuScenarioAdd->click();
+        QTRY_COMPARE(column("select scenario_id from tb_emerg_menuscenarios where menu_id=?", {menu}),
+                     QStringList{QString::number(scenario)});
+        ui->edEMMenuName->clear();
+        QTest::keyClicks(ui->edEMMenuName, "boom");
+        onModal(closeBox);
+        QTRY_COMPARE(m_seen.size(), 2);
+        QVERIFY(m_seen.last().contains("refused by test"));
+        QCOMPARE(ui->edEMMenuName->text(), QStringLiteral("Новое меню"));
+        QCOMPARE(ui->listEMMenuScenarios->count(), 1);
+        QCOMPARE(value("select menu_name from tb_emerg_menus where menu_id=?", {menu}).toString(),
+                 QStringLiteral("Новое меню"));
+
+        // Deleting an addressee takes it out of the scenario too.
+        ui->tabsEmergencyMenu->setCurrentIndex(0);
+        ui->listEMButtons->setCurrentRow(0);
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->btEMButtonDel->click();
+        QCOMPARE(ui->listEMButtons->count(), 1);
+        QCOMPARE(column("select button_id from tb_emerg_scnbuttons where scenario_id=?", {scenario}),
+                 QStringList{QString::number(second)});
+    }
+
+    // Generated names skip taken ones; passwords are digests; names with list separators are refused.
+    void operators()
+    {
+        featureSettings.insert("ShowOperatorFeatures", true);
+        QString e;
+        QVERIFY(m_db->dbAddOperator(-1, "Оператор 1", "oper1", "x", 0, 0, false, e) > 0);
+        QVERIFY(m_db->dbAddOperator(-1, "Оператор 3", "oper2", "y", 0, 0, false, e) > 0);
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        QCOMPARE(ui->tableOperators->rowCount(), 0); // filled on the first showing
+        ui->tabsMain->setCurrentWidget(ui->tabOperators);
+        QCOMPARE(ui->tableOperators->rowCount(), 2);
+        ui->btOperAdd->click();
+        QCOMPARE(ui->tableOperators->rowCount(), 3);
+        QTRY_COMPARE(ui->edOperName->text(), QStringLiteral("Оператор 4"));
+        QCOMPARE(ui->edOperLogin->text(), QStringLiteral("oper4"));
+        const int id = ui->tableOperators->item(ui->tableOperators->currentRow(), 0)->data(Qt::UserRole).toInt();
+
+        ui->edOperPwd->clear();
+        QTest::keyClicks(ui->edOperPwd, "p4");
+        ui->edOperPwd2->clear();
+        QTest::keyClicks(ui->edOperPwd2, "p4");
+        QVERIFY(ui->btOperSave->isEnabled());
+        ui->btOperSave->click();
+        QCOMPARE(value("select operator_password from tb_operators where operator_id=?", {id}).toString(),
+                 ZURVDatabase::operatorPasswordDigest("p4"));
+
+        // "a|b" is refused and nothing is stored; a clash with another login too.
+        QTRY_VERIFY(!ui->btOperSave->isEnabled());
+        ui->edOperName->clear();
+        QTest::keyClicks(ui->edOperName, "a|b");
+        onModal(closeBox);
+        ui->btOperSave->click();
+        QVERIFY(m_seen.value(0).contains("\"|\""));
+        ui->edOperName->setText("Оператор 4");
+        ui->edOperLogin->setText("oper1");
+        onModal(closeBox);
+        ui->btOperSave->click();
+        QCOMPARE(m_seen.value(1), QStringLiteral("Оператор с таким именем или логином уже существует!"));
+        QCOMPARE(value("select operator_name || '/' || operator_login from tb_operators where operator_id=?", {id})
+                     .toString(),
+                 QStringLiteral("Оператор 4/oper4"));
+        // A rename with the password untouched keeps the digest.
+        ui->edOperLogin->setText("oper4");
+        ui->edOperName->setText("Смена 4");
+        ui->btOperSave->click();
+        QCOMPARE(value("select operator_name || '/' || operator_password from tb_operators where operator_id=?", {id})
+                     .toString(),
+                 QStringLiteral("Смена 4/") + ZURVDatabase::operatorPasswordDigest("p4"));
+
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->btOperDel->click();
+        QCOMPARE(ui->tableOperators->rowCount(), 2);
+        QCOMPARE(value("select count(*) from tb_operators where operator_id=?", {id}).toInt(), 0);
+        for (const QString& line : logText())
+            QVERIFY2(!line.contains("p4") && !line.contains(ZURVDatabase::operatorPasswordDigest("p4")),
+                     qPrintable(line));
+    }
+
+    // Groups: add, fill, reorder, rename (refused and failing names put the stored name back),
+    // delete; closing reports the terminals whose membership changed.
+    void reserves()
+    {
+        featureSettings.insert("ShowReserves", true);
+        QVERIFY(run("insert into tb_terminal_reservegroups (group_id, group_name) values (5, 'Зал  1')"));
+        QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id, role_name) values (5, ?, 'старший')",
+                    {m_term[0]}));
+        // A trigger that refuses one name stands for a failing statement.
+        QVERIFY(run("create exception e_test_refused 'refused by test'"));
+        QVERIFY(run("create trigger t_test_refuse for tb_terminal_reservegroups before update as begin "
+                    "if (new.group_name = 'boom') then exception e_test_refused; end"));
+        QStringList hosts;
+        bool vertrig = true;
+        {
+            auto* d = new SystemSetupDialog(m_db.get());
+            connect(d, &QObject::destroyed, this, [&](QObject* o) {
+                hosts = o->property("hostschanged").toStringList();
+                vertrig = o->property("vertrig").toBool();
+            });
+            Ui_SystemSetupDialog* ui = d->form();
+            QCOMPARE(ui->listReserveGroups->count(), 1);
+            QCOMPARE(ui->listReserveGroups->item(0)->text(), QStringLiteral("Зал 1"));
+            QTRY_VERIFY(!ui->gbReserveGroupParams->isEnabled());
+            ui->btReserveGroupAdd->click();
+            QCOMPARE(ui->listReserveGroups->count(), 2);
+            QCOMPARE(ui->listReserveGroups->currentItem()->text(), QStringLiteral("Новая группа"));
+            QVERIFY(ui->gbReserveGroupParams->isEnabled());
+            QCOMPARE(ui->listReserveGroupContent->count(), 0);
+            // Free terminals by name; the group's member is not among them.
+            QCOMPARE(ui->listReserveGroupAvailable->count(), 2);
+            QCOMPARE(ui->listReserveGroupAvailable->item(0)->text(), QStringLiteral("Пульт А"));
+            for (int i = 0; i < 2; ++i) {
+                ui->listReserveGroupAvailable->item(0)->setSelected(true);
+                QVERIFY(ui->btReserveMoveToGroup->isEnabled());
+                ui->btReserveMoveToGroup->click();
+            }
+            const int group = ui->listReserveGroups->currentItem()->data(Qt::UserRole).toInt();
+            QCOMPARE(column("select host_id from tb_terminal_reserves where group_id=? order by prio", {group}),
+                     (QStringList{QString::number(m_term[1]), QString::number(m_term[2])}));
+            d->show();
+            ui->tabsMain->setCurrentWidget(ui->tabReserves);
+            CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-reserves.png"));
+            ui->listReserveGroupContent->setCurrentRow(1);
+            QVERIFY(ui->btReserveUp->isEnabled());
+            QVERIFY(!ui->btReserveDn->isEnabled());
+            ui->btReserveUp->click();
+            QCOMPARE(ui->listReserveGroupContent->currentRow(), 0);
+            QCOMPARE(column("select host_id from tb_terminal_reserves where group_id=? order by prio", {group}),
+                     (QStringList{QString::number(m_term[2]), QString::number(m_term[1])}));
+
+            // Rename: typed names go to the database; refused and failed ones are put back.
+            ui->edReserveGroupName->clear();
+            QTest::keyClicks(ui->edReserveGroupName, "Shift");
+            QCOMPARE(value("select group_name from tb_terminal_reservegroups where group_id=?", {group}).toString(),
+                     QStringLiteral("Shift"));
+            onModal(closeBox);
+            QTest::keyClicks(ui->edReserveGroupName, "|");
+            QCOMPARE(ui->edReserveGroupName->text(), QStringLiteral("Shift"));
+            QVERIFY(m_seen.value(0).contains("\"|\""));
+            onModal(closeBox);
+            ui->edReserveGroupName->setText("boo");
+            QTest::keyClicks(ui->edReserveGroupName, "m");
+            QVERIFY(m_seen.value(1).contains("refused by test"));
+            QCOMPARE(ui->edReserveGroupName->text(), QStringLiteral("Shift"));
+            QCOMPARE(ui->listReserveGroups->currentItem()->text(), QStringLiteral("Shift"));
+            QCOMPARE(value("select group_name from tb_terminal_reservegroups where group_id=?", {group}).toString(),
+                     QStringLiteral("Shift"));
+
+            // The first group shows its member with its role; delete it: its terminal is free again.
+            ui->listReserveGroups->setCurrentRow(0);
+            QCOMPARE(ui->listReserveGroupContent->count(), 1);
+            QCOMPARE(ui->listReserveGroupContent->item(0)->text(), QStringLiteral("Пульт Б / старший"));
+            ui->btReserveGroupDel->click();
+            QCOMPARE(ui->listReserveGroups->count(), 1);
+            QCOMPARE(ui->listReserveGroupAvailable->count(), 1);
+            QCOMPARE(ui->listReserveGroupAvailable->item(0)->text(), QStringLiteral("Пульт Б"));
+            d->close();
+            delete d;
+        }
+        hosts.sort();
+        QStringList expected{QString::number(m_term[0]), QString::number(m_term[1]), QString::number(m_term[2])};
+        expected.sort();
+        QCOMPARE(hosts, expected);
+        QVERIFY(!vertrig);
+    }
+
+    // Closing without changes reports nothing; a priority change alone reports the terminal.
+    void changeReport()
+    {
+        featureSettings.insert("ShowReserves", true);
+        QVERIFY(run("insert into tb_terminal_reservegroups (group_id, group_name) values (1, 'Г')"));
+        QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[0]}));
+        QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[1]}));
+        QVariant hosts = QStringLiteral("unset");
+        auto* d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged"); });
+        delete d;
+        QVERIFY(!hosts.isValid());
+        d = new SystemSetupDialog(m_db.get());
+        connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged"); });
+        QVERIFY(run("update tb_terminal_reserves set prio = 8 where host_id=?", {m_term[1]}));
+        delete d;
+        QCOMPARE(hosts.toStringList(), QStringList{QString::number(m_term[1])});
+    }
+
+    // The profile list: delete, swap, add, save; the file stays 0600; a failed write is shown and
+    // the dialog stays open.
+    void profileList()
+    {
+        featureSettings.insert("ShowDBList", true);
+        {
+            QSettings f(dbConfigFile, QSettings::IniFormat);
+            for (int i = 0; i < 3; ++i) {
+                f.beginGroup(i ? QStringLiteral("DB%1").arg(i) : QStringLiteral("DB"));
+                f.setValue("title", QStringLiteral("База %1").arg(i));
+                f.setValue("host", QStringLiteral("10.0.0.%1").arg(i));
+                f.setValue("file", "/db/z.fdb");
+                f.setValue("user", "SYSDBA");
+                f.setValue("pwd", QStringLiteral("pw%1").arg(i));
+                f.endGroup();
+            }
+            f.setValue("MAIN/P3Port", 7000);
+        }
+        SystemSetupDialog d(m_db.get());
+        d.show();
+        Ui_SystemSetupDialog* ui = d.form();
+        QTableWidget* t = ui->tableDBConf;
+        QCOMPARE(t->rowCount(), 3);
+        QVERIFY(!ui->btDBListApply->isVisible());
+        auto view = [t](int row) { return qobject_cast<QTableView*>(t->cellWidget(row, 0)); };
+        ui->tabsMain->setCurrentWidget(ui->tabDB);
+        QTRY_VERIFY(view(0)->isVisible());
+        QCOMPARE(view(0)->model()->index(4, 1).data().toString(), QStringLiteral("pw0"));
+        // The password is edited masked.
+        view(0)->edit(view(0)->model()->index(4, 1));
+        auto* editor = view(0)->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->echoMode(), QLineEdit::Password);
+        QCOMPARE(editor->text(), QStringLiteral("pw0"));
+        CguiTest::writeScreenshot(&d, QStringLiteral("systemsetup-dblist.png"));
+        // Delete the middle, swap the other two, add one with a title.
+        t->setCurrentCell(0, 0); // the buttons act on their own row
+        qobject_cast<QToolButton*>(t->cellWidget(1, 3))->click();
+        QVERIFY(ui->btDBListApply->isVisible());
+        QCOMPARE(view(1)->model()->index(0, 1).data().toString(), QStringLiteral("База 2"));
+        qobject_cast<QToolButton*>(t->cellWidget(1, 1))->click();
+        QCOMPARE(t->currentRow(), 0);
+        QCOMPARE(view(0)->model()->index(0, 1).data().toString(), QStringLiteral("База 2"));
+        ui->btDBListAdd->click();
+        QCOMPARE(t->rowCount(), 3);
+        view(2)->model()->setData(view(2)->model()->index(0, 1), QStringLiteral("Новая"));
+        ui->btDBListApply->click();
+        QVERIFY(!ui->btDBListApply->isVisible());
+        {
+            QSettings f(dbConfigFile, QSettings::IniFormat);
+            QCOMPARE(f.value("DB/title").toString(), QStringLiteral("База 2"));
+            QCOMPARE(f.value("DB/pwd").toString(), QStringLiteral("pw2"));
+            QCOMPARE(f.value("DB1/title").toString(), QStringLiteral("База 0"));
+            QCOMPARE(f.value("DB2/title").toString(), QStringLiteral("Новая"));
+            QVERIFY(f.contains("DB2/host"));
+            QCOMPARE(f.value("MAIN/P3Port").toInt(), 7000);
+        }
+        QCOMPARE(QFile::permissions(dbConfigFile) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+        // Delete all but one and save: the groups after it go.
+        while (t->rowCount() > 1) {
+            qobject_cast<QToolButton*>(t->cellWidget(1, 3))->click();
+        }
+        ui->btDBListApply->click();
+        {
+            QSettings f(dbConfigFile, QSettings::IniFormat);
+            QVERIFY(f.contains("DB/host"));
+            QVERIFY(!f.contains("DB1/host") && !f.contains("DB2/title"));
+        }
+
+        // A write that cannot land: a folder where the file should go (root ignores modes).
+        const QString saved = dbConfigFile;
+        dbConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("blocked_db.conf"));
+        QVERIFY(QDir().mkpath(dbConfigFile));
+        ui->btDBListAdd->click();
+        onModal(closeBox);
+        QMetaObject::invokeMethod(&d, "intAccept");
+        QCOMPARE(m_seen.size(), 1);
+        QVERIFY(m_seen.first().contains("blocked_db.conf"));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.result(), 0);
+        QVERIFY(ui->btDBListApply->isVisible());
+        QDir(dbConfigFile).removeRecursively();
+        dbConfigFile = saved;
+    }
+
+    // A used address is refused naming its element; a free one creates the element.
+    void createElement()
+    {
+        CreateSysElementDialog d(1, QStringLiteral("Новый пульт"), m_db.get());
+        QCOMPARE(d.windowTitle(), QStringLiteral("ЗУРВ RAVA - добавление нового объекта"));
+        auto* ip = d.findChild<QLineEdit*>("edIPAddress");
+        QTest::keyClicks(ip, "10.1.1.256");
+        QCOMPARE(ip->text(), QStringLiteral("10.1.1.25"));
+        ip->clear();
+        QTest::keyClicks(ip, "01");
+        QCOMPARE(ip->text(), QStringLiteral("0"));
+        ip->clear();
+        QTest::keyClicks(ip, "10.1.1.21");
+        onModal(closeBox);
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(m_seen.value(0), QStringLiteral("В системе уже зарегистрировано устройство с IP адресом 10.1.1.21: 'Пульт Б'."));
+        QCOMPARE(d.result(), 0);
+        QCOMPARE(d.hostId(), -1);
+        ip->setText("10.1.1.30");
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QVERIFY(d.hostId() > 0);
+        QCOMPARE(value("select se_desc from tb_sys_elements where host_id=?", {d.hostId()}).toString(),
+                 QStringLiteral("Новый пульт"));
+        QCOMPARE(d.maximumHeight(), 131);
+        QCOMPARE(d.maximumWidth(), 816);
+    }
+};
+
+QTEST_MAIN(TestSystemSetup)
+#include "tst_systemsetup.moc"
