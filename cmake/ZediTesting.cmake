@@ -24,10 +24,10 @@ function(zedi_add_test)
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
-  # The embedded database engine's own threads outlive the test: LeakSanitizer's tracer now and then
-  # crashes on them at exit ("Tracer caught signal 11") and fails a test that passed. No leak check
-  # for the database tests; every other test keeps it.
-  if("firebird" IN_LIST T_LABELS)
+  # The embedded database engine's threads and Qt Multimedia's player threads outlive the test:
+  # LeakSanitizer's tracer now and then crashes on them at exit ("Tracer caught signal 11") and
+  # fails a test that passed. No leak check for those tests; every other test keeps it.
+  if("firebird" IN_LIST T_LABELS OR "multimedia" IN_LIST T_LABELS)
     set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
   endif()
 endfunction()
