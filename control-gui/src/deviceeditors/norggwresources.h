@@ -13,6 +13,7 @@ struct NorgGwResource
     QString resource_desc;
     int state = 2; // 2 until a comparison with the gateway finds it equal (1)
     int li_type = 0;
+    bool matched = false; // Pelo radios: a radio row was found for the record
 };
 
 // At most one record per channel number.
@@ -36,6 +37,8 @@ public:
         m_records.append(record);
     }
     void clear() { m_records.clear(); }
+    QList<NorgGwResource>::iterator begin() { return m_records.begin(); }
+    QList<NorgGwResource>::iterator end() { return m_records.end(); }
     int size() const { return m_records.size(); }
 
 private:
