@@ -377,6 +377,8 @@ private slots:
         }
         PeloGwEditor editor(710, m_db.get(), 36);
         QCOMPARE(editor.form().tabs->count(), 2);
+        for (const char* icon : {"config", "select", "adddevice", "delete_grey", "upload"})
+            QVERIFY2(!QPixmap(QStringLiteral(":/images/%1.png").arg(QLatin1String(icon))).isNull(), icon);
         QVERIFY(editor.windowTitle().startsWith(QStringLiteral("ЗУРВ - Параметры ЖУЗ-А 2: Пело 1")));
         PeloGwRadioTableModel* model = editor.radios();
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 15000);
@@ -399,6 +401,25 @@ private slots:
         editor.form().tableRadios->setCurrentIndex(model->index(1, 0));
         QVERIFY(QMetaObject::invokeMethod(&editor, "radioUnregister"));
         QCOMPARE(model->index(1, 0).data(PeloGwEditor::RegistrationStateRole).toInt(), 0);
+        if (!qEnvironmentVariableIsEmpty("ZEDI_SCREENSHOT_DIR")) {
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            editor.grab().save(QDir(qEnvironmentVariable("ZEDI_SCREENSHOT_DIR")).filePath(QStringLiteral("pelogweditor-radios.png")));
+            ControlEditor control(710, m_db.get());
+            control.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&control));
+            control.grab().save(QDir(qEnvironmentVariable("ZEDI_SCREENSHOT_DIR")).filePath(QStringLiteral("controleditor.png")));
+            QImage sheet(5 * 28, 28, QImage::Format_ARGB32);
+            sheet.fill(Qt::white);
+            QPainter painter(&sheet);
+            int x = 2;
+            for (const char* icon : {"config", "select", "adddevice", "delete_grey", "upload"}) {
+                painter.drawPixmap(x, 2, QPixmap(QStringLiteral(":/images/%1.png").arg(QLatin1String(icon))));
+                x += 28;
+            }
+            painter.end();
+            sheet.scaled(sheet.size() * 4).save(QDir(qEnvironmentVariable("ZEDI_SCREENSHOT_DIR")).filePath(QStringLiteral("icons.png")));
+        }
         featureSettings.remove(QStringLiteral("ShowGwConfigRestore"));
     }
 

@@ -5,6 +5,7 @@
 #include "controlwebpage.h"
 #include "devicewebarea.h"
 #include "elementeditorframe.h"
+#include "pelogwradiotablemodel.h"
 
 #include <QShowEvent>
 #include <QWebEngineView>
@@ -16,12 +17,14 @@ ControlEditor::ControlEditor(int hostID, ZURVDatabase* db, QWidget* parent)
     , db(db)
 {
     setProperty("hostid", hostID);
+    initDeviceEditorResources();
     ui->setupUi(this);
     titleText = tr("Параметры Устройства");
     frame = new ElementEditorFrame(this, hostID, db,
                                    {ui->edHostType, ui->edHostID, ui->edIPAddress, ui->edDescription, ui->tbMACs});
     frame->updateTitle(titleText, false);
     ui->btIPAddressCheck->setIcon(QIcon(QStringLiteral(":/images/config.png")));
+    ui->verticalLayout_2->setStretchFactor(ui->widgetWeb, 1);
     frame->setUpFields();
     page = new ControlWebPage(this);
     ui->widgetWeb->setUp(page, ui->edIPAddress, ui->edDescription, QStringLiteral("ControlEditor"), true,

@@ -8,6 +8,7 @@
 
 #include <QAuthenticator>
 #include <QDesktopServices>
+#include <QFile>
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QNetworkProxyFactory>
@@ -37,6 +38,21 @@ DeviceWebArea::DeviceWebArea(QWidget* parent)
     , ui(new Ui::DeviceWebArea)
 {
     ui->setupUi(this);
+    ui->verticalLayoutWeb->setStretchFactor(ui->webView, 1);
+    // Icons that the program's resources hold; a button without one shows its text.
+    const std::pair<QAbstractButton*, const char*> icons[] = {
+        {ui->btWebReload, "refresh"},         {ui->btWebZoomPlus, "zoom-in"},
+        {ui->btWebZoomMinus, "zoom-out"},     {ui->btWebZoomReset, "zoom-reset"},
+        {ui->btWebReloadHard, "refresh-red"}, {ui->btWebExternalBrowser, "externallink_off"},
+        {ui->btWebExternalBrowseRoot, "externallink_red"}, {ui->btAuth, "arrow"},
+    };
+    for (const auto& i : icons) {
+        const QString path = QStringLiteral(":/images/%1.png").arg(QLatin1String(i.second));
+        if (QFile::exists(path))
+            i.first->setIcon(QIcon(path));
+    }
+    if (QFile::exists(QStringLiteral(":/images/warning.png")))
+        ui->label_6->setPixmap(QPixmap(QStringLiteral(":/images/warning.png")));
 }
 
 DeviceWebArea::~DeviceWebArea()
@@ -184,8 +200,9 @@ void DeviceWebArea::on_btAuth_clicked()
 
 void DeviceWebArea::on_btWebExternalBrowser_toggled(bool checked)
 {
-    ui->btWebExternalBrowser->setIcon(
-        QIcon(QStringLiteral(":/images/externallink%1.png").arg(checked ? QString() : QStringLiteral("_off"))));
+    const QString path = QStringLiteral(":/images/externallink%1.png").arg(checked ? QString() : QStringLiteral("_off"));
+    if (QFile::exists(path))
+        ui->btWebExternalBrowser->setIcon(QIcon(path));
 }
 
 void DeviceWebArea::on_btWebExternalBrowseRoot_clicked()

@@ -80,6 +80,7 @@ PeloGwEditor::PeloGwEditor(int hostID, ZURVDatabase* db, quint16 elementType, QW
     , elementType(elementType)
 {
     setProperty("hostid", hostID);
+    initDeviceEditorResources();
     configHolder = new PeloGwConfigHolder(this);
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("PeloGwEditor"));
@@ -191,7 +192,7 @@ void PeloGwEditor::buildForm()
     ui.edDescription->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui.edDescription->setTabChangesFocus(true);
     grid->addWidget(ui.edDescription, 1, 4, 2, 1);
-    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(5, 1);
     top->addWidget(widgetForm);
 
     ui.tabs = new QTabWidget(this);
