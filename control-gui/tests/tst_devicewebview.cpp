@@ -218,6 +218,35 @@ private slots:
         QVERIFY(w->pbWeb->isHidden());
     }
 
+    // Zoom steps, "1:1" toggling back to the chosen factor, and the factor kept per address.
+    void zoomPerAddress()
+    {
+        {
+            QSettings geo(geoConfigFile, QSettings::IniFormat);
+            geo.setValue(QStringLiteral("ControlEditor/Z0"), 1.25);
+        }
+        {
+            ControlEditor editor(710, m_db.get());
+            Ui::DeviceWebArea* w = editor.webArea()->form();
+            QCOMPARE(w->lWebZoom->text(), QStringLiteral("125%"));
+            w->btWebZoomPlus->click();
+            QCOMPARE(w->lWebZoom->text(), QStringLiteral("135%"));
+            w->btWebZoomReset->click();
+            QCOMPARE(w->lWebZoom->text(), QStringLiteral("100%"));
+            w->btWebZoomReset->click();
+            QCOMPARE(w->lWebZoom->text(), QStringLiteral("135%"));
+            for (int i = 0; i < 20; ++i)
+                w->btWebZoomMinus->click();
+            // The engine keeps its factor within its own range; the label shows what it reports.
+            QCOMPARE(w->lWebZoom->text(), QStringLiteral("%1%").arg(int(w->webView->zoomFactor() * 100)));
+            QVERIFY(w->webView->zoomFactor() < 0.3);
+            editor.show();
+            editor.hide(); // saves under the address now in the field
+        }
+        QSettings geo(geoConfigFile, QSettings::IniFormat);
+        QVERIFY(geo.value(QStringLiteral("ControlEditor/Z0")).toDouble() < 0.3);
+    }
+
     // Two default pairs, then the panel; no pair is sent twice and the realm is shown.
     void authenticationSequence()
     {
