@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTreeView>
 #include <QMenu>
 #include <QtTest>
@@ -277,6 +278,53 @@ private slots:
             QCOMPARE(restarted.count(), 1);
             QCOMPARE(applied.at(0).at(0).toInt(), 700);
         }
+        qDeleteAll(findChildren<QTimer*>());
+    }
+
+    // The VoIP peer page of a version 2 gateway: read when first shown, one set per edited cell,
+    // a refused set shown and the device's value read back.
+    void norgPeerTable()
+    {
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("norg-v2.table"));
+        QString uri0, uri1;
+        {
+            CNorgGWSetuper probe(QStringLiteral("127.0.0.1"), 2, nullptr);
+            uri0 = probe.voipPeersTable->records.at(0)->property(2)->primary()->oid();
+            uri1 = probe.voipPeersTable->records.at(1)->property(2)->primary()->oid();
+        }
+        device.addRow(uri0, QStringLiteral("string"), QStringLiteral("sip:a@10.0.0.1"));
+        device.addRow(uri1, QStringLiteral("string"), QStringLiteral("sip:b@10.0.0.2"), true);
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+
+        NorgGwEditor editor(700, m_db.get(), 12);
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QCOMPARE(editor.form()->tabs->count(), 4);
+        QCOMPARE(editor.form()->tabs->widget(1), editor.tablePage(QStringLiteral("tabVoipPeers")));
+        QTableView* view = editor.tableView(QStringLiteral("tableVoipPeers"));
+        QVERIFY(!view->isEnabled());
+        editor.form()->tabs->setCurrentIndex(1);
+        QVERIFY(view->isEnabled());
+        auto* model = qobject_cast<QStandardItemModel*>(view->model());
+        QCOMPARE(model->rowCount(), 256);
+        QCOMPARE(model->columnCount(), 7);
+        QVERIFY(view->isColumnHidden(0));
+        QCOMPARE(model->item(0, 2)->text(), QStringLiteral("sip:a@10.0.0.1"));
+        QCOMPARE(model->item(5, 2)->text(), QStringLiteral("<не поддерживается>"));
+
+        device.clearSetLog();
+        answerBoxes();
+        model->item(0, 2)->setText(QStringLiteral("sip:new@10.0.0.9"));
+        QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET %1 string sip:new@10.0.0.9").arg(uri0)});
+        QVERIFY(m_boxes.isEmpty());
+        model->item(1, 2)->setText(QStringLiteral("sip:refused"));
+        QCOMPARE(device.setLog().size(), 2);
+        QVERIFY(device.setLog().at(1).startsWith(QStringLiteral("REFUSED %1").arg(uri1)));
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(model->item(1, 2)->text(), QStringLiteral("sip:b@10.0.0.2"));
         qDeleteAll(findChildren<QTimer*>());
     }
 

@@ -1,4 +1,7 @@
 #include "norggweditor.h"
+#include "norggwtablepage.h"
+#include "norggwtablemodels.h"
+#include "norggwtables.h"
 #include "ui_norggweditor.h"
 
 #include "appstate.h"
@@ -13,7 +16,11 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -76,6 +83,7 @@ NorgGwEditor::NorgGwEditor(int hostID, ZURVDatabase* db, qint16 elementTypeId, Q
     treeModel->appendRow(rootItem);
     ui->treeView->setModel(treeModel);
     ui->treeView->setItemDelegate(new NorgGwConfigItemDelegate(this));
+    buildTablePages();
     ui->treeView->setEnabled(false);
     ui->btApplyConfig->setEnabled(ui->treeView->isEnabled());
     ui->treeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -158,6 +166,9 @@ void NorgGwEditor::connectToGateway()
 {
     ui->treeView->setEnabled(false);
     ui->btApplyConfig->setEnabled(false);
+    for (NorgGwTablePage* page : {peersPage, filesPage, patternsPage, standbyPage})
+        page->reset();
+    insertVersionPages();
     for (int i = 1; i < ui->tabs->count(); ++i)
         ui->tabs->widget(i)->setEnabled(false);
     rootItem = GatewayEditorTree::showConnectingRow(treeModel, ui->treeView, ui->edIPAddress->text(), handleChanges);
@@ -189,6 +200,127 @@ QString NorgGwEditor::probeGateway()
     if (!build || !setuper->versionInfo->read(build, true))
         return QString();
     return build->alternative()->value();
+}
+
+void NorgGwEditor::buildTablePages()
+{
+    auto tablePage = [this](const QString& name, const QString& viewName) {
+        auto* page = new QWidget(this);
+        page->setObjectName(name);
+        page->hide();
+        auto* layout = new QVBoxLayout(page);
+        auto* view = new QTableView(page);
+        view->setObjectName(viewName);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->verticalHeader()->hide();
+        view->setEnabled(false);
+        layout->addWidget(view);
+        return std::make_pair(page, view);
+    };
+    auto [peers, peersView] = tablePage(QStringLiteral("tabVoipPeers"), QStringLiteral("tableVoipPeers"));
+    peersView->setContextMenuPolicy(Qt::CustomContextMenu);
+    tabVoipPeers = peers;
+    peersPage = new NorgGwTablePage(peersView, new NorgGwPeerTableModel(this), new PeerTableItemDelegate(this), 256,
+                                    {1, 4}, frame, handleChanges, this);
+    peersPage->extraColumns = 1;
+    auto [files, filesView] = tablePage(QStringLiteral("tabFiles"), QStringLiteral("tableFiles"));
+    tabFiles = files;
+    filesPage = new NorgGwTablePage(filesView, new NorgGwFilesTableModel(this), new FilesTableItemDelegate(this), 256,
+                                    {1}, frame, handleChanges, this);
+    auto [patterns, patternsView] = tablePage(QStringLiteral("tabPatterns"), QStringLiteral("tablePatterns"));
+    tabPatterns = patterns;
+    patternsPage = new NorgGwTablePage(patternsView, new NorgGwPatternsTableModel(this),
+                                       new PatternsTableItemDelegate(this), 256, {1}, frame, handleChanges, this);
+
+    tabStandby = new QWidget(this);
+    tabStandby->setObjectName(QStringLiteral("tabStandby"));
+    tabStandby->hide();
+    auto* standbyLayout = new QVBoxLayout(tabStandby);
+    auto* splitter = new QSplitter(Qt::Vertical, tabStandby);
+    splitter->setObjectName(QStringLiteral("splitterStandby"));
+    standbyLayout->addWidget(splitter);
+    auto group = [splitter](const QString& title, const QString& viewName) {
+        auto* box = new QGroupBox(title, splitter);
+        box->setFlat(true);
+        box->setMinimumHeight(100);
+        auto* layout = new QVBoxLayout(box);
+        auto* view = new QTableView(box);
+        view->setObjectName(viewName);
+        view->verticalHeader()->hide();
+        layout->addWidget(view);
+        splitter->addWidget(box);
+        return view;
+    };
+    QTableView* statusView = group(tr("Состояние"), QStringLiteral("tableStandbyStatus"));
+    statusView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QTableView* standbyView = group(tr("Настройка"), QStringLiteral("tableStandby"));
+    standbyView->setEnabled(false);
+    standbyStatusPage = new NorgGwTablePage(statusView, new NorgGwStandbyStatusTableModel(this),
+                                            new StandbyStatusTableItemDelegate(this), 64, {}, frame, handleChanges, this);
+    standbyStatusPage->writable = false;
+    standbyStatusPage->alwaysReload = true;
+    // A state record whose second value reads "0" is an unused slot.
+    standbyStatusPage->skipRecord = [this](CNORGGWProperties* record) {
+        CNORGGWProperty* p = record->property(1);
+        return p && (ui->cbRO->isChecked() ? p->alternative() : p->primary())->value() == QLatin1String("0");
+    };
+    standbyPage = new NorgGwTablePage(standbyView, new NorgGwStandbyTableModel(this),
+                                      new StandbyTableItemDelegate(this), 64, {}, frame, handleChanges, this);
+    connect(ui->tabs, &QTabWidget::currentChanged, this, &NorgGwEditor::mainTabs_currentChanged);
+}
+
+void NorgGwEditor::insertVersionPages()
+{
+    disconnect(ui->tabs, &QTabWidget::currentChanged, this, &NorgGwEditor::mainTabs_currentChanged);
+    while (ui->tabs->count() > 1)
+        ui->tabs->removeTab(1);
+    if (ui->cbV1->isChecked()) {
+        ui->tabs->addTab(tabStandby, tr("Резервирование"));
+    } else {
+        ui->tabs->addTab(tabVoipPeers, tr("VoIP пиры"));
+        ui->tabs->addTab(tabPatterns, tr("Паттерны"));
+        ui->tabs->addTab(tabFiles, tr("Файлы"));
+    }
+    connect(ui->tabs, &QTabWidget::currentChanged, this, &NorgGwEditor::mainTabs_currentChanged);
+}
+
+QWidget* NorgGwEditor::tablePage(const QString& name) const
+{
+    return findChild<QWidget*>(name);
+}
+
+QTableView* NorgGwEditor::tableView(const QString& name) const
+{
+    return findChild<QTableView*>(name);
+}
+
+void NorgGwEditor::mainTabs_currentChanged(int newTab)
+{
+    if (!setuper || !ui->treeView->isEnabled())
+        return;
+    QWidget* page = ui->tabs->widget(newTab);
+    const bool current = ui->cbRO->isChecked();
+    const bool editable = ui->cbRW->isChecked();
+    auto progress = [this](int value, int total) { showProgress(value, total); };
+    CNorgGWSetuper* s = setuper;
+    if (page == tabVoipPeers) {
+        peersPage->load([s](int r) -> CNORGGWProperties* { return s->voipPeersTable->records.at(r); }, current,
+                        editable, progress);
+    } else if (page == tabFiles) {
+        filesPage->load([s](int r) -> CNORGGWProperties* { return s->soundFilesTable->records.at(r); }, current,
+                        editable, progress);
+    } else if (page == tabPatterns) {
+        patternsPage->load([s](int r) -> CNORGGWProperties* { return s->patternsTable->records.at(r); }, current,
+                           editable, progress);
+    } else if (page == tabStandby) {
+        standbyStatusPage->load([s](int r) -> CNORGGWProperties* { return s->standbyStatusTable->records.at(r); },
+                                current, false, progress);
+        standbyPage->load([s](int r) -> CNORGGWProperties* { return s->standbyTable->records.at(r); }, current,
+                          editable, progress);
+    } else {
+        return;
+    }
+    hideProgress();
 }
 
 void NorgGwEditor::showProgress(int value, int total)
