@@ -223,6 +223,16 @@ void NorgGwEditor::buildTablePages()
     peersPage = new NorgGwTablePage(peersView, new NorgGwPeerTableModel(this), new PeerTableItemDelegate(this), 256,
                                     {1, 4}, frame, handleChanges, this);
     peersPage->extraColumns = 1;
+    tableVoipPeers = peersView;
+    peersPage->refresh = [this] { loadPeerResources(); };
+    peersPage->editHandler = [this](QStandardItem* item) {
+        if (item->column() != 6)
+            return false;
+        peerSync();
+        return true;
+    };
+    connect(peersView, &QWidget::customContextMenuRequested, this,
+            &NorgGwEditor::tableVoipPeers_customContextMenuRequested);
     auto [files, filesView] = tablePage(QStringLiteral("tabFiles"), QStringLiteral("tableFiles"));
     tabFiles = files;
     filesPage = new NorgGwTablePage(filesView, new NorgGwFilesTableModel(this), new FilesTableItemDelegate(this), 256,
@@ -267,6 +277,96 @@ void NorgGwEditor::buildTablePages()
     standbyPage = new NorgGwTablePage(standbyView, new NorgGwStandbyTableModel(this),
                                       new StandbyTableItemDelegate(this), 64, {}, frame, handleChanges, this);
     connect(ui->tabs, &QTabWidget::currentChanged, this, &NorgGwEditor::mainTabs_currentChanged);
+}
+
+void NorgGwEditor::loadPeerResources()
+{
+    GwResourceRegistry::load(db, hostID, -1, peerRegistrations);
+    auto* model = qobject_cast<QStandardItemModel*>(tableVoipPeers->model());
+    const bool saved = handleChanges;
+    handleChanges = false;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStandardItem* first = model->item(r, 0);
+        QStandardItem* name = model->item(r, 6);
+        NorgGwResource* rec = peerRegistrations.find(r);
+        if (rec) {
+            const int state = model->item(r, 2)->text() == rec->turi && model->item(r, 3)->text() == rec->ruri ? 1 : 2;
+            rec->state = state;
+            first->setData(rec->resource_id, Qt::UserRole + 100);
+            first->setData(state, Qt::UserRole + 9);
+            if (name)
+                name->setText(rec->resource_desc);
+        } else {
+            first->setData(-1, Qt::UserRole + 100);
+            first->setData(0, Qt::UserRole + 9);
+            if (name)
+                name->setText(QString());
+        }
+    }
+    handleChanges = saved;
+}
+
+void NorgGwEditor::peerCreateChannel()
+{
+    const QModelIndex current = tableVoipPeers->currentIndex();
+    if (!current.isValid())
+        return;
+    const QAbstractItemModel* model = tableVoipPeers->model();
+    auto cell = [model, row = current.row()](int c) { return model->index(row, c).data(Qt::EditRole).toString(); };
+    const int peer = cell(0).toInt();
+    const QString name = cell(6).trimmed().isEmpty() ? QStringLiteral("PEER.%1.%2").arg(hostID).arg(peer) : cell(6);
+    const NorgGwResource* rec = peerRegistrations.find(peer);
+    const int result = GwResourceRegistry::add(db, rec ? QVariant(rec->resource_id) : QVariant(QVariant::Int), hostID,
+                                               -1, peer, 1, cell(3), cell(2), name);
+    loadPeerResources();
+    if (result == -1)
+        frame->showError(tr("Ошибка регистрации канала!"));
+}
+
+void NorgGwEditor::peerSync()
+{
+    peerCreateChannel();
+    emit gwResourceChanged();
+}
+
+void NorgGwEditor::peerRegister()
+{
+    peerCreateChannel();
+    peerSync();
+    emit gwResourceChanged();
+}
+
+void NorgGwEditor::peerUnregister()
+{
+    const QModelIndex current = tableVoipPeers->currentIndex();
+    if (!current.isValid())
+        return;
+    const int peer = tableVoipPeers->model()->index(current.row(), 0).data(Qt::EditRole).toInt();
+    const NorgGwResource* rec = peerRegistrations.find(peer);
+    if (!rec)
+        return;
+    GwResourceRegistry::remove(db, rec->resource_id);
+    loadPeerResources();
+    emit gwResourceChanged();
+}
+
+void NorgGwEditor::tableVoipPeers_customContextMenuRequested(const QPoint& pos)
+{
+    if (ui->cbRO->isChecked())
+        return;
+    const QModelIndex index = tableVoipPeers->indexAt(pos);
+    if (!index.isValid())
+        return;
+    const int state = tableVoipPeers->model()->index(index.row(), 0).data(Qt::UserRole + 9).toInt();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    GwResourceRegistry::fillMenu(
+        menu, state, false, [this] { peerRegister(); }, [this] { peerSync(); }, [this] { peerUnregister(); });
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(tableVoipPeers->viewport()->mapToGlobal(pos));
 }
 
 void NorgGwEditor::insertVersionPages()
@@ -588,31 +688,8 @@ void NorgGwEditor::on_btApplyConfig_clicked()
 
 void NorgGwEditor::loadChannelResources()
 {
-    for (NorgGwResourceList& list : lineRegistrations)
-        list.clear();
-    if (!db->dbBeginTransaction())
-        return;
-    if (QSqlQuery* q = db->dbExec(QStringLiteral("select * from get_gw_resources(?)"), QVariantList{hostID})) {
-        while (q->next()) {
-            const QSqlRecord row = q->record();
-            bool ok = false;
-            const int li = row.value(QStringLiteral("li_number")).toInt(&ok);
-            if (!ok || li < 0 || li > 3)
-                continue;
-            NorgGwResource rec;
-            rec.li_channel = row.value(QStringLiteral("li_channel")).toInt();
-            rec.resource_id = row.value(QStringLiteral("resource_id")).toInt();
-            rec.ruri = row.value(QStringLiteral("ruri")).toString();
-            rec.turi = row.value(QStringLiteral("turi")).toString();
-            rec.resource_desc = row.value(QStringLiteral("resource_desc")).toString();
-            rec.li_type = row.value(QStringLiteral("li_type")).toInt();
-            rec.state = 2;
-            lineRegistrations[li].replace(rec);
-        }
-        q->finish();
-        delete q;
-    }
-    db->dbCommit();
+    // Records start as different (2) until they are compared with the gateway.
+    GwResourceRegistry::loadLines(db, hostID, lineRegistrations);
 }
 
 QStandardItem* NorgGwEditor::currentChannelsNode() const
@@ -669,19 +746,8 @@ void NorgGwEditor::IntAddChannel()
         return;
     QStandardItem* channels = currentChannelsNode();
     const NorgGwResource* rec = lineRegistrations[n].find(c);
-    int result = -1;
-    if (db->dbBeginTransaction()) {
-        const QVariant id = rec ? QVariant(rec->resource_id) : QVariant(QVariant::Int);
-        if (QSqlQuery* q = db->dbExec(QStringLiteral("select result from add_norg_gw_resource(?,?,?,?,?,?,?,?)"),
-                                      QVariantList{id, hostID, n, c, type, transmit, receive, name})) {
-            if (q->next())
-                result = q->record().value(QStringLiteral("result")).toInt();
-            q->finish();
-            delete q;
-        }
-        if (!db->dbCommit())
-            result = -1;
-    }
+    const int result = GwResourceRegistry::add(db, rec ? QVariant(rec->resource_id) : QVariant(QVariant::Int), hostID,
+                                               n, c, type, transmit, receive, name);
     loadChannelResources();
     refreshChannelStates(channels->index());
     if (result == -1)
@@ -710,16 +776,7 @@ void NorgGwEditor::UnuseChannel()
     if (!rec)
         return;
     QStandardItem* channels = currentChannelsNode();
-    if (db->dbBeginTransaction()) {
-        // The procedure's body runs as its row is fetched.
-        if (QSqlQuery* q = db->dbExec(QStringLiteral("select result from del_gw_resource(?)"),
-                                      QVariantList{rec->resource_id})) {
-            q->next();
-            q->finish();
-            delete q;
-        }
-        db->dbCommit();
-    }
+    GwResourceRegistry::remove(db, rec->resource_id);
     loadChannelResources();
     refreshChannelStates(channels->index());
     emit gwResourceChanged();
@@ -731,28 +788,9 @@ bool NorgGwEditor::buildChannelMenu(int n, int c)
     if (n >= 4 || n < 0 || ui->cbRO->isChecked())
         return false;
     const NorgGwResource* rec = lineRegistrations[n].find(c);
-    const int state = rec ? rec->state : 0;
-    const QString remove = tr("Удалить регистрацию этого канала из системы");
-    switch (state) {
-    case 0:
-        channelMenu->addAction(QIcon(QStringLiteral(":/images/adddevice.png")),
-                               tr("Зарегистрировать этот канал в системе"), this, &NorgGwEditor::RegisterChannel);
-        return true;
-    case 1:
-        channelMenu->addAction(QIcon(QStringLiteral(":/images/delete_grey.png")), remove, this,
-                               &NorgGwEditor::UnuseChannel);
-        return true;
-    case 2:
-        channelMenu->addAction(QIcon(QStringLiteral(":/images/upload.png")),
-                               tr("Синхронизировать текущие параметры этого канала с параметрами в системе"), this,
-                               &NorgGwEditor::SyncChannel);
-        channelMenu->addSeparator();
-        channelMenu->addAction(QIcon(QStringLiteral(":/images/delete_grey.png")), remove, this,
-                               &NorgGwEditor::UnuseChannel);
-        return true;
-    default:
-        return false;
-    }
+    return GwResourceRegistry::fillMenu(
+        channelMenu, rec ? rec->state : 0, false, [this] { RegisterChannel(); }, [this] { SyncChannel(); },
+        [this] { UnuseChannel(); });
 }
 
 bool NorgGwEditor::prepareChannelMenu()

@@ -62,6 +62,10 @@ public slots:
     void SyncChannel();
     void UnuseChannel();
     void mainTabs_currentChanged(int newTab);
+    void peerRegister();
+    void peerSync();
+    void peerUnregister();
+    void tableVoipPeers_customContextMenuRequested(const QPoint& pos);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -72,6 +76,8 @@ protected:
 private:
     void loadElement();
     void buildTablePages();
+    void loadPeerResources();
+    void peerCreateChannel();
     void insertVersionPages();
     void connectToGateway();
     QString probeGateway();
@@ -107,6 +113,7 @@ private:
     QWidget* tabPatterns = nullptr;
     QWidget* tabStandby = nullptr;
     NorgGwTablePage* peersPage = nullptr;
+    QTableView* tableVoipPeers = nullptr;
     NorgGwTablePage* filesPage = nullptr;
     NorgGwTablePage* patternsPage = nullptr;
     NorgGwTablePage* standbyPage = nullptr;

@@ -89,15 +89,24 @@ void NorgGwTablePage::load(const RecordAt& recordAt, bool current, bool editable
     m_view->resizeColumnsToContents();
     if (writable)
         m_delegate->setProperty("editable", editable);
+    if (refresh)
+        refresh();
 }
 
 void NorgGwTablePage::itemChanged(QStandardItem* item)
 {
-    if (!m_handleChanges || !writable || !m_recordAt || item->column() >= m_model->columnCount())
+    if (!m_handleChanges || !writable || !m_recordAt)
         return;
+    if (editHandler && editHandler(item)) {
+        if (refresh)
+            refresh();
+        return;
+    }
     // Rows are records in order: the state table, which leaves records out, is never written.
     CNORGGWProperties* record = item->row() < m_recordCount ? m_recordAt(item->row()) : nullptr;
     if (!record || !record->property(item->column()))
         return;
     GatewayEditorTree::writeProperty(record, item, m_frame, m_handleChanges);
+    if (refresh)
+        refresh();
 }

@@ -32,6 +32,10 @@ public:
     bool writable = true;
     // Reloaded every time, not once per connection.
     bool alwaysReload = false;
+    // Runs after the page was filled, and after every handled edit.
+    std::function<void()> refresh;
+    // Handles an edit in place of the gateway write when it returns true (the peers' name).
+    std::function<bool(QStandardItem*)> editHandler;
 
     // Reads the table when the page is not loaded yet (or always reloads); records come from
     // recordAt; current shows the gateway's current values, editable allows edits.

@@ -571,29 +571,10 @@ void PeloGwEditor::RebuildRadiosTable()
 
 void PeloGwEditor::loadRadioResources()
 {
-    radioResources.clear();
-    QList<QVariantList> rows;
-    if (db->dbBeginTransaction()) {
-        if (QSqlQuery* q = db->dbExec(QStringLiteral("select * from get_gw_resources(?)"), QVariantList{hostID})) {
-            while (q->next()) {
-                const QSqlRecord row = q->record();
-                bool ok = false;
-                if (row.value(QStringLiteral("li_number")).toInt(&ok) != -1 || !ok)
-                    continue;
-                PeloRadioResource rec;
-                rec.li_channel = row.value(QStringLiteral("li_channel")).toInt();
-                rec.resource_id = row.value(QStringLiteral("resource_id")).toInt();
-                rec.ruri = row.value(QStringLiteral("ruri")).toString();
-                rec.turi = row.value(QStringLiteral("turi")).toString();
-                rec.resource_desc = row.value(QStringLiteral("resource_desc")).toString();
-                rec.state = 3;
-                rec.matched = false;
-                radioResources.replace(rec);
-            }
-            q->finish();
-            delete q;
-        }
-        db->dbCommit();
+    GwResourceRegistry::load(db, hostID, -1, radioResources);
+    for (PeloRadioResource& rec : radioResources) {
+        rec.state = 3;
+        rec.matched = false;
     }
     radioTableReady = false;
     for (int r = 0; r < radioModel->rowCount(); ++r) {
@@ -646,18 +627,8 @@ void PeloGwEditor::radioCreateChannel()
         name = QStringLiteral("RADIO %1 %2").arg(ui.edDescription->toPlainText().simplified(), freq);
     const PeloRadioResource* rec = radioResources.find(number);
     const QVariant id = rec ? QVariant(rec->resource_id) : QVariant(QVariant::Int);
-    int result = -1;
-    if (db->dbBeginTransaction()) {
-        if (QSqlQuery* q = db->dbExec(QStringLiteral("select result from add_norg_gw_resource(?,?,?,?,?,?,?,?)"),
-                                      QVariantList{id, hostID, -1, number, 1, tx, rx, name.trimmed()})) {
-            if (q->next())
-                result = q->record().value(QStringLiteral("result")).toInt();
-            q->finish();
-            delete q;
-        }
-        if (!db->dbCommit())
-            result = -1;
-    }
+    const int result = GwResourceRegistry::add(db, rec ? QVariant(rec->resource_id) : QVariant(QVariant::Int), hostID,
+                                               -1, number, 1, tx, rx, name.trimmed());
     if (result == -1)
         frame->showError(tr("Ошибка регистрации канала!"));
     RebuildRadiosTable();
@@ -684,15 +655,7 @@ void PeloGwEditor::radioUnregister()
     const int id = radioModel->index(current.row(), 0).data(ResourceIdRole).toInt();
     if (id <= 0)
         return;
-    if (db->dbBeginTransaction()) {
-        // The procedure's body runs as its row is fetched.
-        if (QSqlQuery* q = db->dbExec(QStringLiteral("select result from del_gw_resource(?)"), QVariantList{id})) {
-            q->next();
-            q->finish();
-            delete q;
-        }
-        db->dbCommit();
-    }
+    GwResourceRegistry::remove(db, id);
     RebuildRadiosTable();
     emit gwResourceChanged();
 }
@@ -712,21 +675,8 @@ void PeloGwEditor::on_tableRadios_customContextMenuRequested(const QPoint& pos)
     const int state = radioModel->index(index.row(), 0).data(RegistrationStateRole).toInt();
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QString unregister = tr("Удалить регистрацию этого канала из системы");
-    if (state == 0) {
-        menu->addAction(QIcon(QStringLiteral(":/images/adddevice.png")), tr("Зарегистрировать этот канал в системе"),
-                        this, &PeloGwEditor::radioRegister);
-    } else if (state == 1 || state == 3) {
-        menu->addAction(QIcon(QStringLiteral(":/images/delete_grey.png")), unregister, this,
-                        &PeloGwEditor::radioUnregister);
-    } else if (state == 2) {
-        menu->addAction(QIcon(QStringLiteral(":/images/upload.png")),
-                        tr("Синхронизировать текущие параметры этого канала с параметрами в системе"), this,
-                        &PeloGwEditor::radioSync);
-        menu->addSeparator();
-        menu->addAction(QIcon(QStringLiteral(":/images/delete_grey.png")), unregister, this,
-                        &PeloGwEditor::radioUnregister);
-    }
+    GwResourceRegistry::fillMenu(
+        menu, state, true, [this] { radioRegister(); }, [this] { radioSync(); }, [this] { radioUnregister(); });
     if (menu->isEmpty()) {
         delete menu;
         return;
