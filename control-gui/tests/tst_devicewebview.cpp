@@ -18,6 +18,10 @@
 #include "zurvdatabase.h"
 
 #include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -270,9 +274,11 @@ private slots:
         w->btAuth->click();
         QTRY_COMPARE_WITH_TIMEOUT(w->lWebTitle->text(), QStringLiteral("Device area"), 15000);
 
+        // The engine may add accepted values to later requests of the same device by itself (its
+        // icon); the challenged page shows what the editor answered.
         QHash<QString, int> sent;
         for (const QJsonObject& r : m_web.requests().mid(before))
-            if (!r.value(QStringLiteral("user")).isNull())
+            if (!r.value(QStringLiteral("user")).isNull() && r.value(QStringLiteral("path")).toString() == QLatin1String("/auth"))
                 ++sent[r.value(QStringLiteral("user")).toString() + QLatin1Char(':') +
                        r.value(QStringLiteral("password")).toString()];
         QCOMPARE(sent.value(QStringLiteral("factory1:pw1")), 1);
@@ -481,6 +487,48 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(CguiDbTest::value(*m_db, QStringLiteral("select conf_name from tb_gw_configs where host_id = 710")).toString(),
                  typed);
+    }
+
+    // The configuration tab: current fields, a copy into the system list, its activation.
+    void peloConfigurations()
+    {
+        featureSettings.insert(QStringLiteral("ShowGwConfigRestore"), true);
+        {
+            QSettings main(mainConfigFile, QSettings::IniFormat);
+            main.setValue(QStringLiteral("PeloGwEditor/LastPage"), 2);
+        }
+        QVERIFY(m_db->dbExecute(QStringLiteral("update tb_gw_configs set conf_name = 'named', conf_time = current_timestamp"
+                                               " where host_id = 710")));
+        PeloGwEditor editor(710, m_db.get(), 4);
+        const PeloGwEditor::Form& f = editor.form();
+        QCOMPARE(f.tabs->count(), 3);
+        QTRY_COMPARE(f.lineEdit[0]->text(), QStringLiteral("710"));
+        QCOMPARE(f.lineEdit[5]->text(), QStringLiteral("named"));
+        QCOMPARE(f.groupBox_3->title(), QStringLiteral("Архивные конфигурации"));
+        QCOMPARE(f.tableWidget_1->columnCount(), 8);
+        f.btCfgActiveToSys->click();
+        f.rbCfgFilterSys->setChecked(true);
+        QCOMPARE(f.groupBox_3->title(), QStringLiteral("Системные конфигурации"));
+        QCOMPARE(f.tableWidget_1->columnCount(), 9);
+        QVERIFY(!f.btCfgEdit->isEnabled());
+        QVERIFY(f.tableWidget_1->rowCount() >= 1);
+        QCOMPARE(f.tableWidget_1->item(0, 4)->text(), QStringLiteral("named"));
+
+        QSignalSpy changed(&editor, &PeloGwEditor::configChanged);
+        QString question;
+        CguiDbTest::onModal(&editor, [&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                question = box->text();
+                box->buttons().first()->click(); // "Да"
+            }
+        });
+        f.tableWidget_1->selectRow(0);
+        f.btCfgActivate->click();
+        QVERIFY2(question.startsWith(QStringLiteral("Активировать системную конфигурацию: \"ID=")), qPrintable(question));
+        QVERIFY(question.endsWith(QStringLiteral(" Name=named\"?")));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(1).toInt(), 5);
+        featureSettings.remove(QStringLiteral("ShowGwConfigRestore"));
     }
 
 private:

@@ -751,21 +751,23 @@ void PeloGwEditor::populateGwConfig(const QDate& date1, const QDate& date2, int 
     t->verticalHeader()->hide();
 
     QList<QVariantList> rows;
-    QList<int> columns;
+    // The procedures compare timestamps: the last day counts up to its end, not its midnight.
+    const QDateTime from(date1, QTime(0, 0));
+    const QDateTime to(date2, QTime(23, 59, 59, 999));
     if (archived) {
         t->setColumnCount(8);
         t->setHorizontalHeaderLabels({tr("ID"), tr("Cross ID"), tr("Версия"), tr("Название"), tr("Время созд."),
                                       tr("Создал"), tr("Время арх."), tr("Сохранил в архив")});
         execute(QStringLiteral("select prot_id, cross_id, conf_version, conf_name, conf_time, conf_user_name,"
                                " prot_time, prot_user_name from get_gw_archive_configs(?, ?, ?, ?)"),
-                {hostID, date1, date2, named}, &rows);
+                {hostID, from, to, named}, &rows);
     } else {
         t->setColumnCount(9);
         t->setHorizontalHeaderLabels({tr("ID"), tr("Cross ID"), tr("IP адрес"), tr("Версия"), tr("Название"),
                                       tr("Время созд."), tr("Создал"), tr("Время арх."), tr("Сохранил в архив")});
         execute(QStringLiteral("select conf_id, cross_id, host_ip, conf_version, conf_name, conf_time,"
                                " conf_user_name, prot_time, prot_user_name from get_gw_system_configs(?, ?, ?)"),
-                {date1, date2, named}, &rows);
+                {from, to, named}, &rows);
     }
     t->setRowCount(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
