@@ -13,6 +13,7 @@ second host's /auth), and the Pelo gateway's pages: /cgi-bin/Enter.cgi (login fo
 import argparse
 import base64
 import json
+import os
 import sys
 import threading
 import time
@@ -122,6 +123,8 @@ def main():
     parser.add_argument("--gateway", default="admin:gwpass", help="login:passwd of the gateway's login form")
     parser.add_argument("--radios", default="", help="file served as the radio list")
     ARGS = parser.parse_args()
+    # The test holds our stdin open; when it ends, killed or not, so do we.
+    threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
     a = serve("127.0.0.1", "a")
     b = serve("127.0.0.2", "b")
     threading.Thread(target=b.serve_forever, daemon=True).start()
