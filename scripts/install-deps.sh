@@ -16,6 +16,7 @@ PACKAGES=(
   libsnmp-dev snmpd snmp snmptrapd php-cli xz-utils python3
   libcups2-dev rsync
   ffmpeg
+  qtwebengine5-dev qtkeychain-qt5-dev gnome-keyring libsecret-tools dbus
 )
 
 missing=()

@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTreeView>
 #include <QMenu>
 #include <QtTest>
@@ -278,6 +279,82 @@ private slots:
             QCOMPARE(applied.at(0).at(0).toInt(), 700);
         }
         qDeleteAll(findChildren<QTimer*>());
+    }
+
+    // The VoIP peer page of a version 2 gateway: read when first shown, one set per edited cell,
+    // a refused set shown and the device's value read back.
+    void norgPeerTable()
+    {
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("norg-v2.table"));
+        QString uri0, uri1;
+        {
+            CNorgGWSetuper probe(QStringLiteral("127.0.0.1"), 2, nullptr);
+            uri0 = probe.voipPeersTable->records.at(0)->property(2)->primary()->oid();
+            uri1 = probe.voipPeersTable->records.at(1)->property(2)->primary()->oid();
+        }
+        device.addRow(uri0, QStringLiteral("string"), QStringLiteral("RTP:239.1.1.1:5004"));
+        device.addRow(uri1, QStringLiteral("string"), QStringLiteral("sip:b@10.0.0.2"), true);
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+
+        NorgGwEditor editor(700, m_db.get(), 12);
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QCOMPARE(editor.form()->tabs->count(), 4);
+        QCOMPARE(editor.form()->tabs->widget(1), editor.tablePage(QStringLiteral("tabVoipPeers")));
+        QTableView* view = editor.tableView(QStringLiteral("tableVoipPeers"));
+        QVERIFY(!view->isEnabled());
+        editor.form()->tabs->setCurrentIndex(1);
+        QVERIFY(view->isEnabled());
+        auto* model = qobject_cast<QStandardItemModel*>(view->model());
+        QCOMPARE(model->rowCount(), 256);
+        QCOMPARE(model->columnCount(), 7);
+        QVERIFY(view->isColumnHidden(0));
+        QCOMPARE(model->item(0, 2)->text(), QStringLiteral("RTP:239.1.1.1:5004"));
+        QCOMPARE(model->item(5, 2)->text(), QStringLiteral("<не поддерживается>"));
+
+        device.clearSetLog();
+        answerBoxes();
+        model->item(0, 2)->setText(QStringLiteral("RTP:239.1.1.9:5004"));
+        QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET %1 string RTP:239.1.1.9:5004").arg(uri0)});
+        QVERIFY(m_boxes.isEmpty());
+        model->item(1, 2)->setText(QStringLiteral("sip:refused"));
+        QCOMPARE(device.setLog().size(), 2);
+        QVERIFY(device.setLog().at(1).startsWith(QStringLiteral("REFUSED %1").arg(uri1)));
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(model->item(1, 2)->text(), QStringLiteral("sip:b@10.0.0.2"));
+        qDeleteAll(findChildren<QTimer*>());
+
+        // Registration: written twice, signalled twice, the URIs crosswise, the default name.
+        QVERIFY(exec("update or insert into tb_removable_element_types (re_type_id, re_type_desc) values (1, 'CM')"
+                     " matching (re_type_id)"));
+        QVERIFY(exec("insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc)"
+                     " values (7002, 1, 700, 0, 'CM')"));
+        QCOMPARE(model->item(0, 0)->data(Qt::UserRole + 9).toInt(), 0);
+        QSignalSpy resources(&editor, &NorgGwEditor::gwResourceChanged);
+        view->setCurrentIndex(model->index(0, 2));
+        m_boxes.clear();
+        answerBoxes();
+        QVERIFY(QMetaObject::invokeMethod(&editor, "peerRegister"));
+        QCOMPARE(m_boxes, QStringList());
+        qDeleteAll(findChildren<QTimer*>());
+        QCOMPARE(resources.count(), 2);
+        QCOMPARE(model->item(0, 0)->data(Qt::UserRole + 9).toInt(), 1);
+        QCOMPARE(model->item(0, 6)->text(), QStringLiteral("PEER.700.0"));
+        QCOMPARE(CguiDbTest::value(*m_db, QStringLiteral("select turi from tb_norg_gw_resources"
+                                                         " where host_id = 700 and li_number = -1")).toString(),
+                 QStringLiteral("RTP:239.1.1.9:5004"));
+        // A name typed into the name cell becomes the registration's description.
+        device.clearSetLog();
+        model->item(0, 6)->setText(QStringLiteral("Peer A"));
+        QVERIFY(device.setLog().isEmpty());
+        QCOMPARE(model->item(0, 6)->text(), QStringLiteral("Peer A"));
+        QCOMPARE(resources.count(), 3);
+        QVERIFY(QMetaObject::invokeMethod(&editor, "peerUnregister"));
+        QCOMPARE(model->item(0, 0)->data(Qt::UserRole + 9).toInt(), 0);
+        QCOMPARE(model->item(0, 6)->text(), QString());
     }
 
     // An edited network parameter is written with one set; a refused one is shown and the

@@ -111,7 +111,12 @@ void ElementEditorFrame::showError(const QString& text) const
 
 QString ElementEditorFrame::writeError(const QString& err) const
 {
-    QString text = err.isEmpty() ? m_db->db.lastError().text() : err;
+    return writeErrorText(m_db, err);
+}
+
+QString ElementEditorFrame::writeErrorText(ZURVDatabase* db, const QString& err)
+{
+    QString text = err.isEmpty() ? db->db.lastError().text() : err;
     // A refused procedure result leaves both empty; an empty box would read as success.
     if (text.trimmed().isEmpty())
         text = tr("Ошибка записи в базу данных");

@@ -59,6 +59,7 @@ public:
     void showError(const QString& text) const;
     // The wrapper's out text, or the connection's last error when the wrapper gave none.
     QString writeError(const QString& err) const;
+    static QString writeErrorText(ZURVDatabase* db, const QString& err);
 
 private:
     void loadMacs();

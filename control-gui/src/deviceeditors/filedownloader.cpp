@@ -10,6 +10,12 @@ FileDownloader::FileDownloader(const QUrl& url, QObject* parent)
     connect(&m_manager, &QNetworkAccessManager::finished, this, &FileDownloader::fileDownloaded);
 }
 
+FileDownloader::~FileDownloader()
+{
+    // A reply still pending is dropped without reaching members already gone.
+    m_manager.disconnect(this);
+}
+
 void FileDownloader::download()
 {
     m_manager.get(QNetworkRequest(m_url));

@@ -13,6 +13,7 @@ class FileDownloader : public QObject
     Q_OBJECT
 public:
     FileDownloader(const QUrl& url, QObject* parent = nullptr);
+    ~FileDownloader() override;
 
     // One plain GET of the URL; the result arrives through downloaded().
     void download();

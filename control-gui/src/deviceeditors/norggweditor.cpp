@@ -1,4 +1,7 @@
 #include "norggweditor.h"
+#include "norggwtablepage.h"
+#include "norggwtablemodels.h"
+#include "norggwtables.h"
 #include "ui_norggweditor.h"
 
 #include "appstate.h"
@@ -13,7 +16,11 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -76,6 +83,7 @@ NorgGwEditor::NorgGwEditor(int hostID, ZURVDatabase* db, qint16 elementTypeId, Q
     treeModel->appendRow(rootItem);
     ui->treeView->setModel(treeModel);
     ui->treeView->setItemDelegate(new NorgGwConfigItemDelegate(this));
+    buildTablePages();
     ui->treeView->setEnabled(false);
     ui->btApplyConfig->setEnabled(ui->treeView->isEnabled());
     ui->treeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -158,6 +166,9 @@ void NorgGwEditor::connectToGateway()
 {
     ui->treeView->setEnabled(false);
     ui->btApplyConfig->setEnabled(false);
+    for (NorgGwTablePage* page : {peersPage, filesPage, patternsPage, standbyPage})
+        page->reset();
+    insertVersionPages();
     for (int i = 1; i < ui->tabs->count(); ++i)
         ui->tabs->widget(i)->setEnabled(false);
     rootItem = GatewayEditorTree::showConnectingRow(treeModel, ui->treeView, ui->edIPAddress->text(), handleChanges);
@@ -189,6 +200,227 @@ QString NorgGwEditor::probeGateway()
     if (!build || !setuper->versionInfo->read(build, true))
         return QString();
     return build->alternative()->value();
+}
+
+void NorgGwEditor::buildTablePages()
+{
+    auto tablePage = [this](const QString& name, const QString& viewName) {
+        auto* page = new QWidget(this);
+        page->setObjectName(name);
+        page->hide();
+        auto* layout = new QVBoxLayout(page);
+        auto* view = new QTableView(page);
+        view->setObjectName(viewName);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->verticalHeader()->hide();
+        view->setEnabled(false);
+        layout->addWidget(view);
+        return std::make_pair(page, view);
+    };
+    auto [peers, peersView] = tablePage(QStringLiteral("tabVoipPeers"), QStringLiteral("tableVoipPeers"));
+    peersView->setContextMenuPolicy(Qt::CustomContextMenu);
+    tabVoipPeers = peers;
+    peersPage = new NorgGwTablePage(peersView, new NorgGwPeerTableModel(this), new PeerTableItemDelegate(this), 256,
+                                    {1, 4}, frame, handleChanges, this);
+    peersPage->extraColumns = 1;
+    tableVoipPeers = peersView;
+    peersPage->refresh = [this] { loadPeerResources(); };
+    peersPage->editHandler = [this](QStandardItem* item) {
+        if (item->column() != 6)
+            return false;
+        peerSync();
+        return true;
+    };
+    connect(peersView, &QWidget::customContextMenuRequested, this,
+            &NorgGwEditor::tableVoipPeers_customContextMenuRequested);
+    auto [files, filesView] = tablePage(QStringLiteral("tabFiles"), QStringLiteral("tableFiles"));
+    tabFiles = files;
+    filesPage = new NorgGwTablePage(filesView, new NorgGwFilesTableModel(this), new FilesTableItemDelegate(this), 256,
+                                    {1}, frame, handleChanges, this);
+    auto [patterns, patternsView] = tablePage(QStringLiteral("tabPatterns"), QStringLiteral("tablePatterns"));
+    tabPatterns = patterns;
+    patternsPage = new NorgGwTablePage(patternsView, new NorgGwPatternsTableModel(this),
+                                       new PatternsTableItemDelegate(this), 256, {1}, frame, handleChanges, this);
+
+    tabStandby = new QWidget(this);
+    tabStandby->setObjectName(QStringLiteral("tabStandby"));
+    tabStandby->hide();
+    auto* standbyLayout = new QVBoxLayout(tabStandby);
+    auto* splitter = new QSplitter(Qt::Vertical, tabStandby);
+    splitter->setObjectName(QStringLiteral("splitterStandby"));
+    standbyLayout->addWidget(splitter);
+    auto group = [splitter](const QString& title, const QString& viewName) {
+        auto* box = new QGroupBox(title, splitter);
+        box->setFlat(true);
+        box->setMinimumHeight(100);
+        auto* layout = new QVBoxLayout(box);
+        auto* view = new QTableView(box);
+        view->setObjectName(viewName);
+        view->verticalHeader()->hide();
+        layout->addWidget(view);
+        splitter->addWidget(box);
+        return view;
+    };
+    QTableView* statusView = group(tr("Состояние"), QStringLiteral("tableStandbyStatus"));
+    statusView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QTableView* standbyView = group(tr("Настройка"), QStringLiteral("tableStandby"));
+    standbyView->setEnabled(false);
+    standbyStatusPage = new NorgGwTablePage(statusView, new NorgGwStandbyStatusTableModel(this),
+                                            new StandbyStatusTableItemDelegate(this), 64, {}, frame, handleChanges, this);
+    standbyStatusPage->writable = false;
+    standbyStatusPage->alwaysReload = true;
+    // A state record whose second value reads "0" is an unused slot.
+    standbyStatusPage->skipRecord = [this](CNORGGWProperties* record) {
+        CNORGGWProperty* p = record->property(1);
+        return p && (ui->cbRO->isChecked() ? p->alternative() : p->primary())->value() == QLatin1String("0");
+    };
+    standbyPage = new NorgGwTablePage(standbyView, new NorgGwStandbyTableModel(this),
+                                      new StandbyTableItemDelegate(this), 64, {}, frame, handleChanges, this);
+    connect(ui->tabs, &QTabWidget::currentChanged, this, &NorgGwEditor::mainTabs_currentChanged);
+}
+
+void NorgGwEditor::loadPeerResources()
+{
+    GwResourceRegistry::load(db, hostID, -1, peerRegistrations);
+    auto* model = qobject_cast<QStandardItemModel*>(tableVoipPeers->model());
+    const bool saved = handleChanges;
+    handleChanges = false;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStandardItem* first = model->item(r, 0);
+        QStandardItem* name = model->item(r, 6);
+        NorgGwResource* rec = peerRegistrations.find(r);
+        if (rec) {
+            const int state = model->item(r, 2)->text() == rec->turi && model->item(r, 3)->text() == rec->ruri ? 1 : 2;
+            rec->state = state;
+            first->setData(rec->resource_id, Qt::UserRole + 100);
+            first->setData(state, Qt::UserRole + 9);
+            if (name)
+                name->setText(rec->resource_desc);
+        } else {
+            first->setData(-1, Qt::UserRole + 100);
+            first->setData(0, Qt::UserRole + 9);
+            if (name)
+                name->setText(QString());
+        }
+    }
+    handleChanges = saved;
+}
+
+void NorgGwEditor::peerCreateChannel()
+{
+    const QModelIndex current = tableVoipPeers->currentIndex();
+    if (!current.isValid())
+        return;
+    const QAbstractItemModel* model = tableVoipPeers->model();
+    auto cell = [model, row = current.row()](int c) { return model->index(row, c).data(Qt::EditRole).toString(); };
+    const int peer = cell(0).toInt();
+    const QString name = cell(6).trimmed().isEmpty() ? QStringLiteral("PEER.%1.%2").arg(hostID).arg(peer) : cell(6);
+    const NorgGwResource* rec = peerRegistrations.find(peer);
+    const int result = GwResourceRegistry::add(db, rec ? QVariant(rec->resource_id) : QVariant(QVariant::Int), hostID,
+                                               -1, peer, 1, cell(3), cell(2), name);
+    loadPeerResources();
+    if (result == -1)
+        frame->showError(tr("Ошибка регистрации канала!"));
+}
+
+void NorgGwEditor::peerSync()
+{
+    peerCreateChannel();
+    emit gwResourceChanged();
+}
+
+void NorgGwEditor::peerRegister()
+{
+    peerCreateChannel();
+    peerSync();
+    emit gwResourceChanged();
+}
+
+void NorgGwEditor::peerUnregister()
+{
+    const QModelIndex current = tableVoipPeers->currentIndex();
+    if (!current.isValid())
+        return;
+    const int peer = tableVoipPeers->model()->index(current.row(), 0).data(Qt::EditRole).toInt();
+    const NorgGwResource* rec = peerRegistrations.find(peer);
+    if (!rec)
+        return;
+    GwResourceRegistry::remove(db, rec->resource_id);
+    loadPeerResources();
+    emit gwResourceChanged();
+}
+
+void NorgGwEditor::tableVoipPeers_customContextMenuRequested(const QPoint& pos)
+{
+    if (ui->cbRO->isChecked())
+        return;
+    const QModelIndex index = tableVoipPeers->indexAt(pos);
+    if (!index.isValid())
+        return;
+    const int state = tableVoipPeers->model()->index(index.row(), 0).data(Qt::UserRole + 9).toInt();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    GwResourceRegistry::fillMenu(
+        menu, state, false, [this] { peerRegister(); }, [this] { peerSync(); }, [this] { peerUnregister(); });
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(tableVoipPeers->viewport()->mapToGlobal(pos));
+}
+
+void NorgGwEditor::insertVersionPages()
+{
+    disconnect(ui->tabs, &QTabWidget::currentChanged, this, &NorgGwEditor::mainTabs_currentChanged);
+    while (ui->tabs->count() > 1)
+        ui->tabs->removeTab(1);
+    if (ui->cbV1->isChecked()) {
+        ui->tabs->addTab(tabStandby, tr("Резервирование"));
+    } else {
+        ui->tabs->addTab(tabVoipPeers, tr("VoIP пиры"));
+        ui->tabs->addTab(tabPatterns, tr("Паттерны"));
+        ui->tabs->addTab(tabFiles, tr("Файлы"));
+    }
+    connect(ui->tabs, &QTabWidget::currentChanged, this, &NorgGwEditor::mainTabs_currentChanged);
+}
+
+QWidget* NorgGwEditor::tablePage(const QString& name) const
+{
+    return findChild<QWidget*>(name);
+}
+
+QTableView* NorgGwEditor::tableView(const QString& name) const
+{
+    return findChild<QTableView*>(name);
+}
+
+void NorgGwEditor::mainTabs_currentChanged(int newTab)
+{
+    if (!setuper || !ui->treeView->isEnabled())
+        return;
+    QWidget* page = ui->tabs->widget(newTab);
+    const bool current = ui->cbRO->isChecked();
+    const bool editable = ui->cbRW->isChecked();
+    auto progress = [this](int value, int total) { showProgress(value, total); };
+    CNorgGWSetuper* s = setuper;
+    if (page == tabVoipPeers) {
+        peersPage->load([s](int r) -> CNORGGWProperties* { return s->voipPeersTable->records.at(r); }, current,
+                        editable, progress);
+    } else if (page == tabFiles) {
+        filesPage->load([s](int r) -> CNORGGWProperties* { return s->soundFilesTable->records.at(r); }, current,
+                        editable, progress);
+    } else if (page == tabPatterns) {
+        patternsPage->load([s](int r) -> CNORGGWProperties* { return s->patternsTable->records.at(r); }, current,
+                           editable, progress);
+    } else if (page == tabStandby) {
+        standbyStatusPage->load([s](int r) -> CNORGGWProperties* { return s->standbyStatusTable->records.at(r); },
+                                current, false, progress);
+        standbyPage->load([s](int r) -> CNORGGWProperties* { return s->standbyTable->records.at(r); }, current,
+                          editable, progress);
+    } else {
+        return;
+    }
+    hideProgress();
 }
 
 void NorgGwEditor::showProgress(int value, int total)
@@ -456,31 +688,8 @@ void NorgGwEditor::on_btApplyConfig_clicked()
 
 void NorgGwEditor::loadChannelResources()
 {
-    for (NorgGwResourceList& list : lineRegistrations)
-        list.clear();
-    if (!db->dbBeginTransaction())
-        return;
-    if (QSqlQuery* q = db->dbExec(QStringLiteral("select * from get_gw_resources(?)"), QVariantList{hostID})) {
-        while (q->next()) {
-            const QSqlRecord row = q->record();
-            bool ok = false;
-            const int li = row.value(QStringLiteral("li_number")).toInt(&ok);
-            if (!ok || li < 0 || li > 3)
-                continue;
-            NorgGwResource rec;
-            rec.li_channel = row.value(QStringLiteral("li_channel")).toInt();
-            rec.resource_id = row.value(QStringLiteral("resource_id")).toInt();
-            rec.ruri = row.value(QStringLiteral("ruri")).toString();
-            rec.turi = row.value(QStringLiteral("turi")).toString();
-            rec.resource_desc = row.value(QStringLiteral("resource_desc")).toString();
-            rec.li_type = row.value(QStringLiteral("li_type")).toInt();
-            rec.state = 2;
-            lineRegistrations[li].replace(rec);
-        }
-        q->finish();
-        delete q;
-    }
-    db->dbCommit();
+    // Records start as different (2) until they are compared with the gateway.
+    GwResourceRegistry::loadLines(db, hostID, lineRegistrations);
 }
 
 QStandardItem* NorgGwEditor::currentChannelsNode() const
@@ -537,19 +746,8 @@ void NorgGwEditor::IntAddChannel()
         return;
     QStandardItem* channels = currentChannelsNode();
     const NorgGwResource* rec = lineRegistrations[n].find(c);
-    int result = -1;
-    if (db->dbBeginTransaction()) {
-        const QVariant id = rec ? QVariant(rec->resource_id) : QVariant(QVariant::Int);
-        if (QSqlQuery* q = db->dbExec(QStringLiteral("select result from add_norg_gw_resource(?,?,?,?,?,?,?,?)"),
-                                      QVariantList{id, hostID, n, c, type, transmit, receive, name})) {
-            if (q->next())
-                result = q->record().value(QStringLiteral("result")).toInt();
-            q->finish();
-            delete q;
-        }
-        if (!db->dbCommit())
-            result = -1;
-    }
+    const int result = GwResourceRegistry::add(db, rec ? QVariant(rec->resource_id) : QVariant(QVariant::Int), hostID,
+                                               n, c, type, transmit, receive, name);
     loadChannelResources();
     refreshChannelStates(channels->index());
     if (result == -1)
@@ -578,16 +776,7 @@ void NorgGwEditor::UnuseChannel()
     if (!rec)
         return;
     QStandardItem* channels = currentChannelsNode();
-    if (db->dbBeginTransaction()) {
-        // The procedure's body runs as its row is fetched.
-        if (QSqlQuery* q = db->dbExec(QStringLiteral("select result from del_gw_resource(?)"),
-                                      QVariantList{rec->resource_id})) {
-            q->next();
-            q->finish();
-            delete q;
-        }
-        db->dbCommit();
-    }
+    GwResourceRegistry::remove(db, rec->resource_id);
     loadChannelResources();
     refreshChannelStates(channels->index());
     emit gwResourceChanged();
@@ -599,28 +788,9 @@ bool NorgGwEditor::buildChannelMenu(int n, int c)
     if (n >= 4 || n < 0 || ui->cbRO->isChecked())
         return false;
     const NorgGwResource* rec = lineRegistrations[n].find(c);
-    const int state = rec ? rec->state : 0;
-    const QString remove = tr("Удалить регистрацию этого канала из системы");
-    switch (state) {
-    case 0:
-        channelMenu->addAction(QIcon(QStringLiteral(":/images/adddevice.png")),
-                               tr("Зарегистрировать этот канал в системе"), this, &NorgGwEditor::RegisterChannel);
-        return true;
-    case 1:
-        channelMenu->addAction(QIcon(QStringLiteral(":/images/delete_grey.png")), remove, this,
-                               &NorgGwEditor::UnuseChannel);
-        return true;
-    case 2:
-        channelMenu->addAction(QIcon(QStringLiteral(":/images/upload.png")),
-                               tr("Синхронизировать текущие параметры этого канала с параметрами в системе"), this,
-                               &NorgGwEditor::SyncChannel);
-        channelMenu->addSeparator();
-        channelMenu->addAction(QIcon(QStringLiteral(":/images/delete_grey.png")), remove, this,
-                               &NorgGwEditor::UnuseChannel);
-        return true;
-    default:
-        return false;
-    }
+    return GwResourceRegistry::fillMenu(
+        channelMenu, rec ? rec->state : 0, false, [this] { RegisterChannel(); }, [this] { SyncChannel(); },
+        [this] { UnuseChannel(); });
 }
 
 bool NorgGwEditor::prepareChannelMenu()

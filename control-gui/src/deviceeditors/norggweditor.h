@@ -11,6 +11,8 @@ class NorgGwEditor;
 }
 class CNORGGWProperties;
 class CNorgGWSetuper;
+class NorgGwTablePage;
+class QTableView;
 class ElementEditorFrame;
 class NorgGwConfigModel;
 class QMenu;
@@ -31,6 +33,9 @@ public:
     CNorgGWSetuper* propertyTree() const { return setuper; }
     int lineInterfaceCount() const { return interfaceCount; }
     QMenu* channelContextMenu() const { return channelMenu; }
+    // The table pages by object name ("tabVoipPeers", "tabFiles", "tabPatterns", "tabStandby").
+    QWidget* tablePage(const QString& name) const;
+    QTableView* tableView(const QString& name) const;
     // Builds the channel menu for the tree's current cell, as a right click does.
     bool prepareChannelMenu();
 
@@ -56,6 +61,11 @@ public slots:
     void RegisterChannel();
     void SyncChannel();
     void UnuseChannel();
+    void mainTabs_currentChanged(int newTab);
+    void peerRegister();
+    void peerSync();
+    void peerUnregister();
+    void tableVoipPeers_customContextMenuRequested(const QPoint& pos);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -65,6 +75,10 @@ protected:
 
 private:
     void loadElement();
+    void buildTablePages();
+    void loadPeerResources();
+    void peerCreateChannel();
+    void insertVersionPages();
     void connectToGateway();
     QString probeGateway();
     void showProgress(int value, int total);
@@ -94,4 +108,14 @@ private:
     NorgGwConfigModel* treeModel;
     CNorgGWSetuper* setuper = nullptr;
     bool handleChanges = true;
+    QWidget* tabVoipPeers = nullptr;
+    QWidget* tabFiles = nullptr;
+    QWidget* tabPatterns = nullptr;
+    QWidget* tabStandby = nullptr;
+    NorgGwTablePage* peersPage = nullptr;
+    QTableView* tableVoipPeers = nullptr;
+    NorgGwTablePage* filesPage = nullptr;
+    NorgGwTablePage* patternsPage = nullptr;
+    NorgGwTablePage* standbyPage = nullptr;
+    NorgGwTablePage* standbyStatusPage = nullptr;
 };

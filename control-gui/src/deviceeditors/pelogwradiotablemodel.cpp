@@ -5,8 +5,14 @@
 PeloGwRadioTableModel::PeloGwRadioTableModel(QObject* parent)
     : QStandardItemModel(0, 8, parent)
 {
-    // The icons live in two resource files of a static library.
+    initDeviceEditorResources();
+}
+
+void initDeviceEditorResources()
+{
+    // The icons live in resource files of a static library.
     Q_INIT_RESOURCE(deviceeditors);
+    Q_INIT_RESOURCE(deviceeditors_images);
     Q_INIT_RESOURCE(gatewaysnmp);
 }
 

@@ -29,3 +29,6 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 };
+
+// Registers the device editors' icons (resources of a static library need it once).
+void initDeviceEditorResources();

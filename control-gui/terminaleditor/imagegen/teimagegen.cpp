@@ -112,6 +112,59 @@ void addDevice(QPainter& p)
     plusBadge(p);
 }
 
+// A cog over a small screen: connect to a device and ask for its configuration.
+void config(QPainter& p)
+{
+    fill(p, slate);
+    p.drawRoundedRect(QRectF(1, 5, 15, 11), 2, 2);
+    fill(p, QColor(190, 215, 240));
+    p.drawRect(QRectF(3, 7, 11, 7));
+    fill(p, slate);
+    p.drawRect(QRectF(6.5, 16, 4, 2.5));
+    p.drawRect(QRectF(4, 18.5, 9, 2));
+    p.save();
+    p.translate(17, 15);
+    fill(p, blue);
+    for (int i = 0; i < 8; ++i) {
+        p.drawRect(QRectF(-1.5, -7, 3, 4));
+        p.rotate(45);
+    }
+    p.drawEllipse(QPointF(0, 0), 5, 5);
+    fill(p, paper);
+    p.drawEllipse(QPointF(0, 0), 2, 2);
+    p.restore();
+}
+
+// A pointer arrow on a dotted frame: choose something.
+void select(QPainter& p)
+{
+    QPen dots = pen(slate, 1.5);
+    dots.setDashPattern({1.5, 2});
+    p.setPen(dots);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(2, 2, 15, 15));
+    QPainterPath a;
+    a.moveTo(9, 9);
+    a.lineTo(22, 14);
+    a.lineTo(16.5, 16.5);
+    a.lineTo(21, 21);
+    a.lineTo(19, 23);
+    a.lineTo(14.5, 18.5);
+    a.lineTo(12, 23);
+    a.closeSubpath();
+    p.setPen(pen(dark, 1));
+    p.setBrush(paper);
+    p.drawPath(a);
+}
+
+// A grey cross: remove a registration.
+void deleteGrey(QPainter& p)
+{
+    stroke(p, QColor(128, 128, 128), 4);
+    p.drawLine(QPointF(5, 5), QPointF(19, 19));
+    p.drawLine(QPointF(19, 5), QPointF(5, 19));
+}
+
 void toolboxArrow(QPainter& p)
 {
     QPainterPath a;
@@ -599,6 +652,8 @@ const std::map<std::string, Image>& drawings()
         {"arrowshapes.down-arrow", {24, [](QPainter& p) { blockArrow(p, 90); }}},
         {"arrowshapes.left-arrow", {24, [](QPainter& p) { blockArrow(p, 180); }}},
         {"arrowshapes.right-arrow", {24, [](QPainter& p) { blockArrow(p, 0); }}},
+        {"config", {24, config}},
+        {"delete_grey", {24, deleteGrey}},
         {"details", {24, details}},
         {"exit", {24, exitDoor}},
         {"externallink", {24, externalLink}},
@@ -611,6 +666,7 @@ const std::map<std::string, Image>& drawings()
         {"resize24", {24, resize}},
         {"save", {24, floppy}},
         {"saveas", {24, saveAs}},
+        {"select", {24, select}},
         {"subitem", {16, subItem}},
         {"tab_control", {24, tabControl}},
         {"tab_new", {24, tabNew}},
