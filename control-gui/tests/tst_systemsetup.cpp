@@ -814,6 +814,9 @@ private slots:
         ui->btEMScnText_Color->click();
         QCOMPARE(edit->textColor(), QColor(0, 0, 255));
         QTRY_VERIFY(value("select scn_text from tb_emerg_scenarios where scn_id=?", {id}).toString().contains("#0000ff"));
+        d.show();
+        QTest::qWait(50);
+        CguiTest::writeScreenshot(&d, QStringLiteral("systemsetup-scenariotext.png"));
     }
 
     // The A-law expansion at its ends and the PCM file: mono, stereo, source removed or kept.

@@ -39,6 +39,7 @@ QWidget* SystemSetupDialog::buildScenarioTextToolbar(QWidget* parent)
     row->setSpacing(2);
     ui->cbEMScnText_Style = new QComboBox(bar);
     ui->cbEMScnText_Style->setObjectName(QStringLiteral("cbEMScnText_Style"));
+    ui->cbEMScnText_Style->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ui->cbEMScnText_Size = new QComboBox(bar);
     ui->cbEMScnText_Size->setObjectName(QStringLiteral("cbEMScnText_Size"));
     row->addWidget(ui->cbEMScnText_Style);
@@ -49,10 +50,21 @@ QWidget* SystemSetupDialog::buildScenarioTextToolbar(QWidget* parent)
         b->setCheckable(true);
         row->addWidget(b);
     };
-    button(ui->btEMScnText_Bold, "btEMScnText_Bold", tr("Полужирный"), ":/images/format-text-bold.png");
-    button(ui->btEMScnText_Italic, "btEMScnText_Italic", tr("Курсив"), ":/images/format-text-italic.png");
-    button(ui->btEMScnText_Underline, "btEMScnText_Underline", tr("Подчёркнутый"),
-           ":/images/format-text-underline.png");
+    // Letters in their own style: the picture set has no formatting icons of its own.
+    const auto letter = [](QToolButton* b, void (QFont::*set)(bool)) {
+        QFont font = b->font();
+        (font.*set)(true);
+        b->setFont(font);
+    };
+    button(ui->btEMScnText_Bold, "btEMScnText_Bold", tr("Ж"), nullptr);
+    button(ui->btEMScnText_Italic, "btEMScnText_Italic", tr("К"), nullptr);
+    button(ui->btEMScnText_Underline, "btEMScnText_Underline", tr("Ч"), nullptr);
+    letter(ui->btEMScnText_Bold, &QFont::setBold);
+    letter(ui->btEMScnText_Italic, &QFont::setItalic);
+    letter(ui->btEMScnText_Underline, &QFont::setUnderline);
+    ui->btEMScnText_Bold->setToolTip(tr("Полужирный"));
+    ui->btEMScnText_Italic->setToolTip(tr("Курсив"));
+    ui->btEMScnText_Underline->setToolTip(tr("Подчёркнутый"));
     ui->btEMScnText_Color = makeSetupToolButton(bar, "btEMScnText_Color", QString(), nullptr, 28, 28);
     ui->btEMScnText_Color->setFixedSize(28, 28);
     ui->btEMScnText_Color->setToolTip(tr("Цвет текста"));
@@ -87,6 +99,8 @@ void SystemSetupDialog::setupScenarioTextToolbar()
     ui->edEMScnText->document()->setIndentWidth(30);
     ui->cbEMScnText_Style->setItemDelegate(new QStyledItemDelegate(this));
     ui->cbEMScnText_Style->addItems({tr("Обычный"), tr("Список *"), tr("Список 1")});
+    ui->cbEMScnText_Style->setMinimumWidth(ui->cbEMScnText_Style->sizeHint().width() + 8);
+    ui->cbEMScnText_Size->setFixedWidth(ui->cbEMScnText_Size->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 36);
 
     QTextEdit* edit = ui->edEMScnText;
     connect(edit, &QTextEdit::currentCharFormatChanged, this, &SystemSetupDialog::scenarioTextCharFormatChanged);
