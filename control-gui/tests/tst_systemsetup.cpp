@@ -641,9 +641,13 @@ private slots:
         // Three terminals up to date on their link; the third is under maintenance.
         DiagramItem* items[3];
         const int types[3] = {1, 16, 1};
+        // The second terminal's panel carries an alarm button.
         const QVariant panel = value("select ui_conf_version from save_ui_conf('p', 'A', '', 0, null, 0, null)");
+        const QVariant alarmPanel =
+            value("select ui_conf_version from save_ui_conf('<w class=\"::AlarmModeTdo\"/>', 'B', '', 0, null, 0, null)");
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(value("select result from set_terminal_conf(?, ?, 1, 0)", {m_term[i], panel}).toString(),
+            QCOMPARE(value("select result from set_terminal_conf(?, ?, 1, 0)", {m_term[i], i == 1 ? alarmPanel : panel})
+                         .toString(),
                      QStringLiteral("SUCCESS"));
             value("select udt_records from apply_terminal_conf(?)", {m_term[i]});
             QString error;
@@ -693,6 +697,20 @@ private slots:
         QTRY_VERIFY(d.isNull());
         QCOMPARE(marks(), QStringLiteral("110"));
         QVERIFY(value("select max(ui_conf_version) from tb_ui_conf").toInt() > before);
+
+        // A changed alarm renews the terminals whose panel has an alarm button.
+        items[0]->setConfigUpdateNeeded(false);
+        items[1]->setConfigUpdateNeeded(false);
+        for (int i = 0; i < 2; ++i)
+            for (auto it = items[i]->databaseVersions.begin(); it != items[i]->databaseVersions.end(); ++it)
+                items[i]->terminalVersions.insert(it.key(), it.value());
+        QSettings(mainConfigFile, QSettings::IniFormat).setValue("Debug/ShowSao", true);
+        d = openSetup();
+        QVERIFY(d);
+        d->form()->btAlarmAdd->click();
+        d->close();
+        QTRY_VERIFY(d.isNull());
+        QCOMPARE(marks(), QStringLiteral("010"));
 
         // The composition editor from the element menu, under the editing lock its closing drops.
         const auto lockOwner = [&] {
