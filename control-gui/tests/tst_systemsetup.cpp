@@ -7,6 +7,12 @@
 #include "mainwindow.h"
 #include "resourceseditor.h"
 #include "voicepcmfile.h"
+#include "voiceselectdialog.h"
+#include "diagramitem.h"
+#include "diagramscene.h"
+#include "mainwindowform.h"
+#include "zurvcontrolconfig.h"
+#include "toolwindowfactory.h"
 #include "setuphelpers.h"
 #include "systemsetupdialog.h"
 #include "systemsetupform.h"
@@ -36,6 +42,11 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextList>
+#include <QColorDialog>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -546,6 +557,284 @@ private slots:
         QCOMPARE(value("select count(*) from tb_alarms").toInt(), 1);
         delete d;
         QCOMPARE(sao, QVariant(true));
+    }
+
+    // The library buttons of the alarm page: a file chosen in the library becomes the alarm's
+    // message; a cancelled library keeps the signal and still shows the files added meanwhile.
+    void alarmVoiceLibrary()
+    {
+        QVERIFY(run("insert into tb_voice_files (vc_file_id, vc_file_name, vc_file_info, vc_file_content) "
+                    "values (5, 'tone.alaw', 'Тон', ?)", {QByteArray(80, '\x55')}));
+        QVERIFY(run("insert into tb_voice_files (vc_file_id, vc_file_name, vc_file_info, vc_file_content) "
+                    "values (6, 'bell.alaw', 'Колокол', ?)", {QByteArray(80, '\xD5')}));
+        QVERIFY(run("insert into tb_alarms (alarm_name, signal_duration, signal_fileid) values ('Тест', -1, 5)"));
+        featureSettings.insert("ShowSao", true);
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        ui->listAlarms->setCurrentRow(0);
+        QCOMPARE(ui->cbAlarmSignal->currentData().toInt(), 5);
+        QVERIFY(ui->btAlarmSignalUpload && ui->btAlarmVoiceUpload);
+
+        bool seen = false;
+        onModal([&](QWidget* w) {
+            auto* library = qobject_cast<VoiceSelectDialog*>(w);
+            QVERIFY(library);
+            seen = true;
+            auto* list = library->findChild<QListWidget*>("lwFiles");
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->data(Qt::UserRole).toInt() == 6)
+                    list->setCurrentRow(i);
+            library->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        ui->btAlarmVoiceUpload->click();
+        QVERIFY(seen);
+        QCOMPARE(ui->cbAlarmVoice->currentData().toInt(), 6);
+        QCOMPARE(value("select voice_fileid from tb_alarms").toInt(), 6);
+        QCOMPARE(value("select signal_fileid from tb_alarms").toInt(), 5);
+
+        seen = false;
+        onModal([&](QWidget* w) {
+            seen = qobject_cast<VoiceSelectDialog*>(w);
+            QVERIFY(run("insert into tb_voice_files (vc_file_id, vc_file_name, vc_file_info, vc_file_content) "
+                        "values (7, 'siren.alaw', '', ?)", {QByteArray(8, '\x2A')}));
+            static_cast<QDialog*>(w)->reject();
+        });
+        ui->btAlarmSignalUpload->click();
+        QVERIFY(seen);
+        QCOMPARE(ui->cbAlarmSignal->currentData().toInt(), 5);
+        QVERIFY(ui->cbAlarmSignal->findText("siren") > 0);
+        QVERIFY(ui->cbAlarmVoice->findText("siren") > 0);
+        QCOMPARE(value("select signal_fileid from tb_alarms").toInt(), 5);
+        QCOMPARE(ui->cbAlarmVoice->currentData().toInt(), 6);
+    }
+
+    // The main window turns the closed dialog's report into update marks: the reported terminal
+    // only, then with a changed outer gateway every terminal in service.
+    void mainWindowUpdateMarks()
+    {
+        const QStringList saved{mainConfigFile, dbConfigFile, geoConfigFile, extToolsConfigFile, tmpDir};
+        const auto restore = qScopeGuard([&] {
+            mainConfigFile = saved[0];
+            dbConfigFile = saved[1];
+            geoConfigFile = saved[2];
+            extToolsConfigFile = saved[3];
+            tmpDir = saved[4];
+            featureSettings.clear();
+        });
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowReserves=true\n");
+        program.useSettingsPaths();
+        currentDbProfile = DbProfile{0, QStringLiteral("Local"), QString(), m_file, QStringLiteral("SYSDBA"),
+                                     QStringLiteral("masterkey")};
+        trainerEnabled = false;
+        auto window = std::make_unique<MainWindow>();
+        window->setCloseWithoutConfirmation(true);
+        currentUserId = 0;
+        currentUserRole = 1;
+        currentUserName = QStringLiteral("root");
+        ZURVDatabase* db = window->database();
+        QVERIFY(db->checkConnection());
+        QVERIFY(run("insert into tb_terminal_reservegroups (group_id, group_name) values (1, 'Г')"));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[i]}));
+
+        // Three terminals up to date on their link; the third is under maintenance.
+        DiagramItem* items[3];
+        const int types[3] = {1, 16, 1};
+        // The second terminal's panel carries an alarm button.
+        const QVariant panel = value("select ui_conf_version from save_ui_conf('p', 'A', '', 0, null, 0, null)");
+        const QVariant alarmPanel =
+            value("select ui_conf_version from save_ui_conf('<w class=\"::AlarmModeTdo\"/>', 'B', '', 0, null, 0, null)");
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(value("select result from set_terminal_conf(?, ?, 1, 0)", {m_term[i], i == 1 ? alarmPanel : panel})
+                         .toString(),
+                     QStringLiteral("SUCCESS"));
+            value("select udt_records from apply_terminal_conf(?)", {m_term[i]});
+            QString error;
+            const QHash<int, int> versions = db->dbGetActualVersionNumbers(m_term[i], error);
+            QVERIFY2(error.isEmpty() && versions.value(1) > 0, qPrintable(error));
+            items[i] = window->scene()->createDiagramItem(types[i], QStringLiteral("Пульт %1").arg(i), m_term[i],
+                                                          QStringLiteral("10.1.1.%1").arg(21 + i));
+            for (auto it = versions.begin(); it != versions.end(); ++it)
+                items[i]->terminalVersions.insert(quint8(it.key()), quint32(it.value()));
+            items[i]->updaterConnected = true;
+        }
+        items[2]->techStatus = 1;
+        const auto marks = [&] {
+            return QString("%1%2%3").arg(int(items[0]->configUpdateNeeded)).arg(int(items[1]->configUpdateNeeded))
+                .arg(int(items[2]->configUpdateNeeded));
+        };
+        const auto openSetup = [&] {
+            window->form()->miSetup->trigger();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<SystemSetupDialog*>(w); d && d->isVisible())
+                    return QPointer<SystemSetupDialog>(d);
+            return QPointer<SystemSetupDialog>();
+        };
+
+        // A priority change inside the reserve group reports that terminal only.
+        QPointer<SystemSetupDialog> d = openSetup();
+        QVERIFY(d);
+        QVERIFY(run("update tb_terminal_reserves set prio = 8 where host_id=?", {m_term[1]}));
+        d->close();
+        QTRY_VERIFY(d.isNull());
+        QCOMPARE(marks(), QStringLiteral("010"));
+
+        // A new outer gateway renews every terminal in service, none under maintenance.
+        items[1]->setConfigUpdateNeeded(false);
+        const int before = value("select max(ui_conf_version) from tb_ui_conf").toInt();
+        d = openSetup();
+        QVERIFY(d);
+        onModal([](QWidget* w) {
+            auto* form = qobject_cast<GetParamsDialog*>(w);
+            QVERIFY(form);
+            form->edit(0)->setText("City");
+            form->edit(3)->setText("5");
+            form->accept();
+        });
+        d->form()->btOuterGwAdd->click();
+        d->close();
+        QTRY_VERIFY(d.isNull());
+        QCOMPARE(marks(), QStringLiteral("110"));
+        QVERIFY(value("select max(ui_conf_version) from tb_ui_conf").toInt() > before);
+
+        // A changed alarm renews the terminals whose panel has an alarm button.
+        items[0]->setConfigUpdateNeeded(false);
+        items[1]->setConfigUpdateNeeded(false);
+        for (int i = 0; i < 2; ++i)
+            for (auto it = items[i]->databaseVersions.begin(); it != items[i]->databaseVersions.end(); ++it)
+                items[i]->terminalVersions.insert(it.key(), it.value());
+        QSettings(mainConfigFile, QSettings::IniFormat).setValue("Debug/ShowSao", true);
+        d = openSetup();
+        QVERIFY(d);
+        d->form()->btAlarmAdd->click();
+        d->close();
+        QTRY_VERIFY(d.isNull());
+        QCOMPARE(marks(), QStringLiteral("010"));
+
+        // The composition editor from the element menu, under the editing lock its closing drops.
+        const auto lockOwner = [&] {
+            int editorHost = 0, editorUser = 0;
+            QDateTime since;
+            QString error;
+            db->dbGetEditorLock(m_term[0], editorHost, editorUser, since, error);
+            return editorHost;
+        };
+        items[0]->setSelected(true);
+        QAction* detail = nullptr;
+        for (QAction* a : window->elementMenu()->actions())
+            if (a->text() == QStringLiteral("&Состав объекта"))
+                detail = a;
+        QVERIFY(detail);
+        detail->trigger();
+        QPointer<QWidget> editor = ToolWindowFactory::find("ceditsedetail", m_term[0], window.get());
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(lockOwner(), m_term[0]);
+        editor->close();
+        QTRY_VERIFY(editor.isNull());
+        QCOMPARE(lockOwner(), -1);
+
+        // The extended settings window: a further one on every trigger, without a parent.
+        QPointer<QWidget> config = window->acZURVControlConfigTriggered();
+        window->form()->acZURVControlConfig->trigger();
+        int configs = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            configs += qobject_cast<ZURVControlConfig*>(w) && w->isVisible() && !w->parent() ? 1 : 0;
+        QCOMPARE(configs, 2);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ZURVControlConfig*>(w))
+                w->close();
+        QTRY_VERIFY(config.isNull());
+        window.reset();
+    }
+
+    // The scenario text tool bar: formats reach the text and follow the cursor; list styles move a
+    // paragraph between lists; a formatted text is stored as HTML.
+    void scenarioTextToolbar()
+    {
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        ui->tabsMain->setCurrentWidget(ui->tabEmergencyMenu);
+        ui->tabsEmergencyMenu->setCurrentIndex(1);
+        ui->btEMScenarioAdd->click();
+        const int id = ui->listEMScenarios->currentItem()->data(Qt::UserRole + 2).toInt();
+        QTextEdit* edit = ui->edEMScnText;
+        QCOMPARE(ui->cbEMScnText_Size->count(), 16);
+        QCOMPARE(ui->cbEMScnText_Style->count(), 3);
+
+        edit->setHtml("<ol><li>один</li><li>два</li><li>три</li></ol><p>текст</p>");
+        QTextCursor c(edit->document()->findBlockByNumber(1));
+        edit->setTextCursor(c);
+        QCOMPARE(ui->cbEMScnText_Style->currentIndex(), 2);
+        const int numberedIndent = c.currentList()->format().indent();
+        QMetaObject::invokeMethod(ui->cbEMScnText_Style, "activated", Q_ARG(int, 1));
+        c = edit->textCursor();
+        QVERIFY(c.currentList());
+        QCOMPARE(c.currentList()->format().style(), QTextListFormat::ListDisc);
+        QCOMPARE(c.currentList()->format().indent(), numberedIndent);
+        QCOMPARE(edit->document()->findBlockByNumber(0).textList()->format().style(), QTextListFormat::ListDecimal);
+        QCOMPARE(edit->document()->findBlockByNumber(2).textList()->format().style(), QTextListFormat::ListDecimal);
+        // "Обычный" takes the paragraph out of the list with a normal weight.
+        edit->setFontWeight(QFont::Bold);
+        QMetaObject::invokeMethod(ui->cbEMScnText_Style, "activated", Q_ARG(int, 0));
+        QVERIFY(!edit->textCursor().currentList());
+        QCOMPARE(edit->fontWeight(), int(QFont::Normal));
+        // Pasted square bullets leave the style box empty.
+        edit->setHtml("<ul style=\"list-style-type: square\"><li>квадрат</li></ul>");
+        edit->moveCursor(QTextCursor::End);
+        QCOMPARE(ui->cbEMScnText_Style->currentIndex(), -1);
+
+        // Size box: 13 points shows 12, no size shows 12, 100 shows 72; a choice sets the size.
+        edit->setHtml("<p><span style=\"font-size:13pt\">a</span> <span style=\"font-size:100pt\">b</span> c</p>");
+        const auto sizeAt = [&](int pos) {
+            QTextCursor at(edit->document());
+            at.setPosition(pos);
+            edit->setTextCursor(at);
+            emit edit->currentCharFormatChanged(edit->currentCharFormat());
+            return ui->cbEMScnText_Size->currentText();
+        };
+        QCOMPARE(sizeAt(1), QStringLiteral("12"));
+        QCOMPARE(sizeAt(3), QStringLiteral("72"));
+        edit->selectAll();
+        ui->cbEMScnText_Size->setCurrentIndex(ui->cbEMScnText_Size->findData(20));
+        QCOMPARE(int(edit->currentCharFormat().fontPointSize()), 20);
+
+        // Bold, italic, alignment from the buttons; the buttons follow the text.
+        edit->selectAll();
+        ui->btEMScnText_Bold->click();
+        ui->btEMScnText_Italic->click();
+        ui->btEMScnText_AlignCenter->click();
+        QCOMPARE(edit->alignment(), Qt::Alignment(Qt::AlignHCenter));
+        QVERIFY(edit->currentCharFormat().fontItalic());
+        edit->setHtml("<p>x <b>yy</b></p><p align=\"right\">z</p>");
+        const auto moveTo = [&](int pos) {
+            QTextCursor at(edit->document());
+            at.setPosition(pos);
+            edit->setTextCursor(at);
+        };
+        moveTo(1);
+        QVERIFY(!ui->btEMScnText_Bold->isChecked());
+        QVERIFY(ui->btEMScnText_AlignLeft->isChecked());
+        moveTo(4);
+        QVERIFY(ui->btEMScnText_Bold->isChecked());
+        moveTo(6);
+        QVERIFY(ui->btEMScnText_AlignRight->isChecked());
+
+        // The colour dialog opens on red; its choice colours the text.
+        onModal([](QWidget* w) {
+            auto* dialog = qobject_cast<QColorDialog*>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->currentColor(), QColor(Qt::red));
+            dialog->setCurrentColor(QColor(0, 0, 255));
+            dialog->accept();
+        });
+        edit->selectAll();
+        ui->btEMScnText_Color->click();
+        QCOMPARE(edit->textColor(), QColor(0, 0, 255));
+        QTRY_VERIFY(value("select scn_text from tb_emerg_scenarios where scn_id=?", {id}).toString().contains("#0000ff"));
+        d.show();
+        QTest::qWait(50);
+        CguiTest::writeScreenshot(&d, QStringLiteral("systemsetup-scenariotext.png"));
     }
 
     // The A-law expansion at its ends and the PCM file: mono, stereo, source removed or kept.

@@ -359,10 +359,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
         showSplash(loading + QLatin1String(step));
     m_journals->load(m_db, m_eventTexts, eventPrinterName, currentUserName, currentUserId);
     showSplash(loading + QStringLiteral("83%"));
-    QString optionError;
-    const QString receivers = m_db->dbGetStrOption(QStringLiteral("SNMP_RECEIVER_ADDRESS"), optionError);
-    if (m_snmpServer && optionError.isEmpty())
-        m_snmpServer->setTrapReceivers(receivers);
+    applySnmpReceiverAddress();
     showSplash(loading + QStringLiteral("85%"));
     applyUserRole(false);
     showSplash(loading + QStringLiteral("90%"));
@@ -821,10 +818,7 @@ void MainWindow::onDbReconnected()
 {
     if (m_eventTexts)
         m_eventTexts->reload();
-    QString error;
-    const QString receivers = m_db->dbGetStrOption(QStringLiteral("SNMP_RECEIVER_ADDRESS"), error);
-    if (m_snmpServer && error.isEmpty())
-        m_snmpServer->setTrapReceivers(receivers);
+    applySnmpReceiverAddress();
 }
 
 void MainWindow::onDbReconnectTimer_Timeout()

@@ -222,6 +222,13 @@ public slots:
     void restartAfterLanguageChange();
     void restartApplication();
 
+    // Selection dialogs, setting tools and the terminals' update marks (mainwindowdialogs.cpp).
+    void detailItem();
+    QWidget* acZURVControlConfigTriggered();
+    void checkIfDeviceConfigUpdateNeeded();
+    void checkIfDeviceConfigUpdateNeeded(uint se_id);
+    void checkIfTerminalUpdateNeeded(DiagramItem* item);
+
 signals:
     void screensaverRequested();
     // An important event line: the screen saver must end.
@@ -256,6 +263,12 @@ private:
     void applyLanguageChangeOfDialog(const QString& language);
     void stopRawPrinter();
     QString editorRecord(const char* code, int hostId) const;
+    // Element editors opened under the editing lock (monitoring, composition).
+    void openEditorUnderLock(const QString& className);
+    void registerDialogWindows();
+    void applySnmpReceiverAddress();
+    // The system setup dialog's change report turned into configuration updates.
+    void systemSetupClosed(QObject* dialog);
 
     Ui_MainWindow* ui;
     std::unique_ptr<EventLogPanel> m_eventLog;

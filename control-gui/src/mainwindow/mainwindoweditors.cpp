@@ -174,6 +174,8 @@ void MainWindow::editorDestroyed(QObject* editor)
         }
         applyLanguageChangeOfDialog(language.toString());
     }
+    if (editor->objectName() == QLatin1String("SystemSetupDialog"))
+        systemSetupClosed(editor);
 }
 
 void MainWindow::editorConfigChanged(int hostId, quint8 op)

@@ -66,6 +66,7 @@ void MainWindow::registerToolWindows()
     connect(m_configureAction, &QAction::triggered, this, &MainWindow::configureItem);
     connect(m_techOnAction, &QAction::triggered, this, &MainWindow::techItem);
     connect(m_techOffAction, &QAction::triggered, this, &MainWindow::techItem);
+    registerDialogWindows();
 }
 
 QWidget* MainWindow::openToolWindow(const QString& className, int key, bool needsDatabase, bool* createdOut)
@@ -128,6 +129,11 @@ void MainWindow::configureItem()
 
 void MainWindow::monitorItem()
 {
+    openEditorUnderLock(QStringLiteral("MonitoringEditor"));
+}
+
+void MainWindow::openEditorUnderLock(const QString& className)
+{
     DiagramItem* item = singleSelectedElement();
     if (!item)
         return;
@@ -143,7 +149,7 @@ void MainWindow::monitorItem()
     if (m_p3Client)
         m_p3Client->sendElementOperation(hostId, 3);
     bool created = false;
-    QWidget* editor = openToolWindow(QStringLiteral("MonitoringEditor"), hostId, false, &created);
+    QWidget* editor = openToolWindow(className, hostId, false, &created);
     if (editor && created) {
         connect(editor, SIGNAL(editorFinished(int)), this, SLOT(editorFinished(int)));
         connect(editor, SIGNAL(configChanged(int, uchar)), this, SLOT(editorConfigChanged(int, quint8)));

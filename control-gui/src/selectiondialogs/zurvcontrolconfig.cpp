@@ -102,7 +102,12 @@ ZURVControlConfig::ZURVControlConfig(QWidget* parent)
     tableWidget_1->setFocus();
 }
 
-ZURVControlConfig::~ZURVControlConfig() = default;
+ZURVControlConfig::~ZURVControlConfig()
+{
+    // The children give up the focus while they are destroyed: no focus report may reach the
+    // half-destroyed window.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void ZURVControlConfig::emptyList(QTableWidget* table)
 {

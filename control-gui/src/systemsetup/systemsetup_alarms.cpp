@@ -6,6 +6,7 @@
 #include "setuphelpers.h"
 #include "systemsetupform.h"
 #include "textformat.h"
+#include "voiceselectdialog.h"
 #include "zurvdatabase.h"
 
 #include <QAction>
@@ -132,22 +133,28 @@ void SystemSetupDialog::buildAlarmsPage()
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(12);
     }
-    auto playRow = [this](QComboBox* box, QToolButton*& play, QToolButton*& stop, const char* playName,
-                          const char* stopName) {
+    auto playRow = [this](QComboBox* box, QToolButton*& upload, QToolButton*& play, QToolButton*& stop,
+                          const char* uploadName, const char* playName, const char* stopName) {
         auto* row = new QHBoxLayout;
         row->addWidget(box, 1);
+        upload = makeSetupToolButton(ui->gbAlarmEdit, uploadName, QString(), ":/images/upload.png", 28, 28,
+                                     QStyle::SP_DirOpenIcon);
+        upload->setToolTip(tr("Звуковые файлы системы"));
         play = makeSetupToolButton(ui->gbAlarmEdit, playName, QString(), ":/images/player/play.png", 28, 28,
                                    QStyle::SP_MediaPlay);
         stop = makeSetupToolButton(ui->gbAlarmEdit, stopName, QString(), ":/images/player/stop.png", 28, 28,
                                    QStyle::SP_MediaStop);
+        row->addWidget(upload);
         row->addWidget(play);
         row->addWidget(stop);
+        connect(upload, &QToolButton::clicked, this, &SystemSetupDialog::alarmProp_signalUpload);
         connect(play, &QToolButton::clicked, this, &SystemSetupDialog::alarmProp_signalTest);
         connect(stop, &QToolButton::clicked, this, &SystemSetupDialog::alarmProp_signalTest);
         return row;
     };
-    form->addRow(tr("Сигнал оповещения"), playRow(ui->cbAlarmSignal, ui->btAlarmSignalPlay, ui->btAlarmSignalStop,
-                                                   "btAlarmSignalPlay", "btAlarmSignalStop"));
+    form->addRow(tr("Сигнал оповещения"),
+                 playRow(ui->cbAlarmSignal, ui->btAlarmSignalUpload, ui->btAlarmSignalPlay, ui->btAlarmSignalStop,
+                         "btAlarmSignalUpload", "btAlarmSignalPlay", "btAlarmSignalStop"));
     ui->edAlarmSignalDur = new QSpinBox(ui->gbAlarmEdit);
     ui->edAlarmSignalDur->setObjectName(QStringLiteral("edAlarmSignalDur"));
     ui->edAlarmSignalDur->setRange(-1, 100000);
@@ -161,8 +168,9 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->cbAlarmVoice->setObjectName(QStringLiteral("cbAlarmVoice"));
     ui->cbAlarmVoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui->cbAlarmVoice->setMinimumContentsLength(12);
-    form->addRow(tr("Сообщение"), playRow(ui->cbAlarmVoice, ui->btAlarmVoicePlay, ui->btAlarmVoiceStop,
-                                          "btAlarmVoicePlay", "btAlarmVoiceStop"));
+    form->addRow(tr("Сообщение"), playRow(ui->cbAlarmVoice, ui->btAlarmVoiceUpload, ui->btAlarmVoicePlay,
+                                          ui->btAlarmVoiceStop, "btAlarmVoiceUpload", "btAlarmVoicePlay",
+                                          "btAlarmVoiceStop"));
     ui->cbAlarmVoiceSelfPlay = new QCheckBox(tr("Проиграть на собственный РП"), ui->gbAlarmEdit);
     ui->cbAlarmVoiceSelfPlay->setObjectName(QStringLiteral("cbAlarmVoiceSelfPlay"));
     form->addRow(ui->cbAlarmVoiceSelfPlay);
@@ -331,6 +339,22 @@ void SystemSetupDialog::loadAlarmVoiceLists()
         const int index = l.box->findData(chosen);
         l.box->setCurrentIndex(index >= 0 ? index : 0);
     }
+}
+
+void SystemSetupDialog::alarmProp_signalUpload()
+{
+    const bool signal = sender() && sender()->objectName().contains(QLatin1String("Signal"));
+    QComboBox* box = signal ? ui->cbAlarmSignal : ui->cbAlarmVoice;
+    int id = box->currentData().toInt();
+    {
+        VoiceSelectDialog library(db, false, this);
+        if (library.exec() == QDialog::Accepted)
+            id = library.selectedFileId;
+    }
+    loadAlarmVoiceLists();
+    // A changed entry stores the alarm through currentIndexChanged.
+    const int index = box->findData(id);
+    box->setCurrentIndex(index >= 0 ? index : 0);
 }
 
 void SystemSetupDialog::loadAlarms(int selectId)

@@ -207,6 +207,7 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     ui->edEMScnName->setFixedHeight(65);
     params->addWidget(ui->edEMScnName);
     params->addWidget(new QLabel(tr("Текст"), ui->gbEMScenarioParams));
+    params->addWidget(buildScenarioTextToolbar(ui->gbEMScenarioParams));
     ui->edEMScnText = new QTextEdit(ui->gbEMScenarioParams);
     ui->edEMScnText->setObjectName(QStringLiteral("edEMScnText"));
     ui->edEMScnText->setFont(QFont(ui->edEMScnText->font().family(), 12));
@@ -338,6 +339,7 @@ void SystemSetupDialog::activateEmergencyMenuPage()
     connect(ui->listEMScenarios, &QListWidget::itemSelectionChanged, this, &SystemSetupDialog::showEmergencyScenario);
     connect(ui->edEMScnName, &QPlainTextEdit::textChanged, emScenarioSaveTimer, qOverload<>(&QTimer::start));
     connect(ui->edEMScnText, &QTextEdit::textChanged, emScenarioSaveTimer, qOverload<>(&QTimer::start));
+    setupScenarioTextToolbar();
     connect(ui->btEMScenarioButtonUp, &QToolButton::clicked, this,
             [this] { moveEmergencyEntryRow(ui->listEMScenarioButtons, true); });
     connect(ui->btEMScenarioButtonDn, &QToolButton::clicked, this,

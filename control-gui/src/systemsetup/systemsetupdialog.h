@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QStringList>
 
+class QTextCharFormat;
 class QAudioOutput;
 class QListWidget;
 class QListWidgetItem;
@@ -69,6 +70,7 @@ private slots:
     void alarmProp_editingFinished();
     void alarmPathsListCheckAll_clicked();
     void alarmProp_signalTest();
+    void alarmProp_signalUpload();
     void on_btAlarmAdd_clicked();
     void on_btAlarmClone_clicked();
     void on_btAlarmDel_clicked();
@@ -143,6 +145,14 @@ private:
     void saveEmergencyButton();
     void saveEmergencyScenario();
     void saveEmergencyMenu();
+    // Formatting tool bar of the scenario text (systemsetup_scenariotext.cpp).
+    QWidget* buildScenarioTextToolbar(QWidget* parent);
+    void setupScenarioTextToolbar();
+    void scenarioTextCharFormatChanged(const QTextCharFormat& format);
+    void scenarioTextCursorMoved();
+    void scenarioTextStyle(int index);
+    void scenarioTextAlign(bool checked);
+    void scenarioTextColor();
     void deleteEmergencyEntry(QListWidget* list, int idRole, const QString& question, const QString& sql);
     void moveEmergencyListItems(bool scenarioButtons);
     void pickEmergencyButtonAddress();
