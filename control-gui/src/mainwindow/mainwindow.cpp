@@ -175,6 +175,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_db = new ZURVDatabase(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
                             currentDbProfile.password);
     connect(m_db, &ZURVDatabase::LogMsg, this, &MainWindow::dbLogMsg);
+    setupSchemeStore();
     m_dbReconnectTimer = new QTimer(this);
     m_dbReconnectTimer->setInterval(5000);
     connect(m_dbReconnectTimer, &QTimer::timeout, this, &MainWindow::onDbReconnectTimer_Timeout);
@@ -337,7 +338,9 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
     showSplash(loading + QStringLiteral("5%"));
     loadSystemSettings();
     // The scheme, trees and journal filters of the later steps come with their own windows.
-    for (const char* step : {"10%", "20%", "30%", "40%", "50%", "60%", "70%", "75%", "80%"})
+    showSplash(loading + QStringLiteral("10%"));
+    loadOldScheme();
+    for (const char* step : {"20%", "30%", "40%", "50%", "60%", "70%", "75%", "80%"})
         showSplash(loading + QLatin1String(step));
     m_journals->load(m_db, m_eventTexts, eventPrinterName, currentUserName, currentUserId);
     showSplash(loading + QStringLiteral("83%"));

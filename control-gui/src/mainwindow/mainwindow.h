@@ -19,6 +19,7 @@ class CHalvoMonitoring;
 class QMediaPlayer;
 class MonitoringAlerter;
 class RawPrinter;
+class SchemeStore;
 class QComboBox;
 class QFontComboBox;
 class QGraphicsItem;
@@ -86,6 +87,9 @@ public:
     ClockToolBar* clockToolBar() const { return m_clockToolBar; }
     DiagramScene* scene() const { return m_scene; }
     DiagramView* view() const { return m_view; }
+    // The scheme kept in the database (load, per-item store, links).
+    SchemeStore* schemeStore() const { return m_schemeStore; }
+    QString loadOldScheme();
     QMenu* toolsMenu() const { return m_toolsMenu; }
     QMenu* elementMenu() const { return m_elementMenu; }
     QMenu* externalToolsMenu() const { return m_externalToolsMenu; }
@@ -239,6 +243,8 @@ private:
     void setupElementActions();
     void setupMenus();
     void createScheme();
+    void setupSchemeStore();
+    void schemeItemChanged(QGraphicsItem* item, int change);
     void setupToolBars();
     void setupDrawingTools();
     void fillMissingToolBarIcons();
@@ -277,6 +283,7 @@ private:
     ClockToolBar* m_clockToolBar = nullptr;
     DiagramScene* m_scene = nullptr;
     DiagramView* m_view = nullptr;
+    SchemeStore* m_schemeStore = nullptr;
 
     // Actions and menus of the scheme (the menus are also the scene's context menus).
     QAction* m_deleteElementAction = nullptr;

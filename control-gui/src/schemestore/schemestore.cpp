@@ -1,0 +1,585 @@
+#include "schemestore.h"
+
+#include "arrow.h"
+#include "diagramitem.h"
+#include "diagramscene.h"
+#include "diagramtextitem.h"
+#include "geoitem.h"
+#include "geoitemtitle.h"
+#include "schemedatastream.h"
+#include "zurvdatabase.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QMap>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace {
+
+const QString VersionOption = QStringLiteral("SCHEME_VERSION");
+const QString UpdatingText = QStringLiteral("Обновление схемы...");
+
+QVariant nullInt()
+{
+    return QVariant(QVariant::Int);
+}
+QVariant nullDouble()
+{
+    return QVariant(QVariant::Double);
+}
+QVariant nullString()
+{
+    return QVariant(QVariant::String);
+}
+// Ids and parent ids of 0 mean "not stored" / "no area".
+QVariant idOrNull(int id)
+{
+    return id > 0 ? QVariant(id) : nullInt();
+}
+
+QColor colorOrBlack(const QString& name)
+{
+    const QColor color(name);
+    return QColor::isValidColor(name) && color.isValid() ? color : QColor(Qt::black);
+}
+
+bool isStorable(const QGraphicsItem* item)
+{
+    return item && (item->type() == DiagramItem::Type || item->type() == DiagramTextItem::Type
+                    || item->type() == GeoItem::Type);
+}
+
+// Signals of the item (and an area's title) stay blocked while it lives: nothing is stored.
+class SignalsBlocked
+{
+public:
+    explicit SignalsBlocked(QGraphicsItem* item)
+    {
+        if (item->type() == DiagramItem::Type)
+            block(static_cast<DiagramItem*>(item));
+        else if (item->type() == DiagramTextItem::Type)
+            block(static_cast<DiagramTextItem*>(item));
+        else if (item->type() == GeoItem::Type) {
+            block(static_cast<GeoItem*>(item));
+            block(static_cast<GeoItem*>(item)->titleItem());
+        }
+    }
+    ~SignalsBlocked()
+    {
+        for (auto it = m_objects.crbegin(); it != m_objects.crend(); ++it)
+            it->first->blockSignals(it->second);
+    }
+
+private:
+    void block(QObject* object)
+    {
+        if (object)
+            m_objects.append({object, object->blockSignals(true)});
+    }
+    QList<QPair<QObject*, bool>> m_objects;
+};
+
+} // namespace
+
+SchemeStore::SchemeStore(ZURVDatabase* db, DiagramScene* scene, QObject* parent)
+    : QObject(parent), m_db(db), m_scene(scene)
+{
+}
+
+void SchemeStore::log(const QString& text) const
+{
+    if (logMessage)
+        logMessage(text);
+}
+
+void SchemeStore::event(const QString& text, int severity) const
+{
+    if (eventLine)
+        eventLine(text, severity);
+}
+
+int SchemeStore::schemeItemId(const QGraphicsItem* item)
+{
+    if (!item)
+        return 0;
+    switch (item->type()) {
+    case DiagramItem::Type:
+        return static_cast<const DiagramItem*>(item)->itemId;
+    case DiagramTextItem::Type:
+        return static_cast<const DiagramTextItem*>(item)->itemId;
+    case GeoItem::Type:
+        return static_cast<const GeoItem*>(item)->itemId;
+    default:
+        return 0;
+    }
+}
+
+int SchemeStore::schemeParentId(const QGraphicsItem* item)
+{
+    if (!item)
+        return 0;
+    switch (item->type()) {
+    case DiagramItem::Type:
+        return static_cast<const DiagramItem*>(item)->geoParentId;
+    case DiagramTextItem::Type:
+        return static_cast<const DiagramTextItem*>(item)->geoParentId;
+    case GeoItem::Type:
+        return static_cast<const GeoItem*>(item)->parentId;
+    default:
+        return 0;
+    }
+}
+
+void SchemeStore::setSchemeItemId(QGraphicsItem* item, int id)
+{
+    if (!item)
+        return;
+    if (item->type() == DiagramItem::Type)
+        static_cast<DiagramItem*>(item)->itemId = id;
+    else if (item->type() == DiagramTextItem::Type)
+        static_cast<DiagramTextItem*>(item)->itemId = id;
+    else if (item->type() == GeoItem::Type)
+        static_cast<GeoItem*>(item)->itemId = id;
+}
+
+void SchemeStore::setSchemeParentId(QGraphicsItem* item, int id)
+{
+    if (!item)
+        return;
+    if (item->type() == DiagramItem::Type)
+        static_cast<DiagramItem*>(item)->geoParentId = id;
+    else if (item->type() == DiagramTextItem::Type)
+        static_cast<DiagramTextItem*>(item)->geoParentId = id;
+    else if (item->type() == GeoItem::Type)
+        static_cast<GeoItem*>(item)->parentId = id;
+}
+
+QList<QGraphicsItem*> SchemeStore::itemsOfType(const QList<QGraphicsItem*>& items, int type)
+{
+    QList<QGraphicsItem*> out;
+    for (QGraphicsItem* item : items)
+        if (item && item->type() == type)
+            out << item;
+    return out;
+}
+
+QVariantList SchemeStore::schemeItemValues(QGraphicsItem* item)
+{
+    // Only the cells the row leaves empty for the kind are nulls: a coordinate of -1 is a place.
+    const QVariantList place{item->pos().x(), item->pos().y(), item->zValue()};
+    const QVariant id = idOrNull(schemeItemId(item));
+    const QVariant parent = idOrNull(schemeParentId(item));
+    switch (item->type()) {
+    case DiagramItem::Type: {
+        auto* element = static_cast<DiagramItem*>(item);
+        return QVariantList{id, int(DiagramItem::Type)} + place
+               + QVariantList{nullInt(), nullInt(), parent, element->elementType,
+                              element->hostId > 0 ? QVariant(element->hostId) : nullInt(),
+                              element->title(), nullString(), nullString(), nullInt(), nullDouble(),
+                              nullDouble()};
+    }
+    case DiagramTextItem::Type: {
+        auto* text = static_cast<DiagramTextItem*>(item);
+        return QVariantList{id, int(DiagramTextItem::Type)} + place
+               + QVariantList{nullInt(), nullInt(), parent, nullInt(), nullInt(), text->toPlainText(),
+                              text->font().toString(), text->defaultTextColor().name(), int(text->alignment()),
+                              nullDouble(), nullDouble()};
+    }
+    case GeoItem::Type: {
+        auto* area = static_cast<GeoItem*>(item);
+        GeoItemTitle* title = area->titleItem();
+        return QVariantList{id, int(GeoItem::Type)} + place
+               + QVariantList{area->width, area->height, parent, nullInt(), nullInt(),
+                              title ? title->toPlainText() : QString(),
+                              title ? QVariant(title->font().toString()) : nullString(),
+                              title ? QVariant(title->defaultTextColor().name()) : nullString(), nullInt(),
+                              title ? QVariant(title->pos().x()) : nullDouble(),
+                              title ? QVariant(title->pos().y()) : nullDouble()};
+    }
+    default:
+        return {};
+    }
+}
+
+int SchemeStore::saveSchemeItem(QGraphicsItem* item)
+{
+    if (!isStorable(item))
+        return -1;
+    QString sql = QStringLiteral("execute procedure scheme_create_item(?");
+    for (int i = 0; i < 15; ++i)
+        sql += QStringLiteral(",?");
+    sql += QLatin1Char(')');
+    QSqlQuery* query = m_db->dbExec(sql, schemeItemValues(item));
+    if (!query)
+        return -1;
+    int id = -1;
+    if (query->next() && !query->value(0).isNull())
+        id = query->value(0).toInt();
+    query->finish();
+    delete query;
+    if (id != -1)
+        setSchemeItemId(item, id);
+    return id;
+}
+
+bool SchemeStore::setVersionInTransaction(int value)
+{
+    QSqlQuery* query = m_db->dbExec(
+        QStringLiteral("update or insert into db_options(option_name, int_value) values(?, ?) matching(option_name)"),
+        QVariantList{VersionOption, value});
+    delete query;
+    return query != nullptr;
+}
+
+bool SchemeStore::storeLegacySchemeItems(const QList<QGraphicsItem*>& items, QString& errorText)
+{
+    errorText.clear();
+    if (!m_db->dbBeginTransaction()) {
+        errorText = ZURVDatabase::errTransactionStart + m_db->db.lastError().text();
+        return false;
+    }
+    auto fail = [this, &errorText](const QString& text) {
+        errorText = text;
+        // A connection error has closed the connection and with it ended the transaction.
+        if (m_db->db.isOpen())
+            m_db->dbRollback();
+        return false;
+    };
+    QSqlQuery* query = m_db->dbExec(QStringLiteral("delete from tb_scheme_items"));
+    if (!query)
+        return fail(m_db->lastError.text());
+    delete query;
+
+    QHash<int, int> newIds;
+    for (QGraphicsItem* item : itemsOfType(items, GeoItem::Type)) {
+        auto* area = static_cast<GeoItem*>(item);
+        query = m_db->dbExec(QStringLiteral("execute procedure scheme_create_itemid"));
+        if (!query)
+            return fail(m_db->lastError.text());
+        if (query->next() && !query->value(0).isNull()) {
+            newIds.insert(area->itemId, query->value(0).toInt());
+            area->itemId = query->value(0).toInt();
+        }
+        delete query;
+    }
+    for (QGraphicsItem* item : items) {
+        const int parent = schemeParentId(item);
+        if (newIds.contains(parent))
+            setSchemeParentId(item, newIds.value(parent));
+        if (saveSchemeItem(item) == -1)
+            return fail(m_db->lastError.text());
+    }
+    if (!setVersionInTransaction(2))
+        return fail(m_db->lastError.text());
+    if (!m_db->dbCommit())
+        return fail(m_db->db.lastError().text());
+    return true;
+}
+
+void SchemeStore::restoreVersion(int previousVersion, bool versionMissing)
+{
+    QString error;
+    if (versionMissing) {
+        m_db->dbExecuteInTransaction(QStringLiteral("delete from db_options where option_name = ?"),
+                                     QVariantList{VersionOption}, error);
+    } else {
+        m_db->dbSetIntOption(VersionOption, previousVersion, error);
+    }
+    if (!error.isEmpty())
+        log(QStringLiteral("loadOldScheme: %1").arg(error));
+}
+
+bool SchemeStore::convertOldScheme(int previousVersion, bool versionMissing)
+{
+    QString error;
+    const bool tableExists = patchLevel >= TablePatchLevel;
+    if (tableExists && !m_db->dbSetIntOption(VersionOption, 1, error)) {
+        log(QStringLiteral("loadOldScheme: %1").arg(error));
+        return false;
+    }
+    QByteArray blob = m_db->dbGetStmSettings(error);
+    const bool blobRead = error.isEmpty();
+    if (!blobRead)
+        log(QStringLiteral("loadOldScheme: %1").arg(error));
+    SchemeDataStream stream(&blob, QIODevice::ReadOnly);
+    const int version = stream.schemeVersion();
+    log(QStringLiteral("loadOldScheme: loaded ver %1, supported ver %2-%3").arg(version).arg(2).arg(4));
+    if (version == 0)
+        log(QStringLiteral("loadOldScheme: %1").arg(QStringLiteral("Invalid data")));
+    QList<QGraphicsItem*> items;
+    if (version != 0)
+        stream.readSchemeItems(items);
+    if (!blobRead || !stream.isValidScheme()) {
+        // A blob that does not read converts nothing: the stored rows stay the scheme.
+        if (version != 0 && !stream.isValidScheme())
+            log(QStringLiteral("loadOldScheme: %1").arg(stream.errorText()));
+        qDeleteAll(items);
+        if (tableExists)
+            restoreVersion(previousVersion, versionMissing);
+        return false;
+    }
+    for (QGraphicsItem* item : items)
+        m_scene->addSchemeItem(item);
+    if (!tableExists) {
+        event(UpdatingText + QStringLiteral("ТРЕБУЕТСЯ ОБНОВЛЕНИЕ БД!"), 0);
+        return true;
+    }
+    if (!storeLegacySchemeItems(items, error)) {
+        log(QStringLiteral("loadOldScheme: %1").arg(error));
+        restoreVersion(previousVersion, versionMissing);
+        // The scene shows what the table still holds.
+        m_scene->clear();
+        return false;
+    }
+    return true;
+}
+
+QString SchemeStore::loadOldScheme()
+{
+    schemeLoading = true;
+    event(UpdatingText, 4);
+    m_scene->clear();
+
+    QString error;
+    const int version = m_db->dbGetIntOption(VersionOption, error);
+    // A connection that did not open reports -1 and may leave the error text empty.
+    if (error.isEmpty() && !m_db->db.isOpen())
+        error = QStringLiteral("no connection to the database");
+    if (!error.isEmpty()) {
+        // One failed read must not select the conversion, which replaces the stored scheme.
+        log(QStringLiteral("loadOldScheme: %1").arg(error));
+        event(UpdatingText + QStringLiteral("ОШИБКА: ") + error, 1);
+        schemeLoading = false;
+        return QString();
+    }
+    if (version < 0) {
+        bool missing = true;
+        if (QSqlQuery* query = m_db->dbExec(QStringLiteral("select count(*) from db_options where option_name = ?"),
+                                            QVariantList{VersionOption})) {
+            missing = query->next() && query->value(0).toInt() == 0;
+            query->finish();
+            delete query;
+        }
+        const bool converted = convertOldScheme(version, missing);
+        if (converted && patchLevel < TablePatchLevel) {
+            schemeLoading = false;
+            return QString();
+        }
+        if (!converted && patchLevel >= TablePatchLevel)
+            loadFromTable();
+    } else if (version == 1 || version == 2) {
+        if (version == 1 && conversionWaitMs > 0)
+            QThread::msleep(conversionWaitMs);
+        loadFromTable();
+    }
+    linkParents();
+    if (loadLinks)
+        loadSchemeLinks();
+    event(UpdatingText + QStringLiteral("OK"), 4);
+    schemeLoading = false;
+    return QString();
+}
+
+void SchemeStore::loadFromTable()
+{
+    struct Row
+    {
+        int id;
+        int type;
+        int elementType;
+    };
+    QList<Row> rows;
+    QSqlQuery* query = m_db->dbExec(QStringLiteral("select item_id, item_type, se_type_id from tb_scheme_items"),
+                                    std::nullopt, false, true);
+    if (!query)
+        return;
+    while (query->next())
+        rows.append({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toInt()});
+    query->finish();
+    delete query;
+    for (const Row& row : rows) {
+        QGraphicsItem* item = nullptr;
+        if (row.type == DiagramItem::Type)
+            item = new DiagramItem(row.elementType);
+        else if (row.type == GeoItem::Type)
+            item = new GeoItem();
+        else if (row.type == DiagramTextItem::Type)
+            item = new DiagramTextItem();
+        else
+            continue;
+        setSchemeItemId(item, row.id);
+        reloadSchemeItem(item, true);
+        m_scene->addSchemeItem(item);
+    }
+}
+
+void SchemeStore::linkParents()
+{
+    const QList<QGraphicsItem*> all = m_scene->items();
+    QMap<int, GeoItem*> areas;
+    for (QGraphicsItem* item : itemsOfType(all, GeoItem::Type)) {
+        auto* area = static_cast<GeoItem*>(item);
+        if (area->itemId > 0)
+            areas.insert(area->itemId, area);
+    }
+    auto setParent = [&areas](QGraphicsItem* item) {
+        const int parent = schemeParentId(item);
+        if (parent <= 0)
+            return;
+        SignalsBlocked blocked(item);
+        item->setParentItem(areas.value(parent, nullptr));
+    };
+    for (GeoItem* area : areas)
+        setParent(area);
+    for (QGraphicsItem* item : all)
+        if (item->type() == DiagramItem::Type || item->type() == DiagramTextItem::Type)
+            setParent(item);
+}
+
+int SchemeStore::reloadSchemeItem(QGraphicsItem* item, bool keepParent)
+{
+    if (!isStorable(item))
+        return -1;
+    const int id = schemeItemId(item);
+    if (id <= 0)
+        return -1;
+    QSqlQuery* query = m_db->dbExec(
+        QStringLiteral("select item_id, item_type, item_x, item_y, item_z, item_w, item_h, item_parentid, se_type_id, "
+                       "host_id, title_text, title_font, title_color, title_alignment, title_x, title_y "
+                       "from tb_scheme_items where item_id = ?"),
+        QVariantList{id});
+    if (!query)
+        return id;
+    if (!query->next()) {
+        delete query;
+        return id;
+    }
+    auto v = [query](int column) { return query->value(column); };
+    if (v(0).isNull() || v(1).toInt() != item->type()) {
+        delete query;
+        return -2;
+    }
+    {
+        SignalsBlocked blocked(item);
+        item->setPos(v(2).toDouble(), v(3).toDouble());
+        item->setZValue(v(4).toDouble());
+        setSchemeParentId(item, v(7).toInt());
+        if (item->type() == DiagramItem::Type) {
+            auto* element = static_cast<DiagramItem*>(item);
+            element->setTitle(v(10).toString());
+            element->hostId = v(9).isNull() ? -1 : v(9).toInt();
+        } else if (item->type() == DiagramTextItem::Type) {
+            auto* text = static_cast<DiagramTextItem*>(item);
+            text->setPlainText(v(10).toString());
+            QFont font;
+            if (!v(11).toString().isEmpty() && font.fromString(v(11).toString()))
+                text->setFont(font);
+            text->setDefaultTextColor(colorOrBlack(v(12).toString()));
+            text->setAlignment(Qt::Alignment(v(13).toInt()));
+        } else {
+            auto* area = static_cast<GeoItem*>(item);
+            area->width = v(5).toInt();
+            area->height = v(6).toInt();
+            area->setRect(0, 0, area->width, area->height);
+            if (GeoItemTitle* title = area->titleItem()) {
+                title->setPlainText(v(10).toString());
+                title->setPos(v(14).toDouble(), v(15).toDouble());
+                QFont font;
+                if (!v(11).toString().isEmpty() && font.fromString(v(11).toString()))
+                    title->setFont(font);
+                title->setDefaultTextColor(colorOrBlack(v(12).toString()));
+            }
+        }
+        if (!keepParent)
+            item->setParentItem(findSchemeItem(schemeParentId(item)));
+    }
+    delete query;
+    return id;
+}
+
+QGraphicsItem* SchemeStore::findSchemeItem(int id) const
+{
+    if (id <= 0)
+        return nullptr;
+    for (QGraphicsItem* item : m_scene->items(Qt::DescendingOrder))
+        if (isStorable(item) && schemeItemId(item) == id)
+            return item;
+    return nullptr;
+}
+
+DiagramItem* SchemeStore::findDiagramItem(int hostId) const
+{
+    for (QGraphicsItem* item : m_scene->items(Qt::DescendingOrder))
+        if (item->type() == DiagramItem::Type && static_cast<DiagramItem*>(item)->hostId == hostId)
+            return static_cast<DiagramItem*>(item);
+    return nullptr;
+}
+
+int SchemeStore::updateSchemeLinkInDb(Arrow* arrow)
+{
+    if (!arrow)
+        return -1;
+    arrow->setLinkID(-1);
+    if (QSqlQuery* query = m_db->dbExec(QStringLiteral("execute procedure scheme_create_link(?,?)"),
+                                        QVariantList{arrow->startItem()->hostId, arrow->endItem()->hostId})) {
+        if (query->next() && !query->value(0).isNull())
+            arrow->setLinkID(query->value(0).toInt());
+        query->finish();
+        delete query;
+    }
+    if (updateArrowState)
+        updateArrowState(arrow->startItem());
+    return arrow->linkID();
+}
+
+Arrow* SchemeStore::updateSchemeLinkFromDb(int linkID, DiagramItem* startItem, DiagramItem* endItem)
+{
+    if (!startItem || !endItem)
+        return nullptr;
+    auto* arrow = new Arrow(startItem, endItem);
+    arrow->setLinkID(linkID);
+    arrow->setLineColor(m_scene->lineColor());
+    startItem->addArrow(arrow);
+    endItem->addArrow(arrow);
+    arrow->setZValue(2.0);
+    m_scene->addSchemeItem(arrow);
+    arrow->updatePosition();
+    return arrow;
+}
+
+void SchemeStore::loadSchemeLinks()
+{
+    QSqlQuery* query = m_db->dbExec(QStringLiteral("select link_id,host1_id,host2_id from tb_sys_links"),
+                                    std::nullopt, false, true);
+    if (!query)
+        return;
+    struct Row
+    {
+        int link;
+        int host1;
+        int host2;
+    };
+    QList<Row> rows;
+    while (query->next())
+        if (!query->value(0).isNull())
+            rows.append({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toInt()});
+    query->finish();
+    delete query;
+    // One walk over the scene: the host lookup of every link would be quadratic on a large scheme.
+    QHash<int, DiagramItem*> byHost;
+    const QList<QGraphicsItem*> all = m_scene->items(Qt::AscendingOrder);
+    for (QGraphicsItem* item : all)
+        if (item->type() == DiagramItem::Type)
+            byHost.insert(static_cast<DiagramItem*>(item)->hostId, static_cast<DiagramItem*>(item));
+    for (const Row& row : rows) {
+        DiagramItem* start = byHost.value(row.host1);
+        DiagramItem* end = byHost.value(row.host2);
+        if (start && end)
+            updateSchemeLinkFromDb(row.link, start, end);
+    }
+    // Only the display mode "all" shows the stored links.
+    if (linkViewMode == 0 || linkViewMode == 1)
+        m_scene->setLinksVisible(false);
+}
