@@ -20,6 +20,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QStringList Fixture = {
@@ -106,6 +109,10 @@ private slots:
     void reloadChecks();
     void links_data();
     void links();
+    void twoPositions();
+    void remoteOperations_data();
+    void remoteOperations();
+    void schemeFile();
 
 private:
     void runAll(const QStringList& statements);
@@ -496,6 +503,184 @@ void TestSchemeStore::links()
         QCOMPARE(item->zValue(), 2.0);
     }
     QCOMPARE(m_store->findDiagramItem(502)->arrows().size(), 2);
+}
+
+// Position A changes the scheme through its scene; position B, on its own connection, applies the
+// operations A announces and shows the same scheme.
+void TestSchemeStore::twoPositions()
+{
+    runAll({"insert into db_options (option_name, int_value) values ('SCHEME_VERSION', 2)"});
+    QList<QPair<int, int>> sent;
+    m_store->sendElementOperation = [&sent](int id, uchar code) { sent.append({id, code}); };
+    connect(m_scene.get(), &DiagramScene::itemSchemeParamChange, m_store.get(),
+            [this](QGraphicsItem* item, QGraphicsItem::GraphicsItemChange change, const QVariant& value) {
+                m_store->itemSchemeParamChange(item, change, value);
+            });
+    auto* area = new GeoItem(nullptr, 200, 100);
+    auto* desk = new DiagramItem(1);
+    desk->hostId = 501;
+    desk->setTitle("Desk 1");
+    auto* gate = new DiagramItem(3);
+    gate->hostId = 503;
+    auto* text = new DiagramTextItem();
+    text->setPlainText("door");
+    for (QGraphicsItem* item : QList<QGraphicsItem*>{area, desk, gate, text}) {
+        m_scene->addSchemeItem(item);
+        QVERIFY(m_store->saveSchemeItem(item) > 0);
+    }
+    sent.clear();
+
+    ZURVDatabase dbB(QString(), m_file, QStringLiteral("SYSDBA"), QString());
+    DiagramScene sceneB(nullptr, nullptr, nullptr, nullptr, nullptr);
+    SchemeStore storeB(&dbB, &sceneB);
+    storeB.loadOldScheme();
+    QCOMPARE(storeB.findDiagramItem(501)->pos(), QPointF());
+
+    // A move is stored and announced as operation 8; B reloads the item.
+    desk->setPos(-1, 75);
+    QCOMPARE(sent, (QList<QPair<int, int>>{{desk->itemId, 8}}));
+    QVERIFY(storeB.applyRemoteOperation(8, desk->itemId).applied);
+    QCOMPARE(storeB.findDiagramItem(501)->pos(), QPointF(-1, 75));
+    // Moved into the area: B re-parents it too.
+    sent.clear();
+    desk->setParentItem(area);
+    QVERIFY(sent.contains({desk->itemId, 8}));
+    QCOMPARE(value(QString("select item_parentid from tb_scheme_items where item_id = %1").arg(desk->itemId)).toInt(),
+             area->itemId);
+    const SchemeStore::RemoteResult moved = storeB.applyRemoteOperation(8, desk->itemId);
+    QVERIFY(moved.treesChanged);
+    QCOMPARE(storeB.findDiagramItem(501)->parentItem(), storeB.findSchemeItem(area->itemId));
+
+    // A text taken off the scene loses its row and is announced as operation 7.
+    sent.clear();
+    const int textId = text->itemId;
+    m_scene->removeItem(text);
+    delete text;
+    QCOMPARE(sent, (QList<QPair<int, int>>{{textId, 7}}));
+    QCOMPARE(count(QString("where item_id = %1").arg(textId)), 0);
+    const SchemeStore::RemoteResult removed = storeB.applyRemoteOperation(7, textId);
+    QVERIFY(removed.applied);
+    QVERIFY(!removed.treesChanged);
+    QVERIFY(!storeB.findSchemeItem(textId));
+
+    // A deleted element: its row goes with it, B removes the item (and deletes no row itself).
+    QString error;
+    QVERIFY2(m_db->dbDeleteSystemElement(503, error) > 0, qPrintable(error));
+    QVERIFY(storeB.applyRemoteOperation(1, 503).treesChanged);
+    QVERIFY(!storeB.findDiagramItem(503));
+    QCOMPARE(count(), 2);
+
+    // A new item stored at A appears at B under its area.
+    auto* note = new DiagramTextItem();
+    note->setPlainText("new");
+    m_scene->addSchemeItem(note);
+    note->setParentItem(area);
+    QVERIFY(m_store->saveSchemeItem(note) > 0);
+    QVERIFY(storeB.applyRemoteOperation(6, note->itemId).applied);
+    QGraphicsItem* noteB = storeB.findSchemeItem(note->itemId);
+    QVERIFY(noteB);
+    QCOMPARE(noteB->parentItem(), storeB.findSchemeItem(area->itemId));
+    QCOMPARE(static_cast<DiagramTextItem*>(noteB)->toPlainText(), QStringLiteral("new"));
+
+    // Applying those changes wrote nothing at B.
+    QCOMPARE(count(), 3);
+    // Hidden first, a removed item deletes no row.
+    const int deskId = desk->itemId;
+    desk->hide();
+    m_scene->removeItem(desk);
+    delete desk;
+    QCOMPARE(count(QString("where item_id = %1").arg(deskId)), 1);
+}
+
+void TestSchemeStore::remoteOperations_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("trees");
+    QTest::addColumn<int>("host");
+    QTest::addColumn<bool>("warning");
+    QTest::newRow("0 element with a row") << 0 << 501 << true << true << 501 << false;
+    QTest::newRow("0 element without a row") << 0 << 502 << false << false << -1 << false;
+    QTest::newRow("1 unknown element") << 1 << 504 << false << false << -1 << true;
+    QTest::newRow("5 address") << 5 << 901 << false << false << -1 << false;
+    QTest::newRow("6 stored text") << 6 << 902 << true << true << -1 << false;
+    QTest::newRow("6 no row") << 6 << 999 << false << false << -1 << false;
+    QTest::newRow("7 missing item") << 7 << 999 << false << false << -1 << true;
+    QTest::newRow("8 missing item") << 8 << 999 << false << false << -1 << true;
+    QTest::newRow("9 unknown code") << 9 << 901 << false << false << -1 << false;
+}
+
+void TestSchemeStore::remoteOperations()
+{
+    QFETCH(int, code);
+    QFETCH(int, id);
+    QFETCH(bool, applied);
+    QFETCH(bool, trees);
+    QFETCH(int, host);
+    QFETCH(bool, warning);
+    runAll(OldRows);
+    const SchemeStore::RemoteResult result = m_store->applyRemoteOperation(uchar(code), id);
+    QCOMPARE(result.applied, applied);
+    QCOMPARE(result.treesChanged, trees);
+    QCOMPARE(result.changedHost, host);
+    QCOMPARE(m_log.contains("WARNING! Scheme item does not exist!"), warning);
+    QVERIFY(!m_store->schemeLoading);
+    QCOMPARE(count(), 2);
+}
+
+void TestSchemeStore::schemeFile()
+{
+    const QString path = m_dir.filePath("scheme.dat");
+    QFile::remove(path);
+    // An empty scheme is a valid file that adds nothing.
+    QCOMPARE(SchemeStore::saveSchemeFile(path, {}), QString());
+    QCOMPARE(m_store->loadSchemeFile(path), QString());
+    QVERIFY(m_scene->items().isEmpty());
+
+    QByteArray blob = legacyBlob();
+    QList<QGraphicsItem*> items;
+    {
+        SchemeDataStream in(&blob, QIODevice::ReadOnly);
+        in.readSchemeItems(items);
+    }
+    for (QGraphicsItem* item : items)
+        m_scene->addSchemeItem(item);
+    const int shown = m_scene->items().size();
+    QCOMPARE(SchemeStore::saveSchemeFile(path, m_scene->items(Qt::DescendingOrder)), QString());
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray good = saved.readAll();
+    saved.close();
+    // Loading adds beside what is there: twice the items.
+    QCOMPARE(m_store->loadSchemeFile(path), QString());
+    QCOMPARE(m_scene->items().size(), 2 * shown);
+    QCOMPARE(m_db->lastError.type(), QSqlError::NoError);
+    QCOMPARE(count(), 0);
+
+    // A target that takes no more bytes: the error, and the old file as it was.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 16;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString error = SchemeStore::saveSchemeFile(path, m_scene->items());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), good);
+    saved.close();
+
+    // Not a scheme stream, or no file: refused, nothing added.
+    QFile bad(path);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray::fromHex("deadbeee00000004"));
+    bad.close();
+    QCOMPARE(m_store->loadSchemeFile(path), QStringLiteral("Invalid data"));
+    QVERIFY(!m_store->loadSchemeFile(m_dir.filePath("none.dat")).isEmpty());
+    QCOMPARE(m_scene->items().size(), 2 * shown);
 }
 
 int main(int argc, char** argv)

@@ -191,6 +191,10 @@ public slots:
     void on_acDBBackup_triggered();
     void on_acDBRestore_triggered();
     void on_acDBFileman_triggered();
+    // Scheme storage: operations of other control positions, "scheme.dat" save and load.
+    void onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_code);
+    void miFileSaveTriggered();
+    void miFileLoadTriggered();
 
     // Scheme hosting: scale controls, drawing tools, item requests.
     void viewScaleChanged();
@@ -244,7 +248,7 @@ private:
     void setupMenus();
     void createScheme();
     void setupSchemeStore();
-    void schemeItemChanged(QGraphicsItem* item, int change);
+    void announceRemoteElementChange(int hostId);
     void setupToolBars();
     void setupDrawingTools();
     void fillMissingToolBarIcons();

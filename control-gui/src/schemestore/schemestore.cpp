@@ -11,10 +11,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGraphicsScene>
 #include <QHash>
 #include <QMap>
 #include <QSqlQuery>
+#include <QSaveFile>
 #include <QThread>
+#include <QFile>
 
 namespace {
 
@@ -582,4 +585,169 @@ void SchemeStore::loadSchemeLinks()
     // Only the display mode "all" shows the stored links.
     if (linkViewMode == 0 || linkViewMode == 1)
         m_scene->setLinksVisible(false);
+}
+
+void SchemeStore::itemSchemeParamChange(QGraphicsItem* item, int change, const QVariant& value)
+{
+    if (schemeLoading || !isStorable(item))
+        return;
+    if (change == QGraphicsItem::ItemPositionHasChanged || change == QGraphicsItem::ItemParentHasChanged) {
+        saveSchemeItem(item);
+        if (sendElementOperation)
+            sendElementOperation(schemeItemId(item), ItemMoved);
+    } else if (change == QGraphicsItem::ItemSceneHasChanged && value.value<QGraphicsScene*>() == nullptr
+               && item->isVisible()) {
+        // A hidden item is one removed after another position's change: its row is gone already.
+        QString error;
+        m_db->dbDeleteSchemeItem(schemeItemId(item), error);
+        if (!error.isEmpty())
+            log(error);
+        if (item->type() != DiagramItem::Type && sendElementOperation)
+            sendElementOperation(schemeItemId(item), ItemRemoved);
+    }
+}
+
+bool SchemeStore::createSchemeItemFromDb(int itemId, int itemType, int elementType)
+{
+    QGraphicsItem* item = nullptr;
+    if (itemType == DiagramItem::Type)
+        item = new DiagramItem(elementType);
+    else if (itemType == GeoItem::Type)
+        item = new GeoItem();
+    else if (itemType == DiagramTextItem::Type)
+        item = new DiagramTextItem();
+    else
+        return false;
+    setSchemeItemId(item, itemId);
+    const bool loading = schemeLoading;
+    schemeLoading = true;
+    reloadSchemeItem(item, true);
+    m_scene->addSchemeItem(item);
+    const int parent = schemeParentId(item);
+    QGraphicsItem* area = parent > 0 ? findSchemeItem(parent) : nullptr;
+    {
+        SignalsBlocked blocked(item);
+        item->setParentItem(area && area->type() == GeoItem::Type ? area : nullptr);
+    }
+    schemeLoading = loading;
+    return true;
+}
+
+SchemeStore::RemoteResult SchemeStore::applyRemoteOperation(uchar code, int id)
+{
+    RemoteResult result;
+    auto removeItem = [this](QGraphicsItem* item) {
+        // Hidden first: leaving the scene then deletes no row (the other position did that).
+        item->hide();
+        m_scene->removeItem(item);
+        delete item;
+    };
+    auto storedRow = [this](const QString& sql, int key, QVariantList& row) {
+        QSqlQuery* query = m_db->dbExec(sql, QVariantList{key});
+        if (!query)
+            return false;
+        const bool found = query->next();
+        if (found)
+            row = {query->value(0), query->value(1), query->value(2)};
+        query->finish();
+        delete query;
+        return found;
+    };
+    const bool loading = schemeLoading;
+    schemeLoading = true;
+    switch (code) {
+    case ElementCreated: {
+        QVariantList row;
+        if (storedRow(QStringLiteral("select item_id, item_type, se_type_id from tb_scheme_items where host_id=?"), id,
+                      row)) {
+            result.applied = createSchemeItemFromDb(row[0].toInt(), row[1].toInt(), row[2].toInt());
+            result.treesChanged = result.applied;
+            if (row[1].toInt() == DiagramItem::Type)
+                result.changedHost = id;
+        }
+        break;
+    }
+    case ElementDeleted:
+        if (DiagramItem* element = findDiagramItem(id)) {
+            removeItem(element);
+            result.applied = result.treesChanged = true;
+        } else {
+            log(QStringLiteral("WARNING! Scheme item does not exist!"));
+        }
+        break;
+    case ItemCreated: {
+        QVariantList row;
+        if (storedRow(QStringLiteral("select item_type, se_type_id, host_id from tb_scheme_items where item_id=?"), id,
+                      row)) {
+            result.applied = createSchemeItemFromDb(id, row[0].toInt(), row[1].toInt());
+            result.treesChanged = result.applied;
+            if (row[0].toInt() == DiagramItem::Type)
+                result.changedHost = row[2].toInt();
+        }
+        break;
+    }
+    case ItemRemoved:
+    case ItemMoved: {
+        QGraphicsItem* item = findSchemeItem(id);
+        if (!item) {
+            log(QStringLiteral("WARNING! Scheme item does not exist!"));
+            break;
+        }
+        const bool treeKind = item->type() == DiagramItem::Type || item->type() == GeoItem::Type;
+        if (code == ItemRemoved)
+            removeItem(item);
+        else
+            reloadSchemeItem(item, false);
+        result.applied = true;
+        result.treesChanged = treeKind;
+        break;
+    }
+    default:
+        break;
+    }
+    schemeLoading = loading;
+    return result;
+}
+
+QString SchemeStore::saveSchemeFile(const QString& path, const QList<QGraphicsItem*>& items)
+{
+    QByteArray data;
+    {
+        SchemeDataStream out(&data, QIODevice::WriteOnly, SchemeDataStream::CurrentVersion);
+        out.writeSchemeItems(items);
+    }
+    // Written beside and renamed over the old file: a full or read-only target keeps the old one.
+    QSaveFile file(path);
+    // Unbuffered: a short write (a full disk, a size limit) shows in write()'s count; the buffered
+    // flush counts a partial write as done.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    const qint64 written = file.write(data);
+    if (written != data.size()) {
+        QString error = file.errorString();
+        if (written >= 0 || error.isEmpty())
+            error = QStringLiteral("short write: %1 of %2 bytes").arg(qMax<qint64>(written, 0)).arg(data.size());
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+QString SchemeStore::loadSchemeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    QByteArray data = file.readAll();
+    file.close();
+    SchemeDataStream in(&data, QIODevice::ReadOnly);
+    if (in.schemeVersion() == 0)
+        return tr("Invalid data");
+    QList<QGraphicsItem*> items;
+    in.readSchemeItems(items);
+    for (QGraphicsItem* item : items)
+        m_scene->addSchemeItem(item);
+    return QString();
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 
 #include <functional>
@@ -30,6 +31,28 @@ public:
     std::function<void(const QString&, int)> eventLine;
     // Recolours the links of an element after a new link (the window's link colouring).
     std::function<void(DiagramItem*)> updateArrowState;
+    // Tells the other control positions (through the collector) that something changed: id, code.
+    std::function<void(int, uchar)> sendElementOperation;
+
+    // Element operation codes between control positions.
+    enum Operation : uchar {
+        ElementCreated = 0,
+        ElementDeleted = 1,
+        ElementChanged = 2,
+        ElementConfigChanged = 3,
+        FaultsAcknowledged = 4,
+        AddressChanged = 5,
+        ItemCreated = 6,
+        ItemRemoved = 7,
+        ItemMoved = 8,
+    };
+    // What applying a remote operation did, for the window's follow-up.
+    struct RemoteResult
+    {
+        bool applied = false;
+        bool treesChanged = false;   // an element or area came or went
+        int changedHost = -1;
+    };
 
     int patchLevel = TablePatchLevel;
     // Link display mode of the scheme (0 none, 1 of the selected element, 2 all).
@@ -62,6 +85,19 @@ public:
     static void setSchemeItemId(QGraphicsItem* item, int id);
     static void setSchemeParentId(QGraphicsItem* item, int id);
     static QList<QGraphicsItem*> itemsOfType(const QList<QGraphicsItem*>& items, int type);
+
+    // The scene's report of a changed item: moves and re-parenting are stored and announced
+    // (operation 8); a visible item that left the scene loses its row (operation 7 unless an element).
+    void itemSchemeParamChange(QGraphicsItem* item, int change, const QVariant& value);
+    // The scheme side of an operation made at another control position (codes 0, 1, 6, 7, 8).
+    RemoteResult applyRemoteOperation(uchar code, int id);
+    // A stored row as a new scene item under its area; false for an unknown item type.
+    bool createSchemeItemFromDb(int itemId, int itemType, int elementType);
+
+    // "scheme.dat": the scheme stream of the items; a null string on success, else the error text.
+    // The file is replaced as a whole: a failed write leaves the old file.
+    static QString saveSchemeFile(const QString& path, const QList<QGraphicsItem*>& items);
+    QString loadSchemeFile(const QString& path);
 
 public slots:
     // A link just drawn by the user; its stored id or -1.
