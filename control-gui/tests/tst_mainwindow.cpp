@@ -14,6 +14,12 @@
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "toolwindowfactory.h"
+#include "cguidbtestutil.h"
+#include "geoitem.h"
+#include "geoitemtitle.h"
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <QAction>
 #include "gui/idledetector.h"
@@ -420,6 +426,77 @@ private slots:
         emit scene->itemInserted(text);
         QCOMPARE(scene->mode(), DiagramScene::PointerMode);
         QCOMPARE(window->modeButtonGroup()->checkedId(), int(DiagramScene::PointerMode));
+    }
+
+    // "scheme.dat" beside the program through the File menu: written, read back beside what is
+    // shown, refused when it is no scheme, and kept as it was when the write fails.
+    void schemeFileActions()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        DiagramScene* scene = window->scene();
+        const QString path = QCoreApplication::applicationDirPath() + "/scheme.dat";
+        QFile::remove(path);
+        auto* area = new GeoItem(nullptr, 100, 60);
+        area->titleItem()->setPlainText("Hall");
+        auto* text = new DiagramTextItem();
+        text->setPlainText("note");
+        scene->addSchemeItem(area);
+        scene->addSchemeItem(text);
+        auto countKinds = [scene] {
+            int n = 0;
+            for (QGraphicsItem* item : scene->items())
+                n += item->type() == GeoItem::Type || item->type() == DiagramTextItem::Type;
+            return n;
+        };
+        QCOMPARE(countKinds(), 2);
+        window->form()->miFileSave->trigger();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        file.close();
+        QVERIFY(saved.startsWith(QByteArray::fromHex("deadbeef00000004")));
+        window->form()->miFileLoad->trigger();
+        QCOMPARE(countKinds(), 4);
+
+        // A failed write: the error box, the old file intact.
+        QString shown;
+        struct rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit small = old;
+        small.rlim_cur = 16;
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        CguiDbTest::onModal(this, [&](QWidget* w) {
+            setrlimit(RLIMIT_FSIZE, &old);
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        window->form()->miFileSave->trigger();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY2(shown.startsWith(QStringLiteral("Ошибка при сохранении файла!\n\nФайл: ") + path + "\nОшибка: "), qPrintable(shown));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), saved);
+        file.close();
+
+        // Not a scheme stream: refused, nothing added.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("no scheme here");
+        file.close();
+        shown.clear();
+        CguiDbTest::onModal(this, [&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        window->form()->miFileLoad->trigger();
+        QCOMPARE(shown, QStringLiteral("Ошибка при загрузке файла!\n\nФайл: %1\nОшибка: Invalid data").arg(path));
+        QCOMPARE(countKinds(), 4);
+        QFile::remove(path);
     }
 
     void drawingTools()
