@@ -415,10 +415,12 @@ private slots:
         // Movability reaches the scene's items, except a link or an element's title.
         auto* text = new DiagramTextItem();
         scene->addItem(text);
+        currentUserRole = 2;   // an engineer may move items
         window->form()->acSchemeItemsMovable->setChecked(false);
         QVERIFY(!text->flags().testFlag(QGraphicsItem::ItemIsMovable));
         window->form()->acSchemeItemsMovable->setChecked(true);
         QVERIFY(text->flags().testFlag(QGraphicsItem::ItemIsMovable));
+        currentUserRole = 0;
         // An inserted item puts the editing mode back to selection.
         window->modeButtonGroup()->button(DiagramScene::TextMode)->click();
         QCOMPARE(scene->mode(), DiagramScene::TextMode);
@@ -497,6 +499,70 @@ private slots:
         QCOMPARE(shown, QStringLiteral("Ошибка при загрузке файла!\n\nФайл: %1\nОшибка: Invalid data").arg(path));
         QCOMPARE(countKinds(), 4);
         QFile::remove(path);
+    }
+
+    // The view's own zoom moves the scale controls: truncated percent, the entry of its tens,
+    // the first or last entry outside the list.
+    void zoomSnapping_data()
+    {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<int>("slider");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("18%") << 0.18 << 20 << "20%";
+        QTest::newRow("29%") << 0.29 << 29 << "20%";
+        QTest::newRow("100%") << 1.0 << 100 << "100%";
+        QTest::newRow("125%") << 1.25 << 125 << "120%";
+        QTest::newRow("149.9%") << 1.499 << 149 << "140%";
+        QTest::newRow("164%") << 1.64 << 150 << "150%";
+        QTest::newRow("300%") << 3.0 << 150 << "150%";
+    }
+    void zoomSnapping()
+    {
+        QFETCH(double, factor);
+        QFETCH(int, slider);
+        QFETCH(QString, entry);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        window->view()->setTransform(QTransform::fromScale(factor, factor));
+        window->viewScaleChanged();
+        QCOMPARE(window->scaleSlider()->value(), slider);
+        QCOMPARE(window->scaleCombo()->currentText(), entry);
+        // The controls followed without zooming again.
+        QCOMPARE(window->view()->transform().m11(), factor);
+    }
+
+    // Who may pan, select and move items on the scheme.
+    void roleRules_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("panChecked");
+        QTest::addColumn<bool>("movableChecked");
+        QTest::addColumn<int>("dragMode");
+        QTest::addColumn<bool>("movable");
+        QTest::newRow("administrator selects") << 1 << false << true << int(QGraphicsView::RubberBandDrag) << true;
+        QTest::newRow("administrator pans") << 1 << true << false << int(QGraphicsView::ScrollHandDrag) << false;
+        QTest::newRow("engineer moves") << 2 << false << true << int(QGraphicsView::RubberBandDrag) << true;
+        QTest::newRow("technician pans only") << 3 << false << true << int(QGraphicsView::ScrollHandDrag) << false;
+        QTest::newRow("technician, panning on") << 3 << true << true << int(QGraphicsView::ScrollHandDrag) << false;
+    }
+    void roleRules()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, panChecked);
+        QFETCH(bool, movableChecked);
+        QFETCH(int, dragMode);
+        QFETCH(bool, movable);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        auto* text = new DiagramTextItem();
+        window->scene()->addSchemeItem(text);
+        currentUserRole = role;
+        window->on_acShemeHandPanning_toggled(panChecked);
+        window->on_acSchemeItemsMovable_toggled(movableChecked);
+        QCOMPARE(int(window->view()->dragMode()), dragMode);
+        QCOMPARE(window->scene()->itemsMovable(), movable);
+        QCOMPARE(text->flags().testFlag(QGraphicsItem::ItemIsMovable), movable);
+        resetCurrentUser();
     }
 
     void drawingTools()
@@ -1120,10 +1186,12 @@ private slots:
         QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
         QCOMPARE(main.value("Scheme/m11").toDouble(), 1.25);
         QVERIFY(main.contains("Controls/MainWindow"));
+        currentUserRole = 1;   // a technician would always pan
         auto window = std::make_unique<MainWindow>();
         Ui_MainWindow* ui = window->form();
         QVERIFY(!ui->acShemeHandPanning->isChecked());
         QCOMPARE(window->view()->dragMode(), QGraphicsView::RubberBandDrag);
+        currentUserRole = 0;
         QVERIFY(ui->btAlarmSound->isChecked());
         QCOMPARE(ui->sliderAlarmVolume->value(), 50);
         QVERIFY(!ui->btEventCountWarning->isChecked());

@@ -113,6 +113,8 @@ private slots:
     void remoteOperations_data();
     void remoteOperations();
     void schemeFile();
+    void linkColours_data();
+    void linkColours();
 
 private:
     void runAll(const QStringList& statements);
@@ -681,6 +683,38 @@ void TestSchemeStore::schemeFile()
     QCOMPARE(m_store->loadSchemeFile(path), QStringLiteral("Invalid data"));
     QVERIFY(!m_store->loadSchemeFile(m_dir.filePath("none.dat")).isEmpty());
     QCOMPARE(m_scene->items().size(), 2 * shown);
+}
+
+void TestSchemeStore::linkColours_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QColor>("colour");
+    const QColor unchanged(Qt::gray);
+    QTest::newRow("0 0 green") << 0 << 0 << QColor(0, 255, 0, 255);
+    QTest::newRow("1 0 yellow") << 1 << 0 << QColor(255, 255, 0, 255);
+    QTest::newRow("0 2 orange") << 0 << 2 << QColor(255, 128, 0, 255);
+    QTest::newRow("3 1 red") << 3 << 1 << QColor(255, 0, 0, 255);
+    QTest::newRow("4 0 red") << 4 << 0 << QColor(255, 0, 0, 255);
+    QTest::newRow("no data at all") << -1 << -1 << unchanged;
+    QTest::newRow("one end only") << -1 << 2 << QColor(255, 128, 0, 255);
+    QTest::newRow("usage level") << 9 << 0 << unchanged;
+}
+
+void TestSchemeStore::linkColours()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QColor, colour);
+    DiagramItem a(1), b(3);
+    a.hostId = 501;
+    b.hostId = 503;
+    Arrow arrow(&a, &b);
+    a.addArrow(&arrow);
+    arrow.setLineColor(Qt::gray);
+    SchemeStore::colourLinks(&a, [&](int host) { return host == 501 ? start : end; });
+    QCOMPARE(arrow.lineColor(), colour);
+    a.removeArrow(&arrow);
 }
 
 int main(int argc, char** argv)

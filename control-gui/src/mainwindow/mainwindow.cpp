@@ -22,6 +22,7 @@
 #include "textformat.h"
 #include "zurvdatabase.h"
 
+#include <QFile>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,6 +64,13 @@ namespace {
 
 // Role names of tb_user_roles, read by each load.
 QHash<int, QString> g_userRoleNames;
+
+// A picture missing from the resources keeps the action's lettered tile.
+void setIconIfPresent(QAction* action, const QString& path)
+{
+    if (QFile::exists(path))
+        action->setIcon(QIcon(path));
+}
 
 bool feature(const char* name)
 {
@@ -505,13 +513,17 @@ void MainWindow::on_acShemeHandPanning_toggled(bool on)
 {
     if (!m_view)
         return;
-    m_view->setDragMode(on ? QGraphicsView::ScrollHandDrag : QGraphicsView::RubberBandDrag);
+    // Only those who may edit select with a rubber band; a technician always pans.
+    const bool editor = currentUserRole == 1 || currentUserRole == 2;
+    m_view->setDragMode(on || !editor ? QGraphicsView::ScrollHandDrag : QGraphicsView::RubberBandDrag);
+    setIconIfPresent(ui->acShemeHandPanning, QStringLiteral(":/images/%1.png").arg(on ? "hand" : "select"));
 }
 
 void MainWindow::on_acSchemeItemsMovable_toggled(bool on)
 {
     if (m_scene)
-        m_scene->setItemsMovable(on);
+        m_scene->setItemsMovable(on && (currentUserRole == 1 || currentUserRole == 2));
+    setIconIfPresent(ui->acSchemeItemsMovable, QStringLiteral(":/images/lock_%1.png").arg(on ? "off" : "on"));
 }
 
 void MainWindow::restoreLocalSettings()

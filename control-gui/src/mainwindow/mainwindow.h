@@ -193,6 +193,8 @@ public slots:
     void on_acDBFileman_triggered();
     // Scheme storage: operations of other control positions, "scheme.dat" save and load.
     void onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_code);
+    // Colours the element's links by the monitoring status of the linked elements.
+    void updateArrowState(DiagramItem* item);
     void miFileSaveTriggered();
     void miFileLoadTriggered();
 

@@ -4,6 +4,8 @@
 #include "appstate.h"
 #include "arrow.h"
 #include "cp3monitoringclient.h"
+#include "csemonitoringdata.h"
+#include "csemonitoringstatusholder.h"
 #include "diagramitem.h"
 #include "diagramscene.h"
 #include "diagramview.h"
@@ -23,6 +25,7 @@ void MainWindow::setupSchemeStore()
     m_schemeStore = new SchemeStore(m_db, m_scene, this);
     m_schemeStore->logMessage = [this](const QString& text) { logMessage(text); };
     m_schemeStore->eventLine = [this](const QString& text, int severity) { addEventLogLine(text, severity); };
+    m_schemeStore->updateArrowState = [this](DiagramItem* item) { updateArrowState(item); };
     m_schemeStore->sendElementOperation = [this](int id, uchar code) {
         if (m_p3Client)
             m_p3Client->sendElementOperation(id, code);
@@ -63,6 +66,17 @@ void MainWindow::onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_
         changedHost = id;
     if (changedHost > 0)
         announceRemoteElementChange(changedHost);
+}
+
+void MainWindow::updateArrowState(DiagramItem* item)
+{
+    if (!m_p3Client || !m_p3Client->statusHolder())
+        return;
+    CSEMonitoringStatusHolder* holder = m_p3Client->statusHolder();
+    SchemeStore::colourLinks(item, [holder](int hostId) {
+        const CSEMonitoringData* data = holder->elementData(hostId, false);
+        return data ? data->effectiveStatus(true, true) : -1;
+    });
 }
 
 void MainWindow::announceRemoteElementChange(int hostId)

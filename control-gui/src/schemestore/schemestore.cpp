@@ -751,3 +751,37 @@ QString SchemeStore::loadSchemeFile(const QString& path)
         m_scene->addSchemeItem(item);
     return QString();
 }
+
+QColor SchemeStore::linkStatusColor(int status)
+{
+    switch (status) {
+    case 0:
+        return QColor(0, 255, 0, 255);
+    case 1:
+        return QColor(255, 255, 0, 255);
+    case 2:
+        return QColor(255, 128, 0, 255);
+    case 3:
+    case 4:
+        return QColor(255, 0, 0, 255);
+    default:
+        return QColor();
+    }
+}
+
+void SchemeStore::colourLinks(DiagramItem* item, const std::function<int(int hostId)>& statusOf)
+{
+    if (!item || !statusOf)
+        return;
+    for (Arrow* arrow : item->arrows()) {
+        const int first = statusOf(arrow->startItem()->hostId);
+        const int second = statusOf(arrow->endItem()->hostId);
+        if (first < 0 && second < 0)
+            continue;
+        const QColor color = linkStatusColor(qMax(first, second));
+        if (color.isValid()) {
+            arrow->setLineColor(color);
+            arrow->update();
+        }
+    }
+}

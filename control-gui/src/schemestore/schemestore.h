@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -93,6 +94,13 @@ public:
     RemoteResult applyRemoteOperation(uchar code, int id);
     // A stored row as a new scene item under its area; false for an unknown item type.
     bool createSchemeItemFromDb(int itemId, int itemType, int elementType);
+
+    // Link colour of a monitoring status 0..4; an invalid colour for any other value.
+    static QColor linkStatusColor(int status);
+    // Recolours the element's links by the higher status of their two elements; statusOf gives an
+    // element's stored status, -1 when it has no monitoring data. Links of elements without data keep
+    // their colour; with data for one end only, that end's status counts.
+    static void colourLinks(DiagramItem* item, const std::function<int(int hostId)>& statusOf);
 
     // "scheme.dat": the scheme stream of the items; a null string on success, else the error text.
     // The file is replaced as a whole: a failed write leaves the old file.
