@@ -113,6 +113,8 @@ private slots:
     void remoteOperations_data();
     void remoteOperations();
     void schemeFile();
+    void missingElements();
+    void refreshFromDb();
     void linkColours_data();
     void linkColours();
 
@@ -514,10 +516,6 @@ void TestSchemeStore::twoPositions()
     runAll({"insert into db_options (option_name, int_value) values ('SCHEME_VERSION', 2)"});
     QList<QPair<int, int>> sent;
     m_store->sendElementOperation = [&sent](int id, uchar code) { sent.append({id, code}); };
-    connect(m_scene.get(), &DiagramScene::itemSchemeParamChange, m_store.get(),
-            [this](QGraphicsItem* item, QGraphicsItem::GraphicsItemChange change, const QVariant& value) {
-                m_store->itemSchemeParamChange(item, change, value);
-            });
     auto* area = new GeoItem(nullptr, 200, 100);
     auto* desk = new DiagramItem(1);
     desk->hostId = 501;
@@ -683,6 +681,62 @@ void TestSchemeStore::schemeFile()
     QCOMPARE(m_store->loadSchemeFile(path), QStringLiteral("Invalid data"));
     QVERIFY(!m_store->loadSchemeFile(m_dir.filePath("none.dat")).isEmpty());
     QCOMPARE(m_scene->items().size(), 2 * shown);
+}
+
+void TestSchemeStore::missingElements()
+{
+    runAll({"insert into tb_ip_address (host_id, host_ip) values (501, '10.0.0.1')",
+            "insert into tb_ip_address (host_id, host_ip) values (502, '10.0.0.2')",
+            "insert into tb_ip_address (host_id, host_ip) values (503, '10.0.0.3')",
+            "update tb_sys_elements set se_desc = '  Gateway   1 ' where host_id = 503"});
+    m_scene->setSceneRect(0, 0, 5000, 5000);
+    auto* desk = new DiagramItem(1);
+    desk->hostId = 501;
+    m_scene->addSchemeItem(desk);
+    // 504 has no address: not listed.
+    QCOMPARE(m_store->addMissingElements(m_scene->sceneRect()), 2);
+    QCOMPARE(m_events, (QStringList{"1 На схеме не обнаружен объект 'Control 1' (идентификатор 502, адрес '10.0.0.2')! Добавлен.",
+                                    "1 На схеме не обнаружен объект 'Gateway 1' (идентификатор 503, адрес '10.0.0.3')! Добавлен."}));
+    QCOMPARE(m_store->findDiagramItem(502)->pos(), QPointF(48, 24));
+    QCOMPARE(m_store->findDiagramItem(503)->pos(), QPointF(144, 24));
+    QCOMPARE(m_store->findDiagramItem(503)->title(), QStringLiteral("Gateway 1"));
+    // Both stored by their move.
+    QCOMPARE(count("where host_id in (502, 503) and item_x is not null"), 2);
+    QCOMPARE(m_store->addMissingElements(m_scene->sceneRect()), 0);
+}
+
+void TestSchemeStore::refreshFromDb()
+{
+    runAll({"insert into tb_ip_address (host_id, host_ip) values (501, '10.0.0.1')",
+            "update tb_sys_elements set tech_status = 2, tech_status_bak = 1 where host_id = 501"});
+    auto* desk = new DiagramItem(1);
+    desk->hostId = 501;
+    desk->setTitle("old");
+    m_scene->addSchemeItem(desk);
+    QVERIFY(m_store->refreshSchemeItemFromDb(desk));
+    QCOMPARE(desk->address(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(desk->techStatus, 1);
+    QCOMPARE(desk->title(), QStringLiteral("Desk 1"));
+    QVERIFY(!m_store->refreshSchemeItemFromDb(desk));
+
+    // Missing from the database: one emergency line for the life of the item.
+    auto* lost = new DiagramItem(16);
+    lost->hostId = 504;
+    lost->setTitle(" Desk   2 ");
+    m_scene->addSchemeItem(lost);
+    m_store->refreshAllSchemeItemsFromDb();
+    m_store->refreshAllSchemeItemsFromDb();
+    QCOMPARE(m_events, (QStringList{"0 В БД не обнаружена информация об объекте 'Desk 2' (системный идентификатор 504)!"}));
+    QVERIFY(lost->notInDatabase);
+
+    // A database that does not open marks nothing.
+    ZURVDatabase closed(QString(), m_dir.filePath("missing.fdb"), QStringLiteral("SYSDBA"), QString());
+    SchemeStore store(&closed, m_scene.get());
+    auto* other = new DiagramItem(1);
+    other->hostId = 502;
+    m_scene->addSchemeItem(other);
+    QVERIFY(!store.refreshSchemeItemFromDb(other));
+    QVERIFY(!other->notInDatabase);
 }
 
 void TestSchemeStore::linkColours_data()

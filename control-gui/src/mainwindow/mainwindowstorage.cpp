@@ -31,10 +31,6 @@ void MainWindow::setupSchemeStore()
             m_p3Client->sendElementOperation(id, code);
     };
     connect(m_scene, &DiagramScene::arrowCreated, m_schemeStore, &SchemeStore::updateSchemeLinkInDb);
-    connect(m_scene, &DiagramScene::itemSchemeParamChange, this,
-            [this](QGraphicsItem* item, QGraphicsItem::GraphicsItemChange change, const QVariant& value) {
-                m_schemeStore->itemSchemeParamChange(item, change, value);
-            });
     connect(ui->miFileSave, &QAction::triggered, this, &MainWindow::miFileSaveTriggered);
     connect(ui->miFileLoad, &QAction::triggered, this, &MainWindow::miFileLoadTriggered);
 }

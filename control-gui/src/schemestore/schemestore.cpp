@@ -89,6 +89,11 @@ private:
 SchemeStore::SchemeStore(ZURVDatabase* db, DiagramScene* scene, QObject* parent)
     : QObject(parent), m_db(db), m_scene(scene)
 {
+    // Direct: the row is written inside the item's change notification.
+    connect(m_scene, &DiagramScene::itemSchemeParamChange, this,
+            [this](QGraphicsItem* item, QGraphicsItem::GraphicsItemChange change, const QVariant& value) {
+                itemSchemeParamChange(item, change, value);
+            });
 }
 
 void SchemeStore::log(const QString& text) const
@@ -784,4 +789,121 @@ void SchemeStore::colourLinks(DiagramItem* item, const std::function<int(int hos
             arrow->update();
         }
     }
+}
+
+bool SchemeStore::refreshSchemeItemFromDb(DiagramItem* item)
+{
+    if (!item)
+        return false;
+    const int host = item->hostId;
+    QString error;
+    const QString address = m_db->dbGetHostIp(host, error);
+    // A connection that did not open reads as an empty address: not a missing element.
+    if (!error.isEmpty() || !m_db->db.isOpen())
+        return false;
+    if (address.isEmpty()) {
+        if (!item->notInDatabase) {
+            item->notInDatabase = true;
+            item->update();
+            event(tr("В БД не обнаружена информация об объекте '%1' (системный идентификатор %2)!")
+                      .arg(item->title().simplified())
+                      .arg(host),
+                  0);
+        }
+        return false;
+    }
+    bool changed = false;
+    if (address != item->address()) {
+        item->setAddress(address, false);
+        changed = true;
+    }
+    const QStringList macs = m_db->dbGetHostMacsSorted(host, error);
+    if (error.isEmpty())
+        item->addMacAddresses(macs);
+    const int tech = m_db->dbGetElementTechStatus(host, false, error);
+    if (error.isEmpty()) {
+        int status = tech;
+        if (tech == 2) {
+            status = m_db->dbGetElementTechStatus(host, true, error);
+            if (!error.isEmpty())
+                status = item->techStatus;
+        }
+        if (status != item->techStatus) {
+            item->setTechStatus(status);
+            changed = true;
+        }
+    }
+    const QString desc = m_db->dbGetElementDesc(host, error);
+    if (error.isEmpty() && desc != item->title()) {
+        item->setTitle(desc);
+        changed = true;
+    }
+    return changed;
+}
+
+void SchemeStore::refreshAllSchemeItemsFromDb()
+{
+    for (QGraphicsItem* item : itemsOfType(m_scene->items(Qt::DescendingOrder), DiagramItem::Type))
+        refreshSchemeItemFromDb(static_cast<DiagramItem*>(item));
+}
+
+QPointF SchemeStore::findFreeSchemePosition(DiagramItem* item, const QRectF& sceneRect) const
+{
+    const int g = m_scene->gridSize;
+    const QSizeF probe = item ? item->boundingRect().size() / 2 : QSizeF(25, 25);
+    qreal x = sceneRect.x() + 2 * g;
+    qreal y = sceneRect.y() + g;
+    auto taken = [&]() {
+        const QList<QGraphicsItem*> hit = m_scene->items(QRectF(QPointF(x, y), probe), Qt::IntersectsItemShape,
+                                                         Qt::DescendingOrder, QTransform());
+        for (QGraphicsItem* other : hit)
+            if (other != item && other->type() == DiagramItem::Type)
+                return true;
+        return false;
+    };
+    while (taken()) {
+        x += 4 * g;
+        if (x >= sceneRect.width() / 3) {
+            x = sceneRect.x() + 2 * g;
+            y += 4 * g;
+        }
+    }
+    return QPointF(x, y);
+}
+
+int SchemeStore::addMissingElements(const QRectF& sceneRect)
+{
+    struct Row
+    {
+        int host;
+        int type;
+        QString desc;
+        QString address;
+    };
+    QList<Row> rows;
+    QSqlQuery* query = m_db->dbExec(QStringLiteral("select se.host_id, se.se_type_id, se.se_desc, ip.host_ip from "
+                                                   "tb_sys_elements se join tb_ip_address ip on ip.host_id = se.host_id "
+                                                   "order by se.host_id"));
+    if (!query)
+        return 0;
+    while (query->next())
+        rows.append({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toString(),
+                     query->value(3).toString()});
+    query->finish();
+    delete query;
+    int added = 0;
+    for (const Row& row : rows) {
+        if (findDiagramItem(row.host))
+            continue;
+        event(tr("На схеме не обнаружен объект '%1' (идентификатор %2, адрес '%3')! Добавлен.")
+                  .arg(row.desc.simplified())
+                  .arg(row.host)
+                  .arg(row.address),
+              1);
+        DiagramItem* item = m_scene->createDiagramItem(row.type, row.desc.simplified(), row.host, row.address);
+        // The move stores the new item (through the scene's change report) unless a load is running.
+        item->setPos(findFreeSchemePosition(item, sceneRect));
+        ++added;
+    }
+    return added;
 }

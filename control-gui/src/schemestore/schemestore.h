@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -94,6 +96,17 @@ public:
     RemoteResult applyRemoteOperation(uchar code, int id);
     // A stored row as a new scene item under its area; false for an unknown item type.
     bool createSchemeItemFromDb(int itemId, int itemType, int elementType);
+
+    // Reloads one element item from the database (address, MACs, maintenance state, title); true
+    // when the address, maintenance state or title changed. An element missing from the database
+    // gets its mark and one emergency line.
+    bool refreshSchemeItemFromDb(DiagramItem* item);
+    void refreshAllSchemeItemsFromDb();
+    // A free place for the item on the scheme (probes of half its size on a 4-grid raster).
+    QPointF findFreeSchemePosition(DiagramItem* item, const QRectF& sceneRect) const;
+    // Every element of the database (with an address) that has no item gets one at a free place,
+    // with an error line; the number added.
+    int addMissingElements(const QRectF& sceneRect);
 
     // Link colour of a monitoring status 0..4; an invalid colour for any other value.
     static QColor linkStatusColor(int status);
