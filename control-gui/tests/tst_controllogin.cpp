@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QListWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -586,6 +588,64 @@ private slots:
         QCOMPARE(rows, 8);
         // Each close logged the user out again, and so did the exit to the technician.
         QCOMPARE(logouts, 8);
+    }
+    // The stored scheme and the element trees after a login: an element of the database without an
+    // item gets one (stored, with its error line) and a tree row; another position's deletion
+    // removes item and row.
+    void schemeTreesOnTheDatabase()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+        program.useSettingsPaths();
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QString error;
+        QCOMPARE(window.database()->dbGetIntOption("SCHEME_VERSION", error), 2);
+        // Every element with an address has an item and a row after the load.
+        for (auto it = window.treeSERows.constBegin(); it != window.treeSERows.constEnd(); ++it)
+            QVERIFY2(window.findDiagramItem(it.key()), qPrintable(QString::number(it.key())));
+
+        const int host = window.database()->dbAddSystemElement(2, "10.79.1.33", "  АРМ   3 ", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        QListWidget* events = window.form()->messageLog;
+        const int before = events->count();
+        window.rebuildElementTree(host);
+        QVERIFY(events->count() > before);
+        QVERIFY2(events->item(events->count() - 1)->text().endsWith(
+                     QStringLiteral("На схеме не обнаружен объект 'АРМ 3' (идентификатор %1, адрес '10.79.1.33')! Добавлен.").arg(host)),
+                 qPrintable(events->item(events->count() - 1)->text()));
+        DiagramItem* item = window.findDiagramItem(host);
+        QVERIFY(item);
+        QVERIFY(item->itemId > 0);
+        QTreeWidgetItem* row = window.treeSERows.value(host);
+        QVERIFY(row);
+        QCOMPARE(row->text(0), QStringLiteral("АРМ 3"));
+        QCOMPARE(row->parent()->text(0), QStringLiteral("АРМ управления"));
+        QVERIFY(row->isSelected());
+        QCOMPARE(row->data(0, Qt::UserRole + 2).toString(), QStringLiteral("10.79.1.33"));
+        if (window.form()->tabsSchemeTrees->count() > 1) {
+            QVERIFY(window.treeSEGeoRows.contains(host));
+            QVERIFY(window.treeSEGeoRows.value(host)->isSelected());
+        }
+        QCOMPARE(CguiDbTest::value(*window.database(), "select count(*) from tb_scheme_items where host_id = ?", {host}).toInt(), 1);
+
+        // Deleted at another position: the row went with the element; the item and rows follow here.
+        QVERIFY(window.database()->dbDeleteSystemElement(host, error) > 0);
+        window.onREMOTE_SEOperation(0, uint(host), 1);
+        QVERIFY(!window.findDiagramItem(host));
+        QVERIFY(!window.treeSERows.contains(host));
+        QVERIFY(!window.treeSEGeoRows.contains(host));
+        window.setCloseWithoutConfirmation(true);
+        window.close();
     }
 };
 

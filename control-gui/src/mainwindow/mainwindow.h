@@ -4,6 +4,7 @@
 #include "protocols/p3/p3protocol.h"
 
 #include <QMainWindow>
+#include <QHash>
 #include <QMap>
 
 #include <memory>
@@ -26,6 +27,7 @@ class QGraphicsItem;
 class QMenu;
 class QSlider;
 class QToolButton;
+class QTreeWidgetItem;
 class EventLanguageDictionary;
 class MainWindowJournals;
 class P1Manager;
@@ -89,6 +91,8 @@ public:
     DiagramView* view() const { return m_view; }
     // The scheme kept in the database (load, per-item store, links).
     SchemeStore* schemeStore() const { return m_schemeStore; }
+    QHash<int, QTreeWidgetItem*> treeSERows;
+    QHash<int, QTreeWidgetItem*> treeSEGeoRows;
     QString loadOldScheme();
     QMenu* toolsMenu() const { return m_toolsMenu; }
     QMenu* elementMenu() const { return m_elementMenu; }
@@ -195,6 +199,10 @@ public slots:
     void onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_code);
     // Colours the element's links by the monitoring status of the linked elements.
     void updateArrowState(DiagramItem* item);
+    // The element trees beside the scheme: by type (from the database; an element without an item
+    // gets one) and by area (from the scene); the row of the host is selected.
+    void rebuildElementTree(int hostId = -1);
+    void rebuildGeoTree(int hostId = -1);
     void miFileSaveTriggered();
     void miFileLoadTriggered();
 

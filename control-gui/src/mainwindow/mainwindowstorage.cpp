@@ -60,6 +60,16 @@ void MainWindow::onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_
     int changedHost = result.changedHost;
     if (change_code == SchemeStore::ElementChanged && id != -1)
         changedHost = id;
+    if (change_code == SchemeStore::ElementChanged && id == -1)
+        m_schemeStore->refreshAllSchemeItemsFromDb();
+    if (result.treesChanged || change_code == SchemeStore::ElementChanged)
+        rebuildElementTree(-1);
+    if (change_code == SchemeStore::ElementConfigChanged) {
+        if (id == -1)
+            m_schemeStore->refreshAllSchemeItemsFromDb();
+        else if (DiagramItem* item = m_schemeStore->findDiagramItem(id))
+            m_schemeStore->refreshSchemeItemFromDb(item);
+    }
     if (changedHost > 0)
         announceRemoteElementChange(changedHost);
 }
