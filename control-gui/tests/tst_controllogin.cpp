@@ -22,6 +22,9 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QStandardItemModel>
+#include "journalpages.h"
+#include "mainwindowjournals.h"
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -599,7 +602,7 @@ private slots:
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
         CguiTest::ScratchProgram program;
-        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\nShowStatistics=true\n");
         program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
         program.useSettingsPaths();
         resetCurrentUser();
@@ -614,21 +617,21 @@ private slots:
         for (auto it = window.treeSERows.constBegin(); it != window.treeSERows.constEnd(); ++it)
             QVERIFY2(window.findDiagramItem(it.key()), qPrintable(QString::number(it.key())));
 
-        const int host = window.database()->dbAddSystemElement(2, "10.79.1.33", "  АРМ   3 ", error);
+        const int host = window.database()->dbAddSystemElement(2, "10.79.1.33", "  АРМ   9 ", error);
         QVERIFY2(host > 0, qPrintable(error));
         QListWidget* events = window.form()->messageLog;
         const int before = events->count();
         window.rebuildElementTree(host);
         QVERIFY(events->count() > before);
         QVERIFY2(events->item(events->count() - 1)->text().endsWith(
-                     QStringLiteral("На схеме не обнаружен объект 'АРМ 3' (идентификатор %1, адрес '10.79.1.33')! Добавлен.").arg(host)),
+                     QStringLiteral("На схеме не обнаружен объект 'АРМ 9' (идентификатор %1, адрес '10.79.1.33')! Добавлен.").arg(host)),
                  qPrintable(events->item(events->count() - 1)->text()));
         DiagramItem* item = window.findDiagramItem(host);
         QVERIFY(item);
         QVERIFY(item->itemId > 0);
         QTreeWidgetItem* row = window.treeSERows.value(host);
         QVERIFY(row);
-        QCOMPARE(row->text(0), QStringLiteral("АРМ 3"));
+        QCOMPARE(row->text(0), QStringLiteral("АРМ 9"));
         QCOMPARE(row->parent()->text(0), QStringLiteral("АРМ управления"));
         QVERIFY(row->isSelected());
         QCOMPARE(row->data(0, Qt::UserRole + 2).toString(), QStringLiteral("10.79.1.33"));
@@ -637,6 +640,18 @@ private slots:
             QVERIFY(window.treeSEGeoRows.value(host)->isSelected());
         }
         QCOMPARE(CguiDbTest::value(*window.database(), "select count(*) from tb_scheme_items where host_id = ?", {host}).toInt(), 1);
+
+        // The statistics filter lists it under its type, checkable, as an element row.
+        window.buildStatisticsElementModel();
+        QStandardItemModel* stats = window.journals()->pages()->statisticsTreeModel();
+        const QList<QStandardItem*> hits = stats->findItems("  АРМ   9 ", Qt::MatchRecursive);
+        QCOMPARE(hits.size(), 1);
+        QVERIFY(hits.first()->isCheckable());
+        QCOMPARE(hits.first()->parent()->text(), QStringLiteral("АРМ управления"));
+        const QModelIndex idCell = hits.first()->index().siblingAtColumn(1);
+        QCOMPARE(idCell.data().toInt(), host);
+        QCOMPARE(hits.first()->index().siblingAtColumn(5).data().toString(), QStringLiteral("1"));
+        QCOMPARE(stats->columnCount(), 6);
 
         // Deleted at another position: the row went with the element; the item and rows follow here.
         QVERIFY(window.database()->dbDeleteSystemElement(host, error) > 0);

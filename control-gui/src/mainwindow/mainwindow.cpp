@@ -349,6 +349,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
     showSplash(loading + QStringLiteral("10%"));
     loadOldScheme();
     rebuildElementTree(-1);
+    buildStatisticsElementModel();
     for (const char* step : {"20%", "30%", "40%", "50%", "60%", "70%", "75%", "80%"})
         showSplash(loading + QLatin1String(step));
     m_journals->load(m_db, m_eventTexts, eventPrinterName, currentUserName, currentUserId);

@@ -203,6 +203,8 @@ public slots:
     // gets one) and by area (from the scene); the row of the host is selected.
     void rebuildElementTree(int hostId = -1);
     void rebuildGeoTree(int hostId = -1);
+    // The statistics element filter (types, elements, modules) in the journal pages' model.
+    void buildStatisticsElementModel();
     void miFileSaveTriggered();
     void miFileLoadTriggered();
 

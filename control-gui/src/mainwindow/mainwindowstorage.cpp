@@ -9,6 +9,8 @@
 #include "diagramitem.h"
 #include "diagramscene.h"
 #include "diagramview.h"
+#include "journalpages.h"
+#include "mainwindowjournals.h"
 #include "schemestore.h"
 #include "zurvdatabase.h"
 
@@ -62,8 +64,14 @@ void MainWindow::onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_
         changedHost = id;
     if (change_code == SchemeStore::ElementChanged && id == -1)
         m_schemeStore->refreshAllSchemeItemsFromDb();
-    if (result.treesChanged || change_code == SchemeStore::ElementChanged)
+    if (result.treesChanged || change_code == SchemeStore::ElementChanged) {
         rebuildElementTree(-1);
+        // The terminal lists of the journal filters follow the elements.
+        if (m_journals && m_journals->pages()) {
+            m_journals->pages()->fillTerminalEventFilter();
+            m_journals->pages()->fillTerminalActionFilter();
+        }
+    }
     if (change_code == SchemeStore::ElementConfigChanged) {
         if (id == -1)
             m_schemeStore->refreshAllSchemeItemsFromDb();

@@ -7,14 +7,21 @@
 #include "elementtypes.h"
 #include "geoitem.h"
 #include "geoitemtitle.h"
+#include "journalpages.h"
+#include "mainwindowjournals.h"
+#include "appstate.h"
 #include "schemestore.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
 
+#include <QApplication>
 #include <QGraphicsView>
+#include <QStandardItemModel>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTreeView>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -203,4 +210,85 @@ void MainWindow::rebuildGeoTree(int hostId)
         }
     }
     centreSelection(tree);
+}
+
+void MainWindow::buildStatisticsElementModel()
+{
+    if (!featureSettings.value(QStringLiteral("ShowStatistics")).toBool() || !m_journals || !m_journals->pages())
+        return;
+    QStandardItemModel* model = m_journals->pages()->statisticsTreeModel();
+    if (!model)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    model->clear();
+    model->setHorizontalHeaderLabels({tr("Тип устройства / Системный объект / Элемент замены"), QStringLiteral("ID"),
+                                      QStringLiteral("Place"), QStringLiteral("Status"), QStringLiteral("Description"),
+                                      QStringLiteral("ItemType")});
+    auto row = [](const QString& text, const QVariant& id, const QString& kind, const QIcon& icon = QIcon(),
+                  const QVariant& place = QVariant(), const QVariant& status = QVariant(),
+                  const QString& description = QString()) {
+        auto* first = new QStandardItem(icon, text);
+        first->setCheckable(true);
+        first->setEditable(false);
+        QList<QStandardItem*> cells{first};
+        for (const QString& cell : {id.toString(), place.toString(), status.toString(), description, kind}) {
+            auto* item = new QStandardItem(cell);
+            item->setEditable(false);
+            cells << item;
+        }
+        return cells;
+    };
+    auto rowsOf = [this](const QString& sql, const QVariantList& values) {
+        QList<QVariantList> rows;
+        if (QSqlQuery* q = m_db->dbExec(sql, values)) {
+            while (q->next()) {
+                QVariantList r;
+                for (int i = 0; i < q->record().count(); ++i)
+                    r << q->value(i);
+                rows << r;
+            }
+            delete q;
+        }
+        return rows;
+    };
+    const auto types = rowsOf(QStringLiteral("select se_type_id, se_type_desc, se_type_icon from tb_sys_element_types "
+                                             "order by se_type_id"), {});
+    for (const QVariantList& type : types) {
+        QIcon icon;
+        const QByteArray stored = type[2].toByteArray();
+        if (!stored.isEmpty()) {
+            QImage image;
+            if (image.loadFromData(stored))
+                icon = QIcon(QPixmap::fromImage(image.scaled(16, 16, Qt::IgnoreAspectRatio)));
+        } else {
+            icon = QIcon(DiagramItem(type[0].toInt()).image());
+        }
+        const QList<QStandardItem*> typeRow = row(type[1].toString(), type[0], QStringLiteral("0"), icon);
+        model->appendRow(typeRow);
+        const auto elements = rowsOf(QStringLiteral("select host_id, se_desc from tb_sys_elements where se_type_id = ?"),
+                                     {type[0]});
+        for (const QVariantList& element : elements) {
+            const QList<QStandardItem*> elementRow = row(element[1].toString(), element[0], QStringLiteral("1"), icon);
+            typeRow.first()->appendRow(elementRow);
+            const auto modules = rowsOf(
+                QStringLiteral("select re.re_id, t.re_type_desc, re.re_desc, re.place, re.status, re.status_desc from "
+                               "tb_removable_elements re join tb_removable_element_types t on t.re_type_id = re.re_type_id "
+                               "where re.host_id = ?"),
+                {element[0]});
+            for (const QVariantList& module : modules) {
+                QString text = module[1].toString();
+                if (!module[2].toString().isEmpty())
+                    text += QStringLiteral(" / ") + module[2].toString();
+                elementRow.first()->appendRow(
+                    row(text, module[0], QStringLiteral("2"), QIcon(), module[3], module[4], module[5].toString()));
+            }
+        }
+    }
+    QTreeView* view = m_journals->pages()->form()->treeStatSE;
+    if (view) {
+        view->setModel(model);
+        view->resizeColumnToContents(0);
+        view->setColumnHidden(5, true);
+    }
+    QApplication::restoreOverrideCursor();
 }
