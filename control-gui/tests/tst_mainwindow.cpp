@@ -16,6 +16,8 @@
 #include "toolwindowfactory.h"
 #include "cguidbtestutil.h"
 #include "geoitem.h"
+#include "flashdrives.h"
+#include "mainwindowjournals.h"
 #include "geoitemtitle.h"
 
 #include <csignal>
@@ -985,10 +987,14 @@ private slots:
         CguiTest::FakeTools tools;   // the file manager's drive helper is never the real one
         auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
         int seenMode = -1;
+        bool flashShown = false;
         QTimer player;
         QObject::connect(&player, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<dbtoolsremote*>(QApplication::activeModalWidget())) {
                 seenMode = dialog->mode();
+                // The drives the journal pages list reach the file manager page.
+                emit window->journals()->flashDrives()->devicesListed({"/dev/sdz1|STICK|/media/stick"});
+                flashShown = dialog->findChild<QComboBox*>("cbFlash")->findText("STICK") >= 0;
                 emit dialog->monitoringMessage("333|tester|7");
                 dialog->reject();
             }
@@ -998,6 +1004,7 @@ private slots:
         QCOMPARE(window->findChild<QAction*>(action)->isVisible(), mode != 2);
         QVERIFY(QMetaObject::invokeMethod(window.get(), qPrintable("on_" + action + "_triggered")));
         QCOMPARE(seenMode, mode);
+        QCOMPARE(flashShown, mode == 2);
         QListWidget* events = window->form()->messageLog;
         QVERIFY(events->item(events->count() - 1)->text().endsWith("333|tester|7"));
         QVERIFY(!window->findChild<dbtoolsremote*>());
