@@ -120,6 +120,14 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
 
 QString g_database;
 
+// The scratch program's configuration with the test database as its only profile.
+void useTestDatabase(const CguiTest::ScratchProgram& program, const QByteArray& mainConf)
+{
+    program.writeConfig("control-gui.conf", mainConf);
+    program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+    program.useSettingsPaths();
+}
+
 // A private Firebird server of this test alone, started by the fixture program, that the test
 // can stop and start again on the same port with the same password.
 struct OwnServer
@@ -386,9 +394,7 @@ private slots:
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
         CguiTest::ScratchProgram program;
-        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n");
-        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
-        program.useSettingsPaths();
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
         schemeImagesDir = program.dir() + "/config/images/scheme";
         QVERIFY(QDir().mkpath(schemeImagesDir));
         {
@@ -602,9 +608,7 @@ private slots:
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
         CguiTest::ScratchProgram program;
-        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\nShowStatistics=true\n");
-        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
-        program.useSettingsPaths();
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\nShowStatistics=true\n");
         resetCurrentUser();
         bool found = false;
         currentDbProfile = loadDbProfile(0, &found);

@@ -156,6 +156,11 @@ void MainWindow::rebuildGeoTree(int hostId)
     tree->clear();
     treeSEGeoRows.clear();
     // An area's subtree: its inner areas first (in stacking order), then its elements by type and title.
+    auto enteredRow = [this](DiagramItem* element) {
+        QTreeWidgetItem* row = elementGeoRow(element);
+        treeSEGeoRows.insert(element->hostId, row);
+        return row;
+    };
     std::function<QTreeWidgetItem*(GeoItem*)> areaRow = [&](GeoItem* area) {
         auto* row = new QTreeWidgetItem();
         row->setText(0, area->titleItem() ? area->titleItem()->toPlainText().simplified() : QString());
@@ -170,10 +175,7 @@ void MainWindow::rebuildGeoTree(int hostId)
             if (child->type() == GeoItem::Type) {
                 row->addChild(areaRow(static_cast<GeoItem*>(child)));
             } else if (child->type() == DiagramItem::Type) {
-                auto* element = static_cast<DiagramItem*>(child);
-                QTreeWidgetItem* elementRow = elementGeoRow(element);
-                treeSEGeoRows.insert(element->hostId, elementRow);
-                elements << elementRow;
+                elements << enteredRow(static_cast<DiagramItem*>(child));
             }
         }
         sortRows(elements, Qt::UserRole + 2);
@@ -188,10 +190,7 @@ void MainWindow::rebuildGeoTree(int hostId)
     for (QGraphicsItem* item : all) {
         if (item->type() != DiagramItem::Type || item->parentItem())
             continue;
-        auto* element = static_cast<DiagramItem*>(item);
-        QTreeWidgetItem* row = elementGeoRow(element);
-        treeSEGeoRows.insert(element->hostId, row);
-        loose << row;
+        loose << enteredRow(static_cast<DiagramItem*>(item));
     }
     sortRows(loose, Qt::UserRole + 2);
     tree->addTopLevelItems(loose);
