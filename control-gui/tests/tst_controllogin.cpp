@@ -25,6 +25,9 @@
 #include <QStandardItemModel>
 #include "journalpages.h"
 #include "mainwindowjournals.h"
+#include "fakep3collector.h"
+#include "schemestore.h"
+#include "diagramtextitem.h"
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -663,6 +666,78 @@ private slots:
         QVERIFY(!window.findDiagramItem(host));
         QVERIFY(!window.treeSERows.contains(host));
         QVERIFY(!window.treeSEGeoRows.contains(host));
+        window.setCloseWithoutConfirmation(true);
+        window.close();
+    }
+
+    // Two positions on one database: this test is position A (the wrapper and the store), the
+    // window is position B behind a collector. A's move reaches B as operation 8 and B shows the
+    // stored place; B's own move is stored and sent to the collector as operation 8.
+    void schemeBetweenPositions()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        currentDbProfile.p3Host = "127.0.0.1";
+        currentDbProfile.p3Port = fake.port();
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() == 1, 5000);
+
+        // Position A stores a new text; B is told with operation 6 and shows it.
+        ZURVDatabase dbA(QString(), g_database, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        DiagramScene sceneA(nullptr, nullptr, nullptr, nullptr, nullptr);
+        SchemeStore storeA(&dbA, &sceneA);
+        auto* text = new DiagramTextItem();
+        text->setPlainText("shared note");
+        sceneA.addSchemeItem(text);
+        QVERIFY(storeA.saveSchemeItem(text) > 0);
+        auto push = [&](quint32 id, quint8 code) {
+            P3Protocol::P3SEOperation op;
+            op.seId = id;
+            op.changeCode = code;
+            QByteArray payload;
+            op.Write(payload);
+            fake.push(payload);
+        };
+        push(text->itemId, 6);
+        QTRY_VERIFY_WITH_TIMEOUT(window.schemeStore()->findSchemeItem(text->itemId), 5000);
+        QGraphicsItem* shown = window.schemeStore()->findSchemeItem(text->itemId);
+
+        text->setPos(-1, 321);   // stored by A's store
+        push(text->itemId, 8);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->pos(), QPointF(-1, 321), 5000);
+
+        // B moves it: stored, and announced to the collector.
+        fake.clearRequests();
+        shown->setPos(70, 80);
+        QCOMPARE(storeA.reloadSchemeItem(text, false), text->itemId);
+        QCOMPARE(text->pos(), QPointF(70, 80));
+        auto sent = [&] {
+            for (const QByteArray& request : fake.requestsBesidesKeepAlive()) {
+                P3Protocol::P3RebuildRequest op;
+                if (P3Protocol::P3RebuildRequest::Read(request, op) && int(op.seId) == text->itemId && op.changeCode == 8)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sent(), 5000);
+
+        // A removes it: B drops it and deletes no row of its own.
+        const int id = text->itemId;
+        sceneA.removeItem(text);
+        delete text;
+        push(id, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.schemeStore()->findSchemeItem(id), 5000);
         window.setCloseWithoutConfirmation(true);
         window.close();
     }
