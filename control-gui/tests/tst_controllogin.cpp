@@ -20,6 +20,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QListWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QStandardItemModel>
+#include "journalpages.h"
+#include "mainwindowjournals.h"
+#include "fakep3collector.h"
+#include "schemestore.h"
+#include "diagramtextitem.h"
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -114,6 +122,14 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
 }
 
 QString g_database;
+
+// The scratch program's configuration with the test database as its only profile.
+void useTestDatabase(const CguiTest::ScratchProgram& program, const QByteArray& mainConf)
+{
+    program.writeConfig("control-gui.conf", mainConf);
+    program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+    program.useSettingsPaths();
+}
 
 // A private Firebird server of this test alone, started by the fixture program, that the test
 // can stop and start again on the same port with the same password.
@@ -381,9 +397,7 @@ private slots:
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
         CguiTest::ScratchProgram program;
-        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n");
-        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
-        program.useSettingsPaths();
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
         schemeImagesDir = program.dir() + "/config/images/scheme";
         QVERIFY(QDir().mkpath(schemeImagesDir));
         {
@@ -586,6 +600,146 @@ private slots:
         QCOMPARE(rows, 8);
         // Each close logged the user out again, and so did the exit to the technician.
         QCOMPARE(logouts, 8);
+    }
+    // The stored scheme and the element trees after a login: an element of the database without an
+    // item gets one (stored, with its error line) and a tree row; another position's deletion
+    // removes item and row.
+    void schemeTreesOnTheDatabase()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\nShowStatistics=true\n");
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QString error;
+        QCOMPARE(window.database()->dbGetIntOption("SCHEME_VERSION", error), 2);
+        // Every element with an address has an item and a row after the load.
+        for (auto it = window.treeSERows.constBegin(); it != window.treeSERows.constEnd(); ++it)
+            QVERIFY2(window.findDiagramItem(it.key()), qPrintable(QString::number(it.key())));
+
+        const int host = window.database()->dbAddSystemElement(2, "10.79.1.33", "  АРМ   9 ", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        QListWidget* events = window.form()->messageLog;
+        const int before = events->count();
+        window.rebuildElementTree(host);
+        QVERIFY(events->count() > before);
+        QVERIFY2(events->item(events->count() - 1)->text().endsWith(
+                     QStringLiteral("На схеме не обнаружен объект 'АРМ 9' (идентификатор %1, адрес '10.79.1.33')! Добавлен.").arg(host)),
+                 qPrintable(events->item(events->count() - 1)->text()));
+        DiagramItem* item = window.findDiagramItem(host);
+        QVERIFY(item);
+        QVERIFY(item->itemId > 0);
+        QTreeWidgetItem* row = window.treeSERows.value(host);
+        QVERIFY(row);
+        QCOMPARE(row->text(0), QStringLiteral("АРМ 9"));
+        QCOMPARE(row->parent()->text(0), QStringLiteral("АРМ управления"));
+        QVERIFY(row->isSelected());
+        QCOMPARE(row->data(0, Qt::UserRole + 2).toString(), QStringLiteral("10.79.1.33"));
+        if (window.form()->tabsSchemeTrees->count() > 1) {
+            QVERIFY(window.treeSEGeoRows.contains(host));
+            QVERIFY(window.treeSEGeoRows.value(host)->isSelected());
+        }
+        QCOMPARE(CguiDbTest::value(*window.database(), "select count(*) from tb_scheme_items where host_id = ?", {host}).toInt(), 1);
+
+        // The statistics filter lists it under its type, checkable, as an element row.
+        window.buildStatisticsElementModel();
+        QStandardItemModel* stats = window.journals()->pages()->statisticsTreeModel();
+        const QList<QStandardItem*> hits = stats->findItems("  АРМ   9 ", Qt::MatchRecursive);
+        QCOMPARE(hits.size(), 1);
+        QVERIFY(hits.first()->isCheckable());
+        QCOMPARE(hits.first()->parent()->text(), QStringLiteral("АРМ управления"));
+        const QModelIndex idCell = hits.first()->index().siblingAtColumn(1);
+        QCOMPARE(idCell.data().toInt(), host);
+        QCOMPARE(hits.first()->index().siblingAtColumn(5).data().toString(), QStringLiteral("1"));
+        QCOMPARE(stats->columnCount(), 6);
+
+        // Deleted at another position: the row went with the element; the item and rows follow here.
+        QVERIFY(window.database()->dbDeleteSystemElement(host, error) > 0);
+        window.onREMOTE_SEOperation(0, uint(host), 1);
+        QVERIFY(!window.findDiagramItem(host));
+        QVERIFY(!window.treeSERows.contains(host));
+        QVERIFY(!window.treeSEGeoRows.contains(host));
+        window.setCloseWithoutConfirmation(true);
+        window.close();
+    }
+
+    // Two positions on one database: this test is position A (the wrapper and the store), the
+    // window is position B behind a collector. A's move reaches B as operation 8 and B shows the
+    // stored place; B's own move is stored and sent to the collector as operation 8.
+    void schemeBetweenPositions()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        currentDbProfile.p3Host = "127.0.0.1";
+        currentDbProfile.p3Port = fake.port();
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() == 1, 5000);
+
+        // Position A stores a new text; B is told with operation 6 and shows it.
+        ZURVDatabase dbA(QString(), g_database, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        DiagramScene sceneA(nullptr, nullptr, nullptr, nullptr, nullptr);
+        SchemeStore storeA(&dbA, &sceneA);
+        auto* text = new DiagramTextItem();
+        text->setPlainText("shared note");
+        sceneA.addSchemeItem(text);
+        QVERIFY(storeA.saveSchemeItem(text) > 0);
+        auto push = [&](quint32 id, quint8 code) {
+            P3Protocol::P3SEOperation op;
+            op.seId = id;
+            op.changeCode = code;
+            QByteArray payload;
+            op.Write(payload);
+            fake.push(payload);
+        };
+        push(text->itemId, 6);
+        QTRY_VERIFY_WITH_TIMEOUT(window.schemeStore()->findSchemeItem(text->itemId), 5000);
+        QGraphicsItem* shown = window.schemeStore()->findSchemeItem(text->itemId);
+
+        text->setPos(-1, 321);   // stored by A's store
+        push(text->itemId, 8);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->pos(), QPointF(-1, 321), 5000);
+
+        // B moves it: stored, and announced to the collector.
+        fake.clearRequests();
+        shown->setPos(70, 80);
+        QCOMPARE(storeA.reloadSchemeItem(text, false), text->itemId);
+        QCOMPARE(text->pos(), QPointF(70, 80));
+        auto sent = [&] {
+            for (const QByteArray& request : fake.requestsBesidesKeepAlive()) {
+                P3Protocol::P3RebuildRequest op;
+                if (P3Protocol::P3RebuildRequest::Read(request, op) && int(op.seId) == text->itemId && op.changeCode == 8)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sent(), 5000);
+
+        // A removes it: B drops it and deletes no row of its own.
+        const int id = text->itemId;
+        sceneA.removeItem(text);
+        delete text;
+        push(id, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.schemeStore()->findSchemeItem(id), 5000);
+        window.setCloseWithoutConfirmation(true);
+        window.close();
     }
 };
 

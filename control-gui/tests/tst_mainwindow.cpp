@@ -14,6 +14,14 @@
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "toolwindowfactory.h"
+#include "cguidbtestutil.h"
+#include "geoitem.h"
+#include "flashdrives.h"
+#include "mainwindowjournals.h"
+#include "geoitemtitle.h"
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <QAction>
 #include "gui/idledetector.h"
@@ -409,10 +417,12 @@ private slots:
         // Movability reaches the scene's items, except a link or an element's title.
         auto* text = new DiagramTextItem();
         scene->addItem(text);
+        currentUserRole = 2;   // an engineer may move items
         window->form()->acSchemeItemsMovable->setChecked(false);
         QVERIFY(!text->flags().testFlag(QGraphicsItem::ItemIsMovable));
         window->form()->acSchemeItemsMovable->setChecked(true);
         QVERIFY(text->flags().testFlag(QGraphicsItem::ItemIsMovable));
+        currentUserRole = 0;
         // An inserted item puts the editing mode back to selection.
         window->modeButtonGroup()->button(DiagramScene::TextMode)->click();
         QCOMPARE(scene->mode(), DiagramScene::TextMode);
@@ -420,6 +430,141 @@ private slots:
         emit scene->itemInserted(text);
         QCOMPARE(scene->mode(), DiagramScene::PointerMode);
         QCOMPARE(window->modeButtonGroup()->checkedId(), int(DiagramScene::PointerMode));
+    }
+
+    // "scheme.dat" beside the program through the File menu: written, read back beside what is
+    // shown, refused when it is no scheme, and kept as it was when the write fails.
+    void schemeFileActions()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        DiagramScene* scene = window->scene();
+        const QString path = QCoreApplication::applicationDirPath() + "/scheme.dat";
+        QFile::remove(path);
+        auto* area = new GeoItem(nullptr, 100, 60);
+        area->titleItem()->setPlainText("Hall");
+        auto* text = new DiagramTextItem();
+        text->setPlainText("note");
+        scene->addSchemeItem(area);
+        scene->addSchemeItem(text);
+        auto countKinds = [scene] {
+            int n = 0;
+            for (QGraphicsItem* item : scene->items())
+                n += item->type() == GeoItem::Type || item->type() == DiagramTextItem::Type;
+            return n;
+        };
+        QCOMPARE(countKinds(), 2);
+        window->form()->miFileSave->trigger();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        file.close();
+        QVERIFY(saved.startsWith(QByteArray::fromHex("deadbeef00000004")));
+        window->form()->miFileLoad->trigger();
+        QCOMPARE(countKinds(), 4);
+
+        // A failed write: the error box, the old file intact.
+        QString shown;
+        struct rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit small = old;
+        small.rlim_cur = 16;
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        CguiDbTest::onModal(this, [&](QWidget* w) {
+            setrlimit(RLIMIT_FSIZE, &old);
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        window->form()->miFileSave->trigger();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY2(shown.startsWith(QStringLiteral("Ошибка при сохранении файла!\n\nФайл: ") + path + "\nОшибка: "), qPrintable(shown));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), saved);
+        file.close();
+
+        // Not a scheme stream: refused, nothing added.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("no scheme here");
+        file.close();
+        shown.clear();
+        CguiDbTest::onModal(this, [&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        window->form()->miFileLoad->trigger();
+        QCOMPARE(shown, QStringLiteral("Ошибка при загрузке файла!\n\nФайл: %1\nОшибка: Invalid data").arg(path));
+        QCOMPARE(countKinds(), 4);
+        QFile::remove(path);
+    }
+
+    // The view's own zoom moves the scale controls: truncated percent, the entry of its tens,
+    // the first or last entry outside the list.
+    void zoomSnapping_data()
+    {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<int>("slider");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("18%") << 0.18 << 20 << "20%";
+        QTest::newRow("29%") << 0.29 << 29 << "20%";
+        QTest::newRow("100%") << 1.0 << 100 << "100%";
+        QTest::newRow("125%") << 1.25 << 125 << "120%";
+        QTest::newRow("149.9%") << 1.499 << 149 << "140%";
+        QTest::newRow("164%") << 1.64 << 150 << "150%";
+        QTest::newRow("300%") << 3.0 << 150 << "150%";
+    }
+    void zoomSnapping()
+    {
+        QFETCH(double, factor);
+        QFETCH(int, slider);
+        QFETCH(QString, entry);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        window->view()->setTransform(QTransform::fromScale(factor, factor));
+        window->viewScaleChanged();
+        QCOMPARE(window->scaleSlider()->value(), slider);
+        QCOMPARE(window->scaleCombo()->currentText(), entry);
+        // The controls followed without zooming again.
+        QCOMPARE(window->view()->transform().m11(), factor);
+    }
+
+    // Who may pan, select and move items on the scheme.
+    void roleRules_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("panChecked");
+        QTest::addColumn<bool>("movableChecked");
+        QTest::addColumn<int>("dragMode");
+        QTest::addColumn<bool>("movable");
+        QTest::newRow("administrator selects") << 1 << false << true << int(QGraphicsView::RubberBandDrag) << true;
+        QTest::newRow("administrator pans") << 1 << true << false << int(QGraphicsView::ScrollHandDrag) << false;
+        QTest::newRow("engineer moves") << 2 << false << true << int(QGraphicsView::RubberBandDrag) << true;
+        QTest::newRow("technician pans only") << 3 << false << true << int(QGraphicsView::ScrollHandDrag) << false;
+        QTest::newRow("technician, panning on") << 3 << true << true << int(QGraphicsView::ScrollHandDrag) << false;
+    }
+    void roleRules()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, panChecked);
+        QFETCH(bool, movableChecked);
+        QFETCH(int, dragMode);
+        QFETCH(bool, movable);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        auto* text = new DiagramTextItem();
+        window->scene()->addSchemeItem(text);
+        currentUserRole = role;
+        window->on_acShemeHandPanning_toggled(panChecked);
+        window->on_acSchemeItemsMovable_toggled(movableChecked);
+        QCOMPARE(int(window->view()->dragMode()), dragMode);
+        QCOMPARE(window->scene()->itemsMovable(), movable);
+        QCOMPARE(text->flags().testFlag(QGraphicsItem::ItemIsMovable), movable);
+        resetCurrentUser();
     }
 
     void drawingTools()
@@ -842,10 +987,14 @@ private slots:
         CguiTest::FakeTools tools;   // the file manager's drive helper is never the real one
         auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
         int seenMode = -1;
+        bool flashShown = false;
         QTimer player;
         QObject::connect(&player, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<dbtoolsremote*>(QApplication::activeModalWidget())) {
                 seenMode = dialog->mode();
+                // The drives the journal pages list reach the file manager page.
+                emit window->journals()->flashDrives()->devicesListed({"/dev/sdz1|STICK|/media/stick"});
+                flashShown = dialog->findChild<QComboBox*>("cbFlash")->findText("STICK") >= 0;
                 emit dialog->monitoringMessage("333|tester|7");
                 dialog->reject();
             }
@@ -855,6 +1004,7 @@ private slots:
         QCOMPARE(window->findChild<QAction*>(action)->isVisible(), mode != 2);
         QVERIFY(QMetaObject::invokeMethod(window.get(), qPrintable("on_" + action + "_triggered")));
         QCOMPARE(seenMode, mode);
+        QCOMPARE(flashShown, mode == 2);
         QListWidget* events = window->form()->messageLog;
         QVERIFY(events->item(events->count() - 1)->text().endsWith("333|tester|7"));
         QVERIFY(!window->findChild<dbtoolsremote*>());
@@ -1043,10 +1193,12 @@ private slots:
         QSettings main(program.configPath("control-gui.conf"), QSettings::IniFormat);
         QCOMPARE(main.value("Scheme/m11").toDouble(), 1.25);
         QVERIFY(main.contains("Controls/MainWindow"));
+        currentUserRole = 1;   // a technician would always pan
         auto window = std::make_unique<MainWindow>();
         Ui_MainWindow* ui = window->form();
         QVERIFY(!ui->acShemeHandPanning->isChecked());
         QCOMPARE(window->view()->dragMode(), QGraphicsView::RubberBandDrag);
+        currentUserRole = 0;
         QVERIFY(ui->btAlarmSound->isChecked());
         QCOMPARE(ui->sliderAlarmVolume->value(), 50);
         QVERIFY(!ui->btEventCountWarning->isChecked());

@@ -24,6 +24,7 @@
 #include "textformat.h"
 #include "zurvdatabase.h"
 
+#include <QFile>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -65,6 +66,13 @@ namespace {
 
 // Role names of tb_user_roles, read by each load.
 QHash<int, QString> g_userRoleNames;
+
+// A picture missing from the resources keeps the action's lettered tile.
+void setIconIfPresent(QAction* action, const QString& path)
+{
+    if (QFile::exists(path))
+        action->setIcon(QIcon(path));
+}
 
 bool feature(const char* name)
 {
@@ -193,6 +201,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_db = new ZURVDatabase(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
                             currentDbProfile.password);
     connect(m_db, &ZURVDatabase::LogMsg, this, &MainWindow::dbLogMsg);
+    setupSchemeStore();
     m_dbReconnectTimer = new QTimer(this);
     m_dbReconnectTimer->setInterval(5000);
     connect(m_dbReconnectTimer, &QTimer::timeout, this, &MainWindow::onDbReconnectTimer_Timeout);
@@ -355,7 +364,11 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
     showSplash(loading + QStringLiteral("5%"));
     loadSystemSettings();
     // The scheme, trees and journal filters of the later steps come with their own windows.
-    for (const char* step : {"10%", "20%", "30%", "40%", "50%", "60%", "70%", "75%", "80%"})
+    showSplash(loading + QStringLiteral("10%"));
+    loadOldScheme();
+    rebuildElementTree(-1);
+    buildStatisticsElementModel();
+    for (const char* step : {"20%", "30%", "40%", "50%", "60%", "70%", "75%", "80%"})
         showSplash(loading + QLatin1String(step));
     m_journals->load(m_db, m_eventTexts, eventPrinterName, currentUserName, currentUserId);
     showSplash(loading + QStringLiteral("83%"));
@@ -517,13 +530,17 @@ void MainWindow::on_acShemeHandPanning_toggled(bool on)
 {
     if (!m_view)
         return;
-    m_view->setDragMode(on ? QGraphicsView::ScrollHandDrag : QGraphicsView::RubberBandDrag);
+    // Only those who may edit select with a rubber band; a technician always pans.
+    const bool editor = currentUserRole == 1 || currentUserRole == 2;
+    m_view->setDragMode(on || !editor ? QGraphicsView::ScrollHandDrag : QGraphicsView::RubberBandDrag);
+    setIconIfPresent(ui->acShemeHandPanning, QStringLiteral(":/images/%1.png").arg(on ? "hand" : "select"));
 }
 
 void MainWindow::on_acSchemeItemsMovable_toggled(bool on)
 {
     if (m_scene)
-        m_scene->setItemsMovable(on);
+        m_scene->setItemsMovable(on && (currentUserRole == 1 || currentUserRole == 2));
+    setIconIfPresent(ui->acSchemeItemsMovable, QStringLiteral(":/images/lock_%1.png").arg(on ? "off" : "on"));
 }
 
 void MainWindow::restoreLocalSettings()
@@ -627,6 +644,7 @@ void MainWindow::startMonitoring()
     stopMonitoring();
     m_p3Client = new CP3MonitoringClient(this);
     connect(m_p3Client, &CP3MonitoringClient::LogMsg, this, &MainWindow::monLogMsg);
+    connect(m_p3Client, &CP3MonitoringClient::REMOTE_SEOperation, this, &MainWindow::onREMOTE_SEOperation);
     QString hostPort = currentDbProfile.p3Host;
     if (hostPort.isEmpty())
         hostPort = QStringLiteral("127.0.0.1");

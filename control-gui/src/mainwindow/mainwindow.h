@@ -4,6 +4,7 @@
 #include "protocols/p3/p3protocol.h"
 
 #include <QMainWindow>
+#include <QHash>
 #include <QMap>
 
 #include <memory>
@@ -19,12 +20,14 @@ class CHalvoMonitoring;
 class QMediaPlayer;
 class MonitoringAlerter;
 class RawPrinter;
+class SchemeStore;
 class QComboBox;
 class QFontComboBox;
 class QGraphicsItem;
 class QMenu;
 class QSlider;
 class QToolButton;
+class QTreeWidgetItem;
 class EventLanguageDictionary;
 class MainWindowJournals;
 class P1Manager;
@@ -86,6 +89,11 @@ public:
     ClockToolBar* clockToolBar() const { return m_clockToolBar; }
     DiagramScene* scene() const { return m_scene; }
     DiagramView* view() const { return m_view; }
+    // The scheme kept in the database (load, per-item store, links).
+    SchemeStore* schemeStore() const { return m_schemeStore; }
+    QHash<int, QTreeWidgetItem*> treeSERows;
+    QHash<int, QTreeWidgetItem*> treeSEGeoRows;
+    QString loadOldScheme();
     QMenu* toolsMenu() const { return m_toolsMenu; }
     QMenu* elementMenu() const { return m_elementMenu; }
     QMenu* externalToolsMenu() const { return m_externalToolsMenu; }
@@ -187,6 +195,18 @@ public slots:
     void on_acDBBackup_triggered();
     void on_acDBRestore_triggered();
     void on_acDBFileman_triggered();
+    // Scheme storage: operations of other control positions, "scheme.dat" save and load.
+    void onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_code);
+    // Colours the element's links by the monitoring status of the linked elements.
+    void updateArrowState(DiagramItem* item);
+    // The element trees beside the scheme: by type (from the database; an element without an item
+    // gets one) and by area (from the scene); the row of the host is selected.
+    void rebuildElementTree(int hostId = -1);
+    void rebuildGeoTree(int hostId = -1);
+    // The statistics element filter (types, elements, modules) in the journal pages' model.
+    void buildStatisticsElementModel();
+    void miFileSaveTriggered();
+    void miFileLoadTriggered();
 
     // Scheme hosting: scale controls, drawing tools, item requests.
     void viewScaleChanged();
@@ -246,6 +266,8 @@ private:
     void setupElementActions();
     void setupMenus();
     void createScheme();
+    void setupSchemeStore();
+    void announceRemoteElementChange(int hostId);
     void setupToolBars();
     void setupDrawingTools();
     void fillMissingToolBarIcons();
@@ -290,6 +312,7 @@ private:
     ClockToolBar* m_clockToolBar = nullptr;
     DiagramScene* m_scene = nullptr;
     DiagramView* m_view = nullptr;
+    SchemeStore* m_schemeStore = nullptr;
 
     // Actions and menus of the scheme (the menus are also the scene's context menus).
     QAction* m_deleteElementAction = nullptr;

@@ -1,6 +1,8 @@
 // The window's view of the central database and its collector: the summary of the monitoring
 // label, the collector's database reports, the regeneration cycle and the database tool dialogs.
 #include "mainwindow.h"
+#include "flashdrives.h"
+#include "mainwindowjournals.h"
 
 #include "appstate.h"
 #include "cp3monitoringclient.h"
@@ -238,6 +240,11 @@ void MainWindow::openDbTools(int mode)
             Qt::DirectConnection);
     if (mode != 0)
         dialog->setMode(mode);
+    // The file manager page lists the flash drives the journal pages see, now and as they change.
+    if (m_journals && m_journals->flashDrives()) {
+        connect(m_journals->flashDrives(), &FlashDrives::devicesListed, dialog, &dbtoolsremote::updateFlashDevices);
+        dialog->updateFlashDevices(m_journals->flashDrives()->entries());
+    }
     dialog->exec();
     delete dialog;
     m_dbTools = nullptr;

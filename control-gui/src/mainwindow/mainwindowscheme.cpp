@@ -169,11 +169,19 @@ void MainWindow::sceneScaleChanged(int percent)
 void MainWindow::viewScaleChanged()
 {
     // The view zoomed itself (Ctrl + wheel): the scale controls follow without acting again.
-    const int percent = qRound(m_view->transform().m11() * 100);
+    // Truncated; the small margin keeps a factor like 0.29 (28.99999...) at its own percent.
+    const int percent = int(m_view->transform().m11() * 100 + 1e-6);
     const QSignalBlocker blockSlider(m_scaleSlider);
     const QSignalBlocker blockCombo(m_scaleCombo);
     m_scaleSlider->setValue(percent);
-    m_scaleCombo->setCurrentIndex(m_scaleCombo->findText(QStringLiteral("%1%").arg(percent / 10 * 10)));
+    const int tens = percent / 10 * 10;
+    const int entry = m_scaleCombo->findText(QStringLiteral("%1%").arg(tens));
+    if (entry >= 0)
+        m_scaleCombo->setCurrentIndex(entry);
+    else if (tens < 20)
+        m_scaleCombo->setCurrentIndex(0);
+    else if (tens > 150)
+        m_scaleCombo->setCurrentIndex(m_scaleCombo->count() - 1);
 }
 
 void MainWindow::handleFontChange()
