@@ -452,6 +452,11 @@ Dialer::Dialer(TerminalChannelManager* manager, QWidget* parent) : QDialog(paren
 Dialer::~Dialer()
 {
     dialers().removeAll(this);
+    // The class-wide lists own the phone book items; the list widgets must not delete them.
+    while (m_listPhonebook->count())
+        m_listPhonebook->takeItem(0);
+    while (m_listGroups->count())
+        m_listGroups->takeItem(0);
     saveSettings();
     delete m_keyboard;
     delete m_history;
@@ -592,7 +597,8 @@ void Dialer::updateGatewayMenu(int keep)
         connect(action, &QAction::triggered, this, [this, id] { chooseGateway(id); });
         actions << action;
     }
-    QCollator collator;
+    QCollator collator(applicationLocale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(actions.begin(), actions.end(),
                      [&collator](QAction* a, QAction* b) { return collator.compare(a->text(), b->text()) < 0; });
     m_gwMenu->addActions(actions);

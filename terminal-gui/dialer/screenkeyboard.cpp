@@ -98,8 +98,10 @@ void ScreenKeyboard::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     const QList<QPushButton*> keys = findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
     if (m_pendingKeys > 0 && !keys.isEmpty()) {
-        keys.first()->ensurePolished();
-        const int w = keys.first()->sizeHint().expandedTo(keys.first()->minimumSize()).boundedTo(keys.first()->maximumSize()).width();
+        // The keys are square; the style sheet fixes their size.
+        QPushButton* first = keys.first();
+        first->ensurePolished();
+        const int w = first->maximumWidth() < QWIDGETSIZE_MAX ? first->maximumWidth() : first->sizeHint().width();
         const int rows = m_pendingKeys / 5 + (m_pendingKeys % 5 ? 1 : 0);
         setFixedSize(5 * (w - 1) + 6, w * rows + 1);
         m_pendingKeys = 0;
