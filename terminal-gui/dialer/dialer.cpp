@@ -446,6 +446,11 @@ Dialer::Dialer(TerminalChannelManager* manager, QWidget* parent) : QDialog(paren
     updateGatewayMenu(1);
     m_history = new CallHistoryStore(dialHistoryFilePath, 200);
     fillHistoryList();
+    // A dialer made after a phone book reload (the conference room's) shows the book at once.
+    if (phonebookGroupItems.isEmpty())
+        applyPhonebookFilter();
+    else
+        populateGroupList();
     markLastAction(this, true);
 }
 
