@@ -462,6 +462,12 @@ Dialer::~Dialer()
         m_listPhonebook->takeItem(0);
     while (m_listGroups->count())
         m_listGroups->takeItem(0);
+    if (dialers().isEmpty()) { // the last dialer takes the book with it
+        qDeleteAll(phonebookItems);
+        phonebookItems.clear();
+        qDeleteAll(phonebookGroupItems);
+        phonebookGroupItems.clear();
+    }
     saveSettings();
     delete m_keyboard;
     delete m_history;

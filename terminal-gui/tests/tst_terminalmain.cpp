@@ -1223,7 +1223,8 @@ void TestTerminalMain::serverRoleChange()
     QStringList bound;
     for (TerminalChannel* channel : m_window->channelManager()->channelList())
         if (auto* button = qobject_cast<ZURVButton*>(channel->widget))
-            bound << button->buttonID();
+            if (button->buttonID() != QLatin1String("{INDIRECT_CALL_BUTTON}")) // the dialer's own
+                bound << button->buttonID();
     QCOMPARE(bound, QStringList({"A1"}));
     std::unique_ptr<QSettings> settings(Settings());
     QCOMPARE(settings->value(QStringLiteral("Misc/PrevRole")).toString(), QStringLiteral("B"));
