@@ -30,6 +30,7 @@
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
+#include "dialer/dialer.h"
 #include "dialer/dialerdtmf.h"
 #include "dialer/interceptlist.h"
 #include "dialer/pttpanel.h"
@@ -134,6 +135,7 @@ private slots:
     void screensaverWaitsForSessions();
     void radioFrequencyRequest();
     void incomingCallEndedAndRemoteQueues();
+    void dialerThroughIndirectChannel();
     void incomingAlarmOnLargeButton();
     void outgoingAlarmButtonEnds();
     void builtProgramSetupsAndKindOne();
@@ -1525,6 +1527,31 @@ void TestTerminalMain::roleSelectorAsksOnce()
     QTEST(currentRoleName, "role");
     QCOMPARE(PanelButtonIds(), QStringList({currentRoleName + QStringLiteral("1")}));
     QVERIFY(!m_window->isGuiLoading());
+}
+
+// The dialer bound by the reload to the indirect channel dials through the configured gateway.
+void TestTerminalMain::dialerThroughIndirectChannel()
+{
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("indirectchannels"), QByteArray("60"))
+             << qMakePair(QByteArray("outergws"), QByteArray("1|ГТС|9%num%|5551234|123|1"));
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    auto* dialer = m_window->findChild<Dialer*>();
+    QVERIFY(dialer && dialer->channel());
+    QCOMPARE(dialer->channel()->channelId, 60u);
+    dialer->show();
+    QTest::qWait(150); // showing clears the number with a 100 ms click
+    m_peer->ClearReceived();
+    for (const char* name : {"bt1", "bt2", "bt3"})
+        dialer->findChild<QPushButton*>(QLatin1String(name))->click();
+    dialer->dialButton()->click();
+    QVERIFY(QTest::qWaitFor([&] { return !m_peer->ReceivedWithCode(P1_SA).isEmpty(); }, 3000));
+    QCOMPARE(m_peer->ReceivedWithCode(P1_SA).size(), 1);
+    P1ActivateChannel sa;
+    QVERIFY(P1ActivateChannel::Read(m_peer->ReceivedWithCode(P1_SA).first(), sa));
+    QCOMPARE(sa.channel, 60u);
+    QVERIFY2(sa.called.contains("9123"), sa.called.constData());
+    QCOMPARE(sa.caller, QByteArray("5551234"));
 }
 
 QTEST_MAIN(TestTerminalMain)
