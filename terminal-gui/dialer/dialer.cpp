@@ -9,7 +9,7 @@
 #include "core/terminalshared.h"
 #include "dialer/callhistorystore.h"
 #include "dialer/phonebook.h"
-#include "dialer/lastaction.h"
+#include "dialer/dialoghelpers.h"
 #include "dialer/screenkeyboard.h"
 #include "mainwindow/addresshelpers.h"
 #include "manager/terminalchannelmanager.h"
@@ -199,11 +199,7 @@ void Dialer::buildForm()
     auto* g2 = grid(dialed, "gridLayout_2");
     m_edDialed = new QLineEdit(dialed);
     m_edDialed->setObjectName(QStringLiteral("edDialed"));
-    m_edDialed->setReadOnly(true);
-    m_edDialed->setMouseTracking(false);
-    m_edDialed->setFocusPolicy(Qt::NoFocus);
-    m_edDialed->setContextMenuPolicy(Qt::NoContextMenu);
-    m_edDialed->setAcceptDrops(false);
+    setUpNumberField(m_edDialed);
     m_edDialed->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_edDialed->setStyleSheet(QStringLiteral("padding: 7px;\nborder: none;"));
     m_edDialed->setPlaceholderText(QStringLiteral(".............."));
@@ -1059,22 +1055,27 @@ void Dialer::dial()
     logAction(176, tr("Набор"), m_dialButton->text() + QStringLiteral(" / ") + target);
 }
 
-void Dialer::on_btDial_clicked()
+bool Dialer::dialKeyDiverted()
 {
-    if (!m_channel || !m_manager || m_dialKind != ZURVButton::FixationKind)
-        return;
     if (deviceSelection) {
         emit vexaConfigDialogRequested(m_channel);
-        return;
+        return true;
     }
-    if (m_channel->calledStatus(0) == 1) {
+    if (m_channel->calledStatus(0) == 1) { // the chosen gateway is unavailable or blocked
         refuse();
-        return;
+        return true;
     }
     if (radioToTelephone) {
         emit radioToTelSingleChannelSelected(m_channel);
-        return;
+        return true;
     }
+    return false;
+}
+
+void Dialer::on_btDial_clicked()
+{
+    if (!m_channel || !m_manager || m_dialKind != ZURVButton::FixationKind || dialKeyDiverted())
+        return;
     const ZURV::ButtonLogicState state = m_channel->logicState();
     QString logText;
     if (isIdleOrError(m_channel)) {
@@ -1097,20 +1098,8 @@ void Dialer::on_btDial_clicked()
 
 void Dialer::on_btDial_pressed()
 {
-    if (!m_channel || !m_manager || m_dialKind != ZURVButton::NoFixationKind)
+    if (!m_channel || !m_manager || m_dialKind != ZURVButton::NoFixationKind || dialKeyDiverted())
         return;
-    if (deviceSelection) {
-        emit vexaConfigDialogRequested(m_channel);
-        return;
-    }
-    if (m_channel->calledStatus(0) == 1) {
-        refuse();
-        return;
-    }
-    if (radioToTelephone) {
-        emit radioToTelSingleChannelSelected(m_channel);
-        return;
-    }
     if (isIdleOrError(m_channel))
         dial();
 }

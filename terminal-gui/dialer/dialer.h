@@ -139,6 +139,8 @@ private:
     void buildFilterButtons();
     void chooseGateway(int id);
     void dial();
+    // Device selection, an unavailable gateway or radio-to-telephone mode take the dial key.
+    bool dialKeyDiverted();
     void applyDialButtonDevices(bool refresh);
     void logAction(uchar code, const QString& button, const QString& address);
     void refuse();

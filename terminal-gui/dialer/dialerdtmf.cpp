@@ -1,7 +1,7 @@
 #include "dialer/dialerdtmf.h"
 
 #include "channel/terminalchannel.h"
-#include "dialer/lastaction.h"
+#include "dialer/dialoghelpers.h"
 #include "manager/terminalchannelmanager.h"
 
 #include <QGridLayout>
@@ -27,11 +27,7 @@ DialerDTMF::DialerDTMF(TerminalChannelManager* manager, QWidget* parent) : QDial
     grid->setContentsMargins(0, 0, 0, 0);
     m_edDialed = new QLineEdit(this);
     m_edDialed->setObjectName(QStringLiteral("edDialed"));
-    m_edDialed->setReadOnly(true);
-    m_edDialed->setMouseTracking(false);
-    m_edDialed->setFocusPolicy(Qt::NoFocus);
-    m_edDialed->setContextMenuPolicy(Qt::NoContextMenu);
-    m_edDialed->setAcceptDrops(false);
+    setUpNumberField(m_edDialed);
     m_edDialed->setText(QStringLiteral("0123456789"));
     grid->addWidget(m_edDialed, 0, 0, 1, 3);
     static const char* const keys[] = {"bt1", "bt2", "bt3", "bt4", "bt5", "bt6",

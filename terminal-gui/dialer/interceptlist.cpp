@@ -1,7 +1,7 @@
 #include "dialer/interceptlist.h"
 
 #include "core/p1/terminalp1processor.h"
-#include "dialer/lastaction.h"
+#include "dialer/dialoghelpers.h"
 #include "manager/terminalchannelmanager.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "dialer/pttpanel.h"
 
 #include "channel/terminalchannel.h"
-#include "dialer/lastaction.h"
+#include "dialer/dialoghelpers.h"
 #include "zurvbutton.h"
 
 #include <QGridLayout>

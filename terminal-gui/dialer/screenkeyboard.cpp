@@ -1,6 +1,6 @@
 #include "dialer/screenkeyboard.h"
 
-#include "dialer/lastaction.h"
+#include "dialer/dialoghelpers.h"
 #include "gui/flowlayout.h"
 
 #include <QDateTime>

@@ -1,6 +1,7 @@
-#include "dialer/lastaction.h"
+#include "dialer/dialoghelpers.h"
 
 #include <QDateTime>
+#include <QLineEdit>
 #include <QObject>
 #include <QVariant>
 
@@ -21,4 +22,13 @@ bool digitKey(const QObject* object, int* digit)
     if (ok && digit)
         *digit = d;
     return ok;
+}
+
+void setUpNumberField(QLineEdit* field)
+{
+    field->setReadOnly(true);
+    field->setMouseTracking(false);
+    field->setFocusPolicy(Qt::NoFocus);
+    field->setContextMenuPolicy(Qt::NoContextMenu);
+    field->setAcceptDrops(false);
 }
