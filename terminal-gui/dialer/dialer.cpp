@@ -123,6 +123,20 @@ QGridLayout* grid(QWidget* w, const char* name, int spacing = 0)
     return g;
 }
 
+// The up and down keys beside a list, one above the other in the given column.
+void addListArrows(QWidget* page, QGridLayout* layout, const char* up, const char* down, int row, int column)
+{
+    for (auto [name, icon, r] : {std::make_tuple(up, ":/images/dialer/arrow-up-dis.png", row),
+                                 std::make_tuple(down, ":/images/dialer/arrow-down-dis.png", row + 1)}) {
+        auto* b = makeButton(page, name, QString(), icon);
+        b->setMinimumSize(62, 62);
+        b->setMaximumSize(122, 252);
+        b->setAutoRepeat(true);
+        b->setAutoRepeatDelay(200);
+        layout->addWidget(b, r, column);
+    }
+}
+
 bool sortByText(const QListWidgetItem* a, const QListWidgetItem* b)
 {
     return a->text() < b->text();
@@ -257,15 +271,7 @@ void Dialer::buildForm()
     m_listGroups = makeList(pagePhonebook, "listGroups");
     g6->addWidget(m_listPhonebook, 1, 0, 2, 1);
     g6->addWidget(m_listGroups, 1, 1, 2, 1);
-    for (auto [name, icon, row] : {std::make_tuple("btPbListUp", ":/images/dialer/arrow-up-dis.png", 1),
-                                   std::make_tuple("btPbListDn", ":/images/dialer/arrow-down-dis.png", 2)}) {
-        auto* b = makeButton(pagePhonebook, name, QString(), icon);
-        b->setMinimumSize(62, 62);
-        b->setMaximumSize(122, 252);
-        b->setAutoRepeat(true);
-        b->setAutoRepeatDelay(200);
-        g6->addWidget(b, row, 2);
-    }
+    addListArrows(pagePhonebook, g6, "btPbListUp", "btPbListDn", 1, 2);
     m_pbSearch = new QWidget(pagePhonebook);
     m_pbSearch->setObjectName(QStringLiteral("pPbSearch"));
     m_pbSearch->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -297,15 +303,7 @@ void Dialer::buildForm()
     g7->setColumnStretch(0, 1);
     m_listHistory = makeList(pageHistory, "listHistory");
     g7->addWidget(m_listHistory, 0, 0, 2, 1);
-    for (auto [name, icon, row] : {std::make_tuple("btHistListUp", ":/images/dialer/arrow-up-dis.png", 0),
-                                   std::make_tuple("btHistListDn", ":/images/dialer/arrow-down-dis.png", 1)}) {
-        auto* b = makeButton(pageHistory, name, QString(), icon);
-        b->setMinimumSize(62, 62);
-        b->setMaximumSize(122, 252);
-        b->setAutoRepeat(true);
-        b->setAutoRepeatDelay(200);
-        g7->addWidget(b, row, 1);
-    }
+    addListArrows(pageHistory, g7, "btHistListUp", "btHistListDn", 0, 1);
     m_filter = new QWidget(pageHistory);
     m_filter->setObjectName(QStringLiteral("pFilter"));
     m_filter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
