@@ -1046,8 +1046,10 @@ void Dialer::dial()
     if (target.isEmpty())
         return;
     m_dialButton->setText(dialString(true));
-    m_dialButton->setCaller(callerId());
+    // Called first: a button with a caller but no called address disables itself, and disabling
+    // would release a dial key held for a simplex call.
     m_dialButton->setCalled(target);
+    m_dialButton->setCaller(callerId());
     m_channel->setMaxCallSilence(generalSettings.MaxSilence);
     m_manager->activateChannel(m_channel, 0, QString());
     logAction(176, tr("Набор"), m_dialButton->text() + QStringLiteral(" / ") + target);
@@ -1085,6 +1087,16 @@ void Dialer::on_btDial_clicked()
     } else if (state == ZURV::LogicS) {
         if (m_channel->isOnHold()) {
             m_manager->holdOff(m_channel);
+        } else if (m_channel->radioToTelSingle()) {
+            // The operator's own devices leave or join the patched call.
+            TerminalChannel* listener = m_manager->findDeviceChannel(m_dialButton->vexaListener(), 1);
+            TerminalChannel* talker = m_manager->findDeviceChannel(m_dialButton->vexaTalker(), 2);
+            const bool present = listener && m_manager->mixedChannels(m_channel, 0).contains(listener);
+            if (listener)
+                m_manager->muxSetListener(m_channel, listener, present, false, 0, -127.0f);
+            if (talker)
+                m_manager->muxSetTalker(m_channel, talker, present, false);
+            logText = tr("Отбой");
         } else {
             m_manager->deactivateChannel(m_channel, 16, false, 0);
             logText = tr("Отбой");

@@ -3,6 +3,7 @@
 // the on-screen keyboard. Screenshots of the dialer's pages go to the build folder for review.
 #include <QApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
@@ -90,6 +91,8 @@ private slots:
 
     void dialCallDtmfAndHistory();
     void codeEntry();
+    void queueAndBinding();
+    void simplexHoldToCall();
     void dtmfPad();
     void pttPanelHoldSurvivesRebuild();
     void pttPanelLimitAndSwitches();
@@ -451,6 +454,62 @@ void TestDialer::codeEntry()
     for (const char* k : {"bt9", "bt9", "bt9"})
         key(&dialer, k)->click();
     QCOMPARE(functions.size(), 1); // no function 999
+}
+
+void TestDialer::queueAndBinding()
+{
+    Dialer dialer(m_manager);
+    dialer.resize(404, 547);
+    QSignalSpy counts(&dialer, &Dialer::queueChanged);
+    auto* label = dialer.findChild<QLabel*>(QStringLiteral("indCnt"));
+    for (int i = 0; i < 10; ++i)
+        dialer.addQueueButton(new QPushButton(QStringLiteral("call %1").arg(i)));
+    QCOMPARE(dialer.queueEntryCount(), 10);
+    QCOMPARE(label->text(), QStringLiteral("10"));
+    QCOMPARE(label->width(), 26);
+    QCOMPARE(counts.last().first().toInt(), 10);
+    QVERIFY(!dialer.findChild<QLabel*>(QStringLiteral("lQueueEmpty"))->isVisibleTo(&dialer));
+
+    TerminalChannel* indirect = m_manager->createIndirectChannel(63);
+    dialer.setChannel(indirect);
+    QCOMPARE(indirect->widget, dialer.dialButton());
+    dialer.setChannel(indirect); // the same channel again: nothing
+    QCOMPARE(dialer.queueEntryCount(), 10);
+    dialer.setChannel(nullptr); // unbinding empties the queue
+    QTRY_COMPARE(counts.last().first().toInt(), 0);
+    QCOMPARE(dialer.queueEntryCount(), 0);
+    QCOMPARE(label->property("hasText").toString(), QStringLiteral("0"));
+}
+
+// A simplex history entry: pressing dials, releasing ends the call; a click alone does nothing.
+void TestDialer::simplexHoldToCall()
+{
+    Dialer dialer(m_manager);
+    TerminalChannel* indirect = m_manager->createIndirectChannel(64);
+    dialer.setChannel(indirect);
+    dialer.addHistoryItem(4, "sip:me@h", "sip:300@10.0.0.3", "Simplex", 1, 1, {}, ";p=1");
+    dialer.addHistoryItem(4, "sip:me@h", "sip:301@10.0.0.3", "Duplex", 1, 0, {}, {});
+    dialer.show();
+    QTest::qWait(150); // the show's clear click
+    QVERIFY(dialer.showHistoryPage());
+    auto* list = dialer.findChild<QListWidget*>(QStringLiteral("listHistory"));
+    list->setCurrentRow(1);
+    QCOMPARE(dialer.dialKind(), 1);
+    flush();
+    QTest::mousePress(dialer.dialButton(), Qt::LeftButton);
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.first().called, QByteArray("sip:300@10.0.0.3;p=1"));
+    inject(statusFrame(sa.first().head.cid, statusRecord(8003, 64, CS_UP, "a", "b")));
+    QTRY_COMPARE(indirect->logicState(), ZURV::LogicS);
+    QVERIFY(dialer.dialButton()->isDown());
+    QTest::mouseRelease(dialer.dialButton(), Qt::LeftButton);
+    QCOMPARE(decoded<P1DeactivateChannel>(flush()).size(), 1);
+
+    // Another page: the key clicks again.
+    indirect->setLogicState(ZURV::LogicNone);
+    key(&dialer, "btOpenDialer")->click();
+    QCOMPARE(dialer.dialKind(), 0);
 }
 
 void TestDialer::dtmfPad()
