@@ -811,6 +811,8 @@ void TestTerminalMain::incomingCallEndedAndRemoteQueues()
     Ui_TerminalMain* ui = m_window->form();
     auto* list = m_window->findChild<interceptList*>();
     QVERIFY(list);
+    // Off the toolbar whether or not the delayed start-up has placed the default toolbars yet.
+    ui->btIntercept->setProperty("tbvis", false);
     manager->remoteIncomingQueues.insert(QStringLiteral("10.0.0.7"), {QStringLiteral("x")});
     emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
     QVERIFY(!ui->btIntercept->property("isActive").toBool());
