@@ -600,6 +600,20 @@ void TestDialer::pttPanelLimitAndSwitches()
         panel.updateChannel(c);
     }
     QCOMPARE(panel.buttonCount(), PTTPanel::maxButtons);
+    // A power switch never gets a button.
+    panel.setChannels({});
+    TerminalChannel* power = m_manager->createButtonChannel(find<ZURVButton>("radio1"));
+    power->ownPowerSwitch = true;
+    power->setLogicState(ZURV::LogicS);
+    panel.updateChannel(power);
+    panel.setChannels({power});
+    QCOMPARE(panel.buttonCount(), 0);
+    power->ownPowerSwitch = false;
+    panel.setChannels({});
+    for (TerminalChannel* c : m_manager->channelList())
+        if (c != power && c->logicState() == ZURV::LogicS)
+            panel.updateChannel(c);
+    QCOMPARE(panel.buttonCount(), PTTPanel::maxButtons);
     auto* grid = panel.findChild<QGridLayout*>(QStringLiteral("pttLayout"));
     int row = -1, column = -1, span = 0;
     grid->getItemPosition(grid->indexOf(panel.buttonOf(panel.channels().at(10))), &row, &column, &span, &span);
@@ -631,6 +645,16 @@ void TestDialer::interceptFromQueinText()
     QCOMPARE(sa.size(), 1);
     QVERIFY2(sa.first().called.startsWith("sip:pos7@10.0.0.7"), sa.first().called.constData());
     QVERIFY2(sa.first().caller.contains("INTERCEPT00000000000000ab_"), sa.first().caller.constData());
+
+    // More than five entries bring the scroll keys.
+    QString six = QStringLiteral("QUEIN|");
+    for (int i = 0; i < 6; ++i)
+        six += QStringLiteral("00000000000000a%1+sip:55%1@10.0.0.5+P%1,").arg(i);
+    text.texts[0] = six.toLatin1();
+    m_manager->P1AddressStatus(0, text);
+    list.show();
+    QCOMPARE(list.tree()->topLevelItemCount(), 6);
+    QVERIFY(list.findChild<QPushButton*>(QStringLiteral("btHistoryDn"))->isVisible());
 
     // The last queue going empty hides an open list.
     list.show();
