@@ -785,6 +785,7 @@ QString Dialer::settingsGroup() const
 
 void Dialer::restoreSettings()
 {
+    m_settingsRestored = true;
     QSettings s(settingsFilePath, QSettings::IniFormat);
     s.setIniCodec("UTF-8");
     s.beginGroup(settingsGroup());
@@ -803,7 +804,8 @@ void Dialer::restoreSettings()
 
 void Dialer::saveSettings()
 {
-    if (settingsFilePath.isEmpty())
+    // The page keys are set up before the settings are read; saving then would overwrite them.
+    if (settingsFilePath.isEmpty() || !m_settingsRestored)
         return;
     QSettings s(settingsFilePath, QSettings::IniFormat);
     s.setIniCodec("UTF-8");

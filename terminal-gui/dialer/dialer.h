@@ -150,6 +150,7 @@ private:
     TerminalChannelManager* m_manager;
     QPointer<TerminalChannel> m_channel;
     bool m_embedded = false;
+    bool m_settingsRestored = false;
     int m_codeGatewayId = -1;
     int m_dialKind = 0;
     ResourceRecord m_resolved;

@@ -88,6 +88,7 @@ private slots:
     void gatewayMenuOrderAndUnavailable();
     void shortNumberResolution();
     void phonebookRecordsAndFilter();
+    void pagesAndEmbeddedSettings();
 
     void dialCallDtmfAndHistory();
     void codeEntry();
@@ -374,6 +375,34 @@ void TestDialer::phonebookRecordsAndFilter()
     Dialer::fillPhonebookGroups(QString());
 }
 
+void TestDialer::pagesAndEmbeddedSettings()
+{
+    {
+        Dialer dialer(m_manager);
+        QTRY_COMPARE(dialer.currentPage(), int(Dialer::PageQueue)); // no stored page: the queue
+        key(&dialer, "btOpenPhonebook")->click();
+        QCOMPARE(dialer.currentPage(), int(Dialer::PagePhonebook));
+        QVERIFY(!key(&dialer, "btOpenQueue")->isChecked());
+        key(&dialer, "flt_1_4")->setChecked(false);
+    }
+    QSettings s(settingsFilePath, QSettings::IniFormat);
+    QCOMPARE(s.value("Dialer/DialerPage").toInt(), int(Dialer::PagePhonebook));
+    QCOMPARE(s.value("Dialer/flt_1_4").toBool(), false);
+    {
+        Dialer dialer(m_manager);
+        QTRY_COMPARE(dialer.currentPage(), int(Dialer::PagePhonebook));
+        QVERIFY(!key(&dialer, "flt_1_4")->isChecked());
+        Dialer embedded(m_manager);
+        embedded.setEmbedded(true);
+        QCOMPARE(embedded.currentPage(), int(Dialer::PageDialer));
+        QVERIFY(key(&embedded, "flt_1_4")->isChecked()); // its own group
+        key(&embedded, "btOpenHistory")->click();           // page keys do nothing embedded
+        QCOMPARE(embedded.currentPage(), int(Dialer::PageDialer));
+    }
+    s.sync();
+    QVERIFY(s.childGroups().contains(QStringLiteral("Dialer_emb")));
+}
+
 // Typing, dialling through a gateway, DTMF in session, hang-up, and the history entry afterwards.
 void TestDialer::dialCallDtmfAndHistory()
 {
@@ -382,7 +411,8 @@ void TestDialer::dialCallDtmfAndHistory()
     dialer.updateGatewayMenu(0);
     TerminalChannel* indirect = m_manager->createIndirectChannel(60);
     dialer.setChannel(indirect);
-    flush();
+    flush(); // the page keys' posted toggles run first
+    key(&dialer, "btOpenDialer")->click();
     for (const char* k : {"bt1", "bt2", "bt3"})
         key(&dialer, k)->click();
     QVERIFY(dialer.dialButton()->isEnabled());

@@ -1543,6 +1543,7 @@ void TestTerminalMain::dialerThroughIndirectChannel()
     QCOMPARE(dialer->channel()->channelId, 60u);
     dialer->show();
     QTest::qWait(150); // showing clears the number with a 100 ms click
+    dialer->findChild<QPushButton*>(QStringLiteral("btOpenDialer"))->click();
     m_peer->ClearReceived();
     for (const char* name : {"bt1", "bt2", "bt3"})
         dialer->findChild<QPushButton*>(QLatin1String(name))->click();
