@@ -1,28 +1,40 @@
 #pragma once
 
-#include <QDialog>
+#include "zurvlogicstate.h"
 
+#include <QDialog>
+#include <QPointer>
+
+class QLineEdit;
 class TerminalChannel;
 class TerminalChannelManager;
 
-// The DTMF pad of the active call.
-// For now the frame that the main window creates and wires; the dialog's content comes later.
+// The DTMF pad: twelve keys that send their digits into the bound call while it is in session.
 class DialerDTMF : public QDialog
 {
     Q_OBJECT
 public:
-    DialerDTMF(TerminalChannelManager* manager, QWidget* parent = nullptr)
-        : QDialog(parent), m_manager(manager)
-    {
-        setObjectName(QStringLiteral("DialerDTMF"));
-    }
+    DialerDTMF(TerminalChannelManager* manager, QWidget* parent = nullptr);
     TerminalChannelManager* channelManager() const { return m_manager; }
-    // The call the pad sends its digits to; none detaches it.
-    void setChannel(TerminalChannel* channel) { m_channel = channel; }
+    // Binds the pad to a call and empties its field.
+    void setChannel(TerminalChannel* channel);
     TerminalChannel* channel() const { return m_channel; }
+    QLineEdit* field() const { return m_edDialed; }
+
+public slots:
+    void on_buttonClicked();
+    void on_channelLogicStateChanged(ZURV::ButtonLogicState state, ZURV::ButtonLogicState prevState);
+    void on_chanManagerIncomingCallEnded(TerminalChannel* channel);
+
+signals:
+    void windowMoved();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     TerminalChannelManager* m_manager;
-    TerminalChannel* m_channel = nullptr;
-
+    QPointer<TerminalChannel> m_channel;
+    QLineEdit* m_edDialed;
 };

@@ -318,6 +318,147 @@ void loading(QPainter& p)
     }
 }
 
+// ---- the telephone dialogs ----
+
+void backspace(QPainter& p)
+{
+    QPainterPath tag;
+    tag.moveTo(4, 16);
+    tag.lineTo(11, 8);
+    tag.lineTo(28, 8);
+    tag.lineTo(28, 24);
+    tag.lineTo(11, 24);
+    tag.closeSubpath();
+    p.setPen(pen(ink, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tag);
+    p.drawLine(QLineF(15, 12, 23, 20));
+    p.drawLine(QLineF(23, 12, 15, 20));
+}
+
+void redial(QPainter& p)
+{
+    p.setPen(pen(ink, 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(6, 6, 20, 20), 60 * 16, 300 * 16);
+    QPainterPath head;
+    head.moveTo(21, 3);
+    head.lineTo(27, 9);
+    head.lineTo(19, 11);
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPath(head);
+}
+
+void listArrow(QPainter& p, bool up)
+{
+    QPainterPath a;
+    a.moveTo(6, up ? 21 : 11);
+    a.lineTo(26, up ? 21 : 11);
+    a.lineTo(16, up ? 9 : 23);
+    a.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(44, 98, 139));
+    p.drawPath(a);
+}
+
+void book(QPainter& p)
+{
+    p.setPen(pen(ink, 2));
+    p.setBrush(QColor(229, 244, 252));
+    p.drawRoundedRect(QRectF(8, 4, 18, 24), 2, 2);
+    p.drawLine(QLineF(5, 9, 10, 9));
+    p.drawLine(QLineF(5, 16, 10, 16));
+    p.drawLine(QLineF(5, 23, 10, 23));
+    p.drawLine(QLineF(14, 11, 22, 11));
+}
+
+void clock(QPainter& p)
+{
+    p.setPen(pen(ink, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(5, 5, 22, 22));
+    p.drawLine(QLineF(16, 16, 16, 9));
+    p.drawLine(QLineF(16, 16, 21, 19));
+}
+
+void receiver(QPainter& p, const QColor& c, qreal angle)
+{
+    p.save();
+    p.translate(16, 16);
+    p.rotate(angle);
+    p.setPen(pen(c, 5));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(-11, -6, 22, 16), 20 * 16, 140 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(-13, -2, 8, 5), 2, 2);
+    p.drawRoundedRect(QRectF(5, -2, 8, 5), 2, 2);
+    p.restore();
+}
+
+void closeCross(QPainter& p, const QColor& c)
+{
+    p.setPen(pen(c, 3.5));
+    p.drawLine(QLineF(8, 8, 24, 24));
+    p.drawLine(QLineF(24, 8, 8, 24));
+}
+
+// A call direction arrow in the colour of its result; an indirect call carries a dot.
+void callStatus(QPainter& p, const QColor& c, bool incoming, bool indirect)
+{
+    p.setPen(pen(c, 3));
+    const QPointF tip = incoming ? QPointF(8, 24) : QPointF(24, 8);
+    const QPointF tail = incoming ? QPointF(24, 8) : QPointF(8, 24);
+    p.drawLine(QLineF(tail, tip));
+    const qreal d = incoming ? 1 : -1;
+    p.drawLine(QLineF(tip, tip + QPointF(0, -9 * d)));
+    p.drawLine(QLineF(tip, tip + QPointF(9 * d, 0)));
+    if (indirect) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QRectF(22, 22, 8, 8));
+    }
+}
+
+// Images addressed by their path under images/, for names that repeat in several folders.
+const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
+{
+    static const std::map<std::string, std::pair<int, Drawing>> table = [] {
+        std::map<std::string, std::pair<int, Drawing>> t = {
+            {"dialer/backspace", {48, backspace}},
+            {"dialer/redial", {48, redial}},
+            {"dialer/clear", {48, eraser}},
+            {"dialer/arrow-up-dis", {48, [](QPainter& p) { listArrow(p, true); }}},
+            {"dialer/arrow-down-dis", {48, [](QPainter& p) { listArrow(p, false); }}},
+            {"dialer/keypad", {48, keypad}},
+            {"dialer/phonebook2", {48, book}},
+            {"dialer/history2", {48, clock}},
+            {"dialer/phone_dial", {40, [](QPainter& p) { receiver(p, QColor(40, 160, 60), 0); }}},
+            {"dialer/phone_hangup", {40, [](QPainter& p) { receiver(p, QColor(200, 40, 30), 135); }}},
+            {"call_incoming_grey2", {52, [](QPainter& p) { callStatus(p, QColor(128, 128, 128), true, false); }}},
+            {"volume_switch2", {12, downArrow}},
+            {"dialog-close2", {24, [](QPainter& p) { closeCross(p, ink); }}},
+            {"dialog-close", {32, [](QPainter& p) { closeCross(p, QColor(200, 40, 30)); }}},
+        };
+        const std::pair<const char*, QColor> results[] = {{"unknown", Qt::black},
+                                                          {"answered", Qt::darkGreen},
+                                                          {"rejected", Qt::darkYellow},
+                                                          {"missed", Qt::darkRed}};
+        for (const auto& r : results)
+            for (bool incoming : {true, false})
+                for (bool indirect : {false, true}) {
+                    const std::string name = std::string("call/status/") + r.first + "/callstatus_" +
+                                             (incoming ? "incoming" : "outgoing") + (indirect ? "_indirect" : "");
+                    const QColor c = r.second;
+                    t[name] = {16, [c, incoming, indirect](QPainter& p) { callStatus(p, c, incoming, indirect); }};
+                }
+        return t;
+    }();
+    return table;
+}
+
 const std::map<std::string, std::pair<int, Drawing>>& drawings()
 {
     static const std::map<std::string, std::pair<int, Drawing>> table = {
@@ -366,7 +507,13 @@ int main(int argc, char* argv[])
     const QDir out(QString::fromLocal8Bit(argv[1]));
     for (int i = 2; i < argc; ++i) {
         const QString rel = QString::fromLocal8Bit(argv[i]);
-        const auto it = drawings().find(QFileInfo(rel).completeBaseName().toStdString());
+        QString key = rel;
+        if (key.startsWith(QLatin1String("images/")))
+            key.remove(0, 7);
+        key.chop(QFileInfo(key).suffix().size() + 1);
+        auto it = dialerDrawings().find(key.toStdString());
+        if (it == dialerDrawings().end())
+            it = drawings().find(QFileInfo(rel).completeBaseName().toStdString());
         if (it == drawings().end()) {
             std::fprintf(stderr, "no drawing for %s\n", argv[i]);
             return 1;

@@ -444,7 +444,8 @@ void TerminalMain::reloadPhonebook()
     QString pbg;
     readConfigSection(QStringLiteral("pb"), pb);
     readConfigSection(QStringLiteral("pbg"), pbg);
-    // The dialer's phone book pages come with the dialer; the texts are read here already.
+    Dialer::loadPhonebook(pb);
+    Dialer::fillPhonebookGroups(pbg);
     m_confRoom->setPhonebook();
 }
 

@@ -30,6 +30,7 @@
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
+#include "dialer/dialer.h"
 #include "dialer/dialerdtmf.h"
 #include "dialer/interceptlist.h"
 #include "dialer/pttpanel.h"
@@ -134,6 +135,7 @@ private slots:
     void screensaverWaitsForSessions();
     void radioFrequencyRequest();
     void incomingCallEndedAndRemoteQueues();
+    void dialerThroughIndirectChannel();
     void incomingAlarmOnLargeButton();
     void outgoingAlarmButtonEnds();
     void builtProgramSetupsAndKindOne();
@@ -809,6 +811,8 @@ void TestTerminalMain::incomingCallEndedAndRemoteQueues()
     Ui_TerminalMain* ui = m_window->form();
     auto* list = m_window->findChild<interceptList*>();
     QVERIFY(list);
+    // Off the toolbar whether or not the delayed start-up has placed the default toolbars yet.
+    ui->btIntercept->setProperty("tbvis", false);
     manager->remoteIncomingQueues.insert(QStringLiteral("10.0.0.7"), {QStringLiteral("x")});
     emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
     QVERIFY(!ui->btIntercept->property("isActive").toBool());
@@ -1223,7 +1227,8 @@ void TestTerminalMain::serverRoleChange()
     QStringList bound;
     for (TerminalChannel* channel : m_window->channelManager()->channelList())
         if (auto* button = qobject_cast<ZURVButton*>(channel->widget))
-            bound << button->buttonID();
+            if (button->buttonID() != QLatin1String("{INDIRECT_CALL_BUTTON}")) // the dialer's own
+                bound << button->buttonID();
     QCOMPARE(bound, QStringList({"A1"}));
     std::unique_ptr<QSettings> settings(Settings());
     QCOMPARE(settings->value(QStringLiteral("Misc/PrevRole")).toString(), QStringLiteral("B"));
@@ -1524,6 +1529,32 @@ void TestTerminalMain::roleSelectorAsksOnce()
     QTEST(currentRoleName, "role");
     QCOMPARE(PanelButtonIds(), QStringList({currentRoleName + QStringLiteral("1")}));
     QVERIFY(!m_window->isGuiLoading());
+}
+
+// The dialer bound by the reload to the indirect channel dials through the configured gateway.
+void TestTerminalMain::dialerThroughIndirectChannel()
+{
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("indirectchannels"), QByteArray("60"))
+             << qMakePair(QByteArray("outergws"), QByteArray("1|ГТС|9%num%|5551234|123|1"));
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    auto* dialer = m_window->findChild<Dialer*>();
+    QVERIFY(dialer && dialer->channel());
+    QCOMPARE(dialer->channel()->channelId, 60u);
+    dialer->show();
+    QTest::qWait(150); // showing clears the number with a 100 ms click
+    dialer->findChild<QPushButton*>(QStringLiteral("btOpenDialer"))->click();
+    m_peer->ClearReceived();
+    for (const char* name : {"bt1", "bt2", "bt3"})
+        dialer->findChild<QPushButton*>(QLatin1String(name))->click();
+    dialer->dialButton()->click();
+    QVERIFY(QTest::qWaitFor([&] { return !m_peer->ReceivedWithCode(P1_SA).isEmpty(); }, 3000));
+    QCOMPARE(m_peer->ReceivedWithCode(P1_SA).size(), 1);
+    P1ActivateChannel sa;
+    QVERIFY(P1ActivateChannel::Read(m_peer->ReceivedWithCode(P1_SA).first(), sa));
+    QCOMPARE(sa.channel, 60u);
+    QVERIFY2(sa.called.contains("9123"), sa.called.constData());
+    QCOMPARE(sa.caller, QByteArray("5551234"));
 }
 
 QTEST_MAIN(TestTerminalMain)
