@@ -303,8 +303,8 @@ void TerminalMain::createTimers()
     make(m_pendingBssTimer, true, nullptr);
     make(m_vexaDevicesTimer, false, nullptr);
     make(m_vexaShutdownTimer, true, &TerminalMain::vexaDevicesShutdownTimer);
-    make(m_hangupAnswerTimer, true, nullptr);
-    make(m_indirectAlertTimer, false, nullptr);
+    make(m_hangupAnswerTimer, true, &TerminalMain::updateGlobalHangupAndAnswer);
+    make(m_indirectAlertTimer, false, &TerminalMain::incomingIndirectCallAlertTimer);
     m_indirectAlertTimer->setInterval(500);
 }
 
@@ -630,12 +630,19 @@ void TerminalMain::singleappmessage(QString message)
 void TerminalMain::setGuiLoading(bool loading)
 {
     m_guiLoading = loading;
-    if (m_p1)
+    if (m_p1) {
         m_p1->guiNotReady = loading;
+        if (loading)
+            m_p1->operatorStatusText.clear();
+        m_p1->sendPing(QStringLiteral("-"));
+    }
     m_loadingOverlay->setGeometry(rect());
     m_loadingOverlay->setVisible(loading);
     if (loading)
         m_loadingOverlay->raise();
+    // The manager admits incoming calls only into a ready panel.
+    if (m_chanManager)
+        m_chanManager->setGuiReady(!loading);
 }
 
 void TerminalMain::restartIdleDetector()
@@ -662,16 +669,4 @@ void TerminalMain::screensaverStopped(QEvent::Type type)
     if (idleDetector)
         idleDetector->restart();
     writeLog(QStringLiteral("CONFIG: saver stopped by gui event %1").arg(int(type)), 8);
-}
-
-void TerminalMain::restartApp()
-{
-    writeLog(QStringLiteral("CONFIG: restarting..."), 8);
-    if (isSignalConnected(QMetaMethod::fromSignal(&TerminalMain::restartRequested))) {
-        emit restartRequested();
-        return;
-    }
-    QStringList arguments = QCoreApplication::arguments().mid(1);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
-    close();
 }

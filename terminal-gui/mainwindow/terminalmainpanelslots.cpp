@@ -17,10 +17,6 @@ void TerminalMain::toolbuttonReleased()
         updateToolbarButtonIndicators(button);
 }
 
-void TerminalMain::ui_buttonPressed() {}
-void TerminalMain::ui_buttonReleased() {}
-void TerminalMain::ui_buttonClicked() {}
-void TerminalMain::ui_buttonCalledStatusChanged(int, int, int) {}
 void TerminalMain::ui_buttonAlarmStatusChanged(bool) {}
 void TerminalMain::ui_buttonAlarmReleased() {}
 void TerminalMain::ui_buttonAlarmCallStatusChanged(QString, ZURVButton::AlarmCallStatus) {}

@@ -1,0 +1,714 @@
+// The main window's panel widget handlers against the scripted P1 peer: action modes, call
+// buttons clicked with the mouse, indirect calls, radio transfers, the P1 record log and the
+// restart of the built program.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUiLoader>
+#include <QtTest>
+#include <memory>
+
+#include "channel/terminalchannel.h"
+#include "core/generalsettings.h"
+#include "core/p1/terminalp1processor.h"
+#include "core/terminalshared.h"
+#include "mainwindow/radiotransferinfo.h"
+#include "mainwindow/terminalmain.h"
+#include "mainwindow/terminalmainform.h"
+#include "manager/terminalchannelmanager.h"
+#include "panelforms.h"
+#include "protocols/p1/p1eventlog.h"
+#include "protocols/p1/p1protocol.h"
+#include "testsupport/p1scriptedpeer.h"
+#include "zurvbutton.h"
+#include "zurvradiostation.h"
+
+using namespace P1Protocol;
+using namespace PanelForms;
+
+namespace {
+
+template <typename Record>
+QByteArray Frame(quint32 cid, const Record& rec)
+{
+    Record r = rec;
+    r.head.cid = cid;
+    QByteArray packet;
+    r.Write(packet);
+    return packet;
+}
+
+template <typename Record>
+QList<Record> Decoded(const QList<QByteArray>& frames)
+{
+    QList<Record> list;
+    for (const QByteArray& frame : frames) {
+        Record rec;
+        if (Record::Read(frame, rec))
+            list << rec;
+    }
+    return list;
+}
+
+QByteArray GuiStatus(quint8 kind)
+{
+    P1MSGGuiStatusIndicator rec;
+    rec.head.cid = 77;
+    rec.kind = kind;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+QByteArray noFixationButton(const QByteArray& id, const QByteArray& text, int x, int y)
+{
+    return "<widget class=\"ZURVButton\" name=\"" + id + "\">" + geometry(x, y, 150, 70) + prop("buttonID", "string", id) +
+           prop("text", "string", text) + prop("called", "string", "sip:" + id + "@10.0.0.1") +
+           prop("buttonKind", "enum", "ZURVButton::NoFixationKind") + "</widget>\n";
+}
+
+// A radio place configured without channels: it can take over a radio from another position.
+QByteArray emptyRadio(const QByteArray& id, int x, int y)
+{
+    return "<widget class=\"ZURVRadioStation\" name=\"" + id + "\">" + geometry(x, y, 230, 150) +
+           prop("buttonID", "string", id) + "</widget>\n";
+}
+
+const QByteArray panel = plainForm(callButton("c1", "Director", 10, 10) + noFixationButton("c2", "Tower line", 170, 10) +
+                                       callButton("c3", "Fire", 330, 10) + emptyRadio("rfree", 10, 200),
+                                   {{"toolbar", "btTransfer=2|btEavesdrop=2|btIndirect=2"}});
+
+} // namespace
+
+class TestMainHandlers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void modePriority_data();
+    void modePriority();
+    void uncheckKeepsToggleHandlersQuiet();
+    void callButtonClicks();
+    void pressAndHoldButton();
+    void transferAndEavesdrop();
+    void indirectCallFlashes();
+    void radioTransfer_data();
+    void radioTransfer();
+    void transferRadiosInPanelOrder();
+    void recordLogFormats_data();
+    void recordLogFormats();
+    void recordsLoggedBeforeManager();
+    void restartOfBuiltProgram_data();
+    void restartOfBuiltProgram();
+
+private:
+    bool Start(const QByteArray& form);
+    ZURVButton* Button(const QString& id) const;
+    TerminalChannel* ChannelOf(const QString& id) const;
+    // Operator actions (STATS flags) and the frames the peer got from index from on.
+    QList<int> Actions(int from) const;
+    int Received() const { return m_peer->Received().size(); }
+    QList<QByteArray> ReceivedSince(int from, quint16 code) const;
+    // Answers the last SA with an Up session status for the session id.
+    bool AnswerUp(quint32 session, int from);
+    bool Launch(QProcess& gui, const QStringList& arguments);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<P1ScriptedPeer> m_peer;
+    QPointer<TerminalMain> m_window;
+    QStringList m_log;
+};
+
+void TestMainHandlers::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
+    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("terminal-gui"));
+    m_peer = std::make_unique<P1ScriptedPeer>();
+    QVERIFY(m_peer->Listen());
+    QSettings settings(settingsFilePath, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
+    settings.setValue(QStringLiteral("Misc/FullscreenOn"), false);
+    // No operator devices in a test: calls need none.
+    settings.setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
+    m_log.clear();
+}
+
+void TestMainHandlers::cleanup()
+{
+    delete m_window;
+    m_peer.reset();
+    m_dir.reset();
+}
+
+bool TestMainHandlers::Start(const QByteArray& form)
+{
+    m_peer->SetForm(form);
+    m_window = new TerminalMain;
+#ifdef ZEDI_WIDGET_PLUGIN_DIR
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+#endif
+    connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
+    if (m_peer->WaitFor(P1_PING, 5000) < 0)
+        return false;
+    const bool loaded = QTest::qWaitFor(
+        [&] {
+            for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
+                if (frame.contains("RETRST|"))
+                    return true;
+            return false;
+        },
+        15000);
+    terminalSettings.IgnoreHasVexas = true;
+    m_window->resize(1280, 800);
+    m_window->show();
+    return loaded && QTest::qWaitForWindowExposed(m_window);
+}
+
+ZURVButton* TestMainHandlers::Button(const QString& id) const
+{
+    for (ZURVButton* button : m_window->form()->guiContainer->findChildren<ZURVButton*>())
+        if (button->buttonID() == id)
+            return button;
+    return nullptr;
+}
+
+TerminalChannel* TestMainHandlers::ChannelOf(const QString& id) const
+{
+    return m_window->channelManager()->channelForButton(Button(id));
+}
+
+QList<QByteArray> TestMainHandlers::ReceivedSince(int from, quint16 code) const
+{
+    QList<QByteArray> frames;
+    const QList<QByteArray>& all = m_peer->Received();
+    for (int i = from; i < all.size(); ++i) {
+        const QByteArray& frame = all.at(i);
+        if (frame.size() >= P1HeaderSize && quint16(uchar(frame.at(0)) | (uchar(frame.at(1)) << 8)) == code)
+            frames << frame;
+    }
+    return frames;
+}
+
+QList<int> TestMainHandlers::Actions(int from) const
+{
+    QList<int> actions;
+    for (const P1StatisticFix& rec : Decoded<P1StatisticFix>(ReceivedSince(from, P1_STATS)))
+        actions << rec.flags;
+    return actions;
+}
+
+bool TestMainHandlers::AnswerUp(quint32 session, int from)
+{
+    const QList<QByteArray> activations = ReceivedSince(from, P1_SA);
+    if (activations.isEmpty())
+        return false;
+    P1ActivateChannel sa;
+    if (!P1ActivateChannel::Read(activations.last(), sa))
+        return false;
+    P1StatusChannel up;
+    up.session = session;
+    up.channel = sa.channel;
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    up.caller = sa.caller;
+    up.called = sa.called;
+    return m_peer->Inject(Frame(sa.head.cid, up));
+}
+
+void TestMainHandlers::modePriority_data()
+{
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<bool>("referTarget");
+    QTest::addColumn<int>("referGroup");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("none") << QStringList() << false << 0 << QString();
+    QTest::newRow("intrusion over eavesdrop") << QStringList({"btEavesdrop", "btIntrusion"}) << false << 0 << "INTRUSION";
+    QTest::newRow("duplex intrusion over priority") << QStringList({"btPriority", "btIntrusionDuplex"}) << false << 0
+                                                    << "INTRUSIONDUP";
+    QTest::newRow("device selector over eavesdrop") << QStringList({"btVexas", "btEavesdrop"}) << false << 0
+                                                    << "DEV_SELECTOR";
+    QTest::newRow("refer without target") << QStringList({"btRefer", "btTransfer"}) << false << 0 << "REFER";
+    QTest::newRow("refer with target gives transfer") << QStringList({"btRefer", "btTransfer"}) << true << 0
+                                                      << "TRANSFER";
+    QTest::newRow("refer with target alone") << QStringList({"btRefer"}) << true << 0 << QString();
+    QTest::newRow("refer group collecting") << QStringList({"btTransfer"}) << false << 1 << "REFERGROUP";
+    QTest::newRow("refer group done") << QStringList({"btTransfer"}) << false << 3 << "TRANSFER";
+    QTest::newRow("generator over radio control") << QStringList({"btFreqRadio", "btGenerator"}) << false << 0
+                                                  << "GENERATOR";
+    QTest::newRow("radio transfer over squelch") << QStringList({"btRadioSql", "btRadioTransfer"}) << false << 0
+                                                 << "RADIOTRANSFER";
+    QTest::newRow("single patch over auto-redial") << QStringList({"btAutoRedial", "btRadioToTelSingle"}) << false << 0
+                                                   << "SADD2TEL";
+    QTest::newRow("auto-redial alone") << QStringList({"btAutoRedial"}) << false << 0 << "AUTOREDIAL";
+}
+
+void TestMainHandlers::modePriority()
+{
+    QFETCH(QStringList, checked);
+    QFETCH(bool, referTarget);
+    QFETCH(int, referGroup);
+    m_window = new TerminalMain;
+    for (const QString& name : checked) {
+        auto* button = m_window->findChild<QPushButton*>(name);
+        QVERIFY2(button, qPrintable(name));
+        button->setCheckable(true);
+        const bool blocked = button->blockSignals(true);
+        button->setChecked(true);
+        button->blockSignals(blocked);
+    }
+    if (referTarget)
+        m_window->channelManager()->referAddress = QStringLiteral("sip:2001@10.0.0.9");
+    m_window->referGroupMode = referGroup;
+    QTEST(m_window->currentButtonMode(), "mode");
+    // While saved radio states are replayed no mode is on.
+    m_window->skipRxTxStateSaving = true;
+    QCOMPARE(m_window->currentButtonMode(), QString());
+}
+
+void TestMainHandlers::uncheckKeepsToggleHandlersQuiet()
+{
+    m_window = new TerminalMain;
+    Ui_TerminalMain* ui = m_window->form();
+    QList<QPushButton*> modes = {ui->btIntrusion, ui->btEavesdrop, ui->btGenerator, ui->btRadioTransfer, ui->btHold};
+    QList<std::shared_ptr<QSignalSpy>> spies;
+    for (QPushButton* button : modes) {
+        button->setCheckable(true);
+        button->setChecked(true);
+        spies << std::make_shared<QSignalSpy>(button, &QPushButton::toggled);
+    }
+    m_window->uncheckModeButtons(ui->btEavesdrop);
+    QVERIFY(ui->btEavesdrop->isChecked());
+    for (int i = 0; i < modes.size(); ++i) {
+        if (modes.at(i) != ui->btEavesdrop)
+            QVERIFY2(!modes.at(i)->isChecked(), qPrintable(modes.at(i)->objectName()));
+        QCOMPARE(spies.at(i)->size(), 0);
+    }
+}
+
+void TestMainHandlers::callButtonClicks()
+{
+    QVERIFY(Start(panel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    ZURVButton* c1 = Button(QStringLiteral("c1"));
+    QVERIFY(c1);
+    QCOMPARE(c1->buttonKind(), ZURVButton::FixationKind);
+
+    // Press and release of a latching button do nothing; the click calls.
+    int from = Received();
+    QTest::mousePress(c1, Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(Actions(from), QList<int>());
+    QTest::mouseRelease(c1, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QCOMPARE(Actions(from), QList<int>({162}));
+    // The action record goes out before the activation.
+    const QList<QByteArray>& all = m_peer->Received();
+    int statsAt = -1, saAt = -1;
+    for (int i = from; i < all.size(); ++i) {
+        if (statsAt < 0 && !Decoded<P1StatisticFix>({all.at(i)}).isEmpty() && all.at(i).contains("Director"))
+            statsAt = i;
+        if (saAt < 0 && ReceivedSince(i, P1_SA).size() && ReceivedSince(i, P1_SA).first() == all.at(i))
+            saAt = i;
+    }
+    QVERIFY(statsAt >= 0 && statsAt < saAt);
+    const P1StatisticFix stats = Decoded<P1StatisticFix>(ReceivedSince(from, P1_STATS)).first();
+    QCOMPARE(stats.button, QByteArray("Director"));
+    const P1ActivateChannel sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
+    QVERIFY2(sa.called.contains("c1@10.0.0.1"), sa.called.constData());
+    TerminalChannel* channel = ChannelOf(QStringLiteral("c1"));
+    QCOMPARE(channel->logicState(), ZURV::LogicWSA);
+
+    // The server's answer puts the button in session; the next click ends the call.
+    QVERIFY(AnswerUp(4101, from));
+    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, 3000));
+    QCOMPARE(c1->logicState(), ZURV::LogicS);
+    from = Received();
+    QTest::mouseClick(c1, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, 3000));
+    const P1DeactivateChannel sd = Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first();
+    QCOMPARE(sd.session, 4101u);
+    QCOMPARE(int(sd.releaseCause), 16);
+    QCOMPARE(Actions(from), QList<int>({162}));
+
+    // An unavailable called party: refused with signal 4, nothing activated.
+    ZURVButton* c3 = Button(QStringLiteral("c3"));
+    ChannelOf(QStringLiteral("c3"))->setCalledStatus(P1AddressStatus(1), 0);
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    from = Received();
+    QTest::mouseClick(c3, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return Actions(from).size() == 1; }, 3000));
+    QTest::qWait(100);
+    QVERIFY(ReceivedSince(from, P1_SA).isEmpty());
+    QCOMPARE(sounds.size(), 1);
+    QCOMPARE(sounds.at(0).at(0).toInt(), 4);
+    QVERIFY(m_log.contains(QStringLiteral("GUI: clicked 'Fire'")));
+}
+
+void TestMainHandlers::pressAndHoldButton()
+{
+    QVERIFY(Start(panel));
+    ZURVButton* c2 = Button(QStringLiteral("c2"));
+    TerminalChannel* channel = ChannelOf(QStringLiteral("c2"));
+    QVERIFY(c2 && channel);
+    // A click with no mode on does nothing on a press-and-hold button.
+    int from = Received();
+    emit c2->buttonClicked();
+    QTest::qWait(50);
+    QCOMPARE(Actions(from), QList<int>());
+
+    QTest::mousePress(c2, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QCOMPARE(Actions(from), QList<int>({160}));
+    QVERIFY(AnswerUp(4102, from));
+    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, 3000));
+    from = Received();
+    QTest::mouseRelease(c2, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, 3000));
+    QCOMPARE(Actions(from).first(), 161);
+    QCOMPARE(Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first().session, 4102u);
+}
+
+void TestMainHandlers::transferAndEavesdrop()
+{
+    QVERIFY(Start(panel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Ui_TerminalMain* ui = m_window->form();
+    ZURVButton* c1 = Button(QStringLiteral("c1"));
+    ZURVButton* c3 = Button(QStringLiteral("c3"));
+    TerminalChannel* first = ChannelOf(QStringLiteral("c1"));
+    int from = Received();
+    QTest::mouseClick(c1, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(AnswerUp(4201, from));
+    QVERIFY(QTest::qWaitFor([&] { return first->logicState() == ZURV::LogicS; }, 3000));
+
+    // TRANSFER: the call in session is the source, the same button again is refused, another
+    // button's address receives the call.
+    ui->btTransfer->setCheckable(true);
+    ui->btTransfer->setChecked(true);
+    QCOMPARE(m_window->currentButtonMode(), QStringLiteral("TRANSFER"));
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    QTest::mouseClick(c1, Qt::LeftButton);
+    QCOMPARE(cm->transferSource, first);
+    QVERIFY(first->selectedInDesigner());
+    QTest::mouseClick(c1, Qt::LeftButton);
+    QCOMPARE(sounds.size(), 1);
+    from = Received();
+    QTest::mouseClick(c3, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SP).isEmpty(); }, 3000));
+    QVERIFY(ReceivedSince(from, P1_SP).first().contains("c3@10.0.0.1"));
+    QVERIFY(!ui->btTransfer->isChecked());
+    QVERIFY(!cm->transferSource);
+    QVERIFY(!first->selectedInDesigner());
+
+    // EAVESDROP on an idle button activates its eavesdropper child with mode 2.
+    ui->btEavesdrop->setCheckable(true);
+    ui->btEavesdrop->setChecked(true);
+    from = Received();
+    QTest::mouseClick(c3, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    const P1ActivateChannel sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
+    QCOMPARE(int(sa.mode), 2);
+    QVERIFY(sa.called.contains("c3@10.0.0.1"));
+    QVERIFY(!ui->btEavesdrop->isChecked());
+    QVERIFY(ChannelOf(QStringLiteral("c3"))->eavesdropperChild);
+}
+
+void TestMainHandlers::indirectCallFlashes()
+{
+    QVERIFY(Start(panel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Ui_TerminalMain* ui = m_window->form();
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    // A call to this position's own address that no button shows.
+    P1StatusChannel rec;
+    rec.session = 4301;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = "sip:2345@10.0.0.20";
+    rec.called = "sip:9000@10.0.0.2";
+    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    QVERIFY2(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000),
+             qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
+    ZURVButton* button = m_window->indirectCallButtons().first();
+    QCOMPARE(button->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
+    QCOMPARE(button->text(), QStringLiteral("2345"));
+    QCOMPARE(button->effectiveButtonKind(), ZURVButton::FixationKind);
+    TerminalChannel* channel = cm->channelForButton(button);
+    QVERIFY(channel && channel->alerting());
+    QVERIFY(m_log.contains(QStringLiteral("INCOMING CALL: MUTE 0")));
+    QVERIFY(!sounds.isEmpty());
+
+    // The answer button lights and btIndirect flashes every 500 ms while the call waits.
+    QVERIFY(QTest::qWaitFor([&] { return ui->btIndirect->property("hasIncomingNew").toBool(); }, 3000));
+    QVERIFY(ui->btGlobalAnswer->property("hasSessions").toBool());
+    QList<bool> phases;
+    QElapsedTimer clock;
+    clock.start();
+    bool last = ui->btIndirect->property("alertOn").toBool();
+    QList<qint64> flips;
+    while (clock.elapsed() < 1700 && flips.size() < 3) {
+        QTest::qWait(20);
+        const bool now = ui->btIndirect->property("alertOn").toBool();
+        if (now != last)
+            flips << clock.elapsed();
+        last = now;
+    }
+    QVERIFY2(flips.size() >= 3, qPrintable(QString::number(flips.size())));
+    for (int i = 1; i < flips.size(); ++i)
+        QVERIFY(qAbs(flips.at(i) - flips.at(i - 1) - 500) <= 150);
+    auto* label = ui->btIndirect->findChild<QLabel*>(QStringLiteral("indAddr"));
+    QVERIFY(label && label->property("hasText").toBool());
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-indirect-call.png")));
+    }
+}
+
+void TestMainHandlers::radioTransfer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("radioGoneFirst");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<int>("action");
+    QTest::newRow("accepted") << QStringLiteral("Да") << false << QByteArray(",") << 176;
+    QTest::newRow("refused") << QStringLiteral("Отмена") << false << QByteArray(",-") << 177;
+    QTest::newRow("no free radio at acceptance") << QStringLiteral("Да") << true << QByteArray(",-") << 177;
+}
+
+void TestMainHandlers::radioTransfer()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, radioGoneFirst);
+    QFETCH(QByteArray, result);
+    QVERIFY(Start(panel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    QCOMPARE(cm->freeTransferRadios(false).size(), 1);
+    TerminalChannel* radio = cm->freeTransferRadios(true).first();
+    const QString info = QStringLiteral("17~") + QString::fromLatin1(QByteArray("TWR 118.1").toBase64()) +
+                         QStringLiteral("~stbsw");
+    int from = Received();
+    emit cm->incomingRadioTransfer(QStringLiteral("sip:op2@10.0.0.30"), info, QStringLiteral("t-1"));
+    QMessageBox* box = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 3000));
+    QVERIFY2(box->text().contains(QStringLiteral("<b>op2@10.0.0.30</b>")), qPrintable(box->text()));
+    QVERIFY(box->text().contains(QStringLiteral("<b>TWR 118.1</b>")));
+    QCOMPARE(box->informativeText(), QStringLiteral("Принять переадресацию?"));
+    if (radioGoneFirst)
+        radio->setSubchannelChannelId(0, 55, true);
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == answer)
+            button->click();
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SYS_MSG).isEmpty(); }, 3000));
+    const QByteArray sent = ReceivedSince(from, P1_SYS_MSG).last();
+    QVERIFY2(sent.contains("RATRMSG|t-1," + info.toUtf8() + result), sent.constData());
+    if (result == ",")
+        QVERIFY(!sent.contains(info.toUtf8() + ",-"));
+    QVERIFY(QTest::qWaitFor([&] { return !Actions(from).isEmpty(); }, 3000));
+    QTEST(Actions(from).last(), "action");
+    if (answer == QStringLiteral("Да") && !radioGoneFirst) {
+        QCOMPARE(radio->rxChannelId(0), 17u);
+        QCOMPARE(radio->txChannelId(0), 17u);
+        QCOMPARE(radio->title(false, false), QStringLiteral("TWR 118.1"));
+        QVERIFY(cm->freeTransferRadios(false).isEmpty());
+    }
+}
+
+void TestMainHandlers::transferRadiosInPanelOrder()
+{
+    const QByteArray form = plainForm(emptyRadio("right", 400, 10) + emptyRadio("lowLeft", 10, 300) +
+                                      emptyRadio("topLeft", 10, 10) + emptyRadio("lowRight", 400, 300));
+    QVERIFY(Start(form));
+    QStringList order;
+    for (TerminalChannel* channel : m_window->channelManager()->freeTransferRadios(false))
+        order << channel->buttonID();
+    // Row by row, left to right.
+    QCOMPARE(order, QStringList({"topLeft", "right", "lowLeft", "lowRight"}));
+}
+
+void TestMainHandlers::recordLogFormats_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("error ok") << ErrorLogText(5, 0, QStringLiteral("fine")) << "< P1OK: cmd=5 errorcode=0 msg='fine'";
+    QTest::newRow("error") << ErrorLogText(6, 3, QStringLiteral("no")) << "< P1Error: cmd=6 errorcode=3 msg='no'";
+    P1InfoChannel unknown;
+    unknown.session = 9;
+    unknown.kind = 30;
+    QTest::newRow("unknown info") << SessionInfoLogText(2, unknown) << "< P1SessionInfo: c=2, s=9, code=30<unknown>";
+    P1InfoChannel hold;
+    hold.session = 9;
+    hold.kind = INFO_HOLD;
+    hold.hold = 1;
+    QTest::newRow("hold info") << SessionInfoLogText(3, hold) << "< P1SessionInfo: c=3, s=9, code=HOLD_INFO, m=1";
+    P1InfoChannel button;
+    button.kind = INFO_BUTTON_STATUS;
+    button.buttonId = 4;
+    button.buttonFlags = 4;
+    button.colourPresent = true;
+    button.r = 255;
+    button.b = 16;
+    QTest::newRow("button colour") << SessionInfoLogText(1, button)
+                                   << "< P1SessionInfo: c=1, s=0, code=BUTTON_STATUS, id=4, flags=4, rgb=#ff0010";
+    P1StatusChannel status;
+    status.form = 1;
+    status.session = 7;
+    status.channel = 3;
+    status.mediaStatus = 13;
+    status.sigStatus = 2;
+    status.cause = 16;
+    status.caller = QByteArray("sip:1@a\0junk", 12);
+    status.called = "sip:2@b";
+    status.listen = {1, 2};
+    status.talk = {5};
+    QTest::newRow("status list kind 1")
+        << SessionStatusLogText(4, status)
+        << "< P1SessionStatus: c=4, s=7, ch=3, med=(13), sig=Up(2), me=, rc=16, mp=1, mode=0, clr=sip:1@a, cld=sip:2@b, "
+           "listen='1,2', talk='5', cdc=:";
+    P1StatusChannel mixed = status;
+    mixed.form = 2;
+    mixed.mediaStatus = 2;
+    mixed.mixer = {{11, -3.3f}, {12, 0}};
+    mixed.list1 = {{8, 0, 255, 9, 9, 9, 9, 9, 9, 9}};
+    QTest::newRow("status list kind 2")
+        << SessionStatusLogText(4, mixed)
+        << "< P1SessionStatus: c=4, s=7, ch=3, med=Up(2), sig=Up(2), me=, rc=16, mp=2, mode=0, clr=sip:1@a, cld=sip:2@b, "
+           "m='11:-3.3,12:0.0', cdc=80:";
+    P1StatusAddress address;
+    address.address = "sip:3@c";
+    address.status = 1;
+    address.texts = {{"n", "t", "s", "c"}};
+    QTest::newRow("address") << AddressStatusLogText(8, address)
+                             << "< P1AddressStatus: c=8, adr=sip:3@c, st=Unavailable(1), note=n, tuple=t, stat=s, cid=c";
+}
+
+void TestMainHandlers::recordLogFormats()
+{
+    QFETCH(QString, line);
+    QTEST(line, "expected");
+}
+
+void TestMainHandlers::recordsLoggedBeforeManager()
+{
+    QVERIFY(Start(panel));
+    ZURVButton* c1 = Button(QStringLiteral("c1"));
+    TerminalChannel* channel = ChannelOf(QStringLiteral("c1"));
+    const int from = Received();
+    QTest::mouseClick(c1, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    // The manager's reaction to the record is the logic state change it logs.
+    int recordLine = -1;
+    int stateAtRecord = -1;
+    const QMetaObject::Connection watch = connect(m_window, &TerminalMain::logWritten, this, [&](const QString& line, int) {
+        if (recordLine < 0 && line.startsWith(QStringLiteral("< P1SessionStatus: ")) && line.contains(QStringLiteral("s=4401"))) {
+            recordLine = m_log.size();
+            stateAtRecord = channel->logicState();
+        }
+    });
+    QVERIFY(AnswerUp(4401, from));
+    const bool up = QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, 3000);
+    disconnect(watch);
+    QVERIFY(up);
+    QVERIFY(recordLine >= 0);
+    QCOMPARE(stateAtRecord, int(ZURV::LogicWSA));
+    QVERIFY(m_log.at(recordLine - 1).contains(QStringLiteral("sig=Up(2)")));
+    int stateLine = -1;
+    for (int i = 0; i < m_log.size(); ++i)
+        if (m_log.at(i).startsWith(QStringLiteral("chanManagerChannelLogicStateChanged(WSA->S)")))
+            stateLine = i;
+    QVERIFY(stateLine > recordLine - 1);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-button-in-session.png")));
+    }
+}
+
+bool TestMainHandlers::Launch(QProcess& gui, const QStringList& arguments)
+{
+#ifndef TERMINAL_GUI_PATH
+    Q_UNUSED(gui) Q_UNUSED(arguments)
+    return false;
+#else
+    const QString program = m_dir->filePath(QStringLiteral("terminal-gui"));
+    if (!QFile::exists(program)) {
+        if (!QFile::copy(QStringLiteral(TERMINAL_GUI_PATH), program))
+            return false;
+        QFile::setPermissions(program, QFile::permissions(QStringLiteral(TERMINAL_GUI_PATH)));
+        const QDir plugins(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
+            QFile::link(plugins.filePath(name), m_dir->filePath(name));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
+    env.remove(QStringLiteral("USERNAME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    // A private runtime folder: the single-instance lock of this test only.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
+    gui.setProcessEnvironment(env);
+    gui.setProgram(program);
+    gui.setArguments(arguments);
+    gui.start();
+    return gui.waitForStarted();
+#endif
+}
+
+void TestMainHandlers::restartOfBuiltProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("service mode") << QStringList({"--service"}) << 1 << false;
+    QTest::newRow("desktop") << QStringList() << 0 << true;
+}
+
+void TestMainHandlers::restartOfBuiltProgram()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, comesBack);
+    QDir(m_dir->path()).mkpath(QStringLiteral("xdg"));
+    QProcess gui;
+    QVERIFY(Launch(gui, arguments));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() == 1 && m_peer->WaitFor(P1_PING, 100) >= 0; }, 20000));
+    QVERIFY(m_peer->Inject(GuiStatus(0)));
+    // The peer's frame leaves its socket only while this event loop runs.
+    const bool ended = QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, 20000);
+    if (!ended) {
+        gui.kill();
+        gui.waitForFinished(5000);
+    }
+    QVERIFY2(ended, gui.readAllStandardError().right(3000).constData());
+    QCOMPARE(gui.exitStatus(), QProcess::NormalExit);
+    QTEST(gui.exitCode(), "exitCode");
+    if (comesBack) {
+        // The new instance comes up only after the old one let go of its lock.
+        QVERIFY2(QTest::qWaitFor([&] { return m_peer->Connections() >= 2 && m_peer->ClientCount() == 1; }, 20000),
+                 qPrintable(QString::number(m_peer->Connections())));
+        // Close the restarted program.
+        QTest::qWait(500);
+        QVERIFY(m_peer->Inject(GuiStatus(1)));
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ClientCount() == 0; }, 20000));
+    } else {
+        QTest::qWait(1500);
+        QCOMPARE(m_peer->Connections(), 1);
+    }
+#endif
+}
+
+QTEST_MAIN(TestMainHandlers)
+#include "tst_mainhandlers.moc"
