@@ -28,7 +28,9 @@ class LogWindow;
 class OperatorLoginDialog;
 class PTTPanel;
 class PinchGestureDetector;
+class QAbstractButton;
 class QCloseEvent;
+class QDomElement;
 class QLabel;
 class QMessageBox;
 struct RadioTransferInfo;
@@ -326,6 +328,11 @@ public:
     // The incoming session shown on a button channel, or null.
     static TerminalChannel* linkedSessionChannel(const TerminalChannel* channel);
     static QString callResultName(int result);
+    void addButtonIndicatorLabels(QWidget* button, bool minimal);
+    void addClickProgress(QWidget* button);
+    static bool buttonOrderLess(const QAbstractButton* a, const QAbstractButton* b);
+    static QRect readGeometryProperties(const QDomElement& element);
+    static QString readConfigProperty(const QDomElement& element, const QString& name);
     const QList<ZURVButton*>& indirectCallButtons() const { return m_indirectButtons; }
     int referGroupMode = 0;
     int rttsState = 0;
@@ -345,6 +352,9 @@ public slots:
                                                 QString transferId, QString result);
     void chanManagerChannelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState state,
                                              ZURV::ButtonLogicState previous);
+    void chanManagerChannelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState state,
+                                                   ZURV::ButtonLogicState previous, int stateType);
+    void chanManagerChannelDisplayStateChanged_Radio(TerminalChannel* channel);
 
 signals:
     // A button made for an indirect incoming call, for the dialer's queue page.

@@ -23,6 +23,8 @@ void TerminalMain::ui_buttonAlarmCallStatusChanged(QString, ZURVButton::AlarmCal
 void TerminalMain::ui_tabWidgetCurrentTabChanged(int index, QString title)
 {
     writeLog(QStringLiteral("GUI: page %1 '%2'").arg(index).arg(title), 8);
+    if (index >= 0)
+        sendOperatorAction(176, tr("Переключение страницы"), title.simplified());
 }
 void TerminalMain::ui_radioPowerSwitched(bool) {}
 void TerminalMain::ui_radioBssSwitched(bool) {}

@@ -2,6 +2,8 @@
 // buttons clicked with the mouse, indirect calls, radio transfers, the P1 record log and the
 // restart of the built program.
 #include <QApplication>
+#include <QDomDocument>
+#include <QProgressBar>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,6 +20,7 @@
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
+#include "core/terminalstartup.h"
 #include "mainwindow/radiotransferinfo.h"
 #include "mainwindow/terminalmain.h"
 #include "mainwindow/terminalmainform.h"
@@ -90,6 +93,7 @@ class TestMainHandlers : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void modePriority_data();
@@ -105,6 +109,10 @@ private slots:
     void recordLogFormats_data();
     void recordLogFormats();
     void recordsLoggedBeforeManager();
+    void toolbarDecorations();
+    void panelGeometry_data();
+    void panelGeometry();
+    void hangupAndAnswerFollowCounters();
     void restartOfBuiltProgram_data();
     void restartOfBuiltProgram();
 
@@ -126,6 +134,11 @@ private:
     QStringList m_log;
 };
 
+void TestMainHandlers::initTestCase()
+{
+    initTerminalResources();
+}
+
 void TestMainHandlers::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -143,6 +156,7 @@ void TestMainHandlers::init()
 
 void TestMainHandlers::cleanup()
 {
+    qApp->setStyleSheet(QString());
     delete m_window;
     m_peer.reset();
     m_dir.reset();
@@ -167,6 +181,8 @@ bool TestMainHandlers::Start(const QByteArray& form)
         },
         15000);
     terminalSettings.IgnoreHasVexas = true;
+    // The shipped style sheets: the screenshots show the indications as an operator sees them.
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window->resize(1280, 800);
     m_window->show();
     return loaded && QTest::qWaitForWindowExposed(m_window);
@@ -300,6 +316,19 @@ void TestMainHandlers::callButtonClicks()
     ZURVButton* c1 = Button(QStringLiteral("c1"));
     QVERIFY(c1);
     QCOMPARE(c1->buttonKind(), ZURVButton::FixationKind);
+
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-idle-panel.png")));
+        TerminalChannel* ringing = ChannelOf(QStringLiteral("c3"));
+        ringing->setAlerting(true);
+        // One flash phase later the ringing button differs from the idle one.
+        const QImage idle = Button(QStringLiteral("c3"))->grab().toImage();
+        QVERIFY(QTest::qWaitFor([&] { return Button(QStringLiteral("c3"))->grab().toImage() != idle; }, 2000));
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-ringing-button.png")));
+        ringing->setAlerting(false);
+    }
 
     // Press and release of a latching button do nothing; the click calls.
     int from = Received();
@@ -633,6 +662,75 @@ void TestMainHandlers::recordsLoggedBeforeManager()
         QDir().mkpath(shots);
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-button-in-session.png")));
     }
+}
+
+void TestMainHandlers::toolbarDecorations()
+{
+    m_window = new TerminalMain;
+    QPushButton full(QStringLiteral("A"));
+    full.resize(84, 70);
+    QPushButton minimal(QStringLiteral("B"));
+    minimal.resize(84, 70);
+    m_window->addButtonIndicatorLabels(&full, false);
+    m_window->addButtonIndicatorLabels(&minimal, true);
+    QCOMPARE(full.findChildren<QLabel*>().size(), 4);
+    QCOMPARE(minimal.findChildren<QLabel*>().size(), 2);
+    QCOMPARE(full.findChild<QLabel*>(QStringLiteral("l"))->geometry(), QRect(66, 4, 16, 16));
+    QCOMPARE(full.findChild<QLabel*>(QStringLiteral("tp"))->geometry(), QRect(50, 52, 16, 16));
+    m_window->addClickProgress(&full);
+    auto* bar = full.findChild<QProgressBar*>();
+    QVERIFY(bar && !bar->isVisibleTo(&full));
+    QCOMPARE(bar->maximum(), 10);
+    QCOMPARE(full.property("clicks").toInt(), 0);
+
+    // Panel buttons: by page title first, then by text.
+    QPushButton a1(QStringLiteral("Я")), a2(QStringLiteral("А")), b1(QStringLiteral("Б"));
+    a1.setProperty("tabTitle", QStringLiteral("А"));
+    a2.setProperty("tabTitle", QStringLiteral("А"));
+    b1.setProperty("tabTitle", QStringLiteral("Б"));
+    QList<QAbstractButton*> buttons = {&b1, &a1, &a2};
+    std::sort(buttons.begin(), buttons.end(), TerminalMain::buttonOrderLess);
+    QCOMPARE(buttons, QList<QAbstractButton*>({&a2, &a1, &b1}));
+}
+
+void TestMainHandlers::panelGeometry_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("name");
+    const QString p = QStringLiteral("<property name=\"%1\"><number>%2</number></property>");
+    QTest::newRow("position only") << p.arg("x").arg(5) + p.arg("y").arg(7) << QRect(5, 7, 90, 70) << QString();
+    QTest::newRow("full") << p.arg("x").arg(5) + p.arg("y").arg(7) + p.arg("w").arg(15) + p.arg("h").arg(10) +
+                                 QStringLiteral("<property name=\"button_name\"><string>Tower</string></property>")
+                          << QRect(5, 7, 15, 10) << QStringLiteral("Tower");
+}
+
+void TestMainHandlers::panelGeometry()
+{
+    QFETCH(QString, xml);
+    QDomDocument doc;
+    QVERIFY(doc.setContent(QStringLiteral("<termbutton>") + xml + QStringLiteral("</termbutton>")));
+    QTEST(TerminalMain::readGeometryProperties(doc.documentElement()), "rect");
+    QTEST(TerminalMain::readConfigProperty(doc.documentElement(), QStringLiteral("button_name")), "name");
+}
+
+void TestMainHandlers::hangupAndAnswerFollowCounters()
+{
+    QVERIFY(Start(panel));
+    Ui_TerminalMain* ui = m_window->form();
+    TerminalChannel* channel = ChannelOf(QStringLiteral("c1"));
+    // Waiting for deactivation counts for hang-up too; an idle panel has nothing to hang up.
+    m_window->updateGlobalHangupAndAnswer();
+    QVERIFY(!ui->btGlobalHangup->property("hasSessions").toBool());
+    for (ZURV::ButtonLogicState state : {ZURV::LogicWSA, ZURV::LogicS, ZURV::LogicWSD}) {
+        channel->setLogicState(state);
+        m_window->updateGlobalHangupAndAnswer();
+        QVERIFY2(ui->btGlobalHangup->property("hasSessions").toBool(), qPrintable(QString::number(state)));
+        QVERIFY(ui->btGlobalHangupAlarm->property("hasSessions").toBool());
+        QVERIFY(!ui->btGlobalAnswer->property("hasSessions").toBool());
+    }
+    channel->setLogicState(ZURV::LogicNone);
+    QTRY_VERIFY(!ui->btGlobalHangup->property("hasSessions").toBool());
 }
 
 bool TestMainHandlers::Launch(QProcess& gui, const QStringList& arguments)
