@@ -594,13 +594,32 @@ void TerminalMain::configTimer()
 
 void TerminalMain::writeLog(const QString& text, int level)
 {
-    if (!LogSubsystem::LogLevelPasses(terminalLogLevel, level))
+    const bool passes = LogSubsystem::LogLevelPasses(terminalLogLevel, level);
+    const bool windowShown = m_logWindow && m_logWindow->isVisible();
+    if (!passes && !windowShown)
         return;
     emit logWritten(text, level);
-    if (m_log)
-        m_log->WriteMSG(text, QString(), LogSubsystem::LogToFile(terminalLogLevel));
-    if (m_logWindow)
+    if (passes && m_log)
+        m_log->WriteMSG(senderLogPrefix() + text, QString(), LogSubsystem::LogToFile(terminalLogLevel));
+    if (windowShown)
         m_logWindow->appendLogLine(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz ")) + text);
+}
+
+QString TerminalMain::senderLogPrefix() const
+{
+    const QObject* source = sender();
+    if (!source || !source->metaObject())
+        return QString();
+    QString prefix = QString::fromLatin1(source->metaObject()->className()) + QStringLiteral("::");
+    const int ns = prefix.indexOf(QLatin1String("Namespace::"));
+    if (ns >= 0)
+        prefix = prefix.mid(ns + int(qstrlen("Namespace::")));
+    // The capitals and digits of the class name: TerminalChannelManager gives TCM.
+    QString shortName;
+    for (const QChar c : qAsConst(prefix))
+        if (c < QLatin1Char('a') || c > QLatin1Char('z'))
+            shortName += c;
+    return shortName == QLatin1String("::") ? prefix.left(2) + QStringLiteral("::") : shortName;
 }
 
 void TerminalMain::logMessage(QString message)

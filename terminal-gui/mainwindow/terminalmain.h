@@ -310,6 +310,9 @@ public:
     void setRetransFull(bool full);
     void uncheckModeButtons(QPushButton* except);
     void setDeviceSelectorActive(bool on);
+    void setRadioToTelSingleMode(bool on);
+    void setRadioToTelSingleState(int state);
+    void selectRadioToTelSingleChannel(TerminalChannel* channel);
     // STATS OA with the current time, duration and channel 0; dropped while the link is down.
     void sendOperatorAction(uchar code, const QString& button, const QString& address = QString());
     void showDeviceSelector(TerminalChannel* channel);
@@ -346,6 +349,7 @@ public slots:
     void incomingIndirectCallAlertTimer();
     void updateIndirectDisplayName();
     void dialerQueueChanged(int queueSize);
+    void radioToTelSingleChannelSelected(TerminalChannel* channel);
     void chanManagerIncomingCall(TerminalChannel* incoming);
     void chanManagerIncomingRadioTransfer(QString address, QString channelsInfo, QString transferId);
     void chanManagerOutgoingRadioTransferResult(TerminalChannel* radio, QString address, QString channelsInfo,
@@ -377,10 +381,14 @@ private:
     void acceptRadioTransfer(const QString& address, const QString& channelsInfo, const QString& transferId,
                              const RadioTransferInfo& info, const QString& actionAddress);
     QLabel* indirectCallLabel() const;
+    // "TCM::" for a line that came with a signal of the channel manager; empty otherwise.
+    QString senderLogPrefix() const;
     QSet<TerminalChannel*> m_skipNextClick;
     QSet<TerminalChannel*> m_wasInSession;
     QHash<TerminalChannel*, QPointer<TerminalChannel>> m_transferDestinations;
     QPointer<TerminalChannel> m_transferRadio;
+    QPointer<TerminalChannel> m_rttsRadio;
+    QPointer<TerminalChannel> m_rttsTel;
     QPointer<TerminalChannel> m_calledStatusSender;
     QList<ZURVButton*> m_indirectButtons;
     // ---- end of the panel widget handlers ----

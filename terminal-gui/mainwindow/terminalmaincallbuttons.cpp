@@ -112,9 +112,13 @@ bool TerminalMain::modeActionOnButton(TerminalChannel* channel, ZURVButton* butt
         return true;
     }
     if (mode == QLatin1String("GENERATOR")) {
-        // A press that switched the generator on swallows the click that follows.
-        if (!click && toggleGenerator(channel))
+        // A press that switched the generator on swallows the click that follows it.
+        if (toggleGenerator(channel) && !click)
             m_skipNextClick.insert(channel);
+        return true;
+    }
+    if (!skipRxTxStateSaving && rttsState > 0) {
+        selectRadioToTelSingleChannel(channel);
         return true;
     }
     const bool circular = channel->hasCircularList();

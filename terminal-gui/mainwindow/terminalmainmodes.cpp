@@ -11,6 +11,9 @@
 
 #include <QDateTime>
 #include <QPushButton>
+#include <QTimer>
+
+#include "devices/cdeviceselector.h"
 
 namespace {
 
@@ -213,4 +216,104 @@ void TerminalMain::refuseAction()
 {
     if (m_chanManager)
         m_chanManager->playAcousticSignal(4, false);
+}
+
+// ---- single radio-to-telephone patch ----------------------------------------------------
+
+namespace {
+
+void setParty(TerminalChannel* channel, TerminalChannel* party)
+{
+    TerminalChannel* previous = channel->radioToTelParty;
+    if (previous == party)
+        return;
+    channel->radioToTelParty = party;
+    emit channel->radioToTelSingle_PartyChannelChanged(party, previous);
+}
+
+void unpatch(TerminalChannel* channel)
+{
+    channel->setRadioToTelSingle(false);
+    setParty(channel, nullptr);
+}
+
+} // namespace
+
+void TerminalMain::setRadioToTelSingleMode(bool on)
+{
+    setPropertyAndPolish(ui->btRadioToTelSingle, "isActive", on);
+    sendOperatorAction(on ? 176 : 177, ui->btRadioToTelSingle->accessibleName());
+    writeLog(QStringLiteral("P<>T: %1").arg(on ? QStringLiteral("ON") : QStringLiteral("OFF")), 8);
+    setRadioToTelSingleState(on ? 1 : 0);
+}
+
+void TerminalMain::setRadioToTelSingleState(int state)
+{
+    if (state == 0) {
+        if (rttsState > 0)
+            for (TerminalChannel* chosen : {m_rttsRadio.data(), m_rttsTel.data()})
+                if (chosen)
+                    unpatch(chosen);
+        rttsState = 0;
+    } else if (state == 3) {
+        rttsState = 0;
+        TerminalChannel* radio = m_rttsRadio;
+        TerminalChannel* tel = m_rttsTel;
+        if (radio && tel) {
+            if (radio->radioToTelParty == tel) {
+                unpatch(radio);
+                unpatch(tel);
+            } else {
+                setParty(radio, tel);
+                setParty(tel, radio);
+            }
+        }
+        // Unchecked through the toolbar, which switches the mode off.
+        QTimer::singleShot(0, ui->btRadioToTelSingle, [this] { ui->btRadioToTelSingle->setChecked(false); });
+    } else {
+        rttsState = state;
+    }
+    if (rttsState == 0 || rttsState == 1) {
+        m_rttsRadio = nullptr;
+        m_rttsTel = nullptr;
+    }
+    setPropertyAndPolish(ui->btRadioToTelSingle, "add2r2t", rttsState == 1);
+    setPropertyAndPolish(ui->btRadioToTelSingle, "add2r2ttel", rttsState == 2);
+}
+
+void TerminalMain::selectRadioToTelSingleChannel(TerminalChannel* channel)
+{
+    const bool radioKind = channel && (channel->kind == 1 || channel->kind == 7);
+    const bool telKind = channel && channel->kind == 3;
+    if (!channel || (rttsState == 1 && !radioKind) || (rttsState == 2 && !telKind)) {
+        refuseAction();
+        return;
+    }
+    if (channel->selectedInDesigner() && m_deviceSelector)
+        m_deviceSelector->hide();
+    if (rttsState == 1) {
+        if (channel->radioToTelParty) {
+            m_chanManager->clearRadioToTelSingle(channel);
+            setRadioToTelSingleState(3);
+            return;
+        }
+        m_rttsRadio = channel;
+        channel->setRadioToTelSingle(true);
+        setRadioToTelSingleState(2);
+    } else if (rttsState == 2) {
+        if (channel->radioToTelParty && channel->radioToTelParty != m_rttsRadio)
+            m_chanManager->clearRadioToTelSingle(channel);
+        m_rttsTel = channel;
+        channel->setRadioToTelSingle(true);
+        if (TerminalChannel* parent = channel->parentChannel)
+            if (parent->isSessionChannel || !channel->linkedRx.isEmpty() || !channel->linkedTx.isEmpty())
+                parent->setRadioToTelSingle(true);
+        setRadioToTelSingleState(3);
+    }
+}
+
+void TerminalMain::radioToTelSingleChannelSelected(TerminalChannel* channel)
+{
+    if (channel && !skipRxTxStateSaving && rttsState > 0)
+        selectRadioToTelSingleChannel(channel);
 }

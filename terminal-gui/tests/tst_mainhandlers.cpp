@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QUiLoader>
 #include <QtTest>
 #include <memory>
@@ -109,6 +110,8 @@ private slots:
     void recordLogFormats_data();
     void recordLogFormats();
     void recordsLoggedBeforeManager();
+    void singleRadioToTelephonePatch();
+    void logPrefixOfSender();
     void toolbarDecorations();
     void panelGeometry_data();
     void panelGeometry();
@@ -662,6 +665,73 @@ void TestMainHandlers::recordsLoggedBeforeManager()
         QDir().mkpath(shots);
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-button-in-session.png")));
     }
+}
+
+void TestMainHandlers::singleRadioToTelephonePatch()
+{
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10) + PanelForms::radio("r1", "TWR", 101, 10, 200))));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Ui_TerminalMain* ui = m_window->form();
+    ui->btRadioToTelSingle->setCheckable(true);
+    TerminalChannel* tel = ChannelOf(QStringLiteral("c1"));
+    TerminalChannel* radio = nullptr;
+    for (TerminalChannel* c : cm->radioChannels(false, true))
+        if (c->buttonID() == QLatin1String("r1"))
+            radio = c;
+    QVERIFY(tel && radio);
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    auto choose = [&](bool patched) {
+        ui->btRadioToTelSingle->setChecked(true);
+        m_window->setRadioToTelSingleMode(true);
+        QCOMPARE(m_window->rttsState, 1);
+        QVERIFY(ui->btRadioToTelSingle->property("add2r2t").toBool());
+        // A telephone button is no radio: refused, the state stays.
+        m_window->selectRadioToTelSingleChannel(tel);
+        QCOMPARE(m_window->rttsState, 1);
+        QCOMPARE(sounds.size(), 1);
+        sounds.clear();
+        m_window->selectRadioToTelSingleChannel(radio);
+        if (!patched) {
+            QCOMPARE(m_window->rttsState, 2);
+            QVERIFY(ui->btRadioToTelSingle->property("add2r2ttel").toBool());
+            m_window->selectRadioToTelSingleChannel(tel);
+        }
+        QCOMPARE(m_window->rttsState, 0);
+        // The button goes off right after the choice.
+        QTRY_VERIFY(!ui->btRadioToTelSingle->isChecked());
+    };
+    choose(false);
+    QCOMPARE(radio->radioToTelParty, tel);
+    QCOMPARE(tel->radioToTelParty, radio);
+    QVERIFY(radio->radioToTelSingle() && tel->radioToTelSingle());
+    // Choosing a patched radio again ends its patch.
+    choose(true);
+    QVERIFY(!radio->radioToTelParty && !tel->radioToTelParty);
+    QVERIFY(!radio->radioToTelSingle() && !tel->radioToTelSingle());
+}
+
+void TestMainHandlers::logPrefixOfSender()
+{
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    {
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()));
+    }
+    m_window = new TerminalMain;
+    emit m_window->channelManager()->LogMsg(QStringLiteral("from the manager"));
+    m_window->writeLog(QStringLiteral("written directly"), 8);
+    QByteArray all;
+    QVERIFY(QTest::qWaitFor([&] {
+        while (receiver.hasPendingDatagrams()) {
+            QByteArray datagram(int(receiver.pendingDatagramSize()), 0);
+            receiver.readDatagram(datagram.data(), datagram.size());
+            all += datagram + '\n';
+        }
+        return all.contains("written directly");
+    }, 3000));
+    QVERIFY2(all.contains("TCM::from the manager"), all.constData());
+    QVERIFY(!all.contains("::written directly"));
 }
 
 void TestMainHandlers::toolbarDecorations()
