@@ -349,6 +349,9 @@ public slots:
     void incomingIndirectCallAlertTimer();
     void updateIndirectDisplayName();
     void dialerQueueChanged(int queueSize);
+    void updateGlobalHangupInfo();
+    void updateGlobalVexaFunctions();
+    void updateToolbarButtonsState();
     void radioToTelSingleChannelSelected(TerminalChannel* channel);
     void chanManagerIncomingCall(TerminalChannel* incoming);
     void chanManagerIncomingRadioTransfer(QString address, QString channelsInfo, QString transferId);

@@ -5,11 +5,15 @@
 #include "channel/terminalchannel.h"
 #include "conference/conferenceroom.h"
 #include "core/generalsettings.h"
+#include "core/sipaddresses.h"
 #include "core/stylehelpers.h"
+#include "mainwindow/addresshelpers.h"
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
 
+#include <QIcon>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
 
@@ -200,4 +204,84 @@ QString TerminalMain::callResultName(int result)
     default:
         return QString::number(result);
     }
+}
+
+void TerminalMain::updateGlobalHangupInfo()
+{
+    const QString fallback = tr("Отбой");
+    TerminalChannel* call = m_chanManager ? m_chanManager->firstCallInSession(true) : nullptr;
+    bool incoming = false;
+    if (!call && m_chanManager) {
+        for (TerminalChannel* queued : qAsConst(m_chanManager->incomingQueue)) {
+            TerminalChannel* shown = queued->parentChannel;
+            if (queued->logicState() == ZURV::LogicS && queued->answered && shown && shown->kind != 6) {
+                call = shown;
+                incoming = true;
+                break;
+            }
+        }
+    }
+    if (!call) {
+        ui->btGlobalHangup->setText(fallback);
+        return;
+    }
+    QString name = call->title(true, true);
+    if (name.isEmpty()) {
+        const QString address = stripCallModePrefix(
+            incoming ? call->callerAddress(false, -1, false) : call->calledAddress(false, -1, true), true);
+        name = m_chanManager->callDisplayName(address, true);
+        if (name == normalizeSipPrefix(address, false))
+            name.clear();
+        if (name.isEmpty()) {
+            QStringList parts = address.split(QRegularExpression(QStringLiteral("sip:|@"),
+                                                                 QRegularExpression::CaseInsensitiveOption));
+            parts << QString() << QString();
+            name = parts.at(1);
+        }
+    }
+    ui->btGlobalHangup->setText(normalizeSipPrefix(name, false).simplified());
+}
+
+void TerminalMain::updateGlobalVexaFunctions()
+{
+    if (!m_chanManager)
+        return;
+    int headsets = 0;
+    bool split = false;
+    for (TerminalChannel* device : m_chanManager->deviceChannels(false))
+        if (device->isHeadset())
+            ++headsets;
+    for (int n = 1; n <= 4 && !split; ++n) {
+        TerminalChannel* first = m_chanManager->deviceChannelByName(QStringLiteral("Headset_#%1").arg(n), false, QString());
+        TerminalChannel* second =
+            m_chanManager->deviceChannelByName(QStringLiteral("Headset_#%1").arg(n + 4), false, QString());
+        split = first && second && first->logicState() == ZURV::LogicS && second->logicState() == ZURV::LogicS;
+    }
+    const QList<QPair<QPushButton*, bool>> conditions = {
+        {ui->btGlobalHandset, m_chanManager->connectedHandsetChannel() != nullptr},
+        {ui->btGlobalHeadset, m_chanManager->headsetChannel() != nullptr},
+        {ui->btSplit, split},
+        {ui->btDualHeadset, headsets >= 2}};
+    for (const auto& condition : conditions) {
+        if (!onToolbar(condition.first))
+            continue;
+        setPropertyAndPolish(condition.first, "isActive", condition.second);
+        if (!condition.second)
+            condition.first->setChecked(false);
+    }
+}
+
+void TerminalMain::updateToolbarButtonsState()
+{
+    if (!m_chanManager)
+        return;
+    bool anyOn = false;
+    for (const CAcousticVoice& voice : qAsConst(m_chanManager->acousticVoices))
+        if ((voice.eventId == 6 || (voice.eventId >= 12 && voice.eventId <= 25)) && !voice.muted)
+            anyOn = true;
+    const bool blocked = ui->btIncomingMute->blockSignals(true);
+    ui->btIncomingMute->setChecked(!anyOn);
+    ui->btIncomingMute->blockSignals(blocked);
+    ui->btIncomingMute->setIcon(QIcon(QStringLiteral(":/images/incoming_call_mute_%1.png")
+                                          .arg(anyOn ? QStringLiteral("off") : QStringLiteral("on"))));
 }

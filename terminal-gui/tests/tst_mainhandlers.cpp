@@ -116,6 +116,9 @@ private slots:
     void panelGeometry_data();
     void panelGeometry();
     void hangupAndAnswerFollowCounters();
+    void toolbarIndications();
+    void outgoingRadioTransferAnswer_data();
+    void outgoingRadioTransferAnswer();
     void restartOfBuiltProgram_data();
     void restartOfBuiltProgram();
 
@@ -708,6 +711,92 @@ void TestMainHandlers::singleRadioToTelephonePatch()
     choose(true);
     QVERIFY(!radio->radioToTelParty && !tel->radioToTelParty);
     QVERIFY(!radio->radioToTelSingle() && !tel->radioToTelSingle());
+}
+
+void TestMainHandlers::toolbarIndications()
+{
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10) +
+                            "<widget class=\"ZURVButton\" name=\"c9\">" + geometry(170, 10, 150, 70) +
+                            prop("buttonID", "string", "c9") + prop("called", "string", "sip:2345@10.0.0.1") +
+                            "</widget>\n")));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Ui_TerminalMain* ui = m_window->form();
+    // The hang-up button names the call: a button without text shows the SIP user part.
+    m_window->updateGlobalHangupInfo();
+    QCOMPARE(ui->btGlobalHangup->text(), QStringLiteral("Отбой"));
+    ChannelOf(QStringLiteral("c9"))->setLogicState(ZURV::LogicWSA);
+    m_window->updateGlobalHangupInfo();
+    QCOMPARE(ui->btGlobalHangup->text(), QStringLiteral("2345"));
+    ChannelOf(QStringLiteral("c9"))->setLogicState(ZURV::LogicNone);
+
+    // Incoming-call mute: checked while no incoming-call signal is on.
+    CAcousticVoice ring;
+    ring.eventId = 12;
+    ring.muted = true;
+    CAcousticVoice other;
+    other.eventId = 3;
+    cm->acousticVoices = {ring, other};
+    m_window->updateToolbarButtonsState();
+    QVERIFY(ui->btIncomingMute->isChecked());
+    cm->acousticVoices[0].muted = false;
+    m_window->updateToolbarButtonsState();
+    QVERIFY(!ui->btIncomingMute->isChecked());
+
+    // Device functions: without devices they are off; a button off the toolbar is left alone.
+    ui->btGlobalHandset->setCheckable(true);
+    ui->btGlobalHandset->setChecked(true);
+    ui->btGlobalHandset->setProperty("tbvis", false);
+    ui->btGlobalHandset->setProperty("isActive", true);
+    m_window->updateGlobalVexaFunctions();
+    QVERIFY(ui->btGlobalHandset->isChecked());
+    QVERIFY(ui->btGlobalHandset->property("isActive").toBool());
+    ui->btGlobalHandset->setProperty("tbvis", true);
+    m_window->updateGlobalVexaFunctions();
+    QVERIFY(!ui->btGlobalHandset->isChecked());
+    QVERIFY(!ui->btGlobalHandset->property("isActive").toBool());
+
+    // The dialer queue label: 13 pixels per digit, empty text for an empty queue.
+    m_window->dialerQueueChanged(12);
+    auto* count = ui->btIndirect->findChild<QLabel*>(QStringLiteral("indCnt"));
+    QCOMPARE(count->width(), 26);
+    QCOMPARE(count->text(), QStringLiteral("12"));
+    m_window->dialerQueueChanged(0);
+    QVERIFY(count->text().isEmpty());
+    QCOMPARE(count->property("hasText").toString(), QStringLiteral("0"));
+}
+
+void TestMainHandlers::outgoingRadioTransferAnswer_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("taken") << QString() << 176 << QStringLiteral("Переадресация успешно завершена.")
+                           << int(QMessageBox::Information);
+    QTest::newRow("refused") << QStringLiteral("-") << 177 << QStringLiteral("В переадресации отказано.")
+                             << int(QMessageBox::Critical);
+}
+
+void TestMainHandlers::outgoingRadioTransferAnswer()
+{
+    QFETCH(QString, result);
+    QVERIFY(Start(plainForm(PanelForms::radio("r1", "TWR", 101, 10, 10))));
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* radio = cm->radioChannels(false, true).value(0);
+    QVERIFY(radio);
+    const int from = Received();
+    emit cm->outgoingRadioTransferResult(radio, QStringLiteral("sip:op2@10.0.0.30"), QStringLiteral("101~~"),
+                                         QStringLiteral("t-9"), result);
+    QMessageBox* box = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 3000));
+    QTEST(box->informativeText(), "message");
+    QTEST(int(box->icon()), "icon");
+    QCOMPARE(box->text(), QStringLiteral("Переадресация радио."));
+    box->close();
+    QVERIFY(QTest::qWaitFor([&] { return !Actions(from).isEmpty(); }, 3000));
+    QTEST(Actions(from).first(), "action");
+    const P1StatisticFix stats = Decoded<P1StatisticFix>(ReceivedSince(from, P1_STATS)).first();
+    QVERIFY2(stats.called.endsWith(") -> sip:op2@10.0.0.30"), stats.called.constData());
 }
 
 void TestMainHandlers::logPrefixOfSender()
