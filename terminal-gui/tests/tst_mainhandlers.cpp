@@ -111,6 +111,7 @@ private slots:
     void recordLogFormats();
     void recordsLoggedBeforeManager();
     void singleRadioToTelephonePatch();
+    void idleOperatorAnswersCancel();
     void logPrefixOfSender();
     void toolbarDecorations();
     void panelGeometry_data();
@@ -797,6 +798,28 @@ void TestMainHandlers::outgoingRadioTransferAnswer()
     QTEST(Actions(from).first(), "action");
     const P1StatisticFix stats = Decoded<P1StatisticFix>(ReceivedSince(from, P1_STATS)).first();
     QVERIFY2(stats.called.endsWith(") -> sip:op2@10.0.0.30"), stats.called.constData());
+}
+
+void TestMainHandlers::idleOperatorAnswersCancel()
+{
+    m_window = new TerminalMain;
+    const int timeout = generalSettings.WndTO;
+    generalSettings.WndTO = 1;
+    int accepted = 0, rejected = 0, keptRejected = 0;
+    QMessageBox* closing = m_window->askConfirmation(
+        QStringLiteral("q1"), QString(), [&] { ++accepted; }, [&] { ++rejected; }, false);
+    QMessageBox* kept = m_window->askConfirmation(QStringLiteral("q2"), QString(), {}, [&] { ++keptRejected; }, true);
+    QCOMPARE(kept->property("lastactiontime").toLongLong(), 0);
+    // The operator has been idle longer than the dialog time-out.
+    closing->setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch() - 5000);
+    QPointer<QMessageBox> closingBox = closing;
+    m_window->idleTimer();
+    QTRY_COMPARE(rejected, 1);
+    QCOMPARE(accepted, 0);
+    QTRY_VERIFY(closingBox.isNull());
+    QVERIFY(kept->isVisible());
+    QCOMPARE(keptRejected, 0);
+    generalSettings.WndTO = timeout;
 }
 
 void TestMainHandlers::logPrefixOfSender()
