@@ -320,6 +320,9 @@ public:
     bool toggleGenerator(TerminalChannel* channel);
     bool addChannelToConferenceQuick(TerminalChannel* channel);
     void requestRadioTransfer(TerminalChannel* channel);
+    // "RADIOTRANSFER" on a radio: the radio offered with the next click on a call button.
+    void chooseTransferRadio(TerminalChannel* radio);
+    void toggleRadioRetranslation(TerminalChannel* radio);
     void setTransferRadio(TerminalChannel* radio);
     // Refers the source's call to the destination chosen in the transfer mode.
     void transferCall(TerminalChannel* source);

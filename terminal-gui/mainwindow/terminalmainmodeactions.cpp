@@ -5,11 +5,16 @@
 #include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
+#include "core/numberlists.h"
+#include "core/p1/terminalp1processor.h"
+#include "core/radioinfolist.h"
 #include "core/stylehelpers.h"
 #include "devices/cdeviceselector.h"
 #include "mainwindow/terminalmainform.h"
+#include "manager/channelstats.h"
 #include "manager/terminalchannelmanager.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 void TerminalMain::showDeviceSelector(TerminalChannel* channel)
@@ -109,4 +114,48 @@ void TerminalMain::requestRadioTransfer(TerminalChannel* channel)
 void TerminalMain::setTransferRadio(TerminalChannel* radio)
 {
     m_transferRadio = radio;
+}
+
+void TerminalMain::chooseTransferRadio(TerminalChannel* radio)
+{
+    if (!radio)
+        return;
+    const QVector<P1Protocol::P1CID> ids = radio->channelIDs(0, 0);
+    if (ids.isEmpty()) {
+        refuseAction();
+        return;
+    }
+    QString name = radio->title(true, true);
+    if (name.isEmpty() && radioInfoList)
+        name = radioInfoList->name(int(ids.first()));
+    setPropertyAndPolish(ui->btRadioTransfer, "ratrdest", radio->radioTransferKey());
+    setTransferRadio(radio);
+    if (auto* label = ui->btRadioTransfer->findChild<QLabel*>(QStringLiteral("indRadioTransfer"))) {
+        label->setText(name.section(QStringLiteral(" ["), 0, 0));
+        setPropertyAndPolish(label, "hasText", !label->text().isEmpty());
+    }
+}
+
+void TerminalMain::toggleRadioRetranslation(TerminalChannel* radio)
+{
+    if (!radio || !m_chanManager)
+        return;
+    if (radio->retranslateMode() != 0) {
+        radio->toggleRetranslateMode(true);
+    } else {
+        const QVector<P1Protocol::P1CID> ids = isRetransFull() ? radio->channelIDs(0, 0) : radio->channelIDs(0, 2);
+        // Another position retransmits one of these channels already.
+        for (P1Protocol::P1CID id : ids) {
+            if (m_chanManager->retranslationStats && m_chanManager->retranslationStats->channelAddresses.contains(id)) {
+                refuseAction();
+                return;
+            }
+        }
+        radio->toggleRetranslateMode(isRetransFull());
+    }
+    if (m_p1)
+        m_p1->sendMessage(m_p1->nextCommandId(), QByteArray(),
+                          QStringLiteral("%1|%2")
+                              .arg(QStringLiteral("RETRST"), uintVectorToString(m_chanManager->retranslateChannelIds()))
+                              .toUtf8());
 }

@@ -25,6 +25,7 @@
 #include "mainwindow/radiotransferinfo.h"
 #include "mainwindow/terminalmain.h"
 #include "mainwindow/terminalmainform.h"
+#include "manager/channelstats.h"
 #include "manager/terminalchannelmanager.h"
 #include "panelforms.h"
 #include "protocols/p1/p1eventlog.h"
@@ -107,6 +108,7 @@ private slots:
     void radioTransfer_data();
     void radioTransfer();
     void transferRadiosInPanelOrder();
+    void offerRadioAndRetransmit();
     void recordLogFormats_data();
     void recordLogFormats();
     void recordsLoggedBeforeManager();
@@ -571,6 +573,44 @@ void TestMainHandlers::transferRadiosInPanelOrder()
         order << channel->buttonID();
     // Row by row, left to right.
     QCOMPARE(order, QStringList({"topLeft", "right", "lowLeft", "lowRight"}));
+}
+
+void TestMainHandlers::offerRadioAndRetransmit()
+{
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10) + PanelForms::radio("r1", "TWR", 101, 10, 200))));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Ui_TerminalMain* ui = m_window->form();
+    TerminalChannel* radio = cm->radioChannels(false, true).value(0);
+    QVERIFY(radio);
+    ui->btRadioTransfer->setCheckable(true);
+    ui->btRadioTransfer->setChecked(true);
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    // No radio chosen yet: the click is refused and the mode stays on.
+    int from = Received();
+    QTest::mouseClick(Button(QStringLiteral("c1")), Qt::LeftButton);
+    QCOMPARE(sounds.size(), 1);
+    QVERIFY(ui->btRadioTransfer->isChecked());
+    m_window->chooseTransferRadio(radio);
+    QCOMPARE(ui->btRadioTransfer->property("ratrdest").toString(), radio->radioTransferKey());
+    QTest::mouseClick(Button(QStringLiteral("c1")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SYS_MSG).isEmpty(); }, 3000));
+    const QByteArray offer = ReceivedSince(from, P1_SYS_MSG).last();
+    QVERIFY2(offer.contains("RATRCMD|") && offer.contains("," + radio->radioTransferKey().toUtf8()), offer.constData());
+    QVERIFY(!ui->btRadioTransfer->isChecked());
+    QCOMPARE(cm->radioTransfers.size(), 1);
+    QCOMPARE(cm->radioTransfers.begin().value(), radio);
+
+    // Retransmission: refused while another position retransmits the channel, else announced.
+    cm->retranslationStats->channelAddresses.insert(101, {QStringLiteral("10.0.0.7")});
+    m_window->toggleRadioRetranslation(radio);
+    QCOMPARE(sounds.size(), 2);
+    QCOMPARE(int(radio->retranslateMode()), 0);
+    cm->retranslationStats->channelAddresses.clear();
+    from = Received();
+    m_window->toggleRadioRetranslation(radio);
+    QVERIFY(radio->retranslateMode() != 0);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SYS_MSG).isEmpty(); }, 3000));
+    QVERIFY2(ReceivedSince(from, P1_SYS_MSG).last().contains("RETRST|101"), ReceivedSince(from, P1_SYS_MSG).last().constData());
 }
 
 void TestMainHandlers::recordLogFormats_data()
