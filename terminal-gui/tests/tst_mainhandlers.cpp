@@ -103,8 +103,11 @@ private slots:
     void uncheckKeepsToggleHandlersQuiet();
     void callButtonClicks();
     void pressAndHoldButton();
+    void halfDuplexKeepsEarlyRelease();
     void transferAndEavesdrop();
     void indirectCallFlashes();
+    void simplexIndirectCall_data();
+    void simplexIndirectCall();
     void radioTransfer_data();
     void radioTransfer();
     void transferRadiosInPanelOrder();
@@ -414,6 +417,30 @@ void TestMainHandlers::pressAndHoldButton()
     QCOMPARE(Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first().session, 4102u);
 }
 
+void TestMainHandlers::halfDuplexKeepsEarlyRelease()
+{
+    const QByteArray half = "<widget class=\"ZURVButton\" name=\"h1\">" + geometry(10, 10, 150, 70) +
+                            prop("buttonID", "string", "h1") + prop("text", "string", "Half") +
+                            prop("called", "string", "sip:h1@10.0.0.1") +
+                            prop("buttonKind", "enum", "ZURVButton::NoFixationKind") +
+                            prop("halfduplex", "bool", "true") + "</widget>\n";
+    QVERIFY(Start(plainForm(half)));
+    ZURVButton* button = Button(QStringLiteral("h1"));
+    TerminalChannel* channel = ChannelOf(QStringLiteral("h1"));
+    QVERIFY(channel->halfduplex());
+    const int from = Received();
+    QTest::mousePress(button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(button->property("firstpress").toBool());
+    // Released before the server answered: the call is kept.
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QVERIFY(m_log.contains(QStringLiteral("Halfduplex got a chance!")));
+    QVERIFY(!button->property("firstpress").isValid());
+    QTest::qWait(100);
+    QVERIFY(ReceivedSince(from, P1_SD).isEmpty());
+    QCOMPARE(channel->logicState(), ZURV::LogicWSA);
+}
+
 void TestMainHandlers::transferAndEavesdrop()
 {
     QVERIFY(Start(panel));
@@ -511,6 +538,56 @@ void TestMainHandlers::indirectCallFlashes()
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-indirect-call.png")));
+    }
+}
+
+void TestMainHandlers::simplexIndirectCall_data()
+{
+    QTest::addColumn<bool>("silenceWhileCalling");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("nothing else going on: answered at once") << false << true;
+    QTest::newRow("silenced while a call is in progress") << true << false;
+}
+
+void TestMainHandlers::simplexIndirectCall()
+{
+    QFETCH(bool, silenceWhileCalling);
+    QFETCH(bool, answered);
+    QVERIFY(Start(panel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    const bool sgog = generalSettings.SGOG;
+    generalSettings.SGOG = silenceWhileCalling;
+    if (silenceWhileCalling) {
+        const int from = Received();
+        QTest::mouseClick(Button(QStringLiteral("c1")), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+        QVERIFY(AnswerUp(4501, from));
+        QVERIFY(QTest::qWaitFor([&] { return ChannelOf(QStringLiteral("c1"))->logicState() == ZURV::LogicS; }, 3000));
+    }
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    const int from = Received();
+    P1StatusChannel rec;
+    rec.session = 4502;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = "sip:SIMPLEX_2345@10.0.0.20";
+    rec.called = "sip:9000@10.0.0.2";
+    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    const bool made = QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000);
+    generalSettings.SGOG = sgog;
+    QVERIFY2(made, qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
+    ZURVButton* button = m_window->indirectCallButtons().first();
+    QCOMPARE(button->effectiveButtonKind(), ZURVButton::NoFixationKind);
+    TerminalChannel* channel = cm->channelForButton(button);
+    QCOMPARE(channel->alerting(), !answered);
+    QVERIFY(m_log.contains(QStringLiteral("INCOMING CALL: MUTE %1").arg(answered ? 0 : 1)));
+    // Answered: an activation of the incoming session with mode 0; silenced: no ring signal.
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    if (!answered) {
+        for (const QList<QVariant>& signal : sounds)
+            QVERIFY(signal.at(0).toInt() != 11);
     }
 }
 
