@@ -104,6 +104,7 @@ private slots:
     void callButtonClicks();
     void pressAndHoldButton();
     void halfDuplexKeepsEarlyRelease();
+    void unavailableCallsNextAddress();
     void transferAndEavesdrop();
     void indirectCallFlashes();
     void simplexIndirectCall_data();
@@ -439,6 +440,28 @@ void TestMainHandlers::halfDuplexKeepsEarlyRelease()
     QTest::qWait(100);
     QVERIFY(ReceivedSince(from, P1_SD).isEmpty());
     QCOMPARE(channel->logicState(), ZURV::LogicWSA);
+}
+
+void TestMainHandlers::unavailableCallsNextAddress()
+{
+    const QByteArray two = "<widget class=\"ZURVButton\" name=\"m1\">" + geometry(10, 10, 150, 70) +
+                           prop("buttonID", "string", "m1") + prop("text", "string", "Two lines") +
+                           prop("called", "string", "sip:first@10.0.0.1,sip:second@10.0.0.1") + "</widget>\n";
+    QVERIFY(Start(plainForm(two)));
+    TerminalChannel* channel = ChannelOf(QStringLiteral("m1"));
+    int from = Received();
+    QTest::mouseClick(Button(QStringLiteral("m1")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first().called.contains("first@"));
+    QCOMPARE(channel->logicState(), ZURV::LogicWSA);
+    // The first address becomes unavailable while it is being called: the next one is called.
+    from = Received();
+    QSignalSpy sounds(m_window->channelManager(), &TerminalChannelManager::acousticSignalRequested);
+    channel->setCalledStatus(P1AddressStatus(1), P1CID(channel->calledListIndex() + 1));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).last().called.contains("second@"));
+    QVERIFY(!sounds.isEmpty() && sounds.first().at(0).toInt() == 8);
+    QVERIFY(m_log.filter(QStringLiteral(" -> deactivate outgoing")).size() == 1);
 }
 
 void TestMainHandlers::transferAndEavesdrop()
