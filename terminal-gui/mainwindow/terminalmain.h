@@ -381,6 +381,7 @@ private:
     void transferStep(TerminalChannel* channel, ZURVButton* button);
     void circularCall(TerminalChannel* channel, bool click);
     void circularRelease(TerminalChannel* channel, bool release);
+    QList<TerminalChannel*> circularMembers(TerminalChannel* channel) const;
     QMap<int, QString> channelDeviceTable(TerminalChannel* channel) const;
     QString indirectCallerText(TerminalChannel* incoming) const;
     void showIndirectCallName(const QString& fallback);

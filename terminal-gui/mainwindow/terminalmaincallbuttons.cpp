@@ -399,6 +399,17 @@ void TerminalMain::transferCall(TerminalChannel* source)
     m_chanManager->sendRefer(referring, address.toUtf8(), !referring->answered);
 }
 
+QList<TerminalChannel*> TerminalMain::circularMembers(TerminalChannel* channel) const
+{
+    // In the order of the list, which the lookup by ids does not keep.
+    QList<TerminalChannel*> members;
+    for (const QString& id : channel->circularList())
+        for (TerminalChannel* member : m_chanManager->channelsByButtonId({id}, true))
+            if (!members.contains(member))
+                members << member;
+    return members;
+}
+
 void TerminalMain::circularCall(TerminalChannel* channel, bool click)
 {
     if (channel->logicState() == ZURV::LogicWSA || channel->logicState() == ZURV::LogicS) {
@@ -412,7 +423,7 @@ void TerminalMain::circularCall(TerminalChannel* channel, bool click)
     }
     channel->setLogicState(ZURV::LogicWSA);
     markConfirmation(channel);
-    for (TerminalChannel* member : m_chanManager->channelsByButtonId(channel->circularList(), true)) {
+    for (TerminalChannel* member : circularMembers(channel)) {
         if (member->kind == 1 && member->logicState() == ZURV::LogicS && member->logicStateTx() == ZURV::LogicM) {
             member->pttSwitchChannel = channel;
             m_chanManager->pttOn(member, 0);
@@ -439,7 +450,7 @@ void TerminalMain::circularRelease(TerminalChannel* channel, bool release)
     const ZURV::ButtonLogicState previous = channel->logicState();
     channel->setLogicState(ZURV::LogicWSD);
     int counted = 0;
-    for (TerminalChannel* member : m_chanManager->channelsByButtonId(channel->circularList(), true)) {
+    for (TerminalChannel* member : circularMembers(channel)) {
         if (member->kind == 1 && member->logicState() == ZURV::LogicS) {
             m_chanManager->pttOff(member, 0);
         } else if (member->kind == 3 && member->logicState() != ZURV::LogicNone) {

@@ -105,6 +105,8 @@ private slots:
     void pressAndHoldButton();
     void halfDuplexKeepsEarlyRelease();
     void unavailableCallsNextAddress();
+    void circularButton_data();
+    void circularButton();
     void transferAndEavesdrop();
     void indirectCallFlashes();
     void simplexIndirectCall_data();
@@ -462,6 +464,42 @@ void TestMainHandlers::unavailableCallsNextAddress()
     QVERIFY(Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).last().called.contains("second@"));
     QVERIFY(!sounds.isEmpty() && sounds.first().at(0).toInt() == 8);
     QVERIFY(m_log.filter(QStringLiteral(" -> deactivate outgoing")).size() == 1);
+}
+
+void TestMainHandlers::circularButton_data()
+{
+    QTest::addColumn<bool>("conference");
+    QTest::newRow("plain") << false;
+    QTest::newRow("conference") << true;
+}
+
+void TestMainHandlers::circularButton()
+{
+    QFETCH(bool, conference);
+    const QByteArray circular = "<widget class=\"ZURVButton\" name=\"all\">" + geometry(10, 100, 150, 70) +
+                                prop("buttonID", "string", "all") + prop("text", "string", "All") +
+                                "<property name=\"circularList\"><stringlist><string>c1</string><string>c3</string>"
+                                "</stringlist></property>" +
+                                prop("confCircular", "bool", conference ? "true" : "false") + "</widget>\n";
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10) + callButton("c3", "Fire", 170, 10) + circular)));
+    TerminalChannel* all = ChannelOf(QStringLiteral("all"));
+    QVERIFY(all && all->hasCircularList());
+    int from = Received();
+    QTest::mouseClick(Button(QStringLiteral("all")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, 3000));
+    QCOMPARE(all->logicState(), ZURV::LogicWSA);
+    QStringList called;
+    for (const P1ActivateChannel& sa : Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)))
+        called << QString::fromUtf8(sa.called);
+    QVERIFY2(called.at(0).contains(QStringLiteral("c1@")) && called.at(1).contains(QStringLiteral("c3@")),
+             qPrintable(called.join(QLatin1Char(' '))));
+    QCOMPARE(ChannelOf(QStringLiteral("c1"))->confOn(), conference);
+    QCOMPARE(ChannelOf(QStringLiteral("c3"))->confOn(), conference);
+    // The next click ends the members' calls.
+    from = Received();
+    QTest::mouseClick(Button(QStringLiteral("all")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return ChannelOf(QStringLiteral("c1"))->logicState() != ZURV::LogicWSA; }, 3000));
+    QCOMPARE(all->logicState(), ZURV::LogicWSD);
 }
 
 void TestMainHandlers::transferAndEavesdrop()
