@@ -1,5 +1,7 @@
 #include "gui/singleinstance.h"
 
+#include <QProcess>
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -43,10 +45,16 @@ SingleInstance::SingleInstance(const QString& id, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
     if (m_server)
         m_server->close();
     if (m_primary)
         m_lock->unlock();
+    m_primary = false;
 }
 
 QString SingleInstance::idForProgram(const QString& programPath)
@@ -173,4 +181,10 @@ SingleApplication::SingleApplication(int& argc, char** argv)
     , m_instance(new SingleInstance(SingleInstance::idForProgram(QCoreApplication::applicationFilePath()), this))
 {
     connect(m_instance, &SingleInstance::messageReceived, this, &SingleApplication::messageReceived);
+}
+
+bool SingleApplication::restartDetached(const QStringList& arguments)
+{
+    m_instance->release();
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
 }

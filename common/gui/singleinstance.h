@@ -35,6 +35,9 @@ public:
 
     bool isPrimary() const { return m_primary; }
     QString serverName() const { return m_serverName; }
+    // Stops listening and lets go of the lock, so that a new start can become the primary
+    // while this process is still ending.
+    void release();
 
     // True only when a running instance accepted the message within the time-out.
     bool sendMessage(const QString& message, int timeoutMs);
@@ -72,6 +75,9 @@ public:
         m_instance->setActivationWindow(window, activateOnMessage);
     }
     bool isPrimary() const { return m_instance->isPrimary(); }
+    // Starts the program again, detached, after this instance gave up its lock; the arguments
+    // are those after the program path. The caller ends the event loop.
+    bool restartDetached(const QStringList& arguments);
 
 signals:
     void messageReceived(const QString& message);

@@ -303,8 +303,8 @@ void TerminalMain::createTimers()
     make(m_pendingBssTimer, true, nullptr);
     make(m_vexaDevicesTimer, false, nullptr);
     make(m_vexaShutdownTimer, true, &TerminalMain::vexaDevicesShutdownTimer);
-    make(m_hangupAnswerTimer, true, nullptr);
-    make(m_indirectAlertTimer, false, nullptr);
+    make(m_hangupAnswerTimer, true, &TerminalMain::updateGlobalHangupAndAnswer);
+    make(m_indirectAlertTimer, false, &TerminalMain::incomingIndirectCallAlertTimer);
     m_indirectAlertTimer->setInterval(500);
 }
 
@@ -594,13 +594,32 @@ void TerminalMain::configTimer()
 
 void TerminalMain::writeLog(const QString& text, int level)
 {
-    if (!LogSubsystem::LogLevelPasses(terminalLogLevel, level))
+    const bool passes = LogSubsystem::LogLevelPasses(terminalLogLevel, level);
+    const bool windowShown = m_logWindow && m_logWindow->isVisible();
+    if (!passes && !windowShown)
         return;
     emit logWritten(text, level);
-    if (m_log)
-        m_log->WriteMSG(text, QString(), LogSubsystem::LogToFile(terminalLogLevel));
-    if (m_logWindow)
+    if (passes && m_log)
+        m_log->WriteMSG(senderLogPrefix() + text, QString(), LogSubsystem::LogToFile(terminalLogLevel));
+    if (windowShown)
         m_logWindow->appendLogLine(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz ")) + text);
+}
+
+QString TerminalMain::senderLogPrefix() const
+{
+    const QObject* source = sender();
+    if (!source || !source->metaObject())
+        return QString();
+    QString prefix = QString::fromLatin1(source->metaObject()->className()) + QStringLiteral("::");
+    const int ns = prefix.indexOf(QLatin1String("Namespace::"));
+    if (ns >= 0)
+        prefix = prefix.mid(ns + int(qstrlen("Namespace::")));
+    // The capitals and digits of the class name: TerminalChannelManager gives TCM.
+    QString shortName;
+    for (const QChar c : qAsConst(prefix))
+        if (c < QLatin1Char('a') || c > QLatin1Char('z'))
+            shortName += c;
+    return shortName == QLatin1String("::") ? prefix.left(2) + QStringLiteral("::") : shortName;
 }
 
 void TerminalMain::logMessage(QString message)
@@ -630,12 +649,19 @@ void TerminalMain::singleappmessage(QString message)
 void TerminalMain::setGuiLoading(bool loading)
 {
     m_guiLoading = loading;
-    if (m_p1)
+    if (m_p1) {
         m_p1->guiNotReady = loading;
+        if (loading)
+            m_p1->operatorStatusText.clear();
+        m_p1->sendPing(QStringLiteral("-"));
+    }
     m_loadingOverlay->setGeometry(rect());
     m_loadingOverlay->setVisible(loading);
     if (loading)
         m_loadingOverlay->raise();
+    // The manager admits incoming calls only into a ready panel.
+    if (m_chanManager)
+        m_chanManager->setGuiReady(!loading);
 }
 
 void TerminalMain::restartIdleDetector()
@@ -662,16 +688,4 @@ void TerminalMain::screensaverStopped(QEvent::Type type)
     if (idleDetector)
         idleDetector->restart();
     writeLog(QStringLiteral("CONFIG: saver stopped by gui event %1").arg(int(type)), 8);
-}
-
-void TerminalMain::restartApp()
-{
-    writeLog(QStringLiteral("CONFIG: restarting..."), 8);
-    if (isSignalConnected(QMetaMethod::fromSignal(&TerminalMain::restartRequested))) {
-        emit restartRequested();
-        return;
-    }
-    QStringList arguments = QCoreApplication::arguments().mid(1);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
-    close();
 }

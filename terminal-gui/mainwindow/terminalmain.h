@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QEvent>
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <functional>
 #include <QHostAddress>
 #include <QList>
 #include <QMainWindow>
@@ -9,6 +14,7 @@
 
 #include "operators/operatorinfo.h"
 #include "zurvbutton.h"
+#include "zurvlogicstate.h"
 #include "protocols/p1/p1protocol.h"
 
 class AboutDialog;
@@ -22,7 +28,12 @@ class LogWindow;
 class OperatorLoginDialog;
 class PTTPanel;
 class PinchGestureDetector;
+class QAbstractButton;
 class QCloseEvent;
+class QDomElement;
+class QLabel;
+class QMessageBox;
+struct RadioTransferInfo;
 class QTimer;
 class QUiLoader;
 class SaoAlarmList;
@@ -277,6 +288,117 @@ public slots:
     void chanManagerOutgoingAlarmRecorderReady(TerminalChannel* recorderChannel);
     void chanManagerOutgoingAlarmRepeatsCompleted(int alarmId);
     void alertTimer();
+
+    // ---- Panel widget handlers: action modes, call buttons, toolbar indications, incoming calls
+    // and radio transfers, boxes (terminalmainmodes.cpp, terminalmaincallbuttons.cpp,
+    // terminalmainmodeactions.cpp, terminalmainindications.cpp, terminalmainincoming.cpp,
+    // terminalmainmessages.cpp).
+public:
+    QString currentButtonMode() const;
+    bool isDeviceSelectorActive() const;
+    bool isConferenceActive() const;
+    bool isAddToConferenceMode() const;
+    bool isAddToRadioToTelMode() const;
+    bool isRetransActive() const;
+    bool isRetransFull() const;
+    void setAddToConferenceIndication(bool on);
+    void setAddToConferenceMode(bool on);
+    void setReferGroupMode(int mode);
+    void setAddToRadioToTelIndication(bool on);
+    void setAddToRadioToTelMode(bool on);
+    void toggleRetransMode();
+    void setRetransFull(bool full);
+    void uncheckModeButtons(QPushButton* except);
+    void setDeviceSelectorActive(bool on);
+    void setRadioToTelSingleMode(bool on);
+    void setRadioToTelSingleState(int state);
+    void selectRadioToTelSingleChannel(TerminalChannel* channel);
+    // STATS OA with the current time, duration and channel 0; dropped while the link is down.
+    void sendOperatorAction(uchar code, const QString& button, const QString& address = QString());
+    void showDeviceSelector(TerminalChannel* channel);
+    // True when the channel's generator is on afterwards.
+    bool toggleGenerator(TerminalChannel* channel);
+    bool addChannelToConferenceQuick(TerminalChannel* channel);
+    void requestRadioTransfer(TerminalChannel* channel);
+    // "RADIOTRANSFER" on a radio: the radio offered with the next click on a call button.
+    void chooseTransferRadio(TerminalChannel* radio);
+    void toggleRadioRetranslation(TerminalChannel* radio);
+    void setTransferRadio(TerminalChannel* radio);
+    // Refers the source's call to the destination chosen in the transfer mode.
+    void transferCall(TerminalChannel* source);
+    void toggleReferGroupMember(TerminalChannel* channel);
+    // Non-blocking boxes; the idle timer closes them unless keepOpen (questions answer Cancel).
+    QMessageBox* showMessage(const QString& text, const QString& informativeText, bool critical);
+    QMessageBox* askConfirmation(const QString& text, const QString& informativeText,
+                                 std::function<void()> onAccepted, std::function<void()> onRejected, bool keepOpen);
+    // The incoming session shown on a button channel, or null.
+    static TerminalChannel* linkedSessionChannel(const TerminalChannel* channel);
+    static QString callResultName(int result);
+    void addButtonIndicatorLabels(QWidget* button, bool minimal);
+    void addClickProgress(QWidget* button);
+    static bool buttonOrderLess(const QAbstractButton* a, const QAbstractButton* b);
+    static QRect readGeometryProperties(const QDomElement& element);
+    static QString readConfigProperty(const QDomElement& element, const QString& name);
+    const QList<ZURVButton*>& indirectCallButtons() const { return m_indirectButtons; }
+    int referGroupMode = 0;
+    int rttsState = 0;
+    // Set while saved radio states are replayed: every handler then sees no mode.
+    bool skipRxTxStateSaving = false;
+
+public slots:
+    void updateHold();
+    void updateTransfer();
+    void updateGlobalHangupAndAnswer();
+    void incomingIndirectCallAlertTimer();
+    void updateIndirectDisplayName();
+    void dialerQueueChanged(int queueSize);
+    void updateGlobalHangupInfo();
+    void updateGlobalVexaFunctions();
+    void updateToolbarButtonsState();
+    void radioToTelSingleChannelSelected(TerminalChannel* channel);
+    void chanManagerIncomingCall(TerminalChannel* incoming);
+    void chanManagerIncomingRadioTransfer(QString address, QString channelsInfo, QString transferId);
+    void chanManagerOutgoingRadioTransferResult(TerminalChannel* radio, QString address, QString channelsInfo,
+                                                QString transferId, QString result);
+    void chanManagerChannelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState state,
+                                             ZURV::ButtonLogicState previous);
+    void chanManagerChannelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState state,
+                                                   ZURV::ButtonLogicState previous, int stateType);
+    void chanManagerChannelDisplayStateChanged_Radio(TerminalChannel* channel);
+
+signals:
+    // A button made for an indirect incoming call, for the dialer's queue page.
+    void indirectCallButtonAdded(ZURVButton* button);
+
+private:
+    void markConfirmation(TerminalChannel* channel);
+    void refuseAction();
+    // The mode steps shared by press and click; true when the mode took the action.
+    bool modeActionOnButton(TerminalChannel* channel, ZURVButton* button, const QString& mode, bool click);
+    void callStep(TerminalChannel* channel, const QString& mode, bool press);
+    void answerStep(TerminalChannel* channel);
+    void eavesdropStep(TerminalChannel* channel);
+    void transferStep(TerminalChannel* channel, ZURVButton* button);
+    void circularCall(TerminalChannel* channel, bool click);
+    void circularRelease(TerminalChannel* channel, bool release);
+    QList<TerminalChannel*> circularMembers(TerminalChannel* channel) const;
+    QMap<int, QString> channelDeviceTable(TerminalChannel* channel) const;
+    QString indirectCallerText(TerminalChannel* incoming) const;
+    void showIndirectCallName(const QString& fallback);
+    void acceptRadioTransfer(const QString& address, const QString& channelsInfo, const QString& transferId,
+                             const RadioTransferInfo& info, const QString& actionAddress);
+    QLabel* indirectCallLabel() const;
+    // "TCM::" for a line that came with a signal of the channel manager; empty otherwise.
+    QString senderLogPrefix() const;
+    QSet<TerminalChannel*> m_skipNextClick;
+    QSet<TerminalChannel*> m_wasInSession;
+    QHash<TerminalChannel*, QPointer<TerminalChannel>> m_transferDestinations;
+    QPointer<TerminalChannel> m_transferRadio;
+    QPointer<TerminalChannel> m_rttsRadio;
+    QPointer<TerminalChannel> m_rttsTel;
+    QPointer<TerminalChannel> m_calledStatusSender;
+    QList<ZURVButton*> m_indirectButtons;
+    // ---- end of the panel widget handlers ----
 
 signals:
     void idle();

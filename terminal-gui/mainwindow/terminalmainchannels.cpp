@@ -88,6 +88,12 @@ void TerminalMain::connectChannelManager()
     connect(cm, &TCM::muteStateChanged, this, &TerminalMain::chanManagerMuteStateChanged);
     connect(cm, &TCM::channelNeedDialer, this, &TerminalMain::chanManagerChannelNeedDialer, Qt::QueuedConnection);
     connect(cm, &TCM::auxPowerStatusChanged, this, &TerminalMain::showAuxPowerStatus);
+    connect(cm, &TCM::incomingCall, this, &TerminalMain::chanManagerIncomingCall);
+    connect(cm, &TCM::incomingRadioTransfer, this, &TerminalMain::chanManagerIncomingRadioTransfer);
+    connect(cm, &TCM::outgoingRadioTransferResult, this, &TerminalMain::chanManagerOutgoingRadioTransferResult);
+    connect(cm, &TCM::channelLogicStateChanged, this, &TerminalMain::chanManagerChannelLogicStateChanged);
+    connect(cm, &TCM::channelLogicStateChanged_Radio, this, &TerminalMain::chanManagerChannelLogicStateChanged_Radio);
+    connect(cm, &TCM::channelDisplayStateChanged_Radio, this, &TerminalMain::chanManagerChannelDisplayStateChanged_Radio);
     connect(cm, &TCM::outerGatewayAddressStatusChanged, this, [this] {
         if (m_dialer)
             m_dialer->updateGatewayMenu(0);

@@ -1,6 +1,7 @@
 // The main window's side of the P1 link: status events, network and power indicators,
 // the configuration update and the loss of the link.
 #include "mainwindow/terminalmain.h"
+#include "protocols/p1/p1eventlog.h"
 
 #include "alarms/alarmerincoming.h"
 #include "alarms/emergencymenu.h"
@@ -91,7 +92,8 @@ void TerminalMain::stopP1Processor(int farewell)
 
 void TerminalMain::P1LogEvent(int LogLevel, QString msg)
 {
-    writeLog(msg, LogLevel);
+    Q_UNUSED(LogLevel)
+    writeLog(QStringLiteral("P1 ") + msg, 8);
 }
 
 void TerminalMain::P1GuiReloadPendingEvent()
@@ -410,13 +412,31 @@ void TerminalMain::P1NetDisconnected()
 
 void TerminalMain::P1Error(uint cmdID, uint errorCode, QString errorMsg)
 {
-    writeLog(QStringLiteral("< P1Error: c=%1 code=%2 %3").arg(cmdID).arg(errorCode).arg(errorMsg), 8);
+    writeLog(P1Protocol::ErrorLogText(cmdID, errorCode, errorMsg), 8);
 }
 
-// The session, address and device events reach the channel manager directly; the panel
-// handlers that follow them on the main window come with the panel.
-void TerminalMain::P1AddressStatus(uint, P1Protocol::P1StatusAddress) {}
-void TerminalMain::P1SessionStatus(uint, P1Protocol::P1StatusChannel) {}
-void TerminalMain::P1SessionInfo(uint, P1Protocol::P1InfoChannel) {}
-void TerminalMain::P1DevCtlStatus(uint, P1Protocol::P1MSGDevCtlStatus) {}
-void TerminalMain::P1DevCtlInfo(uint, P1Protocol::P1MSGDevCtlInfo) {}
+// Only the log line: the channel manager's own connections, made later, act on the records.
+void TerminalMain::P1AddressStatus(uint cmdID, P1Protocol::P1StatusAddress rec)
+{
+    writeLog(P1Protocol::AddressStatusLogText(cmdID, rec), 8);
+}
+
+void TerminalMain::P1SessionStatus(uint cmdID, P1Protocol::P1StatusChannel rec)
+{
+    writeLog(P1Protocol::SessionStatusLogText(cmdID, rec), 8);
+}
+
+void TerminalMain::P1SessionInfo(uint cmdID, P1Protocol::P1InfoChannel rec)
+{
+    writeLog(P1Protocol::SessionInfoLogText(cmdID, rec), 8);
+}
+
+void TerminalMain::P1DevCtlStatus(uint cmdID, P1Protocol::P1MSGDevCtlStatus rec)
+{
+    writeLog(P1Protocol::DevCtlStatusLogText(cmdID, rec), 8);
+}
+
+void TerminalMain::P1DevCtlInfo(uint cmdID, P1Protocol::P1MSGDevCtlInfo rec)
+{
+    writeLog(P1Protocol::DevCtlInfoLogText(cmdID, rec), 8);
+}

@@ -17,16 +17,14 @@ void TerminalMain::toolbuttonReleased()
         updateToolbarButtonIndicators(button);
 }
 
-void TerminalMain::ui_buttonPressed() {}
-void TerminalMain::ui_buttonReleased() {}
-void TerminalMain::ui_buttonClicked() {}
-void TerminalMain::ui_buttonCalledStatusChanged(int, int, int) {}
 void TerminalMain::ui_buttonAlarmStatusChanged(bool) {}
 void TerminalMain::ui_buttonAlarmReleased() {}
 void TerminalMain::ui_buttonAlarmCallStatusChanged(QString, ZURVButton::AlarmCallStatus) {}
 void TerminalMain::ui_tabWidgetCurrentTabChanged(int index, QString title)
 {
     writeLog(QStringLiteral("GUI: page %1 '%2'").arg(index).arg(title), 8);
+    if (index >= 0)
+        sendOperatorAction(176, tr("Переключение страницы"), title.simplified());
 }
 void TerminalMain::ui_radioPowerSwitched(bool) {}
 void TerminalMain::ui_radioBssSwitched(bool) {}

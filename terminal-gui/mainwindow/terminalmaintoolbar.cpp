@@ -86,6 +86,17 @@ void TerminalMain::connectToolbarButtons()
     bottomStrip(indicatorLabel(ui->btRadioTransfer, "indRadioTransfer"), ui->btRadioTransfer);
     setPropertyAndPolish(ui->btRadioTransfer, "ratrdest", QStringLiteral("0"));
 
+    // Press-and-hold progress and the device marks of the buttons that carry them.
+    for (QPushButton* button : {ui->btAlarmIn, ui->btLockTerminal, ui->btConf, ui->btReferGroup, ui->btRadioToTel}) {
+        addClickProgress(button);
+    }
+    setRetransFull(true);
+    for (QPushButton* button : {ui->btRetrans, ui->btShortDoc, ui->btDualHeadset, ui->btPassiveTerminal, ui->btVexas})
+        addClickProgress(button);
+    for (QPushButton* button : {ui->btIndirect, ui->btConf, ui->btConfRoom})
+        addButtonIndicatorLabels(button, false);
+    for (QPushButton* button : {ui->btAcoustics, ui->btShortDoc, ui->btEavesdrop})
+        addButtonIndicatorLabels(button, true);
     for (QPushButton* button : buttons)
         for (QWidget* inner : button->findChildren<QWidget*>())
             inner->setProperty("poszero", inner->pos());

@@ -11,6 +11,9 @@
 #include "manager/channelstats.h"
 #include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
+
+#include <QWidget>
+#include <algorithm>
 #include "operators/reservemanager.h"
 #include "saoalarmlist.h"
 
@@ -260,9 +263,19 @@ QList<TerminalChannel*> TerminalChannelManager::freeTransferRadios(bool stopAtFi
         if (!channel->channelIDs(0, 0).isEmpty())
             continue;
         list << channel;
-        if (stopAtFirst)
-            break;
     }
+    // Row by row, left to right: a strict weak ordering, so the first free place is well defined.
+    auto position = [](const TerminalChannel* c) {
+        const auto* w = qobject_cast<const QWidget*>(c->widget);
+        return w ? w->mapTo(w->window(), QPoint(0, 0)) : QPoint(0, 0);
+    };
+    std::stable_sort(list.begin(), list.end(), [&position](const TerminalChannel* a, const TerminalChannel* b) {
+        const QPoint pa = position(a);
+        const QPoint pb = position(b);
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    if (stopAtFirst && list.size() > 1)
+        list = list.mid(0, 1);
     return list;
 }
 

@@ -1,0 +1,287 @@
+// Toolbar indications computed from the position's calls: hold, transfer, hang-up and answer,
+// and the flashing indirect-call button with the caller's name over it.
+#include "mainwindow/terminalmain.h"
+
+#include "channel/terminalchannel.h"
+#include "conference/conferenceroom.h"
+#include "core/generalsettings.h"
+#include "core/sipaddresses.h"
+#include "core/stylehelpers.h"
+#include "mainwindow/addresshelpers.h"
+#include "mainwindow/terminalmainform.h"
+#include "manager/terminalchannelmanager.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTimer>
+
+#include "zurvlogicstate.h"
+
+namespace {
+
+bool onToolbar(const QPushButton* button)
+{
+    return button->property("tbvis").toBool();
+}
+
+} // namespace
+
+QLabel* TerminalMain::indirectCallLabel() const
+{
+    return ui->btIndirect->findChild<QLabel*>(QStringLiteral("indAddr"));
+}
+
+void TerminalMain::updateHold()
+{
+    if (m_chanManager && onToolbar(ui->btHold))
+        setPropertyAndPolish(ui->btHold, "isActive", m_chanManager->holdCurrentCall(true));
+}
+
+void TerminalMain::updateTransfer()
+{
+    if (!m_chanManager || !onToolbar(ui->btTransfer))
+        return;
+    const bool any = !m_chanManager->transferCandidates(true).isEmpty();
+    setPropertyAndPolish(ui->btTransfer, "isActive", any);
+    if (!any)
+        ui->btTransfer->setChecked(false);
+}
+
+void TerminalMain::updateGlobalHangupAndAnswer()
+{
+    if (!m_chanManager)
+        return;
+    const QHash<uint, int> counts = m_chanManager->callStateCounts();
+    auto sum = [&counts](std::initializer_list<uint> keys) {
+        int total = 0;
+        for (uint key : keys)
+            total += counts.value(key);
+        return total;
+    };
+    const bool hangup = sum({3, 2, 4, 11, 5}) > 0;
+    setPropertyAndPolish(ui->btGlobalHangup, "hasSessions", hangup);
+    setPropertyAndPolish(ui->btGlobalHangupAlarm, "hasSessions", hangup);
+    setPropertyAndPolish(ui->btGlobalAnswer, "hasSessions", sum({9, 8}) > 0);
+    setPropertyAndPolish(ui->btIndirect, "hasIncomingActive", counts.value(10) > 0);
+    setPropertyAndPolish(ui->btIndirect, "hasIncomingNew", counts.value(9) > 0);
+    if (counts.value(9) > 0) {
+        if (m_indirectAlertTimer->isActive())
+            return;
+        m_indirectAlertTimer->start();
+    } else {
+        m_indirectAlertTimer->stop();
+    }
+    incomingIndirectCallAlertTimer();
+}
+
+void TerminalMain::incomingIndirectCallAlertTimer()
+{
+    if (ui->btIndirect->property("hasIncomingNew").toBool())
+        setPropertyAndPolish(ui->btIndirect, "alertOn", !ui->btIndirect->property("alertOn").toBool());
+    else
+        setPropertyAndPolish(ui->btIndirect, "alertOn", false);
+    QLabel* label = indirectCallLabel();
+    if (!label)
+        return;
+    if (!m_indirectAlertTimer->isActive()) {
+        label->clear();
+        setPropertyAndPolish(label, "hasText", false);
+        return;
+    }
+    QString name;
+    if (m_chanManager)
+        if (TerminalChannel* waiting = m_chanManager->findIncomingIndirectCall(true, nullptr))
+            if (waiting->parentChannel)
+                name = waiting->parentChannel->title(false, true);
+    if (label->text() != name) {
+        label->setText(name);
+        updateIndirectDisplayName();
+        setPropertyAndPolish(label, "hasText", !name.isEmpty());
+    }
+}
+
+void TerminalMain::updateIndirectDisplayName()
+{
+    QLabel* label = indirectCallLabel();
+    if (!label)
+        return;
+    const int lines = label->text().count(QLatin1Char('\n'));
+    const int w = ui->btIndirect->width();
+    const int h = ui->btIndirect->height();
+    const int top = h / 2 - 8 * (lines + 1) - 2;
+    QRect rect(QPoint(2, top), QPoint(w - 3, top + 1 + 16 * (lines + 1)));
+    label->setProperty("poszero", QPoint(2, top));
+    if (ui->btIndirect->isDown())
+        rect.setTopLeft(rect.topLeft() + QPoint(1, 1));
+    label->setGeometry(rect);
+}
+
+void TerminalMain::dialerQueueChanged(int queueSize)
+{
+    auto* label = ui->btIndirect->findChild<QLabel*>(QStringLiteral("indCnt"));
+    if (!label)
+        return;
+    const QString size = QString::number(queueSize);
+    label->resize(13 * size.size(), label->height());
+    label->setText(queueSize >= 1 ? size : QString());
+    setPropertyAndPolish(label, "hasText", size);
+}
+
+void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState state,
+                                                       ZURV::ButtonLogicState previous)
+{
+    if (!channel)
+        return;
+    writeLog(QStringLiteral("chanManagerChannelLogicStateChanged(%1->%2) '%3' %4->%5")
+                 .arg(logicStateShortName(previous), logicStateShortName(state), channel->title(true, true),
+                      channel->callerAddress(false, -1, false), channel->calledAddress(false, -1, true)),
+             8);
+    const bool alarmButton = channel->kind == 3 && channel->hasAlarmMode() && !channel->isSessionChannel;
+    if (alarmButton || channel->alarmCall || channel->alarmCallback)
+        return;
+    if (state == ZURV::LogicS)
+        m_wasInSession.insert(channel);
+    if (state != ZURV::LogicNone && state != ZURV::LogicS) {
+        if (state == ZURV::LogicWSA)
+            QTimer::singleShot(100, this, &TerminalMain::updateTransfer);
+    } else {
+        updateHold();
+        QTimer::singleShot(100, this, &TerminalMain::updateTransfer);
+    }
+    if (state == ZURV::LogicNone) {
+        const bool wasInSession = m_wasInSession.remove(channel);
+        const int cause = channel->lastStatus.cause;
+        if (channel->isSessionChannel) {
+            const int result = wasInSession ? 1 : previous == ZURV::LogicWSA ? 3 : (cause == 0 || cause == 16) ? 2 : 9;
+            writeLog(QStringLiteral("Incoming call result: ") + callResultName(result), 8);
+            bool missed = false;
+            bool rejected = false;
+            if (result == 3 && cause != 26 &&
+                (generalSettings.MissedDuplexIndication || (generalSettings.MissedSimplexIndication && channel->isSimplex()))) {
+                channel->incrementMissedCalls();
+                missed = true;
+            } else if (generalSettings.RejInd && result == 9) {
+                channel->incrementRejectedCalls();
+                rejected = true;
+            }
+            if (channel->indirect || !channel->parentChannel) {
+                if (missed) {
+                    setPropertyAndPolish(ui->btIndirect, "missedcalls", true);
+                    if (generalSettings.MissedIndicationTimeout > 0)
+                        m_missedCallsTimer->start(generalSettings.MissedIndicationTimeout);
+                }
+                if (rejected) {
+                    setPropertyAndPolish(ui->btIndirect, "rejectedcalls", true);
+                    if (generalSettings.RejIndTO > 0)
+                        m_rejectedCallsTimer->start(generalSettings.RejIndTO);
+                }
+            }
+        } else if (!channel->parentChannel) {
+            const int result = wasInSession ? 4 : ((previous == ZURV::LogicWSA || previous == ZURV::LogicWSD) && cause == 19) ? 6 : 5;
+            writeLog(QStringLiteral("Outgoing call result: ") + callResultName(result), 8);
+        }
+    }
+    if (m_confRoom)
+        m_confRoom->updateChannelState(channel);
+    m_hangupAnswerTimer->start(100);
+}
+
+QString TerminalMain::callResultName(int result)
+{
+    switch (result) {
+    case 1:
+    case 4:
+        return QStringLiteral("Answered");
+    case 2:
+    case 5:
+    case 9:
+        return QStringLiteral("Rejected");
+    case 3:
+    case 6:
+        return QStringLiteral("Missed");
+    default:
+        return QString::number(result);
+    }
+}
+
+void TerminalMain::updateGlobalHangupInfo()
+{
+    const QString fallback = tr("Отбой");
+    TerminalChannel* call = m_chanManager ? m_chanManager->firstCallInSession(true) : nullptr;
+    bool incoming = false;
+    if (!call && m_chanManager) {
+        for (TerminalChannel* queued : qAsConst(m_chanManager->incomingQueue)) {
+            TerminalChannel* shown = queued->parentChannel;
+            if (queued->logicState() == ZURV::LogicS && queued->answered && shown && shown->kind != 6) {
+                call = shown;
+                incoming = true;
+                break;
+            }
+        }
+    }
+    if (!call) {
+        ui->btGlobalHangup->setText(fallback);
+        return;
+    }
+    QString name = call->title(true, true);
+    if (name.isEmpty()) {
+        const QString address = stripCallModePrefix(
+            incoming ? call->callerAddress(false, -1, false) : call->calledAddress(false, -1, true), true);
+        name = m_chanManager->callDisplayName(address, true);
+        if (name == normalizeSipPrefix(address, false))
+            name.clear();
+        if (name.isEmpty()) {
+            QStringList parts = address.split(QRegularExpression(QStringLiteral("sip:|@"),
+                                                                 QRegularExpression::CaseInsensitiveOption));
+            parts << QString() << QString();
+            name = parts.at(1);
+        }
+    }
+    ui->btGlobalHangup->setText(normalizeSipPrefix(name, false).simplified());
+}
+
+void TerminalMain::updateGlobalVexaFunctions()
+{
+    if (!m_chanManager)
+        return;
+    int headsets = 0;
+    bool split = false;
+    for (TerminalChannel* device : m_chanManager->deviceChannels(false))
+        if (device->isHeadset())
+            ++headsets;
+    for (int n = 1; n <= 4 && !split; ++n) {
+        TerminalChannel* first = m_chanManager->deviceChannelByName(QStringLiteral("Headset_#%1").arg(n), false, QString());
+        TerminalChannel* second =
+            m_chanManager->deviceChannelByName(QStringLiteral("Headset_#%1").arg(n + 4), false, QString());
+        split = first && second && first->logicState() == ZURV::LogicS && second->logicState() == ZURV::LogicS;
+    }
+    const QList<QPair<QPushButton*, bool>> conditions = {
+        {ui->btGlobalHandset, m_chanManager->connectedHandsetChannel() != nullptr},
+        {ui->btGlobalHeadset, m_chanManager->headsetChannel() != nullptr},
+        {ui->btSplit, split},
+        {ui->btDualHeadset, headsets >= 2}};
+    for (const auto& condition : conditions) {
+        if (!onToolbar(condition.first))
+            continue;
+        setPropertyAndPolish(condition.first, "isActive", condition.second);
+        if (!condition.second)
+            condition.first->setChecked(false);
+    }
+}
+
+void TerminalMain::updateToolbarButtonsState()
+{
+    if (!m_chanManager)
+        return;
+    bool anyOn = false;
+    for (const CAcousticVoice& voice : qAsConst(m_chanManager->acousticVoices))
+        if ((voice.eventId == 6 || (voice.eventId >= 12 && voice.eventId <= 25)) && !voice.muted)
+            anyOn = true;
+    const bool blocked = ui->btIncomingMute->blockSignals(true);
+    ui->btIncomingMute->setChecked(!anyOn);
+    ui->btIncomingMute->blockSignals(blocked);
+    ui->btIncomingMute->setIcon(QIcon(QStringLiteral(":/images/incoming_call_mute_%1.png")
+                                          .arg(anyOn ? QStringLiteral("off") : QStringLiteral("on"))));
+}

@@ -1,0 +1,161 @@
+// What a mode does to the channel of the widget it was used on: device selection, tone
+// generator, quick conference add, radio transfer offer.
+#include "mainwindow/terminalmain.h"
+
+#include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
+#include "core/generalsettings.h"
+#include "core/numberlists.h"
+#include "core/p1/terminalp1processor.h"
+#include "core/radioinfolist.h"
+#include "core/stylehelpers.h"
+#include "devices/cdeviceselector.h"
+#include "mainwindow/terminalmainform.h"
+#include "manager/channelstats.h"
+#include "manager/terminalchannelmanager.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+void TerminalMain::showDeviceSelector(TerminalChannel* channel)
+{
+    if (!channel || !m_chanManager)
+        return;
+    if (channel->conferenceId() > 0 || channel->radioToTelSingle()) {
+        refuseAction();
+        return;
+    }
+    if (generalSettings.HSASS && channel->kind == 3 && m_chanManager->handsetChannel()) {
+        setDeviceSelectorActive(false);
+        refuseAction();
+        return;
+    }
+    TerminalChannel* target = channel;
+    if (channel->kind == 1 && channel->isBssOn() && !channel->bssSwitch()) {
+        refuseAction();
+        if (channel->bssGroupSwitchRadio)
+            target = channel->bssGroupSwitchRadio;
+    }
+    m_deviceSelector->setChannel(target);
+    QList<TerminalChannel*> devices = m_chanManager->deviceChannels(false);
+    for (TerminalChannel* c : m_chanManager->channelList())
+        if (c->kind == 123 && !devices.contains(c))
+            devices << c;
+    m_deviceSelector->setVexaChannels(devices);
+    m_deviceSelector->setWindowTitle(ui->btVexas->accessibleName() + QStringLiteral(": ") +
+                                     (target->buttonID() == QLatin1String("{INDIRECT_CALL_BUTTON}")
+                                          ? tr("Косвенная связь")
+                                          : target->title(true, true)));
+    setDeviceSelectorActive(false);
+    if (m_deviceSelector->pos() == QPoint(0, 0))
+        m_deviceSelector->move(ui->btVexas->mapToGlobal(QPoint(0, ui->btVexas->height() + 4)));
+    m_deviceSelector->show();
+    sendOperatorAction(176, ui->btVexas->accessibleName(), channel->title(true, true));
+}
+
+void TerminalMain::setDeviceSelectorActive(bool on)
+{
+    setPropertyAndPolish(ui->btVexas, "isActive", on);
+}
+
+bool TerminalMain::toggleGenerator(TerminalChannel* channel)
+{
+    if (!channel)
+        return false;
+    ui->btGenerator->setChecked(false);
+    const bool on = !channel->generatorState();
+    channel->setGeneratorState(on, false);
+    if (channel->logicState() == ZURV::LogicS && (channel->kind == 3 || channel->logicStatePtt() == ZURV::LogicM)) {
+        if (on)
+            m_chanManager->muxGeneratorToChannel(channel, false);
+        else
+            m_chanManager->remuxTalker(channel);
+    }
+    return channel->generatorState();
+}
+
+bool TerminalMain::addChannelToConferenceQuick(TerminalChannel* channel)
+{
+    const QString address = channel ? channel->calledAddress(false, -1, true) : QStringLiteral("?");
+    writeLog(QStringLiteral("CONF: addChannelToConference_Quick(%1): ....").arg(address), 8);
+    bool ok = false;
+    QString outcome = QStringLiteral("FAIL|NOTINSESSION|ALREADYINCONF");
+    ConferenceManager* conferences = ConferenceManager::instance();
+    if (channel && channel->conferenceId() <= 0 && conferences) {
+        int id = conferences->activeConference();
+        if (id < 0)
+            id = conferences->createConference();
+        conferences->setActiveConference(id);
+        conferences->addMember(id, channel);
+        outcome = QStringLiteral("OK");
+        ok = true;
+    }
+    writeLog(QStringLiteral("CONF: addChannelToConference_Quick(%1): %2").arg(address, outcome), 8);
+    return ok;
+}
+
+void TerminalMain::requestRadioTransfer(TerminalChannel* channel)
+{
+    if (!channel || !m_chanManager)
+        return;
+    const QString info = ui->btRadioTransfer->property("ratrdest").toString();
+    if (info.isEmpty() || info == QLatin1String("0")) {
+        refuseAction();
+        return;
+    }
+    TerminalChannel* radio = m_transferRadio.data();
+    ui->btRadioTransfer->setChecked(false);
+    const QString address = channel->calledAddress(false, channel->firstFreeCalledIndex(false), true);
+    const QString id = m_chanManager->sendRadioTransfer(address, info, QString(), QString());
+    if (!id.isEmpty())
+        m_chanManager->radioTransfers.insert(id, radio);
+}
+
+void TerminalMain::setTransferRadio(TerminalChannel* radio)
+{
+    m_transferRadio = radio;
+}
+
+void TerminalMain::chooseTransferRadio(TerminalChannel* radio)
+{
+    if (!radio)
+        return;
+    const QVector<P1Protocol::P1CID> ids = radio->channelIDs(0, 0);
+    if (ids.isEmpty()) {
+        refuseAction();
+        return;
+    }
+    QString name = radio->title(true, true);
+    if (name.isEmpty() && radioInfoList)
+        name = radioInfoList->name(int(ids.first()));
+    setPropertyAndPolish(ui->btRadioTransfer, "ratrdest", radio->radioTransferKey());
+    setTransferRadio(radio);
+    if (auto* label = ui->btRadioTransfer->findChild<QLabel*>(QStringLiteral("indRadioTransfer"))) {
+        label->setText(name.section(QStringLiteral(" ["), 0, 0));
+        setPropertyAndPolish(label, "hasText", !label->text().isEmpty());
+    }
+}
+
+void TerminalMain::toggleRadioRetranslation(TerminalChannel* radio)
+{
+    if (!radio || !m_chanManager)
+        return;
+    if (radio->retranslateMode() != 0) {
+        radio->toggleRetranslateMode(true);
+    } else {
+        const QVector<P1Protocol::P1CID> ids = isRetransFull() ? radio->channelIDs(0, 0) : radio->channelIDs(0, 2);
+        // Another position retransmits one of these channels already.
+        for (P1Protocol::P1CID id : ids) {
+            if (m_chanManager->retranslationStats && m_chanManager->retranslationStats->channelAddresses.contains(id)) {
+                refuseAction();
+                return;
+            }
+        }
+        radio->toggleRetranslateMode(isRetransFull());
+    }
+    if (m_p1)
+        m_p1->sendMessage(m_p1->nextCommandId(), QByteArray(),
+                          QStringLiteral("%1|%2")
+                              .arg(QStringLiteral("RETRST"), uintVectorToString(m_chanManager->retranslateChannelIds()))
+                              .toUtf8());
+}
