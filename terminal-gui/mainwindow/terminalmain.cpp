@@ -30,7 +30,7 @@
 #include "operators/operatormanager.h"
 #include "operators/reservemanager.h"
 #include "operators/roleselector.h"
-#include "radio/bssprocessor.h"
+#include "BSS/source/bssprocessor.h"
 #include "radio/radiofreq.h"
 #include "radio/selcaller.h"
 #include "radio/shortdoc.h"
@@ -94,6 +94,8 @@ DebugSwitches readDebugSwitches(QSettings& settings)
     d.screenNum = settings.value(QStringLiteral("ScreenNum"), 0).toInt();
     d.showTitle = settings.value(QStringLiteral("ShowTitle"), true).toBool();
     AboutDialog::setShowBranding(settings.value(QStringLiteral("ShowBranding"), true).toBool());
+    BssProcessor::instance()->ignoreDelayedGroupConfigUpdate =
+        settings.value(QStringLiteral("BssIgnoreDelayedGroupConfigUpdate"), false).toBool();
     settings.endGroup();
     return d;
 }

@@ -17,6 +17,14 @@ using TerminalP1Namespace::TerminalP1Processor;
 
 namespace {
 
+GroupActivity activity(const QList<QPair<QString, bool>>& entries)
+{
+    GroupActivity ac;
+    for (const auto& e : entries)
+        ac.channels[ac.count++] = ChannelActivity{e.first, e.second};
+    return ac;
+}
+
 const char* const radioForm = R"(<ui version="4.0">
  <class>Panel</class>
  <widget class="QWidget" name="Panel">
@@ -462,9 +470,7 @@ void TestManagerRadio::bssSelectionAndRetransmission()
     radio->setBssMode(1);
     QCOMPARE(m_manager->bssGroupRadio(int(radio->bssGroupId)), radio);
     flush();
-    GroupActivity ac;
-    ac.entries << GroupActivity::Entry{radio->subSessionName(12), false}
-               << GroupActivity::Entry{radio->subSessionName(13), true};
+    GroupActivity ac = activity({{radio->subSessionName(12), false}, {radio->subSessionName(13), true}});
     QSignalSpy changed(m_manager, &TerminalChannelManager::channelBssActivityChanged);
     emit BssProcessor::instance()->ActivityUpdated(int(radio->bssGroupId), ac);
     QCOMPARE(changed.count(), 1);
@@ -475,8 +481,7 @@ void TestManagerRadio::bssSelectionAndRetransmission()
     QCOMPARE(muxOf(frames, 903), QStringList{"1:707"});
 
     // An entry without a subchannel number changes nothing.
-    GroupActivity none;
-    none.entries << GroupActivity::Entry{QStringLiteral("r5"), true};
+    GroupActivity none = activity({{QStringLiteral("r5"), true}});
     emit BssProcessor::instance()->ActivityUpdated(int(radio->bssGroupId), none);
     QCOMPARE(changed.count(), 1);
 
@@ -517,8 +522,7 @@ void TestManagerRadio::bssGroupSelection()
     flush();
 
     // r7 is chosen: the group is processed at once (no PTT), r7 mixed, r6 taken out.
-    GroupActivity ac;
-    ac.entries << GroupActivity::Entry{"r6", false} << GroupActivity::Entry{"r7", true};
+    GroupActivity ac = activity({{"r6", false}, {"r7", true}});
     emit BssProcessor::instance()->ActivityUpdated(2, ac);
     QVERIFY(r7->radioBssActive());
     QVERIFY(!r6->radioBssActive());
@@ -531,7 +535,7 @@ void TestManagerRadio::bssGroupSelection()
     // While the group transmits the switch waits 200 ms; the chosen receiver keyed is taken out too.
     r6->setLogicStatePtt(ZURV::LogicM);
     r7->setLogicStatePtt(ZURV::LogicM);
-    ac.entries = {GroupActivity::Entry{"r6", true}, GroupActivity::Entry{"r7", false}};
+    ac = activity({{"r6", true}, {"r7", false}});
     emit BssProcessor::instance()->ActivityUpdated(2, ac);
     QVERIFY(m_log.contains("BSS activity on group 2: ch '" + r6->title(true, true) + "' is ACTIVE now. Delay 200ms."));
     QVERIFY(m_manager->bssGroupUpdateTimer->isActive());
