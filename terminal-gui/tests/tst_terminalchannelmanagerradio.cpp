@@ -135,6 +135,7 @@ private slots:
     void ed137SidesAndRetry();
     void bssSelectionAndRetransmission();
     void bssGroupSelection();
+    void bssFedByServerReports();
     void rxCallEndOnlyWhenStarted();
     void deviceKeys_data();
     void deviceKeys();
@@ -1144,6 +1145,45 @@ void TestManagerRadio::operatorStatusReceivingRadios()
     r2->setLogicStateRx(ZURV::LogicM);
     m_manager->setGuiReady(false);
     QVERIFY(!m_manager->operatorStatusText().contains("osrloft"));
+}
+
+// The quality and voice activity reports of the server drive the group's engine: a session
+// opens on the receiver heard and the manager logs the engine's lines.
+void TestManagerRadio::bssFedByServerReports()
+{
+    BssProcessor::instance()->init();
+    createAll();
+    device(7, "Headset_#1", 707);
+    TerminalChannel* r6 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
+    TerminalChannel* r7 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio3"));
+    m_manager->addSession(916, r6, 16, "r6");
+    m_manager->addSession(918, r7, 18, "r7");
+    for (TerminalChannel* r : {r6, r7}) {
+        r->setLogicState(ZURV::LogicS);
+        r->setLogicStateRx(ZURV::LogicM);
+        r->setBssOn(true);
+    }
+    const VoqumConfig config = BssProcessor::instance()->groupConfig(2);
+    QStringList names;
+    for (int i = 0; i < config.chAmount; ++i)
+        names << config.channels[i].chName;
+    QVERIFY2(names.contains("r6") && names.contains("r7"), qPrintable(names.join(',')));
+    for (TerminalChannel* r : {r6, r7})
+        BssProcessor::instance()->setChannelUsage(2, r->subSessionName(0), true, false);
+    QSignalSpy activity(BssProcessor::instance(), &BssProcessor::ActivityUpdated);
+
+    P1InfoChannel vad = info(918, INFO_RADIO_FLAGS);
+    vad.radioFlags = 0x02;
+    inject(vad);
+    QVERIFY(m_log.filter(QRegularExpression("^BSS proxy 2: Channel\\[\\d\\] vad is active")).size() == 1);
+    P1InfoChannel quality = info(918, INFO_RADIO_QUALITY);
+    quality.q = 2.0f;
+    inject(quality);
+    QVERIFY2(!m_log.filter(QRegularExpression("^BSS proxy 2: Session opened: active_id=\\d, activeMos=8$")).isEmpty(),
+             qPrintable(m_log.filter("BSS").join('\n')));
+    QVERIFY(!activity.isEmpty());
+    QVERIFY(r7->radioBssActive());
+    QVERIFY(!r6->radioBssActive());
 }
 
 int runManagerRadioTests(int argc, char** argv)
