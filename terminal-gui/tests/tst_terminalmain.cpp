@@ -152,6 +152,7 @@ private slots:
     void xmlPageChangeConnectedOnce();
     void roleSelectorAsksOnce_data();
     void roleSelectorAsksOnce();
+    void radioStatesRestoredInPhases();
 private:
     // Serves the form and waits until the reload sent its last system message.
     bool StartWithForm(const QByteArray& served);
@@ -1524,6 +1525,59 @@ void TestTerminalMain::roleSelectorAsksOnce()
     QTEST(currentRoleName, "role");
     QCOMPARE(PanelButtonIds(), QStringList({currentRoleName + QStringLiteral("1")}));
     QVERIFY(!m_window->isGuiLoading());
+}
+
+// The receive side saved as active comes back in the third phase once an operator device is
+// in session; a later change of the side rewrites the file.
+void TestTerminalMain::radioStatesRestoredInPhases()
+{
+    {
+        QSettings state(radioStateFilePath, QSettings::IniFormat);
+        state.setValue(QStringLiteral("r1/Rx"), true);
+        state.setValue(QStringLiteral("r2/Rx"), false);
+    }
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    TerminalChannelManager* manager = m_window->channelManager();
+    TerminalChannel* r1 = manager->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
+    TerminalChannel* r2 = manager->channelsByButtonId({QStringLiteral("r2")}, true).value(0);
+    QVERIFY(r1 && r2);
+    // The Rx sub-button's click is what the restore does; the window's own handler acts on it.
+    QWidget* panel = m_window->form()->guiContainer;
+    QSignalSpy rx1(panel->findChild<QWidget*>(QStringLiteral("r1")), SIGNAL(clickedRadioRx()));
+    QSignalSpy rx2(panel->findChild<QWidget*>(QStringLiteral("r2")), SIGNAL(clickedRadioRx()));
+    QSignalSpy tx1(panel->findChild<QWidget*>(QStringLiteral("r1")), SIGNAL(clickedRadioTx()));
+    QVERIFY(rx1.isValid() && rx2.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, no vexas!")),
+                             5000);
+    QCOMPARE(int(r1->logicStateRx()), int(ZURV::LogicNone));
+
+    auto* label = new QLabel(m_window);
+    TerminalChannel* headset = manager->createDeviceChannel(7, label);
+    headset->lastStatus.sigStatus = CS_UP;
+    headset->setLogicState(ZURV::LogicS);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios Rx...")), 8000);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= 2400 && elapsed <= 4400 + 600, qPrintable(QString::number(elapsed)));
+    const int bss = m_log.lastIndexOf(QStringLiteral("8:CONFIG: Restoring active Radios BSS..."));
+    const int tx = m_log.indexOf(QStringLiteral("8:CONFIG: Restoring active Radios Tx..."));
+    QVERIFY(bss >= 0 && tx > bss && m_log.indexOf(QStringLiteral("8:CONFIG: Restoring active Radios Rx...")) > tx);
+    QVERIFY(m_window->radioStatesRestored);
+    QCOMPARE(rx1.count(), 1);
+    QCOMPARE(rx2.count(), 0);
+    QCOMPARE(tx1.count(), 0); // no "Tx" key
+    m_log.clear();
+    QTest::qWait(1500);
+    QVERIFY2(m_log.filter(QStringLiteral("Restoring active Radios")).isEmpty(), qPrintable(m_log.join(QLatin1Char('\n')))); // done once
+
+    // Switching the side off rewrites the file.
+    manager->setGuiReady(true);
+    r1->setLogicStateRx(ZURV::LogicM);
+    QVERIFY(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toBool());
+    r1->setLogicStateRx(ZURV::LogicNone);
+    QCOMPARE(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toString(),
+             QStringLiteral("false"));
 }
 
 QTEST_MAIN(TestTerminalMain)
