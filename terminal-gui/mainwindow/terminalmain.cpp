@@ -95,6 +95,7 @@ DebugSwitches readDebugSwitches(QSettings& settings)
     d.screenNum = settings.value(QStringLiteral("ScreenNum"), 0).toInt();
     d.showTitle = settings.value(QStringLiteral("ShowTitle"), true).toBool();
     d.saveGeneratorState = settings.value(QStringLiteral("SaveGeneratorState"), false).toBool();
+    Selcaller::selcal32 = settings.value(QStringLiteral("Selcal32"), true).toBool();
     AboutDialog::setShowBranding(settings.value(QStringLiteral("ShowBranding"), true).toBool());
     BssProcessor::instance()->ignoreDelayedGroupConfigUpdate =
         settings.value(QStringLiteral("BssIgnoreDelayedGroupConfigUpdate"), false).toBool();

@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     int failures = 0;
     failures += runBssTests(argc, argv);
     failures += runSelcalStoreTests(argc, argv);
+    failures += runSelcallerTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }

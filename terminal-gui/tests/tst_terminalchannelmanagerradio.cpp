@@ -7,7 +7,13 @@
 #include <QSignalSpy>
 
 #include "conference/conferencemanager.h"
+#include "radio/selcaller.h"
+#include "radio/selcallerform.h"
 #include "radio/shortdoclogger.h"
+#include "core/terminalshared.h"
+#include <QListWidget>
+#include <QPushButton>
+#include <QLabel>
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
@@ -136,6 +142,7 @@ private slots:
     void bssSelectionAndRetransmission();
     void bssGroupSelection();
     void bssFedByServerReports();
+    void selcalCallRoundTrip();
     void rxCallEndOnlyWhenStarted();
     void deviceKeys_data();
     void deviceKeys();
@@ -1184,6 +1191,68 @@ void TestManagerRadio::bssFedByServerReports()
     QVERIFY(!activity.isEmpty());
     QVERIFY(r7->radioBssActive());
     QVERIFY(!r6->radioBssActive());
+}
+
+// SELCAL over the peer: the code typed on the keypad is sent with flags 1, the progress and the
+// completion follow RADIO_FLAGS, the code lands on top of the history file; a call whose end is
+// never reported stops blocking the dialog after the time-out.
+void TestManagerRadio::selcalCallRoundTrip()
+{
+    selcalHistoryFilePath = m_dir.filePath("config/selcalhistory.conf");
+    QFile::remove(selcalHistoryFilePath);
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    Selcaller dialog(m_manager);
+    connect(m_p1, &TerminalP1Processor::p1SessionInfo, &dialog, &Selcaller::P1SessionInfo);
+    dialog.setChannel(radio);
+    QVERIFY(dialog.windowTitle().startsWith("SELCAL: "));
+    QVERIFY(radio->selcalOn());
+    flush();
+    SelcallerForm* ui = dialog.form();
+    const auto key = [ui](char c) {
+        for (QPushButton* k : ui->keys)
+            if (k->text() == QString(QLatin1Char(c))) {
+                emit k->pressed();
+                emit k->released();
+            }
+    };
+    for (char c : QByteArray("ABCD"))
+        key(c);
+    QCOMPARE(ui->lDial->text(), QString("ABCD"));
+    QVERIFY(ui->btDial->isEnabled());
+    ui->btDial->click();
+    const QList<P1ControlChannel> sent = controls(flush(), SP_RADIO_SELCAL);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().radioFlags & 0x0F, 1);
+    QCOMPARE(sent.first().forwardAddr, QByteArray("ABCD"));
+    QCOMPARE(QSettings(selcalHistoryFilePath, QSettings::IniFormat).value("codes/0").toString(), QString("ABCD"));
+    QCOMPARE(ui->listHistory->item(0)->text(), QString("ABCD"));
+
+    P1InfoChannel flags = info(902, INFO_RADIO_FLAGS);
+    flags.radioFlags2 = 0x10;
+    inject(flags);
+    QVERIFY(ui->btDial->property("callinprogress").toBool());
+    QCOMPARE(dialog.property("lastactiontime").toLongLong(), 0);
+    ui->btDial->click(); // refused while the call runs
+    QVERIFY(controls(flush(), SP_RADIO_SELCAL).isEmpty());
+    flags.radioFlags2 = 0x20;
+    inject(flags);
+    QVERIFY(!ui->btDial->property("callinprogress").toBool());
+    QVERIFY(ui->btDial->property("callcompleted").toBool());
+
+    // The end report is lost: the dialog frees itself after the time-out, with a log line.
+    Selcaller::callProgressTimeoutMs = 100;
+    flags.radioFlags2 = 0x10;
+    inject(flags);
+    QVERIFY(ui->btDial->property("callinprogress").toBool());
+    QTRY_VERIFY(!ui->btDial->property("callinprogress").toBool());
+    QVERIFY(!m_log.filter("SELCAL: no end of the call reported").isEmpty());
+    ui->btDial->click();
+    QCOMPARE(controls(flush(), SP_RADIO_SELCAL).size(), 1);
+    Selcaller::callProgressTimeoutMs = 20000;
+
+    dialog.setChannel(nullptr);
+    QVERIFY(!radio->selcalOn());
 }
 
 int runManagerRadioTests(int argc, char** argv)
