@@ -7,7 +7,10 @@
 #include <QSignalSpy>
 
 #include "conference/conferencemanager.h"
+#include "radio/radiofreq.h"
+#include "radio/radiofreqform.h"
 #include "radio/selcaller.h"
+#include <QLineEdit>
 #include "radio/selcallerform.h"
 #include "radio/shortdoclogger.h"
 #include "core/terminalshared.h"
@@ -143,6 +146,9 @@ private slots:
     void bssGroupSelection();
     void bssFedByServerReports();
     void selcalCallRoundTrip();
+    void radioParameters_data();
+    void radioParameters();
+    void radioFrequencySet();
     void rxCallEndOnlyWhenStarted();
     void deviceKeys_data();
     void deviceKeys();
@@ -1253,6 +1259,124 @@ void TestManagerRadio::selcalCallRoundTrip()
 
     dialog.setChannel(nullptr);
     QVERIFY(!radio->selcalOn());
+}
+
+// One row per parameter panel: the button pressed and the SP command with its value.
+void TestManagerRadio::radioParameters_data()
+{
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("session");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("value");
+    QTest::newRow("reserve set") << "radio2" << "btReservReserv" << int(SP_RADIO_RESERVE) << 916 << "intf" << 1;
+    QTest::newRow("standby 2") << "radio" << "btStandby2" << int(SP_RADIO_STANDBY) << 903 << "" << 0;
+    QTest::newRow("squelch on") << "radio2" << "btSQLOn" << int(SP_RADIO_SQL) << 916 << "mode" << 2;
+    QTest::newRow("self local") << "radio2" << "btSelflistenLocal" << int(SP_RADIO_SELF) << 916 << "flags" << 1;
+    QTest::newRow("self remote") << "radio2" << "btSelflistenRemote" << int(SP_RADIO_SELF) << 916 << "flags" << 0;
+}
+
+void TestManagerRadio::radioParameters()
+{
+    QFETCH(QString, station);
+    QFETCH(QString, button);
+    QFETCH(int, kind);
+    QFETCH(int, session);
+    QFETCH(QString, field);
+    QFETCH(int, value);
+    createAll();
+    radioInSession();
+    TerminalChannel* r6 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
+    m_manager->addSession(916, r6, 16, "r6");
+    r6->setLogicState(ZURV::LogicS);
+    r6->setSquelchState(1);
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>(station.toLatin1().constData()));
+    radioFreq dialog(m_manager);
+    dialog.setChannels({radio});
+    RadioFreqForm* ui = dialog.form();
+    QVERIFY(dialog.windowTitle().startsWith(QString::fromUtf8("Параметры Радио: ")));
+    QCOMPARE(ui->pParamStandby->isVisibleTo(&dialog), station == "radio");
+    QCOMPARE(ui->pParamReserve->isVisibleTo(&dialog), station != "radio");
+    flush();
+    auto* b = dialog.findChild<QPushButton*>(button);
+    QVERIFY(b);
+
+    // Refused while the radio transmits: nothing sent, the buttons put back.
+    radio->setLogicStatePtt(ZURV::LogicM);
+    b->click();
+    QVERIFY(controls(flush(), quint16(kind)).isEmpty());
+    radio->setLogicStatePtt(ZURV::LogicNone);
+    QTRY_VERIFY(!b->isChecked() || button == "btStandby2");
+    b->setChecked(false);
+
+    b->click();
+    const QList<P1ControlChannel> sent = controls(flush(), quint16(kind));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(int(sent.first().session), session);
+    if (field == "intf")
+        QCOMPARE(int(sent.first().intf), value);
+    else if (field == "mode")
+        QCOMPARE(int(sent.first().mode), value);
+    else if (field == "flags")
+        QCOMPARE(int(sent.first().radioFlags), value);
+    if (button.startsWith("btSelflisten"))
+        QVERIFY(radio->selfListening() && ui->pSelflistenVolume->isEnabled());
+
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!dir.isEmpty() && button == "btStandby2") {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QDir().mkpath(dir);
+        QVERIFY(dialog.grab().save(dir + "/radiofreq.png"));
+    }
+}
+
+// The keypad frequency goes out as one RADIO_MODIFY on the transmit session; an empty field
+// (the state after the refill that follows a sent frequency) sends nothing.
+void TestManagerRadio::radioFrequencySet()
+{
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    find<ZURVRadioStation>("radio")->setRadioFrequencyChangeAllowed(true);
+    radioFreq dialog(m_manager);
+    connect(&dialog, &radioFreq::setFrequency, m_manager, &TerminalChannelManager::sendRadioModify);
+    dialog.setChannels({radio});
+    RadioFreqForm* ui = dialog.form();
+    const auto press = [&dialog](const QString& keys) {
+        for (QChar c : keys) {
+            const QString name = c == '.' ? QString("btPoint") : c == '<' ? QString("btDel") : QString("bt") + c;
+            dialog.findChild<QPushButton*>(name)->click();
+        }
+    };
+    press("5");
+    QCOMPARE(ui->edFreq->text(), QString("000.05"));
+    press("<<<<<<");
+    QCOMPARE(ui->edFreq->text(), QString());
+    press(".");
+    QCOMPARE(ui->edFreq->text(), QString());
+    press("1182511");
+    QCOMPARE(ui->edFreq->text(), QString("11825")); // five digits before the point at most
+    press("<<.25.");
+    QCOMPARE(ui->edFreq->text(), QString("118."));
+    press("2599");
+    QCOMPARE(ui->edFreq->text(), QString("118.259"));
+    press("<<");
+    QCOMPARE(ui->edFreq->text(), QString("118.2"));
+    press("5");
+    flush();
+    ui->btSet->click();
+    const QList<P1ControlChannel> modify = controls(flush(), SP_RADIO_MODIFY);
+    QCOMPARE(modify.size(), 1);
+    QCOMPARE(modify.first().session, m_manager->channelSessionId(radio, false, false));
+    QCOMPARE(modify.first().radioFreq, 118.25f);
+    QCOMPARE(modify.first().radioChan, P1RadioChanID(radio->activeSubchannelId(true)));
+
+    // The next refill empties the field; a second press must not retune the radio to 0.
+    QMetaObject::invokeMethod(ui->lwRadios, "currentRowChanged", Q_ARG(int, 0));
+    QCOMPARE(ui->edFreq->text(), QString());
+    ui->btSet->click();
+    QVERIFY(controls(flush(), SP_RADIO_MODIFY).isEmpty());
 }
 
 int runManagerRadioTests(int argc, char** argv)
