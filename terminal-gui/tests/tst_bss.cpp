@@ -267,11 +267,14 @@ private slots:
 
         // One tick applies the three changes together; the next one stops the timer.
         QVERIFY(QMetaObject::invokeMethod(&bss, "onGroupUpdateTimer"));
-        QList<int> groups;
+        GroupActivity g1;
+        int reports = 0;
         for (const auto& a : activity)
-            groups << a.at(0).toInt();
-        QVERIFY(groups.contains(1));
-        const GroupActivity g1 = activity.last().at(1).value<GroupActivity>();
+            if (a.at(0).toInt() == 1) {
+                g1 = a.at(1).value<GroupActivity>();
+                ++reports;
+            }
+        QVERIFY(reports > 0);
         QCOMPARE(g1.count, 3);
         QCOMPARE(activeOf(g1), QString("r3"));
         QVERIFY(QMetaObject::invokeMethod(&bss, "onGroupUpdateTimer"));

@@ -174,6 +174,8 @@ private:
     void injectStatus(quint32 cid, const P1StatusChannel& rec);
     // The radio in session with receive session 901 (ch 12), 903 (ch 13) and transmit 902 (ch 14).
     TerminalChannel* radioInSession();
+    // Everything created, a headset, and r6 (session 916) and r7 (918) of group 2 receiving with BSS on.
+    std::pair<TerminalChannel*, TerminalChannel*> bssGroupInSession();
     void createAll();
 
     QList<int> m_signals;
@@ -227,6 +229,22 @@ void TestManagerRadio::createAll()
     m_manager->createRadioChannel(find<ZURVRadioStation>("radio2"));
     m_manager->createRadioChannel(find<ZURVRadioStation>("radio3"));
     m_manager->createEd137Channel(find<ZURVRadioStationEd137>("ed137"));
+}
+
+std::pair<TerminalChannel*, TerminalChannel*> TestManagerRadio::bssGroupInSession()
+{
+    createAll();
+    device(7, "Headset_#1", 707);
+    TerminalChannel* r6 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
+    TerminalChannel* r7 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio3"));
+    m_manager->addSession(916, r6, 16, "r6");
+    m_manager->addSession(918, r7, 18, "r7");
+    for (TerminalChannel* r : {r6, r7}) {
+        r->setLogicState(ZURV::LogicS);
+        r->setLogicStateRx(ZURV::LogicM);
+        r->setBssOn(true);
+    }
+    return {r6, r7};
 }
 
 TerminalChannel* TestManagerRadio::radioInSession()
@@ -522,17 +540,7 @@ void TestManagerRadio::bssSelectionAndRetransmission()
 
 void TestManagerRadio::bssGroupSelection()
 {
-    createAll();
-    device(7, "Headset_#1", 707);
-    TerminalChannel* r6 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
-    TerminalChannel* r7 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio3"));
-    m_manager->addSession(916, r6, 16, "r6");
-    m_manager->addSession(918, r7, 18, "r7");
-    for (TerminalChannel* r : {r6, r7}) {
-        r->setLogicState(ZURV::LogicS);
-        r->setLogicStateRx(ZURV::LogicM);
-        r->setBssOn(true);
-    }
+    const auto [r6, r7] = bssGroupInSession();
     flush();
 
     // r7 is chosen: the group is processed at once (no PTT), r7 mixed, r6 taken out.
@@ -1165,17 +1173,7 @@ void TestManagerRadio::operatorStatusReceivingRadios()
 void TestManagerRadio::bssFedByServerReports()
 {
     BssProcessor::instance()->init();
-    createAll();
-    device(7, "Headset_#1", 707);
-    TerminalChannel* r6 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
-    TerminalChannel* r7 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio3"));
-    m_manager->addSession(916, r6, 16, "r6");
-    m_manager->addSession(918, r7, 18, "r7");
-    for (TerminalChannel* r : {r6, r7}) {
-        r->setLogicState(ZURV::LogicS);
-        r->setLogicStateRx(ZURV::LogicM);
-        r->setBssOn(true);
-    }
+    const auto [r6, r7] = bssGroupInSession();
     const VoqumConfig config = BssProcessor::instance()->groupConfig(2);
     QStringList names;
     for (int i = 0; i < config.chAmount; ++i)
