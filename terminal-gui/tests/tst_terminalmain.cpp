@@ -153,6 +153,8 @@ private slots:
     void roleSelectorAsksOnce_data();
     void roleSelectorAsksOnce();
     void radioStatesRestoredInPhases();
+    void generatorStatesKept();
+    void passivePositionSkipsRadioRestore();
 private:
     // Serves the form and waits until the reload sent its last system message.
     bool StartWithForm(const QByteArray& served);
@@ -1578,6 +1580,61 @@ void TestTerminalMain::radioStatesRestoredInPhases()
     r1->setLogicStateRx(ZURV::LogicNone);
     QCOMPARE(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toString(),
              QStringLiteral("false"));
+}
+
+// With "SaveGeneratorState" on and the generator button on the toolbar, a generator switched on
+// is written to "genstate.conf", switched off removed, and restored silently.
+void TestTerminalMain::generatorStatesKept()
+{
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/SaveGeneratorState"), true);
+    }
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    TerminalChannelManager* manager = m_window->channelManager();
+    TerminalChannel* r1 = manager->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
+    TerminalChannel* r2 = manager->channelsByButtonId({QStringLiteral("r2")}, true).value(0);
+    QVERIFY(r1 && r2);
+    const auto stored = [] { return QSettings(generatorStateFilePath, QSettings::IniFormat).allKeys(); };
+
+    m_window->form()->btGenerator->setProperty("tbvis", false);
+    manager->setGuiReady(true);
+    m_window->saveGeneratorState(r1, true);
+    QVERIFY(stored().isEmpty()); // not on the toolbar: the file is not touched
+
+    m_window->form()->btGenerator->setProperty("tbvis", true);
+    r1->setGeneratorState(true, false);
+    QCOMPARE(stored(), QStringList{"r1/gen"});
+    m_window->saveGeneratorState(r2, true);
+    m_window->saveGeneratorState(r1, false);
+    QCOMPARE(stored(), QStringList{"r2/gen"});
+
+    r1->setGeneratorState(false, true);
+    r2->setGeneratorState(false, true);
+    QCOMPARE(stored(), QStringList{"r2/gen"}); // silent changes are not saved
+    QVERIFY(!r2->generatorState());
+    m_window->restoreGeneratorStates();
+    QVERIFY(r2->generatorState());
+    QVERIFY(!r1->generatorState());
+}
+
+// A passive position marks the restore done at once and never writes the radio state file.
+void TestTerminalMain::passivePositionSkipsRadioRestore()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    m_window->setTerminalPassiveMode(1, true);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, terminal in passive mode!")), 5000);
+    QVERIFY(m_window->radioStatesRestored);
+    TerminalChannel* r1 = m_window->channelManager()->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
+    QVERIFY(r1);
+    m_window->channelManager()->setGuiReady(true);
+    r1->setLogicStateRx(ZURV::LogicM);
+    m_window->saveRadioButtonStates();
+    QVERIFY(!QFile::exists(radioStateFilePath));
+    m_window->setTerminalPassiveMode(0, true);
+    m_window->saveRadioButtonStates();
+    QVERIFY(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toBool());
 }
 
 QTEST_MAIN(TestTerminalMain)
