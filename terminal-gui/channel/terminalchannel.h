@@ -151,6 +151,7 @@ public:
     float playVolume = 0;
     float talkVolume = 0;
     float acousticVolume = 0;
+    float selflistenVolume = 0; // dB, set by the radio parameters dialog
     // The acoustic signal that rings for incoming calls (0: none).
     int incomingVoiceEvent = 0;
     QTimer* bearingTimer = nullptr;

@@ -30,7 +30,7 @@
 #include "operators/operatormanager.h"
 #include "operators/reservemanager.h"
 #include "operators/roleselector.h"
-#include "radio/bssprocessor.h"
+#include "BSS/source/bssprocessor.h"
 #include "radio/radiofreq.h"
 #include "radio/selcaller.h"
 #include "radio/shortdoc.h"
@@ -83,6 +83,7 @@ struct DebugSwitches
     bool showStyleTester = false;
     bool showTitle = true;
     int screenNum = 0;
+    bool saveGeneratorState = false;
 };
 
 DebugSwitches readDebugSwitches(QSettings& settings)
@@ -93,7 +94,11 @@ DebugSwitches readDebugSwitches(QSettings& settings)
     d.showStyleTester = settings.value(QStringLiteral("ShowStyleTester"), false).toBool();
     d.screenNum = settings.value(QStringLiteral("ScreenNum"), 0).toInt();
     d.showTitle = settings.value(QStringLiteral("ShowTitle"), true).toBool();
+    d.saveGeneratorState = settings.value(QStringLiteral("SaveGeneratorState"), false).toBool();
+    Selcaller::selcal32 = settings.value(QStringLiteral("Selcal32"), true).toBool();
     AboutDialog::setShowBranding(settings.value(QStringLiteral("ShowBranding"), true).toBool());
+    BssProcessor::instance()->ignoreDelayedGroupConfigUpdate =
+        settings.value(QStringLiteral("BssIgnoreDelayedGroupConfigUpdate"), false).toBool();
     settings.endGroup();
     return d;
 }
@@ -145,6 +150,7 @@ TerminalMain::TerminalMain(QWidget* parent)
     m_screenNum = debug.screenNum;
     m_newReserveManager = debug.newReserveManager;
     m_showStyleTester = debug.showStyleTester;
+    m_saveGeneratorState = debug.saveGeneratorState;
     if (!debug.showTitle)
         applicationTitle = QStringLiteral(" ");
     setWindowTitle(applicationTitle);
@@ -217,6 +223,7 @@ TerminalMain::TerminalMain(QWidget* parent)
     m_chanManager = new TerminalChannelManager(m_p1, m_alarms, &roleNames, this);
     connectChannelManager();
     createTimers();
+    connectRadioStates();
     createDialogs();
     connectToolbarButtons();
     ui->centralWidget->setMinimumSize(1024, 768);

@@ -163,7 +163,19 @@ public:
     QVector<uchar> audioPayloadTypes;
     QStringList ownSipAddresses;
 
+    // ---- radio and generator states kept across restarts ----
+    // Set when the Rx phase of the restore ended (or it was skipped as passive).
+    bool radioStatesRestored = false;
+    void saveRadioButtonStates();
+    void restoreGeneratorStates();
+    void saveGeneratorState(TerminalChannel* chan, bool on);
+    // ---- end of radio and generator states ----
+
 public slots:
+    void loadRadioButtonStates();
+    void chanManagerChannelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
+                                                   ZURV::ButtonLogicState prevLogicState, int stateType);
+    void chanManagerGeneratorStateChanged(TerminalChannel* chan, bool on);
     void initializeGui();
     void uiSaverTimer();
     void clockTimer();
@@ -362,8 +374,6 @@ public slots:
                                                 QString transferId, QString result);
     void chanManagerChannelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState state,
                                              ZURV::ButtonLogicState previous);
-    void chanManagerChannelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState state,
-                                                   ZURV::ButtonLogicState previous, int stateType);
     void chanManagerChannelDisplayStateChanged_Radio(TerminalChannel* channel);
 
 signals:
@@ -411,6 +421,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void connectRadioStates();
+    bool m_radioRestoreRunning = false;
+    bool m_saveGeneratorState = false;
     void createTimers();
     void createDialogs();
     void connectChannelManager();

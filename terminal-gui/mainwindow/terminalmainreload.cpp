@@ -1,6 +1,7 @@
 // The configuration reload: the section reader, the fixed reload sequence and its section
 // reloaders, and the general settings pushed into the window.
 #include "mainwindow/terminalmain.h"
+#include "BSS/source/bssprocessor.h"
 
 #include "alarms/alarmerincoming.h"
 #include "alarms/emergencymenu.h"
@@ -510,6 +511,7 @@ void TerminalMain::reloadGeneralSettings()
     QString text;
     readConfigSection(QStringLiteral("general"), text);
     generalSettings.load(text);
+    BssProcessor::instance()->applySettings();
     applyGeneralSettingsToWindow();
 }
 

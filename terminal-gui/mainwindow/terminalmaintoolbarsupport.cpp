@@ -91,23 +91,6 @@ QString TerminalMain::readConfigProperty(const QDomElement& element, const QStri
     return QString();
 }
 
-void TerminalMain::chanManagerChannelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState state,
-                                                             ZURV::ButtonLogicState previous, int stateType)
-{
-    if (!channel || state == previous)
-        return;
-    static const char letters[] = {'M', 'P', 'T', 'R'};
-    const QChar letter = stateType >= 0 && stateType < 4 ? QLatin1Char(letters[stateType]) : QLatin1Char('?');
-    writeLog(QStringLiteral("chanManagerChannelLogicStateChanged_Radio(%3: %1->%2) '%4'")
-                 .arg(logicStateShortName(previous), logicStateShortName(state), letter, channel->title(true, true)),
-             8);
-    if (m_confRoom)
-        m_confRoom->updateChannelState(channel);
-    if (stateType == 0 && state != ZURV::LogicNone && state != ZURV::LogicS)
-        return;
-    updatePttPanel(false, channel);
-}
-
 void TerminalMain::chanManagerChannelDisplayStateChanged_Radio(TerminalChannel* channel)
 {
     updatePttPanel(false, channel);

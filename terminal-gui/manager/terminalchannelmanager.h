@@ -15,7 +15,7 @@
 #include "channel/terminalchannel.h"
 #include "core/numberlists.h"
 #include "core/statustexts.h"
-#include "radio/bssprocessor.h"
+#include "BSS/source/bssprocessor.h"
 
 class QLabel;
 class QTimer;

@@ -7,7 +7,7 @@
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "manager/logtexts.h"
-#include "radio/bssprocessor.h"
+#include "BSS/source/bssprocessor.h"
 
 using namespace P1Protocol;
 
@@ -51,9 +51,9 @@ void TerminalChannelManager::P1SessionInfo(uint cmdID, P1InfoChannel rec)
         const SessionRxTxMode m = sessionRxTxMode(channel, rec.session);
         if (channel->radioGroupID() >= 0 && channel->isBssOn() && !channel->bssSwitch() && !channel->powerSwitch() &&
             (m == SessionRxTx || m == SessionRx) && sub == channel->activeSubchannelIdRx(true, true))
-            BssProcessor::instance()->setScore(channel->radioGroupID(), channel->subSessionName(0), rec.q);
+            BssProcessor::instance()->setVoqumScore(channel->radioGroupID(), VoqumScore{channel->subSessionName(0), rec.q});
         else if (channel->followsBssSubchannel())
-            BssProcessor::instance()->setScore(int(channel->bssGroupId), channel->subSessionName(rec.ch), rec.q);
+            BssProcessor::instance()->setVoqumScore(int(channel->bssGroupId), VoqumScore{channel->subSessionName(rec.ch), rec.q});
         break;
     }
     case INFO_PLAYER: {
@@ -289,7 +289,7 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
                 activateChannel(r, 0, QString());
             if (r->radioGroupID() >= 0 && r->isBssOn() && r->logicStateRx() == ZURV::LogicM && !r->bssSwitch() &&
                 !r->powerSwitch()) {
-                BssProcessor::instance()->setChannelUsage(r->radioGroupID(), r->subSessionName(0), power ? 1 : 0, 0);
+                BssProcessor::instance()->setChannelUsage(r->radioGroupID(), r->subSessionName(0), power, false);
                 if (!power)
                     r->setRadioBssActive(false);
             }
@@ -306,12 +306,12 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
     if (!(pttDecided && channel->generatorState()) && !(f2 & 0x10) && !((f2 ^ prev.radioFlags2) & 0x20) &&
         !channel->bssSwitch() && !channel->powerSwitch()) {
         if (T && (((f | prev.radioFlags) & 0x08) != 0) && ((f ^ prev.radioFlags) & 0x01))
-            BssProcessor::instance()->setPttActivity(-777, channel->subSessionName(0), f & 0x01);
+            BssProcessor::instance()->setPttActivity(BssProcessor::AllGroups, VoqumPtt{bool(f & 0x01), channel->subSessionName(0)});
         if (R && ((f ^ prev.radioFlags) & 0x02)) {
             if (channel->radioGroupID() >= 0 && channel->isBssOn())
-                BssProcessor::instance()->setVadActivity(channel->radioGroupID(), channel->subSessionName(0), f & 0x02);
+                BssProcessor::instance()->setVadActivity(channel->radioGroupID(), channel->subSessionName(0), bool(f & 0x02));
             else if (channel->followsBssSubchannel())
-                BssProcessor::instance()->setVadActivity(int(channel->bssGroupId), channel->subSessionName(s), f & 0x02);
+                BssProcessor::instance()->setVadActivity(int(channel->bssGroupId), channel->subSessionName(s), bool(f & 0x02));
         }
     }
 

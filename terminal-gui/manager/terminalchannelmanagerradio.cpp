@@ -179,7 +179,7 @@ bool TerminalChannelManager::intP1SessionStatus_Radio(TerminalChannel* channel, 
     };
     auto followUps = [&](bool first) {
         if (channel->isBssOn() && channel->logicStateRx() == ZURV::LogicWM && rxSub)
-            BssProcessor::instance()->setChannelUsage(channel->radioGroupID(), channel->subSessionName(0), 1, 1);
+            BssProcessor::instance()->setChannelUsage(channel->radioGroupID(), channel->subSessionName(0), true, true);
         if (channel->logicStateRx() == ZURV::LogicWM && rxSub)
             channel->setLogicStateRx(ZURV::LogicM);
         if (channel->logicStateTx() == ZURV::LogicWM && txSub)
@@ -307,7 +307,7 @@ bool TerminalChannelManager::intP1SessionStatus_RadioEd137(TerminalChannel* chan
                 if (rx) {
                     radioRxMixAfterActivate(channel, rec.session, rec.channel, QString());
                     if (channel->isBssOn())
-                        BssProcessor::instance()->setChannelUsage(channel->radioGroupID(), channel->subSessionName(0), 1, 1);
+                        BssProcessor::instance()->setChannelUsage(channel->radioGroupID(), channel->subSessionName(0), true, true);
                     radioRxFollowUps(channel, true);
                 } else {
                     if (channel->conferenceId() >= 1)
@@ -477,11 +477,11 @@ void TerminalChannelManager::on_channelCalledStatusChanged(P1Protocol::P1Address
     log(text);
     if (radio->kind == CT_RADIO) {
         if (status == 1) {
-            BssProcessor::instance()->setChannelUsage(radio->radioGroupID(), radio->subSessionName(0), 0, 0);
+            BssProcessor::instance()->setChannelUsage(radio->radioGroupID(), radio->subSessionName(0), false, false);
             radio->setRadioBssActive(false);
         } else if (prevstatus == 1) {
             if (radio->isBssOn() && radio->logicStateRx() == ZURV::LogicM)
-                BssProcessor::instance()->setChannelUsage(radio->radioGroupID(), radio->subSessionName(0), 1, 0);
+                BssProcessor::instance()->setChannelUsage(radio->radioGroupID(), radio->subSessionName(0), true, false);
             if (radio->logicState() == ZURV::LogicS && radio->radioFrequency() > 0.0f)
                 sendRadioModify(channelSessionId(radio, true, false), uchar(radio->channelId), radio->radioFrequency());
         }
@@ -510,7 +510,7 @@ void TerminalChannelManager::on_channelBssModeChanged(BSSMode mode, BSSMode prev
         for (P1CID id : ids)
             BssProcessor::instance()->setGroupConfig(int(radio->bssGroupId), radio->subSessionName(id));
         for (P1CID id : ids)
-            BssProcessor::instance()->setChannelUsage(int(radio->bssGroupId), radio->subSessionName(id), 1, 1);
+            BssProcessor::instance()->setChannelUsage(int(radio->bssGroupId), radio->subSessionName(id), true, true);
     } else if (mode == 0) {
         radio->setBssActiveSubchannelId(0);
     }
@@ -529,17 +529,18 @@ void TerminalChannelManager::bssLogMsg(int radioGroupID, QString msg)
 void TerminalChannelManager::bssActivityUpdated(int radioGroupID, GroupActivity ac)
 {
     if (radioGroupID < bssGroupIdEnd) {
-        if (ac.count() < 1)
+        if (ac.count < 1)
             return;
         TerminalChannel* newlyActive = nullptr;
-        for (const GroupActivity::Entry& e : qAsConst(ac.entries)) {
-            const QList<TerminalChannel*> found = channelsByButtonId({e.name}, true);
+        for (int i = 0; i < qMin(ac.count, VoqumMaxChannels); ++i) {
+            const ChannelActivity& e = ac.channels[i];
+            const QList<TerminalChannel*> found = channelsByButtonId({e.chName}, true);
             if (found.isEmpty())
                 continue;
             log(QStringLiteral("BSS activity on group %1, ch %2 is %3active")
                     .arg(radioGroupID)
-                    .arg(e.name, e.active ? QString() : QStringLiteral("in")));
-            if (found.first()->setRadioBssActive(e.active) && e.active)
+                    .arg(e.chName, e.isActive ? QString() : QStringLiteral("in")));
+            if (found.first()->setRadioBssActive(e.isActive) && e.isActive)
                 newlyActive = found.first();
         }
         if (newlyActive)
@@ -550,13 +551,14 @@ void TerminalChannelManager::bssActivityUpdated(int radioGroupID, GroupActivity 
     if (!radio)
         return;
     P1CID active = 0;
-    for (const GroupActivity::Entry& e : qAsConst(ac.entries)) {
+    for (int i = 0; i < qMin(ac.count, VoqumMaxChannels); ++i) {
+        const ChannelActivity& e = ac.channels[i];
         log(QStringLiteral("BSS activity on group %1, ch %2 is %3active")
                 .arg(radioGroupID)
-                .arg(e.name, e.active ? QString() : QStringLiteral("in")));
-        const int at = e.name.indexOf(QLatin1String("-private-"));
-        if (e.active && at > 0)
-            active = e.name.mid(at + 9).toUInt();
+                .arg(e.chName, e.isActive ? QString() : QStringLiteral("in")));
+        const int at = e.chName.indexOf(QLatin1String("-private-"));
+        if (e.isActive && at > 0)
+            active = e.chName.mid(at + 9).toUInt();
     }
     log(QStringLiteral("BSS active subchannel is %1").arg(active));
     if (!active)

@@ -18,7 +18,7 @@
 #include "manager/operativesetup.h"
 #include "manager/terminalchannelmanager.h"
 #include "protocols/p1/p1protocol.h"
-#include "radio/bssprocessor.h"
+#include "BSS/source/bssprocessor.h"
 #include "testsupport/p1scriptedpeer.h"
 
 inline P1Protocol::P1StatusChannel statusRecord(quint32 session, quint32 channel, quint8 sig,
@@ -116,7 +116,7 @@ protected:
         m_p1 = nullptr;
         delete m_peer;
         m_peer = nullptr;
-        BssProcessor::instance()->calls.clear();
+        BssProcessor::instance()->init();
     }
 
     // Everything the peer got from now on, up to a sentinel frame.

@@ -18,7 +18,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "operators/reservemanager.h"
 #include "protocols/p1/p1protocol.h"
-#include "radio/bssprocessor.h"
+#include "BSS/source/bssprocessor.h"
 #include "saoalarmlist.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "zurvbutton.h"

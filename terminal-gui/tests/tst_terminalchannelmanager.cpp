@@ -28,7 +28,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "protocols/p1/p1protocol.h"
-#include "radio/bssprocessor.h"
+#include "BSS/source/bssprocessor.h"
 #include "testsupport/terminalserverrun.h"
 #include "transport/qtpktclienttransport.h"
 #include "zurvbutton.h"
@@ -178,7 +178,7 @@ void TestTerminalChannelManager::createAll()
 
 void TestTerminalChannelManager::creationFromForm()
 {
-    BssProcessor::instance()->calls.clear();
+    BssProcessor::instance()->init();
     createAll();
     TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
     QVERIFY(radio);
@@ -186,7 +186,9 @@ void TestTerminalChannelManager::creationFromForm()
     for (int id : {12, 13, 14})
         QCOMPARE(m_manager->channels.values(id), QList<TerminalChannel*>{radio});
     QCOMPARE(m_manager->channels.keys(radio).size(), 3);
-    QCOMPARE(BssProcessor::instance()->calls, QStringList{"setGroupConfig(2,r5)"}); // the GGS has no group
+    QCOMPARE(BssProcessor::instance()->groupIds(), QList<int>{2}); // the GGS has no group
+    QCOMPARE(BssProcessor::instance()->groupConfig(2).chAmount, 1);
+    QCOMPARE(BssProcessor::instance()->groupConfig(2).channels[0].chName, QString("r5"));
 
     TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
     QVERIFY(tel);

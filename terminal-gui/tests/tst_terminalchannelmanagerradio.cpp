@@ -7,7 +7,16 @@
 #include <QSignalSpy>
 
 #include "conference/conferencemanager.h"
+#include "radio/radiofreq.h"
+#include "radio/radiofreqform.h"
+#include "radio/selcaller.h"
+#include <QLineEdit>
+#include "radio/selcallerform.h"
 #include "radio/shortdoclogger.h"
+#include "core/terminalshared.h"
+#include <QListWidget>
+#include <QPushButton>
+#include <QLabel>
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
@@ -16,6 +25,14 @@ using namespace P1Protocol;
 using TerminalP1Namespace::TerminalP1Processor;
 
 namespace {
+
+GroupActivity activity(const QList<QPair<QString, bool>>& entries)
+{
+    GroupActivity ac;
+    for (const auto& e : entries)
+        ac.channels[ac.count++] = ChannelActivity{e.first, e.second};
+    return ac;
+}
 
 const char* const radioForm = R"(<ui version="4.0">
  <class>Panel</class>
@@ -127,6 +144,11 @@ private slots:
     void ed137SidesAndRetry();
     void bssSelectionAndRetransmission();
     void bssGroupSelection();
+    void bssFedByServerReports();
+    void selcalCallRoundTrip();
+    void radioParameters_data();
+    void radioParameters();
+    void radioFrequencySet();
     void rxCallEndOnlyWhenStarted();
     void deviceKeys_data();
     void deviceKeys();
@@ -152,6 +174,8 @@ private:
     void injectStatus(quint32 cid, const P1StatusChannel& rec);
     // The radio in session with receive session 901 (ch 12), 903 (ch 13) and transmit 902 (ch 14).
     TerminalChannel* radioInSession();
+    // Everything created, a headset, and r6 (session 916) and r7 (918) of group 2 receiving with BSS on.
+    std::pair<TerminalChannel*, TerminalChannel*> bssGroupInSession();
     void createAll();
 
     QList<int> m_signals;
@@ -205,6 +229,22 @@ void TestManagerRadio::createAll()
     m_manager->createRadioChannel(find<ZURVRadioStation>("radio2"));
     m_manager->createRadioChannel(find<ZURVRadioStation>("radio3"));
     m_manager->createEd137Channel(find<ZURVRadioStationEd137>("ed137"));
+}
+
+std::pair<TerminalChannel*, TerminalChannel*> TestManagerRadio::bssGroupInSession()
+{
+    createAll();
+    device(7, "Headset_#1", 707);
+    TerminalChannel* r6 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
+    TerminalChannel* r7 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio3"));
+    m_manager->addSession(916, r6, 16, "r6");
+    m_manager->addSession(918, r7, 18, "r7");
+    for (TerminalChannel* r : {r6, r7}) {
+        r->setLogicState(ZURV::LogicS);
+        r->setLogicStateRx(ZURV::LogicM);
+        r->setBssOn(true);
+    }
+    return {r6, r7};
 }
 
 TerminalChannel* TestManagerRadio::radioInSession()
@@ -462,9 +502,7 @@ void TestManagerRadio::bssSelectionAndRetransmission()
     radio->setBssMode(1);
     QCOMPARE(m_manager->bssGroupRadio(int(radio->bssGroupId)), radio);
     flush();
-    GroupActivity ac;
-    ac.entries << GroupActivity::Entry{radio->subSessionName(12), false}
-               << GroupActivity::Entry{radio->subSessionName(13), true};
+    GroupActivity ac = activity({{radio->subSessionName(12), false}, {radio->subSessionName(13), true}});
     QSignalSpy changed(m_manager, &TerminalChannelManager::channelBssActivityChanged);
     emit BssProcessor::instance()->ActivityUpdated(int(radio->bssGroupId), ac);
     QCOMPARE(changed.count(), 1);
@@ -475,8 +513,7 @@ void TestManagerRadio::bssSelectionAndRetransmission()
     QCOMPARE(muxOf(frames, 903), QStringList{"1:707"});
 
     // An entry without a subchannel number changes nothing.
-    GroupActivity none;
-    none.entries << GroupActivity::Entry{QStringLiteral("r5"), true};
+    GroupActivity none = activity({{QStringLiteral("r5"), true}});
     emit BssProcessor::instance()->ActivityUpdated(int(radio->bssGroupId), none);
     QCOMPARE(changed.count(), 1);
 
@@ -503,22 +540,11 @@ void TestManagerRadio::bssSelectionAndRetransmission()
 
 void TestManagerRadio::bssGroupSelection()
 {
-    createAll();
-    device(7, "Headset_#1", 707);
-    TerminalChannel* r6 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
-    TerminalChannel* r7 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio3"));
-    m_manager->addSession(916, r6, 16, "r6");
-    m_manager->addSession(918, r7, 18, "r7");
-    for (TerminalChannel* r : {r6, r7}) {
-        r->setLogicState(ZURV::LogicS);
-        r->setLogicStateRx(ZURV::LogicM);
-        r->setBssOn(true);
-    }
+    const auto [r6, r7] = bssGroupInSession();
     flush();
 
     // r7 is chosen: the group is processed at once (no PTT), r7 mixed, r6 taken out.
-    GroupActivity ac;
-    ac.entries << GroupActivity::Entry{"r6", false} << GroupActivity::Entry{"r7", true};
+    GroupActivity ac = activity({{"r6", false}, {"r7", true}});
     emit BssProcessor::instance()->ActivityUpdated(2, ac);
     QVERIFY(r7->radioBssActive());
     QVERIFY(!r6->radioBssActive());
@@ -531,7 +557,7 @@ void TestManagerRadio::bssGroupSelection()
     // While the group transmits the switch waits 200 ms; the chosen receiver keyed is taken out too.
     r6->setLogicStatePtt(ZURV::LogicM);
     r7->setLogicStatePtt(ZURV::LogicM);
-    ac.entries = {GroupActivity::Entry{"r6", true}, GroupActivity::Entry{"r7", false}};
+    ac = activity({{"r6", true}, {"r7", false}});
     emit BssProcessor::instance()->ActivityUpdated(2, ac);
     QVERIFY(m_log.contains("BSS activity on group 2: ch '" + r6->title(true, true) + "' is ACTIVE now. Delay 200ms."));
     QVERIFY(m_manager->bssGroupUpdateTimer->isActive());
@@ -1140,6 +1166,215 @@ void TestManagerRadio::operatorStatusReceivingRadios()
     r2->setLogicStateRx(ZURV::LogicM);
     m_manager->setGuiReady(false);
     QVERIFY(!m_manager->operatorStatusText().contains("osrloft"));
+}
+
+// The quality and voice activity reports of the server drive the group's engine: a session
+// opens on the receiver heard and the manager logs the engine's lines.
+void TestManagerRadio::bssFedByServerReports()
+{
+    BssProcessor::instance()->init();
+    const auto [r6, r7] = bssGroupInSession();
+    const VoqumConfig config = BssProcessor::instance()->groupConfig(2);
+    QStringList names;
+    for (int i = 0; i < config.chAmount; ++i)
+        names << config.channels[i].chName;
+    QVERIFY2(names.contains("r6") && names.contains("r7"), qPrintable(names.join(',')));
+    for (TerminalChannel* r : {r6, r7})
+        BssProcessor::instance()->setChannelUsage(2, r->subSessionName(0), true, false);
+    QSignalSpy activity(BssProcessor::instance(), &BssProcessor::ActivityUpdated);
+
+    P1InfoChannel vad = info(918, INFO_RADIO_FLAGS);
+    vad.radioFlags = 0x02;
+    inject(vad);
+    QVERIFY(m_log.filter(QRegularExpression("^BSS proxy 2: Channel\\[\\d\\] vad is active")).size() == 1);
+    P1InfoChannel quality = info(918, INFO_RADIO_QUALITY);
+    quality.q = 2.0f;
+    inject(quality);
+    QVERIFY2(!m_log.filter(QRegularExpression("^BSS proxy 2: Session opened: active_id=\\d, activeMos=8$")).isEmpty(),
+             qPrintable(m_log.filter("BSS").join('\n')));
+    QVERIFY(!activity.isEmpty());
+    QVERIFY(r7->radioBssActive());
+    QVERIFY(!r6->radioBssActive());
+}
+
+// SELCAL over the peer: the code typed on the keypad is sent with flags 1, the progress and the
+// completion follow RADIO_FLAGS, the code lands on top of the history file; a call whose end is
+// never reported stops blocking the dialog after the time-out.
+void TestManagerRadio::selcalCallRoundTrip()
+{
+    selcalHistoryFilePath = m_dir.filePath("config/selcalhistory.conf");
+    QFile::remove(selcalHistoryFilePath);
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    Selcaller dialog(m_manager);
+    connect(m_p1, &TerminalP1Processor::p1SessionInfo, &dialog, &Selcaller::P1SessionInfo);
+    dialog.setChannel(radio);
+    QVERIFY(dialog.windowTitle().startsWith("SELCAL: "));
+    QVERIFY(radio->selcalOn());
+    flush();
+    SelcallerForm* ui = dialog.form();
+    const auto key = [ui](char c) {
+        for (QPushButton* k : ui->keys)
+            if (k->text() == QString(QLatin1Char(c))) {
+                emit k->pressed();
+                emit k->released();
+            }
+    };
+    for (char c : QByteArray("ABCD"))
+        key(c);
+    QCOMPARE(ui->lDial->text(), QString("ABCD"));
+    QVERIFY(ui->btDial->isEnabled());
+    ui->btDial->click();
+    const QList<P1ControlChannel> sent = controls(flush(), SP_RADIO_SELCAL);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().radioFlags & 0x0F, 1);
+    QCOMPARE(sent.first().forwardAddr, QByteArray("ABCD"));
+    QCOMPARE(QSettings(selcalHistoryFilePath, QSettings::IniFormat).value("codes/0").toString(), QString("ABCD"));
+    QCOMPARE(ui->listHistory->item(0)->text(), QString("ABCD"));
+
+    P1InfoChannel flags = info(902, INFO_RADIO_FLAGS);
+    flags.radioFlags2 = 0x10;
+    inject(flags);
+    QVERIFY(ui->btDial->property("callinprogress").toBool());
+    QCOMPARE(dialog.property("lastactiontime").toLongLong(), 0);
+    ui->btDial->click(); // refused while the call runs
+    QVERIFY(controls(flush(), SP_RADIO_SELCAL).isEmpty());
+    flags.radioFlags2 = 0x20;
+    inject(flags);
+    QVERIFY(!ui->btDial->property("callinprogress").toBool());
+    QVERIFY(ui->btDial->property("callcompleted").toBool());
+
+    // The end report is lost: the dialog frees itself after the time-out, with a log line.
+    Selcaller::callProgressTimeoutMs = 100;
+    flags.radioFlags2 = 0x10;
+    inject(flags);
+    QVERIFY(ui->btDial->property("callinprogress").toBool());
+    QTRY_VERIFY(!ui->btDial->property("callinprogress").toBool());
+    QVERIFY(!m_log.filter("SELCAL: no end of the call reported").isEmpty());
+    ui->btDial->click();
+    QCOMPARE(controls(flush(), SP_RADIO_SELCAL).size(), 1);
+    Selcaller::callProgressTimeoutMs = 20000;
+
+    dialog.setChannel(nullptr);
+    QVERIFY(!radio->selcalOn());
+}
+
+// One row per parameter panel: the button pressed and the SP command with its value.
+void TestManagerRadio::radioParameters_data()
+{
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("session");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("value");
+    QTest::newRow("reserve set") << "radio2" << "btReservReserv" << int(SP_RADIO_RESERVE) << 916 << "intf" << 1;
+    QTest::newRow("standby 2") << "radio" << "btStandby2" << int(SP_RADIO_STANDBY) << 903 << "" << 0;
+    QTest::newRow("squelch on") << "radio2" << "btSQLOn" << int(SP_RADIO_SQL) << 916 << "mode" << 2;
+    QTest::newRow("self local") << "radio2" << "btSelflistenLocal" << int(SP_RADIO_SELF) << 916 << "flags" << 1;
+    QTest::newRow("self remote") << "radio2" << "btSelflistenRemote" << int(SP_RADIO_SELF) << 916 << "flags" << 0;
+}
+
+void TestManagerRadio::radioParameters()
+{
+    QFETCH(QString, station);
+    QFETCH(QString, button);
+    QFETCH(int, kind);
+    QFETCH(int, session);
+    QFETCH(QString, field);
+    QFETCH(int, value);
+    createAll();
+    radioInSession();
+    TerminalChannel* r6 = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
+    m_manager->addSession(916, r6, 16, "r6");
+    r6->setLogicState(ZURV::LogicS);
+    r6->setSquelchState(1);
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>(station.toLatin1().constData()));
+    radioFreq dialog(m_manager);
+    dialog.setChannels({radio});
+    RadioFreqForm* ui = dialog.form();
+    QVERIFY(dialog.windowTitle().startsWith(QString::fromUtf8("Параметры Радио: ")));
+    QCOMPARE(ui->pParamStandby->isVisibleTo(&dialog), station == "radio");
+    QCOMPARE(ui->pParamReserve->isVisibleTo(&dialog), station != "radio");
+    flush();
+    auto* b = dialog.findChild<QPushButton*>(button);
+    QVERIFY(b);
+
+    // Refused while the radio transmits: nothing sent, the buttons put back.
+    radio->setLogicStatePtt(ZURV::LogicM);
+    b->click();
+    QVERIFY(controls(flush(), quint16(kind)).isEmpty());
+    radio->setLogicStatePtt(ZURV::LogicNone);
+    QTRY_VERIFY(!b->isChecked() || button == "btStandby2");
+    b->setChecked(false);
+
+    b->click();
+    const QList<P1ControlChannel> sent = controls(flush(), quint16(kind));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(int(sent.first().session), session);
+    if (field == "intf")
+        QCOMPARE(int(sent.first().intf), value);
+    else if (field == "mode")
+        QCOMPARE(int(sent.first().mode), value);
+    else if (field == "flags")
+        QCOMPARE(int(sent.first().radioFlags), value);
+    if (button.startsWith("btSelflisten"))
+        QVERIFY(radio->selfListening() && ui->pSelflistenVolume->isEnabled());
+
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!dir.isEmpty() && button == "btStandby2") {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QDir().mkpath(dir);
+        QVERIFY(dialog.grab().save(dir + "/radiofreq.png"));
+    }
+}
+
+// The keypad frequency goes out as one RADIO_MODIFY on the transmit session; an empty field
+// (the state after the refill that follows a sent frequency) sends nothing.
+void TestManagerRadio::radioFrequencySet()
+{
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    find<ZURVRadioStation>("radio")->setRadioFrequencyChangeAllowed(true);
+    radioFreq dialog(m_manager);
+    connect(&dialog, &radioFreq::setFrequency, m_manager, &TerminalChannelManager::sendRadioModify);
+    dialog.setChannels({radio});
+    RadioFreqForm* ui = dialog.form();
+    const auto press = [&dialog](const QString& keys) {
+        for (QChar c : keys) {
+            const QString name = c == '.' ? QString("btPoint") : c == '<' ? QString("btDel") : QString("bt") + c;
+            dialog.findChild<QPushButton*>(name)->click();
+        }
+    };
+    press("5");
+    QCOMPARE(ui->edFreq->text(), QString("000.05"));
+    press("<<<<<<");
+    QCOMPARE(ui->edFreq->text(), QString());
+    press(".");
+    QCOMPARE(ui->edFreq->text(), QString());
+    press("1182511");
+    QCOMPARE(ui->edFreq->text(), QString("11825")); // five digits before the point at most
+    press("<<.25.");
+    QCOMPARE(ui->edFreq->text(), QString("118."));
+    press("2599");
+    QCOMPARE(ui->edFreq->text(), QString("118.259"));
+    press("<<");
+    QCOMPARE(ui->edFreq->text(), QString("118.2"));
+    press("5");
+    flush();
+    ui->btSet->click();
+    const QList<P1ControlChannel> modify = controls(flush(), SP_RADIO_MODIFY);
+    QCOMPARE(modify.size(), 1);
+    QCOMPARE(modify.first().session, m_manager->channelSessionId(radio, false, false));
+    QCOMPARE(modify.first().radioFreq, 118.25f);
+    QCOMPARE(modify.first().radioChan, P1RadioChanID(radio->activeSubchannelId(true)));
+
+    // The next refill empties the field; a second press must not retune the radio to 0.
+    QMetaObject::invokeMethod(ui->lwRadios, "currentRowChanged", Q_ARG(int, 0));
+    QCOMPARE(ui->edFreq->text(), QString());
+    ui->btSet->click();
+    QVERIFY(controls(flush(), SP_RADIO_MODIFY).isEmpty());
 }
 
 int runManagerRadioTests(int argc, char** argv)

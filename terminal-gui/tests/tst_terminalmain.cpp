@@ -154,6 +154,9 @@ private slots:
     void xmlPageChangeConnectedOnce();
     void roleSelectorAsksOnce_data();
     void roleSelectorAsksOnce();
+    void radioStatesRestoredInPhases();
+    void generatorStatesKept();
+    void passivePositionSkipsRadioRestore();
 private:
     // Serves the form and waits until the reload sent its last system message.
     bool StartWithForm(const QByteArray& served);
@@ -1555,6 +1558,114 @@ void TestTerminalMain::dialerThroughIndirectChannel()
     QCOMPARE(sa.channel, 60u);
     QVERIFY2(sa.called.contains("9123"), sa.called.constData());
     QCOMPARE(sa.caller, QByteArray("5551234"));
+}
+
+// The receive side saved as active comes back in the third phase once an operator device is
+// in session; a later change of the side rewrites the file.
+void TestTerminalMain::radioStatesRestoredInPhases()
+{
+    {
+        QSettings state(radioStateFilePath, QSettings::IniFormat);
+        state.setValue(QStringLiteral("r1/Rx"), true);
+        state.setValue(QStringLiteral("r2/Rx"), false);
+    }
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    TerminalChannelManager* manager = m_window->channelManager();
+    TerminalChannel* r1 = manager->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
+    TerminalChannel* r2 = manager->channelsByButtonId({QStringLiteral("r2")}, true).value(0);
+    QVERIFY(r1 && r2);
+    // The Rx sub-button's click is what the restore does; the window's own handler acts on it.
+    QWidget* panel = m_window->form()->guiContainer;
+    QSignalSpy rx1(panel->findChild<QWidget*>(QStringLiteral("r1")), SIGNAL(clickedRadioRx()));
+    QSignalSpy rx2(panel->findChild<QWidget*>(QStringLiteral("r2")), SIGNAL(clickedRadioRx()));
+    QSignalSpy tx1(panel->findChild<QWidget*>(QStringLiteral("r1")), SIGNAL(clickedRadioTx()));
+    QVERIFY(rx1.isValid() && rx2.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, no vexas!")),
+                             5000);
+    QCOMPARE(int(r1->logicStateRx()), int(ZURV::LogicNone));
+
+    auto* label = new QLabel(m_window);
+    TerminalChannel* headset = manager->createDeviceChannel(7, label);
+    headset->lastStatus.sigStatus = CS_UP;
+    headset->setLogicState(ZURV::LogicS);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios Rx...")), 8000);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= 2400 && elapsed <= 4400 + 600, qPrintable(QString::number(elapsed)));
+    const int bss = m_log.lastIndexOf(QStringLiteral("8:CONFIG: Restoring active Radios BSS..."));
+    const int tx = m_log.indexOf(QStringLiteral("8:CONFIG: Restoring active Radios Tx..."));
+    QVERIFY(bss >= 0 && tx > bss && m_log.indexOf(QStringLiteral("8:CONFIG: Restoring active Radios Rx...")) > tx);
+    QVERIFY(m_window->radioStatesRestored);
+    QCOMPARE(rx1.count(), 1);
+    QCOMPARE(rx2.count(), 0);
+    QCOMPARE(tx1.count(), 0); // no "Tx" key
+    m_log.clear();
+    QTest::qWait(1500);
+    QVERIFY2(m_log.filter(QStringLiteral("Restoring active Radios")).isEmpty(), qPrintable(m_log.join(QLatin1Char('\n')))); // done once
+
+    // Switching the side off rewrites the file.
+    manager->setGuiReady(true);
+    r1->setLogicStateRx(ZURV::LogicM);
+    QVERIFY(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toBool());
+    r1->setLogicStateRx(ZURV::LogicNone);
+    QCOMPARE(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toString(),
+             QStringLiteral("false"));
+}
+
+// With "SaveGeneratorState" on and the generator button on the toolbar, a generator switched on
+// is written to "genstate.conf", switched off removed, and restored silently.
+void TestTerminalMain::generatorStatesKept()
+{
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/SaveGeneratorState"), true);
+    }
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    TerminalChannelManager* manager = m_window->channelManager();
+    TerminalChannel* r1 = manager->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
+    TerminalChannel* r2 = manager->channelsByButtonId({QStringLiteral("r2")}, true).value(0);
+    QVERIFY(r1 && r2);
+    const auto stored = [] { return QSettings(generatorStateFilePath, QSettings::IniFormat).allKeys(); };
+
+    m_window->form()->btGenerator->setProperty("tbvis", false);
+    manager->setGuiReady(true);
+    m_window->saveGeneratorState(r1, true);
+    QVERIFY(stored().isEmpty()); // not on the toolbar: the file is not touched
+
+    m_window->form()->btGenerator->setProperty("tbvis", true);
+    r1->setGeneratorState(true, false);
+    QCOMPARE(stored(), QStringList{"r1/gen"});
+    m_window->saveGeneratorState(r2, true);
+    m_window->saveGeneratorState(r1, false);
+    QCOMPARE(stored(), QStringList{"r2/gen"});
+
+    r1->setGeneratorState(false, true);
+    r2->setGeneratorState(false, true);
+    QCOMPARE(stored(), QStringList{"r2/gen"}); // silent changes are not saved
+    QVERIFY(!r2->generatorState());
+    m_window->restoreGeneratorStates();
+    QVERIFY(r2->generatorState());
+    QVERIFY(!r1->generatorState());
+}
+
+// A passive position marks the restore done at once and never writes the radio state file.
+void TestTerminalMain::passivePositionSkipsRadioRestore()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    m_window->setTerminalPassiveMode(1, true);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, terminal in passive mode!")), 5000);
+    QVERIFY(m_window->radioStatesRestored);
+    TerminalChannel* r1 = m_window->channelManager()->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
+    QVERIFY(r1);
+    m_window->channelManager()->setGuiReady(true);
+    r1->setLogicStateRx(ZURV::LogicM);
+    m_window->saveRadioButtonStates();
+    QVERIFY(!QFile::exists(radioStateFilePath));
+    m_window->setTerminalPassiveMode(0, true);
+    m_window->saveRadioButtonStates();
+    QVERIFY(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toBool());
 }
 
 QTEST_MAIN(TestTerminalMain)
