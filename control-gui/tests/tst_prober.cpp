@@ -2,6 +2,10 @@
 // meter and the waveform, and the host probe's session, protocol and voice handling with
 // Qt's audio output (no sound server reachable here, so the output is a null one).
 #include <QAudioOutput>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -25,6 +29,7 @@
 #include <QTreeWidget>
 
 #include "appstate.h"
+#include "gui/clickablelabel.h"
 #include "audioformatfunctions.h"
 #include "cguidbtestutil.h"
 #include "fbtestsupport.h"
@@ -38,6 +43,8 @@
 #include "testsupport/p1scriptedpeer.h"
 #include "levelmeter.h"
 #include "p1channel.h"
+#include "audiodeviceselector.h"
+#include "probechannelmon.h"
 #include "probehost.h"
 #include "terminallink/p1statuslog.h"
 #include "waveform.h"
@@ -173,6 +180,9 @@ private slots:
     void consoleWithRealServer();
     void hostPlaysToNullSink();
     void elementTreeFromDatabase();
+    void deviceNamesOffered_data();
+    void deviceNamesOffered();
+    void gatewayToolsAndMonitor();
 };
 
 void TestProber::channelStateAndKey()
@@ -730,6 +740,35 @@ void TestProber::consoleWithRealServer()
     runInside("real", 200000);
 }
 
+void TestProber::deviceNamesOffered_data()
+{
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("bound device gone still heads the list")
+        << "usbcard" << QStringList {"pulse", "default:CARD=PCH"} << QStringList {"usbcard", "pulse", "PCH"};
+    QTest::newRow("one entry per card, pulse once")
+        << "" << QStringList {"default:CARD=PCH", "sysdefault:CARD=PCH", "pulse", "pulse", "front:CARD=PCH,DEV=0"}
+        << QStringList {"PCH", "pulse"};
+    QTest::newRow("other devices are not offered")
+        << "" << QStringList {"null", "hw:CARD=PCH,DEV=0", "default"} << QStringList {};
+    QTest::newRow("bound name repeated by a card")
+        << "PCH" << QStringList {"default:CARD=PCH"} << QStringList {"PCH"};
+}
+
+void TestProber::deviceNamesOffered()
+{
+    QFETCH(QString, bound);
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, offered);
+    QCOMPARE(AudioDeviceSelector::offeredNames(bound, devices), offered);
+}
+
+void TestProber::gatewayToolsAndMonitor()
+{
+    runInside("gateway", 120000);
+}
+
 void TestProber::elementTreeFromDatabase()
 {
     QString reason;
@@ -834,6 +873,7 @@ private slots:
     void probeLifecycle();
     void realLocalServer();
     void playbackOnNullSink();
+    void gatewayToolsAndMonitor();
 };
 
 void TestProberInside::initTestCase()
@@ -923,6 +963,388 @@ void TestProberInside::playbackOnNullSink()
     const double recordedRms = std::sqrt(best / window);
     const double db = 20 * std::log10(recordedRms / sourceRms);
     QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the voice's").arg(db)));
+}
+
+
+// The local server's commands in the order they came, as short texts ("SP1=1 s=5", "MUX- s=9<5",
+// "SD16 s=5", "SP22=0 s=5", "SP13 s=9", "SA ch caller called").
+QStringList commandLines(const P1ScriptedPeer& peer)
+{
+    QStringList lines;
+    for (const QByteArray& packet : peer.Received()) {
+        const quint16 code = quint16(quint8(packet[0]) | (quint8(packet[1]) << 8));
+        if (code == P1_SA) {
+            P1ActivateChannel rec;
+            if (P1ActivateChannel::Read(packet, rec))
+                lines << QStringLiteral("SA %1 %2 %3").arg(rec.channel).arg(QString(rec.caller), QString(rec.called));
+        } else if (code == P1_SD) {
+            P1DeactivateChannel rec;
+            if (P1DeactivateChannel::Read(packet, rec))
+                lines << QStringLiteral("SD%1 s=%2").arg(rec.releaseCause).arg(rec.session);
+        } else if (code == P1_SP) {
+            P1ControlChannel rec;
+            if (!P1ControlChannel::Read(packet, rec))
+                continue;
+            if (rec.param == 1)
+                lines << QStringLiteral("SP1=%1 s=%2").arg(rec.radioFlags).arg(rec.session);
+            else if (rec.param == 22)
+                lines << QStringLiteral("SP22=%1 s=%2").arg(rec.pcmOn).arg(rec.session);
+            else if (rec.param == 13)
+                lines << QStringLiteral("SP13=%1 s=%2").arg(rec.filePos).arg(rec.session);
+        } else if (code == P1_MUX) {
+            P1MuxChannel rec;
+            if (P1MuxChannel::Read(packet, rec))
+                lines << QStringLiteral("MUX%1 s=%2<%3")
+                             .arg(rec.operation == 1 ? "+" : "-")
+                             .arg(rec.session)
+                             .arg(rec.entries.value(0).session);
+        }
+    }
+    return lines;
+}
+
+void TestProberInside::gatewayToolsAndMonitor()
+{
+    if (qEnvironmentVariable(InsideVariable) != "gateway")
+        return;
+    ConsoleFiles files;
+    {
+        QSettings settings(mainConfigFile, QSettings::IniFormat);
+        settings.setValue("Prober/radiorx", "");
+    }
+    P1ScriptedPeer local;
+    QVERIFY(local.Listen(37004));
+    QTemporaryDir program;
+    P1Manager manager(nullptr, program.path());
+    manager.createClient();
+    Prober console(&manager, nullptr, nullptr);
+    ProberForm* ui = console.form();
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 15000);
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 2);
+    auto answer = [&](uint cid, uint session, quint8 sig, quint8 media, const QByteArray& caller = {},
+                      const QByteArray& called = {}) {
+        P1StatusChannel st;
+        st.head.cid = cid;
+        st.session = session;
+        st.sigStatus = sig;
+        st.mediaStatus = media;
+        st.caller = caller;
+        st.called = called;
+        QVERIFY(local.Inject(bytes(st)));
+    };
+    const QList<P1ActivateChannel> audio = received<P1ActivateChannel>(local, P1_SA);
+    answer(audio.at(0).head.cid, 501, 2, 2, "usb-mic", "line-out");
+    answer(audio.at(1).head.cid, 502, 2, 2, "line", "speaker");
+    QTRY_VERIFY(console.microphoneChannel() && console.speakerChannel());
+
+    // A gateway probe with its YACP client on the fake router.
+    FakeYacpRouter router;
+    QVERIFY(router.start());
+    auto* group = new QTreeWidgetItem(ui->treeSE);
+    group->setData(0, Qt::UserRole, 36);
+    auto* gateway = new QTreeWidgetItem(group);
+    gateway->setText(0, "Gateway");
+    gateway->setData(0, Qt::UserRole, 36);
+    gateway->setData(0, Qt::UserRole + 1, 14);
+    gateway->setData(0, Qt::UserRole + 2, "127.0.0.1");
+    ui->treeSE->setCurrentItem(gateway);
+    local.ClearReceived();
+    ui->btAdd->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 1);
+    const P1ActivateChannel gwSa = received<P1ActivateChannel>(local, P1_SA).first();
+    answer(gwSa.head.cid, 90, 3, 1);
+    P1InfoChannel acpUser;
+    acpUser.head.cid = gwSa.head.cid;
+    acpUser.session = 90;
+    acpUser.kind = 23;
+    acpUser.tolvanProtocolPresent = true;
+    acpUser.tolvanProtocol = 1;
+    acpUser.tolvanPort = router.port();
+    QVERIFY(local.Inject(bytes(acpUser)));
+    answer(gwSa.head.cid, 90, 2, 2);
+    QTRY_COMPARE(router.clientCount(), 1);
+    ProbeHost* gwHost = console.probedHosts().value(14);
+    QVERIFY(gwHost && gwHost->yacpClient);
+    YACPClient* acp = gwHost->yacpClient;
+    QVERIFY(router.sendOnConnect(12, 77));
+    QVERIFY(router.waitForRequests(4));
+    const qint64 first = router.requests().at(0).cseq;
+    QVERIFY(router.sendResponse(first + 1,
+        "<router-response><get-fixed-connections><fixed-connections>"
+        + FakeYacpRouter::fixedConnectionXer(1, "cas-1", "ctCASRemoteNORGRadio",
+                                             "<cas><trunk-no>3</trunk-no><trunk-timeslot>7</trunk-timeslot></cas>")
+        + FakeYacpRouter::fixedConnectionXer(2, "e2m-2", "ctE2MLocalNORGRadio",
+                                             "<e2m><board-no>2</board-no><board-chan>5</board-chan></e2m>")
+        + "</fixed-connections></get-fixed-connections></router-response>"));
+    QVERIFY(router.sendResponse(first + 2,
+        "<router-response><get-targets><targets>" + FakeYacpRouter::targetXer("ak", 4, "AK-4", 1, 6)
+        + "</targets></get-targets></router-response>"));
+    QSignalSpy maintenance(&console, &Prober::maintenanceRequired);
+    QVERIFY(router.sendSignal(60, "<on-acp-state><user-ref>12</user-ref><acp-signals>"
+        "<trunk><trunk>3</trunk><state><normal/></state><slips>0</slips><lossBF>0</lossBF><lossCarrier>0</lossCarrier>"
+        "<lossAIS>0</lossAIS><lossRAI>0</lossRAI><name>E1-3</name><clockMaster><true/></clockMaster><type><e1/></type></trunk>"
+        "</acp-signals></on-acp-state>"));
+    QTRY_VERIFY(acp->fixedConnections().size() == 2 && acp->targets().size() == 1 && acp->trunks().size() == 1);
+    console.elementSelected(gateway);
+    QTRY_COMPARE(ui->lwACPRadios->rowCount(), 2);
+    QCOMPARE(ui->lwACPRadios->item(0, 3)->text(), QStringLiteral("TRUNK-3-7"));
+    QCOMPARE(ui->lwACPRadios->item(1, 3)->text(), QStringLiteral("RADIO-2-5"));
+    QCOMPARE(ui->lwACPRadios->item(1, 0)->text(), QStringLiteral("e2m-2"));
+
+    // Block and unblock name the connection's trunk and timeslot, or its board and channel.
+    router.clearRequests();
+    ui->lwACPRadios->setCurrentCell(0, 0);
+    ui->btBlockFC->click();
+    ui->lwACPRadios->setCurrentCell(1, 0);
+    ui->btUnblockFC->click();
+    QVERIFY(router.waitForRequests(2));
+    QVERIFY2(router.requests().at(0).xer.contains("<acp-board-resource-block><trunk><trunk>3</trunk><timeslot><id>7</id>"),
+             router.requests().at(0).xer.constData());
+    QVERIFY2(router.requests().at(1).xer.contains("<acp-board-resource-unblock><board><board>2</board><channel><id>5</id>"),
+             router.requests().at(1).xer.constData());
+
+    // AK and timeslot sessions carry the combo boxes' media type and service mode.
+    router.clearRequests();
+    ui->lwACPGgs->setCurrentCell(0, 0);
+    ui->cbACPAKMediaType->setCurrentIndex(ui->cbACPAKMediaType->findData(0));
+    ui->cbACPAKServiceMode->setCurrentIndex(ui->cbACPAKServiceMode->findData(2));
+    ui->edACPAKCalled->setText("555");
+    ui->btListenAK->click();
+    ui->lwACPTrunks->setCurrentCell(0, 0);
+    QCOMPARE(ui->lwACPTimeslots->count(), 30);
+    QVERIFY(!ui->pACPTimeslotFuncs->isEnabled());
+    ui->lwACPTimeslots->setCurrentRow(3);
+    QVERIFY(ui->pACPTimeslotFuncs->isEnabled());
+    ui->cbACPTSMediaType->setCurrentIndex(ui->cbACPTSMediaType->findData(1));
+    ui->cbACPTSServiceMode->setCurrentIndex(ui->cbACPTSServiceMode->findData(3));
+    ui->btListenTS->click();
+    ui->btBlockTS->click();
+    QVERIFY(router.waitForRequests(3));
+    QVERIFY2(router.requests().at(0).xer.contains(
+                 "<media-type><simplex/></media-type><service-mode><service-audio-tx><false/></service-audio-tx>"
+                 "<service-audio-rx><true/></service-audio-rx></service-mode><calledNumber>555</calledNumber>"),
+             router.requests().at(0).xer.constData());
+    QVERIFY2(router.requests().at(1).xer.contains("<trunk><trunk>3</trunk><timeslot><id>4</id></timeslot></trunk></resource>"
+                                                  "<media-type><duplex/></media-type>"),
+             router.requests().at(1).xer.constData());
+    QVERIFY(router.requests().at(2).xer.contains("<acp-board-resource-block><trunk><trunk>3</trunk><timeslot><id>4</id>"));
+    QVERIFY(acp->timeslotSessions().value("3_4") < 0);
+    // The blocked timeslot reported back: maintenance once, however often the page is rebuilt.
+    maintenance.clear();
+    // (An ACP state names all trunks again.)
+    QVERIFY(router.sendSignal(61, "<on-acp-state><user-ref>12</user-ref><acp-signals>"
+        "<trunk><trunk>3</trunk><state><normal/></state><slips>0</slips><lossBF>0</lossBF><lossCarrier>0</lossCarrier>"
+        "<lossAIS>0</lossAIS><lossRAI>0</lossRAI><name>E1-3</name><clockMaster><true/></clockMaster><type><e1/></type></trunk>"
+        "<board-resource-status><resources>"
+        "<BoardResourceStatus><owner-id>7</owner-id><resource><trunk><trunk>3</trunk><timeslot><id>4</id></timeslot></trunk>"
+        "</resource><state><blocked/></state></BoardResourceStatus></resources></board-resource-status>"
+        "</acp-signals></on-acp-state>"));
+    QTRY_VERIFY(acp->hasBlockedResources());
+    console.elementSelected(gateway);
+    console.elementSelected(gateway);
+    QCOMPARE(maintenance.count(), 1);
+    QCOMPARE(maintenance.first().at(1).toBool(), true);
+    // The timeslot list shows the blocked state and keeps the chosen timeslot.
+    QCOMPARE(ui->lwACPTimeslots->count(), 30);
+    QVERIFY(ui->lwACPTimeslots->currentItem());
+    QCOMPARE(ui->lwACPTimeslots->currentItem()->text(), QStringLiteral("4"));
+    QCOMPARE(ui->lwACPTimeslots->item(3)->icon().pixmap(16).toImage(),
+             QIcon(":/images/log/emergency.png").pixmap(16).toImage());
+    QCOMPARE(ui->lwACPTimeslots->item(4)->icon().pixmap(16).toImage(), QIcon(":/images/check_none.png").pixmap(16).toImage());
+
+    // Listening on a fixed connection: pending (the request's negative cseq), then the router's id.
+    QWidget* gwPanel = nullptr;
+    for (int r = 0; r < ui->tableSessions->rowCount(); ++r)
+        if (ui->tableSessions->item(r, 0)->data(Qt::UserRole + 1).toInt() == 14)
+            gwPanel = ui->tableSessions->cellWidget(r, 1);
+    QVERIFY(gwPanel);
+    QToolButton* gwWave = gwPanel->findChild<QToolButton*>("btWave");
+    gwWave->setChecked(false);
+    router.clearRequests();
+    ui->lwACPRadios->setCurrentCell(0, 0);
+    QCOMPARE(ui->btListenFC->text(), QStringLiteral("Подключиться"));
+    ui->btListenFC->click();
+    QVERIFY(router.waitForRequests(1));
+    QCOMPARE(acp->fixedConnSessions().value(1), -router.requests().last().cseq);
+    QVERIFY(gwWave->isChecked());
+    QVERIFY(router.sendResponse(router.requests().last().cseq, "<create-session><resource><id>900</id></resource></create-session>"));
+    QTRY_COMPARE(acp->fixedConnSessions().value(1), 900);
+    console.elementSelected(gateway);
+    ui->lwACPRadios->setCurrentCell(0, 0);
+    QTRY_COMPARE(ui->lwACPRadios->item(0, 0)->data(Qt::CheckStateRole).toInt(), 2);
+    QCOMPARE(ui->btListenFC->text(), QStringLiteral("Отключиться"));
+    ui->btListenFC->click();
+    QVERIFY(router.waitForRequests(2));
+    QVERIFY(router.requests().last().xer.contains("<disconnect-session><resource><id>900</id></resource>"));
+    QVERIFY(!gwWave->isChecked());
+    QVERIFY(router.sendResponse(router.requests().last().cseq, "<disconnect-session><success/></disconnect-session>"));
+    QTRY_VERIFY(!acp->fixedConnSessions().contains(1));
+
+    // The channel monitor: SA on 2147483647 with the connection's listen addresses, then "gen".
+    local.ClearReceived();
+    console.elementSelected(gateway);
+    ui->lwACPRadios->setCurrentCell(1, 0);
+    ui->btControlFC->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 2);
+    QList<P1ActivateChannel> sas = received<P1ActivateChannel>(local, P1_SA);
+    QCOMPARE(sas.at(0).channel, 2147483647u);
+    QCOMPARE(sas.at(0).caller, QByteArray("10.0.0.2:5006"));
+    QCOMPARE(sas.at(0).called, QByteArray("rtp:10.0.0.1:5004"));
+    QCOMPARE(sas.at(1).channel, 2147483647u);
+    QCOMPARE(sas.at(1).called, QByteArray("gen"));
+    ProbeChannelMon* monitor = console.findChild<ProbeChannelMon*>();
+    QVERIFY(monitor);
+    QCOMPARE(monitor->lChannelName->text(), QStringLiteral("Радио: e2m-2 [RADIO-2-5]"));
+    QCOMPARE(monitor->lChannelName->textFormat(), Qt::PlainText);
+    QCOMPARE(monitor->property("phostid").toInt(), 14);
+    QVERIFY(!monitor->btGenerator->isEnabled());
+    QVERIFY(monitor->btMic->isEnabled());
+    // A second click raises the same window; the activation still outstanding is sent again.
+    ui->btControlFC->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 3);
+    QCOMPARE(console.findChildren<ProbeChannelMon*>().size(), 1);
+    // The waveform asks for PCM before the session exists: the request waits for it.
+    QTRY_VERIFY(monitor->btWave->isChecked());
+    QVERIFY(local.ReceivedWithCode(P1_SP).isEmpty());
+    answer(sas.at(0).head.cid, 700, 2, 2);
+    answer(sas.at(1).head.cid, 701, 2, 2, "", "gen");
+    QTRY_VERIFY(monitor->btGenerator->isEnabled());
+    // One from the monitor, one from the host probe, which asks for PCM on all its sessions.
+    QTRY_COMPARE(commandLines(local).filter("SP22=1 s=700").size(), 2);
+    // Another monitor's generator is not ours.
+    answer(99999, 702, 2, 2, "", "gen");
+    QTest::qWait(100);
+    QCOMPARE(monitor->generatorChannel()->state, 701u);
+
+    // PTT with the generator: FILE_SEEK 0 and MUX + on the generator, then TANGENTA 1.
+    local.ClearReceived();
+    monitor->btPtt->click();
+    monitor->btPtt->click();
+    monitor->btGenerator->click();
+    monitor->btPtt->click();
+    monitor->btMic->click();
+    QTRY_COMPARE(commandLines(local).size(), 8);
+    QCOMPARE(commandLines(local), (QStringList {"SP1=1 s=700", "SP1=0 s=700", "SP13=0 s=701", "MUX- s=701<700",
+                                                          "SP13=0 s=701", "MUX+ s=701<700", "SP1=1 s=700", "MUX+ s=501<700"}));
+
+    // Radio flags as the terminal server reports them.
+    auto flags = [&](quint8 radioFlags, quint8 form, quint8 extended, quint16 li) {
+        P1InfoChannel rec;
+        rec.session = 700;
+        rec.kind = 1;
+        rec.form = form;
+        rec.radioFlags = radioFlags;
+        rec.radioFlags2 = extended;
+        rec.li = li;
+        QVERIFY(local.Inject(bytes(rec)));
+    };
+    auto box = [&](const QString& name) { return monitor->pRadioFlags->findChild<QCheckBox*>(name)->isChecked(); };
+    flags(0x09, 2, 0x40, 3);
+    QTRY_VERIFY(monitor->btPtt->property("logic_inmux").toBool());
+    QVERIFY(!monitor->btPtt->property("logic_inmuxother").toBool());
+    QVERIFY(box("cbRadioFlag0") && box("cbRadioFlag3") && !box("cbRadioFlag1") && box("cbRadioFlagEx6"));
+    QCOMPARE(monitor->lRadioFlagExLi->text(), QStringLiteral("ЛИ: 3"));
+    flags(0x01, 2, 0, 0);
+    QTRY_VERIFY(monitor->btPtt->property("logic_inmuxother").toBool());
+    QVERIFY(!monitor->btPtt->property("logic_inmux").toBool());
+    flags(0xF0, 2, 0, 0);
+    QTRY_COMPARE(monitor->lRadioFlag47->text(), QStringLiteral("Приоритет: 15"));
+    QVERIFY(!box("cbRadioFlag0") && !box("cbRadioFlag1") && !box("cbRadioFlag2") && !box("cbRadioFlag3"));
+    QVERIFY(!monitor->btPtt->property("logic_inmux").toBool() && !monitor->btPtt->property("logic_inmuxother").toBool());
+    flags(0x02, 2, 0x00, 5);
+    QTRY_COMPARE(monitor->lRadioFlagExLi->text(), QStringLiteral("ЛИ: 5"));
+    flags(0x00, 1, 0x7F, 9);
+    QTRY_COMPARE(monitor->lRadioFlagExLi->text(), QStringLiteral("ЛИ: 0"));
+    QVERIFY(box("cbRadioFlagEx0") && !box("cbRadioFlagEx1") && !box("cbRadioFlagEx6"));
+    if (qEnvironmentVariableIsSet("ZEDI_PROBER_SHOTS"))
+        monitor->grab().save(qEnvironmentVariable("ZEDI_PROBER_SHOTS") + "/prober-monitor.png");
+
+    // Closing: PCM off, TANGENTA 0 after MUX - on the generator, MUX - of the microphone and of
+    // the generator, SD 16 for the channel and for the generator.
+    local.ClearReceived();
+    monitor->close();
+    QTRY_VERIFY(!console.findChild<ProbeChannelMon*>());
+    QTRY_COMPARE(commandLines(local).size(), 7);
+    QCOMPARE(commandLines(local), (QStringList {"SP22=0 s=700", "MUX- s=701<700", "SP1=0 s=700", "MUX- s=501<700",
+                                                "MUX- s=701<700", "SD16 s=700", "SD16 s=701"}));
+    QVERIFY(!console.channelRegistry().contains(QStringLiteral("0_14_10.0.0.2:5006_rtp:10.0.0.1:5004")));
+
+    // Closed before its activations are answered: both sessions are ended once they come up.
+    local.ClearReceived();
+    ui->btControlFC->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 2);
+    sas = received<P1ActivateChannel>(local, P1_SA);
+    console.findChild<ProbeChannelMon*>()->close();
+    QTRY_VERIFY(!console.findChild<ProbeChannelMon*>());
+    local.ClearReceived();
+    answer(sas.at(0).head.cid, 710, 2, 2);
+    answer(sas.at(1).head.cid, 711, 2, 2, "", "gen");
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SD).size(), 2);
+    QCOMPARE(commandLines(local), (QStringList {"SD16 s=710", "SD16 s=711"}));
+
+    // The host going away closes its monitors.
+    ui->btControlFC->click();
+    QTRY_VERIFY(console.findChild<ProbeChannelMon*>());
+    console.closeHost(14);
+    answer(0, 90, 10, 2);
+    QTRY_VERIFY(!console.findChild<ProbeChannelMon*>());
+
+    // The speaker's device: a name of blanks is refused and asked again; " pulse " is stored as
+    // entered (untrimmed) for channel 11 and the local server restarted.
+    QStringList steps;
+    QTimer driver;
+    driver.setInterval(20);
+    connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* selector = qobject_cast<AudioDeviceSelector*>(modal)) {
+            steps << QStringLiteral("list:%1").arg(selector->windowTitle().endsWith(" - выбор устройства"));
+            selector->accept();
+        } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            const bool first = !steps.join(',').contains("input");
+            steps << QStringLiteral("input");
+            input->setTextValue(first ? QStringLiteral("   ") : QStringLiteral(" pulse "));
+            input->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            steps << QStringLiteral("message:%1").arg(box->text());
+            box->accept();
+        }
+    });
+    driver.start();
+    emit ui->lAudioSpeaker->clicked();
+    driver.stop();
+    QCOMPARE(steps, (QStringList {"list:1", "input", "message:Значение не может быть пустым!", "input"}));
+    QSettings conf(manager.confPath(), QSettings::IniFormat);
+    QCOMPARE(conf.value("Channel.11/Connection").toString(), QStringLiteral("AUDIO.11"));
+    QCOMPARE(conf.value("AUDIO.11/OutDevice").toString(), QStringLiteral("~audio-speaker~ pulse _#1"));
+    QCOMPARE(conf.value("AUDIO.11/Location").toString(), QStringLiteral("~audio-speaker~ pulse _#1"));
+    QCOMPARE(manager.channelAudioDevice(11), QStringLiteral(" pulse "));
+
+    // The volume control: the program from PATH, or a message when it is missing.
+    QTemporaryDir bin;
+    const QString marker = bin.filePath("started");
+    QFile fake(bin.filePath("pavucontrol"));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write(QStringLiteral("#!/bin/sh\necho \"$#\" > %1\n").arg(marker).toUtf8());
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+    emit ui->lAudioVolume->clicked();
+    QTRY_VERIFY(QFile::exists(marker));
+    QFile started(marker);
+    QVERIFY(started.open(QIODevice::ReadOnly));
+    QCOMPARE(started.readAll().trimmed(), QByteArray("0"));
+    qputenv("PATH", "/nonexistent");
+    steps.clear();
+    driver.start();
+    emit ui->lAudioVolume->clicked();
+    QTRY_COMPARE(steps, QStringList {"message:Управление громкостью недоступно."});
+    driver.stop();
+    qputenv("PATH", path);
 }
 
 void TestProberInside::realLocalServer()
