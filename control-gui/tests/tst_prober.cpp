@@ -180,6 +180,7 @@ private slots:
     void consoleWithRealServer();
     void hostPlaysToNullSink();
     void elementTreeFromDatabase();
+    void monitorVoice();
     void deviceNamesOffered_data();
     void deviceNamesOffered();
     void gatewayToolsAndMonitor();
@@ -740,6 +741,50 @@ void TestProber::consoleWithRealServer()
     runInside("real", 200000);
 }
 
+void TestProber::monitorVoice()
+{
+    ProbeHost host(14, nullptr, nullptr);
+    P1Channel channel(P1Channel::Radio, 14, nullptr);
+    channel.setState(700);
+    ProbeChannelMon monitor(&host, &channel, nullptr);
+    QStringList lines;
+    connect(&monitor, &ProbeChannelMon::logMsg, this, [&](const QString& l) { lines << l; });
+    P1InfoChannel pcm = info(700, 22);
+    pcm.voice = squareWave(320, 8000);
+
+    // Playback only: the waveform and level stay untouched.
+    monitor.btAudio->setChecked(true);
+    QVERIFY(monitor.isPcmRequested());
+    monitor.P1SessionInfo(0, pcm);
+    QVERIFY(monitor.waveData().isEmpty());
+    // Voice of another session is not ours.
+    monitor.btWave->setChecked(true);
+    monitor.P1SessionInfo(0, info(701, 22));
+    QVERIFY(monitor.waveData().isEmpty());
+
+    // 20 s kept at most: the block arriving onto 1001 blocks cuts back to the last 10 s.
+    for (int i = 0; i < 1001; ++i)
+        monitor.P1SessionInfo(0, pcm);
+    QCOMPARE(monitor.waveData().size(), 1001 * 320);
+    QVERIFY(lines.filter("Wave: release").isEmpty());
+    monitor.P1SessionInfo(0, pcm);
+    QCOMPARE(lines.filter("Wave: release"), QStringList {"Wave: release: 160320"});
+    QCOMPARE(monitor.waveData().size(), 501 * 320);
+
+    // Both switches off: PCM no longer wanted, the buffers go.
+    monitor.btWave->setChecked(false);
+    QVERIFY(monitor.isPcmRequested());
+    monitor.btAudio->setChecked(false);
+    QVERIFY(!monitor.isPcmRequested());
+    QVERIFY(monitor.waveData().isEmpty());
+
+    // Escape does not close the window.
+    monitor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    QTest::keyClick(&monitor, Qt::Key_Escape);
+    QVERIFY(monitor.isVisible());
+}
+
 void TestProber::deviceNamesOffered_data()
 {
     QTest::addColumn<QString>("bound");
@@ -1181,6 +1226,57 @@ void TestProberInside::gatewayToolsAndMonitor()
     QVERIFY(!gwWave->isChecked());
     QVERIFY(router.sendResponse(router.requests().last().cseq, "<disconnect-session><success/></disconnect-session>"));
     QTRY_VERIFY(!acp->fixedConnSessions().contains(1));
+
+    // Two fixed connections listening (the second by a double click): stopping one keeps the
+    // waveform on, stopping the last turns it off; a timeslot's stop leaves it alone.
+    auto listenAnswered = [&](qint64 id) {
+        QVERIFY(router.waitForRequests(1));
+        QVERIFY(router.sendResponse(router.requests().last().cseq,
+                                    "<create-session><resource><id>" + QByteArray::number(id) + "</id></resource></create-session>"));
+        router.clearRequests();
+    };
+    router.clearRequests();
+    ui->lwACPRadios->setCurrentCell(0, 0);
+    ui->btListenFC->click();
+    listenAnswered(910);
+    ui->lwACPRadios->setCurrentCell(1, 0);
+    emit ui->lwACPRadios->itemDoubleClicked(ui->lwACPRadios->item(1, 0));
+    listenAnswered(911);
+    QTRY_COMPARE(acp->fixedConnSessions().value(2), 911);
+    console.elementSelected(gateway);
+    ui->lwACPRadios->setCurrentCell(0, 0);
+    ui->btListenFC->click();
+    QVERIFY(router.waitForRequests(1));
+    QVERIFY(router.requests().last().xer.contains("<disconnect-session><resource><id>910</id>"));
+    QVERIFY(gwWave->isChecked());
+    QVERIFY(router.sendResponse(router.requests().last().cseq, "<disconnect-session><success/></disconnect-session>"));
+    QTRY_VERIFY(!acp->fixedConnSessions().contains(1));
+    console.elementSelected(gateway);
+    router.clearRequests();
+    ui->lwACPRadios->setCurrentCell(1, 0);
+    ui->btListenFC->click();
+    QVERIFY(router.waitForRequests(1));
+    QVERIFY(!gwWave->isChecked());
+    gwWave->setChecked(true);
+    ui->lwACPTimeslots->setCurrentRow(5);
+    ui->lwACPTimeslots->currentItem()->setData(Qt::CheckStateRole, Qt::Checked);
+    router.clearRequests();
+    ui->btListenTS->click();
+    QVERIFY(router.waitForRequests(1));
+    QVERIFY(gwWave->isChecked());
+
+    // "Сбросить": one disconnect per own listening session, and the waveform off.
+    for (int id : {921, 922, 923})
+        QVERIFY(router.sendSignal(80 + id, FakeYacpRouter::sessionStateXer(77, quint64(id), "active")));
+    QTRY_COMPARE(acp->ownSessions().size(), 3);
+    router.clearRequests();
+    ui->lwACPGgs->setCurrentCell(0, 0);
+    ui->btIncomingDisconnect->setEnabled(true);
+    ui->btIncomingDisconnect->click();
+    QVERIFY(router.waitForRequests(3));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(router.requests().at(i).xer.contains(QByteArray("<disconnect-session><resource><id>") + QByteArray::number(921 + i)));
+    QVERIFY(!gwWave->isChecked());
 
     // The channel monitor: SA on 2147483647 with the connection's listen addresses, then "gen".
     local.ClearReceived();

@@ -2,6 +2,7 @@
 
 #include <QAudioOutput>
 #include <QCheckBox>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -230,6 +231,11 @@ void ProbeChannelMon::buildForm()
     btWave = toolButton("btWave", ":/images/terminal/btGenerator.png", widget_4);
     btAudio = toolButton("btAudio", ":/images/speaker_off.png", widget_4);
     btAudio->setText(QStringLiteral("..."));
+    // Until the icons are among the resources the buttons say what they are.
+    if (!QFile::exists(QStringLiteral(":/images/terminal/btGenerator.png")))
+        btWave->setText(tr("Волна"));
+    if (!QFile::exists(QStringLiteral(":/images/speaker_off.png")))
+        btAudio->setText(tr("Звук"));
     for (QToolButton* b : {btWave, btAudio}) {
         b->setMinimumSize(40, 40);
         b->setIconSize(QSize(32, 32));
