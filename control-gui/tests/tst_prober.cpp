@@ -143,6 +143,40 @@ void runInside(const QString& mode, int timeoutMs)
     QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(lines.join('\n')));
 }
 
+// Answers the modal dialogs that come up while it runs: accepts the device list, enters the
+// next of its texts into an input dialog, accepts message boxes; records what it saw.
+class ModalAnswers
+{
+public:
+    explicit ModalAnswers(const QStringList& inputs) : texts(inputs)
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] { answer(); });
+        timer.start();
+    }
+    QStringList steps;
+
+private:
+    void answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* selector = qobject_cast<AudioDeviceSelector*>(modal)) {
+            steps << QStringLiteral("list:%1").arg(selector->windowTitle().endsWith(" - выбор устройства"));
+            selector->accept();
+        } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            steps << QStringLiteral("input");
+            input->setTextValue(texts.value(next++));
+            input->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            steps << QStringLiteral("message:%1").arg(box->text());
+            box->accept();
+        }
+    }
+    QStringList texts;
+    int next = 0;
+    QTimer timer;
+};
+
 } // namespace
 
 class TestProber : public QObject
@@ -1389,30 +1423,11 @@ void TestProberInside::gatewayToolsAndMonitor()
 
     // The speaker's device: a name of blanks is refused and asked again; " pulse " is stored as
     // entered (untrimmed) for channel 11 and the local server restarted.
-    QStringList steps;
-    QTimer driver;
-    driver.setInterval(20);
-    connect(&driver, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (auto* selector = qobject_cast<AudioDeviceSelector*>(modal)) {
-            steps << QStringLiteral("list:%1").arg(selector->windowTitle().endsWith(" - выбор устройства"));
-            selector->accept();
-        } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
-            const bool first = !steps.join(',').contains("input");
-            steps << QStringLiteral("input");
-            input->setTextValue(first ? QStringLiteral("   ") : QStringLiteral(" pulse "));
-            input->accept();
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            steps << QStringLiteral("message:%1").arg(box->text());
-            box->accept();
-        }
-    });
-    driver.start();
-    emit ui->lAudioSpeaker->clicked();
-    driver.stop();
-    QCOMPARE(steps, (QStringList {"list:1", "input", "message:Значение не может быть пустым!", "input"}));
+    {
+        ModalAnswers answers({QStringLiteral("   "), QStringLiteral(" pulse ")});
+        emit ui->lAudioSpeaker->clicked();
+        QCOMPARE(answers.steps, (QStringList {"list:1", "input", "message:Значение не может быть пустым!", "input"}));
+    }
     QSettings conf(manager.confPath(), QSettings::IniFormat);
     QCOMPARE(conf.value("Channel.11/Connection").toString(), QStringLiteral("AUDIO.11"));
     QCOMPARE(conf.value("AUDIO.11/OutDevice").toString(), QStringLiteral("~audio-speaker~ pulse _#1"));
@@ -1435,11 +1450,11 @@ void TestProberInside::gatewayToolsAndMonitor()
     QVERIFY(started.open(QIODevice::ReadOnly));
     QCOMPARE(started.readAll().trimmed(), QByteArray("0"));
     qputenv("PATH", "/nonexistent");
-    steps.clear();
-    driver.start();
-    emit ui->lAudioVolume->clicked();
-    QTRY_COMPARE(steps, QStringList {"message:Управление громкостью недоступно."});
-    driver.stop();
+    {
+        ModalAnswers answers({});
+        emit ui->lAudioVolume->clicked();
+        QCOMPARE(answers.steps, QStringList {"message:Управление громкостью недоступно."});
+    }
     qputenv("PATH", path);
 }
 
@@ -1491,6 +1506,24 @@ void TestProberInside::realLocalServer()
     QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 10000);
     QCOMPARE(console->form()->edLog->toPlainText().count("Creating audio channel"), 2);
+
+    // "pulse" chosen for the speaker: written into the server's configuration, the server
+    // restarted (a new process) and both channels activated again on the new link.
+    const qint64 before = serverPids(server).value(0);
+    console->form()->btLogClear->click();
+    {
+        ModalAnswers answers({QStringLiteral("pulse")});
+        emit console->form()->lAudioSpeaker->clicked();
+        QCOMPARE(answers.steps, (QStringList {"list:1", "input"}));
+    }
+    QSettings conf(manager.confPath(), QSettings::IniFormat);
+    QCOMPARE(conf.value("Channel.11/Connection").toString(), QStringLiteral("AUDIO.11"));
+    QCOMPARE(conf.value("AUDIO.11/OutDevice").toString(), QStringLiteral("~audio-speaker~pulse_#1"));
+    QCOMPARE(conf.value("AUDIO.11/Location").toString(), QStringLiteral("~audio-speaker~pulse_#1"));
+    QTRY_VERIFY_WITH_TIMEOUT(serverPids(server).size() == 1 && serverPids(server).value(0) != before, 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
 
     // The last user gone, the server stops.
     manager.removeClient(&otherUser);
