@@ -177,6 +177,50 @@ private:
     QTimer timer;
 };
 
+// A private PulseAudio server with a null sink "probe" (its monitor is the default source),
+// reached through a socket in a scratch folder; stopped when it goes.
+struct PrivatePulse
+{
+    QTemporaryDir dir;
+    QProcess process;
+    QString failure;
+
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
+                                     "-L", "module-native-protocol-unix socket=" + socket() + " auth-anonymous=1",
+                                     "-L", "module-null-sink sink_name=probe"});
+        if (!process.waitForStarted(5000)) {
+            failure = QStringLiteral("pulseaudio did not start");
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(socket()) && process.state() != QProcess::NotRunning && clock.elapsed() < 10000)
+            QTest::qWait(50);
+        if (!QFile::exists(socket()))
+            failure = "the private sound server did not start: " + QString::fromLocal8Bit(process.readAll());
+        return failure.isEmpty();
+    }
+    QString socket() const { return dir.filePath("native"); }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = process.processEnvironment();
+        env.insert("PULSE_SERVER", "unix:" + socket());
+        return env;
+    }
+    ~PrivatePulse()
+    {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+};
+
 } // namespace
 
 class TestProber : public QObject
@@ -218,6 +262,7 @@ private slots:
     void deviceNamesOffered_data();
     void deviceNamesOffered();
     void gatewayToolsAndMonitor();
+    void realServerChannelsOnNullSink();
 };
 
 void TestProber::channelStateAndKey()
@@ -848,6 +893,22 @@ void TestProber::gatewayToolsAndMonitor()
     runInside("gateway", 120000);
 }
 
+void TestProber::realServerChannelsOnNullSink()
+{
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("zqv-terminal-server is not built");
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
+        QSKIP("pulseaudio is not installed");
+    PrivatePulse pulse;
+    if (!pulse.start())
+        QSKIP(qPrintable(pulse.failure));
+    // The namespace run (and the server it starts) reach the sound server through its socket.
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + pulse.socket().toUtf8());
+    runInside("realpulse", 120000);
+    qputenv("PULSE_SERVER", saved);
+}
+
 void TestProber::elementTreeFromDatabase()
 {
     QString reason;
@@ -912,23 +973,10 @@ void TestProber::hostPlaysToNullSink()
         QSKIP("pulseaudio and parec are not installed");
     // A private sound server with a null sink; Qt's PulseAudio plugin keeps the server it first
     // met, so the playback runs in a child process of its own.
-    QTemporaryDir dir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", dir.path());
-    env.insert("XDG_RUNTIME_DIR", dir.path());
-    const QString socket = dir.filePath("native");
-    QProcess pulse;
-    pulse.setProcessEnvironment(env);
-    pulse.setProcessChannelMode(QProcess::MergedChannels);
-    pulse.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
-                               "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
-                               "-L", "module-null-sink sink_name=probe"});
-    QVERIFY(pulse.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || pulse.state() == QProcess::NotRunning, 10000);
-    if (!QFile::exists(socket))
-        QSKIP(qPrintable("the private sound server did not start: " + QString::fromLocal8Bit(pulse.readAll())));
-
-    env.insert("PULSE_SERVER", "unix:" + socket);
+    PrivatePulse pulse;
+    if (!pulse.start())
+        QSKIP(qPrintable(pulse.failure));
+    QProcessEnvironment env = pulse.environment();
     env.insert(InsideVariable, "pulse");
     QProcess child;
     child.setProcessEnvironment(env);
@@ -936,8 +984,6 @@ void TestProber::hostPlaysToNullSink()
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(child.readAll());
-    pulse.terminate();
-    pulse.waitForFinished(5000);
     QVERIFY2(child.exitCode() == 0 && output.contains("Totals: "), qPrintable(output.right(3000)));
 }
 
@@ -953,6 +999,7 @@ private slots:
     void realLocalServer();
     void playbackOnNullSink();
     void gatewayToolsAndMonitor();
+    void realChannelsOnNullSink();
 };
 
 void TestProberInside::initTestCase()
@@ -961,7 +1008,7 @@ void TestProberInside::initTestCase()
         return; // no namespace here: the machine's network is left alone
     auto run = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
     QVERIFY(run({"link", "set", "lo", "up"}));
-    if (qEnvironmentVariable(InsideVariable) == "real") {
+    if (qEnvironmentVariable(InsideVariable).startsWith("real")) {
         // The local server's SIP point needs a private address.
         if (!run({"link", "add", "zedi0", "type", "dummy"})) {
             if (!run({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
@@ -1458,6 +1505,34 @@ void TestProberInside::gatewayToolsAndMonitor()
     qputenv("PATH", path);
 }
 
+// Without a sound device the real server's channels 10 and 11 go down at once (their devices
+// are not among the ALSA devices); bound to "pulse" on a sound server with a null sink they
+// stay up.
+void TestProberInside::realChannelsOnNullSink()
+{
+    if (qEnvironmentVariable(InsideVariable) != "realpulse")
+        return;
+    ConsoleFiles files;
+    QTemporaryDir program;
+    const QString server = program.filePath("server/zqv-terminal-server");
+    QVERIFY(QDir().mkpath(program.filePath("server")));
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
+    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    P1Manager manager(nullptr, program.path());
+    manager.setChannelAudioDevice(10, "pulse", true);
+    manager.setChannelAudioDevice(11, "pulse", false);
+    manager.createClient();
+    Prober console(&manager, nullptr, nullptr);
+    console.show();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QTRY_VERIFY_WITH_TIMEOUT(console.microphoneChannel() && console.speakerChannel(), 15000);
+    QCOMPARE(console.speakerChannel()->called, QStringLiteral("~audio-speaker~pulse_#1"));
+    // Up and staying up (the microphone's watchdog may take it down once while the source starts).
+    QTest::qWait(2500);
+    QTRY_VERIFY_WITH_TIMEOUT(console.microphoneChannel()->status.sigStatus == 2
+                                 && console.speakerChannel()->status.sigStatus == 2, 5000);
+}
+
 void TestProberInside::realLocalServer()
 {
     if (qEnvironmentVariable(InsideVariable) != "real")
@@ -1769,7 +1844,7 @@ int main(int argc, char** argv)
 {
     // Qt's PulseAudio plugin must not reach a user's sound server.
     // Qt's PulseAudio plugin must not reach a user's sound server; the null sink run brings its own.
-    if (qEnvironmentVariable(InsideVariable) != "pulse")
+    if (qEnvironmentVariable(InsideVariable) != "pulse" && qEnvironmentVariable(InsideVariable) != "realpulse")
         qputenv("PULSE_SERVER", "unix:/nonexistent/zedi-prober-test");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
