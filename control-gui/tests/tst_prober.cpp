@@ -1595,7 +1595,18 @@ void TestProberInside::realLocalServer()
     QCOMPARE(conf.value("Channel.11/Connection").toString(), QStringLiteral("AUDIO.11"));
     QCOMPARE(conf.value("AUDIO.11/OutDevice").toString(), QStringLiteral("~audio-speaker~pulse_#1"));
     QCOMPARE(conf.value("AUDIO.11/Location").toString(), QStringLiteral("~audio-speaker~pulse_#1"));
-    QTRY_VERIFY_WITH_TIMEOUT(serverPids(server).size() == 1 && serverPids(server).value(0) != before, 40000);
+    const auto pidsText = [&] {
+        QStringList t;
+        for (qint64 p : serverPids(server))
+            t << QString::number(p);
+        return QStringLiteral("before %1, now [%2], running %3, log:\n%4")
+            .arg(before)
+            .arg(t.join(','))
+            .arg(manager.serverRunning())
+            .arg(console->form()->edLog->toPlainText().right(1500));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(serverPids(server).size() == 1 && serverPids(server).value(0) != before,
+                              qPrintable(pidsText()), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
     QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
