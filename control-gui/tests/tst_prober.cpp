@@ -2,6 +2,10 @@
 // meter and the waveform, and the host probe's session, protocol and voice handling with
 // Qt's audio output (no sound server reachable here, so the output is a null one).
 #include <QAudioOutput>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -25,6 +29,7 @@
 #include <QTreeWidget>
 
 #include "appstate.h"
+#include "gui/clickablelabel.h"
 #include "audioformatfunctions.h"
 #include "cguidbtestutil.h"
 #include "fbtestsupport.h"
@@ -38,6 +43,8 @@
 #include "testsupport/p1scriptedpeer.h"
 #include "levelmeter.h"
 #include "p1channel.h"
+#include "audiodeviceselector.h"
+#include "probechannelmon.h"
 #include "probehost.h"
 #include "terminallink/p1statuslog.h"
 #include "waveform.h"
@@ -136,6 +143,84 @@ void runInside(const QString& mode, int timeoutMs)
     QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(lines.join('\n')));
 }
 
+// Answers the modal dialogs that come up while it runs: accepts the device list, enters the
+// next of its texts into an input dialog, accepts message boxes; records what it saw.
+class ModalAnswers
+{
+public:
+    explicit ModalAnswers(const QStringList& inputs) : texts(inputs)
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] { answer(); });
+        timer.start();
+    }
+    QStringList steps;
+
+private:
+    void answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* selector = qobject_cast<AudioDeviceSelector*>(modal)) {
+            steps << QStringLiteral("list:%1").arg(selector->windowTitle().endsWith(" - выбор устройства"));
+            selector->accept();
+        } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            steps << QStringLiteral("input");
+            input->setTextValue(texts.value(next++));
+            input->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            steps << QStringLiteral("message:%1").arg(box->text());
+            box->accept();
+        }
+    }
+    QStringList texts;
+    int next = 0;
+    QTimer timer;
+};
+
+// A private PulseAudio server with a null sink "probe" (its monitor is the default source),
+// reached through a socket in a scratch folder; stopped when it goes.
+struct PrivatePulse
+{
+    QTemporaryDir dir;
+    QProcess process;
+    QString failure;
+
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
+                                     "-L", "module-native-protocol-unix socket=" + socket() + " auth-anonymous=1",
+                                     "-L", "module-null-sink sink_name=probe"});
+        if (!process.waitForStarted(5000)) {
+            failure = QStringLiteral("pulseaudio did not start");
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(socket()) && process.state() != QProcess::NotRunning && clock.elapsed() < 10000)
+            QTest::qWait(50);
+        if (!QFile::exists(socket()))
+            failure = "the private sound server did not start: " + QString::fromLocal8Bit(process.readAll());
+        return failure.isEmpty();
+    }
+    QString socket() const { return dir.filePath("native"); }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = process.processEnvironment();
+        env.insert("PULSE_SERVER", "unix:" + socket());
+        return env;
+    }
+    ~PrivatePulse()
+    {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+};
+
 } // namespace
 
 class TestProber : public QObject
@@ -173,6 +258,11 @@ private slots:
     void consoleWithRealServer();
     void hostPlaysToNullSink();
     void elementTreeFromDatabase();
+    void monitorVoice();
+    void deviceNamesOffered_data();
+    void deviceNamesOffered();
+    void gatewayToolsAndMonitor();
+    void realServerChannelsOnNullSink();
 };
 
 void TestProber::channelStateAndKey()
@@ -730,6 +820,95 @@ void TestProber::consoleWithRealServer()
     runInside("real", 200000);
 }
 
+void TestProber::monitorVoice()
+{
+    ProbeHost host(14, nullptr, nullptr);
+    P1Channel channel(P1Channel::Radio, 14, nullptr);
+    channel.setState(700);
+    ProbeChannelMon monitor(&host, &channel, nullptr);
+    QStringList lines;
+    connect(&monitor, &ProbeChannelMon::logMsg, this, [&](const QString& l) { lines << l; });
+    P1InfoChannel pcm = info(700, 22);
+    pcm.voice = squareWave(320, 8000);
+
+    // Playback only: the waveform and level stay untouched.
+    monitor.btAudio->setChecked(true);
+    QVERIFY(monitor.isPcmRequested());
+    monitor.P1SessionInfo(0, pcm);
+    QVERIFY(monitor.waveData().isEmpty());
+    // Voice of another session is not ours.
+    monitor.btWave->setChecked(true);
+    monitor.P1SessionInfo(0, info(701, 22));
+    QVERIFY(monitor.waveData().isEmpty());
+
+    // 20 s kept at most: the block arriving onto 1001 blocks cuts back to the last 10 s.
+    for (int i = 0; i < 1001; ++i)
+        monitor.P1SessionInfo(0, pcm);
+    QCOMPARE(monitor.waveData().size(), 1001 * 320);
+    QVERIFY(lines.filter("Wave: release").isEmpty());
+    monitor.P1SessionInfo(0, pcm);
+    QCOMPARE(lines.filter("Wave: release"), QStringList {"Wave: release: 160320"});
+    QCOMPARE(monitor.waveData().size(), 501 * 320);
+
+    // Both switches off: PCM no longer wanted, the buffers go.
+    monitor.btWave->setChecked(false);
+    QVERIFY(monitor.isPcmRequested());
+    monitor.btAudio->setChecked(false);
+    QVERIFY(!monitor.isPcmRequested());
+    QVERIFY(monitor.waveData().isEmpty());
+
+    // Escape does not close the window.
+    monitor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    QTest::keyClick(&monitor, Qt::Key_Escape);
+    QVERIFY(monitor.isVisible());
+}
+
+void TestProber::deviceNamesOffered_data()
+{
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("bound device gone still heads the list")
+        << "usbcard" << QStringList {"pulse", "default:CARD=PCH"} << QStringList {"usbcard", "pulse", "PCH"};
+    QTest::newRow("one entry per card, pulse once")
+        << "" << QStringList {"default:CARD=PCH", "sysdefault:CARD=PCH", "pulse", "pulse", "front:CARD=PCH,DEV=0"}
+        << QStringList {"PCH", "pulse"};
+    QTest::newRow("other devices are not offered")
+        << "" << QStringList {"null", "hw:CARD=PCH,DEV=0", "default"} << QStringList {};
+    QTest::newRow("bound name repeated by a card")
+        << "PCH" << QStringList {"default:CARD=PCH"} << QStringList {"PCH"};
+}
+
+void TestProber::deviceNamesOffered()
+{
+    QFETCH(QString, bound);
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, offered);
+    QCOMPARE(AudioDeviceSelector::offeredNames(bound, devices), offered);
+}
+
+void TestProber::gatewayToolsAndMonitor()
+{
+    runInside("gateway", 120000);
+}
+
+void TestProber::realServerChannelsOnNullSink()
+{
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("zqv-terminal-server is not built");
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
+        QSKIP("pulseaudio is not installed");
+    PrivatePulse pulse;
+    if (!pulse.start())
+        QSKIP(qPrintable(pulse.failure));
+    // The namespace run (and the server it starts) reach the sound server through its socket.
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + pulse.socket().toUtf8());
+    runInside("realpulse", 120000);
+    qputenv("PULSE_SERVER", saved);
+}
+
 void TestProber::elementTreeFromDatabase()
 {
     QString reason;
@@ -794,23 +973,10 @@ void TestProber::hostPlaysToNullSink()
         QSKIP("pulseaudio and parec are not installed");
     // A private sound server with a null sink; Qt's PulseAudio plugin keeps the server it first
     // met, so the playback runs in a child process of its own.
-    QTemporaryDir dir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", dir.path());
-    env.insert("XDG_RUNTIME_DIR", dir.path());
-    const QString socket = dir.filePath("native");
-    QProcess pulse;
-    pulse.setProcessEnvironment(env);
-    pulse.setProcessChannelMode(QProcess::MergedChannels);
-    pulse.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
-                               "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
-                               "-L", "module-null-sink sink_name=probe"});
-    QVERIFY(pulse.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || pulse.state() == QProcess::NotRunning, 10000);
-    if (!QFile::exists(socket))
-        QSKIP(qPrintable("the private sound server did not start: " + QString::fromLocal8Bit(pulse.readAll())));
-
-    env.insert("PULSE_SERVER", "unix:" + socket);
+    PrivatePulse pulse;
+    if (!pulse.start())
+        QSKIP(qPrintable(pulse.failure));
+    QProcessEnvironment env = pulse.environment();
     env.insert(InsideVariable, "pulse");
     QProcess child;
     child.setProcessEnvironment(env);
@@ -818,8 +984,6 @@ void TestProber::hostPlaysToNullSink()
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(child.readAll());
-    pulse.terminate();
-    pulse.waitForFinished(5000);
     QVERIFY2(child.exitCode() == 0 && output.contains("Totals: "), qPrintable(output.right(3000)));
 }
 
@@ -834,6 +998,8 @@ private slots:
     void probeLifecycle();
     void realLocalServer();
     void playbackOnNullSink();
+    void gatewayToolsAndMonitor();
+    void realChannelsOnNullSink();
 };
 
 void TestProberInside::initTestCase()
@@ -842,7 +1008,7 @@ void TestProberInside::initTestCase()
         return; // no namespace here: the machine's network is left alone
     auto run = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
     QVERIFY(run({"link", "set", "lo", "up"}));
-    if (qEnvironmentVariable(InsideVariable) == "real") {
+    if (qEnvironmentVariable(InsideVariable).startsWith("real")) {
         // The local server's SIP point needs a private address.
         if (!run({"link", "add", "zedi0", "type", "dummy"})) {
             if (!run({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
@@ -925,6 +1091,448 @@ void TestProberInside::playbackOnNullSink()
     QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the voice's").arg(db)));
 }
 
+
+// The local server's commands in the order they came, as short texts ("SP1=1 s=5", "MUX- s=9<5",
+// "SD16 s=5", "SP22=0 s=5", "SP13 s=9", "SA ch caller called").
+QStringList commandLines(const P1ScriptedPeer& peer)
+{
+    QStringList lines;
+    for (const QByteArray& packet : peer.Received()) {
+        const quint16 code = quint16(quint8(packet[0]) | (quint8(packet[1]) << 8));
+        if (code == P1_SA) {
+            P1ActivateChannel rec;
+            if (P1ActivateChannel::Read(packet, rec))
+                lines << QStringLiteral("SA %1 %2 %3").arg(rec.channel).arg(QString(rec.caller), QString(rec.called));
+        } else if (code == P1_SD) {
+            P1DeactivateChannel rec;
+            if (P1DeactivateChannel::Read(packet, rec))
+                lines << QStringLiteral("SD%1 s=%2").arg(rec.releaseCause).arg(rec.session);
+        } else if (code == P1_SP) {
+            P1ControlChannel rec;
+            if (!P1ControlChannel::Read(packet, rec))
+                continue;
+            if (rec.param == 1)
+                lines << QStringLiteral("SP1=%1 s=%2").arg(rec.radioFlags).arg(rec.session);
+            else if (rec.param == 22)
+                lines << QStringLiteral("SP22=%1 s=%2").arg(rec.pcmOn).arg(rec.session);
+            else if (rec.param == 13)
+                lines << QStringLiteral("SP13=%1 s=%2").arg(rec.filePos).arg(rec.session);
+        } else if (code == P1_MUX) {
+            P1MuxChannel rec;
+            if (P1MuxChannel::Read(packet, rec))
+                lines << QStringLiteral("MUX%1 s=%2<%3")
+                             .arg(rec.operation == 1 ? "+" : "-")
+                             .arg(rec.session)
+                             .arg(rec.entries.value(0).session);
+        }
+    }
+    return lines;
+}
+
+void TestProberInside::gatewayToolsAndMonitor()
+{
+    if (qEnvironmentVariable(InsideVariable) != "gateway")
+        return;
+    ConsoleFiles files;
+    {
+        QSettings settings(mainConfigFile, QSettings::IniFormat);
+        settings.setValue("Prober/radiorx", "");
+    }
+    P1ScriptedPeer local;
+    QVERIFY(local.Listen(37004));
+    QTemporaryDir program;
+    P1Manager manager(nullptr, program.path());
+    manager.createClient();
+    Prober console(&manager, nullptr, nullptr);
+    ProberForm* ui = console.form();
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 15000);
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 2);
+    auto answer = [&](uint cid, uint session, quint8 sig, quint8 media, const QByteArray& caller = {},
+                      const QByteArray& called = {}) {
+        P1StatusChannel st;
+        st.head.cid = cid;
+        st.session = session;
+        st.sigStatus = sig;
+        st.mediaStatus = media;
+        st.caller = caller;
+        st.called = called;
+        QVERIFY(local.Inject(bytes(st)));
+    };
+    const QList<P1ActivateChannel> audio = received<P1ActivateChannel>(local, P1_SA);
+    answer(audio.at(0).head.cid, 501, 2, 2, "usb-mic", "line-out");
+    answer(audio.at(1).head.cid, 502, 2, 2, "line", "speaker");
+    QTRY_VERIFY(console.microphoneChannel() && console.speakerChannel());
+
+    // A gateway probe with its YACP client on the fake router.
+    FakeYacpRouter router;
+    QVERIFY(router.start());
+    auto* group = new QTreeWidgetItem(ui->treeSE);
+    group->setData(0, Qt::UserRole, 36);
+    auto* gateway = new QTreeWidgetItem(group);
+    gateway->setText(0, "Gateway");
+    gateway->setData(0, Qt::UserRole, 36);
+    gateway->setData(0, Qt::UserRole + 1, 14);
+    gateway->setData(0, Qt::UserRole + 2, "127.0.0.1");
+    ui->treeSE->setCurrentItem(gateway);
+    local.ClearReceived();
+    ui->btAdd->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 1);
+    const P1ActivateChannel gwSa = received<P1ActivateChannel>(local, P1_SA).first();
+    answer(gwSa.head.cid, 90, 3, 1);
+    P1InfoChannel acpUser;
+    acpUser.head.cid = gwSa.head.cid;
+    acpUser.session = 90;
+    acpUser.kind = 23;
+    acpUser.tolvanProtocolPresent = true;
+    acpUser.tolvanProtocol = 1;
+    acpUser.tolvanPort = router.port();
+    QVERIFY(local.Inject(bytes(acpUser)));
+    answer(gwSa.head.cid, 90, 2, 2);
+    QTRY_COMPARE(router.clientCount(), 1);
+    ProbeHost* gwHost = console.probedHosts().value(14);
+    QVERIFY(gwHost && gwHost->yacpClient);
+    YACPClient* acp = gwHost->yacpClient;
+    QVERIFY(router.sendOnConnect(12, 77));
+    QVERIFY(router.waitForRequests(4));
+    const qint64 first = router.requests().at(0).cseq;
+    QVERIFY(router.sendResponse(first + 1,
+        "<router-response><get-fixed-connections><fixed-connections>"
+        + FakeYacpRouter::fixedConnectionXer(1, "cas-1", "ctCASRemoteNORGRadio",
+                                             "<cas><trunk-no>3</trunk-no><trunk-timeslot>7</trunk-timeslot></cas>")
+        + FakeYacpRouter::fixedConnectionXer(2, "e2m-2", "ctE2MLocalNORGRadio",
+                                             "<e2m><board-no>2</board-no><board-chan>5</board-chan></e2m>")
+        + "</fixed-connections></get-fixed-connections></router-response>"));
+    QVERIFY(router.sendResponse(first + 2,
+        "<router-response><get-targets><targets>" + FakeYacpRouter::targetXer("ak", 4, "AK-4", 1, 6)
+        + "</targets></get-targets></router-response>"));
+    QSignalSpy maintenance(&console, &Prober::maintenanceRequired);
+    QVERIFY(router.sendSignal(60, "<on-acp-state><user-ref>12</user-ref><acp-signals>"
+        "<trunk><trunk>3</trunk><state><normal/></state><slips>0</slips><lossBF>0</lossBF><lossCarrier>0</lossCarrier>"
+        "<lossAIS>0</lossAIS><lossRAI>0</lossRAI><name>E1-3</name><clockMaster><true/></clockMaster><type><e1/></type></trunk>"
+        "</acp-signals></on-acp-state>"));
+    QTRY_VERIFY(acp->fixedConnections().size() == 2 && acp->targets().size() == 1 && acp->trunks().size() == 1);
+    console.elementSelected(gateway);
+    QTRY_COMPARE(ui->lwACPRadios->rowCount(), 2);
+    QCOMPARE(ui->lwACPRadios->item(0, 3)->text(), QStringLiteral("TRUNK-3-7"));
+    QCOMPARE(ui->lwACPRadios->item(1, 3)->text(), QStringLiteral("RADIO-2-5"));
+    QCOMPARE(ui->lwACPRadios->item(1, 0)->text(), QStringLiteral("e2m-2"));
+
+    // Block and unblock name the connection's trunk and timeslot, or its board and channel.
+    router.clearRequests();
+    ui->lwACPRadios->setCurrentCell(0, 0);
+    ui->btBlockFC->click();
+    ui->lwACPRadios->setCurrentCell(1, 0);
+    ui->btUnblockFC->click();
+    QVERIFY(router.waitForRequests(2));
+    QVERIFY2(router.requests().at(0).xer.contains("<acp-board-resource-block><trunk><trunk>3</trunk><timeslot><id>7</id>"),
+             router.requests().at(0).xer.constData());
+    QVERIFY2(router.requests().at(1).xer.contains("<acp-board-resource-unblock><board><board>2</board><channel><id>5</id>"),
+             router.requests().at(1).xer.constData());
+
+    // AK and timeslot sessions carry the combo boxes' media type and service mode.
+    router.clearRequests();
+    ui->lwACPGgs->setCurrentCell(0, 0);
+    ui->cbACPAKMediaType->setCurrentIndex(ui->cbACPAKMediaType->findData(0));
+    ui->cbACPAKServiceMode->setCurrentIndex(ui->cbACPAKServiceMode->findData(2));
+    ui->edACPAKCalled->setText("555");
+    ui->btListenAK->click();
+    ui->lwACPTrunks->setCurrentCell(0, 0);
+    QCOMPARE(ui->lwACPTimeslots->count(), 30);
+    QVERIFY(!ui->pACPTimeslotFuncs->isEnabled());
+    ui->lwACPTimeslots->setCurrentRow(3);
+    QVERIFY(ui->pACPTimeslotFuncs->isEnabled());
+    ui->cbACPTSMediaType->setCurrentIndex(ui->cbACPTSMediaType->findData(1));
+    ui->cbACPTSServiceMode->setCurrentIndex(ui->cbACPTSServiceMode->findData(3));
+    ui->btListenTS->click();
+    ui->btBlockTS->click();
+    QVERIFY(router.waitForRequests(3));
+    QVERIFY2(router.requests().at(0).xer.contains(
+                 "<media-type><simplex/></media-type><service-mode><service-audio-tx><false/></service-audio-tx>"
+                 "<service-audio-rx><true/></service-audio-rx></service-mode><calledNumber>555</calledNumber>"),
+             router.requests().at(0).xer.constData());
+    QVERIFY2(router.requests().at(1).xer.contains("<trunk><trunk>3</trunk><timeslot><id>4</id></timeslot></trunk></resource>"
+                                                  "<media-type><duplex/></media-type>"),
+             router.requests().at(1).xer.constData());
+    QVERIFY(router.requests().at(2).xer.contains("<acp-board-resource-block><trunk><trunk>3</trunk><timeslot><id>4</id>"));
+    QVERIFY(acp->timeslotSessions().value("3_4") < 0);
+    // The blocked timeslot reported back: maintenance once, however often the page is rebuilt.
+    maintenance.clear();
+    // (An ACP state names all trunks again.)
+    QVERIFY(router.sendSignal(61, "<on-acp-state><user-ref>12</user-ref><acp-signals>"
+        "<trunk><trunk>3</trunk><state><normal/></state><slips>0</slips><lossBF>0</lossBF><lossCarrier>0</lossCarrier>"
+        "<lossAIS>0</lossAIS><lossRAI>0</lossRAI><name>E1-3</name><clockMaster><true/></clockMaster><type><e1/></type></trunk>"
+        "<board-resource-status><resources>"
+        "<BoardResourceStatus><owner-id>7</owner-id><resource><trunk><trunk>3</trunk><timeslot><id>4</id></timeslot></trunk>"
+        "</resource><state><blocked/></state></BoardResourceStatus></resources></board-resource-status>"
+        "</acp-signals></on-acp-state>"));
+    QTRY_VERIFY(acp->hasBlockedResources());
+    console.elementSelected(gateway);
+    console.elementSelected(gateway);
+    QCOMPARE(maintenance.count(), 1);
+    QCOMPARE(maintenance.first().at(1).toBool(), true);
+    // The timeslot list shows the blocked state and keeps the chosen timeslot.
+    QCOMPARE(ui->lwACPTimeslots->count(), 30);
+    QVERIFY(ui->lwACPTimeslots->currentItem());
+    QCOMPARE(ui->lwACPTimeslots->currentItem()->text(), QStringLiteral("4"));
+    QCOMPARE(ui->lwACPTimeslots->item(3)->icon().pixmap(16).toImage(),
+             QIcon(":/images/log/emergency.png").pixmap(16).toImage());
+    QCOMPARE(ui->lwACPTimeslots->item(4)->icon().pixmap(16).toImage(), QIcon(":/images/check_none.png").pixmap(16).toImage());
+
+    // Listening on a fixed connection: pending (the request's negative cseq), then the router's id.
+    QWidget* gwPanel = nullptr;
+    for (int r = 0; r < ui->tableSessions->rowCount(); ++r)
+        if (ui->tableSessions->item(r, 0)->data(Qt::UserRole + 1).toInt() == 14)
+            gwPanel = ui->tableSessions->cellWidget(r, 1);
+    QVERIFY(gwPanel);
+    QToolButton* gwWave = gwPanel->findChild<QToolButton*>("btWave");
+    gwWave->setChecked(false);
+    router.clearRequests();
+    ui->lwACPRadios->setCurrentCell(0, 0);
+    QCOMPARE(ui->btListenFC->text(), QStringLiteral("Подключиться"));
+    ui->btListenFC->click();
+    QVERIFY(router.waitForRequests(1));
+    QCOMPARE(acp->fixedConnSessions().value(1), -router.requests().last().cseq);
+    QVERIFY(gwWave->isChecked());
+    QVERIFY(router.sendResponse(router.requests().last().cseq, "<create-session><resource><id>900</id></resource></create-session>"));
+    QTRY_COMPARE(acp->fixedConnSessions().value(1), 900);
+    console.elementSelected(gateway);
+    ui->lwACPRadios->setCurrentCell(0, 0);
+    QTRY_COMPARE(ui->lwACPRadios->item(0, 0)->data(Qt::CheckStateRole).toInt(), 2);
+    QCOMPARE(ui->btListenFC->text(), QStringLiteral("Отключиться"));
+    ui->btListenFC->click();
+    QVERIFY(router.waitForRequests(2));
+    QVERIFY(router.requests().last().xer.contains("<disconnect-session><resource><id>900</id></resource>"));
+    QVERIFY(!gwWave->isChecked());
+    QVERIFY(router.sendResponse(router.requests().last().cseq, "<disconnect-session><success/></disconnect-session>"));
+    QTRY_VERIFY(!acp->fixedConnSessions().contains(1));
+
+    // Two fixed connections listening (the second by a double click): stopping one keeps the
+    // waveform on, stopping the last turns it off; a timeslot's stop leaves it alone.
+    auto listenAnswered = [&](qint64 id) {
+        QVERIFY(router.waitForRequests(1));
+        QVERIFY(router.sendResponse(router.requests().last().cseq,
+                                    "<create-session><resource><id>" + QByteArray::number(id) + "</id></resource></create-session>"));
+        router.clearRequests();
+    };
+    router.clearRequests();
+    ui->lwACPRadios->setCurrentCell(0, 0);
+    ui->btListenFC->click();
+    listenAnswered(910);
+    ui->lwACPRadios->setCurrentCell(1, 0);
+    emit ui->lwACPRadios->itemDoubleClicked(ui->lwACPRadios->item(1, 0));
+    listenAnswered(911);
+    QTRY_COMPARE(acp->fixedConnSessions().value(2), 911);
+    console.elementSelected(gateway);
+    ui->lwACPRadios->setCurrentCell(0, 0);
+    ui->btListenFC->click();
+    QVERIFY(router.waitForRequests(1));
+    QVERIFY(router.requests().last().xer.contains("<disconnect-session><resource><id>910</id>"));
+    QVERIFY(gwWave->isChecked());
+    QVERIFY(router.sendResponse(router.requests().last().cseq, "<disconnect-session><success/></disconnect-session>"));
+    QTRY_VERIFY(!acp->fixedConnSessions().contains(1));
+    console.elementSelected(gateway);
+    router.clearRequests();
+    ui->lwACPRadios->setCurrentCell(1, 0);
+    ui->btListenFC->click();
+    QVERIFY(router.waitForRequests(1));
+    QVERIFY(!gwWave->isChecked());
+    gwWave->setChecked(true);
+    ui->lwACPTimeslots->setCurrentRow(5);
+    ui->lwACPTimeslots->currentItem()->setData(Qt::CheckStateRole, Qt::Checked);
+    router.clearRequests();
+    ui->btListenTS->click();
+    QVERIFY(router.waitForRequests(1));
+    QVERIFY(gwWave->isChecked());
+
+    // "Сбросить": one disconnect per own listening session, and the waveform off.
+    for (int id : {921, 922, 923})
+        QVERIFY(router.sendSignal(80 + id, FakeYacpRouter::sessionStateXer(77, quint64(id), "active")));
+    QTRY_COMPARE(acp->ownSessions().size(), 3);
+    router.clearRequests();
+    ui->lwACPGgs->setCurrentCell(0, 0);
+    ui->btIncomingDisconnect->setEnabled(true);
+    ui->btIncomingDisconnect->click();
+    QVERIFY(router.waitForRequests(3));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(router.requests().at(i).xer.contains(QByteArray("<disconnect-session><resource><id>") + QByteArray::number(921 + i)));
+    QVERIFY(!gwWave->isChecked());
+
+    // The channel monitor: SA on 2147483647 with the connection's listen addresses, then "gen".
+    local.ClearReceived();
+    console.elementSelected(gateway);
+    ui->lwACPRadios->setCurrentCell(1, 0);
+    ui->btControlFC->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 2);
+    QList<P1ActivateChannel> sas = received<P1ActivateChannel>(local, P1_SA);
+    QCOMPARE(sas.at(0).channel, 2147483647u);
+    QCOMPARE(sas.at(0).caller, QByteArray("10.0.0.2:5006"));
+    QCOMPARE(sas.at(0).called, QByteArray("rtp:10.0.0.1:5004"));
+    QCOMPARE(sas.at(1).channel, 2147483647u);
+    QCOMPARE(sas.at(1).called, QByteArray("gen"));
+    ProbeChannelMon* monitor = console.findChild<ProbeChannelMon*>();
+    QVERIFY(monitor);
+    QCOMPARE(monitor->lChannelName->text(), QStringLiteral("Радио: e2m-2 [RADIO-2-5]"));
+    QCOMPARE(monitor->lChannelName->textFormat(), Qt::PlainText);
+    QCOMPARE(monitor->property("phostid").toInt(), 14);
+    QVERIFY(!monitor->btGenerator->isEnabled());
+    QVERIFY(monitor->btMic->isEnabled());
+    // A second click raises the same window; the activation still outstanding is sent again.
+    ui->btControlFC->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 3);
+    QCOMPARE(console.findChildren<ProbeChannelMon*>().size(), 1);
+    // The waveform asks for PCM before the session exists: the request waits for it.
+    QTRY_VERIFY(monitor->btWave->isChecked());
+    QVERIFY(local.ReceivedWithCode(P1_SP).isEmpty());
+    answer(sas.at(0).head.cid, 700, 2, 2);
+    answer(sas.at(1).head.cid, 701, 2, 2, "", "gen");
+    QTRY_VERIFY(monitor->btGenerator->isEnabled());
+    // One from the monitor, one from the host probe, which asks for PCM on all its sessions.
+    QTRY_COMPARE(commandLines(local).filter("SP22=1 s=700").size(), 2);
+    // Another monitor's generator is not ours.
+    answer(99999, 702, 2, 2, "", "gen");
+    QTest::qWait(100);
+    QCOMPARE(monitor->generatorChannel()->state, 701u);
+
+    // PTT with the generator: FILE_SEEK 0 and MUX + on the generator, then TANGENTA 1.
+    local.ClearReceived();
+    monitor->btPtt->click();
+    monitor->btPtt->click();
+    monitor->btGenerator->click();
+    monitor->btPtt->click();
+    monitor->btMic->click();
+    QTRY_COMPARE(commandLines(local).size(), 8);
+    QCOMPARE(commandLines(local), (QStringList {"SP1=1 s=700", "SP1=0 s=700", "SP13=0 s=701", "MUX- s=701<700",
+                                                          "SP13=0 s=701", "MUX+ s=701<700", "SP1=1 s=700", "MUX+ s=501<700"}));
+
+    // Radio flags as the terminal server reports them.
+    auto flags = [&](quint8 radioFlags, quint8 form, quint8 extended, quint16 li) {
+        P1InfoChannel rec;
+        rec.session = 700;
+        rec.kind = 1;
+        rec.form = form;
+        rec.radioFlags = radioFlags;
+        rec.radioFlags2 = extended;
+        rec.li = li;
+        QVERIFY(local.Inject(bytes(rec)));
+    };
+    auto box = [&](const QString& name) { return monitor->pRadioFlags->findChild<QCheckBox*>(name)->isChecked(); };
+    flags(0x09, 2, 0x40, 3);
+    QTRY_VERIFY(monitor->btPtt->property("logic_inmux").toBool());
+    QVERIFY(!monitor->btPtt->property("logic_inmuxother").toBool());
+    QVERIFY(box("cbRadioFlag0") && box("cbRadioFlag3") && !box("cbRadioFlag1") && box("cbRadioFlagEx6"));
+    QCOMPARE(monitor->lRadioFlagExLi->text(), QStringLiteral("ЛИ: 3"));
+    flags(0x01, 2, 0, 0);
+    QTRY_VERIFY(monitor->btPtt->property("logic_inmuxother").toBool());
+    QVERIFY(!monitor->btPtt->property("logic_inmux").toBool());
+    flags(0xF0, 2, 0, 0);
+    QTRY_COMPARE(monitor->lRadioFlag47->text(), QStringLiteral("Приоритет: 15"));
+    QVERIFY(!box("cbRadioFlag0") && !box("cbRadioFlag1") && !box("cbRadioFlag2") && !box("cbRadioFlag3"));
+    QVERIFY(!monitor->btPtt->property("logic_inmux").toBool() && !monitor->btPtt->property("logic_inmuxother").toBool());
+    flags(0x02, 2, 0x00, 5);
+    QTRY_COMPARE(monitor->lRadioFlagExLi->text(), QStringLiteral("ЛИ: 5"));
+    flags(0x00, 1, 0x7F, 9);
+    QTRY_COMPARE(monitor->lRadioFlagExLi->text(), QStringLiteral("ЛИ: 0"));
+    QVERIFY(box("cbRadioFlagEx0") && !box("cbRadioFlagEx1") && !box("cbRadioFlagEx6"));
+    if (qEnvironmentVariableIsSet("ZEDI_PROBER_SHOTS"))
+        monitor->grab().save(qEnvironmentVariable("ZEDI_PROBER_SHOTS") + "/prober-monitor.png");
+
+    // Closing: PCM off, TANGENTA 0 after MUX - on the generator, MUX - of the microphone and of
+    // the generator, SD 16 for the channel and for the generator.
+    local.ClearReceived();
+    monitor->close();
+    QTRY_VERIFY(!console.findChild<ProbeChannelMon*>());
+    QTRY_COMPARE(commandLines(local).size(), 7);
+    QCOMPARE(commandLines(local), (QStringList {"SP22=0 s=700", "MUX- s=701<700", "SP1=0 s=700", "MUX- s=501<700",
+                                                "MUX- s=701<700", "SD16 s=700", "SD16 s=701"}));
+    QVERIFY(!console.channelRegistry().contains(QStringLiteral("0_14_10.0.0.2:5006_rtp:10.0.0.1:5004")));
+
+    // Closed before its activations are answered: both sessions are ended once they come up.
+    local.ClearReceived();
+    ui->btControlFC->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 2);
+    sas = received<P1ActivateChannel>(local, P1_SA);
+    console.findChild<ProbeChannelMon*>()->close();
+    QTRY_VERIFY(!console.findChild<ProbeChannelMon*>());
+    local.ClearReceived();
+    answer(sas.at(0).head.cid, 710, 2, 2);
+    answer(sas.at(1).head.cid, 711, 2, 2, "", "gen");
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SD).size(), 2);
+    QCOMPARE(commandLines(local), (QStringList {"SD16 s=710", "SD16 s=711"}));
+
+    // The host going away closes its monitors.
+    ui->btControlFC->click();
+    QTRY_VERIFY(console.findChild<ProbeChannelMon*>());
+    console.closeHost(14);
+    answer(0, 90, 10, 2);
+    QTRY_VERIFY(!console.findChild<ProbeChannelMon*>());
+
+    // The speaker's device: a name of blanks is refused and asked again; " pulse " is stored as
+    // entered (untrimmed) for channel 11 and the local server restarted.
+    {
+        ModalAnswers answers({QStringLiteral("   "), QStringLiteral(" pulse ")});
+        emit ui->lAudioSpeaker->clicked();
+        QCOMPARE(answers.steps, (QStringList {"list:1", "input", "message:Значение не может быть пустым!", "input"}));
+    }
+    QSettings conf(manager.confPath(), QSettings::IniFormat);
+    QCOMPARE(conf.value("Channel.11/Connection").toString(), QStringLiteral("AUDIO.11"));
+    QCOMPARE(conf.value("AUDIO.11/OutDevice").toString(), QStringLiteral("~audio-speaker~ pulse _#1"));
+    QCOMPARE(conf.value("AUDIO.11/Location").toString(), QStringLiteral("~audio-speaker~ pulse _#1"));
+    QCOMPARE(manager.channelAudioDevice(11), QStringLiteral(" pulse "));
+
+    // The volume control: the program from PATH, or a message when it is missing.
+    QTemporaryDir bin;
+    const QString marker = bin.filePath("started");
+    QFile fake(bin.filePath("pavucontrol"));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write(QStringLiteral("#!/bin/sh\necho \"$#\" > %1\n").arg(marker).toUtf8());
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+    emit ui->lAudioVolume->clicked();
+    QTRY_VERIFY(QFile::exists(marker));
+    QFile started(marker);
+    QVERIFY(started.open(QIODevice::ReadOnly));
+    QCOMPARE(started.readAll().trimmed(), QByteArray("0"));
+    qputenv("PATH", "/nonexistent");
+    {
+        ModalAnswers answers({});
+        emit ui->lAudioVolume->clicked();
+        QCOMPARE(answers.steps, QStringList {"message:Управление громкостью недоступно."});
+    }
+    qputenv("PATH", path);
+}
+
+// Without a sound device the real server's channels 10 and 11 go down at once (their devices
+// are not among the ALSA devices); bound to "pulse" on a sound server with a null sink they
+// stay up.
+void TestProberInside::realChannelsOnNullSink()
+{
+    if (qEnvironmentVariable(InsideVariable) != "realpulse")
+        return;
+    ConsoleFiles files;
+    QTemporaryDir program;
+    const QString server = program.filePath("server/zqv-terminal-server");
+    QVERIFY(QDir().mkpath(program.filePath("server")));
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
+    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    P1Manager manager(nullptr, program.path());
+    manager.setChannelAudioDevice(10, "pulse", true);
+    manager.setChannelAudioDevice(11, "pulse", false);
+    manager.createClient();
+    Prober console(&manager, nullptr, nullptr);
+    console.show();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QTRY_VERIFY_WITH_TIMEOUT(console.microphoneChannel() && console.speakerChannel(), 15000);
+    QCOMPARE(console.speakerChannel()->called, QStringLiteral("~audio-speaker~pulse_#1"));
+    // Up and staying up (the microphone's watchdog may take it down once while the source starts).
+    QTest::qWait(2500);
+    QTRY_VERIFY_WITH_TIMEOUT(console.microphoneChannel()->status.sigStatus == 2
+                                 && console.speakerChannel()->status.sigStatus == 2, 5000);
+}
+
 void TestProberInside::realLocalServer()
 {
     if (qEnvironmentVariable(InsideVariable) != "real")
@@ -973,6 +1581,35 @@ void TestProberInside::realLocalServer()
     QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 10000);
     QCOMPARE(console->form()->edLog->toPlainText().count("Creating audio channel"), 2);
+
+    // "pulse" chosen for the speaker: written into the server's configuration, the server
+    // restarted (a new process) and both channels activated again on the new link.
+    const qint64 before = serverPids(server).value(0);
+    console->form()->btLogClear->click();
+    {
+        ModalAnswers answers({QStringLiteral("pulse")});
+        emit console->form()->lAudioSpeaker->clicked();
+        QCOMPARE(answers.steps, (QStringList {"list:1", "input"}));
+    }
+    QSettings conf(manager.confPath(), QSettings::IniFormat);
+    QCOMPARE(conf.value("Channel.11/Connection").toString(), QStringLiteral("AUDIO.11"));
+    QCOMPARE(conf.value("AUDIO.11/OutDevice").toString(), QStringLiteral("~audio-speaker~pulse_#1"));
+    QCOMPARE(conf.value("AUDIO.11/Location").toString(), QStringLiteral("~audio-speaker~pulse_#1"));
+    const auto pidsText = [&] {
+        QStringList t;
+        for (qint64 p : serverPids(server))
+            t << QString::number(p);
+        return QStringLiteral("before %1, now [%2], running %3, log:\n%4")
+            .arg(before)
+            .arg(t.join(','))
+            .arg(manager.serverRunning())
+            .arg(console->form()->edLog->toPlainText().right(1500));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(serverPids(server).size() == 1 && serverPids(server).value(0) != before,
+                              qPrintable(pidsText()), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
 
     // The last user gone, the server stops.
     manager.removeClient(&otherUser);
@@ -1218,7 +1855,7 @@ int main(int argc, char** argv)
 {
     // Qt's PulseAudio plugin must not reach a user's sound server.
     // Qt's PulseAudio plugin must not reach a user's sound server; the null sink run brings its own.
-    if (qEnvironmentVariable(InsideVariable) != "pulse")
+    if (qEnvironmentVariable(InsideVariable) != "pulse" && qEnvironmentVariable(InsideVariable) != "realpulse")
         qputenv("PULSE_SERVER", "unix:/nonexistent/zedi-prober-test");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

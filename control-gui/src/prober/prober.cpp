@@ -7,7 +7,11 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QApplication>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -31,12 +35,14 @@
 #include <functional>
 
 #include "appstate.h"
+#include "audiodeviceselector.h"
 #include "controlsettings.h"
 #include "diagramitem.h"
 #include "gui/clickablelabel.h"
 #include "gui/loghighlighter.h"
 #include "levelmeter.h"
 #include "p1channel.h"
+#include "probechannelmon.h"
 #include "probehost.h"
 #include "proberform.h"
 #include "terminallink/p1client.h"
@@ -174,6 +180,39 @@ Prober::Prober(P1Manager* manager, ZURVDatabase* database, QWidget* parent, cons
             connect(b, &QToolButton::toggled, this, &Prober::p1InspectionMode_toggled);
     connect(ui->btMicrophoneP1, &QPushButton::toggled, this, &Prober::p1Microphone_toggled);
 
+    for (QToolButton* b : {ui->btBlockFC, ui->btUnblockFC})
+        connect(b, &QToolButton::clicked, this, &Prober::blockFixedConn_clicked);
+    connect(ui->btListenFC, &QToolButton::clicked, this, &Prober::listenFixedConn_clicked);
+    connect(ui->btControlFC, &QToolButton::clicked, this, &Prober::controlFixedConn_clicked);
+    for (QToolButton* b : {ui->btBlockAK, ui->btUnblockAK})
+        connect(b, &QToolButton::clicked, this, &Prober::blockAk_clicked);
+    connect(ui->btListenAK, &QToolButton::clicked, this, &Prober::listenAk_clicked);
+    connect(ui->btIncomingDisconnect, &QToolButton::clicked, this, &Prober::incomingDisconnect_clicked);
+    for (QToolButton* b : {ui->btBlockTS, ui->btUnblockTS})
+        connect(b, &QToolButton::clicked, this, &Prober::blockTS_clicked);
+    connect(ui->btListenTS, &QToolButton::clicked, this, &Prober::listenTS_clicked);
+    connect(ui->lwACPRadios, &QTableWidget::itemDoubleClicked, ui->btListenFC, &QToolButton::click);
+    connect(ui->lwACPGgs, &QTableWidget::itemDoubleClicked, ui->btListenAK, &QToolButton::click);
+    const auto listenState = [this](QTableWidget* table, QToolButton* button) {
+        connect(table, &QTableWidget::currentItemChanged, this,
+                [this, table, button](QTableWidgetItem* current, QTableWidgetItem* previous) {
+                    if (current && previous && current->row() == previous->row())
+                        return;
+                    QTableWidgetItem* head = current ? table->item(current->row(), 0) : nullptr;
+                    setListenButton(button, head ? head->data(Qt::CheckStateRole).toInt() : 0);
+                });
+    };
+    listenState(ui->lwACPRadios, ui->btListenFC);
+    listenState(ui->lwACPGgs, ui->btListenAK);
+    connect(ui->lwACPTimeslots, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
+        ui->pACPTimeslotFuncs->setEnabled(current != nullptr);
+        setListenButton(ui->btListenTS, current ? current->data(Qt::CheckStateRole).toInt() : 0);
+    });
+    connect(ui->lwACPTrunks, &QTableWidget::currentItemChanged, this, &Prober::fillTimeslots);
+    connect(ui->lAudioSpeaker, &ClickableLabel::clicked, this, &Prober::selectAudioDevice);
+    connect(ui->lAudioMicrophone, &ClickableLabel::clicked, this, &Prober::selectAudioDevice);
+    connect(ui->lAudioVolume, &ClickableLabel::clicked, this, &Prober::startVolumeControl);
+
     startP1Client();
 }
 
@@ -182,6 +221,8 @@ Prober::~Prober()
     closing = true;
     if (p1Manager && p1Client())
         p1Manager->removeClient(this);
+    // Monitors end their sessions while their channels (children of the probes) still exist.
+    qDeleteAll(findChildren<ProbeChannelMon*>(QString(), Qt::FindDirectChildrenOnly));
     const QList<ProbeHost*> probes = hosts.values();
     hosts.clear();
     for (ProbeHost* probe : probes)
@@ -305,6 +346,10 @@ ProbeHost* Prober::probeHost(int hostId, bool create)
         return nullptr;
     auto* host = new ProbeHost(hostId, p1Client(), this);
     hosts.insert(hostId, host);
+    connect(host, &QObject::destroyed, this, [this, hostId] {
+        if (!closing)
+            forgetHostMonitors(hostId);
+    });
     connect(host, &ProbeHost::logMsg, this, [this, host](const QString& msg) {
         if (!closing)
             writeLog(QStringLiteral("P %1: %2").arg(host->hostId).arg(msg));
@@ -790,6 +835,11 @@ void Prober::P1SessionStatus(uint cmdID, P1StatusChannel rec)
             ui->lAudioMicrophone->setPixmap(QPixmap(QStringLiteral(":/images/vexa/microphone-%1.png").arg(colour)));
         else if (channel->isSpeaker())
             ui->lAudioSpeaker->setPixmap(QPixmap(QStringLiteral(":/images/vexa/speaker-%1.png").arg(colour)));
+        // The session has ended: the channel has none until it is activated again.
+        if (rec.sigStatus == 7 || rec.sigStatus == 10) {
+            channelsBySession.remove(rec.session);
+            channel->setState(0);
+        }
     }
     if (probe) {
         if (isCurrentHost(probe))
@@ -1104,6 +1154,8 @@ void Prober::fillAcpTables(ProbeHost* probe)
             if (t->item(r, 0) && t->item(r, 0)->data(HostIdRole).toLongLong() == remembered)
                 t->setCurrentCell(r, 0);
         t->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        if (t->currentItem())
+            t->scrollToItem(t->currentItem());
     };
     const auto item = [](const QString& text) {
         auto* i = new QTableWidgetItem(text);
@@ -1121,7 +1173,21 @@ void Prober::fillAcpTables(ProbeHost* probe)
         else if (c.type == 0 || c.type == 1)
             name->setIcon(stateIcon(blockedIn(acp->trunkTimeslots(), c.trunk, c.timeslot)));
         name->setData(Qt::CheckStateRole, acp->fixedConnSessions().value(c.id) >= 1 ? Qt::Checked : Qt::Unchecked);
+        const QString rx = featureSettings.value(QStringLiteral("radiorx")).toString();
+        if (!rx.isEmpty()) {
+            name->setData(HostIpRole, rx);
+            name->setData(Qt::UserRole + 3, featureSettings.value(QStringLiteral("radiotx")).toString());
+        } else {
+            name->setData(HostIpRole, QStringLiteral("%1:%2").arg(c.txAddress).arg(c.txPort));
+            name->setData(Qt::UserRole + 3, QStringLiteral("rtp:%1:%2").arg(c.rxAddress).arg(c.rxPort));
+        }
         ui->lwACPRadios->setItem(r, 0, name);
+        ui->lwACPRadios->setItem(r, 1, item(QStringLiteral("RTP:%1:%2").arg(c.rxAddress).arg(c.rxPort)));
+        ui->lwACPRadios->setItem(r, 2, item(QStringLiteral("%1:%2").arg(c.txAddress).arg(c.txPort)));
+        if (c.type == 2)
+            ui->lwACPRadios->setItem(r, 3, item(QStringLiteral("RADIO-%1-%2").arg(c.board).arg(c.channel)));
+        else if (c.type == 0 || c.type == 1)
+            ui->lwACPRadios->setItem(r, 3, item(QStringLiteral("TRUNK-%1-%2").arg(c.trunk).arg(c.timeslot)));
         ui->lwACPRadios->setItem(r, 4, item(ownerText(c.ownerId)));
     });
     const QVector<YACPTarget>& targets = acp->targets();
@@ -1150,6 +1216,8 @@ void Prober::fillAcpTables(ProbeHost* probe)
         ui->lwACPTrunks->setItem(r, 2, item(tr.state >= 0 && tr.state <= 6 ? QString::fromLatin1(states[tr.state])
                                                                            : QString::number(tr.state)));
     });
+    for (QTableWidget* t : {ui->lwACPRadios, ui->lwACPGgs, ui->lwACPTrunks})
+        emit t->currentItemChanged(t->currentItem(), nullptr);
 }
 
 void Prober::setHostWaveChecked(int hostId, bool checked)
@@ -1201,4 +1269,333 @@ void Prober::updatePcmRequest(ProbeHost* host)
         pcmPending.insert(host->hostId);
     else
         pcmPending.remove(host->hostId);
+}
+
+// ---- gateway tools ----
+
+void Prober::fillTimeslots(QTableWidgetItem* current, QTableWidgetItem* previous)
+{
+    if (current && previous && current->row() == previous->row())
+        return;
+    QTableWidgetItem* head = current ? ui->lwACPTrunks->item(current->row(), 0) : nullptr;
+    const qint64 trunk = head ? head->data(HostIdRole).toLongLong() : 0;
+    QListWidget* list = ui->lwACPTimeslots;
+    qint64 keptTrunk = -1;
+    int keptSlot = -1;
+    {
+        const QSignalBlocker block(list);
+        if (QListWidgetItem* c = list->currentItem()) {
+            keptTrunk = c->data(HostIdRole).toLongLong();
+            keptSlot = c->data(HostIpRole).toInt();
+        }
+        list->clear();
+        ui->pACPTimeslotFuncs->setEnabled(false);
+    }
+    if (trunk >= 1) {
+        ProbeHost* probe = currentProbeHost();
+        if (!probe || !probe->yacpClient)
+            return;
+        YACPClient* acp = probe->yacpClient;
+        QListWidgetItem* keep = nullptr;
+        {
+            const QSignalBlocker block(list);
+            const QHash<int, YACPResourceState> states = acp->trunkTimeslots().value(int(trunk));
+            for (int slot = 1; slot <= 31; ++slot) {
+                if (slot == 16)
+                    continue;
+                auto* item = new QListWidgetItem(QString::number(slot), list);
+                item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+                item->setData(HostIdRole, trunk);
+                item->setData(HostIpRole, slot);
+                item->setIcon(QIcon(!states.contains(slot) ? QStringLiteral(":/images/check_none.png")
+                                                           : QStringLiteral(":/images/log/%1.png")
+                                                                 .arg(states.value(slot).state == 1 ? "emergency" : "success")));
+                const bool listening = acp->timeslotSessions().value(QStringLiteral("%1_%2").arg(trunk).arg(slot)) >= 1;
+                item->setData(Qt::CheckStateRole, listening ? Qt::Checked : Qt::Unchecked);
+                if (!keep && trunk == keptTrunk && slot == keptSlot)
+                    keep = item;
+            }
+        }
+        if (keep)
+            list->setCurrentItem(keep);
+    }
+    if (list->currentItem())
+        list->scrollToItem(list->currentItem());
+    emit list->currentItemChanged(list->currentItem(), nullptr);
+}
+
+bool Prober::gatewayToolStart(QAbstractItemView* list, QTableWidgetItem** row, QListWidgetItem** item,
+                              ProbeHost** probe) const
+{
+    auto* button = qobject_cast<QToolButton*>(sender());
+    if (!button || !button->isEnabled())
+        return false;
+    if (auto* table = qobject_cast<QTableWidget*>(list)) {
+        QTableWidgetItem* current = table->currentItem();
+        *row = current ? table->item(current->row(), 0) : nullptr;
+        if (!*row)
+            return false;
+    } else if (auto* l = qobject_cast<QListWidget*>(list)) {
+        *item = l->currentItem();
+        if (!*item)
+            return false;
+    }
+    *probe = currentProbeHost();
+    return *probe && (*probe)->yacpClient;
+}
+
+bool Prober::othersListening(QTableWidget* table, int exceptRow)
+{
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (r != exceptRow && table->item(r, 0) && table->item(r, 0)->data(Qt::CheckStateRole).toInt() == 2)
+            return true;
+    return false;
+}
+
+void Prober::setListenButton(QToolButton* button, int mark)
+{
+    const bool on = mark == 2;
+    button->setText(on ? tr("Отключиться") : tr("Подключиться"));
+    button->setIcon(QIcon(on ? QStringLiteral(":/images/speaker_off.png") : QStringLiteral(":/images/speaker_on.png")));
+}
+
+static bool blockFlag(QObject* sender)
+{
+    return !sender->objectName().contains(QLatin1String("un"), Qt::CaseInsensitive);
+}
+
+void Prober::blockFixedConn_clicked()
+{
+    QTableWidgetItem* row = nullptr;
+    QListWidgetItem* item = nullptr;
+    ProbeHost* probe = nullptr;
+    if (gatewayToolStart(ui->lwACPRadios, &row, &item, &probe))
+        probe->yacpClient->blockFixedConn(row->data(HostIdRole).toInt(), blockFlag(sender()));
+}
+
+void Prober::blockAk_clicked()
+{
+    QTableWidgetItem* row = nullptr;
+    QListWidgetItem* item = nullptr;
+    ProbeHost* probe = nullptr;
+    if (gatewayToolStart(ui->lwACPGgs, &row, &item, &probe))
+        probe->yacpClient->blockResourceAk(row->data(HostIdRole).toInt(), blockFlag(sender()));
+}
+
+void Prober::blockTS_clicked()
+{
+    QTableWidgetItem* row = nullptr;
+    QListWidgetItem* item = nullptr;
+    ProbeHost* probe = nullptr;
+    if (gatewayToolStart(ui->lwACPTimeslots, &row, &item, &probe))
+        probe->yacpClient->blockTimeslot(item->data(HostIdRole).toLongLong(), item->data(HostIpRole).toInt(),
+                                         blockFlag(sender()));
+}
+
+void Prober::listenFixedConn_clicked()
+{
+    QTableWidgetItem* row = nullptr;
+    QListWidgetItem* item = nullptr;
+    ProbeHost* probe = nullptr;
+    if (!gatewayToolStart(ui->lwACPRadios, &row, &item, &probe))
+        return;
+    const bool start = row->data(Qt::CheckStateRole).toInt() != 2;
+    const bool others = othersListening(ui->lwACPRadios, row->row());
+    probe->yacpClient->createSessionFixedConn(row->data(HostIdRole).toInt(), start);
+    if (start)
+        setHostWaveChecked(probe->hostId, true);
+    else if (!others)
+        setHostWaveChecked(probe->hostId, false);
+}
+
+void Prober::listenAk_clicked()
+{
+    QTableWidgetItem* row = nullptr;
+    QListWidgetItem* item = nullptr;
+    ProbeHost* probe = nullptr;
+    if (!gatewayToolStart(ui->lwACPGgs, &row, &item, &probe))
+        return;
+    const bool start = row->data(Qt::CheckStateRole).toInt() != 2;
+    const bool others = othersListening(ui->lwACPGgs, row->row());
+    probe->yacpClient->createSessionAk(row->data(HostIdRole).toInt(), ui->edACPAKCaller->text(), ui->edACPAKCalled->text(),
+                                       qint8(ui->cbACPAKMediaType->currentData().toInt()),
+                                       quint8(ui->cbACPAKServiceMode->currentData().toInt()), start);
+    if (start)
+        setHostWaveChecked(probe->hostId, true);
+    else if (!others)
+        setHostWaveChecked(probe->hostId, false);
+}
+
+void Prober::listenTS_clicked()
+{
+    QTableWidgetItem* row = nullptr;
+    QListWidgetItem* item = nullptr;
+    ProbeHost* probe = nullptr;
+    if (!gatewayToolStart(ui->lwACPTimeslots, &row, &item, &probe))
+        return;
+    const bool start = item->data(Qt::CheckStateRole).toInt() != 2;
+    probe->yacpClient->createSessionTimeslot(item->data(HostIdRole).toLongLong(), item->data(HostIpRole).toInt(),
+                                             ui->edACPTSCaller->text(), ui->edACPTSCalled->text(),
+                                             qint8(ui->cbACPTSMediaType->currentData().toInt()),
+                                             quint8(ui->cbACPTSServiceMode->currentData().toInt()), start);
+    if (start)
+        setHostWaveChecked(probe->hostId, true);
+}
+
+void Prober::incomingDisconnect_clicked()
+{
+    QTableWidgetItem* row = nullptr;
+    QListWidgetItem* item = nullptr;
+    ProbeHost* probe = nullptr;
+    if (!gatewayToolStart(ui->lwACPGgs, &row, &item, &probe))
+        return;
+    const QVector<qint64> sessions = probe->yacpClient->ownSessions();
+    for (qint64 id : sessions)
+        probe->yacpClient->disconnectSession(id);
+    setHostWaveChecked(probe->hostId, false);
+}
+
+void Prober::controlFixedConn_clicked()
+{
+    QTableWidgetItem* row = nullptr;
+    QListWidgetItem* item = nullptr;
+    ProbeHost* probe = nullptr;
+    if (!gatewayToolStart(ui->lwACPRadios, &row, &item, &probe))
+        return;
+    P1Channel probeKey(P1Channel::Radio, quint32(probe->hostId), nullptr);
+    probeKey.caller = row->data(HostIpRole).toString();
+    probeKey.called = row->data(Qt::UserRole + 3).toString();
+    const QString key = probeKey.key();
+    P1Channel* channel = channelsByKey.value(key);
+    if (!channel) {
+        channel = new P1Channel(P1Channel::Radio, quint32(probe->hostId), probe);
+        channel->name = row->text();
+        QTableWidgetItem* kindItem = ui->lwACPRadios->item(row->row(), 3);
+        channel->description = kindItem ? kindItem->text() : QString();
+        channel->caller = probeKey.caller;
+        channel->called = probeKey.called;
+        channelsByKey.insert(key, channel);
+    }
+    P1Client* client = p1Client();
+    if (channel->state == 0 && client) {
+        const uint cid = newHostCommand(probe->hostId);
+        channelsByCommand.insert(cid, channel);
+        client->activateChannel(cid, 0, 2147483647u, channel->caller, channel->called, 0, 0, 0, QByteArray(), 0, 0, 0);
+    }
+    if (raiseChannelMonitor(key))
+        return;
+    auto* monitor = new ProbeChannelMon(probe, channel, this);
+    connect(monitor, &QObject::destroyed, this, &Prober::editorDestroyed);
+    connect(monitor, &ProbeChannelMon::logMsg, this, &Prober::logMsg);
+    connect(monitor, &ProbeChannelMon::unansweredActivations, this, [this](const QList<uint>& ids) {
+        for (uint id : ids)
+            orphanActivations.insert(id);
+    });
+    monitor->setMicrophoneChannel(microphoneChannel());
+    monitor->setAttribute(Qt::WA_DeleteOnClose);
+    monitor->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    monitor->show();
+    monitor->activateWindow();
+    monitor->raise();
+}
+
+bool Prober::raiseChannelMonitor(const QString& key)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qstrcmp(w->metaObject()->className(), "ProbeChannelMon") != 0 || w->property("chanid").toString() != key)
+            continue;
+        w->show();
+        w->raise();
+        w->activateWindow();
+        return true;
+    }
+    return false;
+}
+
+void Prober::editorDestroyed(QObject* editor)
+{
+    if (editor->objectName() != QLatin1String("ProbeChannelMon"))
+        return;
+    const QString key = editor->property("chanid").toString();
+    P1Channel* channel = channelsByKey.take(key);
+    for (auto it = channelsByCommand.begin(); it != channelsByCommand.end();) {
+        if (it.value() == channel) {
+            // Its activation is still unanswered: the session it gets is ended when it comes up.
+            if (channel && !closing)
+                orphanActivations.insert(it.key());
+            it = channelsByCommand.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = channelsBySession.begin(); it != channelsBySession.end();)
+        it = it.value() == channel ? channelsBySession.erase(it) : std::next(it);
+    delete channel;
+}
+
+void Prober::forgetHostMonitors(int hostId)
+{
+    for (auto it = commandHosts.begin(); it != commandHosts.end();)
+        it = it.value() == hostId ? commandHosts.erase(it) : std::next(it);
+    for (auto it = sessionHosts.begin(); it != sessionHosts.end();)
+        it = it.value() == hostId ? sessionHosts.erase(it) : std::next(it);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qstrcmp(w->metaObject()->className(), "ProbeChannelMon") == 0 && w->property("phostid").toInt() == hostId)
+            delete w;
+    // The host's own channels die with it: none may stay in the registries.
+    for (auto it = channelsByKey.begin(); it != channelsByKey.end();) {
+        P1Channel* c = it.value();
+        if (c->kind == P1Channel::Audio || int(c->id) != hostId) {
+            ++it;
+            continue;
+        }
+        for (auto* reg : {&channelsByCommand, &channelsBySession})
+            for (auto r = reg->begin(); r != reg->end();)
+                r = r.value() == c ? reg->erase(r) : std::next(r);
+        it = channelsByKey.erase(it);
+    }
+}
+
+// ---- audio devices ----
+
+void Prober::selectAudioDevice()
+{
+    const bool mic = sender() && sender()->objectName().contains(QLatin1String("mic"), Qt::CaseInsensitive);
+    const int channel = mic ? 10 : 11;
+    const QString bound = p1Manager ? p1Manager->channelAudioDevice(channel) : QString();
+    auto* selector = new AudioDeviceSelector(mic ? 0 : 1, bound, this);
+    const bool accepted = selector->exec() == QDialog::Accepted;
+    const QString proposal = selector->selectedDevice();
+    selector->deleteLater();
+    if (!accepted)
+        return;
+    auto* input = new QInputDialog(this);
+    input->setWindowTitle(tr("Имя устройства"));
+    input->setLabelText(tr("Скорректируйте имя устройства, если это необходимо."));
+    input->setOkButtonText(tr("OK"));
+    input->setCancelButtonText(tr("Отмена"));
+    input->resize(500, input->sizeHint().height());
+    QString name;
+    for (;;) {
+        input->setTextValue(proposal);
+        if (input->exec() != QDialog::Accepted) {
+            input->deleteLater();
+            return;
+        }
+        name = input->textValue();
+        if (!name.trimmed().isEmpty())
+            break;
+        QMessageBox::critical(this, windowTitle(), tr("Значение не может быть пустым!"), QMessageBox::Ok);
+    }
+    input->deleteLater();
+    if (name == bound || !p1Manager)
+        return;
+    p1Manager->setChannelAudioDevice(channel, name, mic);
+    p1Manager->restartServer();
+}
+
+void Prober::startVolumeControl()
+{
+    if (!QProcess::startDetached(volumeProgram, {}))
+        QMessageBox::critical(this, windowTitle(), tr("Управление громкостью недоступно."));
 }

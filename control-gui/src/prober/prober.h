@@ -18,7 +18,10 @@ class P1Channel;
 class P1Client;
 class P1Manager;
 class ProbeHost;
+class QAbstractItemView;
+class QListWidgetItem;
 class QTableWidget;
+class QToolButton;
 class QTableWidgetItem;
 class QTreeWidgetItem;
 class ZURVDatabase;
@@ -62,6 +65,11 @@ public:
     void setHostAudio(int hostId, bool on);
     void updatePcmRequest(ProbeHost* host);
 
+    void forgetHostMonitors(int hostId);
+    bool raiseChannelMonitor(const QString& key);
+    // The program the volume label starts; "pavucontrol" unless the settings name another.
+    QString volumeControlProgram() const { return volumeProgram; }
+
     // Sorting order of the element tree's rows by host address.
     static bool lessByHostIp(const QString& a, const QString& b);
 
@@ -88,6 +96,16 @@ public slots:
     void P1DevCtlStatus(uint cmdID, P1Protocol::P1MSGDevCtlStatus rec);
     void P1DevCtlInfo(uint cmdID, P1Protocol::P1MSGDevCtlInfo rec);
     void elementSelected(QTreeWidgetItem* current);
+    void fillTimeslots(QTableWidgetItem* current, QTableWidgetItem* previous);
+    void blockFixedConn_clicked();
+    void listenFixedConn_clicked();
+    void controlFixedConn_clicked();
+    void blockAk_clicked();
+    void listenAk_clicked();
+    void incomingDisconnect_clicked();
+    void blockTS_clicked();
+    void listenTS_clicked();
+    void editorDestroyed(QObject* editor);
 
 private slots:
     void on_btClose_clicked();
@@ -96,6 +114,8 @@ private slots:
     void on_btDel_clicked();
     void p1InspectionMode_toggled(bool checked);
     void p1Microphone_toggled(bool checked);
+    void selectAudioDevice();
+    void startVolumeControl();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -112,6 +132,11 @@ private:
     void emitTreeCurrent();
     void forgetHost(int hostId);
     void fillAcpTables(ProbeHost* probe);
+    // Common start of the gateway tool slots: the enabled tool button that sent, the current
+    // row's column-0 item of the list and the current probe with its YACP client.
+    bool gatewayToolStart(QAbstractItemView* list, QTableWidgetItem** row, QListWidgetItem** item, ProbeHost** probe) const;
+    void setListenButton(QToolButton* button, int mark);
+    static bool othersListening(QTableWidget* table, int exceptRow);
     QPixmap typeIcon(int elementType) const;
 
     ProberForm* ui;
@@ -139,4 +164,5 @@ private:
     // Hosts whose PCM request waits for their session to come up.
     QSet<int> pcmPending;
     QHash<int, bool> lastMaintenance;
+    QString volumeProgram = QStringLiteral("pavucontrol");
 };
