@@ -351,7 +351,15 @@ public:
     static bool buttonOrderLess(const QAbstractButton* a, const QAbstractButton* b);
     static QRect readGeometryProperties(const QDomElement& element);
     static QString readConfigProperty(const QDomElement& element, const QString& name);
-    const QList<ZURVButton*>& indirectCallButtons() const { return m_indirectButtons; }
+    // The temporary buttons still there (each goes with its channel when the call ends).
+    QList<ZURVButton*> indirectCallButtons() const
+    {
+        QList<ZURVButton*> list;
+        for (const QPointer<ZURVButton>& b : m_indirectButtons)
+            if (b)
+                list << b.data();
+        return list;
+    }
     int referGroupMode = 0;
     int rttsState = 0;
     // Set while saved radio states are replayed: every handler then sees no mode.
@@ -375,6 +383,8 @@ public slots:
     void chanManagerChannelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState state,
                                              ZURV::ButtonLogicState previous);
     void chanManagerChannelDisplayStateChanged_Radio(TerminalChannel* channel);
+    // A finished call into the dialer's history.
+    void addCallHistory(TerminalChannel* channel, int result, const QString& title, bool dynamic);
 
 signals:
     // A button made for an indirect incoming call, for the dialer's queue page.
@@ -407,7 +417,7 @@ private:
     QPointer<TerminalChannel> m_rttsRadio;
     QPointer<TerminalChannel> m_rttsTel;
     QPointer<TerminalChannel> m_calledStatusSender;
-    QList<ZURVButton*> m_indirectButtons;
+    QList<QPointer<ZURVButton>> m_indirectButtons;
     // ---- end of the panel widget handlers ----
 
 signals:

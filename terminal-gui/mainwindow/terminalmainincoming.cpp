@@ -76,7 +76,7 @@ void TerminalMain::chanManagerIncomingCall(TerminalChannel* incoming)
     connect(button, &ZURVButton::buttonPressed, this, &TerminalMain::ui_buttonPressed);
     connect(button, &ZURVButton::buttonReleased, this, &TerminalMain::ui_buttonReleased);
     connect(button, &ZURVButton::buttonClicked, this, &TerminalMain::ui_buttonClicked);
-    m_indirectButtons << button;
+    m_indirectButtons << QPointer<ZURVButton>(button);
     emit indirectCallButtonAdded(button);
 
     TerminalChannel* channel = m_chanManager->createButtonChannel(button);
@@ -87,6 +87,8 @@ void TerminalMain::chanManagerIncomingCall(TerminalChannel* incoming)
         channel->setMaxCallSilence(generalSettings.MaxSilence * 1000);
     channel->setVexaChannelsInfo(channelDeviceTable(channel));
     channel->indirect = true;
+    // Deleted again when its incoming call ends.
+    channel->setProperty("dynamicChannel", true);
     m_chanManager->linkIncomingChannel(incoming, channel);
     channel->setConfOn(incoming->confOn());
     channel->setCalledStatus(P1Protocol::P1AddressStatus(1), 0);

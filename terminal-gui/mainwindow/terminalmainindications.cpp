@@ -4,6 +4,8 @@
 
 #include "channel/terminalchannel.h"
 #include "conference/conferenceroom.h"
+#include "dialer/dialer.h"
+#include "dialer/callhistorystore.h"
 #include "core/generalsettings.h"
 #include "core/sipaddresses.h"
 #include "core/stylehelpers.h"
@@ -166,7 +168,12 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
                 channel->incrementRejectedCalls();
                 rejected = true;
             }
-            if (channel->indirect || !channel->parentChannel) {
+            TerminalChannel* parent = channel->parentChannel;
+            if (channel->indirect || !parent) {
+                addCallHistory(channel, result,
+                               parent ? parent->title(true, false)
+                                      : m_chanManager->callDisplayName(channel->callerAddress(false, -1, false), false),
+                               true);
                 if (missed) {
                     setPropertyAndPolish(ui->btIndirect, "missedcalls", true);
                     if (generalSettings.MissedIndicationTimeout > 0)
@@ -177,15 +184,38 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
                     if (generalSettings.RejIndTO > 0)
                         m_rejectedCallsTimer->start(generalSettings.RejIndTO);
                 }
+            } else {
+                addCallHistory(channel, result, parent->title(true, false), false);
             }
         } else if (!channel->parentChannel) {
             const int result = wasInSession ? 4 : ((previous == ZURV::LogicWSA || previous == ZURV::LogicWSD) && cause == 19) ? 6 : 5;
             writeLog(QStringLiteral("Outgoing call result: ") + callResultName(result), 8);
+            QString title = channel->title(true, false);
+            if (title.isEmpty() && channel->indirect)
+                title = m_chanManager->callDisplayName(channel->calledAddress(false, -1, false), false);
+            addCallHistory(channel, result, title, channel->indirect);
         }
     }
     if (m_confRoom)
         m_confRoom->updateChannelState(channel);
     m_hangupAnswerTimer->start(100);
+}
+
+// The URI parameters of an address (";name=value" pairs), kept with a history record.
+static QString partyParameters(const QString& address)
+{
+    const int at = address.indexOf(QLatin1Char(';'));
+    return at < 0 ? QString() : address.mid(at);
+}
+
+void TerminalMain::addCallHistory(TerminalChannel* channel, int result, const QString& title, bool dynamic)
+{
+    if (!m_dialer)
+        return;
+    const QString caller = channel->callerAddress(false, -1, false);
+    const QString called = channel->calledAddress(false, -1, false);
+    m_dialer->addHistoryItem(quint8(result), caller, called, title, dynamic ? 1 : 0, channel->isSimplex() ? 1 : 0,
+                             partyParameters(caller), partyParameters(called));
 }
 
 QString TerminalMain::callResultName(int result)

@@ -22,6 +22,8 @@
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
 #include "core/terminalstartup.h"
+#include "dialer/callhistorystore.h"
+#include "dialer/dialer.h"
 #include "mainwindow/radiotransferinfo.h"
 #include "mainwindow/terminalmain.h"
 #include "mainwindow/terminalmainform.h"
@@ -381,6 +383,25 @@ void TestMainHandlers::callButtonClicks()
     QCOMPARE(sd.session, 4101u);
     QCOMPARE(int(sd.releaseCause), 16);
     QCOMPARE(Actions(from), QList<int>({162}));
+    // The server's end of the session makes the answered outgoing call a history record (4).
+    {
+        P1StatusChannel down;
+        down.session = 4101;
+        down.channel = sa.channel;
+        down.sigStatus = CS_DESTROYED;
+        down.mediaStatus = CS_DESTROYED;
+        down.cause = 16;
+        down.caller = sa.caller;
+        down.called = sa.called;
+        QVERIFY(m_peer->Inject(Frame(sa.head.cid, down)));
+        QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicNone; }, 3000));
+        auto* dialer = m_window->findChild<Dialer*>();
+        QVERIFY(dialer && !dialer->history()->records.isEmpty());
+        const CallHistoryRecord& record = dialer->history()->records.first();
+        QCOMPARE(record.status, 4u);
+        QVERIFY2(record.called.contains(QStringLiteral("c1@10.0.0.1")), qPrintable(record.called));
+        QCOMPARE(record.display, QStringLiteral("Director"));
+    }
 
     // An unavailable called party: refused with signal 4, nothing activated.
     ZURVButton* c3 = Button(QStringLiteral("c3"));
@@ -600,6 +621,17 @@ void TestMainHandlers::indirectCallFlashes()
         QDir().mkpath(shots);
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-indirect-call.png")));
     }
+
+    // The caller gives up: the temporary button goes and the missed call is in the history (3).
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = 16;
+    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, 3000));
+    auto* dialer = m_window->findChild<Dialer*>();
+    QVERIFY(dialer && !dialer->history()->records.isEmpty());
+    QCOMPARE(dialer->history()->records.first().status, 3u);
+    QCOMPARE(dialer->history()->records.first().caller, QStringLiteral("sip:2345@10.0.0.20"));
 }
 
 void TestMainHandlers::simplexIndirectCall_data()
