@@ -10,6 +10,9 @@ class CNORGGWProperties;
 class ECSetuper;
 class ElementEditorFrame;
 class NorgGwConfigModel;
+class NorgGwTablePage;
+class QGroupBox;
+class QTableView;
 class QStandardItem;
 class ZURVDatabase;
 
@@ -24,6 +27,8 @@ public:
 
     Ui::DiRuEditor* form() const { return ui; }
     NorgGwConfigModel* configModel() const { return treeModel; }
+    // The table views by object name ("tableStandby", "tablePIBStatus" ...).
+    QTableView* tableView(const QString& name) const;
 
 signals:
     void editorFinished(int hostID);
@@ -42,6 +47,7 @@ private slots:
     void treeView_itemChanged(QStandardItem* item);
     void on_btApplyConfig_clicked();
     void on_btReboot_clicked();
+    void mainTabs_currentChanged(int newTab);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +58,10 @@ private:
     void connectToGateway();
     QString probeGateway();
     void fillGroupValues(QStandardItem* groupItem, CNORGGWProperties* group);
+    void buildTablePages();
+    void insertPages();
+    void showProgress(int value, int total);
+    void hideProgress();
 
     Ui::DiRuEditor* ui;
     QString titleText;
@@ -62,4 +72,14 @@ private:
     NorgGwConfigModel* treeModel;
     ECSetuper* setuper = nullptr;
     bool handleChanges = true;
+    QWidget* tabStandby = nullptr;
+    QWidget* tabPIBs = nullptr;
+    QWidget* tabBtnPanels = nullptr;
+    QGroupBox* pPIB = nullptr;
+    NorgGwTablePage* standbyStatusPage = nullptr;
+    NorgGwTablePage* standbyPage = nullptr;
+    NorgGwTablePage* pibStatusPage = nullptr;
+    NorgGwTablePage* pibPage = nullptr;
+    NorgGwTablePage* btnStatusPage = nullptr;
+    NorgGwTablePage* btnPage = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "csnmpvalue.h"
 #include "elementeditorframe.h"
 
+#include <QProgressBar>
 #include <QTreeView>
 #include <QStandardItemModel>
 #include <QCoreApplication>
@@ -122,6 +123,18 @@ QStandardItem* showConnectingRow(QStandardItemModel* model, QTreeView* view, con
     view->setFirstColumnSpanned(0, QModelIndex(), true);
     handleChanges = true;
     return row;
+}
+
+void showProgress(QProgressBar* bar, int value, int total)
+{
+    if (value != total) {
+        bar->setMaximum(total + 1);
+        bar->setValue(value + 1);
+    } else {
+        bar->setMaximum(total);
+        bar->setValue(total);
+    }
+    bar->show();
 }
 
 } // namespace GatewayEditorTree

@@ -6,6 +6,7 @@ class CNORGGWProperties;
 class ElementEditorFrame;
 class QStandardItem;
 class QStandardItemModel;
+class QProgressBar;
 class QTreeView;
 
 // The property rows the SNMP gateway editors share: building, filling and writing back one
@@ -45,5 +46,8 @@ bool writeTrigger(CNORGGWProperties* group, const ElementEditorFrame* frame, con
 // returns that row. handleChanges is cleared while the model changes.
 QStandardItem* showConnectingRow(QStandardItemModel* model, QTreeView* view, const QString& address,
                                  bool& handleChanges);
+
+// Shows the bar at value + 1 of total + 1 while the two differ, else full.
+void showProgress(QProgressBar* bar, int value, int total);
 
 } // namespace GatewayEditorTree
