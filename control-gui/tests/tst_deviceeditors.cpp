@@ -496,16 +496,17 @@ private slots:
         editor.show();
         QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
         QTabWidget* tabs = editor.form()->tabs;
-        QCOMPARE(tabs->count(), 4);
-        QCOMPARE(tabs->tabText(1), QStringLiteral("Линейно-коммутационные интерфейсы"));
-        QCOMPARE(tabs->tabText(2), QStringLiteral("Кнопочные панели"));
-        QCOMPARE(tabs->tabText(3), QStringLiteral("Резервирование"));
+        QCOMPARE(tabs->count(), 5);
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Интерфейсы и каналы"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Линейно-коммутационные интерфейсы"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("Кнопочные панели"));
+        QCOMPARE(tabs->tabText(4), QStringLiteral("Резервирование"));
         auto modelOf = [&editor](const char* name) {
             return qobject_cast<QStandardItemModel*>(editor.tableView(QLatin1String(name))->model());
         };
 
         QVERIFY(!editor.tableView(QStringLiteral("tableStandby"))->isEnabled());
-        tabs->setCurrentIndex(3);
+        tabs->setCurrentIndex(4);
         QCOMPARE(modelOf("tableStandbyStatus")->rowCount(), 2);
         QCOMPARE(modelOf("tableStandby")->rowCount(), 1);
         QStandardItem* hostCell = modelOf("tableStandby")->item(0, 2);
@@ -522,14 +523,14 @@ private slots:
         QVERIFY(device.setLog().at(0).endsWith(QStringLiteral(" 13")));
         QVERIFY(m_boxes.isEmpty());
 
-        tabs->setCurrentIndex(2);
+        tabs->setCurrentIndex(3);
         QCOMPARE(modelOf("tableBtnPanelsStatus")->rowCount(), 2);
         QCOMPARE(modelOf("tableBtnPanels")->rowCount(), 1);
         QVERIFY(editor.tableView(QStringLiteral("tableBtnPanels"))->isColumnHidden(3));
         QVERIFY(modelOf("tableBtnPanels")->item(0, 1)->isEditable());
         QVERIFY(!modelOf("tableBtnPanels")->item(0, 4)->isEditable());
 
-        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(2);
         QCOMPARE(modelOf("tablePIBStatus")->rowCount(), 1);
         QVERIFY(editor.tableView(QStringLiteral("tablePIBStatus"))->isColumnHidden(5));
         QCOMPARE(modelOf("tablePIB")->rowCount(), 1);
@@ -539,11 +540,85 @@ private slots:
         // The state table is read at every visit, the configuration table once per connection.
         modelOf("tableStandbyStatus")->item(0, 0)->setData(true, Qt::UserRole + 50);
         modelOf("tableStandby")->item(0, 2)->setData(true, Qt::UserRole + 50);
-        tabs->setCurrentIndex(3);
+        tabs->setCurrentIndex(4);
         QVERIFY(!modelOf("tableStandbyStatus")->item(0, 0)->data(Qt::UserRole + 50).isValid());
         QVERIFY(modelOf("tableStandby")->item(0, 2)->data(Qt::UserRole + 50).toBool());
         QCOMPARE(modelOf("tableStandby")->item(0, 2)->text(), QStringLiteral("13"));
         qDeleteAll(findChildren<QTimer*>());
+    }
+
+    // The EC line-interface tree: slots with a number from 1 to 8 only, "Канал 1" only for a
+    // channel number of 1, description values read by the node's expansion, an edit written
+    // once; in "Текущая" an interface of another type is left out.
+    void ecLineInterfaces()
+    {
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("ec.table"));
+        QString typeOid;
+        {
+            ECSetuper probe(QStringLiteral("127.0.0.1"), 0, nullptr);
+            auto add = [&device](CNORGGWProperty* p, const QString& newValue, const QString& currentValue) {
+                device.addRow(p->primary()->oid(), QStringLiteral("integer"), newValue);
+                device.addRow(p->alternative()->oid(), QStringLiteral("integer"), currentValue);
+            };
+            ECLineInterface* const* li = probe.lineInterfaces->interfaces;
+            add(li[0]->desc->property(0), QStringLiteral("1"), QStringLiteral("1"));
+            add(li[0]->desc->property(1), QStringLiteral("1"), QStringLiteral("1"));
+            add(li[0]->channel->property(0), QStringLiteral("1"), QStringLiteral("1"));
+            add(li[1]->desc->property(0), QStringLiteral("9"), QStringLiteral("9"));
+            add(li[2]->desc->property(0), QStringLiteral("3"), QStringLiteral("3"));
+            add(li[2]->desc->property(1), QStringLiteral("1"), QStringLiteral("2"));
+            add(li[2]->channel->property(0), QStringLiteral("2"), QStringLiteral("2"));
+            add(li[4]->desc->property(0), QStringLiteral("0"), QStringLiteral("0"));
+            typeOid = li[0]->desc->property(1)->primary()->oid();
+        }
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+
+        DiRuEditor editor(700, m_db.get());
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTreeView* tree = editor.lineInterfaceTree();
+        auto* model = qobject_cast<QStandardItemModel*>(tree->model());
+        QVERIFY(!tree->isEnabled());
+        editor.form()->tabs->setCurrentIndex(1);
+        QVERIFY(tree->isEnabled());
+        QCOMPARE(model->rowCount(), 2);
+        QStandardItem* first = model->item(0);
+        QCOMPARE(first->text(), QStringLiteral("Линейный интерфейс 1"));
+        QCOMPARE(model->item(1)->text(), QStringLiteral("Линейный интерфейс 3"));
+        QVERIFY(tree->isExpanded(first->index()));
+        QCOMPARE(first->child(0, 1)->text(), QStringLiteral("1"));
+        QVERIFY(!first->child(0, 1)->isEditable());
+        QCOMPARE(first->child(1, 1)->text(), QStringLiteral("1"));
+        QVERIFY(first->child(1, 1)->isEditable());
+        QStringList groups;
+        for (QStandardItem* node : {first, model->item(1)})
+            for (int r = 0; r < node->rowCount(); ++r)
+                if (node->child(r)->hasChildren())
+                    groups << node->child(r)->text();
+        QCOMPARE(groups, (QStringList{"Состояние ЛИ", "Канал 1", "Состояние ЛИ"}));
+        QStandardItem* state = first->child(first->rowCount() - 2);
+        QCOMPARE(state->child(1, 1)->text(), QStringLiteral("1")); // the row number until read
+        screenshot(&editor, QStringLiteral("dirueditor-lines"));
+        QVERIFY(!state->child(1, 1)->isEditable());
+
+        device.clearSetLog();
+        answerBoxes();
+        first->child(1, 1)->setData(QStringLiteral("2"), Qt::EditRole);
+        QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET %1 integer 2").arg(typeOid)});
+        QVERIFY(m_boxes.isEmpty());
+        qDeleteAll(findChildren<QTimer*>());
+
+        editor.form()->cbRO->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QVERIFY(!tree->isEnabled());
+        editor.form()->tabs->setCurrentIndex(0);
+        editor.form()->tabs->setCurrentIndex(1);
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->item(0)->text(), QStringLiteral("Линейный интерфейс 1"));
+        QVERIFY(!model->item(0)->child(1, 1)->isEditable());
     }
 
     // Registering a channel from its menu creates the resource (and the radio channels the
@@ -682,6 +757,7 @@ private slots:
         QCOMPARE(modelR->item(0)->child(1, 3)->text(), QStringLiteral("<не поддерживается>"));
         QVERIFY(modelR->item(0)->child(0, 0)->isCheckable());
         QVERIFY(modelR->item(0)->child(0, 3)->isEditable());
+        screenshot(&editor, QStringLiteral("norggweditor-routes"));
 
         device.clearSetLog();
         answerBoxes();
@@ -704,6 +780,7 @@ private slots:
         QCOMPARE(modelIVA->item(0)->rowCount(), 8);
         QVERIFY(treeIVA->isExpanded(modelIVA->item(1)->index()));
         QCOMPARE(modelIVA->item(1)->child(2, 1)->text(), QStringLiteral("40"));
+        screenshot(&editor, QStringLiteral("norggweditor-iva"));
         auto* tabsSignallings = editor.findChild<QTabWidget*>(QStringLiteral("tabs_Signallings"));
         QVERIFY(tabsSignallings);
         tabsSignallings->setCurrentWidget(editor.tablePage(QStringLiteral("tabDTMF")));

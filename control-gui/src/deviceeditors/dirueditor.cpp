@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -69,6 +70,7 @@ DiRuEditor::DiRuEditor(int hostID, ZURVDatabase* db, QWidget* parent)
     connect(treeModel, &QStandardItemModel::itemChanged, this, &DiRuEditor::treeView_itemChanged);
     connect(ui->cbRO, &QCheckBox::toggled, this, &DiRuEditor::setupMode_toggled);
     connect(ui->cbRW, &QCheckBox::toggled, this, &DiRuEditor::setupMode_toggled);
+    buildLineInterfacePage();
     buildTablePages();
     QTimer::singleShot(200, this, &DiRuEditor::intStartupTimer);
 }
@@ -112,6 +114,7 @@ void DiRuEditor::connectToGateway()
     ui->treeView->setEnabled(false);
     ui->btApplyConfig->setEnabled(false);
     ui->btReboot->setEnabled(false);
+    treeLI->setEnabled(false);
     for (NorgGwTablePage* page : {standbyPage, pibPage, btnPage})
         page->reset();
     insertPages();
@@ -210,8 +213,168 @@ void DiRuEditor::treeView_itemChanged(QStandardItem* item)
 {
     if (!setuper || !handleChanges || item->column() != 1 || !item->parent())
         return;
+    if (item->model() == treeLIModel) {
+        if (CNORGGWProperties* group = lineInterfaceGroup(item->parent()))
+            writeProperty(group, item, frame, handleChanges);
+        return;
+    }
     if (item->parent()->text() == qtr("Параметры сети"))
         writeProperty(setuper->network, item, frame, handleChanges);
+}
+
+namespace {
+
+constexpr int SlotRole = Qt::UserRole + 111;
+constexpr int ChannelRole = Qt::UserRole + 112;
+
+// The value shown in the mode, as a number; -1 when it is not one.
+int valueNumber(CNORGGWProperty* property, bool current)
+{
+    bool ok = false;
+    const int n = property ? (current ? property->alternative() : property->primary())->value().toInt(&ok) : -1;
+    return ok ? n : -1;
+}
+
+} // namespace
+
+void DiRuEditor::buildLineInterfacePage()
+{
+    tabLI = new QWidget(this);
+    tabLI->setObjectName(QStringLiteral("tabLI"));
+    tabLI->hide();
+    auto* layout = new QVBoxLayout(tabLI);
+    treeLI = new QTreeView(tabLI);
+    treeLI->setObjectName(QStringLiteral("treeLI"));
+    treeLI->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                            | QAbstractItemView::EditKeyPressed);
+    treeLI->setSelectionBehavior(QAbstractItemView::SelectItems);
+    treeLI->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    treeLI->setIndentation(10);
+    treeLI->setUniformRowHeights(true);
+    treeLI->setHeaderHidden(true);
+    treeLI->header()->setDefaultSectionSize(200);
+    layout->addWidget(treeLI);
+    treeLIModel = new NorgGwConfigModel(this);
+    treeLI->setModel(treeLIModel);
+    treeLI->setItemDelegate(new NorgGwConfigItemDelegate(this));
+    treeLI->setEnabled(false);
+    connect(treeLIModel, &QStandardItemModel::itemChanged, this, &DiRuEditor::treeView_itemChanged);
+    connect(treeLI, &QTreeView::expanded, this, &DiRuEditor::treeLI_expanded);
+    connect(treeLI, &QTreeView::doubleClicked, this, &DiRuEditor::treeLI_doubleClicked);
+}
+
+void DiRuEditor::loadLineInterfaces()
+{
+    if (!setuper || !ui->treeView->isEnabled() || treeLI->isEnabled())
+        return;
+    showProgress(0, 1);
+    handleChanges = false;
+    treeLIModel->removeRows(0, treeLIModel->rowCount());
+    handleChanges = true;
+    treeLI->setEnabled(true);
+    const bool current = ui->cbRO->isChecked();
+    ECLineInterface* const* lines = setuper->lineInterfaces->interfaces;
+    // The three deciding values of all slots in one get.
+    QList<CNORGGWProperty*> list;
+    for (int slot = 0; slot < 8; ++slot) {
+        showProgress(slot, 8);
+        list << lines[slot]->desc->property(0) << lines[slot]->desc->property(1) << lines[slot]->channel->property(0);
+        if (list.size() > 49) {
+            setuper->network->readList(list, current);
+            list.clear();
+        }
+    }
+    if (!list.isEmpty())
+        setuper->network->readList(list, current);
+    QCoreApplication::processEvents();
+
+    for (int slot = 0; slot < 8; ++slot) {
+        showProgress(slot, 8);
+        ECLineInterface* li = lines[slot];
+        const int number = valueNumber(li->desc->property(0), current);
+        if (number < 1 || number > 8)
+            continue;
+        if (current && valueNumber(li->desc->property(1), true) != 1)
+            continue;
+        auto* node = new QStandardItem(qtr("Линейный интерфейс") + QLatin1Char(' ') + QString::number(number));
+        node->setEditable(false);
+        node->setData(slot, SlotRole);
+        treeLIModel->appendRow(node);
+        treeLI->setFirstColumnSpanned(node->row(), QModelIndex(), true);
+        for (int i = 0; i < li->desc->count(); ++i)
+            propertyRow(node, li->desc, i, i == 0 ? RowClass::Fixed : RowClass::Description);
+        QStandardItem* state = groupRow(node, qtr("Состояние ЛИ"));
+        state->setData(slot, SlotRole);
+        treeLI->setFirstColumnSpanned(state->row(), node->index(), true);
+        for (int i = 0; i < li->status->count(); ++i)
+            propertyRow(state, li->status, i, RowClass::State);
+        if (valueNumber(li->channel->property(0), current) == 1) {
+            QStandardItem* channel = groupRow(node, qtr("Канал 1"));
+            channel->setData(slot, SlotRole);
+            channel->setData(0, ChannelRole);
+            treeLI->setFirstColumnSpanned(channel->row(), node->index(), true);
+            for (int i = 0; i < li->channel->count(); ++i)
+                propertyRow(channel, li->channel, i, i == 0 ? RowClass::Fixed : RowClass::Parameter);
+        }
+        handleChanges = false;
+        QCoreApplication::processEvents();
+        treeLI->expand(node->index());
+        handleChanges = true;
+    }
+    treeLI->resizeColumnToContents(0);
+    treeLI->header()->setStretchLastSection(false);
+    treeLI->header()->setStretchLastSection(true);
+    showProgress(0, 1);
+    hideProgress();
+}
+
+CNORGGWProperties* DiRuEditor::lineInterfaceGroup(QStandardItem* node) const
+{
+    if (!setuper || !node)
+        return nullptr;
+    bool ok = false;
+    const int slot = node->data(SlotRole).toInt(&ok);
+    if (!ok || slot < 0 || slot > 7)
+        return nullptr;
+    ECLineInterface* li = setuper->lineInterfaces->interfaces[slot];
+    const QString text = node->text();
+    if (!node->parent() && text.startsWith(qtr("Линейный интерфейс")))
+        return li->desc;
+    if (text == qtr("Состояние ЛИ"))
+        return li->status;
+    bool channelOk = false;
+    if (text.startsWith(qtr("Канал")) && node->data(ChannelRole).toInt(&channelOk) == 0 && channelOk)
+        return li->channel;
+    return nullptr;
+}
+
+void DiRuEditor::treeLI_expanded(const QModelIndex& index)
+{
+    if (!setuper)
+        return;
+    QStandardItem* item = treeLIModel->itemFromIndex(index);
+    if (!item)
+        return;
+    if (CNORGGWProperties* group = lineInterfaceGroup(item))
+        fillGroupValues(item, group);
+    treeLI->resizeColumnToContents(0);
+    treeLI->setColumnWidth(1, 50);
+    treeLI->header()->setStretchLastSection(true);
+    if (handleChanges)
+        treeLI->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void DiRuEditor::treeLI_doubleClicked(const QModelIndex& index)
+{
+    // Only a value cell of the pattern (kind 4), in either mode.
+    if (index.column() < 1 || !treeLIModel->itemFromIndex(index.sibling(index.row(), index.column() - 1)))
+        return;
+    QStandardItem* item = treeLIModel->itemFromIndex(index);
+    if (!item || item->data(HelpKindRole).toInt() != 4)
+        return;
+    const QByteArray bytes = choosePatternFile(this, tr("Файлы паттернов (*.pattern);;Все файлы (*.*)"));
+    if (!bytes.isEmpty())
+        item->setData(NorgGwConfigModel::patternText(bytes), Qt::EditRole);
 }
 
 void DiRuEditor::on_btApplyConfig_clicked()
@@ -357,6 +520,7 @@ void DiRuEditor::insertPages()
     const QSignalBlocker blocker(ui->tabs);
     while (ui->tabs->count() > 1)
         ui->tabs->removeTab(1);
+    ui->tabs->addTab(tabLI, tr("Интерфейсы и каналы"));
     if (diRuShowTabPib)
         ui->tabs->addTab(tabPIBs, tr("Линейно-коммутационные интерфейсы"));
     if (diRuShowTabBtn)
@@ -379,6 +543,10 @@ void DiRuEditor::mainTabs_currentChanged(int newTab)
     const bool editable = ui->cbRW->isChecked();
     auto progress = [this](int value, int total) { showProgress(value, total); };
     ECSetuper* s = setuper;
+    if (page == tabLI) {
+        loadLineInterfaces();
+        return;
+    }
     if (page == tabStandby) {
         standbyStatusPage->load([s](int r) -> CNORGGWProperties* { return s->hspStatusTable->records.at(r); },
                                 current, false, progress);

@@ -13,6 +13,7 @@ class NorgGwConfigModel;
 class NorgGwTablePage;
 class QGroupBox;
 class QTableView;
+class QTreeView;
 class QStandardItem;
 class ZURVDatabase;
 
@@ -27,6 +28,7 @@ public:
 
     Ui::DiRuEditor* form() const { return ui; }
     NorgGwConfigModel* configModel() const { return treeModel; }
+    QTreeView* lineInterfaceTree() const { return treeLI; }
     // The table views by object name ("tableStandby", "tablePIBStatus" ...).
     QTableView* tableView(const QString& name) const;
 
@@ -48,6 +50,8 @@ private slots:
     void on_btApplyConfig_clicked();
     void on_btReboot_clicked();
     void mainTabs_currentChanged(int newTab);
+    void treeLI_expanded(const QModelIndex& index);
+    void treeLI_doubleClicked(const QModelIndex& index);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,6 +63,10 @@ private:
     QString probeGateway();
     void fillGroupValues(QStandardItem* groupItem, CNORGGWProperties* group);
     void buildTablePages();
+    void buildLineInterfacePage();
+    void loadLineInterfaces();
+    // The group a node of the line-interface tree stands for, or none.
+    CNORGGWProperties* lineInterfaceGroup(QStandardItem* node) const;
     void insertPages();
     void showProgress(int value, int total);
     void hideProgress();
@@ -72,6 +80,9 @@ private:
     NorgGwConfigModel* treeModel;
     ECSetuper* setuper = nullptr;
     bool handleChanges = true;
+    QWidget* tabLI = nullptr;
+    QTreeView* treeLI = nullptr;
+    NorgGwConfigModel* treeLIModel = nullptr;
     QWidget* tabStandby = nullptr;
     QWidget* tabPIBs = nullptr;
     QWidget* tabBtnPanels = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class CNORGGWProperties;
@@ -7,6 +8,7 @@ class ElementEditorFrame;
 class QStandardItem;
 class QStandardItemModel;
 class QProgressBar;
+class QWidget;
 class QTreeView;
 
 // The property rows the SNMP gateway editors share: building, filling and writing back one
@@ -46,6 +48,10 @@ bool writeTrigger(CNORGGWProperties* group, const ElementEditorFrame* frame, con
 // returns that row. handleChanges is cleared while the model changes.
 QStandardItem* showConnectingRow(QStandardItemModel* model, QTreeView* view, const QString& address,
                                  bool& handleChanges);
+
+// The 64 bytes of a pattern file the operator picks in the patterns directory; empty when the
+// dialog is cancelled or the file cannot be read or is not exactly 64 bytes long.
+QByteArray choosePatternFile(QWidget* parent, const QString& filter);
 
 // Shows the bar at value + 1 of total + 1 while the two differ, else full.
 void showProgress(QProgressBar* bar, int value, int total);

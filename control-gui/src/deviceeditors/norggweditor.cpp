@@ -840,16 +840,8 @@ void NorgGwEditor::on_treeView_doubleClicked(const QModelIndex& index)
         return;
     const QString filter = name == tr("Паттерн канала") ? tr("Файлы паттернов (*.pattern2);;Все файлы (*.*)")
                                                         : tr("Файлы паттернов (*.pattern);;Все файлы (*.*)");
-    const QString fileName = QFileDialog::getOpenFileName(this, tr("Выберите файл паттерна"), patternsDir, filter,
-                                                          nullptr,
-                                                          QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
-    if (fileName.isEmpty())
-        return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != 64)
-        return;
-    const QByteArray bytes = file.read(64);
-    if (bytes.size() != 64)
+    const QByteArray bytes = GatewayEditorTree::choosePatternFile(this, filter);
+    if (bytes.isEmpty())
         return;
     item->setData(NorgGwConfigModel::patternText(bytes), Qt::EditRole);
 }
