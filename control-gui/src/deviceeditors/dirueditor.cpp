@@ -195,14 +195,19 @@ void DiRuEditor::on_treeView_expanded(const QModelIndex& index)
         group = setuper->localStatus;
     else if (item->text() == qtr("Удаленный шлюз"))
         group = setuper->remoteStatus;
-    if (!group)
-        return;
-    fillGroupValues(item, group);
-    ui->treeView->resizeColumnToContents(0);
-    ui->treeView->setColumnWidth(1, 50);
-    ui->treeView->header()->setStretchLastSection(true);
+    if (group)
+        showExpandedGroup(ui->treeView, item, group);
+}
+
+void DiRuEditor::showExpandedGroup(QTreeView* view, QStandardItem* item, CNORGGWProperties* group)
+{
+    if (group)
+        fillGroupValues(item, group);
+    view->resizeColumnToContents(0);
+    view->setColumnWidth(1, 50);
+    view->header()->setStretchLastSection(true);
     if (handleChanges)
-        ui->treeView->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        view->scrollTo(item->index(), QAbstractItemView::PositionAtCenter);
 }
 
 void DiRuEditor::on_treeView_doubleClicked(const QModelIndex&)
@@ -355,13 +360,7 @@ void DiRuEditor::treeLI_expanded(const QModelIndex& index)
     QStandardItem* item = treeLIModel->itemFromIndex(index);
     if (!item)
         return;
-    if (CNORGGWProperties* group = lineInterfaceGroup(item))
-        fillGroupValues(item, group);
-    treeLI->resizeColumnToContents(0);
-    treeLI->setColumnWidth(1, 50);
-    treeLI->header()->setStretchLastSection(true);
-    if (handleChanges)
-        treeLI->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    showExpandedGroup(treeLI, item, lineInterfaceGroup(item));
 }
 
 void DiRuEditor::treeLI_doubleClicked(const QModelIndex& index)

@@ -62,6 +62,8 @@ private:
     void connectToGateway();
     QString probeGateway();
     void fillGroupValues(QStandardItem* groupItem, CNORGGWProperties* group);
+    // Reads the group into its node when there is one, then sizes the columns and centres the node.
+    void showExpandedGroup(QTreeView* view, QStandardItem* item, CNORGGWProperties* group);
     void buildTablePages();
     void buildLineInterfacePage();
     void loadLineInterfaces();
