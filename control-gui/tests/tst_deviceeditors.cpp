@@ -23,6 +23,7 @@
 #include "zurvdatabase.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -554,7 +555,7 @@ private slots:
     {
         FakeSnmpDevice device;
         device.addTable(QStringLiteral("ec.table"));
-        QString typeOid;
+        QString typeOid, patternOid;
         {
             ECSetuper probe(QStringLiteral("127.0.0.1"), 0, nullptr);
             auto add = [&device](CNORGGWProperty* p, const QString& newValue, const QString& currentValue) {
@@ -571,6 +572,8 @@ private slots:
             add(li[2]->channel->property(0), QStringLiteral("2"), QStringLiteral("2"));
             add(li[4]->desc->property(0), QStringLiteral("0"), QStringLiteral("0"));
             typeOid = li[0]->desc->property(1)->primary()->oid();
+            patternOid = li[0]->desc->property(2)->primary()->oid();
+            device.addRow(patternOid, QStringLiteral("octet"), QStringLiteral("00"));
         }
         if (!startDevice(device))
             QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
@@ -609,6 +612,62 @@ private slots:
         first->child(1, 1)->setData(QStringLiteral("2"), Qt::EditRole);
         QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET %1 integer 2").arg(typeOid)});
         QVERIFY(m_boxes.isEmpty());
+        qDeleteAll(findChildren<QTimer*>());
+
+        // A pattern file by double click on the pattern's value: only a file of exactly 64 bytes.
+        const QString savedPatterns = patternsDir;
+        auto restorePatterns = qScopeGuard([&] { patternsDir = savedPatterns; });
+        patternsDir = m_dir.path();
+        QStandardItem* pattern = first->child(2, 1);
+        QCOMPARE(pattern->data(Qt::UserRole + 5).toInt(), 4);
+        for (int size : {63, 65, 64}) {
+            const QString path = QDir(m_dir.path()).filePath(QStringLiteral("p%1.pattern").arg(size));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray bytes(size, '\x11');
+            bytes[0] = '\x00';
+            bytes[1] = '\x0a';
+            bytes[2] = '\xff';
+            file.write(bytes);
+            file.close();
+            device.clearSetLog();
+            const QString before = pattern->data(Qt::EditRole).toString();
+            m_boxes.clear();
+            CguiDbTest::onModal(this, [this, path](QWidget* w) {
+                // A refused write would show its box next.
+                answerBoxes();
+                if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    if (edit)
+                        edit->setText(path);
+                    QTimer::singleShot(0, dialog, [dialog] { QMetaObject::invokeMethod(dialog, "accept"); });
+                }
+            });
+            QVERIFY(QMetaObject::invokeMethod(&editor, "treeLI_doubleClicked", Q_ARG(QModelIndex, pattern->index())));
+            qDeleteAll(findChildren<QTimer*>());
+            if (size != 64) {
+                QCOMPARE(pattern->data(Qt::EditRole).toString(), before);
+                QVERIFY(device.setLog().isEmpty());
+                continue;
+            }
+            QCOMPARE(m_boxes, QStringList());
+            const QString text = pattern->data(Qt::EditRole).toString();
+            QCOMPARE(text.size(), 191);
+            QVERIFY2(text.startsWith(QStringLiteral("00 0a ff 11")), qPrintable(text));
+            QCOMPARE(device.setLog().size(), 1);
+            QVERIFY2(device.setLog().at(0).startsWith(QStringLiteral("SET %1 ").arg(patternOid)),
+                     qPrintable(device.setLog().at(0)));
+        }
+        // A double click on a name cell opens nothing.
+        bool opened = false;
+        CguiDbTest::onModal(this, [&opened](QWidget* w) {
+            opened = true;
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+        });
+        QVERIFY(QMetaObject::invokeMethod(&editor, "treeLI_doubleClicked",
+                                          Q_ARG(QModelIndex, first->child(2, 0)->index())));
+        QVERIFY(!opened);
         qDeleteAll(findChildren<QTimer*>());
 
         editor.form()->cbRO->setChecked(true);
