@@ -7,6 +7,7 @@
 #include "cnorggwsetuper.h"
 #include "csnmpvalue.h"
 #include "dirueditor.h"
+#include "ecsetuper.h"
 #include "ui_dirueditor.h"
 #include "fakesnmpdevice.h"
 #include "fbtestsupport.h"
@@ -22,6 +23,7 @@
 #include "zurvdatabase.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -35,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QTableView>
 #include <QTreeView>
+#include <QTabWidget>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QtTest>
 
@@ -302,8 +306,9 @@ private slots:
         editor.form()->edIPAddress->setText(device.address());
         editor.show();
         QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
-        QCOMPARE(editor.form()->tabs->count(), 4);
+        QCOMPARE(editor.form()->tabs->count(), 5);
         QCOMPARE(editor.form()->tabs->widget(1), editor.tablePage(QStringLiteral("tabVoipPeers")));
+        QCOMPARE(editor.form()->tabs->widget(4), editor.tablePage(QStringLiteral("tabSignalling")));
         QTableView* view = editor.tableView(QStringLiteral("tableVoipPeers"));
         QVERIFY(!view->isEnabled());
         editor.form()->tabs->setCurrentIndex(1);
@@ -449,6 +454,232 @@ private slots:
         qDeleteAll(findChildren<QTimer*>());
     }
 
+    // The EC editor's table tabs: composed by the settings, read when shown; the standby and
+    // PIB tables end at their first unused record, the button panel tables skip unused ones.
+    void ecTablePages()
+    {
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("ec.table"));
+        QStringList rows;
+        {
+            ECSetuper probe(QStringLiteral("127.0.0.1"), 0, nullptr);
+            auto oid = [](CNORGGWProperties* record, int column) { return record->property(column)->primary()->oid(); };
+            const QList<QPair<QString, QString>> values = {
+                {oid(probe.hspStatusTable->records.at(0), 0), "70000"},
+                {oid(probe.hspStatusTable->records.at(1), 0), "70001"},
+                {oid(probe.hspStatusTable->records.at(2), 0), "0"},
+                {oid(probe.hspStatusTable->records.at(3), 0), "70003"},
+                {oid(probe.hspTable->records.at(0), 1), "70000"},
+                {oid(probe.hspTable->records.at(0), 2), "12"},
+                {oid(probe.btnStatusTable->records.at(0), 0), "1"},
+                {oid(probe.btnStatusTable->records.at(2), 0), "2"},
+                {oid(probe.btnTable->records.at(0), 0), "1"},
+                {oid(probe.pibStatusTable->records.at(0), 0), "1"},
+                {oid(probe.pibTable->records.at(0), 0), "1"},
+            };
+            for (const auto& v : values)
+                device.addRow(v.first, QStringLiteral("integer"), v.second);
+            rows << oid(probe.hspTable->records.at(0), 2);
+        }
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+        const bool savedPib = diRuShowTabPib;
+        const bool savedBtn = diRuShowTabBtn;
+        auto restore = qScopeGuard([&] {
+            diRuShowTabPib = savedPib;
+            diRuShowTabBtn = savedBtn;
+        });
+        diRuShowTabPib = true;
+        diRuShowTabBtn = true;
+
+        DiRuEditor editor(700, m_db.get());
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTabWidget* tabs = editor.form()->tabs;
+        QCOMPARE(tabs->count(), 5);
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Интерфейсы и каналы"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Линейно-коммутационные интерфейсы"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("Кнопочные панели"));
+        QCOMPARE(tabs->tabText(4), QStringLiteral("Резервирование"));
+        auto modelOf = [&editor](const char* name) {
+            return qobject_cast<QStandardItemModel*>(editor.tableView(QLatin1String(name))->model());
+        };
+
+        QVERIFY(!editor.tableView(QStringLiteral("tableStandby"))->isEnabled());
+        tabs->setCurrentIndex(4);
+        QCOMPARE(modelOf("tableStandbyStatus")->rowCount(), 2);
+        QCOMPARE(modelOf("tableStandby")->rowCount(), 1);
+        QStandardItem* hostCell = modelOf("tableStandby")->item(0, 2);
+        QCOMPARE(hostCell->text(), QStringLiteral("12"));
+        QVERIFY(hostCell->isEditable());
+        QVERIFY(modelOf("tableStandby")->item(0, 0)->isCheckable());
+        QVERIFY(!modelOf("tableStandbyStatus")->item(0, 1)->isEditable());
+        device.clearSetLog();
+        answerBoxes();
+        hostCell->setText(QStringLiteral("13"));
+        QCOMPARE(device.setLog().size(), 1);
+        QVERIFY2(device.setLog().at(0).startsWith(QStringLiteral("SET %1 ").arg(rows.at(0))),
+                 qPrintable(device.setLog().at(0)));
+        QVERIFY(device.setLog().at(0).endsWith(QStringLiteral(" 13")));
+        QVERIFY(m_boxes.isEmpty());
+
+        tabs->setCurrentIndex(3);
+        QCOMPARE(modelOf("tableBtnPanelsStatus")->rowCount(), 2);
+        QCOMPARE(modelOf("tableBtnPanels")->rowCount(), 1);
+        QVERIFY(editor.tableView(QStringLiteral("tableBtnPanels"))->isColumnHidden(3));
+        QVERIFY(modelOf("tableBtnPanels")->item(0, 1)->isEditable());
+        QVERIFY(!modelOf("tableBtnPanels")->item(0, 4)->isEditable());
+
+        tabs->setCurrentIndex(2);
+        QCOMPARE(modelOf("tablePIBStatus")->rowCount(), 1);
+        QVERIFY(editor.tableView(QStringLiteral("tablePIBStatus"))->isColumnHidden(5));
+        QCOMPARE(modelOf("tablePIB")->rowCount(), 1);
+        QVERIFY(editor.tableView(QStringLiteral("tablePIB"))->isColumnHidden(6));
+        QVERIFY(!editor.tableView(QStringLiteral("tablePIB"))->isColumnHidden(7));
+
+        // The state table is read at every visit, the configuration table once per connection.
+        modelOf("tableStandbyStatus")->item(0, 0)->setData(true, Qt::UserRole + 50);
+        modelOf("tableStandby")->item(0, 2)->setData(true, Qt::UserRole + 50);
+        tabs->setCurrentIndex(4);
+        QVERIFY(!modelOf("tableStandbyStatus")->item(0, 0)->data(Qt::UserRole + 50).isValid());
+        QVERIFY(modelOf("tableStandby")->item(0, 2)->data(Qt::UserRole + 50).toBool());
+        QCOMPARE(modelOf("tableStandby")->item(0, 2)->text(), QStringLiteral("13"));
+        qDeleteAll(findChildren<QTimer*>());
+    }
+
+    // The EC line-interface tree: slots with a number from 1 to 8 only, "Канал 1" only for a
+    // channel number of 1, description values read by the node's expansion, an edit written
+    // once; in "Текущая" an interface of another type is left out.
+    void ecLineInterfaces()
+    {
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("ec.table"));
+        QString typeOid, patternOid;
+        {
+            ECSetuper probe(QStringLiteral("127.0.0.1"), 0, nullptr);
+            auto add = [&device](CNORGGWProperty* p, const QString& newValue, const QString& currentValue) {
+                device.addRow(p->primary()->oid(), QStringLiteral("integer"), newValue);
+                device.addRow(p->alternative()->oid(), QStringLiteral("integer"), currentValue);
+            };
+            ECLineInterface* const* li = probe.lineInterfaces->interfaces;
+            add(li[0]->desc->property(0), QStringLiteral("1"), QStringLiteral("1"));
+            add(li[0]->desc->property(1), QStringLiteral("1"), QStringLiteral("1"));
+            add(li[0]->channel->property(0), QStringLiteral("1"), QStringLiteral("1"));
+            add(li[1]->desc->property(0), QStringLiteral("9"), QStringLiteral("9"));
+            add(li[2]->desc->property(0), QStringLiteral("3"), QStringLiteral("3"));
+            add(li[2]->desc->property(1), QStringLiteral("1"), QStringLiteral("2"));
+            add(li[2]->channel->property(0), QStringLiteral("2"), QStringLiteral("2"));
+            add(li[4]->desc->property(0), QStringLiteral("0"), QStringLiteral("0"));
+            typeOid = li[0]->desc->property(1)->primary()->oid();
+            patternOid = li[0]->desc->property(2)->primary()->oid();
+            device.addRow(patternOid, QStringLiteral("octet"), QStringLiteral("00"));
+        }
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+
+        DiRuEditor editor(700, m_db.get());
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTreeView* tree = editor.lineInterfaceTree();
+        auto* model = qobject_cast<QStandardItemModel*>(tree->model());
+        QVERIFY(!tree->isEnabled());
+        editor.form()->tabs->setCurrentIndex(1);
+        QVERIFY(tree->isEnabled());
+        QCOMPARE(model->rowCount(), 2);
+        QStandardItem* first = model->item(0);
+        QCOMPARE(first->text(), QStringLiteral("Линейный интерфейс 1"));
+        QCOMPARE(model->item(1)->text(), QStringLiteral("Линейный интерфейс 3"));
+        QVERIFY(tree->isExpanded(first->index()));
+        QCOMPARE(first->child(0, 1)->text(), QStringLiteral("1"));
+        QVERIFY(!first->child(0, 1)->isEditable());
+        QCOMPARE(first->child(1, 1)->text(), QStringLiteral("1"));
+        QVERIFY(first->child(1, 1)->isEditable());
+        QStringList groups;
+        for (QStandardItem* node : {first, model->item(1)})
+            for (int r = 0; r < node->rowCount(); ++r)
+                if (node->child(r)->hasChildren())
+                    groups << node->child(r)->text();
+        QCOMPARE(groups, (QStringList{"Состояние ЛИ", "Канал 1", "Состояние ЛИ"}));
+        QStandardItem* state = first->child(first->rowCount() - 2);
+        QCOMPARE(state->child(1, 1)->text(), QStringLiteral("1")); // the row number until read
+        screenshot(&editor, QStringLiteral("dirueditor-lines"));
+        QVERIFY(!state->child(1, 1)->isEditable());
+
+        device.clearSetLog();
+        answerBoxes();
+        first->child(1, 1)->setData(QStringLiteral("2"), Qt::EditRole);
+        QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET %1 integer 2").arg(typeOid)});
+        QVERIFY(m_boxes.isEmpty());
+        qDeleteAll(findChildren<QTimer*>());
+
+        // A pattern file by double click on the pattern's value: only a file of exactly 64 bytes.
+        const QString savedPatterns = patternsDir;
+        auto restorePatterns = qScopeGuard([&] { patternsDir = savedPatterns; });
+        patternsDir = m_dir.path();
+        QStandardItem* pattern = first->child(2, 1);
+        QCOMPARE(pattern->data(Qt::UserRole + 5).toInt(), 4);
+        for (int size : {63, 65, 64}) {
+            const QString path = QDir(m_dir.path()).filePath(QStringLiteral("p%1.pattern").arg(size));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray bytes(size, '\x11');
+            bytes[0] = '\x00';
+            bytes[1] = '\x0a';
+            bytes[2] = '\xff';
+            file.write(bytes);
+            file.close();
+            device.clearSetLog();
+            const QString before = pattern->data(Qt::EditRole).toString();
+            m_boxes.clear();
+            CguiDbTest::onModal(this, [this, path](QWidget* w) {
+                // A refused write would show its box next.
+                answerBoxes();
+                if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    if (edit)
+                        edit->setText(path);
+                    QTimer::singleShot(0, dialog, [dialog] { QMetaObject::invokeMethod(dialog, "accept"); });
+                }
+            });
+            QVERIFY(QMetaObject::invokeMethod(&editor, "treeLI_doubleClicked", Q_ARG(QModelIndex, pattern->index())));
+            qDeleteAll(findChildren<QTimer*>());
+            if (size != 64) {
+                QCOMPARE(pattern->data(Qt::EditRole).toString(), before);
+                QVERIFY(device.setLog().isEmpty());
+                continue;
+            }
+            QCOMPARE(m_boxes, QStringList());
+            const QString text = pattern->data(Qt::EditRole).toString();
+            QCOMPARE(text.size(), 191);
+            QVERIFY2(text.startsWith(QStringLiteral("00 0a ff 11")), qPrintable(text));
+            QCOMPARE(device.setLog().size(), 1);
+            QVERIFY2(device.setLog().at(0).startsWith(QStringLiteral("SET %1 ").arg(patternOid)),
+                     qPrintable(device.setLog().at(0)));
+        }
+        // A double click on a name cell opens nothing.
+        bool opened = false;
+        CguiDbTest::onModal(this, [&opened](QWidget* w) {
+            opened = true;
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+        });
+        QVERIFY(QMetaObject::invokeMethod(&editor, "treeLI_doubleClicked",
+                                          Q_ARG(QModelIndex, first->child(2, 0)->index())));
+        QVERIFY(!opened);
+        qDeleteAll(findChildren<QTimer*>());
+
+        editor.form()->cbRO->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QVERIFY(!tree->isEnabled());
+        editor.form()->tabs->setCurrentIndex(0);
+        editor.form()->tabs->setCurrentIndex(1);
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->item(0)->text(), QStringLiteral("Линейный интерфейс 1"));
+        QVERIFY(!model->item(0)->child(1, 1)->isEditable());
+    }
+
     // Registering a channel from its menu creates the resource (and the radio channels the
     // database derives for a radio interface), updates it once more and signals twice.
     void norgRegisterChannel()
@@ -518,6 +749,128 @@ private slots:
         QCOMPARE(changed.count(), 3);
         QCOMPARE(value("select count(*) from tb_norg_gw_resources where host_id = 700").toInt(), 0);
         qDeleteAll(findChildren<QTimer*>());
+    }
+
+    // The routing and signalling tree pages of a version 1 gateway: nodes per line interface, read
+    // when first expanded, an edited cell written with one set, an interface node never written.
+    void norgTreePages()
+    {
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("norg-v1.table"));
+        QString uriR, uriT, ivaOid;
+        {
+            CNorgGWSetuper probe(QStringLiteral("127.0.0.1"), 1, nullptr);
+            uriR = probe.lineInterfaces->interfaces[0]->uriTables[0]->records.at(0)->property(3)->primary()->oid();
+            uriT = probe.lineInterfaces->interfaces[1]->uriTables[1]->records.at(31)->property(3)->primary()->oid();
+            ivaOid = probe.lineInterfaces->interfaces[1]->ivaTable->records.at(2)->property(1)->primary()->oid();
+        }
+        device.addRow(uriR, QStringLiteral("string"), QStringLiteral("sip:rx@10.0.0.1"));
+        device.addRow(uriT, QStringLiteral("string"), QStringLiteral("sip:tx@10.0.0.2"));
+        device.addRow(ivaOid, QStringLiteral("integer"), QStringLiteral("40"));
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+        const int savedInterfaces = norgGwInterfaceCount;
+        const int savedChannels = norgGwChannelCount;
+        const bool savedGgs = norgGwShowGgs;
+        auto restore = qScopeGuard([&] {
+            norgGwInterfaceCount = savedInterfaces;
+            norgGwChannelCount = savedChannels;
+            norgGwShowGgs = savedGgs;
+        });
+        norgGwInterfaceCount = 2;
+        norgGwChannelCount = 12;
+        norgGwShowGgs = true;
+
+        NorgGwEditor editor(700, m_db.get(), 3);
+        QVERIFY(editor.form()->cbV1->isChecked());
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTabWidget* tabs = editor.form()->tabs;
+        QCOMPARE(tabs->count(), 4);
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Внутренние таблицы маршрутизации"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Параметры сигнализаций"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("Резервирование"));
+
+        // Routes: two trees, a node per interface with 32 rows, read after the short delay.
+        auto* treeR = editor.findChild<QTreeView*>(QStringLiteral("treeRoutesR"));
+        auto* treeT = editor.findChild<QTreeView*>(QStringLiteral("treeRoutesT"));
+        QVERIFY(treeR && treeT);
+        QVERIFY(!treeR->isEnabled());
+        tabs->setCurrentWidget(editor.tablePage(QStringLiteral("tabRoutes")));
+        QVERIFY(treeR->isEnabled() && treeT->isEnabled());
+        auto* modelR = qobject_cast<QStandardItemModel*>(treeR->model());
+        auto* modelT = qobject_cast<QStandardItemModel*>(treeT->model());
+        QCOMPARE(modelR->rowCount(), 2);
+        QCOMPARE(modelT->rowCount(), 2);
+        QCOMPARE(modelR->item(1)->text(), QStringLiteral("Интерфейc 1"));
+        QCOMPARE(modelR->item(0)->rowCount(), 32);
+        QVERIFY(treeR->isFirstColumnSpanned(0, QModelIndex()));
+        QVERIFY(!modelR->item(0)->isEditable());
+        QCOMPARE(modelR->item(0)->child(5, 3)->text(), QStringLiteral("5"));
+        QTRY_VERIFY(modelT->item(1)->data(Qt::UserRole + 2).toBool());
+        QVERIFY(modelR->item(0)->data(Qt::UserRole + 2).toBool());
+        QVERIFY(!editor.form()->pbReader->isVisible());
+        QCOMPARE(modelR->item(0)->child(0, 3)->text(), QStringLiteral("sip:rx@10.0.0.1"));
+        QCOMPARE(modelT->item(1)->child(31, 3)->text(), QStringLiteral("sip:tx@10.0.0.2"));
+        QCOMPARE(modelR->item(0)->child(1, 3)->text(), QStringLiteral("<не поддерживается>"));
+        QVERIFY(modelR->item(0)->child(0, 0)->isCheckable());
+        QVERIFY(modelR->item(0)->child(0, 3)->isEditable());
+        screenshot(&editor, QStringLiteral("norggweditor-routes"));
+
+        device.clearSetLog();
+        answerBoxes();
+        modelR->item(0)->child(0, 3)->setText(QStringLiteral("sip:new@10.0.0.9"));
+        QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET %1 string sip:new@10.0.0.9").arg(uriR)});
+        modelR->item(1)->setText(QStringLiteral("renamed node"));
+        QCOMPARE(device.setLog().size(), 1);
+        QVERIFY(m_boxes.isEmpty());
+        qDeleteAll(findChildren<QTimer*>());
+
+        // Signalling: the page loads its current sub-page; min(channels, 8) rows per node.
+        auto* treeIVA = editor.findChild<QTreeView*>(QStringLiteral("treeIVA"));
+        auto* treeDTMF = editor.findChild<QTreeView*>(QStringLiteral("treeDTMF"));
+        QVERIFY(treeIVA && treeDTMF);
+        tabs->setCurrentWidget(editor.tablePage(QStringLiteral("tabSignalling")));
+        QTRY_VERIFY(treeIVA->isEnabled());
+        QVERIFY(!treeDTMF->isEnabled());
+        auto* modelIVA = qobject_cast<QStandardItemModel*>(treeIVA->model());
+        QCOMPARE(modelIVA->rowCount(), 2);
+        QCOMPARE(modelIVA->item(0)->rowCount(), 8);
+        QVERIFY(treeIVA->isExpanded(modelIVA->item(1)->index()));
+        QCOMPARE(modelIVA->item(1)->child(2, 1)->text(), QStringLiteral("40"));
+        screenshot(&editor, QStringLiteral("norggweditor-iva"));
+        auto* tabsSignallings = editor.findChild<QTabWidget*>(QStringLiteral("tabs_Signallings"));
+        QVERIFY(tabsSignallings);
+        tabsSignallings->setCurrentWidget(editor.tablePage(QStringLiteral("tabDTMF")));
+        QVERIFY(treeDTMF->isEnabled());
+        QCOMPARE(qobject_cast<QStandardItemModel*>(treeDTMF->model())->item(0)->rowCount(), 8);
+
+        // Going back reads nothing again: the items are those of the first visit.
+        modelR->item(0)->setData(true, Qt::UserRole + 50);
+        tabs->setCurrentIndex(0);
+        tabs->setCurrentWidget(editor.tablePage(QStringLiteral("tabRoutes")));
+        QVERIFY(modelR->item(0)->data(Qt::UserRole + 50).toBool());
+        QCOMPARE(modelR->item(0)->child(0, 3)->text(), QStringLiteral("sip:new@10.0.0.9"));
+
+        // "Текущая": a reconnection, every page afresh, cells read-only, check boxes locked.
+        editor.form()->cbRO->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QVERIFY(!treeR->isEnabled());
+        QVERIFY(!treeIVA->isEnabled());
+        tabs->setCurrentWidget(editor.tablePage(QStringLiteral("tabSignalling")));
+        QTRY_VERIFY(treeDTMF->isEnabled());
+        auto* modelDTMF = qobject_cast<QStandardItemModel*>(treeDTMF->model());
+        QVERIFY(!modelDTMF->item(0)->child(0, 1)->isEditable());
+        QCOMPARE(treeDTMF->itemDelegate()->property("editable").toBool(), false);
+        qDeleteAll(findChildren<QTimer*>());
+
+        // Without the GGS pages a version 1 gateway shows the standby page only.
+        norgGwShowGgs = false;
+        editor.form()->btIPAddressCheck->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->widget(1), editor.tablePage(QStringLiteral("tabStandby")));
     }
 
 private:

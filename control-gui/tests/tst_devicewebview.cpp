@@ -37,6 +37,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -373,6 +374,81 @@ private slots:
         const QByteArray text = conf.readAll();
         QVERIFY(!text.contains("gwpass"));
         QVERIFY(!text.contains("LP0"));
+    }
+
+    // The Pelo page's navigation hook on a bare page: which navigations read the login fields,
+    // log out or report an apply; the entered password never reaches a log line.
+    void peloNavigation_data()
+    {
+        QTest::addColumn<bool>("ownHost");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("submit");
+        QTest::addColumn<int>("logins");
+        QTest::addColumn<int>("logouts");
+        QTest::addColumn<QString>("applyCode");
+        QTest::newRow("LOGIN.CGI submitted") << true << "/cgi-bin/LOGIN.CGI" << true << 2 << 0 << QString();
+        QTest::newRow("login.cgi link") << true << "/cgi-bin/login.cgi" << false << 0 << 0 << QString();
+        QTest::newRow("login.cgi of another host") << false << "/cgi-bin/login.cgi" << true << 0 << 0 << QString();
+        QTest::newRow("denied submitted") << true << "/denied.html" << true << 0 << 1 << QString();
+        QTest::newRow("logout.cgi submitted") << true << "/cgi-bin/logout.cgi" << true << 0 << 0 << QString();
+        QTest::newRow("doapplyrouter.cgi") << true << "/cgi-bin/doapplyrouter.cgi" << true << 0 << 0 << "313";
+        QTest::newRow("doapplymodem.cgi link") << true << "/cgi-bin/doapplymodem.cgi" << false << 0 << 0 << QString();
+        QTest::newRow("DoApplyDrivers.cgi") << true << "/cgi-bin/DoApplyDrivers.cgi" << true << 0 << 0 << "310";
+    }
+
+    void peloNavigation()
+    {
+        QFETCH(bool, ownHost);
+        QFETCH(QString, target);
+        QFETCH(bool, submit);
+        QFETCH(int, logins);
+        QFETCH(int, logouts);
+        QFETCH(QString, applyCode);
+
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                                                    const QString& text) { logged << text; });
+        auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+        PeloWebPage page(nullptr, 951);
+        page.elementTypeDesc = QStringLiteral("Шлюз Пело");
+        page.description = QStringLiteral("Пело\n 1");
+        page.ipAddress = m_device;
+        const QString device = m_device;
+        page.setAddressSource([device] { return device; });
+        QSignalSpy loginSpy(&page, &PeloWebPage::loginSubmitted);
+        QSignalSpy logoutSpy(&page, &PeloWebPage::logoutSubmitted);
+        QSignalSpy applySpy(&page, &PeloWebPage::monitoringConfigChange);
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+
+        const QString host = ownHost ? m_device : QStringLiteral("127.0.0.2:%1").arg(m_web.secondPort());
+        const QString html = QStringLiteral(
+            "<html><body><form name='f' action='%1' method='post'>"
+            "<input name='login' value='admin'><input type='password' name='passwd' value='s3cret-pw'></form>"
+            "<a id='l' href='%1'>go</a></body></html>").arg(target);
+        page.setHtml(html, QUrl(QStringLiteral("http://%1/cgi-bin/start.html").arg(host)));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 15000);
+        runScript(&page, submit ? QStringLiteral("document.forms['f'].submit(); 1")
+                                : QStringLiteral("document.getElementById('l').click(); 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(loginSpy.size(), logins, 5000);
+        // A round trip through the page: any field answer still pending would have come first.
+        runScript(&page, QStringLiteral("1"));
+        QCOMPARE(loginSpy.size(), logins);
+        if (logins == 2) {
+            QCOMPARE(loginSpy.at(0).at(0).toString(), QStringLiteral("login"));
+            QCOMPARE(loginSpy.at(0).at(1).toString(), QStringLiteral("admin"));
+            QCOMPARE(loginSpy.at(1).at(0).toString(), QStringLiteral("passwd"));
+            QCOMPARE(loginSpy.at(1).at(1).toString(), QStringLiteral("s3cret-pw"));
+        }
+        QCOMPARE(logoutSpy.size(), logouts);
+        QCOMPARE(applySpy.size(), applyCode.isEmpty() ? 0 : 1);
+        if (!applyCode.isEmpty())
+            QCOMPARE(applySpy.at(0).at(0).toString(),
+                     QStringLiteral("%1|Шлюз Пело|Пело 1|%2|оператор|7").arg(applyCode, m_device));
+        for (const QString& line : qAsConst(logged))
+            QVERIFY2(!line.contains(QLatin1String("s3cret-pw")), qPrintable(line));
     }
 
     // Another host's login page is neither captured nor filled in.

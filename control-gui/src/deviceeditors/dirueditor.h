@@ -10,6 +10,10 @@ class CNORGGWProperties;
 class ECSetuper;
 class ElementEditorFrame;
 class NorgGwConfigModel;
+class NorgGwTablePage;
+class QGroupBox;
+class QTableView;
+class QTreeView;
 class QStandardItem;
 class ZURVDatabase;
 
@@ -24,6 +28,9 @@ public:
 
     Ui::DiRuEditor* form() const { return ui; }
     NorgGwConfigModel* configModel() const { return treeModel; }
+    QTreeView* lineInterfaceTree() const { return treeLI; }
+    // The table views by object name ("tableStandby", "tablePIBStatus" ...).
+    QTableView* tableView(const QString& name) const;
 
 signals:
     void editorFinished(int hostID);
@@ -42,6 +49,9 @@ private slots:
     void treeView_itemChanged(QStandardItem* item);
     void on_btApplyConfig_clicked();
     void on_btReboot_clicked();
+    void mainTabs_currentChanged(int newTab);
+    void treeLI_expanded(const QModelIndex& index);
+    void treeLI_doubleClicked(const QModelIndex& index);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +62,16 @@ private:
     void connectToGateway();
     QString probeGateway();
     void fillGroupValues(QStandardItem* groupItem, CNORGGWProperties* group);
+    // Reads the group into its node when there is one, then sizes the columns and centres the node.
+    void showExpandedGroup(QTreeView* view, QStandardItem* item, CNORGGWProperties* group);
+    void buildTablePages();
+    void buildLineInterfacePage();
+    void loadLineInterfaces();
+    // The group a node of the line-interface tree stands for, or none.
+    CNORGGWProperties* lineInterfaceGroup(QStandardItem* node) const;
+    void insertPages();
+    void showProgress(int value, int total);
+    void hideProgress();
 
     Ui::DiRuEditor* ui;
     QString titleText;
@@ -62,4 +82,17 @@ private:
     NorgGwConfigModel* treeModel;
     ECSetuper* setuper = nullptr;
     bool handleChanges = true;
+    QWidget* tabLI = nullptr;
+    QTreeView* treeLI = nullptr;
+    NorgGwConfigModel* treeLIModel = nullptr;
+    QWidget* tabStandby = nullptr;
+    QWidget* tabPIBs = nullptr;
+    QWidget* tabBtnPanels = nullptr;
+    QGroupBox* pPIB = nullptr;
+    NorgGwTablePage* standbyStatusPage = nullptr;
+    NorgGwTablePage* standbyPage = nullptr;
+    NorgGwTablePage* pibStatusPage = nullptr;
+    NorgGwTablePage* pibPage = nullptr;
+    NorgGwTablePage* btnStatusPage = nullptr;
+    NorgGwTablePage* btnPage = nullptr;
 };

@@ -1,9 +1,13 @@
 #include "gatewayeditortree.h"
 
+#include "appstate.h"
 #include "cnorggwproperties.h"
 #include "csnmpvalue.h"
 #include "elementeditorframe.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QProgressBar>
 #include <QTreeView>
 #include <QStandardItemModel>
 #include <QCoreApplication>
@@ -122,6 +126,32 @@ QStandardItem* showConnectingRow(QStandardItemModel* model, QTreeView* view, con
     view->setFirstColumnSpanned(0, QModelIndex(), true);
     handleChanges = true;
     return row;
+}
+
+QByteArray choosePatternFile(QWidget* parent, const QString& filter)
+{
+    const QString fileName = QFileDialog::getOpenFileName(
+        parent, QCoreApplication::translate("QObject", "Выберите файл паттерна"), patternsDir, filter, nullptr,
+        QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    if (fileName.isEmpty())
+        return QByteArray();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != 64)
+        return QByteArray();
+    const QByteArray bytes = file.read(64);
+    return bytes.size() == 64 ? bytes : QByteArray();
+}
+
+void showProgress(QProgressBar* bar, int value, int total)
+{
+    if (value != total) {
+        bar->setMaximum(total + 1);
+        bar->setValue(value + 1);
+    } else {
+        bar->setMaximum(total);
+        bar->setValue(total);
+    }
+    bar->show();
 }
 
 } // namespace GatewayEditorTree

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class CNORGGWProperties;
 class ElementEditorFrame;
 class QStandardItem;
 class QStandardItemModel;
+class QProgressBar;
+class QWidget;
 class QTreeView;
 
 // The property rows the SNMP gateway editors share: building, filling and writing back one
@@ -45,5 +48,12 @@ bool writeTrigger(CNORGGWProperties* group, const ElementEditorFrame* frame, con
 // returns that row. handleChanges is cleared while the model changes.
 QStandardItem* showConnectingRow(QStandardItemModel* model, QTreeView* view, const QString& address,
                                  bool& handleChanges);
+
+// The 64 bytes of a pattern file the operator picks in the patterns directory; empty when the
+// dialog is cancelled or the file cannot be read or is not exactly 64 bytes long.
+QByteArray choosePatternFile(QWidget* parent, const QString& filter);
+
+// Shows the bar at value + 1 of total + 1 while the two differ, else full.
+void showProgress(QProgressBar* bar, int value, int total);
 
 } // namespace GatewayEditorTree

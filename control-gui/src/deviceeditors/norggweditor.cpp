@@ -1,5 +1,8 @@
 #include "norggweditor.h"
 #include "norggwtablepage.h"
+#include "norggwtreepage.h"
+#include "gwlinetablemodels.h"
+#include "norggwlineinterfaces.h"
 #include "norggwtablemodels.h"
 #include "norggwtables.h"
 #include "ui_norggweditor.h"
@@ -20,6 +23,8 @@
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTableView>
+#include <QTabWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QFile>
 #include <QFileDialog>
@@ -83,6 +88,7 @@ NorgGwEditor::NorgGwEditor(int hostID, ZURVDatabase* db, qint16 elementTypeId, Q
     treeModel->appendRow(rootItem);
     ui->treeView->setModel(treeModel);
     ui->treeView->setItemDelegate(new NorgGwConfigItemDelegate(this));
+    buildTreePages();
     buildTablePages();
     ui->treeView->setEnabled(false);
     ui->btApplyConfig->setEnabled(ui->treeView->isEnabled());
@@ -168,6 +174,10 @@ void NorgGwEditor::connectToGateway()
     ui->btApplyConfig->setEnabled(false);
     for (NorgGwTablePage* page : {peersPage, filesPage, patternsPage, standbyPage})
         page->reset();
+    routesRPage->reset();
+    routesTPage->reset();
+    for (const SignallingPage& signalling : signallingPages)
+        signalling.tree->reset();
     insertVersionPages();
     for (int i = 1; i < ui->tabs->count(); ++i)
         ui->tabs->widget(i)->setEnabled(false);
@@ -375,11 +385,16 @@ void NorgGwEditor::insertVersionPages()
     while (ui->tabs->count() > 1)
         ui->tabs->removeTab(1);
     if (ui->cbV1->isChecked()) {
+        if (norgGwShowGgs) {
+            ui->tabs->addTab(tabRoutes, tr("Внутренние таблицы маршрутизации"));
+            ui->tabs->addTab(tabSignalling, tr("Параметры сигнализаций"));
+        }
         ui->tabs->addTab(tabStandby, tr("Резервирование"));
     } else {
         ui->tabs->addTab(tabVoipPeers, tr("VoIP пиры"));
         ui->tabs->addTab(tabPatterns, tr("Паттерны"));
         ui->tabs->addTab(tabFiles, tr("Файлы"));
+        ui->tabs->addTab(tabSignalling, tr("Параметры сигнализаций"));
     }
     connect(ui->tabs, &QTabWidget::currentChanged, this, &NorgGwEditor::mainTabs_currentChanged);
 }
@@ -396,9 +411,35 @@ QTableView* NorgGwEditor::tableView(const QString& name) const
 
 void NorgGwEditor::mainTabs_currentChanged(int newTab)
 {
+    auto* tabWidget = qobject_cast<QTabWidget*>(sender());
+    if (!tabWidget)
+        return;
+    QWidget* page = tabWidget->widget(newTab);
+    if (!page)
+        return;
+    if (page == tabSignalling) {
+        // Comes back here from the inner tab widget, so its current sub-page gets loaded.
+        QMetaObject::invokeMethod(tabsSignallings, "currentChanged", Qt::QueuedConnection,
+                                  Q_ARG(int, tabsSignallings->currentIndex()));
+        return;
+    }
+    if (page == tabRoutes) {
+        readRoutesTab();
+        return;
+    }
+    for (const SignallingPage& signalling : signallingPages) {
+        if (signalling.page == page) {
+            readSignallingTab(signalling);
+            return;
+        }
+    }
+    readTablePage(page);
+}
+
+void NorgGwEditor::readTablePage(QWidget* page)
+{
     if (!setuper || !ui->treeView->isEnabled())
         return;
-    QWidget* page = ui->tabs->widget(newTab);
     const bool current = ui->cbRO->isChecked();
     const bool editable = ui->cbRW->isChecked();
     auto progress = [this](int value, int total) { showProgress(value, total); };
@@ -423,16 +464,154 @@ void NorgGwEditor::mainTabs_currentChanged(int newTab)
     hideProgress();
 }
 
+void NorgGwEditor::buildTreePages()
+{
+    auto treeView = [](QWidget* parent, const QString& name) {
+        auto* view = new QTreeView(parent);
+        view->setObjectName(name);
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setUniformRowHeights(true);
+        view->setEnabled(false);
+        return view;
+    };
+    // Every list read goes through the network group of the current connection.
+    auto reader = [this](const QList<CNORGGWProperty*>& properties, bool current) {
+        if (setuper)
+            setuper->networks->readList(properties, current);
+    };
+
+    tabRoutes = new QWidget(this);
+    tabRoutes->setObjectName(QStringLiteral("tabRoutes"));
+    tabRoutes->hide();
+    auto* routesLayout = new QVBoxLayout(tabRoutes);
+    auto routesGroup = [&](const QString& title, const QString& name) {
+        auto* box = new QGroupBox(title, tabRoutes);
+        box->setFlat(true);
+        auto* layout = new QVBoxLayout(box);
+        QTreeView* view = treeView(box, name);
+        layout->addWidget(view);
+        routesLayout->addWidget(box);
+        auto* page = new NorgGwTreePage(view, new NorgGwURITableModel(this), new URITableItemDelegate(this), 32, {0},
+                                        frame, handleChanges, this);
+        page->readList = reader;
+        page->afterRead = [view] {
+            view->resizeColumnToContents(0);
+            view->resizeColumnToContents(1);
+        };
+        return page;
+    };
+    routesRPage = routesGroup(tr("Прием"), QStringLiteral("treeRoutesR"));
+    routesTPage = routesGroup(tr("Передача"), QStringLiteral("treeRoutesT"));
+
+    tabSignalling = new QWidget(this);
+    tabSignalling->setObjectName(QStringLiteral("tabSignalling"));
+    tabSignalling->hide();
+    auto* signallingLayout = new QVBoxLayout(tabSignalling);
+    tabsSignallings = new QTabWidget(tabSignalling);
+    tabsSignallings->setObjectName(QStringLiteral("tabs_Signallings"));
+    signallingLayout->addWidget(tabsSignallings);
+    using RecordOf = CNORGGWProperties* (*)(CNORGGWLineInterface*, int);
+    auto signalling = [&](const QString& pageName, const QString& title, const QString& viewName, GwTableModel* model,
+                          QStyledItemDelegate* delegate, RecordOf record) {
+        auto* page = new QWidget(tabsSignallings);
+        page->setObjectName(pageName);
+        auto* layout = new QVBoxLayout(page);
+        QTreeView* view = treeView(page, viewName);
+        view->header()->setMinimumSectionSize(200);
+        view->header()->setDefaultSectionSize(200);
+        layout->addWidget(view);
+        tabsSignallings->addTab(page, title);
+        auto* treePage = new NorgGwTreePage(view, model, delegate, 8, {}, frame, handleChanges, this);
+        treePage->readList = reader;
+        signallingPages.append({page, treePage, record});
+    };
+    signalling(QStringLiteral("tabIVA"), tr("ИВА"), QStringLiteral("treeIVA"), new NorgGwIVATableModel(this),
+               new IVATableItemDelegate(this),
+               [](CNORGGWLineInterface* li, int row) -> CNORGGWProperties* { return li->ivaTable->records.at(row); });
+    signalling(QStringLiteral("tabDTMF"), tr("DTMF"), QStringLiteral("treeDTMF"), new NorgGwDTMFTableModel(this),
+               new DTMFTableItemDelegate(this),
+               [](CNORGGWLineInterface* li, int row) -> CNORGGWProperties* { return li->dtmfTable->records.at(row); });
+    signalling(QStringLiteral("tabMB"), tr("МБ"), QStringLiteral("treeMB"), new NorgGwMBTableModel(this),
+               new MBTableItemDelegate(this),
+               [](CNORGGWLineInterface* li, int row) -> CNORGGWProperties* { return li->mbTable->records.at(row); });
+    signalling(QStringLiteral("tabFXO"), tr("FXO"), QStringLiteral("treeFXO"), new NorgGwFXOTableModel(this),
+               new FXOTableItemDelegate(this),
+               [](CNORGGWLineInterface* li, int row) -> CNORGGWProperties* { return li->fxoTable->records.at(row); });
+    signalling(QStringLiteral("tabFXS"), tr("FXS"), QStringLiteral("treeFXS"), new NorgGwFXSTableModel(this),
+               new FXSTableItemDelegate(this),
+               [](CNORGGWLineInterface* li, int row) -> CNORGGWProperties* { return li->fxsTable->records.at(row); });
+    connect(tabsSignallings, &QTabWidget::currentChanged, this, &NorgGwEditor::mainTabs_currentChanged);
+}
+
+void NorgGwEditor::readRoutesTab()
+{
+    if (!setuper || !ui->treeView->isEnabled() || routesRPage->isLoaded())
+        return;
+    routesRPage->clear();
+    routesTPage->clear();
+    if (!ui->cbV1->isChecked())
+        return;
+    CNorgGWSetuper* s = setuper;
+    const bool current = ui->cbRO->isChecked();
+    const bool editable = ui->cbRW->isChecked();
+    for (int t = 0; t < 2; ++t) {
+        NorgGwTreePage* page = t == 0 ? routesRPage : routesTPage;
+        page->start(
+            [s, t](int iface, int row) -> CNORGGWProperties* {
+                CNORGGWLineInterface* li = iface >= 0 && iface < 4 ? s->lineInterfaces->interfaces[iface] : nullptr;
+                return li ? li->uriTables[t]->records.at(row) : nullptr;
+            },
+            current, editable);
+    }
+    for (int i = 0; i < 4; ++i) {
+        showProgress(i, 4);
+        if (i >= interfaceCount)
+            break;
+        routesRPage->addInterface(i, 32);
+        routesTPage->addInterface(i, 32);
+    }
+    routesRPage->setDelegateEditable(editable);
+    routesTPage->setDelegateEditable(editable);
+    // The progress bar stays until the nodes were read.
+    QTimer::singleShot(200, this, &NorgGwEditor::treeRoutesExpandAll);
+}
+
+void NorgGwEditor::treeRoutesExpandAll()
+{
+    routesRPage->expandAll();
+    routesTPage->expandAll();
+    hideProgress();
+}
+
+void NorgGwEditor::readSignallingTab(const SignallingPage& signalling)
+{
+    NorgGwTreePage* page = signalling.tree;
+    if (!setuper || !ui->treeView->isEnabled() || page->isLoaded())
+        return;
+    CNorgGWSetuper* s = setuper;
+    auto record = signalling.record;
+    page->start(
+        [s, record](int iface, int row) -> CNORGGWProperties* {
+            CNORGGWLineInterface* li = iface >= 0 && iface < 4 ? s->lineInterfaces->interfaces[iface] : nullptr;
+            return li ? record(li, row) : nullptr;
+        },
+        ui->cbRO->isChecked(), ui->cbRW->isChecked());
+    QList<QStandardItem*> nodes;
+    for (int i = 0; i < 4; ++i) {
+        showProgress(i, 4);
+        if (i >= interfaceCount)
+            break;
+        nodes << page->addInterface(i, qBound(0, channelCount, 8));
+    }
+    page->setDelegateEditable(ui->cbRW->isChecked());
+    for (QStandardItem* node : nodes)
+        page->view()->expand(node->index());
+    hideProgress();
+}
+
 void NorgGwEditor::showProgress(int value, int total)
 {
-    if (value != total) {
-        ui->pbReader->setMaximum(total + 1);
-        ui->pbReader->setValue(value + 1);
-    } else {
-        ui->pbReader->setMaximum(total);
-        ui->pbReader->setValue(total);
-    }
-    ui->pbReader->show();
+    GatewayEditorTree::showProgress(ui->pbReader, value, total);
 }
 
 void NorgGwEditor::hideProgress()
@@ -661,16 +840,8 @@ void NorgGwEditor::on_treeView_doubleClicked(const QModelIndex& index)
         return;
     const QString filter = name == tr("Паттерн канала") ? tr("Файлы паттернов (*.pattern2);;Все файлы (*.*)")
                                                         : tr("Файлы паттернов (*.pattern);;Все файлы (*.*)");
-    const QString fileName = QFileDialog::getOpenFileName(this, tr("Выберите файл паттерна"), patternsDir, filter,
-                                                          nullptr,
-                                                          QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
-    if (fileName.isEmpty())
-        return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != 64)
-        return;
-    const QByteArray bytes = file.read(64);
-    if (bytes.size() != 64)
+    const QByteArray bytes = GatewayEditorTree::choosePatternFile(this, filter);
+    if (bytes.isEmpty())
         return;
     item->setData(NorgGwConfigModel::patternText(bytes), Qt::EditRole);
 }

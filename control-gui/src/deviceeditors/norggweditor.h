@@ -12,6 +12,9 @@ class NorgGwEditor;
 class CNORGGWProperties;
 class CNorgGWSetuper;
 class NorgGwTablePage;
+class NorgGwTreePage;
+class QTabWidget;
+class CNORGGWLineInterface;
 class QTableView;
 class ElementEditorFrame;
 class NorgGwConfigModel;
@@ -33,7 +36,8 @@ public:
     CNorgGWSetuper* propertyTree() const { return setuper; }
     int lineInterfaceCount() const { return interfaceCount; }
     QMenu* channelContextMenu() const { return channelMenu; }
-    // The table pages by object name ("tabVoipPeers", "tabFiles", "tabPatterns", "tabStandby").
+    // The table and tree pages by object name ("tabVoipPeers", "tabFiles", "tabPatterns", "tabStandby",
+    // "tabRoutes", "tabSignalling", "tabIVA" ...).
     QWidget* tablePage(const QString& name) const;
     QTableView* tableView(const QString& name) const;
     // Builds the channel menu for the tree's current cell, as a right click does.
@@ -66,6 +70,7 @@ public slots:
     void peerSync();
     void peerUnregister();
     void tableVoipPeers_customContextMenuRequested(const QPoint& pos);
+    void treeRoutesExpandAll();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -76,6 +81,11 @@ protected:
 private:
     void loadElement();
     void buildTablePages();
+    void buildTreePages();
+    void readRoutesTab();
+    struct SignallingPage;
+    void readSignallingTab(const SignallingPage& page);
+    void readTablePage(QWidget* page);
     void loadPeerResources();
     void peerCreateChannel();
     void insertVersionPages();
@@ -118,4 +128,17 @@ private:
     NorgGwTablePage* patternsPage = nullptr;
     NorgGwTablePage* standbyPage = nullptr;
     NorgGwTablePage* standbyStatusPage = nullptr;
+    QWidget* tabRoutes = nullptr;
+    QWidget* tabSignalling = nullptr;
+    QTabWidget* tabsSignallings = nullptr;
+    NorgGwTreePage* routesRPage = nullptr;
+    NorgGwTreePage* routesTPage = nullptr;
+    // The signalling pages (IVA, DTMF, MB, FXO, FXS): page widget, tree and record of a line interface.
+    struct SignallingPage
+    {
+        QWidget* page;
+        NorgGwTreePage* tree;
+        CNORGGWProperties* (*record)(CNORGGWLineInterface* li, int row);
+    };
+    QList<SignallingPage> signallingPages;
 };

@@ -51,10 +51,12 @@ void NorgGwTablePage::load(const RecordAt& recordAt, bool current, bool editable
         CNORGGWProperties* record = recordAt(i);
         for (int j = 0; record && j < record->count(); ++j)
             pending << record->property(j);
-        if (pending.size() >= 50) {
+        if (pending.size() > readAbove) {
             progress(i, m_recordCount);
             reader->readList(pending, current);
             pending.clear();
+            if (endRecord && endsWithin(i))
+                break;
         }
     }
     reader->readList(pending, current);
@@ -63,6 +65,8 @@ void NorgGwTablePage::load(const RecordAt& recordAt, bool current, bool editable
     m_handleChanges = false;
     for (int i = 0; i < m_recordCount; ++i) {
         CNORGGWProperties* record = recordAt(i);
+        if (record && endRecord && endRecord(record))
+            break;
         if (!record || (skipRecord && skipRecord(record)))
             continue;
         QList<QStandardItem*> row;
@@ -74,7 +78,7 @@ void NorgGwTablePage::load(const RecordAt& recordAt, bool current, bool editable
                 cell->setCheckable(true);
                 cell->setCheckState(Qt::Unchecked);
             }
-            cell->setEditable(editable && writable);
+            cell->setEditable(editable && writable && (editableColumns.isEmpty() || editableColumns.contains(j)));
             row << cell;
         }
         for (int e = 0; e < extraColumns; ++e) {
@@ -85,12 +89,25 @@ void NorgGwTablePage::load(const RecordAt& recordAt, bool current, bool editable
         m_model->appendRow(row);
     }
     m_handleChanges = true;
-    m_view->hideColumn(0);
+    for (int column : qAsConst(hiddenColumns))
+        m_view->hideColumn(column);
     m_view->resizeColumnsToContents();
+    if (resizeRows)
+        m_view->resizeRowsToContents();
     if (writable)
         m_delegate->setProperty("editable", editable);
     if (refresh)
         refresh();
+}
+
+bool NorgGwTablePage::endsWithin(int last) const
+{
+    for (int i = 0; i <= last; ++i) {
+        CNORGGWProperties* record = m_recordAt(i);
+        if (record && endRecord(record))
+            return true;
+    }
+    return false;
 }
 
 void NorgGwTablePage::itemChanged(QStandardItem* item)

@@ -12,8 +12,8 @@ class QStandardItem;
 class QStyledItemDelegate;
 class QTableView;
 
-// One table page of the NORG gateway editor: the records of one gateway table in a view, read
-// in batches when the page is first shown after a connection, each edited cell written back.
+// One table page of a gateway editor (NORG and EC): the records of one gateway table in a view,
+// read in batches when the page is first shown after a connection, each edited cell written back.
 // The view's enabled state marks a loaded page.
 class NorgGwTablePage : public QObject
 {
@@ -26,6 +26,15 @@ public:
 
     // Rows whose record this returns true for are left out (the standby states).
     std::function<bool(CNORGGWProperties*)> skipRecord;
+    // The table ends before the first record this returns true for, and reading stops after
+    // the batch that held it (the EC tables, whose unused records follow the used ones).
+    std::function<bool(CNORGGWProperties*)> endRecord;
+    // A batch is read as soon as it holds more properties than this.
+    int readAbove = 49;
+    QList<int> hiddenColumns = {0};
+    // Columns that may be edited; empty: all of them.
+    QList<int> editableColumns;
+    bool resizeRows = false;
     // Cells appended to each row after the record's own (the peers' system name).
     int extraColumns = 0;
     // Whether an edited cell is written (false for the state tables).
@@ -47,6 +56,8 @@ private slots:
     void itemChanged(QStandardItem* item);
 
 private:
+    bool endsWithin(int last) const;
+
     QTableView* m_view;
     GwTableModel* m_model;
     QStyledItemDelegate* m_delegate;
