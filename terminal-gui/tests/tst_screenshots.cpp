@@ -3,7 +3,7 @@
 
 #include "core/terminalshared.h"
 #include "core/terminalstartup.h"
-#include "dialogs/aboutdialog.h"
+#include "gui/aboutdialog.h"
 #include "dialogs/logwindow.h"
 #include "mainwindow/terminalmainform.h"
 #include "widgets/textslider.h"
