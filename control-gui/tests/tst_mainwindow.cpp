@@ -24,7 +24,13 @@
 #include <sys/resource.h>
 
 #include <QAction>
+#include "gui/aboutdialog.h"
 #include "gui/idledetector.h"
+#include "gui/screensaverex.h"
+#include "gui/versioninfo.h"
+#include "ui_aboutdialog.h"
+#include <QKeyEvent>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
 #include "dbtoolsremote.h"
@@ -1064,6 +1070,103 @@ private slots:
         idleDetector = nullptr;
         QCOMPARE(idle.interval, interval);
         QCOMPARE(idle.timer->isActive(), interval > 0);
+    }
+
+    // Idleness starts the saver with the window's title; a key on it stops it, and an important
+    // event line stops it too, each with its log line.
+    void screenSaverIdleAndInput()
+    {
+        CguiTest::ScratchProgram program;
+        CguiTest::UdpLogListener log;
+        IdleDetector idle;
+        idleDetector = &idle;
+        screensaverMinutes = 0;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\nSSaver=5\nLogAddress=" + log.address().toLatin1() + "\n");
+        QCOMPARE(idle.interval, 300000);
+        connect(&idle, &IdleDetector::userInactive, window.get(), &MainWindow::userIdle, Qt::QueuedConnection);
+        ScreensaverEx* saver = window->screensaver();
+        QVERIFY(saver);
+        QCOMPARE(saver->title(), window->windowTitle());
+        QVERIFY(!saver->isRunning());
+
+        // A short interval stands in for the minutes.
+        idle.interval = 50;
+        idle.restart();
+        QTRY_VERIFY(saver->isRunning());
+        QVERIFY(saver->isVisible());
+        QVERIFY(log.waitFor(QStringLiteral("CONFIG: saver time -> started")));
+        // Another idle period while it runs starts nothing new.
+        window->userIdle();
+
+        // A long interval from here on, to see the stop restart the detector.
+        idle.interval = 60000;
+        idle.timer->stop();
+        QKeyEvent key(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+        QApplication::sendEvent(saver, &key);
+        QTRY_VERIFY(!saver->isRunning());
+        QVERIFY(!saver->isVisible());
+        QVERIFY(log.waitFor(QStringLiteral("CONFIG: saver stopped by gui event %1").arg(int(QEvent::KeyRelease))));
+        QVERIFY(idle.timer->isActive());
+        QVERIFY(idle.timer->remainingTime() > 50000);
+
+        window->userIdle();
+        QVERIFY(saver->isRunning());
+        window->addEventLogLine(QStringLiteral("Авария"), 1);
+        QVERIFY(!saver->isRunning());
+        QVERIFY(log.waitFor(QStringLiteral("CONFIG: saver stopped by channel event")));
+        const QStringList lines = log.lines();
+        const int gui = lines.lastIndexOf(QRegularExpression(".*CONFIG: saver stopped by gui event 0$"));
+        const int channel = lines.lastIndexOf(QRegularExpression(".*CONFIG: saver stopped by channel event$"));
+        QVERIFY2(gui >= 0 && gui < channel, qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter(QStringLiteral("saver time -> started")).size(), 2);
+        idle.interval = 0;
+        idle.restart();
+        idleDetector = nullptr;
+    }
+
+    // The help menu's entry runs the about box modally over the window, with this build's version.
+    void aboutBoxShowsVersion()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QAction* about = nullptr;
+        for (QAction* a : window->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("&О программе..."))
+                about = a;
+        QVERIFY(about);
+        QString info;
+        bool modal = false;
+        bool logo = false;
+        bool saverOverBox = false;
+        QWidget* parent = nullptr;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* dialog = qobject_cast<AboutDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            modal = dialog->isModal();
+            parent = dialog->parentWidget();
+            info = dialog->form()->edInfo->toPlainText();
+            const QPixmap* picture = dialog->form()->llogo->pixmap();
+            logo = picture && !picture->isNull();
+            // The saver starting meanwhile runs over the box; the box closing by itself hands
+            // it back to the window instead of taking it along.
+            window->userIdle();
+            saverOverBox = window->screensaver()->isRunning() && window->screensaver()->parentWidget() == dialog;
+            dialog->form()->btClose->click();
+        });
+        about->trigger();
+        QVERIFY(modal);
+        QVERIFY(logo);
+        QCOMPARE(parent, window.get());
+        QVERIFY2(info.contains(versionString()), qPrintable(info));
+        QVERIFY(info.contains(QStringLiteral("Версия")));
+        // The box is gone once it closed; the saver stopped and stayed with the window.
+        QVERIFY(window->findChildren<AboutDialog*>().isEmpty());
+        QVERIFY(saverOverBox);
+        QPointer<ScreensaverEx> saver = window->screensaver();
+        QVERIFY(saver && !saver->isRunning());
+        QCOMPARE(saver->parentWidget(), window.get());
+        QVERIFY(window->findChildren<ScreensaverEx*>().contains(saver.data()));
     }
 
     void logSettings_data()

@@ -3,7 +3,7 @@
 #include "gui/idledetector.h"
 #include "gui/singleinstance.h"
 #include "core/terminalshared.h"
-#include "core/versioninfo.h"
+#include "gui/versioninfo.h"
 #include "mainwindow/terminalmain.h"
 
 #include <QDir>

@@ -30,24 +30,6 @@ QPen pen(const QColor& c, qreal w)
     return p;
 }
 
-// Product logo: a ring with three radio waves, 128 px.
-void logo(QPainter& p)
-{
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(30, 90, 150));
-    p.drawEllipse(QRectF(4, 4, 120, 120));
-    p.setBrush(QColor(240, 244, 250));
-    p.drawEllipse(QRectF(14, 14, 100, 100));
-    p.setBrush(QColor(30, 90, 150));
-    p.drawEllipse(QRectF(54, 74, 20, 20));
-    p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 3; ++i) {
-        const qreal r = 22 + 14 * i;
-        p.setPen(pen(QColor(170, 0, 0), 7));
-        p.drawArc(QRectF(64 - r, 84 - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
-    }
-}
-
 void downArrow(QPainter& p)
 {
     QPainterPath a;
@@ -462,7 +444,6 @@ const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
 const std::map<std::string, std::pair<int, Drawing>>& drawings()
 {
     static const std::map<std::string, std::pair<int, Drawing>> table = {
-        {"halvo", {128, logo}},
         {"volume_switch", {32, downArrow}},
         {"pause", {32, [](QPainter& p) { pause(p, QColor(200, 40, 30)); }}},
         {"pause_off", {32, [](QPainter& p) { pause(p, ink); }}},
@@ -523,8 +504,7 @@ int main(int argc, char* argv[])
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double unit = it->first == "halvo" ? 128.0 : 32.0;
-        painter.scale(size / unit, size / unit);
+        painter.scale(size / 32.0, size / 32.0);
         it->second.second(painter);
         painter.end();
         const QString path = out.filePath(rel);

@@ -16,7 +16,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "operators/reservemanager.h"
 #include "radio/shortdoc.h"
-#include "widgets/screensaverex.h"
+#include "gui/screensaverex.h"
 
 #include <QGuiApplication>
 #include <QLabel>

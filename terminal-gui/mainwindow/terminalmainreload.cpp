@@ -31,7 +31,7 @@
 #include "radio/selcaller.h"
 #include "radio/shortdoc.h"
 #include "saoalarmlist.h"
-#include "widgets/screensaverex.h"
+#include "gui/screensaverex.h"
 #include "widgets/textslider.h"
 
 #include <QCoreApplication>

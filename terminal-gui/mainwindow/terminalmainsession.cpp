@@ -11,7 +11,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "operators/operatorlogindialog.h"
 #include "operators/operatormanager.h"
-#include "widgets/screensaverex.h"
+#include "gui/screensaverex.h"
 #include "widgets/textslider.h"
 
 #include <QAbstractButton>

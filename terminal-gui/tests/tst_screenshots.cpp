@@ -3,7 +3,7 @@
 
 #include "core/terminalshared.h"
 #include "core/terminalstartup.h"
-#include "dialogs/aboutdialog.h"
+#include "gui/aboutdialog.h"
 #include "dialogs/logwindow.h"
 #include "mainwindow/terminalmainform.h"
 #include "widgets/textslider.h"
@@ -70,6 +70,13 @@ void TestScreenshots::aboutDialog()
     if (branding) {
         dialog.form()->tabsInfo->setCurrentIndex(1);
         save(&dialog, "about_modules");
+        // The same box in the control GUI, named by its title.
+        dialog.hide();
+        const QString title = applicationTitle;
+        applicationTitle = QStringLiteral("ЗУРВ RAVA");
+        dialog.show();
+        save(&dialog, "about_control");
+        applicationTitle = title;
     }
 }
 

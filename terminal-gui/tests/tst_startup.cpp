@@ -2,7 +2,7 @@
 
 #include "gui/singleinstance.h"
 #include "core/terminalstartup.h"
-#include "core/versioninfo.h"
+#include "gui/versioninfo.h"
 
 #include <QtTest>
 #include <QFile>

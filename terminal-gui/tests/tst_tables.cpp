@@ -2,7 +2,7 @@
 
 #include "core/outergateways.h"
 #include "core/terminalshared.h"
-#include "core/versioninfo.h"
+#include "gui/versioninfo.h"
 #include "protocols/p1/p1protocol.h"
 
 #include <QtTest>

@@ -51,7 +51,7 @@
 #include "panelforms.h"
 #include "widgets/textslider.h"
 #include "widgets/loadingoverlay.h"
-#include "widgets/screensaverex.h"
+#include "gui/screensaverex.h"
 #include "zurvbutton.h"
 
 using namespace P1Protocol;

@@ -16,7 +16,7 @@
 #include <QtTest>
 
 #include "gui/diagramalignabletextitem.h"
-#include "widgets/screensaverex.h"
+#include "gui/screensaverex.h"
 #include "widgets/styletester.h"
 
 namespace {

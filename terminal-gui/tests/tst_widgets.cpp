@@ -1,8 +1,8 @@
 #include "testsuites.h"
 
 #include "core/terminalshared.h"
-#include "core/versioninfo.h"
-#include "dialogs/aboutdialog.h"
+#include "gui/versioninfo.h"
+#include "gui/aboutdialog.h"
 #include "dialogs/logwindow.h"
 #include "ui_aboutdialog.h"
 #include "ui_logwindow.h"

@@ -13,6 +13,7 @@
 #include "diagramview.h"
 #include "eventlanguagedictionary.h"
 #include "gui/idledetector.h"
+#include "gui/screensaverex.h"
 #include "log/qlog.h"
 #include "logindialog.h"
 #include "monitoringalerter.h"
@@ -111,6 +112,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_splash = new QSplashScreen(QPixmap(QStringLiteral(":/images/splash.png")));
     m_splash->setWindowFlags(m_splash->windowFlags() | Qt::WindowStaysOnTopHint);
 
+    setupScreensaver();
     createLog();
     loadFeatureSettings();
     if (!feature("ShowBranding")) {
@@ -121,6 +123,7 @@ MainWindow::MainWindow(QWidget* parent)
         ui->acTrainerUpdater->setToolTip(QStringLiteral("Конфигурация терминалов Тренажера"));
     }
     setWindowTitle(applicationTitle);
+    m_screensaver->setText(applicationTitle, true, true);
 
     m_dbStatusIcon = new QLabel(this);
     m_dbStatusIcon->setObjectName(QStringLiteral("dbStatusIcon"));
@@ -897,11 +900,6 @@ void MainWindow::singleappmessage(const QString& msg)
     close();
 }
 
-void MainWindow::userIdle()
-{
-    emit screensaverRequested();
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_closeWithoutConfirmation) {
@@ -972,6 +970,8 @@ void MainWindow::appexit(const QString& command)
     stopMonitoring();
     delete m_alerter;
     m_alerter = nullptr;
+    delete m_screensaver;
+    m_screensaver = nullptr;
     if (m_mediaPlayer)
         m_mediaPlayer->stop();
     delete m_db;

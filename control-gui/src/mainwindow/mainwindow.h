@@ -3,6 +3,7 @@
 #include "eventlogpanel.h"
 #include "protocols/p3/p3protocol.h"
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QHash>
 #include <QMap>
@@ -21,6 +22,7 @@ class QMediaPlayer;
 class MonitoringAlerter;
 class RawPrinter;
 class SchemeStore;
+class ScreensaverEx;
 class QComboBox;
 class QFontComboBox;
 class QGraphicsItem;
@@ -160,11 +162,17 @@ public:
     void saveDatabaseOption(const QString& name, const QString& value, const QString& type);
     bool exitDone() const { return m_exitDone; }
     MainWindowJournals* journals() const { return m_journals; }
+    ScreensaverEx* screensaver() const { return m_screensaver; }
 
 public slots:
     void applyUserRole(bool userNameOnly = false);
     void singleappmessage(const QString& msg);
     void userIdle();
+    // Stops the screen saver because of an event (an important event line, saver switched off).
+    void cancelScreensaver();
+    void screensaverStopped(QEvent::Type eventType);
+    // The modal about box.
+    void about();
     void acPowerTriggered();
     void on_setClockClicked();
     void on_acUserChange_triggered();
@@ -250,8 +258,8 @@ public slots:
     void checkIfTerminalUpdateNeeded(DiagramItem* item);
 
 signals:
-    void screensaverRequested();
-    // An important event line: the screen saver must end.
+    // An important event line or the saver switched off: the screen saver must end
+    // (connected to cancelScreensaver).
     void screensaverCancelRequested();
     void p3ConnectionLost(bool closeDb);
     void dbReconnectPending();
@@ -338,6 +346,10 @@ private:
     QAction* m_fontItalicAction = nullptr;
     QAction* m_fontUnderlineAction = nullptr;
     QAction* m_aboutProgramAction = nullptr;
+    // Screen saver and about box (mainwindowabout.cpp).
+    void setupScreensaver();
+    void restartIdleDetector();
+    ScreensaverEx* m_screensaver = nullptr;
     QAction* m_geoAreaDeleteAction = nullptr;
     QAction* m_textDeleteAction = nullptr;
     QAction* m_linkDeleteAction = nullptr;

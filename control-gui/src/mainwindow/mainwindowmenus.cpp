@@ -99,6 +99,7 @@ void MainWindow::setupElementActions()
         connect(a, &QAction::triggered, this, &MainWindow::handleFontChange);
     }
     m_aboutProgramAction = make(tr("&О программе..."), nullptr, QString());
+    connect(m_aboutProgramAction, &QAction::triggered, this, &MainWindow::about);
     m_geoAreaDeleteAction = make(tr("&Удалить объект"), ":/images/delete_red.png", tr("Удалить объект из системы"));
     m_textDeleteAction = make(tr("&Удалить объект"), ":/images/delete_red.png", tr("Удалить объект из системы"));
     m_linkDeleteAction = make(tr("&Удалить линию коммутации"), ":/images/delete_red.png", tr("Удалить линию коммутации"));

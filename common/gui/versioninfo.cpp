@@ -1,4 +1,4 @@
-#include "core/versioninfo.h"
+#include "gui/versioninfo.h"
 
 #include "version/buildversion.h"
 

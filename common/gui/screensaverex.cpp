@@ -1,4 +1,4 @@
-#include "widgets/screensaverex.h"
+#include "gui/screensaverex.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -160,6 +160,8 @@ bool ScreensaverEx::startSaver()
     if (modal) {
         if (modal != parentWidget())
             reparentTo(modal);
+        if (modal != homeParent)
+            modal->installEventFilter(this);
     } else {
         reparentTo(homeParent);
     }
@@ -187,6 +189,8 @@ bool ScreensaverEx::stopSaver(QEvent::Type eventType)
     lastMouseY = 0;
     textItem->setOpacity(0);
     hide();
+    if (parentWidget() && parentWidget() != homeParent)
+        parentWidget()->removeEventFilter(this);
     reparentTo(homeParent);
     emit saverStopped(eventType);
     return true;
@@ -244,6 +248,12 @@ void ScreensaverEx::setText(const QString& newText, bool oneLine, bool shorten)
 
 bool ScreensaverEx::eventFilter(QObject* watched, QEvent* event)
 {
+    // A modal window the saver runs over is closing: its deletion would take the saver with it.
+    if (watched != this && event->type() == QEvent::Hide) {
+        if (running && watched == parentWidget() && watched != homeParent)
+            stopSaver(QEvent::Hide);
+        return false;
+    }
     if (!running || !stopEvents.contains(int(event->type())))
         return QWidget::eventFilter(watched, event);
     const QEvent::Type type = event->type();

@@ -4,6 +4,10 @@
 #include <QStringList>
 
 class QDate;
+// The program-wide title ("ЗУРВ ВЕЛК", "ЗУРВ RAVA"...): each program that shows the about box
+// defines it; the box names the product and picks its product rows from it.
+extern QString applicationTitle;
+
 namespace Ui {
 class AboutDialog;
 }

@@ -1,9 +1,7 @@
-#include "dialogs/aboutdialog.h"
+#include "gui/aboutdialog.h"
 #include "ui_aboutdialog.h"
 
-#include "core/terminalshared.h"
-#include "core/terminalstartup.h"
-#include "core/versioninfo.h"
+#include "gui/versioninfo.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,7 +20,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::AboutDialog)
 {
-    initTerminalResources();
+    Q_INIT_RESOURCE(commongui);
     ui->setupUi(this);
     setWindowTitle(tr("О программе"));
     m_year = yearText(QDate::currentDate());
@@ -169,8 +167,12 @@ QString AboutDialog::productText() const
                  + QStringLiteral("</p><p style='margin-top:") + (titleCase ? QStringLiteral("40") : QStringLiteral("22"))
                  + QStringLiteral("px;'></p><table border='0' style='margin:0px;font-size:12pt;' cellspacing='0' "
                                   "cellpadding='0'><tbody>");
+    // The control GUI's title ends with its product name; it has no designation of its own.
+    const bool control = applicationTitle.endsWith(QObject::tr("RAVA"));
     if (titleCase) {
         text += row.arg(QStringLiteral("ЗДИ.00101-01"), tr("Программное обеспечение терминала оператора"));
+    } else if (control) {
+        text += row.arg(QString(), tr("Программное обеспечение управления и контроля комплекса"));
     } else {
         text += row.arg(QStringLiteral("ЗДИ.00102-01"), tr("Программное обеспечение пульта конференцсвязи"));
         text += row.arg(QStringLiteral("ЗДИ.00103-01"), tr("Программное обеспечение модели пульта"));
