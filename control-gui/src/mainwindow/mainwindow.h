@@ -207,6 +207,7 @@ public slots:
     void itemUIConfigDetailsRequired(DiagramItem* item, uint version);
     void itemDoubleClicked(DiagramItem* item);
     void editorDestroyed(QObject* editor = nullptr);
+    void acMediaBroadcasterTriggered();
     void editorFinished(int) {}
     void editorConfigChanged(int hostId, quint8 op);
     void editorMonitoringConfigApply(int hostId);
