@@ -6,6 +6,8 @@
 #include "dropzone.h"
 #include "mediabroadcaster.h"
 #include "mediabroadcasterform.h"
+#include "namespacerun.h"
+#include "terminallink/p1client.h"
 #include "soundstore.h"
 #include "terminallink/p1manager.h"
 #include "voicepcmfile.h"
@@ -127,6 +129,7 @@ private slots:
     void logPrefilterAndLimit();
     void dropZone();
     void previewOnNullSink();
+    void realServerLog();
 
 private:
     MediaBroadcaster* makeWindow(bool showLog = false);
@@ -366,6 +369,8 @@ void TestMediaBroadcaster::importWithFfmpeg()
     view->setCurrentIndex(view->model()->index(shown.indexOf("speech.final"), 0, view->rootIndex()));
     QCOMPARE(w->form()->lFilesInfo_Name->text(), QString("<b>speech.final</b>"));
     QVERIFY2(w->form()->lFilesInfo_Length->text().contains("2 сек"), qPrintable(w->form()->lFilesInfo_Length->text()));
+    w->form()->tabs->setCurrentWidget(w->form()->tabStorage);
+    CguiTest::writeScreenshot(w.get(), "mediabroadcaster-files.png");
 }
 
 void TestMediaBroadcaster::importSameBaseName()
@@ -407,6 +412,8 @@ void TestMediaBroadcaster::newPlaylistsAndOrder()
     QVERIFY(writeFile(w->filesPath() + "/b.aud", QByteArray(80, '\xD5')));
     ui->lwStorage->setCurrentRow(1);
     QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"a", "b", "c"}));
+    ui->tabs->setCurrentWidget(ui->tabPlaylists);
+    CguiTest::writeScreenshot(w.get(), "mediabroadcaster-playlists.png");
     QCOMPARE(ui->lwPlaylist->item(0)->data(Qt::UserRole + 1).toString(), QString("a.aud"));
     // Moving the first entry up does nothing; the last one up is saved 100 ms later.
     ui->lwPlaylist->setCurrentRow(0);
@@ -723,6 +730,71 @@ void TestMediaBroadcaster::previewOnNullSink()
              qPrintable(output.right(3000)));
 }
 
+// The window registers with the real local server, run in a network namespace of its own.
+void TestMediaBroadcaster::realServerLog()
+{
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, "real", 90000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message.right(4000)));
+}
+
+class TestMediaBroadcasterReal : public QObject
+{
+    Q_OBJECT
+private slots:
+    void registersWithServer();
+};
+
+void TestMediaBroadcasterReal::registersWithServer()
+{
+    auto ip = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
+    QVERIFY(ip({"link", "set", "lo", "up"}));
+    // The local server's SIP point needs a private address.
+    if (!ip({"link", "add", "zedi0", "type", "dummy"})) {
+        if (!ip({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
+            QSKIP("neither dummy nor veth interfaces in this namespace");
+        QVERIFY(ip({"link", "set", "zedi1", "up"}));
+    }
+    QVERIFY(ip({"addr", "add", "10.77.0.5/24", "dev", "zedi0"}));
+    QVERIFY(ip({"link", "set", "zedi0", "up"}));
+
+    CguiTest::ScratchProgram program;
+    program.useSettingsPaths();
+    tmpDir = program.dir() + "/tmp";
+    program.writeConfig("control-gui.conf", "[MediaBroadcaster]\nShowLog=true\nLogEnabled=true\nLogPrefilter=false\n");
+    const QString server = program.dir() + "/server/zqv-terminal-server";
+    QVERIFY(QDir().mkpath(program.dir() + "/server"));
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
+    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    P1Manager manager(nullptr, program.dir());
+    manager.createClient();
+    QSignalSpy finished(&manager, &P1Manager::serverFinished);
+    auto* w = new MediaBroadcaster(&manager, nullptr, nullptr);
+    w->show();
+    QCOMPARE(w->form()->lServerInfo->toolTip(), QString("Сервер неактивен"));
+    QVERIFY(manager.serverRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QTRY_COMPARE(w->form()->lServerInfo->toolTip(), QString("Сервер активен"));
+    CguiTest::writeScreenshot(w, "mediabroadcaster-log.png");
+    // The client's own lines and the server's records as the log shows them (the construction's
+    // lines came before the window was shown, so they were dropped).
+    const auto log = [w] { return w->form()->edLog->toPlainText(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(log().contains("P1C: CMD: PING c=") && log().contains("< P1NetworkStatus: c=0, name='"),
+                              qPrintable(log()), 10000);
+    QVERIFY(!log().contains("Creating P1 client"));
+    // With the prefilter on, the mass lines stay out.
+    w->form()->btLogClear->click();
+    w->form()->btLogPrefilter->setChecked(true);
+    w->P1NetworkStatus(0, P1MSGNetworkStatus());
+    w->addLogLine("P1C: CMD: PING c=1");
+    QCOMPARE(log(), QString());
+    // The last user leaving stops the server.
+    delete w;
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QVERIFY(!manager.serverRunning());
+}
+
 // The child's side: the tone file and a silent file in a playlist, played one by one and all.
 class TestMediaBroadcasterPulse : public QObject
 {
@@ -816,6 +888,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (qEnvironmentVariable(InsideVariable) == "pulse") {
         TestMediaBroadcasterPulse inside;
+        return QTest::qExec(&inside, argc, argv);
+    }
+    if (qEnvironmentVariable(InsideVariable) == "real") {
+        TestMediaBroadcasterReal inside;
         return QTest::qExec(&inside, argc, argv);
     }
     TestMediaBroadcaster test;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QStyle>
 
 DropZone::DropZone(QWidget* parent)
     : QWidget(parent, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
@@ -26,7 +27,10 @@ DropZone::DropZone(QWidget* parent)
     lImage->setObjectName(QStringLiteral("lImage"));
     lImage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     lImage->setTextFormat(Qt::PlainText);
-    lImage->setPixmap(QPixmap(QStringLiteral(":/images/broadcast2.png")));
+    QPixmap picture(QStringLiteral(":/images/broadcast2.png"));
+    if (picture.isNull())
+        picture = style()->standardIcon(QStyle::SP_MediaVolume).pixmap(48, 48);
+    lImage->setPixmap(picture);
     lImage->setAlignment(Qt::AlignCenter);
     lImage->setTextInteractionFlags(Qt::NoTextInteraction);
     grid->addWidget(lImage, 0, 0);

@@ -1,5 +1,6 @@
 #include "mediabroadcasterform.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +24,13 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("MediaBroadcaster", text);
+}
+
+// The form's picture, or the style's icon of the same meaning where the resources lack it.
+QIcon formIcon(const char* path, QStyle::StandardPixmap fallback)
+{
+    const QString name = QLatin1String(path);
+    return QPixmap(name).isNull() ? QApplication::style()->standardIcon(fallback) : QIcon(name);
 }
 
 template <typename T>
@@ -74,8 +83,8 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     if (window->objectName().isEmpty())
         window->setObjectName(QStringLiteral("MediaBroadcaster"));
     window->resize(801, 636);
-    const QIcon add(QStringLiteral(":/images/add.png"));
-    const QIcon del(QStringLiteral(":/images/delete_red.png"));
+    const QIcon add = formIcon(":/images/add.png", QStyle::SP_FileDialogNewFolder);
+    const QIcon del = formIcon(":/images/delete_red.png", QStyle::SP_TrashIcon);
     auto* grid = named(new QGridLayout(window), "gridLayout");
 
     pTable = named(new QWidget(window), "pTable");
@@ -142,7 +151,7 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     auto* storageBarLayout = toolbarLayout(storageBar, "horizontalLayout_3");
     btPlaylistCreate = toolButton(storageBar, "btPlaylistCreate", add, "Новый плейлист");
     btPlaylistDelete = toolButton(storageBar, "btPlaylistDelete", del, "Удалить плейлист");
-    btPlaylistCopy = toolButton(storageBar, "btPlaylistCopy", QIcon(QStringLiteral(":/images/geoitem.png")),
+    btPlaylistCopy = toolButton(storageBar, "btPlaylistCopy", formIcon(":/images/geoitem.png", QStyle::SP_FileIcon),
                                 "Копировать плейлист");
     storageBarLayout->addWidget(btPlaylistCreate);
     storageBarLayout->addWidget(btPlaylistDelete);
@@ -160,17 +169,17 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     auto* plBarLayout = toolbarLayout(pToolbarPlaylist, "horizontalLayout_5");
     btFileAdd = toolButton(pToolbarPlaylist, "btFileAdd", add, "Добавить файл в плейлист");
     btFileDel = toolButton(pToolbarPlaylist, "btFileDel", del, "Удалить файл из плейлиста");
-    btFilePlay = toolButton(pToolbarPlaylist, "btFilePlay", QIcon(QStringLiteral(":/images/voice_play.png")),
+    btFilePlay = toolButton(pToolbarPlaylist, "btFilePlay", formIcon(":/images/voice_play.png", QStyle::SP_MediaPlay),
                             "Воспроизвести выбранный");
-    btFileStop = toolButton(pToolbarPlaylist, "btFileStop", QIcon(QStringLiteral(":/images/voice_stop.png")),
+    btFileStop = toolButton(pToolbarPlaylist, "btFileStop", formIcon(":/images/voice_stop.png", QStyle::SP_MediaStop),
                             "Остановить воспроизведение");
-    btFilePlayAll = toolButton(pToolbarPlaylist, "btFilePlayAll", QIcon(QStringLiteral(":/images/voice_play_all.png")),
+    btFilePlayAll = toolButton(pToolbarPlaylist, "btFilePlayAll", formIcon(":/images/voice_play_all.png", QStyle::SP_MediaSeekForward),
                                "Воспроизвести все");
     btFilePlayAll->setCheckable(true);
     lGenerator = named(new QLabel(tr("Тест:"), pToolbarPlaylist), "lGenerator");
-    btGenerator = toolButton(pToolbarPlaylist, "btGenerator", QIcon(QStringLiteral(":/images/vexa/recorder.png")));
+    btGenerator = toolButton(pToolbarPlaylist, "btGenerator", formIcon(":/images/vexa/recorder.png", QStyle::SP_MediaVolume));
     btGenerator->setCheckable(true);
-    btGeneratorPlay = toolButton(pToolbarPlaylist, "btGeneratorPlay", QIcon(QStringLiteral(":/images/start.png")));
+    btGeneratorPlay = toolButton(pToolbarPlaylist, "btGeneratorPlay", formIcon(":/images/start.png", QStyle::SP_MediaPlay));
     btGeneratorPlay->setCheckable(true);
     plBarLayout->addWidget(btFileAdd);
     plBarLayout->addWidget(btFileDel);
@@ -199,13 +208,13 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     auto* orderLayout = named(new QVBoxLayout(pToolbarPlaylist2), "verticalLayout_2");
     orderLayout->setContentsMargins(0, 0, 0, 0);
     btFileUp = named(new QToolButton(pToolbarPlaylist2), "btFileUp");
-    btFileUp->setIcon(QIcon(QStringLiteral(":/images/arrowshapes.up-arrow.png")));
+    btFileUp->setIcon(formIcon(":/images/arrowshapes.up-arrow.png", QStyle::SP_ArrowUp));
     btFileUp->setMinimumSize(30, 30);
     btFileUp->setAutoRepeat(true);
     btFileUp->setAutoRepeatDelay(200);
     btFileUp->setAutoRaise(true);
     btFileDn = named(new QToolButton(pToolbarPlaylist2), "btFileDn");
-    btFileDn->setIcon(QIcon(QStringLiteral(":/images/arrowshapes.down-arrow.png")));
+    btFileDn->setIcon(formIcon(":/images/arrowshapes.down-arrow.png", QStyle::SP_ArrowDown));
     btFileDn->setMinimumSize(30, 30);
     btFileDn->setAutoRepeatDelay(200);
     btFileDn->setAutoRaise(true);
@@ -224,7 +233,7 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     sLayout->setContentsMargins(2, 2, 2, 2);
     auto* filesBar = named(new QWidget(tabStorage), "pToolbarFiles");
     auto* filesBarLayout = toolbarLayout(filesBar, "horizontalLayout_7");
-    btFilesImport = toolButton(filesBar, "btFilesImport", QIcon(QStringLiteral(":/images/upload.png")), nullptr, "Импорт");
+    btFilesImport = toolButton(filesBar, "btFilesImport", formIcon(":/images/upload.png", QStyle::SP_DialogOpenButton), nullptr, "Импорт");
     btFilesDel = toolButton(filesBar, "btFilesDel", del);
     cbFilesSort = named(new QComboBox(filesBar), "cbFilesSort");
     filesBarLayout->addWidget(btFilesImport);
@@ -269,9 +278,9 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     auto* selLayout = named(new QHBoxLayout(pFilesSelect), "horizontalLayout_8");
     selLayout->setContentsMargins(2, 2, 2, 2);
     btFilesReturnToPlaylist = toolButton(pFilesSelect, "btFilesReturnToPlaylist",
-                                         QIcon(QStringLiteral(":/images/return.png")), nullptr, "Вернуться");
+                                         formIcon(":/images/return.png", QStyle::SP_ArrowBack), nullptr, "Вернуться");
     btFilesAddToPlaylist = toolButton(pFilesSelect, "btFilesAddToPlaylist",
-                                      QIcon(QStringLiteral(":/images/accept_list.png")), nullptr,
+                                      formIcon(":/images/accept_list.png", QStyle::SP_DialogApplyButton), nullptr,
                                       "Добавить выбранные файлы в плейлист");
     QFont bold = btFilesAddToPlaylist->font();
     bold.setWeight(75);
@@ -291,18 +300,19 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     pLog = named(new QWidget(pTable), "pLog");
     auto* logLayout = named(new QHBoxLayout(pLog), "horizontalLayout_4");
     logLayout->setContentsMargins(0, 0, 0, 0);
-    auto logButton = [this](const char* name, const char* icon, const char* tip, const char* text) {
-        auto* button = toolButton(pLog, name, QIcon(QLatin1String(icon)), tip, text);
+    auto logButton = [this](const char* name, const char* icon, QStyle::StandardPixmap fallback, const char* tip,
+                            const char* text) {
+        auto* button = toolButton(pLog, name, formIcon(icon, fallback), tip, text);
         button->setMinimumSize(32, 32);
         return button;
     };
-    btLogPause = logButton("btLogPause", ":/images/reserve_on.png", nullptr, "Пауза");
+    btLogPause = logButton("btLogPause", ":/images/reserve_on.png", QStyle::SP_MediaPause, nullptr, "Пауза");
     btLogPause->setCheckable(true);
-    btLogPrefilter = logButton("btLogPrefilter", ":/images/filter_off.png", "Не выводить некоторые массовые сообщения",
+    btLogPrefilter = logButton("btLogPrefilter", ":/images/filter_off.png", QStyle::SP_FileDialogDetailedView, "Не выводить некоторые массовые сообщения",
                                nullptr);
     btLogPrefilter->setCheckable(true);
-    btLogClear = logButton("btLogClear", ":/images/edit-rename.png", "Очистить", nullptr);
-    btLog = logButton("btLog", ":/images/search.png", nullptr, nullptr);
+    btLogClear = logButton("btLogClear", ":/images/edit-rename.png", QStyle::SP_DialogResetButton, "Очистить", nullptr);
+    btLog = logButton("btLog", ":/images/search.png", QStyle::SP_FileDialogContentsView, nullptr, nullptr);
     btLog->setCheckable(true);
     logLayout->addWidget(btLogPause);
     logLayout->addWidget(btLogPrefilter);

@@ -2,6 +2,8 @@
 
 #include "soundstore.h"
 
+#include <QPixmap>
+
 QVariant StorageFilesModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
@@ -23,20 +25,30 @@ QVariant StorageFilesModel::headerData(int section, Qt::Orientation orientation,
     return QFileSystemModel::headerData(section, orientation, role);
 }
 
+namespace {
+
+QIcon storeIcon(const char* path, QFileIconProvider::IconType fallback)
+{
+    const QString name = QLatin1String(path);
+    return QPixmap(name).isNull() ? QFileIconProvider().icon(fallback) : QIcon(name);
+}
+
+} // namespace
+
 QIcon StorageIconProvider::icon(IconType type) const
 {
     if (type == Folder)
-        return QIcon(QStringLiteral(":/images/folder-database.png"));
+        return storeIcon(":/images/folder-database.png", Folder);
     if (type == File)
-        return QIcon(QStringLiteral(":/images/audio-volume-high.png"));
+        return storeIcon(":/images/audio-volume-high.png", File);
     return QFileIconProvider::icon(type);
 }
 
 QIcon StorageIconProvider::icon(const QFileInfo& info) const
 {
     if (info.isDir())
-        return QIcon(QStringLiteral(":/images/folder-database.png"));
+        return storeIcon(":/images/folder-database.png", Folder);
     if (info.isFile())
-        return QIcon(QStringLiteral(":/images/audio-volume-high.png"));
+        return storeIcon(":/images/audio-volume-high.png", File);
     return QFileIconProvider::icon(info);
 }
