@@ -119,6 +119,7 @@ private slots:
     void importWithFfmpeg();
     void importSameBaseName();
     void newPlaylistsAndOrder();
+    void pickFilesIntoPlaylist();
     void renameRefused_data();
     void renameRefused();
     void deleteGuardedByPlaylist();
@@ -429,6 +430,44 @@ void TestMediaBroadcaster::newPlaylistsAndOrder()
     QCOMPARE(info.childKeys(), QStringList({"1", "2", "3"}));
     QCOMPARE(w->playlistFilePath("Новый 1", 1), w->filesPath() + "/c.aud");
     QCOMPARE(w->playlistFilePath("Новый 1", 5), QString());
+}
+
+void TestMediaBroadcaster::pickFilesIntoPlaylist()
+{
+    std::unique_ptr<MediaBroadcaster> w(makeWindow());
+    QVERIFY(writeFile(w->filesPath() + "/<i>x&y.aud", "a"));
+    QVERIFY(writeFile(w->filesPath() + "/plain.aud", "a"));
+    QVERIFY(QDir().mkpath(w->storagePath() + "/L"));
+    w->reloadPlaylists("L");
+    QVERIFY(waitForFiles(w.get(), 2));
+    MediaBroadcasterForm* ui = w->form();
+    ui->btFileAdd->click();
+    QCOMPARE(ui->tabs->currentWidget(), ui->tabStorage);
+    QVERIFY(ui->pFilesSelect->isVisible());
+    auto* model = static_cast<QFileSystemModel*>(ui->lvStorage->model());
+    const QModelIndex tagged = model->index(w->filesPath() + "/<i>x&y.aud");
+    ui->lvStorage->selectionModel()->select(tagged, QItemSelectionModel::Select);
+    // User file names are shown as text, never as markup.
+    QCOMPARE(ui->lFilesSelected->text(), QString("<i>x&y"));
+    QCOMPARE(ui->lFilesSelected->textFormat(), Qt::PlainText);
+    ui->lvStorage->setCurrentIndex(tagged);
+    QCOMPARE(ui->lFilesInfo_Name->text(), QString("<b>&lt;i&gt;x&amp;y</b>"));
+    QVERIFY(ui->btFilesAddToPlaylist->isEnabled());
+    ui->btFilesAddToPlaylist->click();
+    QCOMPARE(ui->tabs->currentWidget(), ui->tabPlaylists);
+    QVERIFY(!ui->pFilesSelect->isVisible());
+    // The same file twice gives two entries, both saved.
+    ui->btFileAdd->click();
+    ui->lvStorage->selectionModel()->select(tagged, QItemSelectionModel::Select);
+    ui->btFilesAddToPlaylist->click();
+    QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"<i>x&y", "<i>x&y"}));
+    QTRY_COMPARE(readPlaylistFiles(w->currentPlaylistPath()), QStringList({"<i>x&y.aud", "<i>x&y.aud"}));
+    // Removing every entry shows the hint and saves an empty list.
+    ui->lwPlaylist->setCurrentRow(0);
+    ui->lwPlaylist->selectAll();
+    ui->btFileDel->click();
+    QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"ПЛЕЙЛИСТ ПУСТ"}));
+    QTRY_COMPARE(readPlaylistFiles(w->currentPlaylistPath()), QStringList());
 }
 
 void TestMediaBroadcaster::renameRefused_data()

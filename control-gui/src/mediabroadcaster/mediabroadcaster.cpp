@@ -651,7 +651,7 @@ void MediaBroadcaster::on_btFilesAddToPlaylist_clicked()
     ui->tabs->setCurrentWidget(ui->tabPlaylists);
     QStringList names;
     for (const QModelIndex& index : ui->lvStorage->selectionModel()->selectedIndexes())
-        names << filesModel->fileName(index);
+        names << filesModel->fileInfo(index).fileName(); // fileName() would give the shown name
     ui->lvStorage->clearSelection();
     ui->btFilesAddToPlaylist->setEnabled(false);
     ui->lFilesSelected->clear();
