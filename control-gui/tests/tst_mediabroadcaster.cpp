@@ -2,6 +2,7 @@
 // window, its P1 log lines, the A-law decoder and the preview on a private PulseAudio null sink.
 #include "appstate.h"
 #include "cguitestsupport.h"
+#include "controlguistartup.h"
 #include "controlsettings.h"
 #include "dropzone.h"
 #include "mediabroadcaster.h"
@@ -103,6 +104,7 @@ class TestMediaBroadcaster : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { initControlGuiResources(); }
     void init();
     void cleanup();
     void displayNames_data();
