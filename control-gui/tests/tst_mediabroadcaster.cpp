@@ -1,6 +1,7 @@
 // The media broadcaster: store functions, imports with the real ffmpeg, playlists through the
 // window, its P1 log lines, the A-law decoder and the preview on a private PulseAudio null sink.
 #include "appstate.h"
+#include "broadcaststore.h"
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
 #include "controlsettings.h"
@@ -10,6 +11,7 @@
 #include "namespacerun.h"
 #include "terminallink/p1client.h"
 #include "soundstore.h"
+#include "storagefilesmodel.h"
 #include "terminallink/p1manager.h"
 #include "voicepcmfile.h"
 
@@ -118,6 +120,9 @@ private slots:
     void controlsState();
     void iniRoundTrip_data();
     void iniRoundTrip();
+    void broadcastGainTable_data();
+    void broadcastGainTable();
+    void broadcastsFile();
     void importWithFfmpeg();
     void importSameBaseName();
     void newPlaylistsAndOrder();
@@ -331,6 +336,58 @@ void TestMediaBroadcaster::iniRoundTrip()
     QCOMPARE(readPlaylistFiles(dir), QStringList({file, "x.aud"}));
 }
 
+void TestMediaBroadcaster::broadcastGainTable_data()
+{
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<float>("gain");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << -8.0f << "-8.0";
+    QTest::newRow("45") << 45 << -2.5f << "-2.5";
+    QTest::newRow("50") << 50 << -2.0f << "-2.0";
+    QTest::newRow("60") << 60 << -0.7f << "-0.7";
+    QTest::newRow("66") << 66 << 0.0f << "+0.0";
+    QTest::newRow("80") << 80 << 1.5f << "+1.5";
+    QTest::newRow("85") << 85 << 2.1f << "+2.1";
+    QTest::newRow("100") << 100 << 4.0f << "+4.0";
+}
+
+void TestMediaBroadcaster::broadcastGainTable()
+{
+    QFETCH(int, volume);
+    QFETCH(float, gain);
+    QCOMPARE(broadcastGain(volume), gain);
+    QTEST(broadcastGainText(broadcastGain(volume)), "text");
+}
+
+// "broadcasts.info": B1..Bn rewritten in order, other groups kept; "," refused in addresses.
+void TestMediaBroadcaster::broadcastsFile()
+{
+    const QString store = program->dir();
+    QVERIFY(writeFile(store + "/broadcasts.info",
+                      "[Extra]\nKeep=1\n[B2]\nTitle=Second\n[B1]\nTitle=First\nAddressList=\"10.0.0.1:5004,239.1.1.1:5004\"\n"
+                      "Playlist=Утро\nRepeat=-1\nVolume=45\n[B10]\nTitle=Tenth\n"));
+    QList<BroadcastSettings> list = readBroadcasts(store);
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.at(0).title, QString("First"));
+    QCOMPARE(list.at(0).caller, QString("10.0.0.1:5004"));
+    QCOMPARE(list.at(0).called, QString("239.1.1.1:5004"));
+    QCOMPARE(list.at(0).playlist, QString("Утро"));
+    QCOMPARE(list.at(0).repeat, -1);
+    QCOMPARE(list.at(0).volume, 45);
+    QCOMPARE(list.at(1).title, QString("Second"));
+    QCOMPARE(list.at(1).volume, -1);
+    QCOMPARE(list.at(2).title, QString("Tenth"));
+    list.removeAt(1);
+    QVERIFY(writeBroadcasts(store, list));
+    QSettings info(store + "/broadcasts.info", QSettings::IniFormat);
+    QCOMPARE(info.childGroups(), QStringList({"B1", "B2", "Extra"}));
+    QCOMPARE(info.value("Extra/Keep").toInt(), 1);
+    QCOMPARE(info.value("B2/Title").toString(), QString("Tenth"));
+    QCOMPARE(readBroadcasts(store).at(0).called, QString("239.1.1.1:5004"));
+    QVERIFY(isValidBroadcastAddress("239.1.1.1:5004"));
+    QVERIFY(!isValidBroadcastAddress("239.1.1.1,5004"));
+}
+
 void TestMediaBroadcaster::importWithFfmpeg()
 {
     if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
@@ -369,7 +426,7 @@ void TestMediaBroadcaster::importWithFfmpeg()
     shown.sort();
     QCOMPARE(shown, QStringList({"raw", "speech.final", "tone"}));
     // The detail strip of a file: duration from its size, the name escaped in the bold markup.
-    view->setCurrentIndex(view->model()->index(shown.indexOf("speech.final"), 0, view->rootIndex()));
+    view->setCurrentIndex(w->storageModel()->index(w->filesPath() + "/speech.final.aud"));
     QCOMPARE(w->form()->lFilesInfo_Name->text(), QString("<b>speech.final</b>"));
     QVERIFY2(w->form()->lFilesInfo_Length->text().contains("2 сек"), qPrintable(w->form()->lFilesInfo_Length->text()));
     w->form()->tabs->setCurrentWidget(w->form()->tabStorage);
