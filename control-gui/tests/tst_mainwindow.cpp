@@ -414,6 +414,11 @@ private slots:
         QPointer<MediaBroadcaster> guard(broadcaster);
         broadcaster->form()->btClose->click();
         QTRY_VERIFY(guard.isNull());
+        // Closing the main window with a broadcaster open (the P1 manager goes first).
+        window->form()->acMediaBroadcaster->trigger();
+        QCOMPARE(broadcasters().size(), 1);
+        window.reset();
+        QCOMPARE(broadcasters().size(), 0);
     }
 
     // The scheme classes hosted by the window: their scene and view, the item hooks and the

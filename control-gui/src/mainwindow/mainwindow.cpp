@@ -218,6 +218,7 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    deleteMediaBroadcasters();
     if (!m_exitDone)
         appexit(QString());
     delete ui;

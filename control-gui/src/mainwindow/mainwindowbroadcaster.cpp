@@ -25,3 +25,8 @@ void MainWindow::acMediaBroadcasterTriggered()
     broadcaster->activateWindow();
     broadcaster->raise();
 }
+
+void MainWindow::deleteMediaBroadcasters()
+{
+    qDeleteAll(findChildren<MediaBroadcaster*>(QString(), Qt::FindDirectChildrenOnly));
+}

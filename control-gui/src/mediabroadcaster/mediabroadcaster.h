@@ -113,7 +113,8 @@ private:
 
     MediaBroadcasterForm* ui = nullptr;
     DropZone* miniFace = nullptr;
-    P1Manager* p1Manager = nullptr;
+    // The main window deletes its children in creation order: the manager may go first.
+    QPointer<P1Manager> p1Manager;
     LogHighlighter* logHighlighter = nullptr;
     QString testCaller;
     QString testCalled;
