@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QTableView>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
@@ -270,6 +273,31 @@ void saveSplitterSizes(QWidget* widget)
         geo.setValue(QStringLiteral("Controls/") + splitter->objectName(), texts);
     }
     geo.sync();
+}
+
+void saveControlsState(QObject* control, const QString& suffix)
+{
+    IniFile geo(geoConfigFile);
+    if (control) {
+        const QString key = QStringLiteral("Controls/%1%2").arg(control->objectName(), suffix);
+        if (auto* table = qobject_cast<QTableView*>(control))
+            geo.setValue(key, table->horizontalHeader()->saveState());
+        else if (auto* window = qobject_cast<QMainWindow*>(control))
+            geo.setValue(key, window->saveState(0));
+    }
+    geo.sync();
+}
+
+void restoreControlsState(QObject* control, const QString& suffix)
+{
+    if (!control)
+        return;
+    IniFile geo(geoConfigFile);
+    const QByteArray state = geo.value(QStringLiteral("Controls/%1%2").arg(control->objectName(), suffix)).toByteArray();
+    if (auto* table = qobject_cast<QTableView*>(control))
+        table->horizontalHeader()->restoreState(state);
+    else if (auto* window = qobject_cast<QMainWindow*>(control))
+        window->restoreState(state, 0);
 }
 
 void restoreSplitterSizes(QWidget* widget)

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QObject;
 class QSettings;
 class QWidget;
 
@@ -34,6 +35,11 @@ bool restoreWindowGeometry(QWidget* window, const QString& suffix);
 
 void saveSplitterSizes(QWidget* widget);
 void restoreSplitterSizes(QWidget* widget);
+
+// A table view's header state or a main window's bars and docks under "Controls/<name><suffix>"
+// of the geometry file; other controls are left alone (the save still syncs the file).
+void saveControlsState(QObject* control, const QString& suffix);
+void restoreControlsState(QObject* control, const QString& suffix);
 
 // The path of a fresh temporary file that proved writable (deleted again), or empty with errorText.
 QString makeWritableTempFile(const QString& nameTemplate, QString& errorText);

@@ -12,6 +12,10 @@
 #include "elementtypes.h"
 #include "eventlogpanel.h"
 #include "mainwindow.h"
+#include "dropzone.h"
+#include "mediabroadcaster.h"
+#include "mediabroadcasterform.h"
+#include <QPushButton>
 #include "mainwindowform.h"
 #include "toolwindowfactory.h"
 #include "cguidbtestutil.h"
@@ -393,6 +397,42 @@ private slots:
         currentDbProfile = defaultDbProfile();
         trainerEnabled = false;
         return std::make_unique<MainWindow>();
+    }
+
+    // The media broadcaster: one tool window per main window, shown again from its drop zone.
+    void mediaBroadcasterOnce()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        auto broadcasters = [] {
+            QList<QWidget*> found;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("MediaBroadcaster"))
+                    found << w;
+            return found;
+        };
+        window->form()->acMediaBroadcaster->trigger();
+        QCOMPARE(broadcasters().size(), 1);
+        auto* broadcaster = qobject_cast<MediaBroadcaster*>(broadcasters().first());
+        QVERIFY(broadcaster->isVisible());
+        QVERIFY(broadcaster->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(broadcaster->windowFlags() & Qt::Tool);
+        QCOMPARE(broadcaster->property("hostid").toInt(), -1);
+        QVERIFY(QDir(program.dir() + "/broadcasts/_files").exists());
+        broadcaster->form()->btMinimize->click();
+        QVERIFY(broadcaster->dropZone()->isVisible());
+        window->form()->acMediaBroadcaster->trigger();
+        QCOMPARE(broadcasters().size(), 1);
+        QVERIFY(broadcaster->isVisible());
+        QVERIFY(broadcaster->dropZone()->isHidden());
+        QPointer<MediaBroadcaster> guard(broadcaster);
+        broadcaster->form()->btClose->click();
+        QTRY_VERIFY(guard.isNull());
+        // Closing the main window with a broadcaster open (the P1 manager goes first).
+        window->form()->acMediaBroadcaster->trigger();
+        QCOMPARE(broadcasters().size(), 1);
+        window.reset();
+        QCOMPARE(broadcasters().size(), 0);
     }
 
     // The scheme classes hosted by the window: their scene and view, the item hooks and the

@@ -160,6 +160,7 @@ MainWindow::MainWindow(QWidget* parent)
         prober->show(), prober->activateWindow(), prober->raise();
     });
 
+    connect(ui->acMediaBroadcaster, &QAction::triggered, this, &MainWindow::acMediaBroadcasterTriggered);
     connect(this, &MainWindow::p3ConnectionLost, this, &MainWindow::onP3ConnectionLost, Qt::QueuedConnection);
     connect(this, &MainWindow::dbReconnectPending, this, &MainWindow::onDbReconnectPending, Qt::QueuedConnection);
     m_dbStatus.state = 255;
@@ -229,6 +230,7 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    deleteMediaBroadcasters();
     if (!m_exitDone)
         appexit(QString());
     delete ui;

@@ -235,6 +235,9 @@ public slots:
     void itemUIConfigDetailsRequired(DiagramItem* item, uint version);
     void itemDoubleClicked(DiagramItem* item);
     void editorDestroyed(QObject* editor = nullptr);
+    void acMediaBroadcasterTriggered();
+    // Before the window's members go: the broadcaster reports its end to editorDestroyed.
+    void deleteMediaBroadcasters();
     void editorFinished(int) {}
     void editorConfigChanged(int hostId, quint8 op);
     void editorMonitoringConfigApply(int hostId);

@@ -1,5 +1,7 @@
 #include "voiceselectdialog.h"
 
+#include "soundstore.h"
+
 #include "appstate.h"
 #include "controlsettings.h"
 #include "scriptrunner.h"
@@ -49,12 +51,6 @@ QToolButton* makeButton(QWidget* parent, const char* name, const char* icon, con
 bool isAlaw(const QString& path)
 {
     return path.endsWith(QLatin1String(".alaw"), Qt::CaseInsensitive);
-}
-
-// The converter comes from the settings; the plain name goes through PATH.
-QString ffmpegProgram()
-{
-    return mainSettingText(QStringLiteral("MAIN/FfmpegProgram"), QStringLiteral("ffmpeg"));
 }
 
 template <typename T>
@@ -323,12 +319,7 @@ void VoiceSelectDialog::convertAndUpload(const QString& source, const QString& d
                                ? workDir->path() + QLatin1Char('/') + QFileInfo(source).completeBaseName()
                                      + QStringLiteral(".aud")
                                : QString();
-    auto* runner = new ScriptRunner(ffmpegProgram(),
-                                    {QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-i"), source,
-                                     QStringLiteral("-ar"), QStringLiteral("8000"), QStringLiteral("-ac"),
-                                     QStringLiteral("1"), QStringLiteral("-acodec"), QStringLiteral("pcm_alaw"),
-                                     QStringLiteral("-f"), QStringLiteral("alaw"), output},
-                                    QString(), this);
+    auto* runner = new ScriptRunner(ffmpegProgram(), soundConversionArguments(source, output), QString(), this);
     connect(runner, qOverload<int, QProcess::ExitStatus>(&ScriptRunner::scriptFinished), this,
             [this, runner, source, description, output, workDir](int exitCode, QProcess::ExitStatus exitStatus) {
                 if (exitCode == 0 && exitStatus == QProcess::NormalExit) {

@@ -32,9 +32,9 @@ QString named(const char* const* names, int count, quint8 value)
     return (value < count ? QString::fromLatin1(names[value]) : QString()) + QStringLiteral("(%1)").arg(value);
 }
 
-QString text(const QByteArray& bytes)
+QString text(P1StatusLog::Texts texts, const QByteArray& bytes)
 {
-    return textFromZeroPadded(bytes);
+    return texts == P1StatusLog::Utf8 ? utf8TextFromZeroPadded(bytes) : textFromZeroPadded(bytes);
 }
 
 QString onOff(bool on)
@@ -65,36 +65,36 @@ QString Error(uint cmdID, uint errorCode, const QString& errorMsg)
         .arg(errorMsg);
 }
 
-QString AddressStatus(uint cmdID, const P1StatusAddress& rec)
+QString AddressStatus(uint cmdID, const P1StatusAddress& rec, Texts texts)
 {
     return QStringLiteral("< P1AddressStatus: c=%1, adr=%2, st=%3, note=%4, tuple=%5, stat=%6, cid=%7")
         .arg(cmdID)
-        .arg(text(rec.address), AddressStatusName(rec.status), text(rec.texts[0]), text(rec.texts[1]),
-             text(rec.texts[2]), text(rec.texts[3]));
+        .arg(text(texts, rec.address), AddressStatusName(rec.status), text(texts, rec.texts[0]), text(texts, rec.texts[1]),
+             text(texts, rec.texts[2]), text(texts, rec.texts[3]));
 }
 
-QString NetworkStatus(uint cmdID, const P1MSGNetworkStatus& rec)
+QString NetworkStatus(uint cmdID, const P1MSGNetworkStatus& rec, Texts texts)
 {
     return QStringLiteral("< P1NetworkStatus: c=%1, name='%2', mac=%3, flags=%4")
         .arg(cmdID)
-        .arg(text(rec.name), text(rec.hwAddress))
+        .arg(text(texts, rec.name), text(texts, rec.hwAddress))
         .arg(rec.flags);
 }
 
-QString GuiStatus(uint cmdID, const P1MSGGuiStatusIndicator& rec)
+QString GuiStatus(uint cmdID, const P1MSGGuiStatusIndicator& rec, Texts texts)
 {
     return QStringLiteral("< P1GuiStatus: c=%1 status=%2 refer=%3 desc=%4")
         .arg(cmdID)
         .arg(rec.kind)
-        .arg(text(rec.text2), text(rec.text));
+        .arg(text(texts, rec.text2), text(texts, rec.text));
 }
 
-QString DevCtlStatus(uint cmdID, const P1MSGDevCtlStatus& rec)
+QString DevCtlStatus(uint cmdID, const P1MSGDevCtlStatus& rec, Texts texts)
 {
-    return QStringLiteral("< P1DevCtlStatus: c=%1 status=%2 devname=%3").arg(cmdID).arg(rec.status).arg(text(rec.device));
+    return QStringLiteral("< P1DevCtlStatus: c=%1 status=%2 devname=%3").arg(cmdID).arg(rec.status).arg(text(texts, rec.device));
 }
 
-QString DevCtlInfo(uint cmdID, const P1MSGDevCtlInfo& rec)
+QString DevCtlInfo(uint cmdID, const P1MSGDevCtlInfo& rec, Texts texts)
 {
     auto p = [&](int i) { return i < rec.values.size() ? quint8(rec.values.at(i)) : quint8(0); };
     QString event;
@@ -123,10 +123,10 @@ QString DevCtlInfo(uint cmdID, const P1MSGDevCtlInfo& rec)
         event = QStringLiteral("%1<unknown>").arg(rec.event);
         break;
     }
-    return QStringLiteral("< P1DevCtlInfo: c=%1, devname=%2, event=").arg(cmdID).arg(text(rec.device)) + event;
+    return QStringLiteral("< P1DevCtlInfo: c=%1, devname=%2, event=").arg(cmdID).arg(text(texts, rec.device)) + event;
 }
 
-QString SessionStatus(uint cmdID, const P1StatusChannel& rec)
+QString SessionStatus(uint cmdID, const P1StatusChannel& rec, Texts texts)
 {
     QString tail;
     if (rec.form == 1) {
@@ -142,16 +142,16 @@ QString SessionStatus(uint cmdID, const P1StatusChannel& rec)
                .arg(cmdID)
                .arg(rec.session)
                .arg(rec.channel)
-               .arg(ChannelStatusName(rec.mediaStatus), ChannelStatusName(rec.sigStatus), text(rec.me))
+               .arg(ChannelStatusName(rec.mediaStatus), ChannelStatusName(rec.sigStatus), text(texts, rec.me))
                .arg(rec.cause)
                // The shared record names the byte after the level list "mode"; it is mp here,
                // and the byte after it the mode.
                .arg(rec.hasMode ? rec.mode : 0)
                .arg(rec.hasMode ? rec.list1[0] : 0)
-        + QStringLiteral("clr=%1, cld=%2%3").arg(text(rec.caller), text(rec.called), tail);
+        + QStringLiteral("clr=%1, cld=%2%3").arg(text(texts, rec.caller), text(texts, rec.called), tail);
 }
 
-QString SessionInfo(uint cmdID, const P1InfoChannel& rec)
+QString SessionInfo(uint cmdID, const P1InfoChannel& rec, Texts texts)
 {
     const QString kind = InfoKindText(rec.kind);
     QString info;
@@ -186,13 +186,13 @@ QString SessionInfo(uint cmdID, const P1InfoChannel& rec)
         info = QStringLiteral("%1, intf=%2, ch=%3").arg(kind).arg(rec.rcIntf).arg(rec.rcChan);
         break;
     case 8:
-        info = QStringLiteral("%1, callid=%2").arg(kind, text(rec.callid));
+        info = QStringLiteral("%1, callid=%2").arg(kind, text(texts, rec.callid));
         break;
     case 9:
         info = QStringLiteral("%1, fop=%2, fname=%3, fsize=%4ms(%5b)")
                    .arg(kind)
                    .arg(rec.fileOperation)
-                   .arg(text(rec.fileName))
+                   .arg(text(texts, rec.fileName))
                    .arg(qint32(rec.fileSize))
                    .arg(qint64(qint32(rec.fileSize)) * 8);
         break;
@@ -257,10 +257,13 @@ QString SessionInfo(uint cmdID, const P1InfoChannel& rec)
         info = QStringLiteral("%1, f=%2 addr=%3 desc=%4")
                    .arg(kind)
                    .arg(rec.referState)
-                   .arg(text(rec.referAddr).simplified(), text(rec.referDesc).simplified());
+                   .arg(text(texts, rec.referAddr).simplified(), text(texts, rec.referDesc).simplified());
         break;
     case 22:
-        return QString(); // the voice stream itself: never logged
+        if (texts == Latin1)
+            return QString(); // the prober never logs the voice stream itself
+        info = QStringLiteral("%1, sz=%2").arg(kind).arg(rec.voice.size());
+        break;
     case 23: {
         const bool flag = rec.tolvanProtocolPresent;
         QString protocol;
@@ -275,7 +278,7 @@ QString SessionInfo(uint cmdID, const P1InfoChannel& rec)
                    .arg(rec.tolvanId)
                    .arg(flag ? QStringLiteral("y") : QStringLiteral("n"), protocol)
                    .arg(rec.tolvanPort)
-                   .arg(text(rec.tolvanRef).simplified());
+                   .arg(text(texts, rec.tolvanRef).simplified());
         break;
     }
     default:

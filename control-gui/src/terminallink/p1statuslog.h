@@ -13,16 +13,20 @@ QString joinUintVector(const QVector<uint>& list);
 
 namespace P1StatusLog {
 
+// How record texts are read: the prober's lines as Latin-1, the media broadcaster's as UTF-8
+// (its lines also show the voice stream's size).
+enum Texts { Latin1, Utf8 };
+
 QString AddressStatusName(quint8 status);
 QString ChannelStatusName(quint8 status);
 QString Error(uint cmdID, uint errorCode, const QString& errorMsg);
-QString AddressStatus(uint cmdID, const P1Protocol::P1StatusAddress& rec);
-QString NetworkStatus(uint cmdID, const P1Protocol::P1MSGNetworkStatus& rec);
-QString GuiStatus(uint cmdID, const P1Protocol::P1MSGGuiStatusIndicator& rec);
-QString DevCtlStatus(uint cmdID, const P1Protocol::P1MSGDevCtlStatus& rec);
-QString DevCtlInfo(uint cmdID, const P1Protocol::P1MSGDevCtlInfo& rec);
-QString SessionStatus(uint cmdID, const P1Protocol::P1StatusChannel& rec);
-// Empty for the PCM voice info, which is never logged.
-QString SessionInfo(uint cmdID, const P1Protocol::P1InfoChannel& rec);
+QString AddressStatus(uint cmdID, const P1Protocol::P1StatusAddress& rec, Texts texts = Latin1);
+QString NetworkStatus(uint cmdID, const P1Protocol::P1MSGNetworkStatus& rec, Texts texts = Latin1);
+QString GuiStatus(uint cmdID, const P1Protocol::P1MSGGuiStatusIndicator& rec, Texts texts = Latin1);
+QString DevCtlStatus(uint cmdID, const P1Protocol::P1MSGDevCtlStatus& rec, Texts texts = Latin1);
+QString DevCtlInfo(uint cmdID, const P1Protocol::P1MSGDevCtlInfo& rec, Texts texts = Latin1);
+QString SessionStatus(uint cmdID, const P1Protocol::P1StatusChannel& rec, Texts texts = Latin1);
+// Empty for the PCM voice info with Latin1 texts.
+QString SessionInfo(uint cmdID, const P1Protocol::P1InfoChannel& rec, Texts texts = Latin1);
 
 } // namespace P1StatusLog

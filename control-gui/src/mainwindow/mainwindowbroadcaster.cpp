@@ -1,0 +1,32 @@
+// The media broadcaster tool window: one per main window, found again by class and hostid -1.
+#include "mainwindow.h"
+
+#include "mediabroadcaster.h"
+
+#include <QApplication>
+
+void MainWindow::acMediaBroadcasterTriggered()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->inherits("MediaBroadcaster") && w->property("hostid").toInt() == -1) {
+            if (w->isHidden())
+                w->show();
+            w->activateWindow();
+            return;
+        }
+    }
+    auto* broadcaster = new MediaBroadcaster(m_p1Manager, m_db, this);
+    connect(broadcaster, &QObject::destroyed, this, &MainWindow::editorDestroyed);
+    connect(broadcaster, &MediaBroadcaster::logMsg, this,
+            [this](const QString& msg) { logMessage(QStringLiteral("MediaBroadcaster: ") + msg); });
+    broadcaster->setAttribute(Qt::WA_DeleteOnClose);
+    broadcaster->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    broadcaster->show();
+    broadcaster->activateWindow();
+    broadcaster->raise();
+}
+
+void MainWindow::deleteMediaBroadcasters()
+{
+    qDeleteAll(findChildren<MediaBroadcaster*>(QString(), Qt::FindDirectChildrenOnly));
+}

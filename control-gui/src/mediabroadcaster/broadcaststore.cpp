@@ -1,0 +1,83 @@
+#include "broadcaststore.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+QString infoPath(const QString& storageDir)
+{
+    return storageDir + QStringLiteral("/broadcasts.info");
+}
+
+const QRegularExpression& broadcastGroup()
+{
+    static const QRegularExpression re(QStringLiteral("^B\\d+$"));
+    return re;
+}
+
+} // namespace
+
+float broadcastGain(int volume)
+{
+    const int tenths = int(((volume * 12.0) / 100.0 - 8.0) * 10.0);
+    return float(tenths) / 10.0f;
+}
+
+QString broadcastGainText(float gain)
+{
+    return gain >= 0 ? QStringLiteral("+%1").arg(double(gain), 0, 'f', 1) : QString::number(double(gain), 'f', 1);
+}
+
+bool isValidBroadcastAddress(const QString& address)
+{
+    return !address.contains(QLatin1Char(','));
+}
+
+QList<BroadcastSettings> readBroadcasts(const QString& storageDir)
+{
+    QSettings info(infoPath(storageDir), QSettings::IniFormat);
+    info.setIniCodec("UTF-8");
+    QStringList groups = info.childGroups().filter(broadcastGroup());
+    std::sort(groups.begin(), groups.end(),
+              [](const QString& a, const QString& b) { return a.midRef(1).toInt() < b.midRef(1).toInt(); });
+    QList<BroadcastSettings> list;
+    for (const QString& group : groups) {
+        info.beginGroup(group);
+        BroadcastSettings b;
+        b.title = info.value(QStringLiteral("Title")).toString();
+        // Read as one text: a value with a comma would otherwise come back as a list.
+        const QString addresses = info.value(QStringLiteral("AddressList")).toStringList().join(QLatin1Char(','));
+        b.caller = addresses.section(QLatin1Char(','), 0, 0);
+        b.called = addresses.section(QLatin1Char(','), 1);
+        b.playlist = info.value(QStringLiteral("Playlist")).toString();
+        b.repeat = info.value(QStringLiteral("Repeat"), 0).toInt();
+        b.volume = info.contains(QStringLiteral("Volume")) ? info.value(QStringLiteral("Volume")).toInt() : -1;
+        info.endGroup();
+        list << b;
+    }
+    return list;
+}
+
+bool writeBroadcasts(const QString& storageDir, const QList<BroadcastSettings>& broadcasts)
+{
+    QSettings info(infoPath(storageDir), QSettings::IniFormat);
+    info.setIniCodec("UTF-8");
+    for (const QString& group : info.childGroups().filter(broadcastGroup()))
+        info.remove(group);
+    for (int i = 0; i < broadcasts.size(); ++i) {
+        const BroadcastSettings& b = broadcasts.at(i);
+        info.beginGroup(QStringLiteral("B%1").arg(i + 1));
+        info.setValue(QStringLiteral("Title"), b.title);
+        info.setValue(QStringLiteral("AddressList"), b.caller + QLatin1Char(',') + b.called);
+        info.setValue(QStringLiteral("Playlist"), b.playlist);
+        info.setValue(QStringLiteral("Repeat"), b.repeat);
+        if (b.volume >= 0)
+            info.setValue(QStringLiteral("Volume"), b.volume);
+        info.endGroup();
+    }
+    info.sync();
+    return info.status() == QSettings::NoError;
+}

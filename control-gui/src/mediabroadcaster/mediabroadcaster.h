@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+
+#include "protocols/p1/p1servermessages.h"
+
+class DropZone;
+class LogHighlighter;
+class MediaBroadcasterForm;
+class P1Channel;
+class P1Client;
+class P1Manager;
+class QAudioOutput;
+class QListWidgetItem;
+class QTimer;
+class StorageFilesModel;
+class StorageIconProvider;
+class ZURVDatabase;
+
+// The media broadcaster tool window: the sound file store, playlists, local preview and the P1
+// log of the local terminal server it registers with.
+class MediaBroadcaster : public QDialog
+{
+    Q_OBJECT
+public:
+    MediaBroadcaster(P1Manager* manager, ZURVDatabase* database, QWidget* parent);
+    ~MediaBroadcaster() override;
+
+    MediaBroadcasterForm* form() const { return ui; }
+    DropZone* dropZone() const { return miniFace; }
+    P1Client* p1Client() const;
+    QString storagePath() const { return storageDir; }
+    QString filesPath() const { return filesDir; }
+    QString currentPlaylistPath() const { return currentPlaylistDir; }
+    const QList<QAudioOutput*>& outputs() const { return previewOutputs; }
+    StorageFilesModel* storageModel() const { return filesModel; }
+
+    void addLogLine(const QString& text);
+    bool hasActiveBroadcasts() const;
+    void convertSoundFile(const QString& source);
+    // Imports each path as the file dialog of the import would give them.
+    void importFiles(const QStringList& paths);
+    void reloadPlaylists(const QString& select);
+    void loadPlaylist(const QString& name);
+    void savePlaylist();
+    void addEmptyPlaylistHint();
+    void setFilesSelectMode(bool on);
+    QString playlistFilePath(const QString& playlist, int position) const;
+    void refreshPlaylistSelectors() {}
+    void playFile(const QString& path);
+
+signals:
+    void logMsg(QString msg);
+    // One import has ended (for tests and the log); error empty on success.
+    void importFinished(QString source, bool ok, QString error);
+
+public slots:
+    void P1NetDisconnected();
+    void P1ConnectionStateChanged(bool is_connected);
+    void P1Error(uint cmdID, uint errorCode, QString errorMsg);
+    void P1AddressStatus(uint cmdID, P1Protocol::P1StatusAddress rec);
+    void P1NetworkStatus(uint cmdID, P1Protocol::P1MSGNetworkStatus rec);
+    void P1SessionStatusLog(uint cmdID, P1Protocol::P1StatusChannel rec);
+    void P1SessionInfoLog(uint cmdID, P1Protocol::P1InfoChannel rec);
+    void P1GuiStatus(uint cmdID, P1Protocol::P1MSGGuiStatusIndicator rec);
+    void P1DevCtlStatus(uint cmdID, P1Protocol::P1MSGDevCtlStatus rec);
+    void P1DevCtlInfo(uint cmdID, P1Protocol::P1MSGDevCtlInfo rec);
+    void P1SessionStatus(uint cmdID, P1Protocol::P1StatusChannel rec);
+    void P1SessionInfo(uint cmdID, P1Protocol::P1InfoChannel rec);
+    void channelStateChanged();
+
+private slots:
+    void on_btClose_clicked();
+    void on_btMinimize_clicked();
+    void on_btAdd_clicked() {}
+    void on_btDel_clicked() {}
+    void on_btFilesImport_clicked();
+    void on_btFilesDel_clicked();
+    void on_btPlaylistCreate_clicked();
+    void on_btPlaylistDelete_clicked();
+    void on_btFileAdd_clicked();
+    void on_btFileDel_clicked();
+    void on_btFilesAddToPlaylist_clicked();
+    void on_btFilesReturnToPlaylist_clicked();
+    void storageCurrentItemChanged(QListWidgetItem* current, QListWidgetItem* previous);
+    void storageCurrentItemRenamed(QWidget* editor);
+    void playlistCurrentItemChanged(QListWidgetItem* current, QListWidgetItem* previous);
+    void fileMove_clicked();
+    void on_tabs_currentChanged(int index);
+    void on_btFilePlay_clicked();
+    void on_btFileStop_clicked();
+    void on_btFilePlayAll_clicked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void loadSettings();
+    void saveSettings();
+    void createP1Client();
+    void startP1Client();
+    void initFileStorage();
+    void updateFileInfo(const QModelIndex& index);
+    void updateFileSelection();
+    void clearFilesInfo();
+    void appendPlaylistRow(const QString& file, bool exists);
+
+    MediaBroadcasterForm* ui = nullptr;
+    DropZone* miniFace = nullptr;
+    // The main window deletes its children in creation order: the manager may go first.
+    QPointer<P1Manager> p1Manager;
+    LogHighlighter* logHighlighter = nullptr;
+    QString testCaller;
+    QString testCalled;
+    bool sendPtt = false;
+    QHash<uint, P1Channel*> pendingCommands;
+    QMap<uint, P1Channel*> sessionChannels;
+    QString storageDir;
+    QString filesDir;
+    QString currentPlaylistDir;
+    QTimer* playlistSaveTimer = nullptr;
+    QTimer* broadcastsSaveTimer = nullptr;
+    QList<QAudioOutput*> previewOutputs;
+    StorageFilesModel* filesModel = nullptr;
+    StorageIconProvider* iconProvider = nullptr;
+    bool registered = false;
+};

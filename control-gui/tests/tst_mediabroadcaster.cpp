@@ -1,0 +1,999 @@
+// The media broadcaster: store functions, imports with the real ffmpeg, playlists through the
+// window, its P1 log lines, the A-law decoder and the preview on a private PulseAudio null sink.
+#include "appstate.h"
+#include "broadcaststore.h"
+#include "cguitestsupport.h"
+#include "controlguistartup.h"
+#include "controlsettings.h"
+#include "dropzone.h"
+#include "mediabroadcaster.h"
+#include "mediabroadcasterform.h"
+#include "namespacerun.h"
+#include "terminallink/p1client.h"
+#include "soundstore.h"
+#include "storagefilesmodel.h"
+#include "terminallink/p1manager.h"
+#include "voicepcmfile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolBar>
+#include <QAudioOutput>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+#include <csignal>
+
+using namespace P1Protocol;
+
+namespace {
+
+const char InsideVariable[] = "ZEDI_MBCAST_INSIDE";
+
+// A WAV file of a sine tone: 16-bit, the given rate and channels, amplitude as a fraction.
+QByteArray wavTone(int seconds, int rate, int channels, double amplitude = 0.25)
+{
+    QByteArray data;
+    const int frames = seconds * rate;
+    for (int i = 0; i < frames; ++i) {
+        const qint16 v = qint16(32767 * amplitude * std::sin(2 * M_PI * 1000 * i / double(rate)));
+        for (int c = 0; c < channels; ++c) {
+            data.append(char(v & 0xFF));
+            data.append(char((v >> 8) & 0xFF));
+        }
+    }
+    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    QByteArray wav = "RIFF" + le32(36 + data.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(channels) + le32(rate)
+                     + le32(rate * channels * 2) + le16(channels * 2) + le16(16) + "data" + le32(data.size());
+    return wav + data;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList rowTexts(QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+// Closes the message boxes the window shows without waiting; returns their texts.
+QStringList takeMessageBoxes()
+{
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            texts << box->text() + QLatin1Char('|') + box->informativeText();
+            box->done(0);
+        }
+    return texts;
+}
+
+} // namespace
+
+class TestMediaBroadcaster : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initControlGuiResources(); }
+    void init();
+    void cleanup();
+    void displayNames_data();
+    void displayNames();
+    void playlistNames_data();
+    void playlistNames();
+    void alawTable_data();
+    void alawTable();
+    void voicePcmFile();
+    void controlsState_data();
+    void controlsState();
+    void iniRoundTrip_data();
+    void iniRoundTrip();
+    void broadcastGainTable_data();
+    void broadcastGainTable();
+    void broadcastsFile();
+    void importWithFfmpeg();
+    void importSameBaseName();
+    void newPlaylistsAndOrder();
+    void pickFilesIntoPlaylist();
+    void renameRefused_data();
+    void renameRefused();
+    void deleteGuardedByPlaylist();
+    void deletePlaylistStaysInStore();
+    void logLines_data();
+    void logLines();
+    void logPrefilterAndLimit_data();
+    void logPrefilterAndLimit();
+    void dropZone();
+    void previewOnNullSink();
+    void realServerLog();
+
+private:
+    MediaBroadcaster* makeWindow(bool showLog = false);
+    bool waitForFiles(MediaBroadcaster* w, int count);
+
+    CguiTest::ScratchProgram* program = nullptr;
+    P1Manager* manager = nullptr;
+};
+
+void TestMediaBroadcaster::init()
+{
+    program = new CguiTest::ScratchProgram;
+    QVERIFY(program->isValid());
+    program->useSettingsPaths();
+    tmpDir = program->dir() + "/tmp";
+    QVERIFY(QDir().mkpath(tmpDir));
+    manager = new P1Manager(nullptr, program->dir());
+}
+
+void TestMediaBroadcaster::cleanup()
+{
+    takeMessageBoxes();
+    delete manager;
+    manager = nullptr;
+    delete program;
+    program = nullptr;
+}
+
+MediaBroadcaster* TestMediaBroadcaster::makeWindow(bool showLog)
+{
+    if (showLog)
+        program->writeConfig("control-gui.conf", "[MediaBroadcaster]\nShowLog=true\nLogEnabled=true\n");
+    auto* w = new MediaBroadcaster(manager, nullptr, nullptr);
+    w->show();
+    return w;
+}
+
+bool TestMediaBroadcaster::waitForFiles(MediaBroadcaster* w, int count)
+{
+    QListView* view = w->form()->lvStorage;
+    return QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == count; }, 5000);
+}
+
+void TestMediaBroadcaster::displayNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("strip") << "speech.final.aud" << true << "speech.final";
+    QTest::newRow("strip any case") << "TONE.AUD" << true << "TONE";
+    QTest::newRow("strip other") << "tone.wav" << true << "tone.wav";
+    QTest::newRow("add") << "tone" << false << "tone.aud";
+    QTest::newRow("keep") << "tone.Aud" << false << "tone.Aud";
+}
+
+void TestMediaBroadcaster::displayNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, strip);
+    QTEST(soundDisplayName(name, strip), "expected");
+}
+
+void TestMediaBroadcaster::playlistNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << "Новый 1" << true;
+    QTest::newRow("dots inside") << "News.2024" << true;
+    QTest::newRow("parent path") << "../x" << false;
+    QTest::newRow("subfolder") << "a/b" << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+    QTest::newRow("sound folder") << "_files" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("blank") << "  " << false;
+    QTest::newRow("line break") << "a\nb" << false;
+    QTest::newRow("ini group") << "[x]" << false;
+    QTest::newRow("ini key") << "a=b" << false;
+}
+
+void TestMediaBroadcaster::playlistNames()
+{
+    QFETCH(QString, name);
+    QTEST(isValidPlaylistName(name), "valid");
+}
+
+void TestMediaBroadcaster::alawTable_data()
+{
+    QTest::addColumn<int>("alaw");
+    QTest::addColumn<int>("pcm");
+    QTest::newRow("0xD5") << 0xD5 << 8;
+    QTest::newRow("0x55") << 0x55 << -8;
+    QTest::newRow("0xAA") << 0xAA << 32256;
+    QTest::newRow("0x2A") << 0x2A << -32256;
+}
+
+void TestMediaBroadcaster::alawTable()
+{
+    QFETCH(int, alaw);
+    QTEST(int(alawSampleToPcm(quint8(alaw))), "pcm");
+}
+
+void TestMediaBroadcaster::voicePcmFile()
+{
+    const QString source = program->dir() + "/tone.aud";
+    QVERIFY(writeFile(source, QByteArray("\xD5\x55", 2)));
+    const QString mono = makeVoicePcmTempFile(source, false, false);
+    QVERIFY(mono != source);
+    QVERIFY(QFileInfo(mono).fileName().startsWith("voicepcm_"));
+    QCOMPARE(QFileInfo(mono).absolutePath(), QFileInfo(tmpDir).absoluteFilePath());
+    QCOMPARE(readFile(mono), QByteArray("\x08\x00\xF8\xFF", 4));
+    const QString stereo = makeVoicePcmTempFile(source, true, false);
+    QCOMPARE(readFile(stereo), QByteArray("\x08\x00\x08\x00\xF8\xFF\xF8\xFF", 8));
+    QVERIFY(QFile::exists(source));
+    const QString missing = program->dir() + "/none.aud";
+    const int before = QDir(tmpDir).count();
+    QCOMPARE(makeVoicePcmTempFile(missing, false, false), missing);
+    QCOMPARE(int(QDir(tmpDir).count()), before);
+    QVERIFY(writeFile(source, QByteArray()));
+    const QString empty = makeVoicePcmTempFile(source, false, true);
+    QVERIFY(empty != source);
+    QCOMPARE(QFileInfo(empty).size(), 0);
+    QVERIFY(!QFile::exists(source));
+}
+
+void TestMediaBroadcaster::controlsState_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("table") << "table";
+    QTest::newRow("main window") << "main window";
+    QTest::newRow("other control") << "other";
+}
+
+void TestMediaBroadcaster::controlsState()
+{
+    QFETCH(QString, kind);
+    QSettings geo(geoConfigFile, QSettings::IniFormat);
+    if (kind == "table") {
+        QTableWidget table(2, 3);
+        table.setObjectName("tableAddresses");
+        table.horizontalHeader()->resizeSection(1, 177);
+        table.horizontalHeader()->moveSection(0, 2);
+        table.setColumnHidden(2, true);
+        saveControlsState(&table, QString());
+        QTableWidget again(2, 3);
+        again.setObjectName("tableAddresses");
+        restoreControlsState(&again, QString());
+        QCOMPARE(again.horizontalHeader()->sectionSize(1), 177);
+        QCOMPARE(again.horizontalHeader()->visualIndex(0), 2);
+        QVERIFY(again.isColumnHidden(2));
+        // Another suffix is another key: nothing stored there changes nothing.
+        QTableWidget other(2, 3);
+        other.setObjectName("tableAddresses");
+        restoreControlsState(&other, "_x");
+        QVERIFY(other.horizontalHeader()->sectionSize(1) != 177);
+    } else if (kind == "main window") {
+        QMainWindow window;
+        window.setObjectName("mainWindowX");
+        auto* bar = window.addToolBar("bar");
+        bar->setObjectName("bar");
+        bar->hide();
+        saveControlsState(&window, QString());
+        QMainWindow again;
+        again.setObjectName("mainWindowX");
+        auto* bar2 = again.addToolBar("bar");
+        bar2->setObjectName("bar");
+        restoreControlsState(&again, QString());
+        QVERIFY(bar2->isHidden());
+    } else {
+        QLabel label;
+        label.setObjectName("plain");
+        saveControlsState(&label, QString());
+        geo.sync();
+        QVERIFY(!geo.contains("Controls/plain"));
+    }
+}
+
+void TestMediaBroadcaster::iniRoundTrip_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("comma") << "a, b.aud";
+    QTest::newRow("semicolon") << "a;b.aud";
+    QTest::newRow("equals") << "a=b.aud";
+    QTest::newRow("quote") << "a\"b.aud";
+    QTest::newRow("at sign") << "@Variant(x).aud";
+    QTest::newRow("cyrillic") << "Объявление 1.aud";
+}
+
+// Sound file names are values of playlist.info: every name a file may carry comes back as it was.
+void TestMediaBroadcaster::iniRoundTrip()
+{
+    QFETCH(QString, file);
+    const QString dir = program->dir() + "/list";
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(writePlaylistFiles(dir, {file, "x.aud"}));
+    QCOMPARE(readPlaylistFiles(dir), QStringList({file, "x.aud"}));
+}
+
+void TestMediaBroadcaster::broadcastGainTable_data()
+{
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<float>("gain");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << -8.0f << "-8.0";
+    QTest::newRow("45") << 45 << -2.5f << "-2.5";
+    QTest::newRow("50") << 50 << -2.0f << "-2.0";
+    QTest::newRow("60") << 60 << -0.7f << "-0.7";
+    QTest::newRow("66") << 66 << 0.0f << "+0.0";
+    QTest::newRow("80") << 80 << 1.5f << "+1.5";
+    QTest::newRow("85") << 85 << 2.1f << "+2.1";
+    QTest::newRow("100") << 100 << 4.0f << "+4.0";
+}
+
+void TestMediaBroadcaster::broadcastGainTable()
+{
+    QFETCH(int, volume);
+    QFETCH(float, gain);
+    QCOMPARE(broadcastGain(volume), gain);
+    QTEST(broadcastGainText(broadcastGain(volume)), "text");
+}
+
+// "broadcasts.info": B1..Bn rewritten in order, other groups kept; "," refused in addresses.
+void TestMediaBroadcaster::broadcastsFile()
+{
+    const QString store = program->dir();
+    QVERIFY(writeFile(store + "/broadcasts.info",
+                      "[Extra]\nKeep=1\n[B2]\nTitle=Second\n[B1]\nTitle=First\nAddressList=\"10.0.0.1:5004,239.1.1.1:5004\"\n"
+                      "Playlist=Утро\nRepeat=-1\nVolume=45\n[B10]\nTitle=Tenth\n"));
+    QList<BroadcastSettings> list = readBroadcasts(store);
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.at(0).title, QString("First"));
+    QCOMPARE(list.at(0).caller, QString("10.0.0.1:5004"));
+    QCOMPARE(list.at(0).called, QString("239.1.1.1:5004"));
+    QCOMPARE(list.at(0).playlist, QString("Утро"));
+    QCOMPARE(list.at(0).repeat, -1);
+    QCOMPARE(list.at(0).volume, 45);
+    QCOMPARE(list.at(1).title, QString("Second"));
+    QCOMPARE(list.at(1).volume, -1);
+    QCOMPARE(list.at(2).title, QString("Tenth"));
+    list.removeAt(1);
+    QVERIFY(writeBroadcasts(store, list));
+    QSettings info(store + "/broadcasts.info", QSettings::IniFormat);
+    QCOMPARE(info.childGroups(), QStringList({"B1", "B2", "Extra"}));
+    QCOMPARE(info.value("Extra/Keep").toInt(), 1);
+    QCOMPARE(info.value("B2/Title").toString(), QString("Tenth"));
+    QCOMPARE(readBroadcasts(store).at(0).called, QString("239.1.1.1:5004"));
+    QVERIFY(isValidBroadcastAddress("239.1.1.1:5004"));
+    QVERIFY(!isValidBroadcastAddress("239.1.1.1,5004"));
+}
+
+void TestMediaBroadcaster::importWithFfmpeg()
+{
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+        QSKIP("ffmpeg is not installed");
+    std::unique_ptr<MediaBroadcaster> w(makeWindow());
+    QSignalSpy done(w.get(), &MediaBroadcaster::importFinished);
+    const QString src = program->dir() + "/src";
+    QVERIFY(QDir().mkpath(src));
+    QVERIFY(writeFile(src + "/speech.final.wav", wavTone(2, 44100, 2)));
+    const QByteArray alaw = QByteArray::fromHex("d5d5552a2aaa0102");
+    QVERIFY(writeFile(src + "/raw.alaw", alaw));
+    QVERIFY(writeFile(w->filesPath() + "/raw.aud", "old content, longer than the new one"));
+    QVERIFY(writeFile(src + "/tone.ALAW", wavTone(1, 8000, 1)));
+    w->importFiles({src + "/speech.final.wav", src + "/raw.alaw", src + "/tone.ALAW", src + "/missing.wav"});
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 4, 20000);
+    QMap<QString, QList<QVariant>> results;
+    for (const auto& args : done)
+        results.insert(QFileInfo(args.at(0).toString()).fileName(), args);
+    QCOMPARE(QFileInfo(w->filesPath() + "/speech.final.aud").size(), 16000);
+    QCOMPARE(readFile(w->filesPath() + "/raw.aud"), alaw);
+    // Converted (a WAV inside), not copied: 1 s of 8 kHz A-law.
+    QCOMPARE(QFileInfo(w->filesPath() + "/tone.aud").size(), 8000);
+    QVERIFY(!results["missing.wav"].at(1).toBool());
+    const QString error = results["missing.wav"].at(2).toString();
+    QVERIFY2(error.contains("missing.wav") && error.contains("ffmpeg"), qPrintable(error));
+    QVERIFY(!QFile::exists(w->filesPath() + "/missing.aud"));
+    const QStringList boxes = takeMessageBoxes();
+    QVERIFY2(boxes.join('\n').contains("missing.wav"), qPrintable(boxes.join('\n')));
+    // Nothing half-made stays behind; the view shows the three sound files by display name.
+    QCOMPARE(QDir(w->filesPath()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    QVERIFY(waitForFiles(w.get(), 3));
+    QListView* view = w->form()->lvStorage;
+    QStringList shown;
+    for (int i = 0; i < 3; ++i)
+        shown << view->model()->index(i, 0, view->rootIndex()).data().toString();
+    shown.sort();
+    QCOMPARE(shown, QStringList({"raw", "speech.final", "tone"}));
+    // The detail strip of a file: duration from its size, the name escaped in the bold markup.
+    view->setCurrentIndex(w->storageModel()->index(w->filesPath() + "/speech.final.aud"));
+    QCOMPARE(w->form()->lFilesInfo_Name->text(), QString("<b>speech.final</b>"));
+    QVERIFY2(w->form()->lFilesInfo_Length->text().contains("2 сек"), qPrintable(w->form()->lFilesInfo_Length->text()));
+    w->form()->tabs->setCurrentWidget(w->form()->tabStorage);
+    CguiTest::writeScreenshot(w.get(), "mediabroadcaster-files.png");
+}
+
+void TestMediaBroadcaster::importSameBaseName()
+{
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+        QSKIP("ffmpeg is not installed");
+    std::unique_ptr<MediaBroadcaster> w(makeWindow());
+    QSignalSpy done(w.get(), &MediaBroadcaster::importFinished);
+    QVERIFY(QDir().mkpath(program->dir() + "/one") && QDir().mkpath(program->dir() + "/two"));
+    QVERIFY(writeFile(program->dir() + "/one/a.wav", wavTone(3, 16000, 1)));
+    QVERIFY(writeFile(program->dir() + "/two/a.wav", wavTone(1, 16000, 2)));
+    w->importFiles({program->dir() + "/one/a.wav", program->dir() + "/two/a.wav"});
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 20000);
+    QVERIFY(done.at(0).at(1).toBool() && done.at(1).at(1).toBool());
+    // Either conversion whole, never a mix or a cut: the target holds 3 s or 1 s.
+    const qint64 size = QFileInfo(w->filesPath() + "/a.aud").size();
+    QVERIFY2(size == 24000 || size == 8000, qPrintable(QString::number(size)));
+    QCOMPARE(QDir(w->filesPath()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.aud"}));
+}
+
+void TestMediaBroadcaster::newPlaylistsAndOrder()
+{
+    std::unique_ptr<MediaBroadcaster> w(makeWindow());
+    MediaBroadcasterForm* ui = w->form();
+    QCOMPARE(rowTexts(ui->lwStorage), QStringList({"ПЛЕЙЛИСТОВ НЕТ"}));
+    QVERIFY(!ui->btPlaylistDelete->isEnabled());
+    QVERIFY(!ui->pToolbarPlaylist->isEnabled());
+    QVERIFY(!ui->lwPlaylist->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        ui->btPlaylistCreate->click();
+    QCOMPARE(rowTexts(ui->lwStorage), QStringList({"Новый", "Новый 1", "Новый 2"}));
+    QCOMPARE(ui->lwStorage->currentItem()->text(), QString("Новый 2"));
+    QCOMPARE(w->currentPlaylistPath(), w->storagePath() + "/Новый 2");
+    QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"ПЛЕЙЛИСТ ПУСТ"}));
+
+    // Keys 10, 2, 1 show in number order and come back as 1, 2, 3.
+    QVERIFY(writeFile(w->storagePath() + "/Новый 1/playlist.info",
+                      "[Files]\n10=c.aud\n2=b.aud\n1=a.aud\n"));
+    QVERIFY(writeFile(w->filesPath() + "/b.aud", QByteArray(80, '\xD5')));
+    ui->lwStorage->setCurrentRow(1);
+    QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"a", "b", "c"}));
+    ui->tabs->setCurrentWidget(ui->tabPlaylists);
+    CguiTest::writeScreenshot(w.get(), "mediabroadcaster-playlists.png");
+    QCOMPARE(ui->lwPlaylist->item(0)->data(Qt::UserRole + 1).toString(), QString("a.aud"));
+    // Moving the first entry up does nothing; the last one up is saved 100 ms later.
+    ui->lwPlaylist->setCurrentRow(0);
+    ui->btFileUp->click();
+    QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"a", "b", "c"}));
+    ui->lwPlaylist->setCurrentRow(2);
+    ui->btFileUp->click();
+    QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"a", "c", "b"}));
+    QTRY_COMPARE(readPlaylistFiles(w->currentPlaylistPath()), QStringList({"a.aud", "c.aud", "b.aud"}));
+    QSettings info(w->currentPlaylistPath() + "/playlist.info", QSettings::IniFormat);
+    QCOMPARE(info.childGroups(), QStringList({"Files"}));
+    info.beginGroup("Files");
+    QCOMPARE(info.childKeys(), QStringList({"1", "2", "3"}));
+    QCOMPARE(w->playlistFilePath("Новый 1", 1), w->filesPath() + "/c.aud");
+    QCOMPARE(w->playlistFilePath("Новый 1", 5), QString());
+}
+
+void TestMediaBroadcaster::pickFilesIntoPlaylist()
+{
+    std::unique_ptr<MediaBroadcaster> w(makeWindow());
+    QVERIFY(writeFile(w->filesPath() + "/<i>x&y.aud", "a"));
+    QVERIFY(writeFile(w->filesPath() + "/plain.aud", "a"));
+    QVERIFY(QDir().mkpath(w->storagePath() + "/L"));
+    w->reloadPlaylists("L");
+    QVERIFY(waitForFiles(w.get(), 2));
+    MediaBroadcasterForm* ui = w->form();
+    ui->btFileAdd->click();
+    QCOMPARE(ui->tabs->currentWidget(), ui->tabStorage);
+    QVERIFY(ui->pFilesSelect->isVisible());
+    auto* model = static_cast<QFileSystemModel*>(ui->lvStorage->model());
+    const QModelIndex tagged = model->index(w->filesPath() + "/<i>x&y.aud");
+    ui->lvStorage->selectionModel()->select(tagged, QItemSelectionModel::Select);
+    // User file names are shown as text, never as markup.
+    QCOMPARE(ui->lFilesSelected->text(), QString("<i>x&y"));
+    QCOMPARE(ui->lFilesSelected->textFormat(), Qt::PlainText);
+    ui->lvStorage->setCurrentIndex(tagged);
+    QCOMPARE(ui->lFilesInfo_Name->text(), QString("<b>&lt;i&gt;x&amp;y</b>"));
+    QVERIFY(ui->btFilesAddToPlaylist->isEnabled());
+    ui->btFilesAddToPlaylist->click();
+    QCOMPARE(ui->tabs->currentWidget(), ui->tabPlaylists);
+    QVERIFY(!ui->pFilesSelect->isVisible());
+    // The same file twice gives two entries, both saved.
+    ui->btFileAdd->click();
+    ui->lvStorage->selectionModel()->select(tagged, QItemSelectionModel::Select);
+    ui->btFilesAddToPlaylist->click();
+    QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"<i>x&y", "<i>x&y"}));
+    QTRY_COMPARE(readPlaylistFiles(w->currentPlaylistPath()), QStringList({"<i>x&y.aud", "<i>x&y.aud"}));
+    // Removing every entry shows the hint and saves an empty list.
+    ui->lwPlaylist->setCurrentRow(0);
+    ui->lwPlaylist->selectAll();
+    ui->btFileDel->click();
+    QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"ПЛЕЙЛИСТ ПУСТ"}));
+    QTRY_COMPARE(readPlaylistFiles(w->currentPlaylistPath()), QStringList());
+}
+
+void TestMediaBroadcaster::renameRefused_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("parent path") << "../x" << "Недопустимое название плейлиста.";
+    QTest::newRow("subfolder") << "a/b" << "Недопустимое название плейлиста.";
+    QTest::newRow("sound folder") << "_files" << "Недопустимое название плейлиста.";
+    QTest::newRow("dot dot") << ".." << "Недопустимое название плейлиста.";
+    QTest::newRow("other playlist") << "Другой" << "Плейлист с таким названием уже существует.";
+    QTest::newRow("same name") << "Мой" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMediaBroadcaster::renameRefused()
+{
+    QFETCH(QString, newName);
+    QFETCH(QString, message);
+    std::unique_ptr<MediaBroadcaster> w(makeWindow());
+    QVERIFY(QDir().mkpath(w->storagePath() + "/Мой") && QDir().mkpath(w->storagePath() + "/Другой"));
+    QVERIFY(writeFile(w->storagePath() + "/Мой/playlist.info", "[Files]\n1=a.aud\n"));
+    QVERIFY(writeFile(w->filesPath() + "/a.aud", "x"));
+    w->reloadPlaylists("Мой");
+    MediaBroadcasterForm* ui = w->form();
+    const QStringList before = QDir(program->dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QLineEdit editor;
+    editor.setText(newName);
+    ui->lwStorage->currentItem()->setText(newName);
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "storageCurrentItemRenamed", Q_ARG(QWidget*, &editor)));
+    QCOMPARE(ui->lwStorage->currentItem()->text(), QString("Мой"));
+    QCOMPARE(QDir(w->storagePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({"_files", "Другой", "Мой"}));
+    QCOMPARE(QDir(program->dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(readFile(w->filesPath() + "/a.aud"), QByteArray("x"));
+    const QStringList boxes = takeMessageBoxes();
+    QCOMPARE(boxes.join(""), message.isEmpty() ? QString() : message + "|" + newName + ".");
+
+    // A valid name moves the folder with its content and opens it.
+    editor.setText("Мой новый");
+    ui->lwStorage->currentItem()->setText("Мой новый");
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "storageCurrentItemRenamed", Q_ARG(QWidget*, &editor)));
+    QCOMPARE(ui->lwStorage->currentItem()->text(), QString("Мой новый"));
+    QCOMPARE(readPlaylistFiles(w->storagePath() + "/Мой новый"), QStringList({"a.aud"}));
+    QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"a"}));
+}
+
+void TestMediaBroadcaster::deleteGuardedByPlaylist()
+{
+    std::unique_ptr<MediaBroadcaster> w(makeWindow());
+    for (const char* name : {"used.aud", "free.aud", "X.aud"})
+        QVERIFY(writeFile(w->filesPath() + "/" + name, "a"));
+    QVERIFY(QDir().mkpath(w->storagePath() + "/List"));
+    // "x.aud" in the playlist does not protect "X.aud" (case-sensitive).
+    QVERIFY(writePlaylistFiles(w->storagePath() + "/List", {"used.aud", "x.aud"}));
+    w->reloadPlaylists(QString());
+    QVERIFY(waitForFiles(w.get(), 3));
+    MediaBroadcasterForm* ui = w->form();
+    auto select = [&](const QStringList& names) {
+        ui->lvStorage->clearSelection();
+        auto* model = static_cast<QFileSystemModel*>(ui->lvStorage->model());
+        for (const QString& n : names)
+            ui->lvStorage->selectionModel()->select(model->index(w->filesPath() + "/" + n), QItemSelectionModel::Select);
+    };
+    QVERIFY(!ui->btFilesDel->isEnabled());
+    select({"used.aud"});
+    QVERIFY(ui->btFilesDel->isEnabled());
+    ui->btFilesDel->click();
+    QCOMPARE(takeMessageBoxes(), QStringList({"Все выбранные файлы используются в плейлистах.|Удаление невозможно."}));
+    QVERIFY(QFile::exists(w->filesPath() + "/used.aud"));
+
+    // The free files go after the question (answered by a timer), the used one is listed afterwards.
+    select({"used.aud", "free.aud", "X.aud"});
+    QString question;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                question = box->text() + "|" + box->informativeText();
+                box->buttons().first()->click(); // "Да"
+            }
+    });
+    ui->btFilesDel->click();
+    QVERIFY2(question.startsWith("Удалить выбранные файлы?|"), qPrintable(question));
+    QVERIFY(question.contains("free") && question.contains("X") && !question.contains("used"));
+    QCOMPARE(QDir(w->filesPath()).entryList(QDir::Files), QStringList({"used.aud"}));
+    QCOMPARE(takeMessageBoxes(),
+             QStringList({"Некоторые файлы не были удалены. Они используются в плейлистах.|used"}));
+}
+
+void TestMediaBroadcaster::deletePlaylistStaysInStore()
+{
+    std::unique_ptr<MediaBroadcaster> w(makeWindow());
+    QVERIFY(writeFile(w->filesPath() + "/keep.aud", "a"));
+    QVERIFY(QDir().mkpath(w->storagePath() + "/A") && QDir().mkpath(w->storagePath() + "/B"));
+    w->reloadPlaylists("B");
+    MediaBroadcasterForm* ui = w->form();
+    // An empty playlist goes without a question; the one above is selected next.
+    ui->btPlaylistDelete->click();
+    QCOMPARE(rowTexts(ui->lwStorage), QStringList({"A"}));
+    QCOMPARE(ui->lwStorage->currentItem()->text(), QString("A"));
+    // A row whose text would resolve to the store itself deletes nothing.
+    ui->lwStorage->currentItem()->setText("..");
+    ui->btPlaylistDelete->click();
+    takeMessageBoxes();
+    ui->lwStorage->currentItem()->setText(".");
+    ui->btPlaylistDelete->click();
+    takeMessageBoxes();
+    QVERIFY(QFile::exists(w->filesPath() + "/keep.aud"));
+    QVERIFY(QDir(w->storagePath() + "/A").exists());
+    w->reloadPlaylists("A");
+    ui->btPlaylistDelete->click();
+    QCOMPARE(rowTexts(ui->lwStorage), QStringList({"ПЛЕЙЛИСТОВ НЕТ"}));
+    QVERIFY(QFile::exists(w->filesPath() + "/keep.aud"));
+}
+
+void TestMediaBroadcaster::logLines_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ok") << 0 << "< P1OK: cmd=7 errorcode=0 msg='done'";
+    QTest::newRow("error") << 1 << "< P1Error: cmd=8 errorcode=3 msg='bad'";
+    QTest::newRow("session status mix")
+        << 2 << "< P1SessionStatus: c=9, s=5, ch=2147483647, med=Up(2), sig=(13), me=Ёлка, rc=16, mp=0, mode=0, "
+                "clr=10.0.0.1:5004, cld=rtp:239.1.1.1:5004, m='7:-2.5'";
+    QTest::newRow("file info") << 3 << "< P1SessionInfo: c=1, s=5, code=FILE_INFO, fop=1, fname=Сигнал, fsize=1000ms(8000b)";
+    QTest::newRow("pcm voice") << 4 << "< P1SessionInfo: c=1, s=5, code=PCM_VOICE, sz=320";
+    QTest::newRow("unknown info") << 5 << "< P1SessionInfo: c=1, s=5, code=24<unknown>";
+    QTest::newRow("device info") << 6 << "< P1DevCtlInfo: c=2, devname=гарнитура, event=3<unknown>";
+    QTest::newRow("gui status") << 7 << "< P1GuiStatus: c=3 status=2 refer=второй desc=первый";
+    QTest::newRow("disconnected") << 8 << "< P1: disconnected";
+}
+
+void TestMediaBroadcaster::logLines()
+{
+    QFETCH(int, kind);
+    std::unique_ptr<MediaBroadcaster> w(makeWindow(true));
+    w->form()->btLogPrefilter->setChecked(false);
+    switch (kind) {
+    case 0: w->P1Error(7, 0, "done"); break;
+    case 1: w->P1Error(8, 3, "bad"); break;
+    case 2: {
+        P1StatusChannel rec;
+        rec.form = 2;
+        rec.session = 5;
+        rec.channel = 2147483647;
+        rec.mediaStatus = 2;
+        rec.sigStatus = 13;
+        rec.me = QString("Ёлка").toUtf8() + QByteArray(4, '\0');
+        rec.cause = 16;
+        rec.caller = "10.0.0.1:5004";
+        rec.called = "rtp:239.1.1.1:5004";
+        rec.mixer = {P1MuxEntry{7, -2.5f}};
+        w->P1SessionStatusLog(9, rec);
+        break;
+    }
+    case 3: case 4: case 5: {
+        P1InfoChannel rec;
+        rec.session = 5;
+        rec.kind = kind == 3 ? 9 : kind == 4 ? 22 : 24;
+        rec.fileOperation = 1;
+        rec.fileName = QString("Сигнал").toUtf8();
+        rec.fileSize = 1000;
+        rec.voice = QByteArray(320, 'a');
+        w->P1SessionInfoLog(1, rec);
+        break;
+    }
+    case 6: {
+        P1MSGDevCtlInfo rec;
+        rec.device = QString("гарнитура").toUtf8();
+        rec.event = 3;
+        w->P1DevCtlInfo(2, rec);
+        break;
+    }
+    case 7: {
+        P1MSGGuiStatusIndicator rec;
+        rec.kind = 2;
+        rec.text = QString("первый").toUtf8();
+        rec.text2 = QString("второй").toUtf8();
+        w->P1GuiStatus(3, rec);
+        break;
+    }
+    case 8: w->P1NetDisconnected(); break;
+    }
+    const QString last = w->form()->edLog->document()->lastBlock().text();
+    QFETCH(QString, expected);
+    QCOMPARE(last.mid(13), expected);
+}
+
+void TestMediaBroadcaster::logPrefilterAndLimit_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("ping") << "P1C: CMD: PING" << false;
+    QTest::newRow("ping lower case") << "P1C: ping" << true;
+    QTest::newRow("address status") << "< P1AddressStatus: c=1" << false;
+    QTest::newRow("network status") << "< P1NetworkStatus: c=1" << false;
+    QTest::newRow("pcm voice") << "code=PCM_VOICE, sz=320" << false;
+    QTest::newRow("play with blanks") << "will play now" << false;
+    QTest::newRow("play without blanks") << "player=play" << true;
+}
+
+void TestMediaBroadcaster::logPrefilterAndLimit()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, shown);
+    std::unique_ptr<MediaBroadcaster> w(makeWindow(true));
+    MediaBroadcasterForm* ui = w->form();
+    QVERIFY(ui->btLogPrefilter->isChecked()); // the default
+    QSignalSpy emitted(w.get(), &MediaBroadcaster::logMsg);
+    w->addLogLine(line);
+    QCOMPARE(ui->edLog->toPlainText().contains(line), shown);
+    QCOMPARE(emitted.size(), shown ? 1 : 0);
+    ui->btLogPrefilter->setChecked(false);
+    w->addLogLine(line);
+    QVERIFY(ui->edLog->document()->lastBlock().text().endsWith(line));
+    // Paused or hidden lines are dropped for good.
+    ui->btLogPause->setChecked(true);
+    w->addLogLine("paused line");
+    ui->btLogPause->setChecked(false);
+    ui->btLog->setChecked(false);
+    w->addLogLine("hidden line");
+    ui->btLog->setChecked(true);
+    QVERIFY(!ui->edLog->toPlainText().contains("paused line"));
+    QVERIFY(!ui->edLog->toPlainText().contains("hidden line"));
+    for (int i = 1; i <= 151; ++i)
+        w->addLogLine(QString("line %1").arg(i));
+    QCOMPARE(ui->edLog->document()->blockCount(), 150);
+    QVERIFY(ui->edLog->document()->firstBlock().text().endsWith("line 2"));
+    QVERIFY(ui->edLog->document()->lastBlock().text().endsWith("line 151"));
+    // Hiding stores the log switches.
+    w->hide();
+    QSettings settings(mainConfigFile, QSettings::IniFormat);
+    QCOMPARE(settings.value("MediaBroadcaster/LogPrefilter").toBool(), false);
+    QCOMPARE(settings.value("MediaBroadcaster/LogEnabled").toBool(), true);
+}
+
+void TestMediaBroadcaster::dropZone()
+{
+    std::unique_ptr<MediaBroadcaster> w(makeWindow());
+    DropZone* zone = w->dropZone();
+    QCOMPARE(zone->objectName(), QString("MiniFace"));
+    w->form()->btMinimize->click();
+    QVERIFY(w->isHidden());
+    QVERIFY(zone->isVisible());
+    QVERIFY(!zone->isBlinking()); // no active broadcast
+    zone->startBlink();
+    QVERIFY(zone->isBlinking());
+    QSignalSpy moved(zone, &DropZone::windowMoved);
+    QTest::mousePress(zone, Qt::RightButton);
+    QTest::mouseRelease(zone, Qt::RightButton);
+    QCOMPARE(moved.size(), 0);
+    QTest::mousePress(zone, Qt::LeftButton);
+    QTest::mouseRelease(zone, Qt::LeftButton);
+    QCOMPARE(moved.size(), 1);
+    QTest::mouseDClick(zone, Qt::LeftButton);
+    QVERIFY(w->isVisible());
+    QVERIFY(zone->isHidden());
+    QVERIFY(!zone->isBlinking());
+    QCOMPARE(zone->windowOpacity(), 1.0);
+    // Escape never closes the window.
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(w->isVisible());
+}
+
+// 2 s of tone previewed through a private PulseAudio null sink, in a child process (Qt's
+// PulseAudio plugin keeps the first server it meets).
+void TestMediaBroadcaster::previewOnNullSink()
+{
+    if (qEnvironmentVariable(InsideVariable) == "pulse")
+        return;
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parec").isEmpty())
+        QSKIP("pulseaudio and parec are not installed");
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    const QString socket = dir.filePath("native");
+    QProcess pulse;
+    pulse.setProcessEnvironment(env);
+    pulse.setProcessChannelMode(QProcess::MergedChannels);
+    pulse.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
+                               "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+                               "-L", "module-null-sink sink_name=preview"});
+    QVERIFY(pulse.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || pulse.state() == QProcess::NotRunning, 10000);
+    if (!QFile::exists(socket))
+        QSKIP(qPrintable("the private sound server did not start: " + QString::fromLocal8Bit(pulse.readAll())));
+    env.insert("PULSE_SERVER", "unix:" + socket);
+    env.insert(InsideVariable, "pulse");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    pulse.terminate();
+    pulse.waitForFinished(5000);
+    QVERIFY2(child.exitCode() == 0 && output.contains("Totals: ") && !output.contains("SKIP"),
+             qPrintable(output.right(3000)));
+}
+
+// The window registers with the real local server, run in a network namespace of its own.
+void TestMediaBroadcaster::realServerLog()
+{
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, "real", 90000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message.right(4000)));
+}
+
+class TestMediaBroadcasterReal : public QObject
+{
+    Q_OBJECT
+private slots:
+    void registersWithServer();
+};
+
+void TestMediaBroadcasterReal::registersWithServer()
+{
+    auto ip = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
+    QVERIFY(ip({"link", "set", "lo", "up"}));
+    // The local server's SIP point needs a private address.
+    if (!ip({"link", "add", "zedi0", "type", "dummy"})) {
+        if (!ip({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
+            QSKIP("neither dummy nor veth interfaces in this namespace");
+        QVERIFY(ip({"link", "set", "zedi1", "up"}));
+    }
+    QVERIFY(ip({"addr", "add", "10.77.0.5/24", "dev", "zedi0"}));
+    QVERIFY(ip({"link", "set", "zedi0", "up"}));
+
+    CguiTest::ScratchProgram program;
+    program.useSettingsPaths();
+    tmpDir = program.dir() + "/tmp";
+    program.writeConfig("control-gui.conf", "[MediaBroadcaster]\nShowLog=true\nLogEnabled=true\nLogPrefilter=false\n");
+    const QString server = program.dir() + "/server/zqv-terminal-server";
+    QVERIFY(QDir().mkpath(program.dir() + "/server"));
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
+    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    P1Manager manager(nullptr, program.dir());
+    manager.createClient();
+    QSignalSpy finished(&manager, &P1Manager::serverFinished);
+    auto* w = new MediaBroadcaster(&manager, nullptr, nullptr);
+    w->show();
+    QCOMPARE(w->form()->lServerInfo->toolTip(), QString("Сервер неактивен"));
+    QVERIFY(manager.serverRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QTRY_COMPARE(w->form()->lServerInfo->toolTip(), QString("Сервер активен"));
+    CguiTest::writeScreenshot(w, "mediabroadcaster-log.png");
+    // The client's own lines and the server's records as the log shows them (the construction's
+    // lines came before the window was shown, so they were dropped).
+    const auto log = [w] { return w->form()->edLog->toPlainText(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(log().contains("P1C: CMD: PING c=") && log().contains("< P1NetworkStatus: c=0, name='"),
+                              qPrintable(log()), 10000);
+    QVERIFY(!log().contains("Creating P1 client"));
+    // With the prefilter on, the mass lines stay out.
+    w->form()->btLogClear->click();
+    w->form()->btLogPrefilter->setChecked(true);
+    w->P1NetworkStatus(0, P1MSGNetworkStatus());
+    w->addLogLine("P1C: CMD: PING c=1");
+    QCOMPARE(log(), QString());
+    // The last user leaving stops the server.
+    delete w;
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QVERIFY(!manager.serverRunning());
+}
+
+// The child's side: the tone file and a silent file in a playlist, played one by one and all.
+class TestMediaBroadcasterPulse : public QObject
+{
+    Q_OBJECT
+private slots:
+    void previewLevel();
+};
+
+void TestMediaBroadcasterPulse::previewLevel()
+{
+    CguiTest::ScratchProgram program;
+    program.useSettingsPaths();
+    tmpDir = program.dir() + "/tmp";
+    QVERIFY(QDir().mkpath(tmpDir));
+    P1Manager manager(nullptr, program.dir());
+    std::unique_ptr<MediaBroadcaster> w(new MediaBroadcaster(&manager, nullptr, nullptr));
+    w->show();
+    // 1 kHz A-law tone: 1 s at a quarter of full scale, its PCM level known from the decoder.
+    QByteArray tone(8000, '\0');
+    double squares = 0;
+    for (int i = 0; i < tone.size(); ++i) {
+        const double v = 8192 * std::sin(2 * M_PI * 1000 * i / 8000.0);
+        // Nearest A-law byte by search over the decoder (exact enough for a level check).
+        int best = 0;
+        for (int a = 1; a < 256; ++a)
+            if (std::abs(alawSampleToPcm(quint8(a)) - v) < std::abs(alawSampleToPcm(quint8(best)) - v))
+                best = a;
+        tone[i] = char(best);
+        squares += double(alawSampleToPcm(quint8(best))) * alawSampleToPcm(quint8(best));
+    }
+    const double sourceRms = std::sqrt(squares / tone.size());
+    QVERIFY(writeFile(w->filesPath() + "/tone.aud", tone));
+    QVERIFY(writeFile(w->filesPath() + "/second.aud", tone.left(4000)));
+    QVERIFY(QDir().mkpath(w->storagePath() + "/P"));
+    QVERIFY(writePlaylistFiles(w->storagePath() + "/P", {"tone.aud", "second.aud"}));
+    w->reloadPlaylists("P");
+    MediaBroadcasterForm* ui = w->form();
+
+    QProcess parec;
+    parec.start("parec", {"--device=preview.monitor", "--format=s16le", "--rate=8000", "--channels=1", "--raw",
+                          "--latency-msec=20"});
+    QVERIFY(parec.waitForStarted(5000));
+    QTest::qWait(300);
+    ui->lwPlaylist->setCurrentRow(0);
+    ui->btFilePlay->click();
+    QCOMPARE(w->outputs().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(w->outputs().first()->state(), QAudio::StoppedState, 5000);
+    QTest::qWait(300);
+    ::kill(pid_t(parec.processId()), SIGINT);
+    QVERIFY(parec.waitForFinished(5000));
+    const QByteArray recorded = parec.readAllStandardOutput();
+    const int window = 2000;
+    const int samples = recorded.size() / 2;
+    QVERIFY2(samples > window, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
+    auto sampleAt = [&](int i) { return qint16(quint8(recorded[2 * i]) | (quint8(recorded[2 * i + 1]) << 8)); };
+    double sum = 0;
+    for (int i = 0; i < window; ++i)
+        sum += double(sampleAt(i)) * sampleAt(i);
+    double best = sum;
+    for (int i = window; i < samples; ++i) {
+        sum += double(sampleAt(i)) * sampleAt(i) - double(sampleAt(i - window)) * sampleAt(i - window);
+        best = qMax(best, sum);
+    }
+    const double db = 20 * std::log10(std::sqrt(best / window) / sourceRms);
+    QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the file's").arg(db)));
+    // The decoded copies are gone once played.
+    QCOMPARE(QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files), QStringList());
+
+    // Play all from the first row walks both rows and switches itself off.
+    ui->lwPlaylist->setCurrentRow(0);
+    ui->btFilePlayAll->click();
+    QVERIFY(ui->btFilePlayAll->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(w->outputs().size(), 3, 5000);
+    QCOMPARE(ui->lwPlaylist->currentRow(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->btFilePlayAll->isChecked(), 5000);
+
+    // A file that cannot be decoded plays nothing (no raw A-law as noise).
+    QVERIFY(QFile::remove(w->filesPath() + "/second.aud"));
+    ui->btFilePlay->click();
+    QCOMPARE(w->outputs().size(), 3);
+}
+
+int main(int argc, char** argv)
+{
+    // Qt's PulseAudio plugin must not reach a user's sound server; the null sink run brings its own.
+    if (qEnvironmentVariable(InsideVariable) != "pulse")
+        qputenv("PULSE_SERVER", "unix:/nonexistent/zedi-mbcast-test");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("USER", "op");
+    QApplication app(argc, argv);
+    if (qEnvironmentVariable(InsideVariable) == "pulse") {
+        TestMediaBroadcasterPulse inside;
+        return QTest::qExec(&inside, argc, argv);
+    }
+    if (qEnvironmentVariable(InsideVariable) == "real") {
+        TestMediaBroadcasterReal inside;
+        return QTest::qExec(&inside, argc, argv);
+    }
+    TestMediaBroadcaster test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mediabroadcaster.moc"
