@@ -4,6 +4,7 @@
 #include "protocols/p3/p3protocol.h"
 
 #include <QMainWindow>
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 
@@ -14,6 +15,7 @@ class CP3MonitoringClient;
 class DiagramItem;
 class DiagramScene;
 class DiagramView;
+class GeoItem;
 class QButtonGroup;
 class QDialog;
 class CHalvoMonitoring;
@@ -27,6 +29,7 @@ class QGraphicsItem;
 class QMenu;
 class QSlider;
 class QToolButton;
+class QTreeWidget;
 class QTreeWidgetItem;
 class EventLanguageDictionary;
 class MainWindowJournals;
@@ -94,6 +97,16 @@ public:
     QHash<int, QTreeWidgetItem*> treeSERows;
     QHash<int, QTreeWidgetItem*> treeSEGeoRows;
     QString loadOldScheme();
+    // Delay of the configuration check after a change made at another position.
+    int remoteConfigCheckDelayMs = 2000;
+    // The control position's own element: an item of a control position type with an address of
+    // this computer names the window and sets ownHostId.
+    void checkOwnPosition(DiagramItem* item);
+    // Editor lock as shown on an item: editor position, user and role, start; empty for none.
+    QString editorLockText(int editorHostId, int userId, const QDateTime& start) const;
+    GeoItem* findGeoItem(int id) const;
+    // The confirmation's list of element titles: at most 20, then "....".
+    static QString deletionTitles(const QList<DiagramItem*>& items);
     QMenu* toolsMenu() const { return m_toolsMenu; }
     QMenu* elementMenu() const { return m_elementMenu; }
     QMenu* externalToolsMenu() const { return m_externalToolsMenu; }
@@ -197,6 +210,19 @@ public slots:
     void on_acDBFileman_triggered();
     // Scheme storage: operations of other control positions, "scheme.dat" save and load.
     void onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_code);
+    // Fault acknowledgement and forced monitoring update of the selected elements; acknowledged
+    // faults are recorded and announced (operation 4) once per element after 200 ms.
+    void monitoringUpdateItem();
+    void alarmSnoozeItem();
+    void onMonitoring_AlarmSnoozed(uint se_id, uint re_id, bool is_indicator, QString re_name, QString re_statusdesc);
+    void updateSchemeTooltips();
+    // Deleting (administrators, scheme tab only) and stacking scheme items.
+    void deleteItem();
+    void geoitemDeleteItem();
+    void textitemDeleteItem();
+    void arrowitemDeleteItem();
+    void bringToFront();
+    void sendToBack();
     // Colours the element's links by the monitoring status of the linked elements.
     void updateArrowState(DiagramItem* item);
     // The element trees beside the scheme: by type (from the database; an element without an item
@@ -207,6 +233,13 @@ public slots:
     void buildStatisticsElementModel();
     void miFileSaveTriggered();
     void miFileLoadTriggered();
+    // The element trees drive the scheme: current row selects, double click edits, context menu.
+    void treeSE_CurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void treeSEGeo_CurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void treeSE_ItemDoubleClicked(QTreeWidgetItem* row, int column);
+    void treeSEGeo_ItemDoubleClicked(QTreeWidgetItem* row, int column);
+    void treeSE_CustomContextMenuRequested(const QPoint& pos);
+    void treeSEGeo_CustomContextMenuRequested(const QPoint& pos);
 
     // Scheme hosting: scale controls, drawing tools, item requests.
     void viewScaleChanged();
@@ -268,6 +301,16 @@ private:
     void createScheme();
     void setupSchemeStore();
     void announceRemoteElementChange(int hostId);
+    void ownItemLeftScheme(QGraphicsItem* item, int change, const QVariant& value);
+    void connectTreeSlots();
+    QGraphicsItem* treeRowSceneItem(QTreeWidgetItem* row, bool geoTree) const;
+    void selectFromTree(QGraphicsItem* item, bool& guard);
+    void showTreeContextMenu(QTreeWidget* tree, const QPoint& pos, bool geoTree);
+    bool m_elementTreeSelecting = false;
+    bool schemeDeleteAllowed() const;
+    static qreal stackingZ(QGraphicsItem* item, bool front);
+    QHash<int, QTimer*> m_alarmSnoozeTimers;
+    bool m_geoTreeSelecting = false;
     void setupToolBars();
     void setupDrawingTools();
     void fillMissingToolBarIcons();
