@@ -13,6 +13,7 @@
 #include "toolwindowfactory.h"
 #include "zurvdatabase.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QPointer>
 #include <QApplication>
@@ -732,6 +733,42 @@ private slots:
                                                                                   : QStringLiteral("RAVA");
         QCOMPARE(window.windowTitle(), expected);
         delete ownItem;
+
+        // Deleting elements: the question lists the titles; the element, its row and its item go;
+        // one that vanished from the database meanwhile (-2) goes without a message.
+        const int gone = db->dbAddSystemElement(1, "10.79.1.41", "Desk 41", error);
+        window.rebuildElementTree(-1);
+        DiagramItem* goneItem = window.findDiagramItem(gone);
+        QVERIFY(goneItem);
+        QVERIFY(db->dbDeleteSystemElement(gone, error) > 0);
+        QStringList asked;
+        QTimer player;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked << box->text() + " / " + box->informativeText();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QStringLiteral("Да"))
+                        b->click();
+            }
+        });
+        player.start(20);
+        const qint32 role = currentUserRole;
+        currentUserRole = 1;
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        window.scene()->clearSelection();
+        otherItem->setSelected(true);
+        goneItem->setSelected(true);
+        window.deleteItem();
+        player.stop();
+        currentUserRole = role;
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().endsWith(" / Desk 40\nDesk 41") || asked.first().endsWith(" / Desk 41\nDesk 40"),
+                 qPrintable(asked.first()));
+        QVERIFY(!window.findDiagramItem(other));
+        QVERIFY(!window.findDiagramItem(gone));
+        QVERIFY(!window.treeSERows.contains(other));
+        QCOMPARE(CguiDbTest::value(*db, "select count(*) from tb_sys_elements where host_id = ?", {other}).toInt(), 0);
+        QCOMPARE(CguiDbTest::value(*db, "select count(*) from tb_scheme_items where host_id in (?, ?)", {other, gone}).toInt(), 0);
         window.setCloseWithoutConfirmation(true);
         window.close();
     }
