@@ -22,6 +22,8 @@
 #include "arrow.h"
 #include <QPointer>
 #include <QTabWidget>
+#include <QScrollArea>
+#include <QLabel>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -674,6 +676,50 @@ private slots:
         QCOMPARE(a->arrows().isEmpty(), deleted);
         QCOMPARE(b->arrows().isEmpty(), deleted);
         resetCurrentUser();
+    }
+
+    // One selected element on the scheme tab shows its information at the lower right; two, or
+    // another tab, hide it. A long text scrolls within the main window less 100 pixels.
+    void elementInformationWindow()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        window->resize(1200, 1000);
+        window->form()->mainTabs->setCurrentWidget(window->form()->tbScheme);
+        QWidget* info = window->form()->pSystemElementProps;
+        QVERIFY(info->isWindow());
+        auto* a = new DiagramItem(1);
+        a->hostId = 11;
+        a->setTitle("  Desk   A ");
+        auto* b = new DiagramItem(3);
+        window->scene()->addItem(a);
+        window->scene()->addItem(b);
+        a->updateToolTip(false);
+        a->setSelected(true);
+        window->updateSystemElementPropsWindow();
+        QVERIFY(info->isVisible());
+        QCOMPARE(info->windowTitle(), QStringLiteral("Информация: Desk A"));
+        QCOMPARE(info->property("hostID").toInt(), 11);
+        QCOMPARE(window->form()->lTmp->text(), a->detailsHtml());
+        b->setSelected(true);
+        window->updateSystemElementPropsWindow();
+        QVERIFY(!info->isVisible());
+        b->setSelected(false);
+        window->updateSystemElementPropsWindow();
+        QVERIFY(info->isVisible());
+        window->form()->mainTabs->setCurrentIndex(window->form()->mainTabs->indexOf(window->form()->tbScheme) == 0 ? 1 : 0);
+        window->updateSystemElementPropsWindow();
+        QVERIFY(!info->isVisible());
+
+        QString tall;
+        for (int i = 0; i < 200; ++i)
+            tall += QStringLiteral("line %1<br>").arg(i);
+        window->int_showSystemElementPropsWindow(tall, "Tall", -1);
+        QScrollArea* area = window->form()->scrollArea;
+        QVERIFY(window->form()->lTmp->height() > 1000);
+        QCOMPARE(area->minimumSize(), QSize(window->form()->lTmp->width() + 32, 900));
+        QCOMPARE(info->maximumSize(), QSize(1100, 900));
+        QCOMPARE(info->x(), window->x() + 1200 - info->width() - 20);
     }
 
     void drawingTools()

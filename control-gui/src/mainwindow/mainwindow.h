@@ -223,6 +223,10 @@ public slots:
     void arrowitemDeleteItem();
     void bringToFront();
     void sendToBack();
+    // The information window of the single selected element and, in link mode 1, its links.
+    void updateSystemElementPropsWindow();
+    void int_showSystemElementPropsWindow(const QString& text, const QString& title, int hostID);
+    void showSelectedItemLinks(int hostID);
     // Colours the element's links by the monitoring status of the linked elements.
     void updateArrowState(DiagramItem* item);
     // The element trees beside the scheme: by type (from the database; an element without an item
@@ -303,6 +307,7 @@ private:
     void announceRemoteElementChange(int hostId);
     void ownItemLeftScheme(QGraphicsItem* item, int change, const QVariant& value);
     void connectTreeSlots();
+    void setupSystemElementPropsWindow();
     QGraphicsItem* treeRowSceneItem(QTreeWidgetItem* row, bool geoTree) const;
     void selectFromTree(QGraphicsItem* item, bool& guard);
     void showTreeContextMenu(QTreeWidget* tree, const QPoint& pos, bool geoTree);

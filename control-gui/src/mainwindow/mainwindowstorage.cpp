@@ -45,6 +45,7 @@ void MainWindow::setupSchemeStore()
                 ownItemLeftScheme(item, change, value);
             });
     connectTreeSlots();
+    setupSystemElementPropsWindow();
     connect(m_monitoringRefreshAction, &QAction::triggered, this, &MainWindow::monitoringUpdateItem);
     connect(m_alarmAckAction, &QAction::triggered, this, &MainWindow::alarmSnoozeItem);
     connect(m_deleteElementAction, &QAction::triggered, this, &MainWindow::deleteItem);
