@@ -29,6 +29,7 @@
 #include "fakep3collector.h"
 #include "schemestore.h"
 #include "diagramtextitem.h"
+#include "arrow.h"
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -712,6 +713,30 @@ private slots:
         window.schemeStore()->refreshSchemeItemFromDb(otherItem);
         QVERIFY2(otherItem->editorInfo.startsWith(QStringLiteral("АРМ 127")), qPrintable(otherItem->editorInfo));
 
+        // Link mode 1: the information window of an element shows exactly its links; a stored link
+        // not yet on the scheme is added.
+        QVERIFY(db->dbExecuteInTransaction(
+            "insert into tb_sys_links (link_id, host1_id, host2_id) values (990001, ?, ?)", QVariantList{other, own}, error));
+        window.form()->acSchemeArrowView->setData(1);
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        auto* stray = new Arrow(ownItem, otherItem);
+        stray->setLinkID(990002);
+        ownItem->addArrow(stray);
+        otherItem->addArrow(stray);
+        window.scene()->addItem(stray);
+        window.scene()->clearSelection();
+        otherItem->setSelected(true);
+        window.updateSystemElementPropsWindow();
+        QVERIFY(window.form()->pSystemElementProps->isVisible());
+        QStringList visible;
+        for (QGraphicsItem* item : window.scene()->items())
+            if (item->type() == Arrow::Type)
+                visible << QStringLiteral("%1:%2").arg(static_cast<Arrow*>(item)->linkID()).arg(item->isVisible());
+        visible.sort();
+        QCOMPARE(visible, (QStringList{"990001:1", "990002:0"}));
+        window.form()->acSchemeArrowView->setData(0);
+        window.scene()->clearSelection();
+
         // Current rows of both trees select their item on the scheme; a type row selects nothing.
         QTreeWidgetItem* row = window.treeSERows.value(other);
         QVERIFY(row);
@@ -726,6 +751,7 @@ private slots:
         window.treeSE_ItemDoubleClicked(row->parent(), 0);
 
         // The own item leaves the scheme: locks, id and name go.
+        ownItem->removeArrows();
         window.scene()->removeItem(ownItem);
         QCOMPARE(ownHostId, -1);
         QCOMPARE(CguiDbTest::value(*db, "select count(*) from tb_se_editors where editorhost_id = ?", {own}).toInt(), 0);
