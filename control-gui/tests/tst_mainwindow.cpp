@@ -615,6 +615,18 @@ private slots:
         QCOMPARE(item->zValue(), z);
     }
 
+    void newElementName()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QCOMPARE(window->defaultElementName(1, "Desk"), QStringLiteral("Desk"));
+        window->scene()->addItem(new DiagramItem(1));
+        window->scene()->addItem(new DiagramItem(1));
+        window->scene()->addItem(new DiagramItem(3));
+        QCOMPARE(window->defaultElementName(1, "Desk"), QStringLiteral("Desk #2"));
+        QCOMPARE(window->defaultElementName(16, "Desk2"), QStringLiteral("Desk2"));
+    }
+
     void deletionTitles()
     {
         QList<DiagramItem*> items;

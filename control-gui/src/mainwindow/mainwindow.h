@@ -107,6 +107,8 @@ public:
     GeoItem* findGeoItem(int id) const;
     // The confirmation's list of element titles: at most 20, then "....".
     static QString deletionTitles(const QList<DiagramItem*>& items);
+    // The proposed description of a new element: the type name, numbered when the type is on the scheme.
+    QString defaultElementName(int elementType, const QString& typeName) const;
     QMenu* toolsMenu() const { return m_toolsMenu; }
     QMenu* elementMenu() const { return m_elementMenu; }
     QMenu* externalToolsMenu() const { return m_externalToolsMenu; }
@@ -223,6 +225,8 @@ public slots:
     void arrowitemDeleteItem();
     void bringToFront();
     void sendToBack();
+    // A new system element of the type in the sending action's data, through the creation dialog.
+    void createSystemElement();
     // The information window of the single selected element and, in link mode 1, its links.
     void updateSystemElementPropsWindow();
     void int_showSystemElementPropsWindow(const QString& text, const QString& title, int hostID);

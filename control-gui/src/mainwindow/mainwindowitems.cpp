@@ -7,6 +7,8 @@
 #include "diagramitem.h"
 #include "diagramscene.h"
 #include "diagramtextitem.h"
+#include "createsyselementdialog.h"
+#include "elementtypes.h"
 #include "geoitem.h"
 #include "geoitemtitle.h"
 #include "journalpages.h"
@@ -15,10 +17,12 @@
 #include "textformat.h"
 #include "zurvdatabase.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTimer>
 
 // Deleting and stacking scheme items. The rows follow through the scene's change reports: an item
 // taken off the scene loses its row, a re-parented one is stored.
@@ -204,4 +208,39 @@ void MainWindow::sendToBack()
     const QList<QGraphicsItem*> selected = m_scene->selectedItems();
     if (!selected.isEmpty())
         selected.first()->setZValue(stackingZ(selected.first(), false));
+}
+
+QString MainWindow::defaultElementName(int elementType, const QString& typeName) const
+{
+    int count = 0;
+    for (QGraphicsItem* item : SchemeStore::itemsOfType(m_scene->items(), DiagramItem::Type))
+        if (static_cast<DiagramItem*>(item)->elementType == elementType)
+            ++count;
+    return count > 0 ? QStringLiteral("%1 #%2").arg(typeName).arg(count) : typeName;
+}
+
+void MainWindow::createSystemElement()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const int type = action->data().toInt();
+    const QString typeName = elementTypes.value(type).desc;
+    // The dialog registers the element itself; a rejected dialog changed nothing.
+    CreateSysElementDialog dialog(type, defaultElementName(type, typeName), m_db, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    DiagramItem* item = m_scene->createDiagramItem(type, dialog.description(), dialog.hostId(), dialog.ipAddress());
+    m_schemeStore->saveSchemeItem(item);
+    m_scene->clearSelection();
+    rebuildElementTree(-1);
+    if ((type == 1 || type == 16) && m_journals && m_journals->pages()) {
+        m_journals->pages()->fillTerminalEventFilter();
+        m_journals->pages()->fillTerminalActionFilter();
+    }
+    if (m_p3Client)
+        m_p3Client->sendElementOperation(dialog.hostId(), SchemeStore::ElementCreated);
+    item->setSelected(true);
+    checkOwnPosition(item);
+    QTimer::singleShot(200, this, [this] { checkIfDeviceConfigUpdateNeeded(); });
 }

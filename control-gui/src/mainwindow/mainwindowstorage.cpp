@@ -231,6 +231,16 @@ void MainWindow::checkOwnPosition(DiagramItem* item)
 // no longer named after that element.
 void MainWindow::ownItemLeftScheme(QGraphicsItem* item, int change, const QVariant& value)
 {
+    // A regrouped item moves in the area tree (a load builds the trees once at its end).
+    if (change == QGraphicsItem::ItemParentHasChanged && !m_schemeStore->schemeLoading) {
+        int host = -1;
+        for (QGraphicsItem* selected : SchemeStore::itemsOfType(m_scene->selectedItems(), DiagramItem::Type)) {
+            host = static_cast<DiagramItem*>(selected)->hostId;
+            break;
+        }
+        rebuildGeoTree(host);
+        return;
+    }
     if (change != QGraphicsItem::ItemSceneHasChanged || !item || item->type() != DiagramItem::Type)
         return;
     if (value.value<QGraphicsScene*>() || ownHostId == -1 || static_cast<DiagramItem*>(item)->hostId != ownHostId)
