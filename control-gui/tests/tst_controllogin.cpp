@@ -30,6 +30,7 @@
 #include "schemestore.h"
 #include "diagramtextitem.h"
 #include "arrow.h"
+#include "geoitem.h"
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -746,6 +747,17 @@ private slots:
         if (window.form()->tabsSchemeTrees->count() > 1) {
             window.form()->treeSEGeo->setCurrentItem(window.treeSEGeoRows.value(own));
             QCOMPARE(window.scene()->selectedItems(), (QList<QGraphicsItem*>{ownItem}));
+        }
+        // Regrouping an element into a new area moves its row in the area tree at once.
+        if (window.form()->tabsSchemeTrees->count() > 1) {
+            auto* area = new GeoItem(nullptr, 300, 200);
+            window.scene()->addSchemeItem(area);
+            area->setItemId(0);
+            QVERIFY(area->itemId > 0);
+            otherItem->setParentItem(area);
+            QTreeWidgetItem* geoRow = window.treeSEGeoRows.value(other);
+            QVERIFY(geoRow && geoRow->parent());
+            QCOMPARE(geoRow->parent()->data(0, Qt::UserRole + 1).toInt(), area->itemId);
         }
         window.treeSE_ItemDoubleClicked(nullptr, 0);
         window.treeSE_ItemDoubleClicked(row->parent(), 0);
