@@ -711,6 +711,9 @@ private slots:
         window->updateSystemElementPropsWindow();
         QVERIFY(info->isVisible());
         QCOMPARE(info->windowTitle(), QStringLiteral("Информация: Desk A"));
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            info->grab().save(QDir(shots).filePath("element-information.png"));
         QCOMPARE(info->property("hostID").toInt(), 11);
         QCOMPARE(window->form()->lTmp->text(), a->detailsHtml());
         b->setSelected(true);

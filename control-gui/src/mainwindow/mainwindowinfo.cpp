@@ -81,6 +81,9 @@ void MainWindow::int_showSystemElementPropsWindow(const QString& text, const QSt
     window->resize(a);
     window->move(x() + w - window->width() - 20, y() + h - window->height() - statusBar()->height() - 20);
     window->show();
+    // A hidden scroll area judged its scroll bars by the 40 x 40 start; judge them again now.
+    content->resize(s + QSize(1, 1));
+    content->resize(s);
     if (ui->acSchemeArrowView->data().toInt() == 1)
         showSelectedItemLinks(hostID);
 }
