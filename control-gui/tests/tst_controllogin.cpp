@@ -13,6 +13,7 @@
 #include "toolwindowfactory.h"
 #include "zurvdatabase.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QPointer>
 #include <QApplication>
@@ -28,6 +29,8 @@
 #include "fakep3collector.h"
 #include "schemestore.h"
 #include "diagramtextitem.h"
+#include "arrow.h"
+#include "geoitem.h"
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -670,6 +673,144 @@ private slots:
         window.close();
     }
 
+    // The own element (an address of this computer) names the window; removing its item drops the
+    // position's editor locks and the name. The trees drive the scene's selection.
+    void ownPositionAndTreeSlots()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        ZURVDatabase* db = window.database();
+        QString error;
+        const int other = db->dbAddSystemElement(1, "10.79.1.40", "Desk 40", error);
+        const int own = db->dbAddSystemElement(2, "127.0.0.1", "  АРМ   127 ", error);
+        QVERIFY2(own > 0 && other > 0, qPrintable(error));
+        window.rebuildElementTree(-1);
+        DiagramItem* ownItem = window.findDiagramItem(own);
+        DiagramItem* otherItem = window.findDiagramItem(other);
+        QVERIFY(ownItem && otherItem);
+        QVERIFY(db->dbExecuteInTransaction(
+            "insert into tb_se_editors (host_id, editorhost_id, editoruser_id, edit_starttime) values (?, ?, 0, current_timestamp)",
+            QVariantList{other, own}, error));
+
+        // A foreign address is not the own position.
+        const int before = ownHostId;
+        window.checkOwnPosition(otherItem);
+        QCOMPARE(ownHostId, before);
+        window.schemeStore()->refreshSchemeItemFromDb(ownItem);
+        QCOMPARE(ownHostId, own);
+        QCOMPARE(window.windowTitle(), QStringLiteral("АРМ 127"));
+        QVERIFY(CguiDbTest::value(*db, "select count(*) from tb_mac_address where host_id = ?", {own}).toInt() > 0);
+        // The lock of the other element now names this position.
+        window.schemeStore()->refreshSchemeItemFromDb(otherItem);
+        QVERIFY2(otherItem->editorInfo.startsWith(QStringLiteral("АРМ 127")), qPrintable(otherItem->editorInfo));
+
+        // Link mode 1: the information window of an element shows exactly its links; a stored link
+        // not yet on the scheme is added.
+        QVERIFY(db->dbExecuteInTransaction(
+            "insert into tb_sys_links (link_id, host1_id, host2_id) values (990001, ?, ?)", QVariantList{other, own}, error));
+        window.form()->acSchemeArrowView->setData(1);
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        auto* stray = new Arrow(ownItem, otherItem);
+        stray->setLinkID(990002);
+        ownItem->addArrow(stray);
+        otherItem->addArrow(stray);
+        window.scene()->addItem(stray);
+        window.scene()->clearSelection();
+        otherItem->setSelected(true);
+        window.updateSystemElementPropsWindow();
+        QVERIFY(window.form()->pSystemElementProps->isVisible());
+        QStringList visible;
+        for (QGraphicsItem* item : window.scene()->items())
+            if (item->type() == Arrow::Type)
+                visible << QStringLiteral("%1:%2").arg(static_cast<Arrow*>(item)->linkID()).arg(item->isVisible());
+        visible.sort();
+        QCOMPARE(visible, (QStringList{"990001:1", "990002:0"}));
+        window.form()->acSchemeArrowView->setData(0);
+        window.scene()->clearSelection();
+
+        // Current rows of both trees select their item on the scheme; a type row selects nothing.
+        QTreeWidgetItem* row = window.treeSERows.value(other);
+        QVERIFY(row);
+        window.form()->treeSE->setCurrentItem(row->parent());
+        window.form()->treeSE->setCurrentItem(row);
+        QCOMPARE(window.scene()->selectedItems(), (QList<QGraphicsItem*>{otherItem}));
+        if (window.form()->tabsSchemeTrees->count() > 1) {
+            window.form()->treeSEGeo->setCurrentItem(window.treeSEGeoRows.value(own));
+            QCOMPARE(window.scene()->selectedItems(), (QList<QGraphicsItem*>{ownItem}));
+        }
+        // Regrouping an element into a new area moves its row in the area tree at once.
+        if (window.form()->tabsSchemeTrees->count() > 1) {
+            auto* area = new GeoItem(nullptr, 300, 200);
+            window.scene()->addSchemeItem(area);
+            area->setItemId(0);
+            QVERIFY(area->itemId > 0);
+            otherItem->setParentItem(area);
+            QTreeWidgetItem* geoRow = window.treeSEGeoRows.value(other);
+            QVERIFY(geoRow && geoRow->parent());
+            QCOMPARE(geoRow->parent()->data(0, Qt::UserRole + 1).toInt(), area->itemId);
+        }
+        window.treeSE_ItemDoubleClicked(nullptr, 0);
+        window.treeSE_ItemDoubleClicked(row->parent(), 0);
+
+        // The own item leaves the scheme: locks, id and name go.
+        ownItem->removeArrows();
+        window.scene()->removeItem(ownItem);
+        QCOMPARE(ownHostId, -1);
+        QCOMPARE(CguiDbTest::value(*db, "select count(*) from tb_se_editors where editorhost_id = ?", {own}).toInt(), 0);
+        const QString expected = featureSettings.value("ShowBranding").toBool() ? QStringLiteral("ЗУРВ RAVA")
+                                                                                  : QStringLiteral("RAVA");
+        QCOMPARE(window.windowTitle(), expected);
+        delete ownItem;
+
+        // Deleting elements: the question lists the titles; the element, its row and its item go;
+        // one that vanished from the database meanwhile (-2) goes without a message.
+        const int gone = db->dbAddSystemElement(1, "10.79.1.41", "Desk 41", error);
+        window.rebuildElementTree(-1);
+        DiagramItem* goneItem = window.findDiagramItem(gone);
+        QVERIFY(goneItem);
+        QVERIFY(db->dbDeleteSystemElement(gone, error) > 0);
+        QStringList asked;
+        QTimer player;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked << box->text() + " / " + box->informativeText();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QStringLiteral("Да"))
+                        b->click();
+            }
+        });
+        player.start(20);
+        const qint32 role = currentUserRole;
+        currentUserRole = 1;
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        window.scene()->clearSelection();
+        otherItem->setSelected(true);
+        goneItem->setSelected(true);
+        window.deleteItem();
+        player.stop();
+        currentUserRole = role;
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().endsWith(" / Desk 40\nDesk 41") || asked.first().endsWith(" / Desk 41\nDesk 40"),
+                 qPrintable(asked.first()));
+        QVERIFY(!window.findDiagramItem(other));
+        QVERIFY(!window.findDiagramItem(gone));
+        QVERIFY(!window.treeSERows.contains(other));
+        QCOMPARE(CguiDbTest::value(*db, "select count(*) from tb_sys_elements where host_id = ?", {other}).toInt(), 0);
+        QCOMPARE(CguiDbTest::value(*db, "select count(*) from tb_scheme_items where host_id in (?, ?)", {other, gone}).toInt(), 0);
+        window.setCloseWithoutConfirmation(true);
+        window.close();
+    }
+
     // Two positions on one database: this test is position A (the wrapper and the store), the
     // window is position B behind a collector. A's move reaches B as operation 8 and B shows the
     // stored place; B's own move is stored and sent to the collector as operation 8.
@@ -738,6 +879,39 @@ private slots:
         delete text;
         push(id, 7);
         QTRY_VERIFY_WITH_TIMEOUT(!window.schemeStore()->findSchemeItem(id), 5000);
+
+        // Three faults of one element acknowledged here: three records, one operation 4.
+        QVERIFY(!window.treeSERows.isEmpty());
+        const int host = window.treeSERows.constBegin().key();
+        QVERIFY(window.findDiagramItem(host));
+        fake.clearRequests();
+        const QString records = "select count(*) from tb_sys_monitoring_log where se_id = ? and description starting with '320|'";
+        const int recordsBefore = CguiDbTest::value(dbA, records, {host}).toInt();
+        for (int i = 0; i < 3; ++i)
+            window.onMonitoring_AlarmSnoozed(uint(host), 0, false, QStringLiteral("M%1").arg(i), "fault");
+        auto acknowledgements = [&] {
+            int n = 0;
+            for (const QByteArray& request : fake.requestsBesidesKeepAlive()) {
+                P3Protocol::P3RebuildRequest op;
+                if (P3Protocol::P3RebuildRequest::Read(request, op) && int(op.seId) == host && op.changeCode == 4)
+                    ++n;
+            }
+            return n;
+        };
+        QCOMPARE(acknowledgements(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(acknowledgements(), 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(acknowledgements(), 1);
+        QCOMPARE(CguiDbTest::value(dbA, records, {host}).toInt(), recordsBefore + 3);
+
+        // Another position acknowledged: the event list says so for the element.
+        QListWidget* events = window.form()->messageLog;
+        push(uint(host), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(events->count() > 0
+                                     && events->item(events->count() - 1)->text().contains(
+                                         QStringLiteral("на другом RAVA подтверждена неисправность системного объекта %1")
+                                             .arg(window.findDiagramItem(host)->title().simplified())),
+                                 5000);
         window.setCloseWithoutConfirmation(true);
         window.close();
     }

@@ -23,6 +23,11 @@
 #include "flashdrives.h"
 #include "mainwindowjournals.h"
 #include "geoitemtitle.h"
+#include "arrow.h"
+#include <QPointer>
+#include <QTabWidget>
+#include <QScrollArea>
+#include <QLabel>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -611,6 +616,171 @@ private slots:
         QCOMPARE(window->scene()->itemsMovable(), movable);
         QCOMPARE(text->flags().testFlag(QGraphicsItem::ItemIsMovable), movable);
         resetCurrentUser();
+    }
+
+    // The z value follows the colliding element items in the order the scene reports them; text
+    // items do not count.
+    void stacking_data()
+    {
+        QTest::addColumn<QList<qreal>>("others");
+        QTest::addColumn<bool>("front");
+        QTest::addColumn<qreal>("z");
+        QTest::newRow("front over one") << QList<qreal>{0.2} << true << 1.2;
+        QTest::newRow("back under one") << QList<qreal>{0.2} << false << 0.0;
+        QTest::newRow("back under negative") << QList<qreal>{-3.0} << false << -4.0;
+        QTest::newRow("front, only texts") << QList<qreal>{} << true << 0.0;
+        QTest::newRow("front over two") << QList<qreal>{0.2, 5.0} << true << 6.0;
+    }
+
+    void stacking()
+    {
+        QFETCH(QList<qreal>, others);
+        QFETCH(bool, front);
+        QFETCH(qreal, z);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        auto* item = new DiagramItem(1);
+        window->scene()->addItem(item);
+        item->setZValue(3);
+        auto* text = new DiagramTextItem();
+        text->setPlainText("over the desk");
+        text->setZValue(50);
+        window->scene()->addItem(text);
+        text->setPos(item->boundingRect().center());
+        for (qreal value : others) {
+            auto* other = new DiagramItem(3);
+            window->scene()->addItem(other);
+            other->setZValue(value);
+        }
+        window->scene()->clearSelection();
+        item->setSelected(true);
+        if (front)
+            window->bringToFront();
+        else
+            window->sendToBack();
+        QCOMPARE(item->zValue(), z);
+    }
+
+    void newElementName()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QCOMPARE(window->defaultElementName(1, "Desk"), QStringLiteral("Desk"));
+        window->scene()->addItem(new DiagramItem(1));
+        window->scene()->addItem(new DiagramItem(1));
+        window->scene()->addItem(new DiagramItem(3));
+        QCOMPARE(window->defaultElementName(1, "Desk"), QStringLiteral("Desk #2"));
+        QCOMPARE(window->defaultElementName(16, "Desk2"), QStringLiteral("Desk2"));
+    }
+
+    void deletionTitles()
+    {
+        QList<DiagramItem*> items;
+        for (int i = 0; i < 25; ++i) {
+            items << new DiagramItem(1);
+            items.last()->setTitle(QStringLiteral("D%1").arg(i));
+        }
+        const QStringList all = MainWindow::deletionTitles(items).split('\n');
+        QCOMPARE(all.size(), 21);
+        QCOMPARE(all.at(19), QStringLiteral("D19"));
+        QCOMPARE(all.last(), QStringLiteral("...."));
+        const QStringList twenty = MainWindow::deletionTitles(items.mid(0, 20)).split('\n');
+        QCOMPARE(twenty.size(), 20);
+        QCOMPARE(twenty.last(), QStringLiteral("D19"));
+        qDeleteAll(items);
+    }
+
+    // Deleting texts and links: administrators on the scheme tab only; a link delete request of the
+    // element command asks nothing.
+    void deleteCommandsByRoleAndTab_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("schemeTab");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("administrator") << 1 << true << true;
+        QTest::newRow("engineer") << 2 << true << false;
+        QTest::newRow("technician") << 3 << true << false;
+        QTest::newRow("administrator, other tab") << 1 << false << false;
+    }
+
+    void deleteCommandsByRoleAndTab()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, schemeTab);
+        QFETCH(bool, deleted);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QTabWidget* tabs = window->form()->mainTabs;
+        tabs->setCurrentWidget(schemeTab ? window->form()->tbScheme : tabs->widget(tabs->indexOf(window->form()->tbScheme) == 0 ? 1 : 0));
+        currentUserRole = role;
+        QPointer<DiagramTextItem> text = new DiagramTextItem();
+        window->scene()->addSchemeItem(text);
+        text->setSelected(true);
+        window->textitemDeleteItem();
+        QCOMPARE(text.isNull(), deleted);
+
+        auto* a = new DiagramItem(1);
+        auto* b = new DiagramItem(3);
+        window->scene()->addItem(a);
+        window->scene()->addItem(b);
+        auto* arrow = new Arrow(a, b);
+        a->addArrow(arrow);
+        b->addArrow(arrow);
+        window->scene()->addItem(arrow);
+        window->scene()->clearSelection();
+        arrow->setFlag(QGraphicsItem::ItemIsSelectable);
+        arrow->setSelected(true);
+        window->deleteItem();
+        QCOMPARE(a->arrows().isEmpty(), deleted);
+        QCOMPARE(b->arrows().isEmpty(), deleted);
+        resetCurrentUser();
+    }
+
+    // One selected element on the scheme tab shows its information at the lower right; two, or
+    // another tab, hide it. A long text scrolls within the main window less 100 pixels.
+    void elementInformationWindow()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        window->resize(1200, 1000);
+        window->form()->mainTabs->setCurrentWidget(window->form()->tbScheme);
+        QWidget* info = window->form()->pSystemElementProps;
+        QVERIFY(info->isWindow());
+        auto* a = new DiagramItem(1);
+        a->hostId = 11;
+        a->setTitle("  Desk   A ");
+        auto* b = new DiagramItem(3);
+        window->scene()->addItem(a);
+        window->scene()->addItem(b);
+        a->updateToolTip(false);
+        a->setSelected(true);
+        window->updateSystemElementPropsWindow();
+        QVERIFY(info->isVisible());
+        QCOMPARE(info->windowTitle(), QStringLiteral("Информация: Desk A"));
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            info->grab().save(QDir(shots).filePath("element-information.png"));
+        QCOMPARE(info->property("hostID").toInt(), 11);
+        QCOMPARE(window->form()->lTmp->text(), a->detailsHtml());
+        b->setSelected(true);
+        window->updateSystemElementPropsWindow();
+        QVERIFY(!info->isVisible());
+        b->setSelected(false);
+        window->updateSystemElementPropsWindow();
+        QVERIFY(info->isVisible());
+        window->form()->mainTabs->setCurrentIndex(window->form()->mainTabs->indexOf(window->form()->tbScheme) == 0 ? 1 : 0);
+        window->updateSystemElementPropsWindow();
+        QVERIFY(!info->isVisible());
+
+        QString tall;
+        for (int i = 0; i < 200; ++i)
+            tall += QStringLiteral("line %1<br>").arg(i);
+        window->int_showSystemElementPropsWindow(tall, "Tall", -1);
+        QScrollArea* area = window->form()->scrollArea;
+        QVERIFY(window->form()->lTmp->height() > 1000);
+        QCOMPARE(area->minimumSize(), QSize(window->form()->lTmp->width() + 32, 900));
+        QCOMPARE(info->maximumSize(), QSize(1100, 900));
+        QCOMPARE(info->x(), window->x() + 1200 - info->width() - 20);
     }
 
     void drawingTools()

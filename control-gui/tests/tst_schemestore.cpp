@@ -115,6 +115,8 @@ private slots:
     void schemeFile();
     void missingElements();
     void refreshFromDb();
+    void localAddresses_data();
+    void localAddresses();
     void linkColours_data();
     void linkColours();
 
@@ -719,6 +721,44 @@ void TestSchemeStore::refreshFromDb()
     QCOMPARE(desk->title(), QStringLiteral("Desk 1"));
     QVERIFY(!m_store->refreshSchemeItemFromDb(desk));
 
+    // Lock text, terminal versions, gateway resources and the own-position check: none of them
+    // counts as a change.
+    runAll({"insert into tb_ip_address (host_id, host_ip) values (503, '10.0.0.3')",
+            "insert into tb_se_editors (host_id, editorhost_id, editoruser_id, edit_starttime)"
+            " values (501, 502, 0, timestamp '2026-01-02 03:04:05')",
+            "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (901, 16, 503, 5, 'LI')",
+            "insert into tb_norg_gw_resources (resource_id, re_id, host_id, li_number, li_channel, li_type, resource_desc)"
+            " values (801, 901, 503, 1, 0, 2, 'B')",
+            "insert into tb_norg_gw_resources (resource_id, re_id, host_id, li_number, li_channel, li_type, resource_desc)"
+            " values (802, 901, 503, 0, 1, 2, 'A')"});
+    QStringList locks;
+    QList<DiagramItem*> checked;
+    m_store->editorLockText = [&](int host, int user, const QDateTime& start) {
+        locks << QStringLiteral("%1/%2/%3").arg(host).arg(user).arg(start.toString("yyyy-MM-dd hh:mm:ss"));
+        return host == -1 ? QString() : QStringLiteral("locked by %1").arg(host);
+    };
+    m_store->checkOwnPosition = [&](DiagramItem* item) { checked << item; };
+    desk->databaseVersions.insert(1, 77);
+    QVERIFY(!m_store->refreshSchemeItemFromDb(desk));
+    QCOMPARE(desk->editorInfo, QStringLiteral("locked by 502"));
+    QCOMPARE(locks, QStringList{"502/0/2026-01-02 03:04:05"});
+    QCOMPARE(desk->databaseVersions.value(1), quint32(-1));
+    auto* gateway = new DiagramItem(3);
+    gateway->hostId = 503;
+    m_scene->addSchemeItem(gateway);
+    QVERIFY(m_store->refreshSchemeItemFromDb(gateway));
+    QStringList resources;
+    for (const DiagramItemResource& r : gateway->resources)
+        resources << QStringLiteral("%1:%2").arg(r.lineType).arg(r.description);
+    QCOMPARE(resources, (QStringList{"2:A", "2:B"}));
+    QCOMPARE(checked, (QList<DiagramItem*>{desk, gateway}));
+    // A released lock clears the text.
+    runAll({"delete from tb_se_editors"});
+    m_store->refreshSchemeItemFromDb(desk);
+    QVERIFY(desk->editorInfo.isEmpty());
+    m_store->editorLockText = nullptr;
+    m_store->checkOwnPosition = nullptr;
+
     // Missing from the database: one emergency line for the life of the item.
     auto* lost = new DiagramItem(16);
     lost->hostId = 504;
@@ -737,6 +777,23 @@ void TestSchemeStore::refreshFromDb()
     m_scene->addSchemeItem(other);
     QVERIFY(!store.refreshSchemeItemFromDb(other));
     QVERIFY(!other->notInDatabase);
+}
+
+void TestSchemeStore::localAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("local");
+    QTest::newRow("loopback") << "127.0.0.1" << true;
+    QTest::newRow("documentation net") << "192.0.2.77" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("not an address") << "desk-1" << false;
+}
+
+void TestSchemeStore::localAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, local);
+    QCOMPARE(SchemeStore::isLocalAddress(address), local);
 }
 
 void TestSchemeStore::linkColours_data()

@@ -650,6 +650,8 @@ void MainWindow::startMonitoring()
     m_p3Client = new CP3MonitoringClient(this);
     connect(m_p3Client, &CP3MonitoringClient::LogMsg, this, &MainWindow::monLogMsg);
     connect(m_p3Client, &CP3MonitoringClient::REMOTE_SEOperation, this, &MainWindow::onREMOTE_SEOperation);
+    connect(m_p3Client, &CP3MonitoringClient::alarmSnoozed, this, &MainWindow::onMonitoring_AlarmSnoozed,
+            Qt::QueuedConnection);
     QString hostPort = currentDbProfile.p3Host;
     if (hostPort.isEmpty())
         hostPort = QStringLiteral("127.0.0.1");

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QMainWindow>
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 
@@ -15,6 +16,7 @@ class CP3MonitoringClient;
 class DiagramItem;
 class DiagramScene;
 class DiagramView;
+class GeoItem;
 class QButtonGroup;
 class QDialog;
 class CHalvoMonitoring;
@@ -29,6 +31,7 @@ class QGraphicsItem;
 class QMenu;
 class QSlider;
 class QToolButton;
+class QTreeWidget;
 class QTreeWidgetItem;
 class EventLanguageDictionary;
 class MainWindowJournals;
@@ -96,6 +99,18 @@ public:
     QHash<int, QTreeWidgetItem*> treeSERows;
     QHash<int, QTreeWidgetItem*> treeSEGeoRows;
     QString loadOldScheme();
+    // Delay of the configuration check after a change made at another position.
+    int remoteConfigCheckDelayMs = 2000;
+    // The control position's own element: an item of a control position type with an address of
+    // this computer names the window and sets ownHostId.
+    void checkOwnPosition(DiagramItem* item);
+    // Editor lock as shown on an item: editor position, user and role, start; empty for none.
+    QString editorLockText(int editorHostId, int userId, const QDateTime& start) const;
+    GeoItem* findGeoItem(int id) const;
+    // The confirmation's list of element titles: at most 20, then "....".
+    static QString deletionTitles(const QList<DiagramItem*>& items);
+    // The proposed description of a new element: the type name, numbered when the type is on the scheme.
+    QString defaultElementName(int elementType, const QString& typeName) const;
     QMenu* toolsMenu() const { return m_toolsMenu; }
     QMenu* elementMenu() const { return m_elementMenu; }
     QMenu* externalToolsMenu() const { return m_externalToolsMenu; }
@@ -205,6 +220,25 @@ public slots:
     void on_acDBFileman_triggered();
     // Scheme storage: operations of other control positions, "scheme.dat" save and load.
     void onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_code);
+    // Fault acknowledgement and forced monitoring update of the selected elements; acknowledged
+    // faults are recorded and announced (operation 4) once per element after 200 ms.
+    void monitoringUpdateItem();
+    void alarmSnoozeItem();
+    void onMonitoring_AlarmSnoozed(uint se_id, uint re_id, bool is_indicator, QString re_name, QString re_statusdesc);
+    void updateSchemeTooltips();
+    // Deleting (administrators, scheme tab only) and stacking scheme items.
+    void deleteItem();
+    void geoitemDeleteItem();
+    void textitemDeleteItem();
+    void arrowitemDeleteItem();
+    void bringToFront();
+    void sendToBack();
+    // A new system element of the type in the sending action's data, through the creation dialog.
+    void createSystemElement();
+    // The information window of the single selected element and, in link mode 1, its links.
+    void updateSystemElementPropsWindow();
+    void int_showSystemElementPropsWindow(const QString& text, const QString& title, int hostID);
+    void showSelectedItemLinks(int hostID);
     // Colours the element's links by the monitoring status of the linked elements.
     void updateArrowState(DiagramItem* item);
     // The element trees beside the scheme: by type (from the database; an element without an item
@@ -215,6 +249,13 @@ public slots:
     void buildStatisticsElementModel();
     void miFileSaveTriggered();
     void miFileLoadTriggered();
+    // The element trees drive the scheme: current row selects, double click edits, context menu.
+    void treeSE_CurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void treeSEGeo_CurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void treeSE_ItemDoubleClicked(QTreeWidgetItem* row, int column);
+    void treeSEGeo_ItemDoubleClicked(QTreeWidgetItem* row, int column);
+    void treeSE_CustomContextMenuRequested(const QPoint& pos);
+    void treeSEGeo_CustomContextMenuRequested(const QPoint& pos);
 
     // Scheme hosting: scale controls, drawing tools, item requests.
     void viewScaleChanged();
@@ -279,6 +320,17 @@ private:
     void createScheme();
     void setupSchemeStore();
     void announceRemoteElementChange(int hostId);
+    void ownItemLeftScheme(QGraphicsItem* item, int change, const QVariant& value);
+    void connectTreeSlots();
+    void setupSystemElementPropsWindow();
+    QGraphicsItem* treeRowSceneItem(QTreeWidgetItem* row, bool geoTree) const;
+    void selectFromTree(QGraphicsItem* item, bool& guard);
+    void showTreeContextMenu(QTreeWidget* tree, const QPoint& pos, bool geoTree);
+    bool m_elementTreeSelecting = false;
+    bool schemeDeleteAllowed() const;
+    static qreal stackingZ(QGraphicsItem* item, bool front);
+    QHash<int, QTimer*> m_alarmSnoozeTimers;
+    bool m_geoTreeSelecting = false;
     void setupToolBars();
     void setupDrawingTools();
     void fillMissingToolBarIcons();

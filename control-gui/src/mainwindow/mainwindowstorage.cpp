@@ -17,7 +17,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QMessageBox>
+#include <QNetworkInterface>
+#include <QTimer>
 
 // The scheme in the database, hosted by the window: the store logs through the window, stores the
 // items the user moves or regroups and every new link the user draws, and announces the changes
@@ -32,6 +35,23 @@ void MainWindow::setupSchemeStore()
         if (m_p3Client)
             m_p3Client->sendElementOperation(id, code);
     };
+    m_schemeStore->editorLockText = [this](int editorHostId, int userId, const QDateTime& start) {
+        return editorLockText(editorHostId, userId, start);
+    };
+    m_schemeStore->checkOwnPosition = [this](DiagramItem* item) { checkOwnPosition(item); };
+    // After the store's own handling of the same report (connected first, in its constructor).
+    connect(m_scene, &DiagramScene::itemSchemeParamChange, this,
+            [this](QGraphicsItem* item, QGraphicsItem::GraphicsItemChange change, const QVariant& value) {
+                ownItemLeftScheme(item, change, value);
+            });
+    connectTreeSlots();
+    setupSystemElementPropsWindow();
+    connect(m_monitoringRefreshAction, &QAction::triggered, this, &MainWindow::monitoringUpdateItem);
+    connect(m_alarmAckAction, &QAction::triggered, this, &MainWindow::alarmSnoozeItem);
+    connect(m_deleteElementAction, &QAction::triggered, this, &MainWindow::deleteItem);
+    connect(m_geoAreaDeleteAction, &QAction::triggered, this, &MainWindow::geoitemDeleteItem);
+    connect(m_textDeleteAction, &QAction::triggered, this, &MainWindow::textitemDeleteItem);
+    connect(m_linkDeleteAction, &QAction::triggered, this, &MainWindow::arrowitemDeleteItem);
     connect(m_scene, &DiagramScene::arrowCreated, m_schemeStore, &SchemeStore::updateSchemeLinkInDb);
     connect(ui->miFileSave, &QAction::triggered, this, &MainWindow::miFileSaveTriggered);
     connect(ui->miFileLoad, &QAction::triggered, this, &MainWindow::miFileLoadTriggered);
@@ -72,14 +92,89 @@ void MainWindow::onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_
             m_journals->pages()->fillTerminalActionFilter();
         }
     }
+    if (change_code == SchemeStore::FaultsAcknowledged) {
+        if (id == -1) {
+            updateSchemeTooltips();
+            addEventLogLine(tr("Мониторинг: неисправности нескольких системных объектов подтверждены на другом RAVA"), 4);
+        } else if (DiagramItem* item = m_schemeStore->findDiagramItem(id)) {
+            item->updateToolTip(true);
+            addEventLogLine(tr("Мониторинг: на другом RAVA подтверждена неисправность системного объекта %1")
+                                .arg(item->title().simplified()),
+                            4);
+        } else {
+            logMessage(QStringLiteral("WARNING! Scheme item does not exist!"));
+        }
+        updateAlarmIndicator();
+        return;
+    }
     if (change_code == SchemeStore::ElementConfigChanged) {
         if (id == -1)
             m_schemeStore->refreshAllSchemeItemsFromDb();
         else if (DiagramItem* item = m_schemeStore->findDiagramItem(id))
             m_schemeStore->refreshSchemeItemFromDb(item);
     }
-    if (changedHost > 0)
+    if (changedHost > 0) {
         announceRemoteElementChange(changedHost);
+        if (DiagramItem* item = m_schemeStore->findDiagramItem(changedHost))
+            m_schemeStore->refreshSchemeItemFromDb(item);
+        // Runs also when the element went meanwhile: the check then finds no item.
+        QTimer::singleShot(remoteConfigCheckDelayMs, this,
+                           [this, changedHost] { checkIfDeviceConfigUpdateNeeded(uint(changedHost)); });
+    }
+}
+
+void MainWindow::updateSchemeTooltips()
+{
+    for (QGraphicsItem* item : SchemeStore::itemsOfType(m_scene->items(), DiagramItem::Type)) {
+        auto* element = static_cast<DiagramItem*>(item);
+        element->updateToolTip(true);
+        updateArrowState(element);
+    }
+}
+
+void MainWindow::monitoringUpdateItem()
+{
+    if (!m_p3Client)
+        return;
+    for (QGraphicsItem* item : SchemeStore::itemsOfType(m_scene->selectedItems(), DiagramItem::Type))
+        m_p3Client->sendElementOperation(static_cast<DiagramItem*>(item)->hostId, SchemeStore::ElementChanged);
+}
+
+void MainWindow::alarmSnoozeItem()
+{
+    if (!m_p3Client || ui->mainTabs->currentWidget() != ui->tbScheme)
+        return;
+    const QList<QGraphicsItem*> selected = m_scene->selectedItems();
+    if (selected.size() != 1 || selected.first()->type() != DiagramItem::Type)
+        return;
+    auto* item = static_cast<DiagramItem*>(selected.first());
+    m_p3Client->snoozeAlarm(item->hostId);
+    updateAlarmIndicator();
+    item->updateToolTip(true);
+}
+
+// Each acknowledged module is recorded; the other positions hear once per element, after a burst.
+void MainWindow::onMonitoring_AlarmSnoozed(uint se_id, uint, bool, QString re_name, QString re_statusdesc)
+{
+    const int host = int(se_id);
+    DiagramItem* item = m_schemeStore->findDiagramItem(host);
+    if (!item)
+        return;
+    logAction(host, QStringLiteral("320|%1|%2|%3|%4|%5")
+                        .arg(item->title().simplified(), re_name, re_statusdesc, currentUserName)
+                        .arg(currentUserId));
+    QTimer* timer = m_alarmSnoozeTimers.value(host);
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(200);
+        connect(timer, &QTimer::timeout, this, [this, host] {
+            if (m_p3Client)
+                m_p3Client->sendElementOperation(host, SchemeStore::FaultsAcknowledged);
+        });
+        m_alarmSnoozeTimers.insert(host, timer);
+    }
+    timer->start();
 }
 
 void MainWindow::updateArrowState(DiagramItem* item)
@@ -115,4 +210,70 @@ void MainWindow::miFileLoadTriggered()
     if (!error.isNull())
         QMessageBox::critical(this, applicationTitle,
                               tr("Ошибка при загрузке файла!\n\nФайл: %1\nОшибка: %2").arg(path, error), QMessageBox::Ok);
+}
+
+void MainWindow::checkOwnPosition(DiagramItem* item)
+{
+    if (!item || (item->elementType != 2 && item->elementType != 108))
+        return;
+    if (!SchemeStore::isLocalAddress(item->address()))
+        return;
+    applicationTitle = item->title().simplified();
+    setWindowTitle(applicationTitle);
+    ownHostId = item->hostId;
+    for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces()) {
+        QString error;
+        m_db->dbSetMacAddress(ownHostId, nif.hardwareAddress(), nif.humanReadableName(), error);
+    }
+}
+
+// The own element's item has left the scheme: the position no longer holds editor locks and is
+// no longer named after that element.
+void MainWindow::ownItemLeftScheme(QGraphicsItem* item, int change, const QVariant& value)
+{
+    // A regrouped item moves in the area tree (a load builds the trees once at its end).
+    if (change == QGraphicsItem::ItemParentHasChanged && !m_schemeStore->schemeLoading) {
+        int host = -1;
+        for (QGraphicsItem* selected : SchemeStore::itemsOfType(m_scene->selectedItems(), DiagramItem::Type)) {
+            host = static_cast<DiagramItem*>(selected)->hostId;
+            break;
+        }
+        rebuildGeoTree(host);
+        return;
+    }
+    if (change != QGraphicsItem::ItemSceneHasChanged || !item || item->type() != DiagramItem::Type)
+        return;
+    if (value.value<QGraphicsScene*>() || ownHostId == -1 || static_cast<DiagramItem*>(item)->hostId != ownHostId)
+        return;
+    QString error;
+    m_db->dbExecuteInTransaction(QStringLiteral("delete from tb_se_editors where editorhost_id=?"),
+                                 QVariantList{ownHostId}, error);
+    ownHostId = -1;
+    applicationTitle = featureSettings.value(QStringLiteral("ShowBranding")).toBool()
+                           ? tr("ЗУРВ") + QLatin1Char(' ') + tr("RAVA")
+                           : tr("RAVA");
+    setWindowTitle(applicationTitle);
+}
+
+QString MainWindow::editorLockText(int editorHostId, int userId, const QDateTime& start) const
+{
+    if (editorHostId == -1)
+        return QString();
+    DiagramItem* position = findDiagramItem(editorHostId);
+    if (!position)
+        return QString();
+    QStringList parts{position->title().simplified()};
+    if (userId > 0) {
+        QString error;
+        const UserLoginInfo user = m_db->dbGetUser(userId, error);
+        if (error.isEmpty() && user.userId != -1) {
+            static const QHash<int, QString> roles{
+                {1, tr("Администратор")}, {2, tr("Инженер")}, {3, tr("Техник")}};
+            const QString role = roles.value(user.role);
+            parts << (role.isEmpty() ? user.userName : QStringLiteral("%1 (%2)").arg(user.userName, role));
+        }
+    }
+    if (start.isValid())
+        parts << start.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    return parts.join(QStringLiteral(", "));
 }

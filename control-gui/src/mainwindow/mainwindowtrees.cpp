@@ -18,6 +18,7 @@
 #include <QGraphicsView>
 #include <QStandardItemModel>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -290,4 +291,108 @@ void MainWindow::buildStatisticsElementModel()
         view->setColumnHidden(5, true);
     }
     QApplication::restoreOverrideCursor();
+}
+
+GeoItem* MainWindow::findGeoItem(int id) const
+{
+    if (id < 1)
+        return nullptr;
+    for (QGraphicsItem* item : m_scene->items(Qt::DescendingOrder))
+        if (item->type() == GeoItem::Type && static_cast<GeoItem*>(item)->itemId == id)
+            return static_cast<GeoItem*>(item);
+    return nullptr;
+}
+
+// The scene item a tree row stands for: element rows of treeSE carry the host id in role 256, rows
+// of treeSEGeo their kind in 256 and the host or area id in 257. Null for group rows and for rows
+// whose item has left the scheme.
+QGraphicsItem* MainWindow::treeRowSceneItem(QTreeWidgetItem* row, bool geoTree) const
+{
+    if (!row)
+        return nullptr;
+    if (!geoTree)
+        return row->childCount() > 0 ? nullptr : findDiagramItem(row->data(0, Qt::UserRole).toInt());
+    const int kind = row->data(0, Qt::UserRole).toInt();
+    const int id = row->data(0, Qt::UserRole + 1).toInt();
+    if (kind == DiagramItem::Type)
+        return findDiagramItem(id);
+    if (kind == GeoItem::Type)
+        return findGeoItem(id);
+    return nullptr;
+}
+
+void MainWindow::selectFromTree(QGraphicsItem* item, bool& guard)
+{
+    if (!item)
+        return;
+    guard = true;
+    m_scene->clearSelection();
+    item->setSelected(true);
+    m_view->ensureVisible(item, 50, 50);
+    guard = false;
+}
+
+void MainWindow::treeSE_CurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem*)
+{
+    selectFromTree(treeRowSceneItem(current, false), m_elementTreeSelecting);
+}
+
+void MainWindow::treeSEGeo_CurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem*)
+{
+    selectFromTree(treeRowSceneItem(current, true), m_geoTreeSelecting);
+}
+
+void MainWindow::treeSE_ItemDoubleClicked(QTreeWidgetItem* row, int)
+{
+    if (QGraphicsItem* item = treeRowSceneItem(row, false))
+        itemDoubleClicked(static_cast<DiagramItem*>(item));
+}
+
+void MainWindow::treeSEGeo_ItemDoubleClicked(QTreeWidgetItem* row, int)
+{
+    QGraphicsItem* item = treeRowSceneItem(row, true);
+    if (item && item->type() == DiagramItem::Type)
+        itemDoubleClicked(static_cast<DiagramItem*>(item));
+}
+
+// Element rows use the element menu the scene gives every element item; its commands act on the
+// scene's selection, so the row's item becomes the selection first.
+void MainWindow::showTreeContextMenu(QTreeWidget* tree, const QPoint& pos, bool geoTree)
+{
+    QGraphicsItem* item = treeRowSceneItem(tree->itemAt(pos), geoTree);
+    if (!item)
+        return;
+    QMenu* menu = item->type() == GeoItem::Type ? static_cast<GeoItem*>(item)->contextMenu : m_elementMenu;
+    if (!menu)
+        return;
+    m_scene->clearSelection();
+    item->setSelected(true);
+    menu->exec(tree->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::treeSE_CustomContextMenuRequested(const QPoint& pos)
+{
+    showTreeContextMenu(ui->treeSE, pos, false);
+}
+
+void MainWindow::treeSEGeo_CustomContextMenuRequested(const QPoint& pos)
+{
+    showTreeContextMenu(ui->treeSEGeo, pos, true);
+}
+
+void MainWindow::connectTreeSlots()
+{
+    ui->treeSE->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui->treeSEGeo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->treeSE, &QTreeWidget::customContextMenuRequested, this, &MainWindow::treeSE_CustomContextMenuRequested);
+    connect(ui->treeSEGeo, &QTreeWidget::customContextMenuRequested, this,
+            &MainWindow::treeSEGeo_CustomContextMenuRequested);
+    connect(ui->treeSE, &QTreeWidget::itemDoubleClicked, this, &MainWindow::treeSE_ItemDoubleClicked);
+    connect(ui->treeSEGeo, &QTreeWidget::itemDoubleClicked, this, &MainWindow::treeSEGeo_ItemDoubleClicked);
+    connect(ui->treeSE, &QTreeWidget::currentItemChanged, this, &MainWindow::treeSE_CurrentItemChanged,
+            Qt::UniqueConnection);
+    connect(ui->treeSEGeo, &QTreeWidget::currentItemChanged, this, &MainWindow::treeSEGeo_CurrentItemChanged,
+            Qt::UniqueConnection);
+    m_elementTreeSelecting = false;
+    m_geoTreeSelecting = false;
 }

@@ -8,12 +8,15 @@
 #include "geoitemtitle.h"
 #include "schemedatastream.h"
 #include "zurvdatabase.h"
+#include "zurvrecords_terminaldata.h"
 
 #include <QColor>
 #include <QFont>
 #include <QGraphicsScene>
 #include <QHash>
+#include <QHostAddress>
 #include <QMap>
+#include <QNetworkInterface>
 #include <QSqlQuery>
 #include <QSaveFile>
 #include <QThread>
@@ -833,11 +836,39 @@ bool SchemeStore::refreshSchemeItemFromDb(DiagramItem* item)
             changed = true;
         }
     }
+    int editorHost = -1;
+    int editorUser = -1;
+    QDateTime editStart;
+    m_db->dbGetEditorLock(host, editorHost, editorUser, editStart, error);
+    if (error.isEmpty())
+        item->setEditorInfo(editorLockText ? editorLockText(editorHost, editorUser, editStart) : QString());
     const QString desc = m_db->dbGetElementDesc(host, error);
     if (error.isEmpty() && desc != item->title()) {
         item->setTitle(desc);
         changed = true;
     }
+    if (item->elementType == 1 || item->elementType == 16) {
+        const QHash<int, int> versions = m_db->dbGetActualVersionNumbers(host, error);
+        if (error.isEmpty()) {
+            // A setup type the database has no version for reads as "none", as on a new item.
+            item->databaseVersions.clear();
+            for (quint8 setupType = 0; setupType < 3; ++setupType)
+                item->databaseVersions.insert(setupType, quint32(-1));
+            for (auto it = versions.cbegin(); it != versions.cend(); ++it)
+                item->databaseVersions.insert(quint8(it.key()), quint32(it.value()));
+        }
+    } else if (item->elementType == 3 || item->elementType == 4 || item->elementType == 12
+               || item->elementType == 36) {
+        const QList<GatewayResource> rows = m_db->dbGetGatewayResources(host, error);
+        if (error.isEmpty()) {
+            QList<DiagramItemResource> resources;
+            for (const GatewayResource& row : rows)
+                resources.append({row.liType, row.resourceDesc});
+            item->setResources(resources);
+        }
+    }
+    if (checkOwnPosition)
+        checkOwnPosition(item);
     return changed;
 }
 
@@ -906,4 +937,15 @@ int SchemeStore::addMissingElements(const QRectF& sceneRect)
         ++added;
     }
     return added;
+}
+
+bool SchemeStore::isLocalAddress(const QString& address)
+{
+    const QHostAddress wanted(address);
+    if (wanted.isNull())
+        return false;
+    for (const QHostAddress& own : QNetworkInterface::allAddresses())
+        if (own.isEqual(wanted, QHostAddress::ConvertV4MappedToIPv4))
+            return true;
+    return false;
 }

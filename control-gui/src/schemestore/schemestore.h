@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -36,6 +37,10 @@ public:
     std::function<void(DiagramItem*)> updateArrowState;
     // Tells the other control positions (through the collector) that something changed: id, code.
     std::function<void(int, uchar)> sendElementOperation;
+    // The window's text of an editor lock (editor position, user id, start); empty for none.
+    std::function<QString(int editorHostId, int userId, const QDateTime& start)> editorLockText;
+    // Recognises the control position's own element after a refresh (the window's title and id).
+    std::function<void(DiagramItem*)> checkOwnPosition;
 
     // Element operation codes between control positions.
     enum Operation : uchar {
@@ -97,7 +102,8 @@ public:
     // A stored row as a new scene item under its area; false for an unknown item type.
     bool createSchemeItemFromDb(int itemId, int itemType, int elementType);
 
-    // Reloads one element item from the database (address, MACs, maintenance state, title); true
+    // Reloads one element item from the database (address, MACs, maintenance state, lock, title,
+    // terminal versions, gateway resources); true
     // when the address, maintenance state or title changed. An element missing from the database
     // gets its mark and one emergency line.
     bool refreshSchemeItemFromDb(DiagramItem* item);
@@ -107,6 +113,9 @@ public:
     // Every element of the database (with an address) that has no item gets one at a free place,
     // with an error line; the number added.
     int addMissingElements(const QRectF& sceneRect);
+
+    // Whether the address is one of this computer's (any interface, loopback included).
+    static bool isLocalAddress(const QString& address);
 
     // Link colour of a monitoring status 0..4; an invalid colour for any other value.
     static QColor linkStatusColor(int status);
