@@ -23,6 +23,7 @@ public:
     bool startSaver();
     bool stopSaver(QEvent::Type eventType);
     void setText(const QString& text, bool oneLine, bool shorten);
+    const QString& shownText() const { return text; }
     bool isRunning() const { return running; }
     DiagramAlignableTextItem* item() const { return textItem; }
     QGraphicsView* graphicsView() const { return view; }

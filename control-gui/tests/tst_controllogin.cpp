@@ -1,9 +1,11 @@
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
 #include "fbtestsupport.h"
+#include "gui/screensaverex.h"
 #include "logindialog.h"
 #include "appstate.h"
 #include "controlsettings.h"
+#include "gui/screensaverex.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "diagramitem.h"
@@ -709,6 +711,7 @@ private slots:
         window.schemeStore()->refreshSchemeItemFromDb(ownItem);
         QCOMPARE(ownHostId, own);
         QCOMPARE(window.windowTitle(), QStringLiteral("АРМ 127"));
+        QCOMPARE(window.screensaver()->shownText(), QStringLiteral("АРМ 127"));
         QVERIFY(CguiDbTest::value(*db, "select count(*) from tb_mac_address where host_id = ?", {own}).toInt() > 0);
         // The lock of the other element now names this position.
         window.schemeStore()->refreshSchemeItemFromDb(otherItem);

@@ -9,6 +9,7 @@
 #include "diagramitem.h"
 #include "diagramscene.h"
 #include "diagramview.h"
+#include "gui/screensaverex.h"
 #include "journalpages.h"
 #include "mainwindowjournals.h"
 #include "schemestore.h"
@@ -220,6 +221,8 @@ void MainWindow::checkOwnPosition(DiagramItem* item)
         return;
     applicationTitle = item->title().simplified();
     setWindowTitle(applicationTitle);
+    if (m_screensaver)
+        m_screensaver->setText(applicationTitle, true, true);
     ownHostId = item->hostId;
     for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces()) {
         QString error;
@@ -253,6 +256,8 @@ void MainWindow::ownItemLeftScheme(QGraphicsItem* item, int change, const QVaria
                            ? tr("ЗУРВ") + QLatin1Char(' ') + tr("RAVA")
                            : tr("RAVA");
     setWindowTitle(applicationTitle);
+    if (m_screensaver)
+        m_screensaver->setText(applicationTitle, true, true);
 }
 
 QString MainWindow::editorLockText(int editorHostId, int userId, const QDateTime& start) const
