@@ -473,6 +473,10 @@ private slots:
         QVERIFY(!ToolWindowFactory::find("ControlEditorNoWeb", host, &window));
         QVERIFY(events->item(events->count() - 1)->text().endsWith("Объект уже конфигурируется другим пользователем"));
         window.database()->dbUnlockEditor(host, error);
+        // Every editor class an element type maps to has its window (the web ones too).
+        for (int type : {2, 3, 4, 23, 36, 101, 111, 126, 7})
+            QVERIFY2(ToolWindowFactory::instance().isRegistered(MainWindow::editorClassForType(type)),
+                     qPrintable(MainWindow::editorClassForType(type)));
         window.setCloseWithoutConfirmation(true);
     }
 

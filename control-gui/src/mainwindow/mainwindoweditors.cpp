@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "appstate.h"
+#include "controleditor.h"
 #include "controleditornoweb.h"
 #include "cp3monitoringclient.h"
 #include "diagramitem.h"
@@ -13,6 +14,7 @@
 #include "hyteraeditor.h"
 #include "mainwindowform.h"
 #include "norggweditor.h"
+#include "pelogweditor.h"
 #include "rsstationeditor.h"
 #include "toolwindowfactory.h"
 #include "zurvdatabase.h"
@@ -63,6 +65,11 @@ void MainWindow::registerEditorWindows()
     });
     factory.registerWindow(QStringLiteral("ControlEditorNoWeb"), [this](QWidget* parent, int hostId) {
         return new ControlEditorNoWeb(hostId, m_db, parent);
+    });
+    factory.registerWindow(QStringLiteral("ControlEditor"),
+                           [this](QWidget* parent, int hostId) { return new ControlEditor(hostId, m_db, parent); });
+    factory.registerWindow(QStringLiteral("PeloGwEditor"), [this](QWidget* parent, int hostId) {
+        return new PeloGwEditor(hostId, m_db, quint16(m_openingElementType), parent);
     });
 }
 
