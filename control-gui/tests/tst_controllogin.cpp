@@ -765,6 +765,14 @@ private slots:
             QTreeWidgetItem* geoRow = window.treeSEGeoRows.value(other);
             QVERIFY(geoRow && geoRow->parent());
             QCOMPARE(geoRow->parent()->data(0, Qt::UserRole + 1).toInt(), area->itemId);
+            // With only an area selected, the rebuilt tree shows the area's row.
+            window.scene()->clearSelection();
+            area->setSelected(true);
+            ownItem->setParentItem(area);
+            QList<QTreeWidgetItem*> selectedRows = window.form()->treeSEGeo->selectedItems();
+            QCOMPARE(selectedRows.size(), 1);
+            QCOMPARE(selectedRows.first(), window.findGeoTreeItem(area->itemId));
+            ownItem->setParentItem(nullptr);
         }
         window.treeSE_ItemDoubleClicked(nullptr, 0);
         window.treeSE_ItemDoubleClicked(row->parent(), 0);

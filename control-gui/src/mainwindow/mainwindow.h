@@ -98,6 +98,7 @@ public:
     SchemeStore* schemeStore() const { return m_schemeStore; }
     QHash<int, QTreeWidgetItem*> treeSERows;
     QHash<int, QTreeWidgetItem*> treeSEGeoRows;
+    bool treeSEGeoSelecting = false;
     QString loadOldScheme();
     // Delay of the configuration check after a change made at another position.
     int remoteConfigCheckDelayMs = 2000;
@@ -245,6 +246,9 @@ public slots:
     // gets one) and by area (from the scene); the row of the host is selected.
     void rebuildElementTree(int hostId = -1);
     void rebuildGeoTree(int hostId = -1);
+    // An area's selection changed: the area tree shows (or drops) its row.
+    void itemSelectedHasChanged(GeoItem* item);
+    QTreeWidgetItem* findGeoTreeItem(int areaId) const;
     // The statistics element filter (types, elements, modules) in the journal pages' model.
     void buildStatisticsElementModel();
     void miFileSaveTriggered();

@@ -9,6 +9,7 @@
 #include "diagramitem.h"
 #include "diagramscene.h"
 #include "diagramview.h"
+#include "geoitem.h"
 #include "gui/screensaverex.h"
 #include "journalpages.h"
 #include "mainwindowjournals.h"
@@ -242,6 +243,12 @@ void MainWindow::ownItemLeftScheme(QGraphicsItem* item, int change, const QVaria
             break;
         }
         rebuildGeoTree(host);
+        // No element row to show: a selected area gets its row instead.
+        if (host == -1) {
+            const QList<QGraphicsItem*> areas = SchemeStore::itemsOfType(m_scene->selectedItems(), GeoItem::Type);
+            if (!areas.isEmpty())
+                itemSelectedHasChanged(static_cast<GeoItem*>(areas.first()));
+        }
         return;
     }
     if (change != QGraphicsItem::ItemSceneHasChanged || !item || item->type() != DiagramItem::Type)

@@ -212,6 +212,33 @@ void MainWindow::rebuildGeoTree(int hostId)
     centreSelection(tree);
 }
 
+QTreeWidgetItem* MainWindow::findGeoTreeItem(int areaId) const
+{
+    for (QTreeWidgetItemIterator it(ui->treeSEGeo); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toInt() == GeoItem::Type && (*it)->data(0, Qt::UserRole + 1).toInt() == areaId)
+            return *it;
+    return nullptr;
+}
+
+void MainWindow::itemSelectedHasChanged(GeoItem* item)
+{
+    if (!item)
+        return;
+    QTreeWidget* tree = ui->treeSEGeo;
+    if (!item->isSelected() || treeSEGeoSelecting) {
+        tree->clearSelection();
+        if (!treeSEGeoSelecting)
+            tree->collapseAll();
+        return;
+    }
+    if (QTreeWidgetItem* row = findGeoTreeItem(item->itemId)) {
+        const QSignalBlocker blocker(tree);
+        tree->clearSelection();
+        row->setSelected(true);
+        tree->scrollToItem(row);
+    }
+}
+
 void MainWindow::buildStatisticsElementModel()
 {
     if (!featureSettings.value(QStringLiteral("ShowStatistics")).toBool() || !m_journals || !m_journals->pages())
