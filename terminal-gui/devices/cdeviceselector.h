@@ -36,6 +36,7 @@ public slots:
         m_channel = channel;
     }
     void setVexaChannels(const QList<TerminalChannel*>& channels) { m_devices = channels; }
+    TerminalChannel* channel() const { return m_channel; }
 
 signals:
     void PlayDeviceChanged(TerminalChannel* channel, int device);

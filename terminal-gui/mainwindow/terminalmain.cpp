@@ -682,8 +682,11 @@ void TerminalMain::restartIdleDetector()
 void TerminalMain::setTerminalPassiveMode(int status, bool forced)
 {
     Q_UNUSED(forced)
+    const int previous = m_p1 ? int(m_p1->passiveStatus) : status;
     if (m_p1)
         m_p1->passiveStatus = status;
+    if (previous != status)
+        radioRestoreOnReserveStatus(previous, status);
     if (reserveManager)
         reserveManager->ownStatus = status;
 }

@@ -169,6 +169,15 @@ public:
     void saveRadioButtonStates();
     void restoreGeneratorStates();
     void saveGeneratorState(TerminalChannel* chan, bool on);
+    // Radio groups whose BSS was switched on, waiting for activatePendingRadioBss().
+    QList<int> pendingBssGroups;
+    // Set while a group radio is switched off because its group's BSS went off.
+    bool bssSwitchInProgress = false;
+    // Set while activatePendingRadioBss() switches the pending radios on.
+    bool radioBssActivationPending = false;
+    // Toolbar device mark of a button: name "l" (listener) or "t" (talker).
+    void setDeviceIndicator(QObject* button, const QString& name, const QString& icon, int count);
+    void sortVexaDeviceIndicators();
     // ---- end of radio and generator states ----
 
 public slots:
@@ -176,6 +185,10 @@ public slots:
     void chanManagerChannelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
                                                    ZURV::ButtonLogicState prevLogicState, int stateType);
     void chanManagerGeneratorStateChanged(TerminalChannel* chan, bool on);
+    void activatePendingRadioBss();
+    void onAfterLoadRadioButtonStates();
+    void chanManagerVexaChannelInfoChanged();
+    void chanManagerVexaHandsetStateChanged(TerminalChannel* handset);
     void initializeGui();
     void uiSaverTimer();
     void clockTimer();
@@ -432,6 +445,8 @@ protected:
 
 private:
     void connectRadioStates();
+    void radioRestoreOnReserveStatus(int previous, int status);
+    void activateRadioPowerSwitches();
     bool m_radioRestoreRunning = false;
     bool m_saveGeneratorState = false;
     void createTimers();

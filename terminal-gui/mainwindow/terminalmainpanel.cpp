@@ -168,6 +168,7 @@ void TerminalMain::bindPanel(QWidget* root)
     yieldEvents();
     writeLog(QStringLiteral("CONFIG: Reloading UI...binding radio events"), 8);
     QList<TerminalChannel*> powerSwitches;
+    QList<TerminalChannel*> bssSwitches;
     int highestGroup = 0;
     auto noteGroup = [&highestGroup](TerminalChannel* channel) {
         if (channel)
@@ -229,6 +230,8 @@ void TerminalMain::bindPanel(QWidget* root)
             noteGroup(channel);
             if (channel && channel->powerSwitch())
                 powerSwitches << channel;
+            if (channel && channel->bssSwitch())
+                bssSwitches << channel;
             yieldEvents();
         }
     }
@@ -242,8 +245,13 @@ void TerminalMain::bindPanel(QWidget* root)
             if (r->buttonID() != p->buttonID() && r->channelIDs(0, 0).contains(n))
                 r->setPowerStatus(p->isPowerOn(0), n);
     }
-    // The radios of a group find their BSS switch through the group id (bssGroupRadio).
     writeLog(QStringLiteral("CONFIG: Reloading UI...bss acts"), 8);
+    for (TerminalChannel* r : radios)
+        r->bssGroupSwitchRadio = nullptr;
+    for (TerminalChannel* b : qAsConst(bssSwitches))
+        for (TerminalChannel* r : radios)
+            if (!r->bssSwitch() && r->radioGroupID() == b->radioGroupID())
+                r->bssGroupSwitchRadio = b;
     writeLog(QStringLiteral("CONFIG: Reloading UI...bss private groups"), 8);
     // Own best-signal groups lie above every configured radio group.
     const int base = highestGroup + 1000;

@@ -27,7 +27,6 @@ void TerminalMain::ui_tabWidgetCurrentTabChanged(int index, QString title)
         sendOperatorAction(176, tr("Переключение страницы"), title.simplified());
 }
 void TerminalMain::ui_radioPowerSwitched(bool) {}
-void TerminalMain::ui_radioBssSwitched(bool) {}
 void TerminalMain::ui_radioBssSwitchedPriority(bool) {}
 void TerminalMain::ui_radioSelcalClicked() {}
 void TerminalMain::ui_radioSelcalPressed() {}

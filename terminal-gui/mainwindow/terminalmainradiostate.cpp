@@ -43,6 +43,7 @@ std::unique_ptr<QSettings> stateFile(const QString& path)
 void TerminalMain::connectRadioStates()
 {
     connect(m_radioStatesTimer, &QTimer::timeout, this, &TerminalMain::loadRadioButtonStates);
+    connect(m_pendingBssTimer, &QTimer::timeout, this, &TerminalMain::activatePendingRadioBss);
     // Every run of the device timer before the restore is done (re)starts it: this covers the
     // start of the program and the end of every configuration reload.
     connect(m_vexaDevicesTimer, &QTimer::timeout, this, [this] {
@@ -52,6 +53,10 @@ void TerminalMain::connectRadioStates()
     });
     connect(m_chanManager, &TerminalChannelManager::generatorStateChanged, this,
             &TerminalMain::chanManagerGeneratorStateChanged);
+    connect(m_chanManager, &TerminalChannelManager::vexaChannelInfoChanged, this,
+            &TerminalMain::chanManagerVexaChannelInfoChanged);
+    connect(m_chanManager, &TerminalChannelManager::handsetStateChanged, this,
+            &TerminalMain::chanManagerVexaHandsetStateChanged, Qt::QueuedConnection);
 }
 
 void TerminalMain::loadRadioButtonStates()
@@ -62,6 +67,7 @@ void TerminalMain::loadRadioButtonStates()
     if (m_p1 && m_p1->passiveStatus == reservePassive) {
         writeLog(text + QStringLiteral("skipping, terminal in passive mode!"), 8);
         radioStatesRestored = true;
+        onAfterLoadRadioButtonStates();
         return;
     }
     if (!m_chanManager || m_chanManager->activeDeviceChannels().isEmpty()) {
@@ -114,6 +120,7 @@ void TerminalMain::loadRadioButtonStates()
             m_radioStatesTimer->start(rxPhaseMs);
         } else {
             radioStatesRestored = true;
+            onAfterLoadRadioButtonStates();
         }
     }
     m_radioRestoreRunning = false;

@@ -145,6 +145,7 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     reloadIndirectChannels();
     reloadEmergencyMenu();
     reloadGeneralSettings();
+    activateRadioPowerSwitches();
     m_p1->sendPing(QStringLiteral("-"));
     reloadReserveInfo(0);
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include "gui/flowlayout.h"
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -157,6 +158,8 @@ private slots:
     void radioStatesRestoredInPhases();
     void generatorStatesKept();
     void passivePositionSkipsRadioRestore();
+    void radioBssSwitchesGroup();
+    void deviceMarksAndIndicatorOrder();
 private:
     // Serves the form and waits until the reload sent its last system message.
     bool StartWithForm(const QByteArray& served);
@@ -1653,10 +1656,22 @@ void TestTerminalMain::generatorStatesKept()
 void TestTerminalMain::passivePositionSkipsRadioRestore()
 {
     QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    // Going passive ends a pending restore at once as done.
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, no vexas!")),
+                             5000);
     m_window->setTerminalPassiveMode(1, true);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, terminal in passive mode!")), 5000);
     QVERIFY(m_window->radioStatesRestored);
+    m_log.clear();
+    QTest::qWait(1600);
+    QVERIFY(m_log.filter(QStringLiteral("Restoring active Radios")).isEmpty());
+    // A restore started while passive logs the skip, marks itself done and reports the receive-prevent list.
+    m_window->radioStatesRestored = false;
+    const int sysMessages = m_peer->ReceivedWithCode(P1_SYS_MSG).size();
+    m_window->loadRadioButtonStates();
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, terminal in passive mode!")));
+    QVERIFY(m_window->radioStatesRestored);
+    QTRY_VERIFY(IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG).mid(sysMessages), "RXPRVNT") >= 0);
+
     TerminalChannel* r1 = m_window->channelManager()->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
     QVERIFY(r1);
     m_window->channelManager()->setGuiReady(true);
@@ -1666,6 +1681,134 @@ void TestTerminalMain::passivePositionSkipsRadioRestore()
     m_window->setTerminalPassiveMode(0, true);
     m_window->saveRadioButtonStates();
     QVERIFY(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toBool());
+    // Leaving the passive state starts the restore again.
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, no vexas!")),
+                             3000);
+}
+
+// A BSS switch for a radio group: the powered group radio takes the switched radio's devices, the
+// unpowered one stays off, the group is activated in two phases and a second switch before that is refused.
+void TestTerminalMain::radioBssSwitchesGroup()
+{
+    auto grouped = [](const QByteArray& id, uint channel, int x, bool bssSwitch) {
+        QByteArray xml = radio(id, id, channel, x, 10);
+        QByteArray extra = prop("radioGroupID", "number", "5");
+        if (bssSwitch)
+            extra += prop("bssSwitch", "bool", "true");
+        xml.insert(xml.indexOf("</widget>"), extra);
+        return xml;
+    };
+    QByteArray powered = radio("p9", "p9", 103, 760, 10);
+    powered.insert(powered.indexOf("</widget>"), prop("powerSwitch", "bool", "true"));
+    QVERIFY(StartWithForm(plainForm(tabs(
+        "tabs", {{"Radio", grouped("b5", 100, 10, true) + grouped("gA", 101, 260, false) + grouped("gB", 102, 510, false) +
+                               powered}}))));
+    // The reload powers the power-switch radio on and ties the group radios to their BSS switch.
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: Activating radio power switch channel 103")));
+    QCOMPARE(m_log.filter(QStringLiteral("Activating radio power switch channel")).size(), 1);
+    TerminalChannelManager* manager = m_window->channelManager();
+    const auto byId = [manager](const char* id) {
+        return manager->channelsByButtonId({QString::fromLatin1(id)}, true).value(0);
+    };
+    TerminalChannel* master = byId("b5");
+    TerminalChannel* a = byId("gA");
+    TerminalChannel* b = byId("gB");
+    QVERIFY(master && a && b);
+    QVERIFY(master->bssSwitch());
+    QCOMPARE(a->bssGroupSwitchRadio, master);
+    QCOMPARE(b->bssGroupSwitchRadio, master);
+    QVERIFY(!master->bssGroupSwitchRadio);
+    QWidget* panel = m_window->form()->guiContainer;
+    panel->findChild<QWidget*>(QStringLiteral("gB"))->setEnabled(false); // not powered
+    QVERIFY(a->isPowerOn(0) && !b->isPowerOn(0));
+    master->setVexaListener(11);
+    master->setVexaTalker(12);
+    a->setVexaListener(21);
+    a->setVexaTalker(22);
+    m_window->radioStatesRestored = true;
+    manager->setGuiReady(true);
+    QSignalSpy rxA(panel->findChild<QWidget*>(QStringLiteral("gA")), SIGNAL(clickedRadioRx()));
+    QSignalSpy rxB(panel->findChild<QWidget*>(QStringLiteral("gB")), SIGNAL(clickedRadioRx()));
+    QObject* masterWidget = panel->findChild<QWidget*>(QStringLiteral("b5"));
+    const auto switchBss = [masterWidget](bool on) {
+        QVERIFY(QMetaObject::invokeMethod(masterWidget, "radioBssSwitched", Qt::DirectConnection, Q_ARG(bool, on)));
+    };
+
+    switchBss(true);
+    QVERIFY(m_log.contains(QStringLiteral("8:GUI: RADIO bss switched ON for group #5")));
+    QVERIFY(m_log.contains(QStringLiteral("8:GUI: BSS RADIO group #5 btn count is 1")));
+    QCOMPARE(a->vexaListener(), 11);
+    QCOMPARE(a->vexaTalker(), 12);
+    QVERIFY(b->vexaListener() != 11);
+    QVERIFY(master->isBssOn());
+    QCOMPARE(m_window->pendingBssGroups, QList<int>{5});
+    QVERIFY(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("b5/BSS")).toBool());
+
+    switchBss(false); // still being activated
+    QVERIFY(m_log.contains(
+        QStringLiteral("8:GUI: RADIO bss NOT switched OFF for group #5 -> group activation in progress")));
+    QVERIFY(master->isBssOn());
+
+    // 100 ms: the powered radio is switched on; 250 ms later the group is done.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->pendingBssGroups.isEmpty(), 2000);
+    QVERIFY(a->isBssOn());
+    QVERIFY(!b->isBssOn());
+    QCOMPARE(rxA.count(), 1);
+    QCOMPARE(rxB.count(), 0);
+
+    switchBss(false);
+    QVERIFY(m_log.contains(QStringLiteral("8:GUI: RADIO bss switched OFF for group #5")));
+    QVERIFY(!a->isBssOn());
+    QVERIFY(!master->isBssOn());
+    QVERIFY(m_window->pendingBssGroups.isEmpty());
+    QCOMPARE(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("b5/BSS")).toString(),
+             QStringLiteral("false"));
+}
+
+// The toolbar device marks (count shown for speakers from 1, for others from 2; red icons give a red
+// count) and the order of the device indicators by display-name priority, then tool tip.
+void TestTerminalMain::deviceMarksAndIndicatorOrder()
+{
+    QVERIFY(Start());
+    QPushButton button;
+    auto* mark = new QLabel(&button);
+    mark->setObjectName(QStringLiteral("l"));
+    auto* number = new QLabel(&button);
+    number->setObjectName(QStringLiteral("lp"));
+    struct Case {
+        const char* icon;
+        int count;
+        const char* text;
+        bool red;
+    };
+    const Case cases[] = {
+        {":/images/~audio-speaker~.png", 1, "1", false}, {":/images/Speaker_red.png", 1, "1", true},
+        {":/images/headset.png", 1, "", false},          {":/images/headset_red.png", 2, "2", true},
+        {":/images/headset.png", 0, "", false},          {":/images/speaker.png", -1, "", false},
+        {":/images/RED.png", 3, "3", false},
+    };
+    for (const Case& c : cases) {
+        m_window->setDeviceIndicator(&button, QStringLiteral("l"), QString::fromLatin1(c.icon), c.count);
+        QCOMPARE(number->text(), QString::fromLatin1(c.text));
+        const QColor expected = c.red ? QColor(Qt::red) : QColor(88, 88, 88);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            QCOMPARE(number->palette().color(group, QPalette::ButtonText), expected);
+    }
+
+    // Handsets before headsets before unknown names; equal priorities follow their tool tips.
+    QWidget* vexas = m_window->form()->btVexas;
+    delete vexas->layout();
+    auto* layout = new FlowLayout(vexas, 1, 0, -1);
+    for (const char* tip : {"Канал 9", "Гарнитура 1", "Канал 10", "Трубка 5", "Канал 2"}) {
+        auto* label = new QLabel(vexas);
+        label->setToolTip(QString::fromUtf8(tip));
+        layout->addWidget(label);
+    }
+    m_window->sortVexaDeviceIndicators();
+    QStringList order;
+    for (int i = 0; i < layout->count(); ++i)
+        order << layout->itemAt(i)->widget()->toolTip();
+    QCOMPARE(order, QStringList({"Трубка 5", "Гарнитура 1", "Канал 10", "Канал 2", "Канал 9"}));
 }
 
 QTEST_MAIN(TestTerminalMain)
