@@ -31,6 +31,7 @@
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
+#include "devices/cdeviceselector.h"
 #include "dialer/dialer.h"
 #include "dialer/dialerdtmf.h"
 #include "dialer/interceptlist.h"
@@ -160,6 +161,7 @@ private slots:
     void passivePositionSkipsRadioRestore();
     void radioBssSwitchesGroup();
     void deviceMarksAndIndicatorOrder();
+    void liftedHandsetEndsTelephoneDeviceChoice();
 private:
     // Serves the form and waits until the reload sent its last system message.
     bool StartWithForm(const QByteArray& served);
@@ -1809,6 +1811,37 @@ void TestTerminalMain::deviceMarksAndIndicatorOrder()
     for (int i = 0; i < layout->count(); ++i)
         order << layout->itemAt(i)->widget()->toolTip();
     QCOMPARE(order, QStringList({"Трубка 5", "Гарнитура 1", "Канал 10", "Канал 2", "Канал 9"}));
+}
+
+// With "HSASS" on, lifting the handset closes the device choice of a telephone channel; a lowered
+// handset, the setting off or a radio in the dialog leave it open.
+void TestTerminalMain::liftedHandsetEndsTelephoneDeviceChoice()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    TerminalChannelManager* manager = m_window->channelManager();
+    TerminalChannel* phone = manager->channelsByButtonId({QStringLiteral("c1")}, true).value(0);
+    TerminalChannel* radio1 = manager->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
+    QVERIFY(phone && radio1);
+    QCOMPARE(int(phone->kind), int(CT_SIP));
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(selector);
+    TerminalChannel handset(nullptr, 7, CT_VEXA, nullptr, 0);
+    const bool hsass = generalSettings.HSASS;
+    const auto run = [&](TerminalChannel* shown, bool lifted, bool setting) {
+        selector->setChannel(shown);
+        selector->show();
+        m_window->setDeviceSelectorActive(true);
+        handset.setProperty("lastPlaceInd", lifted ? 1u : 0u);
+        generalSettings.HSASS = setting;
+        m_window->chanManagerVexaHandsetStateChanged(&handset);
+        generalSettings.HSASS = hsass;
+        return !selector->isVisible() && !selector->channel() && !m_window->isDeviceSelectorActive();
+    };
+    QVERIFY(!run(phone, false, true));
+    QVERIFY(!run(phone, true, false));
+    QVERIFY(!run(radio1, true, true));
+    QVERIFY(selector->isVisible() && selector->channel() == radio1);
+    QVERIFY(run(phone, true, true));
 }
 
 QTEST_MAIN(TestTerminalMain)
