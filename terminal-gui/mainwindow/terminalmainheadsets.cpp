@@ -21,10 +21,21 @@
 
 namespace {
 
-// Radios that follow the operator's headsets, and the position's own calls.
+// Radios that follow the operator's headsets: no power switches, and of a best-signal group
+// only the radio that carries the group's switch.
+QList<TerminalChannel*> dualHeadsetRadios(const TerminalChannelManager* cm)
+{
+    QList<TerminalChannel*> radios;
+    for (TerminalChannel* radio : cm->radioChannels(true, true))
+        if (!radio->isBssOn() || radio->bssSwitch())
+            radios << radio;
+    return radios;
+}
+
+// The radios above and the position's own calls.
 QList<TerminalChannel*> dualHeadsetChannels(const TerminalChannelManager* cm)
 {
-    QList<TerminalChannel*> channels = cm->radioChannels(true, true);
+    QList<TerminalChannel*> channels = dualHeadsetRadios(cm);
     for (TerminalChannel* call : cm->ownTelephoneChannels())
         if (!channels.contains(call))
             channels << call;
@@ -75,7 +86,7 @@ void TerminalMain::setDualHeadsetMode(int mode)
             m_chanManager->setDualHeadsetPair(first, second);
             const int one = int(first->channelId);
             const int two = int(second->channelId);
-            for (TerminalChannel* radio : m_chanManager->radioChannels(true, true)) {
+            for (TerminalChannel* radio : dualHeadsetRadios(m_chanManager)) {
                 if (mode == 1)
                     radio->setDualHeadsetDevices(one, one, {uint(one)});
                 else
