@@ -22,6 +22,7 @@ public:
         setObjectName(QStringLiteral("cdeviceselector"));
     }
     TerminalChannelManager* channelManager() const { return m_manager; }
+    TerminalChannel* channel() const { return m_channel; }
 
 private:
     TerminalChannelManager* m_manager;

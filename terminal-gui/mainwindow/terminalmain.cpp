@@ -225,6 +225,7 @@ TerminalMain::TerminalMain(QWidget* parent)
     createTimers();
     connectRadioStates();
     createDialogs();
+    connectDeviceSignals();
     connectToolbarButtons();
     ui->centralWidget->setMinimumSize(1024, 768);
     clockTimer();
@@ -669,6 +670,9 @@ void TerminalMain::setGuiLoading(bool loading)
     // The manager admits incoming calls only into a ready panel.
     if (m_chanManager)
         m_chanManager->setGuiReady(!loading);
+    // The loading overlay is painted at once, before the long work behind it.
+    if (!updateReserveGuiReady(!loading) && loading)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }
 
 void TerminalMain::restartIdleDetector()

@@ -38,6 +38,7 @@ class QTimer;
 class QUiLoader;
 class SaoAlarmList;
 class ScreensaverEx;
+struct CAcousticVoice;
 class Selcaller;
 class ShowEventDetector;
 class TerminalChannel;
@@ -377,6 +378,29 @@ public:
     int rttsState = 0;
     // Set while saved radio states are replayed: every handler then sees no mode.
     bool skipRxTxStateSaving = false;
+
+    // ---- operator headsets, acoustic signals, selective calling (terminalmainheadsets.cpp), ----
+    // ---- dialogs for things without a panel widget, the reserve manager's GUI-ready flag ----
+    // 0 off, 1 radios on the first headset and calls on the second, 2 both headsets on everything.
+    void setDualHeadsetMode(int mode);
+    bool isSplitConfigured() const;
+    // Bit 0 of the PTT byte the device last reported: the instructor talks on a trainee position.
+    bool isInstructorPttOn(const TerminalChannel* device) const;
+    void connectDeviceSignals();
+    // "DEV_SELECTOR" on a toolbar function without a panel button: a temporary button and channel,
+    // deleted when the selector lets go of it (terminalmainselectors.cpp).
+    void showDeviceSelectorFor(const QString& text, const QString& buttonId, uint channelId, bool indirect);
+    void showRadioParameters(TerminalChannel* channel);
+    // The reserve manager follows the GUI's readiness; true when its flag changed (terminalmainreserveready.cpp).
+    bool updateReserveGuiReady(bool ready);
+public slots:
+    void chanManagerVexaDualHeadsetPresenceChanged(TerminalChannel* channel, bool presence);
+    void chanManagerVexaStereoHeadsetDied(TerminalChannel* channel, bool is_died);
+    void OnAcousticSetTestMode(bool set_on, int event_id);
+    void OnAcousticLevelChanged(const CAcousticVoice& event);
+    void onSelcalSwitched(TerminalChannel* chan);
+public:
+    // ---- end of headsets, acoustic signals, selective calling, dialogs, reserve readiness ----
 
 public slots:
     void updateHold();

@@ -392,6 +392,10 @@ public:
     QString miscValue(const QString& key) const;
     void setMiscValue(const QString& key, const QString& text);
     QList<CAcousticVoice>& acousticSignalList() { return acousticVoices; }
+    // The operator's signal settings: test playback into the signal's device, device and level saved.
+    void setAcousticTestMode(bool on, int eventId);
+    void saveAcousticDevice(TerminalChannel* device, int eventId);
+    void saveAcousticSignal(const CAcousticVoice& changed);
 
     // ---- radios, devices, documentation and conferences (session info and status side) -------
     // The main window's radio-to-telephone add mode.

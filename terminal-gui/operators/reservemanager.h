@@ -30,12 +30,18 @@ public:
     qint64 ownStatusMoment = -1;
     // The last record of each peer, by address.
     QHash<QString, QString> peerRecords;
+    // Cleared while the GUI is being (re)built; the election result of that moment is kept.
+    bool guiReady = false;
+    int savedStatus = -1;
 
     int groupSize() const { return groupPositions.size(); }
     void fixSelfStatusMoment() { ownStatusMoment = QDateTime::currentMSecsSinceEpoch(); }
     // Stores a peer's record; true when the peer should hear the own status (a record not seen before).
     bool updatePeerStatus(const QString& address, const QString& record);
     void setPeerUnavailable(const QString& address);
+    // The status the group election gives this position; until the election is built, the own
+    // status as it stands (ActiveNone while unknown).
+    int electActive() const { return ownStatus >= 0 ? ownStatus : 2; }
 
 signals:
     // The group settings are taken: group, priority and members are valid.

@@ -23,6 +23,7 @@
 #include "core/terminalshared.h"
 #include "core/terminalstartup.h"
 #include "dialer/callhistorystore.h"
+#include "devices/cvoiceselector.h"
 #include "dialer/dialer.h"
 #include "mainwindow/radiotransferinfo.h"
 #include "mainwindow/terminalmain.h"
@@ -32,6 +33,9 @@
 #include "panelforms.h"
 #include "protocols/p1/p1eventlog.h"
 #include "protocols/p1/p1protocol.h"
+#include "devices/cdeviceselector.h"
+#include "radio/radiofreq.h"
+#include "radio/selcaller.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
@@ -132,6 +136,19 @@ private slots:
     void outgoingRadioTransferAnswer();
     void restartOfBuiltProgram_data();
     void restartOfBuiltProgram();
+    void dualHeadsetMode();
+    void stereoHeadsetSplitOffer_data();
+    void stereoHeadsetSplitOffer();
+    void selcalSwitchedInRadioParameters_data();
+    void selcalSwitchedInRadioParameters();
+    void instructorPtt_data();
+    void instructorPtt();
+    void acousticSignalSettingsChanged();
+    void reserveFollowsGuiLoading();
+    void deviceSelectorForToolbarFunction_data();
+    void deviceSelectorForToolbarFunction();
+    void radioParameters_data();
+    void radioParameters();
 
 private:
     bool Start(const QByteArray& form);
@@ -144,6 +161,9 @@ private:
     // Answers the last SA with an Up session status for the session id.
     bool AnswerUp(quint32 session, int from);
     bool Launch(QProcess& gui, const QStringList& arguments);
+    // An operator device in session under the given device name.
+    TerminalChannel* Device(uint id, const QByteArray& name);
+    QMessageBox* VisibleBox() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<P1ScriptedPeer> m_peer;
@@ -1202,3 +1222,329 @@ void TestMainHandlers::restartOfBuiltProgram()
 
 QTEST_MAIN(TestMainHandlers)
 #include "tst_mainhandlers.moc"
+
+TerminalChannel* TestMainHandlers::Device(uint id, const QByteArray& name)
+{
+    TerminalChannel* device = m_window->channelManager()->createDeviceChannel(id, new QLabel(m_window));
+    device->lastStatus.sigStatus = CS_UP;
+    device->lastStatus.called = name;
+    device->lastStatus.caller = name;
+    return device;
+}
+
+QMessageBox* TestMainHandlers::VisibleBox() const
+{
+    for (QMessageBox* box : m_window->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            return box;
+    return nullptr;
+}
+
+const QByteArray headsetPanel = plainForm(callButton("c1", "Director", 10, 10) + radio("r1", "TWR", 101, 10, 200),
+                                          {{"toolbar", "btDualHeadset=2|btSplit=2|btVexas=2"}});
+
+void TestMainHandlers::dualHeadsetMode()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Ui_TerminalMain* ui = m_window->form();
+    TerminalChannel* call = ChannelOf(QStringLiteral("c1"));
+    TerminalChannel* radio = cm->radioChannels(true, true).value(0);
+    QVERIFY(call && radio);
+    const int callListener = call->vexaListener();
+    const int radioListener = radio->vexaListener();
+    const QStringList radioPtt = radio->vexaPttList();
+
+    // One headset: the mode stays off and the operator is told why.
+    Device(7, "Headset_#2");
+    int from = Received();
+    m_window->setDualHeadsetMode(1);
+    QCOMPARE(cm->dualHeadsetMode, 0);
+    QMessageBox* box = VisibleBox();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Работа с двумя гарнитурами."));
+    box->close();
+    QVERIFY(!Actions(from).contains(176));
+    QVERIFY(ui->btVexas->isEnabled());
+
+    // The headset at position 1 is headset 1 even when it is found second.
+    Device(8, "Headset_#1");
+    from = Received();
+    m_window->setDualHeadsetMode(1);
+    QCOMPARE(cm->dualHeadsetMode, 1);
+    QCOMPARE(cm->dualHeadsetFirst, cm->channelById(8));
+    QCOMPARE(cm->dualHeadsetSecond, cm->channelById(7));
+    QTRY_VERIFY(Actions(from).contains(176));
+    QCOMPARE(radio->vexaListener(), 8);
+    QCOMPARE(radio->vexaTalker(), 8);
+    QCOMPARE(radio->vexaPttList(), QStringList{QStringLiteral("8")});
+    QCOMPARE(call->vexaListener(), 7);
+    QCOMPARE(call->vexaTalker(), 7);
+    QVERIFY(!ui->btVexas->isEnabled());
+
+    m_window->setDualHeadsetMode(2);
+    QCOMPARE(radio->vexaListener(), 8);
+    QCOMPARE(radio->vexaPttList(), (QStringList{QStringLiteral("8"), QStringLiteral("7")}));
+    QCOMPARE(call->vexaListener(), 8);
+    QCOMPARE(call->vexaTalker(), 8);
+
+    // A headset unplugged while the button is hidden leaves the mode alone.
+    ui->btDualHeadset->hide();
+    emit cm->vexaDualHeadsetPresenceChanged(cm->channelById(7), false);
+    QCOMPARE(cm->dualHeadsetMode, 2);
+    ui->btDualHeadset->show();
+    from = Received();
+    emit cm->vexaDualHeadsetPresenceChanged(cm->channelById(7), false);
+    QCOMPARE(cm->dualHeadsetMode, 0);
+    QTRY_VERIFY(Actions(from).contains(177));
+    QVERIFY(!cm->dualHeadsetFirst && !cm->dualHeadsetSecond);
+    QCOMPARE(call->vexaListener(), callListener);
+    QCOMPARE(radio->vexaListener(), radioListener);
+    QCOMPARE(radio->vexaPttList(), radioPtt);
+    QVERIFY(ui->btVexas->isEnabled());
+}
+
+void TestMainHandlers::stereoHeadsetSplitOffer_data()
+{
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<bool>("checkedBefore");
+    QTest::addColumn<bool>("died");
+    QTest::addColumn<QString>("answer"); // empty: no question expected
+    QTest::addColumn<bool>("checkedAfter");
+    QTest::newRow("split not configured") << true << false << false << false << QString() << false;
+    QTest::newRow("split button hidden") << false << true << true << true << QString() << true;
+    QTest::newRow("connected, yes") << true << true << false << false << QStringLiteral("Да") << true;
+    QTest::newRow("connected, cancel") << true << true << false << false << QStringLiteral("Отмена") << false;
+    QTest::newRow("connected, split already on") << true << true << true << false << QString() << true;
+    QTest::newRow("lost") << true << true << true << true << QString() << false;
+}
+
+void TestMainHandlers::stereoHeadsetSplitOffer()
+{
+    QFETCH(bool, visible);
+    QFETCH(bool, configured);
+    QFETCH(bool, checkedBefore);
+    QFETCH(bool, died);
+    QFETCH(QString, answer);
+    QVERIFY(Start(headsetPanel));
+    const QVector<int> saved = defaultTalkDeviceIds;
+    defaultTalkDeviceIds = QVector<int>(64, -1);
+    if (configured)
+        defaultTalkDeviceIds[4] = 9;
+    QCOMPARE(m_window->isSplitConfigured(), configured);
+    Ui_TerminalMain* ui = m_window->form();
+    ui->btSplit->setVisible(visible);
+    const bool blocked = ui->btSplit->blockSignals(true);
+    ui->btSplit->setChecked(checkedBefore);
+    ui->btSplit->blockSignals(blocked);
+    emit m_window->channelManager()->vexaStereoHeadsetDied(Device(9, "Headset_#5"), died);
+    QMessageBox* box = VisibleBox();
+    if (answer.isEmpty()) {
+        QVERIFY(!box);
+    } else {
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Подключена стереогарнитура"));
+        QCOMPARE(box->informativeText(), QStringLiteral("Активировать режим СПЛИТ?"));
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer)
+                button->click();
+    }
+    defaultTalkDeviceIds = saved;
+    QTEST(ui->btSplit->isChecked(), "checkedAfter");
+}
+
+void TestMainHandlers::selcalSwitchedInRadioParameters_data()
+{
+    QTest::addColumn<int>("rx");
+    QTest::addColumn<int>("tx");
+    QTest::addColumn<int>("calledStatus");
+    QTest::addColumn<bool>("openBefore");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("both sides mixed") << int(ZURV::LogicM) << int(ZURV::LogicM) << 0 << false << true;
+    QTest::newRow("receive only") << int(ZURV::LogicM) << int(ZURV::LogicNone) << 0 << false << false;
+    QTest::newRow("unavailable") << int(ZURV::LogicM) << int(ZURV::LogicM) << 1 << false << false;
+    QTest::newRow("open for the radio") << int(ZURV::LogicM) << int(ZURV::LogicM) << 0 << true << false;
+}
+
+void TestMainHandlers::selcalSwitchedInRadioParameters()
+{
+    QFETCH(int, rx);
+    QFETCH(int, tx);
+    QFETCH(int, calledStatus);
+    QFETCH(bool, openBefore);
+    QVERIFY(Start(headsetPanel));
+    TerminalChannel* radio = m_window->channelManager()->radioChannels(true, true).value(0);
+    QVERIFY(radio);
+    radio->setLogicStateRx(ZURV::ButtonLogicState(rx));
+    radio->setLogicStateTx(ZURV::ButtonLogicState(tx));
+    radio->setCalledStatus(P1AddressStatus(calledStatus), 0);
+    auto* selcaller = m_window->findChild<Selcaller*>();
+    QVERIFY(selcaller);
+    if (openBefore) {
+        selcaller->setChannel(radio);
+        selcaller->show();
+        QVERIFY(radio->selcalOn());
+    }
+    m_window->onSelcalSwitched(nullptr);
+    QCOMPARE(selcaller->isVisible(), openBefore);
+    m_window->onSelcalSwitched(radio);
+    QFETCH(bool, shown);
+    QCOMPARE(selcaller->isVisible(), shown);
+    if (shown)
+        QCOMPARE(selcaller->channel(), radio);
+    QCOMPARE(radio->selcalOn(), shown);
+}
+
+void TestMainHandlers::instructorPtt_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<int>("event");
+    QTest::addColumn<QByteArray>("values");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("no device") << false << 0 << QByteArray("\x01", 1) << false;
+    QTest::newRow("ptt pressed") << true << 0 << QByteArray("\x03\x00\x00\x00", 4) << true;
+    QTest::newRow("ptt released") << true << 0 << QByteArray("\x02\x00\x00\x00", 4) << false;
+    QTest::newRow("indicator event") << true << 1 << QByteArray("\x01\x00\x0a\x05", 4) << false;
+    QTest::newRow("no values") << true << 0 << QByteArray() << false;
+}
+
+void TestMainHandlers::instructorPtt()
+{
+    QFETCH(bool, device);
+    QFETCH(int, event);
+    QFETCH(QByteArray, values);
+    m_window = new TerminalMain;
+    TerminalChannel* headset = nullptr;
+    if (device) {
+        headset = Device(8, "Headset_#1");
+        P1MSGDevCtlInfo info;
+        info.device = "Headset_#1";
+        info.event = quint8(event);
+        info.values = values;
+        headset->setDevCtlInfo(info);
+    }
+    QTEST(m_window->isInstructorPttOn(headset), "on");
+}
+
+void TestMainHandlers::acousticSignalSettingsChanged()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Ui_TerminalMain* ui = m_window->form();
+    CAcousticVoice ring;
+    ring.eventId = 12;
+    CAcousticVoice confirmation;
+    confirmation.eventId = 3;
+    cm->acousticVoices = {ring, confirmation};
+    m_window->updateToolbarButtonsState();
+    QVERIFY(!ui->btIncomingMute->isChecked());
+    const bool nac = generalSettings.NAC;
+    const bool nacr = generalSettings.NACR;
+
+    // The press confirmation's telephone flag is the "NAC" switch.
+    confirmation.level = 0.5f;
+    confirmation.mutedG = true;
+    emit m_window->findChild<cvoiceselector*>()->AcousticLevelChanged(confirmation);
+    QCOMPARE(cm->acousticVoices.at(1).level, 0.5f);
+    QVERIFY(cm->acousticVoices.at(1).mutedG);
+    QVERIFY(!generalSettings.NAC);
+    QVERIFY(generalSettings.NACR);
+
+    // Muting the only incoming-call signal shows the mute on the toolbar.
+    ring.muted = true;
+    ring.preferred = true;
+    emit m_window->findChild<cvoiceselector*>()->AcousticLevelChanged(ring);
+    QVERIFY(cm->acousticVoices.at(0).muted);
+    QVERIFY(cm->acousticVoices.at(0).preferred);
+    QVERIFY(ui->btIncomingMute->isChecked());
+    generalSettings.NAC = nac;
+    generalSettings.NACR = nacr;
+}
+
+void TestMainHandlers::reserveFollowsGuiLoading()
+{
+    QVERIFY(Start(headsetPanel));
+    auto logged = [this](const QString& text) {
+        for (const QString& line : qAsConst(m_log))
+            if (line.contains(text))
+                return true;
+        return false;
+    };
+    // Ready after the first load: no group configured, so the position is ActiveNone.
+    QVERIFY2(logged(QStringLiteral("ReserveMan: setGuiReady(true) saved=-1 -> 2 -> 2 (manager not configured)")),
+             qPrintable(m_log.join(QLatin1Char('\n'))));
+    QVERIFY(logged(QStringLiteral("ReserveMan: status ActiveNone -> ActiveNone FORCED")));
+    m_log.clear();
+    m_window->setGuiLoading(true);
+    QVERIFY(logged(QStringLiteral("ReserveMan: setGuiReady(false) saved=2")));
+    m_window->setGuiLoading(true);
+    QCOMPARE(m_log.filter(QStringLiteral("setGuiReady")).size(), 1);
+    m_window->setGuiLoading(false);
+    QVERIFY(logged(QStringLiteral("ReserveMan: setGuiReady(true) saved=2 -> 2 -> 2 (manager not configured)")));
+}
+
+void TestMainHandlers::deviceSelectorForToolbarFunction_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("buttonId");
+    QTest::addColumn<uint>("channelId");
+    QTest::addColumn<bool>("indirect");
+    QTest::newRow("conference") << QStringLiteral("Конференц-связь") << QStringLiteral("{CONFERENCE}") << 0u << false;
+    QTest::newRow("indirect calls") << QStringLiteral("Косвенная связь") << QStringLiteral("{INDIRECT_CALL_BUTTON}")
+                                    << 33u << true;
+}
+
+void TestMainHandlers::deviceSelectorForToolbarFunction()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, buttonId);
+    QFETCH(uint, channelId);
+    QFETCH(bool, indirect);
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    const int channelsBefore = cm->channelList().size();
+    const int from = Received();
+    m_window->showDeviceSelectorFor(text, buttonId, channelId, indirect);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(selector->isVisible());
+    TerminalChannel* channel = selector->channel();
+    QVERIFY(channel);
+    QCOMPARE(channel->buttonID(), buttonId);
+    QCOMPARE(channel->indirect, indirect);
+    QVERIFY(cm->channelList().contains(channel));
+    QVERIFY(selector->windowTitle().endsWith(QStringLiteral(": ") + text));
+    QTRY_VERIFY(Actions(from).contains(176));
+    // Once the selector lets go of it, the function's stand-in channel is gone again.
+    QPointer<TerminalChannel> guarded = channel;
+    selector->setChannel(nullptr);
+    selector->hide();
+    QVERIFY(!cm->channelList().contains(channel));
+    QTRY_VERIFY(guarded.isNull());
+    QCOMPARE(cm->channelList().size(), channelsBefore);
+}
+
+void TestMainHandlers::radioParameters_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("in session") << int(ZURV::LogicS) << true;
+    QTest::newRow("idle") << int(ZURV::LogicNone) << false;
+}
+
+void TestMainHandlers::radioParameters()
+{
+    QFETCH(int, state);
+    QVERIFY(Start(headsetPanel));
+    TerminalChannel* radio = m_window->channelManager()->radioChannels(true, true).value(0);
+    QVERIFY(radio);
+    radio->setLogicState(ZURV::ButtonLogicState(state));
+    Ui_TerminalMain* ui = m_window->form();
+    ui->btFreqRadio->setCheckable(true);
+    ui->btFreqRadio->setChecked(true);
+    m_window->showRadioParameters(nullptr);
+    m_window->showRadioParameters(radio);
+    QFETCH(bool, shown);
+    QCOMPARE(m_window->findChild<radioFreq*>()->isVisible(), shown);
+    QCOMPARE(ui->btFreqRadio->isChecked(), !shown);
+}
