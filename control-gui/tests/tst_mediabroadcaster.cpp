@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -122,6 +123,10 @@ private slots:
     void iniRoundTrip();
     void broadcastGainTable_data();
     void broadcastGainTable();
+    void progressFormat_data();
+    void progressFormat();
+    void playlistAdvance_data();
+    void playlistAdvance();
     void broadcastsFile();
     void importWithFfmpeg();
     void importSameBaseName();
@@ -357,6 +362,59 @@ void TestMediaBroadcaster::broadcastGainTable()
     QFETCH(float, gain);
     QCOMPARE(broadcastGain(volume), gain);
     QTEST(broadcastGainText(broadcastGain(volume)), "text");
+}
+
+void TestMediaBroadcaster::progressFormat_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("12 s of 3:05") << qint64(12000) << qint64(185000) << "00:12      / 03:05  %p%"
+                                  << "00:12      / 03:05  6%";
+    QTest::newRow("start") << qint64(0) << qint64(2000) << "00:00      / 00:02  %p%" << "00:00      / 00:02  0%";
+    QTest::newRow("hours") << qint64(3723000) << qint64(7200000) << "1:02:03    / 2:00:00  %p%"
+                           << "1:02:03    / 2:00:00  51%";
+    QTest::newRow("end") << qint64(185000) << qint64(185000) << "" << "";
+}
+
+// The text the panel's bar shows, as QProgressBar renders the format.
+void TestMediaBroadcaster::progressFormat()
+{
+    QFETCH(qint64, value);
+    QFETCH(qint64, length);
+    QTEST(broadcastProgressFormat(value, length), "format");
+    QProgressBar bar;
+    bar.setRange(0, int(length));
+    bar.setValue(int(value));
+    bar.setFormat(broadcastProgressFormat(value, length));
+    QTEST(bar.text(), "shown");
+}
+
+void TestMediaBroadcaster::playlistAdvance_data()
+{
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("endless, middle") << 0 << 0 << 1 << false << false;
+    QTest::newRow("endless wraps") << 2 << 0 << 0 << false << false;
+    QTest::newRow("once, middle") << 1 << 1 << 2 << false << false;
+    QTest::newRow("once ends") << 2 << 1 << -1 << true << false;
+    QTest::newRow("one file stops keeping") << 1 << -1 << 1 << true << true;
+    QTest::newRow("no active entry") << -1 << -1 << 0 << false << false;
+}
+
+// Three entries: what the end of the active entry's file leads to.
+void TestMediaBroadcaster::playlistAdvance()
+{
+    QFETCH(int, active);
+    QFETCH(int, repeat);
+    const BroadcastAdvance advance = nextBroadcastEntry(active, repeat, 3);
+    QTEST(advance.entry, "entry");
+    QTEST(advance.stop, "stop");
+    QTEST(advance.keep, "keep");
 }
 
 // "broadcasts.info": B1..Bn rewritten in order, other groups kept; "," refused in addresses.
