@@ -9,6 +9,7 @@
 #include "mediabroadcaster.h"
 #include "mediabroadcasterform.h"
 #include "namespacerun.h"
+#include "p1channel.h"
 #include "terminallink/p1client.h"
 #include "soundstore.h"
 #include "storagefilesmodel.h"
@@ -31,6 +32,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <memory>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -127,6 +129,7 @@ private slots:
     void progressFormat();
     void playlistAdvance_data();
     void playlistAdvance();
+    void sessionTables();
     void broadcastsFile();
     void importWithFfmpeg();
     void importSameBaseName();
@@ -415,6 +418,49 @@ void TestMediaBroadcaster::playlistAdvance()
     QTEST(advance.entry, "entry");
     QTEST(advance.stop, "stop");
     QTEST(advance.keep, "keep");
+}
+
+// Reports find their channel by command id first, then by session id; a released activation
+// is remembered until its answer comes.
+void TestMediaBroadcaster::sessionTables()
+{
+    manager->createClient();   // never connected: nothing leaves, the tables still work
+    std::unique_ptr<MediaBroadcaster> w(makeWindow(false));
+    QVERIFY(w->p1Client());
+    auto* rtp = new P1Channel(P1Channel::Rtp, 0, w.get());
+    auto* player = new P1Channel(P1Channel::File, 0, w.get());
+    QSignalSpy changed(rtp, &P1Channel::stateChanged);
+    const uint rtpCmd = w->nextCommandId(rtp);
+    const uint playerCmd = w->nextCommandId(player);
+    QVERIFY(rtpCmd != playerCmd);
+    P1Protocol::P1StatusChannel rec;
+    rec.session = 77;
+    rec.sigStatus = 2;
+    rec.mediaStatus = 1;
+    w->P1SessionStatus(rtpCmd, rec);
+    QCOMPARE(rtp->state, 0u);
+    rec.mediaStatus = 2;
+    w->P1SessionStatus(rtpCmd, rec);
+    QCOMPARE(rtp->state, 77u);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(w->findChannel(rtpCmd, 77), rtp);   // no longer pending: found by its session
+    QCOMPARE(w->findChannel(999, 77), rtp);
+    QCOMPARE(w->findChannel(999, 4294967295u), nullptr);
+
+    QPointer<P1Channel> gone(player);
+    w->releaseChannel(player);
+    QVERIFY(w->abandonedActivations().contains(playerCmd));
+    QCOMPARE(w->findChannel(playerCmd, 88), nullptr);
+    rec.session = 88;
+    w->P1SessionStatus(playerCmd, rec);
+    QVERIFY(w->abandonedActivations().isEmpty());
+    QTRY_VERIFY(gone.isNull());
+
+    rec.session = 77;
+    rec.sigStatus = 7;
+    w->P1SessionStatus(999, rec);
+    QCOMPARE(rtp->state, 0u);
+    QCOMPARE(w->findChannel(999, 77), nullptr);
 }
 
 // "broadcasts.info": B1..Bn rewritten in order, other groups kept; "," refused in addresses.
