@@ -425,7 +425,8 @@ void TestMediaBroadcaster::playlistAdvance()
 void TestMediaBroadcaster::sessionTables()
 {
     manager->createClient();   // never connected: nothing leaves, the tables still work
-    std::unique_ptr<MediaBroadcaster> w(makeWindow(false));
+    std::unique_ptr<MediaBroadcaster> w(makeWindow(true));
+    w->form()->btLogPrefilter->setChecked(false);
     QVERIFY(w->p1Client());
     auto* rtp = new P1Channel(P1Channel::Rtp, 0, w.get());
     auto* player = new P1Channel(P1Channel::File, 0, w.get());
@@ -455,6 +456,28 @@ void TestMediaBroadcaster::sessionTables()
     w->P1SessionStatus(playerCmd, rec);
     QVERIFY(w->abandonedActivations().isEmpty());
     QTRY_VERIFY(gone.isNull());
+
+    // The player's reports are logged by the file they play; other codes and channels are not.
+    auto* file = new P1Channel(P1Channel::File, 0, w.get());
+    file->called = "/store/_files/tone.aud";
+    const uint fileCmd = w->nextCommandId(file);
+    QSignalSpy logged(w.get(), &MediaBroadcaster::logMsg);
+    P1Protocol::P1InfoChannel info;
+    info.session = 91;
+    info.kind = P1Protocol::INFO_PLAYER;
+    for (quint8 flags : {quint8(1), quint8(2), quint8(0)}) {
+        info.playerFlags = flags;
+        w->P1SessionInfo(fileCmd, info);
+    }
+    w->P1SessionInfo(12345, info);
+    info.kind = P1Protocol::INFO_DTMF;
+    w->P1SessionInfo(fileCmd, info);
+    QStringList lines;
+    for (const auto& args : logged)
+        lines << args.at(0).toString();
+    QCOMPARE(lines, QStringList({"P1SessionInfo: player /store/_files/tone.aud started",
+                                 "P1SessionInfo: player /store/_files/tone.aud stopped by repeat counter",
+                                 "P1SessionInfo: player /store/_files/tone.aud stopped by no listeners"}));
 
     rec.session = 77;
     rec.sigStatus = 7;

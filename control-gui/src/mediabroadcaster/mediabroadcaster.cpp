@@ -392,8 +392,25 @@ void MediaBroadcaster::P1SessionStatus(uint cmdID, P1StatusChannel rec)
     }
 }
 
-// Broadcast playback acts on these; the store and the preview need none of them.
-void MediaBroadcaster::P1SessionInfo(uint, P1InfoChannel) {}
+void MediaBroadcaster::P1SessionInfo(uint cmdID, P1InfoChannel rec)
+{
+    P1Channel* channel = findChannel(cmdID, rec.session);
+    if (!channel || rec.kind != P1Protocol::INFO_PLAYER)
+        return;
+    QString line = QStringLiteral("P1SessionInfo: %1 %2")
+                       .arg(channel->caller == QLatin1String("recorder") ? QStringLiteral("recorder")
+                                                                         : QStringLiteral("player"),
+                            channel->called);
+    if (rec.playerFlags & 1)
+        line += QStringLiteral(" started");
+    else
+        line += (rec.playerFlags & 2) ? QStringLiteral(" stopped by repeat counter")
+                                      : QStringLiteral(" stopped by no listeners");
+    addLogLine(line);
+    // The panels act on the start and on the end of a file.
+}
+
+// Broadcast playback acts on this; the store and the preview need none of it.
 void MediaBroadcaster::channelStateChanged() {}
 
 // ---- window ----
