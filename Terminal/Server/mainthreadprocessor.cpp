@@ -64,6 +64,7 @@ void CMainThreadProcessor::Start()
     m_settings = new CServerSettings(m_settingsPath.isEmpty() ? DefaultSettingsPath() : m_settingsPath);
     // Voices are played from where the P1 upload puts them.
     VoiceFilePaths::SetProgramDirectory(QFileInfo(m_settings->FilePath()).absolutePath());
+    VoiceFilePaths::SetPlayerFolders(m_settings->PlayerFolders());
 
     m_stopped = false;
 

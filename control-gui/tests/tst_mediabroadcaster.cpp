@@ -9,6 +9,7 @@
 #include "mediabroadcaster.h"
 #include "mediabroadcasterform.h"
 #include "namespacerun.h"
+#include "p1channel.h"
 #include "terminallink/p1client.h"
 #include "soundstore.h"
 #include "storagefilesmodel.h"
@@ -30,6 +31,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <memory>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -122,6 +125,11 @@ private slots:
     void iniRoundTrip();
     void broadcastGainTable_data();
     void broadcastGainTable();
+    void progressFormat_data();
+    void progressFormat();
+    void playlistAdvance_data();
+    void playlistAdvance();
+    void sessionTables();
     void broadcastsFile();
     void importWithFfmpeg();
     void importSameBaseName();
@@ -357,6 +365,125 @@ void TestMediaBroadcaster::broadcastGainTable()
     QFETCH(float, gain);
     QCOMPARE(broadcastGain(volume), gain);
     QTEST(broadcastGainText(broadcastGain(volume)), "text");
+}
+
+void TestMediaBroadcaster::progressFormat_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("12 s of 3:05") << qint64(12000) << qint64(185000) << "00:12      / 03:05  %p%"
+                                  << "00:12      / 03:05  6%";
+    QTest::newRow("start") << qint64(0) << qint64(2000) << "00:00      / 00:02  %p%" << "00:00      / 00:02  0%";
+    QTest::newRow("hours") << qint64(3723000) << qint64(7200000) << "1:02:03    / 2:00:00  %p%"
+                           << "1:02:03    / 2:00:00  51%";
+    QTest::newRow("end") << qint64(185000) << qint64(185000) << "" << "";
+}
+
+// The text the panel's bar shows, as QProgressBar renders the format.
+void TestMediaBroadcaster::progressFormat()
+{
+    QFETCH(qint64, value);
+    QFETCH(qint64, length);
+    QTEST(broadcastProgressFormat(value, length), "format");
+    QProgressBar bar;
+    bar.setRange(0, int(length));
+    bar.setValue(int(value));
+    bar.setFormat(broadcastProgressFormat(value, length));
+    QTEST(bar.text(), "shown");
+}
+
+void TestMediaBroadcaster::playlistAdvance_data()
+{
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("endless, middle") << 0 << 0 << 1 << false << false;
+    QTest::newRow("endless wraps") << 2 << 0 << 0 << false << false;
+    QTest::newRow("once, middle") << 1 << 1 << 2 << false << false;
+    QTest::newRow("once ends") << 2 << 1 << -1 << true << false;
+    QTest::newRow("one file stops keeping") << 1 << -1 << 1 << true << true;
+    QTest::newRow("no active entry") << -1 << -1 << 0 << false << false;
+}
+
+// Three entries: what the end of the active entry's file leads to.
+void TestMediaBroadcaster::playlistAdvance()
+{
+    QFETCH(int, active);
+    QFETCH(int, repeat);
+    const BroadcastAdvance advance = nextBroadcastEntry(active, repeat, 3);
+    QTEST(advance.entry, "entry");
+    QTEST(advance.stop, "stop");
+    QTEST(advance.keep, "keep");
+}
+
+// Reports find their channel by command id first, then by session id; a released activation
+// is remembered until its answer comes.
+void TestMediaBroadcaster::sessionTables()
+{
+    manager->createClient();   // never connected: nothing leaves, the tables still work
+    std::unique_ptr<MediaBroadcaster> w(makeWindow(true));
+    w->form()->btLogPrefilter->setChecked(false);
+    QVERIFY(w->p1Client());
+    auto* rtp = new P1Channel(P1Channel::Rtp, 0, w.get());
+    auto* player = new P1Channel(P1Channel::File, 0, w.get());
+    QSignalSpy changed(rtp, &P1Channel::stateChanged);
+    const uint rtpCmd = w->nextCommandId(rtp);
+    const uint playerCmd = w->nextCommandId(player);
+    QVERIFY(rtpCmd != playerCmd);
+    P1Protocol::P1StatusChannel rec;
+    rec.session = 77;
+    rec.sigStatus = 2;
+    rec.mediaStatus = 1;
+    w->P1SessionStatus(rtpCmd, rec);
+    QCOMPARE(rtp->state, 0u);
+    rec.mediaStatus = 2;
+    w->P1SessionStatus(rtpCmd, rec);
+    QCOMPARE(rtp->state, 77u);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(w->findChannel(rtpCmd, 77), rtp);   // no longer pending: found by its session
+    QCOMPARE(w->findChannel(999, 77), rtp);
+    QCOMPARE(w->findChannel(999, 4294967295u), nullptr);
+
+    QPointer<P1Channel> gone(player);
+    w->releaseChannel(player);
+    QVERIFY(w->abandonedActivations().contains(playerCmd));
+    QCOMPARE(w->findChannel(playerCmd, 88), nullptr);
+    rec.session = 88;
+    w->P1SessionStatus(playerCmd, rec);
+    QVERIFY(w->abandonedActivations().isEmpty());
+    QTRY_VERIFY(gone.isNull());
+
+    // The player's reports are logged by the file they play; other codes and channels are not.
+    auto* file = new P1Channel(P1Channel::File, 0, w.get());
+    file->called = "/store/_files/tone.aud";
+    const uint fileCmd = w->nextCommandId(file);
+    QSignalSpy logged(w.get(), &MediaBroadcaster::logMsg);
+    P1Protocol::P1InfoChannel info;
+    info.session = 91;
+    info.kind = P1Protocol::INFO_PLAYER;
+    for (quint8 flags : {quint8(1), quint8(2), quint8(0)}) {
+        info.playerFlags = flags;
+        w->P1SessionInfo(fileCmd, info);
+    }
+    w->P1SessionInfo(12345, info);
+    info.kind = P1Protocol::INFO_DTMF;
+    w->P1SessionInfo(fileCmd, info);
+    QStringList lines;
+    for (const auto& args : logged)
+        lines << args.at(0).toString();
+    QCOMPARE(lines, QStringList({"P1SessionInfo: player /store/_files/tone.aud started",
+                                 "P1SessionInfo: player /store/_files/tone.aud stopped by repeat counter",
+                                 "P1SessionInfo: player /store/_files/tone.aud stopped by no listeners"}));
+
+    rec.session = 77;
+    rec.sigStatus = 7;
+    w->P1SessionStatus(999, rec);
+    QCOMPARE(rtp->state, 0u);
+    QCOMPARE(w->findChannel(999, 77), nullptr);
 }
 
 // "broadcasts.info": B1..Bn rewritten in order, other groups kept; "," refused in addresses.

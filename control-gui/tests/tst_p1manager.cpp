@@ -35,10 +35,12 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray templateFor(const QByteArray& address)
+QByteArray templateFor(const QByteArray& address, const QString& program)
 {
     QByteArray conf = readFile(":/files/server_min.conf");
     conf.replace("%CONTROLPORT%", "37004").replace("%SIPLOCALIP%", address).replace("%SIPLOCALPORT%", "5064");
+    // The broadcaster's sound files, the only folder played by full path.
+    conf.replace("%PLAYERFOLDERS%", QDir::cleanPath(program + "/broadcasts/_files").toUtf8());
     return conf;
 }
 
@@ -504,7 +506,7 @@ void TestP1Client::managerConfigurationOnTheHost()
     QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate) && conf.write("[SIP.0]\nA=1\n") > 0);
     conf.close();
     P1Manager manager(nullptr, program.path());
-    QCOMPARE(readFile(manager.confPath()), templateFor(P1Manager::localPrivateAddress().toLatin1()));
+    QCOMPARE(readFile(manager.confPath()), templateFor(P1Manager::localPrivateAddress().toLatin1(), program.path()));
     QVERIFY(QFile::exists(serverDir + "/zqv-terminal-server-disable.p7"));
     QCOMPARE(readFile(serverDir + "/uiConfiguration.ui"), QByteArray());
     QCOMPARE(readFile(serverDir + "/voices/gen"), readFile(":/files/gen"));
@@ -581,7 +583,7 @@ void TestP1ManagerInside::serverLifecycle()
 
     P1Manager manager(nullptr, program.path());
     const QByteArray address = m_mode == "private" ? QByteArray(PrivateAddress) : QByteArray();
-    QCOMPARE(readFile(manager.confPath()), templateFor(address));
+    QCOMPARE(readFile(manager.confPath()), templateFor(address, program.path()));
     if (address.isEmpty())
         QVERIFY(readFile(manager.confPath()).contains("\nMediaAddress=\n") && readFile(manager.confPath()).contains("ReceiverAddress=:5064\n"));
     if (m_mode != "private")

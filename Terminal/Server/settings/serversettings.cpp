@@ -70,6 +70,7 @@ void CServerSettings::Load()
     m_logAddress = ini.Value(MainGroup, QStringLiteral("LogAddress"), DefaultLogAddress).trimmed();
     if (m_logAddress.isEmpty())
         m_logAddress = DefaultLogAddress;
+    m_playerFolders = ini.Value(MainGroup, QStringLiteral("PlayerFolders")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     m_mainInPort = quint16(ReadUnsigned(ini, QStringLiteral("MainInPort"), 0xFFFF, DefaultMainInPort));
     m_uiFileName = ini.Value(MainGroup, QStringLiteral("UIFileName"), DefaultUIFileName);
     m_confVersion = ReadUnsigned(ini, QStringLiteral("ConfVersion"), 0xFFFFFFFFu, 0);
@@ -172,6 +173,8 @@ void CServerSettings::SaveMain()
     ini.Load();
     ini.SetValue(MainGroup, QStringLiteral("LogLevel"), QString::number(m_logLevel));
     ini.SetValue(MainGroup, QStringLiteral("LogAddress"), m_logAddress);
+    if (!m_playerFolders.isEmpty())
+        ini.SetValue(MainGroup, QStringLiteral("PlayerFolders"), m_playerFolders.join(QLatin1Char(';')));
     ini.SetValue(MainGroup, QStringLiteral("MainInPort"), QString::number(m_mainInPort));
     ini.SetValue(MainGroup, QStringLiteral("UIFileName"), m_uiFileName);
     ini.SetValue(MainGroup, QStringLiteral("ConfVersion"), QString::number(m_confVersion));

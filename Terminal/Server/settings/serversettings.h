@@ -34,6 +34,8 @@ public:
     QString FilePath() const { return m_filePath; }
     quint8 LogLevel() const { return m_logLevel; }
     QString LogAddress() const { return m_logAddress; }
+    // Folders whose files a client may play by absolute name; ";"-separated, empty by default.
+    QStringList PlayerFolders() const { return m_playerFolders; }
     quint16 MainInPort() const { return m_mainInPort; }
     QString UIFileName() const { return m_uiFileName; }
     quint32 ConfVersion() const { return m_confVersion; }
@@ -72,6 +74,7 @@ private:
     const QString m_filePath;
     quint8 m_logLevel = 0;
     QString m_logAddress;
+    QStringList m_playerFolders;
     quint16 m_mainInPort = 0;
     QString m_uiFileName;
     quint32 m_confVersion = 0;

@@ -1,5 +1,7 @@
 #include "broadcaststore.h"
 
+#include "textformat.h"
+
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -29,6 +31,37 @@ float broadcastGain(int volume)
 QString broadcastGainText(float gain)
 {
     return gain >= 0 ? QStringLiteral("+%1").arg(double(gain), 0, 'f', 1) : QString::number(double(gain), 'f', 1);
+}
+
+QString broadcastProgressFormat(qint64 value, qint64 length)
+{
+    if (value >= length)
+        return QString();
+    const auto text = [](qint64 ms) { return formatDuration(ms, false, true, false, true, false); };
+    return QStringLiteral("%1 / %2  %p%").arg(text(value), -10).arg(text(length));
+}
+
+BroadcastAdvance nextBroadcastEntry(int active, int repeat, int count)
+{
+    BroadcastAdvance advance;
+    if (active < 0)
+        return advance;
+    if (repeat == -1) {
+        advance.entry = active;
+        advance.stop = true;
+        advance.keep = true;
+        return advance;
+    }
+    advance.entry = active + 1;
+    if (advance.entry >= count) {
+        if (repeat == 1) {
+            advance.entry = -1;
+            advance.stop = true;
+        } else {
+            advance.entry = 0;
+        }
+    }
+    return advance;
 }
 
 bool isValidBroadcastAddress(const QString& address)

@@ -323,9 +323,94 @@ void MediaBroadcaster::P1DevCtlInfo(uint cmdID, P1MSGDevCtlInfo rec)
     addLogLine(P1StatusLog::DevCtlInfo(cmdID, rec, P1StatusLog::Utf8));
 }
 
-// Broadcast playback acts on these; the store and the preview need none of them.
-void MediaBroadcaster::P1SessionStatus(uint, P1StatusChannel) {}
-void MediaBroadcaster::P1SessionInfo(uint, P1InfoChannel) {}
+uint MediaBroadcaster::nextCommandId(P1Channel* channel)
+{
+    P1Client* client = p1Client();
+    if (!client)
+        return 0;
+    const uint id = client->nextCmdID();
+    if (channel)
+        pendingCommands.insert(id, channel);
+    return id;
+}
+
+P1Channel* MediaBroadcaster::findChannel(uint cmdID, uint session) const
+{
+    if (P1Channel* channel = pendingCommands.value(cmdID))
+        return channel;
+    if (session != 4294967295u)
+        return sessionChannels.value(session);
+    return nullptr;
+}
+
+void MediaBroadcaster::releaseChannel(P1Channel* channel)
+{
+    if (!channel)
+        return;
+    for (auto it = pendingCommands.begin(); it != pendingCommands.end();) {
+        if (it.value() == channel) {
+            // The server may still bring this session up: its Up must end it again.
+            if (channel->state == 0)
+                abandonedCommands.insert(it.key());
+            it = pendingCommands.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = sessionChannels.begin(); it != sessionChannels.end();)
+        it = it.value() == channel ? sessionChannels.erase(it) : std::next(it);
+    P1Client* client = p1Client();
+    if (channel->state != 0 && client)
+        client->deactivateChannel(nextCommandId(nullptr), channel->state, 16);
+    channelPanels.remove(channel);
+    channel->disconnect(this);
+    channel->deleteLater();
+}
+
+void MediaBroadcaster::P1SessionStatus(uint cmdID, P1StatusChannel rec)
+{
+    const bool up = rec.sigStatus == 2 && rec.mediaStatus == 2;
+    const bool down = rec.sigStatus == 7 || rec.sigStatus == 10;
+    P1Channel* channel = findChannel(cmdID, rec.session);
+    if (!channel) {
+        if (abandonedCommands.contains(cmdID) && (up || down)) {
+            abandonedCommands.remove(cmdID);
+            P1Client* client = p1Client();
+            if (up && rec.session != 0 && client)
+                client->deactivateChannel(nextCommandId(nullptr), rec.session, 16);
+        }
+        return;
+    }
+    sessionChannels.insert(rec.session, channel);
+    if (up) {
+        pendingCommands.remove(cmdID);
+        channel->setState(rec.session);
+    } else if (down) {
+        pendingCommands.remove(cmdID);
+        sessionChannels.remove(rec.session);
+        channel->setState(0);
+    }
+}
+
+void MediaBroadcaster::P1SessionInfo(uint cmdID, P1InfoChannel rec)
+{
+    P1Channel* channel = findChannel(cmdID, rec.session);
+    if (!channel || rec.kind != P1Protocol::INFO_PLAYER)
+        return;
+    QString line = QStringLiteral("P1SessionInfo: %1 %2")
+                       .arg(channel->caller == QLatin1String("recorder") ? QStringLiteral("recorder")
+                                                                         : QStringLiteral("player"),
+                            channel->called);
+    if (rec.playerFlags & 1)
+        line += QStringLiteral(" started");
+    else
+        line += (rec.playerFlags & 2) ? QStringLiteral(" stopped by repeat counter")
+                                      : QStringLiteral(" stopped by no listeners");
+    addLogLine(line);
+    // The panels act on the start and on the end of a file.
+}
+
+// Broadcast playback acts on this; the store and the preview need none of it.
 void MediaBroadcaster::channelStateChanged() {}
 
 // ---- window ----

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 
 #include "protocols/p1/p1servermessages.h"
 
@@ -52,6 +53,14 @@ public:
     QString playlistFilePath(const QString& playlist, int position) const;
     void refreshPlaylistSelectors() {}
     void playFile(const QString& path);
+
+    // Draws the next P1 command id; with a channel the id waits for the channel's session.
+    uint nextCommandId(P1Channel* channel);
+    P1Channel* findChannel(uint cmdID, uint session) const;
+    // Forgets the channel everywhere, ends its session (SD 16) and destroys it.
+    void releaseChannel(P1Channel* channel);
+    // Activations whose channel was released before the server answered.
+    const QSet<uint>& abandonedActivations() const { return abandonedCommands; }
 
 signals:
     void logMsg(QString msg);
@@ -121,6 +130,8 @@ private:
     bool sendPtt = false;
     QHash<uint, P1Channel*> pendingCommands;
     QMap<uint, P1Channel*> sessionChannels;
+    QHash<P1Channel*, QWidget*> channelPanels;
+    QSet<uint> abandonedCommands;
     QString storageDir;
     QString filesDir;
     QString currentPlaylistDir;

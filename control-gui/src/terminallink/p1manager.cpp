@@ -137,6 +137,11 @@ void P1Manager::generateConfiguration()
     if (conf.isEmpty())
         return;
     conf.replace("%CONTROLPORT%", "37004");
+    // The media broadcaster plays its stored files by their full path.
+    QString files = QDir::cleanPath(m_serverDir + QStringLiteral("../broadcasts/_files"));
+    if (files.contains(QLatin1Char(';')) || files.contains(QLatin1Char('\n')) || files.contains(QLatin1Char('\r')))
+        files.clear();
+    conf.replace("%PLAYERFOLDERS%", files.toUtf8());
     conf.replace("%SIPLOCALIP%", address.toLatin1());
     conf.replace("%SIPLOCALPORT%", "5064");
     QFile::remove(m_confPath);

@@ -100,7 +100,9 @@ bool CFileProcessorTask::Write(const QByteArray& audio)
 
 bool CFileProcessorTask::Open()
 {
-    const QString path = VoiceFilePaths::Resolve(m_fileName, true);
+    QString path = VoiceFilePaths::Resolve(m_fileName, true);
+    if (path.isEmpty() && !m_record)
+        path = VoiceFilePaths::ResolvePlayerFile(m_fileName);
     if (path.isEmpty()) {
         qInfo().noquote() << QStringLiteral("Voice file [%1] refused: not a plain name of the voices folder").arg(m_fileName);
     } else {

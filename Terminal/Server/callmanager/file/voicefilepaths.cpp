@@ -18,6 +18,7 @@ namespace {
 QMutex s_mutex;
 QString s_programDirectory;
 QSet<QString> s_configured;
+QStringList s_playerFolders;
 
 const QString DefaultMapDirectory = QStringLiteral("/tmp/zqv-terminal-server-maps");
 
@@ -103,6 +104,39 @@ QString Resolve(const QString& name, bool create)
         QDir().mkpath(voices);
     const QString canonical = QFileInfo(voices).canonicalFilePath();
     return (canonical.isEmpty() ? voices : canonical) + QLatin1Char('/') + name;
+}
+
+void SetPlayerFolders(const QStringList& folders)
+{
+    QMutexLocker lock(&s_mutex);
+    s_playerFolders.clear();
+    for (const QString& folder : folders) {
+        const QString trimmed = folder.trimmed();
+        if (trimmed.startsWith(QLatin1Char('/')))
+            s_playerFolders.append(trimmed);
+    }
+}
+
+QString ResolvePlayerFile(const QString& name)
+{
+    if (!name.startsWith(QLatin1Char('/')))
+        return QString();
+    // Symbolic links and ".." are resolved before the folder is compared.
+    const QFileInfo file(name);
+    const QString real = file.canonicalFilePath();
+    if (real.isEmpty() || !QFileInfo(real).isFile())
+        return QString();
+    QStringList folders;
+    {
+        QMutexLocker lock(&s_mutex);
+        folders = s_playerFolders;
+    }
+    for (const QString& folder : folders) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && real.startsWith(root + QLatin1Char('/')))
+            return real;
+    }
+    return QString();
 }
 
 bool PreparePrivateDirectory(const QString& directory)

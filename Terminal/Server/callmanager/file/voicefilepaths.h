@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where voice files and recording map files live, and which names a client may use.
 // Voice files are plain names inside "voices" of the program directory; map files are the
@@ -29,6 +30,13 @@ void AllowConfiguredName(const QString& name);
 // The file a name stands for; empty for names that are neither accepted nor configured.
 // With create set, a missing "voices" folder is made.
 QString Resolve(const QString& name, bool create);
+
+// Folders whose files a client may play by absolute name (setting "PlayerFolders"; none by
+// default).
+void SetPlayerFolders(const QStringList& folders);
+// The real path of an absolute name to play when it resolves inside one of those folders;
+// empty otherwise. Only for playing: nothing is ever written or deleted there.
+QString ResolvePlayerFile(const QString& name);
 
 // Makes the folder when missing with owner-only rights; false when it is not a real folder
 // of this user that nobody else may write.

@@ -287,6 +287,53 @@ private slots:
         processor.Stop();
     }
 
+    void playerFoldersOpenForPlayingOnly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("record");
+        QTest::addColumn<bool>("plays");
+        const QString store = m_dir.path() + "/store/_files";
+        QTest::newRow("store file") << (store + "/tone.aud") << false << true;
+        QTest::newRow("recording there") << (store + "/new.aud") << true << false;
+        QTest::newRow("passwd") << "/etc/passwd" << false << false;
+        QTest::newRow("climbing out") << (store + "/../x.aud") << false << false;
+        QTest::newRow("link out") << (store + "/link.aud") << false << false;
+        QTest::newRow("folder itself") << store << false << false;
+    }
+
+    void playerFoldersOpenForPlayingOnly()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, record);
+        QFETCH(bool, plays);
+        const QString store = m_dir.path() + "/store/_files";
+        QVERIFY(QDir().mkpath(store));
+        for (const QString& path : {store + "/tone.aud", m_dir.path() + "/store/x.aud"}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(Pattern(160));
+        }
+        QFile::link(m_dir.path() + "/store/x.aud", store + "/link.aud");
+        VoiceFilePaths::SetPlayerFolders({store});
+        FakeOwner owner;
+        CFileProcessor processor(&owner);
+        processor.start();
+        QVERIFY(processor.QueueStart(9, name, record, 1));
+        QVERIFY(processor.QueueContinue(9, name, record));
+        if (plays) {
+            QTRY_VERIFY(owner.Has(9, 2, 2));
+            QCOMPARE(owner.Played(9), Pattern(160));
+        } else {
+            QTRY_VERIFY(owner.Has(9, 4));
+            QTest::qWait(50);
+            QVERIFY(owner.Played(9).isEmpty());
+        }
+        processor.Stop();
+        VoiceFilePaths::SetPlayerFolders({});
+        QVERIFY(!QFileInfo::exists(store + "/new.aud"));
+        QVERIFY(VoiceFilePaths::ResolvePlayerFile(store + "/tone.aud").isEmpty()); // closed by default
+    }
+
     void ringSizes_data()
     {
         QTest::addColumn<QString>("address");
