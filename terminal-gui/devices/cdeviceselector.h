@@ -37,7 +37,6 @@ public slots:
         m_channel = channel;
     }
     void setVexaChannels(const QList<TerminalChannel*>& channels) { m_devices = channels; }
-    TerminalChannel* channel() const { return m_channel; }
 
 signals:
     void PlayDeviceChanged(TerminalChannel* channel, int device);
