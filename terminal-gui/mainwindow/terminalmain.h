@@ -67,6 +67,9 @@ class TerminalP1Processor;
 // role name is the channel manager's).
 extern bool maintenanceModeOn;
 extern int terminalLogLevel;
+// Main play and talk volumes (the volume slider's value / 10), taken from "{MAINVOL}".
+extern float mainPlayVolume;
+extern float mainTalkVolume;
 
 // The terminal GUI's one main window: builds the form, the log, the P1 client, the channel
 // manager and every tool dialog, follows the P1 link and keeps the position's session state.
@@ -124,6 +127,20 @@ public:
     void requestOperatorLogin(int endCalls);
     // Only a short language code may become part of a translation file name.
     static bool isValidLanguageCode(const QString& code);
+    // Device marks of a tool button: child labels name (icon) and name + "p" (count)
+    // (terminalmaindevicemarks.cpp).
+    static void setDeviceIndicator(QObject* button, const QString& name, const QString& icon, int count);
+    void loadMainVolumes();
+    void updateToolbarDeviceIndicators();
+    // Voice-event players and documentation channels, and the tool functions that follow the
+    // channel tables (terminalmaintoolstate.cpp).
+    void activateEventPlayers();
+    void refreshToolFunctions();
+    // The dialer's signals, and tool functions called by code (terminalmainfunctioncodes.cpp).
+    void connectDialer();
+    void dialerFunctionCodeEntered(int fncode);
+    // Runs only while a passive position waits; the reload stops it.
+    QTimer* passiveModeTimer = nullptr;
 
     // Panel configuration: reader, panel build, roles, reload sequence, toolbar, general
     // settings (terminalmainreload.cpp, terminalmainpanel.cpp, terminalmaintoolbar.cpp).
