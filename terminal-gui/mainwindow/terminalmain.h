@@ -135,6 +135,7 @@ public:
     // Voice-event players and documentation channels, and the tool functions that follow the
     // channel tables (terminalmaintoolstate.cpp).
     void activateEventPlayers();
+    void activateRadioPowerSwitches();
     void refreshToolFunctions();
     // The dialer's signals, and tool functions called by code (terminalmainfunctioncodes.cpp).
     void connectDialer();

@@ -149,6 +149,7 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     reloadIndirectChannels();
     reloadEmergencyMenu();
     reloadGeneralSettings();
+    activateRadioPowerSwitches();
     activateEventPlayers();
     m_p1->sendPing(QStringLiteral("-"));
     reloadReserveInfo(0);

@@ -30,3 +30,16 @@ void TerminalMain::refreshToolFunctions()
     updateIntercept();
     updateTransfer();
 }
+
+void TerminalMain::activateRadioPowerSwitches()
+{
+    if (!m_chanManager)
+        return;
+    writeLog(QStringLiteral("CONFIG: Activating radio power switches..."), 8);
+    for (TerminalChannel* channel : m_chanManager->radioChannels(false, true)) {
+        if (!channel->powerSwitch() || channel->bssSwitch() || int(channel->logicState()) > 1)
+            continue;
+        writeLog(QStringLiteral("CONFIG: Activating radio power switch channel %1").arg(channel->channelId), 8);
+        m_chanManager->activateChannel(channel, 0, QString());
+    }
+}

@@ -163,6 +163,7 @@ private slots:
     void eventPlayersAfterReload();
     void toolbarDeviceMarks();
     void functionCodesFromDialer();
+    void powerSwitchRadiosActivated();
 private:
     // Serves the form and waits until the reload sent its last system message.
     bool StartWithForm(const QByteArray& served);
@@ -1820,6 +1821,17 @@ void TestTerminalMain::functionCodesFromDialer()
     m_window->P1GuiReloadRequiredEvent();
     QCOMPARE(ui->btShortDoc->parentWidget(), ui->toolbar1);
     QVERIFY(!ui->pFnButton->isVisibleTo(m_window));
+}
+
+void TestTerminalMain::powerSwitchRadiosActivated()
+{
+    // Only the power-switch radio is started by the reload; the plain one waits for the operator.
+    QByteArray powerRadio = radio("p1", "PWR", 103, 10, 200);
+    powerRadio.replace("</widget>", prop("powerSwitch", "bool", "true") + "</widget>");
+    const QByteArray pages = tabs("tabs", {{"Radio", radio("r1", "TWR 118.1", 101, 10, 10) + powerRadio}});
+    QVERIFY(StartWithForm(plainForm(pages, demoSections)));
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: Activating radio power switches...")));
+    QCOMPARE(m_log.filter(QStringLiteral("CONFIG: Activating radio power switch channel")).size(), 1);
 }
 
 #include "tst_terminalmain.moc"
