@@ -341,6 +341,7 @@ void TerminalMain::createDialogs()
     m_dialer = new Dialer(cm, this);
     m_dialer->setWindowFlags(toolFlags);
     m_dialer->hide();
+    connectDialer();
 
     m_dtmf = new DialerDTMF(cm, this);
     m_dtmf->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);

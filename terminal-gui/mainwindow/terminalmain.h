@@ -68,6 +68,9 @@ class TerminalP1Processor;
 // role name is the channel manager's).
 extern bool maintenanceModeOn;
 extern int terminalLogLevel;
+// Main play and talk volumes (the volume slider's value / 10), taken from "{MAINVOL}".
+extern float mainPlayVolume;
+extern float mainTalkVolume;
 
 // The terminal GUI's one main window: builds the form, the log, the P1 client, the channel
 // manager and every tool dialog, follows the P1 link and keeps the position's session state.
@@ -125,6 +128,21 @@ public:
     void requestOperatorLogin(int endCalls);
     // Only a short language code may become part of a translation file name.
     static bool isValidLanguageCode(const QString& code);
+    // Device marks of a tool button: child labels name (icon) and name + "p" (count)
+    // (terminalmaindevicemarks.cpp).
+    static void setDeviceIndicator(QObject* button, const QString& name, const QString& icon, int count);
+    void loadMainVolumes();
+    void updateToolbarDeviceIndicators();
+    // Voice-event players and documentation channels, and the tool functions that follow the
+    // channel tables (terminalmaintoolstate.cpp).
+    void activateEventPlayers();
+    void activateRadioPowerSwitches();
+    void refreshToolFunctions();
+    // The dialer's signals, and tool functions called by code (terminalmainfunctioncodes.cpp).
+    void connectDialer();
+    void dialerFunctionCodeEntered(int fncode);
+    // Runs only while a passive position waits; the reload stops it.
+    QTimer* passiveModeTimer = nullptr;
 
     // Panel configuration: reader, panel build, roles, reload sequence, toolbar, general
     // settings (terminalmainreload.cpp, terminalmainpanel.cpp, terminalmaintoolbar.cpp).
@@ -177,7 +195,6 @@ public:
     // Set while activatePendingRadioBss() switches the pending radios on.
     bool radioBssActivationPending = false;
     // Toolbar device mark of a button: name "l" (listener) or "t" (talker).
-    void setDeviceIndicator(QObject* button, const QString& name, const QString& icon, int count);
     void sortVexaDeviceIndicators();
     // ---- end of radio and generator states ----
 
@@ -470,7 +487,6 @@ protected:
 private:
     void connectRadioStates();
     void radioRestoreOnReserveStatus(int previous, int status);
-    void activateRadioPowerSwitches();
     bool m_radioRestoreRunning = false;
     bool m_saveGeneratorState = false;
     void createTimers();

@@ -6,6 +6,8 @@
 #include <QLayout>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
+#include <QSet>
 
 #include <algorithm>
 
@@ -14,10 +16,15 @@
 #include "core/generalsettings.h"
 #include "devices/cdeviceselector.h"
 #include "devices/devicetester.h"
+#include "dialer/dialer.h"
+#include "zurvbutton.h"
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
 
 using namespace P1Protocol;
+
+float mainPlayVolume = 0;
+float mainTalkVolume = 0;
 
 void TerminalMain::chanManagerVexaChannelInfoChanged()
 {
@@ -59,15 +66,15 @@ void TerminalMain::setDeviceIndicator(QObject* button, const QString& name, cons
     auto* number = button->findChild<QLabel*>(name + QLatin1Char('p'));
     if (!number)
         return;
-    const bool speaker = icon.contains(QLatin1String("~audio-speaker~"), Qt::CaseInsensitive) ||
-                         icon.contains(QLatin1String("Speaker"), Qt::CaseInsensitive);
-    QString text;
-    if (count >= 2 || (count == 1 && speaker))
-        text = QStringLiteral("%1").arg(count);
-    number->setText(text);
+    // A single device only gets a number when it is a loudspeaker: that is the one that is ambiguous.
+    const bool speaker = icon.contains(QLatin1String("~audio-speaker~"), Qt::CaseInsensitive)
+                         || icon.contains(QLatin1String("Speaker"), Qt::CaseInsensitive);
+    const bool shown = count >= 2 || (count == 1 && speaker);
+    number->setText(shown ? QStringLiteral("%1").arg(count) : QString());
     QPalette palette = number->palette();
-    palette.setColor(QPalette::All, QPalette::ButtonText,
-                     icon.contains(QLatin1String("red")) ? QColor(Qt::red) : QColor(88, 88, 88));
+    const QColor colour = icon.contains(QLatin1String("red")) ? QColor(Qt::red) : QColor(88, 88, 88);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::ButtonText, colour);
     number->setPalette(palette);
 }
 
@@ -90,4 +97,67 @@ void TerminalMain::sortVexaDeviceIndicators()
     for (QLayoutItem* item : qAsConst(items))
         layout->addItem(item);
     layout->setGeometry(layout->geometry());
+}
+
+void TerminalMain::loadMainVolumes()
+{
+    if (!m_chanManager)
+        return;
+    const ChannelDeviceSettings saved = m_chanManager->readChannelDeviceSettings(QStringLiteral("{MAINVOL}"));
+    mainPlayVolume = saved.playValue;
+    mainTalkVolume = saved.talkValue;
+}
+
+void TerminalMain::updateToolbarDeviceIndicators()
+{
+    if (!m_chanManager)
+        return;
+    QMap<int, QString> devices;
+    m_chanManager->getVexaChannelsInfo(devices);
+    // A never shown button with the tool function's identifier gets the devices a panel button
+    // with that identifier would get; its painted icons become the tool button's marks.
+    const auto probe = [this, &devices](const QString& id, int listener = -2, int talker = -2) {
+        auto* button = new ZURVButton(nullptr);
+        button->setButtonID(id);
+        m_chanManager->applyChannelDeviceSettings(button, nullptr, true);
+        if (listener != -2)
+            button->setVexaListener(listener);
+        if (talker != -2)
+            button->setVexaTalker(talker);
+        button->setVexaChannelsInfo(devices);
+        button->updateVexasInfo();
+        button->deleteLater();
+        return button;
+    };
+    const auto mark = [this, &probe](QPushButton* target, const QString& id, bool talk) {
+        if (!target->property("tbvis").toBool())
+            return;
+        ZURVButton* button = probe(id);
+        setDeviceIndicator(target, QStringLiteral("l"), button->listenerIcon(), button->listenerPosition());
+        if (talk)
+            setDeviceIndicator(target, QStringLiteral("t"), button->talkerIcon(), button->talkerPosition());
+    };
+    mark(ui->btIndirect, QStringLiteral("{INDIRECT_CALL_BUTTON}"), true);
+    mark(ui->btConf, QStringLiteral("{CONFERENCE}"), true);
+    mark(ui->btConfRoom, QStringLiteral("{CONFERENCE}"), true);
+    mark(ui->btShortDoc, QStringLiteral("{SHORTDOC}"), false);
+    mark(ui->btEavesdrop, QStringLiteral("{EAVESDROP}"), false);
+
+    if (ui->btAcoustics->property("tbvis").toBool()) {
+        // Only a device shared by every signal playing now can be shown.
+        QSet<int> used;
+        for (const CAcousticVoice& voice : qAsConst(m_chanManager->acousticSignalList())) {
+            TerminalChannel* player = m_chanManager->eventPlayerChannel(voice.eventId);
+            if (player && m_chanManager->channelSessionId(player, false, false) != 0)
+                used.insert(voice.device);
+        }
+        if (used.size() == 1 && *used.begin() != -1) {
+            ZURVButton* button = probe(QStringLiteral("acoustic-signals"), *used.begin());
+            setDeviceIndicator(ui->btAcoustics, QStringLiteral("l"), button->listenerIcon(), button->listenerPosition());
+        } else {
+            setDeviceIndicator(ui->btAcoustics, QStringLiteral("l"), QString(), -1);
+        }
+    }
+    if (m_dialer)
+        m_dialer->refreshDeviceBinding();
 }

@@ -10,6 +10,7 @@
 #include "core/radioinfolist.h"
 #include "core/stylehelpers.h"
 #include "devices/cdeviceselector.h"
+#include "dialer/dialer.h"
 #include "mainwindow/terminalmainform.h"
 #include "manager/channelstats.h"
 #include "manager/terminalchannelmanager.h"
@@ -56,6 +57,8 @@ void TerminalMain::showDeviceSelector(TerminalChannel* channel)
 void TerminalMain::setDeviceSelectorActive(bool on)
 {
     setPropertyAndPolish(ui->btVexas, "isActive", on);
+    if (m_dialer)
+        m_dialer->deviceSelection = on;
 }
 
 bool TerminalMain::toggleGenerator(TerminalChannel* channel)

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "devices/cdeviceselector.h"
+#include "dialer/dialer.h"
 
 namespace {
 
@@ -245,6 +246,9 @@ void TerminalMain::setRadioToTelSingleMode(bool on)
     sendOperatorAction(on ? 176 : 177, ui->btRadioToTelSingle->accessibleName());
     writeLog(QStringLiteral("P<>T: %1").arg(on ? QStringLiteral("ON") : QStringLiteral("OFF")), 8);
     setRadioToTelSingleState(on ? 1 : 0);
+    // While the mode is on the dialer's dial key picks its channel for the patch.
+    if (m_dialer)
+        m_dialer->radioToTelephone = on;
 }
 
 void TerminalMain::setRadioToTelSingleState(int state)

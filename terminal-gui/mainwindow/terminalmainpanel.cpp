@@ -268,6 +268,7 @@ void TerminalMain::bindPanel(QWidget* root)
     }
 
     writeLog(QStringLiteral("CONFIG: Reloading UI...misc"), 8);
+    loadMainVolumes();
     QMetaObject::invokeMethod(ui->btVolume, "toggled", Qt::QueuedConnection, Q_ARG(bool, ui->btVolume->isChecked()));
 
     if (ui->btReserveRole->property("tbvis").toBool()) {
@@ -381,10 +382,14 @@ void TerminalMain::switchRole(const QString& role, bool forceRestart)
     if (m_pttPanel)
         m_pttPanel->setChannels({});
     m_chanManager->deactivateShortdocPlayer();
+    // Run-time calls of the old role go too, not only the channels of its widgets.
+    m_chanManager->removePanelChannels();
+    refreshToolFunctions();
     reloadUi(0);
     reloadConferenceRoomSources();
     reloadPhonebook();
     reloadEmergencyMenu();
+    restoreGeneratorStates();
     setGuiLoading(false);
     restartIdleDetector();
     if (!m_radioStatesTimer->isActive())

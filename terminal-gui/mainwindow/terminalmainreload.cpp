@@ -112,6 +112,10 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     m_reloadConfig = &config;
     setGuiLoading(true);
     startP1Processor(false);
+    if (passiveModeTimer)
+        passiveModeTimer->stop();
+    ui->btRadioToTelSingle->setChecked(false);
+    dialerFunctionCodeEntered(0);
     detachToolWindows();
     endConferences();
     m_chanManager->init(false);
@@ -146,12 +150,16 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     reloadEmergencyMenu();
     reloadGeneralSettings();
     activateRadioPowerSwitches();
+    activateEventPlayers();
     m_p1->sendPing(QStringLiteral("-"));
     reloadReserveInfo(0);
+    refreshToolFunctions();
+    restoreGeneratorStates();
 
     ui->btGlobalHandset->setChecked(false);
     ui->btGlobalHeadset->setChecked(false);
     ui->btSplit->setChecked(false);
+    updateToolbarButtonsState();
     writeLog(QStringLiteral("CONFIG: Configuration updated. Setting GUI ready."), 8);
     setTerminalLock(false);
     setGuiLoading(false);

@@ -162,6 +162,13 @@ private slots:
     void radioBssSwitchesGroup();
     void deviceMarksAndIndicatorOrder();
     void liftedHandsetEndsTelephoneDeviceChoice();
+    void deviceIndicator_data();
+    void deviceIndicator();
+    void deviceSelectorReachesDialer();
+    void eventPlayersAfterReload();
+    void toolbarDeviceMarks();
+    void functionCodesFromDialer();
+    void powerSwitchRadiosActivated();
 private:
     // Serves the form and waits until the reload sent its last system message.
     bool StartWithForm(const QByteArray& served);
@@ -1226,9 +1233,18 @@ void TestTerminalMain::serverRoleChange()
 {
     QVERIFY(StartWithForm(roleForm({"A", "B", "C"}, "C", 1, {rolePage("A"), rolePage("B"), rolePage("C")}, demoSections)));
     QCOMPARE(PanelButtonIds(), QStringList({"B1"}));
+    // The role switch rebuilds the panel, which takes the main volumes saved under "{MAINVOL}".
+    ChannelDeviceSettings volumes;
+    volumes.playValue = 0.7f;
+    volumes.talkValue = 0.4f;
+    m_window->channelManager()->saveChannelDevices(QStringLiteral("{MAINVOL}"), volumes);
+    QCOMPARE(m_window->channelManager()->readChannelDeviceSettings(QStringLiteral("{MAINVOL}")).playValue, 0.7f);
+    mainPlayVolume = mainTalkVolume = 0;
     m_peer->ClearReceived();
     QVERIFY(m_peer->Inject(GuiStatus(0, "A")));
     QVERIFY(QTest::qWaitFor([&] { return PanelButtonIds() == QStringList({"A1"}); }, 5000));
+    QCOMPARE(mainPlayVolume, 0.7f);
+    QCOMPARE(mainTalkVolume, 0.4f);
     QCOMPARE(currentRoleName, QStringLiteral("A"));
     // Only the new panel's buttons have channels.
     QTest::qWait(20);
@@ -1845,4 +1861,153 @@ void TestTerminalMain::liftedHandsetEndsTelephoneDeviceChoice()
 }
 
 QTEST_MAIN(TestTerminalMain)
+void TestTerminalMain::deviceIndicator_data()
+{
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("several headsets") << ":/images/headset.png" << 3 << "3" << false;
+    QTest::newRow("one headset") << ":/images/headset.png" << 1 << "" << false;
+    QTest::newRow("one speaker") << ":/images/~audio-speaker~.png" << 1 << "1" << false;
+    QTest::newRow("one loudspeaker, any case") << ":/images/LOUDSPEAKER.png" << 1 << "1" << false;
+    QTest::newRow("none") << ":/images/speaker.png" << 0 << "" << false;
+    QTest::newRow("negative") << "" << -1 << "" << false;
+    QTest::newRow("red icon") << ":/images/headset_red.png" << 2 << "2" << true;
+    QTest::newRow("Red is not red") << ":/images/headset_Red.png" << 2 << "2" << false;
+}
+
+void TestTerminalMain::deviceIndicator()
+{
+    QFETCH(QString, icon);
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QFETCH(bool, red);
+    QPushButton button;
+    auto* mark = new QLabel(&button);
+    mark->setObjectName(QStringLiteral("l"));
+    auto* number = new QLabel(&button);
+    number->setObjectName(QStringLiteral("lp"));
+    number->setText(QStringLiteral("old"));
+    // The talker's labels stay untouched by a listener mark.
+    auto* talker = new QLabel(QStringLiteral("t"), &button);
+    talker->setObjectName(QStringLiteral("tp"));
+    TerminalMain::setDeviceIndicator(&button, QStringLiteral("l"), icon, count);
+    QCOMPARE(number->text(), text);
+    QCOMPARE(talker->text(), QStringLiteral("t"));
+    const QColor expected = red ? QColor(Qt::red) : QColor(88, 88, 88);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        QCOMPARE(number->palette().color(group, QPalette::ButtonText), expected);
+    // A button without marks and no button at all are left alone.
+    QPushButton bare;
+    TerminalMain::setDeviceIndicator(&bare, QStringLiteral("l"), icon, count);
+    TerminalMain::setDeviceIndicator(nullptr, QStringLiteral("l"), icon, count);
+}
+
+void TestTerminalMain::deviceSelectorReachesDialer()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    auto* dialer = m_window->findChild<Dialer*>();
+    QVERIFY(dialer);
+    m_window->setDeviceSelectorActive(true);
+    QVERIFY(dialer->deviceSelection);
+    QVERIFY(m_window->form()->btVexas->property("isActive").toBool());
+    m_window->setDeviceSelectorActive(false);
+    QVERIFY(!dialer->deviceSelection);
+    // The single radio-to-telephone mode diverts the dial key the same way.
+    m_window->setRadioToTelSingleMode(true);
+    QVERIFY(dialer->radioToTelephone);
+    m_window->setRadioToTelSingleMode(false);
+    QVERIFY(!dialer->radioToTelephone);
+}
+
+void TestTerminalMain::eventPlayersAfterReload()
+{
+    // Every configured acoustic event gets its player, once, also after a second reload.
+    const QByteArray form = plainForm(demoPages, demoSections);
+    QVERIFY(StartWithForm(form));
+    TerminalChannelManager* manager = m_window->channelManager();
+    QVERIFY(!manager->acousticSignalList().isEmpty());
+    const auto players = [manager](int eventId) {
+        int count = 0;
+        for (TerminalChannel* c : manager->fileChannels(false))
+            count += c->fileName == QStringLiteral("event%1").arg(eventId) ? 1 : 0;
+        return count;
+    };
+    for (const CAcousticVoice& voice : manager->acousticSignalList())
+        QCOMPARE(players(voice.eventId), 1);
+    m_window->P1GuiReloadRequiredEvent();
+    QCOMPARE(players(6), 1);
+    QCOMPARE(players(11), 1);
+}
+
+void TestTerminalMain::toolbarDeviceMarks()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    Ui_TerminalMain* ui = m_window->form();
+    // The toolbar gave both buttons their corner marks (the short documentation only a listener's).
+    for (QLabel* number : {ui->btConf->findChild<QLabel*>(QStringLiteral("lp")),
+                           ui->btConf->findChild<QLabel*>(QStringLiteral("tp")),
+                           ui->btShortDoc->findChild<QLabel*>(QStringLiteral("lp"))}) {
+        QVERIFY(number);
+        number->setText(QStringLiteral("old"));
+    }
+    ui->btConf->setProperty("tbvis", true);
+    ui->btShortDoc->setProperty("tbvis", false);
+    m_window->updateToolbarDeviceIndicators();
+    // No device is up: the conference shows the no-device mark on both sides, without a number.
+    for (const char* name : {"l", "t"}) {
+        const QLabel* mark = ui->btConf->findChild<QLabel*>(QLatin1String(name));
+        QVERIFY(mark->pixmap() && !mark->pixmap()->isNull());
+        QCOMPARE(ui->btConf->findChild<QLabel*>(QLatin1String(name) + QStringLiteral("p"))->text(), QString());
+    }
+    // A tool function the toolbar hides keeps its marks.
+    QCOMPARE(ui->btShortDoc->findChild<QLabel*>(QStringLiteral("lp"))->text(), QStringLiteral("old"));
+}
+
+void TestTerminalMain::functionCodesFromDialer()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    Ui_TerminalMain* ui = m_window->form();
+    auto* dialer = m_window->findChild<Dialer*>();
+    QVERIFY(dialer);
+    // A function the toolbar hides comes into the function panel, through the dialer's signal.
+    ui->btShortDoc->setProperty("tbvis", false);
+    ui->btShortDoc->hide();
+    emit dialer->functionCodeEntered(23);
+    QCOMPARE(ui->btShortDoc->parentWidget(), ui->pFnButton);
+    QVERIFY(ui->btShortDoc->property("tbvis").toBool());
+    QVERIFY(ui->pFnButton->isVisibleTo(m_window));
+    QVERIFY(ui->btShortDoc->isVisibleTo(m_window));
+    // A shown function only brings its toolbar page into view; the called one goes back.
+    QVERIFY(ui->btHold->property("tbvis").toBool());
+    ui->btToolbarSwitcher->setChecked(true);
+    emit dialer->functionCodeEntered(1);
+    QVERIFY(!ui->btToolbarSwitcher->isChecked());
+    QCOMPARE(ui->btHold->parentWidget(), ui->toolbar0);
+    QCOMPARE(ui->btShortDoc->parentWidget(), ui->toolbar1);
+    QVERIFY(!ui->btShortDoc->property("tbvis").toBool());
+    QVERIFY(!ui->btShortDoc->isVisibleTo(m_window));
+    QVERIFY(!ui->pFnButton->isVisibleTo(m_window));
+    // An unknown code only clears the panel; the reload clears it too.
+    emit dialer->functionCodeEntered(23);
+    emit dialer->functionCodeEntered(99);
+    QVERIFY(!ui->pFnButton->isVisibleTo(m_window));
+    emit dialer->functionCodeEntered(23);
+    m_window->P1GuiReloadRequiredEvent();
+    QCOMPARE(ui->btShortDoc->parentWidget(), ui->toolbar1);
+    QVERIFY(!ui->pFnButton->isVisibleTo(m_window));
+}
+
+void TestTerminalMain::powerSwitchRadiosActivated()
+{
+    // Only the power-switch radio is started by the reload; the plain one waits for the operator.
+    QByteArray powerRadio = radio("p1", "PWR", 103, 10, 200);
+    powerRadio.replace("</widget>", prop("powerSwitch", "bool", "true") + "</widget>");
+    const QByteArray pages = tabs("tabs", {{"Radio", radio("r1", "TWR 118.1", 101, 10, 10) + powerRadio}});
+    QVERIFY(StartWithForm(plainForm(pages, demoSections)));
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: Activating radio power switches...")));
+    QCOMPARE(m_log.filter(QStringLiteral("CONFIG: Activating radio power switch channel")).size(), 1);
+}
+
 #include "tst_terminalmain.moc"

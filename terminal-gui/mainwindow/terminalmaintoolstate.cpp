@@ -1,0 +1,33 @@
+// Channels the position keeps running besides the panel, and the tool functions that follow
+// the channel tables after a reload.
+#include "mainwindow/terminalmain.h"
+
+#include "channel/terminalchannel.h"
+#include "manager/terminalchannelmanager.h"
+
+void TerminalMain::activateEventPlayers()
+{
+    if (!m_chanManager)
+        return;
+    m_chanManager->activateDocChannel();
+    if (m_chanManager->acousticSignalList().isEmpty())
+        m_chanManager->reloadAcousticSignals();
+    for (const CAcousticVoice& voice : qAsConst(m_chanManager->acousticSignalList())) {
+        TerminalChannel* player = m_chanManager->eventPlayerChannel(voice.eventId);
+        if (!player)
+            player = m_chanManager->createFileChannel(QStringLiteral("event%1").arg(voice.eventId), false, false, -1,
+                                                      0, 0);
+        if (m_chanManager->channelSessionId(player, false, false) == 0)
+            m_chanManager->activateChannel(player, 0, QString());
+    }
+}
+
+void TerminalMain::refreshToolFunctions()
+{
+    updateGlobalHangupAndAnswer();
+    updateHold();
+    updateGlobalVexaFunctions();
+    updateIntercept();
+    updateTransfer();
+}
+
