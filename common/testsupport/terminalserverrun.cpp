@@ -65,7 +65,7 @@ bool TerminalServerRun::Start(const QByteArray& extraSettings)
     if (!QDir().mkpath(Path("units")) || !WriteFile("systemctl", "#!/bin/sh\nexit 3\n")
         || !QFile::setPermissions(Path("systemctl"), Executable))
         return Fail(QStringLiteral("cannot write the fake systemctl"));
-    m_p1Port = FreeTcpPort();
+    m_p1Port = m_fixedP1Port != 0 ? m_fixedP1Port : FreeTcpPort();
     if (m_p1Port == 0)
         return Fail(QStringLiteral("no free port"));
     const QByteArray settings = QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\n"

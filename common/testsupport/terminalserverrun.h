@@ -21,6 +21,8 @@ public:
     void SetEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
     // Before Start: the [SNMP] group's lines in place of an agent that refuses.
     void SetSnmpSettings(const QByteArray& lines) { m_snmpSettings = lines; }
+    // Before Start: a fixed P1 port (peers that dial the standard one) in place of a free one.
+    void SetP1Port(quint16 port) { m_fixedP1Port = port; }
     bool WriteFile(const QString& name, const QByteArray& data) const;
     // Lines appended to the settings file, e.g. "[MAIN]\nKey=value\n" groups of their own.
     bool Start(const QByteArray& extraSettings = QByteArray());
@@ -39,6 +41,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_p1Port = 0;
+    quint16 m_fixedP1Port = 0;
     QString m_error;
     QProcessEnvironment m_environment;
     QByteArray m_snmpSettings = "AgentAddress=127.0.0.1:1\n";

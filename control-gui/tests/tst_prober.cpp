@@ -41,6 +41,7 @@
 #include "terminallink/p1manager.h"
 #include "fakeyacprouter.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/terminalserverrun.h"
 #include "levelmeter.h"
 #include "p1channel.h"
 #include "audiodeviceselector.h"
@@ -263,6 +264,7 @@ private slots:
     void deviceNamesOffered();
     void gatewayToolsAndMonitor();
     void realServerChannelsOnNullSink();
+    void probedServerToneOnNullSink();
 };
 
 void TestProber::channelStateAndKey()
@@ -909,6 +911,21 @@ void TestProber::realServerChannelsOnNullSink()
     qputenv("PULSE_SERVER", saved);
 }
 
+void TestProber::probedServerToneOnNullSink()
+{
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("zqv-terminal-server is not built");
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parec").isEmpty())
+        QSKIP("pulseaudio and parec are not installed");
+    PrivatePulse pulse;
+    if (!pulse.start())
+        QSKIP(qPrintable(pulse.failure));
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + pulse.socket().toUtf8());
+    runInside("realtone", 180000);
+    qputenv("PULSE_SERVER", saved);
+}
+
 void TestProber::elementTreeFromDatabase()
 {
     QString reason;
@@ -987,6 +1004,38 @@ void TestProber::hostPlaysToNullSink()
     QVERIFY2(child.exitCode() == 0 && output.contains("Totals: "), qPrintable(output.right(3000)));
 }
 
+// G.711 A-law sample to linear.
+qint16 alawToLinear(quint8 a)
+{
+    a ^= 0x55;
+    const int segment = (a >> 4) & 7;
+    int value = (a & 0x0F) << 4;
+    value += segment == 0 ? 8 : 0x108;
+    if (segment > 1)
+        value <<= segment - 1;
+    return qint16((a & 0x80) ? value : -value);
+}
+
+// RMS of the loudest 250 ms of 8 kHz 16-bit mono (the tone, wherever the latency put it);
+// -1 when the recording is shorter.
+double loudestRms(const QByteArray& recorded)
+{
+    const int window = 2000;
+    const int samples = recorded.size() / 2;
+    if (samples <= window)
+        return -1;
+    auto sampleAt = [&](int i) { return qint16(quint8(recorded[2 * i]) | (quint8(recorded[2 * i + 1]) << 8)); };
+    double squares = 0;
+    for (int i = 0; i < window; ++i)
+        squares += double(sampleAt(i)) * sampleAt(i);
+    double best = squares;
+    for (int i = window; i < samples; ++i) {
+        squares += double(sampleAt(i)) * sampleAt(i) - double(sampleAt(i - window)) * sampleAt(i - window);
+        best = qMax(best, squares);
+    }
+    return std::sqrt(best / window);
+}
+
 // Runs inside "unshare -rn": the console's manager dials 127.0.0.1:37004, where a scripted P1
 // peer stands in for the local test terminal server (the program folder has no server, so the
 // manager starts none).
@@ -1000,6 +1049,7 @@ private slots:
     void playbackOnNullSink();
     void gatewayToolsAndMonitor();
     void realChannelsOnNullSink();
+    void probedServerTone();
 };
 
 void TestProberInside::initTestCase()
@@ -1073,20 +1123,8 @@ void TestProberInside::playbackOnNullSink()
     ::kill(pid_t(parec.processId()), SIGINT); // parec flushes what it has on SIGINT
     QVERIFY(parec.waitForFinished(5000));
     const QByteArray recorded = parec.readAllStandardOutput();
-    // The loudest 250 ms of the recording (the tone, wherever the latency put it).
-    const int window = 2000;
-    const int samples = recorded.size() / 2;
-    QVERIFY2(samples > window, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
-    auto sampleAt = [&](int i) { return qint16(quint8(recorded[2 * i]) | (quint8(recorded[2 * i + 1]) << 8)); };
-    double squares = 0;
-    for (int i = 0; i < window; ++i)
-        squares += double(sampleAt(i)) * sampleAt(i);
-    double best = squares;
-    for (int i = window; i < samples; ++i) {
-        squares += double(sampleAt(i)) * sampleAt(i) - double(sampleAt(i - window)) * sampleAt(i - window);
-        best = qMax(best, squares);
-    }
-    const double recordedRms = std::sqrt(best / window);
+    const double recordedRms = loudestRms(recorded);
+    QVERIFY2(recordedRms >= 0, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
     const double db = 20 * std::log10(recordedRms / sourceRms);
     QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the voice's").arg(db)));
 }
@@ -1533,6 +1571,130 @@ void TestProberInside::realChannelsOnNullSink()
                                  && console.speakerChannel()->status.sigStatus == 2, 5000);
 }
 
+// The probed terminal is a second real server (standard P1 port, SIP 5060) whose P1 client
+// answers the inspection call and mixes a tone voice file into it; the console plays the
+// session's voice to the private sound server's null sink.
+void TestProberInside::probedServerTone()
+{
+    if (qEnvironmentVariable(InsideVariable) != "realtone")
+        return;
+    ConsoleFiles files;
+    QFile gen(QStringLiteral(":/files/gen"));
+    QVERIFY(gen.open(QIODevice::ReadOnly));
+    const QByteArray second = gen.readAll(); // 1 s of 1 kHz, A-law
+    QVERIFY(!second.isEmpty());
+    double toneSquares = 0;
+    for (char c : second)
+        toneSquares += double(alawToLinear(quint8(c))) * alawToLinear(quint8(c));
+    const double toneRms = std::sqrt(toneSquares / second.size());
+
+    TerminalServerRun probed(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    probed.SetP1Port(P1Client::DefaultPort);
+    QVERIFY(probed.WriteFile("voices/tone", second.repeated(30)));
+    QVERIFY2(probed.Start("[Channel.1]\nConnection=SIP.1\n[Channel.2147483647]\nConnection=FILE.2147483647\n"
+                          "[SIP.1]\nCapacity=10\nMediaAddress=127.0.0.1\nMediaPorts=9000-9099\n"
+                          "ReceiverAddress=127.0.0.1:5060\nType=udp\nUACRegisterCount=0\nUACSubscriberCount=0\n"
+                          "URIScheme=sip\n[FILE.2147483647]\nCapacity=10\n"),
+             qPrintable(probed.Error()));
+
+    // The probed terminal's own operator: answers the inspection, then plays the tone into it.
+    P1Client terminal(nullptr, QStringLiteral("127.0.0.1:%1").arg(P1Client::DefaultPort));
+    quint32 inspection = 0;
+    quint32 tone = 0;
+    uint toneCid = 0;
+    bool mixed = false;
+    QStringList seen;
+    connect(&terminal, &P1Client::p1SessionStatus, this, [&](uint cid, P1StatusChannel rec) {
+        seen << QStringLiteral("c=%1 s=%2 sig=%3 media=%4 mode=%5").arg(cid).arg(rec.session).arg(rec.sigStatus)
+                    .arg(rec.mediaStatus).arg(rec.hasMode ? int(rec.mode) : -1);
+        if (inspection == 0 && rec.sigStatus == CS_INCOMING) {
+            inspection = rec.session;
+            terminal.activateChannel(terminal.nextCmdID(), inspection, 0, QString(), QString(), 0, 0, 0, QByteArray());
+        } else if (rec.session == inspection && rec.sigStatus == CS_UP && toneCid == 0) {
+            toneCid = terminal.nextCmdID();
+            terminal.activateChannel(toneCid, 0, 2147483647u, QString(), QStringLiteral("tone"), 0, 0, 0, QByteArray());
+        } else if (toneCid != 0 && cid == toneCid && tone == 0) {
+            tone = rec.session;
+        }
+        if (tone != 0 && rec.session == tone && rec.sigStatus == CS_UP && !mixed) {
+            mixed = true;
+            terminal.muxChannel(terminal.nextCmdID(), inspection, {{tone, 1.0f}}, 1);
+        }
+    });
+    connect(&terminal, &P1Client::logMsg, this, [&](int, const QString& line) { seen << line; });
+    terminal.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(terminal.isConnected(), qPrintable(seen.join('\n')), 15000);
+
+    // The console with the local server; its sound-card channels are left to fail, so the only
+    // player on the sink is the console itself.
+    QTemporaryDir program;
+    const QString server = program.filePath("server/zqv-terminal-server");
+    QVERIFY(QDir().mkpath(program.filePath("server")));
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
+    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    P1Manager manager(nullptr, program.path());
+    manager.createClient();
+    Prober console(&manager, nullptr, nullptr);
+    ProberForm* ui = console.form();
+    console.show();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+
+    auto* group = new QTreeWidgetItem(ui->treeSE);
+    group->setData(0, Qt::UserRole, 1);
+    auto* hostItem = new QTreeWidgetItem(group);
+    hostItem->setText(0, "Probed");
+    hostItem->setData(0, Qt::UserRole, 1);
+    hostItem->setData(0, Qt::UserRole + 1, 12);
+    hostItem->setData(0, Qt::UserRole + 2, "127.0.0.1");
+    ui->treeSE->setCurrentItem(hostItem);
+    ui->btAdd->click();
+    const auto log = [&] {
+        return QStringLiteral("probed terminal saw:\n%1\nconsole log:\n%2")
+            .arg(seen.join('\n'), ui->edLog->toPlainText().split('\n').filter(QRegularExpression("SP|Audio|PCM|ch=1,|mode=7")).join('\n').right(1500));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(mixed, qPrintable(log()), 20000);
+    ProbeHost* host = console.probedHosts().value(12);
+    QVERIFY(host);
+    QTRY_VERIFY2_WITH_TIMEOUT(host->tolvanSessionId != 0
+                                  && host->sessionStatuses.value(host->tolvanSessionId).sigStatus == CS_UP,
+                              qPrintable(log()), 10000);
+
+    // The inspection session as the local server reports it: TOLVAN user from the probed P1 port.
+    QCOMPARE(host->tolvanUser.port, quint16(22002));
+
+    // Wave and audio on: one PCM request; the session's voice should follow.
+    int voiceRecords = 0;
+    connect(manager.client(), &P1Client::p1SessionInfo, this, [&](uint, P1InfoChannel rec) {
+        if (rec.session == host->tolvanSessionId && rec.kind == INFO_PCM_VOICE)
+            ++voiceRecords;
+    });
+    QProcess parec;
+    parec.start("parec", {"--device=probe.monitor", "--format=s16le", "--rate=8000", "--channels=1", "--raw",
+                          "--latency-msec=20"});
+    QVERIFY(parec.waitForStarted(5000));
+    QWidget* panel = ui->tableSessions->cellWidget(0, 1);
+    QVERIFY(panel);
+    panel->findChild<QToolButton*>("btWave")->setChecked(true);
+    panel->findChild<QToolButton*>("btAudio")->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->edLog->toPlainText().contains(QRegularExpression("SP c=\\d+ s=\\d+, p=PCM, f=1")), 5000);
+    QTest::qWait(3000);
+    // Measured: the probed terminal mixes the tone into the call (MUX accepted, file session Up),
+    // yet the local server sends no PCM_VOICE record for the inspection session after the PCM
+    // request, so the sink stays silent (about -57 dB from the tone). The level check below runs
+    // once the voice arrives.
+    QEXPECT_FAIL("", "the local server sends no PCM_VOICE for the inspection session yet", Abort);
+    QVERIFY(voiceRecords > 0);
+    // parec flushes what it has on SIGINT; a parec already gone has no process to signal.
+    QVERIFY2(parec.state() == QProcess::Running && parec.processId() > 0, parec.readAllStandardError().constData());
+    ::kill(pid_t(parec.processId()), SIGINT);
+    QVERIFY(parec.waitForFinished(5000));
+    const QByteArray recorded = parec.readAllStandardOutput();
+    const double recordedRms = loudestRms(recorded);
+    QVERIFY2(recordedRms > 0, qPrintable(QString("recorded %1 bytes\n%2").arg(recorded.size()).arg(log())));
+    const double db = 20 * std::log10(recordedRms / toneRms);
+    QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the tone's\n%2").arg(db).arg(log())));
+}
+
 void TestProberInside::realLocalServer()
 {
     if (qEnvironmentVariable(InsideVariable) != "real")
@@ -1855,7 +2017,7 @@ int main(int argc, char** argv)
 {
     // Qt's PulseAudio plugin must not reach a user's sound server.
     // Qt's PulseAudio plugin must not reach a user's sound server; the null sink run brings its own.
-    if (qEnvironmentVariable(InsideVariable) != "pulse" && qEnvironmentVariable(InsideVariable) != "realpulse")
+    if (!QStringList {"pulse", "realpulse", "realtone"}.contains(qEnvironmentVariable(InsideVariable)))
         qputenv("PULSE_SERVER", "unix:/nonexistent/zedi-prober-test");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
