@@ -220,7 +220,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->lWebTitle->text(), QStringLiteral("Slow page"), 15000);
         QTRY_VERIFY(!w->webView->history()->canGoBack());
         QVERIFY(!w->btWebBack->isEnabled());
-        QVERIFY(w->pbWeb->isHidden());
+        // The title can come before the load's end, which hides the progress bar.
+        QTRY_VERIFY_WITH_TIMEOUT(w->pbWeb->isHidden(), 10000);
     }
 
     // Zoom steps, "1:1" toggling back to the chosen factor, and the factor kept per address.

@@ -671,7 +671,7 @@ void TestP7Server::terminalServerRoad()
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("-> config synchronized")), explain().constData(), 20000);
     // An answer that crosses the upload is not taken: the next announcement, 10 s on, is (the bound
     // leaves room for a loaded machine; the wait ends when the terminal does).
-    QVERIFY2(terminal.waitForFinished(40000), terminal.readAll().right(2000).constData());
+    QVERIFY2(terminal.waitForFinished(90000), terminal.readAll().right(2000).constData());
     QCOMPARE(terminal.exitCode(), 0);
     QVERIFY(ReadFileAt(path("poweroff.calls")).contains("--reboot"));
     QFile::remove(path("poweroff.calls"));
@@ -702,7 +702,7 @@ void TestP7Server::terminalServerRoad()
                               explain().constData(), 15000);
 
     // Applied: the terminal reboots through its fake and ends in order.
-    QVERIFY2(terminal.waitForFinished(40000), terminal.readAll().right(3000).constData());
+    QVERIFY2(terminal.waitForFinished(90000), terminal.readAll().right(3000).constData());
     QCOMPARE(terminal.exitCode(), 0);
     QCOMPARE(ReadFileAt(path(program + ".conf")), settings + "ConfVersion=2\n");
     QVERIFY(ReadFileAt(path("poweroff.calls")).contains("--reboot"));

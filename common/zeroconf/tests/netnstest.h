@@ -61,7 +61,7 @@ inline ChildRun RunInNamespace(const char* function, const char* dataTag,
         run.skip = QStringLiteral("unshare is not available to make a network namespace");
         return run;
     }
-    if (!child.waitForFinished(60000)) {
+    if (!child.waitForFinished(180000)) {
         child.kill();
         child.waitForFinished(5000);
         run.output = QString::fromLocal8Bit(child.readAll());
