@@ -1618,7 +1618,8 @@ void TestProberInside::probedServerTone()
         }
         if (tone != 0 && rec.session == tone && rec.sigStatus == CS_UP && !mixed) {
             mixed = true;
-            terminal.muxChannel(terminal.nextCmdID(), inspection, {{tone, 1.0f}}, 1);
+            // The tone's slot feeds the inspection call (mixer entries hear the session, gain in dB).
+            terminal.muxChannel(terminal.nextCmdID(), tone, {{inspection, 0.0f}}, 1);
         }
     });
     connect(&terminal, &P1Client::logMsg, this, [&](int, const QString& line) { seen << line; });
@@ -1659,8 +1660,10 @@ void TestProberInside::probedServerTone()
                                   && host->sessionStatuses.value(host->tolvanSessionId).sigStatus == CS_UP,
                               qPrintable(log()), 10000);
 
-    // The inspection session as the local server reports it: TOLVAN user from the probed P1 port.
-    QCOMPARE(host->tolvanUser.port, quint16(22002));
+    // The inspection session as the local server reports it: the probed terminal admitted a new
+    // TOLVAN user (id 1) on its P1 port.
+    QCOMPARE(host->tolvanUser.port, quint16(P1Client::DefaultPort));
+    QCOMPARE(host->tolvanUser.id, quint16(1));
 
     // Wave and audio on: one PCM request; the session's voice should follow.
     int voiceRecords = 0;
@@ -1677,13 +1680,9 @@ void TestProberInside::probedServerTone()
     panel->findChild<QToolButton*>("btWave")->setChecked(true);
     panel->findChild<QToolButton*>("btAudio")->setChecked(true);
     QTRY_VERIFY_WITH_TIMEOUT(ui->edLog->toPlainText().contains(QRegularExpression("SP c=\\d+ s=\\d+, p=PCM, f=1")), 5000);
-    QTest::qWait(3000);
-    // Measured: the probed terminal mixes the tone into the call (MUX accepted, file session Up),
-    // yet the local server sends no PCM_VOICE record for the inspection session after the PCM
-    // request, so the sink stays silent (about -57 dB from the tone). The level check below runs
-    // once the voice arrives.
-    QEXPECT_FAIL("", "the local server sends no PCM_VOICE for the inspection session yet", Abort);
-    QVERIFY(voiceRecords > 0);
+    // The probed terminal's tone comes back as the inspection session's voice.
+    QTRY_VERIFY2_WITH_TIMEOUT(voiceRecords >= 100, qPrintable(log()), 10000);
+    QTest::qWait(600); // the output's buffer reaches the sink a little later
     // parec flushes what it has on SIGINT; a parec already gone has no process to signal.
     QVERIFY2(parec.state() == QProcess::Running && parec.processId() > 0, parec.readAllStandardError().constData());
     ::kill(pid_t(parec.processId()), SIGINT);

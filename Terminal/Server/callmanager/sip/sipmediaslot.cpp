@@ -103,9 +103,11 @@ MediaEngineError CSIPMediaSlot::StartCall(quint8 mode, const RadioSessionParams*
         const QString fid = params ? params->text : QString();
         TolvanMediaParams media;
         if (tolvan) {
-            media.offerUserId = tolvan->value1;
-            media.offerP1Port = tolvan->value2;
-            media.offerAcpPort = tolvan->value3;
+            // The activation's words: first the P1 port, second the ACP port, the third the user id
+            // (0 asks the peer for a new one).
+            media.offerUserId = tolvan->value3;
+            media.offerP1Port = tolvan->value1;
+            media.offerAcpPort = tolvan->value2;
         }
         CPJSIPSession* session = m_wrapper->InitiateSession(m_caller, m_called, mode, radioType, fid,
                                                             tolvan ? &media : nullptr, this, m_point);

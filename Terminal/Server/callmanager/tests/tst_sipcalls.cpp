@@ -64,6 +64,7 @@ private slots:
 
     void outgoingUris_data();
     void outgoingUris();
+    void inspectionOfferCarriesActivationWords();
     void outgoingRefusals();
     void callBetweenTwoPoints();
     void earlyAnswerAndRingingModes_data();
@@ -403,6 +404,26 @@ void TestSipCalls::outgoingUris()
     // Call type 255: no Subject, no Priority.
     QVERIFY(!invite.Has("Subject"));
     QVERIFY(!invite.Has("Priority"));
+}
+
+// An inspection activation's words: P1 port, ACP port, then the user id (0 asks for a new one).
+void TestSipCalls::inspectionOfferCarriesActivationWords()
+{
+    SlotCMDCreate create(m_counter, 3);
+    QCOMPARE(m_engine->MakeSlotCMD(&create), MediaPending);
+    TolvanActivateParams words;
+    words.value1 = 41000;
+    words.value2 = 22002;
+    words.value3 = 0;
+    const QString called = QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port());
+    SlotCMDActivate activate(m_counter, create.createdSlot->SlotId(), "SIP.A", true, "100", called, 7, nullptr, &words,
+                             11, 22);
+    QCOMPARE(m_engine->MakeSlotCMD(&activate), MediaPending);
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const QStringList tail = SdpTail(m_peer->Requests("INVITE").first().body);
+    QVERIFY2(tail.contains("m=application 41000 P1 TOLVAN") && tail.contains("m=application 22002 ACP TOLVAN"),
+             qPrintable(tail.join('\n')));
+    QVERIFY(tail.filter("TOLVAN~user").isEmpty());
 }
 
 // Calls that cannot be placed answer 9 and leave nothing behind.
