@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QtTest>
 #include <cmath>
 #include <csignal>
@@ -43,6 +45,7 @@
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
 #include "levelmeter.h"
+#include "probechannelmon.h"
 #include "p1channel.h"
 #include "audiodeviceselector.h"
 #include "probechannelmon.h"
@@ -1050,6 +1053,7 @@ private slots:
     void gatewayToolsAndMonitor();
     void realChannelsOnNullSink();
     void probedServerTone();
+    void monitorOnTestRadio();
 };
 
 void TestProberInside::initTestCase()
@@ -1692,6 +1696,157 @@ void TestProberInside::probedServerTone()
     QVERIFY2(recordedRms > 0, qPrintable(QString("recorded %1 bytes\n%2").arg(recorded.size()).arg(log())));
     const double db = 20 * std::log10(recordedRms / toneRms);
     QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the tone's\n%2").arg(db).arg(log())));
+}
+
+// The channel monitor on a fixed connection of the real local server: a test radio (a UDP
+// socket) sends the tone as A-law RTP, the monitor plays it to the null sink; the monitor's
+// generator, keyed with the PTT, reaches the radio as RTP.
+void TestProberInside::monitorOnTestRadio()
+{
+    if (qEnvironmentVariable(InsideVariable) != "realtone")
+        return;
+    ConsoleFiles files;
+    QFile gen(QStringLiteral(":/files/gen"));
+    QVERIFY(gen.open(QIODevice::ReadOnly));
+    const QByteArray second = gen.readAll(); // 1 s of 1 kHz, A-law
+    double toneSquares = 0;
+    for (char c : second)
+        toneSquares += double(alawToLinear(quint8(c))) * alawToLinear(quint8(c));
+    const double toneRms = std::sqrt(toneSquares / second.size());
+
+    QUdpSocket radio;
+    QVERIFY(radio.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    quint16 monitorPort = 0;
+    {
+        QUdpSocket probe; // a free port for the monitor's stream (nothing else runs in the namespace)
+        QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        monitorPort = probe.localPort();
+    }
+    {
+        QSettings settings(mainConfigFile, QSettings::IniFormat);
+        settings.setValue("Prober/radiorx", QStringLiteral("127.0.0.1:%1").arg(monitorPort));
+        settings.setValue("Prober/radiotx", QStringLiteral("rtp:127.0.0.1:%1").arg(radio.localPort()));
+    }
+
+    QTemporaryDir program;
+    const QString server = program.filePath("server/zqv-terminal-server");
+    QVERIFY(QDir().mkpath(program.filePath("server")));
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
+    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    P1Manager manager(nullptr, program.path());
+    manager.createClient();
+    Prober console(&manager, nullptr, nullptr);
+    ProberForm* ui = console.form();
+    console.show();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+
+    // A gateway host whose YACP client talks to the fake router (its probe answered with ACP).
+    FakeYacpRouter router;
+    QVERIFY(router.start());
+    auto* group = new QTreeWidgetItem(ui->treeSE);
+    group->setData(0, Qt::UserRole, 36);
+    auto* gateway = new QTreeWidgetItem(group);
+    gateway->setText(0, "Gateway");
+    gateway->setData(0, Qt::UserRole, 36);
+    gateway->setData(0, Qt::UserRole + 1, 14);
+    gateway->setData(0, Qt::UserRole + 2, "127.0.0.1");
+    ui->treeSE->setCurrentItem(gateway);
+    ProbeHost* host = console.probeHost(14, true);
+    QVERIFY(host);
+    host->name = "Gateway";
+    host->elementType = 36;
+    host->hostAddress = "127.0.0.1";
+    host->localAddress = "127.0.0.1";
+    host->setLocalPorts(0, console.nextYacpPort());
+    host->onP1SessionStatus(status(90, 3, 1));
+    P1InfoChannel acpUser = info(90, 23);
+    acpUser.tolvanProtocolPresent = true;
+    acpUser.tolvanProtocol = 1;
+    acpUser.tolvanPort = router.port();
+    host->onP1SessionInfo(acpUser);
+    host->onP1SessionStatus(status(90, 2, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(router.clientCount(), 1, 10000);
+    QVERIFY(router.sendOnConnect(12, 77));
+    QVERIFY(router.waitForRequests(4));
+    const qint64 first = router.requests().at(0).cseq;
+    QVERIFY(router.sendResponse(first + 1,
+        "<router-response><get-fixed-connections><fixed-connections>"
+        + FakeYacpRouter::fixedConnectionXer(2, "e2m-2", "ctE2MLocalNORGRadio",
+                                             "<e2m><board-no>2</board-no><board-chan>5</board-chan></e2m>")
+        + "</fixed-connections></get-fixed-connections></router-response>"));
+    QTRY_VERIFY(host->yacpClient && host->yacpClient->fixedConnections().size() == 1);
+    console.elementSelected(gateway);
+    QTRY_COMPARE(ui->lwACPRadios->rowCount(), 1);
+    ui->lwACPRadios->setCurrentCell(0, 0);
+    ui->btControlFC->click();
+    ProbeChannelMon* monitor = nullptr;
+    QTRY_VERIFY((monitor = console.findChild<ProbeChannelMon*>()) != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(monitor));
+
+    // The radio talks: 20 ms RTP packets of the tone to the monitor's stream, from its own port.
+    quint16 sequence = 0;
+    QTimer talk;
+    connect(&talk, &QTimer::timeout, this, [&] {
+        QByteArray packet(12, '\0');
+        packet[0] = char(0x80);
+        packet[1] = char(8);
+        packet[2] = char(sequence >> 8);
+        packet[3] = char(sequence & 0xFF);
+        const quint32 stamp = quint32(sequence) * 160;
+        for (int i = 0; i < 4; ++i)
+            packet[4 + i] = char((stamp >> (24 - 8 * i)) & 0xFF);
+        packet[8] = char(0x12);
+        const int offset = (sequence % 50) * 160;
+        packet += second.mid(offset, 160);
+        radio.writeDatagram(packet, QHostAddress::LocalHost, monitorPort);
+        ++sequence;
+    });
+    talk.start(20);
+
+    QProcess parec;
+    parec.start("parec", {"--device=probe.monitor", "--format=s16le", "--rate=8000", "--channels=1", "--raw",
+                          "--latency-msec=20"});
+    QVERIFY(parec.waitForStarted(5000));
+    // The wave comes on by itself; the audio is the user's choice.
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->btWave->isChecked(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->btAudio->isEnabled(), 10000);
+    monitor->btAudio->setChecked(true);
+    QTest::qWait(3000);
+    ::kill(pid_t(parec.processId()), SIGINT);
+    QVERIFY(parec.waitForFinished(5000));
+    const QByteArray recorded = parec.readAllStandardOutput();
+    const double recordedRms = loudestRms(recorded);
+    QVERIFY2(recordedRms > 0, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
+    const double db = 20 * std::log10(recordedRms / toneRms);
+    QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the radio's tone").arg(db)));
+
+    // The generator keyed with the PTT reaches the radio as RTP carrying the tone.
+    talk.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->btGenerator->isEnabled(), 10000);
+    while (radio.hasPendingDatagrams())
+        radio.receiveDatagram();
+    monitor->btGenerator->setChecked(true);
+    monitor->btPtt->setChecked(true);
+    double heardSquares = 0;
+    int heardSamples = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (heardSamples < 8000 && clock.elapsed() < 10000) {
+        QTest::qWait(20);
+        while (radio.hasPendingDatagrams()) {
+            const QByteArray datagram = radio.receiveDatagram().data();
+            if (datagram.size() <= 12 || (quint8(datagram[1]) & 0x7F) != 8)
+                continue;
+            for (char c : datagram.mid(12)) {
+                heardSquares += double(alawToLinear(quint8(c))) * alawToLinear(quint8(c));
+                ++heardSamples;
+            }
+        }
+    }
+    QVERIFY2(heardSamples >= 8000, qPrintable(QString("the radio heard %1 samples").arg(heardSamples)));
+    const double heardDb = 20 * std::log10(std::sqrt(heardSquares / heardSamples) / toneRms);
+    QVERIFY2(std::abs(heardDb) <= 3, qPrintable(QString("the generator reached the radio at %1 dB").arg(heardDb)));
+    monitor->close();
 }
 
 void TestProberInside::realLocalServer()
