@@ -62,3 +62,30 @@ private:
     QList<QByteArray> m_received;
     int m_connections = 0;
 };
+
+// Records in and out of the scripted peer.
+namespace P1Records {
+
+// A record's bytes, as the peer injects them.
+template <typename Record>
+QByteArray bytes(const Record& rec)
+{
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+// The records of one command code the peer received, decoded; undecodable ones are left out.
+template <typename Record>
+QList<Record> received(const P1ScriptedPeer& peer, quint16 code)
+{
+    QList<Record> records;
+    for (const QByteArray& packet : peer.ReceivedWithCode(code)) {
+        Record rec;
+        if (Record::Read(packet, rec))
+            records << rec;
+    }
+    return records;
+}
+
+} // namespace P1Records

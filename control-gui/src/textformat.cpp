@@ -175,9 +175,10 @@ QString treeItemText(const QTreeWidgetItem* item, int column)
     return item ? item->data(column, Qt::DisplayRole).toString() : QString();
 }
 
-bool askQuestion(const QString& text, const QString& informativeText, QWidget* parent)
+bool askQuestion(const QString& text, const QString& informativeText, QWidget* parent, Qt::TextFormat textFormat)
 {
     QMessageBox box(parent);
+    box.setTextFormat(textFormat);
     box.setIcon(QMessageBox::Question);
     box.setWindowModality(Qt::ApplicationModal);
     if (parent)

@@ -42,7 +42,8 @@ QString htmlTable(const QStringList& cells, int spacing, bool vcenter, int cellP
 QString treeItemText(const QTreeWidgetItem* item, int column);
 
 // Modal yes/cancel question; true when the user confirms.
-bool askQuestion(const QString& text, const QString& informativeText, QWidget* parent);
+bool askQuestion(const QString& text, const QString& informativeText, QWidget* parent,
+                 Qt::TextFormat textFormat = Qt::AutoText);
 
 // The host's private IPv4 addresses joined with ",", in interface order.
 QString getLocalLanAddresses(bool firstOnly);

@@ -493,24 +493,33 @@ void TestMediaBroadcaster::broadcastsFile()
     QVERIFY(writeFile(store + "/broadcasts.info",
                       "[Extra]\nKeep=1\n[B2]\nTitle=Second\n[B1]\nTitle=First\nAddressList=\"10.0.0.1:5004,239.1.1.1:5004\"\n"
                       "Playlist=Утро\nRepeat=-1\nVolume=45\n[B10]\nTitle=Tenth\n"));
+    // Reading stops at the first group without a playlist: B10 after the gap is not read.
     QList<BroadcastSettings> list = readBroadcasts(store);
-    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.size(), 1);
     QCOMPARE(list.at(0).title, QString("First"));
     QCOMPARE(list.at(0).caller, QString("10.0.0.1:5004"));
     QCOMPARE(list.at(0).called, QString("239.1.1.1:5004"));
     QCOMPARE(list.at(0).playlist, QString("Утро"));
     QCOMPARE(list.at(0).repeat, -1);
     QCOMPARE(list.at(0).volume, 45);
-    QCOMPARE(list.at(1).title, QString("Second"));
-    QCOMPARE(list.at(1).volume, -1);
-    QCOMPARE(list.at(2).title, QString("Tenth"));
-    list.removeAt(1);
+    BroadcastSettings second;
+    second.title = "Zweite";
+    second.caller = "10.0.0.2:6000";
+    second.playlist = "Abend";
+    list << second;
     QVERIFY(writeBroadcasts(store, list));
     QSettings info(store + "/broadcasts.info", QSettings::IniFormat);
     QCOMPARE(info.childGroups(), QStringList({"B1", "B2", "Extra"}));
     QCOMPARE(info.value("Extra/Keep").toInt(), 1);
-    QCOMPARE(info.value("B2/Title").toString(), QString("Tenth"));
-    QCOMPARE(readBroadcasts(store).at(0).called, QString("239.1.1.1:5004"));
+    QCOMPARE(info.value("B2/Title").toString(), QString("Zweite"));
+    QVERIFY(!info.contains("B2/Volume"));
+    const QList<BroadcastSettings> again = readBroadcasts(store);
+    QCOMPARE(again.size(), 2);
+    QCOMPARE(again.at(0).called, QString("239.1.1.1:5004"));
+    // An address list without a comma is all local address; written back it ends with the comma.
+    QCOMPARE(again.at(1).caller, QString("10.0.0.2:6000"));
+    QCOMPARE(again.at(1).called, QString());
+    QCOMPARE(info.value("B2/AddressList").toString(), QString("10.0.0.2:6000,"));
     QVERIFY(isValidBroadcastAddress("239.1.1.1:5004"));
     QVERIFY(!isValidBroadcastAddress("239.1.1.1,5004"));
 }

@@ -99,25 +99,8 @@ QByteArray squareWave(int bytes, qint16 amplitude)
 
 const char InsideVariable[] = "ZEDI_PROBER_INSIDE";
 
-template <typename Record>
-QByteArray bytes(const Record& rec)
-{
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
-
-template <typename Record>
-QList<Record> received(const P1ScriptedPeer& peer, quint16 code)
-{
-    QList<Record> records;
-    for (const QByteArray& packet : peer.ReceivedWithCode(code)) {
-        Record rec;
-        if (Record::Read(packet, rec))
-            records << rec;
-    }
-    return records;
-}
+using P1Records::bytes;
+using P1Records::received;
 
 // A console with its settings files in a scratch folder and its log pane shown.
 struct ConsoleFiles

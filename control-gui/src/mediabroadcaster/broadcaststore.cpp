@@ -73,18 +73,17 @@ QList<BroadcastSettings> readBroadcasts(const QString& storageDir)
 {
     QSettings info(infoPath(storageDir), QSettings::IniFormat);
     info.setIniCodec("UTF-8");
-    QStringList groups = info.childGroups().filter(broadcastGroup());
-    std::sort(groups.begin(), groups.end(),
-              [](const QString& a, const QString& b) { return a.midRef(1).toInt() < b.midRef(1).toInt(); });
     QList<BroadcastSettings> list;
-    for (const QString& group : groups) {
+    // B1, B2, ... up to the first without a playlist; groups after a gap are not read.
+    for (int n = 1; info.contains(QStringLiteral("B%1/Playlist").arg(n)); ++n) {
+        const QString group = QStringLiteral("B%1").arg(n);
         info.beginGroup(group);
         BroadcastSettings b;
         b.title = info.value(QStringLiteral("Title")).toString();
         // Read as one text: a value with a comma would otherwise come back as a list.
         const QString addresses = info.value(QStringLiteral("AddressList")).toStringList().join(QLatin1Char(','));
         b.caller = addresses.section(QLatin1Char(','), 0, 0);
-        b.called = addresses.section(QLatin1Char(','), 1);
+        b.called = addresses.section(QLatin1Char(','), 1, 1);
         b.playlist = info.value(QStringLiteral("Playlist")).toString();
         b.repeat = info.value(QStringLiteral("Repeat"), 0).toInt();
         b.volume = info.contains(QStringLiteral("Volume")) ? info.value(QStringLiteral("Volume")).toInt() : -1;

@@ -118,6 +118,9 @@ MediaBroadcaster::MediaBroadcaster(P1Manager* manager, ZURVDatabase* database, Q
     broadcastsSaveTimer = new QTimer(this);
     broadcastsSaveTimer->setSingleShot(true);
     broadcastsSaveTimer->setInterval(100);
+    connect(broadcastsSaveTimer, &QTimer::timeout, this, &MediaBroadcaster::saveBroadcasts);
+    if (manager) // a new server holds none of the old sessions: their ids may be someone else's now
+        connect(manager, &P1Manager::serverFinished, this, [this] { serverReplaced = true; });
 
     loadSettings();
     createP1Client();
@@ -141,6 +144,7 @@ MediaBroadcaster::MediaBroadcaster(P1Manager* manager, ZURVDatabase* database, Q
     setFilesSelectMode(false);
     initFileStorage();
     reloadPlaylists(QString());
+    loadBroadcasts();
 }
 
 MediaBroadcaster::~MediaBroadcaster()
@@ -274,6 +278,8 @@ void MediaBroadcaster::P1ConnectionStateChanged(bool is_connected)
     ui->lServerInfo->setPixmap(QPixmap(QStringLiteral(":/images/database-%1.png")
                                            .arg(is_connected ? QStringLiteral("green") : QStringLiteral("red"))));
     ui->lServerInfo->setToolTip(tr("Сервер") + QLatin1Char(' ') + (is_connected ? tr("активен") : tr("неактивен")));
+    if (is_connected)
+        endOrphanSessions();
 }
 
 void MediaBroadcaster::P1NetDisconnected()
@@ -281,6 +287,11 @@ void MediaBroadcaster::P1NetDisconnected()
     addLogLine(QStringLiteral("< P1: disconnected"));
     pendingCommands.clear();
     sessionChannels.clear();
+    // Reports for these sessions can no longer reach their panels: the broadcasts end here, and
+    // what the server still holds is ended once the link is back.
+    for (QWidget* panel : broadcastPanels())
+        if (panel->property("chan_rtp").value<P1Channel*>() || panel->property("chan_audio").value<P1Channel*>())
+            stopBroadcast(panel);
 }
 
 void MediaBroadcaster::P1Error(uint cmdID, uint errorCode, QString errorMsg)
@@ -360,8 +371,12 @@ void MediaBroadcaster::releaseChannel(P1Channel* channel)
     for (auto it = sessionChannels.begin(); it != sessionChannels.end();)
         it = it.value() == channel ? sessionChannels.erase(it) : std::next(it);
     P1Client* client = p1Client();
-    if (channel->state != 0 && client)
-        client->deactivateChannel(nextCommandId(nullptr), channel->state, 16);
+    if (channel->state != 0 && client) {
+        if (client->isConnected())
+            client->deactivateChannel(nextCommandId(nullptr), channel->state, 16);
+        else
+            endWhenConnected.insert(channel->state); // the server keeps it: ended once the link is back
+    }
     channelPanels.remove(channel);
     channel->disconnect(this);
     channel->deleteLater();
@@ -407,11 +422,8 @@ void MediaBroadcaster::P1SessionInfo(uint cmdID, P1InfoChannel rec)
         line += (rec.playerFlags & 2) ? QStringLiteral(" stopped by repeat counter")
                                       : QStringLiteral(" stopped by no listeners");
     addLogLine(line);
-    // The panels act on the start and on the end of a file.
+    playerReport(channel, rec.playerFlags);
 }
-
-// Broadcast playback acts on this; the store and the preview need none of it.
-void MediaBroadcaster::channelStateChanged() {}
 
 // ---- window ----
 

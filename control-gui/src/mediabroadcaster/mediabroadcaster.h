@@ -16,11 +16,19 @@ class P1Channel;
 class P1Client;
 class P1Manager;
 class QAudioOutput;
+class QComboBox;
+class QElapsedTimer;
+class QListWidget;
 class QListWidgetItem;
+class QProgressBar;
 class QTimer;
+class QToolButton;
 class StorageFilesModel;
 class StorageIconProvider;
 class ZURVDatabase;
+
+// The nearest ancestor of the object named "broadcastPanel", or none.
+QWidget* broadcastPanelOf(QObject* object);
 
 // The media broadcaster tool window: the sound file store, playlists, local preview and the P1
 // log of the local terminal server it registers with.
@@ -51,7 +59,7 @@ public:
     void addEmptyPlaylistHint();
     void setFilesSelectMode(bool on);
     QString playlistFilePath(const QString& playlist, int position) const;
-    void refreshPlaylistSelectors() {}
+    void refreshPlaylistSelectors();
     void playFile(const QString& path);
 
     // Draws the next P1 command id; with a channel the id waits for the channel's session.
@@ -61,6 +69,22 @@ public:
     void releaseChannel(P1Channel* channel);
     // Activations whose channel was released before the server answered.
     const QSet<uint>& abandonedActivations() const { return abandonedCommands; }
+    // Sessions released while the link was down: ended once it is back.
+    const QSet<quint32>& sessionsToEnd() const { return endWhenConnected; }
+
+    // Broadcast panels.
+    QWidget* createBroadcastPanel(const QString& title, const QString& addressList, const QString& playlist,
+                                  int repeat, int volume);
+    void loadBroadcasts();
+    void saveBroadcasts();
+    void updateBroadcastPanel(QWidget* panel);
+    QList<QWidget*> broadcastPanels() const;
+    // Position 2147483647 or -2147483647 keeps the stored active entry.
+    void setActiveEntry(QListWidget* list, int position, bool select);
+    // The stop actions of a panel: both sessions end, the panel goes idle.
+    void stopBroadcast(QWidget* panel);
+    void openPlayerSession(QWidget* panel, int entry);
+    void broadcastVolumeChanged(QWidget* panel, int value);
 
 signals:
     void logMsg(QString msg);
@@ -81,6 +105,9 @@ public slots:
     void P1SessionStatus(uint cmdID, P1Protocol::P1StatusChannel rec);
     void P1SessionInfo(uint cmdID, P1Protocol::P1InfoChannel rec);
     void channelStateChanged();
+    void on_btBroadcastAdd_clicked();
+    void deleteBroadcast();
+    void playerButtonClicked(bool checked);
 
 private slots:
     void on_btClose_clicked();
@@ -119,6 +146,15 @@ private:
     void updateFileSelection();
     void clearFilesInfo();
     void appendPlaylistRow(const QString& file, bool exists);
+    void loadPanelEntries(QComboBox* selector, int index);
+    void fillPlaylistSelector(QComboBox* selector);
+    void startBroadcast(QWidget* panel);
+    void stepBroadcast(QWidget* panel, QToolButton* button, bool next);
+    void playlistRowDoubleClicked(QWidget* panel, QListWidgetItem* item);
+    void playerReport(P1Channel* channel, quint8 flags);
+    void endOrphanSessions();
+    static void progressTick(QProgressBar* bar, QElapsedTimer* elapsed, QTimer* timer);
+    static void refreshProgress(QWidget* panel);
 
     MediaBroadcasterForm* ui = nullptr;
     DropZone* miniFace = nullptr;
@@ -132,6 +168,8 @@ private:
     QMap<uint, P1Channel*> sessionChannels;
     QHash<P1Channel*, QWidget*> channelPanels;
     QSet<uint> abandonedCommands;
+    QSet<quint32> endWhenConnected;
+    bool serverReplaced = false; // the local server ended since the link was last up
     QString storageDir;
     QString filesDir;
     QString currentPlaylistDir;
