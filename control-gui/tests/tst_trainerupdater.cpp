@@ -721,7 +721,16 @@ private slots:
         const QStringList failures = logLines(d.get(), true).filter("Ошибка обработки файла");
         QCOMPARE(failures.size(), 1);
         QVERIFY(failures.first().contains("ui-9703.ui") && failures.first().contains("Тр инстр 2"));
+        // The run stays open for the position not pushed; the disabler timer ends it.
         QVERIFY(!d->findChild<QPushButton*>("btUpload")->isEnabled());
+        auto* disabler = d->findChild<QTimer*>();
+        QVERIFY(disabler && disabler->isActive() && disabler->interval() == 10000 && disabler->isSingleShot());
+        for (int hostId : {9701, 9702, 9704})
+            d->on_trainerUpdateSuccess(hostId);
+        QVERIFY(!logLines(d.get(), true).contains("Обновление всех терминалов завершено"));
+        disabler->start(20);
+        QTRY_VERIFY(d->findChild<QPushButton*>("btUpload")->isEnabled());
+        QVERIFY(d->findChild<QWidget*>("scrollerComplex")->isEnabled());
 
         QFile dispForm(scratch.filePath("ui-9702.ui"));
         QVERIFY(dispForm.open(QIODevice::ReadOnly));
@@ -735,6 +744,34 @@ private slots:
         QFile broken(scratch.filePath("ui-9703.ui"));
         QVERIFY(broken.open(QIODevice::ReadOnly));
         QCOMPARE(broken.readAll(), QByteArray("<ui version=\"4.0\"><broken></ui>"));
+    }
+
+    // The dialog's pages for a look (written only where ZEDI_SCREENSHOT_DIR is set).
+    void screenshots()
+    {
+        if (!m_db)
+            QSKIP(qPrintable(m_dbReason));
+        resetSettings();
+        auto d = openDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        fill(panels(d.get(), false).at(0), 9701, 9901, 9702, 9902);
+        d->addLogMessage("Подготовка файлов конфигураций...");
+        d->addLogMessage("Обновление всех терминалов завершено");
+        // The single pair sits at the top of its column.
+        QCOMPARE(panels(d.get(), false).at(0)->y(), 0);
+        CguiTest::writeScreenshot(d.get(), "trainerupdater-autonomous.png");
+        d->findChild<QPushButton*>("btTrainerModeComplex")->setChecked(true);
+        d->findChild<QSpinBox*>("edComplexCfgCount")->setValue(3);
+        const QList<QWidget*> ps = panels(d.get(), true);
+        fill(ps.at(0), 9701, 9903, 9702, 9904);
+        fill(ps.at(1), 9703, 9905, 9704, 9906);
+        d->checkSelections();  // the third pair shows its red boxes
+        QCoreApplication::processEvents();
+        CguiTest::writeScreenshot(d.get(), "trainerupdater-complex.png");
+        d->findChild<QPushButton*>("btTrainerConfig")->setChecked(true);
+        QCoreApplication::processEvents();
+        CguiTest::writeScreenshot(d.get(), "trainerupdater-connections.png");
+        QCOMPARE(d->findChild<QStackedWidget*>("pages")->currentIndex(), 2);
     }
 
     void sipTexts_data()

@@ -329,6 +329,8 @@ void TrainerUpdater::panelCountChanged(int)
         }
     }
     layout->addItem(new QSpacerItem(20, 400, QSizePolicy::Minimum, QSizePolicy::Ignored));
+    // The panels keep to the top: lay the column out again with its spacer in place.
+    layout->activate();
 }
 
 void TrainerUpdater::cbCurrentIndexChanged(int index)
