@@ -41,8 +41,6 @@ static void initTrainerUpdaterResources()
     Q_INIT_RESOURCE(deviceeditors_images);
 }
 
-const QString TrainerUpdater::baseTitle = QStringLiteral("Конфигурация терминалов Тренажера");
-
 namespace {
 
 const QString kGroup = QStringLiteral("TrainerUpdater");
@@ -76,7 +74,7 @@ TrainerUpdater::TrainerUpdater(ZURVDatabase* database, QWidget* parent)
     initTrainerUpdaterResources();
     ui->setupUi(this);
     setProperty("hostid", -1);
-    setWindowTitle(QStringLiteral("%1 - %2").arg(applicationTitle, tr(baseTitle.toUtf8().constData())));
+    setWindowTitle(QStringLiteral("%1 - %2").arg(applicationTitle, tr("Конфигурация терминалов Тренажера")));
 
     m_loadMenu = new QMenu(tr("Открыть набор конфигураций"), this);
     m_saveMenu = new QMenu(tr("Сохранить набор конфигураций"), this);
@@ -251,7 +249,8 @@ void TrainerUpdater::fillTerminalCombo(QComboBox* combo)
 
 void TrainerUpdater::fillConfCombo(QComboBox* combo, bool complex)
 {
-    const QString mode = complex ? QStringLiteral("компл") : QStringLiteral("автоном");
+    const QString mode = complex ? QCoreApplication::translate("QObject", "компл")
+                                 : QCoreApplication::translate("QObject", "автоном");
     const QString word =
         combo->objectName().contains(QLatin1String("Instr")) ? QStringLiteral("инстр") : QStringLiteral("дисп");
     for (const TrainerUiConf& c : m_uiConfs) {

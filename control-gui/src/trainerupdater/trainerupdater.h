@@ -32,7 +32,6 @@ public:
     TrainerUiConf uiConfByVersion(int version) const;
     ZURVTerminalConfigFilesInfo filesInfoByHost(int hostId) const;
 
-    static const QString baseTitle;
 
 signals:
     void prepareUpdateFiles(int hostId, uint uiversion);
