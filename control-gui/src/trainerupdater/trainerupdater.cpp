@@ -72,6 +72,8 @@ TrainerUpdater::TrainerUpdater(ZURVDatabase* database, QWidget* parent)
     : QDialog(parent), m_database(database), ui(new Ui_TrainerUpdater)
 {
     initTrainerUpdaterResources();
+    // The main window's answers carry the files by value, also over queued connections.
+    qRegisterMetaType<ZURVTerminalConfigFilesInfo>("ZURVTerminalConfigFilesInfo");
     ui->setupUi(this);
     setProperty("hostid", -1);
     setWindowTitle(QStringLiteral("%1 - %2").arg(applicationTitle, tr("Конфигурация терминалов Тренажера")));
