@@ -664,6 +664,8 @@ const std::map<std::string, Image>& drawings()
         {"open", {24, openFolder}},
         {"pin_20_off", {20, pinOff}},
         {"resize24", {24, resize}},
+        {"row_add", {24, [](QPainter& p) { plus(p, QPointF(12, 12), 9, 5); }}},
+        {"row_del", {24, deleteGrey}},
         {"save", {24, floppy}},
         {"saveas", {24, saveAs}},
         {"select", {24, select}},
