@@ -8,6 +8,7 @@
 #include "dropzone.h"
 #include "mediabroadcaster.h"
 #include "mediabroadcasterform.h"
+#include "gui/clickablelabel.h"
 #include "namespacerun.h"
 #include "p1channel.h"
 #include "terminallink/p1client.h"
@@ -32,6 +33,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QComboBox>
+#include <QSlider>
 #include <memory>
 #include <QProcess>
 #include <QPushButton>
@@ -102,6 +105,42 @@ QStringList takeMessageBoxes()
     return texts;
 }
 
+// A panel's child by object name.
+template <typename T>
+T* part(QWidget* panel, const char* name)
+{
+    return panel->findChild<T*>(QLatin1String(name));
+}
+
+// Answers the next question box with the button of the text, once it shows (tries for 2 s).
+void answerNextBox(const QString& button, int tries = 200)
+{
+    QTimer::singleShot(10, [button, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == button) {
+                        b->click();
+                        return;
+                    }
+        if (tries > 0)
+            answerNextBox(button, tries - 1); // not shown yet
+    });
+}
+
+// A store of two playlists: "P" with a.aud and b.aud, "Q" with c.aud.
+void writeStore(const QString& storage, const QByteArray& a, const QByteArray& b)
+{
+    QDir().mkpath(storage + "/_files");
+    QDir().mkpath(storage + "/P");
+    QDir().mkpath(storage + "/Q");
+    writeFile(storage + "/_files/a.aud", a);
+    writeFile(storage + "/_files/b.aud", b);
+    writeFile(storage + "/_files/c.aud", QByteArray(800, char(0x2A)));
+    writePlaylistFiles(storage + "/P", {"a.aud", "b.aud"});
+    writePlaylistFiles(storage + "/Q", {"c.aud"});
+}
+
 } // namespace
 
 class TestMediaBroadcaster : public QObject
@@ -131,6 +170,7 @@ private slots:
     void playlistAdvance();
     void sessionTables();
     void broadcastsFile();
+    void broadcastPanels();
     void importWithFfmpeg();
     void importSameBaseName();
     void newPlaylistsAndOrder();
@@ -522,6 +562,104 @@ void TestMediaBroadcaster::broadcastsFile()
     QCOMPARE(info.value("B2/AddressList").toString(), QString("10.0.0.2:6000,"));
     QVERIFY(isValidBroadcastAddress("239.1.1.1:5004"));
     QVERIFY(!isValidBroadcastAddress("239.1.1.1,5004"));
+}
+
+// Panels built from the store: values, defaults, the gain read-out, the refused comma, deleting
+// with the question, adding, the restricted role, the deferred save keeping foreign groups.
+void TestMediaBroadcaster::broadcastPanels()
+{
+    const QString storage = program->dir() + "/broadcasts";
+    writeStore(storage, QByteArray(800, char(0x11)), QByteArray(800, char(0x22)));
+    QVERIFY(writeFile(storage + "/broadcasts.info",
+                      "[Extra]\nKeep=1\n"
+                      "[B1]\nTitle=<b>Night</b>\nAddressList=\"10.0.0.1:5004,239.1.1.1:5004\"\nPlaylist=Q\nRepeat=1\nVolume=45\n"
+                      "[B2]\nTitle=Second\nAddressList=10.0.0.2:5004\nPlaylist=gone\nRepeat=7\n"
+                      "[B3]\nTitle=Third\nAddressList=\",\"\nPlaylist=P\nRepeat=-1\nVolume=100\n"));
+    program->writeConfig("control-gui.conf", "[MediaBroadcaster]\nTestCaller=10.9.9.9:4000\nTestCalled=239.9.9.9:4000\n");
+    std::unique_ptr<MediaBroadcaster> w(makeWindow());
+    w->form()->tabs->setCurrentWidget(w->form()->tabBroadcasts);
+    QList<QWidget*> panels = w->broadcastPanels();
+    QCOMPARE(panels.size(), 3);
+    QWidget* first = panels.at(0);
+    QCOMPARE(first->size(), QSize(760, 170));
+    QCOMPARE(part<QLineEdit>(first, "edTitle")->text(), QString("<b>Night</b>"));
+    QCOMPARE(part<QLineEdit>(first, "edCaller")->text(), QString("10.0.0.1:5004"));
+    QCOMPARE(part<QLineEdit>(first, "edCalled")->text(), QString("239.1.1.1:5004"));
+    QCOMPARE(part<QComboBox>(first, "cbPlaylist")->currentText(), QString("Q"));
+    QCOMPARE(part<QComboBox>(first, "cbRepeat")->currentData().toInt(), 1);
+    QCOMPARE(part<QSlider>(first, "sliderVol")->value(), 45);
+    QCOMPARE(part<QLabel>(first, "lVol")->text(), QString("-2.5"));
+    QCOMPARE(rowTexts(part<QListWidget>(first, "lwPlaylist")), QStringList({"c"}));
+    // Idle: start on, stop and pause off; one entry: no stepping.
+    QVERIFY(part<QToolButton>(first, "btPlayStart")->isEnabled());
+    QVERIFY(!part<QToolButton>(first, "btPlayStop")->isEnabled());
+    QVERIFY(!part<QToolButton>(first, "btPlayPause")->isEnabled());
+    QVERIFY(!part<QToolButton>(first, "btPlayNext")->isEnabled());
+    QWidget* second = panels.at(1);
+    QCOMPARE(part<QLineEdit>(second, "edCaller")->text(), QString("10.0.0.2:5004"));
+    QCOMPARE(part<QLineEdit>(second, "edCalled")->text(), QString());
+    QCOMPARE(part<QComboBox>(second, "cbPlaylist")->currentText(), QString("P")); // a gone playlist: the first
+    QCOMPARE(part<QComboBox>(second, "cbRepeat")->currentData().toInt(), 0);
+    QCOMPARE(part<QSlider>(second, "sliderVol")->value(), 50);
+    QCOMPARE(part<QLabel>(second, "lVol")->text(), QString());
+    QCOMPARE(rowTexts(part<QListWidget>(second, "lwPlaylist")), QStringList({"a", "b"}));
+    QVERIFY(part<QToolButton>(second, "btPlayNext")->isEnabled());
+    QCOMPARE(part<QLabel>(panels.at(2), "lVol")->text(), QString("+4.0"));
+    CguiTest::writeScreenshot(w.get(), "mediabroadcaster-broadcasts.png");
+
+    // The gain read-out resets the slider to 0.0.
+    QTest::mouseClick(part<ClickableLabel>(second, "lVol"), Qt::LeftButton);
+    QCOMPARE(part<QSlider>(second, "sliderVol")->value(), 66);
+    QCOMPARE(part<QLabel>(second, "lVol")->text(), QString("+0.0"));
+    // A comma cannot be typed into an address.
+    auto* called = part<QLineEdit>(second, "edCalled");
+    called->setFocus();
+    QTest::keyClicks(called, "239.5.5.5,:6000");
+    QCOMPARE(called->text(), QString("239.5.5.5:6000"));
+
+    // Deleting asks when an address is set; Cancel keeps the broadcast.
+    part<QToolButton>(panels.at(2), "btDelete")->click(); // both addresses empty: no question
+    QTRY_COMPARE(w->broadcastPanels().size(), 2);
+    answerNextBox("Отмена");
+    part<QToolButton>(first, "btDelete")->click();
+    QCOMPARE(w->broadcastPanels().size(), 2);
+    answerNextBox("Да");
+    part<QToolButton>(first, "btDelete")->click();
+    QTRY_COMPARE(w->broadcastPanels().size(), 1);
+    takeMessageBoxes();
+
+    // A new broadcast: the title, the test addresses, the first playlist, no stored volume.
+    w->form()->btBroadcastAdd->click();
+    panels = w->broadcastPanels();
+    QCOMPARE(panels.size(), 2);
+    QWidget* added = panels.at(1);
+    QCOMPARE(part<QLineEdit>(added, "edTitle")->text(), QString("Название"));
+    QCOMPARE(part<QLineEdit>(added, "edCaller")->text(), QString("10.9.9.9:4000"));
+    QCOMPARE(part<QLineEdit>(added, "edCalled")->text(), QString("rtp:239.9.9.9:4000"));
+    QCOMPARE(part<QComboBox>(added, "cbPlaylist")->currentText(), QString("P"));
+    QCOMPARE(part<QLabel>(added, "lVol")->text(), QString());
+    QVERIFY(part<QToolButton>(added, "btDelete")->isVisibleTo(added));
+
+    // Saved once, 100 ms after the last change: B1, B2 in panel order, the foreign group kept.
+    QSettings store(storage + "/broadcasts.info", QSettings::IniFormat);
+    QTRY_VERIFY(QSettings(storage + "/broadcasts.info", QSettings::IniFormat).value("B2/Title").toString() == "Название");
+    store.sync();
+    QCOMPARE(store.childGroups(), QStringList({"B1", "B2", "Extra"}));
+    QCOMPARE(store.value("Extra/Keep").toInt(), 1);
+    QCOMPARE(store.value("B1/Title").toString(), QString("Second"));
+    QCOMPARE(store.value("B1/AddressList").toString(), QString("10.0.0.2:5004,239.5.5.5:6000"));
+    QCOMPARE(store.value("B1/Playlist").toString(), QString("P"));
+    QCOMPARE(store.value("B1/Volume").toInt(), 66);
+    QCOMPARE(store.value("B2/Volume").toInt(), 50);
+
+    // The restricted role: no delete button, the title locked.
+    const qint32 role = currentUserRole;
+    currentUserRole = 4;
+    w->form()->btBroadcastAdd->click();
+    currentUserRole = role;
+    QWidget* restricted = w->broadcastPanels().last();
+    QVERIFY(!part<QToolButton>(restricted, "btDelete")->isVisibleTo(restricted));
+    QVERIFY(part<QLineEdit>(restricted, "edTitle")->isReadOnly());
 }
 
 void TestMediaBroadcaster::importWithFfmpeg()

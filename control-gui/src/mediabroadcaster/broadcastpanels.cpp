@@ -34,6 +34,7 @@
 static void initBroadcastResources()
 {
     Q_INIT_RESOURCE(mediabroadcaster);
+    Q_INIT_RESOURCE(mediabroadcaster_images);
 }
 
 namespace {

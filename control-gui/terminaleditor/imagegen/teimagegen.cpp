@@ -641,6 +641,83 @@ struct Image
     Drawing draw;
 };
 
+// Player buttons of the media broadcaster: flat dark shapes, the play triangle green.
+void playTriangle(QPainter& p)
+{
+    QPainterPath t;
+    t.moveTo(7, 4);
+    t.lineTo(20, 12);
+    t.lineTo(7, 20);
+    t.closeSubpath();
+    fill(p, green);
+    p.drawPath(t);
+}
+
+void stopSquare(QPainter& p)
+{
+    fill(p, red);
+    p.drawRoundedRect(QRectF(5, 5, 14, 14), 1.5, 1.5);
+}
+
+void pauseBars(QPainter& p)
+{
+    fill(p, dark);
+    p.drawRect(QRectF(6, 5, 4.5, 14));
+    p.drawRect(QRectF(13.5, 5, 4.5, 14));
+}
+
+// Two triangles and a bar, pointing right (next) or left (previous).
+void skip(QPainter& p, bool next)
+{
+    p.save();
+    if (!next) {
+        p.translate(24, 0);
+        p.scale(-1, 1);
+    }
+    fill(p, dark);
+    for (qreal x : {3.0, 10.0}) {
+        QPainterPath t;
+        t.moveTo(x, 6);
+        t.lineTo(x + 7, 12);
+        t.lineTo(x, 18);
+        t.closeSubpath();
+        p.drawPath(t);
+    }
+    p.drawRect(QRectF(17.5, 6, 3, 12));
+    p.restore();
+}
+
+void reloadArrow(QPainter& p)
+{
+    stroke(p, blue, 2.5);
+    p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
+    fill(p, blue);
+    QPainterPath head;
+    head.moveTo(13, 1);
+    head.lineTo(19, 5.5);
+    head.lineTo(12.5, 8.5);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
+// The marks of a playlist row: the current entry a green arrow, the others empty.
+void currentItem(QPainter& p)
+{
+    playTriangle(p);
+}
+
+void folderDatabase(QPainter& p)
+{
+    openFolder(p);
+    fill(p, slate);
+    p.drawEllipse(QRectF(13, 12, 10, 4));
+    p.drawRect(QRectF(13, 14, 10, 7));
+    fill(p, QColor(144, 164, 174));
+    p.drawEllipse(QRectF(13, 19, 10, 4));
+    fill(p, QColor(176, 190, 197));
+    p.drawEllipse(QRectF(13, 12, 10, 4));
+}
+
 const std::map<std::string, Image>& drawings()
 {
     static const std::map<std::string, Image> table = {
@@ -664,6 +741,15 @@ const std::map<std::string, Image>& drawings()
         {"open", {24, openFolder}},
         {"pin_20_off", {20, pinOff}},
         {"resize24", {24, resize}},
+        {"player/play", {24, playTriangle}},
+        {"player/stop", {24, stopSquare}},
+        {"player/pause", {24, pauseBars}},
+        {"player/next", {24, [](QPainter& p) { skip(p, true); }}},
+        {"player/prev", {24, [](QPainter& p) { skip(p, false); }}},
+        {"player/reload", {24, reloadArrow}},
+        {"player/currentitem8", {8, currentItem}},
+        {"player/emptyitem8", {8, [](QPainter&) {}}},
+        {"folder-database", {24, folderDatabase}},
         {"row_add", {24, [](QPainter& p) { plus(p, QPointF(12, 12), 9, 5); }}},
         {"row_del", {24, deleteGrey}},
         {"save", {24, floppy}},
