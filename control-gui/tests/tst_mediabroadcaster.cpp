@@ -10,6 +10,7 @@
 #include "mediabroadcasterform.h"
 #include "gui/clickablelabel.h"
 #include "namespacerun.h"
+#include "testsupport/p1scriptedpeer.h"
 #include "p1channel.h"
 #include "terminallink/p1client.h"
 #include "soundstore.h"
@@ -171,6 +172,7 @@ private slots:
     void sessionTables();
     void broadcastsFile();
     void broadcastPanels();
+    void playbackOverP1();
     void importWithFfmpeg();
     void importSameBaseName();
     void newPlaylistsAndOrder();
@@ -1103,6 +1105,16 @@ void TestMediaBroadcaster::previewOnNullSink()
 }
 
 // The window registers with the real local server, run in a network namespace of its own.
+// The playback commands against a scripted local server (in a network namespace: it takes the
+// local server's port).
+void TestMediaBroadcaster::playbackOverP1()
+{
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, "scripted", 90000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message.right(4000)));
+}
+
 void TestMediaBroadcaster::realServerLog()
 {
     const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, "real", 90000);
@@ -1165,6 +1177,321 @@ void TestMediaBroadcasterReal::registersWithServer()
     delete w;
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QVERIFY(!manager.serverRunning());
+}
+
+using P1Records::bytes;
+using P1Records::received;
+
+// The scripted local server's side of the broadcast commands.
+class TestMediaBroadcasterScripted : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startMixPauseStepAndStop();
+    void advanceByRepeatMode_data();
+    void advanceByRepeatMode();
+    void abandonedStartsAndConflict();
+    void linkLossAndServerEnd();
+
+private:
+    // Answers an activation with Up/Up (or the given statuses) for the session.
+    void answer(uint cid, quint32 session, quint8 sig = 2, quint8 media = 2);
+    void playerInfo(quint32 session, quint8 flags);
+    QWidget* panel(int i) { return w->broadcastPanels().at(i); }
+    QList<P1ActivateChannel> activations() { return received<P1ActivateChannel>(*peer, P1_SA); }
+
+    std::unique_ptr<CguiTest::ScratchProgram> program;
+    std::unique_ptr<P1ScriptedPeer> peer;
+    std::unique_ptr<P1Manager> manager;
+    std::unique_ptr<MediaBroadcaster> w;
+    QString files;
+};
+
+void TestMediaBroadcasterScripted::initTestCase()
+{
+    QVERIFY(QProcess::execute("ip", {"link", "set", "lo", "up"}) == 0);
+}
+
+void TestMediaBroadcasterScripted::init()
+{
+    program.reset(new CguiTest::ScratchProgram);
+    program->useSettingsPaths();
+    tmpDir = program->dir() + "/tmp";
+    QDir().mkpath(tmpDir);
+    program->writeConfig("control-gui.conf", "[MediaBroadcaster]\nSendPtt=true\n");
+    const QString storage = program->dir() + "/broadcasts";
+    writeStore(storage, QByteArray(1600, char(0x11)), QByteArray(2400, char(0x22)));
+    QVERIFY(QDir().mkpath(storage + "/R"));
+    QVERIFY(writePlaylistFiles(storage + "/R", {"a.aud", "b.aud", "c.aud"}));
+    writeFile(storage + "/broadcasts.info",
+              "[B1]\nTitle=One\nAddressList=\"127.0.0.1:7000,239.2.2.2:5004\"\nPlaylist=P\nRepeat=0\nVolume=66\n"
+              "[B2]\nTitle=Two\nAddressList=\"127.0.0.1:7002,rtp:239.3.3.3:5004\"\nPlaylist=R\nRepeat=0\nVolume=45\n");
+    files = storage + "/_files";
+    peer.reset(new P1ScriptedPeer);
+    QVERIFY(peer->Listen(37004));
+    manager.reset(new P1Manager(nullptr, program->dir())); // no server in the folder: none is started
+    manager->createClient();
+    w.reset(new MediaBroadcaster(manager.get(), nullptr, nullptr));
+    w->show();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->client()->isConnected(), 15000);
+    peer->ClearReceived();
+}
+
+void TestMediaBroadcasterScripted::cleanup()
+{
+    takeMessageBoxes();
+    w.reset();
+    manager.reset();
+    peer.reset();
+    program.reset();
+}
+
+void TestMediaBroadcasterScripted::answer(uint cid, quint32 session, quint8 sig, quint8 media)
+{
+    P1StatusChannel st;
+    st.head.cid = cid;
+    st.session = session;
+    st.sigStatus = sig;
+    st.mediaStatus = media;
+    QVERIFY(peer->Inject(bytes(st)));
+}
+
+void TestMediaBroadcasterScripted::playerInfo(quint32 session, quint8 flags)
+{
+    P1InfoChannel info;
+    info.session = session;
+    info.kind = INFO_PLAYER;
+    info.playerFlags = flags;
+    QVERIFY(peer->Inject(bytes(info)));
+}
+
+// Start: RTP SA, its Up the player SA, that Up the mix with the gain and the PTT; then the
+// gain, pause and resume, next and stop as the server sees them.
+void TestMediaBroadcasterScripted::startMixPauseStepAndStop()
+{
+    QWidget* p = panel(0);
+    part<QToolButton>(p, "btPlayStart")->click();
+    QTRY_COMPARE(activations().size(), 1);
+    const P1ActivateChannel rtpSa = activations().at(0);
+    QCOMPARE(rtpSa.channel, 2147483647u);
+    QCOMPARE(rtpSa.session, 0u);
+    QCOMPARE(rtpSa.caller, QByteArray("127.0.0.1:7000"));
+    QCOMPARE(rtpSa.called, QByteArray("rtp:239.2.2.2:5004"));
+    QCOMPARE(rtpSa.mode, quint8(0));
+    QVERIFY(part<QToolButton>(p, "btPlayStart")->isEnabled()); // idle look until the session is up
+    answer(rtpSa.head.cid, 501);
+    QTRY_COMPARE(activations().size(), 2);
+    const P1ActivateChannel playerSa = activations().at(1);
+    QCOMPARE(playerSa.called, (files + "/a.aud").toUtf8());
+    QCOMPARE(playerSa.caller, QByteArray());
+    QCOMPARE(playerSa.mode, quint8(1));
+    QVERIFY(!part<QToolButton>(p, "btPlayStart")->isEnabled());
+    QVERIFY(part<QToolButton>(p, "btPlayStop")->isEnabled());
+    QVERIFY(!part<QLineEdit>(p, "edCaller")->isEnabled());
+    QVERIFY(p->property("aactive").toBool());
+    QVERIFY(w->hasActiveBroadcasts());
+    answer(playerSa.head.cid, 502);
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_SP).size(), 1);
+    QList<P1MuxChannel> mux = received<P1MuxChannel>(*peer, P1_MUX);
+    QCOMPARE(mux.size(), 1);
+    QCOMPARE(mux.at(0).session, 502u);
+    QCOMPARE(mux.at(0).entries, (QVector<P1MuxEntry>{{501, 0.0f}}));
+    QCOMPARE(mux.at(0).operation, quint8(0));
+    const P1ControlChannel ptt = received<P1ControlChannel>(*peer, P1_SP).at(0);
+    QCOMPARE(ptt.session, 501u);
+    QCOMPARE(ptt.param, P1ParamCode(1));
+    QCOMPARE(ptt.radioFlags, quint8(1));
+    // The SP follows the MUX.
+    QVERIFY(peer->Received().indexOf(peer->ReceivedWithCode(P1_MUX).at(0))
+            < peer->Received().indexOf(peer->ReceivedWithCode(P1_SP).at(0)));
+
+    // The player started: the progress runs against the file's length (1600 bytes: 200 ms).
+    playerInfo(502, 1);
+    auto* bar = part<QProgressBar>(p, "pbPlay");
+    QTRY_COMPARE(bar->maximum(), 200);
+    QVERIFY2(bar->format().endsWith(" / 00:00  %p%"), qPrintable(bar->format()));
+
+    // Volume, pause, resume: the mix of the player into the RTP session.
+    peer->ClearReceived();
+    part<QSlider>(p, "sliderVol")->setValue(45);
+    part<QToolButton>(p, "btPlayPause")->click();
+    part<QToolButton>(p, "btPlayPause")->click();
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_MUX).size(), 3);
+    mux = received<P1MuxChannel>(*peer, P1_MUX);
+    QCOMPARE(mux.at(0).entries, (QVector<P1MuxEntry>{{501, -2.5f}}));
+    QCOMPARE(mux.at(1).entries, (QVector<P1MuxEntry>{{501, 0.0f}}));
+    QCOMPARE(mux.at(1).operation, quint8(2));
+    QCOMPARE(mux.at(2).entries, (QVector<P1MuxEntry>{{501, -2.5f}}));
+    QCOMPARE(mux.at(2).operation, quint8(0));
+
+    // Next: the player session ends, the next file's opens; the pair rests 500 ms.
+    peer->ClearReceived();
+    part<QToolButton>(p, "btPlayNext")->click();
+    QVERIFY(!part<QToolButton>(p, "btPlayNext")->isEnabled());
+    QVERIFY(!part<QToolButton>(p, "btPlayPrev")->isEnabled());
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_SA).size(), 1);
+    QCOMPARE(received<P1DeactivateChannel>(*peer, P1_SD).at(0).session, 502u);
+    QCOMPARE(received<P1DeactivateChannel>(*peer, P1_SD).at(0).releaseCause, quint8(16));
+    QCOMPARE(activations().at(0).called, (files + "/b.aud").toUtf8());
+    QCOMPARE(part<QListWidget>(p, "lwPlaylist")->property("activeidx").toInt(), 1);
+    QTRY_VERIFY(part<QToolButton>(p, "btPlayNext")->isEnabled());
+    // Next on the last entry does nothing.
+    part<QToolButton>(p, "btPlayNext")->click();
+    QTest::qWait(100);
+    QCOMPARE(peer->ReceivedWithCode(P1_SA).size(), 1);
+    answer(activations().at(0).head.cid, 503);
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_MUX).size(), 1);
+
+    // Stop: both sessions end, the panel is idle, the first row active again.
+    peer->ClearReceived();
+    part<QToolButton>(p, "btPlayStop")->click();
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_SD).size(), 2);
+    const QList<P1DeactivateChannel> sd = received<P1DeactivateChannel>(*peer, P1_SD);
+    QCOMPARE(sd.at(0).session, 503u);
+    QCOMPARE(sd.at(1).session, 501u);
+    QVERIFY(part<QToolButton>(p, "btPlayStart")->isEnabled());
+    QVERIFY(!p->property("aactive").toBool());
+    QCOMPARE(part<QListWidget>(p, "lwPlaylist")->property("activeidx").toInt(), 0);
+    QCOMPARE(bar->format(), QString());
+    QVERIFY(!w->hasActiveBroadcasts());
+}
+
+void TestMediaBroadcasterScripted::advanceByRepeatMode_data()
+{
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<QStringList>("next");   // the file after the third's end; empty: stops
+    QTest::addColumn<int>("activeAfter");
+    QTest::newRow("playlist endless") << 0 << QStringList{"a.aud"} << 0;
+    QTest::newRow("playlist once") << 1 << QStringList() << 0;
+    QTest::newRow("one file") << -1 << QStringList() << 2;
+}
+
+// Three entries, the third playing: its end opens the next by the repeat mode or stops.
+void TestMediaBroadcasterScripted::advanceByRepeatMode()
+{
+    QFETCH(int, repeat);
+    QFETCH(QStringList, next);
+    QFETCH(int, activeAfter);
+    QWidget* p = panel(1);
+    auto* cbRepeat = part<QComboBox>(p, "cbRepeat");
+    cbRepeat->setCurrentIndex(cbRepeat->findData(repeat));
+    auto* list = part<QListWidget>(p, "lwPlaylist");
+    QCOMPARE(list->count(), 3);
+    // A double click on an idle panel starts from that row.
+    emit list->itemDoubleClicked(list->item(2));
+    QTRY_COMPARE(activations().size(), 1);
+    QCOMPARE(activations().at(0).called, QByteArray("rtp:239.3.3.3:5004")); // "rtp:" not doubled
+    answer(activations().at(0).head.cid, 601);
+    QTRY_COMPARE(activations().size(), 2);
+    QCOMPARE(activations().at(1).called, (files + "/c.aud").toUtf8());
+    answer(activations().at(1).head.cid, 602);
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_MUX).size(), 1);
+    playerInfo(602, 1);
+    peer->ClearReceived();
+    playerInfo(602, 0); // nobody listens: only logged
+    QTest::qWait(100);
+    QVERIFY(peer->Received().isEmpty());
+    playerInfo(602, 2); // played to its end
+    QTRY_VERIFY(!peer->ReceivedWithCode(P1_SD).isEmpty());
+    QCOMPARE(received<P1DeactivateChannel>(*peer, P1_SD).at(0).session, 602u);
+    if (next.isEmpty()) {
+        QTRY_COMPARE(peer->ReceivedWithCode(P1_SD).size(), 2);
+        QCOMPARE(received<P1DeactivateChannel>(*peer, P1_SD).at(1).session, 601u);
+        QVERIFY(peer->ReceivedWithCode(P1_SA).isEmpty());
+        QVERIFY(part<QToolButton>(p, "btPlayStart")->isEnabled());
+    } else {
+        QTRY_COMPARE(peer->ReceivedWithCode(P1_SA).size(), 1);
+        QCOMPARE(activations().at(0).called, (files + "/" + next.first()).toUtf8());
+        QVERIFY(!part<QToolButton>(p, "btPlayStart")->isEnabled());
+    }
+    QCOMPARE(list->property("activeidx").toInt(), activeAfter);
+}
+
+// Two starts before the first Up and a stop before Up leave no session behind; a start to the
+// addresses of a playing broadcast asks first.
+void TestMediaBroadcasterScripted::abandonedStartsAndConflict()
+{
+    QWidget* p = panel(0);
+    part<QToolButton>(p, "btPlayStart")->click();
+    part<QToolButton>(p, "btPlayStart")->click();
+    QTRY_COMPARE(activations().size(), 2);
+    const uint first = activations().at(0).head.cid;
+    const uint second = activations().at(1).head.cid;
+    peer->ClearReceived();
+    answer(first, 701); // the released first start comes up: ended at once
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_SD).size(), 1);
+    QCOMPARE(received<P1DeactivateChannel>(*peer, P1_SD).at(0).session, 701u);
+    QVERIFY(peer->ReceivedWithCode(P1_SA).isEmpty()); // no player for the abandoned one
+    answer(second, 702);
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_SA).size(), 1);
+
+    // The second panel to the same addresses: Cancel changes nothing; "Да" stops the first.
+    QWidget* other = panel(1);
+    part<QLineEdit>(other, "edCaller")->setText("127.0.0.1:7000");
+    part<QLineEdit>(other, "edCalled")->setText("239.2.2.2:5004");
+    peer->ClearReceived();
+    answerNextBox("Отмена");
+    part<QToolButton>(other, "btPlayStart")->click();
+    QTest::qWait(100);
+    QVERIFY(peer->Received().isEmpty());
+    answerNextBox("Да");
+    part<QToolButton>(other, "btPlayStart")->click();
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_SA).size(), 1);
+    QCOMPARE(received<P1DeactivateChannel>(*peer, P1_SD).size(), 1); // the first's RTP (its player had no session)
+    QCOMPARE(received<P1DeactivateChannel>(*peer, P1_SD).at(0).session, 702u);
+    QVERIFY(part<QToolButton>(p, "btPlayStart")->isEnabled());
+
+    // A stop before the Up: the late Up is ended.
+    const uint late = activations().at(0).head.cid;
+    part<QToolButton>(other, "btPlayStop")->setEnabled(true);
+    part<QToolButton>(other, "btPlayStop")->click();
+    peer->ClearReceived();
+    answer(late, 703);
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_SD).size(), 1);
+    QCOMPARE(received<P1DeactivateChannel>(*peer, P1_SD).at(0).session, 703u);
+    QVERIFY(!w->abandonedActivations().contains(late));
+}
+
+// The link lost while playing: the panel goes idle and, once the link is back, the sessions the
+// server still holds are ended. The server ending the RTP session stops the broadcast.
+void TestMediaBroadcasterScripted::linkLossAndServerEnd()
+{
+    QWidget* p = panel(0);
+    part<QToolButton>(p, "btPlayStart")->click();
+    QTRY_COMPARE(activations().size(), 1);
+    answer(activations().at(0).head.cid, 801);
+    QTRY_COMPARE(activations().size(), 2);
+    answer(activations().at(1).head.cid, 802);
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_MUX).size(), 1);
+    peer->DropClients();
+    QTRY_VERIFY(!part<QToolButton>(p, "btPlayStop")->isEnabled());
+    QVERIFY(!p->property("aactive").toBool());
+    QCOMPARE(w->sessionsToEnd(), (QSet<quint32>{801, 802}));
+    peer->ClearReceived();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->client()->isConnected(), 15000);
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_SD).size(), 2);
+    QSet<quint32> ended;
+    for (const P1DeactivateChannel& sd : received<P1DeactivateChannel>(*peer, P1_SD))
+        ended << sd.session;
+    QCOMPARE(ended, (QSet<quint32>{801, 802}));
+    QVERIFY(w->sessionsToEnd().isEmpty());
+
+    // The server ends the RTP session: the broadcast stops, its player ends too.
+    peer->ClearReceived();
+    part<QToolButton>(p, "btPlayStart")->click();
+    QTRY_COMPARE(activations().size(), 1);
+    answer(activations().at(0).head.cid, 811);
+    QTRY_COMPARE(activations().size(), 2);
+    answer(activations().at(1).head.cid, 812);
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_MUX).size(), 1);
+    peer->ClearReceived();
+    answer(0, 811, 10, 10);
+    QTRY_COMPARE(peer->ReceivedWithCode(P1_SD).size(), 1);
+    QCOMPARE(received<P1DeactivateChannel>(*peer, P1_SD).at(0).session, 812u);
+    QVERIFY(part<QToolButton>(p, "btPlayStart")->isEnabled());
 }
 
 // The child's side: the tone file and a silent file in a playlist, played one by one and all.
@@ -1260,6 +1587,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (qEnvironmentVariable(InsideVariable) == "pulse") {
         TestMediaBroadcasterPulse inside;
+        return QTest::qExec(&inside, argc, argv);
+    }
+    if (qEnvironmentVariable(InsideVariable) == "scripted") {
+        TestMediaBroadcasterScripted inside;
         return QTest::qExec(&inside, argc, argv);
     }
     if (qEnvironmentVariable(InsideVariable) == "real") {
