@@ -17,7 +17,10 @@
 #include "zurvtabwidget.h"
 
 #include <QBuffer>
+#include <QComboBox>
+#include <QLabel>
 #include <QInputDialog>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -219,6 +222,111 @@ private slots:
         QCOMPARE(requests.at(1).at(1).value<signed char>(), (signed char)4);
         QVERIFY(e->updateLockTimer->isActive());
         QCOMPARE(e->updateLockTimer->interval(), 5000);
+    }
+
+    void conferenceMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("conf");
+        QTest::addColumn<bool>("editor");
+        QTest::newRow("0 removes the conference tab") << 0 << false << true;
+        QTest::newRow("1 keeps both") << 1 << true << true;
+        QTest::newRow("2 removes the form tab") << 2 << true << false;
+        QTest::newRow("3 keeps both") << 3 << true << true;
+    }
+    void conferenceMode()
+    {
+        QFETCH(int, mode);
+        featureSettings.insert(QStringLiteral("TerminalConferenceMode"), mode);
+        TerminalEditor e(1, nullptr);
+        featureSettings.insert(QStringLiteral("TerminalConferenceMode"), 1);
+        QTEST(e.ui->mainTabs->indexOf(e.ui->tabConf) >= 0, "conf");
+        QTEST(e.ui->mainTabs->indexOf(e.ui->tabEditor) >= 0, "editor");
+    }
+
+    void detachedPropertyPanel()
+    {
+        featureSettings.insert(QStringLiteral("ShowPropsDetached"), true);
+        TerminalEditor e(1, nullptr);
+        featureSettings.insert(QStringLiteral("ShowPropsDetached"), false);
+        QWidget* panel = e.ui->pPropEditor;
+        QVERIFY(panel->isWindow());
+        QVERIFY(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+        QCOMPARE(panel->windowTitle(), QStringLiteral("Параметры"));
+        QCOMPARE(panel->minimumSize(), QSize(100, 100));
+        QCOMPARE(panel->property("moved").toInt(), 0);
+        TerminalEditor inside(2, nullptr);
+        QVERIFY(!inside.ui->pPropEditor->isWindow());
+        QVERIFY(inside.ui->pPropEditor->isHidden());
+    }
+
+    // Cut and paste moves the widget and empties every panel's clipboard; a pasted call button
+    // keeps its devices.
+    void cutAndPaste()
+    {
+        auto e = makeEditor();
+        QVERIFY(e->loadConfiguration(-1));
+        ZURVTabWidget* panel = e->roleStack()->findChild<ZURVTabWidget*>();
+        ZURVButton* source = panel->currentWidget()->findChild<ZURVButton*>();
+        source->setVexaListener(7);
+        emit source->editorCutRequested();
+        QCOMPARE(e->clipboardControl.data(), source);
+        QCOMPARE(panel->clipboardControl(), source);
+        QVERIFY(QMetaObject::invokeMethod(panel, "pasteClipboardControl",
+                                          Q_ARG(QPoint, panel->currentWidget()->mapToGlobal(QPoint(100, 100)))));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<ZURVButton*> buttons = panel->currentWidget()->findChildren<ZURVButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QVERIFY(buttons.first() != source);
+        QCOMPARE(buttons.first()->vexaListener(), 7);
+        QVERIFY(!e->clipboardControl);
+        QCOMPARE(panel->clipboardControl(), nullptr);
+        QCOMPARE(e->selectedWidget(), nullptr);
+    }
+
+    // Alarm buttons take their alarm's colours; without colours red, without alarm the normal look.
+    void alarmColours()
+    {
+        auto e = makeEditor();
+        QVERIFY(e->loadConfiguration(-1));
+        QComboBox* alarms = e->ui->cbAlarm;
+        alarms->clear();
+        alarms->addItem(QStringLiteral("none"), 0);
+        alarms->addItem(QStringLiteral("green"), 5);
+        alarms->setItemData(1, QStringLiteral("#00ff00:#000000"), Qt::UserRole + 1);
+        alarms->addItem(QStringLiteral("plain"), 6);
+        ZURVTabWidget* panel = e->roleStack()->findChild<ZURVTabWidget*>();
+        ZURVButton* call = panel->currentWidget()->findChild<ZURVButton*>();
+        // New call buttons take the default devices, alarm buttons never.
+        e->defaultSpeakerId = 3;
+        e->defaultMicrophoneId = 4;
+        ZURVButton* fresh = added<ZURVButton>(panel, &ZURVTabWidget::on_newButtonButtonClicked);
+        QCOMPARE(fresh->vexaListener(), 3);
+        QCOMPARE(fresh->vexaTalker(), 4);
+        QVERIFY(QMetaObject::invokeMethod(panel, "on_newAlarmButtonButtonClicked"));
+        ZURVButton* alarm = nullptr;
+        for (ZURVButton* b : panel->currentWidget()->findChildren<ZURVButton*>())
+            if (b->isAlarmButton())
+                alarm = b;
+        QVERIFY(alarm);
+        QCOMPARE(alarm->vexaListener(), -1);
+        alarm->setAlarmMode(ZURVButton::AlarmModeTdo);
+        struct Case { int id; QString sheet; };
+        const Case cases[] = {
+            {5, buttonGradientStyleSheet(QColor("#00ff00").lighter(160), QColor("#00ff00"), Qt::black)},
+            {6, buttonGradientStyleSheet(QColor("#ff0000").lighter(160), QColor("#ff0000"), Qt::white)},
+            {0, QString()}};
+        for (const Case& c : cases) {
+            alarm->setAlarmId(c.id);
+            e->refreshButtonStyles();
+            QCOMPARE(alarm->styleSheet(), c.sheet);
+        }
+        alarm->setAlarmId(5);
+        alarm->setAlarmMode(ZURVButton::AlarmModeNone);
+        e->refreshButtonStyles();
+        QCOMPARE(alarm->styleSheet(), QString());
+        QCOMPARE(call->styleSheet(), QString());
     }
 
     // Version -1: one role "Роль 1", one panel at 4,4 300 x 350 with one call button.
@@ -458,8 +566,30 @@ private slots:
         QCOMPARE(QString::fromUtf8(exported), QString::fromUtf8(fixture));
         QCOMPARE(exported, fixture);
         QCOMPARE(editor->exportFormText(), exported);
-        // The local devices of the position fill the device lists.
-        QVERIFY(editor->ui->cbVexaListener->count() > 1);
+        // The same version built apart, as the role import does.
+        std::unique_ptr<QWidget> detached(editor->loadDetachedForm(pos.version));
+        QVERIFY(detached);
+        QCOMPARE(detached->objectName(), QStringLiteral("rolestack"));
+        QCOMPARE(detached->accessibleDescription(), QStringLiteral("Роль 1|Роль 2|Роль 3"));
+        QCOMPARE(detached->findChildren<ZURVButton*>().size(), 2);
+        detached.reset();
+        QCOMPARE(editor->loadDetachedForm(-1), nullptr);
+        // The position's local devices, sorted into the listener, talker and PTT groups.
+        Ui::TerminalEditor* ui = editor->ui;
+        QCOMPARE(ui->cbVexaListener->itemText(0), QStringLiteral("< Устройство по умолчанию >"));
+        QCOMPARE(ui->cbVexaListenerDefault->itemData(0).toInt(), -1);
+        const int speaker3 = ui->cbVexaListener->findText(QStringLiteral("Динамик #3"));
+        QVERIFY(speaker3 > 0);
+        QCOMPARE(editor->defaultSpeakerId, ui->cbVexaListener->itemData(speaker3).toInt());
+        QVERIFY(ui->cbVexaListener->findText(QStringLiteral("Гарнитура")) > 0);
+        QVERIFY(ui->cbVexaTalker->findText(QStringLiteral("Гарнитура")) > 0);
+        QCOMPARE(ui->cbVexaTalker->findText(QStringLiteral("Динамик #1")), -1);
+        QCOMPARE(ui->cbVexaListener->findText(QStringLiteral("PEDAL")), -1);
+        QVERIFY(ui->cbVexaPtt->findText(QStringLiteral("Трубка")) > 0);
+        QVERIFY(!ui->listRadioPtt->findItems(QStringLiteral("Трубка"), Qt::MatchExactly).isEmpty());
+        QCOMPARE(ui->listRadioPtt->findItems(QStringLiteral("Динамик #1"), Qt::MatchExactly).size(), 0);
+        QCOMPARE(editor->vexaChannelsInfo.value(editor->vexaChannelNames.key(QStringLiteral("Громкоговоритель 3 (SPEAKER_#3)"))),
+                 QStringLiteral("SPEAKER_#3"));
 
         // The new version the close delivers is the position's panel version in tb_terminal_loading.
         const QString versions = QStringLiteral("select max(conf_version) from tb_terminal_loading "
