@@ -144,6 +144,8 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
         "excludeFromShortdoc", "excludeFromVolume", "excludeFromSplit", "excludeFromGlobalHeadset", "confCircular",
         "font", "radioGroupID", "radioPttWidth", "sendBearing", "bearingAddress", "alarmMode", "alarmId",
         "isAlarmButton", "alarmPathsExclusions", "DTMF", "DTMFNeedDialer"};
+    for (const QString& name : exportPropertyNames)
+        exportPropertySet.insert(name.toLatin1());
     mainToolbarOnlyFunctions = QStringList{"btVexas", "btGlobalHangup", "btGlobalAnswer", "btIndirect", "btConfigUpdate"};
     uncheckedByDefaultFunctions = QStringList{"btConfigUpdate", "btLogin"};
 

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 class QAbstractButton;
@@ -229,6 +230,7 @@ private:
     QStringList exportClassNames;
     QStringList pageStackClasses;
     QStringList exportPropertyNames;
+    QSet<QByteArray> exportPropertySet; // the same names, for the export's per-property lookup
     QPointer<ZURVButton> selectedButton;
     QPointer<ZURVRadioStation> selectedRadioStation;
     QPointer<ZURVRadioStationGgs> selectedRadioStationGgs;

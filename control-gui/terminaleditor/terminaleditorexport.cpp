@@ -123,7 +123,8 @@ void TerminalEditor::exportUi(int level, QWidget* w, QString& out)
         const QMetaObject* meta = w->metaObject();
         for (int i = 0; i < meta->propertyCount(); ++i) {
             const QMetaProperty p = meta->property(i);
-            if (!p.isDesignable(w) || !p.isStored(w) || !exportPropertyNames.contains(QLatin1String(p.name())))
+            if (!exportPropertySet.contains(QByteArray::fromRawData(p.name(), int(qstrlen(p.name())))) || !p.isDesignable(w)
+                || !p.isStored(w))
                 continue;
             QString value;
             const QString element = propertyElement(w, i, &value);

@@ -474,6 +474,15 @@ private slots:
         QVERIFY(preset);
         preset->trigger();
         QCOMPARE(radio->size(), QSize(150, 80));
+        // Ctrl+Shift+arrows resize by one pixel, with Alt they move; Ctrl alone passes on.
+        const QRect start = radio->geometry();
+        QTest::keyClick(e.get(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(radio->geometry(), start.adjusted(0, 0, 1, 0));
+        QTest::keyClick(e.get(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        QCOMPARE(radio->geometry(), start.adjusted(0, 1, 1, 1));
+        QTest::keyClick(e.get(), Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(radio->geometry(), start.adjusted(0, 1, 1, 1));
+        QCOMPARE(e->ui->edButtonW_Radio->value(), 151);
         e->on_acSetDefaultFont();
         QCOMPARE(radio->font().pointSize(), 16);
         QVERIFY(radio->font().bold());
