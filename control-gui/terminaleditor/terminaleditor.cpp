@@ -380,6 +380,10 @@ void TerminalEditor::buildToolbarFunctionTree()
     secondaryToolbarEditor->setObjectName(QStringLiteral("toolbarSec"));
     toolbarButtonRepo = new ToolbarEditorButtonRepo(this);
     toolbarButtonRepo->setObjectName(QStringLiteral("toolbarRepo"));
+    // Each lives in its scroll area of the toolbar page.
+    ui->scToolbarMain->setWidget(mainToolbarEditor);
+    ui->scToolbarSecondary->setWidget(secondaryToolbarEditor);
+    ui->scToolbarRepo->setWidget(toolbarButtonRepo);
     for (ToolbarEditor* e : {mainToolbarEditor, secondaryToolbarEditor})
         connect(e, &ToolbarEditor::configChanged, this, &TerminalEditor::checkTOOLBARChanges, Qt::QueuedConnection);
 }

@@ -81,20 +81,21 @@ class TerminalEditorTest : public QObject
         ZURVButton* first = page->findChild<ZURVButton*>();
         QVERIFY(first);
         first->setButtonID(QStringLiteral("{call-1}"));
-        first->setText(QStringLiteral("Вышка & <КДП>"));
+        first->setText(QStringLiteral("РЦ & <1>"));
+        first->setGeometry(4, 4, 140, 54);
         ZURVButton* second = added<ZURVButton>(panel, &ZURVTabWidget::on_newButtonButtonClicked);
         second->setButtonID(QStringLiteral("{call-2}"));
         second->setText(QStringLiteral("Подход"));
-        second->move(92, 4);
+        second->setGeometry(148, 4, 140, 54);
         auto* radio = added<ZURVRadioStation>(panel, &ZURVTabWidget::on_newRadioButtonClicked);
         radio->setButtonID(QStringLiteral("{radio-1}"));
-        radio->move(4, 62);
+        radio->setGeometry(4, 62, 180, 70);
         auto* ggs = added<ZURVRadioStationGgs>(panel, &ZURVTabWidget::on_newRadioGgsButtonClicked);
         ggs->setButtonID(QStringLiteral("{ggs-1}"));
-        ggs->move(4, 178);
+        ggs->setGeometry(4, 136, 180, 70);
         auto* ed = added<ZURVRadioStationEd137>(panel, &ZURVTabWidget::on_newRadioEd137ButtonClicked);
         ed->setButtonID(QStringLiteral("{ed137-1}"));
-        ed->move(180, 178);
+        ed->setGeometry(4, 210, 180, 70);
         e.on_btRoleAdd_clicked();
         e.on_btRoleAdd_clicked();
         stack(e)->setCurrentIndex(0);
@@ -511,7 +512,7 @@ private slots:
         QVERIFY(s.startsWith(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n")));
         QVERIFY(s.contains(QLatin1String("<string>R&amp;D &lt;1&gt;</string>")));
         QVERIFY(s.contains(QLatin1String("name=\"panel &quot;A&amp;B&quot;\"")));
-        QVERIFY(s.contains(QStringLiteral("<string>Вышка &amp; &lt;КДП&gt;</string>")));
+        QVERIFY(s.contains(QStringLiteral("<string>РЦ &amp; &lt;1&gt;</string>")));
         QVERIFY(s.contains(QLatin1String("<enum>QTabWidget::North</enum>")));
         QVERIFY(!s.contains(QLatin1String("foreignLabel")));
         QVERIFY(!s.contains(QLatin1String("otherStack")));
@@ -575,6 +576,10 @@ private slots:
         QCOMPARE(QString::fromUtf8(exported), QString::fromUtf8(fixture));
         QCOMPARE(exported, fixture);
         QCOMPARE(editor->exportFormText(), exported);
+        editor->resize(1356, 1032);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        CguiTest::writeScreenshot(editor.get(), QStringLiteral("terminaleditor-stored-form.png"));
         // The same version built apart, as the role import does.
         std::unique_ptr<QWidget> detached(editor->loadDetachedForm(pos.version));
         QVERIFY(detached);

@@ -1255,7 +1255,7 @@ void TestTerminalMain::editorExportedPanel()
     for (ZURVButton* button : container->findChildren<ZURVButton*>())
         texts << button->text();
     texts.sort();
-    QCOMPARE(texts, QStringList({"Вышка & <КДП>", "Подход"}));
+    QCOMPARE(texts, QStringList({"Подход", "РЦ & <1>"}));
 }
 
 void TestTerminalMain::serverRoleChange()
