@@ -222,7 +222,51 @@ void TerminalEditor::setupDocumentationTypes()
         box->addItem(recorder, tr("RTSP G.711 A-law"), QStringLiteral("rtsp:"));
         box->setCurrentIndex(ggsOrRoom.match(box->objectName()).hasMatch() ? 1 : 0);
         box->setItemDelegate(new QStyledItemDelegate(this));
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), box,
+                [this, box](int index) { onDocTypeChanged(box, index); }, Qt::DirectConnection);
+        onDocTypeChanged(box, box->currentIndex());
     }
+    connect(ui->cbDocRoomVexa, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &TerminalEditor::onDocRoomVexaChanged);
+}
+
+void TerminalEditor::onDocRoomVexaChanged(int index)
+{
+    ui->lDocRoomType->setVisible(index > 0);
+    ui->cbDocRoomType->setVisible(index > 0);
+    onDocTypeChanged(ui->cbDocRoomType, ui->cbDocRoomType->currentIndex());
+}
+
+// Line entries carry a line number, recorder entries an address scheme ("rtp:", "rtsp:").
+void TerminalEditor::onDocTypeChanged(QComboBox* combo, int index)
+{
+    const QVariant data = combo->itemData(index);
+    bool isNumber = false;
+    data.toString().toInt(&isNumber);
+    const bool address = data.isValid() && !isNumber;
+    const bool rtsp = data.toString() == QLatin1String("rtsp:");
+    QWidget* label = nullptr;
+    QWidget* panel = nullptr;
+    bool show = address;
+    if (combo->objectName().contains(QLatin1String("Radio"), Qt::CaseInsensitive)) {
+        label = ui->lDocRadioRTP;
+        panel = ui->pDocRadioRTP;
+    } else if (combo->objectName().contains(QLatin1String("Ggs"), Qt::CaseInsensitive)) {
+        label = ui->lDocGgsRTP;
+        panel = ui->pDocGgsRTP;
+    } else if (combo->objectName().contains(QLatin1String("Room"), Qt::CaseInsensitive)) {
+        label = ui->lDocRoomRTP;
+        panel = ui->pDocRoomRTP;
+        show = address && ui->cbDocRoomVexa->currentIndex() > 0;
+    }
+    if (!panel)
+        return;
+    label->setVisible(show);
+    panel->setVisible(show);
+    static const QRegularExpression rtspPanel(QStringLiteral("^pDoc.*_RTSP$"));
+    for (QWidget* w : panel->findChildren<QWidget*>())
+        if (rtspPanel.match(w->objectName()).hasMatch())
+            w->setVisible(rtsp);
 }
 
 void TerminalEditor::fillFixedCombos()

@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QAudioOutput;
 class QButtonGroup;
+class QComboBox;
 class QMenu;
 class QSpinBox;
 class QSplashScreen;
@@ -98,6 +99,8 @@ public slots:
     void onUpdateLockTimeout();
     void onUpdateConfigClicked();
     void onUpdateWithoutConfirmation();
+    void onDocRoomVexaChanged(int index);
+    void onDocTypeChanged(QComboBox* combo, int index);
 
     // Canvas wiring and editing.
     void ui_TabButtonCreated(ZURVButton* button, bool fromCopyPaste);

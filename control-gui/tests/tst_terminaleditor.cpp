@@ -210,6 +210,21 @@ private slots:
         QCOMPARE(e->property("hostid").toInt(), 1);
         QCOMPARE(ui->cbDocRadioType->currentText(), QStringLiteral("Линия звукозаписи магнитофона #1"));
         QCOMPARE(ui->cbDocRoomType->currentText(), QStringLiteral("Линия звукозаписи магнитофона #2"));
+        // Recorder address panels only for the recorder entries; the RTSP part only for RTSP.
+        for (QWidget* w : std::initializer_list<QWidget*>{ui->pDocRadioRTP, ui->lDocRadioRTP, ui->pDocGgsRTP, ui->pDocRoomRTP, ui->lDocRoomType})
+            QVERIFY2(w->isHidden(), qPrintable(w->objectName()));
+        ui->cbDocRadioType->setCurrentIndex(2);
+        QVERIFY(!ui->pDocRadioRTP->isHidden());
+        QVERIFY(ui->pDocRadioRTP1_RTSP->isHidden());
+        ui->cbDocRadioType->setCurrentIndex(3);
+        QVERIFY(!ui->pDocRadioRTP1_RTSP->isHidden());
+        ui->cbDocRoomType->setCurrentIndex(3);
+        QVERIFY(ui->pDocRoomRTP->isHidden()); // no room device chosen
+        ui->cbDocRoomVexa->addItem(QStringLiteral("none"), -1);
+        ui->cbDocRoomVexa->addItem(QStringLiteral("mic"), 8);
+        ui->cbDocRoomVexa->setCurrentIndex(1);
+        QVERIFY(!ui->lDocRoomType->isHidden());
+        QVERIFY(!ui->pDocRoomRTP->isHidden());
         QCOMPARE(ui->lVersionsInfo->text(), QStringLiteral("Версии конфигурации:  Интерфейс ?   Звук ?   Каналы ?"));
         QCOMPARE(ui->cbRadioPttPrio->count(), 17);
         QCOMPARE(ui->cbRadioPttPrio->itemText(16), QStringLiteral("15 - минимальный"));
