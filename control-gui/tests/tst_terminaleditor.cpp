@@ -22,6 +22,7 @@
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMenu>
+#include <QSettings>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -275,6 +276,37 @@ private slots:
         TerminalEditor inside(2, nullptr);
         QVERIFY(!inside.ui->pPropEditor->isWindow());
         QVERIFY(inside.ui->pPropEditor->isHidden());
+    }
+
+    // Hiding remembers the window per position and the tabs for all editors.
+    void rememberedLayout()
+    {
+        QSize shown;
+        {
+            TerminalEditor first(41, nullptr);
+            first.ui->mainTabs->setCurrentIndex(2);
+            first.ui->miscTabs->setCurrentIndex(1);
+            first.resize(1100, 900);
+            first.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&first));
+            shown = first.size();
+            first.hide();
+        }
+        TerminalEditor again(41, nullptr);
+        QCOMPARE(again.ui->mainTabs->currentIndex(), 2);
+        QCOMPARE(again.ui->miscTabs->currentIndex(), 1);
+        // The restore fits the size into the (small offscreen) screen; the other position keeps its own.
+        const QSize restored = again.size();
+        TerminalEditor other(42, nullptr);
+        QCOMPARE(other.ui->mainTabs->currentIndex(), 2);
+        QVERIFY(other.size() != restored);
+        QSettings geo(geoConfigFile, QSettings::IniFormat);
+        QCOMPARE(geo.value(QStringLiteral("Geometry/TerminalEditor41_S")).toSize(), shown);
+        // Back to the first tab for the tests that follow.
+        other.ui->mainTabs->setCurrentIndex(0);
+        other.ui->miscTabs->setCurrentIndex(0);
+        other.show();
+        other.hide();
     }
 
     // Cut and paste moves the widget and empties every panel's clipboard; a pasted call button
