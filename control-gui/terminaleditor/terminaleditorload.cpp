@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QComboBox>
 
@@ -51,11 +52,22 @@ void TerminalEditor::loadTerminalChannels()
     terminalChannels = db ? db->dbGetTerminalChannels(hostId, error, false) : QHash<int, QString>();
 }
 
+// Whether the position's version history holds a version before (-1) or after (+1) this one.
 bool TerminalEditor::checkNextUIConfigExist(int version, int direction)
 {
-    Q_UNUSED(version)
-    Q_UNUSED(direction)
-    return false;
+    if (!db)
+        return false;
+    QSqlQuery* query = db->dbExec(QStringLiteral("select new_ui_conf_version from srv_ui_conf_next(?, ?, ?)"),
+                                  QVariantList{hostId, uint(version), direction});
+    if (!query)
+        return false;
+    int next = version;
+    while (query->next())
+        if (!query->value(0).isNull())
+            next = query->value(0).toInt();
+    query->finish();
+    delete query;
+    return next != version;
 }
 
 void TerminalEditor::fillVexaDeviceLists()

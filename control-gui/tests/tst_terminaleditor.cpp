@@ -623,6 +623,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(exported), QString::fromUtf8(fixture));
         QCOMPARE(exported, fixture);
         QCOMPARE(editor->exportFormText(), exported);
+        // A single version has no neighbours in the history.
+        QVERIFY(!editor->ui->btEditorLoadUiVersionLeft->isEnabled());
+        QVERIFY(!editor->ui->btEditorLoadUiVersionRight->isEnabled());
         editor->resize(1356, 1032);
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor.get()));

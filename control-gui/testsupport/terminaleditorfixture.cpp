@@ -32,7 +32,9 @@ Position create(ZURVDatabase& db, QString* error, const QString& address, const 
             *error = QStringLiteral("store form: ") + e;
             return p;
         }
-        if (!db.dbSetTerminalConfVersions(host, uint(version), 1, -1, e)) {
+        // Set and loaded, as after a delivery to the position (its version history starts here).
+        if (!db.dbSetTerminalConfVersions(host, uint(version), 1, -1, e)
+            || !db.dbApplyUploadedTerminalConfigs(host, e)) {
             *error = QStringLiteral("deliver form: ") + e;
             return p;
         }
