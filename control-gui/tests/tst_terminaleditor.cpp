@@ -4,7 +4,9 @@
 #include "cguitestsupport.h"
 #include "fbtestsupport.h"
 #include "simplesortedtablewidgetitem.h"
+#include "simplechecklistselectdialog.h"
 #include "sipuri.h"
+#include "uiconfselectordialog.h"
 #include "terminaleditor.h"
 #include "terminaleditorfixture.h"
 #include "terminaleditorform.h"
@@ -18,6 +20,9 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QInputDialog>
 #include <QListWidget>
@@ -589,8 +594,11 @@ private slots:
         QVERIFY(panelTitles(second->ui->guiContainer).contains(QStringLiteral("R&D <1>")));
 
         if (qEnvironmentVariableIsSet("ZEDI_WRITE_TERMINAL_EDITOR_FIXTURE")) {
+            // Saved forms come from a shown editor, whose layouts have placed the pages.
             auto clean = makeEditor();
             buildFixtureForm(*clean);
+            clean->show();
+            QVERIFY(QTest::qWaitForWindowExposed(clean.get()));
             QFile out(TerminalEditorFixture::formPath());
             QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
             out.write(clean->exportFormText());
@@ -617,6 +625,10 @@ private slots:
 
         auto editor = makeEditor(&db, pos.hostId);
         QVERIFY2(editor->ui->lLoadError->text().isEmpty(), qPrintable(editor->ui->lLoadError->text()));
+        editor->resize(1356, 1032);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        CguiTest::writeScreenshot(editor.get(), QStringLiteral("terminaleditor-stored-form.png"));
         QCOMPARE(editor->configVersions.value(1), pos.version);
         QCOMPARE(editor->roleNames(), (QStringList{"Роль 1", "Роль 2", "Роль 3"}));
         const QByteArray exported = editor->exportFormText();
@@ -626,10 +638,6 @@ private slots:
         // A single version has no neighbours in the history.
         QVERIFY(!editor->ui->btEditorLoadUiVersionLeft->isEnabled());
         QVERIFY(!editor->ui->btEditorLoadUiVersionRight->isEnabled());
-        editor->resize(1356, 1032);
-        editor->show();
-        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
-        CguiTest::writeScreenshot(editor.get(), QStringLiteral("terminaleditor-stored-form.png"));
         // The same version built apart, as the role import does.
         std::unique_ptr<QWidget> detached(editor->loadDetachedForm(pos.version));
         QVERIFY(detached);
@@ -638,6 +646,40 @@ private slots:
         QCOMPARE(detached->findChildren<ZURVButton*>().size(), 2);
         detached.reset();
         QCOMPARE(editor->loadDetachedForm(-1), nullptr);
+
+        // Import of one role from the delivered version: the chosen role arrives with its panels,
+        // the shown role stays.
+        QStringList offered;
+        QTimer importer;
+        connect(&importer, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* chooser = qobject_cast<UIConfSelectorDialog*>(w)) {
+                auto* tree = chooser->findChild<QTreeWidget*>();
+                for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                    if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == pos.version)
+                        tree->setCurrentItem(tree->topLevelItem(i));
+                chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            } else if (auto* list = qobject_cast<SimpleCheckListSelectDialog*>(w)) {
+                auto* items = list->findChild<QListWidget*>();
+                for (int i = 0; i < items->count(); ++i) {
+                    offered << items->item(i)->text();
+                    if (items->item(i)->text() == QStringLiteral("Роль 1"))
+                        items->item(i)->setCheckState(Qt::Checked);
+                }
+                list->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            }
+        });
+        importer.start(5);
+        editor->on_btRoleAddEx_clicked();
+        importer.stop();
+        QCOMPARE(offered, (QStringList{"Роль 1", "Роль 2", "Роль 3"}));
+        QCOMPARE(editor->roleNames(), (QStringList{"Роль 1", "Роль 2", "Роль 3", "Роль 1"}));
+        QCOMPARE(stack(*editor)->currentIndex(), 0);
+        QCOMPARE(stack(*editor)->widget(3)->findChildren<ZURVButton*>().size(), 2);
+        QVERIFY(panelTitles(stack(*editor)->widget(3)).contains(QStringLiteral("R&D <1>")));
+        QVERIFY(editor->exportFormText() != exported);
+        QVERIFY(editor->loadConfiguration(pos.version));
+        QCOMPARE(editor->exportFormText(), exported);
         // The position's local devices, sorted into the listener, talker and PTT groups.
         Ui::TerminalEditor* ui = editor->ui;
         QCOMPARE(ui->cbVexaListener->itemText(0), QStringLiteral("< Устройство по умолчанию >"));
