@@ -146,3 +146,37 @@ QString getVexaDisplayNameDb(const QString& name, int position)
     vexaNameCache().insert(key, text);
     return text;
 }
+
+QString getVexaIconNameDb(const QString& name)
+{
+    const QString key = QStringLiteral("getVexaIconNameDb") + name;
+    const QString cached = vexaNameCache().value(key);
+    if (!cached.isEmpty())
+        return cached;
+    static const QRegularExpression inner(QStringLiteral("\\((\\S*)\\)$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = inner.match(name);
+    const QString icon = getVexaIconName(m.hasMatch() ? m.captured(1) : name, false, QString(), QStringLiteral("images"));
+    vexaNameCache().insert(key, icon);
+    return icon;
+}
+
+bool isVexaTalkerDevice(const QString& name, int& position, bool prefixOnly)
+{
+    position = 0;
+    static const char* const kinds[] = {"Headset", "Handset", "Table_microphone", "Microphone"};
+    bool found = false;
+    for (const char* kind : kinds) {
+        const QLatin1String k(kind);
+        if (prefixOnly ? name.startsWith(k, Qt::CaseInsensitive) : name.contains(k, Qt::CaseInsensitive)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return false;
+    const QString internal = getVexaInternalName(name);
+    position = getVexaDevicePosition(internal, false);
+    if (position >= 5 && position <= 8)
+        return !internal.contains(QStringLiteral("%1_").arg(QLatin1String("Headset")), Qt::CaseInsensitive);
+    return true;
+}

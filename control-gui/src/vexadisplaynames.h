@@ -11,3 +11,8 @@ QString getVexaNameFromAudioAlias(const QString& name);
 QString getVexaDisplayName(const QString& name, int position);
 // Display text of a device name in its stored form "<description> (<internal name>)".
 QString getVexaDisplayNameDb(const QString& name, int position);
+// Icon resource path of a device name in its stored form.
+QString getVexaIconNameDb(const QString& name);
+// Whether the device can capture speech (headset, handset, microphone); position receives its
+// position, 0 when it is no such device.
+bool isVexaTalkerDevice(const QString& name, int& position, bool prefixOnly);

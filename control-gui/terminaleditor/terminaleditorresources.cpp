@@ -11,6 +11,7 @@ void initTerminalEditorResources()
     static std::once_flag once;
     std::call_once(once, [] {
         Q_INIT_RESOURCE(terminaleditor_images);
+        Q_INIT_RESOURCE(terminaleditor_files);
         initControlGuiResources();
     });
 }

@@ -55,6 +55,10 @@
 #include "widgets/loadingoverlay.h"
 #include "gui/screensaverex.h"
 #include "zurvbutton.h"
+#include "zurvradiostation.h"
+#include "zurvradiostationed137.h"
+#include "zurvradiostationggs.h"
+#include "zurvtabwidget.h"
 
 using namespace P1Protocol;
 
@@ -146,6 +150,7 @@ private slots:
     void panelReload_data();
     void panelReload();
     void serverRoleChange();
+    void editorExportedPanel();
     void sectionTagInPhoneBookKeepsLogin();
     void realServerInstalledPanel();
     void toolbarSections_data();
@@ -1227,6 +1232,30 @@ void TestTerminalMain::panelReload()
             QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-panel.png")));
         }
     }
+}
+
+// The control GUI terminal editor's stored form, exactly as the editor exports it (escaped tab
+// title included), builds the same roles, tab and widgets here.
+void TestTerminalMain::editorExportedPanel()
+{
+    QFile fixture(QStringLiteral(ZEDI_TERMINAL_EDITOR_FIXTURE));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QVERIFY(StartWithForm(fixture.readAll()));
+    QCOMPARE(m_window->roleNames, QStringList({"Роль 1", "Роль 2", "Роль 3"}));
+    QCOMPARE(currentRoleName, QStringLiteral("Роль 1"));
+    QCOMPARE(PanelButtonIds(), QStringList({"{call-1}", "{call-2}"}));
+    QWidget* container = m_window->form()->guiContainer;
+    const QList<ZURVTabWidget*> panels = container->findChildren<ZURVTabWidget*>();
+    QCOMPARE(panels.size(), 1);
+    QCOMPARE(panels.first()->tabText(0), QStringLiteral("R&D <1>"));
+    QCOMPARE(container->findChildren<ZURVRadioStation*>().size(), 1);
+    QCOMPARE(container->findChildren<ZURVRadioStationGgs*>().size(), 1);
+    QCOMPARE(container->findChildren<ZURVRadioStationEd137*>().size(), 1);
+    QStringList texts;
+    for (ZURVButton* button : container->findChildren<ZURVButton*>())
+        texts << button->text();
+    texts.sort();
+    QCOMPARE(texts, QStringList({"Подход", "РЦ & <1>"}));
 }
 
 void TestTerminalMain::serverRoleChange()

@@ -1,0 +1,283 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QMap>
+#include <QPoint>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+class QAbstractButton;
+class QAudioOutput;
+class QButtonGroup;
+class QComboBox;
+class QMenu;
+class QSpinBox;
+class QSplashScreen;
+class QStackedWidget;
+class QTableWidgetItem;
+class QTabWidget;
+class QTimer;
+class QUiLoader;
+class ToolbarEditor;
+class ToolbarEditorButtonRepo;
+class ZURVButton;
+class ZURVDatabase;
+class ZURVRadioStation;
+class ZURVRadioStationEd137;
+class ZURVRadioStationGgs;
+class ZURVTabWidget;
+
+namespace Ui {
+class TerminalEditor;
+}
+
+// Editor of one operator position: panel form designer with roles, device lists, export of the
+// panel configuration and the window frame. Member names are listed in MEMBERS.md beside this
+// file, with the other names under which they are known.
+class TerminalEditor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TerminalEditor(int hostID, ZURVDatabase* db, QWidget* parent = nullptr);
+    ~TerminalEditor() override;
+
+    // Folders the form loader searches for the panel widget plug-ins besides the program's own.
+    static void addWidgetPluginPath(const QString& path);
+
+    Ui::TerminalEditor* form() const { return ui; }
+    int hostID() const { return hostId; }
+
+    // Designer canvas.
+    bool loadConfiguration(int version);
+    QString loadUiVersion(int version);
+    QString loadFormIntoDesigner(const QByteArray& form);
+    QString loadFormFromFile(const QString& path);
+    void clearDesigner();
+    void setDesignerModeForAll(bool on);
+    QWidget* loadDetachedForm(int version);
+    QStackedWidget* findRoleStack() const;
+    QWidget* roleStack() const;
+    QStringList roleNames() const;
+    // A typed role name that the stored "|"-joined list could not keep whole.
+    static bool isValidRoleName(const QString& name);
+    bool renameRole(int index, const QString& name);
+
+    // Export of the panel form.
+    void exportUi(int level, QWidget* widget, QString& out);
+    QByteArray exportFormText();
+    QString toolbarFunctionsText() const;
+    QString toolbarButtonsText(bool first) const;
+    QString generalSectionText() const;
+    static QString readConfigSection(const QByteArray& config, const QString& name);
+
+    // Grid alignment of one coordinate (column 88, row 58, both offset by 4).
+    static int gridX(int x);
+    static int gridY(int y);
+
+    void showBusy(const QString& text);
+    void hideBusy();
+
+    bool databaseChanged() const { return dbChangeMark; }
+    void setDatabaseChanged(bool on) { dbChangeMark = on; }
+
+    QWidget* selectedWidget() const;
+    void clearSelection();
+
+signals:
+    void editorFinished(int hostID);
+    void configChanged(int hostID, uchar op);
+    void monitoringConfigChange(int hostID);
+    void logMsg(QString msg);
+    void configUpdateRequested(int hostID, signed char op = -1);
+
+public slots:
+    void on_acSetDefaultFont();
+    void onCloseEditorClicked();
+    void onUpdateLockTimeout();
+    void onUpdateConfigClicked();
+    void onUpdateWithoutConfirmation();
+    void onDocRoomVexaChanged(int index);
+    void onDocTypeChanged(QComboBox* combo, int index);
+
+    // Canvas wiring and editing.
+    void ui_TabButtonCreated(ZURVButton* button, bool fromCopyPaste);
+    void ui_TabButtonCreated(ZURVRadioStation* station, bool fromCopyPaste);
+    void ui_TabButtonCreated(ZURVRadioStationGgs* station, bool fromCopyPaste);
+    void ui_TabButtonCreated(ZURVRadioStationEd137* station, bool fromCopyPaste);
+    void ui_buttonSelected();
+    void ui_radioSelected();
+    void ui_radioGgsSelected();
+    void ui_radioEd137Selected();
+    void ui_buttonDeleted();
+    void ui_radioDeleted();
+    void ui_radioGgsDeleted();
+    void ui_radioEd137Deleted();
+    void ui_controlCopyRequested();
+    void ui_controlCutRequested();
+    void ui_buttonGeometryChanged();
+    void ui_tabParamsChanged(int index);
+    void on_acEditorTabWidgetAdd_triggered();
+    void on_acEditorLockControls_toggled(bool locked);
+    void on_acEditorButtonsAlign_triggered();
+    void triggerButtonSelect();
+    void refreshButtonStyles();
+    void buttonSizeValueChanged(int value);
+    void on_acSetSelectedSize();
+    void on_btSelectFont_clicked();
+    void on_btShowPropEditor_clicked();
+
+    // Roles.
+    void updateRoleSelector();
+    void roleButtonClicked(int id);
+    void roleMoveUpDn(bool moveup);
+    void on_btRoleAdd_clicked();
+    void on_btRoleClone_clicked();
+    void on_btRoleAddEx_clicked();
+    void roleButton_menuAboutToShow();
+    void roleButton_menuReserveTriggered(bool checked);
+    void roleButton_menuRenameTriggered(bool checked);
+    void roleButton_menuDeleteTriggered(bool checked);
+
+    // Window frame.
+    void adjustEditorControls();
+    void mainTabs_currentChanged(int newTab);
+
+    // Change checks and dependents (the checks compare export texts).
+    void checkUIChanges();
+    void checkMAINChanges();
+    void checkTOOLBARChanges();
+    void updateDependenciesOnButtonDeletion();
+    void delayedSaveProps();
+    void populateCircularTree();
+    void populateRadiosDepTree();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    friend class TerminalEditorTest;
+
+    // Construction and load sequence.
+    void buildMenus();
+    void connectEditorSignals();
+    void installInputFilters();
+    void setupDocumentationTypes();
+    void fillFixedCombos();
+    void buildToolbarFunctionTree();
+    void restoreEditorLayout();
+    void showVersionPlaceholders();
+    void setConfigVersions(const QHash<int, int>& versions, int setupType);
+    void loadInitialConfiguration();
+    void fillVexaDeviceLists();
+    void fillPriorityCombos();
+    void loadActualVersions();
+    void loadTerminalChannels();
+    void loadUIConfigTitle(int version);
+    void updateProtectButton(int version);
+    void validateWidgetChannels();
+    void resetRadioStationChannels();
+    void markInvalidHardware(const QList<int>& extraIds);
+    void loadToolbars();
+    void loadConferenceGroups();
+    bool checkNextUIConfigExist(int version, int direction);
+    QString uiLoadErrorText(const QString& error) const;
+
+    // Canvas.
+    QUiLoader* makeFormLoader() const;
+    QWidget* wrapIntoRoleStack(QWidget* loaded) const;
+    void connectButton(ZURVButton* button);
+    void connectRadioStation(ZURVRadioStation* station);
+    void connectRadioStationGgs(ZURVRadioStationGgs* station);
+    void connectRadioStationEd137(ZURVRadioStationEd137* station);
+    void connectTabWidget(ZURVTabWidget* panel);
+    void connectPanelWidget(QWidget* widget);
+    void setClipboardControlForAll(QWidget* widget, bool isCut);
+    void showWidgetGeometry(ZURVTabWidget* panel, bool geometryOnly);
+    ZURVTabWidget* panelOf(QWidget* widget) const;
+    void selectWidget(QWidget* widget, int page);
+    QList<QSpinBox*> geometryFields(QWidget* widget) const;
+    void applyPanelProps(ZURVTabWidget* panel, QWidget* page);
+    void setSpinBoxValueQuietly(QSpinBox* box, int value);
+
+    // Roles.
+    void writeRoleNames(QStackedWidget* stack, const QStringList& names);
+    void enableRoleMoveButtons(QStackedWidget* stack);
+    void copyPanel(ZURVTabWidget* source, QWidget* target, bool takeGeometryMode);
+    void refreshAfterRoleOperation();
+    void startUiCheck();
+
+    // Export.
+    QString propertyElement(QObject* widget, int index, QString* value) const;
+    QString fontValue(const QFont& font) const;
+
+    // Window frame.
+    void restoreEditorSettings();
+    void saveEditorSettings();
+    void updatePropEditorVisibility();
+    void keepOnScreen();
+
+    Ui::TerminalEditor* ui = nullptr;
+    int hostId;
+    ZURVDatabase* db;
+    QHash<int, int> configVersions;
+    QString editorTitle;
+    QString formFilePath;
+    QStringList exportClassNames;
+    QStringList pageStackClasses;
+    QStringList exportPropertyNames;
+    QSet<QByteArray> exportPropertySet; // the same names, for the export's per-property lookup
+    QPointer<ZURVButton> selectedButton;
+    QPointer<ZURVRadioStation> selectedRadioStation;
+    QPointer<ZURVRadioStationGgs> selectedRadioStationGgs;
+    QPointer<ZURVRadioStationEd137> selectedRadioStationEd137;
+    QSplashScreen* splash = nullptr;
+    QHash<int, QString> terminalChannels;
+    QHash<int, QString> vexaChannelNames;
+    QMap<int, QString> vexaChannelsInfo;
+    QList<QAudioOutput*> audioOutputs;
+    bool uiForcedChanged = false;
+    QTimer* uiChangeTimer = nullptr;
+    QTimer* mainChangeTimer = nullptr;
+    QTimer* toolbarChangeTimer = nullptr;
+    QTimer* dependencyTimer = nullptr;
+    QTimer* savePropsTimer = nullptr;
+    QTimer* updateLockTimer = nullptr;
+    QByteArray savedFormText;
+    QHash<QString, QString> systemOptions;
+    QHash<QString, QString> elementSettings;
+    QPoint savedPosition;
+    int defaultSpeakerId = -1;
+    int defaultMicrophoneId = -1;
+    int defaultHandsetId = -1;
+    QButtonGroup* roleButtons = nullptr;
+    ToolbarEditor* mainToolbarEditor = nullptr;
+    ToolbarEditor* secondaryToolbarEditor = nullptr;
+    ToolbarEditorButtonRepo* toolbarButtonRepo = nullptr;
+    bool treeRebuildSuspended = false;
+    bool propertyPanelFilling = false;
+    bool keepHighlight = false;
+    QStringList mainToolbarOnlyFunctions;
+    QStringList uncheckedByDefaultFunctions;
+    QHash<int, QString> resourceNames;
+    QHash<int, QString> agentNames;
+    QHash<int, QString> agentResourceLists;
+    QMap<int, QString> terminalAons;
+    QTableWidgetItem* extraAddressesItem = nullptr;
+
+    // Canvas state.
+    QByteArray currentForm;
+    QPointer<QWidget> clipboardControl;
+    bool reselecting = false;
+    bool destroying = false;
+    bool dbChangeMark = false;
+    bool closeErrorShown = false;
+    QMenu* sizeMenu = nullptr;
+};

@@ -1,0 +1,740 @@
+#include "appstate.h"
+#include "buttonstyle.h"
+#include "cguidbtestutil.h"
+#include "cguitestsupport.h"
+#include "fbtestsupport.h"
+#include "simplesortedtablewidgetitem.h"
+#include "simplechecklistselectdialog.h"
+#include "sipuri.h"
+#include "uiconfselectordialog.h"
+#include "terminaleditor.h"
+#include "terminaleditorfixture.h"
+#include "terminaleditorform.h"
+#include "vexadisplaynames.h"
+#include "zurvbutton.h"
+#include "zurvdatabase.h"
+#include "zurvradiostation.h"
+#include "zurvradiostationed137.h"
+#include "zurvradiostationggs.h"
+#include "zurvtabwidget.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QLabel>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QSettings>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QUiLoader>
+#include <QtTest>
+
+// Reaches the editor's private state (the canvas, the role list, the database-change mark).
+class TerminalEditorTest : public QObject
+{
+    Q_OBJECT
+
+    CguiTest::ScratchProgram m_program;
+    QTemporaryDir m_dir;
+    bool m_haveDb = false;
+    int m_copy = 0;
+
+    static std::unique_ptr<TerminalEditor> makeEditor(ZURVDatabase* db = nullptr, int host = 1)
+    {
+        auto editor = std::make_unique<TerminalEditor>(host, db);
+        editor->ui->mainTabs->setCurrentWidget(editor->ui->tabEditor);
+        return editor;
+    }
+
+    static QStackedWidget* stack(TerminalEditor& e) { return e.findRoleStack(); }
+
+    static QStringList panelTitles(QWidget* root)
+    {
+        QStringList titles;
+        for (ZURVTabWidget* panel : root->findChildren<ZURVTabWidget*>())
+            for (int i = 0; i < panel->count(); ++i)
+                titles << panel->tabText(i);
+        return titles;
+    }
+
+    // A widget added through the panel's own add action (announced, wired and selected).
+    template <class W>
+    static W* added(ZURVTabWidget* panel, void (ZURVTabWidget::*add)())
+    {
+        const QList<W*> before = panel->currentWidget()->findChildren<W*>();
+        (panel->*add)();
+        for (W* w : panel->currentWidget()->findChildren<W*>())
+            if (!before.contains(w))
+                return w;
+        return nullptr;
+    }
+
+    // The fixture's form: three roles; role 1 holds a panel with the tab "R&D <1>", two call buttons
+    // and the three radio station kinds. Fixed ids keep the export reproducible.
+    static void buildFixtureForm(TerminalEditor& e)
+    {
+        QVERIFY(e.loadConfiguration(-1));
+        ZURVTabWidget* panel = e.roleStack()->findChild<ZURVTabWidget*>();
+        QVERIFY(panel);
+        panel->setTabText(0, QStringLiteral("R&D <1>"));
+        QWidget* page = panel->widget(0);
+        ZURVButton* first = page->findChild<ZURVButton*>();
+        QVERIFY(first);
+        first->setButtonID(QStringLiteral("{call-1}"));
+        first->setText(QStringLiteral("РЦ & <1>"));
+        first->setGeometry(4, 4, 140, 54);
+        ZURVButton* second = added<ZURVButton>(panel, &ZURVTabWidget::on_newButtonButtonClicked);
+        second->setButtonID(QStringLiteral("{call-2}"));
+        second->setText(QStringLiteral("Подход"));
+        second->setGeometry(148, 4, 140, 54);
+        auto* radio = added<ZURVRadioStation>(panel, &ZURVTabWidget::on_newRadioButtonClicked);
+        radio->setButtonID(QStringLiteral("{radio-1}"));
+        radio->setGeometry(4, 62, 180, 70);
+        auto* ggs = added<ZURVRadioStationGgs>(panel, &ZURVTabWidget::on_newRadioGgsButtonClicked);
+        ggs->setButtonID(QStringLiteral("{ggs-1}"));
+        ggs->setGeometry(4, 136, 180, 70);
+        auto* ed = added<ZURVRadioStationEd137>(panel, &ZURVTabWidget::on_newRadioEd137ButtonClicked);
+        ed->setButtonID(QStringLiteral("{ed137-1}"));
+        ed->setGeometry(4, 210, 180, 70);
+        e.on_btRoleAdd_clicked();
+        e.on_btRoleAdd_clicked();
+        stack(e)->setCurrentIndex(0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_program.isValid());
+        m_program.useSettingsPaths();
+        applicationTitle = QStringLiteral("ЗУРВ");
+        featureSettings.insert(QStringLiteral("ShowRoleFeatures"), true);
+        featureSettings.insert(QStringLiteral("ShowResources"), true);
+        featureSettings.insert(QStringLiteral("TerminalConferenceMode"), 1);
+        TerminalEditor::addWidgetPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        QString reason;
+        m_haveDb = FbTest::prepareEmbedded(&reason);
+        if (!m_haveDb)
+            qWarning("database tests skip: %s", qPrintable(reason));
+    }
+
+    void splitSipUri_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("full with parameters") << "sip:1001@gw:5070;transport=udp" << QStringList{"1001", "gw", "5070"};
+        QTest::newRow("host only") << "10.0.0.5" << QStringList{"", "10.0.0.5", "5060"};
+        QTest::newRow("prefix in capitals") << "SIP:2002@host" << QStringList{"2002", "host", "5060"};
+        QTest::newRow("empty") << "" << QStringList{"", "", "5060"};
+        QTest::newRow("extra separators") << "1001@host:5070:9" << QStringList{"1001", "host", "5070", "9"};
+    }
+    void splitSipUri()
+    {
+        QFETCH(QString, address);
+        QFETCH(QStringList, parts);
+        QCOMPARE(::splitSipUri(address), parts);
+    }
+
+    void sortedItems_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("numbers") << QStringList{"10", "9", "100"} << QStringList{"9", "10", "100"};
+        QTest::newRow("trailing numbers") << QStringList{"Канал 10", "Канал 2"} << QStringList{"Канал 2", "Канал 10"};
+        QTest::newRow("number too long for an int falls back to text")
+            << QStringList{"a 99999999999", "a 2"} << QStringList{"a 2", "a 99999999999"};
+        QTest::newRow("names") << QStringList{"b", "a", "5"} << QStringList{"5", "a", "b"};
+    }
+    void sortedItems()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, sorted);
+        QTableWidget table(texts.size(), 1);
+        for (int i = 0; i < texts.size(); ++i)
+            table.setItem(i, 0, new SimpleSortedTableWidgetItem(texts.at(i)));
+        table.sortItems(0, Qt::AscendingOrder);
+        QStringList out;
+        for (int i = 0; i < texts.size(); ++i)
+            out << table.item(i, 0)->text();
+        QCOMPARE(out, sorted);
+    }
+
+    void gradientAndNames()
+    {
+        QCOMPARE(buttonGradientStyleSheet(QColor(255, 0, 0, 100), QColor("#800000"), Qt::white),
+                 QStringLiteral("background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #ff0000, "
+                                "stop: 1 #800000); color: #ffffff; font-weight: bold;"));
+        QCOMPARE(getVexaDisplayNameDb(QStringLiteral("Гарнитура (Jabra~audio-head~:AGC:_#2)"), -1),
+                 QStringLiteral("Гарнитура (Jabra, АРУ) #2"));
+        QCOMPARE(getVexaDisplayNameDb(QStringLiteral("Гарнитура (Jabra~audio-head~_#2)"), -1),
+                 QStringLiteral("Гарнитура (Jabra) #2"));
+        QCOMPARE(getVexaDisplayNameDb(QStringLiteral("Динамик (Box~audio-speaker~:AGC:)"), -1),
+                 QStringLiteral("Динамик (Box) #1"));
+        QCOMPARE(getVexaDisplayNameDb(QStringLiteral("Трубка #1 (Handset_#1)"), -1), QStringLiteral("Трубка #1"));
+        QCOMPARE(getVexaDisplayName(QStringLiteral("Headset_#6"), -1), QStringLiteral("Гарнитурный динамик #2"));
+        QCOMPARE(getVexaDisplayName(QStringLiteral("Encoder"), 5), QStringLiteral("Регулятор"));
+        QVERIFY(getVexaIconNameDb(QStringLiteral("Трубка #1 (Handset_#1)")).startsWith(QLatin1String(":/images/vexa/")));
+
+        struct Case { const char* name; bool prefix; bool talker; int position; };
+        const Case cases[] = {{"Headset_#6", false, false, 6}, {"Headset_#2", false, true, 2},
+                              {"Speaker_#1", false, false, 0}, {"Table_microphone_#1", false, true, 1},
+                              {"Old Handset_#1", true, false, 0}};
+        for (const Case& c : cases) {
+            int position = -1;
+            QCOMPARE(isVexaTalkerDevice(QLatin1String(c.name), position, c.prefix), c.talker);
+            QCOMPARE(position, c.position);
+        }
+    }
+
+    void gridAndSections()
+    {
+        QCOMPARE(TerminalEditor::gridX(44), 4);
+        QCOMPARE(TerminalEditor::gridX(45), 92);
+        QCOMPARE(TerminalEditor::gridY(29), 4);
+        QCOMPARE(TerminalEditor::gridY(30), 62);
+        QCOMPARE(TerminalEditor::gridX(0), 4);
+        QCOMPARE(TerminalEditor::gridX(132), 92);
+        QCOMPARE(TerminalEditor::gridX(133), 180);
+        const QByteArray text("<a>one</a><a>two</a><b>open");
+        QCOMPARE(TerminalEditor::readConfigSection(text, "a"), QStringLiteral("two"));
+        QCOMPARE(TerminalEditor::readConfigSection(text, "b"), QString());
+        QCOMPARE(TerminalEditor::readConfigSection(text, "c"), QString());
+        QCOMPARE(TerminalEditor::readConfigSection(QByteArray("<z>ab\0cd</z>", 12), "z"), QStringLiteral("ab"));
+    }
+
+    // Construction: title, fixed entries, version placeholders, update lock.
+    void construction()
+    {
+        auto e = makeEditor();
+        Ui::TerminalEditor* ui = e->ui;
+        QCOMPARE(e->windowTitle(), QStringLiteral("ЗУРВ - Редактор Терминала"));
+        QCOMPARE(e->property("hostid").toInt(), 1);
+        QCOMPARE(ui->cbDocRadioType->currentText(), QStringLiteral("Линия звукозаписи магнитофона #1"));
+        QCOMPARE(ui->cbDocRoomType->currentText(), QStringLiteral("Линия звукозаписи магнитофона #2"));
+        // Recorder address panels only for the recorder entries; the RTSP part only for RTSP.
+        for (QWidget* w : std::initializer_list<QWidget*>{ui->pDocRadioRTP, ui->lDocRadioRTP, ui->pDocGgsRTP, ui->pDocRoomRTP, ui->lDocRoomType})
+            QVERIFY2(w->isHidden(), qPrintable(w->objectName()));
+        ui->cbDocRadioType->setCurrentIndex(2);
+        QVERIFY(!ui->pDocRadioRTP->isHidden());
+        QVERIFY(ui->pDocRadioRTP1_RTSP->isHidden());
+        ui->cbDocRadioType->setCurrentIndex(3);
+        QVERIFY(!ui->pDocRadioRTP1_RTSP->isHidden());
+        ui->cbDocRoomType->setCurrentIndex(3);
+        QVERIFY(ui->pDocRoomRTP->isHidden()); // no room device chosen
+        ui->cbDocRoomVexa->addItem(QStringLiteral("none"), -1);
+        ui->cbDocRoomVexa->addItem(QStringLiteral("mic"), 8);
+        ui->cbDocRoomVexa->setCurrentIndex(1);
+        QVERIFY(!ui->lDocRoomType->isHidden());
+        QVERIFY(!ui->pDocRoomRTP->isHidden());
+        QCOMPARE(ui->lVersionsInfo->text(), QStringLiteral("Версии конфигурации:  Интерфейс ?   Звук ?   Каналы ?"));
+        QCOMPARE(ui->cbRadioPttPrio->count(), 17);
+        QCOMPARE(ui->cbRadioPttPrio->itemText(16), QStringLiteral("15 - минимальный"));
+        QCOMPARE(e->exportPropertyNames.size(), 84);
+        QCOMPARE(e->exportClassNames.size(), 8);
+        QSignalSpy requests(e.get(), &TerminalEditor::configUpdateRequested);
+        ui->btUpdateConfig->click();
+        QVERIFY(!ui->btUpdateConfig->isEnabled());
+        ui->btUpdateConfig->menu()->actions().first()->trigger();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(1).at(1).value<signed char>(), (signed char)4);
+        QVERIFY(e->updateLockTimer->isActive());
+        QCOMPARE(e->updateLockTimer->interval(), 5000);
+    }
+
+    void conferenceMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("conf");
+        QTest::addColumn<bool>("editor");
+        QTest::newRow("0 removes the conference tab") << 0 << false << true;
+        QTest::newRow("1 keeps both") << 1 << true << true;
+        QTest::newRow("2 removes the form tab") << 2 << true << false;
+        QTest::newRow("3 keeps both") << 3 << true << true;
+    }
+    void conferenceMode()
+    {
+        QFETCH(int, mode);
+        featureSettings.insert(QStringLiteral("TerminalConferenceMode"), mode);
+        TerminalEditor e(1, nullptr);
+        featureSettings.insert(QStringLiteral("TerminalConferenceMode"), 1);
+        QTEST(e.ui->mainTabs->indexOf(e.ui->tabConf) >= 0, "conf");
+        QTEST(e.ui->mainTabs->indexOf(e.ui->tabEditor) >= 0, "editor");
+    }
+
+    void detachedPropertyPanel()
+    {
+        featureSettings.insert(QStringLiteral("ShowPropsDetached"), true);
+        TerminalEditor e(1, nullptr);
+        featureSettings.insert(QStringLiteral("ShowPropsDetached"), false);
+        QWidget* panel = e.ui->pPropEditor;
+        QVERIFY(panel->isWindow());
+        QVERIFY(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+        QCOMPARE(panel->windowTitle(), QStringLiteral("Параметры"));
+        QCOMPARE(panel->minimumSize(), QSize(100, 100));
+        QCOMPARE(panel->property("moved").toInt(), 0);
+        TerminalEditor inside(2, nullptr);
+        QVERIFY(!inside.ui->pPropEditor->isWindow());
+        QVERIFY(inside.ui->pPropEditor->isHidden());
+    }
+
+    // Hiding remembers the window per position and the tabs for all editors.
+    void rememberedLayout()
+    {
+        QSize shown;
+        {
+            TerminalEditor first(41, nullptr);
+            first.ui->mainTabs->setCurrentIndex(2);
+            first.ui->miscTabs->setCurrentIndex(1);
+            first.resize(1100, 900);
+            first.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&first));
+            shown = first.size();
+            first.hide();
+        }
+        TerminalEditor again(41, nullptr);
+        QCOMPARE(again.ui->mainTabs->currentIndex(), 2);
+        QCOMPARE(again.ui->miscTabs->currentIndex(), 1);
+        // The restore fits the size into the (small offscreen) screen; the other position keeps its own.
+        const QSize restored = again.size();
+        TerminalEditor other(42, nullptr);
+        QCOMPARE(other.ui->mainTabs->currentIndex(), 2);
+        QVERIFY(other.size() != restored);
+        QSettings geo(geoConfigFile, QSettings::IniFormat);
+        QCOMPARE(geo.value(QStringLiteral("Geometry/TerminalEditor41_S")).toSize(), shown);
+        // Back to the first tab for the tests that follow.
+        other.ui->mainTabs->setCurrentIndex(0);
+        other.ui->miscTabs->setCurrentIndex(0);
+        other.show();
+        other.hide();
+    }
+
+    // Cut and paste moves the widget and empties every panel's clipboard; a pasted call button
+    // keeps its devices.
+    void cutAndPaste()
+    {
+        auto e = makeEditor();
+        QVERIFY(e->loadConfiguration(-1));
+        ZURVTabWidget* panel = e->roleStack()->findChild<ZURVTabWidget*>();
+        ZURVButton* source = panel->currentWidget()->findChild<ZURVButton*>();
+        source->setVexaListener(7);
+        emit source->editorCutRequested();
+        QCOMPARE(e->clipboardControl.data(), source);
+        QCOMPARE(panel->clipboardControl(), source);
+        QVERIFY(QMetaObject::invokeMethod(panel, "pasteClipboardControl",
+                                          Q_ARG(QPoint, panel->currentWidget()->mapToGlobal(QPoint(100, 100)))));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<ZURVButton*> buttons = panel->currentWidget()->findChildren<ZURVButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QVERIFY(buttons.first() != source);
+        QCOMPARE(buttons.first()->vexaListener(), 7);
+        QVERIFY(!e->clipboardControl);
+        QCOMPARE(panel->clipboardControl(), nullptr);
+        QCOMPARE(e->selectedWidget(), nullptr);
+    }
+
+    // Alarm buttons take their alarm's colours; without colours red, without alarm the normal look.
+    void alarmColours()
+    {
+        auto e = makeEditor();
+        QVERIFY(e->loadConfiguration(-1));
+        QComboBox* alarms = e->ui->cbAlarm;
+        alarms->clear();
+        alarms->addItem(QStringLiteral("none"), 0);
+        alarms->addItem(QStringLiteral("green"), 5);
+        alarms->setItemData(1, QStringLiteral("#00ff00:#000000"), Qt::UserRole + 1);
+        alarms->addItem(QStringLiteral("plain"), 6);
+        ZURVTabWidget* panel = e->roleStack()->findChild<ZURVTabWidget*>();
+        ZURVButton* call = panel->currentWidget()->findChild<ZURVButton*>();
+        // New call buttons take the default devices, alarm buttons never.
+        e->defaultSpeakerId = 3;
+        e->defaultMicrophoneId = 4;
+        ZURVButton* fresh = added<ZURVButton>(panel, &ZURVTabWidget::on_newButtonButtonClicked);
+        QCOMPARE(fresh->vexaListener(), 3);
+        QCOMPARE(fresh->vexaTalker(), 4);
+        QVERIFY(QMetaObject::invokeMethod(panel, "on_newAlarmButtonButtonClicked"));
+        ZURVButton* alarm = nullptr;
+        for (ZURVButton* b : panel->currentWidget()->findChildren<ZURVButton*>())
+            if (b->isAlarmButton())
+                alarm = b;
+        QVERIFY(alarm);
+        QCOMPARE(alarm->vexaListener(), -1);
+        alarm->setAlarmMode(ZURVButton::AlarmModeTdo);
+        struct Case { int id; QString sheet; };
+        const Case cases[] = {
+            {5, buttonGradientStyleSheet(QColor("#00ff00").lighter(160), QColor("#00ff00"), Qt::black)},
+            {6, buttonGradientStyleSheet(QColor("#ff0000").lighter(160), QColor("#ff0000"), Qt::white)},
+            {0, QString()}};
+        for (const Case& c : cases) {
+            alarm->setAlarmId(c.id);
+            e->refreshButtonStyles();
+            QCOMPARE(alarm->styleSheet(), c.sheet);
+        }
+        alarm->setAlarmId(5);
+        alarm->setAlarmMode(ZURVButton::AlarmModeNone);
+        e->refreshButtonStyles();
+        QCOMPARE(alarm->styleSheet(), QString());
+        QCOMPARE(call->styleSheet(), QString());
+    }
+
+    // Version -1: one role "Роль 1", one panel at 4,4 300 x 350 with one call button.
+    void emptyVersion()
+    {
+        auto e = makeEditor();
+        QVERIFY(e->loadConfiguration(-1));
+        QStackedWidget* s = stack(*e);
+        QVERIFY(s);
+        QCOMPARE(s->count(), 1);
+        QCOMPARE(e->roleNames(), QStringList{"Роль 1"});
+        QVERIFY(s->widget(0)->objectName().isEmpty());
+        const QList<ZURVTabWidget*> panels = e->ui->guiContainer->findChildren<ZURVTabWidget*>();
+        QCOMPARE(panels.size(), 1);
+        QCOMPARE(panels.first()->geometry(), QRect(4, 4, 300, 350));
+        QCOMPARE(panels.first()->count(), 1);
+        QCOMPARE(panels.first()->findChildren<ZURVButton*>().size(), 1);
+        QVERIFY(!panels.first()->findChild<ZURVButton*>()->buttonID().isEmpty());
+        QCOMPARE(e->ui->guiContainer->size(), QSize(937, 691));
+        QVERIFY(!e->ui->btEditorLoadUiVersionLeft->isEnabled());
+        QCOMPARE(e->ui->widgetRoles->findChildren<QToolButton*>().size(), 1);
+    }
+
+    // Roles: numbering by page count, clone names, refused names, moves, delete.
+    void roles()
+    {
+        auto e = makeEditor();
+        QVERIFY(e->loadConfiguration(-1));
+        e->on_btRoleAdd_clicked();
+        e->on_btRoleAdd_clicked();
+        QCOMPARE(e->roleNames(), (QStringList{"Роль 1", "Роль 2", "Роль 3"}));
+        QCOMPARE(stack(*e)->currentIndex(), 2);
+
+        // Delete the second, add one: the new one is named by the page count.
+        QAction entry;
+        entry.setProperty("roleindex", 1);
+        CguiDbTest::onModal(e.get(), [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+        connect(&entry, &QAction::triggered, e.get(), &TerminalEditor::roleButton_menuDeleteTriggered);
+        entry.trigger();
+        QCOMPARE(e->roleNames(), (QStringList{"Роль 1", "Роль 3"}));
+        e->on_btRoleAdd_clicked();
+        QCOMPARE(e->roleNames(), (QStringList{"Роль 1", "Роль 3", "Роль 3"}));
+
+        // Clone of the set button appends "*" and copies the panels.
+        e->roleButtonClicked(0);
+        e->updateRoleSelector();
+        e->on_btRoleClone_clicked();
+        QCOMPARE(e->roleNames().last(), QStringLiteral("Роль 1*"));
+        QCOMPARE(stack(*e)->currentWidget()->findChildren<ZURVTabWidget*>().size(), 1);
+        QCOMPARE(stack(*e)->currentWidget()->findChildren<ZURVButton*>().size(), 1);
+        e->on_btRoleClone_clicked();
+        QCOMPARE(e->roleNames().last(), QStringLiteral("Роль 1**"));
+
+        // Names that the stored list cannot keep are refused; the list stays.
+        const QStringList before = e->roleNames();
+        for (const QString& bad : {QStringLiteral("A|B"), QStringLiteral("A,B"), QStringLiteral("A\nB"), QStringLiteral("  ")})
+            QVERIFY2(!e->renameRole(0, bad), qPrintable(bad));
+        QCOMPARE(e->roleNames(), before);
+        QVERIFY(e->renameRole(0, QStringLiteral("Запад")));
+        QCOMPARE(e->roleNames().first(), QStringLiteral("Запад"));
+
+        // Through the dialog: "|" gets the empty-name warning, then the dialog is cancelled.
+        QAction rename;
+        rename.setProperty("roleindex", 0);
+        rename.setProperty("rolename", QStringLiteral("Запад"));
+        connect(&rename, &QAction::triggered, e.get(), &TerminalEditor::roleButton_menuRenameTriggered);
+        QStringList warnings;
+        int step = 0;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* input = qobject_cast<QInputDialog*>(w)) {
+                if (step == 0) {
+                    input->setTextValue(QStringLiteral("Север|Юг"));
+                    ++step;
+                    input->accept();
+                } else if (step == 2) {
+                    ++step;
+                    input->reject();
+                }
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                warnings << box->text();
+                ++step;
+                box->accept();
+            }
+        });
+        driver.start(5);
+        rename.trigger();
+        driver.stop();
+        QCOMPARE(warnings, QStringList{"Название не может быть пустым!"});
+        QCOMPARE(e->roleNames().first(), QStringLiteral("Запад"));
+
+        // Moving the first role up changes nothing; down exchanges names and pages.
+        e->roleButtonClicked(0);
+        QWidget* first = stack(*e)->widget(0);
+        e->roleMoveUpDn(true);
+        QCOMPARE(stack(*e)->widget(0), first);
+        e->roleMoveUpDn(false);
+        QCOMPARE(stack(*e)->widget(1), first);
+        QCOMPARE(e->roleNames().at(1), QStringLiteral("Запад"));
+        QVERIFY(e->ui->btRoleMoveUp->isEnabled());
+    }
+
+    // Grid alignment moves to the nearest cell; a taken cell keeps the widget where it is.
+    void gridAlign()
+    {
+        auto e = makeEditor();
+        QVERIFY(e->loadConfiguration(-1));
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        ZURVTabWidget* panel = e->roleStack()->findChild<ZURVTabWidget*>();
+        panel->resize(600, 400);
+        QWidget* page = panel->widget(0);
+        ZURVButton* a = page->findChild<ZURVButton*>();
+        a->setGeometry(44, 29, 80, 50);
+        ZURVButton* b = added<ZURVButton>(panel, &ZURVTabWidget::on_newButtonButtonClicked);
+        b->setGeometry(200, 150, 80, 50);
+        e->on_acEditorButtonsAlign_triggered();
+        QCOMPARE(a->pos(), QPoint(4, 4));
+        QCOMPARE(b->pos(), QPoint(180, 178));
+        a->move(45, 30);
+        e->on_acEditorButtonsAlign_triggered();
+        QCOMPARE(a->pos(), QPoint(92, 62));
+        // A cell covered by another panel widget stays taken.
+        b->setGeometry(180, 120, 80, 50);
+        a->move(170, 110);
+        e->on_acEditorButtonsAlign_triggered();
+        QCOMPARE(a->pos(), QPoint(170, 110));
+        e->hide();
+    }
+
+    // Size presets and the default font of the selected widget.
+    void sizePresetAndFont()
+    {
+        auto e = makeEditor();
+        QVERIFY(e->loadConfiguration(-1));
+        ZURVTabWidget* panel = e->roleStack()->findChild<ZURVTabWidget*>();
+        auto* radio = added<ZURVRadioStation>(panel, &ZURVTabWidget::on_newRadioButtonClicked);
+        QVERIFY2(e->selectedWidget() == radio, e->selectedWidget() ? e->selectedWidget()->metaObject()->className() : "none");
+        QCOMPARE(e->ui->toolBoxPropEdit->currentIndex(), 2);
+        QAction* preset = nullptr;
+        for (QAction* a : e->sizeMenu->actions())
+            if (a->text() == QLatin1String("150 x 80"))
+                preset = a;
+        QVERIFY(preset);
+        preset->trigger();
+        QCOMPARE(radio->size(), QSize(150, 80));
+        // Ctrl+Shift+arrows resize by one pixel, with Alt they move; Ctrl alone passes on.
+        const QRect start = radio->geometry();
+        QTest::keyClick(e.get(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(radio->geometry(), start.adjusted(0, 0, 1, 0));
+        QTest::keyClick(e.get(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        QCOMPARE(radio->geometry(), start.adjusted(0, 1, 1, 1));
+        QTest::keyClick(e.get(), Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(radio->geometry(), start.adjusted(0, 1, 1, 1));
+        QCOMPARE(e->ui->edButtonW_Radio->value(), 151);
+        e->on_acSetDefaultFont();
+        QCOMPARE(radio->font().pointSize(), 16);
+        QVERIFY(radio->font().bold());
+        ZURVButton* button = panel->widget(0)->findChild<ZURVButton*>();
+        emit button->selected();
+        e->on_acSetDefaultFont();
+        QCOMPARE(button->font().pointSize(), 18);
+    }
+
+    // The export: escaped names and titles, no foreign widgets, stable text, loadable by QUiLoader.
+    void exportForm()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        ZURVTabWidget* panel = e->roleStack()->findChild<ZURVTabWidget*>();
+        auto* label = new QLabel(QStringLiteral("not exported"), panel->widget(0));
+        label->setObjectName(QStringLiteral("foreignLabel"));
+        auto* other = new QStackedWidget(panel->widget(0));
+        other->setObjectName(QStringLiteral("otherStack"));
+        panel->setObjectName(QStringLiteral("panel \"A&B\""));
+
+        const QByteArray text = e->exportFormText();
+        QCOMPARE(e->exportFormText(), text);
+        if (qEnvironmentVariableIsSet("ZEDI_DUMP")) qInfo("%s", text.constData());
+        const QString s = QString::fromUtf8(text);
+        QVERIFY(s.startsWith(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n")));
+        QVERIFY(s.contains(QLatin1String("<string>R&amp;D &lt;1&gt;</string>")));
+        QVERIFY(s.contains(QLatin1String("name=\"panel &quot;A&amp;B&quot;\"")));
+        QVERIFY(s.contains(QStringLiteral("<string>РЦ &amp; &lt;1&gt;</string>")));
+        QVERIFY(s.contains(QLatin1String("<enum>QTabWidget::North</enum>")));
+        QVERIFY(!s.contains(QLatin1String("foreignLabel")));
+        QVERIFY(!s.contains(QLatin1String("otherStack")));
+        QVERIFY(!s.contains(QLatin1String("sizePolicy")));
+        QVERIFY(s.contains(QStringLiteral("<property name=\"accessibleDescription\">\n   <string>Роль 1|Роль 2|Роль 3</string>")));
+        for (const char* section : {"defvexachannels", "indirectchannels", "general", "toolbar", "toolbar0", "toolbar1",
+                                    "confg", "confs"})
+            QVERIFY2(s.contains(QStringLiteral("\n<!--\n<%1>").arg(QLatin1String(section))), section);
+        QCOMPARE(TerminalEditor::readConfigSection(text, "defvexachannels"), QStringLiteral("-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1"));
+
+        QUiLoader loader;
+        loader.addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        QByteArray bytes = text;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        std::unique_ptr<QWidget> loaded(loader.load(&buffer));
+        QVERIFY2(loaded, qPrintable(loader.errorString()));
+        QCOMPARE(loaded->objectName(), QStringLiteral("rolestack"));
+        QVERIFY(panelTitles(loaded.get()).contains(QStringLiteral("R&D <1>")));
+        QCOMPARE(loaded->findChildren<ZURVButton*>().size(), 2);
+        QCOMPARE(loaded->findChildren<ZURVRadioStationEd137*>().size(), 1);
+
+        // And again through the editor: the same text comes out.
+        auto second = makeEditor();
+        QVERIFY(second->loadFormIntoDesigner(text).isEmpty());
+        QCOMPARE(second->roleNames(), (QStringList{"Роль 1", "Роль 2", "Роль 3"}));
+        QVERIFY(panelTitles(second->ui->guiContainer).contains(QStringLiteral("R&D <1>")));
+
+        if (qEnvironmentVariableIsSet("ZEDI_WRITE_TERMINAL_EDITOR_FIXTURE")) {
+            // Saved forms come from a shown editor, whose layouts have placed the pages.
+            auto clean = makeEditor();
+            buildFixtureForm(*clean);
+            clean->show();
+            QVERIFY(QTest::qWaitForWindowExposed(clean.get()));
+            QFile out(TerminalEditorFixture::formPath());
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(clean->exportFormText());
+        }
+    }
+
+    // A stored form loads and exports byte for byte; closing delivers database changes once.
+    void storedForm()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        const QByteArray fixture = TerminalEditorFixture::formText();
+        QVERIFY(!fixture.isEmpty());
+        const QString file = m_dir.filePath(QStringLiteral("te-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QString e;
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(db, &e);
+        QVERIFY2(pos.hostId > 0, qPrintable(e));
+        const TerminalEditorFixture::Position bare =
+            TerminalEditorFixture::create(db, &e, QStringLiteral("10.1.1.22"), QByteArray());
+        QVERIFY2(bare.hostId > 0, qPrintable(e));
+
+        auto editor = makeEditor(&db, pos.hostId);
+        QVERIFY2(editor->ui->lLoadError->text().isEmpty(), qPrintable(editor->ui->lLoadError->text()));
+        editor->resize(1356, 1032);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        CguiTest::writeScreenshot(editor.get(), QStringLiteral("terminaleditor-stored-form.png"));
+        QCOMPARE(editor->configVersions.value(1), pos.version);
+        QCOMPARE(editor->roleNames(), (QStringList{"Роль 1", "Роль 2", "Роль 3"}));
+        const QByteArray exported = editor->exportFormText();
+        QCOMPARE(QString::fromUtf8(exported), QString::fromUtf8(fixture));
+        QCOMPARE(exported, fixture);
+        QCOMPARE(editor->exportFormText(), exported);
+        // A single version has no neighbours in the history.
+        QVERIFY(!editor->ui->btEditorLoadUiVersionLeft->isEnabled());
+        QVERIFY(!editor->ui->btEditorLoadUiVersionRight->isEnabled());
+        // The same version built apart, as the role import does.
+        std::unique_ptr<QWidget> detached(editor->loadDetachedForm(pos.version));
+        QVERIFY(detached);
+        QCOMPARE(detached->objectName(), QStringLiteral("rolestack"));
+        QCOMPARE(detached->accessibleDescription(), QStringLiteral("Роль 1|Роль 2|Роль 3"));
+        QCOMPARE(detached->findChildren<ZURVButton*>().size(), 2);
+        detached.reset();
+        QCOMPARE(editor->loadDetachedForm(-1), nullptr);
+
+        // Import of one role from the delivered version: the chosen role arrives with its panels,
+        // the shown role stays.
+        QStringList offered;
+        QTimer importer;
+        connect(&importer, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* chooser = qobject_cast<UIConfSelectorDialog*>(w)) {
+                auto* tree = chooser->findChild<QTreeWidget*>();
+                for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                    if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == pos.version)
+                        tree->setCurrentItem(tree->topLevelItem(i));
+                chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            } else if (auto* list = qobject_cast<SimpleCheckListSelectDialog*>(w)) {
+                auto* items = list->findChild<QListWidget*>();
+                for (int i = 0; i < items->count(); ++i) {
+                    offered << items->item(i)->text();
+                    if (items->item(i)->text() == QStringLiteral("Роль 1"))
+                        items->item(i)->setCheckState(Qt::Checked);
+                }
+                list->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            }
+        });
+        importer.start(5);
+        editor->on_btRoleAddEx_clicked();
+        importer.stop();
+        QCOMPARE(offered, (QStringList{"Роль 1", "Роль 2", "Роль 3"}));
+        QCOMPARE(editor->roleNames(), (QStringList{"Роль 1", "Роль 2", "Роль 3", "Роль 1"}));
+        QCOMPARE(stack(*editor)->currentIndex(), 0);
+        QCOMPARE(stack(*editor)->widget(3)->findChildren<ZURVButton*>().size(), 2);
+        QVERIFY(panelTitles(stack(*editor)->widget(3)).contains(QStringLiteral("R&D <1>")));
+        QVERIFY(editor->exportFormText() != exported);
+        QVERIFY(editor->loadConfiguration(pos.version));
+        QCOMPARE(editor->exportFormText(), exported);
+        // The position's local devices, sorted into the listener, talker and PTT groups.
+        Ui::TerminalEditor* ui = editor->ui;
+        QCOMPARE(ui->cbVexaListener->itemText(0), QStringLiteral("< Устройство по умолчанию >"));
+        QCOMPARE(ui->cbVexaListenerDefault->itemData(0).toInt(), -1);
+        const int speaker3 = ui->cbVexaListener->findText(QStringLiteral("Динамик #3"));
+        QVERIFY(speaker3 > 0);
+        QCOMPARE(editor->defaultSpeakerId, ui->cbVexaListener->itemData(speaker3).toInt());
+        QVERIFY(ui->cbVexaListener->findText(QStringLiteral("Гарнитура")) > 0);
+        QVERIFY(ui->cbVexaTalker->findText(QStringLiteral("Гарнитура")) > 0);
+        QCOMPARE(ui->cbVexaTalker->findText(QStringLiteral("Динамик #1")), -1);
+        QCOMPARE(ui->cbVexaListener->findText(QStringLiteral("PEDAL")), -1);
+        QVERIFY(ui->cbVexaPtt->findText(QStringLiteral("Трубка")) > 0);
+        QVERIFY(!ui->listRadioPtt->findItems(QStringLiteral("Трубка"), Qt::MatchExactly).isEmpty());
+        QCOMPARE(ui->listRadioPtt->findItems(QStringLiteral("Динамик #1"), Qt::MatchExactly).size(), 0);
+        QCOMPARE(editor->vexaChannelsInfo.value(editor->vexaChannelNames.key(QStringLiteral("Громкоговоритель 3 (SPEAKER_#3)"))),
+                 QStringLiteral("SPEAKER_#3"));
+
+        // The new version the close delivers is the position's panel version in tb_terminal_loading.
+        const QString versions = QStringLiteral("select max(conf_version) from tb_terminal_loading "
+                                                "where host_id = %1 and conf_type = 1").arg(pos.hostId);
+        QCOMPARE(CguiDbTest::value(db, versions).toInt(), pos.version);
+        editor->setDatabaseChanged(true);
+        QStringList closeBoxes;
+        CguiDbTest::onModal(editor.get(), [&closeBoxes](QWidget* w) {
+            closeBoxes << static_cast<QMessageBox*>(w)->text();
+            static_cast<QMessageBox*>(w)->accept();
+        });
+        editor->close();
+        QCOMPARE(closeBoxes, QStringList());
+        QVERIFY(!editor->databaseChanged());
+        const int delivered = CguiDbTest::value(db, versions).toInt();
+        QVERIFY2(delivered > pos.version, qPrintable(QString::number(delivered)));
+        editor->close();
+        QCOMPARE(CguiDbTest::value(db, versions).toInt(), delivered);
+        QCOMPARE(closeBoxes, QStringList());
+        editor.reset();
+
+        // Without a stored version the call fails: its error shows once and the mark stays.
+        auto failing = makeEditor(&db, bare.hostId);
+        failing->setDatabaseChanged(true);
+        QStringList boxes;
+        CguiDbTest::onModal(failing.get(), [&boxes](QWidget* w) {
+            boxes << static_cast<QMessageBox*>(w)->text();
+            static_cast<QMessageBox*>(w)->accept();
+        });
+        failing->close();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(QLatin1String("dbTriggerUIConfVersion")), qPrintable(boxes.first()));
+        QVERIFY(failing->databaseChanged());
+        // A second close tries again without a second box.
+        failing->close();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(failing->databaseChanged());
+    }
+};
+
+QTEST_MAIN(TerminalEditorTest)
+#include "tst_terminaleditor.moc"
