@@ -384,6 +384,7 @@ void TerminalMain::createDialogs()
     connect(m_deviceSelector, &cdeviceselector::MuteIncomingChanged, this, &TerminalMain::OnMuteIncomingChanged);
     connect(m_deviceSelector, &cdeviceselector::IncomingVoiceEventChanged, this,
             &TerminalMain::OnIncomingVoiceEventChanged);
+    connect(m_deviceSelector, &cdeviceselector::channelConfigFinished, this, &TerminalMain::OnChannelConfigFinished);
     m_deviceSelector->hide();
 
     m_deviceTester = new DeviceTester(cm, this);

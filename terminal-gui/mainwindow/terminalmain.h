@@ -417,6 +417,14 @@ public slots:
     void OnAcousticLevelChanged(const CAcousticVoice& event);
     void onSelcalSwitched(TerminalChannel* chan);
 public:
+    // ---- device and signal dialogs (terminalmaindeviceselection.cpp) ----
+public slots:
+    void OnAcousticDeviceChanged(TerminalChannel* chan, quint32 oldDevice, int eventId);
+    void OnChannelConfigFinished(TerminalChannel* chan);
+public:
+    // The indirect call function's new listener or talker for every indirect call in progress.
+    void handOverIndirectDevices(TerminalChannel* chan, bool listener);
+    // ---- end of device and signal dialogs ----
     // ---- end of headsets, acoustic signals, selective calling, dialogs, reserve readiness ----
 
 public slots:

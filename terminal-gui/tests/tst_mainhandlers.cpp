@@ -3,7 +3,11 @@
 // restart of the built program.
 #include <QApplication>
 #include <QDomDocument>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QListWidget>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -34,6 +38,11 @@
 #include "protocols/p1/p1eventlog.h"
 #include "protocols/p1/p1protocol.h"
 #include "devices/cdeviceselector.h"
+#include "devices/cdeviceselectorform.h"
+#include "gui/clickablelabel.h"
+#include "widgets/textslider.h"
+#include "devices/voiceeventselector.h"
+#include "manager/operativesetup.h"
 #include "radio/radiofreq.h"
 #include "radio/selcaller.h"
 #include "testsupport/p1scriptedpeer.h"
@@ -149,6 +158,13 @@ private slots:
     void deviceSelectorForToolbarFunction();
     void radioParameters_data();
     void radioParameters();
+    // ---- device and signal dialogs ----
+    void deviceSelectorChoices();
+    void deviceSelectorSizing_data();
+    void deviceSelectorSizing();
+    void deviceSelectorIncomingSignal();
+    void indirectDevicesHandedOver();
+    // ---- end of device and signal dialogs ----
 
 private:
     bool Start(const QByteArray& form);
@@ -1548,3 +1564,233 @@ void TestMainHandlers::radioParameters()
     QCOMPARE(m_window->findChild<radioFreq*>()->isVisible(), shown);
     QCOMPARE(ui->btFreqRadio->isChecked(), !shown);
 }
+
+// ---- device and signal dialogs ----
+
+namespace {
+
+QList<QToolButton*> DeviceButtons(QWidget* area)
+{
+    return area->findChildren<QToolButton*>();
+}
+
+QToolButton* DeviceButton(QWidget* area, uint id)
+{
+    for (QToolButton* button : DeviceButtons(area))
+        if (button->property("channelid").toUInt() == id)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+void TestMainHandlers::deviceSelectorChoices()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
+    cm->currentOperatorId = 3;
+    cm->loadOperativeSetup();
+    Device(7, "Headset_#1");
+    Device(8, "Speaker_#2");
+    TerminalChannel* call = ChannelOf(QStringLiteral("c1"));
+    int from = Received();
+    QTest::mouseClick(Button(QStringLiteral("c1")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(AnswerUp(4201, from));
+    QVERIFY(QTest::qWaitFor([&] { return call->logicState() == ZURV::LogicS; }, 3000));
+
+    m_window->showDeviceSelector(call);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(selector->isVisible());
+    QCOMPARE(selector->channel(), call);
+    CDeviceSelectorForm* ui = selector->form();
+    // The headset plays and captures, the speaker only plays.
+    const QList<QToolButton*> play = DeviceButtons(ui->wdReceiveDevices);
+    const QList<QToolButton*> talk = DeviceButtons(ui->wdSendDevices);
+    QCOMPARE(play.size(), 2);
+    QCOMPARE(talk.size(), 1);
+    QToolButton* speaker = DeviceButton(ui->wdReceiveDevices, 8);
+    QToolButton* headset = DeviceButton(ui->wdReceiveDevices, 7);
+    QVERIFY(speaker && headset);
+    QCOMPARE(speaker->text(), QStringLiteral("2   "));
+    QCOMPARE(speaker->property("vexa_signalling_status").toString(), QStringLiteral("Up"));
+    QVERIFY(speaker->property("vexa_devicetype").toString().endsWith(QLatin1String("-green")));
+
+    // Each signal follows the write into the channel.
+    QList<int> seenListener;
+    connect(selector, &cdeviceselector::PlayDeviceChanged, this,
+            [&](TerminalChannel* c, int old) { seenListener << old << c->vexaListener(); });
+    const int oldListener = call->vexaListener();
+    from = Received();
+    QTest::mouseClick(speaker, Qt::LeftButton);
+    QCOMPARE(seenListener, QList<int>({oldListener, 8}));
+    QVERIFY(speaker->isChecked() && speaker->property("vexa_selected").toBool());
+    QVERIFY(!headset->isChecked());
+    // A second click on the chosen device keeps it and reports again.
+    QTest::mouseClick(speaker, Qt::LeftButton);
+    QVERIFY(speaker->isChecked());
+    QCOMPARE(seenListener, QList<int>({oldListener, 8, 8, 8}));
+    QTRY_VERIFY(!ReceivedSince(from, P1_MUX).isEmpty());
+    QTest::mouseClick(talk.at(0), Qt::LeftButton);
+    QCOMPARE(call->vexaTalker(), 7);
+
+    // Volumes go through the 100 ms delay: a burst of moves applies once.
+    QSignalSpy playVolume(selector, &cdeviceselector::PlayVolumeChanged);
+    QSignalSpy talkVolume(selector, &cdeviceselector::TalkVolumeChanged);
+    for (int v = -1; v >= -5; --v)
+        ui->sliderReceiveVolume->setValue(v);
+    ui->sliderSendVolume->setValue(15);
+    QTRY_COMPARE(playVolume.size(), 1);
+    QCOMPARE(talkVolume.size(), 1);
+    QCOMPARE(call->playVolume, -0.5f);
+    QCOMPARE(call->talkVolume, 1.5f);
+    QCOMPARE(ui->lPlayVolume->text(), QStringLiteral("-0.5\nдБ"));
+    QCOMPARE(ui->lTalkVolume->text(), QStringLiteral("+1.5\nдБ"));
+    // A click on the value label brings the slider back to 0.
+    QTest::mouseClick(ui->lTalkVolume, Qt::LeftButton);
+    QTRY_COMPARE(talkVolume.size(), 2);
+    QCOMPARE(call->talkVolume, 0.0f);
+    // A move just before the dialog closes is dropped.
+    ui->sliderReceiveVolume->setValue(10);
+    selector->hide();
+    QTest::qWait(150);
+    QCOMPARE(playVolume.size(), 1);
+    QCOMPARE(selector->channel(), nullptr);
+    QVERIFY(!call->selectedInDesigner());
+
+    const QString file = m_dir->path() + QStringLiteral("/config/operative3.conf");
+    QTRY_VERIFY(QFile::exists(file));
+    QSettings stored(file, QSettings::IniFormat);
+    QTRY_VERIFY((stored.sync(), stored.value(QStringLiteral("c1/talk-value")).isValid()));
+    QCOMPARE(stored.value(QStringLiteral("c1/play-device-id")).toString(), QStringLiteral("8"));
+    QCOMPARE(stored.value(QStringLiteral("c1/talk-device-id")).toString(), QStringLiteral("7"));
+    QCOMPARE(stored.value(QStringLiteral("c1/play-value")).toString(), QStringLiteral("-0.5"));
+    QCOMPARE(stored.value(QStringLiteral("c1/talk-value")).toString(), QStringLiteral("0"));
+
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        m_window->showDeviceSelector(call);
+        QVERIFY(QTest::qWaitForWindowExposed(selector));
+        QVERIFY(selector->grab().save(shots + QStringLiteral("/terminal-gui-device-selector.png")));
+        selector->hide();
+    }
+    COperativeSetup::directoryOverride.clear();
+}
+
+void TestMainHandlers::deviceSelectorSizing_data()
+{
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<int>("playButtons");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<int>>("columns");
+    QTest::newRow("no play device") << QStringList({"Desk mic~audio-mic~"}) << 0 << 120 << QList<int>();
+    QTest::newRow("five play devices")
+        << QStringList({"Speaker_#5", "Speaker_#1", "Speaker_#4", "Speaker_#2", "Speaker_#3"}) << 5 << 180
+        << QList<int>({0, 0, 0, 0, 1});
+}
+
+void TestMainHandlers::deviceSelectorSizing()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(int, playButtons);
+    QVERIFY(Start(headsetPanel));
+    uint id = 20;
+    for (const QString& name : devices)
+        Device(id++, name.toLatin1());
+    m_window->showDeviceSelector(ChannelOf(QStringLiteral("c1")));
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    CDeviceSelectorForm* ui = selector->form();
+    const QList<QToolButton*> play = DeviceButtons(ui->wdReceiveDevices);
+    QCOMPARE(play.size(), playButtons);
+    // Columns of four, filled top to bottom, in position order.
+    auto* grid = static_cast<QGridLayout*>(ui->wdReceiveDevices->layout());
+    QList<int> columns;
+    for (int k = 0; k < play.size(); ++k) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(play.at(k)), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(row, k % 4);
+        QCOMPARE(play.at(k)->text(), QStringLiteral("%1   ").arg(k + 1));
+        columns << column;
+    }
+    QTEST(columns, "columns");
+    QCOMPARE(ui->gbReceive->height(), 268);
+    QTEST(ui->gbReceive->width(), "width");
+    // The size is fixed after the rebuild.
+    QCOMPARE(selector->minimumSize(), selector->maximumSize());
+    selector->hide();
+}
+
+void TestMainHandlers::deviceSelectorIncomingSignal()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannel* call = ChannelOf(QStringLiteral("c1"));
+    call->incomingVoiceEvent = 12;
+    call->setMuteIncomingCall(false);
+    m_window->showDeviceSelector(call);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    CDeviceSelectorForm* ui = selector->form();
+    QVERIFY(ui->btMuteIncoming->isEnabled());
+    QCOMPARE(selector->incomingVoiceNumLabel()->text(), QStringLiteral("2"));
+
+    // The signal selector opens on the channel's signal and offers the two fixed choices.
+    QTest::mouseClick(ui->btMuteIncoming, Qt::LeftButton);
+    voiceeventSelector* events = selector->eventSelector();
+    QVERIFY(events->isVisible());
+    QCOMPARE(events->currentEventId(), 12);
+    QCOMPARE(events->list()->item(0)->text(), QStringLiteral("ОТКЛЮЧИТЬ СИГНАЛ"));
+    QCOMPARE(events->list()->item(1)->text(), QStringLiteral("СИГНАЛ ПО УМОЛЧАНИЮ"));
+
+    QStringList order;
+    connect(selector, &cdeviceselector::IncomingVoiceEventChanged, this,
+            [&](TerminalChannel*, int old) { order << QStringLiteral("event %1").arg(old); });
+    connect(selector, &cdeviceselector::MuteIncomingChanged, this,
+            [&](TerminalChannel* c) { order << QStringLiteral("mute %1").arg(c->muteIncomingCall()); });
+    // Switching the signal off only mutes.
+    int from = Received();
+    QTest::mouseClick(events->list()->viewport(), Qt::LeftButton, {},
+                      events->list()->visualItemRect(events->list()->item(0)).center());
+    QVERIFY(!events->isVisible());
+    QCOMPARE(order, QStringList({"mute 1"}));
+    QCOMPARE(call->incomingVoiceEvent, 12);
+    QCOMPARE(selector->incomingVoiceNumLabel()->text(), QString());
+    QTRY_VERIFY(Actions(from).contains(176));
+    // Another signal unmutes after storing the event.
+    order.clear();
+    from = Received();
+    emit events->eventSelected(13);
+    QCOMPARE(order, QStringList({"event 12", "mute 0"}));
+    QCOMPARE(call->incomingVoiceEvent, 13);
+    QCOMPARE(selector->incomingVoiceNumLabel()->text(), QStringLiteral("3"));
+    QTRY_VERIFY(Actions(from).contains(177));
+    selector->hide();
+}
+
+void TestMainHandlers::indirectDevicesHandedOver()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Device(7, "Headset_#1");
+    Device(8, "Speaker_#2");
+    // An indirect call in progress, shown on its run-time button.
+    auto* callButton = new ZURVButton(m_window);
+    callButton->setButtonID(QStringLiteral("indirect-call"));
+    TerminalChannel* running = cm->createButtonChannel(callButton);
+    QVERIFY(running);
+    running->indirect = true;
+    running->setLogicState(ZURV::LogicS);
+    m_window->showDeviceSelectorFor(QStringLiteral("Косвенная связь"), QStringLiteral("{INDIRECT_CALL_BUTTON}"), 33,
+                                    true);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    TerminalChannel* function = selector->channel();
+    QVERIFY(function && function->indirect);
+    QTest::mouseClick(DeviceButton(selector->form()->wdReceiveDevices, 8), Qt::LeftButton);
+    QCOMPARE(function->vexaListener(), 8);
+    QCOMPARE(running->vexaListener(), 8);
+    QTest::mouseClick(DeviceButtons(selector->form()->wdSendDevices).at(0), Qt::LeftButton);
+    QCOMPARE(running->vexaTalker(), 7);
+    selector->hide();
+    QCOMPARE(cm->channelList().contains(running), true);
+}
+// ---- end of device and signal dialogs ----

@@ -1,0 +1,42 @@
+// Device choices of the device dialogs that reach beyond one channel: the indirect call
+// function's devices handed over to the calls in progress, acoustic signal devices, and the
+// end of a device selector session.
+#include "channel/terminalchannel.h"
+#include "mainwindow/terminalmain.h"
+#include "manager/terminalchannelmanager.h"
+
+void TerminalMain::handOverIndirectDevices(TerminalChannel* chan, bool listener)
+{
+    if (!chan || !m_chanManager || !chan->indirect)
+        return;
+    updateToolbarDeviceIndicators();
+    if (chan->buttonID() != QLatin1String("{INDIRECT_CALL_BUTTON}") || m_chanManager->handsetChannel())
+        return;
+    for (TerminalChannel* c : m_chanManager->indirectChannelsInCall(true)) {
+        if (c == chan)
+            continue;
+        // A call shown on a panel button takes its devices through that button's channel.
+        TerminalChannel* target = (c->isSessionChannel && c->parentChannel) ? c->parentChannel : c;
+        if (listener)
+            target->setVexaListener(chan->vexaListener());
+        else
+            target->setVexaTalker(chan->vexaTalker());
+    }
+}
+
+void TerminalMain::OnAcousticDeviceChanged(TerminalChannel* chan, quint32 oldDevice, int eventId)
+{
+    Q_UNUSED(oldDevice)
+    if (!m_chanManager)
+        return;
+    m_chanManager->saveAcousticDevice(chan, eventId);
+    updateToolbarDeviceIndicators();
+}
+
+void TerminalMain::OnChannelConfigFinished(TerminalChannel* chan)
+{
+    // The indirect function's stand-in channel is deleted by the one who made it
+    // (showDeviceSelectorFor); a run-time call channel lives on with its call.
+    if (chan && (chan->indirect || chan->property("dynamicChannel").toBool()))
+        updateToolbarDeviceIndicators();
+}
