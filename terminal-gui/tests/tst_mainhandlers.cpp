@@ -42,6 +42,8 @@
 #include "gui/clickablelabel.h"
 #include "widgets/textslider.h"
 #include "devices/voiceeventselector.h"
+#include "alarms/alarmerincoming.h"
+#include "saoalarmlist.h"
 #include "manager/operativesetup.h"
 #include "radio/radiofreq.h"
 #include "radio/selcaller.h"
@@ -164,6 +166,9 @@ private slots:
     void deviceSelectorSizing();
     void deviceSelectorIncomingSignal();
     void indirectDevicesHandedOver();
+    void alarmConfirmationLog();
+    void alarmLogPlaceholders_data();
+    void alarmLogPlaceholders();
     // ---- end of device and signal dialogs ----
 
 private:
@@ -1792,5 +1797,150 @@ void TestMainHandlers::indirectDevicesHandedOver()
     QCOMPARE(running->vexaTalker(), 7);
     selector->hide();
     QCOMPARE(cm->channelList().contains(running), true);
+}
+namespace {
+
+SaoAlarm FireAlarm()
+{
+    SaoAlarm alarm;
+    alarm.id = 5;
+    alarm.alarmName = QStringLiteral("Пожар");
+    const QList<QPair<int, QString>> paths = {{1, QStringLiteral("sip:p1@10.0.0.31")},
+                                              {2, QStringLiteral("p2@10.0.0.32")},
+                                              {3, QStringLiteral("sip:p3@10.0.0.33")}};
+    for (const auto& p : paths) {
+        SaoAlarmPath path;
+        path.pathId = p.first;
+        path.pathName = QStringLiteral("Пост %1").arg(p.first);
+        path.address = p.second;
+        alarm.paths << path;
+    }
+    return alarm;
+}
+
+// An alarm notice between positions: an address status record with status 6.
+QByteArray AlarmNotice(const QString& text)
+{
+    P1StatusAddress rec;
+    rec.head.cid = 77;
+    rec.status = AS_INCOMING_MSG;
+    rec.address = "sip:9001@10.0.0.9";
+    rec.texts[0] = text.toUtf8();
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+int RowStatus(alarmerIncoming* log, int row)
+{
+    const QVariant v = log->list()->item(row)->data(alarmerIncoming::StatusRole);
+    return v.isValid() ? int(v.value<ZURVButton::SaoAlarmCallStatus>().status) : -1;
+}
+
+} // namespace
+
+void TestMainHandlers::alarmConfirmationLog()
+{
+    QVERIFY(Start(panel));
+    m_window->alarmList()->insert(FireAlarm());
+    ZURVButton* button = Button(QStringLiteral("c1"));
+    button->setAlarmMode(ZURVButton::AlarmModeFp);
+    button->setAlarmId(5);
+    button->setAlarmPathsExclusions({QStringLiteral("3")});
+    TerminalChannel* channel = ChannelOf(QStringLiteral("c1"));
+    auto* log = m_window->findChild<alarmerIncoming*>();
+    QCOMPARE(log->windowTitle(), QStringLiteral("Аварийное Оповещение - журнал подтверждений"));
+    log->setChannel(channel);
+    QCOMPARE(log->windowTitle(), QStringLiteral("Аварийное Оповещение - Пожар"));
+    // The excluded path gets no row.
+    QCOMPARE(log->list()->count(), 2);
+    QCOMPARE(log->list()->item(1)->data(alarmerIncoming::PathRole).value<SaoAlarmPath>().pathId, 2);
+    QCOMPARE(RowStatus(log, 0), -1);
+
+    // Notices name the paths in other spellings; the log matches them without "sip:" and case.
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() - 10000;
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCREATED|%1|5|P1@10.0.0.31").arg(t0))));
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLANSWERED|%1|5|P1@10.0.0.31").arg(t0 + 4000))));
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCREATED|%1|5|SIP:p2@10.0.0.32").arg(t0))));
+    QTRY_COMPARE(int(button->alarmCallStatus(QStringLiteral("SIP:p2@10.0.0.32")).status), 1);
+    QTRY_COMPARE(int(button->alarmCallStatus(QStringLiteral("P1@10.0.0.31")).status), 2);
+    log->show();
+    log->setChannel(channel);
+    QCOMPARE(RowStatus(log, 0), 2);
+    QCOMPARE(RowStatus(log, 1), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(log));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(log->grab().save(shots + QStringLiteral("/terminal-gui-alarm-log-answered.png")));
+    }
+    // The answered row is painted red.
+    const QRect answered = log->list()->visualItemRect(log->list()->item(0));
+    const QImage image = log->list()->viewport()->grab(answered).toImage();
+    bool red = false;
+    for (int y = 0; y < image.height() && !red; ++y)
+        for (int x = 0; x < image.width() && !red; ++x)
+            red = image.pixelColor(x, y) == QColor(Qt::red);
+    QVERIFY(red);
+
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCONFIRMED|%1|5|P1@10.0.0.31").arg(t0 + 9000))));
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCANCELLED|%1|5|SIP:p2@10.0.0.32").arg(t0 + 9000))));
+    QTRY_COMPARE(int(button->alarmCallStatus(QStringLiteral("SIP:p2@10.0.0.32")).status), 5);
+    // The same channel again keeps the rows and re-applies the states.
+    QListWidgetItem* first = log->list()->item(0);
+    log->setChannel(channel);
+    QCOMPARE(log->list()->item(0), first);
+    QCOMPARE(RowStatus(log, 0), 3);
+    QCOMPARE(RowStatus(log, 1), 5);
+    if (!shots.isEmpty())
+        QVERIFY(log->grab().save(shots + QStringLiteral("/terminal-gui-alarm-log-confirmed.png")));
+
+    const int from = Received();
+    QTest::mouseClick(log->findChild<QPushButton*>(QStringLiteral("btClose")), Qt::LeftButton);
+    QVERIFY(!log->isVisible());
+    QTRY_VERIFY(Actions(from).contains(162));
+    log->setChannel(nullptr);
+    QCOMPARE(log->list()->count(), 0);
+    QCOMPARE(log->windowTitle(), QStringLiteral("Аварийное Оповещение - журнал подтверждений"));
+    QVERIFY(m_log.contains(QStringLiteral("ALARMER_IN: Updating data done")) ||
+            !m_log.filter(QStringLiteral("ALARMER_IN: Updating data done")).isEmpty());
+}
+
+void TestMainHandlers::alarmLogPlaceholders_data()
+{
+    QTest::addColumn<int>("alarmId");
+    QTest::addColumn<QStringList>("excluded");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("two of three") << 5 << QStringList({"2"}) << QStringList({"Пост 1", "Пост 3"});
+    QTest::newRow("all excluded") << 5 << QStringList({"1", "2", "3"})
+                                  << QStringList({"СПИСОК ПУСТ", "ПРОВЕРЬТЕ НАСТРОЙКИ"});
+    QTest::newRow("unknown alarm") << 6 << QStringList() << QStringList({"СПИСОК ПУСТ", "ПРОВЕРЬТЕ НАСТРОЙКИ"});
+    // "12" is no exclusion of path 1 or 2.
+    QTest::newRow("exact identifiers") << 5 << QStringList({"12"}) << QStringList({"Пост 1", "Пост 2", "Пост 3"});
+}
+
+void TestMainHandlers::alarmLogPlaceholders()
+{
+    QFETCH(int, alarmId);
+    QFETCH(QStringList, excluded);
+    QFETCH(QStringList, rows);
+    SaoAlarmList alarms;
+    alarms.insert(FireAlarm());
+    alarmerIncoming log(nullptr, &alarms);
+    auto* widget = new ZURVButton(&log);
+    widget->setAlarmId(alarmId);
+    widget->setAlarmPathsExclusions(excluded);
+    TerminalChannel channel(widget, 0, 3, nullptr, 0);
+    log.setChannel(&channel);
+    QStringList names;
+    for (int i = 0; i < log.list()->count(); ++i)
+        names << log.list()->item(i)->data(alarmerIncoming::PathRole).value<SaoAlarmPath>().pathName;
+    QCOMPARE(names, rows);
+    // Placeholders are disabled rows.
+    QCOMPARE(log.list()->item(0)->flags() == Qt::NoItemFlags, rows.first() == QStringLiteral("СПИСОК ПУСТ"));
+    log.setChannel(nullptr);
+    // The time line: no seconds when answered at creation, whole seconds otherwise.
+    QVERIFY(!AlarmCallItemDelegate::timeText(5000, 5000).contains(QLatin1Char('(')));
+    QVERIFY(AlarmCallItemDelegate::timeText(65500, 5000).endsWith(QStringLiteral(" (60)")));
 }
 // ---- end of device and signal dialogs ----
