@@ -371,6 +371,8 @@ void TerminalMain::createDialogs()
         setPropertyAndPolish(ui->btEmergencyMenu, "isActive", m_emergency->isVisible());
         ui->btEmergencyMenu->update();
     });
+    connect(m_emergency, &emergencyMenu::scenarioButtonsNeedEvents, this, &TerminalMain::connectEmergencyButtons);
+    connect(ui->btEmergencyMenu, &QPushButton::clicked, this, &TerminalMain::toggleEmergencyMenu);
     m_emergency->hide();
 
     m_deviceSelector = new cdeviceselector(cm, this);

@@ -424,6 +424,10 @@ public slots:
 public:
     // The indirect call function's new listener or talker for every indirect call in progress.
     void handOverIndirectDevices(TerminalChannel* chan, bool listener);
+    // The emergency menu's scenario buttons work as the panel's call buttons.
+    void connectEmergencyButtons();
+    // The emergency tool button: shows or hides the menu; without scenarios signal 4.
+    void toggleEmergencyMenu();
     // ---- end of device and signal dialogs ----
     // ---- end of headsets, acoustic signals, selective calling, dialogs, reserve readiness ----
 

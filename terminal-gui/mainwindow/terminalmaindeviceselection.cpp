@@ -1,9 +1,12 @@
 // Device choices of the device dialogs that reach beyond one channel: the indirect call
 // function's devices handed over to the calls in progress, acoustic signal devices, and the
-// end of a device selector session.
+// end of a device selector session; the emergency menu's buttons.
+#include "alarms/emergencymenu.h"
 #include "channel/terminalchannel.h"
 #include "mainwindow/terminalmain.h"
 #include "manager/terminalchannelmanager.h"
+#include "mainwindow/terminalmainform.h"
+#include "zurvbutton.h"
 
 void TerminalMain::handOverIndirectDevices(TerminalChannel* chan, bool listener)
 {
@@ -39,4 +42,30 @@ void TerminalMain::OnChannelConfigFinished(TerminalChannel* chan)
     // (showDeviceSelectorFor); a run-time call channel lives on with its call.
     if (chan && (chan->indirect || chan->property("dynamicChannel").toBool()))
         updateToolbarDeviceIndicators();
+}
+
+void TerminalMain::connectEmergencyButtons()
+{
+    for (ZURVButton* button : m_emergency->scenarioButtons()) {
+        connect(button, &ZURVButton::buttonPressed, this, &TerminalMain::ui_buttonPressed, Qt::UniqueConnection);
+        connect(button, &ZURVButton::buttonReleased, this, &TerminalMain::ui_buttonReleased, Qt::UniqueConnection);
+        connect(button, &ZURVButton::buttonClicked, this, &TerminalMain::ui_buttonClicked, Qt::UniqueConnection);
+        connect(button, &ZURVButton::calledStatusChanged, this, &TerminalMain::ui_buttonCalledStatusChanged,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    }
+}
+
+void TerminalMain::toggleEmergencyMenu()
+{
+    if (m_emergency->isVisible()) {
+        m_emergency->hide();
+        return;
+    }
+    if (!m_emergency->hasScenarios()) {
+        if (m_chanManager)
+            m_chanManager->playAcousticSignal(4, false);
+        return;
+    }
+    m_emergency->show();
+    m_emergency->raise();
 }

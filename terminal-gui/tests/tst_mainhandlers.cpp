@@ -43,6 +43,7 @@
 #include "widgets/textslider.h"
 #include "devices/voiceeventselector.h"
 #include "alarms/alarmerincoming.h"
+#include "alarms/emergencymenu.h"
 #include "saoalarmlist.h"
 #include "manager/operativesetup.h"
 #include "radio/radiofreq.h"
@@ -169,6 +170,9 @@ private slots:
     void alarmConfirmationLog();
     void alarmLogPlaceholders_data();
     void alarmLogPlaceholders();
+    void emergencyMenuLayout_data();
+    void emergencyMenuLayout();
+    void emergencyMenuMarksAndCalls();
     // ---- end of device and signal dialogs ----
 
 private:
@@ -1942,5 +1946,163 @@ void TestMainHandlers::alarmLogPlaceholders()
     // The time line: no seconds when answered at creation, whole seconds otherwise.
     QVERIFY(!AlarmCallItemDelegate::timeText(5000, 5000).contains(QLatin1Char('(')));
     QVERIFY(AlarmCallItemDelegate::timeText(65500, 5000).endsWith(QStringLiteral(" (60)")));
+}
+namespace {
+
+QString B64(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+// "emenubt" with keys 1..12 calling "sip:9<key>@10.0.0.5".
+QString EmergencyButtons()
+{
+    QStringList entries;
+    for (int key = 1; key <= 12; ++key)
+        entries << QStringLiteral("%1|%2|%3").arg(key).arg(B64(QStringLiteral("ДС%1").arg(key)),
+                                                        B64(QStringLiteral("sip:9%1@10.0.0.5").arg(key)));
+    return entries.join(QLatin1Char(','));
+}
+
+QString Scenario(int id, const QString& name, const QString& keys)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(id).arg(B64(name), B64(QStringLiteral("Порядок действий")), B64(keys));
+}
+
+QStringList ButtonKeys(QWidget* area)
+{
+    QStringList keys;
+    QLayout* layout = area->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* button = qobject_cast<ZURVButton*>(layout->itemAt(i)->widget()))
+            keys << button->buttonID().section(QLatin1Char('_'), 2, 2);
+    return keys;
+}
+
+} // namespace
+
+void TestMainHandlers::emergencyMenuLayout_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("bottom");
+    QTest::addColumn<bool>("leftShown");
+    QTest::newRow("six") << "1,2,3,4,5,6" << QStringList() << QStringList({"1", "2", "3", "4", "5", "6"}) << false;
+    QTest::newRow("seven") << "1,2,3,4,5,6,7" << QStringList({"1"}) << QStringList({"2", "3", "4", "5", "6", "7"})
+                           << true;
+    QTest::newRow("twelve, first eleven used")
+        << "1,2,3,4,5,6,7,8,9,10,11,12" << QStringList({"1", "2", "3", "4", "5"})
+        << QStringList({"6", "7", "8", "9", "10", "11"}) << true;
+    QTest::newRow("undefined keys count") << "40,41,42,43,44,45,46" << QStringList() << QStringList() << true;
+    QTest::newRow("empty") << "" << QStringList() << QStringList() << false;
+}
+
+void TestMainHandlers::emergencyMenuLayout()
+{
+    QFETCH(QString, keys);
+    QVERIFY(Start(panel));
+    auto* menu = m_window->findChild<emergencyMenu*>();
+    QSignalSpy needEvents(menu, &emergencyMenu::scenarioButtonsNeedEvents);
+    // Broken entries are skipped; the later definition of a key wins.
+    const QString buttons = EmergencyButtons() + QStringLiteral(",x|%1|%2,3|%3|%4")
+                                                     .arg(B64("?"), B64("?"), B64(QStringLiteral("Третья")),
+                                                          B64(QStringLiteral("sip:333@10.0.0.5")));
+    menu->setScenarios(Scenario(3, QStringLiteral("Пожар"), keys) + QStringLiteral(",bad|x|y|z,7|short"), buttons);
+    QCOMPARE(needEvents.size(), 1);
+    QCOMPARE(menu->tabs()->count(), 1);
+    QCOMPARE(menu->tabs()->tabText(0), QStringLiteral("Пожар"));
+    QWidget* page = menu->tabs()->widget(0);
+    auto* left = page->findChild<QWidget*>(QStringLiteral("pButtonsLeft"));
+    auto* bottom = page->findChild<QWidget*>(QStringLiteral("pButtonsBottom"));
+    QTEST(ButtonKeys(left), "left");
+    QTEST(ButtonKeys(bottom), "bottom");
+    QFETCH(bool, leftShown);
+    QCOMPARE(!left->isHidden(), leftShown);
+    QVERIFY(bottom->findChild<QPushButton*>(QStringLiteral("btEMConference_3")));
+    QVERIFY(bottom->findChild<QPushButton*>(QStringLiteral("btClearMarks_3")));
+    if (auto* third = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_3"))) {
+        QCOMPARE(third->text(), QStringLiteral("Третья"));
+        QCOMPARE(m_window->channelManager()->channelForButton(third)->calledAddress(false, -1, false),
+                 QStringLiteral("sip:333@10.0.0.5"));
+    }
+    // A second configuration replaces every page and button.
+    QPointer<QWidget> oldPage = page;
+    menu->setScenarios(QString(), buttons);
+    QVERIFY(oldPage.isNull());
+    QVERIFY(!menu->hasScenarios());
+    QVERIFY(menu->scenarioButtons().isEmpty());
+    QCOMPARE(needEvents.size(), 2);
+}
+
+void TestMainHandlers::emergencyMenuMarksAndCalls()
+{
+    // Scenario calls go out on the position's indirect channel.
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10), {{"indirectchannels", "33"}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto* menu = m_window->findChild<emergencyMenu*>();
+    menu->setScenarios(Scenario(3, QStringLiteral("Пожар"), QStringLiteral("11,12")) + QLatin1Char(',') +
+                           Scenario(4, QStringLiteral("Авария"), QStringLiteral("12")),
+                       EmergencyButtons());
+    ZURVButton* button = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_12"));
+    ZURVButton* other = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_11"));
+    ZURVButton* sameKey = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_4_12"));
+    QVERIFY(button && other && sameKey);
+    TerminalChannel* channel = cm->channelForButton(button);
+    QVERIFY(channel);
+    QCOMPARE(cm->emergencyScenarioChannels(3, 0).size(), 2);
+    QCOMPARE(cm->emergencyScenarioChannels(3, 12), QList<TerminalChannel*>({channel}));
+
+    // The emergency tool button shows the menu; its button places the call.
+    m_window->form()->btEmergencyMenu->click();
+    QVERIFY(menu->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    int from = Received();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    const P1ActivateChannel sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
+    QVERIFY2(sa.called.contains("912@10.0.0.5"), sa.called.constData());
+
+    // Another position reports the answer: the mark goes on this button only.
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("EMENUANS|3|12"))));
+    QTRY_VERIFY(button->checkMarkOn);
+    QVERIFY(!other->checkMarkOn);
+    QVERIFY(!sameKey->checkMarkOn);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(menu->grab().save(shots + QStringLiteral("/terminal-gui-emergency-menu-mark.png")));
+    }
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("EMENUANS|3"))));
+    QTRY_VERIFY(other->checkMarkOn);
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("EMENUCLR|3"))));
+    QTRY_VERIFY(!button->checkMarkOn);
+    QVERIFY(!other->checkMarkOn);
+
+    // An answer here marks the button and tells the others.
+    from = Received();
+    emit channel->answeredChanged(true);
+    QVERIFY(button->checkMarkOn);
+    QTRY_VERIFY(!ReceivedSince(from, P1_SYS_MSG).isEmpty());
+    QVERIFY(ReceivedSince(from, P1_SYS_MSG).first().contains("EMENUANS|3|12"));
+    // The clear button clears the scenario here and everywhere.
+    from = Received();
+    menu->findChild<QPushButton*>(QStringLiteral("btClearMarks_3"))->click();
+    QVERIFY(!button->checkMarkOn);
+    QTRY_VERIFY(!ReceivedSince(from, P1_SYS_MSG).isEmpty());
+    const QByteArray clear = ReceivedSince(from, P1_SYS_MSG).first();
+    QVERIFY(clear.contains("EMENUCLR|3"));
+    QVERIFY(!clear.contains("EMENUCLR|3|"));
+
+    // The conference button ignores a second press within a second.
+    auto* conference = menu->findChild<QPushButton*>(QStringLiteral("btEMConference_3"));
+    conference->click();
+    QVERIFY(conference->isChecked());
+    QVERIFY(!conference->isEnabled());
+    conference->click();
+    QVERIFY(conference->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(conference->isEnabled(), 2000);
+
+    m_window->form()->btEmergencyMenu->click();
+    QVERIFY(!menu->isVisible());
 }
 // ---- end of device and signal dialogs ----
