@@ -42,6 +42,7 @@
 #include "gui/clickablelabel.h"
 #include "widgets/textslider.h"
 #include "devices/voiceeventselector.h"
+#include "devices/devicetester.h"
 #include "alarms/alarmerincoming.h"
 #include "alarms/emergencymenu.h"
 #include "saoalarmlist.h"
@@ -173,6 +174,9 @@ private slots:
     void emergencyMenuLayout_data();
     void emergencyMenuLayout();
     void emergencyMenuMarksAndCalls();
+    void positionSetupTestsAndBrightness();
+    void brightnessMidpoint_data();
+    void brightnessMidpoint();
     // ---- end of device and signal dialogs ----
 
 private:
@@ -2104,5 +2108,106 @@ void TestMainHandlers::emergencyMenuMarksAndCalls()
 
     m_window->form()->btEmergencyMenu->click();
     QVERIFY(!menu->isVisible());
+}
+void TestMainHandlers::positionSetupTestsAndBrightness()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
+    cm->currentOperatorId = 4;
+    cm->loadOperativeSetup();
+    // Operator devices in session.
+    TerminalChannel* headset = Device(7, "Headset_#1");
+    cm->sessionChannels.insert(7007, headset);
+    cm->sessionChannels.insert(7008, Device(8, "Speaker_#2"));
+    auto* tester = m_window->findChild<DeviceTester*>();
+    tester->setDeviceChannels(cm->deviceChannels(false));
+    tester->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tester));
+    // No brightness device yet: no brightness page.
+    QVERIFY(!tester->brightnessPage()->isVisible());
+    QToolButton* rxTest = DeviceButton(tester->receivePage(), 7);
+    QToolButton* txTest = DeviceButton(tester->transmitPage(), 7);
+    QVERIFY(rxTest && txTest);
+    QVERIFY(DeviceButton(tester->receivePage(), 8));
+    QVERIFY(!DeviceButton(tester->transmitPage(), 8));
+
+    // The receive test plays the generator "gen" into the headset.
+    int from = Received();
+    QTest::mouseClick(rxTest, Qt::LeftButton);
+    QVERIFY(rxTest->isChecked() && rxTest->property("vexa_selected").toBool());
+    QTRY_VERIFY(!ReceivedSince(from, P1_SA).isEmpty());
+    QVERIFY(ReceivedSince(from, P1_SA).first().contains("gen"));
+    // One test at a time: the loopback test ends the generator test.
+    from = Received();
+    QTest::mouseClick(txTest, Qt::LeftButton);
+    QVERIFY(txTest->isChecked());
+    QVERIFY(!rxTest->isChecked());
+    QVERIFY(!rxTest->property("vexa_selected").toBool());
+    QTRY_VERIFY(!ReceivedSince(from, P1_MUX).isEmpty());
+    // A volume change of the headset's receive side re-runs its transmit test.
+    QSlider* rxSlider = rxTest->parentWidget()->findChild<QSlider*>();
+    const int before = ReceivedSince(from, P1_MUX).size();
+    rxSlider->setValue(-5);
+    QTRY_COMPARE(headset->playVolume, -0.5f);
+    QTRY_VERIFY(ReceivedSince(from, P1_MUX).size() > before);
+    tester->hide();
+    QVERIFY(!txTest->isChecked());
+
+    // The brightness device appears; a click on its value sets the middle of its range.
+    TerminalChannel* aux = Device(9, "Aux_Control_B_#1");
+    cm->sessionChannels.insert(7009, aux);
+    aux->auxEncoderStatus = {{0x10, 60, 100, 70}};
+    emit aux->displayBrightnessAvailable();
+    QCOMPARE(tester->brightnessChannel(), aux);
+    tester->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tester));
+    QVERIFY(tester->brightnessPage()->isVisible());
+    auto* label = tester->brightnessPage()->findChild<QLabel*>();
+    QSlider* slider = tester->brightnessPage()->findChild<QSlider*>();
+    QCOMPARE(slider->minimum(), 60);
+    QCOMPARE(slider->maximum(), 100);
+    from = Received();
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(slider->value(), 80);
+    QTRY_COMPARE(int(aux->auxEncoderStatus[3]), 80);
+    QTRY_COMPARE(label->text(), QStringLiteral("80"));
+    QTest::qWait(150);
+    const QList<P1ControlChannel> sent = Decoded<P1ControlChannel>(ReceivedSince(from, P1_SP));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().session, 7009u);
+    QCOMPARE(cm->operativeSetup->value(QStringLiteral("misc"), QStringLiteral("dispbr")), QStringLiteral("80"));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(tester->grab().save(shots + QStringLiteral("/terminal-gui-position-setup.png")));
+    }
+    // The device reports another brightness: the slider follows without sending.
+    from = Received();
+    emit aux->displayBrightnessChanged(65);
+    QCOMPARE(slider->value(), 65);
+    QTest::qWait(150);
+    QVERIFY(ReceivedSince(from, P1_SP).isEmpty());
+    tester->hide();
+    COperativeSetup::directoryOverride.clear();
+}
+
+void TestMainHandlers::brightnessMidpoint_data()
+{
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("middle");
+    QTest::newRow("from 0") << 0 << 100 << 50;
+    // Half the width alone (20) would lie below the minimum.
+    QTest::newRow("minimum above half the width") << 60 << 100 << 80;
+    QTest::newRow("odd width") << 1 << 8 << 4;
+    QTest::newRow("single value") << 30 << 30 << 30;
+}
+
+void TestMainHandlers::brightnessMidpoint()
+{
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QTEST(DeviceTester::brightnessMidpoint(minimum, maximum), "middle");
 }
 // ---- end of device and signal dialogs ----
