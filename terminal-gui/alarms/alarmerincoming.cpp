@@ -146,14 +146,6 @@ alarmerIncoming::alarmerIncoming(TerminalChannelManager* manager, SaoAlarmList* 
     grid->addWidget(m_up, 0, 1);
     grid->addWidget(m_down, 1, 1);
     grid->addWidget(m_close, 2, 1);
-    setStyleSheet(QStringLiteral(
-        "#alarmerIncoming { min-width: 400px; }"
-        "#listCalls { font: bold 24px \"Arial\"; }"
-        "#listCalls::item { min-height: 3.7em; border-bottom: 1px solid #2c628b; }"
-        "QPushButton { font: bold 14px \"Sans-serif\"; min-width: 40px; max-width: 300px; min-height: 40px;"
-        " max-height: 40px; }"
-        "#btHistoryUp, #btHistoryDn { min-width: 50px; max-width: 50px; min-height: 50px; max-height: 300px; }"
-        "#btClose { min-width: 50px; max-width: 50px; min-height: 50px; max-height: 50px; }"));
     connect(m_close, &QPushButton::clicked, this, &alarmerIncoming::on_btClose_clicked);
     setProperty("wt", tr("Аварийное Оповещение - журнал подтверждений"));
     setWindowTitle(property("wt").toString());

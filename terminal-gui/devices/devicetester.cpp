@@ -120,10 +120,6 @@ DeviceTester::DeviceTester(TerminalChannelManager* manager, QWidget* parent)
     grid->addWidget(vline(this, "line_2"), 0, 4);
     grid->addWidget(m_brightness, 0, 5);
     grid->addWidget(toolbar, 0, 6);
-    setStyleSheet(QStringLiteral("#DeviceTester QLabel { font-size: 18px; font-weight: bold; }"
-                                 "#DeviceTester #btClose { min-width: 48px; }"
-                                 "#DeviceTester *[nodevice=\"true\"] { background-image: url(:/images/dialer/delete.png);"
-                                 " background-position: center; background-repeat: no-repeat; }"));
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (m_manager && m_manager->p1Processor)
             m_manager->p1Processor->sendOperatorAction(162, windowTitle(), m_close->accessibleName(), 0, 0,

@@ -65,14 +65,6 @@ voiceeventSelector::voiceeventSelector(QObject* manager, QWidget* parent)
     grid->addWidget(m_up, 0, 1);
     grid->addWidget(m_down, 1, 1);
     grid->addWidget(m_close, 2, 1);
-    setStyleSheet(QStringLiteral(
-        "#voiceeventSelector { min-width: 420px; }"
-        "#lwData { font: 22px \"Arial\"; }"
-        "#lwData::item { outline: none; border-bottom: 1px solid #2c628b; min-height: 3.7em; }"
-        "#lwData::item:selected { color: black; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #e5f4fc, stop:1 #a2d8f4); }"
-        "#btListUp, #btListDn { min-width: 50px; max-width: 50px; min-height: 50px; max-height: 300px; }"
-        "#btClose { min-width: 50px; max-width: 50px; min-height: 50px; max-height: 50px; }"));
     setWindowTitle(tr("Выбор сигнала входящего вызова"));
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         hide();

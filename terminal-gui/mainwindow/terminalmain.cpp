@@ -373,6 +373,7 @@ void TerminalMain::createDialogs()
     });
     connect(m_emergency, &emergencyMenu::scenarioButtonsNeedEvents, this, &TerminalMain::connectEmergencyButtons);
     connect(ui->btEmergencyMenu, &QPushButton::clicked, this, &TerminalMain::toggleEmergencyMenu);
+    connect(ui->btAcoustics, &QPushButton::clicked, this, &TerminalMain::toggleAcousticSignals);
     m_emergency->hide();
 
     m_deviceSelector = new cdeviceselector(cm, this);

@@ -428,6 +428,8 @@ public:
     void connectEmergencyButtons();
     // The emergency tool button: shows or hides the menu; without scenarios signal 4.
     void toggleEmergencyMenu();
+    // The acoustic signals tool button: the dialog with the signals that can be played now.
+    void toggleAcousticSignals();
     // ---- end of device and signal dialogs ----
     // ---- end of headsets, acoustic signals, selective calling, dialogs, reserve readiness ----
 

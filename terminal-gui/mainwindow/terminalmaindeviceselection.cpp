@@ -2,6 +2,7 @@
 // function's devices handed over to the calls in progress, acoustic signal devices, and the
 // end of a device selector session; the emergency menu's buttons.
 #include "alarms/emergencymenu.h"
+#include "devices/cvoiceselector.h"
 #include "channel/terminalchannel.h"
 #include "mainwindow/terminalmain.h"
 #include "manager/terminalchannelmanager.h"
@@ -68,4 +69,24 @@ void TerminalMain::toggleEmergencyMenu()
     }
     m_emergency->show();
     m_emergency->raise();
+}
+
+void TerminalMain::toggleAcousticSignals()
+{
+    if (m_voiceSelector->isVisible()) {
+        m_voiceSelector->hide();
+        return;
+    }
+    if (!m_chanManager)
+        return;
+    QList<CAcousticVoice> playable;
+    for (const CAcousticVoice& voice : m_chanManager->acousticSignalList()) {
+        TerminalChannel* player = m_chanManager->eventPlayerChannel(voice.eventId);
+        if (player && m_chanManager->channelSessionId(player, false, false) != 0)
+            playable << voice;
+    }
+    m_voiceSelector->setDeviceChannels(m_chanManager->deviceChannels(false));
+    m_voiceSelector->setEvents(playable);
+    m_voiceSelector->show();
+    m_voiceSelector->raise();
 }

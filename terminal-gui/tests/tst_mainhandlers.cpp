@@ -177,6 +177,7 @@ private slots:
     void positionSetupTestsAndBrightness();
     void brightnessMidpoint_data();
     void brightnessMidpoint();
+    void acousticSignalSelector();
     // ---- end of device and signal dialogs ----
 
 private:
@@ -2209,5 +2210,105 @@ void TestMainHandlers::brightnessMidpoint()
     QFETCH(int, minimum);
     QFETCH(int, maximum);
     QTEST(DeviceTester::brightnessMidpoint(minimum, maximum), "middle");
+}
+namespace {
+
+CAcousticVoice Voice(int id, const QString& name, float level, bool preferred, int device)
+{
+    CAcousticVoice v;
+    v.eventId = id;
+    v.name = name;
+    v.level = level;
+    v.preferred = preferred;
+    v.device = device;
+    return v;
+}
+
+// An operator device that plays, outside any manager.
+std::unique_ptr<TerminalChannel> PlayDevice(uint id, const QByteArray& name)
+{
+    auto device = std::make_unique<TerminalChannel>(nullptr, id, 0, nullptr, 0);
+    device->lastStatus.sigStatus = CS_UP;
+    device->lastStatus.called = name;
+    device->lastStatus.caller = name;
+    return device;
+}
+
+} // namespace
+
+void TestMainHandlers::acousticSignalSelector()
+{
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    cvoiceselector dialog(nullptr);
+    auto headset = PlayDevice(7, "Headset_#1");
+    auto speaker = PlayDevice(8, "Speaker_#2");
+    dialog.setDeviceChannels({headset.get(), speaker.get()});
+    QStringList sequence;
+    connect(&dialog, &cvoiceselector::AcousticLevelChanged, this, [&](CAcousticVoice v) {
+        sequence << QStringLiteral("level %1 %2 %3").arg(v.eventId).arg(double(v.level)).arg(v.preferred);
+    });
+    connect(&dialog, &cvoiceselector::AcousticSetTestMode, this,
+            [&](bool on, int id) { sequence << QStringLiteral("test %1 %2").arg(on).arg(id); });
+    connect(&dialog, &cvoiceselector::AcousticDeviceChanged, this, [&](TerminalChannel* c, quint32 old, int id) {
+        sequence << QStringLiteral("device %1 %2 %3").arg(c->channelId).arg(old).arg(id);
+    });
+    dialog.setEvents({Voice(3, QStringLiteral("Подтверждение\nнажатия"), 0, false, -1),
+                      Voice(6, QStringLiteral("Вызов 1"), 0, true, 7), Voice(12, QStringLiteral("Вызов 2"), -1, false, 7)});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // The press confirmation has three mute buttons; the others one.
+    QCOMPARE(dialog.list()->currentRow(), 0);
+    QVERIFY(dialog.button("btMuteGgs")->isVisible() && dialog.button("btMuteRadio")->isVisible());
+    QVERIFY(!dialog.button("btPreferred")->isVisible());
+    QCOMPARE(dialog.group()->title(), QStringLiteral("Сигнал: Подтверждение нажатия > РП по умолчанию"));
+    dialog.list()->setCurrentRow(1);
+    QVERIFY(!dialog.button("btMuteGgs")->isVisible());
+    QVERIFY(dialog.button("btPreferred")->isChecked() && !dialog.button("btPreferred")->isEnabled());
+    QCOMPARE(dialog.group()->title(), QStringLiteral("Сигнал: Вызов 1 > %1").arg(headset->deviceDisplayName()));
+
+    // Choosing signal 12 as the default takes the flag from signal 6 first.
+    dialog.list()->setCurrentRow(2);
+    sequence.clear();
+    dialog.button("btPreferred")->click();
+    QCOMPARE(sequence, QStringList({"level 6 0 0", "level 12 -1 1"}));
+    QVERIFY(!dialog.button("btPreferred")->isEnabled());
+
+    // A burst of slider moves: one level change, then the test of the new level.
+    sequence.clear();
+    dialog.slider()->setValue(-12);
+    dialog.slider()->setValue(-15);
+    QTRY_COMPARE(sequence.size(), 3);
+    QCOMPARE(sequence, QStringList({"level 12 -1.5 1", "test 0 6", "test 1 12"}));
+    QCOMPARE(dialog.levelLabel()->text(), QStringLiteral("-1.5\nдБ"));
+
+    // Another device while the test runs: the test moves to it.
+    sequence.clear();
+    auto deviceButton = [&](uint id) { return DeviceButton(dialog.devicesArea(), id); };
+    deviceButton(8)->click();
+    QCOMPARE(sequence, QStringList({"test 0 12", "device 8 7 12", "test 1 12"}));
+    QVERIFY(deviceButton(8)->property("vexa_selected").toBool());
+    QVERIFY(!deviceButton(7)->property("vexa_selected").toBool());
+    // Another signal ends the running test.
+    sequence.clear();
+    dialog.list()->setCurrentRow(1);
+    QCOMPARE(sequence, QStringList({"test 0 12", "test 0 6"}));
+    // The chosen device clicked again plays the signal.
+    sequence.clear();
+    deviceButton(7)->click();
+    QCOMPARE(sequence, QStringList({"device 7 7 6", "test 1 6"}));
+
+    // A refill keeps the signal last shown; an empty list says so.
+    dialog.setEvents(dialog.events());
+    QCOMPARE(dialog.list()->currentItem()->data(Qt::UserRole).toInt(), 6);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(dialog.grab().save(shots + QStringLiteral("/terminal-gui-acoustic-signals.png")));
+    }
+    dialog.setEvents({});
+    QCOMPARE(dialog.list()->item(0)->text(), QStringLiteral("СОБЫТИЯ НЕ НАСТРОЕНЫ"));
+    QCOMPARE(dialog.group()->title(), QStringLiteral("Выберите сигнал"));
+    QCOMPARE(dialog.levelLabel()->text(), QStringLiteral("-"));
+    QVERIFY(!dialog.button("btMute")->isVisible());
 }
 // ---- end of device and signal dialogs ----
