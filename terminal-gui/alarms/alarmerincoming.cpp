@@ -8,27 +8,11 @@
 #include <QScrollBar>
 
 #include "channel/terminalchannel.h"
-#include "core/p1/terminalp1processor.h"
+#include "core/dialoghelpers.h"
 #include "manager/terminalchannelmanager.h"
 #include "saoalarmlist.h"
 
 namespace {
-
-QPushButton* pageButton(QWidget* parent, const char* name, const QString& icon)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    button->setMaximumSize(52, 302);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(48, 48));
-    button->setAutoRepeat(true);
-    button->setAutoRepeatDelay(200);
-    button->setAutoRepeatInterval(100);
-    button->setAutoDefault(false);
-    return button;
-}
 
 QString withoutSip(const QString& address)
 {
@@ -126,14 +110,13 @@ alarmerIncoming::alarmerIncoming(TerminalChannelManager* manager, SaoAlarmList* 
     grid->setSpacing(2);
     grid->setContentsMargins(4, 4, 4, 4);
     m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("listCalls"));
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_up = pageButton(this, "btHistoryUp", QStringLiteral(":/images/dialer/arrow-up-dis.png"));
-    m_down = pageButton(this, "btHistoryDn", QStringLiteral(":/images/dialer/arrow-down-dis.png"));
+    setupPagedList(m_list, QStringLiteral("listCalls"));
+    m_up = listArrowButton(this, QStringLiteral("btHistoryUp"), true);
+    m_down = listArrowButton(this, QStringLiteral("btHistoryDn"), false);
+    for (QPushButton* b : {m_up, m_down}) {
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        b->setMaximumSize(52, 302);
+    }
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("btClose"));
     m_close->setFixedSize(52, 52);
@@ -149,7 +132,6 @@ alarmerIncoming::alarmerIncoming(TerminalChannelManager* manager, SaoAlarmList* 
     connect(m_close, &QPushButton::clicked, this, &alarmerIncoming::on_btClose_clicked);
     setProperty("wt", tr("Аварийное Оповещение - журнал подтверждений"));
     setWindowTitle(property("wt").toString());
-    m_list->setProperty("thinscrollbar", true);
     m_list->setItemDelegate(new AlarmCallItemDelegate(this));
     connect(m_up, &QPushButton::clicked, this, &alarmerIncoming::on_listButtonClicked);
     connect(m_down, &QPushButton::clicked, this, &alarmerIncoming::on_listButtonClicked);
@@ -227,19 +209,12 @@ void alarmerIncoming::applyStates()
 
 void alarmerIncoming::on_listButtonClicked()
 {
-    QScrollBar* bar = m_list->verticalScrollBar();
-    const bool up = sender() == m_up;
-    bar->setValue(bar->value() + (up ? -bar->pageStep() : bar->pageStep()));
-    const bool range = bar->maximum() > bar->minimum();
-    m_up->setEnabled(range && bar->value() > bar->minimum());
-    m_down->setEnabled(range && bar->value() < bar->maximum());
+    pageList(m_list, m_up, m_down, sender() == m_up);
 }
 
 void alarmerIncoming::on_btClose_clicked()
 {
-    if (m_manager && m_manager->p1Processor)
-        m_manager->p1Processor->sendOperatorAction(162, windowTitle(), m_close->accessibleName(), 0, 0,
-                                                   quint64(QDateTime::currentMSecsSinceEpoch()));
+    reportDialogAction(m_manager, 162, windowTitle(), m_close->accessibleName());
     hide();
 }
 

@@ -11,7 +11,7 @@
 
 #include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
-#include "core/p1/terminalp1processor.h"
+#include "core/dialoghelpers.h"
 #include "core/stylehelpers.h"
 #include "manager/terminalchannelmanager.h"
 #include "zurvbutton.h"
@@ -61,9 +61,7 @@ emergencyMenu::emergencyMenu(TerminalChannelManager* manager, QWidget* parent)
     setProperty("wt", tr("Аварийное Меню"));
     setWindowTitle(property("wt").toString());
     connect(m_close, &QPushButton::clicked, this, [this] {
-        if (m_manager && m_manager->p1Processor)
-            m_manager->p1Processor->sendOperatorAction(162, windowTitle(), m_close->accessibleName(), 0, 0,
-                                                       quint64(QDateTime::currentMSecsSinceEpoch()));
+        reportDialogAction(m_manager, 162, windowTitle(), m_close->accessibleName());
         hide();
     });
     m_tabs->setCornerWidget(m_close, Qt::BottomRightCorner);
@@ -199,13 +197,7 @@ ZURVButton* emergencyMenu::createScenarioButton(int scenarioId, int buttonKey, c
     button->setButtonID(id);
     button->setButtonKind(ZURVButton::FixationKind);
     button->update();
-    QFont font = button->font();
-    if (font.pixelSize() > 0)
-        font.setPixelSize(font.pixelSize() + 2);
-    else if (font.pointSize() > 0)
-        font.setPointSize(font.pointSize() + 3);
-    font.setWeight(75);
-    button->setFont(font);
+    enlargeRuntimeButtonFont(button);
     button->setText(text);
     // Scenario calls go out on the position's indirect channel.
     if (m_indirectChannel)

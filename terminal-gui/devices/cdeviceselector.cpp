@@ -16,7 +16,7 @@
 #include "gui/clickablelabel.h"
 #include "core/devicepriority.h"
 #include "core/generalsettings.h"
-#include "core/p1/terminalp1processor.h"
+#include "core/dialoghelpers.h"
 #include "core/stylehelpers.h"
 #include "devices/cdeviceselectorform.h"
 #include "devices/devicebuttons.h"
@@ -114,9 +114,7 @@ void cdeviceselector::stamp()
 
 void cdeviceselector::reportAction(uchar action, const QString& address)
 {
-    if (m_manager && m_manager->p1Processor)
-        m_manager->p1Processor->sendOperatorAction(action, windowTitle(), address, 0, 0,
-                                                   quint64(QDateTime::currentMSecsSinceEpoch()));
+    reportDialogAction(m_manager, action, windowTitle(), address);
 }
 
 bool cdeviceselector::deviceChannelLessThan(TerminalChannel* a, TerminalChannel* b)

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "channel/terminalchannel.h"
-#include "core/p1/terminalp1processor.h"
+#include "core/dialoghelpers.h"
 #include "core/stylehelpers.h"
 #include "devices/devicebuttons.h"
 #include "devices/voiceeventselector.h"
@@ -184,10 +184,7 @@ void cvoiceselector::stamp()
 
 void cvoiceselector::reportAction(uchar action, const QString& address)
 {
-    TerminalChannelManager* cm = channelManager();
-    if (cm && cm->p1Processor)
-        cm->p1Processor->sendOperatorAction(action, windowTitle(), address, 0, 0,
-                                            quint64(QDateTime::currentMSecsSinceEpoch()));
+    reportDialogAction(m_manager, action, windowTitle(), address);
 }
 
 CAcousticVoice* cvoiceselector::eventById(int id)

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "channel/terminalchannel.h"
-#include "core/p1/terminalp1processor.h"
+#include "core/dialoghelpers.h"
 #include "core/stylehelpers.h"
 #include "devices/cdeviceselector.h"
 #include "devices/devicebuttons.h"
@@ -121,9 +121,7 @@ DeviceTester::DeviceTester(TerminalChannelManager* manager, QWidget* parent)
     grid->addWidget(m_brightness, 0, 5);
     grid->addWidget(toolbar, 0, 6);
     connect(m_close, &QToolButton::clicked, this, [this] {
-        if (m_manager && m_manager->p1Processor)
-            m_manager->p1Processor->sendOperatorAction(162, windowTitle(), m_close->accessibleName(), 0, 0,
-                                                       quint64(QDateTime::currentMSecsSinceEpoch()));
+        reportDialogAction(m_manager, 162, windowTitle(), m_close->accessibleName());
         hide();
     });
     m_pageButtons->hide();

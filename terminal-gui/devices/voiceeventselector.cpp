@@ -7,31 +7,13 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
-#include "core/p1/terminalp1processor.h"
+#include "core/dialoghelpers.h"
 #include "manager/terminalchannelmanager.h"
 
 bool isIncomingCallSignal(int eventId)
 {
     return eventId == 6 || (eventId >= 12 && eventId <= 25);
 }
-
-namespace {
-
-QPushButton* arrowButton(QWidget* parent, const char* name, const QString& icon)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(48, 48));
-    button->setAutoRepeat(true);
-    button->setAutoRepeatDelay(200);
-    button->setAutoRepeatInterval(100);
-    return button;
-}
-
-} // namespace
 
 voiceeventSelector::voiceeventSelector(QObject* manager, QWidget* parent)
     : QDialog(parent), m_manager(manager)
@@ -44,17 +26,13 @@ voiceeventSelector::voiceeventSelector(QObject* manager, QWidget* parent)
     grid->setSpacing(2);
     grid->setContentsMargins(4, 4, 4, 4);
     m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("lwData"));
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    setupPagedList(m_list, QStringLiteral("lwData"));
     m_list->setIconSize(QSize(32, 32));
-    m_list->setProperty("thinscrollbar", true);
     m_list->setItemDelegate(new QStyledItemDelegate(m_list));
-    m_up = arrowButton(this, "btListUp", QStringLiteral(":/images/dialer/arrow-up-dis.png"));
-    m_down = arrowButton(this, "btListDn", QStringLiteral(":/images/dialer/arrow-down-dis.png"));
+    m_up = listArrowButton(this, QStringLiteral("btListUp"), true);
+    m_down = listArrowButton(this, QStringLiteral("btListDn"), false);
+    for (QPushButton* b : {m_up, m_down})
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("btClose"));
     m_close->setFocusPolicy(Qt::NoFocus);
@@ -73,10 +51,7 @@ voiceeventSelector::voiceeventSelector(QObject* manager, QWidget* parent)
     connect(m_up, &QPushButton::clicked, this, [this] { page(true); });
     connect(m_down, &QPushButton::clicked, this, [this] { page(false); });
     connect(m_close, &QPushButton::clicked, this, [this] {
-        auto* cm = qobject_cast<TerminalChannelManager*>(m_manager);
-        if (cm && cm->p1Processor)
-            cm->p1Processor->sendOperatorAction(162, windowTitle(), m_close->accessibleName(), 0, 0,
-                                                quint64(QDateTime::currentMSecsSinceEpoch()));
+        reportDialogAction(m_manager, 162, windowTitle(), m_close->accessibleName());
         hide();
     });
     setFixedSize(420, 362);
@@ -119,11 +94,7 @@ void voiceeventSelector::fillList()
 
 void voiceeventSelector::page(bool up)
 {
-    QScrollBar* bar = m_list->verticalScrollBar();
-    bar->setValue(bar->value() + (up ? -bar->pageStep() : bar->pageStep()));
-    const bool range = bar->maximum() > bar->minimum();
-    m_up->setEnabled(range && bar->value() > bar->minimum());
-    m_down->setEnabled(range && bar->value() < bar->maximum());
+    pageList(m_list, m_up, m_down, up);
     stamp();
 }
 
