@@ -178,6 +178,7 @@ private slots:
     void brightnessMidpoint_data();
     void brightnessMidpoint();
     void acousticSignalSelector();
+    void deviceSelectorPttInputs();
     // ---- end of device and signal dialogs ----
 
 private:
@@ -2310,5 +2311,67 @@ void TestMainHandlers::acousticSignalSelector()
     QCOMPARE(dialog.group()->title(), QStringLiteral("Выберите сигнал"));
     QCOMPARE(dialog.levelLabel()->text(), QStringLiteral("-"));
     QVERIFY(!dialog.button("btMute")->isVisible());
+}
+void TestMainHandlers::deviceSelectorPttInputs()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Device(7, "Headset_#1");
+    TerminalChannel* pedal = Device(9, "PTT_pedal_interface_#1");
+    for (quint8 input : {1, 2, 3}) {
+        VexaButtonStatus status;
+        status.id = input;
+        status.flags = input == 3 ? 0x04 : 0; // input 3 is down
+        pedal->buttonStatusById.insert(input, status);
+    }
+    TerminalChannel* radio = cm->radioChannels(true, true).value(0);
+    QVERIFY(radio);
+    radio->setVexaPttList({});
+    m_window->showDeviceSelector(radio);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    CDeviceSelectorForm* ui = selector->form();
+    QVERIFY(ui->gbPtt->isVisible());
+    QToolButton* headsetPtt = DeviceButton(ui->wdPtt, 7);
+    QToolButton* pedalPtt = DeviceButton(ui->wdPtt, 9);
+    QVERIFY(headsetPtt && pedalPtt);
+
+    QStringList order;
+    connect(selector, &cdeviceselector::PttListChanged, this, [&](TerminalChannel* c, QString old) {
+        order << QStringLiteral("list %1 > %2").arg(old, c->vexaPttList().join(QLatin1Char(',')));
+    });
+    connect(selector, &cdeviceselector::PttButtonListChanged, this,
+            [&](TerminalChannel*, P1CID device, ButtonIdList old) {
+                order << QStringLiteral("inputs %1 %2").arg(device).arg(old.size());
+            });
+    QTest::mouseClick(headsetPtt, Qt::LeftButton);
+    QCOMPARE(order, QStringList({"list  > 7"}));
+
+    // A device with inputs of its own opens its input row instead of being chosen.
+    order.clear();
+    QTest::mouseClick(pedalPtt, Qt::LeftButton);
+    QVERIFY(!pedalPtt->isChecked());
+    QVERIFY(order.isEmpty());
+    QVERIFY(ui->pPttButtons->isVisible());
+    QVERIFY(pedalPtt->parentWidget()->property("activebtn").toBool());
+    const QList<QToolButton*> inputs = DeviceButtons(ui->pPttButtons);
+    QCOMPARE(inputs.size(), 3);
+    QVERIFY(inputs.at(0)->isEnabled());
+    QVERIFY(!inputs.at(2)->isEnabled());
+    // Its first input puts it into the PTT list; its last one cleared takes it out.
+    QTest::mouseClick(inputs.at(0), Qt::LeftButton);
+    QCOMPARE(order, QStringList({"inputs 9 0", "list 7 > 7,9"}));
+    QVERIFY(pedalPtt->isChecked());
+    order.clear();
+    QTest::mouseClick(inputs.at(1), Qt::LeftButton);
+    QCOMPARE(order, QStringList({"inputs 9 1"}));
+    order.clear();
+    QTest::mouseClick(inputs.at(0), Qt::LeftButton);
+    QTest::mouseClick(inputs.at(1), Qt::LeftButton);
+    QCOMPARE(order, QStringList({"inputs 9 2", "inputs 9 1", "list 7,9 > 7"}));
+    QVERIFY(!pedalPtt->isChecked());
+    // A second click on the open device closes its row.
+    QTest::mouseClick(pedalPtt, Qt::LeftButton);
+    QVERIFY(!ui->pPttButtons->isVisible());
+    selector->hide();
 }
 // ---- end of device and signal dialogs ----
