@@ -3893,6 +3893,7 @@ void TerminalChannel::setEmergencyAnsweredMark(bool on)
 {
     if (auto* b = button()) {
         b->setProperty("emergencyAnswered", on);
+        b->checkMarkOn = on;
         b->update();
     }
 }

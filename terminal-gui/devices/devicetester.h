@@ -2,30 +2,65 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
+class QGroupBox;
+class QLabel;
+class QSlider;
+class QToolButton;
+class QWidget;
 class TerminalChannel;
 class TerminalChannelManager;
 
-// The position set-up dialog: listener and talker devices.
-// For now the frame that the main window creates and wires; the dialog's content comes later.
+// "Настройка РП": receive and transmit volume and test of every device of the position, and the
+// display brightness of the one device that has a brightness control.
 class DeviceTester : public QDialog
 {
     Q_OBJECT
 public:
-    DeviceTester(TerminalChannelManager* manager, QWidget* parent = nullptr)
-        : QDialog(parent), m_manager(manager)
-    {
-        setObjectName(QStringLiteral("DeviceTester"));
-    }
-    TerminalChannelManager* channelManager() const { return m_manager; }
+    DeviceTester(TerminalChannelManager* manager, QWidget* parent = nullptr);
 
-private:
-    TerminalChannelManager* m_manager;
-    QList<TerminalChannel*> m_devices;
+    TerminalChannelManager* channelManager() const { return m_manager; }
+    TerminalChannel* brightnessChannel() const { return m_brightnessChannel; }
+    QGroupBox* receivePage() const { return m_rx; }
+    QGroupBox* transmitPage() const { return m_tx; }
+    QGroupBox* brightnessPage() const { return m_brightness; }
+
+    // The brightness a click on its label sets: the middle of the device's range.
+    static int brightnessMidpoint(int minimum, int maximum);
 
 public slots:
-    void setDeviceChannels(const QList<TerminalChannel*>& channels) { m_devices = channels; }
+    void setDeviceChannels(const QList<TerminalChannel*>& channels);
 
 signals:
     void windowMoved();
+    void TalkVolumeChanged(TerminalChannel* chan);
+    void PlayVolumeChanged(TerminalChannel* chan);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void clearPage(QGroupBox* page);
+    QWidget* deviceColumn(QWidget* parent, TerminalChannel* channel, bool player);
+    QWidget* brightnessColumn(QWidget* parent, TerminalChannel* channel);
+    void applyVolume(QSlider* slider, QLabel* label, TerminalChannel* channel, bool player);
+    void testToggled(QToolButton* button, TerminalChannel* channel, bool player, bool checked);
+    void uncheckTests(QToolButton* except);
+    void brightnessControlAvailable(TerminalChannel* channel);
+    bool brightnessShown() const;
+    QList<QToolButton*> testButtons() const;
+
+    TerminalChannelManager* m_manager;
+    QPointer<TerminalChannel> m_brightnessChannel;
+    QList<TerminalChannel*> m_devices;
+    bool m_busy = false;
+    QGroupBox* m_rx = nullptr;
+    QGroupBox* m_tx = nullptr;
+    QGroupBox* m_brightness = nullptr;
+    QWidget* m_pageButtons = nullptr;
+    QToolButton* m_close = nullptr;
 };

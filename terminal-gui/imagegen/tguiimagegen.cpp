@@ -404,6 +404,36 @@ void callStatus(QPainter& p, const QColor& c, bool incoming, bool indirect)
     }
 }
 
+// The incoming-call signal switched off: the struck-out bell in a red ring.
+void bellOff(QPainter& p)
+{
+    bellMuted(p);
+    p.setPen(pen(QColor(200, 40, 30), 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+}
+
+// Three heads: a conference of a scenario's calls.
+void people(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(glyph);
+    for (const QPointF& c : {QPointF(8, 12), QPointF(24, 12), QPointF(16, 9)}) {
+        p.drawEllipse(c, 4, 4);
+        p.drawChord(QRectF(c.x() - 7, c.y() + 5, 14, 14), 0, 180 * 16);
+    }
+}
+
+// A check mark struck out: clear the scenario's marks.
+void checkRemove(QPainter& p)
+{
+    p.setPen(pen(QColor(40, 160, 60), 3.5));
+    p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(12, 23), QPointF(26, 8)}));
+    p.setPen(pen(QColor(200, 40, 30), 3));
+    p.drawLine(QLineF(18, 18, 28, 28));
+    p.drawLine(QLineF(28, 18, 18, 28));
+}
+
 // Images addressed by their path under images/, for names that repeat in several folders.
 const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
 {
@@ -455,6 +485,9 @@ const std::map<std::string, std::pair<int, Drawing>>& drawings()
         {"dualheadset-0", {48, [](QPainter& p) { headset(p, glyph, true); }}},
         {"dialpad", {64, keypad}},
         {"incoming_call_mute_off", {48, bellMuted}},
+        {"incoming_call_mute_on", {48, bellOff}},
+        {"conference", {32, people}},
+        {"checkmarks-remove", {32, checkRemove}},
         {"sine", {32, sine}},
         {"config_audio", {60, speakerNotes}},
         {"config_tools", {60, wrench}},

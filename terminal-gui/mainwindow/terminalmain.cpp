@@ -371,6 +371,9 @@ void TerminalMain::createDialogs()
         setPropertyAndPolish(ui->btEmergencyMenu, "isActive", m_emergency->isVisible());
         ui->btEmergencyMenu->update();
     });
+    connect(m_emergency, &emergencyMenu::scenarioButtonsNeedEvents, this, &TerminalMain::connectEmergencyButtons);
+    connect(ui->btEmergencyMenu, &QPushButton::clicked, this, &TerminalMain::toggleEmergencyMenu);
+    connect(ui->btAcoustics, &QPushButton::clicked, this, &TerminalMain::toggleAcousticSignals);
     m_emergency->hide();
 
     m_deviceSelector = new cdeviceselector(cm, this);
@@ -384,6 +387,7 @@ void TerminalMain::createDialogs()
     connect(m_deviceSelector, &cdeviceselector::MuteIncomingChanged, this, &TerminalMain::OnMuteIncomingChanged);
     connect(m_deviceSelector, &cdeviceselector::IncomingVoiceEventChanged, this,
             &TerminalMain::OnIncomingVoiceEventChanged);
+    connect(m_deviceSelector, &cdeviceselector::channelConfigFinished, this, &TerminalMain::OnChannelConfigFinished);
     m_deviceSelector->hide();
 
     m_deviceTester = new DeviceTester(cm, this);

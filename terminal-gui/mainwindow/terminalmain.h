@@ -417,6 +417,20 @@ public slots:
     void OnAcousticLevelChanged(const CAcousticVoice& event);
     void onSelcalSwitched(TerminalChannel* chan);
 public:
+    // ---- device and signal dialogs (terminalmaindeviceselection.cpp) ----
+public slots:
+    void OnAcousticDeviceChanged(TerminalChannel* chan, quint32 oldDevice, int eventId);
+    void OnChannelConfigFinished(TerminalChannel* chan);
+public:
+    // The indirect call function's new listener or talker for every indirect call in progress.
+    void handOverIndirectDevices(TerminalChannel* chan, bool listener);
+    // The emergency menu's scenario buttons work as the panel's call buttons.
+    void connectEmergencyButtons();
+    // The emergency tool button: shows or hides the menu; without scenarios signal 4.
+    void toggleEmergencyMenu();
+    // The acoustic signals tool button: the dialog with the signals that can be played now.
+    void toggleAcousticSignals();
+    // ---- end of device and signal dialogs ----
     // ---- end of headsets, acoustic signals, selective calling, dialogs, reserve readiness ----
 
 public slots:

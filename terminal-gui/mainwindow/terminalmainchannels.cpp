@@ -287,6 +287,7 @@ void TerminalMain::OnPlayDeviceChanged(TerminalChannel* chan, int oldChanId)
         return;
     m_chanManager->savePlayDevice(chan);
     refreshChannelDeviceInfo(chan);
+    handOverIndirectDevices(chan, true);
 }
 
 void TerminalMain::OnTalkDeviceChanged(TerminalChannel* chan, int oldChanId)
@@ -296,6 +297,7 @@ void TerminalMain::OnTalkDeviceChanged(TerminalChannel* chan, int oldChanId)
         return;
     m_chanManager->saveTalkDevice(chan);
     refreshChannelDeviceInfo(chan);
+    handOverIndirectDevices(chan, false);
 }
 
 void TerminalMain::OnPttListChanged(TerminalChannel* chan, QString oldPttList)

@@ -205,5 +205,6 @@ void TerminalMain::connectDeviceSignals()
             &TerminalMain::chanManagerVexaDualHeadsetPresenceChanged);
     connect(m_voiceSelector, &cvoiceselector::AcousticLevelChanged, this, &TerminalMain::OnAcousticLevelChanged);
     connect(m_voiceSelector, &cvoiceselector::AcousticSetTestMode, this, &TerminalMain::OnAcousticSetTestMode);
+    connect(m_voiceSelector, &cvoiceselector::AcousticDeviceChanged, this, &TerminalMain::OnAcousticDeviceChanged);
     connect(m_radioFreq, &radioFreq::selcalSwitched, this, &TerminalMain::onSelcalSwitched);
 }

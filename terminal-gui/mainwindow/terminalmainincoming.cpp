@@ -2,6 +2,7 @@
 #include "mainwindow/terminalmain.h"
 
 #include "channel/terminalchannel.h"
+#include "core/dialoghelpers.h"
 #include "core/generalsettings.h"
 #include "core/radioinfolist.h"
 #include "core/sipaddresses.h"
@@ -62,13 +63,7 @@ void TerminalMain::chanManagerIncomingCall(TerminalChannel* incoming)
     button->setButtonID(QStringLiteral("{INDIRECT_CALL_BUTTON}"));
     button->setButtonKind(simplex ? ZURVButton::NoFixationKind : ZURVButton::FixationKind);
     button->setSimplex(simplex);
-    QFont font = button->font();
-    if (font.pixelSize() > 0)
-        font.setPixelSize(font.pixelSize() + 2);
-    else if (font.pointSize() > 0)
-        font.setPointSize(font.pointSize() + 3);
-    font.setWeight(75);
-    button->setFont(font);
+    enlargeRuntimeButtonFont(button);
     button->setText(indirectCallerText(incoming));
     button->setChannelID(indirectChannelId);
     button->setCaller(incoming->calledAddress(false, -1, true));

@@ -395,6 +395,12 @@ public:
     // The operator's signal settings: test playback into the signal's device, device and level saved.
     void setAcousticTestMode(bool on, int eventId);
     void saveAcousticDevice(TerminalChannel* device, int eventId);
+    // ---- emergency menu (terminalchannelmanageremergency.cpp) ----
+    // "<keyword>|<scenario>[|<key>]" to the other positions; the key only when above 0.
+    void sendEmergencyMessage(const QString& keyword, int scenarioId, int buttonKey, const QString& address);
+    // The channels of a scenario's buttons; with a key above 0 only that button's.
+    QList<TerminalChannel*> emergencyScenarioChannels(int scenarioId, int buttonKey) const;
+    // ---- end of emergency menu ----
     void saveAcousticSignal(const CAcousticVoice& changed);
 
     // ---- radios, devices, documentation and conferences (session info and status side) -------

@@ -3,7 +3,11 @@
 // restart of the built program.
 #include <QApplication>
 #include <QDomDocument>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QListWidget>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -34,6 +38,15 @@
 #include "protocols/p1/p1eventlog.h"
 #include "protocols/p1/p1protocol.h"
 #include "devices/cdeviceselector.h"
+#include "devices/cdeviceselectorform.h"
+#include "gui/clickablelabel.h"
+#include "widgets/textslider.h"
+#include "devices/voiceeventselector.h"
+#include "devices/devicetester.h"
+#include "alarms/alarmerincoming.h"
+#include "alarms/emergencymenu.h"
+#include "saoalarmlist.h"
+#include "manager/operativesetup.h"
 #include "radio/radiofreq.h"
 #include "radio/selcaller.h"
 #include "testsupport/p1scriptedpeer.h"
@@ -149,6 +162,24 @@ private slots:
     void deviceSelectorForToolbarFunction();
     void radioParameters_data();
     void radioParameters();
+    // ---- device and signal dialogs ----
+    void deviceSelectorChoices();
+    void deviceSelectorSizing_data();
+    void deviceSelectorSizing();
+    void deviceSelectorIncomingSignal();
+    void indirectDevicesHandedOver();
+    void alarmConfirmationLog();
+    void alarmLogPlaceholders_data();
+    void alarmLogPlaceholders();
+    void emergencyMenuLayout_data();
+    void emergencyMenuLayout();
+    void emergencyMenuMarksAndCalls();
+    void positionSetupTestsAndBrightness();
+    void brightnessMidpoint_data();
+    void brightnessMidpoint();
+    void acousticSignalSelector();
+    void deviceSelectorPttInputs();
+    // ---- end of device and signal dialogs ----
 
 private:
     bool Start(const QByteArray& form);
@@ -1548,3 +1579,799 @@ void TestMainHandlers::radioParameters()
     QCOMPARE(m_window->findChild<radioFreq*>()->isVisible(), shown);
     QCOMPARE(ui->btFreqRadio->isChecked(), !shown);
 }
+
+// ---- device and signal dialogs ----
+
+namespace {
+
+QList<QToolButton*> DeviceButtons(QWidget* area)
+{
+    return area->findChildren<QToolButton*>();
+}
+
+QToolButton* DeviceButton(QWidget* area, uint id)
+{
+    for (QToolButton* button : DeviceButtons(area))
+        if (button->property("channelid").toUInt() == id)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+void TestMainHandlers::deviceSelectorChoices()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
+    cm->currentOperatorId = 3;
+    cm->loadOperativeSetup();
+    Device(7, "Headset_#1");
+    Device(8, "Speaker_#2");
+    TerminalChannel* call = ChannelOf(QStringLiteral("c1"));
+    int from = Received();
+    QTest::mouseClick(Button(QStringLiteral("c1")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(AnswerUp(4201, from));
+    QVERIFY(QTest::qWaitFor([&] { return call->logicState() == ZURV::LogicS; }, 3000));
+
+    m_window->showDeviceSelector(call);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(selector->isVisible());
+    QCOMPARE(selector->channel(), call);
+    CDeviceSelectorForm* ui = selector->form();
+    // The headset plays and captures, the speaker only plays.
+    const QList<QToolButton*> play = DeviceButtons(ui->wdReceiveDevices);
+    const QList<QToolButton*> talk = DeviceButtons(ui->wdSendDevices);
+    QCOMPARE(play.size(), 2);
+    QCOMPARE(talk.size(), 1);
+    QToolButton* speaker = DeviceButton(ui->wdReceiveDevices, 8);
+    QToolButton* headset = DeviceButton(ui->wdReceiveDevices, 7);
+    QVERIFY(speaker && headset);
+    QCOMPARE(speaker->text(), QStringLiteral("2   "));
+    QCOMPARE(speaker->property("vexa_signalling_status").toString(), QStringLiteral("Up"));
+    QVERIFY(speaker->property("vexa_devicetype").toString().endsWith(QLatin1String("-green")));
+
+    // Each signal follows the write into the channel.
+    QList<int> seenListener;
+    connect(selector, &cdeviceselector::PlayDeviceChanged, this,
+            [&](TerminalChannel* c, int old) { seenListener << old << c->vexaListener(); });
+    const int oldListener = call->vexaListener();
+    from = Received();
+    QTest::mouseClick(speaker, Qt::LeftButton);
+    QCOMPARE(seenListener, QList<int>({oldListener, 8}));
+    QVERIFY(speaker->isChecked() && speaker->property("vexa_selected").toBool());
+    QVERIFY(!headset->isChecked());
+    // A second click on the chosen device keeps it and reports again.
+    QTest::mouseClick(speaker, Qt::LeftButton);
+    QVERIFY(speaker->isChecked());
+    QCOMPARE(seenListener, QList<int>({oldListener, 8, 8, 8}));
+    QTRY_VERIFY(!ReceivedSince(from, P1_MUX).isEmpty());
+    QTest::mouseClick(talk.at(0), Qt::LeftButton);
+    QCOMPARE(call->vexaTalker(), 7);
+
+    // Volumes go through the 100 ms delay: a burst of moves applies once.
+    QSignalSpy playVolume(selector, &cdeviceselector::PlayVolumeChanged);
+    QSignalSpy talkVolume(selector, &cdeviceselector::TalkVolumeChanged);
+    for (int v = -1; v >= -5; --v)
+        ui->sliderReceiveVolume->setValue(v);
+    ui->sliderSendVolume->setValue(15);
+    QTRY_COMPARE(playVolume.size(), 1);
+    QCOMPARE(talkVolume.size(), 1);
+    QCOMPARE(call->playVolume, -0.5f);
+    QCOMPARE(call->talkVolume, 1.5f);
+    QCOMPARE(ui->lPlayVolume->text(), QStringLiteral("-0.5\nдБ"));
+    QCOMPARE(ui->lTalkVolume->text(), QStringLiteral("+1.5\nдБ"));
+    // A click on the value label brings the slider back to 0.
+    QTest::mouseClick(ui->lTalkVolume, Qt::LeftButton);
+    QTRY_COMPARE(talkVolume.size(), 2);
+    QCOMPARE(call->talkVolume, 0.0f);
+    // A move just before the dialog closes is dropped.
+    ui->sliderReceiveVolume->setValue(10);
+    selector->hide();
+    QTest::qWait(150);
+    QCOMPARE(playVolume.size(), 1);
+    QCOMPARE(selector->channel(), nullptr);
+    QVERIFY(!call->selectedInDesigner());
+
+    const QString file = m_dir->path() + QStringLiteral("/config/operative3.conf");
+    QTRY_VERIFY(QFile::exists(file));
+    QSettings stored(file, QSettings::IniFormat);
+    QTRY_VERIFY((stored.sync(), stored.value(QStringLiteral("c1/talk-value")).isValid()));
+    QCOMPARE(stored.value(QStringLiteral("c1/play-device-id")).toString(), QStringLiteral("8"));
+    QCOMPARE(stored.value(QStringLiteral("c1/talk-device-id")).toString(), QStringLiteral("7"));
+    QCOMPARE(stored.value(QStringLiteral("c1/play-value")).toString(), QStringLiteral("-0.5"));
+    QCOMPARE(stored.value(QStringLiteral("c1/talk-value")).toString(), QStringLiteral("0"));
+
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        m_window->showDeviceSelector(call);
+        QVERIFY(QTest::qWaitForWindowExposed(selector));
+        QVERIFY(selector->grab().save(shots + QStringLiteral("/terminal-gui-device-selector.png")));
+        selector->hide();
+    }
+    COperativeSetup::directoryOverride.clear();
+}
+
+void TestMainHandlers::deviceSelectorSizing_data()
+{
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<int>("playButtons");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<int>>("columns");
+    QTest::newRow("no play device") << QStringList({"Desk mic~audio-mic~"}) << 0 << 120 << QList<int>();
+    QTest::newRow("five play devices")
+        << QStringList({"Speaker_#5", "Speaker_#1", "Speaker_#4", "Speaker_#2", "Speaker_#3"}) << 5 << 180
+        << QList<int>({0, 0, 0, 0, 1});
+}
+
+void TestMainHandlers::deviceSelectorSizing()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(int, playButtons);
+    QVERIFY(Start(headsetPanel));
+    uint id = 20;
+    for (const QString& name : devices)
+        Device(id++, name.toLatin1());
+    m_window->showDeviceSelector(ChannelOf(QStringLiteral("c1")));
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    CDeviceSelectorForm* ui = selector->form();
+    const QList<QToolButton*> play = DeviceButtons(ui->wdReceiveDevices);
+    QCOMPARE(play.size(), playButtons);
+    // Columns of four, filled top to bottom, in position order.
+    auto* grid = static_cast<QGridLayout*>(ui->wdReceiveDevices->layout());
+    QList<int> columns;
+    for (int k = 0; k < play.size(); ++k) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(play.at(k)), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(row, k % 4);
+        QCOMPARE(play.at(k)->text(), QStringLiteral("%1   ").arg(k + 1));
+        columns << column;
+    }
+    QTEST(columns, "columns");
+    QCOMPARE(ui->gbReceive->height(), 268);
+    QTEST(ui->gbReceive->width(), "width");
+    // The size is fixed after the rebuild.
+    QCOMPARE(selector->minimumSize(), selector->maximumSize());
+    selector->hide();
+}
+
+void TestMainHandlers::deviceSelectorIncomingSignal()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannel* call = ChannelOf(QStringLiteral("c1"));
+    call->incomingVoiceEvent = 12;
+    call->setMuteIncomingCall(false);
+    m_window->showDeviceSelector(call);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    CDeviceSelectorForm* ui = selector->form();
+    QVERIFY(ui->btMuteIncoming->isEnabled());
+    QCOMPARE(selector->incomingVoiceNumLabel()->text(), QStringLiteral("2"));
+
+    // The signal selector opens on the channel's signal and offers the two fixed choices.
+    QTest::mouseClick(ui->btMuteIncoming, Qt::LeftButton);
+    voiceeventSelector* events = selector->eventSelector();
+    QVERIFY(events->isVisible());
+    QCOMPARE(events->currentEventId(), 12);
+    QCOMPARE(events->list()->item(0)->text(), QStringLiteral("ОТКЛЮЧИТЬ СИГНАЛ"));
+    QCOMPARE(events->list()->item(1)->text(), QStringLiteral("СИГНАЛ ПО УМОЛЧАНИЮ"));
+
+    QStringList order;
+    connect(selector, &cdeviceselector::IncomingVoiceEventChanged, this,
+            [&](TerminalChannel*, int old) { order << QStringLiteral("event %1").arg(old); });
+    connect(selector, &cdeviceselector::MuteIncomingChanged, this,
+            [&](TerminalChannel* c) { order << QStringLiteral("mute %1").arg(c->muteIncomingCall()); });
+    // Switching the signal off only mutes.
+    int from = Received();
+    QTest::mouseClick(events->list()->viewport(), Qt::LeftButton, {},
+                      events->list()->visualItemRect(events->list()->item(0)).center());
+    QVERIFY(!events->isVisible());
+    QCOMPARE(order, QStringList({"mute 1"}));
+    QCOMPARE(call->incomingVoiceEvent, 12);
+    QCOMPARE(selector->incomingVoiceNumLabel()->text(), QString());
+    QTRY_VERIFY(Actions(from).contains(176));
+    // Another signal unmutes after storing the event.
+    order.clear();
+    from = Received();
+    emit events->eventSelected(13);
+    QCOMPARE(order, QStringList({"event 12", "mute 0"}));
+    QCOMPARE(call->incomingVoiceEvent, 13);
+    QCOMPARE(selector->incomingVoiceNumLabel()->text(), QStringLiteral("3"));
+    QTRY_VERIFY(Actions(from).contains(177));
+    selector->hide();
+}
+
+void TestMainHandlers::indirectDevicesHandedOver()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Device(7, "Headset_#1");
+    Device(8, "Speaker_#2");
+    // An indirect call in progress, shown on its run-time button.
+    auto* callButton = new ZURVButton(m_window);
+    callButton->setButtonID(QStringLiteral("indirect-call"));
+    TerminalChannel* running = cm->createButtonChannel(callButton);
+    QVERIFY(running);
+    running->indirect = true;
+    running->setLogicState(ZURV::LogicS);
+    m_window->showDeviceSelectorFor(QStringLiteral("Косвенная связь"), QStringLiteral("{INDIRECT_CALL_BUTTON}"), 33,
+                                    true);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    TerminalChannel* function = selector->channel();
+    QVERIFY(function && function->indirect);
+    QTest::mouseClick(DeviceButton(selector->form()->wdReceiveDevices, 8), Qt::LeftButton);
+    QCOMPARE(function->vexaListener(), 8);
+    QCOMPARE(running->vexaListener(), 8);
+    QTest::mouseClick(DeviceButtons(selector->form()->wdSendDevices).at(0), Qt::LeftButton);
+    QCOMPARE(running->vexaTalker(), 7);
+    selector->hide();
+    QCOMPARE(cm->channelList().contains(running), true);
+}
+namespace {
+
+SaoAlarm FireAlarm()
+{
+    SaoAlarm alarm;
+    alarm.id = 5;
+    alarm.alarmName = QStringLiteral("Пожар");
+    const QList<QPair<int, QString>> paths = {{1, QStringLiteral("sip:p1@10.0.0.31")},
+                                              {2, QStringLiteral("p2@10.0.0.32")},
+                                              {3, QStringLiteral("sip:p3@10.0.0.33")}};
+    for (const auto& p : paths) {
+        SaoAlarmPath path;
+        path.pathId = p.first;
+        path.pathName = QStringLiteral("Пост %1").arg(p.first);
+        path.address = p.second;
+        alarm.paths << path;
+    }
+    return alarm;
+}
+
+// An alarm notice between positions: an address status record with status 6.
+QByteArray AlarmNotice(const QString& text)
+{
+    P1StatusAddress rec;
+    rec.head.cid = 77;
+    rec.status = AS_INCOMING_MSG;
+    rec.address = "sip:9001@10.0.0.9";
+    rec.texts[0] = text.toUtf8();
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+int RowStatus(alarmerIncoming* log, int row)
+{
+    const QVariant v = log->list()->item(row)->data(alarmerIncoming::StatusRole);
+    return v.isValid() ? int(v.value<ZURVButton::SaoAlarmCallStatus>().status) : -1;
+}
+
+} // namespace
+
+void TestMainHandlers::alarmConfirmationLog()
+{
+    QVERIFY(Start(panel));
+    m_window->alarmList()->insert(FireAlarm());
+    ZURVButton* button = Button(QStringLiteral("c1"));
+    button->setAlarmMode(ZURVButton::AlarmModeFp);
+    button->setAlarmId(5);
+    button->setAlarmPathsExclusions({QStringLiteral("3")});
+    TerminalChannel* channel = ChannelOf(QStringLiteral("c1"));
+    auto* log = m_window->findChild<alarmerIncoming*>();
+    QCOMPARE(log->windowTitle(), QStringLiteral("Аварийное Оповещение - журнал подтверждений"));
+    log->setChannel(channel);
+    QCOMPARE(log->windowTitle(), QStringLiteral("Аварийное Оповещение - Пожар"));
+    // The excluded path gets no row.
+    QCOMPARE(log->list()->count(), 2);
+    QCOMPARE(log->list()->item(1)->data(alarmerIncoming::PathRole).value<SaoAlarmPath>().pathId, 2);
+    QCOMPARE(RowStatus(log, 0), -1);
+
+    // Notices name the paths in other spellings; the log matches them without "sip:" and case.
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() - 10000;
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCREATED|%1|5|P1@10.0.0.31").arg(t0))));
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLANSWERED|%1|5|P1@10.0.0.31").arg(t0 + 4000))));
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCREATED|%1|5|SIP:p2@10.0.0.32").arg(t0))));
+    QTRY_COMPARE(int(button->alarmCallStatus(QStringLiteral("SIP:p2@10.0.0.32")).status), 1);
+    QTRY_COMPARE(int(button->alarmCallStatus(QStringLiteral("P1@10.0.0.31")).status), 2);
+    log->show();
+    log->setChannel(channel);
+    QCOMPARE(RowStatus(log, 0), 2);
+    QCOMPARE(RowStatus(log, 1), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(log));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(log->grab().save(shots + QStringLiteral("/terminal-gui-alarm-log-answered.png")));
+    }
+    // The answered row is painted red.
+    const QRect answered = log->list()->visualItemRect(log->list()->item(0));
+    const QImage image = log->list()->viewport()->grab(answered).toImage();
+    bool red = false;
+    for (int y = 0; y < image.height() && !red; ++y)
+        for (int x = 0; x < image.width() && !red; ++x)
+            red = image.pixelColor(x, y) == QColor(Qt::red);
+    QVERIFY(red);
+
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCONFIRMED|%1|5|P1@10.0.0.31").arg(t0 + 9000))));
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCANCELLED|%1|5|SIP:p2@10.0.0.32").arg(t0 + 9000))));
+    QTRY_COMPARE(int(button->alarmCallStatus(QStringLiteral("SIP:p2@10.0.0.32")).status), 5);
+    // The same channel again keeps the rows and re-applies the states.
+    QListWidgetItem* first = log->list()->item(0);
+    log->setChannel(channel);
+    QCOMPARE(log->list()->item(0), first);
+    QCOMPARE(RowStatus(log, 0), 3);
+    QCOMPARE(RowStatus(log, 1), 5);
+    if (!shots.isEmpty())
+        QVERIFY(log->grab().save(shots + QStringLiteral("/terminal-gui-alarm-log-confirmed.png")));
+
+    const int from = Received();
+    QTest::mouseClick(log->findChild<QPushButton*>(QStringLiteral("btClose")), Qt::LeftButton);
+    QVERIFY(!log->isVisible());
+    QTRY_VERIFY(Actions(from).contains(162));
+    log->setChannel(nullptr);
+    QCOMPARE(log->list()->count(), 0);
+    QCOMPARE(log->windowTitle(), QStringLiteral("Аварийное Оповещение - журнал подтверждений"));
+    QVERIFY(m_log.contains(QStringLiteral("ALARMER_IN: Updating data done")) ||
+            !m_log.filter(QStringLiteral("ALARMER_IN: Updating data done")).isEmpty());
+}
+
+void TestMainHandlers::alarmLogPlaceholders_data()
+{
+    QTest::addColumn<int>("alarmId");
+    QTest::addColumn<QStringList>("excluded");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("two of three") << 5 << QStringList({"2"}) << QStringList({"Пост 1", "Пост 3"});
+    QTest::newRow("all excluded") << 5 << QStringList({"1", "2", "3"})
+                                  << QStringList({"СПИСОК ПУСТ", "ПРОВЕРЬТЕ НАСТРОЙКИ"});
+    QTest::newRow("unknown alarm") << 6 << QStringList() << QStringList({"СПИСОК ПУСТ", "ПРОВЕРЬТЕ НАСТРОЙКИ"});
+    // "12" is no exclusion of path 1 or 2.
+    QTest::newRow("exact identifiers") << 5 << QStringList({"12"}) << QStringList({"Пост 1", "Пост 2", "Пост 3"});
+}
+
+void TestMainHandlers::alarmLogPlaceholders()
+{
+    QFETCH(int, alarmId);
+    QFETCH(QStringList, excluded);
+    QFETCH(QStringList, rows);
+    SaoAlarmList alarms;
+    alarms.insert(FireAlarm());
+    alarmerIncoming log(nullptr, &alarms);
+    auto* widget = new ZURVButton(&log);
+    widget->setAlarmId(alarmId);
+    widget->setAlarmPathsExclusions(excluded);
+    TerminalChannel channel(widget, 0, 3, nullptr, 0);
+    log.setChannel(&channel);
+    QStringList names;
+    for (int i = 0; i < log.list()->count(); ++i)
+        names << log.list()->item(i)->data(alarmerIncoming::PathRole).value<SaoAlarmPath>().pathName;
+    QCOMPARE(names, rows);
+    // Placeholders are disabled rows.
+    QCOMPARE(log.list()->item(0)->flags() == Qt::NoItemFlags, rows.first() == QStringLiteral("СПИСОК ПУСТ"));
+    log.setChannel(nullptr);
+    // The time line: no seconds when answered at creation, whole seconds otherwise.
+    QVERIFY(!AlarmCallItemDelegate::timeText(5000, 5000).contains(QLatin1Char('(')));
+    QVERIFY(AlarmCallItemDelegate::timeText(65500, 5000).endsWith(QStringLiteral(" (60)")));
+}
+namespace {
+
+QString B64(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+// "emenubt" with keys 1..12 calling "sip:9<key>@10.0.0.5".
+QString EmergencyButtons()
+{
+    QStringList entries;
+    for (int key = 1; key <= 12; ++key)
+        entries << QStringLiteral("%1|%2|%3").arg(key).arg(B64(QStringLiteral("ДС%1").arg(key)),
+                                                        B64(QStringLiteral("sip:9%1@10.0.0.5").arg(key)));
+    return entries.join(QLatin1Char(','));
+}
+
+QString Scenario(int id, const QString& name, const QString& keys)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(id).arg(B64(name), B64(QStringLiteral("Порядок действий")), B64(keys));
+}
+
+QStringList ButtonKeys(QWidget* area)
+{
+    QStringList keys;
+    QLayout* layout = area->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* button = qobject_cast<ZURVButton*>(layout->itemAt(i)->widget()))
+            keys << button->buttonID().section(QLatin1Char('_'), 2, 2);
+    return keys;
+}
+
+} // namespace
+
+void TestMainHandlers::emergencyMenuLayout_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("bottom");
+    QTest::addColumn<bool>("leftShown");
+    QTest::newRow("six") << "1,2,3,4,5,6" << QStringList() << QStringList({"1", "2", "3", "4", "5", "6"}) << false;
+    QTest::newRow("seven") << "1,2,3,4,5,6,7" << QStringList({"1"}) << QStringList({"2", "3", "4", "5", "6", "7"})
+                           << true;
+    QTest::newRow("twelve, first eleven used")
+        << "1,2,3,4,5,6,7,8,9,10,11,12" << QStringList({"1", "2", "3", "4", "5"})
+        << QStringList({"6", "7", "8", "9", "10", "11"}) << true;
+    QTest::newRow("undefined keys count") << "40,41,42,43,44,45,46" << QStringList() << QStringList() << true;
+    QTest::newRow("empty") << "" << QStringList() << QStringList() << false;
+}
+
+void TestMainHandlers::emergencyMenuLayout()
+{
+    QFETCH(QString, keys);
+    QVERIFY(Start(panel));
+    auto* menu = m_window->findChild<emergencyMenu*>();
+    QSignalSpy needEvents(menu, &emergencyMenu::scenarioButtonsNeedEvents);
+    // Broken entries are skipped; the later definition of a key wins.
+    const QString buttons = EmergencyButtons() + QStringLiteral(",x|%1|%2,3|%3|%4")
+                                                     .arg(B64("?"), B64("?"), B64(QStringLiteral("Третья")),
+                                                          B64(QStringLiteral("sip:333@10.0.0.5")));
+    menu->setScenarios(Scenario(3, QStringLiteral("Пожар"), keys) + QStringLiteral(",bad|x|y|z,7|short"), buttons);
+    QCOMPARE(needEvents.size(), 1);
+    QCOMPARE(menu->tabs()->count(), 1);
+    QCOMPARE(menu->tabs()->tabText(0), QStringLiteral("Пожар"));
+    QWidget* page = menu->tabs()->widget(0);
+    auto* left = page->findChild<QWidget*>(QStringLiteral("pButtonsLeft"));
+    auto* bottom = page->findChild<QWidget*>(QStringLiteral("pButtonsBottom"));
+    QTEST(ButtonKeys(left), "left");
+    QTEST(ButtonKeys(bottom), "bottom");
+    QFETCH(bool, leftShown);
+    QCOMPARE(!left->isHidden(), leftShown);
+    QVERIFY(bottom->findChild<QPushButton*>(QStringLiteral("btEMConference_3")));
+    QVERIFY(bottom->findChild<QPushButton*>(QStringLiteral("btClearMarks_3")));
+    if (auto* third = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_3"))) {
+        QCOMPARE(third->text(), QStringLiteral("Третья"));
+        QCOMPARE(m_window->channelManager()->channelForButton(third)->calledAddress(false, -1, false),
+                 QStringLiteral("sip:333@10.0.0.5"));
+    }
+    // A second configuration replaces every page and button.
+    QPointer<QWidget> oldPage = page;
+    menu->setScenarios(QString(), buttons);
+    QVERIFY(oldPage.isNull());
+    QVERIFY(!menu->hasScenarios());
+    QVERIFY(menu->scenarioButtons().isEmpty());
+    QCOMPARE(needEvents.size(), 2);
+}
+
+void TestMainHandlers::emergencyMenuMarksAndCalls()
+{
+    // Scenario calls go out on the position's indirect channel.
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10), {{"indirectchannels", "33"}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto* menu = m_window->findChild<emergencyMenu*>();
+    menu->setScenarios(Scenario(3, QStringLiteral("Пожар"), QStringLiteral("11,12")) + QLatin1Char(',') +
+                           Scenario(4, QStringLiteral("Авария"), QStringLiteral("12")),
+                       EmergencyButtons());
+    ZURVButton* button = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_12"));
+    ZURVButton* other = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_11"));
+    ZURVButton* sameKey = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_4_12"));
+    QVERIFY(button && other && sameKey);
+    TerminalChannel* channel = cm->channelForButton(button);
+    QVERIFY(channel);
+    QCOMPARE(cm->emergencyScenarioChannels(3, 0).size(), 2);
+    QCOMPARE(cm->emergencyScenarioChannels(3, 12), QList<TerminalChannel*>({channel}));
+
+    // The emergency tool button shows the menu; its button places the call.
+    m_window->form()->btEmergencyMenu->click();
+    QVERIFY(menu->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    int from = Received();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    const P1ActivateChannel sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
+    QVERIFY2(sa.called.contains("912@10.0.0.5"), sa.called.constData());
+
+    // Another position reports the answer: the mark goes on this button only.
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("EMENUANS|3|12"))));
+    QTRY_VERIFY(button->checkMarkOn);
+    QVERIFY(!other->checkMarkOn);
+    QVERIFY(!sameKey->checkMarkOn);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(menu->grab().save(shots + QStringLiteral("/terminal-gui-emergency-menu-mark.png")));
+    }
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("EMENUANS|3"))));
+    QTRY_VERIFY(other->checkMarkOn);
+    QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("EMENUCLR|3"))));
+    QTRY_VERIFY(!button->checkMarkOn);
+    QVERIFY(!other->checkMarkOn);
+
+    // An answer here marks the button and tells the others.
+    from = Received();
+    emit channel->answeredChanged(true);
+    QVERIFY(button->checkMarkOn);
+    QTRY_VERIFY(!ReceivedSince(from, P1_SYS_MSG).isEmpty());
+    QVERIFY(ReceivedSince(from, P1_SYS_MSG).first().contains("EMENUANS|3|12"));
+    // The clear button clears the scenario here and everywhere.
+    from = Received();
+    menu->findChild<QPushButton*>(QStringLiteral("btClearMarks_3"))->click();
+    QVERIFY(!button->checkMarkOn);
+    QTRY_VERIFY(!ReceivedSince(from, P1_SYS_MSG).isEmpty());
+    const QByteArray clear = ReceivedSince(from, P1_SYS_MSG).first();
+    QVERIFY(clear.contains("EMENUCLR|3"));
+    QVERIFY(!clear.contains("EMENUCLR|3|"));
+
+    // The conference button ignores a second press within a second.
+    auto* conference = menu->findChild<QPushButton*>(QStringLiteral("btEMConference_3"));
+    conference->click();
+    QVERIFY(conference->isChecked());
+    QVERIFY(!conference->isEnabled());
+    conference->click();
+    QVERIFY(conference->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(conference->isEnabled(), 2000);
+
+    m_window->form()->btEmergencyMenu->click();
+    QVERIFY(!menu->isVisible());
+}
+void TestMainHandlers::positionSetupTestsAndBrightness()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
+    cm->currentOperatorId = 4;
+    cm->loadOperativeSetup();
+    // Operator devices in session.
+    TerminalChannel* headset = Device(7, "Headset_#1");
+    cm->sessionChannels.insert(7007, headset);
+    cm->sessionChannels.insert(7008, Device(8, "Speaker_#2"));
+    auto* tester = m_window->findChild<DeviceTester*>();
+    tester->setDeviceChannels(cm->deviceChannels(false));
+    tester->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tester));
+    // No brightness device yet: no brightness page.
+    QVERIFY(!tester->brightnessPage()->isVisible());
+    QToolButton* rxTest = DeviceButton(tester->receivePage(), 7);
+    QToolButton* txTest = DeviceButton(tester->transmitPage(), 7);
+    QVERIFY(rxTest && txTest);
+    QVERIFY(DeviceButton(tester->receivePage(), 8));
+    QVERIFY(!DeviceButton(tester->transmitPage(), 8));
+
+    // The receive test plays the generator "gen" into the headset.
+    int from = Received();
+    QTest::mouseClick(rxTest, Qt::LeftButton);
+    QVERIFY(rxTest->isChecked() && rxTest->property("vexa_selected").toBool());
+    QTRY_VERIFY(!ReceivedSince(from, P1_SA).isEmpty());
+    QVERIFY(ReceivedSince(from, P1_SA).first().contains("gen"));
+    // One test at a time: the loopback test ends the generator test.
+    from = Received();
+    QTest::mouseClick(txTest, Qt::LeftButton);
+    QVERIFY(txTest->isChecked());
+    QVERIFY(!rxTest->isChecked());
+    QVERIFY(!rxTest->property("vexa_selected").toBool());
+    QTRY_VERIFY(!ReceivedSince(from, P1_MUX).isEmpty());
+    // A volume change of the headset's receive side re-runs its transmit test.
+    QSlider* rxSlider = rxTest->parentWidget()->findChild<QSlider*>();
+    const int before = ReceivedSince(from, P1_MUX).size();
+    rxSlider->setValue(-5);
+    QTRY_COMPARE(headset->playVolume, -0.5f);
+    QTRY_VERIFY(ReceivedSince(from, P1_MUX).size() > before);
+    tester->hide();
+    QVERIFY(!txTest->isChecked());
+
+    // The brightness device appears; a click on its value sets the middle of its range.
+    TerminalChannel* aux = Device(9, "Aux_Control_B_#1");
+    cm->sessionChannels.insert(7009, aux);
+    aux->auxEncoderStatus = {{0x10, 60, 100, 70}};
+    emit aux->displayBrightnessAvailable();
+    QCOMPARE(tester->brightnessChannel(), aux);
+    tester->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tester));
+    QVERIFY(tester->brightnessPage()->isVisible());
+    auto* label = tester->brightnessPage()->findChild<QLabel*>();
+    QSlider* slider = tester->brightnessPage()->findChild<QSlider*>();
+    QCOMPARE(slider->minimum(), 60);
+    QCOMPARE(slider->maximum(), 100);
+    from = Received();
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(slider->value(), 80);
+    QTRY_COMPARE(int(aux->auxEncoderStatus[3]), 80);
+    QTRY_COMPARE(label->text(), QStringLiteral("80"));
+    QTest::qWait(150);
+    const QList<P1ControlChannel> sent = Decoded<P1ControlChannel>(ReceivedSince(from, P1_SP));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().session, 7009u);
+    QCOMPARE(cm->operativeSetup->value(QStringLiteral("misc"), QStringLiteral("dispbr")), QStringLiteral("80"));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(tester->grab().save(shots + QStringLiteral("/terminal-gui-position-setup.png")));
+    }
+    // The device reports another brightness: the slider follows without sending.
+    from = Received();
+    emit aux->displayBrightnessChanged(65);
+    QCOMPARE(slider->value(), 65);
+    QTest::qWait(150);
+    QVERIFY(ReceivedSince(from, P1_SP).isEmpty());
+    tester->hide();
+    COperativeSetup::directoryOverride.clear();
+}
+
+void TestMainHandlers::brightnessMidpoint_data()
+{
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("middle");
+    QTest::newRow("from 0") << 0 << 100 << 50;
+    // Half the width alone (20) would lie below the minimum.
+    QTest::newRow("minimum above half the width") << 60 << 100 << 80;
+    QTest::newRow("odd width") << 1 << 8 << 4;
+    QTest::newRow("single value") << 30 << 30 << 30;
+}
+
+void TestMainHandlers::brightnessMidpoint()
+{
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QTEST(DeviceTester::brightnessMidpoint(minimum, maximum), "middle");
+}
+namespace {
+
+CAcousticVoice Voice(int id, const QString& name, float level, bool preferred, int device)
+{
+    CAcousticVoice v;
+    v.eventId = id;
+    v.name = name;
+    v.level = level;
+    v.preferred = preferred;
+    v.device = device;
+    return v;
+}
+
+// An operator device that plays, outside any manager.
+std::unique_ptr<TerminalChannel> PlayDevice(uint id, const QByteArray& name)
+{
+    auto device = std::make_unique<TerminalChannel>(nullptr, id, 0, nullptr, 0);
+    device->lastStatus.sigStatus = CS_UP;
+    device->lastStatus.called = name;
+    device->lastStatus.caller = name;
+    return device;
+}
+
+} // namespace
+
+void TestMainHandlers::acousticSignalSelector()
+{
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    cvoiceselector dialog(nullptr);
+    auto headset = PlayDevice(7, "Headset_#1");
+    auto speaker = PlayDevice(8, "Speaker_#2");
+    dialog.setDeviceChannels({headset.get(), speaker.get()});
+    QStringList sequence;
+    connect(&dialog, &cvoiceselector::AcousticLevelChanged, this, [&](CAcousticVoice v) {
+        sequence << QStringLiteral("level %1 %2 %3").arg(v.eventId).arg(double(v.level)).arg(v.preferred);
+    });
+    connect(&dialog, &cvoiceselector::AcousticSetTestMode, this,
+            [&](bool on, int id) { sequence << QStringLiteral("test %1 %2").arg(on).arg(id); });
+    connect(&dialog, &cvoiceselector::AcousticDeviceChanged, this, [&](TerminalChannel* c, quint32 old, int id) {
+        sequence << QStringLiteral("device %1 %2 %3").arg(c->channelId).arg(old).arg(id);
+    });
+    dialog.setEvents({Voice(3, QStringLiteral("Подтверждение\nнажатия"), 0, false, -1),
+                      Voice(6, QStringLiteral("Вызов 1"), 0, true, 7), Voice(12, QStringLiteral("Вызов 2"), -1, false, 7)});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // The press confirmation has three mute buttons; the others one.
+    QCOMPARE(dialog.list()->currentRow(), 0);
+    QVERIFY(dialog.button("btMuteGgs")->isVisible() && dialog.button("btMuteRadio")->isVisible());
+    QVERIFY(!dialog.button("btPreferred")->isVisible());
+    QCOMPARE(dialog.group()->title(), QStringLiteral("Сигнал: Подтверждение нажатия > РП по умолчанию"));
+    dialog.list()->setCurrentRow(1);
+    QVERIFY(!dialog.button("btMuteGgs")->isVisible());
+    QVERIFY(dialog.button("btPreferred")->isChecked() && !dialog.button("btPreferred")->isEnabled());
+    QCOMPARE(dialog.group()->title(), QStringLiteral("Сигнал: Вызов 1 > %1").arg(headset->deviceDisplayName()));
+
+    // Choosing signal 12 as the default takes the flag from signal 6 first.
+    dialog.list()->setCurrentRow(2);
+    sequence.clear();
+    dialog.button("btPreferred")->click();
+    QCOMPARE(sequence, QStringList({"level 6 0 0", "level 12 -1 1"}));
+    QVERIFY(!dialog.button("btPreferred")->isEnabled());
+
+    // A burst of slider moves: one level change, then the test of the new level.
+    sequence.clear();
+    dialog.slider()->setValue(-12);
+    dialog.slider()->setValue(-15);
+    QTRY_COMPARE(sequence.size(), 3);
+    QCOMPARE(sequence, QStringList({"level 12 -1.5 1", "test 0 6", "test 1 12"}));
+    QCOMPARE(dialog.levelLabel()->text(), QStringLiteral("-1.5\nдБ"));
+
+    // Another device while the test runs: the test moves to it.
+    sequence.clear();
+    auto deviceButton = [&](uint id) { return DeviceButton(dialog.devicesArea(), id); };
+    deviceButton(8)->click();
+    QCOMPARE(sequence, QStringList({"test 0 12", "device 8 7 12", "test 1 12"}));
+    QVERIFY(deviceButton(8)->property("vexa_selected").toBool());
+    QVERIFY(!deviceButton(7)->property("vexa_selected").toBool());
+    // Another signal ends the running test.
+    sequence.clear();
+    dialog.list()->setCurrentRow(1);
+    QCOMPARE(sequence, QStringList({"test 0 12", "test 0 6"}));
+    // The chosen device clicked again plays the signal.
+    sequence.clear();
+    deviceButton(7)->click();
+    QCOMPARE(sequence, QStringList({"device 7 7 6", "test 1 6"}));
+
+    // A refill keeps the signal last shown; an empty list says so.
+    dialog.setEvents(dialog.events());
+    QCOMPARE(dialog.list()->currentItem()->data(Qt::UserRole).toInt(), 6);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(dialog.grab().save(shots + QStringLiteral("/terminal-gui-acoustic-signals.png")));
+    }
+    dialog.setEvents({});
+    QCOMPARE(dialog.list()->item(0)->text(), QStringLiteral("СОБЫТИЯ НЕ НАСТРОЕНЫ"));
+    QCOMPARE(dialog.group()->title(), QStringLiteral("Выберите сигнал"));
+    QCOMPARE(dialog.levelLabel()->text(), QStringLiteral("-"));
+    QVERIFY(!dialog.button("btMute")->isVisible());
+}
+void TestMainHandlers::deviceSelectorPttInputs()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Device(7, "Headset_#1");
+    TerminalChannel* pedal = Device(9, "PTT_pedal_interface_#1");
+    for (quint8 input : {1, 2, 3}) {
+        VexaButtonStatus status;
+        status.id = input;
+        status.flags = input == 3 ? 0x04 : 0; // input 3 is down
+        pedal->buttonStatusById.insert(input, status);
+    }
+    TerminalChannel* radio = cm->radioChannels(true, true).value(0);
+    QVERIFY(radio);
+    radio->setVexaPttList({});
+    m_window->showDeviceSelector(radio);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    CDeviceSelectorForm* ui = selector->form();
+    QVERIFY(ui->gbPtt->isVisible());
+    QToolButton* headsetPtt = DeviceButton(ui->wdPtt, 7);
+    QToolButton* pedalPtt = DeviceButton(ui->wdPtt, 9);
+    QVERIFY(headsetPtt && pedalPtt);
+
+    QStringList order;
+    connect(selector, &cdeviceselector::PttListChanged, this, [&](TerminalChannel* c, QString old) {
+        order << QStringLiteral("list %1 > %2").arg(old, c->vexaPttList().join(QLatin1Char(',')));
+    });
+    connect(selector, &cdeviceselector::PttButtonListChanged, this,
+            [&](TerminalChannel*, P1CID device, ButtonIdList old) {
+                order << QStringLiteral("inputs %1 %2").arg(device).arg(old.size());
+            });
+    QTest::mouseClick(headsetPtt, Qt::LeftButton);
+    QCOMPARE(order, QStringList({"list  > 7"}));
+
+    // A device with inputs of its own opens its input row instead of being chosen.
+    order.clear();
+    QTest::mouseClick(pedalPtt, Qt::LeftButton);
+    QVERIFY(!pedalPtt->isChecked());
+    QVERIFY(order.isEmpty());
+    QVERIFY(ui->pPttButtons->isVisible());
+    QVERIFY(pedalPtt->parentWidget()->property("activebtn").toBool());
+    const QList<QToolButton*> inputs = DeviceButtons(ui->pPttButtons);
+    QCOMPARE(inputs.size(), 3);
+    QVERIFY(inputs.at(0)->isEnabled());
+    QVERIFY(!inputs.at(2)->isEnabled());
+    // Its first input puts it into the PTT list; its last one cleared takes it out.
+    QTest::mouseClick(inputs.at(0), Qt::LeftButton);
+    QCOMPARE(order, QStringList({"inputs 9 0", "list 7 > 7,9"}));
+    QVERIFY(pedalPtt->isChecked());
+    order.clear();
+    QTest::mouseClick(inputs.at(1), Qt::LeftButton);
+    QCOMPARE(order, QStringList({"inputs 9 1"}));
+    order.clear();
+    QTest::mouseClick(inputs.at(0), Qt::LeftButton);
+    QTest::mouseClick(inputs.at(1), Qt::LeftButton);
+    QCOMPARE(order, QStringList({"inputs 9 2", "inputs 9 1", "list 7,9 > 7"}));
+    QVERIFY(!pedalPtt->isChecked());
+    // A second click on the open device closes its row.
+    QTest::mouseClick(pedalPtt, Qt::LeftButton);
+    QVERIFY(!ui->pPttButtons->isVisible());
+    selector->hide();
+}
+// ---- end of device and signal dialogs ----

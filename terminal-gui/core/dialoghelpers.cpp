@@ -1,0 +1,63 @@
+#include "core/dialoghelpers.h"
+
+#include <QDateTime>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "core/p1/terminalp1processor.h"
+#include "manager/terminalchannelmanager.h"
+
+void setupPagedList(QListWidget* list, const QString& name)
+{
+    list->setObjectName(name);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setProperty("thinscrollbar", true);
+}
+
+QPushButton* listArrowButton(QWidget* parent, const QString& name, bool up)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(QIcon(up ? QStringLiteral(":/images/dialer/arrow-up-dis.png")
+                             : QStringLiteral(":/images/dialer/arrow-down-dis.png")));
+    button->setIconSize(QSize(48, 48));
+    button->setAutoRepeat(true);
+    button->setAutoRepeatDelay(200);
+    button->setAutoRepeatInterval(100);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void pageList(QListWidget* list, QAbstractButton* up, QAbstractButton* down, bool upward)
+{
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(bar->value() + (upward ? -bar->pageStep() : bar->pageStep()));
+    const bool range = bar->maximum() > bar->minimum();
+    up->setEnabled(range && bar->value() > bar->minimum());
+    down->setEnabled(range && bar->value() < bar->maximum());
+}
+
+void reportDialogAction(QObject* manager, unsigned char action, const QString& button, const QString& address)
+{
+    auto* cm = qobject_cast<TerminalChannelManager*>(manager);
+    if (cm && cm->p1Processor)
+        cm->p1Processor->sendOperatorAction(action, button, address, 0, 0,
+                                            quint64(QDateTime::currentMSecsSinceEpoch()));
+}
+
+void enlargeRuntimeButtonFont(QWidget* button)
+{
+    QFont font = button->font();
+    if (font.pixelSize() > 0)
+        font.setPixelSize(font.pixelSize() + 2);
+    else if (font.pointSize() > 0)
+        font.setPointSize(font.pointSize() + 3);
+    font.setWeight(75);
+    button->setFont(font);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+class QListWidget;
+class QObject;
+class QPushButton;
+class QWidget;
+
+// Pieces the tool dialogs share: paged lists with arrow buttons and operator action reports.
+
+// A display-only list: no focus, no horizontal scroll bar, no editing, whole rows, thin bar.
+void setupPagedList(QListWidget* list, const QString& name);
+// An auto-repeating arrow button that pages a list (200 ms delay, 100 ms interval).
+QPushButton* listArrowButton(QWidget* parent, const QString& name, bool up);
+// Moves the list one page up or down; each arrow is enabled only while it can move further.
+void pageList(QListWidget* list, QAbstractButton* up, QAbstractButton* down, bool upward);
+// Reports an operator action of a dialog through the channel manager's P1 client, if any.
+void reportDialogAction(QObject* manager, unsigned char action, const QString& button, const QString& address);
+// The enlarged bold font of a call button made at run time: 2 pixels or 3 points larger.
+void enlargeRuntimeButtonFont(QWidget* button);
