@@ -216,6 +216,8 @@ void TerminalMain::addCallHistory(TerminalChannel* channel, int result, const QS
     const QString called = channel->calledAddress(false, -1, false);
     m_dialer->addHistoryItem(quint8(result), caller, called, title, dynamic ? 1 : 0, channel->isSimplex() ? 1 : 0,
                              partyParameters(caller), partyParameters(called));
+    if (m_confRoom)
+        m_confRoom->addHistoryItem();
 }
 
 QString TerminalMain::callResultName(int result)
