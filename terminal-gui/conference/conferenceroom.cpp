@@ -18,6 +18,7 @@
 #include "channel/terminalchannel.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/stylehelpers.h"
+#include "dialer/dialoghelpers.h"
 #include "manager/terminalchannelmanager.h"
 
 Q_DECLARE_METATYPE(QScrollBar*)
@@ -33,20 +34,7 @@ const char* const thinScrollBar =
 
 QPushButton* toolButton(QWidget* parent, const char* name, const char* icon, int iconSize = 32)
 {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setIcon(QIcon(QLatin1String(icon)));
-    b->setIconSize(QSize(iconSize, iconSize));
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
-    return b;
-}
-
-void repolish(QWidget* w)
-{
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-    w->update();
+    return makeButton(parent, name, QString(), icon, iconSize);
 }
 
 } // namespace

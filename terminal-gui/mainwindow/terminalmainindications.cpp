@@ -3,6 +3,7 @@
 #include "mainwindow/terminalmain.h"
 
 #include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
 #include "conference/conferenceroom.h"
 #include "dialer/dialer.h"
 #include "dialer/callhistorystore.h"
@@ -196,6 +197,10 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
             addCallHistory(channel, result, title, channel->indirect);
         }
     }
+    // A member whose call has ended leaves its conference.
+    if (state == ZURV::LogicNone && channel->conferenceId() > 0)
+        ConferenceManager::instance()->setConferenceChannels(channel->conferenceId(), {channel},
+                                                             ConferenceManager::RemoveChannels);
     if (m_confRoom)
         m_confRoom->updateChannelState(channel);
     m_hangupAnswerTimer->start(100);

@@ -21,6 +21,7 @@
 #include "core/sipaddresses.h"
 #include "core/stylehelpers.h"
 #include "core/terminalshared.h"
+#include "dialer/dialoghelpers.h"
 #include "manager/terminalchannelmanager.h"
 #include "radio/shortdocitemdelegate.h"
 #include "radio/shortdoclogger.h"
@@ -62,19 +63,6 @@ const char* const styleSheetText = R"(#shortDoc { min-width: 408px; }
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-QPushButton* formButton(QWidget* parent, const char* name, const char* icon, int iconSize)
-{
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
-    if (icon) {
-        b->setIcon(QIcon(QLatin1String(icon)));
-        b->setIconSize(QSize(iconSize, iconSize));
-    }
-    return b;
 }
 
 QString recordKind(const ShortdocRecord& r)
@@ -143,6 +131,11 @@ shortDoc::~shortDoc()
     destroyPlayer(QString());
 }
 
+TerminalChannelManager* shortDoc::channelManager() const
+{
+    return chanManager;
+}
+
 void shortDoc::buildForm()
 {
     if (objectName().isEmpty())
@@ -199,14 +192,14 @@ void shortDoc::buildForm()
                                             {"btFilterRO", ":/images/call/radio_outgoing.png"},
                                             {"btFilterRI", ":/images/call/radio_incoming.png"}};
     for (const auto& f : filterButtons) {
-        QPushButton* b = formButton(pFilter, f[0], f[1], 48);
+        QPushButton* b = makeButton(pFilter, f[0], QString(), f[1], 48);
         b->setCheckable(true);
         filterRow->addWidget(b);
     }
     column->addWidget(pFilter);
     listGrid->addWidget(widget, 0, 0, 3, 1);
-    btHistoryUp = formButton(pList, "btHistoryUp", ":/images/dialer/arrow-up-dis.png", 48);
-    btHistoryDn = formButton(pList, "btHistoryDn", ":/images/dialer/arrow-down-dis.png", 48);
+    btHistoryUp = makeButton(pList, "btHistoryUp", QString(), ":/images/dialer/arrow-up-dis.png", 48);
+    btHistoryDn = makeButton(pList, "btHistoryDn", QString(), ":/images/dialer/arrow-down-dis.png", 48);
     for (QPushButton* b : {btHistoryUp, btHistoryDn}) {
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         b->setMaximumSize(52, 302);
@@ -257,9 +250,9 @@ void shortDoc::buildForm()
     lParam->setAlignment(Qt::AlignCenter);
     lParam->setTextInteractionFlags(Qt::NoTextInteraction);
     paramGrid->addWidget(lParam, 0, 0, 1, 2);
-    btSayagainEvent = formButton(pParamSayagain, "btSayagainEvent", nullptr, 0);
+    btSayagainEvent = makeButton(pParamSayagain, "btSayagainEvent", QString(), nullptr, 0);
     btSayagainEvent->setText(tr("ПОСЛЕДНЕЕ\nСОБЫТИЕ"));
-    btSayagainTime = formButton(pParamSayagain, "btSayagainTime", nullptr, 0);
+    btSayagainTime = makeButton(pParamSayagain, "btSayagainTime", QString(), nullptr, 0);
     btSayagainTime->setText(tr("ПОСЛЕДНИЙ\nФРАГМЕНТ"));
     for (QPushButton* b : {btSayagainEvent, btSayagainTime}) {
         b->setCheckable(true);
@@ -282,10 +275,10 @@ void shortDoc::buildForm()
     lSayagainTimeVal = new QLabel(QStringLiteral("777"), pSayagainTime);
     lSayagainTimeVal->setObjectName(QStringLiteral("lSayagainTimeVal"));
     lSayagainTimeVal->setFixedWidth(40);
-    btSayagainTimeChangeAdd = formButton(pSayagainTime, "btSayagainTimeChangeAdd", nullptr, 0);
+    btSayagainTimeChangeAdd = makeButton(pSayagainTime, "btSayagainTimeChangeAdd", QString(), nullptr, 0);
     btSayagainTimeChangeAdd->setText(QStringLiteral("+"));
     btSayagainTimeChangeAdd->setAccessibleName(tr("ПРОСЛ ШЕЛВ: увеличение фрагмента"));
-    btSayagainTimeChangeDel = formButton(pSayagainTime, "btSayagainTimeChangeDel", nullptr, 0);
+    btSayagainTimeChangeDel = makeButton(pSayagainTime, "btSayagainTimeChangeDel", QString(), nullptr, 0);
     btSayagainTimeChangeDel->setText(QStringLiteral("-"));
     btSayagainTimeChangeDel->setAccessibleName(tr("ПРОСЛ ШЕЛВ: уменьшение фрагмента"));
     for (QPushButton* b : {btSayagainTimeChangeAdd, btSayagainTimeChangeDel}) {
@@ -310,14 +303,14 @@ void shortDoc::buildForm()
     buttonRow->setObjectName(QStringLiteral("horizontalLayout_2"));
     buttonRow->setSpacing(4);
     buttonRow->setContentsMargins(0, 0, 0, 0);
-    btPlayStart = formButton(pButtons, "btPlayStart", ":/images/play-start.png", 24);
+    btPlayStart = makeButton(pButtons, "btPlayStart", QString(), ":/images/play-start.png", 24);
     btPlayStart->setEnabled(false);
-    btPlayStop = formButton(pButtons, "btPlayStop", ":/images/play-stop.png", 24);
+    btPlayStop = makeButton(pButtons, "btPlayStop", QString(), ":/images/play-stop.png", 24);
     btPlayStop->setEnabled(false);
-    btRecord = formButton(pButtons, "btRecord", ":/images/shortdoc_off.png", 32);
-    btConfig = formButton(pButtons, "btConfig", ":/images/dialer/params.png", 32);
+    btRecord = makeButton(pButtons, "btRecord", QString(), ":/images/shortdoc_off.png", 32);
+    btConfig = makeButton(pButtons, "btConfig", QString(), ":/images/dialer/params.png", 32);
     btConfig->setCheckable(true);
-    btClose = formButton(pButtons, "btClose", ":/images/dialog-close2.png", 24);
+    btClose = makeButton(pButtons, "btClose", QString(), ":/images/dialog-close2.png", 24);
     btClose->setAccessibleName(tr("Закрыть окно"));
     for (QPushButton* b : {btPlayStart, btPlayStop, btRecord, btConfig, btClose})
         buttonRow->addWidget(b);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 
 #include "protocols/p1/p1protocol.h"
 
@@ -27,7 +28,7 @@ public:
     shortDoc(TerminalChannelManager* manager, QWidget* parent = nullptr);
     ~shortDoc() override;
 
-    TerminalChannelManager* channelManager() const { return chanManager; }
+    TerminalChannelManager* channelManager() const;
 
     void init();
     void sayAgain();
@@ -126,7 +127,8 @@ private:
     void shutdownPlayback();
     void addPlaceholder(const QString& text);
 
-    TerminalChannelManager* chanManager;
+    // The main window may delete the manager first: its end must not reach a freed one.
+    QPointer<TerminalChannelManager> chanManager;
     TerminalChannel* currentPlayer = nullptr;
     QHash<QString, TerminalChannel*> players;
     QHash<TerminalChannel*, qint64> playerDurations;

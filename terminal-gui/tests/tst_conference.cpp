@@ -688,6 +688,15 @@ void TestConference::shortdocRecordAndReplay()
     QVERIFY(dialog->isPlaying());
     QVERIFY(dialog->btPlayStop->isEnabled());
 
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(dialog->grab().save(shots + "/shortdoc-playing.png"));
+        dialog->btConfig->setChecked(true);
+        QVERIFY(dialog->grab().save(shots + "/shortdoc-parameters.png"));
+        dialog->btConfig->setChecked(false);
+    }
+
     // Hiding ends the players and frees their files under their own names.
     dialog->hide();
     const QList<QByteArray> ended = flush();
