@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -132,6 +133,7 @@ private slots:
 
     void shortdocRecordAndReplay();
     void shortdocRecordRefusedWithLongDoc();
+    void shortdocSayAgain();
     void shortdocSayAgainTime_data();
     void shortdocSayAgainTime();
     void shortdocDurationText();
@@ -141,6 +143,8 @@ private:
     void tearDownRoom(ConferenceRoom* room);
     QListWidget* sourcePage(ConferenceRoom* room, const QString& title);
     void injectAndWait(const QByteArray& frame, bool info);
+    shortDoc* documentationRig();
+    void answerFilesAndPlayers(quint32 sizeMs);
 
 private:
     QList<TerminalChannel*> makeChannels(int n);
@@ -544,6 +548,19 @@ void TestConference::roomHistoryShowsNames()
     QCOMPARE(outgoing->data(ConferenceRoom::RoleAddress).toString(), QStringLiteral("sip:402@10.0.0.4"));
     QCOMPARE(incoming->data(ConferenceRoom::RoleAddress).toString(), QStringLiteral("sip:301@10.0.0.3"));
     QVERIFY(qobject_cast<CallHistoryItemDelegate*>(page->itemDelegate()));
+
+    // A history entry becomes a call of its own on the indirect channel id, subject "CONF".
+    incoming->setSelected(true);
+    room->btSourcesAddToConf->click();
+    const ChanList members = ConferenceManager::instance()->members(2);
+    QCOMPARE(members.size(), 1);
+    QVERIFY(members.first()->property("dynamicChannel").toBool());
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.first().channel, 60u);
+    QCOMPARE(QString::fromUtf8(sa.first().called), QStringLiteral("sip:301@10.0.0.3"));
+    QVERIFY(QString::fromUtf8(members.first()->lastStatus.caller).contains(QLatin1String("CONF_")));
+    QCOMPARE(room->sourceItemsInConference(), QList<QListWidgetItem*>({incoming}));
     tearDownRoom(room);
 }
 
@@ -709,6 +726,82 @@ void TestConference::shortdocRecordAndReplay()
     QVERIFY(!dialog->isPlaying());
     delete dialog;
     m_manager->shortdocLogger->records.clear();
+    shortdocStartTime = 0;
+    tearDownRig();
+}
+
+// The manager and a dialog wired as the main window does, the recorders up.
+shortDoc* TestConference::documentationRig()
+{
+    settingsFilePath = m_dir.filePath("config/terminal-gui.conf");
+    QFile::remove(settingsFilePath);
+    setUpRig(panelForm);
+    connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionStatus, m_manager,
+            &TerminalChannelManager::P1SessionStatus);
+    connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionInfo, m_manager,
+            &TerminalChannelManager::P1SessionInfo);
+    device(7, "Headset_#1", 750);
+    auto* dialog = new shortDoc(m_manager);
+    connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionStatus, dialog, &shortDoc::P1SessionStatus);
+    connect(m_p1, &TerminalP1Namespace::TerminalP1Processor::p1SessionInfo, dialog, &shortDoc::P1SessionInfo);
+    flush();
+    m_manager->activateShortdocRecorder(1800000);
+    const QList<P1ActivateChannel> recorders = decoded<P1ActivateChannel>(flush());
+    if (recorders.size() != 2)
+        qFatal("two recorders expected");
+    injectAndWait(statusFrame(recorders.at(0).head.cid, statusRecord(700, recorders.at(0).channel, CS_UP)), false);
+    injectAndWait(statusFrame(recorders.at(1).head.cid, statusRecord(701, recorders.at(1).channel, CS_UP)), false);
+    return dialog;
+}
+
+// FILE_INFO for both recorders, then both players up.
+void TestConference::answerFilesAndPlayers(quint32 sizeMs)
+{
+    QCOMPARE(controls(flush(), SP_FILE_OPERATION).size(), 2);
+    for (quint32 session : {700u, 701u}) {
+        P1InfoChannel info;
+        info.session = session;
+        info.kind = 9;
+        info.fileSize = sizeMs;
+        info.fileName = session == 700 ? QByteArrayLiteral("tel.wav") : QByteArrayLiteral("rad.wav");
+        injectAndWait(recordFrame(90 + session, info), true);
+    }
+    const QList<P1ActivateChannel> players = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(players.size(), 2);
+    injectAndWait(statusFrame(players.at(0).head.cid, statusRecord(800, players.at(0).channel, CS_UP)), false);
+    injectAndWait(statusFrame(players.at(1).head.cid, statusRecord(801, players.at(1).channel, CS_UP)), false);
+}
+
+// Say-again of the last conversation with none recorded refuses with signal 4; of the last 30 s
+// over recordings of 20 s it plays both from their start.
+void TestConference::shortdocSayAgain()
+{
+    shortDoc* dialog = documentationRig();
+    QSignalSpy refused(m_manager, &TerminalChannelManager::acousticSignalRequested);
+    dialog->sayAgain();
+    QVERIFY(dialog->isSayAgainActive());
+    answerFilesAndPlayers(20000);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toInt(), 4);
+    QVERIFY(!dialog->isSayAgainActive());
+    QCoreApplication::processEvents();
+    QVERIFY(controls(flush(), SP_FILE_SEEK).isEmpty());
+
+    dialog->setSayAgainTime(30);
+    dialog->sayAgain();
+    answerFilesAndPlayers(20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controls(m_peer->Received(), SP_FILE_SEEK).isEmpty(), 3000);
+    QCoreApplication::processEvents();
+    const QList<QByteArray> frames = flush();
+    const QList<P1ControlChannel> seek = controls(frames, SP_FILE_SEEK);
+    QCOMPARE(seek.size(), 2);
+    QCOMPARE(seek.at(0).filePos, 0u);
+    QCOMPARE(seek.at(1).filePos, 0u);
+    QCOMPARE(dialog->pb->maximum(), 20000);
+    QCOMPARE(dialog->playStartPosition(), 0);
+    QCOMPARE(decoded<P1MuxChannel>(frames).size(), 2);
+    QCOMPARE(refused.count(), 1);
+    delete dialog;
     shortdocStartTime = 0;
     tearDownRig();
 }
