@@ -17,6 +17,7 @@
 
 #include "conference/conferenceroom.h"
 #include "core/generalsettings.h"
+#include "core/resourcedirectory.h"
 #include "core/sipaddresses.h"
 #include "core/terminalshared.h"
 #include "dialer/callhistorystore.h"
@@ -129,6 +130,8 @@ private slots:
     void roomAddsPanelButtonsAndTerminates();
     void roomMarksSourcesByStableKey();
     void roomHistoryShowsNames();
+    void roomPhonebookAndNetworkPages();
+    void roomMemberRemoveEndsCall();
     void roomScreenshots();
 
     void shortdocRecordAndReplay();
@@ -561,6 +564,94 @@ void TestConference::roomHistoryShowsNames()
     QCOMPARE(QString::fromUtf8(sa.first().called), QStringLiteral("sip:301@10.0.0.3"));
     QVERIFY(QString::fromUtf8(members.first()->lastStatus.caller).contains(QLatin1String("CONF_")));
     QCOMPARE(room->sourceItemsInConference(), QList<QListWidgetItem*>({incoming}));
+    tearDownRoom(room);
+}
+
+void TestConference::roomPhonebookAndNetworkPages()
+{
+    ConferenceRoom* room = setUpRoom();
+    Dialer::fillPhonebookGroups(QStringLiteral("5|Tower|x,6|Approach|y"));
+    Dialer::loadPhonebook(QStringLiteral("1|zero|sip:0@h,5|2|Bravo|sip:2@h,6|4|Alpha|sip:4@h,7|9|Lost|sip:9@h"));
+    room->setPhonebook();
+    resourceDirectory = new ResourceDirectory;
+    ResourceRecord board;
+    board.res_name = QStringLiteral("Board");
+    board.res_type = 3;
+    board.res_desc = QStringLiteral("A:B");
+    board.res_sipname = QStringLiteral("gw");
+    board.res_hostip = QStringLiteral("10.0.0.9");
+    ResourceRecord phone;
+    phone.res_name = QStringLiteral("Phone");
+    phone.res_type = 1;
+    phone.res_hostip = QStringLiteral("10.0.0.8");
+    ResourceRecord trunk;
+    trunk.res_name = QStringLiteral("Alpha trunk");
+    trunk.res_type = 2;
+    trunk.res_desc = QStringLiteral("T1");
+    trunk.res_hostip = QStringLiteral("h");
+    resourceDirectory->resources << board << phone << trunk;
+    room->setNetworkSubscribers();
+
+    QStringList groups;
+    for (int i = 0; i < room->listGroups->count(); ++i)
+        groups << room->listGroups->item(i)->text();
+    QCOMPARE(groups, QStringList({"Main page", "Approach", "Tower", "Абоненты сети", "Номеронабиратель",
+                                  "История вызовов"}));
+    QListWidget* tower = sourcePage(room, "Tower");
+    QCOMPARE(tower->count(), 1);
+    QCOMPARE(tower->item(0)->text(), QStringLiteral("Bravo"));
+    QCOMPARE(tower->item(0)->data(ConferenceRoom::RoleAddress).toString(), QStringLiteral("sip:2@h"));
+    QCOMPARE(room->listGroups->item(2)->data(ConferenceRoom::RoleGroupId).toInt(), 5);
+    QListWidget* network = sourcePage(room, "Абоненты сети");
+    QStringList addresses;
+    for (int i = 0; i < network->count(); ++i)
+        addresses << network->item(i)->text() + " " + network->item(i)->data(ConferenceRoom::RoleAddress).toString();
+    QCOMPARE(addresses, QStringList({"Alpha trunk sip:TRUNK-T1@h", "Board sip:BOARD-A-B~gw@10.0.0.9",
+                                     "Phone sip:10.0.0.8"}));
+
+    // Entries of several pages count together; the counter widens with the digits.
+    tower->item(0)->setSelected(true);
+    network->item(0)->setSelected(true);
+    network->item(2)->setSelected(true);
+    QCOMPARE(room->selectedSources().size(), 3);
+    QCOMPARE(room->indCnt()->text(), QStringLiteral("3"));
+    QCOMPARE(room->indCnt()->width(), 13);
+    room->updateSelectionCounter(true);
+    QVERIFY(room->selectedSources().isEmpty());
+    QVERIFY(network->selectedItems().isEmpty());
+    QCOMPARE(room->indCnt()->property("hasText").toString(), QStringLiteral("0"));
+    delete resourceDirectory;
+    resourceDirectory = nullptr;
+    tearDownRoom(room);
+}
+
+// Removing an idle member ends nothing; removing one in a call ends it with cause 16.
+void TestConference::roomMemberRemoveEndsCall()
+{
+    ConferenceRoom* room = setUpRoom();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    m_manager->addSession(920, tel, 11, "t");
+    tel->setLogicState(ZURV::LogicS);
+    QVERIFY(room->addChannelsToConference({tel, tel2, nullptr}));
+    flush();
+    tel2->setLogicState(ZURV::LogicNone);
+    QCOMPARE(room->tableConfContents->rowCount(), 2);
+    QStringList log;
+    connect(room, &ConferenceRoom::roomLogMsg, this, [&log](const QString& line) { log << line; });
+    qobject_cast<QPushButton*>(room->tableConfContents->cellWidget(1, 3))->click();
+    QVERIFY(decoded<P1DeactivateChannel>(flush()).isEmpty());
+    QCOMPARE(room->tableConfContents->rowCount(), 1);
+    qobject_cast<QPushButton*>(room->tableConfContents->cellWidget(0, 3))->click();
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.first().session, 920u);
+    QCOMPARE(int(sd.first().releaseCause), 16);
+    QVERIFY(log.contains(QStringLiteral("ch 'Вышка' leaved conf 2 -> deactivate")));
+    QCOMPARE(room->tableConfContents->rowCount(), 0);
+    // The conference stays, empty, until it is terminated.
+    QVERIFY(ConferenceManager::instance()->findConference(2));
+    QVERIFY(room->btConfTerminate->isEnabled());
     tearDownRoom(room);
 }
 
