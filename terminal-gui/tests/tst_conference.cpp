@@ -137,6 +137,7 @@ private slots:
     void shortdocRecordAndReplay();
     void shortdocRecordRefusedWithLongDoc();
     void shortdocSayAgain();
+    void shortdocListFilters();
     void shortdocSayAgainTime_data();
     void shortdocSayAgainTime();
     void shortdocDurationText();
@@ -893,6 +894,58 @@ void TestConference::shortdocSayAgain()
     QCOMPARE(decoded<P1MuxChannel>(frames).size(), 2);
     QCOMPARE(refused.count(), 1);
     delete dialog;
+    shortdocStartTime = 0;
+    tearDownRig();
+}
+
+// The filter buttons choose the kinds shown; with none left the placeholder row says so.
+void TestConference::shortdocListFilters()
+{
+    settingsFilePath = m_dir.filePath("config/filters.conf");
+    QFile::remove(settingsFilePath);
+    setUpRig(panelForm);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    shortdocStartTime = now - 60000;
+    ShortdocRecord rx;
+    rx.key = QStringLiteral("r5");
+    rx.title = QStringLiteral("R1");
+    rx.eventText = QStringLiteral("ПРМ");
+    rx.flags = ShortdocRecord::RadioRx;
+    rx.startTime = now - 50000;
+    rx.endTime = now - 45000;
+    ShortdocRecord call;
+    call.key = QStringLiteral("tel1");
+    call.title = QStringLiteral("sip:Вышка");
+    call.flags = ShortdocRecord::Incoming | ShortdocRecord::Indirect;
+    call.startTime = now - 30000; // still running
+    m_manager->shortdocLogger->records << rx << call;
+    shortDoc dialog(m_manager);
+    dialog.refreshList();
+    QCOMPARE(dialog.lwRecords->count(), 2);
+    QListWidgetItem* newest = dialog.lwRecords->item(0);
+    QCOMPARE(newest->data(Qt::UserRole).toString(), QStringLiteral("tel1"));
+    QCOMPARE(newest->data(Qt::UserRole + 1).toLongLong(), 30000);
+    QVERIFY(newest->data(Qt::UserRole + 2).toLongLong() >= 60000); // open: up to now
+    QCOMPARE(newest->data(Qt::UserRole + 7).toString(), QStringLiteral("shortdoc_player_tel"));
+    QCOMPARE(dialog.lwRecords->item(1)->data(Qt::UserRole + 7).toString(), QStringLiteral("shortdoc_player_rad"));
+    QVERIFY(!dialog.btHistoryUp->isEnabled());
+    QVERIFY(dialog.btHistoryDn->isEnabled());
+    dialog.lwRecords->setCurrentRow(1);
+    QVERIFY(dialog.btHistoryUp->isEnabled());
+    QVERIFY(!dialog.btHistoryDn->isEnabled());
+
+    dialog.findChild<QPushButton*>("btFilterII")->setChecked(false);
+    QCOMPARE(dialog.lwRecords->count(), 1);
+    QCOMPARE(dialog.lwRecords->item(0)->data(Qt::UserRole).toString(), QStringLiteral("r5"));
+    for (QPushButton* b : dialog.pFilter->findChildren<QPushButton*>())
+        b->setChecked(false);
+    QCOMPARE(dialog.lwRecords->count(), 1);
+    QCOMPARE(dialog.lwRecords->item(0)->data(Qt::UserRole).toString(), QStringLiteral("-"));
+    QCOMPARE(dialog.lwRecords->item(0)->data(Qt::UserRole + 5).toString(), QStringLiteral("Переговоры не зарегистрированы"));
+    QCOMPARE(dialog.lwRecords->item(0)->flags(), Qt::NoItemFlags);
+    dialog.saveSettings();
+    QCOMPARE(QSettings(settingsFilePath, QSettings::IniFormat).value("shortDoc/btFilterRI").toBool(), false);
+    m_manager->shortdocLogger->records.clear();
     shortdocStartTime = 0;
     tearDownRig();
 }
