@@ -267,7 +267,7 @@ TerminalChannel* ConferenceRoom::memberOf(QObject* button) const
     if (!button)
         return nullptr;
     auto* channel = button->property("chan").value<TerminalChannel*>();
-    return m_manager && m_manager->isKnownChannel(channel) ? channel : nullptr;
+    return m_manager && m_manager->hasChannel(channel) ? channel : nullptr;
 }
 
 void ConferenceRoom::showConference(int confId)
@@ -332,7 +332,7 @@ void ConferenceRoom::updateChannelState(TerminalChannel* channel)
         QWidget* name = tableConfContents->cellWidget(row, 0);
         if (!name || name->property("chan").value<TerminalChannel*>() != channel)
             continue;
-        if (!m_manager || !m_manager->isKnownChannel(channel))
+        if (!m_manager || !m_manager->hasChannel(channel))
             return;
         name->setProperty("logic_wsessionactivate", channel->logicState() == ZURV::LogicWSA);
         name->setProperty("logic_insession", channel->logicState() == ZURV::LogicS);

@@ -276,7 +276,7 @@ void ConferenceRoom::updateDialerSource()
         addGroupEntry(page, SourceDialer, QStringLiteral(":/images/dialer/keypad.png"), tr("Номеронабиратель"));
         finishPageBuild();
     }
-    if (m_manager && !m_manager->isKnownChannel(m_indirectChannel)) {
+    if (m_manager && !m_manager->hasChannel(m_indirectChannel)) {
         m_indirectChannel = m_manager->createIndirectChannel(m_manager->indirectChannelId);
         connect(m_indirectChannel, &TerminalChannel::logicStateChanged, this, &ConferenceRoom::on_channelLogicStateChanged);
     }
@@ -333,7 +333,7 @@ QList<QListWidgetItem*> ConferenceRoom::sourceItemsInConference() const
         return result;
     QStringList keys;
     for (TerminalChannel* member : conference->channels)
-        if (member && m_manager && m_manager->isKnownChannel(member))
+        if (member && m_manager && m_manager->hasChannel(member))
             keys << member->property(sourceItemProperty).toString();
     keys.removeAll(QString());
     if (keys.isEmpty())
@@ -445,7 +445,7 @@ void ConferenceRoom::on_btSourcesAddToConf_clicked()
         TerminalChannel* channel = nullptr;
         if (entry->data(RoleKind).toInt() == SourceButtons) {
             channel = entry->data(RoleChannel).value<TerminalChannel*>();
-            if (!m_manager->isKnownChannel(channel))
+            if (!m_manager->hasChannel(channel))
                 channel = nullptr;
         } else {
             ZURVButton* button = makeCallButton(entryText(entry));
@@ -473,7 +473,7 @@ void ConferenceRoom::on_btSourcesAddToConf_clicked()
         }
     }
     TerminalChannel* dialed = m_indirectChannel;
-    if (dialed && m_manager->isKnownChannel(dialed) && dialed->logicState() == ZURV::LogicS && dialed->conferenceId() < 1) {
+    if (dialed && m_manager->hasChannel(dialed) && dialed->logicState() == ZURV::LogicS && dialed->conferenceId() < 1) {
         ZURVButton* button = makeCallButton(dialed->title(false, true));
         button->setChannelID(dialed->channelId);
         button->setCaller(dialed->callerAddress(false, -1, false));

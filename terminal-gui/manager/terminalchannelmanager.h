@@ -127,6 +127,7 @@ public:
     // whether a documentation recorder runs, and the request for the recorders' current files
     // (answered by FILE_INFO).
     uint indirectChannelId = 0;
+    bool hasChannel(const TerminalChannel* channel) const; // held under any id, 0 included
     bool isShortdocRecording() const;
     void requestShortdocFileInfo();
     ChannelStats* channelStats = nullptr;

@@ -1,13 +1,24 @@
-// The short documentation recorders as the replay dialog sees them.
+// The channels and the short documentation recorders as the conference room and the replay
+// dialog see them.
 #include "channel/terminalchannel.h"
 #include "manager/terminalchannelmanager.h"
 
 using namespace P1Protocol;
 
+bool TerminalChannelManager::hasChannel(const TerminalChannel* channel) const
+{
+    if (!channel)
+        return false;
+    for (auto it = channels.cbegin(); it != channels.cend(); ++it)
+        if (it.value() == channel)
+            return true;
+    return false;
+}
+
 bool TerminalChannelManager::isShortdocRecording() const
 {
     for (TerminalChannel* recorder : {shortdocRecorderTel, shortdocRecorderRad})
-        if (recorder && isKnownChannel(recorder) && recorder->lastStatus.sigStatus == CS_UP)
+        if (hasChannel(recorder) && recorder->lastStatus.sigStatus == CS_UP)
             return true;
     return false;
 }
@@ -15,7 +26,7 @@ bool TerminalChannelManager::isShortdocRecording() const
 void TerminalChannelManager::requestShortdocFileInfo()
 {
     for (TerminalChannel* recorder : {shortdocRecorderTel, shortdocRecorderRad}) {
-        if (!recorder || !isKnownChannel(recorder))
+        if (!hasChannel(recorder))
             continue;
         const uint session = channelSessionId(recorder, false, false);
         if (!session)

@@ -548,7 +548,7 @@ void shortDoc::destroyPlayer(const QString& name)
             continue;
         if (channel == currentPlayer)
             currentPlayer = nullptr;
-        if (chanManager && chanManager->isKnownChannel(channel)) {
+        if (chanManager && chanManager->hasChannel(channel)) {
             const QString file = channel->calledAddress(false, -1, true);
             emit logMsg(QStringLiteral("destroyPlayer(%1, %2)").arg(channel->fileName, file));
             chanManager->deactivateChannel(channel, 16, false, 0);
@@ -565,7 +565,7 @@ void shortDoc::destroyPlayer(const QString& name)
 
 bool shortDoc::isPlayerUp(const TerminalChannel* p) const
 {
-    return p && chanManager && chanManager->isKnownChannel(const_cast<TerminalChannel*>(p)) &&
+    return p && chanManager && chanManager->hasChannel(p) &&
            p->lastStatus.sigStatus == CS_UP;
 }
 
