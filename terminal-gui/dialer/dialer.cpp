@@ -88,20 +88,6 @@ const char* const dialerSheet =
     "#ScreenKeyboard QPushButton { min-width: 50px; max-width: 50px; min-height: 50px; max-height: 50px;"
     " font-size: 26px; }\n";
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text = QString(),
-                        const char* icon = nullptr, int iconSize = 48)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
-    if (icon) {
-        b->setIcon(QIcon(QLatin1String(icon)));
-        b->setIconSize(QSize(iconSize, iconSize));
-    }
-    return b;
-}
-
 QListWidget* makeList(QWidget* parent, const char* name)
 {
     auto* l = new QListWidget(parent);

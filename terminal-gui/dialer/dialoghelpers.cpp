@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QObject>
+#include <QPushButton>
 #include <QVariant>
 
 void markLastAction(QObject* object, bool reset)
@@ -31,4 +32,17 @@ void setUpNumberField(QLineEdit* field)
     field->setFocusPolicy(Qt::NoFocus);
     field->setContextMenuPolicy(Qt::NoContextMenu);
     field->setAcceptDrops(false);
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const char* icon, int iconSize)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    if (icon) {
+        b->setIcon(QIcon(QLatin1String(icon)));
+        b->setIconSize(QSize(iconSize, iconSize));
+    }
+    return b;
 }

@@ -434,6 +434,93 @@ void checkRemove(QPainter& p)
     p.drawLine(QLineF(28, 18, 18, 28));
 }
 
+// Conference room and short documentation glyphs.
+void plus(QPainter& p, const QColor& c)
+{
+    p.setPen(pen(c, 5));
+    p.drawLine(QLineF(16, 6, 16, 26));
+    p.drawLine(QLineF(6, 16, 26, 16));
+}
+
+void checkMark(QPainter& p)
+{
+    p.setPen(pen(QColor(40, 160, 60), 4));
+    p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(13, 24), QPointF(26, 8)}));
+}
+
+void backArrow(QPainter& p)
+{
+    p.setPen(pen(QColor(44, 98, 139), 4));
+    p.drawLine(QLineF(26, 16, 7, 16));
+    p.drawPolyline(QPolygonF({QPointF(14, 8), QPointF(7, 16), QPointF(14, 24)}));
+}
+
+void callButton(QPainter& p)
+{
+    p.setPen(pen(ink, 2));
+    p.setBrush(QColor(229, 244, 252));
+    p.drawRoundedRect(QRectF(4, 8, 24, 16), 3, 3);
+    p.drawLine(QLineF(9, 16, 23, 16));
+}
+
+void speaker(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(QPolygonF({QPointF(5, 12), QPointF(11, 12), QPointF(18, 6), QPointF(18, 26), QPointF(11, 20),
+                             QPointF(5, 20)}));
+    p.setPen(pen(ink, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(14, 9, 10, 14), -60 * 16, 120 * 16);
+}
+
+void microphone(QPainter& p, bool on)
+{
+    p.setPen(pen(ink, 2.5));
+    p.setBrush(on ? QColor(40, 160, 60) : QColor(165, 170, 178));
+    p.drawRoundedRect(QRectF(12, 4, 8, 15), 4, 4);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(8, 9, 16, 14), 180 * 16, 180 * 16);
+    p.drawLine(QLineF(16, 23, 16, 28));
+    if (!on) {
+        p.setPen(pen(QColor(200, 40, 30), 3));
+        p.drawLine(QLineF(6, 26, 26, 6));
+    }
+}
+
+void playTriangle(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF({QPointF(9, 6), QPointF(26, 16), QPointF(9, 26)}));
+}
+
+void stopSquare(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 40, 30));
+    p.drawRoundedRect(QRectF(8, 8, 16, 16), 2, 2);
+}
+
+void globe(QPainter& p)
+{
+    p.setPen(pen(QColor(128, 128, 128), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(5, 5, 22, 22));
+    p.drawEllipse(QRectF(11, 5, 10, 22));
+    p.drawLine(QLineF(5, 16, 27, 16));
+}
+
+// A tape reel in the colour of the documentation state.
+void reel(QPainter& p, const QColor& c)
+{
+    p.setPen(pen(ink, 2));
+    p.setBrush(c);
+    p.drawEllipse(QRectF(4, 4, 24, 24));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(13, 13, 6, 6));
+}
+
 // Images addressed by their path under images/, for names that repeat in several folders.
 const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
 {
@@ -466,6 +553,35 @@ const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
                     const QColor c = r.second;
                     t[name] = {16, [c, incoming, indirect](QPainter& p) { callStatus(p, c, incoming, indirect); }};
                 }
+        // Conference room and short documentation.
+        const std::pair<const char*, std::pair<int, Drawing>> room[] = {
+            {"conf_add_green", {32, [](QPainter& p) { plus(p, QColor(40, 160, 60)); }}},
+            {"dialer/listen", {32, [](QPainter& p) { headset(p, ink); }}},
+            {"dialer/params", {32, wrench}},
+            {"dialer/language-dis", {48, globe}},
+            {"dialog-apply", {32, checkMark}},
+            {"arrow32-back", {32, backArrow}},
+            {"zurvbutton", {24, callButton}},
+            {"speaker_on", {24, speaker}},
+            {"microphone24_on", {24, [](QPainter& p) { microphone(p, true); }}},
+            {"microphone24_off", {24, [](QPainter& p) { microphone(p, false); }}},
+            {"playback-pause", {32, [](QPainter& p) { pause(p, ink); }}},
+            {"playback-start", {32, [](QPainter& p) { playTriangle(p, ink); }}},
+            {"play-start", {24, [](QPainter& p) { playTriangle(p, QColor(40, 160, 60)); }}},
+            {"play-stop", {24, stopSquare}},
+            {"shortdoc_off", {32, [](QPainter& p) { reel(p, QColor(165, 170, 178)); }}},
+            {"shortdoc_on", {32, [](QPainter& p) { reel(p, QColor(40, 160, 60)); }}},
+            {"shortdoc_int", {32, [](QPainter& p) { reel(p, QColor(220, 160, 30)); }}},
+        };
+        for (const auto& r : room)
+            t[r.first] = r.second;
+        for (bool incoming : {false, true})
+            for (bool indirect : {false, true})
+                t[std::string("call/call_") + (incoming ? "incoming" : "outgoing") + (indirect ? "_indirect" : "")] = {
+                    48, [incoming, indirect](QPainter& p) { callStatus(p, ink, incoming, indirect); }};
+        for (bool incoming : {false, true})
+            t[std::string("call/radio_") + (incoming ? "incoming" : "outgoing")] = {
+                48, [incoming](QPainter& p) { callStatus(p, QColor(44, 98, 139), incoming, false); }};
         return t;
     }();
     return table;

@@ -216,7 +216,7 @@ TerminalMain::TerminalMain(QWidget* parent)
     });
     reserveManager = new ReserveManager;
     connectReserveManager();
-    ConferenceManager::instance()->clear();
+    ConferenceManager::instance()->reset();
     radioInfoList = new RadioInfoList;
 
     createP1Processor();

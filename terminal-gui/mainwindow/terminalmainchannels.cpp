@@ -357,14 +357,14 @@ void TerminalMain::OnIncomingVoiceEventChanged(TerminalChannel* chan, int oldEve
 
 void TerminalMain::shortdocPlayerStarted()
 {
-    setPropertyAndPolish(ui->btShortDoc, "isActive", true);
-    ui->btShortDoc->update();
+    setPropertyAndPolish(ui->btSayAgain, "isActive", true);
+    ui->btSayAgain->update();
 }
 
 void TerminalMain::shortdocPlayerStopped()
 {
-    setPropertyAndPolish(ui->btShortDoc, "isActive", false);
-    ui->btShortDoc->update();
+    setPropertyAndPolish(ui->btSayAgain, "isActive", false);
+    ui->btSayAgain->update();
 }
 
 void TerminalMain::setFullscreenDelayed()

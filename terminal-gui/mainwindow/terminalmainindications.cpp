@@ -3,6 +3,7 @@
 #include "mainwindow/terminalmain.h"
 
 #include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
 #include "conference/conferenceroom.h"
 #include "dialer/dialer.h"
 #include "dialer/callhistorystore.h"
@@ -196,6 +197,10 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
             addCallHistory(channel, result, title, channel->indirect);
         }
     }
+    // A member whose call has ended leaves its conference.
+    if (state == ZURV::LogicNone && channel->conferenceId() > 0)
+        ConferenceManager::instance()->setConferenceChannels(channel->conferenceId(), {channel},
+                                                             ConferenceManager::RemoveChannels);
     if (m_confRoom)
         m_confRoom->updateChannelState(channel);
     m_hangupAnswerTimer->start(100);
@@ -216,6 +221,8 @@ void TerminalMain::addCallHistory(TerminalChannel* channel, int result, const QS
     const QString called = channel->calledAddress(false, -1, false);
     m_dialer->addHistoryItem(quint8(result), caller, called, title, dynamic ? 1 : 0, channel->isSimplex() ? 1 : 0,
                              partyParameters(caller), partyParameters(called));
+    if (m_confRoom)
+        m_confRoom->addHistoryItem();
 }
 
 QString TerminalMain::callResultName(int result)

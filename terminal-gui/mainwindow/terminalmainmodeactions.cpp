@@ -4,6 +4,7 @@
 
 #include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
+#include "conference/conferenceroom.h"
 #include "core/generalsettings.h"
 #include "core/numberlists.h"
 #include "core/p1/terminalp1processor.h"
@@ -86,10 +87,13 @@ bool TerminalMain::addChannelToConferenceQuick(TerminalChannel* channel)
     ConferenceManager* conferences = ConferenceManager::instance();
     if (channel && channel->conferenceId() <= 0 && conferences) {
         int id = conferences->activeConference();
-        if (id < 0)
-            id = conferences->createConference();
+        if (id < 0) {
+            id = conferences->createConference(1, {});
+            if (m_confRoom)
+                m_confRoom->setOperatorChecked(true);
+        }
         conferences->setActiveConference(id);
-        conferences->addMember(id, channel);
+        conferences->setConferenceChannels(id, {channel}, ConferenceManager::AddChannels);
         outcome = QStringLiteral("OK");
         ok = true;
     }

@@ -393,8 +393,7 @@ void TerminalMain::showAuxPowerStatus(P1Protocol::P1Mode mode)
 
 void TerminalMain::P1NetDisconnected()
 {
-    ConferenceManager::instance()->clear();
-    emit ConferenceManager::instance()->managerInitialized();
+    ConferenceManager::instance()->reset();
     clearNetworkStatus(true);
     showAuxPowerStatus(0);
     detachToolWindows();

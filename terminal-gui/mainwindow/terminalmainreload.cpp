@@ -95,12 +95,7 @@ void TerminalMain::detachToolWindows()
 
 void TerminalMain::endConferences()
 {
-    ConferenceManager* conferences = ConferenceManager::instance();
-    conferences->setActiveConference(-1);
-    while (!conferences->conferences().isEmpty())
-        conferences->destroyConference(conferences->conferences().first());
-    conferences->lastConferenceId = 3;
-    emit conferences->managerInitialized();
+    ConferenceManager::instance()->reset();
 }
 
 void TerminalMain::P1GuiReloadRequiredEvent()
@@ -471,11 +466,12 @@ void TerminalMain::reloadIndirectChannels()
         const uint n = uint(entries.first().toInt());
         writeLog(QStringLiteral("CONFIG: Creating indirect channel %1").arg(n), 8);
         indirectChannelId = n;
+        m_chanManager->indirectChannelId = n;
         channel = m_chanManager->createIndirectChannel(n);
     }
     m_dialer->setChannel(channel);
     m_emergency->setChannel(channel);
-    m_confRoom->setDialerSource();
+    m_confRoom->updateDialerSource();
 }
 
 void TerminalMain::reloadEmergencyMenu()

@@ -92,8 +92,7 @@ void TerminalMain::loginAuthSuccess(OperatorInfo operinfo)
     emit operatorManager->operatorChanged(operinfo.id);
     setGuiLoading(true);
     hideSubwindows();
-    ConferenceManager::instance()->clear();
-    emit ConferenceManager::instance()->managerInitialized();
+    ConferenceManager::instance()->reset();
     if (m_pttPanel)
         m_pttPanel->setChannels({});
     m_chanManager->deactivateShortdocPlayer();

@@ -170,7 +170,7 @@ void TerminalMain::reloadToolbarSettings()
         }
         layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
     }
-    m_shortDoc->setSayAgainVisible(ui->btSayAgain->property("tbvis").toBool());
+    m_shortDoc->setConfigButtonVisible(ui->btSayAgain->property("tbvis").toBool());
 }
 
 void TerminalMain::updateToolbarButtonIndicators(QPushButton* button)

@@ -151,7 +151,7 @@ void TerminalChannelManager::init(bool hard)
     }
     channels.clear();
 
-    shortdocLogger->clearEvents();
+    shortdocLogger->records.clear();
     telephoneDocRecorder = nullptr;
     radioDocRecorder = nullptr;
     emit shortdocChannelSignallingChanged(CS_DESTROYED);
@@ -264,7 +264,7 @@ void TerminalChannelManager::forgetChannel(TerminalChannel* channel)
         sendQueueInfo();
     referGroup.removeAll(channel);
     generatorTargets.removeAll(channel);
-    ConferenceManager::instance()->removeMember(channel);
+    ConferenceManager::instance()->forgetChannel(channel);
     alarmCalls.remove(channel);
     for (auto it = alarmCalls.begin(); it != alarmCalls.end(); ++it)
         it.value().removeAll(channel);

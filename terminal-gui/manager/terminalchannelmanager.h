@@ -123,6 +123,13 @@ public:
     ShortdocLogger* shortdocLogger = nullptr;
     // When the short documentation recorder last came up (ms since the epoch, 0: never).
     qint64 shortdocRecordingStartMs = 0;
+    // Conference room and short documentation: the channel id of the position's indirect calls,
+    // whether a documentation recorder runs, and the request for the recorders' current files
+    // (answered by FILE_INFO).
+    uint indirectChannelId = 0;
+    bool hasChannel(const TerminalChannel* channel) const; // held under any id, 0 included
+    bool isShortdocRecording() const;
+    void requestShortdocFileInfo();
     ChannelStats* channelStats = nullptr;
     ChannelRetranslationStats* retranslationStats = nullptr;
     QString lastOperatorStatus;

@@ -436,12 +436,7 @@ void TerminalChannelManager::removePanelChannels()
 
 void TerminalChannelManager::resetForLogin()
 {
-    ConferenceManager* conferences = ConferenceManager::instance();
-    conferences->setActiveConference(-1);
-    while (!conferences->conferences().isEmpty())
-        conferences->destroyConference(conferences->conferences().first());
-    conferences->lastConferenceId = 3;
-    emit conferences->managerInitialized();
+    ConferenceManager::instance()->reset();
     for (TerminalChannel* channel : alertingChannels(false))
         deactivateChannel(channel, 16, false, 0);
     for (TerminalChannel* channel : activeCallChannels(true, true))

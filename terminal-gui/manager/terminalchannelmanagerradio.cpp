@@ -766,7 +766,7 @@ void TerminalChannelManager::on_channelCallStarted_RadioRx()
         emit cancelScreensaver();
     if (!radio || !radio->shortdocAllowed())
         return;
-    shortdocLogger->addEvent(QStringLiteral("%1|%2|rx start|%3").arg(radio->rxCallStartedMs).arg(radio->title(true, true)).arg(1));
+    shortdocLogger->callStarted(radio, radio->rxCallStartedMs, true);
     forwardToConference(radio, true, QStringLiteral("vad on"));
 }
 
@@ -781,7 +781,7 @@ void TerminalChannelManager::on_channelCallEnded_RadioRx()
         return;
     }
     if (radio->shortdocAllowed())
-        shortdocLogger->addEvent(QStringLiteral("%1|%2|rx end|%3").arg(radio->rxCallEndedMs).arg(radio->title(true, true)).arg(1));
+        shortdocLogger->callEnded(radio, radio->rxCallEndedMs, true);
     const qint64 start = radio->rxCallStartedMs;
     const qint64 end = radio->rxCallEndedMs > 0 ? radio->rxCallEndedMs : QDateTime::currentMSecsSinceEpoch();
     const QString caller = radio->lastStatus.caller.isEmpty() ? radio->callerAddress(false, 0, false)
@@ -1042,9 +1042,10 @@ bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, u
             // Events of the short documentation are dated from here.
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
             shortdocRecordingStartMs = now;
+            shortdocStartTime = now;
             channel->callStartedMs = now;
             if (shortdocLogger)
-                shortdocLogger->setRecordingStart(now);
+                shortdocLogger->trim();
         } else if (rec.sigStatus == CS_DESTROYED) {
             forget();
             deleteChannel(channel);

@@ -5,6 +5,7 @@
 #include "core/p1/terminalp1processor.h"
 #include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
+#include "radio/shortdoclogger.h"
 
 using namespace P1Protocol;
 using namespace SessionTexts;
@@ -49,6 +50,8 @@ void TerminalChannelManager::on_channelCallStarted()
         emit cancelScreensaver();
     if (excludedFromStats(channel))
         return;
+    if (channel->shortdocAllowed())
+        shortdocLogger->callStarted(channel, channel->callStartedMs > 0 ? channel->callStartedMs : -1, false);
     emit channelCallStarted(channel);
 }
 
@@ -57,6 +60,8 @@ void TerminalChannelManager::on_channelCallEnded()
     TerminalChannel* channel = senderChannel();
     if (!channel || excludedFromStats(channel))
         return;
+    if (channel->shortdocAllowed())
+        shortdocLogger->callEnded(channel, channel->callEndedMs > 0 ? channel->callEndedMs : -1, false);
     quint64 start = quint64(channel->callStartedMs);
     quint32 duration = quint32(channel->callEndedMs - channel->callStartedMs);
     if (channel->kind == CT_SIP && !channel->answered) {

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -25,6 +26,8 @@
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
+#include "conference/conferencemanager.h"
+#include "conference/conferenceroom.h"
 #include "core/terminalstartup.h"
 #include "dialer/callhistorystore.h"
 #include "devices/cvoiceselector.h"
@@ -49,6 +52,7 @@
 #include "manager/operativesetup.h"
 #include "radio/radiofreq.h"
 #include "radio/selcaller.h"
+#include "radio/shortdoc.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
@@ -180,6 +184,7 @@ private slots:
     void acousticSignalSelector();
     void deviceSelectorPttInputs();
     // ---- end of device and signal dialogs ----
+    void conferenceRoomAndShortDocumentation();
 
 private:
     bool Start(const QByteArray& form);
@@ -1252,6 +1257,46 @@ void TestMainHandlers::restartOfBuiltProgram()
 }
 
 QTEST_MAIN(TestMainHandlers)
+// The conference room and the short documentation dialog of the real main window: the room's
+// sources come from the built panel, two idle buttons make conference 2 called with "CONF", and
+// the record button starts both recorders, whose Up shows on the toolbar.
+void TestMainHandlers::conferenceRoomAndShortDocumentation()
+{
+    QVERIFY(Start(panel));
+    auto* room = m_window->findChild<ConferenceRoom*>();
+    QVERIFY(room);
+    QListWidget* page = nullptr;
+    for (int i = 0; i < room->listGroups->count(); ++i)
+        if (room->listGroups->item(i)->data(ConferenceRoom::RoleKind).toInt() == ConferenceRoom::SourceButtons)
+            page = qobject_cast<QListWidget*>(room->listGroups->item(i)->data(ConferenceRoom::RolePage).value<QWidget*>());
+    QVERIFY(page);
+    QStringList titles;
+    for (int i = 0; i < page->count(); ++i)
+        titles << page->item(i)->text();
+    QVERIFY(titles.contains(QStringLiteral("Director")));
+    QVERIFY(titles.contains(QStringLiteral("Fire")));
+    int from = Received();
+    for (int i = 0; i < page->count(); ++i)
+        if (page->item(i)->text() == QLatin1String("Director") || page->item(i)->text() == QLatin1String("Fire"))
+            page->item(i)->setSelected(true);
+    room->btSourcesAddToConf->click();
+    QCOMPARE(ConferenceManager::instance()->activeConference(), 2);
+    QVERIFY(room->btConfOper->isChecked());
+    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, 3000));
+    QVERIFY(ChannelOf(QStringLiteral("c1"))->lastStatus.caller.contains("CONF_"));
+    QVERIFY(ChannelOf(QStringLiteral("c3"))->lastStatus.caller.contains("CONF_"));
+    QVERIFY(m_log.contains(QStringLiteral("CONF: conf 2 changed: added 2, removed 0")));
+
+    auto* doc = m_window->findChild<shortDoc*>();
+    QVERIFY(doc);
+    from = Received();
+    doc->btRecord->click();
+    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, 3000));
+    QVERIFY(AnswerUp(7101, from));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->form()->btShortDoc->property("isActive").toBool(); }, 3000));
+    QVERIFY(m_window->channelManager()->isShortdocRecording());
+}
+
 #include "tst_mainhandlers.moc"
 
 TerminalChannel* TestMainHandlers::Device(uint id, const QByteArray& name)

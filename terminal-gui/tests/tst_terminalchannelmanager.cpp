@@ -861,14 +861,13 @@ void TestTerminalChannelManager::queuesAndDeviceLists()
     QCOMPARE(ed->bearingAddress(), QStringLiteral("sip:bearing@h"));
     QCOMPARE(radio->bearingAddress(), QStringLiteral("sip:own@h"));
     ConferenceManager* conferences = ConferenceManager::instance();
-    conferences->lastConferenceId = 0;
-    const int first = conferences->createConference();
+    const int first = conferences->createConference(1, {});
     conferences->setActiveConference(-1);
     m_manager->setAddToConferenceMode(true);
-    QVERIFY(conferences->conferences().contains(first));
+    QVERIFY(conferences->hasConference(first));
     m_manager->setAddToConferenceMode(false);
     QCOMPARE(first, 1);
-    QVERIFY(!conferences->conferences().contains(1));
+    QVERIFY(!conferences->hasConference(1));
     QCOMPARE(m_manager->releaseDependentRadios(nullptr), 0);
     QCOMPARE(m_manager->releaseDependentRadios(radio), 0); // no dependents
 }
@@ -985,14 +984,13 @@ void TestTerminalChannelManager::docChannelsAndLoginReset()
     m_manager->addSession(911, radio, 14, "r");
     tel->setLogicState(ZURV::LogicS);
     radio->setLogicState(ZURV::LogicS);
-    ConferenceManager::instance()->createConference();
+    ConferenceManager::instance()->newConference({});
     ConferenceManager::instance()->setActiveConference(4);
     m_manager->resetForLogin();
-    QVERIFY(ConferenceManager::instance()->conferences().isEmpty());
+    QVERIFY(ConferenceManager::instance()->conferences.isEmpty());
     QCOMPARE(ConferenceManager::instance()->activeConference(), -1);
-    QCOMPARE(ConferenceManager::instance()->createConference(), 4);
-    ConferenceManager::instance()->destroyConference(4);
-    ConferenceManager::instance()->lastConferenceId = 3;
+    QCOMPARE(ConferenceManager::instance()->newConference({}), 4);
+    ConferenceManager::instance()->reset();
     QSet<quint32> ended;
     for (const P1DeactivateChannel& sd : decoded<P1DeactivateChannel>(flush())) {
         QCOMPARE(int(sd.releaseCause), 16);

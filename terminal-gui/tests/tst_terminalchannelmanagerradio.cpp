@@ -188,7 +188,7 @@ void TestManagerRadio::initTestCase()
 
 void TestManagerRadio::init()
 {
-    ConferenceManager::instance()->clear();
+    ConferenceManager::instance()->reset();
     setUpRig(radioForm);
     m_signals.clear();
     connect(m_manager, &TerminalChannelManager::acousticSignalRequested, this, [this](int e) { m_signals << e; });
@@ -203,7 +203,7 @@ void TestManagerRadio::cleanup()
         for (const QString& line : qAsConst(m_log))
             qWarning("  log: %s", qPrintable(line));
     tearDownRig();
-    ConferenceManager::instance()->clear();
+    ConferenceManager::instance()->reset();
 }
 
 void TestManagerRadio::inject(const P1InfoChannel& rec)
@@ -576,8 +576,7 @@ void TestManagerRadio::rxCallEndOnlyWhenStarted()
     ed->setLogicStateTx(ZURV::LogicM);
     radio->setConferenceId(5);
     ed->setConferenceId(5);
-    ConferenceManager::instance()->addMember(5, radio);
-    ConferenceManager::instance()->addMember(5, ed);
+    ConferenceManager::instance()->createConference(5, {radio, ed});
     flush();
 
     // Never started: no STATS dated 1970, no PTT OFF to the conference.
@@ -880,8 +879,8 @@ void TestManagerRadio::shortDocumentationRecorder()
     QCOMPARE(signalling.count(), 1);
     QCOMPARE(int(signalling.last().first().value<P1ChannelStatus>()), int(CS_UP));
     // The events of the documentation are dated from the recorder's start.
-    QVERIFY(m_manager->shortdocLogger->recordingStart() >= before);
-    QCOMPARE(m_manager->shortdocRecordingStartMs, m_manager->shortdocLogger->recordingStart());
+    QVERIFY(shortdocStartTime >= before);
+    QCOMPARE(m_manager->shortdocRecordingStartMs, shortdocStartTime);
 
     rec.sigStatus = CS_DESTROYED;
     rec.mediaStatus = CS_DESTROYED;
@@ -998,8 +997,7 @@ void TestManagerRadio::documentationAndConference()
     m_manager->setShutdownInProgress(false);
 
     // Conference members hear each other; a muted one hears nobody and is heard by nobody.
-    ConferenceManager::instance()->addMember(4, tel);
-    ConferenceManager::instance()->addMember(4, tel2);
+    ConferenceManager::instance()->createConference(4, {tel, tel2});
     tel->setConferenceId(4);
     tel2->setConferenceId(4);
     flush();
