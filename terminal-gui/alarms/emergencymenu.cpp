@@ -280,9 +280,7 @@ void emergencyMenu::conferenceButtonToggled(bool checked)
     ConferenceManager* conferences = ConferenceManager::instance();
     if (checked) {
         if (conferences && m_manager) {
-            const int id = conferences->createConference();
-            for (TerminalChannel* c : m_manager->emergencyScenarioChannels(scenarioId, 0))
-                conferences->addMember(id, c);
+            const int id = conferences->newConference(m_manager->emergencyScenarioChannels(scenarioId, 0));
             m_scenarioConferences.insert(scenarioId, id);
         }
     } else {
