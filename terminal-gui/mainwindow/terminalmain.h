@@ -582,4 +582,8 @@ private:
     PanelConfigFile* m_reloadConfig = nullptr;
     int m_reloadCount = 0;
     QList<QPushButton*> m_toolbarModeButtons;
+
+    // Operators, reserve group and roles.
+    // The reserve manager, the P1 client and the group learn an applied reserve status.
+    void applyReserveStatus(int status);
 };

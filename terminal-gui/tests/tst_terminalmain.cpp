@@ -622,13 +622,10 @@ void TestTerminalMain::reserveManagerSignals()
     QVERIFY(m_log.contains(QStringLiteral("8:ReserveMan: peer 10.0.0.2 lost")));
     // A group of two makes the position start as ActiveNone; no group changes nothing.
     p1->passiveStatus = 1;
-    reserveManager->group = -1;
     emit reserveManager->managerInitialized();
     QCOMPARE(p1->passiveStatus, 1);
-    reserveManager->group = 4;
-    reserveManager->priority = 2;
-    reserveManager->groupPositions = QStringList() << QStringLiteral("a") << QStringLiteral("b");
-    emit reserveManager->managerInitialized();
+    reserveManager->prio = 2;
+    reserveManager->setReserveInfo(4, QStringLiteral("1|h|a,1|h|b"));
     QVERIFY(m_log.contains(QStringLiteral("8:ReserveMan: group 4, prio 2")));
     QCOMPARE(p1->passiveStatus, 2);
 }
@@ -1273,10 +1270,10 @@ void TestTerminalMain::sectionTagInPhoneBookKeepsLogin()
 {
     // A phone-book name carrying a toolbar block must not switch the configured login off.
     const Sections sections = {{"toolbar", "btLogin=2"},
-                               {"opers", "1|op|Operator"},
+                               {"opers", "1|Operator|op|6b4e03423667dbb73b6e15454f0eb1abd4597f9a1b078e3f5b5a6bc7|1"},
                                {"pb", "Evil<toolbar>btLogin=0</toolbar>|201,Other|202"}};
     QVERIFY(StartWithForm(plainForm(demoPages, sections)));
-    QVERIFY(operatorManager->loginEnabled);
+    QVERIFY(operatorManager->authSupport);
     QVERIFY(m_window->form()->btLogin->property("tbvis").toBool());
     QCOMPARE(m_window->form()->stackMain->currentWidget(), m_window->form()->pageLogin);
     // The reload's last PING keeps the logged-out bit, without the loading bit.
@@ -1391,7 +1388,7 @@ void TestTerminalMain::toolbarSections()
     Ui_TerminalMain* ui = m_window->form();
     QTEST(LayoutText(ui->toolbar0), "page0");
     QTEST(LayoutText(ui->toolbar1), "page1");
-    QCOMPARE(operatorManager->loginEnabled, login);
+    QCOMPARE(operatorManager->authSupport, login);
     QCOMPARE(!ui->btLogin->isHidden(), login);
     QCOMPARE(ui->btLogin->property("tbvis").toBool(), login);
     QCOMPARE(m_window->manualUpdateMode(), manual);
