@@ -16,6 +16,7 @@
 #include "core/p1/terminalp1processor.h"
 #include "core/radioinfolist.h"
 #include "core/resourcedirectory.h"
+#include "core/sipaddressmatch.h"
 #include "core/stylehelpers.h"
 #include "core/terminalshared.h"
 #include "core/terminalstartup.h"
@@ -315,6 +316,11 @@ void TerminalMain::reloadSipsInfo()
     readConfigSection(QStringLiteral("sips"), text);
     ownSipAddresses = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
     ownSipAddresses << QString();
+    // The same addresses in the form the channel manager and the reserve group compare.
+    ownAddressList.clear();
+    for (const QString& address : qAsConst(ownSipAddresses))
+        if (!address.isEmpty())
+            ownAddressList << normalizeQueueAddress(address);
 }
 
 void TerminalMain::reloadAonsInfo()

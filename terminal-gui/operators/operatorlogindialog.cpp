@@ -240,6 +240,10 @@ void OperatorLoginDialog::buildKeyboard()
 
 void OperatorLoginDialog::showLogin(bool withClose)
 {
+    // The page may still be on screen from the last request while the operator list changed:
+    // every request starts from empty fields and the current list.
+    if (!isHidden())
+        reset();
     show();
     m_close->setVisible(withClose);
     activateWindow();

@@ -37,7 +37,10 @@
 #include "dialer/interceptlist.h"
 #include "dialer/pttpanel.h"
 #include "core/generalsettings.h"
+#include "manager/operativesetup.h"
+#include "operators/operatorlogindialog.h"
 #include "operators/reservemanager.h"
+#include <QListWidget>
 #include "radio/radiofreq.h"
 #include <QApplication>
 #include <QMessageBox>
@@ -147,6 +150,8 @@ private slots:
     void panelReload();
     void serverRoleChange();
     void sectionTagInPhoneBookKeepsLogin();
+    void loginThroughDialogKeys();
+    void reserveGroupThroughPeer();
     void realServerInstalledPanel();
     void toolbarSections_data();
     void toolbarSections();
@@ -1278,6 +1283,126 @@ void TestTerminalMain::sectionTagInPhoneBookKeepsLogin()
     QCOMPARE(m_window->form()->stackMain->currentWidget(), m_window->form()->pageLogin);
     // The reload's last PING keeps the logged-out bit, without the loading bit.
     QCOMPARE(PingFlags(PingAfter(0)) & 0x06, 0x02);
+}
+
+namespace {
+
+QByteArray SystemMessage(const QByteArray& from, const QByteArray& text)
+{
+    P1StatusAddress rec;
+    rec.head.cid = 0;
+    rec.address = from;
+    rec.status = AS_INCOMING_MSG;
+    rec.texts[0] = text;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+} // namespace
+
+void TestTerminalMain::loginThroughDialogKeys()
+{
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
+    const QByteArray digest = OperatorManager::passwordDigest(QStringLiteral("ab1")).toLatin1();
+    const Sections sections = {{"toolbar", "btLogin=2"}, {"opers", "7|Смирнов|smirnov|" + digest + "|3"}};
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    Ui_TerminalMain* ui = m_window->form();
+    QCOMPARE(ui->stackMain->currentWidget(), ui->pageLogin);
+    QCOMPARE(PingFlags(PingAfter(0)) & 0x02, 0x02);
+    auto* dialog = m_window->findChild<OperatorLoginDialog*>();
+    QVERIFY(dialog);
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lwLogins"));
+    auto* authorize = dialog->findChild<QPushButton*>(QStringLiteral("btAuthorize"));
+    QCOMPARE(list->count(), 1);
+    const auto type = [&](const QList<int>& codes) {
+        for (int code : codes)
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->property("kbkey").toInt() == code)
+                    button->click();
+    };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+
+    // A wrong password: the button flashes, only the press is reported.
+    type({Qt::Key_A, Qt::Key_B, Qt::Key_2});
+    int stats = m_peer->ReceivedWithCode(P1_STATS).size();
+    authorize->click();
+    QVERIFY(authorize->property("indicator_error").toBool());
+    QVERIFY(m_peer->WaitFor(P1_STATS, 2000) >= 0);
+    QTest::qWait(100);
+    QList<QByteArray> frames = m_peer->ReceivedWithCode(P1_STATS).mid(stats);
+    QCOMPARE(frames.size(), 1);
+    P1StatisticFix fix;
+    QVERIFY(P1StatisticFix::Read(frames.first(), fix));
+    QCOMPARE(int(fix.flags), 162);
+    QCOMPARE(ui->stackMain->currentWidget(), ui->pageLogin);
+
+    type({Qt::Key_Clear, Qt::Key_A, Qt::Key_B, Qt::Key_1});
+    stats = m_peer->ReceivedWithCode(P1_STATS).size();
+    const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+    authorize->click();
+    QCOMPARE(ui->stackMain->currentWidget(), ui->pageGui);
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_STATS).size() >= stats + 2; }, 3000));
+    bool named = false;
+    for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_STATS).mid(stats))
+        if (P1StatisticFix::Read(frame, fix) && fix.flags == 176)
+            named = QString::fromUtf8(fix.called) == QStringLiteral("Смирнов");
+    QVERIFY(named);
+    QVERIFY(QTest::qWaitFor([&] { return !PingAfter(pings).isEmpty() && !(PingFlags(PingAfter(pings)) & 0x02); }, 3000));
+    std::unique_ptr<QSettings> settings(Settings());
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), 7);
+
+    // The operator's own settings file: a change reaches it once, shortly after.
+    const QString file = m_dir->path() + QStringLiteral("/config/operative7.conf");
+    m_window->channelManager()->operativeSetup->setValue(QStringLiteral("{CONFERENCE}"), QStringLiteral("talk-value"),
+                                                         QStringLiteral("-3"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 1000);
+    COperativeSetup::directoryOverride.clear();
+
+    // Neither the password nor its digest in any log line or in the settings file.
+    for (const QString& line : qAsConst(m_log))
+        QVERIFY2(!line.contains(QStringLiteral("ab1")) && !line.contains(QString::fromLatin1(digest)), qPrintable(line));
+    QFile ini(settingsFilePath);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray content = ini.readAll();
+    QVERIFY(!content.contains("ab1") && !content.contains(digest));
+}
+
+void TestTerminalMain::reserveGroupThroughPeer()
+{
+    const Sections sections = {{"sips", "2001@10.0.0.2"},
+                               {"reserveinfo", "5:1"},
+                               {"reserves", "1|h1|2001@10.0.0.2,1|h2|2002@10.0.0.3"}};
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    QVERIFY(reserveManager->isConfigured());
+    QCOMPARE(int(p1->passiveStatus), int(ActiveNone));
+
+    // The right group number from a position outside the group: ignored and logged.
+    const QByteArray later = QByteArray::number(ReserveManager::localMoment() + 60000);
+    int messages = m_peer->ReceivedWithCode(P1_SYS_MSG).size();
+    QVERIFY(m_peer->Inject(SystemMessage("sip:6666@10.0.0.9", "RESERVST|5,9,0," + later)));
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QString& line : qAsConst(m_log))
+            if (line.contains(QStringLiteral("6666@10.0.0.9 ignored")))
+                return true;
+        return false;
+    }, 3000));
+    QCOMPARE(int(p1->passiveStatus), int(ActiveNone));
+    QCOMPARE(IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG).mid(messages), "RESERVST"), -1);
+
+    // The partner active: this position goes passive, tells the group and sets the PING bit.
+    const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+    QVERIFY(m_peer->Inject(SystemMessage("sip:2002@10.0.0.3", "RESERVST|5,1,0," + later)));
+    QTRY_COMPARE_WITH_TIMEOUT(int(p1->passiveStatus), int(Passive), 3000);
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, 3000));
+    QCOMPARE(PingFlags(PingAfter(pings)) & 0x20, 0x20);
+    bool told = false;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG).mid(messages))
+            told = told || frame.contains("RESERVST|5,1,1,");
+        return told;
+    }, 3000));
 }
 
 void TestTerminalMain::realServerInstalledPanel()
