@@ -586,4 +586,10 @@ private:
     // Operators, reserve group and roles.
     // The reserve manager, the P1 client and the group learn an applied reserve status.
     void applyReserveStatus(int status);
+    // Tool button actions (terminalmaintoolactions.cpp).
+    void toolbuttonHoldClick(QPushButton* button);
+    void setClicks(QPushButton* button, int clicks, bool barShown);
+    void placeUnder(QWidget* window, QWidget* button);
+    void toggleDialerFromToolbar();
+    void startCalibrator();
 };

@@ -560,6 +560,8 @@ void TestMainHandlers::transferAndEavesdrop()
     // TRANSFER: the call in session is the source, the same button again is refused, another
     // button's address receives the call.
     ui->btTransfer->setCheckable(true);
+    // Without a call to transfer the button refuses to switch on.
+    ui->btTransfer->setProperty("isActive", true);
     ui->btTransfer->setChecked(true);
     QCOMPARE(m_window->currentButtonMode(), QStringLiteral("TRANSFER"));
     QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);

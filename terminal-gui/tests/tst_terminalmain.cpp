@@ -152,6 +152,9 @@ private slots:
     void sectionTagInPhoneBookKeepsLogin();
     void loginThroughDialogKeys();
     void reserveGroupThroughPeer();
+    void toolButtonReports_data();
+    void toolButtonReports();
+    void lockHeldForTenRepeats();
     void realServerInstalledPanel();
     void toolbarSections_data();
     void toolbarSections();
@@ -1402,6 +1405,92 @@ void TestTerminalMain::reserveGroupThroughPeer()
         for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG).mid(messages))
             told = told || frame.contains("RESERVST|5,1,1,");
         return told;
+    }, 3000));
+}
+
+void TestTerminalMain::toolButtonReports_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QString>("logLine");
+    // Press, release and the click of a push: pressed/released reports only for buttons outside
+    // the mode list, switch-on/off reports where the function says so.
+    QTest::newRow("extra volume") << "btExtraVol" << QList<int>{160, 176, 161, 177, 162} << "GUI: ExtraVol OFF";
+    QTest::newRow("toolbar page") << "btToolbarSwitcher" << QList<int>{176, 162} << "GUI: toggled";
+    QTest::newRow("hold with nothing held") << "btHold" << QList<int>{176, 162} << "GUI: toggled";
+    QTest::newRow("calibrator missing") << "btCalibrate" << QList<int>{162, 176}
+                                        << "CONFIG: Starting calibrator gCal 9: FAIL";
+    QTest::newRow("global hangup") << "btGlobalHangup" << QList<int>{176, 162} << "globalHangup: affected sessions: 0";
+}
+
+void TestTerminalMain::toolButtonReports()
+{
+    QFETCH(QString, button);
+    QFETCH(QList<int>, codes);
+    QFETCH(QString, logLine);
+    QVERIFY(StartWithForm(plainForm(demoPages, {{"toolbar", "btExtraVol=2|btHold=2|btCalibrate=2|btGlobalHangup=2"}})));
+    auto* target = m_window->findChild<QPushButton*>(button);
+    QVERIFY(target);
+    // Keep the calibrators from being found on this machine.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    const int from = m_peer->ReceivedWithCode(P1_STATS).size();
+    target->click();
+    qputenv("PATH", path);
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_STATS).size() >= from + codes.size(); }, 3000));
+    QTest::qWait(50);
+    QList<int> got;
+    for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_STATS).mid(from)) {
+        P1StatisticFix fix;
+        if (P1StatisticFix::Read(frame, fix))
+            got << fix.flags;
+    }
+    QCOMPARE(got, codes);
+    bool logged = false;
+    for (const QString& line : qAsConst(m_log))
+        logged = logged || line.contains(logLine);
+    QVERIFY2(logged, qPrintable(logLine));
+    if (button == QLatin1String("btHold"))
+        QVERIFY(!target->isChecked());
+}
+
+void TestTerminalMain::lockHeldForTenRepeats()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    Ui_TerminalMain* ui = m_window->form();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    ui->wToolbars->setCurrentIndex(1);
+    QPushButton* lock = ui->btLockTerminal;
+    lock->show();
+    QVERIFY(lock->isVisible());
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    const bool before = p1->terminalLocked;
+    lock->setAutoRepeatDelay(20);
+    lock->setAutoRepeatInterval(10);
+
+    // A short hold changes nothing.
+    QTest::mousePress(lock, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(lock->property("clicks").toInt() >= 3, 3000);
+    QTest::mouseRelease(lock, Qt::LeftButton);
+    QCOMPARE(lock->property("clicks").toInt(), 0);
+    QCOMPARE(p1->terminalLocked, before);
+
+    // Ten repeats: the release toggles the lock and reports it.
+    const int from = m_peer->ReceivedWithCode(P1_STATS).size();
+    QTest::mousePress(lock, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(lock->property("clicks").toInt() >= 10, 3000);
+    QTest::mouseRelease(lock, Qt::LeftButton);
+    QCOMPARE(p1->terminalLocked, !before);
+    QCOMPARE(lock->property("clicks").toInt(), 0);
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_STATS).mid(from)) {
+            P1StatisticFix fix;
+            if (P1StatisticFix::Read(frame, fix) && fix.flags == (before ? 177 : 176))
+                return true;
+        }
+        return false;
     }, 3000));
 }
 
