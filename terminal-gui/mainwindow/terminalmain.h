@@ -592,4 +592,8 @@ private:
     void placeUnder(QWidget* window, QWidget* button);
     void toggleDialerFromToolbar();
     void startCalibrator();
+    // Device functions and the incoming call mute (terminalmaindevicefunctions.cpp).
+    void globalDeviceToggled(QPushButton* button, bool checked);
+    void splitToggled(bool checked);
+    void incomingMuteToggled(bool checked);
 };

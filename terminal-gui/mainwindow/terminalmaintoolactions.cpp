@@ -395,6 +395,12 @@ void TerminalMain::toolbuttonToggled(bool checked)
         else
             showNormal();
         m_uiSaverTimer->start(200);
+    } else if (button == ui->btGlobalHandset || button == ui->btGlobalHeadset) {
+        globalDeviceToggled(button, checked);
+    } else if (button == ui->btSplit) {
+        splitToggled(checked);
+    } else if (button == ui->btIncomingMute) {
+        incomingMuteToggled(checked);
     } else if (button == ui->btRadioToTelSingle) {
         setRadioToTelSingleMode(checked);
     } else if (button == ui->btTransfer) {

@@ -155,6 +155,7 @@ private slots:
     void toolButtonReports_data();
     void toolButtonReports();
     void lockHeldForTenRepeats();
+    void deviceFunctionsRefused();
     void realServerInstalledPanel();
     void toolbarSections_data();
     void toolbarSections();
@@ -1492,6 +1493,46 @@ void TestTerminalMain::lockHeldForTenRepeats()
         }
         return false;
     }, 3000));
+}
+
+void TestTerminalMain::deviceFunctionsRefused()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, {{"toolbar", "btGlobalHandset=2|btSplit=2|btIncomingMute=2"}})));
+    Ui_TerminalMain* ui = m_window->form();
+    TerminalChannelManager* cm = m_window->channelManager();
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    // No handset on this position: the handset function does not stay on and signal 4 sounds.
+    ui->btGlobalHandset->setCheckable(true);
+    ui->btGlobalHandset->click();
+    QVERIFY(!ui->btGlobalHandset->isChecked());
+    QVERIFY(!sounds.isEmpty());
+    QCOMPARE(sounds.last().first().toInt(), 4);
+
+    // Split without configured split devices: off, and the box tells why.
+    ui->btSplit->setCheckable(true);
+    ui->btSplit->click();
+    QVERIFY(!ui->btSplit->isChecked());
+    QVERIFY(!cm->splitMode);
+    QVERIFY(ui->btVexas->isEnabled());
+    bool told = false;
+    for (QMessageBox* box : m_window->findChildren<QMessageBox*>())
+        told = told || box->informativeText().contains(QStringLiteral("Требуется настройка на СТКУ"));
+    QVERIFY(told);
+
+    // No call rings: the incoming-call signals are muted and the button stays on.
+    ui->btIncomingMute->setCheckable(true);
+    ui->btIncomingMute->click();
+    QVERIFY(ui->btIncomingMute->isChecked());
+    int incoming = 0;
+    for (const CAcousticVoice& voice : cm->acousticSignalList())
+        if (voice.eventId == 6 || (voice.eventId >= 12 && voice.eventId <= 25)) {
+            ++incoming;
+            QVERIFY2(voice.muted, qPrintable(QString::number(voice.eventId)));
+        }
+    QVERIFY(incoming > 0);
+    ui->btIncomingMute->click();
+    for (const CAcousticVoice& voice : cm->acousticSignalList())
+        QVERIFY(!(voice.eventId == 6 && voice.muted));
 }
 
 void TestTerminalMain::realServerInstalledPanel()
