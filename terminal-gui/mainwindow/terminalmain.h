@@ -596,4 +596,5 @@ private:
     void globalDeviceToggled(QPushButton* button, bool checked);
     void splitToggled(bool checked);
     void incomingMuteToggled(bool checked);
+    void alarmInReleased();
 };

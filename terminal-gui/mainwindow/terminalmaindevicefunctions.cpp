@@ -5,6 +5,9 @@
 #include <QPushButton>
 
 #include "channel/terminalchannel.h"
+#include "core/statustexts.h"
+#include "core/stylehelpers.h"
+#include "core/sipaddresses.h"
 #include "core/generalsettings.h"
 #include "devices/cdeviceselector.h"
 #include "devices/cvoiceselector.h"
@@ -181,4 +184,77 @@ void TerminalMain::incomingMuteToggled(bool checked)
             events << channel->incomingVoiceEvent;
     for (int event : qAsConst(events))
         m_chanManager->playAcousticSignal(event, false);
+}
+
+namespace {
+
+TerminalChannel* alarmChannel(TerminalChannelManager* cm, const QVariant& stored)
+{
+    if (!stored.isValid())
+        return nullptr;
+    // The property keeps the pointer as a number; only a channel the manager still has counts.
+    auto* channel = reinterpret_cast<TerminalChannel*>(quintptr(stored.toULongLong()));
+    return cm->containsChannel(channel);
+}
+
+} // namespace
+
+void TerminalMain::alarmInReleased()
+{
+    QPushButton* button = ui->btAlarmIn;
+    const bool longPress = button->property("clicks").toInt() > 9;
+    TerminalChannel* in = alarmChannel(m_chanManager, button->property("alarmChanIn"));
+    TerminalChannel* out = alarmChannel(m_chanManager, button->property("alarmChanOut"));
+    writeLog(QStringLiteral("INALARM_NEW_PHASE_4: alarm gui button pressed %1, channels in=%2 out=%3")
+                 .arg(longPress ? QStringLiteral("long") : QStringLiteral("short"))
+                 .arg(quintptr(in), 16, 16, QLatin1Char('0'))
+                 .arg(quintptr(out), 16, 16, QLatin1Char('0')),
+             8);
+    sendOperatorAction(162, button->text().simplified());
+    const auto endFlash = [this, button] {
+        m_alertTimer->stop();
+        setPropertyAndPolish(button, "alarmOn", true);
+    };
+    if (longPress) {
+        if (in && !in->alarmHangupAllowed) {
+            m_chanManager->playAcousticSignal(4, false);
+        } else {
+            if (TerminalChannel* end = in ? in : out)
+                m_chanManager->deactivateChannel(end, 16, false, 0);
+            button->hide();
+            for (const char* name : {"alarmChanIn", "alarmChanOut", "alarmId", "alarmAddr"})
+                button->setProperty(name, QVariant());
+            m_alertTimer->stop();
+        }
+    } else if (in) {
+        writeLog(QStringLiteral("INALARM_NEW_PHASE_4.1: incoming channel still exists, hangup?"), 8);
+        if (in->alarmHangupAllowed) {
+            button->setProperty("alarmChanIn", QVariant());
+            m_chanManager->deactivateChannel(in, 16, false, 0);
+            endFlash();
+        } else {
+            writeLog(QStringLiteral("INALARM_NEW_PHASE_4.1: incoming call still exists, hangup not allowed yet"), 8);
+            m_chanManager->playAcousticSignal(4, false);
+        }
+    } else {
+        if (out) {
+            writeLog(QStringLiteral("INALARM_NEW_PHASE_4.1: outgoing callback channel exists, state %1")
+                         .arg(logicStateShortName(out->logicState(), false)),
+                     8);
+            m_chanManager->deactivateChannel(out, 16, false, 0);
+        } else {
+            const QString address = normalizeSipPrefix(button->property("alarmAddr").toString(), true);
+            // Calls without a panel button of their own run on the indirect-call channel id.
+            TerminalChannel* callback = m_chanManager->createAlarmCallbackChannel(
+                P1Protocol::P1CID(indirectChannelId), address, button->property("alarmId").toInt());
+            if (callback) {
+                callback->deleteOnSessionEnd = true;
+                button->setProperty("alarmChanOut", quint64(reinterpret_cast<quintptr>(callback)));
+                m_chanManager->activateChannel(callback, 0, QString());
+            }
+        }
+        button->setProperty("alarmChanIn", QVariant());
+        endFlash();
+    }
+    setClicks(button, 0, false);
 }

@@ -3,6 +3,7 @@
 #include "mainwindow/terminalmain.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
@@ -23,6 +24,11 @@
 #include "operators/operatormanager.h"
 #include "operators/reservemanager.h"
 #include "operators/roleselector.h"
+#include "radio/shortdoc.h"
+#include "conference/conferenceroom.h"
+#include "core/stylehelpers.h"
+#include "gui/aboutdialog.h"
+#include "channel/terminalchannel.h"
 
 namespace {
 
@@ -165,9 +171,17 @@ void TerminalMain::toolbuttonReleased()
             m_chanManager->muxToListenerDevice(channel, false, 0, -127.0f);
         for (TerminalChannel* channel : m_chanManager->radioAndIntercomChannels(false))
             m_chanManager->muxToListenerDevice(channel, false, 1, -127.0f);
-    } else if (button == ui->btPassiveTerminal || button == ui->btAlarmIn) {
+    } else if (button == ui->btAlarmIn) {
+        if (!down)
+            alarmInReleased();
+    } else if (button == ui->btPassiveTerminal) {
         if (!down)
             setClicks(button, 0, false);
+    } else if (button == ui->btShortDoc) {
+        if (currentButtonMode() == QLatin1String("DEV_SELECTOR") || down || clicks > 4)
+            return;
+        placeUnder(m_shortDoc, button);
+        m_shortDoc->setVisible(!m_shortDoc->isVisible());
     }
 }
 
@@ -324,6 +338,37 @@ void TerminalMain::toolbuttonClicked(bool checked)
         } else {
             m_chanManager->playAcousticSignal(4, false);
         }
+    } else if (button == ui->btConfRoom && !deviceSelector) {
+        m_confRoom->setVisible(!m_confRoom->isVisible());
+        if (m_confRoom->isVisible()) {
+            m_confRoom->activateWindow();
+            m_confRoom->raise();
+        }
+    } else if (button == ui->btAbout) {
+        if (m_about->isVisible()) {
+            m_about->hide();
+        } else {
+            m_about->move(geometry().center() - m_about->rect().center());
+            m_about->show();
+            m_about->activateWindow();
+            m_about->raise();
+        }
+    } else if (button == ui->btAlarmInLarge) {
+        writeLog(QStringLiteral("INALARM_NEW_PHASE_1.1: incoming alarm large gui button pressed, show regular button"), 8);
+        sendOperatorAction(162, button->text().simplified());
+        QMetaObject::invokeMethod(ui->btAlarmIn, "released", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(ui->btToolbarSwitcher, "toggled", Qt::QueuedConnection,
+                                  Q_ARG(bool, ui->btToolbarSwitcher->isChecked()));
+        ui->btToolbarSwitcher->setEnabled(true);
+        ui->btAlarmIn->show();
+    } else if (button == ui->btReserveRole) {
+        const bool inReserve = currentRoleName == reserveRoleName;
+        const QString role = inReserve ? button->property("PrevRole").toString() : reserveRoleName;
+        const QString question = inReserve ? tr("Вернуться с резервной роли на <b>%1</b>?").arg(role)
+                                           : tr("Переключиться на резервную роль <b>%1</b>?").arg(role);
+        askConfirmation(question + QLatin1Char('\n') + tr("Интерфейс будет перезапущен."), tr("Продолжить?"),
+                        [this, role] { switchRole(role, true); }, {}, false);
+        sendOperatorAction(162, name);
     } else if (button == ui->btEmergencyMenu) {
         if (m_emergency->isVisible()) {
             m_emergency->hide();
@@ -410,6 +455,15 @@ void TerminalMain::toolbuttonToggled(bool checked)
             button->blockSignals(blocked);
             m_chanManager->playAcousticSignal(4, false);
         }
+    } else if (button == ui->btRadioTransfer && !checked) {
+        if (auto* label = button->findChild<QLabel*>(QStringLiteral("indRadioTransfer"))) {
+            label->clear();
+            label->setProperty("hasText", !label->text().isEmpty());
+        }
+        setPropertyAndPolish(button, "ratrdest", QStringLiteral("0"));
+        button->setProperty("ratrchan", QVariant());
+    } else if (button == ui->btRadioCarrierSpacing) {
+        carrierSpacingValue = checked ? 1 : 0;
     } else if (button == ui->btEavesdrop && currentButtonMode() == QLatin1String("DEV_SELECTOR")) {
         const bool blocked = button->blockSignals(true);
         button->setChecked(!checked);

@@ -156,6 +156,7 @@ private slots:
     void toolButtonReports();
     void lockHeldForTenRepeats();
     void deviceFunctionsRefused();
+    void alarmButtonCallsBack();
     void realServerInstalledPanel();
     void toolbarSections_data();
     void toolbarSections();
@@ -1533,6 +1534,32 @@ void TestTerminalMain::deviceFunctionsRefused()
     ui->btIncomingMute->click();
     for (const CAcousticVoice& voice : cm->acousticSignalList())
         QVERIFY(!(voice.eventId == 6 && voice.muted));
+}
+
+void TestTerminalMain::alarmButtonCallsBack()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    QPushButton* alarm = m_window->form()->btAlarmIn;
+    alarm->setProperty("alarmAddr", QStringLiteral("7001@10.0.0.70"));
+    alarm->setProperty("alarmId", 4);
+    // A short press with neither call: a call-back call to the alarm's source.
+    int from = m_peer->ReceivedWithCode(P1_SA).size();
+    alarm->click();
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SA).size() > from; }, 3000));
+    QVERIFY(m_peer->ReceivedWithCode(P1_SA).last().contains("7001@10.0.0.70"));
+    QVERIFY(alarm->property("alarmChanOut").isValid());
+    QVERIFY(alarm->property("alarmOn").toBool());
+    bool logged = false;
+    for (const QString& line : qAsConst(m_log))
+        logged = logged || line.contains(QStringLiteral("INALARM_NEW_PHASE_4: alarm gui button pressed short"));
+    QVERIFY(logged);
+    // A second short press ends it.
+    from = m_log.size();
+    alarm->click();
+    logged = false;
+    for (const QString& line : m_log.mid(from))
+        logged = logged || line.contains(QStringLiteral("outgoing callback channel exists"));
+    QVERIFY(logged);
 }
 
 void TestTerminalMain::realServerInstalledPanel()
