@@ -15,6 +15,7 @@
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
+#include "devices/cvoiceselector.h"
 #include "devices/devicetester.h"
 #include "dialer/dialer.h"
 #include "dialer/interceptlist.h"
@@ -338,6 +339,17 @@ void TerminalMain::toolbuttonClicked(bool checked)
         } else {
             m_chanManager->playAcousticSignal(4, false);
         }
+    } else if (button == ui->btAcoustics) {
+        if (deviceSelector)
+            setDeviceSelectorActive(false);
+        if (m_voiceSelector->isVisible()) {
+            m_voiceSelector->hide();
+        } else {
+            placeUnder(m_voiceSelector, button);
+            m_voiceSelector->setDeviceChannels(m_chanManager->deviceChannels(false), -1);
+            m_voiceSelector->show();
+        }
+        sendOperatorAction(m_voiceSelector->isVisible() ? 176 : 177, name);
     } else if (button == ui->btConfRoom && !deviceSelector) {
         m_confRoom->setVisible(!m_confRoom->isVisible());
         if (m_confRoom->isVisible()) {

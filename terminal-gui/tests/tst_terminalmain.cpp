@@ -25,6 +25,7 @@
 #include "channel/terminalchannel.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
+#include "core/terminalstartup.h"
 #include "mainwindow/terminalmain.h"
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
@@ -1320,6 +1321,17 @@ void TestTerminalMain::loginThroughDialogKeys()
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lwLogins"));
     auto* authorize = dialog->findChild<QPushButton*>(QStringLiteral("btAuthorize"));
     QCOMPARE(list->count(), 1);
+    // The login page as the operator sees it, for the developer.
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        qApp->setStyleSheet(themeStyleSheet(QString()));
+        m_window->resize(1280, 1024);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-login.png")));
+        qApp->setStyleSheet(QString());
+    }
     const auto type = [&](const QList<int>& codes) {
         for (int code : codes)
             for (QPushButton* button : dialog->findChildren<QPushButton*>())
