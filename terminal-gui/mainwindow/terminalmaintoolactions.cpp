@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
@@ -43,6 +44,19 @@ QProgressBar* barOf(QPushButton* button)
     return button->findChild<QProgressBar*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The pressed look of the device button's icon content.
+void pressedLook(QPushButton* button)
+{
+    const bool down = button->isDown();
+    if (QLayout* layout = button->layout()) {
+        if (down)
+            layout->setContentsMargins(2, 2, 0, 0);
+        else
+            layout->setContentsMargins(1 + button->isChecked(), 1 + button->isChecked(), 1 - button->isChecked(),
+                                       1 - button->isChecked());
+    }
+}
+
 } // namespace
 
 void TerminalMain::setClicks(QPushButton* button, int clicks, bool barShown)
@@ -72,6 +86,8 @@ void TerminalMain::toolbuttonPressed()
         sendOperatorAction(160, button->accessibleName());
     // The pressed look: every button's indicator labels shift while it is down.
     updateToolbarButtonIndicators(button);
+    if (button == ui->btVexas)
+        pressedLook(button);
     if (button == ui->btExtraVol) {
         sendOperatorAction(176, button->accessibleName());
         writeLog(QStringLiteral("GUI: ExtraVol ON"), 8);
@@ -111,6 +127,14 @@ void TerminalMain::toolbuttonReleased()
             ui->btIndirect->setProperty("rejectedcalls", false);
         }
         writeLog(QStringLiteral("globalHangup: affected sessions: %1").arg(n), 8);
+    } else if (button == ui->btGlobalAnswer) {
+        sendOperatorAction(176, button->accessibleName());
+        const int n = m_chanManager->answerFirstAlertingCall();
+        if (n == 0) {
+            m_chanManager->playAcousticSignal(3, false);
+            updateGlobalHangupAndAnswer();
+        }
+        writeLog(QStringLiteral("globalAnswer: affected sessions: %1").arg(n), 8);
     } else if (button == ui->btLockTerminal) {
         if (down)
             return;
@@ -159,6 +183,7 @@ void TerminalMain::toolbuttonReleased()
             toggleRetransMode();
         setClicks(button, 0, false);
     } else if (button == ui->btVexas) {
+        pressedLook(button);
         if (down)
             return;
         if (clicks < 5)

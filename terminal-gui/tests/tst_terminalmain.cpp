@@ -1435,6 +1435,7 @@ void TestTerminalMain::toolButtonReports_data()
     QTest::newRow("calibrator missing") << "btCalibrate" << QList<int>{162, 176}
                                         << "CONFIG: Starting calibrator gCal 9: FAIL";
     QTest::newRow("global hangup") << "btGlobalHangup" << QList<int>{176, 162} << "globalHangup: affected sessions: 0";
+    QTest::newRow("global answer") << "btGlobalAnswer" << QList<int>{176, 162} << "globalAnswer: affected sessions: 0";
 }
 
 void TestTerminalMain::toolButtonReports()
