@@ -41,5 +41,6 @@ void TerminalMain::applyReserveStatus(int status)
         m_p1->sendPing(QStringLiteral("-"));
     }
     // The group hears the applied status; the channel manager sends only in a configured group.
-    m_chanManager->sendReserveStatus(QString(), false);
+    if (m_chanManager)
+        m_chanManager->sendReserveStatus(QString(), false);
 }
