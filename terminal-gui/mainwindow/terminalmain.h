@@ -597,4 +597,8 @@ private:
     void splitToggled(bool checked);
     void incomingMuteToggled(bool checked);
     void alarmInReleased();
+    // Opens the device selection of a tool function on a never shown button with its identifier.
+    void createIndirectChannelButton(const QString& text, const QString& id, uint channelId, bool indirect = false);
+    QPointer<ZURVButton> m_toolDeviceButton;
+    TerminalChannel* m_toolDeviceChannel = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
+#include "devices/cdeviceselector.h"
 #include "devices/cvoiceselector.h"
 #include "devices/devicetester.h"
 #include "dialer/dialer.h"
@@ -27,6 +28,7 @@
 #include "operators/reservemanager.h"
 #include "operators/roleselector.h"
 #include "radio/shortdoc.h"
+#include "zurvbutton.h"
 #include "conference/conferenceroom.h"
 #include "core/stylehelpers.h"
 #include "gui/aboutdialog.h"
@@ -298,8 +300,15 @@ void TerminalMain::toolbuttonClicked(bool checked)
         button->setChecked(false);
         button->blockSignals(blocked);
     } else if (button == ui->btIndirect) {
-        if (!deviceSelector)
+        if (deviceSelector)
+            createIndirectChannelButton(tr("Косвенная связь"), QStringLiteral("{INDIRECT_CALL_BUTTON}"),
+                                        indirectChannelId, true);
+        else
             toggleDialerFromToolbar();
+    } else if ((button == ui->btConf || button == ui->btConfRoom) && deviceSelector) {
+        createIndirectChannelButton(tr("Конференц-связь"), QStringLiteral("{CONFERENCE}"), 0);
+    } else if (button == ui->btShortDoc && deviceSelector) {
+        createIndirectChannelButton(tr("ШЕЛВ"), QStringLiteral("{SHORTDOC}"), 0);
     } else if (button == ui->btLockTerminal || button == ui->btReferGroup || button == ui->btDualHeadset ||
                button == ui->btRetrans || button == ui->btRadioToTel || button == ui->btPassiveTerminal ||
                button == ui->btVexas || button == ui->btAlarmIn || (button == ui->btConf && !deviceSelector)) {
@@ -505,7 +514,35 @@ void TerminalMain::toolbuttonToggled(bool checked)
         const bool blocked = button->blockSignals(true);
         button->setChecked(!checked);
         button->blockSignals(blocked);
+        createIndirectChannelButton(tr("ПРОСЛ"), QStringLiteral("{EAVESDROP}"), 0);
         return;
     }
     sendOperatorAction(checked ? 176 : 177, button->accessibleName());
+}
+
+void TerminalMain::createIndirectChannelButton(const QString& text, const QString& id, uint channelId, bool indirect)
+{
+    // One tool function at a time: the previous configuration channel goes first.
+    if (m_toolDeviceChannel && m_chanManager->containsChannel(m_toolDeviceChannel)) {
+        if (m_deviceSelector->isVisible())
+            m_deviceSelector->setChannel(nullptr);
+        m_chanManager->deleteChannel(m_toolDeviceChannel);
+    }
+    m_toolDeviceChannel = nullptr;
+    delete m_toolDeviceButton;
+    auto* button = new ZURVButton(this);
+    button->hide();
+    button->setButtonID(id);
+    button->setButtonKind(ZURVButton::FixationKind);
+    button->setText(text);
+    if (channelId != 0)
+        button->setChannelID(channelId);
+    m_toolDeviceButton = button;
+    TerminalChannel* channel = m_chanManager->createButtonChannel(button);
+    if (!channel)
+        return;
+    m_chanManager->applyChannelDeviceSettings(button, channel, false);
+    channel->indirect = indirect;
+    m_toolDeviceChannel = channel;
+    showDeviceSelector(channel);
 }

@@ -158,6 +158,8 @@ private slots:
     void lockHeldForTenRepeats();
     void deviceFunctionsRefused();
     void alarmButtonCallsBack();
+    void toolDeviceSelection_data();
+    void toolDeviceSelection();
     void realServerInstalledPanel();
     void toolbarSections_data();
     void toolbarSections();
@@ -1573,6 +1575,39 @@ void TestTerminalMain::alarmButtonCallsBack()
     for (const QString& line : m_log.mid(from))
         logged = logged || line.contains(QStringLiteral("outgoing callback channel exists"));
     QVERIFY(logged);
+}
+
+void TestTerminalMain::toolDeviceSelection_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("function");
+    QTest::newRow("indirect calls") << "btIndirect" << "{INDIRECT_CALL_BUTTON}";
+    QTest::newRow("conference") << "btConf" << "{CONFERENCE}";
+    QTest::newRow("conference room") << "btConfRoom" << "{CONFERENCE}";
+    QTest::newRow("short documentation") << "btShortDoc" << "{SHORTDOC}";
+}
+
+void TestTerminalMain::toolDeviceSelection()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, function);
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    auto* target = m_window->findChild<QPushButton*>(button);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(target && selector);
+    // In the device-selector mode the tool button opens its function's device selection.
+    m_window->setDeviceSelectorActive(true);
+    target->click();
+    QVERIFY(selector->isVisible());
+    QVERIFY(selector->channel());
+    QCOMPARE(selector->channel()->buttonID(), function);
+    QVERIFY(!m_window->isDeviceSelectorActive());
+    // A second one replaces the first configuration channel.
+    TerminalChannel* first = selector->channel();
+    m_window->setDeviceSelectorActive(true);
+    target->click();
+    QVERIFY(selector->channel());
+    QVERIFY(!m_window->channelManager()->containsChannel(first) || selector->channel() == first);
 }
 
 void TestTerminalMain::realServerInstalledPanel()
