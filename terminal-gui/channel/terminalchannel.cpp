@@ -2790,6 +2790,19 @@ void TerminalChannel::restorePresplitDevices()
     restoreSet("presplitVexaListener", "presplitVexaTalker", "presplitVexaPttList");
 }
 
+void TerminalChannel::presetDevices(uint listener, uint talker)
+{
+    if (!widget)
+        return;
+    saveAndAssignListener("preinstVexaListener", listener, true);
+    saveAndAssignTalker("preinstVexaTalker", talker, true);
+}
+
+void TerminalChannel::restorePresetDevices()
+{
+    restoreSet("preinstVexaListener", "preinstVexaTalker", nullptr);
+}
+
 void TerminalChannel::setDualHeadsetDevices(int listener, int talker, const QVector<uint>& pttDevices)
 {
     if (!widget)

@@ -431,6 +431,9 @@ public:
     void restoreInstalledVexaDevices();
     void splitDevices(uint listener, uint talker);
     void restorePresplitDevices();
+    // Global handset and headset: the own devices are saved once, then the given ones apply.
+    void presetDevices(uint listener, uint talker);
+    void restorePresetDevices();
     void setDualHeadsetDevices(int listener, int talker, const QVector<uint>& pttDevices);
     void restoreDualHeadsetDevices();
     void saveOriginalDevices();

@@ -502,13 +502,24 @@ void stopSquare(QPainter& p)
     p.drawRoundedRect(QRectF(8, 8, 16, 16), 2, 2);
 }
 
-void globe(QPainter& p)
+// The on-screen keyboard's space bar: a long flat bracket.
+void spacebar(QPainter& p)
 {
-    p.setPen(pen(QColor(128, 128, 128), 2));
+    p.setPen(pen(ink, 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(5, 15), QPointF(5, 22), QPointF(27, 22), QPointF(27, 15)}));
+}
+
+// The layout switch: a globe, grey while off.
+void globe(QPainter& p, const QColor& c)
+{
+    p.setPen(pen(c, 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(5, 5, 22, 22));
     p.drawEllipse(QRectF(11, 5, 10, 22));
     p.drawLine(QLineF(5, 16, 27, 16));
+    p.drawLine(QLineF(7, 10.5, 25, 10.5));
+    p.drawLine(QLineF(7, 21.5, 25, 21.5));
 }
 
 // A tape reel in the colour of the documentation state.
@@ -532,6 +543,10 @@ const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
             {"dialer/arrow-up-dis", {48, [](QPainter& p) { listArrow(p, true); }}},
             {"dialer/arrow-down-dis", {48, [](QPainter& p) { listArrow(p, false); }}},
             {"dialer/keypad", {48, keypad}},
+            {"dialer/spacebar", {48, spacebar}},
+            {"dialer/language-dis", {48, [](QPainter& p) { globe(p, ink); }}},
+            {"dialer/language", {48, [](QPainter& p) { globe(p, QColor(40, 110, 170)); }}},
+            {"dialer/arrow-up", {48, [](QPainter& p) { listArrow(p, true); }}},
             {"dialer/phonebook2", {48, book}},
             {"dialer/history2", {48, clock}},
             {"dialer/phone_dial", {40, [](QPainter& p) { receiver(p, QColor(40, 160, 60), 0); }}},
@@ -558,7 +573,6 @@ const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
             {"conf_add_green", {32, [](QPainter& p) { plus(p, QColor(40, 160, 60)); }}},
             {"dialer/listen", {32, [](QPainter& p) { headset(p, ink); }}},
             {"dialer/params", {32, wrench}},
-            {"dialer/language-dis", {48, globe}},
             {"dialog-apply", {32, checkMark}},
             {"arrow32-back", {32, backArrow}},
             {"zurvbutton", {24, callButton}},

@@ -210,9 +210,12 @@ TerminalMain::TerminalMain(QWidget* parent)
     resourceDirectory = new ResourceDirectory;
     agentDirectory = new AgentDirectory;
     operatorManager = new OperatorManager(this);
-    connect(operatorManager, &OperatorManager::operatorChanged, this, [this](int) {
-        writeLog(QStringLiteral("operatorChanged: %1").arg(operatorManager->currentOperator), 8);
-        ui->btLogin->setText(QStringLiteral("\n\n") + operatorManager->currentOperatorName);
+    connect(operatorManager, &OperatorManager::operatorChanged, this, [this] {
+        writeLog(QStringLiteral("operatorChanged: %1").arg(operatorManager->currentId), 8);
+        // The operator's own settings file follows the operator.
+        if (m_chanManager)
+            m_chanManager->currentOperatorId = operatorManager->currentId;
+        ui->btLogin->setText(QStringLiteral("\n\n") + operatorManager->currentOperatorName());
     });
     reserveManager = new ReserveManager;
     connectReserveManager();
@@ -690,14 +693,12 @@ void TerminalMain::restartIdleDetector()
 
 void TerminalMain::setTerminalPassiveMode(int status, bool forced)
 {
-    Q_UNUSED(forced)
     const int previous = m_p1 ? int(m_p1->passiveStatus) : status;
-    if (m_p1)
-        m_p1->passiveStatus = status;
+    if (!forced && previous == status)
+        return;
+    applyReserveStatus(status);
     if (previous != status)
         radioRestoreOnReserveStatus(previous, status);
-    if (reserveManager)
-        reserveManager->ownStatus = status;
 }
 
 void TerminalMain::screensaverStarted() {}

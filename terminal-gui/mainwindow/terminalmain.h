@@ -596,4 +596,23 @@ private:
     PanelConfigFile* m_reloadConfig = nullptr;
     int m_reloadCount = 0;
     QList<QPushButton*> m_toolbarModeButtons;
+
+    // Operators, reserve group and roles.
+    // The reserve manager, the P1 client and the group learn an applied reserve status.
+    void applyReserveStatus(int status);
+    // Tool button actions (terminalmaintoolactions.cpp).
+    void toolbuttonHoldClick(QPushButton* button);
+    void setClicks(QPushButton* button, int clicks, bool barShown);
+    void placeUnder(QWidget* window, QWidget* button);
+    void toggleDialerFromToolbar();
+    void startCalibrator();
+    // Device functions and the incoming call mute (terminalmaindevicefunctions.cpp).
+    void globalDeviceToggled(QPushButton* button, bool checked);
+    void splitToggled(bool checked);
+    void incomingMuteToggled(bool checked);
+    void alarmInReleased();
+    // Opens the device selection of a tool function on a never shown button with its identifier.
+    void createIndirectChannelButton(const QString& text, const QString& id, uint channelId, bool indirect = false);
+    QPointer<ZURVButton> m_toolDeviceButton;
+    TerminalChannel* m_toolDeviceChannel = nullptr;
 };

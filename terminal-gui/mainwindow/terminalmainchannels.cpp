@@ -108,8 +108,8 @@ void TerminalMain::connectChannelManager()
 void TerminalMain::connectReserveManager()
 {
     connect(reserveManager, &ReserveManager::managerInitialized, this, [this] {
-        writeLog(QStringLiteral("ReserveMan: group %1, prio %2").arg(reserveManager->group).arg(reserveManager->priority), 8);
-        if (m_newReserveManager && reserveManager->group >= 0 && reserveManager->groupSize() > 1)
+        writeLog(QStringLiteral("ReserveMan: group %1, prio %2").arg(reserveManager->groupId).arg(reserveManager->prio), 8);
+        if (m_newReserveManager && reserveManager->isConfigured())
             setTerminalPassiveMode(2, true);
     });
     connect(reserveManager, &ReserveManager::selfStatusChanged, reserveManager,

@@ -129,15 +129,20 @@ void TerminalMain::updateToolbarDeviceIndicators()
         button->deleteLater();
         return button;
     };
-    const auto mark = [this, &probe](QPushButton* target, const QString& id, bool talk) {
+    const auto mark = [this, &probe](QPushButton* target, const QString& id, bool talk, int listener = -2,
+                                     int talker = -2) {
         if (!target->property("tbvis").toBool())
             return;
-        ZURVButton* button = probe(id);
+        ZURVButton* button = probe(id, listener, talker);
         setDeviceIndicator(target, QStringLiteral("l"), button->listenerIcon(), button->listenerPosition());
         if (talk)
             setDeviceIndicator(target, QStringLiteral("t"), button->talkerIcon(), button->talkerPosition());
     };
-    mark(ui->btIndirect, QStringLiteral("{INDIRECT_CALL_BUTTON}"), true);
+    // The indirect calls use the devices of the indirect-call channel once it exists.
+    TerminalChannel* indirect = indirectChannelId ? m_chanManager->channelById(int(indirectChannelId)) : nullptr;
+    const auto assigned = [](int id) { return id >= 0 ? id : -2; };
+    mark(ui->btIndirect, QStringLiteral("{INDIRECT_CALL_BUTTON}"), true,
+         indirect ? assigned(indirect->vexaListener()) : -2, indirect ? assigned(indirect->vexaTalker()) : -2);
     mark(ui->btConf, QStringLiteral("{CONFERENCE}"), true);
     mark(ui->btConfRoom, QStringLiteral("{CONFERENCE}"), true);
     mark(ui->btShortDoc, QStringLiteral("{SHORTDOC}"), false);

@@ -103,8 +103,8 @@ void TerminalMain::P1GuiReloadPendingEvent()
              8);
     if (m_manualUpdate && !m_forcedUpdate) {
         // With authentication on and nobody logged in there is nobody to ask.
-        const bool nobodyToAsk = operatorManager && operatorManager->loginEnabled &&
-                                 !operatorManager->operators.isEmpty() && operatorManager->currentOperator <= 0;
+        const bool nobodyToAsk = operatorManager && operatorManager->authSupport &&
+                                 !operatorManager->operators().isEmpty() && operatorManager->currentId <= 0;
         if (!nobodyToAsk) {
             ui->btConfigUpdate->show();
             m_configTimer->start();
@@ -348,7 +348,7 @@ void TerminalMain::applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec)
     if (allDown) {
         if (reserveManager->networkUp) {
             reserveManager->networkUp = false;
-            reserveManager->peerRecords.clear();
+            reserveManager->dropPeers();
         }
     } else {
         if (reserveManager->networkUp)
@@ -356,7 +356,7 @@ void TerminalMain::applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec)
         reserveManager->networkUp = true;
     }
     const int status = m_p1 ? m_p1->passiveStatus : 2;
-    if (reserveManager->group >= 0 && reserveManager->groupSize() > 1 && (allDown || status == 2)) {
+    if (reserveManager->isConfigured() && (allDown || status == 2)) {
         writeLog(QStringLiteral("CONFIG: all networks %3down, reserve status %1 -> %2")
                      .arg(reserveStatusName(status), reserveStatusName(2), allDown ? QString() : QStringLiteral("not ")),
                  8);

@@ -4,18 +4,6 @@
 
 #include <QPushButton>
 
-void TerminalMain::toolbuttonToggled(bool) {}
-void TerminalMain::toolbuttonClicked(bool) {}
-void TerminalMain::toolbuttonPressed()
-{
-    if (auto* button = qobject_cast<QPushButton*>(sender()))
-        updateToolbarButtonIndicators(button);
-}
-void TerminalMain::toolbuttonReleased()
-{
-    if (auto* button = qobject_cast<QPushButton*>(sender()))
-        updateToolbarButtonIndicators(button);
-}
 
 void TerminalMain::ui_buttonAlarmStatusChanged(bool) {}
 void TerminalMain::ui_buttonAlarmReleased() {}

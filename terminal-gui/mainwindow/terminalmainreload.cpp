@@ -16,6 +16,7 @@
 #include "core/p1/terminalp1processor.h"
 #include "core/radioinfolist.h"
 #include "core/resourcedirectory.h"
+#include "core/sipaddressmatch.h"
 #include "core/stylehelpers.h"
 #include "core/terminalshared.h"
 #include "core/terminalstartup.h"
@@ -132,7 +133,7 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     loadDefaultVexaChannels();
     m_p1->sendPing(QStringLiteral("-"));
 
-    const bool login = operatorManager->loginEnabled;
+    const bool login = operatorManager->authSupport;
     if (!login) {
         yieldEvents();
         reloadUi(0);
@@ -253,31 +254,35 @@ void TerminalMain::reloadOperators()
     writeLog(QStringLiteral("CONFIG: Reloading operators..."), 8);
     QString text;
     readConfigSection(QStringLiteral("opers"), text);
-    // The operator list itself comes with the operator management; until then "opers" only
-    // tells whether anybody may log in.
+    operatorManager->setOperators(text);
     auto settings = openSettings();
     const int last = settings->value(QStringLiteral("Misc/LastOper"), -1).toInt();
-    const bool known = false;
+    const bool known = operatorManager->isKnownOperator(last);
     writeLog(QStringLiteral("CONFIG: Last active operator %1 -> %2").arg(last).arg(known ? QStringLiteral("valid") : QStringLiteral("invalid!")), 8);
-    operatorManager->currentOperator = (known && operatorManager->loginEnabled) ? last : -1;
-    emit operatorManager->operatorChanged(operatorManager->currentOperator);
+    operatorManager->currentId = (known && operatorManager->authSupport) ? last : -1;
+    emit operatorManager->operatorChanged();
     m_chanManager->loadOperativeSetup();
-    if (!operatorManager->loginEnabled) {
+    if (!operatorManager->authSupport) {
         ui->stackMain->setCurrentWidget(ui->pageGui);
-    } else if (text.isEmpty() && operatorManager->operators.isEmpty()) {
-        operatorManager->loginEnabled = false;
+    } else if (operatorManager->operators().isEmpty()) {
+        // The position stays usable, but somebody has to see that nobody logs in.
+        writeLog(QStringLiteral("CONFIG: operator login is configured but the operator list is empty or unreadable, "
+                                "login switched off"),
+                 0);
+        operatorManager->authSupport = false;
+        operatorManager->reportOperator = false;
         ui->btLogin->hide();
         ui->btLogin->setProperty("tbvis", false);
         ui->stackMain->setCurrentWidget(ui->pageGui);
     } else if (known && m_reloadCount > 0) {
-        operatorManager->loginEnabled = false;
+        operatorManager->authSupport = false;
         ui->stackMain->setCurrentWidget(ui->pageGui);
     } else {
         requestOperatorLogin(0);
-        ui->stackMain->setCurrentWidget(operatorManager->loginEnabled ? ui->pageLogin : ui->pageGui);
+        ui->stackMain->setCurrentWidget(operatorManager->authSupport ? ui->pageLogin : ui->pageGui);
     }
     writeLog(QStringLiteral("CONFIG: operator auth support %1")
-                 .arg(operatorManager->loginEnabled ? QStringLiteral("ON") : QStringLiteral("OFF")),
+                 .arg(operatorManager->authSupport ? QStringLiteral("ON") : QStringLiteral("OFF")),
              8);
 }
 
@@ -306,6 +311,11 @@ void TerminalMain::reloadSipsInfo()
     readConfigSection(QStringLiteral("sips"), text);
     ownSipAddresses = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
     ownSipAddresses << QString();
+    // The same addresses in the form the channel manager and the reserve group compare.
+    ownAddressList.clear();
+    for (const QString& address : qAsConst(ownSipAddresses))
+        if (!address.isEmpty())
+            ownAddressList << normalizeQueueAddress(address);
 }
 
 void TerminalMain::reloadAonsInfo()
@@ -486,18 +496,26 @@ void TerminalMain::reloadEmergencyMenu()
 
 void TerminalMain::reloadReserveInfo(int reset)
 {
-    if (!m_newReserveManager || reset != 0)
+    if (!m_newReserveManager)
         return;
+    if (reset != 0) {
+        reserveManager->setReserveInfo(-1, QString());
+        return;
+    }
     writeLog(QStringLiteral("CONFIG: Reloading reserve info..."), 8);
     QString info;
     QString reserves;
     readConfigSection(QStringLiteral("reserveinfo"), info);
     readConfigSection(QStringLiteral("reserves"), reserves);
     const QStringList entries = info.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // "group:priority" as the configuration tool writes it; the priority is taken too so that
+    // two simultaneously active positions resolve by it before their moments.
     bool ok = false;
-    const int rank = entries.isEmpty() ? -1 : entries.first().section(QLatin1Char(':'), 0, 0).toInt(&ok);
-    reserveManager->priority = ok ? rank : -1;
-    reserveManager->groupPositions = reserves.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const int group = entries.isEmpty() ? -1 : entries.first().section(QLatin1Char(':'), 0, 0).toInt(&ok);
+    bool prioOk = false;
+    const int prio = entries.value(0).section(QLatin1Char(':'), 1, 1).toInt(&prioOk);
+    reserveManager->prio = prioOk ? prio : -1;
+    reserveManager->setReserveInfo(ok ? group : -1, reserves);
 }
 
 void TerminalMain::reloadLanguage()

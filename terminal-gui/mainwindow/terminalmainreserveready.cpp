@@ -1,6 +1,8 @@
 // The reserve group learns when this position's GUI is being rebuilt: a position under the
 // loading overlay keeps the status elected before, and takes a fresh one once ready again.
 #include "mainwindow/terminalmain.h"
+#include "core/p1/terminalp1processor.h"
+#include "manager/terminalchannelmanager.h"
 #include "operators/reservemanager.h"
 
 #include <QCoreApplication>
@@ -21,11 +23,24 @@ bool TerminalMain::updateReserveGuiReady(bool ready)
     int status = saved >= 0 ? saved : reserveManager->electActive();
     QString text = QStringLiteral("setGuiReady(true) saved=%1 -> %2").arg(saved).arg(status);
     reserveManager->savedStatus = -1;
-    if (reserveManager->group < 0 || reserveManager->groupSize() < 2) {
+    if (!reserveManager->isConfigured()) {
         status = 2;
         text += QStringLiteral(" -> %1 (manager not configured)").arg(status);
     }
     emit reserveManager->managerLogMsg(text);
     emit reserveManager->selfStatusChanged(status, status, true);
     return true;
+}
+
+void TerminalMain::applyReserveStatus(int status)
+{
+    if (reserveManager)
+        reserveManager->setSelfStatus(status, true);
+    if (m_p1) {
+        m_p1->passiveStatus = status;
+        m_p1->sendPing(QStringLiteral("-"));
+    }
+    // The group hears the applied status; the channel manager sends only in a configured group.
+    if (m_chanManager)
+        m_chanManager->sendReserveStatus(QString(), false);
 }

@@ -62,18 +62,19 @@ void TerminalMain::requestOperatorLogin(int endCalls)
 {
     writeLog(QStringLiteral("CONFIG: operator requestLogin"), 8);
     hideSubwindows();
-    operatorManager->currentOperator = -1;
-    operatorManager->currentOperatorName.clear();
-    emit operatorManager->operatorChanged(-1);
+    operatorManager->currentId = -1;
+    emit operatorManager->operatorChanged();
+    m_chanManager->loadOperativeSetup();
     m_chanManager->setGuiReady(false);
     if (m_p1) {
         m_p1->operatorLoggedIn = false;
         m_p1->sendPing(QStringLiteral("-"));
     }
-    Q_UNUSED(endCalls)
+    if (endCalls)
+        m_chanManager->resetForLogin();
     if (m_pttPanel)
         m_pttPanel->setChannels({});
-    writeSetting(QStringLiteral("Misc/LastOper"), operatorManager->currentOperator);
+    writeSetting(QStringLiteral("Misc/LastOper"), operatorManager->currentId);
     m_login->showLogin(false);
     ui->stackMain->setCurrentWidget(ui->pageLogin);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
@@ -87,22 +88,30 @@ void TerminalMain::loginAuthSuccess(OperatorInfo operinfo)
     if (m_p1)
         m_p1->sendOperatorAction(176, ui->btLogin->accessibleName(), operinfo.name, 0, 0,
                                  quint64(QDateTime::currentMSecsSinceEpoch()));
-    operatorManager->currentOperator = operinfo.id;
-    operatorManager->currentOperatorName = operinfo.name;
-    emit operatorManager->operatorChanged(operinfo.id);
+    operatorManager->currentId = operinfo.id;
+    emit operatorManager->operatorChanged();
     setGuiLoading(true);
     hideSubwindows();
     ConferenceManager::instance()->reset();
+    // The previous operator's radios go without their states being saved for the new one.
+    deactivateRadioChannels();
     if (m_pttPanel)
         m_pttPanel->setChannels({});
+    // The run-time calls go, then the operator's own device and volume setup comes in.
+    m_chanManager->removePanelChannels();
     m_chanManager->deactivateShortdocPlayer();
-    // The operator's own device and volume setup, then the panel of the configured role.
-    m_chanManager->resetForLogin();
     m_chanManager->loadOperativeSetup();
+    updateGlobalHangupAndAnswer();
+    updateHold();
+    updateGlobalVexaFunctions();
+    updateIntercept();
+    updateTransfer();
     reloadUi(0);
     reloadConferenceRoomSources();
     reloadPhonebook();
     reloadEmergencyMenu();
+    chanManagerVexaChannelInfoChanged();
+    restoreGeneratorStates();
     m_chanManager->setGuiReady(true);
     setGuiLoading(false);
     if (m_p1) {
@@ -110,6 +119,10 @@ void TerminalMain::loginAuthSuccess(OperatorInfo operinfo)
         m_p1->sendPing(QStringLiteral("-"));
     }
     restartIdleDetector();
+    if (!m_radioStatesTimer->isActive()) {
+        radioStatesRestored = false;
+        m_radioStatesTimer->start(1400);
+    }
 }
 
 void TerminalMain::switchLanguage(QString langName, bool forceRestart)

@@ -123,7 +123,8 @@ void TerminalMain::reloadToolbarSettings()
         hidden->hide();
 
     setManualUpdateMode(isTwo(QStringLiteral("btConfigUpdate")));
-    operatorManager->loginEnabled = isTwo(QStringLiteral("btLogin"));
+    operatorManager->authSupport = isTwo(QStringLiteral("btLogin"));
+    operatorManager->reportOperator = operatorManager->authSupport;
 
     for (QPushButton* button : qAsConst(buttons)) {
         bool visible = true;

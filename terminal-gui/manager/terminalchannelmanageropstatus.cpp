@@ -85,8 +85,8 @@ QString TerminalChannelManager::operatorStatusText() const
         text += element("rlt", currentRoleName);
         text += element("rlst", roles ? roles->join(QLatin1Char('|')) : QString());
     }
-    if (operatorManager && operatorManager->loginEnabled) {
-        const QString name = operatorManager->currentOperator >= 1 ? operatorManager->currentOperatorName.simplified()
+    if (operatorManager && operatorManager->reportOperator) {
+        const QString name = operatorManager->currentId >= 1 ? operatorManager->currentOperatorName().simplified()
                                                                    : QString();
         text += element("opt", name.isEmpty() ? QStringLiteral("-") : name);
     }

@@ -118,8 +118,7 @@ bool TerminalChannelManager::handleSystemMessage(const P1StatusAddress& rec)
             emit outgoingRadioTransferResult(radio, address, parts.at(1), parts.at(0), parts.at(2));
             radioTransfers.remove(parts.at(0));
         }
-    } else if (starts("RESERVST") && reserveManager && reserveManager->ownStatus >= 0 &&
-               reserveManager->groupSize() >= 2 && !own) {
+    } else if (starts("RESERVST") && reserveManager && reserveManager->isConfigured() && !own) {
         if (reserveManager->updatePeerStatus(address, text.section(QLatin1Char('|'), 1, 1)))
             sendReserveStatus(address, false);
     } else if (starts("RETRST")) {
@@ -222,7 +221,7 @@ void TerminalChannelManager::updateOperatorStatus(const P1StatusAddress& rec)
         if (remoteIncomingQueues.remove(address) > 0)
             emit incomingQueueChangedRemote(address);
         if (changed && reserveManager)
-            reserveManager->setPeerUnavailable(address);
+            reserveManager->removePeer(address);
     } else if (changed && (prev == -1 || prev == AS_UNAVAILABLE)) {
         sendReserveStatus(address, false);
     }
@@ -316,15 +315,15 @@ void TerminalChannelManager::sendReferId(const QString& address, const QString& 
 
 void TerminalChannelManager::sendReserveStatus(const QString& address, bool zeroMoment)
 {
-    if (!p1Processor || !reserveManager || reserveManager->ownStatus < 0 || reserveManager->groupSize() < 2)
+    if (!p1Processor || !reserveManager || !reserveManager->isConfigured())
         return;
-    if (!reserveManager->partnerStatusReceived)
+    if (!reserveManager->networkUp)
         reserveManager->fixSelfStatusMoment();
     const QString text = QStringLiteral("RESERVST|%1,%2,%3,%4")
-                             .arg(reserveManager->group)
-                             .arg(reserveManager->priority)
+                             .arg(reserveManager->groupId)
+                             .arg(reserveManager->prio)
                              .arg(p1Processor->passiveStatus)
-                             .arg(zeroMoment ? 0 : reserveManager->ownStatusMoment);
+                             .arg(zeroMoment ? 0 : reserveManager->selfMoment());
     p1Processor->sendMessage(p1Processor->nextCommandId(), targetOf(address), text.toUtf8());
 }
 

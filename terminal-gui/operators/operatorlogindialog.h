@@ -1,39 +1,64 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
+#include <QSize>
+
 #include "operators/operatorinfo.h"
 
-class TerminalChannel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
 class TerminalChannelManager;
 
-// The operator login page: name and password checked against the operator list.
-// For now the frame that the main window creates and wires; the dialog's content comes later.
-class OperatorLoginDialog : public QWidget
+// The login page: the operator picks his name (filtered by the login field), types the password
+// on the dialog's own keys and presses "Войти"; the check goes through the operator manager.
+class OperatorLoginDialog : public QDialog
 {
     Q_OBJECT
 public:
-    OperatorLoginDialog(TerminalChannelManager* manager, QWidget* parent = nullptr)
-        : QWidget(parent), m_manager(manager)
-    {
-        setObjectName(QStringLiteral("OperatorLoginDialog"));
-    }
-    // Shows the dialog with or without its close button, then activates and raises it.
-    void showLogin(bool withClose)
-    {
-        m_closeShown = withClose;
-        show();
-        activateWindow();
-        raise();
-    }
-    bool closeButtonShown() const { return m_closeShown; }
-
-    TerminalChannelManager* channelManager() const { return m_manager; }
-
-private:
-    TerminalChannelManager* m_manager;
-    bool m_closeShown = false;
-
+    OperatorLoginDialog(TerminalChannelManager* manager, QWidget* parent = nullptr);
+    // Shows the dialog (a hidden one starts empty) with or without its close button.
+    void showLogin(bool withClose);
+    bool closeButtonShown() const;
+    TerminalChannelManager* channelManager() const { return chanManager; }
 
 signals:
+    void windowMoved();
     void authSuccess(OperatorInfo operinfo);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildForm();
+    void buildKeyboard();
+    void reset();
+    void highlight();
+    void refillList();
+    void updateLoginButton();
+    void keyClicked();
+    void relabel();
+    void attemptLogin();
+    void reportAction(const QString& address);
+    void playSignal(int eventId);
+
+    TerminalChannelManager* chanManager;
+    QSize fixedSize{-1, -1};
+    QLineEdit* currentEdit = nullptr;
+    bool shiftOn = false;
+    bool secondLayoutOn = false;
+    QPushButton* clearKey = nullptr;
+
+    QLineEdit* m_login = nullptr;
+    QLineEdit* m_password = nullptr;
+    QListWidget* m_list = nullptr;
+    QPushButton* m_authorize = nullptr;
+    QPushButton* m_close = nullptr;
+    QWidget* m_keyboard = nullptr;
 };

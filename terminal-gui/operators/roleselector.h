@@ -3,28 +3,40 @@
 #include <QDialog>
 #include <QStringList>
 
-class TerminalChannel;
-class TerminalChannelManager;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
 
-// The role selector of the position.
-// For now the frame that the main window creates and wires; the dialog's content comes later.
+// The pop-up list of the position's roles; the role in use is greyed out. The switch itself is
+// the main window's.
 class roleSelector : public QDialog
 {
     Q_OBJECT
 public:
-    roleSelector(QString* currentRole, QStringList* roleNames, QWidget* parent = nullptr)
-        : QDialog(parent), m_current(currentRole), m_roles(roleNames)
-    {
-        setObjectName(QStringLiteral("roleSelector"));
-    }
-private:
-    QString* m_current;
-    QStringList* m_roles;
+    roleSelector(QString* currentRole, QStringList* roleNames, QWidget* parent = nullptr);
 
 public slots:
-    void setRoles(const QString& current, const QStringList& roles) { *m_current = current; *m_roles = roles; }
+    void setRoles(const QString& current, const QStringList& roles);
 
 signals:
-    void roleSelected(QString role, bool force);
     void windowMoved();
+    void logMsg(QString msg);
+    void roleSelected(QString role, bool force = false);
+
+private slots:
+    void on_listButtonClicked();
+    void rolelist_itemClicked(QListWidgetItem* item);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void fillList();
+
+    QString* m_current;
+    QStringList* m_roles;
+    QListWidget* m_list = nullptr;
+    QPushButton* m_up = nullptr;
+    QPushButton* m_down = nullptr;
 };

@@ -596,6 +596,8 @@ void TestMainHandlers::transferAndEavesdrop()
     // TRANSFER: the call in session is the source, the same button again is refused, another
     // button's address receives the call.
     ui->btTransfer->setCheckable(true);
+    // Without a call to transfer the button refuses to switch on.
+    ui->btTransfer->setProperty("isActive", true);
     ui->btTransfer->setChecked(true);
     QCOMPARE(m_window->currentButtonMode(), QStringLiteral("TRANSFER"));
     QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
@@ -1011,7 +1013,10 @@ void TestMainHandlers::toolbarIndications()
 
     // Device functions: without devices they are off; a button off the toolbar is left alone.
     ui->btGlobalHandset->setCheckable(true);
+    // Checked as a restored state: the toggle itself would refuse it without a handset.
+    const bool quiet = ui->btGlobalHandset->blockSignals(true);
     ui->btGlobalHandset->setChecked(true);
+    ui->btGlobalHandset->blockSignals(quiet);
     ui->btGlobalHandset->setProperty("tbvis", false);
     ui->btGlobalHandset->setProperty("isActive", true);
     m_window->updateGlobalVexaFunctions();
@@ -1414,6 +1419,8 @@ void TestMainHandlers::stereoHeadsetSplitOffer()
     const bool blocked = ui->btSplit->blockSignals(true);
     ui->btSplit->setChecked(checkedBefore);
     ui->btSplit->blockSignals(blocked);
+    // Both halves of the stereo headset are connected: split can be switched on.
+    Device(8, "Headset_#1");
     emit m_window->channelManager()->vexaStereoHeadsetDied(Device(9, "Headset_#5"), died);
     QMessageBox* box = VisibleBox();
     if (answer.isEmpty()) {

@@ -755,12 +755,12 @@ void TestManagerSessions::systemMessages()
     QTRY_VERIFY(!m_manager->channelStats->addressChannels.contains("sip:op@10.0.0.7"));
 
     // Reserve status of a partner is answered with the own one.
-    m_reserve->ownStatus = 0;
-    m_reserve->group = 3;
-    m_reserve->groupPositions = QStringList{"a", "b"};
+    m_reserve->setReserveInfo(3, QStringLiteral("1|h1|sip:2001@10.0.0.2,1|h2|op@10.0.0.7"));
     m_p1->passiveStatus = 0;
     inject(recordFrame(0, addressRecord("sip:op@10.0.0.7", AS_INCOMING_MSG, "RESERVST|3,1,1,0")));
-    QTRY_COMPARE(m_reserve->peerRecords.value("sip:op@10.0.0.7"), QString("3,1,1,0"));
+    QTRY_COMPARE(m_reserve->statuses.size(), 1);
+    QCOMPARE(m_reserve->statuses.first().address, QString("op@10.0.0.7:5060"));
+    QCOMPARE(m_reserve->statuses.first().status, int(Passive));
     const QStringList answer = messageTexts(flush());
     QCOMPARE(answer.size(), 1);
     QVERIFY2(answer.first().startsWith("sip:op@10.0.0.7>RESERVST|3,-1,0,"), qPrintable(answer.first()));
@@ -795,9 +795,7 @@ void TestManagerSessions::referIdCycles()
 void TestManagerSessions::operatorArrival()
 {
     m_manager->setGuiReady(true);
-    m_reserve->ownStatus = 0;
-    m_reserve->group = 3;
-    m_reserve->groupPositions = QStringList{"a", "b"};
+    m_reserve->setReserveInfo(3, QStringLiteral("1|h1|sip:2001@10.0.0.2,1|h2|op@10.0.0.7"));
     flush();
     // First record of a position: RXPRVNT, RETRST and RESERVST to it.
     inject(recordFrame(0, addressRecord(peerPosition, AS_READY, {}, "operator")));

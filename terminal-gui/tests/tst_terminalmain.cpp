@@ -25,6 +25,7 @@
 #include "channel/terminalchannel.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
+#include "core/terminalstartup.h"
 #include "mainwindow/terminalmain.h"
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
@@ -37,7 +38,10 @@
 #include "dialer/interceptlist.h"
 #include "dialer/pttpanel.h"
 #include "core/generalsettings.h"
+#include "manager/operativesetup.h"
+#include "operators/operatorlogindialog.h"
 #include "operators/reservemanager.h"
+#include <QListWidget>
 #include "radio/radiofreq.h"
 #include <QApplication>
 #include <QMessageBox>
@@ -152,6 +156,15 @@ private slots:
     void serverRoleChange();
     void editorExportedPanel();
     void sectionTagInPhoneBookKeepsLogin();
+    void loginThroughDialogKeys();
+    void reserveGroupThroughPeer();
+    void toolButtonReports_data();
+    void toolButtonReports();
+    void lockHeldForTenRepeats();
+    void deviceFunctionsRefused();
+    void alarmButtonCallsBack();
+    void toolDeviceSelection_data();
+    void toolDeviceSelection();
     void realServerInstalledPanel();
     void toolbarSections_data();
     void toolbarSections();
@@ -627,13 +640,10 @@ void TestTerminalMain::reserveManagerSignals()
     QVERIFY(m_log.contains(QStringLiteral("8:ReserveMan: peer 10.0.0.2 lost")));
     // A group of two makes the position start as ActiveNone; no group changes nothing.
     p1->passiveStatus = 1;
-    reserveManager->group = -1;
     emit reserveManager->managerInitialized();
     QCOMPARE(p1->passiveStatus, 1);
-    reserveManager->group = 4;
-    reserveManager->priority = 2;
-    reserveManager->groupPositions = QStringList() << QStringLiteral("a") << QStringLiteral("b");
-    emit reserveManager->managerInitialized();
+    reserveManager->prio = 2;
+    reserveManager->setReserveInfo(4, QStringLiteral("1|h|a,1|h|b"));
     QVERIFY(m_log.contains(QStringLiteral("8:ReserveMan: group 4, prio 2")));
     QCOMPARE(p1->passiveStatus, 2);
 }
@@ -1302,14 +1312,331 @@ void TestTerminalMain::sectionTagInPhoneBookKeepsLogin()
 {
     // A phone-book name carrying a toolbar block must not switch the configured login off.
     const Sections sections = {{"toolbar", "btLogin=2"},
-                               {"opers", "1|op|Operator"},
+                               {"opers", "1|Operator|op|6b4e03423667dbb73b6e15454f0eb1abd4597f9a1b078e3f5b5a6bc7|1"},
                                {"pb", "Evil<toolbar>btLogin=0</toolbar>|201,Other|202"}};
     QVERIFY(StartWithForm(plainForm(demoPages, sections)));
-    QVERIFY(operatorManager->loginEnabled);
+    QVERIFY(operatorManager->authSupport);
     QVERIFY(m_window->form()->btLogin->property("tbvis").toBool());
     QCOMPARE(m_window->form()->stackMain->currentWidget(), m_window->form()->pageLogin);
     // The reload's last PING keeps the logged-out bit, without the loading bit.
     QCOMPARE(PingFlags(PingAfter(0)) & 0x06, 0x02);
+}
+
+namespace {
+
+QByteArray SystemMessage(const QByteArray& from, const QByteArray& text)
+{
+    P1StatusAddress rec;
+    rec.head.cid = 0;
+    rec.address = from;
+    rec.status = AS_INCOMING_MSG;
+    rec.texts[0] = text;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+} // namespace
+
+void TestTerminalMain::loginThroughDialogKeys()
+{
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
+    const QByteArray digest = OperatorManager::passwordDigest(QStringLiteral("ab1")).toLatin1();
+    const Sections sections = {{"toolbar", "btLogin=2"}, {"opers", "7|Смирнов|smirnov|" + digest + "|3"}};
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    Ui_TerminalMain* ui = m_window->form();
+    QCOMPARE(ui->stackMain->currentWidget(), ui->pageLogin);
+    QCOMPARE(PingFlags(PingAfter(0)) & 0x02, 0x02);
+    auto* dialog = m_window->findChild<OperatorLoginDialog*>();
+    QVERIFY(dialog);
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lwLogins"));
+    auto* authorize = dialog->findChild<QPushButton*>(QStringLiteral("btAuthorize"));
+    QCOMPARE(list->count(), 1);
+    // The login page as the operator sees it, for the developer.
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        qApp->setStyleSheet(themeStyleSheet(QString()));
+        m_window->resize(1280, 1024);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-login.png")));
+        qApp->setStyleSheet(QString());
+    }
+    const auto type = [&](const QList<int>& codes) {
+        for (int code : codes)
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->property("kbkey").toInt() == code)
+                    button->click();
+    };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+
+    // A wrong password: the button flashes, only the press is reported.
+    type({Qt::Key_A, Qt::Key_B, Qt::Key_2});
+    int stats = m_peer->ReceivedWithCode(P1_STATS).size();
+    authorize->click();
+    QVERIFY(authorize->property("indicator_error").toBool());
+    QVERIFY(m_peer->WaitFor(P1_STATS, 2000) >= 0);
+    QTest::qWait(100);
+    QList<QByteArray> frames = m_peer->ReceivedWithCode(P1_STATS).mid(stats);
+    QCOMPARE(frames.size(), 1);
+    P1StatisticFix fix;
+    QVERIFY(P1StatisticFix::Read(frames.first(), fix));
+    QCOMPARE(int(fix.flags), 162);
+    QCOMPARE(ui->stackMain->currentWidget(), ui->pageLogin);
+
+    type({Qt::Key_Clear, Qt::Key_A, Qt::Key_B, Qt::Key_1});
+    stats = m_peer->ReceivedWithCode(P1_STATS).size();
+    const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+    authorize->click();
+    QCOMPARE(ui->stackMain->currentWidget(), ui->pageGui);
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_STATS).size() >= stats + 2; }, 3000));
+    bool named = false;
+    for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_STATS).mid(stats))
+        if (P1StatisticFix::Read(frame, fix) && fix.flags == 176)
+            named = QString::fromUtf8(fix.called) == QStringLiteral("Смирнов");
+    QVERIFY(named);
+    QVERIFY(QTest::qWaitFor([&] { return !PingAfter(pings).isEmpty() && !(PingFlags(PingAfter(pings)) & 0x02); }, 3000));
+    std::unique_ptr<QSettings> settings(Settings());
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), 7);
+
+    // The operator's own settings file: a change reaches it once, shortly after.
+    const QString file = m_dir->path() + QStringLiteral("/config/operative7.conf");
+    m_window->channelManager()->operativeSetup->setValue(QStringLiteral("{CONFERENCE}"), QStringLiteral("talk-value"),
+                                                         QStringLiteral("-3"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 1000);
+    COperativeSetup::directoryOverride.clear();
+
+    // Neither the password nor its digest in any log line or in the settings file.
+    for (const QString& line : qAsConst(m_log))
+        QVERIFY2(!line.contains(QStringLiteral("ab1")) && !line.contains(QString::fromLatin1(digest)), qPrintable(line));
+    QFile ini(settingsFilePath);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray content = ini.readAll();
+    QVERIFY(!content.contains("ab1") && !content.contains(digest));
+}
+
+void TestTerminalMain::reserveGroupThroughPeer()
+{
+    const Sections sections = {{"sips", "2001@10.0.0.2"},
+                               {"reserveinfo", "5:1"},
+                               {"reserves", "1|h1|2001@10.0.0.2,1|h2|2002@10.0.0.3"}};
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    QVERIFY(reserveManager->isConfigured());
+    QCOMPARE(int(p1->passiveStatus), int(ActiveNone));
+
+    // The right group number from a position outside the group: ignored and logged.
+    const QByteArray later = QByteArray::number(ReserveManager::localMoment() + 60000);
+    int messages = m_peer->ReceivedWithCode(P1_SYS_MSG).size();
+    QVERIFY(m_peer->Inject(SystemMessage("sip:6666@10.0.0.9", "RESERVST|5,9,0," + later)));
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QString& line : qAsConst(m_log))
+            if (line.contains(QStringLiteral("6666@10.0.0.9 ignored")))
+                return true;
+        return false;
+    }, 3000));
+    QCOMPARE(int(p1->passiveStatus), int(ActiveNone));
+    QCOMPARE(IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG).mid(messages), "RESERVST"), -1);
+
+    // The partner active: this position goes passive, tells the group and sets the PING bit.
+    const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+    QVERIFY(m_peer->Inject(SystemMessage("sip:2002@10.0.0.3", "RESERVST|5,1,0," + later)));
+    QTRY_COMPARE_WITH_TIMEOUT(int(p1->passiveStatus), int(Passive), 3000);
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, 3000));
+    QCOMPARE(PingFlags(PingAfter(pings)) & 0x20, 0x20);
+    bool told = false;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG).mid(messages))
+            told = told || frame.contains("RESERVST|5,1,1,");
+        return told;
+    }, 3000));
+}
+
+void TestTerminalMain::toolButtonReports_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QString>("logLine");
+    // Press, release and the click of a push: pressed/released reports only for buttons outside
+    // the mode list, switch-on/off reports where the function says so.
+    QTest::newRow("extra volume") << "btExtraVol" << QList<int>{160, 176, 161, 177, 162} << "GUI: ExtraVol OFF";
+    QTest::newRow("toolbar page") << "btToolbarSwitcher" << QList<int>{176, 162} << "GUI: toggled";
+    QTest::newRow("hold with nothing held") << "btHold" << QList<int>{176, 162} << "GUI: toggled";
+    QTest::newRow("calibrator missing") << "btCalibrate" << QList<int>{162, 176}
+                                        << "CONFIG: Starting calibrator gCal 9: FAIL";
+    QTest::newRow("global hangup") << "btGlobalHangup" << QList<int>{176, 162} << "globalHangup: affected sessions: 0";
+    QTest::newRow("global answer") << "btGlobalAnswer" << QList<int>{176, 162} << "globalAnswer: affected sessions: 0";
+}
+
+void TestTerminalMain::toolButtonReports()
+{
+    QFETCH(QString, button);
+    QFETCH(QList<int>, codes);
+    QFETCH(QString, logLine);
+    QVERIFY(StartWithForm(plainForm(demoPages, {{"toolbar", "btExtraVol=2|btHold=2|btCalibrate=2|btGlobalHangup=2"}})));
+    auto* target = m_window->findChild<QPushButton*>(button);
+    QVERIFY(target);
+    // Keep the calibrators from being found on this machine.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    const int from = m_peer->ReceivedWithCode(P1_STATS).size();
+    target->click();
+    qputenv("PATH", path);
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_STATS).size() >= from + codes.size(); }, 3000));
+    QTest::qWait(50);
+    QList<int> got;
+    for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_STATS).mid(from)) {
+        P1StatisticFix fix;
+        if (P1StatisticFix::Read(frame, fix))
+            got << fix.flags;
+    }
+    QCOMPARE(got, codes);
+    bool logged = false;
+    for (const QString& line : qAsConst(m_log))
+        logged = logged || line.contains(logLine);
+    QVERIFY2(logged, qPrintable(logLine));
+    if (button == QLatin1String("btHold"))
+        QVERIFY(!target->isChecked());
+}
+
+void TestTerminalMain::lockHeldForTenRepeats()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    Ui_TerminalMain* ui = m_window->form();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    ui->wToolbars->setCurrentIndex(1);
+    QPushButton* lock = ui->btLockTerminal;
+    lock->show();
+    QVERIFY(lock->isVisible());
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    const bool before = p1->terminalLocked;
+    lock->setAutoRepeatDelay(20);
+    lock->setAutoRepeatInterval(10);
+
+    // A short hold changes nothing.
+    QTest::mousePress(lock, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(lock->property("clicks").toInt() >= 3, 3000);
+    QTest::mouseRelease(lock, Qt::LeftButton);
+    QCOMPARE(lock->property("clicks").toInt(), 0);
+    QCOMPARE(p1->terminalLocked, before);
+
+    // Ten repeats: the release toggles the lock and reports it.
+    const int from = m_peer->ReceivedWithCode(P1_STATS).size();
+    QTest::mousePress(lock, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(lock->property("clicks").toInt() >= 10, 3000);
+    QTest::mouseRelease(lock, Qt::LeftButton);
+    QCOMPARE(p1->terminalLocked, !before);
+    QCOMPARE(lock->property("clicks").toInt(), 0);
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_STATS).mid(from)) {
+            P1StatisticFix fix;
+            if (P1StatisticFix::Read(frame, fix) && fix.flags == (before ? 177 : 176))
+                return true;
+        }
+        return false;
+    }, 3000));
+}
+
+void TestTerminalMain::deviceFunctionsRefused()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, {{"toolbar", "btGlobalHandset=2|btSplit=2|btIncomingMute=2"}})));
+    Ui_TerminalMain* ui = m_window->form();
+    TerminalChannelManager* cm = m_window->channelManager();
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    // No handset on this position: the handset function does not stay on and signal 4 sounds.
+    ui->btGlobalHandset->setCheckable(true);
+    ui->btGlobalHandset->click();
+    QVERIFY(!ui->btGlobalHandset->isChecked());
+    QVERIFY(!sounds.isEmpty());
+    QCOMPARE(sounds.last().first().toInt(), 4);
+
+    // Split without configured split devices: off, and the box tells why.
+    ui->btSplit->setCheckable(true);
+    ui->btSplit->click();
+    QVERIFY(!ui->btSplit->isChecked());
+    QVERIFY(!cm->splitMode);
+    QVERIFY(ui->btVexas->isEnabled());
+    bool told = false;
+    for (QMessageBox* box : m_window->findChildren<QMessageBox*>())
+        told = told || box->informativeText().contains(QStringLiteral("Требуется настройка на СТКУ"));
+    QVERIFY(told);
+
+    // No call rings: the incoming-call signals are muted and the button stays on.
+    ui->btIncomingMute->setCheckable(true);
+    ui->btIncomingMute->click();
+    QVERIFY(ui->btIncomingMute->isChecked());
+    int incoming = 0;
+    for (const CAcousticVoice& voice : cm->acousticSignalList())
+        if (voice.eventId == 6 || (voice.eventId >= 12 && voice.eventId <= 25)) {
+            ++incoming;
+            QVERIFY2(voice.muted, qPrintable(QString::number(voice.eventId)));
+        }
+    QVERIFY(incoming > 0);
+    ui->btIncomingMute->click();
+    for (const CAcousticVoice& voice : cm->acousticSignalList())
+        QVERIFY(!(voice.eventId == 6 && voice.muted));
+}
+
+void TestTerminalMain::alarmButtonCallsBack()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    QPushButton* alarm = m_window->form()->btAlarmIn;
+    alarm->setProperty("alarmAddr", QStringLiteral("7001@10.0.0.70"));
+    alarm->setProperty("alarmId", 4);
+    // A short press with neither call: a call-back call to the alarm's source.
+    int from = m_peer->ReceivedWithCode(P1_SA).size();
+    alarm->click();
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SA).size() > from; }, 3000));
+    QVERIFY(m_peer->ReceivedWithCode(P1_SA).last().contains("7001@10.0.0.70"));
+    QVERIFY(alarm->property("alarmChanOut").isValid());
+    QVERIFY(alarm->property("alarmOn").toBool());
+    bool logged = false;
+    for (const QString& line : qAsConst(m_log))
+        logged = logged || line.contains(QStringLiteral("INALARM_NEW_PHASE_4: alarm gui button pressed short"));
+    QVERIFY(logged);
+    // A second short press ends it.
+    from = m_log.size();
+    alarm->click();
+    logged = false;
+    for (const QString& line : m_log.mid(from))
+        logged = logged || line.contains(QStringLiteral("outgoing callback channel exists"));
+    QVERIFY(logged);
+}
+
+void TestTerminalMain::toolDeviceSelection_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("function");
+    QTest::newRow("indirect calls") << "btIndirect" << "{INDIRECT_CALL_BUTTON}";
+    QTest::newRow("conference") << "btConf" << "{CONFERENCE}";
+    QTest::newRow("conference room") << "btConfRoom" << "{CONFERENCE}";
+    QTest::newRow("short documentation") << "btShortDoc" << "{SHORTDOC}";
+}
+
+void TestTerminalMain::toolDeviceSelection()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, function);
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    auto* target = m_window->findChild<QPushButton*>(button);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(target && selector);
+    // In the device-selector mode the tool button opens its function's device selection.
+    m_window->setDeviceSelectorActive(true);
+    target->click();
+    QVERIFY(selector->isVisible());
+    QVERIFY(selector->channel());
+    QCOMPARE(selector->channel()->buttonID(), function);
+    QVERIFY(!m_window->isDeviceSelectorActive());
+    // A second one replaces the first configuration channel.
+    TerminalChannel* first = selector->channel();
+    m_window->setDeviceSelectorActive(true);
+    target->click();
+    QVERIFY(selector->channel());
+    QVERIFY(!m_window->channelManager()->containsChannel(first) || selector->channel() == first);
 }
 
 void TestTerminalMain::realServerInstalledPanel()
@@ -1420,7 +1747,7 @@ void TestTerminalMain::toolbarSections()
     Ui_TerminalMain* ui = m_window->form();
     QTEST(LayoutText(ui->toolbar0), "page0");
     QTEST(LayoutText(ui->toolbar1), "page1");
-    QCOMPARE(operatorManager->loginEnabled, login);
+    QCOMPARE(operatorManager->authSupport, login);
     QCOMPARE(!ui->btLogin->isHidden(), login);
     QCOMPARE(ui->btLogin->property("tbvis").toBool(), login);
     QCOMPARE(m_window->manualUpdateMode(), manual);
