@@ -354,6 +354,7 @@ void TerminalMain::createDialogs()
                                Qt::WindowStaysOnTopHint);
     m_pttPanel->setWindowOpacity(0.9);
     m_pttPanel->hide();
+    connect(m_pttPanel, &PTTPanel::buttonsNeedEvents, this, &TerminalMain::connectPttPanelButtons);
 
     m_alarmer = new alarmerIncoming(cm, m_alarms, this);
     m_alarmer->setWindowFlags(toolFlags);
@@ -682,18 +683,6 @@ void TerminalMain::restartIdleDetector()
         idleDetector->restart();
     if (m_screensaver->isRunning())
         m_screensaver->stopSaver(QEvent::None);
-}
-
-void TerminalMain::setTerminalPassiveMode(int status, bool forced)
-{
-    Q_UNUSED(forced)
-    const int previous = m_p1 ? int(m_p1->passiveStatus) : status;
-    if (m_p1)
-        m_p1->passiveStatus = status;
-    if (previous != status)
-        radioRestoreOnReserveStatus(previous, status);
-    if (reserveManager)
-        reserveManager->ownStatus = status;
 }
 
 void TerminalMain::screensaverStarted() {}

@@ -37,6 +37,7 @@ struct RadioTransferInfo;
 class QTimer;
 class QUiLoader;
 class SaoAlarmList;
+struct SaoAlarm;
 class ScreensaverEx;
 struct CAcousticVoice;
 class Selcaller;
@@ -418,6 +419,60 @@ public slots:
     void onSelcalSwitched(TerminalChannel* chan);
 public:
     // ---- end of headsets, acoustic signals, selective calling, dialogs, reserve readiness ----
+    // ---- radio stations, PTT switch and panel (main window handlers 2) ----
+    // The radio channel of the sending standard radio station widget.
+    TerminalChannel* senderRadio() const;
+    // The kind that decides presses; a radio whose kind was never applied acts as its declared kind.
+    static int radioButtonKind(const TerminalChannel* channel);
+    // The checks every radio slot shares; true when the slot stops there.
+    bool instructorPttBlocks();
+    bool radioPttPriorityBlocks(TerminalChannel* channel, bool withSignal);
+    bool radioModeAction(TerminalChannel* channel, bool released);
+    bool radioConferenceAction(TerminalChannel* channel);
+    void keyRadioPtt(TerminalChannel* channel);
+    void keyRadioFollowers(TerminalChannel* channel);
+    void releaseRadioFollowers(TerminalChannel* channel, bool toIdle);
+    void rejoinInstructorHeadset();
+    void logRadioSessionCommand(TerminalChannel* channel);
+    void radioReceiverOn(TerminalChannel* channel);
+    void radioReceiverOff(TerminalChannel* channel);
+    void remixPatchedRadioDevices(TerminalChannel* channel);
+    void patchRadioToCalls(TerminalChannel* channel, bool remove);
+    bool radioTxReleaseAllowed(TerminalChannel* channel) const;
+    void markRadioConfirmation(TerminalChannel* channel);
+    TerminalChannel* senderEd137() const;
+    bool ed137ModeAction(TerminalChannel* channel, bool pressed);
+    void ed137PttOn(TerminalChannel* channel);
+    void ed137PttOff(TerminalChannel* channel);
+    void ed137IdleKey(TerminalChannel* channel);
+    void ed137SideClicked(bool rx);
+    void pttSwitchOn(TerminalChannel* switchChannel);
+    void pttSwitchOff(TerminalChannel* switchChannel);
+    void forwardPttPanelButton(const char* widgetSlot);
+    // Guarded copies for walks that pass through the event loop: session statuses may delete
+    // channels of the list meanwhile.
+    static QList<QPointer<TerminalChannel>> guardedChannels(const QList<TerminalChannel*>& list);
+    // A pass of the event loop inside such a walk; the operator's input waits.
+    static void yieldToSessions();
+    // Alarm buttons (terminalmainalarmbuttons.cpp).
+    const SaoAlarm* alarmOfButton(TerminalChannel* button) const;
+    void endAndDeleteChannel(TerminalChannel* channel);
+    void dropAlarmCall(TerminalChannel* call);
+    void dropAlarmCalls(TerminalChannel* button);
+    // False when incomplete calls were cancelled (the button is reset then).
+    bool cancelRunningAlarm(TerminalChannel* button, const SaoAlarm& alarm);
+    void startAlarm(TerminalChannel* button, const SaoAlarm& alarm);
+    // Every radio off; with skipSaving the saved radio states stay as they were.
+    void deactivateRadios(bool skipSaving);
+public slots:
+    void ui_radioLogmsg(QString msg);
+    void connectPttPanelButtons();
+    void pttpanel_buttonPressed();
+    void pttpanel_buttonReleased();
+    void pttpanel_buttonClicked();
+    void onAfterTerminalPassiveModeChanged(int status, int previous);
+public:
+    // ---- end of radio stations, PTT switch and panel ----
 
 public slots:
     void updateHold();
@@ -486,7 +541,6 @@ protected:
 
 private:
     void connectRadioStates();
-    void radioRestoreOnReserveStatus(int previous, int status);
     bool m_radioRestoreRunning = false;
     bool m_saveGeneratorState = false;
     void createTimers();
