@@ -446,6 +446,11 @@ public:
     void ed137PttOff(TerminalChannel* channel);
     void ed137IdleKey(TerminalChannel* channel);
     void ed137SideClicked(bool rx);
+    TerminalChannel* senderGgs() const;
+    void logGgsSessionCommand(TerminalChannel* channel);
+    void ggsSideClicked(bool rx);
+    // Ends every training-intercom and telephone session in progress (role switch, login).
+    void deactivateGgs();
     void pttSwitchOn(TerminalChannel* switchChannel);
     void pttSwitchOff(TerminalChannel* switchChannel);
     void forwardPttPanelButton(const char* widgetSlot);
@@ -464,6 +469,7 @@ public:
     void startAlarm(TerminalChannel* button, const SaoAlarm& alarm);
     // Every radio off; with skipSaving the saved radio states stay as they were.
     void deactivateRadios(bool skipSaving);
+    void connectMainVolume();
 public slots:
     void ui_radioLogmsg(QString msg);
     void connectPttPanelButtons();
@@ -471,6 +477,10 @@ public slots:
     void pttpanel_buttonReleased();
     void pttpanel_buttonClicked();
     void onAfterTerminalPassiveModeChanged(int status, int previous);
+    void on_sliderVolume_valueChanged(int value);
+    void volumeDelayTimer();
+    // Scales every panel widget from its design size (for 1024 x 768) to the window.
+    void adjustUIDimensions();
 public:
     // ---- end of radio stations, PTT switch and panel ----
 

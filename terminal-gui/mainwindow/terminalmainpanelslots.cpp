@@ -31,7 +31,3 @@ void TerminalMain::ui_radioReserveClicked(bool) {}
 void TerminalMain::ui_radioReservePressed(bool) {}
 void TerminalMain::ui_radioStandbyClicked(int, quint32, quint32) {}
 void TerminalMain::ui_radioStandbyPressed(int, quint32, quint32) {}
-void TerminalMain::ui_pressedRadioGgsMain() {}
-void TerminalMain::ui_releasedRadioGgsMain() {}
-void TerminalMain::ui_clickedRadioGgsRx() {}
-void TerminalMain::ui_clickedRadioGgsTx() {}

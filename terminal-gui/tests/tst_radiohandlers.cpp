@@ -19,6 +19,7 @@
 #include "core/terminalstartup.h"
 #include "mainwindow/terminalmain.h"
 #include "mainwindow/terminalmainform.h"
+#include "widgets/textslider.h"
 #include "manager/terminalchannelmanager.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
@@ -71,6 +72,16 @@ QByteArray WithEd137(QByteArray form)
 const QByteArray radioPanel = WithEd137(plainForm(radio("r1", "TWR", 101, 10, 10) + radio("r2", "APP", 102, 250, 10) +
                                                   Ed137("e1", "GND", 490, 10)));
 
+const QByteArray ggsPanel = [] {
+    QByteArray form = plainForm(
+        "<widget class=\"ZURVRadioStationGgs\" name=\"g1\">" + geometry(10, 10, 230, 150) + prop("buttonID", "string", "g1") +
+        prop("radioTitle", "string", "GGS") + prop("channelID", "uint", "31") + prop("called", "string", "sip:ggs@10.0.0.8") +
+        "</widget>\n");
+    form.replace(" </customwidgets>", "  <customwidget><class>ZURVRadioStationGgs</class><extends>QWidget</extends>"
+                                      "<header>zurvradiostationggs.h</header></customwidget>\n </customwidgets>");
+    return form;
+}();
+
 QByteArray PttSwitch(const QByteArray& id, int x, int y)
 {
     QByteArray xml = radio(id, "PTT", 103, x, y);
@@ -103,6 +114,10 @@ private slots:
     void outgoingAlarmCancelled();
     void alarmOffAfterCallsEnded();
     void passiveModeReleasesRadios();
+    void trainingIntercomKey();
+    void mainVolumeAppliedOnce_data();
+    void mainVolumeAppliedOnce();
+    void panelScaledToWindow();
 
 private:
     bool Start(const QByteArray& form);
@@ -684,7 +699,102 @@ void TestRadioHandlers::passiveModeReleasesRadios()
             return false;
         },
         4000));
-    QVERIFY2(clock.elapsed() >= 1350, qPrintable(QString::number(clock.elapsed())));
+    // Coarse timers may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= 1330, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestRadioHandlers::trainingIntercomKey()
+{
+    QVERIFY(Start(ggsPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    QWidget* widget = m_window->form()->guiContainer->findChild<QWidget*>(QStringLiteral("g1"));
+    QVERIFY(widget);
+    TerminalChannel* channel = cm->channelForRadioStationGgs(widget);
+    QVERIFY(channel);
+
+    // Talking not enabled: the key is refused and nothing is called.
+    int from = Received();
+    QVERIFY(QMetaObject::invokeMethod(widget, "pressedRadioMain"));
+    QCOMPARE(m_signals, QList<int>{4});
+    QVERIFY(QMetaObject::invokeMethod(widget, "releasedRadioMain"));
+    QVERIFY(Settle());
+    QVERIFY(ReceivedSince(from, P1_SA).isEmpty());
+
+    // Tx on: only the side changes, nothing is sent; the key then opens the session.
+    QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioTx"));
+    QCOMPARE(channel->logicStateTx(), ZURV::LogicM);
+    QVERIFY(QMetaObject::invokeMethod(widget, "pressedRadioMain"));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    P1ActivateChannel sa;
+    QVERIFY(P1ActivateChannel::Read(ReceivedSince(from, P1_SA).first(), sa));
+    QCOMPARE(sa.called, QByteArray("sip:ggs@10.0.0.8"));
+    QCOMPARE(channel->logicState(), ZURV::LogicWSA);
+
+    // Released while the activation is open: cancelled.
+    from = Received();
+    QVERIFY(QMetaObject::invokeMethod(widget, "releasedRadioMain"));
+    QVERIFY(m_log.contains(QStringLiteral("radioggs 'GGS' is processing SessionActivate command")));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty() || channel->logicState() == ZURV::LogicNone; }, 3000));
+}
+
+void TestRadioHandlers::mainVolumeAppliedOnce_data()
+{
+    QTest::addColumn<bool>("telephone");
+    QTest::addColumn<int>("action");
+    QTest::newRow("radio volume") << false << 178;
+    QTest::newRow("telephone volume") << true << 179;
+}
+
+void TestRadioHandlers::mainVolumeAppliedOnce()
+{
+    QFETCH(bool, telephone);
+    QFETCH(int, action);
+    QVERIFY(Start(radioPanel));
+    Ui_TerminalMain* ui = m_window->form();
+    ui->btVolume->setCheckable(true);
+    ui->btVolume->setChecked(telephone);
+    QVERIFY(Settle());
+    const int from = Received();
+    QElapsedTimer clock;
+    clock.start();
+    // Five moves in a row: applied once, 100 ms after the last.
+    for (int value : {3, 6, 9, 12, -15})
+        ui->sliderVolume->setValue(value);
+    auto volumeActions = [&] {
+        QList<P1StatisticFix> list;
+        for (const P1StatisticFix& rec : Decoded<P1StatisticFix>(ReceivedSince(from, P1_STATS)))
+            if (rec.flags == 178 || rec.flags == 179)
+                list << rec;
+        return list;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return !volumeActions().isEmpty(); }, 3000));
+    QVERIFY(clock.elapsed() >= 90);
+    QVERIFY(Settle());
+    QCOMPARE(volumeActions().size(), 1);
+    QCOMPARE(int(volumeActions().first().flags), action);
+    QCOMPARE(volumeActions().first().called, QByteArray("-1.5"));
+    TerminalChannelManager* cm = m_window->channelManager();
+    QCOMPARE(double(telephone ? cm->telephoneVolumeOffset : cm->radioVolumeOffset), -1.5);
+    const ChannelDeviceSettings saved = cm->readChannelDeviceSettings(QStringLiteral("{MAINVOL}"));
+    QCOMPARE(double(telephone ? saved.playValue : saved.talkValue), -1.5);
+}
+
+void TestRadioHandlers::panelScaledToWindow()
+{
+    QVERIFY(Start(radioPanel));
+    m_window->showNormal();
+    m_window->setMinimumSize(0, 0);
+    m_window->resize(1280, 1024);
+    QTRY_COMPARE(m_window->geometry().size(), QSize(1280, 1024));
+    ZURVRadioStation* widget = Radio(QStringLiteral("r1"));
+    widget->setBaseSize(100, 50);
+    auto* plain = new QPushButton(m_window->form()->guiContainer);
+    plain->setObjectName(QStringLiteral("zurvNot"));
+    plain->setBaseSize(100, 50);
+    plain->resize(40, 20);
+    m_window->adjustUIDimensions();
+    QCOMPARE(widget->size(), QSize(125, 66));
+    QCOMPARE(plain->size(), QSize(40, 20));
 }
 
 QTEST_MAIN(TestRadioHandlers)
