@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUiLoader>
@@ -17,6 +18,7 @@
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
 #include "core/terminalstartup.h"
+#include "gui/screensaverex.h"
 #include "mainwindow/terminalmain.h"
 #include "mainwindow/terminalmainform.h"
 #include "widgets/textslider.h"
@@ -118,6 +120,7 @@ private slots:
     void mainVolumeAppliedOnce_data();
     void mainVolumeAppliedOnce();
     void panelScaledToWindow();
+    void screenshotsOfRadioStates();
 
 private:
     bool Start(const QByteArray& form);
@@ -795,6 +798,43 @@ void TestRadioHandlers::panelScaledToWindow()
     m_window->adjustUIDimensions();
     QCOMPARE(widget->size(), QSize(125, 66));
     QCOMPARE(plain->size(), QSize(40, 20));
+}
+
+void TestRadioHandlers::screenshotsOfRadioStates()
+{
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        QSKIP("ZEDI_SCREENSHOT_DIR is not set");
+    QVERIFY(QDir().mkpath(shots));
+    QVERIFY(Start(radioPanel));
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    ZURVRadioStation* widget = Radio(QStringLiteral("r1"));
+    TerminalChannel* channel = RadioInSession(QStringLiteral("r1"));
+    channel->setLogicStatePtt(ZURV::LogicM);
+    const QImage idle = Radio(QStringLiteral("r2"))->grab().toImage();
+    QVERIFY(widget->grab().toImage() != idle);
+    QVERIFY(m_window->grab().save(shots + QStringLiteral("/radio-ptt-own.png")));
+    channel->setLogicStatePtt(ZURV::LogicMO);
+    QVERIFY(m_window->grab().save(shots + QStringLiteral("/radio-ptt-other-position.png")));
+
+    // An incoming alarm on the toolbar's alarm page.
+    AddAlarm();
+    TerminalChannel* caller = Device(99, "sip:ALARM5_1001@10.0.0.9");
+    m_window->chanManagerIncomingAlarmCall(caller, QStringLiteral("Dispatcher"));
+    QVERIFY(m_window->form()->btAlarmInLarge->text().startsWith(QStringLiteral("ТРЕВОГА!")));
+    QVERIFY(m_window->form()->btAlarmInLarge->text().contains(QStringLiteral("Fire")));
+    QCOMPARE(m_window->form()->wToolbars->currentIndex(), 2);
+    QVERIFY(m_window->grab().save(shots + QStringLiteral("/alarm-incoming.png")));
+
+    // The screen saver of a passive position.
+    m_window->form()->btPassiveTerminal->setProperty("tbvis", true);
+    m_window->setTerminalPassiveMode(1, false);
+    QVERIFY(m_window->screensaver()->startSaver());
+    QTest::qWait(200);
+    QVERIFY(m_window->screensaver()->isVisible());
+    QVERIFY(m_window->screensaver()->grab().save(shots + QStringLiteral("/screensaver-passive.png")));
+    m_window->screensaver()->stopSaver(QEvent::None);
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(TestRadioHandlers)
