@@ -449,6 +449,8 @@ public:
     TerminalChannel* senderGgs() const;
     void logGgsSessionCommand(TerminalChannel* channel);
     void ggsSideClicked(bool rx);
+    // The mode actions the radio's further sub-buttons take; true when one ran.
+    bool radioSubButtonModeAction(TerminalChannel* channel);
     // Ends every training-intercom and telephone session in progress (role switch, login).
     void deactivateGgs();
     void pttSwitchOn(TerminalChannel* switchChannel);

@@ -23,11 +23,3 @@ void TerminalMain::ui_tabWidgetCurrentTabChanged(int index, QString title)
     if (index >= 0)
         sendOperatorAction(176, tr("Переключение страницы"), title.simplified());
 }
-void TerminalMain::ui_radioPowerSwitched(bool) {}
-void TerminalMain::ui_radioBssSwitchedPriority(bool) {}
-void TerminalMain::ui_radioSelcalClicked() {}
-void TerminalMain::ui_radioSelcalPressed() {}
-void TerminalMain::ui_radioReserveClicked(bool) {}
-void TerminalMain::ui_radioReservePressed(bool) {}
-void TerminalMain::ui_radioStandbyClicked(int, quint32, quint32) {}
-void TerminalMain::ui_radioStandbyPressed(int, quint32, quint32) {}

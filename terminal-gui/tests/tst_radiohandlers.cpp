@@ -121,6 +121,8 @@ private slots:
     void mainVolumeAppliedOnce();
     void panelScaledToWindow();
     void screenshotsOfRadioStates();
+    void furtherSubButtons_data();
+    void furtherSubButtons();
 
 private:
     bool Start(const QByteArray& form);
@@ -835,6 +837,46 @@ void TestRadioHandlers::screenshotsOfRadioStates()
     QVERIFY(m_window->screensaver()->grab().save(shots + QStringLiteral("/screensaver-passive.png")));
     m_window->screensaver()->stopSaver(QEvent::None);
     qApp->setStyleSheet(QString());
+}
+
+void TestRadioHandlers::furtherSubButtons_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("ptt");
+    QTest::addColumn<QList<int>>("params");
+    QTest::addColumn<QList<int>>("signals");
+    const QList<int> none;
+    QTest::newRow("reserve, channel state unknown: RADIO_RESERVE") << "reserve" << 0 << QList<int>{SP_RADIO_RESERVE} << none;
+    QTest::newRow("reserve while PTT on") << "reserve" << 6 << none << QList<int>{4};
+    QTest::newRow("reserve while another position talks") << "reserve" << 8 << none << QList<int>{4};
+    QTest::newRow("standby on both sides") << "standby" << 0 << QList<int>{SP_RADIO_STANDBY, SP_RADIO_STANDBY} << none;
+    QTest::newRow("standby while PTT on") << "standby" << 6 << none << QList<int>{4};
+    QTest::newRow("power on, any state") << "power" << 6 << QList<int>{SP_RADIO_POWER} << none;
+}
+
+void TestRadioHandlers::furtherSubButtons()
+{
+    QFETCH(QString, action);
+    QFETCH(int, ptt);
+    QVERIFY(Start(radioPanel));
+    ZURVRadioStation* widget = Radio(QStringLiteral("r1"));
+    TerminalChannel* channel = RadioInSession(QStringLiteral("r1"));
+    m_window->channelManager()->addSession(903, channel, 99, QStringLiteral("rx2"));
+    channel->setLogicStatePtt(ZURV::ButtonLogicState(ptt));
+    QVERIFY(Settle());
+    const int from = Received();
+    if (action == QLatin1String("reserve"))
+        QVERIFY(QMetaObject::invokeMethod(widget, "radioReserveClicked", Q_ARG(bool, true)));
+    else if (action == QLatin1String("standby"))
+        QVERIFY(QMetaObject::invokeMethod(widget, "radioStandbyClicked", Q_ARG(int, 1), Q_ARG(uint, 101), Q_ARG(uint, 99)));
+    else
+        QVERIFY(QMetaObject::invokeMethod(widget, "radioPowerSwitched", Q_ARG(bool, true)));
+    QVERIFY(Settle());
+    QList<int> params;
+    for (const P1ControlChannel& rec : Decoded<P1ControlChannel>(ReceivedSince(from, P1_SP)))
+        params << rec.param;
+    QTEST(params, "params");
+    QTEST(m_signals, "signals");
 }
 
 QTEST_MAIN(TestRadioHandlers)
