@@ -472,6 +472,8 @@ public:
     // Every radio off; with skipSaving the saved radio states stay as they were.
     void deactivateRadios(bool skipSaving);
     void connectMainVolume();
+    // The unattended overlay and flag when no operator device is connected.
+    void setPositionUnattended(bool unattended);
 public slots:
     void ui_radioLogmsg(QString msg);
     void connectPttPanelButtons();

@@ -12,6 +12,7 @@
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
 #include "operators/reservemanager.h"
+#include "widgets/unattendedoverlay.h"
 #include "gui/screensaverex.h"
 
 namespace {
@@ -95,4 +96,26 @@ void TerminalMain::deactivateRadios(bool skipSaving)
     }
     if (skipSaving)
         skipRxTxStateSaving = false;
+}
+
+void TerminalMain::setPositionUnattended(bool unattended)
+{
+    const bool before = m_p1 && m_p1->devicesAbsent;
+    if (m_p1) {
+        m_p1->devicesAbsent = unattended;
+        m_p1->sendPing(QStringLiteral("-"));
+    }
+    if (m_screensaver)
+        m_screensaver->unattended = unattended;
+    if (unattended) {
+        m_unattendedOverlay->setGeometry(rect());
+        m_unattendedOverlay->raise();
+        m_unattendedOverlay->show();
+        if (!before && m_p1)
+            m_p1->sendOperatorAction(181, tr("Да"), QString(), 1, 0, quint64(QDateTime::currentMSecsSinceEpoch()));
+    } else {
+        m_unattendedOverlay->hide();
+        if (before && m_p1)
+            m_p1->sendOperatorAction(181, tr("Нет"), QString(), 0, 0, quint64(QDateTime::currentMSecsSinceEpoch()));
+    }
 }

@@ -21,6 +21,7 @@
 #include "gui/screensaverex.h"
 #include "mainwindow/terminalmain.h"
 #include "mainwindow/terminalmainform.h"
+#include "widgets/unattendedoverlay.h"
 #include "widgets/textslider.h"
 #include "manager/terminalchannelmanager.h"
 #include "panelforms.h"
@@ -123,6 +124,7 @@ private slots:
     void screenshotsOfRadioStates();
     void furtherSubButtons_data();
     void furtherSubButtons();
+    void unattendedPosition();
 
 private:
     bool Start(const QByteArray& form);
@@ -877,6 +879,33 @@ void TestRadioHandlers::furtherSubButtons()
         params << rec.param;
     QTEST(params, "params");
     QTEST(m_signals, "signals");
+}
+
+void TestRadioHandlers::unattendedPosition()
+{
+    QVERIFY(Start(radioPanel));
+    QVERIFY(Settle());
+    int from = Received();
+    m_window->setPositionUnattended(true);
+    m_window->setPositionUnattended(true);
+    QVERIFY(m_window->unattendedOverlay()->isVisible());
+    QVERIFY(m_window->screensaver()->unattended);
+    QVERIFY(Settle());
+    auto unattendedActions = [&](int since) {
+        QList<QByteArray> buttons;
+        for (const P1StatisticFix& rec : Decoded<P1StatisticFix>(ReceivedSince(since, P1_STATS)))
+            if (rec.flags == 181)
+                buttons << rec.button;
+        return buttons;
+    };
+    // Reported once, however often it is set.
+    QCOMPARE(unattendedActions(from), QList<QByteArray>{QStringLiteral("Да").toUtf8()});
+    QVERIFY(Decoded<P1Ping>(ReceivedSince(from, P1_PING)).first().flags & 0x10);
+    from = Received();
+    m_window->setPositionUnattended(false);
+    QVERIFY(!m_window->unattendedOverlay()->isVisible());
+    QVERIFY(Settle());
+    QCOMPARE(unattendedActions(from), QList<QByteArray>{QStringLiteral("Нет").toUtf8()});
 }
 
 QTEST_MAIN(TestRadioHandlers)
