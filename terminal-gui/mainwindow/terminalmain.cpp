@@ -272,7 +272,7 @@ TerminalMain::TerminalMain(QWidget* parent)
         widget->move(frame.topLeft());
     }, Qt::DirectConnection);
     connectSubwindows();
-    connectMainVolume();
+    connectWindowTimers();
     installEventFilter(m_pinch);
     QTimer::singleShot(10, this, &TerminalMain::initializeGui);
 }

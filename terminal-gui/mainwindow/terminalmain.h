@@ -471,7 +471,8 @@ public:
     void startAlarm(TerminalChannel* button, const SaoAlarm& alarm);
     // Every radio off; with skipSaving the saved radio states stay as they were.
     void deactivateRadios(bool skipSaving);
-    void connectMainVolume();
+    // The volume slider and the indication timers of the main window.
+    void connectWindowTimers();
     // The unattended overlay and flag when no operator device is connected.
     void setPositionUnattended(bool unattended);
 public slots:
@@ -483,6 +484,8 @@ public slots:
     void onAfterTerminalPassiveModeChanged(int status, int previous);
     void on_sliderVolume_valueChanged(int value);
     void volumeDelayTimer();
+    void missedCallsTimer();
+    void rejectedCallsTimer();
     // Scales every panel widget from its design size (for 1024 x 768) to the window.
     void adjustUIDimensions();
 public:

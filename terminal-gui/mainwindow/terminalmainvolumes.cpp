@@ -1,11 +1,12 @@
-// The main volume slider (radio or telephone volume, applied 100 ms after the last move) and the
-// scaling of the panel widgets drawn for a 1024 x 768 screen.
+// The main volume slider (radio or telephone volume, applied 100 ms after the last move), the end
+// of the missed and rejected call marks and the scaling of the panel widgets drawn for 1024 x 768.
 #include "mainwindow/terminalmain.h"
 
 #include <QPushButton>
 #include <QTimer>
 
 #include "channel/terminalchannel.h"
+#include "core/stylehelpers.h"
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
 #include "widgets/textslider.h"
@@ -18,11 +19,23 @@ constexpr double referenceHeight = 768.0;
 
 } // namespace
 
-void TerminalMain::connectMainVolume()
+void TerminalMain::connectWindowTimers()
 {
     connect(ui->sliderVolume, &QSlider::valueChanged, this, &TerminalMain::on_sliderVolume_valueChanged,
             Qt::UniqueConnection);
     connect(m_volumeDelayTimer, &QTimer::timeout, this, &TerminalMain::volumeDelayTimer, Qt::UniqueConnection);
+    connect(m_missedCallsTimer, &QTimer::timeout, this, &TerminalMain::missedCallsTimer, Qt::UniqueConnection);
+    connect(m_rejectedCallsTimer, &QTimer::timeout, this, &TerminalMain::rejectedCallsTimer, Qt::UniqueConnection);
+}
+
+void TerminalMain::missedCallsTimer()
+{
+    setPropertyAndPolish(ui->btIndirect, "missedcalls", false);
+}
+
+void TerminalMain::rejectedCallsTimer()
+{
+    setPropertyAndPolish(ui->btIndirect, "rejectedcalls", false);
 }
 
 void TerminalMain::on_sliderVolume_valueChanged(int value)
