@@ -275,6 +275,7 @@ TerminalMain::TerminalMain(QWidget* parent)
         widget->move(frame.topLeft());
     }, Qt::DirectConnection);
     connectSubwindows();
+    connectWindowTimers();
     installEventFilter(m_pinch);
     QTimer::singleShot(10, this, &TerminalMain::initializeGui);
 }
@@ -357,6 +358,7 @@ void TerminalMain::createDialogs()
                                Qt::WindowStaysOnTopHint);
     m_pttPanel->setWindowOpacity(0.9);
     m_pttPanel->hide();
+    connect(m_pttPanel, &PTTPanel::buttonsNeedEvents, this, &TerminalMain::connectPttPanelButtons);
 
     m_alarmer = new alarmerIncoming(cm, m_alarms, this);
     m_alarmer->setWindowFlags(toolFlags);
@@ -689,16 +691,6 @@ void TerminalMain::restartIdleDetector()
         idleDetector->restart();
     if (m_screensaver->isRunning())
         m_screensaver->stopSaver(QEvent::None);
-}
-
-void TerminalMain::setTerminalPassiveMode(int status, bool forced)
-{
-    const int previous = m_p1 ? int(m_p1->passiveStatus) : status;
-    if (!forced && previous == status)
-        return;
-    applyReserveStatus(status);
-    if (previous != status)
-        radioRestoreOnReserveStatus(previous, status);
 }
 
 void TerminalMain::screensaverStarted() {}

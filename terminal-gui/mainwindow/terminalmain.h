@@ -37,6 +37,7 @@ struct RadioTransferInfo;
 class QTimer;
 class QUiLoader;
 class SaoAlarmList;
+struct SaoAlarm;
 class ScreensaverEx;
 struct CAcousticVoice;
 class Selcaller;
@@ -432,6 +433,77 @@ public:
     void toggleAcousticSignals();
     // ---- end of device and signal dialogs ----
     // ---- end of headsets, acoustic signals, selective calling, dialogs, reserve readiness ----
+    // ---- radio stations, PTT switch and panel (main window handlers 2) ----
+    // The radio channel of the sending standard radio station widget.
+    TerminalChannel* senderRadio() const;
+    // The kind that decides presses; a radio whose kind was never applied acts as its declared kind.
+    static int radioButtonKind(const TerminalChannel* channel);
+    // The checks every radio slot shares; true when the slot stops there.
+    bool instructorPttBlocks();
+    bool radioPttPriorityBlocks(TerminalChannel* channel, bool withSignal);
+    bool radioModeAction(TerminalChannel* channel, bool released);
+    bool radioConferenceAction(TerminalChannel* channel);
+    void keyRadioPtt(TerminalChannel* channel);
+    void keyRadioFollowers(TerminalChannel* channel);
+    void releaseRadioFollowers(TerminalChannel* channel, bool toIdle);
+    void rejoinInstructorHeadset();
+    void logRadioSessionCommand(TerminalChannel* channel);
+    void radioReceiverOn(TerminalChannel* channel);
+    void radioReceiverOff(TerminalChannel* channel);
+    void remixPatchedRadioDevices(TerminalChannel* channel);
+    void patchRadioToCalls(TerminalChannel* channel, bool remove);
+    bool radioTxReleaseAllowed(TerminalChannel* channel) const;
+    void markRadioConfirmation(TerminalChannel* channel);
+    TerminalChannel* senderEd137() const;
+    bool ed137ModeAction(TerminalChannel* channel, bool pressed);
+    void ed137PttOn(TerminalChannel* channel);
+    void ed137PttOff(TerminalChannel* channel);
+    void ed137IdleKey(TerminalChannel* channel);
+    void ed137SideClicked(bool rx);
+    TerminalChannel* senderGgs() const;
+    void logGgsSessionCommand(TerminalChannel* channel);
+    void ggsSideClicked(bool rx);
+    // The mode actions the radio's further sub-buttons take; true when one ran.
+    bool radioSubButtonModeAction(TerminalChannel* channel);
+    // Ends every training-intercom and telephone session in progress (role switch, login).
+    void deactivateGgs();
+    void pttSwitchOn(TerminalChannel* switchChannel);
+    void pttSwitchOff(TerminalChannel* switchChannel);
+    void forwardPttPanelButton(const char* widgetSlot);
+    // Guarded copies for walks that pass through the event loop: session statuses may delete
+    // channels of the list meanwhile.
+    static QList<QPointer<TerminalChannel>> guardedChannels(const QList<TerminalChannel*>& list);
+    // A pass of the event loop inside such a walk; the operator's input waits.
+    static void yieldToSessions();
+    // Alarm buttons (terminalmainalarmbuttons.cpp).
+    const SaoAlarm* alarmOfButton(TerminalChannel* button) const;
+    void endAndDeleteChannel(TerminalChannel* channel);
+    void dropAlarmCall(TerminalChannel* call);
+    void dropAlarmCalls(TerminalChannel* button);
+    // False when incomplete calls were cancelled (the button is reset then).
+    bool cancelRunningAlarm(TerminalChannel* button, const SaoAlarm& alarm);
+    void startAlarm(TerminalChannel* button, const SaoAlarm& alarm);
+    // Every radio off; with skipSaving the saved radio states stay as they were.
+    void deactivateRadios(bool skipSaving);
+    // The volume slider and the indication timers of the main window.
+    void connectWindowTimers();
+    // The unattended overlay and flag when no operator device is connected.
+    void setPositionUnattended(bool unattended);
+public slots:
+    void ui_radioLogmsg(QString msg);
+    void connectPttPanelButtons();
+    void pttpanel_buttonPressed();
+    void pttpanel_buttonReleased();
+    void pttpanel_buttonClicked();
+    void onAfterTerminalPassiveModeChanged(int status, int previous);
+    void on_sliderVolume_valueChanged(int value);
+    void volumeDelayTimer();
+    void missedCallsTimer();
+    void rejectedCallsTimer();
+    // Scales every panel widget from its design size (for 1024 x 768) to the window.
+    void adjustUIDimensions();
+public:
+    // ---- end of radio stations, PTT switch and panel ----
 
 public slots:
     void updateHold();
@@ -500,7 +572,6 @@ protected:
 
 private:
     void connectRadioStates();
-    void radioRestoreOnReserveStatus(int previous, int status);
     bool m_radioRestoreRunning = false;
     bool m_saveGeneratorState = false;
     void createTimers();
@@ -599,7 +670,6 @@ private:
 
     // Operators, reserve group and roles.
     // The reserve manager, the P1 client and the group learn an applied reserve status.
-    void applyReserveStatus(int status);
     // Tool button actions (terminalmaintoolactions.cpp).
     void toolbuttonHoldClick(QPushButton* button);
     void setClicks(QPushButton* button, int clicks, bool barShown);

@@ -156,8 +156,8 @@ void TerminalMain::P1GuiReloadPendingEvent_Proceed()
 
 void TerminalMain::deactivateFileChannels()
 {
-    for (TerminalChannel* channel : m_chanManager->channelList()) {
-        if (channel->kind != 4)
+    for (const QPointer<TerminalChannel>& channel : guardedChannels(m_chanManager->channelList())) {
+        if (!channel || channel->kind != 4)
             continue;
         writeLog(QStringLiteral("CONFIG: Deactivating file channel %1 %2")
                      .arg(channel->channelId)
@@ -165,7 +165,7 @@ void TerminalMain::deactivateFileChannels()
                  8);
         m_chanManager->deactivateChannel(channel, 16, false, 0);
     }
-    QCoreApplication::processEvents();
+    yieldToSessions();
 }
 
 void TerminalMain::deactivateRadioChannels()
@@ -180,7 +180,9 @@ void TerminalMain::deactivateRadioChannels()
 
 void TerminalMain::deactivateVexaChannels()
 {
-    for (TerminalChannel* channel : m_chanManager->deviceChannels(false)) {
+    for (const QPointer<TerminalChannel>& channel : guardedChannels(m_chanManager->deviceChannels(false))) {
+        if (!channel)
+            continue;
         if (channel->logicState() != ZURV::LogicS && channel->lastStatus.sigStatus == P1Protocol::CS_NONE)
             continue;
         writeLog(QStringLiteral("CONFIG: Deactivating vexa channel %1 %2")
@@ -189,7 +191,7 @@ void TerminalMain::deactivateVexaChannels()
                  8);
         m_chanManager->deactivateChannel(channel, 16, false, 0);
     }
-    QCoreApplication::processEvents();
+    yieldToSessions();
 }
 
 QList<TerminalChannel*> TerminalMain::deviceChannelsStillUp() const

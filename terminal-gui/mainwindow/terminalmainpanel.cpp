@@ -225,7 +225,8 @@ void TerminalMain::bindPanel(QWidget* root)
                      {SIGNAL(clickedRadioTx()), SLOT(ui_clickedRadioTx())},
                      {SIGNAL(frequencyChanged(float)), SLOT(ui_radioFrequencyChanged(float))},
                      {SIGNAL(alertingChanged(bool, bool)), SLOT(ui_radioAlertingChanged(bool, bool))},
-                     {SIGNAL(calledStatusChanged(int, int, int)), SLOT(ui_radioCalledStatusChanged(int, int, int))}});
+                     {SIGNAL(calledStatusChanged(int, int, int)), SLOT(ui_radioCalledStatusChanged(int, int, int))},
+                     {SIGNAL(logmsg(QString)), SLOT(ui_radioLogmsg(QString))}});
             TerminalChannel* channel = cm->createRadioChannel(radio);
             noteGroup(channel);
             if (channel && channel->powerSwitch())

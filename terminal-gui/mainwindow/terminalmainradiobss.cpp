@@ -1,6 +1,5 @@
 // Best signal selection on the panel: a BSS switch on a radio station switches its whole radio
-// group, the switched-on groups are activated in two timed phases; the reserve status steers the
-// radio state restore.
+// group, the switched-on groups are activated in two timed phases.
 #include "mainwindow/terminalmain.h"
 
 #include <QCoreApplication>
@@ -19,8 +18,6 @@ namespace {
 
 constexpr int pendingBssFirstPhaseMs = 100;
 constexpr int pendingBssSecondPhaseMs = 250;
-constexpr int restoreStartMs = 1400;
-constexpr int reservePassive = 1;
 constexpr int addressUnavailable = 1;
 
 } // namespace
@@ -86,6 +83,7 @@ void TerminalMain::ui_radioBssSwitched(bool bssOn)
 
     if (powered > 0) {
         channel->setBssOn(bssOn);
+        m_chanManager->refreshRadioDisplay(channel, -1);
         channel->setVexaPtt(-1);
         writeLog(QStringLiteral("GUI: BSS RADIO group #%1 btn count is %2").arg(group).arg(powered), 8);
         saveRadioButtonStates();
@@ -106,9 +104,9 @@ void TerminalMain::activatePendingRadioBss()
     for (int group : groups) {
         if (phase != pendingBssFirstPhaseMs && phase != pendingBssSecondPhaseMs)
             continue; // an unknown phase leaves the group pending
-        for (TerminalChannel* radio : m_chanManager->radioGroupChannels(group, nullptr)) {
+        for (const QPointer<TerminalChannel>& radio : guardedChannels(m_chanManager->radioGroupChannels(group, nullptr))) {
             // The manager may drop channels while events run below.
-            if (!m_chanManager->channelList().contains(radio))
+            if (!radio)
                 continue;
             if (int(radio->calledStatus(0)) == addressUnavailable || radio->bssSwitch() || !radio->isPowerOn(0))
                 continue;
@@ -123,7 +121,7 @@ void TerminalMain::activatePendingRadioBss()
                     if (radio->logicStateTx() == ZURV::LogicNone)
                         radio->clickRadioTx();
                 }
-                QCoreApplication::processEvents();
+                yieldToSessions();
                 if (!m_chanManager)
                     break;
             } else {
@@ -150,16 +148,6 @@ void TerminalMain::onAfterLoadRadioButtonStates()
                               .toUtf8());
     if (m_chanManager)
         m_chanManager->refreshVexaButtonColours(2000);
-}
-
-void TerminalMain::radioRestoreOnReserveStatus(int previous, int status)
-{
-    if (status == reservePassive) {
-        m_radioStatesTimer->stop();
-        radioStatesRestored = true;
-    } else if (previous == reservePassive && !m_radioStatesTimer->isActive()) {
-        m_radioStatesTimer->start(restoreStartMs);
-    }
 }
 
 void TerminalMain::activateRadioPowerSwitches()

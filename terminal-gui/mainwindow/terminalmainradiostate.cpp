@@ -77,7 +77,7 @@ void TerminalMain::loadRadioButtonStates()
     }
     writeLog(text, 8);
     m_radioRestoreRunning = true;
-    QCoreApplication::processEvents();
+    yieldToSessions();
     // The manager may be replaced while events run; it is checked again below.
     if (!m_chanManager) {
         m_radioRestoreRunning = false;
@@ -93,17 +93,17 @@ void TerminalMain::loadRadioButtonStates()
     };
 
     if (name == QLatin1String("BSS")) {
-        for (TerminalChannel* c : candidates) {
-            if (c->bssSwitch() && flag(c, "BSS") && !c->isBssOn()) {
+        for (const QPointer<TerminalChannel>& c : guardedChannels(candidates)) {
+            if (c && c->bssSwitch() && flag(c, "BSS") && !c->isBssOn()) {
                 c->clickRadioBss(true);
-                QCoreApplication::processEvents();
+                yieldToSessions();
             }
         }
         m_radioStatesTimer->start(txPhaseMs);
     } else {
         const bool tx = name == QLatin1String("Tx");
-        for (TerminalChannel* c : candidates) {
-            if (!restorableRadio(c) || c->powerSwitch())
+        for (const QPointer<TerminalChannel>& c : guardedChannels(candidates)) {
+            if (!c || !restorableRadio(c) || c->powerSwitch())
                 continue;
             if (c->kind != CT_SIP_RADIO && !flag(c, tx ? "Tx" : "Rx"))
                 continue;
@@ -114,7 +114,7 @@ void TerminalMain::loadRadioButtonStates()
                 c->clickRadioTx();
             else
                 c->clickRadioRx();
-            QCoreApplication::processEvents();
+            yieldToSessions();
         }
         if (tx) {
             m_radioStatesTimer->start(rxPhaseMs);

@@ -32,15 +32,3 @@ bool TerminalMain::updateReserveGuiReady(bool ready)
     return true;
 }
 
-void TerminalMain::applyReserveStatus(int status)
-{
-    if (reserveManager)
-        reserveManager->setSelfStatus(status, true);
-    if (m_p1) {
-        m_p1->passiveStatus = status;
-        m_p1->sendPing(QStringLiteral("-"));
-    }
-    // The group hears the applied status; the channel manager sends only in a configured group.
-    if (m_chanManager)
-        m_chanManager->sendReserveStatus(QString(), false);
-}

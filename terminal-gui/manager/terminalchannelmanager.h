@@ -465,6 +465,10 @@ public:
     void patchRadioToTel(TerminalChannel* a, TerminalChannel* b, bool mux);
     void connectRadioToTelSingle(TerminalChannel* channel);
     bool radioTxSwitchAllowed(TerminalChannel* radio) const;
+    // Whether the operator may switch the radio's receiver off (its prevent-off properties).
+    bool rxReleaseAllowed(TerminalChannel* radio) const;
+    // The radio's displays (device button colours; -1 at once) and its display state signal.
+    void refreshRadioDisplay(TerminalChannel* channel, int delay);
     bool pttDeviceUsable(TerminalChannel* channel) const;
     uint ed137SubchannelSessionId(TerminalChannel* radio, bool rx, int index) const
     {

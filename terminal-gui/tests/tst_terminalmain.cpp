@@ -305,6 +305,8 @@ void TestTerminalMain::guiStatus()
     QFETCH(bool, maint);
     QFETCH(int, passive);
     QVERIFY(Start());
+    // Unforced reserve changes apply only while the passive button is on the toolbar.
+    m_window->form()->btPassiveTerminal->setProperty("tbvis", true);
     TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
     p1->operatorLoggedIn = true;
     int pings = m_peer->ReceivedWithCode(P1_PING).size();
@@ -2053,6 +2055,12 @@ void TestTerminalMain::passivePositionSkipsRadioRestore()
     m_window->saveRadioButtonStates();
     QVERIFY(!QFile::exists(radioStateFilePath));
     m_window->setTerminalPassiveMode(0, true);
+    // Active again: nothing is saved until the restore has run.
+    QVERIFY(!m_window->radioStatesRestored);
+    m_window->saveRadioButtonStates();
+    QVERIFY(!QFile::exists(radioStateFilePath));
+    m_window->radioStatesRestored = true;
+    r1->setLogicStateRx(ZURV::LogicM);
     m_window->saveRadioButtonStates();
     QVERIFY(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toBool());
     // Leaving the passive state starts the restore again.
