@@ -377,8 +377,6 @@ void TerminalMain::createDialogs()
         ui->btEmergencyMenu->update();
     });
     connect(m_emergency, &emergencyMenu::scenarioButtonsNeedEvents, this, &TerminalMain::connectEmergencyButtons);
-    connect(ui->btEmergencyMenu, &QPushButton::clicked, this, &TerminalMain::toggleEmergencyMenu);
-    connect(ui->btAcoustics, &QPushButton::clicked, this, &TerminalMain::toggleAcousticSignals);
     m_emergency->hide();
 
     m_deviceSelector = new cdeviceselector(cm, this);

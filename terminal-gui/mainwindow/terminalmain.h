@@ -427,10 +427,8 @@ public:
     void handOverIndirectDevices(TerminalChannel* chan, bool listener);
     // The emergency menu's scenario buttons work as the panel's call buttons.
     void connectEmergencyButtons();
-    // The emergency tool button: shows or hides the menu; without scenarios signal 4.
-    void toggleEmergencyMenu();
-    // The acoustic signals tool button: the dialog with the signals that can be played now.
-    void toggleAcousticSignals();
+    // The acoustic signals dialog gets the devices and the signals that can be played now.
+    void prepareAcousticSignals();
     // ---- end of device and signal dialogs ----
     // ---- end of headsets, acoustic signals, selective calling, dialogs, reserve readiness ----
     // ---- radio stations, PTT switch and panel (main window handlers 2) ----

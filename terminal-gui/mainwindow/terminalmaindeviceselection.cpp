@@ -56,27 +56,9 @@ void TerminalMain::connectEmergencyButtons()
     }
 }
 
-void TerminalMain::toggleEmergencyMenu()
+// The acoustic signal selector lists the devices and the signals whose players are in session.
+void TerminalMain::prepareAcousticSignals()
 {
-    if (m_emergency->isVisible()) {
-        m_emergency->hide();
-        return;
-    }
-    if (!m_emergency->hasScenarios()) {
-        if (m_chanManager)
-            m_chanManager->playAcousticSignal(4, false);
-        return;
-    }
-    m_emergency->show();
-    m_emergency->raise();
-}
-
-void TerminalMain::toggleAcousticSignals()
-{
-    if (m_voiceSelector->isVisible()) {
-        m_voiceSelector->hide();
-        return;
-    }
     if (!m_chanManager)
         return;
     QList<CAcousticVoice> playable;
@@ -87,6 +69,4 @@ void TerminalMain::toggleAcousticSignals()
     }
     m_voiceSelector->setDeviceChannels(m_chanManager->deviceChannels(false));
     m_voiceSelector->setEvents(playable);
-    m_voiceSelector->show();
-    m_voiceSelector->raise();
 }

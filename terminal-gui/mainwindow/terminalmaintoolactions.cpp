@@ -380,7 +380,7 @@ void TerminalMain::toolbuttonClicked(bool checked)
             m_voiceSelector->hide();
         } else {
             placeUnder(m_voiceSelector, button);
-            m_voiceSelector->setDeviceChannels(m_chanManager->deviceChannels(false), -1);
+            prepareAcousticSignals();
             m_voiceSelector->show();
         }
         sendOperatorAction(m_voiceSelector->isVisible() ? 176 : 177, name);

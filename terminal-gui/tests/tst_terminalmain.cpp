@@ -1427,6 +1427,8 @@ void TestTerminalMain::reserveGroupThroughPeer()
     TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
     QVERIFY(reserveManager->isConfigured());
     QCOMPARE(int(p1->passiveStatus), int(ActiveNone));
+    // An unforced status change reaches a position whose passive button is on its toolbar.
+    m_window->form()->btPassiveTerminal->setProperty("tbvis", true);
 
     // The right group number from a position outside the group: ignored and logged.
     const QByteArray later = QByteArray::number(ReserveManager::localMoment() + 60000);
