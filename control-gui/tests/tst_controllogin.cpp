@@ -29,6 +29,7 @@
 #include "journalpages.h"
 #include "mainwindowjournals.h"
 #include "fakep3collector.h"
+#include "faketerminalpeer.h"
 #include "schemestore.h"
 #include "diagramtextitem.h"
 #include "arrow.h"
@@ -929,6 +930,94 @@ private slots:
                                  5000);
         window.setCloseWithoutConfirmation(true);
         window.close();
+    }
+
+    // A position's item on the scheme: its link to the terminal brings the versions and the
+    // database's comparison; wake-on-LAN goes through the fake sudo (a bad MAC never does), and
+    // maintenance from the prober is stored, sent to the terminal and recorded.
+    void elementCommandsOnTheDatabase()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        CguiTest::FakeTools tools;
+        QVERIFY(tools.isValid());
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        peer.SetVersion(0, 5);
+        peer.SetVersion(1, 7);
+        peer.SetVersion(2, 3);
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QString error;
+        const int host = window.database()->dbAddSystemElement(1, peer.Address(), "РМ 1", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 1", host, peer.Address());
+        item->databaseVersions[1] = 99;
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        // All three versions known: the window compares them with what the database holds.
+        QTRY_COMPARE_WITH_TIMEOUT(item->terminalVersions.value(2), 3u, 3000);
+        const QHash<int, int> stored = window.database()->dbGetActualVersionNumbers(host, error);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(stored.value(1, -1)), 3000);
+
+        QListWidget* events = window.form()->messageLog;
+        const auto lastLines = [events](int n) {
+            QStringList lines;
+            for (int i = qMax(0, events->count() - n); i < events->count(); ++i)
+                lines << events->item(i)->text();
+            return lines.join('\n');
+        };
+        item->addMacAddresses({"aa:bb:cc:dd:ee:01", "-i", "AA-BB-CC-DD-EE-02"});
+        window.scene()->clearSelection();
+        item->setSelected(true);
+        window.poweronItem();
+        QTRY_COMPARE_WITH_TIMEOUT(tools.calls("sudo"), QStringList{"ether-wake -i bond0 -b aa:bb:cc:dd:ee:01"}, 5000);
+        QVERIFY2(lastLines(4).contains("Некорректный MAC адрес объекта 'РМ 1': -i"), qPrintable(lastLines(4)));
+        QSqlQuery records(window.database()->db);
+        const auto recordCount = [&](const QString& start) {
+            records.prepare("select count(*) from tb_snmp_event_log where se_id = ? and description starting with ?");
+            records.addBindValue(host);
+            records.addBindValue(start);
+            return records.exec() && records.next() ? records.value(0).toInt() : -1;
+        };
+        QCOMPARE(recordCount("329|РМ 1|" + peer.Address() + "|aa:bb:cc:dd:ee:01|"), 1);
+        // An element whose only MAC is refused starts nothing and records nothing.
+        const int other = window.database()->dbAddSystemElement(1, "127.0.0.1:1", "РМ 2", error);
+        DiagramItem* second = window.scene()->createDiagramItem(1, "РМ 2", other, "127.0.0.1:1");
+        second->addMacAddress("-b");
+        window.scene()->clearSelection();
+        second->setSelected(true);
+        window.poweronItem();
+        QTest::qWait(200);
+        QCOMPARE(tools.calls("sudo").size(), 1);
+
+        // Maintenance asked by the prober: stored, type 7 "1" to the terminal, record 331.
+        window.setMaintenanceFromProber(host, true);
+        QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 1);
+        QCOMPARE(item->techStatus, 1);
+        QCOMPARE(recordCount("331|РМ 1|"), 1);
+        QVERIFY(peer.WaitFor(0x8003, 3000) >= 0);
+        const QByteArray reboot = peer.ReceivedFromCode(0x8003).last();
+        QCOMPARE(int(quint8(reboot.at(10))), 7);
+        QVERIFY2(reboot.endsWith("1"), reboot.toHex().constData());
+        // The same state again does nothing.
+        const int lines = events->count();
+        window.setMaintenanceFromProber(host, true);
+        QCOMPARE(events->count(), lines);
+        window.setMaintenanceFromProber(host, false);
+        QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 2, 3000);
+        QVERIFY(peer.ReceivedFromCode(0x8003).last().endsWith("0"));
+        QCOMPARE(recordCount("332|РМ 1|"), 1);
+        window.setCloseWithoutConfirmation(true);
     }
 };
 

@@ -168,6 +168,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The automation-system link only where its servers are (a setting, off by default).
     m_halvo = CHalvoMonitoring::createIfEnabled(this);
     createScheme();
+    setupElementCommands();
     registerEditorWindows();
     setupToolBars();
     registerToolWindows();

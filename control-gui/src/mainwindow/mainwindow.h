@@ -21,6 +21,7 @@ class QButtonGroup;
 class QDialog;
 class CHalvoMonitoring;
 class QMediaPlayer;
+class ScriptRunner;
 class MonitoringAlerter;
 class RawPrinter;
 class SchemeStore;
@@ -305,6 +306,24 @@ public slots:
     void checkIfDeviceConfigUpdateNeeded(uint se_id);
     void checkIfTerminalUpdateNeeded(DiagramItem* item);
 
+    // Element commands and the terminal link state (mainwindowcommands.cpp).
+    void rebootItem();
+    void rebootMenuIpAboutToShow();
+    void itemRemoteAddressChanged(DiagramItem* item);
+    void poweronItem();
+    void poweronTerminalsGlobal();
+    void setMaintenanceFromProber(int hostId, bool is_on);
+    void itemUpdaterConnected(DiagramItem* item);
+    void itemUpdaterDisconnected(DiagramItem* item, bool ping_timeout);
+    void itemUpdaterReceivedVersionInfo(DiagramItem* item);
+
+public:
+    // A helper program whose course goes to the program log ("executeProcess(...)").
+    ScriptRunner* startHelperProcess(const QString& program, const QStringList& arguments);
+    // Six hex pairs joined by ":", the only form handed to the wake-on-LAN command.
+    static bool isWakeOnLanMac(const QString& mac);
+    static bool isValidIpAddress(const QString& text);
+
 signals:
     // An important event line or the saver switched off: the screen saver must end
     // (connected to cancelScreensaver).
@@ -320,6 +339,11 @@ protected:
 private:
     void createLog();
     void setupElementActions();
+    void setupElementCommands();
+    // Wake-on-LAN for each valid MAC of the item and record 329; false when nothing was sent.
+    bool wakeItem(DiagramItem* item);
+    // Maintenance state accepted by the database: record, item, terminal, update check, others.
+    void applyMaintenance(DiagramItem* item, int state);
     void setupMenus();
     void createScheme();
     void setupSchemeStore();
