@@ -35,6 +35,7 @@
 #include "arrow.h"
 #include "geoitem.h"
 #include <QSettings>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -1017,6 +1018,115 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 2, 3000);
         QVERIFY(peer.ReceivedFromCode(0x8003).last().endsWith("0"));
         QCOMPARE(recordCount("332|РМ 1|"), 1);
+        window.setCloseWithoutConfirmation(true);
+    }
+
+    // A position's configuration update from the database: the export (form and twenty sections,
+    // one warning for a stored name holding a separator), the upload through the item's link,
+    // the records of what the terminal took, and nothing of the update left in "tmp/".
+    void configurationUpdateOnTheDatabase()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        CguiTest::UdpLogListener udp;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\nLogAddress=" + udp.address().toLatin1() + "\n");
+        tmpDir = program.dir() + "/tmp";
+        QVERIFY(QDir().mkpath(tmpDir));
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        for (quint8 type : {0, 1, 2})
+            peer.SetVersion(type, 0);
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        ZURVDatabase* db = window.database();
+        QString error;
+        const int host = db->dbAddSystemElement(1, peer.Address(), "РМ 5", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        const QByteArray form = "<ui version=\"4.0\"><widget class=\"QWidget\"/></ui>";
+        const int version = db->dbCreateUIConfVersion(form, "Комплекс", QString(), QString(), 0, 0, error);
+        QVERIFY2(version > 0, qPrintable(error));
+        QVERIFY2(db->dbSetTerminalConfVersions(host, uint(version), 1, 0, error), qPrintable(error));
+        QVERIFY(db->dbExecute("insert into tb_terminal_nb_groups (group_id, host_id, group_name, group_dialstring) "
+                              "values (?, ?, 'Дежурные', '100')", QVariantList{90000 + host, host}));
+        QVERIFY(db->dbExecute("insert into tb_terminal_nb (group_id, rec_id, rec_name, rec_dialstring) "
+                              "values (?, 1, 'Иванов, И.И.', '101')", QVariantList{90000 + host}));
+        QVERIFY(db->dbExecute("insert into tb_terminal_nb (group_id, rec_id, rec_name, rec_dialstring) "
+                              "values (?, 2, 'Петров', '102')", QVariantList{90000 + host}));
+
+        // The export alone: the form, then the twenty sections in their order.
+        int voiceVersion = -1;
+        const QString uiFile = window.exportTerminalUi(host, uint(version), voiceVersion, error);
+        QVERIFY2(!uiFile.isEmpty() && error.isEmpty(), qPrintable(error));
+        QVERIFY(uiFile.startsWith(tmpDir + "/host_" + QString::number(host) + "_"));
+        QFile file(uiFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray plain = qUncompress(file.readAll());
+        file.close();
+        QVERIFY(plain.startsWith(form));
+        QString rest = QString::fromUtf8(plain.mid(form.size()));
+        static const QRegularExpression section("^\n<!--\n<(\\w+)>(.*?)</\\1>\n-->", QRegularExpression::DotMatchesEverythingOption);
+        QStringList names;
+        QHash<QString, QString> contents;
+        while (!rest.isEmpty()) {
+            const QRegularExpressionMatch match = section.match(rest);
+            QVERIFY2(match.hasMatch(), qPrintable(rest.left(200)));
+            names << match.captured(1);
+            contents.insert(match.captured(1), match.captured(2));
+            rest = rest.mid(match.capturedLength());
+        }
+        QCOMPARE(names, (QStringList{"vexachannels", "outergws", "pbg", "pb", "alarms", "alarmpaths", "resources",
+                                     "agents", "sips", "aons", "radios", "theme", "lang", "logs", "codecs",
+                                     "reserveinfo", "reserves", "emenu", "emenubt", "opers"}));
+        QVERIFY2(contents.value("pb").contains("|1|Иванов, И.И.|101"), qPrintable(contents.value("pb")));
+        QVERIFY(contents.value("logs").startsWith("LogLevel="));
+        QVERIFY(contents.value("codecs").endsWith("|Video="));
+        QTRY_VERIFY_WITH_TIMEOUT(udp.lines().join('\n').contains("Иванов, И.И."), 3000);
+        int warnings = 0;
+        for (const QString& line : udp.lines())
+            warnings += line.contains("WARNING: panel configuration of host") ? 1 : 0;
+        QCOMPARE(warnings, 1);
+        QFile::remove(uiFile);
+
+        // The update: form, voices and channels through the item's link, recorded in the database.
+        DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 5", host, peer.Address());
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(version), 5000);
+        QVERIFY(item->configUpdateNeeded);
+        QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
+        window.scene()->clearSelection();
+        item->setSelected(true);
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        const QStringList before = QDir(tmpDir).entryList(QDir::Files);
+        window.startTerminalConfigUpload(item, false);
+        QVERIFY(!window.updateFiles(host).isEmpty());
+        QVERIFY(success.wait(15000));
+        QCOMPARE(success.count(), 1);
+        QVERIFY(!item->configUpdateNeeded);
+        QCOMPARE(item->terminalVersions.value(1), quint32(version));
+        QVERIFY(window.updateFiles(host).isEmpty());
+        QCOMPARE(QDir(tmpDir).entryList(QDir::Files), before);
+        QSqlQuery rows(db->db);
+        QVERIFY(rows.exec(QString("select conf_type, conf_version, apply_time from tb_terminal_loading where host_id = %1 "
+                                  "order by load_id").arg(host)));
+        QList<int> types;
+        int applied = 0;
+        while (rows.next()) {
+            types << rows.value(0).toInt();
+            applied += rows.value(2).isNull() ? 0 : 1;
+        }
+        // The assignment of the test, then what the terminal took: the form and the channels (the
+        // configuration has no voice files).
+        QCOMPARE(types, (QList<int>{1, 1, 0}));
+        QVERIFY(applied >= 1);
+        QCOMPARE(peer.Closed().value(QString()).isEmpty(), false);
         window.setCloseWithoutConfirmation(true);
     }
 };

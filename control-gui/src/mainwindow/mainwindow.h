@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eventlogpanel.h"
+#include "terminallink/intstringhash.h"
 #include "protocols/p3/p3protocol.h"
 
 #include <QEvent>
@@ -317,7 +318,28 @@ public slots:
     void itemUpdaterDisconnected(DiagramItem* item, bool ping_timeout);
     void itemUpdaterReceivedVersionInfo(DiagramItem* item);
 
+    // A position's configuration update (mainwindowupdate.cpp).
+    void updateItem();
+    void editorConfigUpdateRequested(int hostID, signed char op);
+    void editorConfigUpdateRequested(int hostID);
+    void itemUpdaterProgress(DiagramItem* item, uchar setup_type, uchar percent);
+    void itemUpdaterSuccess(DiagramItem* item, uchar setup_type, uint version);
+    void itemUpdaterError(DiagramItem* item, uint error, QString description);
+    void itemUpdateLinkLost(DiagramItem* item, bool ping_timeout);
+
 public:
+    void updateTerminalConfiguration(DiagramItem* item, bool withoutConfirmation);
+    void startTerminalConfigUpload(DiagramItem* item, bool withoutConfirmation);
+    // Hands prepared files to the item's link; they are removed when the upload ends in any way.
+    void startItemUpdate(DiagramItem* item, uint uiVersion, const QString& uiFile, uint sysVersion,
+                         const QString& channelFile, uint voiceVersion, const IntStringHash& voices);
+    // The compressed panel configuration and the channel file of a position in "tmp/"; null on failure.
+    QString exportTerminalUi(int hostId, uint uiConfVersion, int& voiceVersion, QString& error);
+    QString exportTerminalChannels(int hostId, uint uiConfVersion, int& sysVersion, QString& error);
+    IntStringHash prepareVoiceFiles(int voiceVersion, QString& error);
+    IntStringHash prepareAlarmFiles(QString& error);
+    // Files of the running updates by host.
+    QStringList updateFiles(int hostId) const { return m_updateFiles.value(hostId); }
     // A helper program whose course goes to the program log ("executeProcess(...)").
     ScriptRunner* startHelperProcess(const QString& program, const QStringList& arguments);
     // Six hex pairs joined by ":", the only form handed to the wake-on-LAN command.
@@ -331,6 +353,9 @@ signals:
     void p3ConnectionLost(bool closeDb);
     void dbReconnectPending();
     void monitoringReconnected();
+    void terminalUpdateProgress(int hostId, uchar setup_type, uchar percent);
+    void terminalUpdateSuccess(int hostId);
+    void trainerUpdateSuccess(int hostId);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -344,6 +369,11 @@ private:
     bool wakeItem(DiagramItem* item);
     // Maintenance state accepted by the database: record, item, terminal, update check, others.
     void applyMaintenance(DiagramItem* item, int state);
+    void removeUpdateFiles(int hostId);
+    // Free texts of the database holding the file format's separators: one warning per record.
+    void warnAboutFreeTexts(int hostId, const QString& section, const QStringList& records, int bars,
+                            bool commaSeparated);
+    QHash<int, QStringList> m_updateFiles;
     void setupMenus();
     void createScheme();
     void setupSchemeStore();
