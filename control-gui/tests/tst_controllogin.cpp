@@ -1129,6 +1129,70 @@ private slots:
         QCOMPARE(peer.Closed().value(QString()).isEmpty(), false);
         window.setCloseWithoutConfirmation(true);
     }
+
+    // Status events of the collector: the event line with the status's severity, and the item
+    // takes the status at the refresh 200 ms after the last event.
+    void monitoringEventsOnTheScheme()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        currentDbProfile.p3Host = "127.0.0.1";
+        currentDbProfile.p3Port = fake.port();
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() == 1, 5000);
+        QListWidget* events = window.form()->messageLog;
+        const auto hasLine = [events](const QString& text) {
+            for (int i = 0; i < events->count(); ++i)
+                if (events->item(i)->text().contains(text))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hasLine("Подсистема мониторинга подключена"), 5000);
+        QString error;
+        const int host = window.database()->dbAddSystemElement(3, "10.77.0.9", "Шлюз 9", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        DiagramItem* item = window.scene()->createDiagramItem(3, "Шлюз 9", host, "10.77.0.9");
+        const int before = events->count();
+        for (quint8 status : {quint8(1), quint8(2), quint8(3)}) {
+            P3Protocol::P3REStatus rec;
+            rec.seId = quint32(host);
+            rec.reId = 1;
+            rec.seStatus = status;
+            rec.reStatus = status;
+            rec.description = "Блок питания";
+            rec.logId = 77;
+            QByteArray payload;
+            rec.Write(payload);
+            QVERIFY(fake.push(payload));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(events->count(), before + 3, 5000);
+        QVERIFY2(events->item(before + 2)->text().contains("Мониторинг: "), qPrintable(events->item(before + 2)->text()));
+        QTRY_COMPARE_WITH_TIMEOUT(item->monitoringStatus, 3, 3000);
+        // An element under maintenance takes no event.
+        item->setTechStatus(1);
+        const int quiet = events->count();
+        P3Protocol::P3REStatus rec;
+        rec.seId = quint32(host);
+        rec.reId = 1;
+        rec.reStatus = 0;
+        QByteArray payload;
+        rec.Write(payload);
+        QVERIFY(fake.push(payload));
+        QTest::qWait(300);
+        QCOMPARE(events->count(), quiet);
+        window.setCloseWithoutConfirmation(true);
+    }
 };
 
 int main(int argc, char** argv)

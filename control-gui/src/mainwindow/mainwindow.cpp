@@ -169,6 +169,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_halvo = CHalvoMonitoring::createIfEnabled(this);
     createScheme();
     setupElementCommands();
+    setupMonitoringHandling();
     registerEditorWindows();
     setupToolBars();
     registerToolWindows();
@@ -664,8 +665,10 @@ void MainWindow::startMonitoring()
     m_collectorStatus = 1;
     m_currentDbOperation = 255;
     updateDatabaseInfoWindow(false);
-    connect(m_p3Client, &CP3MonitoringClient::P3Connected, this, &MainWindow::updateMonitoringStatus);
-    connect(m_p3Client, &CP3MonitoringClient::P3Disconnected, this, &MainWindow::updateMonitoringStatus);
+    connect(m_p3Client, &CP3MonitoringClient::P3Connected, this, &MainWindow::onP3Connected);
+    connect(m_p3Client, &CP3MonitoringClient::P3Disconnected, this, &MainWindow::onP3Disconnected);
+    connect(m_p3Client, &CP3MonitoringClient::RE_StatusChanged, this, &MainWindow::onRE_StatusChanged);
+    connect(m_p3Client, &CP3MonitoringClient::INDICATOR_StatusChanged, this, &MainWindow::onINDICATOR_StatusChanged);
     connect(m_p3Client, &CP3MonitoringClient::DB_StatusChanged, this, &MainWindow::onDB_StatusChanged);
     connect(m_p3Client, &CP3MonitoringClient::DB_BackupOperationStatus, this, &MainWindow::onDB_BackupOperationStatus);
     connect(m_p3Client, &CP3MonitoringClient::DB_ResyncStatus, this, &MainWindow::onDB_ResyncStatus, Qt::UniqueConnection);
@@ -674,6 +677,7 @@ void MainWindow::startMonitoring()
     connect(m_p3Client, &CP3MonitoringClient::Monitoring_CollectorStatus, this,
             &MainWindow::onMonitoring_CollectorStatus);
     m_p3Client->connectToCollector(hostPort, m_db, m_eventTexts);
+    m_realtimeEventCountersUpdateTimer->start();
 }
 
 void MainWindow::stopMonitoring()

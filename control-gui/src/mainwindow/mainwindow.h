@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QVector>
 
 #include <memory>
 
@@ -318,6 +319,17 @@ public slots:
     void itemUpdaterDisconnected(DiagramItem* item, bool ping_timeout);
     void itemUpdaterReceivedVersionInfo(DiagramItem* item);
 
+    // Monitoring events and connection state (mainwindowmonitoring.cpp).
+    void onP3Connected();
+    void onP3Disconnected(bool ping_timeout);
+    void onRE_StatusChanged(uint se_id, uint re_id, uchar se_status, uchar re_status, bool se_status_changed,
+                            qulonglong log_id, QString re_status_desc);
+    void onINDICATOR_StatusChanged(uint se_id, uint indicator_id, uchar indicator_status, QString indicator_val,
+                                   qulonglong log_id);
+    void onRealtimeEventCountersUpdateTimer_Timeout();
+    void reloadMonitoringData(bool updateScheme = true);
+    void clearMonitoringData(bool updateScheme = true);
+
     // A position's configuration update (mainwindowupdate.cpp).
     void updateItem();
     void editorConfigUpdateRequested(int hostID, signed char op);
@@ -370,6 +382,11 @@ private:
     // Maintenance state accepted by the database: record, item, terminal, update check, others.
     void applyMaintenance(DiagramItem* item, int state);
     void removeUpdateFiles(int hostId);
+    void setupMonitoringHandling();
+    DiagramItem* monitoringEventItem(uint se_id, uint id, bool indicator, QString* line, int* typeId);
+    void noteChangedHost(uint se_id);
+    QVector<int> m_changedHosts;
+    QTimer* m_realtimeEventCountersUpdateTimer = nullptr;
     // Free texts of the database holding the file format's separators: one warning per record.
     void warnAboutFreeTexts(int hostId, const QString& section, const QStringList& records, int bars,
                             bool commaSeparated);

@@ -197,6 +197,7 @@ void MainWindow::itemRemoteAddressChanged(DiagramItem* item)
             }
         }
     }
+    reloadMonitoringData(true);
     QTimer::singleShot(500, this, qOverload<>(&MainWindow::checkIfDeviceConfigUpdateNeeded));
 }
 
