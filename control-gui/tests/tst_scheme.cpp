@@ -11,6 +11,7 @@
 #include "diagramtextitem.h"
 #include "diagramview.h"
 #include "faketerminalpeer.h"
+#include "testsupport/terminalserverrun.h"
 #include "geoitem.h"
 #include "geoitemcorner.h"
 #include "geoitemtitle.h"
@@ -198,6 +199,7 @@ private slots:
     void itemSettersAndLinks();
     void terminalTooltip();
     void terminalLinkVersionChain();
+    void terminalLinkRealServerRestart();
     void terminalLinkUpdateRule_data();
     void terminalLinkUpdateRule();
     void terminalLinkGuiStatus_data();
@@ -983,6 +985,37 @@ void TestScheme::terminalLinkVersionChain()
     gateway.startTerminalUpdate(1, QString(), 1, QString(), 1, {});
     QVERIFY(gateway.updateStartTime > 0);
     QCOMPARE(gateway.updaterState(), 0);
+}
+
+void TestScheme::terminalLinkRealServerRestart()
+{
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("zqv-terminal-server is not built");
+    auto server = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY2(server->Start(), qPrintable(server->Error()));
+    const quint16 port = server->P1Port();
+    DiagramItem item(1);
+    QSignalSpy up(&item, &DiagramItem::updaterConnectionUp);
+    QSignalSpy down(&item, &DiagramItem::updaterDisconnected);
+    QSignalSpy info(&item, &DiagramItem::updaterReceivedVersionInfo);
+    item.setAddress(QStringLiteral("127.0.0.1:%1").arg(port), false);
+    item.delayedActivate();
+    QVERIFY(up.wait(5000));
+    QVERIFY(info.wait(5000));
+    // Stopped: seen as disconnected, versions cleared.
+    QVERIFY(server->Stop());
+    QVERIFY(down.wait(5000));
+    QVERIFY(!item.updaterConnected);
+    for (quint8 type : {0, 1, 2})
+        QCOMPARE(item.terminalVersions.value(type), quint32(-1));
+    // Started again on the same port: the link comes back by itself and asks again.
+    server = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    server->SetP1Port(port);
+    QVERIFY2(server->Start(), qPrintable(server->Error()));
+    QVERIFY(up.wait(8000));
+    QVERIFY(item.updaterConnected);
+    QVERIFY(info.wait(5000));
+    QCOMPARE(info.count(), 2);
 }
 
 void TestScheme::terminalLinkUpdateRule_data()
