@@ -404,6 +404,121 @@ private slots:
         return std::make_unique<MainWindow>();
     }
 
+    // The element menu as the selection, the element's state and the role allow it.
+    static QStringList visibleEntries(QMenu* menu, const QString& prefix = QString())
+    {
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            if (!action->isVisible() || action->isSeparator())
+                continue;
+            texts << prefix + action->text();
+            if (action->menu() && !action->menu()->actions().isEmpty())
+                texts << visibleEntries(action->menu(), prefix + action->text() + "/");
+        }
+        return texts;
+    }
+
+    void elementMenuByRole_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("inDatabase");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        const QString control = "Управление/";
+        const QString reboot = control + "Выполнить &перезагрузку/";
+        QTest::newRow("administrator, connected position")
+            << 1 << 0 << 1 << true << true
+            << QStringList{"&Обновить конфигурацию", "&Удалить объект", "Сменить роль", "Резервный режим",
+                           "&Поставить на техобслуживание", reboot + "Со сменой IP адреса",
+                           control + "Завершение работы вычислительного модуля"}
+            << QStringList{control + "Включить вычислительный модуль", "Обновить конфигурацию (&Тренажер)"};
+        QTest::newRow("technician with the reboot right")
+            << 3 << 1 << 16 << true << true
+            << QStringList{reboot + "Вычислительный модуль", reboot + "Системная служба", reboot + "Графический интерфейс"}
+            << QStringList{reboot + "Со сменой IP адреса", control + "Завершение работы вычислительного модуля",
+                           "&Обновить конфигурацию", "&Удалить объект"};
+        QTest::newRow("engineer, position switched off")
+            << 2 << 0 << 1 << false << true << QStringList{control + "Включить вычислительный модуль"}
+            << QStringList{control + "Выполнить &перезагрузку", "&Обновить конфигурацию", "&Удалить объект"};
+        QTest::newRow("own gateway never goes to maintenance")
+            << 1 << 0 << 3 << false << true << QStringList{"&Конфигурация объекта"}
+            << QStringList{"&Поставить на техобслуживание"};
+        QTest::newRow("missing from the database")
+            << 1 << 0 << 1 << true << false << QStringList{"&Удалить объект"}
+            << QStringList{"&Конфигурация объекта", "&Обновить конфигурацию", "Управление"};
+    }
+
+    void elementMenuByRole()
+    {
+        QFETCH(int, role);
+        QFETCH(int, options);
+        QFETCH(int, type);
+        QFETCH(bool, connected);
+        QFETCH(bool, inDatabase);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        currentUserRole = role;
+        currentUserOptions = options;
+        DiagramItem* item = window->scene()->createDiagramItem(type, "Объект", 5, QString());
+        item->updaterConnected = connected;
+        item->notInDatabase = !inDatabase;
+        item->addMacAddress("aa:bb:cc:dd:ee:ff");
+        item->setSelected(true);
+        QMenu* menu = window->elementMenu();
+        emit menu->aboutToShow();
+        const QStringList entries = visibleEntries(menu);
+        for (const QString& entry : shown)
+            QVERIFY2(entries.contains(entry), qPrintable(entries.join(" ; ") + " lacks " + entry));
+        for (const QString& entry : hidden)
+            QVERIFY2(!entries.contains(entry), qPrintable(entries.join(" ; ") + " has " + entry));
+        QVERIFY(menu->menuAction()->isVisible());
+        // An update just started keeps the entry disabled for 2 s.
+        if (entries.contains("&Обновить конфигурацию")) {
+            QAction* update = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text() == "&Обновить конфигурацию")
+                    update = action;
+            QVERIFY(update && update->isEnabled());
+            item->updateStartTime = QDateTime::currentMSecsSinceEpoch();
+            emit menu->aboutToShow();
+            QVERIFY(!update->isEnabled());
+        }
+        // Nothing selected: no entry, and the menu bar hides the menu.
+        window->scene()->clearSelection();
+        emit menu->aboutToShow();
+        QVERIFY(!menu->menuAction()->isVisible());
+        currentUserOptions = 0;
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    void createElementMenuGroups()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        elementTypeList = {ElementTypeInfo{1, "ВЕЛК", {}}, ElementTypeInfo{3, "Шлюз", {}},
+                           ElementTypeInfo{900, "R&D", {}}, ElementTypeInfo{901, "Прочий", {}}};
+        QMenu* create = nullptr;
+        for (QAction* action : window->toolsMenu()->actions())
+            if (action->menu() && action->text() == "&Создать системный объект")
+                create = action->menu();
+        QVERIFY(create);
+        emit window->toolsMenu()->aboutToShow();
+        emit window->toolsMenu()->aboutToShow(); // filled once
+        QStringList groups;
+        for (QAction* action : create->actions())
+            groups << action->text() + ":" + QString::number(action->menu()->actions().size());
+        QCOMPARE(groups, (QStringList{"Терминалы:1", "Шлюзы, регистраторы:1", "Прочее:2"}));
+        QCOMPARE(create->actions().last()->menu()->actions().first()->text(), QString("R&&D"));
+        QCOMPARE(create->actions().last()->menu()->actions().first()->data().toInt(), 900);
+        elementTypeList.clear();
+        window->setCloseWithoutConfirmation(true);
+    }
+
     // The media broadcaster: one tool window per main window, shown again from its drop zone.
     void mediaBroadcasterOnce()
     {

@@ -350,6 +350,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
         return tr("Неизвестное имя пользователя или неверный пароль.");
     currentUserId = info.userId;
     currentUserRole = info.role;
+    currentUserOptions = info.options;
     currentUserName = user;
     currentUserPassword = password;
 
@@ -781,6 +782,7 @@ void MainWindow::on_acExitToTech_triggered()
         m_db->userLogin(technicianUser(), technicianPassword(), getLocalLanAddresses(false), 1, error);
     currentUserId = info.userId;
     currentUserRole = info.role;
+    currentUserOptions = info.options;
     currentUserName = technicianUser();
     currentUserPassword = technicianPassword();
     applyUserRole(false);

@@ -319,6 +319,10 @@ public slots:
     void itemUpdaterDisconnected(DiagramItem* item, bool ping_timeout);
     void itemUpdaterReceivedVersionInfo(DiagramItem* item);
 
+    // The tools menu's element types and the element menu's entries (mainwindowcontextmenus.cpp).
+    void sceneMenuAboutToShow();
+    void itemMenuAboutToShow();
+
     // Monitoring events and connection state (mainwindowmonitoring.cpp).
     void onP3Connected();
     void onP3Disconnected(bool ping_timeout);

@@ -62,6 +62,8 @@ void MainWindow::setupElementCommands()
                             m_manualAddressAction})
         connect(action, &QAction::triggered, this, &MainWindow::rebootItem);
     connect(m_rebootIpMenu, &QMenu::aboutToShow, this, &MainWindow::rebootMenuIpAboutToShow);
+    connect(m_toolsMenu, &QMenu::aboutToShow, this, &MainWindow::sceneMenuAboutToShow);
+    connect(m_elementMenu, &QMenu::aboutToShow, this, &MainWindow::itemMenuAboutToShow);
     for (QAction* action : {m_updateConfigAction, m_updateNoConfirmAction, m_updateTrainerAction})
         connect(action, &QAction::triggered, this, &MainWindow::updateItem);
     connect(m_powerOnAction, &QAction::triggered, this, &MainWindow::poweronItem);
