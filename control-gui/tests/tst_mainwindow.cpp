@@ -2,6 +2,7 @@
 // automatic connection of "on_<object>_<signal>" slots. Writes a screenshot to ZEDI_SCREENSHOT_DIR.
 #include "appstate.h"
 #include "cguitestsupport.h"
+#include "faketerminalpeer.h"
 #include "clocktoolbar.h"
 #include "controlguistartup.h"
 #include "datetimedialog.h"
@@ -516,6 +517,98 @@ private slots:
         QCOMPARE(create->actions().last()->menu()->actions().first()->text(), QString("R&&D"));
         QCOMPARE(create->actions().last()->menu()->actions().first()->data().toInt(), 900);
         elementTypeList.clear();
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    void positionRoles_data()
+    {
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<QStringList>("roles");
+        const QByteArray stack = "<widget class=\"QStackedWidget\" name=\"rolestack\"><property name=\"accessibleDescription\">"
+                                 "<string>Руководитель||Диспетчер</string></property></widget>";
+        QTest::newRow("role stack") << QByteArray("<ui><widget class=\"QWidget\">" + stack + "</widget></ui>")
+                                    << QStringList{"Руководитель", "Диспетчер"};
+        QTest::newRow("the last stack wins")
+            << QByteArray("<ui>" + stack + "<widget class=\"QStackedWidget\" name=\"other\"><property name=\"accessibleDescription\">"
+                          "<string>Один</string></property></widget></ui>")
+            << QStringList{"Один"};
+        QTest::newRow("no property") << QByteArray("<ui><widget class=\"QStackedWidget\" name=\"rolestack\"/></ui>")
+                                     << QStringList();
+        QTest::newRow("not a form") << QByteArray("<ui><widget") << QStringList();
+    }
+
+    void positionRoles()
+    {
+        QFETCH(QByteArray, form);
+        QFETCH(QStringList, roles);
+        QCOMPARE(MainWindow::rolesFromForm(form), roles);
+    }
+
+    void referralTargets_data()
+    {
+        QTest::addColumn<QString>("whatsThis");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("position") << "10.1.2.37:5060" << "РМ 37" << "РМ 37|sip:37@10.1.2.37:5060";
+        QTest::newRow("no port") << "10.1.2.37:" << "РМ 37" << "РМ 37|sip:37@10.1.2.37:";
+        QTest::newRow("off") << "" << "" << "";
+        QTest::newRow("back to own settings") << "-" << "" << "-";
+        QTest::newRow("other address asks") << "sip:" << "" << "sip:";
+    }
+
+    void referralTargets()
+    {
+        QFETCH(QString, whatsThis);
+        QFETCH(QString, data);
+        QFETCH(QString, sent);
+        QCOMPARE(MainWindow::referralTarget(whatsThis, data), sent);
+    }
+
+    // Reserve and referral entries reach the position's terminal over its control link.
+    void positionCommandsOverTheLink()
+    {
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        currentUserRole = 1;
+        DiagramItem* item = window->scene()->createDiagramItem(1, "РМ 1", 5, peer.Address());
+        DiagramItem* phone = window->scene()->createDiagramItem(15, "Телефон", 6, "10.9.9.9");
+        Q_UNUSED(phone)
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        item->setSelected(true);
+        QMenu* reserve = nullptr;
+        QMenu* refer = nullptr;
+        for (QAction* action : window->elementMenu()->actions()) {
+            if (action->text() == "Резервный режим")
+                reserve = action->menu();
+            if (action->text() == "Включить переадресацию ГГС")
+                refer = action->menu();
+        }
+        QVERIFY(reserve && refer);
+        emit reserve->aboutToShow();
+        QCOMPARE(reserve->actions().size(), 1);
+        QCOMPARE(reserve->actions().first()->text(), QString("Активировать"));
+        reserve->actions().first()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 1, 3000);
+        QCOMPARE(int(quint8(peer.ReceivedFromCode(0x8003).first().at(10))), 5);
+        QVERIFY(peer.ReceivedFromCode(0x8003).first().endsWith("1"));
+        item->remoteGuiStatus = 0x40;
+        emit reserve->aboutToShow();
+        QCOMPARE(reserve->actions().first()->text(), QString("Деактивировать"));
+
+        // The scheme's telephone with port 5060; the fixed entries while a referral is active.
+        item->referralText = "sip:101";
+        emit refer->aboutToShow();
+        QStringList texts;
+        for (QAction* action : refer->actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        QCOMPARE(texts, (QStringList{"Телефон", "Другой адрес...", "Вернуться к настройкам терминала", "Выключить переадресацию"}));
+        refer->actions().first()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8005).size(), 1, 3000);
+        QVERIFY(peer.ReceivedFromCode(0x8005).first().endsWith("Телефон|sip:9@10.9.9.9:5060"));
         window->setCloseWithoutConfirmation(true);
     }
 

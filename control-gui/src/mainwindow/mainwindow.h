@@ -319,6 +319,14 @@ public slots:
     void itemUpdaterDisconnected(DiagramItem* item, bool ping_timeout);
     void itemUpdaterReceivedVersionInfo(DiagramItem* item);
 
+    // Role, reserve and referral of a position (mainwindowpositions.cpp).
+    void roleMenuAboutToShow();
+    void setTerminalRole();
+    void reserveMenuAboutToShow();
+    void setTerminalReserve();
+    void referMenuAboutToShow();
+    void setTerminalRefer();
+
     // The tools menu's element types and the element menu's entries (mainwindowcontextmenus.cpp).
     void sceneMenuAboutToShow();
     void itemMenuAboutToShow();
@@ -361,6 +369,10 @@ public:
     // Six hex pairs joined by ":", the only form handed to the wake-on-LAN command.
     static bool isWakeOnLanMac(const QString& mac);
     static bool isValidIpAddress(const QString& text);
+    // Role names of a panel form's role stack ("accessibleDescription", joined by "|").
+    static QStringList rolesFromForm(const QByteArray& form);
+    // What a referral entry sends: "" and "-" as they are, "sip:" asks for an address.
+    static QString referralTarget(const QString& whatsThis, const QString& data);
 
 signals:
     // An important event line or the saver switched off: the screen saver must end

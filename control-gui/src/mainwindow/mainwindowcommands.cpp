@@ -64,6 +64,9 @@ void MainWindow::setupElementCommands()
     connect(m_rebootIpMenu, &QMenu::aboutToShow, this, &MainWindow::rebootMenuIpAboutToShow);
     connect(m_toolsMenu, &QMenu::aboutToShow, this, &MainWindow::sceneMenuAboutToShow);
     connect(m_elementMenu, &QMenu::aboutToShow, this, &MainWindow::itemMenuAboutToShow);
+    connect(m_roleMenu, &QMenu::aboutToShow, this, &MainWindow::roleMenuAboutToShow);
+    connect(m_reserveMenu, &QMenu::aboutToShow, this, &MainWindow::reserveMenuAboutToShow);
+    connect(m_referMenu, &QMenu::aboutToShow, this, &MainWindow::referMenuAboutToShow);
     for (QAction* action : {m_updateConfigAction, m_updateNoConfirmAction, m_updateTrainerAction})
         connect(action, &QAction::triggered, this, &MainWindow::updateItem);
     connect(m_powerOnAction, &QAction::triggered, this, &MainWindow::poweronItem);
