@@ -1127,6 +1127,29 @@ private slots:
         QCOMPARE(types, (QList<int>{1, 1, 0}));
         QVERIFY(applied >= 1);
         QCOMPARE(peer.Closed().value(QString()).isEmpty(), false);
+
+        // The trainer tool's way: files for a chosen version, then their upload through the item.
+        QSignalSpy prepared(&window, &MainWindow::trainerUpdateFilesPrepared);
+        QSignalSpy trainerDone(&window, &MainWindow::trainerUpdateSuccess);
+        window.trainerUpdater_prepareUpdateFiles(host + 1000, uint(version)); // no item: nothing
+        QCOMPARE(prepared.count(), 0);
+        window.trainerUpdater_prepareUpdateFiles(host, uint(version));
+        QCOMPARE(prepared.count(), 1);
+        const auto info = prepared.at(0).at(0).value<ZURVTerminalConfigFilesInfo>();
+        QCOMPARE(info.hostId, host);
+        QCOMPARE(info.uiversion, uint(version));
+        QVERIFY(QFile::exists(info.uifilename) && QFile::exists(info.sysfilename));
+        window.trainerUpdater_updateTerminalConfig(host, info);
+        QVERIFY(trainerDone.wait(15000));
+        QCOMPARE(trainerDone.at(0).at(0).toInt(), host);
+        QCOMPARE(QDir(tmpDir).entryList(QDir::Files), before);
+        // A position never configured, asked for no version: one line, no files.
+        const int bare = db->dbAddSystemElement(1, "127.0.0.1:1", "РМ 6", error);
+        window.scene()->createDiagramItem(1, "РМ 6", bare, "127.0.0.1:1");
+        window.trainerUpdater_prepareUpdateFiles(bare, uint(-1));
+        QCOMPARE(prepared.count(), 1);
+        QVERIFY(window.form()->messageLog->item(window.form()->messageLog->count() - 1)->text().contains(
+            "Для 'РМ 6' ещё не было создано конфигурации."));
         window.setCloseWithoutConfirmation(true);
     }
 

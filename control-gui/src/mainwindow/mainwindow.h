@@ -2,6 +2,7 @@
 
 #include "eventlogpanel.h"
 #include "terminallink/intstringhash.h"
+#include "zurvterminalconfigfilesinfo.h"
 #include "protocols/p3/p3protocol.h"
 
 #include <QEvent>
@@ -350,6 +351,9 @@ public slots:
     void itemUpdaterSuccess(DiagramItem* item, uchar setup_type, uint version);
     void itemUpdaterError(DiagramItem* item, uint error, QString description);
     void itemUpdateLinkLost(DiagramItem* item, bool ping_timeout);
+    // The trainer tool's requests: files of a position for a chosen UI version, and their upload.
+    void trainerUpdater_prepareUpdateFiles(int hostId, uint customuiversion);
+    void trainerUpdater_updateTerminalConfig(int hostId, ZURVTerminalConfigFilesInfo filesInfo);
 
 public:
     void updateTerminalConfiguration(DiagramItem* item, bool withoutConfirmation);
@@ -384,6 +388,7 @@ signals:
     void terminalUpdateProgress(int hostId, uchar setup_type, uchar percent);
     void terminalUpdateSuccess(int hostId);
     void trainerUpdateSuccess(int hostId);
+    void trainerUpdateFilesPrepared(ZURVTerminalConfigFilesInfo filesInfo);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

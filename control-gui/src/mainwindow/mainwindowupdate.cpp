@@ -411,3 +411,65 @@ void MainWindow::itemUpdaterError(DiagramItem* item, uint error, QString descrip
     if (item->updaterState() == 0)
         removeUpdateFiles(item->hostId);
 }
+
+void MainWindow::trainerUpdater_prepareUpdateFiles(int hostId, uint customuiversion)
+{
+    DiagramItem* item = findDiagramItem(hostId);
+    if (!item || !m_db)
+        return;
+    const QString title = item->title().simplified();
+    QString error;
+    const int newest = m_db->dbGetActualUIVersionNumber(hostId, error);
+    if (!error.isEmpty()) {
+        addEventLogLine(tr("Ошибка при получении версии UI для обновления '%1'!\n%2").arg(title, error), 1);
+        return;
+    }
+    if ((newest & int(customuiversion)) == -1) {
+        addEventLogLine(
+            tr("Для '%1' ещё не было создано конфигурации. Произведите минимальную настройку объекта.").arg(title), 1);
+        return;
+    }
+    ZURVTerminalConfigFilesInfo info;
+    info.hostId = hostId;
+    info.uiversion = customuiversion;
+    int voiceVersion = 0;
+    info.uifilename = exportTerminalUi(hostId, customuiversion, voiceVersion, error);
+    if (!error.isEmpty()) {
+        addEventLogLine(tr("Ошибка при подготовке файла с UI для обновления '%1'!\n%2").arg(title, error), 1);
+        return;
+    }
+    int sysVersion = 0;
+    info.sysfilename = exportTerminalChannels(hostId, customuiversion, sysVersion, error);
+    if (!error.isEmpty() && !error.startsWith(QLatin1String("ERROR:"))) {
+        QFile::remove(info.uifilename);
+        addEventLogLine(tr("Ошибка при подготовке файла с Каналами для обновления '%1'!\n%2").arg(title, error), 1);
+        return;
+    }
+    if (!error.isEmpty()) {
+        addEventLogLine(tr("Из состава '%1' удалены некоторые РП, но сохранилась их привязка к кнопкам. Каналы РП: %2.")
+                            .arg(title, error.mid(7)),
+                        3);
+        error.clear();
+    }
+    info.voicefiles = prepareVoiceFiles(voiceVersion, error);
+    if (!error.isEmpty()) {
+        QFile::remove(info.uifilename);
+        QFile::remove(info.sysfilename);
+        for (const QString& path : qAsConst(info.voicefiles))
+            QFile::remove(path);
+        addEventLogLine(tr("Ошибка при подготовке звуковых файлов для обновления '%1'!\n%2").arg(title, error), 1);
+        return;
+    }
+    info.sysversion = uint(sysVersion);
+    info.voiceversion = uint(voiceVersion);
+    emit trainerUpdateFilesPrepared(info);
+}
+
+void MainWindow::trainerUpdater_updateTerminalConfig(int hostId, ZURVTerminalConfigFilesInfo filesInfo)
+{
+    DiagramItem* item = findDiagramItem(hostId);
+    if (!item)
+        return;
+    startItemUpdate(item, filesInfo.uiversion, filesInfo.uifilename, filesInfo.sysversion, filesInfo.sysfilename,
+                    filesInfo.voiceversion, filesInfo.voicefiles);
+}
