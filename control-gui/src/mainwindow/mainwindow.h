@@ -403,6 +403,9 @@ private:
     // Maintenance state accepted by the database: record, item, terminal, update check, others.
     void applyMaintenance(DiagramItem* item, int state);
     void removeUpdateFiles(int hostId);
+    // The panel configuration, channel and voice files of a position; on failure the text to
+    // show, with the files of the failed run removed.
+    bool prepareTerminalFiles(DiagramItem* item, uint uiVersion, ZURVTerminalConfigFilesInfo* files, QString* failure);
     void setupMonitoringHandling();
     DiagramItem* monitoringEventItem(uint se_id, uint id, bool indicator, QString* line, int* typeId);
     void noteChangedHost(uint se_id);

@@ -263,21 +263,55 @@ void MainWindow::updateTerminalConfiguration(DiagramItem* item, bool withoutConf
     startTerminalConfigUpload(item, withoutConfirmation);
 }
 
+bool MainWindow::prepareTerminalFiles(DiagramItem* item, uint uiVersion, ZURVTerminalConfigFilesInfo* files,
+                                      QString* failure)
+{
+    const int host = item->hostId;
+    const QString title = item->title().simplified();
+    files->hostId = host;
+    files->uiversion = uiVersion;
+    QString error;
+    int voiceVersion = 0;
+    files->uifilename = exportTerminalUi(host, uiVersion, voiceVersion, error);
+    if (!error.isEmpty()) {
+        *failure = tr("Ошибка при подготовке файла с UI для обновления '%1'!\n%2").arg(title, error);
+        return false;
+    }
+    int sysVersion = 0;
+    files->sysfilename = exportTerminalChannels(host, uiVersion, sysVersion, error);
+    // Files of a step that failed are of no use: they go at once.
+    if (!error.isEmpty() && !error.startsWith(QLatin1String("ERROR:"))) {
+        QFile::remove(files->uifilename);
+        *failure = tr("Ошибка при подготовке файла с Каналами для обновления '%1'!\n%2").arg(title, error);
+        return false;
+    }
+    if (!error.isEmpty()) {
+        addEventLogLine(tr("Из состава '%1' удалены некоторые РП, но сохранилась их привязка к кнопкам. Каналы РП: %2.")
+                            .arg(title, error.mid(7)),
+                        3);
+        error.clear();
+    }
+    files->voicefiles = prepareVoiceFiles(voiceVersion, error);
+    if (!error.isEmpty()) {
+        QFile::remove(files->uifilename);
+        QFile::remove(files->sysfilename);
+        for (const QString& path : qAsConst(files->voicefiles))
+            QFile::remove(path);
+        *failure = tr("Ошибка при подготовке звуковых файлов для обновления '%1'!\n%2").arg(title, error);
+        return false;
+    }
+    files->sysversion = uint(sysVersion);
+    files->voiceversion = uint(voiceVersion);
+    return true;
+}
+
 void MainWindow::startTerminalConfigUpload(DiagramItem* item, bool withoutConfirmation)
 {
-    Q_UNUSED(withoutConfirmation)
     if (!m_db)
         return;
     const int host = item->hostId;
     const QString title = item->title().simplified();
     const auto fail = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
-    // Files of a step that failed are of no use: they go at once.
-    QStringList written;
-    const auto dropWritten = [&written] {
-        for (const QString& path : written)
-            QFile::remove(path);
-    };
-
     QString error;
     const int uiVersion = m_db->dbGetActualUIVersionNumber(host, error);
     if (!error.isEmpty()) {
@@ -288,47 +322,23 @@ void MainWindow::startTerminalConfigUpload(DiagramItem* item, bool withoutConfir
         fail(tr("Для '%1' ещё не было создано конфигурации. Произведите настройку объекта.").arg(title));
         return;
     }
-    int voiceVersion = 0;
-    const QString uiFile = exportTerminalUi(host, uint(uiVersion), voiceVersion, error);
-    if (!error.isEmpty()) {
-        fail(tr("Ошибка при подготовке файла с UI для обновления '%1'!\n%2").arg(title, error));
+    ZURVTerminalConfigFilesInfo files;
+    if (!prepareTerminalFiles(item, uint(uiVersion), &files, &error)) {
+        fail(error);
         return;
     }
-    written << uiFile;
-    int sysVersion = 0;
-    const QString channelFile = exportTerminalChannels(host, uint(uiVersion), sysVersion, error);
-    if (!error.isEmpty() && !error.startsWith(QLatin1String("ERROR:"))) {
-        dropWritten();
-        fail(tr("Ошибка при подготовке файла с Каналами для обновления '%1'!\n%2").arg(title, error));
-        return;
-    }
-    if (!error.isEmpty()) {
-        addEventLogLine(tr("Из состава '%1' удалены некоторые РП, но сохранилась их привязка к кнопкам. Каналы РП: %2.")
-                            .arg(title, error.mid(7)),
-                        3);
-        error.clear();
-    }
-    written << channelFile;
-    IntStringHash voices = prepareVoiceFiles(voiceVersion, error);
-    for (const QString& path : voices)
-        written << path;
-    if (!error.isEmpty()) {
-        dropWritten();
-        fail(tr("Ошибка при подготовке звуковых файлов для обновления '%1'!\n%2").arg(title, error));
-        return;
-    }
+    IntStringHash voices = files.voicefiles;
     QString alarmError;
     const IntStringHash alarms = prepareAlarmFiles(alarmError);
-    for (auto it = alarms.cbegin(); it != alarms.cend(); ++it) {
+    for (auto it = alarms.cbegin(); it != alarms.cend(); ++it)
         voices.insertMulti(it.key(), it.value());
-        written << it.value();
-    }
     if (!withoutConfirmation) {
         logAction(host, QStringLiteral("323|%1|%2|%3|%4|%5")
                             .arg(elementTypes.value(item->elementType).desc, title, item->address(), currentUserName)
                             .arg(currentUserId));
     }
-    startItemUpdate(item, uint(uiVersion), uiFile, uint(sysVersion), channelFile, uint(voiceVersion), voices);
+    startItemUpdate(item, files.uiversion, files.uifilename, files.sysversion, files.sysfilename, files.voiceversion,
+                    voices);
 }
 
 void MainWindow::startItemUpdate(DiagramItem* item, uint uiVersion, const QString& uiFile, uint sysVersion,
@@ -430,38 +440,10 @@ void MainWindow::trainerUpdater_prepareUpdateFiles(int hostId, uint customuivers
         return;
     }
     ZURVTerminalConfigFilesInfo info;
-    info.hostId = hostId;
-    info.uiversion = customuiversion;
-    int voiceVersion = 0;
-    info.uifilename = exportTerminalUi(hostId, customuiversion, voiceVersion, error);
-    if (!error.isEmpty()) {
-        addEventLogLine(tr("Ошибка при подготовке файла с UI для обновления '%1'!\n%2").arg(title, error), 1);
+    if (!prepareTerminalFiles(item, customuiversion, &info, &error)) {
+        addEventLogLine(error, 1);
         return;
     }
-    int sysVersion = 0;
-    info.sysfilename = exportTerminalChannels(hostId, customuiversion, sysVersion, error);
-    if (!error.isEmpty() && !error.startsWith(QLatin1String("ERROR:"))) {
-        QFile::remove(info.uifilename);
-        addEventLogLine(tr("Ошибка при подготовке файла с Каналами для обновления '%1'!\n%2").arg(title, error), 1);
-        return;
-    }
-    if (!error.isEmpty()) {
-        addEventLogLine(tr("Из состава '%1' удалены некоторые РП, но сохранилась их привязка к кнопкам. Каналы РП: %2.")
-                            .arg(title, error.mid(7)),
-                        3);
-        error.clear();
-    }
-    info.voicefiles = prepareVoiceFiles(voiceVersion, error);
-    if (!error.isEmpty()) {
-        QFile::remove(info.uifilename);
-        QFile::remove(info.sysfilename);
-        for (const QString& path : qAsConst(info.voicefiles))
-            QFile::remove(path);
-        addEventLogLine(tr("Ошибка при подготовке звуковых файлов для обновления '%1'!\n%2").arg(title, error), 1);
-        return;
-    }
-    info.sysversion = uint(sysVersion);
-    info.voiceversion = uint(voiceVersion);
     emit trainerUpdateFilesPrepared(info);
 }
 
