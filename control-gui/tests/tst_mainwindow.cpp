@@ -114,6 +114,26 @@ QStringList entries(const QWidget* widget)
 
 } // namespace
 
+// The trainer tool as the main window sees it: signals and slots by name.
+class FakeTrainerUpdater : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    QList<int> successes;
+    QList<int> presets;
+    QList<int> prepared;
+signals:
+    void logMessage(QString msg);
+    void presetChanged();
+    void prepareUpdateFiles(int hostId, uint uiversion);
+    void updateTerminalConfig(int hostId, ZURVTerminalConfigFilesInfo filesInfo);
+public slots:
+    void on_trainerUpdateFilesPrepared(ZURVTerminalConfigFilesInfo filesInfo) { prepared << filesInfo.hostId; }
+    void on_trainerUpdateSuccess(int hostId) { successes << hostId; }
+    void selectPreset(int id) { presets << id; }
+};
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -609,6 +629,44 @@ private slots:
         refer->actions().first()->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8005).size(), 1, 3000);
         QVERIFY(peer.ReceivedFromCode(0x8005).first().endsWith("Телефон|sip:9@10.9.9.9:5060"));
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    // The trainer tool opens with the preset of the menu entry selected, joined to the window.
+    void trainerToolAndPresetMenu()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        ToolWindowFactory::instance().registerWindow("TrainerUpdater", [](QWidget* parent, int) {
+            auto* tool = new FakeTrainerUpdater(parent);
+            tool->setWindowFlags(Qt::Tool);
+            return tool;
+        });
+        QAction preset("Набор 1");
+        preset.setProperty("preset_id", 7);
+        auto* tool = qobject_cast<FakeTrainerUpdater*>(window->openTrainerUpdater(&preset));
+        QVERIFY(tool);
+        QCOMPARE(tool->presets, QList<int>{7});
+        emit window->trainerUpdateSuccess(5);
+        QCOMPARE(tool->successes, QList<int>{5});
+        ZURVTerminalConfigFilesInfo info;
+        info.hostId = 9;
+        emit window->trainerUpdateFilesPrepared(info);
+        QCOMPARE(tool->prepared, QList<int>{9});
+        emit tool->prepareUpdateFiles(123, 1); // no such item: nothing, and no crash
+
+        // The preset menu: left alone without the trainer; else the set-up entry when nothing is stored.
+        QMenu* menu = window->trainerPresetMenu();
+        QVERIFY(menu);
+        trainerEnabled = false;
+        window->rebuildTrainerPresetMenu();
+        QVERIFY(menu->actions().isEmpty());
+        trainerEnabled = true;
+        window->rebuildTrainerPresetMenu();
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QString("Нет сохраненных наборов. Настроить?"));
+        trainerEnabled = false;
+        delete tool;
         window->setCloseWithoutConfirmation(true);
     }
 

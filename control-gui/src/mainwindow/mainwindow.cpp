@@ -170,6 +170,7 @@ MainWindow::MainWindow(QWidget* parent)
     createScheme();
     setupElementCommands();
     setupMonitoringHandling();
+    setupTrainerPresetMenu();
     registerEditorWindows();
     setupToolBars();
     registerToolWindows();
@@ -371,6 +372,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
 
     showSplash(loading + QStringLiteral("5%"));
     loadSystemSettings();
+    rebuildTrainerPresetMenu();
     // The scheme, trees and journal filters of the later steps come with their own windows.
     showSplash(loading + QStringLiteral("10%"));
     loadOldScheme();

@@ -354,9 +354,18 @@ public slots:
     // The trainer tool's requests: files of a position for a chosen UI version, and their upload.
     void trainerUpdater_prepareUpdateFiles(int hostId, uint customuiversion);
     void trainerUpdater_updateTerminalConfig(int hostId, ZURVTerminalConfigFilesInfo filesInfo);
+    // The trainer tool and its preset menu (mainwindowtrainer.cpp).
+    void on_acTrainerUpdater_triggered();
+    void on_trainerPresetLoad();
+    void trainerUpdater_presetChanged();
+    void trainerUpdater_logMessage(QString msg);
 
 public:
     void updateTerminalConfiguration(DiagramItem* item, bool withoutConfirmation);
+    // The "TrainerUpdater" tool window (single window rule), with the action's preset selected.
+    QWidget* openTrainerUpdater(QAction* action);
+    void rebuildTrainerPresetMenu();
+    QMenu* trainerPresetMenu() const { return m_trainerPresetMenu; }
     void startTerminalConfigUpload(DiagramItem* item, bool withoutConfirmation);
     // Hands prepared files to the item's link; they are removed when the upload ends in any way.
     void startItemUpdate(DiagramItem* item, uint uiVersion, const QString& uiFile, uint sysVersion,
@@ -407,6 +416,8 @@ private:
     // show, with the files of the failed run removed.
     bool prepareTerminalFiles(DiagramItem* item, uint uiVersion, ZURVTerminalConfigFilesInfo* files, QString* failure);
     void setupMonitoringHandling();
+    void setupTrainerPresetMenu();
+    QMenu* m_trainerPresetMenu = nullptr;
     DiagramItem* monitoringEventItem(uint se_id, uint id, bool indicator, QString* line, int* typeId);
     void noteChangedHost(uint se_id);
     QVector<int> m_changedHosts;
