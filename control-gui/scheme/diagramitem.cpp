@@ -105,6 +105,7 @@ DiagramItem::DiagramItem(int elementType_, QMenu* contextMenu_, QGraphicsItem* p
     recheckTimer = new QTimer(this);
     recheckTimer->setSingleShot(true);
     recheckTimer->setInterval(2000);
+    connect(recheckTimer, &QTimer::timeout, this, [this] { setMonitoringRecheckInterval(-1); });
 
     setCacheMode(DeviceCoordinateCache);
     // Scene position reports let the links follow an item carried by a moving area.
@@ -195,14 +196,6 @@ void DiagramItem::setTitle(const QString& title)
 QString DiagramItem::title() const
 {
     return m_titleItem ? m_titleItem->toPlainText() : QString();
-}
-
-void DiagramItem::setAddress(const QString& address, bool force)
-{
-    if (!force && address == m_address)
-        return;
-    m_address = address;
-    updateToolTip(true);
 }
 
 void DiagramItem::addMacAddress(const QString& mac)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
@@ -56,8 +57,9 @@ public:
     QString title() const;
     DiagramAlignableTextItem* titleItem() const { return m_titleItem; }
     QString address() const { return m_address; }
-    // The terminal link is not wired here: the address is stored and shown.
+    // A terminal item (re)creates its link to the position's terminal server here.
     void setAddress(const QString& address, bool force);
+    void reconnectUpdater() { setAddress(m_address, true); }
     QStringList macAddresses() const { return m_macAddresses; }
     void addMacAddress(const QString& mac);
     void addMacAddresses(const QStringList& macs);
@@ -81,6 +83,22 @@ public:
     bool flashPhase() const { return m_flashPhase; }
 
     void updateToolTip(bool repaint);
+
+    // The terminal link.
+    void startTerminalUpdate(uint uiversion, const QString& uifilename, uint sysversion, const QString& sysfilename,
+                             uint voiceversion, const QHash<int, QString>& voicefiles);
+    void sendRebootRequest(quint8 rebootType, const QString& data);
+    void sendReferAddress(const QString& address);
+    void requestAddressChange(const QString& ipaddress);
+    void setRebootAfterUpdate(bool reboot) { rebootAfterUpdate = reboot; }
+    int updaterState() const;
+    void setDatabaseVersions(const QHash<quint8, quint32>& versions);
+    void onUpdateCompleted();
+    void setMonitoringRecheckInterval(int ms);
+    // Types 1, 0, 2: the first type known on both sides whose versions differ.
+    static bool versionsDiffer(const QHash<quint8, quint32>& terminal, const QHash<quint8, quint32>& database);
+    // The text between "<tag>" and the next "</tag>", empty when either is missing.
+    static QString taggedText(const QString& text, const QString& tag);
 
     int itemId = 0;
     int geoParentId = 0;
@@ -130,6 +148,15 @@ signals:
 public slots:
     void titleGeometryUpdated();
     void flash();
+    void delayedActivate();
+    void onUpdaterTerminalConnected();
+    void onUpdaterTerminalDisconnected(bool ping_timeout);
+    void onUpdaterVersionRequest(uchar setup_type, uint version);
+    void onUpdaterCloseTransferOK(uchar setup_type, uint version);
+    void onUpdaterFileOperationProgress(uchar setup_type, uchar percent);
+    void onUpdaterError(uint error, QString description);
+    void onUpdaterRemoteGuiStatus(uchar status, QString status_dsc, QString refer_dsc);
+    void onUpdaterRemoteNetworkStatus(QString mac, QString name, uchar status);
 
 protected:
     void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
@@ -161,4 +188,15 @@ private:
     bool dragging = false;
     QTimer* repaintTimer = nullptr;
     QTimer* recheckTimer = nullptr;
+    QTimer* activateTimer = nullptr;
+    // A terminal without a configuration of some type answers -1: that type waits for the
+    // retry instead of being asked again at once.
+    QTimer* versionRetryTimer = nullptr;
+    QSet<quint8> versionsUnavailable;
+    bool versionInfoReported = false;
+    bool versionLearned = false;
+
+    void askNextVersion();
+    void retryUnavailableVersions();
+    void appendRadioList(const QStringList& radios);
 };

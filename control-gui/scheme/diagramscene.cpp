@@ -89,6 +89,9 @@ void DiagramScene::wireElement(DiagramItem* item)
             Qt::QueuedConnection);
     connect(item, &DiagramItem::itemMonitoringCheckRequired, this, &DiagramScene::itemMonitoringCheckRequired,
             Qt::QueuedConnection);
+    connect(item, &DiagramItem::updaterConnectionUp, this, &DiagramScene::itemUpdaterConnected);
+    connect(item, &DiagramItem::updaterDisconnected, this, &DiagramScene::itemUpdaterDisconnected);
+    connect(item, &DiagramItem::updaterReceivedVersionInfo, this, &DiagramScene::itemUpdaterReceivedVersionInfo);
 }
 
 void DiagramScene::addSchemeItem(QGraphicsItem* item)

@@ -79,6 +79,10 @@ signals:
     void itemRemoteNetworkStatus(DiagramItem* item, QString mac, QString name);
     void itemUIConfigDetailsRequired(DiagramItem* item, uint version);
     void itemMonitoringCheckRequired(DiagramItem* item);
+    // The terminal link of an operator position's item.
+    void itemUpdaterConnected(DiagramItem* item);
+    void itemUpdaterDisconnected(DiagramItem* item, bool ping_timeout);
+    void itemUpdaterReceivedVersionInfo(DiagramItem* item);
     void onSceneClick();
 
 protected:

@@ -18,6 +18,7 @@ DbProfile currentDbProfile;
 
 qint64 currentUserId = -1;
 qint32 currentUserRole = 0;
+qint32 currentUserOptions = 0;
 QString currentUserName;
 QString currentUserPassword;
 
@@ -79,6 +80,7 @@ void resetCurrentUser()
 {
     currentUserId = -1;
     currentUserRole = 0;
+    currentUserOptions = 0;
     currentUserName.clear();
     currentUserPassword.clear();
 }

@@ -28,6 +28,8 @@ extern DbProfile currentDbProfile;
 
 extern qint64 currentUserId;
 extern qint32 currentUserRole;
+// Additional rights of the logged-in user (bit 0: may restart terminals).
+extern qint32 currentUserOptions;
 extern QString currentUserName;
 extern QString currentUserPassword; // memory only, for the re-login after a reconnect
 

@@ -363,6 +363,16 @@ QString sudoProgram()
     return mainSettingText(QStringLiteral("MAIN/SudoProgram"), QStringLiteral("sudo"));
 }
 
+QString etherWakeProgram()
+{
+    return mainSettingText(QStringLiteral("MAIN/EtherWakeProgram"), QStringLiteral("ether-wake"));
+}
+
+QString wakeOnLanInterface()
+{
+    return mainSettingText(QStringLiteral("MAIN/WakeOnLanInterface"), QStringLiteral("bond0"));
+}
+
 QString mounterProgram()
 {
     return mainSettingText(QStringLiteral("MAIN/MounterProgram"), QStringLiteral("zedimounter"));

@@ -53,4 +53,7 @@ QString dbScriptsFolder();
 QString dbBackupFolder();
 QString dbRestoreFolder();
 QString sudoProgram();
+// Wake-on-LAN through sudo: "MAIN/EtherWakeProgram" ("ether-wake"), "MAIN/WakeOnLanInterface" ("bond0").
+QString etherWakeProgram();
+QString wakeOnLanInterface();
 QString mounterProgram();

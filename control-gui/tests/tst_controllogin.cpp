@@ -29,11 +29,13 @@
 #include "journalpages.h"
 #include "mainwindowjournals.h"
 #include "fakep3collector.h"
+#include "faketerminalpeer.h"
 #include "schemestore.h"
 #include "diagramtextitem.h"
 #include "arrow.h"
 #include "geoitem.h"
 #include <QSettings>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -929,6 +931,290 @@ private slots:
                                  5000);
         window.setCloseWithoutConfirmation(true);
         window.close();
+    }
+
+    // A position's item on the scheme: its link to the terminal brings the versions and the
+    // database's comparison; wake-on-LAN goes through the fake sudo (a bad MAC never does), and
+    // maintenance from the prober is stored, sent to the terminal and recorded.
+    void elementCommandsOnTheDatabase()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        CguiTest::FakeTools tools;
+        QVERIFY(tools.isValid());
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        peer.SetVersion(0, 5);
+        peer.SetVersion(1, 7);
+        peer.SetVersion(2, 3);
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QString error;
+        const int host = window.database()->dbAddSystemElement(1, peer.Address(), "РМ 1", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 1", host, peer.Address());
+        item->databaseVersions[1] = 99;
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        // All three versions known: the window compares them with what the database holds.
+        QTRY_COMPARE_WITH_TIMEOUT(item->terminalVersions.value(2), 3u, 3000);
+        const QHash<int, int> stored = window.database()->dbGetActualVersionNumbers(host, error);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(stored.value(1, -1)), 3000);
+
+        QListWidget* events = window.form()->messageLog;
+        const auto lastLines = [events](int n) {
+            QStringList lines;
+            for (int i = qMax(0, events->count() - n); i < events->count(); ++i)
+                lines << events->item(i)->text();
+            return lines.join('\n');
+        };
+        item->addMacAddresses({"aa:bb:cc:dd:ee:01", "-i", "AA-BB-CC-DD-EE-02"});
+        window.scene()->clearSelection();
+        item->setSelected(true);
+        window.poweronItem();
+        QTRY_COMPARE_WITH_TIMEOUT(tools.calls("sudo"), QStringList{"ether-wake -i bond0 -b aa:bb:cc:dd:ee:01"}, 5000);
+        QVERIFY2(lastLines(4).contains("Некорректный MAC адрес объекта 'РМ 1': -i"), qPrintable(lastLines(4)));
+        QSqlQuery records(window.database()->db);
+        const auto recordCount = [&](const QString& start) {
+            records.prepare("select count(*) from tb_snmp_event_log where se_id = ? and description starting with ?");
+            records.addBindValue(host);
+            records.addBindValue(start);
+            return records.exec() && records.next() ? records.value(0).toInt() : -1;
+        };
+        QCOMPARE(recordCount("329|РМ 1|" + peer.Address() + "|aa:bb:cc:dd:ee:01|"), 1);
+        // An element whose only MAC is refused starts nothing and records nothing.
+        const int other = window.database()->dbAddSystemElement(1, "127.0.0.1:1", "РМ 2", error);
+        DiagramItem* second = window.scene()->createDiagramItem(1, "РМ 2", other, "127.0.0.1:1");
+        second->addMacAddress("-b");
+        window.scene()->clearSelection();
+        second->setSelected(true);
+        window.poweronItem();
+        QTest::qWait(200);
+        QCOMPARE(tools.calls("sudo").size(), 1);
+
+        // Maintenance asked by the prober: stored, type 7 "1" to the terminal, record 331.
+        window.setMaintenanceFromProber(host, true);
+        QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 1);
+        QCOMPARE(item->techStatus, 1);
+        QCOMPARE(recordCount("331|РМ 1|"), 1);
+        QVERIFY(peer.WaitFor(0x8003, 3000) >= 0);
+        const QByteArray reboot = peer.ReceivedFromCode(0x8003).last();
+        QCOMPARE(int(quint8(reboot.at(10))), 7);
+        QVERIFY2(reboot.endsWith("1"), reboot.toHex().constData());
+        // The same state again does nothing.
+        const int lines = events->count();
+        window.setMaintenanceFromProber(host, true);
+        QCOMPARE(events->count(), lines);
+        window.setMaintenanceFromProber(host, false);
+        QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 2, 3000);
+        QVERIFY(peer.ReceivedFromCode(0x8003).last().endsWith("0"));
+        QCOMPARE(recordCount("332|РМ 1|"), 1);
+        window.setCloseWithoutConfirmation(true);
+    }
+
+    // A position's configuration update from the database: the export (form and twenty sections,
+    // one warning for a stored name holding a separator), the upload through the item's link,
+    // the records of what the terminal took, and nothing of the update left in "tmp/".
+    void configurationUpdateOnTheDatabase()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        CguiTest::UdpLogListener udp;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\nLogAddress=" + udp.address().toLatin1() + "\n");
+        tmpDir = program.dir() + "/tmp";
+        QVERIFY(QDir().mkpath(tmpDir));
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        for (quint8 type : {0, 1, 2})
+            peer.SetVersion(type, 0);
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        ZURVDatabase* db = window.database();
+        QString error;
+        const int host = db->dbAddSystemElement(1, peer.Address(), "РМ 5", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        const QByteArray form = "<ui version=\"4.0\"><widget class=\"QWidget\"/></ui>";
+        const int version = db->dbCreateUIConfVersion(form, "Комплекс", QString(), QString(), 0, 0, error);
+        QVERIFY2(version > 0, qPrintable(error));
+        QVERIFY2(db->dbSetTerminalConfVersions(host, uint(version), 1, 0, error), qPrintable(error));
+        QVERIFY(db->dbExecute("insert into tb_terminal_nb_groups (group_id, host_id, group_name, group_dialstring) "
+                              "values (?, ?, 'Дежурные', '100')", QVariantList{90000 + host, host}));
+        QVERIFY(db->dbExecute("insert into tb_terminal_nb (group_id, rec_id, rec_name, rec_dialstring) "
+                              "values (?, 1, 'Иванов, И.И.', '101')", QVariantList{90000 + host}));
+        QVERIFY(db->dbExecute("insert into tb_terminal_nb (group_id, rec_id, rec_name, rec_dialstring) "
+                              "values (?, 2, 'Петров', '102')", QVariantList{90000 + host}));
+
+        // The export alone: the form, then the twenty sections in their order.
+        int voiceVersion = -1;
+        const QString uiFile = window.exportTerminalUi(host, uint(version), voiceVersion, error);
+        QVERIFY2(!uiFile.isEmpty() && error.isEmpty(), qPrintable(error));
+        QVERIFY(uiFile.startsWith(tmpDir + "/host_" + QString::number(host) + "_"));
+        QFile file(uiFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray plain = qUncompress(file.readAll());
+        file.close();
+        QVERIFY(plain.startsWith(form));
+        QString rest = QString::fromUtf8(plain.mid(form.size()));
+        static const QRegularExpression section("^\n<!--\n<(\\w+)>(.*?)</\\1>\n-->", QRegularExpression::DotMatchesEverythingOption);
+        QStringList names;
+        QHash<QString, QString> contents;
+        while (!rest.isEmpty()) {
+            const QRegularExpressionMatch match = section.match(rest);
+            QVERIFY2(match.hasMatch(), qPrintable(rest.left(200)));
+            names << match.captured(1);
+            contents.insert(match.captured(1), match.captured(2));
+            rest = rest.mid(match.capturedLength());
+        }
+        QCOMPARE(names, (QStringList{"vexachannels", "outergws", "pbg", "pb", "alarms", "alarmpaths", "resources",
+                                     "agents", "sips", "aons", "radios", "theme", "lang", "logs", "codecs",
+                                     "reserveinfo", "reserves", "emenu", "emenubt", "opers"}));
+        QVERIFY2(contents.value("pb").contains("|1|Иванов, И.И.|101"), qPrintable(contents.value("pb")));
+        QVERIFY(contents.value("logs").startsWith("LogLevel="));
+        QVERIFY(contents.value("codecs").endsWith("|Video="));
+        QTRY_VERIFY_WITH_TIMEOUT(udp.lines().join('\n').contains("Иванов, И.И."), 3000);
+        int warnings = 0;
+        for (const QString& line : udp.lines())
+            warnings += line.contains("WARNING: panel configuration of host") ? 1 : 0;
+        QCOMPARE(warnings, 1);
+        QFile::remove(uiFile);
+
+        // The update: form, voices and channels through the item's link, recorded in the database.
+        DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 5", host, peer.Address());
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(version), 5000);
+        QVERIFY(item->configUpdateNeeded);
+        QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
+        window.scene()->clearSelection();
+        item->setSelected(true);
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        const QStringList before = QDir(tmpDir).entryList(QDir::Files);
+        window.startTerminalConfigUpload(item, false);
+        QVERIFY(!window.updateFiles(host).isEmpty());
+        QVERIFY(success.wait(15000));
+        QCOMPARE(success.count(), 1);
+        QVERIFY(!item->configUpdateNeeded);
+        QCOMPARE(item->terminalVersions.value(1), quint32(version));
+        QVERIFY(window.updateFiles(host).isEmpty());
+        QCOMPARE(QDir(tmpDir).entryList(QDir::Files), before);
+        QSqlQuery rows(db->db);
+        QVERIFY(rows.exec(QString("select conf_type, conf_version, apply_time from tb_terminal_loading where host_id = %1 "
+                                  "order by load_id").arg(host)));
+        QList<int> types;
+        int applied = 0;
+        while (rows.next()) {
+            types << rows.value(0).toInt();
+            applied += rows.value(2).isNull() ? 0 : 1;
+        }
+        // The assignment of the test, then what the terminal took: the form and the channels (the
+        // configuration has no voice files).
+        QCOMPARE(types, (QList<int>{1, 1, 0}));
+        QVERIFY(applied >= 1);
+        QCOMPARE(peer.Closed().value(QString()).isEmpty(), false);
+
+        // The trainer tool's way: files for a chosen version, then their upload through the item.
+        QSignalSpy prepared(&window, &MainWindow::trainerUpdateFilesPrepared);
+        QSignalSpy trainerDone(&window, &MainWindow::trainerUpdateSuccess);
+        window.trainerUpdater_prepareUpdateFiles(host + 1000, uint(version)); // no item: nothing
+        QCOMPARE(prepared.count(), 0);
+        window.trainerUpdater_prepareUpdateFiles(host, uint(version));
+        QCOMPARE(prepared.count(), 1);
+        const auto info = prepared.at(0).at(0).value<ZURVTerminalConfigFilesInfo>();
+        QCOMPARE(info.hostId, host);
+        QCOMPARE(info.uiversion, uint(version));
+        QVERIFY(QFile::exists(info.uifilename) && QFile::exists(info.sysfilename));
+        window.trainerUpdater_updateTerminalConfig(host, info);
+        QVERIFY(trainerDone.wait(15000));
+        QCOMPARE(trainerDone.at(0).at(0).toInt(), host);
+        QCOMPARE(QDir(tmpDir).entryList(QDir::Files), before);
+        // A position never configured, asked for no version: one line, no files.
+        const int bare = db->dbAddSystemElement(1, "127.0.0.1:1", "РМ 6", error);
+        window.scene()->createDiagramItem(1, "РМ 6", bare, "127.0.0.1:1");
+        window.trainerUpdater_prepareUpdateFiles(bare, uint(-1));
+        QCOMPARE(prepared.count(), 1);
+        QVERIFY(window.form()->messageLog->item(window.form()->messageLog->count() - 1)->text().contains(
+            "Для 'РМ 6' ещё не было создано конфигурации."));
+        window.setCloseWithoutConfirmation(true);
+    }
+
+    // Status events of the collector: the event line with the status's severity, and the item
+    // takes the status at the refresh 200 ms after the last event.
+    void monitoringEventsOnTheScheme()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        currentDbProfile.p3Host = "127.0.0.1";
+        currentDbProfile.p3Port = fake.port();
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() == 1, 5000);
+        QListWidget* events = window.form()->messageLog;
+        const auto hasLine = [events](const QString& text) {
+            for (int i = 0; i < events->count(); ++i)
+                if (events->item(i)->text().contains(text))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hasLine("Подсистема мониторинга подключена"), 5000);
+        QString error;
+        const int host = window.database()->dbAddSystemElement(3, "10.77.0.9", "Шлюз 9", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        DiagramItem* item = window.scene()->createDiagramItem(3, "Шлюз 9", host, "10.77.0.9");
+        const int before = events->count();
+        for (quint8 status : {quint8(1), quint8(2), quint8(3)}) {
+            P3Protocol::P3REStatus rec;
+            rec.seId = quint32(host);
+            rec.reId = 1;
+            rec.seStatus = status;
+            rec.reStatus = status;
+            rec.description = "Блок питания";
+            rec.logId = 77;
+            QByteArray payload;
+            rec.Write(payload);
+            QVERIFY(fake.push(payload));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(events->count(), before + 3, 5000);
+        QVERIFY2(events->item(before + 2)->text().contains("Мониторинг: "), qPrintable(events->item(before + 2)->text()));
+        QTRY_COMPARE_WITH_TIMEOUT(item->monitoringStatus, 3, 3000);
+        // An element under maintenance takes no event.
+        item->setTechStatus(1);
+        const int quiet = events->count();
+        P3Protocol::P3REStatus rec;
+        rec.seId = quint32(host);
+        rec.reId = 1;
+        rec.reStatus = 0;
+        QByteArray payload;
+        rec.Write(payload);
+        QVERIFY(fake.push(payload));
+        QTest::qWait(300);
+        QCOMPARE(events->count(), quiet);
+        window.setCloseWithoutConfirmation(true);
     }
 };
 

@@ -2,6 +2,7 @@
 // automatic connection of "on_<object>_<signal>" slots. Writes a screenshot to ZEDI_SCREENSHOT_DIR.
 #include "appstate.h"
 #include "cguitestsupport.h"
+#include "faketerminalpeer.h"
 #include "clocktoolbar.h"
 #include "controlguistartup.h"
 #include "datetimedialog.h"
@@ -112,6 +113,26 @@ QStringList entries(const QWidget* widget)
 }
 
 } // namespace
+
+// The trainer tool as the main window sees it: signals and slots by name.
+class FakeTrainerUpdater : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    QList<int> successes;
+    QList<int> presets;
+    QList<int> prepared;
+signals:
+    void logMessage(QString msg);
+    void presetChanged();
+    void prepareUpdateFiles(int hostId, uint uiversion);
+    void updateTerminalConfig(int hostId, ZURVTerminalConfigFilesInfo filesInfo);
+public slots:
+    void on_trainerUpdateFilesPrepared(ZURVTerminalConfigFilesInfo filesInfo) { prepared << filesInfo.hostId; }
+    void on_trainerUpdateSuccess(int hostId) { successes << hostId; }
+    void selectPreset(int id) { presets << id; }
+};
 
 class TestMainWindow : public QObject
 {
@@ -402,6 +423,251 @@ private slots:
         currentDbProfile = defaultDbProfile();
         trainerEnabled = false;
         return std::make_unique<MainWindow>();
+    }
+
+    // The element menu as the selection, the element's state and the role allow it.
+    static QStringList visibleEntries(QMenu* menu, const QString& prefix = QString())
+    {
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            if (!action->isVisible() || action->isSeparator())
+                continue;
+            texts << prefix + action->text();
+            if (action->menu() && !action->menu()->actions().isEmpty())
+                texts << visibleEntries(action->menu(), prefix + action->text() + "/");
+        }
+        return texts;
+    }
+
+    void elementMenuByRole_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("inDatabase");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        const QString control = "Управление/";
+        const QString reboot = control + "Выполнить &перезагрузку/";
+        QTest::newRow("administrator, connected position")
+            << 1 << 0 << 1 << true << true
+            << QStringList{"&Обновить конфигурацию", "&Удалить объект", "Сменить роль", "Резервный режим",
+                           "&Поставить на техобслуживание", reboot + "Со сменой IP адреса",
+                           control + "Завершение работы вычислительного модуля"}
+            << QStringList{control + "Включить вычислительный модуль", "Обновить конфигурацию (&Тренажер)"};
+        QTest::newRow("technician with the reboot right")
+            << 3 << 1 << 16 << true << true
+            << QStringList{reboot + "Вычислительный модуль", reboot + "Системная служба", reboot + "Графический интерфейс"}
+            << QStringList{reboot + "Со сменой IP адреса", control + "Завершение работы вычислительного модуля",
+                           "&Обновить конфигурацию", "&Удалить объект"};
+        QTest::newRow("engineer, position switched off")
+            << 2 << 0 << 1 << false << true << QStringList{control + "Включить вычислительный модуль"}
+            << QStringList{control + "Выполнить &перезагрузку", "&Обновить конфигурацию", "&Удалить объект"};
+        QTest::newRow("own gateway never goes to maintenance")
+            << 1 << 0 << 3 << false << true << QStringList{"&Конфигурация объекта"}
+            << QStringList{"&Поставить на техобслуживание"};
+        QTest::newRow("missing from the database")
+            << 1 << 0 << 1 << true << false << QStringList{"&Удалить объект"}
+            << QStringList{"&Конфигурация объекта", "&Обновить конфигурацию", "Управление"};
+    }
+
+    void elementMenuByRole()
+    {
+        QFETCH(int, role);
+        QFETCH(int, options);
+        QFETCH(int, type);
+        QFETCH(bool, connected);
+        QFETCH(bool, inDatabase);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        currentUserRole = role;
+        currentUserOptions = options;
+        DiagramItem* item = window->scene()->createDiagramItem(type, "Объект", 5, QString());
+        item->updaterConnected = connected;
+        item->notInDatabase = !inDatabase;
+        item->addMacAddress("aa:bb:cc:dd:ee:ff");
+        item->setSelected(true);
+        QMenu* menu = window->elementMenu();
+        emit menu->aboutToShow();
+        const QStringList entries = visibleEntries(menu);
+        for (const QString& entry : shown)
+            QVERIFY2(entries.contains(entry), qPrintable(entries.join(" ; ") + " lacks " + entry));
+        for (const QString& entry : hidden)
+            QVERIFY2(!entries.contains(entry), qPrintable(entries.join(" ; ") + " has " + entry));
+        QVERIFY(menu->menuAction()->isVisible());
+        // An update just started keeps the entry disabled for 2 s.
+        if (entries.contains("&Обновить конфигурацию")) {
+            QAction* update = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text() == "&Обновить конфигурацию")
+                    update = action;
+            QVERIFY(update && update->isEnabled());
+            item->updateStartTime = QDateTime::currentMSecsSinceEpoch();
+            emit menu->aboutToShow();
+            QVERIFY(!update->isEnabled());
+        }
+        // Nothing selected: no entry, and the menu bar hides the menu.
+        window->scene()->clearSelection();
+        emit menu->aboutToShow();
+        QVERIFY(!menu->menuAction()->isVisible());
+        currentUserOptions = 0;
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    void createElementMenuGroups()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        elementTypeList = {ElementTypeInfo{1, "ВЕЛК", {}}, ElementTypeInfo{3, "Шлюз", {}},
+                           ElementTypeInfo{900, "R&D", {}}, ElementTypeInfo{901, "Прочий", {}}};
+        QMenu* create = nullptr;
+        for (QAction* action : window->toolsMenu()->actions())
+            if (action->menu() && action->text() == "&Создать системный объект")
+                create = action->menu();
+        QVERIFY(create);
+        emit window->toolsMenu()->aboutToShow();
+        emit window->toolsMenu()->aboutToShow(); // filled once
+        QStringList groups;
+        for (QAction* action : create->actions())
+            groups << action->text() + ":" + QString::number(action->menu()->actions().size());
+        QCOMPARE(groups, (QStringList{"Терминалы:1", "Шлюзы, регистраторы:1", "Прочее:2"}));
+        QCOMPARE(create->actions().last()->menu()->actions().first()->text(), QString("R&&D"));
+        QCOMPARE(create->actions().last()->menu()->actions().first()->data().toInt(), 900);
+        elementTypeList.clear();
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    void positionRoles_data()
+    {
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<QStringList>("roles");
+        const QByteArray stack = "<widget class=\"QStackedWidget\" name=\"rolestack\"><property name=\"accessibleDescription\">"
+                                 "<string>Руководитель||Диспетчер</string></property></widget>";
+        QTest::newRow("role stack") << QByteArray("<ui><widget class=\"QWidget\">" + stack + "</widget></ui>")
+                                    << QStringList{"Руководитель", "Диспетчер"};
+        QTest::newRow("the last stack wins")
+            << QByteArray("<ui>" + stack + "<widget class=\"QStackedWidget\" name=\"other\"><property name=\"accessibleDescription\">"
+                          "<string>Один</string></property></widget></ui>")
+            << QStringList{"Один"};
+        QTest::newRow("no property") << QByteArray("<ui><widget class=\"QStackedWidget\" name=\"rolestack\"/></ui>")
+                                     << QStringList();
+        QTest::newRow("not a form") << QByteArray("<ui><widget") << QStringList();
+    }
+
+    void positionRoles()
+    {
+        QFETCH(QByteArray, form);
+        QFETCH(QStringList, roles);
+        QCOMPARE(MainWindow::rolesFromForm(form), roles);
+    }
+
+    void referralTargets_data()
+    {
+        QTest::addColumn<QString>("whatsThis");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("position") << "10.1.2.37:5060" << "РМ 37" << "РМ 37|sip:37@10.1.2.37:5060";
+        QTest::newRow("no port") << "10.1.2.37:" << "РМ 37" << "РМ 37|sip:37@10.1.2.37:";
+        QTest::newRow("off") << "" << "" << "";
+        QTest::newRow("back to own settings") << "-" << "" << "-";
+        QTest::newRow("other address asks") << "sip:" << "" << "sip:";
+    }
+
+    void referralTargets()
+    {
+        QFETCH(QString, whatsThis);
+        QFETCH(QString, data);
+        QFETCH(QString, sent);
+        QCOMPARE(MainWindow::referralTarget(whatsThis, data), sent);
+    }
+
+    // Reserve and referral entries reach the position's terminal over its control link.
+    void positionCommandsOverTheLink()
+    {
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        currentUserRole = 1;
+        DiagramItem* item = window->scene()->createDiagramItem(1, "РМ 1", 5, peer.Address());
+        DiagramItem* phone = window->scene()->createDiagramItem(15, "Телефон", 6, "10.9.9.9");
+        Q_UNUSED(phone)
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        item->setSelected(true);
+        QMenu* reserve = nullptr;
+        QMenu* refer = nullptr;
+        for (QAction* action : window->elementMenu()->actions()) {
+            if (action->text() == "Резервный режим")
+                reserve = action->menu();
+            if (action->text() == "Включить переадресацию ГГС")
+                refer = action->menu();
+        }
+        QVERIFY(reserve && refer);
+        emit reserve->aboutToShow();
+        QCOMPARE(reserve->actions().size(), 1);
+        QCOMPARE(reserve->actions().first()->text(), QString("Активировать"));
+        reserve->actions().first()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 1, 3000);
+        QCOMPARE(int(quint8(peer.ReceivedFromCode(0x8003).first().at(10))), 5);
+        QVERIFY(peer.ReceivedFromCode(0x8003).first().endsWith("1"));
+        item->remoteGuiStatus = 0x40;
+        emit reserve->aboutToShow();
+        QCOMPARE(reserve->actions().first()->text(), QString("Деактивировать"));
+
+        // The scheme's telephone with port 5060; the fixed entries while a referral is active.
+        item->referralText = "sip:101";
+        emit refer->aboutToShow();
+        QStringList texts;
+        for (QAction* action : refer->actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        QCOMPARE(texts, (QStringList{"Телефон", "Другой адрес...", "Вернуться к настройкам терминала", "Выключить переадресацию"}));
+        refer->actions().first()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8005).size(), 1, 3000);
+        QVERIFY(peer.ReceivedFromCode(0x8005).first().endsWith("Телефон|sip:9@10.9.9.9:5060"));
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    // The trainer tool opens with the preset of the menu entry selected, joined to the window.
+    void trainerToolAndPresetMenu()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        ToolWindowFactory::instance().registerWindow("TrainerUpdater", [](QWidget* parent, int) {
+            auto* tool = new FakeTrainerUpdater(parent);
+            tool->setWindowFlags(Qt::Tool);
+            return tool;
+        });
+        QAction preset("Набор 1");
+        preset.setProperty("preset_id", 7);
+        auto* tool = qobject_cast<FakeTrainerUpdater*>(window->openTrainerUpdater(&preset));
+        QVERIFY(tool);
+        QCOMPARE(tool->presets, QList<int>{7});
+        emit window->trainerUpdateSuccess(5);
+        QCOMPARE(tool->successes, QList<int>{5});
+        ZURVTerminalConfigFilesInfo info;
+        info.hostId = 9;
+        emit window->trainerUpdateFilesPrepared(info);
+        QCOMPARE(tool->prepared, QList<int>{9});
+        emit tool->prepareUpdateFiles(123, 1); // no such item: nothing, and no crash
+
+        // The preset menu: left alone without the trainer; else the set-up entry when nothing is stored.
+        QMenu* menu = window->trainerPresetMenu();
+        QVERIFY(menu);
+        trainerEnabled = false;
+        window->rebuildTrainerPresetMenu();
+        QVERIFY(menu->actions().isEmpty());
+        trainerEnabled = true;
+        window->rebuildTrainerPresetMenu();
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QString("Нет сохраненных наборов. Настроить?"));
+        trainerEnabled = false;
+        delete tool;
+        window->setCloseWithoutConfirmation(true);
     }
 
     // The media broadcaster: one tool window per main window, shown again from its drop zone.

@@ -10,6 +10,8 @@
 #include "diagramscene.h"
 #include "diagramtextitem.h"
 #include "diagramview.h"
+#include "faketerminalpeer.h"
+#include "testsupport/terminalserverrun.h"
 #include "geoitem.h"
 #include "geoitemcorner.h"
 #include "geoitemtitle.h"
@@ -196,6 +198,12 @@ private slots:
     void tooltipMonitoringDetails();
     void itemSettersAndLinks();
     void terminalTooltip();
+    void terminalLinkVersionChain();
+    void terminalLinkRealServerRestart();
+    void terminalLinkUpdateRule_data();
+    void terminalLinkUpdateRule();
+    void terminalLinkGuiStatus_data();
+    void terminalLinkGuiStatus();
     void contextPositionAndGrid();
 
     void dragMovesLinksTitleAndChildren();
@@ -902,6 +910,212 @@ void TestScheme::terminalTooltip()
     QVERIFY(!near(complex, plain));
     QVERIFY(!near(standalone, plain));
     QVERIFY(!near(complex, standalone));
+}
+
+namespace {
+
+// Setup types of the version questions (setup control, operation 0) the peer got.
+QList<int> versionQuestions(const FakeTerminalPeer& peer)
+{
+    QList<int> types;
+    for (const QByteArray& packet : peer.ReceivedFromCode(0x8001))
+        if (quint8(packet.at(11)) == 0)
+            types << quint8(packet.at(10));
+    return types;
+}
+
+} // namespace
+
+void TestScheme::terminalLinkVersionChain()
+{
+    FakeTerminalPeer peer;
+    QVERIFY(peer.Listen());
+    peer.SetVersion(0, 5);
+    peer.SetVersion(1, quint32(-1)); // no panel form on this position
+    peer.SetVersion(2, 3);
+    DiagramItem item(1);
+    QSignalSpy up(&item, &DiagramItem::updaterConnectionUp);
+    QSignalSpy down(&item, &DiagramItem::updaterDisconnected);
+    QSignalSpy info(&item, &DiagramItem::updaterReceivedVersionInfo);
+    item.setAddress(peer.Address(), false);
+    QVERIFY(item.terminalUpdater);
+    QTest::qWait(300);
+    QVERIFY(!item.updaterConnected); // activated only after 3 to 6 s
+    item.delayedActivate();
+    QVERIFY(up.wait(5000));
+    QVERIFY(info.wait(3000));
+    // The chain goes past the missing type and asks each type once.
+    QCOMPARE(versionQuestions(peer), (QList<int>{0, 1, 2}));
+    QCOMPARE(item.terminalVersions.value(0), 5u);
+    QCOMPARE(item.terminalVersions.value(1), quint32(-1));
+    QCOMPARE(item.terminalVersions.value(2), 3u);
+    // The missing type is asked again once per re-check, not at once.
+    QTest::qWait(1500);
+    QCOMPARE(versionQuestions(peer).size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(versionQuestions(peer).size(), 4, 2000);
+    QCOMPARE(versionQuestions(peer).last(), 1);
+    QCOMPARE(info.count(), 1);
+    // Once the position has a form, its version is reported.
+    peer.SetVersion(1, 7);
+    QVERIFY(info.wait(3000));
+    QCOMPARE(item.terminalVersions.value(1), 7u);
+    QCOMPARE(up.count(), 1);
+    item.setDatabaseVersions({{0, 5}, {1, 8}, {2, 3}});
+    QVERIFY(item.configUpdateNeeded);
+
+    // The same address keeps the link; a forced one replaces it and starts from "not connected".
+    TerminalUpdater* first = item.terminalUpdater;
+    item.setAddress(peer.Address(), false);
+    QCOMPARE(item.terminalUpdater, first);
+    QVERIFY(down.isEmpty());
+    item.reconnectUpdater();
+    QVERIFY(item.terminalUpdater != first);
+    QCOMPARE(down.count(), 1);
+    QVERIFY(!item.updaterConnected);
+    QVERIFY(!item.configUpdateNeeded);
+    QCOMPARE(item.terminalVersions.value(0), quint32(-1));
+    QVERIFY(item.toolTip().contains(QStringLiteral("Невозможно установить соединение с ")));
+    // A disconnection while not connected says nothing.
+    item.onUpdaterTerminalDisconnected(true);
+    QCOMPARE(down.count(), 1);
+    // No updater: nothing to send, the start time is still taken.
+    DiagramItem gateway(3);
+    gateway.setAddress(QStringLiteral("127.0.0.1:1"), false);
+    QVERIFY(!gateway.terminalUpdater);
+    gateway.startTerminalUpdate(1, QString(), 1, QString(), 1, {});
+    QVERIFY(gateway.updateStartTime > 0);
+    QCOMPARE(gateway.updaterState(), 0);
+}
+
+void TestScheme::terminalLinkRealServerRestart()
+{
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("zqv-terminal-server is not built");
+    auto server = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY2(server->Start(), qPrintable(server->Error()));
+    const quint16 port = server->P1Port();
+    DiagramItem item(1);
+    QSignalSpy up(&item, &DiagramItem::updaterConnectionUp);
+    QSignalSpy down(&item, &DiagramItem::updaterDisconnected);
+    QSignalSpy info(&item, &DiagramItem::updaterReceivedVersionInfo);
+    item.setAddress(QStringLiteral("127.0.0.1:%1").arg(port), false);
+    item.delayedActivate();
+    QVERIFY(up.wait(5000));
+    QVERIFY(info.wait(5000));
+    // Stopped: seen as disconnected, versions cleared.
+    QVERIFY(server->Stop());
+    QVERIFY(down.wait(5000));
+    QVERIFY(!item.updaterConnected);
+    for (quint8 type : {0, 1, 2})
+        QCOMPARE(item.terminalVersions.value(type), quint32(-1));
+    // Started again on the same port: the link comes back by itself and asks again.
+    server = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    server->SetP1Port(port);
+    QVERIFY2(server->Start(), qPrintable(server->Error()));
+    QVERIFY(up.wait(8000));
+    QVERIFY(item.updaterConnected);
+    QVERIFY(info.wait(5000));
+    QCOMPARE(info.count(), 2);
+}
+
+void TestScheme::terminalLinkUpdateRule_data()
+{
+    QTest::addColumn<QList<uint>>("terminal");
+    QTest::addColumn<QList<uint>>("database");
+    QTest::addColumn<int>("techStatus");
+    QTest::addColumn<bool>("needed");
+    QTest::addColumn<bool>("flashing");
+    const uint u = uint(-1);
+    // Versions of the setup types 0 (channels), 1 (form), 2 (voices).
+    QTest::newRow("form differs") << QList<uint>{5, 7, 3} << QList<uint>{5, 8, 3} << 0 << true << true;
+    QTest::newRow("voices unknown in the database") << QList<uint>{5, 7, 3} << QList<uint>{5, 7, u} << 0 << false << false;
+    QTest::newRow("form unknown, channels differ") << QList<uint>{5, 7, 3} << QList<uint>{6, u, 3} << 0 << true << true;
+    QTest::newRow("terminal unknown") << QList<uint>{u, u, u} << QList<uint>{1, 2, 3} << 0 << false << false;
+    QTest::newRow("maintenance does not flash") << QList<uint>{5, 7, 3} << QList<uint>{5, 8, 3} << 1 << true << false;
+}
+
+void TestScheme::terminalLinkUpdateRule()
+{
+    QFETCH(QList<uint>, terminal);
+    QFETCH(QList<uint>, database);
+    QFETCH(int, techStatus);
+    QFETCH(bool, needed);
+    QFETCH(bool, flashing);
+    DiagramItem item(16);
+    item.techStatus = techStatus;
+    QSignalSpy changed(&item, &DiagramItem::itemConfigUpdateNeededChanged);
+    QHash<quint8, quint32> db;
+    for (int type = 0; type < 3; ++type) {
+        item.terminalVersions[quint8(type)] = terminal.at(type);
+        db.insert(quint8(type), database.at(type));
+    }
+    item.setDatabaseVersions(db);
+    QCOMPARE(item.configUpdateNeeded, needed);
+    QCOMPARE(changed.count(), needed ? 1 : 0);
+    // The badge blinks: on at once, then toggled every 500 ms.
+    QCOMPARE(item.flashPhase(), flashing);
+    if (flashing)
+        QTRY_COMPARE_WITH_TIMEOUT(item.flashPhase(), false, 1000);
+    // The end of an update takes the database's versions and clears the mark.
+    item.onUpdateCompleted();
+    QVERIFY(!item.configUpdateNeeded);
+    for (int type = 0; type < 3; ++type)
+        QCOMPARE(item.terminalVersions.value(quint8(type)), database.at(type));
+}
+
+void TestScheme::terminalLinkGuiStatus_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("activity");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("operatorName");
+    QTest::addColumn<QString>("radios");
+    QStringList twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty << QStringLiteral("Радио-%1").arg(i, 4, 10, QLatin1Char('0'));
+    QString broken;
+    int since = 0;
+    for (int i = 0; i < 20; ++i) {
+        broken += twenty.at(i) + (i < 19 ? QStringLiteral(", ") : QString());
+        since += 12;
+        if (i < 19 && since > 49) {
+            broken += QStringLiteral("<br>&nbsp;&nbsp;");
+            since = 0;
+        }
+    }
+    QTest::newRow("line form") << 1 << "osac>Работа\nrl>Руководитель\nop>-" << "Работа" << "Руководитель" << "-" << "";
+    QTest::newRow("radio list") << 1 << ("osrlof>" + twenty.join(',')) << "" << "" << "" << broken;
+    QTest::newRow("marks after the activity") << 0x60 << "osac>Работа" << "Работа<br>ОСТАВЛЕНО&nbsp;&nbsp;РЕЗЕРВ"
+                                              << "" << "" << "";
+    QTest::newRow("capital tag") << 1 << "OSAC>Работа" << "" << "" << "" << "";
+    QTest::newRow("tagged form") << 0x40 << "<osact>Ожидание</osact><rlt>Р</rlt><opt>Петров</opt><osrloft>A,,B</osrloft>"
+                                 << "Ожидание<br>РЕЗЕРВ" << "Р" << "Петров" << "A, B";
+    // The terminal's texts go into rich-text tooltips: markup in them is shown, not obeyed.
+    QTest::newRow("markup escaped") << 0x20 << "osac><img src=x>\nosrlof>R&1,<b>R2</b>\nop><i>Op</i>"
+                                    << "&lt;img src=x&gt;<br>ОСТАВЛЕНО" << "" << "<i>Op</i>"
+                                    << "R&amp;1, &lt;b&gt;R2&lt;/b&gt;";
+}
+
+void TestScheme::terminalLinkGuiStatus()
+{
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    QFETCH(QString, activity);
+    QFETCH(QString, role);
+    QFETCH(QString, operatorName);
+    QFETCH(QString, radios);
+    DiagramItem item(1);
+    item.updaterConnected = true;
+    item.role = QStringLiteral("old");
+    item.onUpdaterRemoteGuiStatus(uchar(status), text, QStringLiteral("sip:200"));
+    QCOMPARE(item.activityText, activity);
+    QCOMPARE(item.role, role);
+    QCOMPARE(item.operatorName, operatorName);
+    QCOMPARE(item.lastOnFrequencyText, radios);
+    QCOMPARE(item.referralText, QStringLiteral("sip:200"));
+    const QString tip = item.toolTip();
+    QVERIFY2(!tip.contains(QStringLiteral("<img src=x>")) && !tip.contains(QStringLiteral("<i>Op")), qPrintable(tip));
 }
 
 void TestScheme::contextPositionAndGrid()

@@ -168,6 +168,9 @@ MainWindow::MainWindow(QWidget* parent)
     // The automation-system link only where its servers are (a setting, off by default).
     m_halvo = CHalvoMonitoring::createIfEnabled(this);
     createScheme();
+    setupElementCommands();
+    setupMonitoringHandling();
+    setupTrainerPresetMenu();
     registerEditorWindows();
     setupToolBars();
     registerToolWindows();
@@ -348,6 +351,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
         return tr("Неизвестное имя пользователя или неверный пароль.");
     currentUserId = info.userId;
     currentUserRole = info.role;
+    currentUserOptions = info.options;
     currentUserName = user;
     currentUserPassword = password;
 
@@ -368,6 +372,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
 
     showSplash(loading + QStringLiteral("5%"));
     loadSystemSettings();
+    rebuildTrainerPresetMenu();
     // The scheme, trees and journal filters of the later steps come with their own windows.
     showSplash(loading + QStringLiteral("10%"));
     loadOldScheme();
@@ -663,8 +668,10 @@ void MainWindow::startMonitoring()
     m_collectorStatus = 1;
     m_currentDbOperation = 255;
     updateDatabaseInfoWindow(false);
-    connect(m_p3Client, &CP3MonitoringClient::P3Connected, this, &MainWindow::updateMonitoringStatus);
-    connect(m_p3Client, &CP3MonitoringClient::P3Disconnected, this, &MainWindow::updateMonitoringStatus);
+    connect(m_p3Client, &CP3MonitoringClient::P3Connected, this, &MainWindow::onP3Connected);
+    connect(m_p3Client, &CP3MonitoringClient::P3Disconnected, this, &MainWindow::onP3Disconnected);
+    connect(m_p3Client, &CP3MonitoringClient::RE_StatusChanged, this, &MainWindow::onRE_StatusChanged);
+    connect(m_p3Client, &CP3MonitoringClient::INDICATOR_StatusChanged, this, &MainWindow::onINDICATOR_StatusChanged);
     connect(m_p3Client, &CP3MonitoringClient::DB_StatusChanged, this, &MainWindow::onDB_StatusChanged);
     connect(m_p3Client, &CP3MonitoringClient::DB_BackupOperationStatus, this, &MainWindow::onDB_BackupOperationStatus);
     connect(m_p3Client, &CP3MonitoringClient::DB_ResyncStatus, this, &MainWindow::onDB_ResyncStatus, Qt::UniqueConnection);
@@ -673,6 +680,7 @@ void MainWindow::startMonitoring()
     connect(m_p3Client, &CP3MonitoringClient::Monitoring_CollectorStatus, this,
             &MainWindow::onMonitoring_CollectorStatus);
     m_p3Client->connectToCollector(hostPort, m_db, m_eventTexts);
+    m_realtimeEventCountersUpdateTimer->start();
 }
 
 void MainWindow::stopMonitoring()
@@ -776,6 +784,7 @@ void MainWindow::on_acExitToTech_triggered()
         m_db->userLogin(technicianUser(), technicianPassword(), getLocalLanAddresses(false), 1, error);
     currentUserId = info.userId;
     currentUserRole = info.role;
+    currentUserOptions = info.options;
     currentUserName = technicianUser();
     currentUserPassword = technicianPassword();
     applyUserRole(false);

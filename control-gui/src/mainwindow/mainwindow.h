@@ -1,6 +1,8 @@
 #pragma once
 
 #include "eventlogpanel.h"
+#include "terminallink/intstringhash.h"
+#include "zurvterminalconfigfilesinfo.h"
 #include "protocols/p3/p3protocol.h"
 
 #include <QEvent>
@@ -8,6 +10,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QVector>
 
 #include <memory>
 
@@ -21,6 +24,7 @@ class QButtonGroup;
 class QDialog;
 class CHalvoMonitoring;
 class QMediaPlayer;
+class ScriptRunner;
 class MonitoringAlerter;
 class RawPrinter;
 class SchemeStore;
@@ -305,6 +309,84 @@ public slots:
     void checkIfDeviceConfigUpdateNeeded(uint se_id);
     void checkIfTerminalUpdateNeeded(DiagramItem* item);
 
+    // Element commands and the terminal link state (mainwindowcommands.cpp).
+    void rebootItem();
+    void rebootMenuIpAboutToShow();
+    void itemRemoteAddressChanged(DiagramItem* item);
+    void poweronItem();
+    void poweronTerminalsGlobal();
+    void setMaintenanceFromProber(int hostId, bool is_on);
+    void itemUpdaterConnected(DiagramItem* item);
+    void itemUpdaterDisconnected(DiagramItem* item, bool ping_timeout);
+    void itemUpdaterReceivedVersionInfo(DiagramItem* item);
+
+    // Role, reserve and referral of a position (mainwindowpositions.cpp).
+    void roleMenuAboutToShow();
+    void setTerminalRole();
+    void reserveMenuAboutToShow();
+    void setTerminalReserve();
+    void referMenuAboutToShow();
+    void setTerminalRefer();
+
+    // The tools menu's element types and the element menu's entries (mainwindowcontextmenus.cpp).
+    void sceneMenuAboutToShow();
+    void itemMenuAboutToShow();
+
+    // Monitoring events and connection state (mainwindowmonitoring.cpp).
+    void onP3Connected();
+    void onP3Disconnected(bool ping_timeout);
+    void onRE_StatusChanged(uint se_id, uint re_id, uchar se_status, uchar re_status, bool se_status_changed,
+                            qulonglong log_id, QString re_status_desc);
+    void onINDICATOR_StatusChanged(uint se_id, uint indicator_id, uchar indicator_status, QString indicator_val,
+                                   qulonglong log_id);
+    void onRealtimeEventCountersUpdateTimer_Timeout();
+    void reloadMonitoringData(bool updateScheme = true);
+    void clearMonitoringData(bool updateScheme = true);
+
+    // A position's configuration update (mainwindowupdate.cpp).
+    void updateItem();
+    void editorConfigUpdateRequested(int hostID, signed char op);
+    void editorConfigUpdateRequested(int hostID);
+    void itemUpdaterProgress(DiagramItem* item, uchar setup_type, uchar percent);
+    void itemUpdaterSuccess(DiagramItem* item, uchar setup_type, uint version);
+    void itemUpdaterError(DiagramItem* item, uint error, QString description);
+    void itemUpdateLinkLost(DiagramItem* item, bool ping_timeout);
+    // The trainer tool's requests: files of a position for a chosen UI version, and their upload.
+    void trainerUpdater_prepareUpdateFiles(int hostId, uint customuiversion);
+    void trainerUpdater_updateTerminalConfig(int hostId, ZURVTerminalConfigFilesInfo filesInfo);
+    // The trainer tool and its preset menu (mainwindowtrainer.cpp).
+    void on_acTrainerUpdater_triggered();
+    void on_trainerPresetLoad();
+    void trainerUpdater_presetChanged();
+    void trainerUpdater_logMessage(QString msg);
+
+public:
+    void updateTerminalConfiguration(DiagramItem* item, bool withoutConfirmation);
+    // The "TrainerUpdater" tool window (single window rule), with the action's preset selected.
+    QWidget* openTrainerUpdater(QAction* action);
+    void rebuildTrainerPresetMenu();
+    QMenu* trainerPresetMenu() const { return m_trainerPresetMenu; }
+    void startTerminalConfigUpload(DiagramItem* item, bool withoutConfirmation);
+    // Hands prepared files to the item's link; they are removed when the upload ends in any way.
+    void startItemUpdate(DiagramItem* item, uint uiVersion, const QString& uiFile, uint sysVersion,
+                         const QString& channelFile, uint voiceVersion, const IntStringHash& voices);
+    // The compressed panel configuration and the channel file of a position in "tmp/"; null on failure.
+    QString exportTerminalUi(int hostId, uint uiConfVersion, int& voiceVersion, QString& error);
+    QString exportTerminalChannels(int hostId, uint uiConfVersion, int& sysVersion, QString& error);
+    IntStringHash prepareVoiceFiles(int voiceVersion, QString& error);
+    IntStringHash prepareAlarmFiles(QString& error);
+    // Files of the running updates by host.
+    QStringList updateFiles(int hostId) const { return m_updateFiles.value(hostId); }
+    // A helper program whose course goes to the program log ("executeProcess(...)").
+    ScriptRunner* startHelperProcess(const QString& program, const QStringList& arguments);
+    // Six hex pairs joined by ":", the only form handed to the wake-on-LAN command.
+    static bool isWakeOnLanMac(const QString& mac);
+    static bool isValidIpAddress(const QString& text);
+    // Role names of a panel form's role stack ("accessibleDescription", joined by "|").
+    static QStringList rolesFromForm(const QByteArray& form);
+    // What a referral entry sends: "" and "-" as they are, "sip:" asks for an address.
+    static QString referralTarget(const QString& whatsThis, const QString& data);
+
 signals:
     // An important event line or the saver switched off: the screen saver must end
     // (connected to cancelScreensaver).
@@ -312,6 +394,10 @@ signals:
     void p3ConnectionLost(bool closeDb);
     void dbReconnectPending();
     void monitoringReconnected();
+    void terminalUpdateProgress(int hostId, uchar setup_type, uchar percent);
+    void terminalUpdateSuccess(int hostId);
+    void trainerUpdateSuccess(int hostId);
+    void trainerUpdateFilesPrepared(ZURVTerminalConfigFilesInfo filesInfo);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -320,6 +406,26 @@ protected:
 private:
     void createLog();
     void setupElementActions();
+    void setupElementCommands();
+    // Wake-on-LAN for each valid MAC of the item and record 329; false when nothing was sent.
+    bool wakeItem(DiagramItem* item);
+    // Maintenance state accepted by the database: record, item, terminal, update check, others.
+    void applyMaintenance(DiagramItem* item, int state);
+    void removeUpdateFiles(int hostId);
+    // The panel configuration, channel and voice files of a position; on failure the text to
+    // show, with the files of the failed run removed.
+    bool prepareTerminalFiles(DiagramItem* item, uint uiVersion, ZURVTerminalConfigFilesInfo* files, QString* failure);
+    void setupMonitoringHandling();
+    void setupTrainerPresetMenu();
+    QMenu* m_trainerPresetMenu = nullptr;
+    DiagramItem* monitoringEventItem(uint se_id, uint id, bool indicator, QString* line, int* typeId);
+    void noteChangedHost(uint se_id);
+    QVector<int> m_changedHosts;
+    QTimer* m_realtimeEventCountersUpdateTimer = nullptr;
+    // Free texts of the database holding the file format's separators: one warning per record.
+    void warnAboutFreeTexts(int hostId, const QString& section, const QStringList& records, int bars,
+                            bool commaSeparated);
+    QHash<int, QStringList> m_updateFiles;
     void setupMenus();
     void createScheme();
     void setupSchemeStore();

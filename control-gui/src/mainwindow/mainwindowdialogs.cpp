@@ -155,13 +155,8 @@ void MainWindow::checkIfTerminalUpdateNeeded(DiagramItem* item)
                         1);
         return;
     }
-    bool needed = false;
-    for (const quint8 setupType : {quint8(1), quint8(0), quint8(2)}) {
-        const quint32 database = quint32(versions.value(setupType, -1));
-        item->databaseVersions.insert(setupType, database);
-        const quint32 terminal = item->terminalVersions.value(setupType, quint32(-1));
-        if (database != quint32(-1) && terminal != quint32(-1) && database != terminal)
-            needed = true;
-    }
-    item->setConfigUpdateNeeded(needed);
+    QHash<quint8, quint32> database;
+    for (auto it = versions.cbegin(); it != versions.cend(); ++it)
+        database.insert(quint8(it.key()), quint32(it.value()));
+    item->setDatabaseVersions(database);
 }

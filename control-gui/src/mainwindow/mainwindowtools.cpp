@@ -174,13 +174,7 @@ void MainWindow::techItem()
                     QStringLiteral("%1 (%2)").arg(title, item->address()), this)) {
         QString error;
         if (m_db && m_db->dbSetElementTechStatus(item->hostId, mode, error)) {
-            logAction(item->hostId, QStringLiteral("%1|%2|%3|%4|%5")
-                                        .arg(mode == 1 ? QStringLiteral("331") : QStringLiteral("332"), title,
-                                             item->address(), currentUserName)
-                                        .arg(currentUserId));
-            item->setTechStatus(mode);
-            if (m_p3Client)
-                m_p3Client->sendElementOperation(item->hostId, 2);
+            applyMaintenance(item, mode);
         } else {
             QMessageBox box(QMessageBox::Critical, windowTitle(),
                             tr("При установке статуса техобслуживания произошла ошибка:\n%1").arg(error), QMessageBox::Ok, this);

@@ -1,0 +1,139 @@
+// The collector's status events on the scheme and in the event list, the monitoring
+// connection's state lines and the deferred refresh of changed items.
+#include "mainwindow.h"
+
+#include "cp3monitoringclient.h"
+#include "csemonitoringdata.h"
+#include "csemonitoringstatusholder.h"
+#include "diagramitem.h"
+#include "diagramscene.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+void MainWindow::setupMonitoringHandling()
+{
+    m_realtimeEventCountersUpdateTimer = new QTimer(this);
+    m_realtimeEventCountersUpdateTimer->setSingleShot(true);
+    m_realtimeEventCountersUpdateTimer->setInterval(200);
+    connect(m_realtimeEventCountersUpdateTimer, &QTimer::timeout, this,
+            &MainWindow::onRealtimeEventCountersUpdateTimer_Timeout);
+}
+
+void MainWindow::onP3Connected()
+{
+    const QVariant online = m_monStatusLabel ? m_monStatusLabel->property("online") : QVariant();
+    const bool wasOffline = !(online.isValid() && online.toBool());
+    addEventLogLine(tr("Подсистема мониторинга подключена"), 5);
+    updateMonitoringStatus();
+    if (wasOffline && sender() && m_dbReconnectTimer && m_dbReconnectTimer->isActive())
+        emit monitoringReconnected();
+}
+
+void MainWindow::onP3Disconnected(bool ping_timeout)
+{
+    const QVariant online = m_monStatusLabel ? m_monStatusLabel->property("online") : QVariant();
+    if (online.isValid() && !online.toBool())
+        return;
+    addEventLogLine(tr("Подсистема мониторинга отключена"), 1);
+    updateMonitoringStatus();
+    if (online.isValid() && sender() && m_dbReconnectTimer && m_dbReconnectTimer->isActive())
+        emit p3ConnectionLost(ping_timeout);
+}
+
+// The line of a module or indicator event; null when the element is not shown or is serviced.
+DiagramItem* MainWindow::monitoringEventItem(uint se_id, uint id, bool indicator, QString* line, int* typeId)
+{
+    DiagramItem* item = findDiagramItem(int(se_id));
+    if (!item || item->techStatus != 0 || !m_p3Client || !m_p3Client->statusHolder())
+        return nullptr;
+    const QTreeWidgetItem* row = treeSERows.value(int(se_id));
+    const QString elementText = row ? row->text(0) : QString();
+    QString name;
+    QString status;
+    if (CSEMonitoringData* data = m_p3Client->statusHolder()->elementData(int(se_id), false)) {
+        const CSEMonitoringItem* record = indicator ? data->indicator(int(id)) : data->removableElement(int(id));
+        if (record) {
+            name = record->name;
+            status = record->statusText;
+            if (typeId)
+                *typeId = record->typeId;
+        }
+    }
+    *line = QStringLiteral("%1 : %2 > %3").arg(elementText, name, status).simplified();
+    return item;
+}
+
+void MainWindow::noteChangedHost(uint se_id)
+{
+    m_changedHosts.append(int(se_id));
+    if (m_realtimeEventCountersUpdateTimer)
+        m_realtimeEventCountersUpdateTimer->start();
+}
+
+void MainWindow::onRE_StatusChanged(uint se_id, uint re_id, uchar, uchar re_status, bool, qulonglong log_id, QString)
+{
+    QString line;
+    if (!monitoringEventItem(se_id, re_id, false, &line, nullptr))
+        return;
+    addEventLogLine(tr("Мониторинг: ") + line, statusSeverity(re_status), re_status, log_id);
+    noteChangedHost(se_id);
+}
+
+void MainWindow::onINDICATOR_StatusChanged(uint se_id, uint indicator_id, uchar indicator_status, QString,
+                                           qulonglong log_id)
+{
+    QString line;
+    int typeId = -1;
+    DiagramItem* item = monitoringEventItem(se_id, indicator_id, true, &line, &typeId);
+    if (!item)
+        return;
+    addEventLogLine(tr("Мониторинг: ") + line, statusSeverity(indicator_status), indicator_status, log_id);
+    noteChangedHost(se_id);
+    if ((typeId == 136 || typeId == 137) && (item->iconKind == 1 || item->iconKind == 16)) {
+        logMessage(QStringLiteral("Indicator %1 (type %2) changed -> force delayed version check")
+                       .arg(indicator_id)
+                       .arg(typeId));
+        item->setMonitoringRecheckInterval(2000);
+    }
+}
+
+void MainWindow::onRealtimeEventCountersUpdateTimer_Timeout()
+{
+    if (!m_p3Client)
+        return;
+    if (m_changedHosts.isEmpty()) {
+        updateSchemeTooltips();
+        return;
+    }
+    QVector<int> hosts;
+    for (int host : qAsConst(m_changedHosts))
+        if (!hosts.contains(host))
+            hosts.append(host);
+    m_changedHosts.clear();
+    for (int host : qAsConst(hosts)) {
+        if (DiagramItem* item = findDiagramItem(host)) {
+            item->updateToolTip(true);
+            updateArrowState(item);
+        }
+    }
+}
+
+void MainWindow::reloadMonitoringData(bool updateScheme)
+{
+    if (!m_p3Client)
+        return;
+    m_p3Client->reloadElementData(-1);
+    if (updateScheme)
+        updateSchemeTooltips();
+}
+
+void MainWindow::clearMonitoringData(bool updateScheme)
+{
+    if (!m_p3Client)
+        return;
+    m_p3Client->clearMonitoringData();
+    if (updateScheme)
+        updateSchemeTooltips();
+}
