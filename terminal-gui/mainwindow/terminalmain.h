@@ -85,6 +85,7 @@ public:
     // "Debug/ScreenNum" of the settings file: the screen start-up places the window on.
     int screenNumber() const { return m_screenNum; }
     AboutDialog* aboutDialog() const { return m_about; }
+    Dialer* dialer() const { return m_dialer; }
     Ui_TerminalMain* form() const { return ui; }
     TerminalP1Namespace::TerminalP1Processor* p1Processor() const { return m_p1; }
     TerminalChannelManager* channelManager() const { return m_chanManager; }
@@ -482,6 +483,13 @@ signals:
     void restartRequested();
 
 protected:
+    // For a window of another program on the same core with its own form (owned from here on).
+    TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* parent);
+    // The loaded panel page as the window shows it; another program may regroup its widgets
+    // into a panel of its own and return that (the page is then its to delete).
+    virtual QWidget* arrangePanel(QWidget* page) { return page; }
+    // Runs before a reload takes the current panel down.
+    virtual void panelAboutToGo() {}
     void closeEvent(QCloseEvent* event) override;
 
 private:

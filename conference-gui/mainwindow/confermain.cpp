@@ -1,0 +1,283 @@
+#include "mainwindow/confermain.h"
+
+#include "dialer/dialer.h"
+#include "mainwindow/confermainform.h"
+#include "zurvbutton.h"
+#include "zurvradiostation.h"
+#include "zurvradiostationed137.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+enum PageType { TelephonePage = 0, RadioPage = 1, OverviewPage = 2, DialerPage = 3 };
+
+QTableWidget* pageTable(QWidget* page)
+{
+    return page ? page->findChild<QTableWidget*>() : nullptr;
+}
+
+QString radioTitle(const QWidget* w)
+{
+    if (auto* r = qobject_cast<const ZURVRadioStation*>(w))
+        return r->radioTitle();
+    if (auto* e = qobject_cast<const ZURVRadioStationEd137*>(w))
+        return e->radioTitle();
+    return QString();
+}
+
+} // namespace
+
+ConferMain::ConferMain(QWidget* parent)
+    : TerminalMain(new Ui_ConferMain, QStringLiteral("ConferMain"), parent)
+{
+    m_form = static_cast<Ui_ConferMain*>(form());
+    // The form's by-name connections ran while this class was not built yet.
+    connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
+    connect(m_form->btConfLeave, &QPushButton::clicked, this, &ConferMain::on_btConfLeave_clicked);
+    connect(m_form->btConfTerminate, &QPushButton::clicked, this, &ConferMain::on_btConfTerminate_clicked);
+    for (QPushButton* b : {m_form->btConfListUp, m_form->btConfListDn, m_form->btConfContUp, m_form->btConfContDn,
+                           m_form->btSourcesUp, m_form->btSourcesDn})
+        connect(b, &QPushButton::clicked, this, [this, b] { scrollList(b); });
+    connect(m_form->btSourcesGroupHome, &QPushButton::clicked, this, [this] {
+        if (QStackedWidget* stack = m_form->pSources->findChild<QStackedWidget*>())
+            stack->setCurrentIndex(stack->count() > 0 ? 0 : -1);
+    });
+    connect(m_form->btSourcesGroupUp, &QPushButton::clicked, this, [this] {
+        if (QStackedWidget* stack = sourcesStack())
+            showSourcesPage(stack->currentIndex() - 1);
+    });
+    connect(m_form->btSourcesGroupDn, &QPushButton::clicked, this, [this] {
+        if (QStackedWidget* stack = sourcesStack())
+            showSourcesPage(stack->currentIndex() + 1);
+    });
+}
+
+ConferMain::~ConferMain()
+{
+    // The dialer may sit in a page of the sources stack; the window deletes it itself.
+    panelAboutToGo();
+}
+
+QStackedWidget* ConferMain::sourcesStack() const
+{
+    return m_form->pSources->findChild<QStackedWidget*>(QStringLiteral("sourcesStack"));
+}
+
+void ConferMain::panelAboutToGo()
+{
+    Dialer* d = dialer();
+    if (d && d->parentWidget() != this) {
+        d->hide();
+        d->setParent(this, d->windowFlags() | Qt::Tool);
+    }
+}
+
+QWidget* ConferMain::createSourcesPage(int pageType, const QString& name)
+{
+    auto* page = new QWidget(this);
+    auto* grid = new QGridLayout(page);
+    grid->setSpacing(0);
+    if (pageType == DialerPage) {
+        grid->setContentsMargins(0, 0, 0, 0);
+        if (Dialer* d = dialer()) {
+            grid->addWidget(d, 0, 0);
+            d->show();
+        }
+    } else {
+        // Every other kind gets a table, so no source can land on a page without one.
+        grid->setContentsMargins(2, 2, 2, 2);
+        const int columns = pageType == TelephonePage ? 4 : pageType == RadioPage ? 2 : 1;
+        auto* table = new QTableWidget(0, columns, this);
+        table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        table->setFocusPolicy(Qt::NoFocus);
+        table->setSelectionMode(QAbstractItemView::NoSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setFrameShape(QFrame::NoFrame);
+        table->setShowGrid(false);
+        table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QHeaderView* h = table->horizontalHeader();
+        h->setMinimumSectionSize(20);
+        h->setDefaultSectionSize(150);
+        h->hide();
+        if (pageType == TelephonePage) {
+            h->setSectionResizeMode(0, QHeaderView::Stretch);
+            h->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+            h->setSectionResizeMode(2, QHeaderView::Stretch);
+            h->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+        } else {
+            h->setStretchLastSection(true);
+            h->setSectionResizeMode(QHeaderView::Stretch);
+        }
+        QHeaderView* v = table->verticalHeader();
+        v->setMinimumSectionSize(16);
+        v->setDefaultSectionSize(16);
+        v->hide();
+        grid->addWidget(table, 0, 0);
+        table->show();
+    }
+    page->setProperty("tabname", name);
+    return page;
+}
+
+void ConferMain::addSourceWidget(QTableWidget* table, QWidget* widget)
+{
+    if (!table || !widget || table->columnCount() < 1)
+        return;
+    widget->setMinimumWidth(200);
+    widget->setFixedHeight(80);
+    if (table->rowCount() == 0)
+        table->insertRow(0);
+    int row = table->rowCount() - 1;
+    int column = 0;
+    while (column < table->columnCount() && table->cellWidget(row, column))
+        ++column;
+    if (column >= table->columnCount()) {
+        table->insertRow(++row);
+        column = 0;
+    }
+    table->setCellWidget(row, column, widget);
+    if (qobject_cast<ZURVButton*>(widget) && column + 1 < table->columnCount()) {
+        auto* config = new QPushButton(this);
+        config->setIcon(QIcon(QStringLiteral(":/images/config24.png")));
+        config->setFocusPolicy(Qt::NoFocus);
+        config->setProperty("btnConfig", true);
+        config->setProperty("zurvbtn", QVariant::fromValue<QObject*>(widget));
+        connect(config, &QPushButton::clicked, this, &ConferMain::sourceConfigButtonClicked);
+        table->setCellWidget(row, column + 1, config);
+    }
+}
+
+QWidget* ConferMain::arrangePanel(QWidget* page)
+{
+    auto* stack = new QStackedWidget(this);
+    stack->setObjectName(QStringLiteral("sourcesStack"));
+    stack->setFrameStyle(0);
+    stack->setLineWidth(1);
+    stack->setGeometry(4, 4, 300, 350);
+
+    // Without configured source groups the panel page's sources make a radio and a telephone page.
+    QWidget* radioPage = createSourcesPage(RadioPage, tr("РАДИО"));
+    QWidget* phonePage = createSourcesPage(TelephonePage, tr("ТЕЛ"));
+    stack->addWidget(radioPage);
+    stack->addWidget(phonePage);
+    QList<QWidget*> radios;
+    QList<ZURVButton*> phones;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (auto* b = qobject_cast<ZURVButton*>(w)) {
+            if (b->isEnabled() && !b->invalid() && !b->property("isAlarmButton").toBool() && b->circularList().isEmpty()) {
+                b->setConferenceMode(true);
+                phones << b;
+            }
+        } else if (auto* r = qobject_cast<ZURVRadioStation*>(w)) {
+            if (r->isEnabled() && !r->invalid() && !r->powerSwitch() && !r->bssSwitch() && !r->pttSwitch()) {
+                r->setConferenceMode(true);
+                radios << r;
+            }
+        } else if (auto* e = qobject_cast<ZURVRadioStationEd137*>(w)) {
+            if (e->isEnabled() && !e->invalid()) {
+                e->setConferenceMode(true);
+                radios << e;
+            }
+        }
+    }
+    std::sort(radios.begin(), radios.end(), [](QWidget* a, QWidget* b) {
+        const bool ka = qobject_cast<ZURVRadioStation*>(a) != nullptr;
+        const bool kb = qobject_cast<ZURVRadioStation*>(b) != nullptr;
+        if (ka != kb)
+            return ka;
+        return radioTitle(a) < radioTitle(b);
+    });
+    std::sort(phones.begin(), phones.end(), [](ZURVButton* a, ZURVButton* b) { return a->text() < b->text(); });
+    for (QWidget* r : qAsConst(radios))
+        addSourceWidget(pageTable(radioPage), r);
+    for (ZURVButton* b : qAsConst(phones))
+        addSourceWidget(pageTable(phonePage), b);
+    for (QWidget* p : {radioPage, phonePage})
+        if (QTableWidget* t = pageTable(p))
+            t->resizeRowsToContents();
+
+    QWidget* overview = createSourcesPage(OverviewPage, QString());
+    stack->insertWidget(0, overview);
+    stack->addWidget(createSourcesPage(DialerPage, QStringLiteral("#")));
+    if (QTableWidget* table = pageTable(overview)) {
+        for (int i = 1; i < stack->count(); ++i) {
+            auto* b = new QToolButton(this);
+            b->setText(stack->widget(i)->property("tabname").toString());
+            b->setFocusPolicy(Qt::NoFocus);
+            b->setAutoRaise(true);
+            b->setIcon(QIcon(QStringLiteral(":/images/conf_grey.png")));
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            b->setMinimumWidth(200);
+            b->setFixedHeight(70);
+            b->setProperty("tabidx", i);
+            connect(b, &QToolButton::clicked, this, [this, b] { showSourcesPage(b->property("tabidx").toInt()); });
+            const int row = table->rowCount();
+            table->insertRow(row);
+            table->setCellWidget(row, 0, b);
+        }
+        table->resizeRowsToContents();
+    }
+    for (QTableWidget* t : findChildren<QTableWidget*>()) {
+        t->setProperty("thinscrollbar", true);
+        t->style()->unpolish(t);
+        t->style()->polish(t);
+        t->update();
+    }
+    stack->setCurrentIndex(0);
+    connect(stack, &QStackedWidget::currentChanged, this, &ConferMain::sourcesPageChanged);
+    QMetaObject::invokeMethod(this, "sourcesPageChanged", Qt::QueuedConnection, Q_ARG(int, 0));
+    for (QPushButton* b : {m_form->btSourcesGroupUp, m_form->btSourcesGroupDn, m_form->btSourcesGroupHome})
+        b->setEnabled(true);
+    delete page;
+    return stack;
+}
+
+void ConferMain::showSourcesPage(int index)
+{
+    QStackedWidget* stack = m_form->pSources->findChild<QStackedWidget*>();
+    if (!stack || stack->count() == 0)
+        return;
+    stack->setCurrentIndex(qBound(0, index, stack->count() - 1));
+}
+
+void ConferMain::sourcesPageChanged(int index)
+{
+    QStackedWidget* stack = sourcesStack();
+    QWidget* page = stack ? stack->widget(index) : nullptr;
+    m_form->lSourceGroupName->setText(page ? page->property("tabname").toString() : QString());
+}
+
+void ConferMain::scrollList(QObject* button)
+{
+    QTableWidget* table = nullptr;
+    if (button == m_form->btConfListUp || button == m_form->btConfListDn)
+        table = m_form->tableConfList;
+    else if (button == m_form->btConfContUp || button == m_form->btConfContDn)
+        table = m_form->tableConfContents;
+    else if (QStackedWidget* stack = sourcesStack())
+        table = pageTable(stack->currentWidget());
+    if (!table)
+        return;
+    const bool up = button->objectName().endsWith(QLatin1String("Up"));
+    QScrollBar* bar = table->verticalScrollBar();
+    bar->setValue(bar->value() + (up ? -bar->singleStep() : bar->singleStep()));
+}
+
+void ConferMain::on_btConfCreate_toggled(bool) {}
+void ConferMain::on_btConfLeave_clicked() {}
+void ConferMain::on_btConfTerminate_clicked() {}
+void ConferMain::on_dialerAddToConferenceChannelSelected(TerminalChannel*) {}
+void ConferMain::sourceConfigButtonClicked() {}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "mainwindow/terminalmain.h"
+
+#include "channel/terminalchannel.h"
+
+class QTableWidget;
+class QStackedWidget;
+class Ui_ConferMain;
+
+// The conference position's main window: the terminal window's behaviour on the shared core,
+// with the conference area (sources stack, queue and conference editor, conference list) in
+// place of the plain panel.
+class ConferMain : public TerminalMain
+{
+    Q_OBJECT
+public:
+    explicit ConferMain(QWidget* parent = nullptr);
+    ~ConferMain() override;
+
+    Ui_ConferMain* conferForm() const { return m_form; }
+    // The sources stack of the current panel, or null while none is loaded.
+    QStackedWidget* sourcesStack() const;
+
+    // Source pages: kind 0 telephones, 1 radios, 2 overview, 3 the dialer, others a plain list.
+    QWidget* createSourcesPage(int pageType, const QString& name);
+    void addSourceWidget(QTableWidget* table, QWidget* widget);
+
+signals:
+    void indirectCallHistoryChanged();
+
+public slots:
+    // Conference flow; filled in by the conference handling.
+    void on_btConfCreate_toggled(bool checked);
+    void on_btConfLeave_clicked();
+    void on_btConfTerminate_clicked();
+    void on_dialerAddToConferenceChannelSelected(TerminalChannel* channel);
+    void sourcesPageChanged(int index);
+    void sourceConfigButtonClicked();
+
+protected:
+    QWidget* arrangePanel(QWidget* page) override;
+    void panelAboutToGo() override;
+
+private:
+    void showSourcesPage(int index);
+    void scrollList(QObject* button);
+
+    Ui_ConferMain* m_form = nullptr;
+};
