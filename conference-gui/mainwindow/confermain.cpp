@@ -1,6 +1,7 @@
 #include "mainwindow/confermain.h"
 
 #include "dialer/dialer.h"
+#include "manager/terminalchannelmanager.h"
 #include "mainwindow/confermainform.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
@@ -43,6 +44,7 @@ ConferMain::ConferMain(QWidget* parent)
     : TerminalMain(new Ui_ConferMain, QStringLiteral("ConferMain"), parent)
 {
     m_form = static_cast<Ui_ConferMain*>(form());
+    channelManager()->keepConferencesOnCreateOff = true;
     // The form's by-name connections ran while this class was not built yet.
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
     connect(m_form->btConfLeave, &QPushButton::clicked, this, &ConferMain::on_btConfLeave_clicked);

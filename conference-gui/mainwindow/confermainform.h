@@ -61,7 +61,6 @@ public:
     QPushButton* btConfListUp;
     QPushButton* btConfListDn;
     QFrame* line_3;
-    QWidget* widgetToolbarBottom;
     QGridLayout* gridLayout_10;
     QWidget* pClock;
     QHBoxLayout* horizontalLayout_6;

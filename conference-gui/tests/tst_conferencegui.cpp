@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
 #include "core/p1/terminalp1processor.h"
 #include "dialer/dialer.h"
 #include "widgets/unattendedoverlay.h"
@@ -117,6 +118,7 @@ private slots:
     void sourcesNavigation();
     void panelForms_data();
     void panelForms();
+    void createModeOffKeepsConferences();
     void radioAccessCall_data();
     void radioAccessCall();
     void programStartup_data();
@@ -229,6 +231,9 @@ void TestConferenceGui::formTree()
     QCOMPARE(ui->lClockTime->parentWidget(), ui->pClock);
     QCOMPARE(ui->btNetworkStatus->parentWidget(), ui->widgetToolbarBottom);
     QCOMPARE(ui->btNetworkStatus->popupMode(), QToolButton::InstantPopup);
+    // The bottom bar's buttons are tool buttons like the others.
+    for (QPushButton* b : {ui->btVexas, ui->btTools})
+        QVERIFY2(b->property("toolbutton").toBool(), qPrintable(b->objectName()));
     // The window starts loading: the PING carries bit 2.
     QVERIFY(m_window->isGuiLoading());
     QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04);
@@ -369,6 +374,25 @@ void TestConferenceGui::panelForms()
     QVERIFY(stack);
     QCOMPARE(PageNames(stack), QStringList({"", "РАДИО", "ТЕЛ", "#"}));
     QCOMPARE(PageSources(stack->widget(2)), phones);
+}
+
+void TestConferenceGui::createModeOffKeepsConferences()
+{
+    QVERIFY(Start());
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int id = conferences->createConference();
+    conferences->setActiveConference(id);
+    TerminalChannelManager* cm = m_window->channelManager();
+    QSignalSpy lines(cm, &TerminalChannelManager::LogMsg);
+    cm->setAddToConferenceMode(true);
+    cm->setAddToConferenceMode(false);
+    // Unlike the terminal window's manager, the conference window's leaves its conferences be.
+    QVERIFY(conferences->hasConference(id));
+    bool logged = false;
+    for (const QList<QVariant>& line : qAsConst(lines))
+        logged = logged || line.first().toString() == QLatin1String("CONF: destroyConference=0");
+    QVERIFY(logged);
+    conferences->destroyConference(id);
 }
 
 void TestConferenceGui::radioAccessCall_data()

@@ -30,6 +30,16 @@ public:
     // recorded for checks until the conference dialog lands.
     bool hasConference(int id) const { return m_conferences.contains(id); }
     QList<TerminalChannel*> members(int id) const { return m_members.value(id); }
+    // Whether the channel is a member of any conference.
+    bool hasChannel(const TerminalChannel* channel) const
+    {
+        for (auto it = m_members.cbegin(); it != m_members.cend(); ++it)
+            if (it->contains(const_cast<TerminalChannel*>(channel)))
+                return true;
+        return false;
+    }
+    // The counter that numbers conferences made at run time (a window's reset writes 0).
+    void setConferenceCounter(int value) { lastConferenceId = value; }
     void addMember(int id, TerminalChannel* channel);
     void removeMember(TerminalChannel* channel);
     bool hasOperator(int id) const { return m_operatorIn.contains(id); }

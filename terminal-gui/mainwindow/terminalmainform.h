@@ -112,6 +112,8 @@ public:
     QPushButton* btGlobalHangup;
     QWidget* pageLogin;
     QGridLayout* layoutLogin;
+    // A bottom bar of tool buttons, in frames that have one.
+    QWidget* widgetToolbarBottom = nullptr;
 
     virtual ~Ui_TerminalMain() = default;
     // A program with its own frame (the conference window) builds it here and fills every
