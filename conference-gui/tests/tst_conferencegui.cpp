@@ -217,6 +217,10 @@ void TestConferenceGui::formTree()
     QCOMPARE(ui->btSourcesGroupUp->autoRepeatInterval(), 200);
     QCOMPARE(ui->btSourcesUp->autoRepeatDelay(), 200);
     QVERIFY(!ui->btSourcesGroupHome->autoRepeat());
+    // The frame's pictures exist.
+    for (QPushButton* b : {ui->btConfCreate, ui->btConfLeave, ui->btConfTerminate, ui->btSourcesGroupUp,
+                           ui->btSourcesGroupDn, ui->btSourcesGroupHome, ui->btSourcesUp, ui->btConfListDn})
+        QVERIFY2(!b->icon().pixmap(32).isNull(), qPrintable(b->objectName()));
     QVERIFY(ui->lQueueEmpty->text().contains(QStringLiteral("Новые входящие вызовы")));
     QCOMPARE(ui->queueScrollArea->widget(), ui->scrollAreaWidgetContents);
     // The tool pages as the form lists them: no conference room button on them.
