@@ -3,6 +3,7 @@
 #include "dialer/dialer.h"
 #include "manager/terminalchannelmanager.h"
 #include "mainwindow/confermainform.h"
+#include "sources/conferencesourceconfig.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
@@ -44,6 +45,7 @@ ConferMain::ConferMain(QWidget* parent)
     : TerminalMain(new Ui_ConferMain, QStringLiteral("ConferMain"), parent)
 {
     m_form = static_cast<Ui_ConferMain*>(form());
+    m_sources = new ConferenceSourceConfig(this);
     channelManager()->keepConferencesOnCreateOff = true;
     // The form's by-name connections ran while this class was not built yet.
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
@@ -170,6 +172,12 @@ QWidget* ConferMain::arrangePanel(QWidget* page)
     stack->setLineWidth(1);
     stack->setGeometry(4, 4, 300, 350);
 
+    reloadConferenceSettings();
+    if (!m_sources->groups.isEmpty()) {
+        // Configured groups make the pages; the form's own page is not shown.
+        addGroupPages(stack);
+        return finishSourcesStack(stack, page);
+    }
     // Without configured source groups the panel page's sources make a radio and a telephone page.
     QWidget* radioPage = createSourcesPage(RadioPage, tr("РАДИО"));
     QWidget* phonePage = createSourcesPage(TelephonePage, tr("ТЕЛ"));
@@ -211,6 +219,11 @@ QWidget* ConferMain::arrangePanel(QWidget* page)
         if (QTableWidget* t = pageTable(p))
             t->resizeRowsToContents();
 
+    return finishSourcesStack(stack, page);
+}
+
+QWidget* ConferMain::finishSourcesStack(QStackedWidget* stack, QWidget* page)
+{
     QWidget* overview = createSourcesPage(OverviewPage, QString());
     stack->insertWidget(0, overview);
     stack->addWidget(createSourcesPage(DialerPage, QStringLiteral("#")));
@@ -245,6 +258,77 @@ QWidget* ConferMain::arrangePanel(QWidget* page)
         b->setEnabled(true);
     delete page;
     return stack;
+}
+
+void ConferMain::reloadConferenceSettings()
+{
+    writeLog(QStringLiteral("CONFIG: Reloading conference settings..."), 8);
+    QString text;
+    readConfigSection(QStringLiteral("confg"), text);
+    m_sources->loadGroups(text);
+    readConfigSection(QStringLiteral("confs"), text);
+    m_sources->loadSources(text);
+}
+
+void ConferMain::addGroupPages(QStackedWidget* stack)
+{
+    for (const ConferenceSourceGroup* group : qAsConst(m_sources->groups)) {
+        if (group->sources.isEmpty())
+            continue;
+        // The dialer page is the stack's last; a group never takes it.
+        QWidget* page = createSourcesPage(group->type == DialerPage ? -1 : group->type, group->name);
+        stack->addWidget(page);
+        QTableWidget* table = pageTable(page);
+        for (const ConferenceSource* source : group->sources)
+            if (QWidget* widget = makeSourceWidget(*source))
+                addSourceWidget(table, widget);
+        if (table)
+            table->resizeRowsToContents();
+    }
+}
+
+QWidget* ConferMain::makeSourceWidget(const ConferenceSource& source)
+{
+    const uint ownChannel = source.channelId < 1 ? indirectChannelId : uint(source.channelId);
+    QWidget* widget = nullptr;
+    if (source.type == TelephonePage) {
+        auto* b = new ZURVButton(this);
+        b->setButtonID(source.id);
+        b->setText(source.name);
+        b->setCalled(source.calledOrRx);
+        b->setCaller(source.callerOrTx);
+        b->setChannelID(ownChannel);
+        b->setRequireRxVadEvents(source.requireRxVad);
+        b->setHalfduplex(source.halfduplex);
+        b->setConferenceMode(true);
+        widget = b;
+    } else if (source.type == RadioPage) {
+        const uint rx = source.calledOrRx.toUInt();
+        const uint tx = source.callerOrTx.toUInt();
+        if (rx || tx) {
+            auto* r = new ZURVRadioStation(this);
+            r->setButtonID(source.id);
+            r->setRadioTitle(source.name);
+            r->setRxChannelsStr({QString::number(rx)});
+            r->setTxChannelsStr({QString::number(tx)});
+            r->setConferenceMode(true);
+            widget = r;
+        } else {
+            auto* e = new ZURVRadioStationEd137(this);
+            e->setButtonID(source.id);
+            e->setRadioTitle(source.name);
+            e->setProperty("rxAddrList", QStringList{source.calledOrRx.trimmed()});
+            e->setProperty("txAddrList", QStringList{source.callerOrTx.trimmed()});
+            e->setChannelID(ownChannel);
+            e->setTetraMode(source.isTetra);
+            e->setCaller(source.radioCaller);
+            e->setConferenceMode(true);
+            widget = e;
+        }
+    }
+    if (widget)
+        widget->setProperty("freepttevent", source.freePttEvent);
+    return widget;
 }
 
 void ConferMain::showSourcesPage(int index)

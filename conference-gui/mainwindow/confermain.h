@@ -4,6 +4,8 @@
 
 #include "channel/terminalchannel.h"
 
+class ConferenceSourceConfig;
+class ConferenceSource;
 class QTableWidget;
 class QStackedWidget;
 class Ui_ConferMain;
@@ -19,6 +21,9 @@ public:
     ~ConferMain() override;
 
     Ui_ConferMain* conferForm() const { return m_form; }
+    ConferenceSourceConfig* conferenceSourceConfig() const { return m_sources; }
+    // Reads the sections "confg" and "confs"; the next panel build uses them.
+    void reloadConferenceSettings();
     // The sources stack of the current panel, or null while none is loaded.
     QStackedWidget* sourcesStack() const;
 
@@ -44,6 +49,12 @@ protected:
 
 private:
     void showSourcesPage(int index);
+    // Source pages from the configured groups (none without sources).
+    void addGroupPages(QStackedWidget* stack);
+    // Overview first, dialer page last, the page buttons; the panel page goes.
+    QWidget* finishSourcesStack(QStackedWidget* stack, QWidget* page);
+    QWidget* makeSourceWidget(const ConferenceSource& source);
+    ConferenceSourceConfig* m_sources = nullptr;
     void scrollList(QObject* button);
 
     Ui_ConferMain* m_form = nullptr;

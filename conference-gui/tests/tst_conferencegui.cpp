@@ -31,7 +31,9 @@
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
+#include "sources/conferencesourceconfig.h"
 #include "zurvbutton.h"
+#include "zurvradiostationed137.h"
 #include "zurvradiostation.h"
 
 using namespace P1Protocol;
@@ -116,6 +118,10 @@ private slots:
     void formKeepsPanelWidths();
     void startLoadsAndBuildsSources();
     void sourcesNavigation();
+    void groupPages();
+    void sourceConfigText_data();
+    void sourceConfigText();
+    void sourceConfigEditing();
     void panelForms_data();
     void panelForms();
     void createModeOffKeepsConferences();
@@ -339,6 +345,136 @@ void TestConferenceGui::sourcesNavigation()
     QVERIFY(dialer);
     QVERIFY(Sources() && Sources() != stack);
     QVERIFY(Sources()->widget(Sources()->count() - 1)->isAncestorOf(dialer));
+}
+
+void TestConferenceGui::groupPages()
+{
+    // Groups: radios, telephones, one without sources, one of an unknown type and one whose
+    // type is the dialer's.
+    const QByteArray groups = "0|1|Радио,1|0|Тел,2|0|Пусто,3|5|Прочее,4|3|Набор";
+    const QByteArray sources =
+        "0|1|{r1}|R std|0|12|0||3|0|0|0,0|1|{r2}|R ed| sip:rx@10.0.0.5 |sip:tx@10.0.0.5|1|sip:me@10.0.0.1|0|7|0|0,"
+        "1|0|{t1}|Line|sip:100@10.0.0.1|sip:op@10.0.0.1|0||0|0|1|1,3|0|{x1}|Other|sip:1@x|sip:2@x,"
+        "4|0|{d1}|Dial|sip:3@x|sip:4@x,9|0|{lost}|Lost|a|b";
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"confg", groups}, {"confs", sources}})));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    QStackedWidget* stack = Sources();
+    QVERIFY(stack);
+    // The form's own page is not shown; the group without sources has no page; "#" stays last.
+    QCOMPARE(PageNames(stack), QStringList({"", "Радио", "Тел", "Прочее", "Набор", "#"}));
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading confs....ok")));
+    for (auto* b : stack->findChildren<ZURVButton*>())
+        QVERIFY(!b->buttonID().startsWith(QLatin1Char('t')) && b->buttonID() != QLatin1String("al"));
+    // "0" and "12": a standard station receiving on 0 and sending on 12.
+    auto* standard = stack->widget(1)->findChild<ZURVRadioStation*>();
+    QVERIFY(standard);
+    QCOMPARE(standard->buttonID(), QStringLiteral("{r1}"));
+    QCOMPARE(standard->rxChannelsStr().value(0), QStringLiteral("0"));
+    QCOMPARE(standard->txChannelsStr().value(0), QStringLiteral("12"));
+    QCOMPARE(standard->property("freepttevent").toInt(), 3);
+    // Addresses: an ED-137 station with trimmed addresses, its own channel and TETRA mode.
+    auto* ed = stack->widget(1)->findChild<ZURVRadioStationEd137*>();
+    QVERIFY(ed);
+    QCOMPARE(ed->property("rxAddrList").toStringList().value(0), QStringLiteral("sip:rx@10.0.0.5"));
+    QCOMPARE(ed->channelID(), 7u);
+    QVERIFY(ed->tetraMode());
+    // A telephone source without a channel uses the indirect channel.
+    auto* line = stack->widget(2)->findChild<ZURVButton*>();
+    QVERIFY(line);
+    QCOMPARE(line->text(), QStringLiteral("Line"));
+    QCOMPARE(line->channelID(), m_window->indirectChannelId);
+    QVERIFY(line->requireRxVadEvents());
+    // Conference mode makes it a plain fixation button (no half-duplex).
+    QVERIFY(line->property("confmode").toBool());
+    QVERIFY(!line->halfduplex());
+    // Pages of other kinds get a one-column table; the dialer stays in its own page.
+    for (int i : {3, 4}) {
+        auto* table = stack->widget(i)->findChild<QTableWidget*>();
+        QVERIFY(table);
+        QCOMPARE(table->columnCount(), 1);
+        QCOMPARE(PageSources(stack->widget(i)).size(), 1);
+    }
+    QVERIFY(stack->widget(5)->isAncestorOf(m_window->dialer()));
+    Shot(QStringLiteral("confermain-groups.png"));
+}
+
+void TestConferenceGui::sourceConfigText_data()
+{
+    QTest::addColumn<QString>("groups");
+    QTest::addColumn<QString>("sources");
+    QTest::addColumn<QStringList>("groupNames");
+    QTest::addColumn<int>("sourceCount");
+    QTest::addColumn<QString>("writtenSources");
+    QTest::addColumn<bool>("changed");
+    const QString full = QStringLiteral("3|0|{a}|Name|sip:1@x|sip:2@x|1|sip:c@x|4|9|1|0");
+    QTest::newRow("round trip") << "0|1|РАДИО,1|0|ТЕЛ" << QString() << QStringList({"РАДИО", "ТЕЛ"}) << 0 << QString()
+                                << false;
+    QTest::newRow("empty parts") << ",0|1|РАДИО," << QString() << QStringList({"РАДИО"}) << 0 << QString() << true;
+    QTest::newRow("bad group records") << "x|1|A,5|1,7|zz|B" << QString() << QStringList({"B"}) << 0 << QString()
+                                       << true;
+    QTest::newRow("all twelve fields") << "3|0|G" << full << QStringList({"G"}) << 1 << full << false;
+    QTest::newRow("six fields get defaults") << "3|0|G" << "3|0|{a}|Name|sip:1@x|sip:2@x" << QStringList({"G"}) << 1
+                                             << "3|0|{a}|Name|sip:1@x|sip:2@x|0||0|0|0|0" << true;
+    QTest::newRow("unknown group and short record dropped")
+        << "3|0|G" << "7|0|{a}|N|a|b,3|0|{b}|N|a" << QStringList({"G"}) << 0 << QString() << true;
+    QTest::newRow("comma in a name splits the record")
+        << "3|0|G" << "3|0|{a}|A,B|sip:1@x|sip:2@x" << QStringList({"G"}) << 0 << QString() << true;
+}
+
+void TestConferenceGui::sourceConfigText()
+{
+    QFETCH(QString, groups);
+    QFETCH(QString, sources);
+    QFETCH(QStringList, groupNames);
+    QFETCH(int, sourceCount);
+    QFETCH(QString, writtenSources);
+    QFETCH(bool, changed);
+    ConferenceSourceConfig config;
+    QSignalSpy signal(&config, &ConferenceSourceConfig::configChanged);
+    config.loadGroups(groups);
+    config.loadSources(sources);
+    QCOMPARE(signal.count(), 0);
+    QStringList names;
+    int count = 0;
+    for (ConferenceSourceGroup* g : qAsConst(config.groups)) {
+        names << g->name;
+        count += g->sources.size();
+    }
+    QCOMPARE(names, groupNames);
+    QCOMPARE(count, sourceCount);
+    QCOMPARE(config.serialiseSources(), writtenSources);
+    QCOMPARE(config.isChanged(), changed);
+}
+
+void TestConferenceGui::sourceConfigEditing()
+{
+    ConferenceSourceConfig config;
+    QSignalSpy changes(&config, &ConferenceSourceConfig::configChanged);
+    QCOMPARE(config.addGroup(QStringLiteral("A"), 0), 0);
+    config.loadGroups(QStringLiteral("0|0|A,5|1|B"));
+    QCOMPARE(config.addGroup(QStringLiteral("C"), 1), 6);
+    changes.clear();
+    QVERIFY(!config.removeGroup(42));
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(!config.moveGroup(0, 3));
+    QVERIFY(config.moveGroup(0, 2));
+    QCOMPARE(config.groups.last()->name, QStringLiteral("A"));
+    config.markSaved();
+    QCOMPARE(changes.last().first().toBool(), false);
+    // A new source: a braced UUID, the group's id, then the change reported.
+    ConferenceSourceGroup* group = config.groups.first();
+    QSignalSpy data(group, &ConferenceSourceGroup::dataChanged);
+    changes.clear();
+    const QString id = group->addSource(1, QStringLiteral("R"));
+    QVERIFY(id.startsWith(QLatin1Char('{')) && id.endsWith(QLatin1Char('}')));
+    QCOMPARE(group->sources.first()->groupId, group->id);
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.last().first().toBool(), true);
+    QVERIFY(!group->moveSource(-1, 0));
+    QVERIFY(group->removeSource(id));
+    QVERIFY(!group->removeSource(id));
+    QCOMPARE(data.count(), 3);
 }
 
 void TestConferenceGui::panelForms_data()
