@@ -1,9 +1,11 @@
 #include "mainwindow/confermain.h"
 
+#include "conference/conferencemanager.h"
 #include "dialer/dialer.h"
 #include "manager/terminalchannelmanager.h"
 #include "mainwindow/confermainform.h"
 #include "sources/conferencesourceconfig.h"
+#include "widgets/textslider.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
@@ -258,6 +260,43 @@ QWidget* ConferMain::finishSourcesStack(QStackedWidget* stack, QWidget* page)
         b->setEnabled(true);
     delete page;
     return stack;
+}
+
+void ConferMain::panelPlaceholder()
+{
+    auto* label = new QLabel(QStringLiteral("...."), this);
+    label->setObjectName(QStringLiteral("labelLoading"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_form->guiLayout->addWidget(label);
+    m_form->lSourceGroupName->clear();
+    for (QPushButton* b : {m_form->btSourcesGroupUp, m_form->btSourcesGroupDn, m_form->btSourcesGroupHome})
+        b->setEnabled(false);
+}
+
+void ConferMain::resetConferences()
+{
+    m_form->btConfCreate->setChecked(false);
+    m_form->tableConfContents->setRowCount(0);
+    m_form->tableConfList->setRowCount(0);
+    ConferenceManager::instance()->clear();
+    ConferenceManager::instance()->setConferenceCounter(0);
+}
+
+void ConferMain::configurationReloaded()
+{
+    resetConferences();
+    // The conference position works without the top strip and the right column.
+    for (QWidget* w : {static_cast<QWidget*>(m_form->wToolbars), static_cast<QWidget*>(m_form->btToolbarSwitcher),
+                       static_cast<QWidget*>(m_form->lTerminalName), static_cast<QWidget*>(m_form->lTerminalNameEx),
+                       m_form->widgetToolbarTop, m_form->widgetToolbarRight, static_cast<QWidget*>(m_form->btVolume),
+                       static_cast<QWidget*>(m_form->sliderVolume), static_cast<QWidget*>(m_form->btIndirect)})
+        w->hide();
+}
+
+void ConferMain::connectionLost()
+{
+    resetConferences();
 }
 
 void ConferMain::reloadConferenceSettings()

@@ -46,9 +46,14 @@ public slots:
 protected:
     QWidget* arrangePanel(QWidget* page) override;
     void panelAboutToGo() override;
+    void panelPlaceholder() override;
+    void configurationReloaded() override;
+    void connectionLost() override;
 
 private:
     void showSourcesPage(int index);
+    // Create mode off, no conferences, numbering from the start.
+    void resetConferences();
     // Source pages from the configured groups (none without sources).
     void addGroupPages(QStackedWidget* stack);
     // Overview first, dialer page last, the page buttons; the panel page goes.

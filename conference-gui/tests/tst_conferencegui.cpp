@@ -118,6 +118,7 @@ private slots:
     void formKeepsPanelWidths();
     void startLoadsAndBuildsSources();
     void sourcesNavigation();
+    void linkLossLeavesPlaceholder();
     void groupPages();
     void sourceConfigText_data();
     void sourceConfigText();
@@ -307,6 +308,12 @@ void TestConferenceGui::startLoadsAndBuildsSources()
     for (auto* t : m_window->findChildren<QTableWidget*>())
         QVERIFY(t->property("thinscrollbar").toBool());
     QCOMPARE(m_window->conferForm()->lSourceGroupName->text(), QString());
+    // After the rebuild the top strip and the right column stay hidden; no conference is left.
+    QVERIFY(m_window->conferForm()->widgetToolbarTop->isHidden());
+    QVERIFY(m_window->conferForm()->widgetToolbarRight->isHidden());
+    QVERIFY(m_window->conferForm()->btIndirect->isHidden());
+    QVERIFY(!m_window->conferForm()->widgetToolbarBottom->isHidden());
+    QCOMPARE(ConferenceManager::instance()->lastConferenceId, 0);
     QCOMPARE(m_window->conferForm()->lTerminalName->text(), QStringLiteral("Конф 1"));
     Shot(QStringLiteral("confermain-overview.png"));
     stack->setCurrentIndex(1);
@@ -475,6 +482,37 @@ void TestConferenceGui::sourceConfigEditing()
     QVERIFY(group->removeSource(id));
     QVERIFY(!group->removeSource(id));
     QCOMPARE(data.count(), 3);
+}
+
+void TestConferenceGui::linkLossLeavesPlaceholder()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    Ui_ConferMain* ui = m_window->conferForm();
+    P1MSGNetworkStatus net;
+    net.head.cid = 78;
+    net.name = "eth0";
+    net.hwAddress = "00:11:22:33:44:55";
+    net.flags = 3;
+    QByteArray packet;
+    net.Write(packet);
+    QVERIFY(m_peer->Inject(packet));
+    QTRY_COMPARE(ui->btNetworkStatus->actions().size(), 1);
+    ConferenceManager::instance()->createConference();
+    ui->btConfCreate->setChecked(true);
+    m_peer->DropClients();
+    // The placeholder alone, the group buttons off, the indicator and the conferences gone.
+    QTRY_VERIFY(!Sources());
+    QVERIFY(ui->pSources->findChild<QLabel*>(QStringLiteral("labelLoading")));
+    QVERIFY(!ui->btSourcesGroupHome->isEnabled() && !ui->btSourcesGroupUp->isEnabled());
+    QVERIFY(ui->btNetworkStatus->actions().isEmpty());
+    QVERIFY(!ui->btConfCreate->isChecked());
+    QVERIFY(ConferenceManager::instance()->conferences().isEmpty());
+    QCOMPARE(ConferenceManager::instance()->lastConferenceId, 0);
+    // The next configuration rebuilds the panel; the placeholder goes.
+    QVERIFY(m_peer->WaitFor(P1_PING, 15000, m_peer->Received().size()) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(Sources(), 15000);
+    QVERIFY(!ui->pSources->findChild<QLabel*>(QStringLiteral("labelLoading")));
 }
 
 void TestConferenceGui::panelForms_data()

@@ -490,6 +490,11 @@ protected:
     virtual QWidget* arrangePanel(QWidget* page) { return page; }
     // Runs before a reload takes the current panel down.
     virtual void panelAboutToGo() {}
+    // Fills the emptied panel area while no panel is loaded.
+    virtual void panelPlaceholder() {}
+    // Run at the end of a configuration rebuild and when the P1 link is lost.
+    virtual void configurationReloaded() {}
+    virtual void connectionLost() {}
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -395,6 +395,7 @@ void TerminalMain::P1NetDisconnected()
 {
     ConferenceManager::instance()->clear();
     emit ConferenceManager::instance()->managerInitialized();
+    connectionLost();
     clearNetworkStatus(true);
     showAuxPowerStatus(0);
     detachToolWindows();

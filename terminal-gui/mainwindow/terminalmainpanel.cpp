@@ -88,8 +88,10 @@ void TerminalMain::reloadUi(int mode)
         delete item->widget();
         delete item;
     }
-    if (mode != 0)
+    if (mode != 0) {
+        panelPlaceholder();
         return;
+    }
     writeLog(QStringLiteral("CONFIG: Reloading UI..."), 8);
     QFile file(uiConfigFilePath);
     if (!file.open(QIODevice::ReadOnly)) {
