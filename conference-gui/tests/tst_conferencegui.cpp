@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "channel/terminalchannel.h"
+#include "conference/conferenceinfowidget.h"
 #include "conference/conferencemanager.h"
 #include "core/p1/terminalp1processor.h"
 #include "dialer/dialer.h"
@@ -126,6 +127,9 @@ private slots:
     void panelForms_data();
     void panelForms();
     void createModeOffKeepsConferences();
+    void durations_data();
+    void durations();
+    void conferenceInfo();
     void radioAccessCall_data();
     void radioAccessCall();
     void programStartup_data();
@@ -571,6 +575,78 @@ void TestConferenceGui::createModeOffKeepsConferences()
         logged = logged || line.first().toString() == QLatin1String("CONF: destroyConference=0");
     QVERIFY(logged);
     conferences->destroyConference(id);
+}
+
+void TestConferenceGui::durations_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<bool>("units");
+    QTest::addColumn<bool>("alwaysMinutes");
+    QTest::addColumn<bool>("zeroPad");
+    QTest::addColumn<bool>("millis");
+    QTest::addColumn<QString>("text");
+    // The conference list's form: minutes always, zero fill, hours when due.
+    QTest::newRow("1 h 2 min 5 s") << qint64(3725000) << false << true << true << false << "1:02:05";
+    QTest::newRow("59 s") << qint64(59000) << false << true << true << false << "00:59";
+    QTest::newRow("0") << qint64(0) << false << true << true << false << "00:00";
+    QTest::newRow("5150 ms") << qint64(5150) << true << false << false << false << "5.2 сек";
+    QTest::newRow("5140 ms") << qint64(5140) << true << false << false << false << "5 сек";
+    QTest::newRow("5990 ms") << qint64(5990) << true << false << false << false << "5.9 сек";
+    QTest::newRow("65 s") << qint64(65000) << true << false << false << false << "1 мин 05 сек";
+    QTest::newRow("1 h 30.4 s") << qint64(3630400) << true << false << false << false << "1 ч 30.4 сек";
+    QTest::newRow("42 ms") << qint64(42) << true << false << false << true << "42 мс";
+    QTest::newRow("42 ms padded") << qint64(42) << true << false << true << true << "042 мс";
+    QTest::newRow("999 ms, no millisecond form") << qint64(999) << true << false << false << false << "0.9 сек";
+}
+
+void TestConferenceGui::durations()
+{
+    QFETCH(qint64, ms);
+    QFETCH(bool, units);
+    QFETCH(bool, alwaysMinutes);
+    QFETCH(bool, zeroPad);
+    QFETCH(bool, millis);
+    QFETCH(QString, text);
+    QCOMPARE(formatMsecDuration(ms, units, alwaysMinutes, false, zeroPad, millis), text);
+}
+
+void TestConferenceGui::conferenceInfo()
+{
+    ConferenceManager* conferences = ConferenceManager::instance();
+    conferences->clear();
+    const int id = conferences->createConference();
+    ConferenceInfoWidget row(id);
+    row.resize(280, 60);
+    // No members yet: the time does not run.
+    row.updateStatus();
+    QCOMPARE(row.findChild<QLabel*>(QStringLiteral("timeLabel"))->text(), QStringLiteral("00:00"));
+    QCOMPARE(row.findChild<QLabel*>(QStringLiteral("counterLabel"))->text(), QStringLiteral("0"));
+    const int emptyHeight = row.height();
+    // Seven members: five rows and "....".
+    std::vector<std::unique_ptr<TerminalChannel>> members;
+    for (int i = 0; i < 7; ++i) {
+        members.push_back(std::make_unique<TerminalChannel>(nullptr, 20 + i, i == 0 ? 7 : 3, nullptr, 0));
+        conferences->addMember(id, members.back().get());
+    }
+    row.updateStatus();
+    auto* table = row.findChild<QTableWidget*>(QStringLiteral("chansTable"));
+    QCOMPARE(row.findChild<QLabel*>(QStringLiteral("counterLabel"))->text(), QStringLiteral("7"));
+    QCOMPARE(table->rowCount(), 6);
+    QCOMPARE(table->item(5, 1)->text(), QStringLiteral("...."));
+    QVERIFY(row.height() > emptyHeight);
+    // Radio and telephone members carry different pictures, both drawn.
+    const QImage radio = table->item(0, 0)->icon().pixmap(16).toImage();
+    const QImage phone = table->item(1, 0)->icon().pixmap(16).toImage();
+    QVERIFY(!radio.isNull() && !phone.isNull());
+    QVERIFY(radio != phone);
+    QVERIFY(row.isCheckable());
+    for (QWidget* child : row.findChildren<QWidget*>())
+        QVERIFY(child->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // A conference gone leaves the time as it was and empties the height.
+    conferences->destroyConference(id);
+    row.updateStatus();
+    QCOMPARE(row.findChild<QLabel*>(QStringLiteral("timeLabel"))->text(), QStringLiteral("00:00"));
+    conferences->clear();
 }
 
 void TestConferenceGui::radioAccessCall_data()

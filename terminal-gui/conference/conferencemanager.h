@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -40,6 +41,12 @@ public:
     }
     // The counter that numbers conferences made at run time (a window's reset writes 0).
     void setConferenceCounter(int value) { lastConferenceId = value; }
+    // How long the conference has had members; 0 while it has none.
+    qint64 elapsedMs(int id) const
+    {
+        const QElapsedTimer timer = m_started.value(id);
+        return timer.isValid() ? timer.elapsed() : 0;
+    }
     void addMember(int id, TerminalChannel* channel);
     void removeMember(TerminalChannel* channel);
     bool hasOperator(int id) const { return m_operatorIn.contains(id); }
@@ -54,4 +61,5 @@ private:
     QList<int> m_conferences;
     QHash<int, QList<TerminalChannel*>> m_members;
     QList<int> m_operatorIn;
+    QHash<int, QElapsedTimer> m_started;
 };

@@ -397,6 +397,18 @@ void pageArrow(QPainter& p, bool back)
     p.drawLine(QLineF(tip, 16, tail, 26));
 }
 
+// A radio mast with its waves: a conference member that is a radio.
+void radioMast(QPainter& p)
+{
+    p.setPen(pen(ink, 3));
+    p.drawLine(QLineF(16, 12, 16, 28));
+    p.drawLine(QLineF(10, 28, 22, 28));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(QColor(44, 98, 139), 2.5));
+    p.drawArc(QRectF(9, 5, 14, 14), 30 * 16, 120 * 16);
+    p.drawArc(QRectF(4, 0, 24, 24), 35 * 16, 110 * 16);
+}
+
 // Three heads of a conference, with a plus sign when one is to be made.
 void conference(QPainter& p, const QColor& c, bool plus)
 {
@@ -466,6 +478,8 @@ const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
             {"dialer/phone_hangup", {40, [](QPainter& p) { receiver(p, QColor(200, 40, 30), 135); }}},
             {"call_incoming_grey2", {52, [](QPainter& p) { callStatus(p, QColor(128, 128, 128), true, false); }}},
             {"volume_switch2", {12, downArrow}},
+            {"call/answered", {16, [](QPainter& p) { receiver(p, QColor(40, 160, 60), 0); }}},
+            {"call/radio", {16, radioMast}},
             {"dialog-close2", {24, [](QPainter& p) { closeCross(p, ink); }}},
             {"dialog-close", {32, [](QPainter& p) { closeCross(p, QColor(200, 40, 30)); }}},
         };
