@@ -1,5 +1,6 @@
 #include "mainwindow/confermain.h"
 
+#include "conference/conferenceinfowidget.h"
 #include "conference/conferencemanager.h"
 #include "dialer/dialer.h"
 #include "manager/terminalchannelmanager.h"
@@ -49,6 +50,12 @@ ConferMain::ConferMain(QWidget* parent)
     m_form = static_cast<Ui_ConferMain*>(form());
     m_sources = new ConferenceSourceConfig(this);
     channelManager()->keepConferencesOnCreateOff = true;
+    ConferenceManager* conferences = ConferenceManager::instance();
+    connect(conferences, &ConferenceManager::conferenceChanged, this, &ConferMain::onConferenceChanged);
+    connect(conferences, &ConferenceManager::conferenceDestroyed, this, &ConferMain::onConferenceDestroyed);
+    connect(conferences, &ConferenceManager::activeConferenceChanged, this, &ConferMain::onActiveConferenceChanged);
+    m_form->btConfLeave->setEnabled(false);
+    m_form->btConfTerminate->setEnabled(false);
     // The form's by-name connections ran while this class was not built yet.
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
     connect(m_form->btConfLeave, &QPushButton::clicked, this, &ConferMain::on_btConfLeave_clicked);
@@ -401,8 +408,264 @@ void ConferMain::scrollList(QObject* button)
     bar->setValue(bar->value() + (up ? -bar->singleStep() : bar->singleStep()));
 }
 
-void ConferMain::on_btConfCreate_toggled(bool) {}
-void ConferMain::on_btConfLeave_clicked() {}
-void ConferMain::on_btConfTerminate_clicked() {}
-void ConferMain::on_dialerAddToConferenceChannelSelected(TerminalChannel*) {}
-void ConferMain::sourceConfigButtonClicked() {}
+bool ConferMain::isConferenceCreateActive() const
+{
+    return m_form->btConfCreate->property("isActive").toBool();
+}
+
+void ConferMain::setConferenceCreateActive(bool on)
+{
+    m_form->btConfCreate->setProperty("isActive", on);
+    m_form->btConfCreate->style()->unpolish(m_form->btConfCreate);
+    m_form->btConfCreate->style()->polish(m_form->btConfCreate);
+    m_form->btConfCreate->repaint();
+}
+
+void ConferMain::on_btConfCreate_toggled(bool checked)
+{
+    setConferenceCreateActive(checked);
+}
+
+void ConferMain::on_btConfLeave_clicked()
+{
+    m_form->btConfCreate->setChecked(false);
+    ConferenceManager::instance()->setActiveConference(-1);
+}
+
+void ConferMain::on_btConfTerminate_clicked()
+{
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int active = conferences->activeConference();
+    if (active < 0)
+        return;
+    conferences->setActiveConference(-1);
+    conferences->destroyConference(active);
+}
+
+void ConferMain::on_dialerAddToConferenceChannelSelected(TerminalChannel* channel)
+{
+    if (!channel || !isConferenceCreateActive())
+        return;
+    if (channel->conferenceId() >= 1 || !addChannelToConference(channel))
+        channelManager()->playAcousticSignal(4, false);
+}
+
+bool ConferMain::addChannelToConference(TerminalChannel* channel)
+{
+    const QString address = channel ? channel->calledAddress(false, -1, true) : QStringLiteral("?");
+    writeLog(QStringLiteral("CONF: addChannelToConference(%1): ....").arg(address), 8);
+    QString result = QStringLiteral("FAIL|NOTINSESSION|ALREADYINCONF");
+    if (channel && channel->conferenceId() <= 0) {
+        ConferenceManager* conferences = ConferenceManager::instance();
+        int id = conferences->activeConference();
+        if (id < 0)
+            id = conferences->newConference();
+        conferences->setActiveConference(id);
+        conferences->setConferenceChannels(id, {channel}, 1);
+        result = QStringLiteral("OK");
+    }
+    writeLog(QStringLiteral("CONF: addChannelToConference(%1): %2").arg(address, result), 8);
+    return result == QLatin1String("OK");
+}
+
+void ConferMain::showConferenceContents(int confId)
+{
+    QTableWidget* table = m_form->tableConfContents;
+    table->setUpdatesEnabled(false);
+    table->clearContents();
+    table->setRowCount(0);
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const bool exists = confId >= 0 && conferences->hasConference(confId);
+    if (exists) {
+        for (TerminalChannel* member : conferences->members(confId)) {
+            auto* memberButton = new QPushButton(member->title(true, false).simplified(), this);
+            memberButton->setFocusPolicy(Qt::NoFocus);
+            memberButton->setProperty("chanbtn", true);
+            memberButton->setProperty("chan", QVariant::fromValue<QObject*>(member));
+            auto* hold = new QPushButton(this);
+            hold->setFocusPolicy(Qt::NoFocus);
+            hold->setIcon(QIcon(QStringLiteral(":/images/pause_large_off.png")));
+            hold->setProperty("chan", QVariant::fromValue<QObject*>(member));
+            connect(hold, &QPushButton::clicked, this, &ConferMain::memberHoldButtonClicked);
+            auto* remove = new QPushButton(this);
+            remove->setFocusPolicy(Qt::NoFocus);
+            remove->setIcon(QIcon(QStringLiteral(":/images/dialog-close2.png")));
+            remove->setProperty("chan", QVariant::fromValue<QObject*>(member));
+            connect(remove, &QPushButton::clicked, this, &ConferMain::memberRemoveButtonClicked);
+            const int row = table->rowCount();
+            table->insertRow(row);
+            table->setCellWidget(row, 0, memberButton);
+            table->setCellWidget(row, 1, hold);
+            table->setCellWidget(row, 2, remove);
+            table->setRowHeight(row, memberButton->height() + 1);
+        }
+        table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    }
+    table->setUpdatesEnabled(true);
+    if (!exists)
+        m_form->btConfCreate->setChecked(false);
+    m_form->btConfLeave->setEnabled(exists);
+    m_form->btConfTerminate->setEnabled(exists);
+    m_form->pConfEdit->setProperty("isActive", exists);
+    m_form->pConfEdit->style()->unpolish(m_form->pConfEdit);
+    m_form->pConfEdit->style()->polish(m_form->pConfEdit);
+    m_form->pConfEdit->update();
+    channelManager()->setOperatorInConference(confId, exists);
+}
+
+namespace {
+
+TerminalChannel* senderChannel(QObject* sender)
+{
+    return sender ? qobject_cast<TerminalChannel*>(sender->property("chan").value<QObject*>()) : nullptr;
+}
+
+} // namespace
+
+void ConferMain::memberHoldButtonClicked()
+{
+    // The pointer of a row may outlive its channel: look it up first.
+    TerminalChannel* channel = senderChannel(sender());
+    TerminalChannelManager* cm = channelManager();
+    if (!channel || !cm->hasChannel(channel))
+        return;
+    if (channel->tetraMode())
+        cm->playAcousticSignal(4, false);
+    else if (channel->isOnHold())
+        cm->holdOff(channel);
+    else
+        cm->holdOn(channel);
+}
+
+void ConferMain::memberRemoveButtonClicked()
+{
+    QObject* button = sender();
+    TerminalChannel* channel = senderChannel(button);
+    if (!channel || !channelManager()->hasChannel(channel))
+        return;
+    ConferenceManager::instance()->setConferenceChannels(channel->conferenceId(), {channel}, 2);
+    QTableWidget* table = m_form->tableConfContents;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->cellWidget(row, 2) == button) {
+            table->removeRow(row);
+            break;
+        }
+}
+
+void ConferMain::onActiveConferenceChanged(int confId)
+{
+    for (auto* row : m_form->pConfList->findChildren<ConferenceInfoWidget*>()) {
+        const QSignalBlocker blocker(row);
+        row->setChecked(row->conferenceId() == confId);
+    }
+    showConferenceContents(confId);
+}
+
+void ConferMain::conferenceRowToggled(QWidget* row, int confId, bool checked)
+{
+    if (checked)
+        for (auto* other : m_form->pConfList->findChildren<ConferenceInfoWidget*>())
+            if (other != row) {
+                const QSignalBlocker blocker(other);
+                other->setChecked(false);
+            }
+    ConferenceManager::instance()->setActiveConference(checked ? confId : -1);
+}
+
+void ConferMain::onConferenceChanged(int confId, QList<TerminalChannel*> added, QList<TerminalChannel*> removed)
+{
+    writeLog(QStringLiteral("CONF: conf %1 changed: added %2, removed %3").arg(confId).arg(added.size()).arg(removed.size()),
+             8);
+    ConferenceManager* conferences = ConferenceManager::instance();
+    QTableWidget* list = m_form->tableConfList;
+    ConferenceInfoWidget* row = nullptr;
+    for (auto* w : list->findChildren<ConferenceInfoWidget*>())
+        if (w->conferenceId() == confId)
+            row = w;
+    const bool isNew = !row && conferences->hasConference(confId);
+    if (isNew) {
+        row = new ConferenceInfoWidget(confId, this);
+        connect(row, &QPushButton::toggled, this,
+                [this, row, confId](bool checked) { conferenceRowToggled(row, confId, checked); });
+        const int r = list->rowCount();
+        list->insertRow(r);
+        list->setCellWidget(r, 0, row);
+        list->resizeRowsToContents();
+    } else if (row) {
+        row->updateStatus();
+        list->resizeRowsToContents();
+        if (confId == conferences->activeConference())
+            showConferenceContents(confId);
+    }
+    TerminalChannelManager* cm = channelManager();
+    for (TerminalChannel* channel : qAsConst(removed)) {
+        if (!cm->hasChannel(channel) || channel->logicState() == ZURV::LogicNone)
+            continue;
+        writeLog(QStringLiteral("CONF: ch '%1' leaved conf -> deactivate").arg(channel->title(true, false).simplified()), 8);
+        if (channel->kind == 7) {
+            cm->deactivateEd137Subchannel(channel, true, 16, false);
+            cm->deactivateEd137Subchannel(channel, false, 16, false);
+        } else {
+            cm->deactivateChannel(channel, 16, false, 0);
+        }
+    }
+    for (TerminalChannel* channel : qAsConst(added)) {
+        if (!cm->hasChannel(channel))
+            continue;
+        if (channel->logicState() == ZURV::LogicNone) {
+            if (channel->alerting()) {
+                channel->setAlerting(false);
+                if (channel->parentChannel)
+                    cm->activateChannel(channel->parentChannel, 0, QString());
+            } else if (!(channel->kind == 7 && channel->tetraMode())) {
+                if (channel->logicStateRx() == ZURV::LogicNone)
+                    channel->setLogicStateRx(ZURV::ButtonLogicState(5));
+                if (channel->logicStateTx() == ZURV::LogicNone)
+                    channel->setLogicStateTx(ZURV::ButtonLogicState(5));
+                if (channel->kind == 7)
+                    cm->activateEd137Subchannel(channel, true);
+                else
+                    cm->activateChannel(channel, 0, QString());
+            }
+        } else if (channel->logicState() == ZURV::ButtonLogicState(3)) {
+            cm->updateConferenceOfChannel(channel, true);
+        }
+    }
+    if (isNew || confId == conferences->activeConference() || !conferences->hasConference(confId))
+        return;
+    // A conference left in the background without members, or with a lone radio, ends.
+    const QList<TerminalChannel*> members = conferences->members(confId);
+    if (members.isEmpty() || (members.size() == 1 && (members.first()->kind == 1 || members.first()->kind == 6 ||
+                                                      members.first()->kind == 7)))
+        conferences->destroyConference(confId);
+}
+
+void ConferMain::onConferenceDestroyed(int confId)
+{
+    writeLog(QStringLiteral("CONF: destroyed %1").arg(confId), 8);
+    ConferenceManager* conferences = ConferenceManager::instance();
+    if (confId == conferences->activeConference())
+        conferences->setActiveConference(-1);
+    QTableWidget* list = m_form->tableConfList;
+    for (int r = 0; r < list->rowCount(); ++r) {
+        auto* row = qobject_cast<ConferenceInfoWidget*>(list->cellWidget(r, 0));
+        if (row && row->conferenceId() == confId) {
+            list->removeRow(r);
+            break;
+        }
+    }
+}
+
+void ConferMain::sourceConfigButtonClicked()
+{
+    auto* button = qobject_cast<ZURVButton*>(sender() ? sender()->property("zurvbtn").value<QObject*>() : nullptr);
+    if (!button)
+        return;
+    for (TerminalChannel* channel : channelManager()->channelList())
+        if (channel->widget == button) {
+            showDeviceSelector(channel);
+            return;
+        }
+}

@@ -27,6 +27,14 @@ public:
     // The sources stack of the current panel, or null while none is loaded.
     QStackedWidget* sourcesStack() const;
 
+    // Conference create mode: the "isActive" of btConfCreate (and the dialer's mode).
+    bool isConferenceCreateActive() const;
+    void setConferenceCreateActive(bool on);
+    // Adds an idle or talking channel that is in no conference to the active conference (a new
+    // one when none is active).
+    bool addChannelToConference(TerminalChannel* channel);
+    void showConferenceContents(int confId);
+
     // Source pages: kind 0 telephones, 1 radios, 2 overview, 3 the dialer, others a plain list.
     QWidget* createSourcesPage(int pageType, const QString& name);
     void addSourceWidget(QTableWidget* table, QWidget* widget);
@@ -42,6 +50,11 @@ public slots:
     void on_dialerAddToConferenceChannelSelected(TerminalChannel* channel);
     void sourcesPageChanged(int index);
     void sourceConfigButtonClicked();
+    void memberHoldButtonClicked();
+    void memberRemoveButtonClicked();
+    void onConferenceChanged(int confId, QList<TerminalChannel*> added, QList<TerminalChannel*> removed);
+    void onConferenceDestroyed(int confId);
+    void onActiveConferenceChanged(int confId);
 
 protected:
     QWidget* arrangePanel(QWidget* page) override;
@@ -52,6 +65,7 @@ protected:
 
 private:
     void showSourcesPage(int index);
+    void conferenceRowToggled(QWidget* row, int confId, bool checked);
     // Create mode off, no conferences, numbering from the start.
     void resetConferences();
     // Source pages from the configured groups (none without sources).

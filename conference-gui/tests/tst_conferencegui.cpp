@@ -127,6 +127,8 @@ private slots:
     void panelForms_data();
     void panelForms();
     void createModeOffKeepsConferences();
+    void conferenceFlow();
+    void backgroundConferenceWithLoneRadioEnds();
     void durations_data();
     void durations();
     void conferenceInfo();
@@ -647,6 +649,109 @@ void TestConferenceGui::conferenceInfo()
     row.updateStatus();
     QCOMPARE(row.findChild<QLabel*>(QStringLiteral("timeLabel"))->text(), QStringLiteral("00:00"));
     conferences->clear();
+}
+
+namespace {
+
+TerminalChannel* ChannelOf(TerminalChannelManager* cm, const QString& buttonId)
+{
+    for (TerminalChannel* channel : cm->channelList()) {
+        if (auto* b = qobject_cast<ZURVButton*>(channel->widget); b && b->buttonID() == buttonId)
+            return channel;
+        if (auto* r = qobject_cast<ZURVRadioStation*>(channel->widget); r && r->buttonID() == buttonId)
+            return channel;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestConferenceGui::conferenceFlow()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* line = ChannelOf(cm, QStringLiteral("t1"));
+    TerminalChannel* other = ChannelOf(cm, QStringLiteral("t2"));
+    QVERIFY(line && other);
+    QVERIFY(!ui->btConfLeave->isEnabled() && !ui->btConfTerminate->isEnabled());
+    ui->btConfCreate->setChecked(true);
+    QVERIFY(m_window->isConferenceCreateActive());
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    QVERIFY(m_window->addChannelToConference(line));
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) {
+        return l.startsWith(QLatin1String("8:CONF: addChannelToConference(")) && l.endsWith(QLatin1String("): OK"));
+    }));
+    // A new conference, active and checked in the list, with one member; the idle member is called.
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int id = conferences->activeConference();
+    QVERIFY(id > 0);
+    QCOMPARE(ui->tableConfList->rowCount(), 1);
+    auto* row = qobject_cast<ConferenceInfoWidget*>(ui->tableConfList->cellWidget(0, 0));
+    QVERIFY(row && row->isChecked());
+    QCOMPARE(ui->tableConfContents->rowCount(), 1);
+    QVERIFY(ui->btConfLeave->isEnabled() && ui->btConfTerminate->isEnabled());
+    QVERIFY(ui->pConfEdit->property("isActive").toBool());
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    QVERIFY(m_peer->ReceivedWithCode(P1_SA).last().contains("sip:t1@10.0.0.1"));
+    // A member cannot be added twice.
+    QVERIFY(!m_window->addChannelToConference(line));
+    QVERIFY(m_log.last().endsWith(QLatin1String("FAIL|NOTINSESSION|ALREADYINCONF")));
+    QVERIFY(m_window->addChannelToConference(other));
+    QCOMPARE(ui->tableConfContents->rowCount(), 2);
+    // Removing a member through its row.
+    qobject_cast<QPushButton*>(ui->tableConfContents->cellWidget(1, 2))->click();
+    QCOMPARE(conferences->members(id).size(), 1);
+    QCOMPARE(ui->tableConfContents->rowCount(), 1);
+    QCOMPARE(other->conferenceId(), -1);
+    // Unchecking the row leaves the conference running without the operator.
+    row->click();
+    QCOMPARE(conferences->activeConference(), -1);
+    QVERIFY(conferences->hasConference(id));
+    QVERIFY(!ui->btConfTerminate->isEnabled());
+    row->click();
+    QCOMPARE(conferences->activeConference(), id);
+    // Terminate: the conference and its row go, the buttons are off again.
+    ui->btConfTerminate->click();
+    QVERIFY(!conferences->hasConference(id));
+    QCOMPARE(ui->tableConfList->rowCount(), 0);
+    QCOMPARE(ui->tableConfContents->rowCount(), 0);
+    QVERIFY(!ui->btConfLeave->isEnabled() && !ui->btConfTerminate->isEnabled());
+    QVERIFY(!ui->btConfCreate->isChecked());
+    QCOMPARE(line->conferenceId(), -1);
+    QVERIFY(m_log.contains(QStringLiteral("8:CONF: destroyed %1").arg(id)));
+}
+
+void TestConferenceGui::backgroundConferenceWithLoneRadioEnds()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* radio = ChannelOf(cm, QStringLiteral("rA"));
+    TerminalChannel* line = ChannelOf(cm, QStringLiteral("t1"));
+    QVERIFY(radio && line);
+    QVERIFY(m_window->addChannelToConference(radio));
+    QVERIFY(m_window->addChannelToConference(line));
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int first = conferences->activeConference();
+    // Another conference becomes active; the first one runs on in the background.
+    ui->btConfLeave->click();
+    QVERIFY(m_window->addChannelToConference(ChannelOf(cm, QStringLiteral("t2"))));
+    QVERIFY(conferences->activeConference() != first);
+    QCOMPARE(ui->tableConfList->rowCount(), 2);
+    // Its telephone leaves: a lone radio is no conference, it ends and its row goes.
+    conferences->setConferenceChannels(first, {line}, 2);
+    QVERIFY(!conferences->hasConference(first));
+    QCOMPARE(ui->tableConfList->rowCount(), 1);
+    QCOMPARE(radio->conferenceId(), -1);
+    // The active conference stays even when empty.
+    const int active = conferences->activeConference();
+    conferences->setConferenceChannels(active, conferences->members(active), 2);
+    QVERIFY(conferences->hasConference(active));
+    ui->btConfTerminate->click();
+    QVERIFY(conferences->conferences().isEmpty());
 }
 
 void TestConferenceGui::radioAccessCall_data()

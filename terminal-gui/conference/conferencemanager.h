@@ -21,9 +21,16 @@ public:
     static ConferenceManager* instance();
 
     int activeConference() const { return m_active; }
-    void setActiveConference(int id) { m_active = id; }
+    // Reports activeConferenceChanged when the id changes.
+    void setActiveConference(int id);
     int createConference();
+    // A conference without members, reported by conferenceChanged.
+    int newConference();
+    // Its members leave first (one conferenceChanged), then conferenceDestroyed; the
+    // conference is gone before either is sent, so a handler never finds it half-destroyed.
     void destroyConference(int id);
+    // Mode 1 adds the channels, 2 removes them; one conferenceChanged with what changed.
+    void setConferenceChannels(int id, const QList<TerminalChannel*>& channels, int mode);
     QList<int> conferences() const { return m_conferences; }
     int lastConferenceId = 3;
 
@@ -55,6 +62,9 @@ public:
 
 signals:
     void managerInitialized();
+    void conferenceChanged(int confId, QList<TerminalChannel*> added, QList<TerminalChannel*> removed);
+    void conferenceDestroyed(int confId);
+    void activeConferenceChanged(int confId);
 
 private:
     int m_active = -1;

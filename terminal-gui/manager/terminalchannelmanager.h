@@ -182,6 +182,14 @@ public:
     TerminalChannel* channelForRadioStationEd137(QObject* widget) const;
     TerminalChannel* channelForRadioStationGgs(QObject* widget) const;
     QList<TerminalChannel*> channelList() const { return uniqueChannelList(channels.values()); }
+    // Whether the channel is still one of this manager's (a pointer kept by a widget may not be).
+    bool hasChannel(const TerminalChannel* channel) const
+    {
+        for (auto it = channels.cbegin(); it != channels.cend(); ++it)
+            if (it.value() == channel)
+                return true;
+        return false;
+    }
     void clearRadioToTelSingle(TerminalChannel* channel);
     void reindexChannel(TerminalChannel* channel);
 
