@@ -196,7 +196,8 @@ bool TestConferenceGui::StartWithForm(const QByteArray& form)
     m_peer->SetForm(form);
     if (!Start())
         return false;
-    return QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, 15000);
+    return QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, 15000) &&
+           QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000);
 }
 
 void TestConferenceGui::Shot(const QString& name)
@@ -281,7 +282,6 @@ void TestConferenceGui::formKeepsPanelWidths()
 void TestConferenceGui::startLoadsAndBuildsSources()
 {
     QVERIFY(StartWithForm(plainForm(panelBody, sections)));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
     QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: Configuration updated. Setting GUI ready.")));
     QCOMPARE(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04, 0);
     const QList<QByteArray> messages = m_peer->ReceivedWithCode(P1_SYS_MSG);
@@ -370,7 +370,6 @@ void TestConferenceGui::groupPages()
         "1|0|{t1}|Line|sip:100@10.0.0.1|sip:op@10.0.0.1|0||0|0|1|1,3|0|{x1}|Other|sip:1@x|sip:2@x,"
         "4|0|{d1}|Dial|sip:3@x|sip:4@x,9|0|{lost}|Lost|a|b";
     QVERIFY(StartWithForm(plainForm(panelBody, {{"confg", groups}, {"confs", sources}})));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
     QStackedWidget* stack = Sources();
     QVERIFY(stack);
     // The form's own page is not shown; the group without sources has no page; "#" stays last.
@@ -493,7 +492,6 @@ void TestConferenceGui::sourceConfigEditing()
 void TestConferenceGui::linkLossLeavesPlaceholder()
 {
     QVERIFY(StartWithForm(plainForm(panelBody, sections)));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
     Ui_ConferMain* ui = m_window->conferForm();
     P1MSGNetworkStatus net;
     net.head.cid = 78;
@@ -553,7 +551,6 @@ void TestConferenceGui::panelForms()
         settings->setValue(QStringLiteral("Misc/LastRole"), lastRole);
     }
     QVERIFY(StartWithForm(form));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
     QStackedWidget* stack = Sources();
     QVERIFY(stack);
     QCOMPARE(PageNames(stack), QStringList({"", "РАДИО", "ТЕЛ", "#"}));
@@ -669,7 +666,6 @@ TerminalChannel* ChannelOf(TerminalChannelManager* cm, const QString& buttonId)
 void TestConferenceGui::conferenceFlow()
 {
     QVERIFY(StartWithForm(plainForm(panelBody, sections)));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
     Ui_ConferMain* ui = m_window->conferForm();
     TerminalChannelManager* cm = m_window->channelManager();
     TerminalChannel* line = ChannelOf(cm, QStringLiteral("t1"));
@@ -726,7 +722,6 @@ void TestConferenceGui::conferenceFlow()
 void TestConferenceGui::backgroundConferenceWithLoneRadioEnds()
 {
     QVERIFY(StartWithForm(plainForm(panelBody, sections)));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
     Ui_ConferMain* ui = m_window->conferForm();
     TerminalChannelManager* cm = m_window->channelManager();
     TerminalChannel* radio = ChannelOf(cm, QStringLiteral("rA"));
@@ -950,7 +945,6 @@ void TestConferenceGui::programAgainstRealServer()
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
     QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, 20000));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
     QCOMPARE(PageSources(Sources()->widget(1)), QStringList({"A", "B"}));
     QCOMPARE(PageSources(Sources()->widget(2)), QStringList({"t1", "t2"}));
     delete m_window;
