@@ -413,6 +413,11 @@ bool ConferMain::isConferenceCreateActive() const
     return m_form->btConfCreate->property("isActive").toBool();
 }
 
+bool ConferMain::isAddToConferenceMode() const
+{
+    return isConferenceCreateActive() || TerminalMain::isAddToConferenceMode();
+}
+
 void ConferMain::setConferenceCreateActive(bool on)
 {
     m_form->btConfCreate->setProperty("isActive", on);

@@ -33,6 +33,9 @@ public:
     // Adds an idle or talking channel that is in no conference to the active conference (a new
     // one when none is active).
     bool addChannelToConference(TerminalChannel* channel);
+    // The toolbar's "CONF" mode: create mode or the toolbar's add-to-conference mode.
+    bool isAddToConferenceMode() const override;
+    bool addChannelToConferenceQuick(TerminalChannel* channel) override { return addChannelToConference(channel); }
     void showConferenceContents(int confId);
 
     // Source pages: kind 0 telephones, 1 radios, 2 overview, 3 the dialer, others a plain list.

@@ -674,8 +674,10 @@ void TestConferenceGui::conferenceFlow()
     QVERIFY(!ui->btConfLeave->isEnabled() && !ui->btConfTerminate->isEnabled());
     ui->btConfCreate->setChecked(true);
     QVERIFY(m_window->isConferenceCreateActive());
+    QCOMPARE(m_window->currentButtonMode(), QStringLiteral("CONF"));
     const int sa = m_peer->ReceivedWithCode(P1_SA).size();
-    QVERIFY(m_window->addChannelToConference(line));
+    // A click on an idle source in create mode takes it into a new conference.
+    qobject_cast<ZURVButton*>(line->widget)->click();
     QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) {
         return l.startsWith(QLatin1String("8:CONF: addChannelToConference(")) && l.endsWith(QLatin1String("): OK"));
     }));

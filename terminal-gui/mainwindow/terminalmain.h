@@ -341,7 +341,8 @@ public:
     QString currentButtonMode() const;
     bool isDeviceSelectorActive() const;
     bool isConferenceActive() const;
-    bool isAddToConferenceMode() const;
+    // A window with its own conference handling (the conference GUI) takes these two over.
+    virtual bool isAddToConferenceMode() const;
     bool isAddToRadioToTelMode() const;
     bool isRetransActive() const;
     bool isRetransFull() const;
@@ -362,7 +363,7 @@ public:
     void showDeviceSelector(TerminalChannel* channel);
     // True when the channel's generator is on afterwards.
     bool toggleGenerator(TerminalChannel* channel);
-    bool addChannelToConferenceQuick(TerminalChannel* channel);
+    virtual bool addChannelToConferenceQuick(TerminalChannel* channel);
     void requestRadioTransfer(TerminalChannel* channel);
     // "RADIOTRANSFER" on a radio: the radio offered with the next click on a call button.
     void chooseTransferRadio(TerminalChannel* radio);
