@@ -60,9 +60,20 @@ ConferMain::ConferMain(QWidget* parent)
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
     connect(m_form->btConfLeave, &QPushButton::clicked, this, &ConferMain::on_btConfLeave_clicked);
     connect(m_form->btConfTerminate, &QPushButton::clicked, this, &ConferMain::on_btConfTerminate_clicked);
-    for (QPushButton* b : {m_form->btConfListUp, m_form->btConfListDn, m_form->btConfContUp, m_form->btConfContDn,
-                           m_form->btSourcesUp, m_form->btSourcesDn})
-        connect(b, &QPushButton::clicked, this, [this, b] { scrollList(b); });
+    const QList<QPair<QPushButton*, QPushButton*>> pairs = {{m_form->btConfListUp, m_form->btConfListDn},
+                                                           {m_form->btConfContUp, m_form->btConfContDn},
+                                                           {m_form->btSourcesUp, m_form->btSourcesDn}};
+    for (const auto& pair : pairs) {
+        pair.first->setProperty("otherbt", QVariant::fromValue<QObject*>(pair.second));
+        pair.second->setProperty("otherbt", QVariant::fromValue<QObject*>(pair.first));
+        for (QPushButton* b : {pair.first, pair.second})
+            connect(b, &QPushButton::clicked, this, [this, b] { scrollButtonClicked(b); });
+    }
+    for (QPushButton* b : {m_form->btConfListUp, m_form->btConfListDn})
+        b->setProperty("sb", QVariant::fromValue<QObject*>(m_form->tableConfList->verticalScrollBar()));
+    for (QPushButton* b : {m_form->btConfContUp, m_form->btConfContDn})
+        b->setProperty("sb", QVariant::fromValue<QObject*>(m_form->tableConfContents->verticalScrollBar()));
+    updateScrollButtons();
     connect(m_form->btSourcesGroupHome, &QPushButton::clicked, this, [this] {
         if (QStackedWidget* stack = m_form->pSources->findChild<QStackedWidget*>())
             stack->setCurrentIndex(stack->count() > 0 ? 0 : -1);
@@ -390,22 +401,46 @@ void ConferMain::sourcesPageChanged(int index)
     QStackedWidget* stack = sourcesStack();
     QWidget* page = stack ? stack->widget(index) : nullptr;
     m_form->lSourceGroupName->setText(page ? page->property("tabname").toString() : QString());
+    m_form->btSourcesGroupHome->setEnabled(stack && index != 0);
+    QTableWidget* table = pageTable(page);
+    for (QPushButton* b : {m_form->btSourcesUp, m_form->btSourcesDn})
+        b->setProperty("sb", QVariant::fromValue<QObject*>(table ? table->verticalScrollBar() : nullptr));
+    updateScrollButtons();
 }
 
-void ConferMain::scrollList(QObject* button)
+namespace {
+
+QScrollBar* scrollBarOf(const QObject* button)
 {
-    QTableWidget* table = nullptr;
-    if (button == m_form->btConfListUp || button == m_form->btConfListDn)
-        table = m_form->tableConfList;
-    else if (button == m_form->btConfContUp || button == m_form->btConfContDn)
-        table = m_form->tableConfContents;
-    else if (QStackedWidget* stack = sourcesStack())
-        table = pageTable(stack->currentWidget());
-    if (!table)
-        return;
-    const bool up = button->objectName().endsWith(QLatin1String("Up"));
-    QScrollBar* bar = table->verticalScrollBar();
-    bar->setValue(bar->value() + (up ? -bar->singleStep() : bar->singleStep()));
+    return qobject_cast<QScrollBar*>(button->property("sb").value<QObject*>());
+}
+
+void enableScrollButton(QPushButton* button)
+{
+    QScrollBar* bar = scrollBarOf(button);
+    const bool up = button->objectName().endsWith(QLatin1String("up"), Qt::CaseInsensitive);
+    const bool movable = bar && bar->isVisible() && bar->minimum() != bar->maximum();
+    button->setEnabled(movable && (up ? bar->value() > bar->minimum() : bar->value() < bar->maximum()));
+}
+
+} // namespace
+
+void ConferMain::updateScrollButtons()
+{
+    for (QPushButton* b : {m_form->btConfListUp, m_form->btConfListDn, m_form->btConfContUp, m_form->btConfContDn,
+                           m_form->btSourcesUp, m_form->btSourcesDn})
+        enableScrollButton(b);
+}
+
+void ConferMain::scrollButtonClicked(QPushButton* button)
+{
+    if (QScrollBar* bar = scrollBarOf(button)) {
+        const bool up = button->objectName().endsWith(QLatin1String("up"), Qt::CaseInsensitive);
+        bar->setValue(bar->value() + (up ? -bar->singleStep() : bar->singleStep()));
+    }
+    enableScrollButton(button);
+    if (auto* other = qobject_cast<QPushButton*>(button->property("otherbt").value<QObject*>()))
+        enableScrollButton(other);
 }
 
 bool ConferMain::isConferenceCreateActive() const
@@ -517,6 +552,7 @@ void ConferMain::showConferenceContents(int confId)
     m_form->pConfEdit->style()->unpolish(m_form->pConfEdit);
     m_form->pConfEdit->style()->polish(m_form->pConfEdit);
     m_form->pConfEdit->update();
+    updateScrollButtons();
     channelManager()->setOperatorInConference(confId, exists);
 }
 
@@ -604,6 +640,7 @@ void ConferMain::onConferenceChanged(int confId, QList<TerminalChannel*> added, 
         if (confId == conferences->activeConference())
             showConferenceContents(confId);
     }
+    updateScrollButtons();
     TerminalChannelManager* cm = channelManager();
     for (TerminalChannel* channel : qAsConst(removed)) {
         if (!cm->hasChannel(channel) || channel->logicState() == ZURV::LogicNone)
@@ -661,6 +698,7 @@ void ConferMain::onConferenceDestroyed(int confId)
             break;
         }
     }
+    updateScrollButtons();
 }
 
 void ConferMain::sourceConfigButtonClicked()

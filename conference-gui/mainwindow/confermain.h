@@ -37,6 +37,8 @@ public:
     bool isAddToConferenceMode() const override;
     bool addChannelToConferenceQuick(TerminalChannel* channel) override { return addChannelToConference(channel); }
     void showConferenceContents(int confId);
+    // Each list's up and down buttons are enabled while their scroll bar can move that way.
+    void updateScrollButtons();
 
     // Source pages: kind 0 telephones, 1 radios, 2 overview, 3 the dialer, others a plain list.
     QWidget* createSourcesPage(int pageType, const QString& name);
@@ -77,7 +79,7 @@ private:
     QWidget* finishSourcesStack(QStackedWidget* stack, QWidget* page);
     QWidget* makeSourceWidget(const ConferenceSource& source);
     ConferenceSourceConfig* m_sources = nullptr;
-    void scrollList(QObject* button);
+    void scrollButtonClicked(QPushButton* button);
 
     Ui_ConferMain* m_form = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
@@ -351,6 +352,23 @@ void TestConferenceGui::sourcesNavigation()
     QCOMPARE(stack->currentIndex(), 3);
     ui->btSourcesGroupHome->click();
     QCOMPARE(stack->currentIndex(), 0);
+    // Short lists: nothing to scroll.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    for (QPushButton* b : {ui->btSourcesUp, ui->btSourcesDn, ui->btConfListUp, ui->btConfListDn})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    // Enough conferences to scroll the list: down first, then up as well.
+    for (int i = 0; i < 20; ++i)
+        ConferenceManager::instance()->newConference();
+    QTRY_VERIFY(ui->tableConfList->verticalScrollBar()->maximum() > 0);
+    // The scroll bar shows once the list is laid out.
+    QTRY_VERIFY((m_window->updateScrollButtons(), ui->btConfListDn->isEnabled()));
+    QVERIFY(!ui->btConfListUp->isEnabled());
+    ui->btConfListDn->click();
+    QVERIFY(ui->btConfListUp->isEnabled());
+    QCOMPARE(ui->tableConfList->verticalScrollBar()->value(), ui->tableConfList->verticalScrollBar()->singleStep());
+    ConferenceManager::instance()->clear();
     // The dialer lives in the "#" page and survives the next reload.
     QVERIFY(stack->widget(3)->isAncestorOf(m_window->dialer()));
     QPointer<Dialer> dialer = m_window->dialer();
