@@ -268,6 +268,9 @@ public:
     // The call-mode keywords of the session: the text of the last status's caller address.
     QString sessionModeText() const;
     bool isEavesdrop() const;
+    // A telephone call routed to a radio: an incoming session of priority 5 (low three bits of
+    // its session mode), or an ED-137 radio fed by such a session or with linked channels.
+    bool isRadioAccessCall() const;
     bool isPriority() const;
     bool isIntrusion() const;
     bool isIntrusionDuplex() const;

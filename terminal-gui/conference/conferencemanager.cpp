@@ -175,3 +175,9 @@ void ConferenceManager::setOperatorIn(int id, bool on)
     if (on)
         operatorIn << id;
 }
+
+qint64 ConferenceManager::elapsedMs(int confId) const
+{
+    const Conference* conference = findConference(confId);
+    return conference && conference->timer.isValid() ? conference->timer.elapsed() : 0;
+}

@@ -53,6 +53,11 @@ public:
     bool hasOperator(int id) const { return operatorIn.contains(id); }
     void setOperatorIn(int id, bool on);
 
+    // The conference GUI counts its conferences from its own start value.
+    void setConferenceCounter(int value) { lastId = value; }
+    // How long the conference has had members, 0 when none or unknown.
+    qint64 elapsedMs(int confId) const;
+
     int lastId = 3;
     int activeId = -1;
     QVector<Conference*> conferences;

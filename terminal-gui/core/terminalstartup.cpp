@@ -115,15 +115,25 @@ void loadTheme()
 
 int runTerminalGui(int argc, char* argv[])
 {
+    PanelGuiProgram program;
+    program.productName = QStringLiteral("ZEDI Terminal GUI");
+    program.applicationName = QStringLiteral("ZEDI Terminal");
+    program.titleWord = QT_TRANSLATE_NOOP("QObject", "ВЕЛК");
+    program.createWindow = [] { return new TerminalMain(nullptr); };
+    return runPanelGui(argc, argv, program);
+}
+
+int runPanelGui(int argc, char* argv[], const PanelGuiProgram& program)
+{
     if (argc == 2) {
-        const QString only = QString::fromLocal8Bit(argv[1]);
+        const QString only = QString::fromLocal8Bit(argv[1]).trimmed();
         if (only == QLatin1String("--version") || only == QLatin1String("-v")) {
-            qInfo("%s", qPrintable(QStringLiteral("ZEDI Terminal GUI ") + buildInfoString()));
+            qInfo("%s", qPrintable(program.productName + QLatin1Char(' ') + buildInfoString()));
             return 0;
         }
     }
     if (userName() == QLatin1String("root")) {
-        qInfo("ZEDI Terminal GUI should not be run as root!");
+        qInfo("%s should not be run as root!", qPrintable(program.productName));
         return 0;
     }
 
@@ -147,14 +157,14 @@ int runTerminalGui(int argc, char* argv[])
     installTranslations(baseName);
 
     QCoreApplication::setApplicationVersion(versionString());
-    QCoreApplication::setApplicationName(QStringLiteral("ZEDI Terminal"));
+    QCoreApplication::setApplicationName(program.applicationName);
     QCoreApplication::setOrganizationName(QStringLiteral("NORG"));
     QCoreApplication::setOrganizationDomain(QStringLiteral(ZEDI_ORG_DOMAIN));
-    applicationTitle = QObject::tr("ЗУРВ") + QLatin1Char(' ') + QObject::tr("ВЕЛК");
+    applicationTitle = QObject::tr("ЗУРВ") + QLatin1Char(' ') + QObject::tr(program.titleWord);
 
     loadTheme();
 
-    auto* window = new TerminalMain(nullptr);
+    TerminalMain* window = program.createWindow();
     app.setActivationWindow(window);
     QObject::connect(&app, &SingleApplication::messageReceived, window, &TerminalMain::singleappmessage);
     window->setAttribute(Qt::WA_QuitOnClose);

@@ -6,6 +6,20 @@
 // instance, translations, globals, theme, main window, idle detector and event loop.
 int runTerminalGui(int argc, char* argv[]);
 
+class TerminalMain;
+// What tells the panel GUI programs apart at start-up: their texts and their main window.
+struct PanelGuiProgram
+{
+    // "ZEDI Terminal GUI": the version line and the refusal of the superuser.
+    QString productName;
+    // The application name, e.g. "ZEDI Terminal".
+    QString applicationName;
+    // The second word of the window title, untranslated ("ВЕЛК").
+    const char* titleWord = "ВЕЛК";
+    TerminalMain* (*createWindow)() = nullptr;
+};
+int runPanelGui(int argc, char* argv[], const PanelGuiProgram& program);
+
 // Registers the built-in images and style sheets of the static library.
 void initTerminalResources();
 

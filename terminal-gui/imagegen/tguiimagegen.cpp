@@ -387,6 +387,63 @@ void closeCross(QPainter& p, const QColor& c)
     p.drawLine(QLineF(24, 8, 8, 24));
 }
 
+// The conference window's page arrows: a chevron pointing left or right.
+void pageArrow(QPainter& p, bool back)
+{
+    p.setPen(pen(QColor(44, 98, 139), 4));
+    const qreal tip = back ? 10 : 22;
+    const qreal tail = back ? 20 : 12;
+    p.drawLine(QLineF(tail, 6, tip, 16));
+    p.drawLine(QLineF(tip, 16, tail, 26));
+}
+
+// A radio mast with its waves: a conference member that is a radio.
+void radioMast(QPainter& p)
+{
+    p.setPen(pen(ink, 3));
+    p.drawLine(QLineF(16, 12, 16, 28));
+    p.drawLine(QLineF(10, 28, 22, 28));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(QColor(44, 98, 139), 2.5));
+    p.drawArc(QRectF(9, 5, 14, 14), 30 * 16, 120 * 16);
+    p.drawArc(QRectF(4, 0, 24, 24), 35 * 16, 110 * 16);
+}
+
+// Three heads of a conference, with a plus sign when one is to be made.
+void conference(QPainter& p, const QColor& c, bool plus)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    for (qreal x : {4.0, 12.0, 20.0}) {
+        p.drawEllipse(QRectF(x + 1, 9, 6, 6));
+        p.drawRoundedRect(QRectF(x, 16, 8, 9), 3, 3);
+    }
+    if (plus) {
+        p.setPen(pen(QColor(40, 160, 60), 3));
+        p.drawLine(QLineF(26, 2, 26, 10));
+        p.drawLine(QLineF(22, 6, 30, 6));
+    }
+}
+
+void checkMark(QPainter& p)
+{
+    p.setPen(pen(QColor(40, 160, 60), 4));
+    p.drawLine(QLineF(7, 17, 13, 23));
+    p.drawLine(QLineF(13, 23, 25, 9));
+}
+
+void gear(QPainter& p)
+{
+    p.setPen(pen(ink, 4));
+    for (int i = 0; i < 8; ++i) {
+        const qreal a = i * M_PI / 4;
+        p.drawLine(QLineF(16 + 8 * std::cos(a), 16 + 8 * std::sin(a), 16 + 12 * std::cos(a), 16 + 12 * std::sin(a)));
+    }
+    p.setPen(pen(ink, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(9, 9, 14, 14));
+}
+
 // A call direction arrow in the colour of its result; an indirect call carries a dot.
 void callStatus(QPainter& p, const QColor& c, bool incoming, bool indirect)
 {
@@ -553,6 +610,8 @@ const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
             {"dialer/phone_hangup", {40, [](QPainter& p) { receiver(p, QColor(200, 40, 30), 135); }}},
             {"call_incoming_grey2", {52, [](QPainter& p) { callStatus(p, QColor(128, 128, 128), true, false); }}},
             {"volume_switch2", {12, downArrow}},
+            {"call/answered", {16, [](QPainter& p) { receiver(p, QColor(40, 160, 60), 0); }}},
+            {"call/radio", {16, radioMast}},
             {"dialog-close2", {24, [](QPainter& p) { closeCross(p, ink); }}},
             {"dialog-close", {32, [](QPainter& p) { closeCross(p, QColor(200, 40, 30)); }}},
         };
@@ -635,6 +694,12 @@ const std::map<std::string, std::pair<int, Drawing>>& drawings()
         {"power2_2", {22, [](QPainter& p) { battery(p, 2); }}},
         {"power2_3", {22, [](QPainter& p) { battery(p, 3); }}},
         {"loading", {128, loading}},
+        {"arrow32-back", {32, [](QPainter& p) { pageArrow(p, true); }}},
+        {"arrow32-forward", {32, [](QPainter& p) { pageArrow(p, false); }}},
+        {"conf_add_green", {32, [](QPainter& p) { conference(p, ink, true); }}},
+        {"conf_grey", {32, [](QPainter& p) { conference(p, QColor(128, 128, 128), false); }}},
+        {"dialog-apply", {32, checkMark}},
+        {"config24", {24, gear}},
     };
     return table;
 }

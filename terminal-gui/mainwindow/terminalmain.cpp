@@ -116,14 +116,21 @@ void makeOverlay(QWidget* overlay)
 } // namespace
 
 TerminalMain::TerminalMain(QWidget* parent)
-    : QMainWindow(parent)
-    , ui(new Ui_TerminalMain)
+    : TerminalMain(new Ui_TerminalMain, QStringLiteral("TerminalMain"), parent)
 {
-    setObjectName(QStringLiteral("TerminalMain"));
+}
+
+TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* parent)
+    : QMainWindow(parent)
+    , ui(form)
+{
+    setObjectName(name);
     m_alarms = new SaoAlarmList;
     m_screensaver = new ScreensaverEx(applicationLocale, this);
     m_unattendedOverlay = new UnattendedOverlay(tr("РАБОЧЕЕ\n\nМЕСТО\n\nОСТАВЛЕНО"), Qt::red, this);
     makeOverlay(m_unattendedOverlay);
+    // Shown only while the position is left unattended.
+    m_unattendedOverlay->hide();
     m_loadingOverlay = new LoadingOverlay(QString(), Qt::green, QStringLiteral(":/images/loading.png"), this);
     makeOverlay(m_loadingOverlay);
     ui->setupUi(this);

@@ -86,6 +86,7 @@ public:
     // "Debug/ScreenNum" of the settings file: the screen start-up places the window on.
     int screenNumber() const { return m_screenNum; }
     AboutDialog* aboutDialog() const { return m_about; }
+    Dialer* dialer() const { return m_dialer; }
     Ui_TerminalMain* form() const { return ui; }
     TerminalP1Namespace::TerminalP1Processor* p1Processor() const { return m_p1; }
     TerminalChannelManager* channelManager() const { return m_chanManager; }
@@ -341,7 +342,8 @@ public:
     QString currentButtonMode() const;
     bool isDeviceSelectorActive() const;
     bool isConferenceActive() const;
-    bool isAddToConferenceMode() const;
+    // A window with its own conference handling (the conference GUI) takes these two over.
+    virtual bool isAddToConferenceMode() const;
     bool isAddToRadioToTelMode() const;
     bool isRetransActive() const;
     bool isRetransFull() const;
@@ -362,7 +364,7 @@ public:
     void showDeviceSelector(TerminalChannel* channel);
     // True when the channel's generator is on afterwards.
     bool toggleGenerator(TerminalChannel* channel);
-    bool addChannelToConferenceQuick(TerminalChannel* channel);
+    virtual bool addChannelToConferenceQuick(TerminalChannel* channel);
     void requestRadioTransfer(TerminalChannel* channel);
     // "RADIOTRANSFER" on a radio: the radio offered with the next click on a call button.
     void chooseTransferRadio(TerminalChannel* radio);
@@ -566,6 +568,18 @@ signals:
     void restartRequested();
 
 protected:
+    // For a window of another program on the same core with its own form (owned from here on).
+    TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* parent);
+    // The loaded panel page as the window shows it; another program may regroup its widgets
+    // into a panel of its own and return that (the page is then its to delete).
+    virtual QWidget* arrangePanel(QWidget* page) { return page; }
+    // Runs before a reload takes the current panel down.
+    virtual void panelAboutToGo() {}
+    // Fills the emptied panel area while no panel is loaded.
+    virtual void panelPlaceholder() {}
+    // Run at the end of a configuration rebuild and when the P1 link is lost.
+    virtual void configurationReloaded() {}
+    virtual void connectionLost() {}
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -112,9 +112,14 @@ public:
     QPushButton* btGlobalHangup;
     QWidget* pageLogin;
     QGridLayout* layoutLogin;
+    // A bottom bar of tool buttons, in frames that have one.
+    QWidget* widgetToolbarBottom = nullptr;
 
-    void setupUi(QMainWindow* window);
-    void retranslateUi(QMainWindow* window);
+    virtual ~Ui_TerminalMain() = default;
+    // A program with its own frame (the conference window) builds it here and fills every
+    // member above, parking the ones its frame lacks in a hidden container.
+    virtual void setupUi(QMainWindow* window);
+    virtual void retranslateUi(QMainWindow* window);
 };
 
 namespace Ui {

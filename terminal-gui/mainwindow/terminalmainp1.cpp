@@ -396,6 +396,7 @@ void TerminalMain::showAuxPowerStatus(P1Protocol::P1Mode mode)
 void TerminalMain::P1NetDisconnected()
 {
     ConferenceManager::instance()->reset();
+    connectionLost();
     clearNetworkStatus(true);
     showAuxPowerStatus(0);
     detachToolWindows();

@@ -71,6 +71,7 @@ const QString alarmStyleTemplate = QStringLiteral(
 
 void TerminalMain::reloadUi(int mode)
 {
+    panelAboutToGo();
     // Channels still bound to widgets of the old panel go with it (a role switch or a login
     // reloads without resetting the channel manager).
     QSet<QObject*> panelWidgets;
@@ -87,8 +88,10 @@ void TerminalMain::reloadUi(int mode)
         delete item->widget();
         delete item;
     }
-    if (mode != 0)
+    if (mode != 0) {
+        panelPlaceholder();
         return;
+    }
     writeLog(QStringLiteral("CONFIG: Reloading UI..."), 8);
     QFile file(uiConfigFilePath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -109,6 +112,7 @@ void TerminalMain::reloadUi(int mode)
         variant = config.variant();
     }
     QWidget* root = variant == PanelConfigFile::Form ? loadUiForm() : buildUiFromConfiguration();
+    root = arrangePanel(root);
     ui->guiLayout->addWidget(root);
     root->show();
     yieldEvents();
@@ -332,6 +336,9 @@ QWidget* TerminalMain::loadUiForm()
     reserveRoleName = stack->accessibleName();
     roleNames = stack->accessibleDescription().split(QLatin1Char('|'));
     QWidget* page = stack->widget(takeRoleChoice(stack->currentIndex()));
+    // A role named without a page of its own (a form from the network) gets the default page.
+    if (!page)
+        page = stack->widget(qMax(0, stack->currentIndex()));
     if (page) {
         stack->removeWidget(page);
         page->setParent(this);

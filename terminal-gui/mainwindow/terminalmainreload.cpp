@@ -178,6 +178,7 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     ++m_reloadCount;
     reloadLanguage();
     m_reloadConfig = nullptr;
+    configurationReloaded();
 }
 
 void TerminalMain::reloadLogSettings()

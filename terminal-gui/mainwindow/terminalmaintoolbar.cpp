@@ -44,8 +44,11 @@ void bottomStrip(QLabel* label, QPushButton* button)
 QList<QPushButton*> TerminalMain::toolbarContainerButtons() const
 {
     QList<QPushButton*> buttons;
-    for (QWidget* container : {ui->widgetToolbarTop, ui->widgetToolbarRight, ui->widgetTools})
-        buttons += container->findChildren<QPushButton*>();
+    for (QWidget* container : {ui->widgetToolbarTop, ui->widgetToolbarRight, ui->widgetToolbarBottom, ui->widgetTools})
+        if (container)
+            for (QPushButton* button : container->findChildren<QPushButton*>())
+                if (!buttons.contains(button))
+                    buttons << button;
     return buttons;
 }
 

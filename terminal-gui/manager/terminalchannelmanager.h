@@ -115,6 +115,9 @@ public:
     // Kept as button ids: a backup outlives the channels of a reload.
     QStringList referGroupBackup;
     bool addToConferenceMode = false;
+    // Set by a window that runs its own conferences (the conference GUI): switching the
+    // create mode off then leaves the conference manager's conferences alone.
+    bool keepConferencesOnCreateOff = false;
     TerminalChannel* telephoneDocRecorder = nullptr;
     TerminalChannel* radioDocRecorder = nullptr;
     TerminalChannel* alarmRecordChannel = nullptr;

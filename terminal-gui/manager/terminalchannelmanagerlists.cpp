@@ -369,7 +369,10 @@ void TerminalChannelManager::setAddToConferenceMode(bool on)
     if (addToConferenceMode == on)
         return;
     addToConferenceMode = on;
-    if (!on) {
+    if (!on && keepConferencesOnCreateOff) {
+        // No channel here is a member of a conference made the terminal GUI's way.
+        log(QStringLiteral("CONF: destroyConference=%1").arg(0));
+    } else if (!on) {
         ConferenceManager* conferences = ConferenceManager::instance();
         const int active = conferences->activeConference();
         conferences->destroyConference(active < 0 ? 1 : active);

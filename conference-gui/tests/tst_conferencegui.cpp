@@ -1,0 +1,976 @@
+// The conference window: its form, the conference area built from the served panel, the
+// readiness handshake and the reload chain against the scripted P1 peer, forms from the
+// network that do not fit, and the built program's start-up as another user.
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUdpSocket>
+#include <QUiLoader>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+#include "channel/terminalchannel.h"
+#include "conference/conferenceinfowidget.h"
+#include "conference/conferencemanager.h"
+#include "core/p1/terminalp1processor.h"
+#include "dialer/dialer.h"
+#include "widgets/unattendedoverlay.h"
+#include "manager/terminalchannelmanager.h"
+#include "core/terminalshared.h"
+#include "mainwindow/confermain.h"
+#include "mainwindow/confermainform.h"
+#include "panelforms.h"
+#include "protocols/p1/p1protocol.h"
+#include "testsupport/p1scriptedpeer.h"
+#include "testsupport/terminalserverrun.h"
+#include "sources/conferencesourceconfig.h"
+#include "zurvbutton.h"
+#include "zurvradiostationed137.h"
+#include "zurvradiostation.h"
+
+using namespace P1Protocol;
+using namespace PanelForms;
+
+namespace {
+
+QByteArray Setup(quint8 type, quint8 status)
+{
+    P1ConfigureOperation rec;
+    rec.head.cid = 9;
+    rec.setupType = type;
+    rec.status = status;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+int PingFlags(const QByteArray& frame)
+{
+    return quint8(frame.at(P1HeaderSize + 2));
+}
+
+int IndexOfMessage(const QList<QByteArray>& frames, const QByteArray& keyword)
+{
+    for (int i = 0; i < frames.size(); ++i)
+        if (frames.at(i).contains(keyword + "|"))
+            return i;
+    return -1;
+}
+
+const Sections sections = {{"toolbar", "btHold=2|btConfigUpdate=0"},
+                           {"general", "TT=" + QByteArray("Конф 1").toBase64()}};
+
+QByteArray circularButton(const QByteArray& id, int x, int y)
+{
+    QByteArray b = callButton(id, "Circle", x, y);
+    b.insert(b.lastIndexOf("</widget>"), "<property name=\"circularList\"><stringlist><string>c1</string>"
+                                         "</stringlist></property>");
+    return b;
+}
+
+// Two radios titled out of order, an alarm button, a call button with a circular list and two
+// plain call buttons.
+const QByteArray panelBody = radio("rB", "B", 11, 10, 10) + radio("rA", "A", 12, 250, 10) +
+                             alarmButton("al", "Fire", 1, 10, 200) + circularButton("cc", 200, 200) +
+                             callButton("t2", "Zeta", 400, 200) + callButton("t1", "Alpha", 600, 200);
+
+QStringList PageNames(QStackedWidget* stack)
+{
+    QStringList names;
+    for (int i = 0; stack && i < stack->count(); ++i)
+        names << stack->widget(i)->property("tabname").toString();
+    return names;
+}
+
+// The source widgets of a page in table order: radio titles and button ids.
+QStringList PageSources(QWidget* page)
+{
+    QStringList ids;
+    auto* table = page ? page->findChild<QTableWidget*>() : nullptr;
+    for (int r = 0; table && r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QWidget* w = table->cellWidget(r, c);
+            if (auto* s = qobject_cast<ZURVRadioStation*>(w))
+                ids << s->radioTitle();
+            else if (auto* b = qobject_cast<ZURVButton*>(w))
+                ids << b->buttonID();
+        }
+    return ids;
+}
+
+} // namespace
+
+class TestConferenceGui : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void formTree();
+    void formKeepsPanelWidths();
+    void startLoadsAndBuildsSources();
+    void sourcesNavigation();
+    void linkLossLeavesPlaceholder();
+    void groupPages();
+    void sourceConfigText_data();
+    void sourceConfigText();
+    void sourceConfigEditing();
+    void panelForms_data();
+    void panelForms();
+    void createModeOffKeepsConferences();
+    void conferenceFlow();
+    void backgroundConferenceWithLoneRadioEnds();
+    void durations_data();
+    void durations();
+    void conferenceInfo();
+    void radioAccessCall_data();
+    void radioAccessCall();
+    void programStartup_data();
+    void programStartup();
+    void programSecondInstanceCloses();
+    void programReloadChain();
+    void programAgainstRealServer();
+
+private:
+    bool Start();
+    bool StartWithForm(const QByteArray& form);
+    QSettings* Settings();
+    bool Launch(QProcess& gui, const QStringList& args = {}, const QString& user = QStringLiteral("op"),
+                const QString& userName = QString());
+    QStackedWidget* Sources() const { return m_window ? m_window->sourcesStack() : nullptr; }
+    void Shot(const QString& name);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<P1ScriptedPeer> m_peer;
+    QPointer<ConferMain> m_window;
+    QStringList m_log;
+};
+
+void TestConferenceGui::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
+    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("conference-gui"));
+    m_peer = std::make_unique<P1ScriptedPeer>();
+    QVERIFY(m_peer->Listen());
+    std::unique_ptr<QSettings> settings(Settings());
+    settings->setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
+    settings->setValue(QStringLiteral("Misc/FullscreenOn"), false);
+    m_log.clear();
+}
+
+void TestConferenceGui::cleanup()
+{
+    delete m_window;
+    m_peer.reset();
+    m_dir.reset();
+}
+
+QSettings* TestConferenceGui::Settings()
+{
+    auto* settings = new QSettings(settingsFilePath, QSettings::IniFormat);
+    settings->setIniCodec("UTF-8");
+    return settings;
+}
+
+bool TestConferenceGui::Start()
+{
+    m_window = new ConferMain;
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    return m_peer->WaitFor(P1_PING, 5000) >= 0;
+}
+
+bool TestConferenceGui::StartWithForm(const QByteArray& form)
+{
+    m_peer->SetForm(form);
+    if (!Start())
+        return false;
+    return QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, 15000) &&
+           QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000);
+}
+
+void TestConferenceGui::Shot(const QString& name)
+{
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (shots.isEmpty() || !m_window)
+        return;
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QTest::qWait(100);
+    QDir().mkpath(shots);
+    QVERIFY(m_window->grab().save(shots + QLatin1Char('/') + name));
+}
+
+void TestConferenceGui::formTree()
+{
+    QVERIFY(Start());
+    Ui_ConferMain* ui = m_window->conferForm();
+    QCOMPARE(m_window->objectName(), QStringLiteral("ConferMain"));
+    // The conference area: three panels, the panel layout inside the sources panel.
+    QCOMPARE(ui->guiContainer->findChild<QWidget*>(QStringLiteral("pSources")), ui->pSources);
+    QCOMPARE(ui->guiLayout->parentWidget(), ui->pSources);
+    QCOMPARE(ui->tableConfContents->columnCount(), 3);
+    QCOMPARE(ui->tableConfList->columnCount(), 1);
+    QVERIFY(ui->tableConfList->horizontalHeader()->stretchLastSection());
+    QVERIFY(!ui->tableConfContents->horizontalHeader()->stretchLastSection());
+    QCOMPARE(ui->tableConfContents->rowCount(), 0);
+    QVERIFY(ui->btConfCreate->isCheckable() && !ui->btConfCreate->isChecked());
+    QVERIFY(!ui->btConfLeave->isCheckable() && !ui->btConfLeave->autoRepeat());
+    QVERIFY(ui->btSourcesGroupUp->autoRepeat());
+    QCOMPARE(ui->btSourcesGroupUp->autoRepeatInterval(), 200);
+    QCOMPARE(ui->btSourcesUp->autoRepeatDelay(), 200);
+    QVERIFY(!ui->btSourcesGroupHome->autoRepeat());
+    // The frame's pictures exist.
+    for (QPushButton* b : {ui->btConfCreate, ui->btConfLeave, ui->btConfTerminate, ui->btSourcesGroupUp,
+                           ui->btSourcesGroupDn, ui->btSourcesGroupHome, ui->btSourcesUp, ui->btConfListDn})
+        QVERIFY2(!b->icon().pixmap(32).isNull(), qPrintable(b->objectName()));
+    QVERIFY(ui->lQueueEmpty->text().contains(QStringLiteral("Новые входящие вызовы")));
+    QCOMPARE(ui->queueScrollArea->widget(), ui->scrollAreaWidgetContents);
+    // The tool pages as the form lists them: no conference room button on them.
+    QCOMPARE(ui->wToolbars->count(), 3);
+    QCOMPARE(ui->btConf->parentWidget(), ui->toolbar0);
+    QCOMPARE(ui->btEmergencyMenu->parentWidget(), ui->toolbar1);
+    QCOMPARE(ui->btAcoustics->parentWidget(), ui->widgetTools);
+    QVERIFY(!ui->toolbar0->findChild<QPushButton*>(QStringLiteral("btConfRoom")));
+    QVERIFY(ui->terminalOnly->isHidden());
+    QVERIFY(m_window->unattendedOverlay()->isHidden());
+    // The bottom bar carries the clock and the network indicator.
+    QCOMPARE(ui->lClockTime->parentWidget(), ui->pClock);
+    QCOMPARE(ui->btNetworkStatus->parentWidget(), ui->widgetToolbarBottom);
+    QCOMPARE(ui->btNetworkStatus->popupMode(), QToolButton::InstantPopup);
+    // The bottom bar's buttons are tool buttons like the others.
+    for (QPushButton* b : {ui->btVexas, ui->btTools})
+        QVERIFY2(b->property("toolbutton").toBool(), qPrintable(b->objectName()));
+    // The window starts loading: the PING carries bit 2.
+    QVERIFY(m_window->isGuiLoading());
+    QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04);
+    // Before any panel the home button finds no stack and does nothing.
+    ui->btSourcesGroupHome->click();
+    QVERIFY(!Sources());
+}
+
+void TestConferenceGui::formKeepsPanelWidths()
+{
+    QVERIFY(Start());
+    Ui_ConferMain* ui = m_window->conferForm();
+    m_window->show();
+    for (const QSize& size : {QSize(1280, 1024), QSize(1900, 1200)}) {
+        m_window->resize(size);
+        QTest::qWait(20);
+        QCOMPARE(ui->pWorks->width(), 300);
+        QCOMPARE(ui->pConfs->width(), 300);
+        QCOMPARE(ui->pListScroll->height(), 60);
+        QCOMPARE(ui->pListScroll_2->height(), 60);
+        QCOMPARE(ui->pListScroll_3->height(), 60);
+        QCOMPARE(ui->pSourceGroupSwitcher->height(), 50);
+    }
+    // The sources panel takes the width the two fixed panels leave.
+    QVERIFY(ui->pSources->width() > 600);
+}
+
+void TestConferenceGui::startLoadsAndBuildsSources()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: Configuration updated. Setting GUI ready.")));
+    QCOMPARE(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04, 0);
+    const QList<QByteArray> messages = m_peer->ReceivedWithCode(P1_SYS_MSG);
+    QVERIFY(IndexOfMessage(messages, "RXPRVNT") >= 0);
+    QVERIFY(IndexOfMessage(messages, "RXPRVNT") < IndexOfMessage(messages, "RETRST"));
+    QVERIFY(!m_peer->ReceivedWithCode(P1_CFG).isEmpty());
+
+    // Overview first, the radio and telephone pages, the dialer page last.
+    QStackedWidget* stack = Sources();
+    QVERIFY(stack);
+    QCOMPARE(PageNames(stack), QStringList({"", "РАДИО", "ТЕЛ", "#"}));
+    QCOMPARE(PageSources(stack->widget(1)), QStringList({"A", "B"}));
+    // Alarm buttons and circular calls stay out of the sources; the rest sorted by text.
+    QCOMPARE(PageSources(stack->widget(2)), QStringList({"t1", "t2"}));
+    for (auto* b : stack->findChildren<ZURVButton*>())
+        QVERIFY(b->buttonID() != QLatin1String("al") && b->buttonID() != QLatin1String("cc"));
+    // A telephone page: each call button followed by its configuration button.
+    auto* phones = stack->widget(2)->findChild<QTableWidget*>();
+    QCOMPARE(phones->columnCount(), 4);
+    QVERIFY(phones->cellWidget(0, 1)->property("btnConfig").toBool());
+    QCOMPARE(phones->rowCount(), 1);
+    // Every source has its channel.
+    QSet<QObject*> bound;
+    for (TerminalChannel* channel : m_window->channelManager()->channelList())
+        bound.insert(channel->widget);
+    for (auto* b : stack->findChildren<ZURVButton*>())
+        QVERIFY2(bound.contains(b), qPrintable(b->buttonID()));
+    for (auto* r : stack->findChildren<ZURVRadioStation*>())
+        QVERIFY2(bound.contains(r), qPrintable(r->radioTitle()));
+    for (auto* t : m_window->findChildren<QTableWidget*>())
+        QVERIFY(t->property("thinscrollbar").toBool());
+    QCOMPARE(m_window->conferForm()->lSourceGroupName->text(), QString());
+    // After the rebuild the top strip and the right column stay hidden; no conference is left.
+    QVERIFY(m_window->conferForm()->widgetToolbarTop->isHidden());
+    QVERIFY(m_window->conferForm()->widgetToolbarRight->isHidden());
+    QVERIFY(m_window->conferForm()->btIndirect->isHidden());
+    QVERIFY(!m_window->conferForm()->widgetToolbarBottom->isHidden());
+    QCOMPARE(ConferenceManager::instance()->lastId, 0);
+    QCOMPARE(m_window->conferForm()->lTerminalName->text(), QStringLiteral("Конф 1"));
+    Shot(QStringLiteral("confermain-overview.png"));
+    stack->setCurrentIndex(1);
+    Shot(QStringLiteral("confermain-radios.png"));
+}
+
+void TestConferenceGui::sourcesNavigation()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    QStackedWidget* stack = Sources();
+    QVERIFY(stack);
+    Ui_ConferMain* ui = m_window->conferForm();
+    // The overview buttons open their pages; the group label follows.
+    auto* overview = stack->widget(0)->findChild<QTableWidget*>();
+    QCOMPARE(overview->rowCount(), 3);
+    auto* phones = qobject_cast<QToolButton*>(overview->cellWidget(1, 0));
+    QCOMPARE(phones->text(), QStringLiteral("ТЕЛ"));
+    phones->click();
+    QCOMPARE(stack->currentIndex(), 2);
+    QTRY_COMPARE(ui->lSourceGroupName->text(), QStringLiteral("ТЕЛ"));
+    // A button index past the pages shows the last page.
+    phones->setProperty("tabidx", 99);
+    phones->click();
+    QCOMPARE(stack->currentIndex(), 3);
+    ui->btSourcesGroupUp->click();
+    QCOMPARE(stack->currentIndex(), 2);
+    ui->btSourcesGroupDn->click();
+    ui->btSourcesGroupDn->click();
+    QCOMPARE(stack->currentIndex(), 3);
+    ui->btSourcesGroupHome->click();
+    QCOMPARE(stack->currentIndex(), 0);
+    // Short lists: nothing to scroll.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    for (QPushButton* b : {ui->btSourcesUp, ui->btSourcesDn, ui->btConfListUp, ui->btConfListDn})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    // Enough conferences to scroll the list: down first, then up as well.
+    for (int i = 0; i < 20; ++i)
+        ConferenceManager::instance()->newConference({});
+    QTRY_VERIFY(ui->tableConfList->verticalScrollBar()->maximum() > 0);
+    // The scroll bar shows once the list is laid out.
+    QTRY_VERIFY((m_window->updateScrollButtons(), ui->btConfListDn->isEnabled()));
+    QVERIFY(!ui->btConfListUp->isEnabled());
+    ui->btConfListDn->click();
+    QVERIFY(ui->btConfListUp->isEnabled());
+    QCOMPARE(ui->tableConfList->verticalScrollBar()->value(), ui->tableConfList->verticalScrollBar()->singleStep());
+    ConferenceManager::instance()->reset();
+    // The dialer lives in the "#" page and survives the next reload.
+    QVERIFY(stack->widget(3)->isAncestorOf(m_window->dialer()));
+    QPointer<Dialer> dialer = m_window->dialer();
+    m_window->reloadUi(0);
+    QVERIFY(dialer);
+    QVERIFY(Sources() && Sources() != stack);
+    QVERIFY(Sources()->widget(Sources()->count() - 1)->isAncestorOf(dialer));
+}
+
+void TestConferenceGui::groupPages()
+{
+    // Groups: radios, telephones, one without sources, one of an unknown type and one whose
+    // type is the dialer's.
+    const QByteArray groups = "0|1|Радио,1|0|Тел,2|0|Пусто,3|5|Прочее,4|3|Набор";
+    const QByteArray sources =
+        "0|1|{r1}|R std|0|12|0||3|0|0|0,0|1|{r2}|R ed| sip:rx@10.0.0.5 |sip:tx@10.0.0.5|1|sip:me@10.0.0.1|0|7|0|0,"
+        "1|0|{t1}|Line|sip:100@10.0.0.1|sip:op@10.0.0.1|0||0|0|1|1,3|0|{x1}|Other|sip:1@x|sip:2@x,"
+        "4|0|{d1}|Dial|sip:3@x|sip:4@x,9|0|{lost}|Lost|a|b";
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"confg", groups}, {"confs", sources}})));
+    QStackedWidget* stack = Sources();
+    QVERIFY(stack);
+    // The form's own page is not shown; the group without sources has no page; "#" stays last.
+    QCOMPARE(PageNames(stack), QStringList({"", "Радио", "Тел", "Прочее", "Набор", "#"}));
+    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading confs....ok")));
+    for (auto* b : stack->findChildren<ZURVButton*>())
+        QVERIFY(!b->buttonID().startsWith(QLatin1Char('t')) && b->buttonID() != QLatin1String("al"));
+    // "0" and "12": a standard station receiving on 0 and sending on 12.
+    auto* standard = stack->widget(1)->findChild<ZURVRadioStation*>();
+    QVERIFY(standard);
+    QCOMPARE(standard->buttonID(), QStringLiteral("{r1}"));
+    QCOMPARE(standard->rxChannelsStr().value(0), QStringLiteral("0"));
+    QCOMPARE(standard->txChannelsStr().value(0), QStringLiteral("12"));
+    QCOMPARE(standard->property("freepttevent").toInt(), 3);
+    // Addresses: an ED-137 station with trimmed addresses, its own channel and TETRA mode.
+    auto* ed = stack->widget(1)->findChild<ZURVRadioStationEd137*>();
+    QVERIFY(ed);
+    QCOMPARE(ed->property("rxAddrList").toStringList().value(0), QStringLiteral("sip:rx@10.0.0.5"));
+    QCOMPARE(ed->channelID(), 7u);
+    QVERIFY(ed->tetraMode());
+    // A telephone source without a channel uses the indirect channel.
+    auto* line = stack->widget(2)->findChild<ZURVButton*>();
+    QVERIFY(line);
+    QCOMPARE(line->text(), QStringLiteral("Line"));
+    QCOMPARE(line->channelID(), m_window->indirectChannelId);
+    QVERIFY(line->requireRxVadEvents());
+    // Conference mode makes it a plain fixation button (no half-duplex).
+    QVERIFY(line->property("confmode").toBool());
+    QVERIFY(!line->halfduplex());
+    // Pages of other kinds get a one-column table; the dialer stays in its own page.
+    for (int i : {3, 4}) {
+        auto* table = stack->widget(i)->findChild<QTableWidget*>();
+        QVERIFY(table);
+        QCOMPARE(table->columnCount(), 1);
+        QCOMPARE(PageSources(stack->widget(i)).size(), 1);
+    }
+    QVERIFY(stack->widget(5)->isAncestorOf(m_window->dialer()));
+    Shot(QStringLiteral("confermain-groups.png"));
+}
+
+void TestConferenceGui::sourceConfigText_data()
+{
+    QTest::addColumn<QString>("groups");
+    QTest::addColumn<QString>("sources");
+    QTest::addColumn<QStringList>("groupNames");
+    QTest::addColumn<int>("sourceCount");
+    QTest::addColumn<QString>("writtenSources");
+    QTest::addColumn<bool>("changed");
+    const QString full = QStringLiteral("3|0|{a}|Name|sip:1@x|sip:2@x|1|sip:c@x|4|9|1|0");
+    QTest::newRow("round trip") << "0|1|РАДИО,1|0|ТЕЛ" << QString() << QStringList({"РАДИО", "ТЕЛ"}) << 0 << QString()
+                                << false;
+    QTest::newRow("empty parts") << ",0|1|РАДИО," << QString() << QStringList({"РАДИО"}) << 0 << QString() << true;
+    QTest::newRow("bad group records") << "x|1|A,5|1,7|zz|B" << QString() << QStringList({"B"}) << 0 << QString()
+                                       << true;
+    QTest::newRow("all twelve fields") << "3|0|G" << full << QStringList({"G"}) << 1 << full << false;
+    QTest::newRow("six fields get defaults") << "3|0|G" << "3|0|{a}|Name|sip:1@x|sip:2@x" << QStringList({"G"}) << 1
+                                             << "3|0|{a}|Name|sip:1@x|sip:2@x|0||0|0|0|0" << true;
+    QTest::newRow("unknown group and short record dropped")
+        << "3|0|G" << "7|0|{a}|N|a|b,3|0|{b}|N|a" << QStringList({"G"}) << 0 << QString() << true;
+    QTest::newRow("comma in a name splits the record")
+        << "3|0|G" << "3|0|{a}|A,B|sip:1@x|sip:2@x" << QStringList({"G"}) << 0 << QString() << true;
+}
+
+void TestConferenceGui::sourceConfigText()
+{
+    QFETCH(QString, groups);
+    QFETCH(QString, sources);
+    QFETCH(QStringList, groupNames);
+    QFETCH(int, sourceCount);
+    QFETCH(QString, writtenSources);
+    QFETCH(bool, changed);
+    ConferenceSourceConfig config;
+    QSignalSpy signal(&config, &ConferenceSourceConfig::configChanged);
+    config.loadGroups(groups);
+    config.loadSources(sources);
+    QCOMPARE(signal.count(), 0);
+    QStringList names;
+    int count = 0;
+    for (ConferenceSourceGroup* g : qAsConst(config.groups)) {
+        names << g->name;
+        count += g->sources.size();
+    }
+    QCOMPARE(names, groupNames);
+    QCOMPARE(count, sourceCount);
+    QCOMPARE(config.serialiseSources(), writtenSources);
+    QCOMPARE(config.isChanged(), changed);
+}
+
+void TestConferenceGui::sourceConfigEditing()
+{
+    ConferenceSourceConfig config;
+    QSignalSpy changes(&config, &ConferenceSourceConfig::configChanged);
+    QCOMPARE(config.addGroup(QStringLiteral("A"), 0), 0);
+    config.loadGroups(QStringLiteral("0|0|A,5|1|B"));
+    QCOMPARE(config.addGroup(QStringLiteral("C"), 1), 6);
+    changes.clear();
+    QVERIFY(!config.removeGroup(42));
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(!config.moveGroup(0, 3));
+    QVERIFY(config.moveGroup(0, 2));
+    QCOMPARE(config.groups.last()->name, QStringLiteral("A"));
+    config.markSaved();
+    QCOMPARE(changes.last().first().toBool(), false);
+    // A new source: a braced UUID, the group's id, then the change reported.
+    ConferenceSourceGroup* group = config.groups.first();
+    QSignalSpy data(group, &ConferenceSourceGroup::dataChanged);
+    changes.clear();
+    const QString id = group->addSource(1, QStringLiteral("R"));
+    QVERIFY(id.startsWith(QLatin1Char('{')) && id.endsWith(QLatin1Char('}')));
+    QCOMPARE(group->sources.first()->groupId, group->id);
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.last().first().toBool(), true);
+    QVERIFY(!group->moveSource(-1, 0));
+    QVERIFY(group->removeSource(id));
+    QVERIFY(!group->removeSource(id));
+    QCOMPARE(data.count(), 3);
+}
+
+void TestConferenceGui::linkLossLeavesPlaceholder()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    P1MSGNetworkStatus net;
+    net.head.cid = 78;
+    net.name = "eth0";
+    net.hwAddress = "00:11:22:33:44:55";
+    net.flags = 3;
+    QByteArray packet;
+    net.Write(packet);
+    QVERIFY(m_peer->Inject(packet));
+    QTRY_COMPARE(ui->btNetworkStatus->actions().size(), 1);
+    ConferenceManager::instance()->newConference({});
+    ui->btConfCreate->setChecked(true);
+    m_peer->DropClients();
+    // The placeholder alone, the group buttons off, the indicator and the conferences gone.
+    QTRY_VERIFY(!Sources());
+    QVERIFY(ui->pSources->findChild<QLabel*>(QStringLiteral("labelLoading")));
+    QVERIFY(!ui->btSourcesGroupHome->isEnabled() && !ui->btSourcesGroupUp->isEnabled());
+    QVERIFY(ui->btNetworkStatus->actions().isEmpty());
+    QVERIFY(!ui->btConfCreate->isChecked());
+    QVERIFY(ConferenceManager::instance()->conferences.isEmpty());
+    QCOMPARE(ConferenceManager::instance()->lastId, 0);
+    // The next configuration rebuilds the panel; the placeholder goes.
+    QVERIFY(m_peer->WaitFor(P1_PING, 15000, m_peer->Received().size()) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(Sources(), 15000);
+    QVERIFY(!ui->pSources->findChild<QLabel*>(QStringLiteral("labelLoading")));
+}
+
+void TestConferenceGui::panelForms_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<QString>("lastRole");
+    QTest::addColumn<QStringList>("phones");
+    const QList<QByteArray> pages = {callButton("a1", "A", 10, 10), callButton("b1", "B", 10, 10)};
+    QTest::newRow("stored role") << roleForm({"A", "B"}, "B", 0, pages, sections) << QStringLiteral("B")
+                                 << QStringList({"b1"});
+    QTest::newRow("default role") << roleForm({"A", "B"}, "B", 1, pages, sections) << QString() << QStringList({"b1"});
+    // Forms from the network that do not fit the role model.
+    QTest::newRow("role list shorter than the index") << roleForm({"A"}, "A", 1, pages, sections) << QString()
+                                                      << QStringList({"b1"});
+    QTest::newRow("role without page") << roleForm({"A", "B", "C"}, "C", 0, pages, sections) << QStringLiteral("C")
+                                       << QStringList({"a1"});
+    QByteArray notStack = plainForm(callButton("p1", "P", 10, 10), sections);
+    notStack.replace("name=\"Panel\"", "name=\"rolestack\"");
+    QTest::newRow("rolestack not a stacked widget") << notStack << QString() << QStringList({"p1"});
+    QByteArray broken = plainForm(callButton("p1", "P", 10, 10), sections);
+    broken.replace("<widget class=\"QWidget\" name=\"Panel\">", "<widget class=\"NoSuchWidget\" name=\"Panel\">");
+    QTest::newRow("form the loader cannot build") << broken << QString() << QStringList();
+}
+
+void TestConferenceGui::panelForms()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(QString, lastRole);
+    QFETCH(QStringList, phones);
+    if (!lastRole.isEmpty()) {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Misc/LastRole"), lastRole);
+    }
+    QVERIFY(StartWithForm(form));
+    QStackedWidget* stack = Sources();
+    QVERIFY(stack);
+    QCOMPARE(PageNames(stack), QStringList({"", "РАДИО", "ТЕЛ", "#"}));
+    QCOMPARE(PageSources(stack->widget(2)), phones);
+}
+
+void TestConferenceGui::createModeOffKeepsConferences()
+{
+    QVERIFY(Start());
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int id = conferences->newConference({});
+    conferences->setActiveConference(id);
+    TerminalChannelManager* cm = m_window->channelManager();
+    QSignalSpy lines(cm, &TerminalChannelManager::LogMsg);
+    cm->setAddToConferenceMode(true);
+    cm->setAddToConferenceMode(false);
+    // Unlike the terminal window's manager, the conference window's leaves its conferences be.
+    QVERIFY(conferences->hasConference(id));
+    bool logged = false;
+    for (const QList<QVariant>& line : qAsConst(lines))
+        logged = logged || line.first().toString() == QLatin1String("CONF: destroyConference=0");
+    QVERIFY(logged);
+    conferences->destroyConference(id);
+}
+
+void TestConferenceGui::durations_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<bool>("units");
+    QTest::addColumn<bool>("alwaysMinutes");
+    QTest::addColumn<bool>("zeroPad");
+    QTest::addColumn<bool>("millis");
+    QTest::addColumn<QString>("text");
+    // The conference list's form: minutes always, zero fill, hours when due.
+    QTest::newRow("1 h 2 min 5 s") << qint64(3725000) << false << true << true << false << "1:02:05";
+    QTest::newRow("59 s") << qint64(59000) << false << true << true << false << "00:59";
+    QTest::newRow("0") << qint64(0) << false << true << true << false << "00:00";
+    QTest::newRow("5150 ms") << qint64(5150) << true << false << false << false << "5.2 сек";
+    QTest::newRow("5140 ms") << qint64(5140) << true << false << false << false << "5 сек";
+    QTest::newRow("5990 ms") << qint64(5990) << true << false << false << false << "5.9 сек";
+    QTest::newRow("65 s") << qint64(65000) << true << false << false << false << "1 мин 05 сек";
+    QTest::newRow("1 h 30.4 s") << qint64(3630400) << true << false << false << false << "1 ч 30.4 сек";
+    QTest::newRow("42 ms") << qint64(42) << true << false << false << true << "42 мс";
+    QTest::newRow("42 ms padded") << qint64(42) << true << false << true << true << "042 мс";
+    QTest::newRow("999 ms, no millisecond form") << qint64(999) << true << false << false << false << "0.9 сек";
+}
+
+void TestConferenceGui::durations()
+{
+    QFETCH(qint64, ms);
+    QFETCH(bool, units);
+    QFETCH(bool, alwaysMinutes);
+    QFETCH(bool, zeroPad);
+    QFETCH(bool, millis);
+    QFETCH(QString, text);
+    QCOMPARE(formatMsecDuration(ms, units, alwaysMinutes, false, zeroPad, millis), text);
+}
+
+void TestConferenceGui::conferenceInfo()
+{
+    ConferenceManager* conferences = ConferenceManager::instance();
+    conferences->reset();
+    const int id = conferences->newConference({});
+    ConferenceInfoWidget row(id);
+    row.resize(280, 60);
+    // No members yet: the time does not run.
+    row.updateStatus();
+    QCOMPARE(row.findChild<QLabel*>(QStringLiteral("timeLabel"))->text(), QStringLiteral("00:00"));
+    QCOMPARE(row.findChild<QLabel*>(QStringLiteral("counterLabel"))->text(), QStringLiteral("0"));
+    const int emptyHeight = row.height();
+    // Seven members: five rows and "....".
+    std::vector<std::unique_ptr<TerminalChannel>> members;
+    for (int i = 0; i < 7; ++i) {
+        members.push_back(std::make_unique<TerminalChannel>(nullptr, 20 + i, i == 0 ? 7 : 3, nullptr, 0));
+        conferences->setConferenceChannels(id, {members.back().get()}, ConferenceManager::AddChannels);
+    }
+    row.updateStatus();
+    auto* table = row.findChild<QTableWidget*>(QStringLiteral("chansTable"));
+    QCOMPARE(row.findChild<QLabel*>(QStringLiteral("counterLabel"))->text(), QStringLiteral("7"));
+    QCOMPARE(table->rowCount(), 6);
+    QCOMPARE(table->item(5, 1)->text(), QStringLiteral("...."));
+    QVERIFY(row.height() > emptyHeight);
+    // Radio and telephone members carry different pictures, both drawn.
+    const QImage radio = table->item(0, 0)->icon().pixmap(16).toImage();
+    const QImage phone = table->item(1, 0)->icon().pixmap(16).toImage();
+    QVERIFY(!radio.isNull() && !phone.isNull());
+    QVERIFY(radio != phone);
+    QVERIFY(row.isCheckable());
+    for (QWidget* child : row.findChildren<QWidget*>())
+        QVERIFY(child->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // A conference gone leaves the time as it was and empties the height.
+    conferences->destroyConference(id);
+    row.updateStatus();
+    QCOMPARE(row.findChild<QLabel*>(QStringLiteral("timeLabel"))->text(), QStringLiteral("00:00"));
+    conferences->reset();
+}
+
+namespace {
+
+TerminalChannel* ChannelOf(TerminalChannelManager* cm, const QString& buttonId)
+{
+    for (TerminalChannel* channel : cm->channelList()) {
+        if (auto* b = qobject_cast<ZURVButton*>(channel->widget); b && b->buttonID() == buttonId)
+            return channel;
+        if (auto* r = qobject_cast<ZURVRadioStation*>(channel->widget); r && r->buttonID() == buttonId)
+            return channel;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestConferenceGui::conferenceFlow()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* line = ChannelOf(cm, QStringLiteral("t1"));
+    TerminalChannel* other = ChannelOf(cm, QStringLiteral("t2"));
+    QVERIFY(line && other);
+    QVERIFY(!ui->btConfLeave->isEnabled() && !ui->btConfTerminate->isEnabled());
+    ui->btConfCreate->setChecked(true);
+    QVERIFY(m_window->isConferenceCreateActive());
+    QCOMPARE(m_window->currentButtonMode(), QStringLiteral("CONF"));
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    // A click on an idle source in create mode takes it into a new conference.
+    qobject_cast<ZURVButton*>(line->widget)->click();
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) {
+        return l.startsWith(QLatin1String("8:CONF: addChannelToConference(")) && l.endsWith(QLatin1String("): OK"));
+    }));
+    // A new conference, active and checked in the list, with one member; the idle member is called.
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int id = conferences->activeConference();
+    QVERIFY(id > 0);
+    QCOMPARE(ui->tableConfList->rowCount(), 1);
+    auto* row = qobject_cast<ConferenceInfoWidget*>(ui->tableConfList->cellWidget(0, 0));
+    QVERIFY(row && row->isChecked());
+    QCOMPARE(ui->tableConfContents->rowCount(), 1);
+    QVERIFY(ui->btConfLeave->isEnabled() && ui->btConfTerminate->isEnabled());
+    QVERIFY(ui->pConfEdit->property("isActive").toBool());
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    QVERIFY(m_peer->ReceivedWithCode(P1_SA).last().contains("sip:t1@10.0.0.1"));
+    // A member cannot be added twice.
+    QVERIFY(!m_window->addChannelToConference(line));
+    QVERIFY(m_log.last().endsWith(QLatin1String("FAIL|NOTINSESSION|ALREADYINCONF")));
+    QVERIFY(m_window->addChannelToConference(other));
+    QCOMPARE(ui->tableConfContents->rowCount(), 2);
+    // Removing a member through its row.
+    qobject_cast<QPushButton*>(ui->tableConfContents->cellWidget(1, 2))->click();
+    QCOMPARE(conferences->members(id).size(), 1);
+    QCOMPARE(ui->tableConfContents->rowCount(), 1);
+    QCOMPARE(other->conferenceId(), -1);
+    // Unchecking the row leaves the conference running without the operator.
+    row->click();
+    QCOMPARE(conferences->activeConference(), -1);
+    QVERIFY(conferences->hasConference(id));
+    QVERIFY(!ui->btConfTerminate->isEnabled());
+    row->click();
+    QCOMPARE(conferences->activeConference(), id);
+    // Terminate: the conference and its row go, the buttons are off again.
+    ui->btConfTerminate->click();
+    QVERIFY(!conferences->hasConference(id));
+    QCOMPARE(ui->tableConfList->rowCount(), 0);
+    QCOMPARE(ui->tableConfContents->rowCount(), 0);
+    QVERIFY(!ui->btConfLeave->isEnabled() && !ui->btConfTerminate->isEnabled());
+    QVERIFY(!ui->btConfCreate->isChecked());
+    QCOMPARE(line->conferenceId(), -1);
+    QVERIFY(m_log.contains(QStringLiteral("8:CONF: destroyed %1").arg(id)));
+}
+
+void TestConferenceGui::backgroundConferenceWithLoneRadioEnds()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* radio = ChannelOf(cm, QStringLiteral("rA"));
+    TerminalChannel* line = ChannelOf(cm, QStringLiteral("t1"));
+    QVERIFY(radio && line);
+    QVERIFY(m_window->addChannelToConference(radio));
+    QVERIFY(m_window->addChannelToConference(line));
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int first = conferences->activeConference();
+    // Another conference becomes active; the first one runs on in the background.
+    ui->btConfLeave->click();
+    QVERIFY(m_window->addChannelToConference(ChannelOf(cm, QStringLiteral("t2"))));
+    QVERIFY(conferences->activeConference() != first);
+    QCOMPARE(ui->tableConfList->rowCount(), 2);
+    // Its telephone leaves: a lone radio is no conference, it ends and its row goes.
+    conferences->setConferenceChannels(first, {line}, 2);
+    QVERIFY(!conferences->hasConference(first));
+    QCOMPARE(ui->tableConfList->rowCount(), 1);
+    QCOMPARE(radio->conferenceId(), -1);
+    // The active conference stays even when empty.
+    const int active = conferences->activeConference();
+    conferences->setConferenceChannels(active, conferences->members(active), 2);
+    QVERIFY(conferences->hasConference(active));
+    ui->btConfTerminate->click();
+    QVERIFY(conferences->conferences.isEmpty());
+}
+
+void TestConferenceGui::radioAccessCall_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("incomingSession");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("links");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("ED-137, nothing attached") << 7 << false << 0 << "" << false;
+    QTest::newRow("ED-137, transmit attached") << 7 << false << 0 << "tx" << true;
+    QTest::newRow("ED-137, receive attached") << 7 << false << 0 << "rx" << true;
+    QTest::newRow("ED-137, parent an incoming session") << 7 << false << 0 << "parent" << true;
+    QTest::newRow("ED-137, parent no session") << 7 << false << 0 << "plain parent" << false;
+    QTest::newRow("telephone with attachments") << 3 << false << 0 << "rx tx" << false;
+    QTest::newRow("telephone incoming session, priority 5") << 3 << true << 5 << "" << true;
+    QTest::newRow("priority 5 in the low bits only") << 1 << true << (5 | 0x18) << "" << true;
+    QTest::newRow("incoming session, priority 4") << 3 << true << 4 << "rx" << false;
+    QTest::newRow("priority 5 without incoming session") << 3 << false << 5 << "" << false;
+}
+
+void TestConferenceGui::radioAccessCall()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, incomingSession);
+    QFETCH(int, mode);
+    QFETCH(QString, links);
+    QFETCH(bool, expected);
+    TerminalChannel channel(nullptr, 10, uchar(kind), nullptr, 0);
+    TerminalChannel other(nullptr, 11, 3, nullptr, 0);
+    channel.isSessionChannel = incomingSession;
+    channel.lastStatus.mode = uchar(mode);
+    if (links.contains(QLatin1String("rx")))
+        channel.linkedRx << &other;
+    if (links.contains(QLatin1String("tx")))
+        channel.linkedTx << &other;
+    if (links.contains(QLatin1String("parent"))) {
+        other.isSessionChannel = links == QLatin1String("parent");
+        channel.parentChannel = &other;
+    }
+    QCOMPARE(channel.isRadioAccessCall(), expected);
+    channel.linkedRx.clear();
+    channel.linkedTx.clear();
+    channel.parentChannel = nullptr;
+}
+
+bool TestConferenceGui::Launch(QProcess& gui, const QStringList& args, const QString& user, const QString& userName)
+{
+    const QString program = m_dir->filePath(QStringLiteral("conference-gui"));
+    if (!QFile::exists(program)) {
+        if (!QFile::copy(QStringLiteral(CONFERENCE_GUI_PATH), program))
+            return false;
+        QFile::setPermissions(program, QFile::permissions(QStringLiteral(CONFERENCE_GUI_PATH)));
+        const QDir plugins(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
+            QFile::link(plugins.filePath(name), m_dir->filePath(name));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("USER"), user);
+    if (userName.isEmpty())
+        env.remove(QStringLiteral("USERNAME"));
+    else
+        env.insert(QStringLiteral("USERNAME"), userName);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    // A private runtime folder: the single-instance link of one test never meets another's.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
+    env.insert(QStringLiteral("TMPDIR"), m_dir->path());
+    gui.setProcessEnvironment(env);
+    gui.setProgram(program);
+    gui.setArguments(args);
+    gui.start();
+    return gui.waitForStarted();
+}
+
+void TestConferenceGui::programStartup_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("--version") << QStringList({"--version"}) << "op" << "" << QByteArray("ZEDI Conference Terminal GUI ");
+    QTest::newRow("-v with blanks") << QStringList({"  -v "}) << "op" << "" << QByteArray("ZEDI Conference Terminal GUI ");
+    QTest::newRow("version as root") << QStringList({"-v"}) << "root" << "" << QByteArray("ZEDI Conference Terminal GUI ");
+    QTest::newRow("root") << QStringList() << "root" << "" << QByteArray("ZEDI Conference Terminal GUI should not be run as root!");
+    QTest::newRow("USERNAME root") << QStringList() << "" << "root"
+                                   << QByteArray("ZEDI Conference Terminal GUI should not be run as root!");
+    QTest::newRow("--closeall alone") << QStringList({"--closeall"}) << "op" << "" << QByteArray();
+    QTest::newRow("-ca alone") << QStringList({"-ca"}) << "op" << "" << QByteArray();
+}
+
+void TestConferenceGui::programStartup()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, user);
+    QFETCH(QString, userName);
+    QFETCH(QByteArray, output);
+    QProcess gui;
+    QVERIFY(Launch(gui, args, user, userName));
+    QVERIFY(gui.waitForFinished(20000));
+    QCOMPARE(gui.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(gui.exitCode(), 0);
+    const QByteArray text = gui.readAllStandardOutput() + gui.readAllStandardError();
+    if (!output.isEmpty())
+        QVERIFY2(text.contains(output), text.left(500).constData());
+    // Nothing ran as a window: no settings were written.
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("config/conference-gui.conf"))) ||
+            !text.contains("SYSTEM STARTED"));
+    QVERIFY(!text.contains("SYSTEM STARTED"));
+}
+
+void TestConferenceGui::programSecondInstanceCloses()
+{
+    QProcess first;
+    QVERIFY(Launch(first));
+    QVERIFY(m_peer->WaitFor(P1_PING, 20000) >= 0);
+    // "-v" with a second argument is no version query: handed over, the first one stays.
+    QProcess second;
+    QVERIFY(Launch(second, {"-v", "x"}));
+    QVERIFY(second.waitForFinished(15000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(!second.readAllStandardError().contains("ZEDI Conference Terminal GUI "));
+    QCOMPARE(first.state(), QProcess::Running);
+    QProcess closer;
+    QVERIFY(Launch(closer, {"--closeall"}));
+    QVERIFY(closer.waitForFinished(15000));
+    QVERIFY(first.waitForFinished(15000));
+    QCOMPARE(first.exitCode(), 0);
+    const QByteArray output = first.readAllStandardOutput() + first.readAllStandardError();
+    QVERIFY2(output.contains("SYSTEM STARTED [ZEDI Conference Terminal, version"), output.left(1000).constData());
+}
+
+void TestConferenceGui::programReloadChain()
+{
+    QUdpSocket log;
+    QVERIFY(log.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(log.localPort()));
+    }
+    QByteArray logged;
+    connect(&log, &QUdpSocket::readyRead, this, [&] {
+        while (log.hasPendingDatagrams()) {
+            QByteArray datagram(int(log.pendingDatagramSize()), 0);
+            log.readDatagram(datagram.data(), datagram.size());
+            logged += datagram + '\n';
+        }
+    });
+    QProcess gui;
+    QVERIFY(Launch(gui));
+    QVERIFY(m_peer->WaitFor(P1_PING, 20000) >= 0);
+    QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).first()) & 0x04);
+    QVERIFY(QTest::qWaitFor([&] { return logged.contains("SYSTEM STARTED ["); }, 5000));
+    // The setup-changed chain: each applied type acknowledged, then the form downloaded.
+    for (quint8 type : {0, 1, 2})
+        QVERIFY(m_peer->Inject(Setup(type, 1)));
+    int applied = 0;
+    for (quint8 type : {2, 0, 1}) {
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SETUP_APPLY).size() > applied; }, 10000));
+        QCOMPARE(m_peer->ReceivedWithCode(P1_SETUP_APPLY).at(applied).mid(P1HeaderSize), QByteArray(1, char(type)));
+        ++applied;
+        if (type == 1)
+            m_peer->SetForm(plainForm(panelBody, sections));
+        QVERIFY(m_peer->Inject(Setup(type, 0)));
+    }
+    QVERIFY(m_peer->WaitFor(P1_UI_SETUP, 10000) >= 0);
+    QVERIFY(QTest::qWaitFor([&] { return logged.contains("CONFIG: Configuration updated. Setting GUI ready."); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04); }, 5000));
+    QVERIFY(!m_peer->ReceivedWithCode(P1_CFG).isEmpty());
+    QVERIFY(logged.contains("CONFIG: Reloading UI...done"));
+    QProcess closer;
+    QVERIFY(Launch(closer, {"-ca"}));
+    QVERIFY(closer.waitForFinished(15000));
+    QVERIFY(gui.waitForFinished(15000));
+    QCOMPARE(gui.exitCode(), 0);
+    const QByteArray output = gui.readAllStandardError();
+    QVERIFY2(!output.contains("AddressSanitizer") && !output.contains("runtime error"), output.right(3000).constData());
+}
+
+void TestConferenceGui::programAgainstRealServer()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const QByteArray form = plainForm(panelBody, sections);
+    QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), form));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    }
+    m_window = new ConferMain;
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, 20000));
+    QCOMPARE(PageSources(Sources()->widget(1)), QStringList({"A", "B"}));
+    QCOMPARE(PageSources(Sources()->widget(2)), QStringList({"t1", "t2"}));
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+QTEST_MAIN(TestConferenceGui)
+#include "tst_conferencegui.moc"
