@@ -34,6 +34,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QUdpSocket>
 #include <QComboBox>
 #include <QSlider>
 #include <memory>
@@ -1127,10 +1130,13 @@ class TestMediaBroadcasterReal : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void registersWithServer();
+    void broadcastToReceiver_data();
+    void broadcastToReceiver();
 };
 
-void TestMediaBroadcasterReal::registersWithServer()
+void TestMediaBroadcasterReal::initTestCase()
 {
     auto ip = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
     QVERIFY(ip({"link", "set", "lo", "up"}));
@@ -1142,7 +1148,13 @@ void TestMediaBroadcasterReal::registersWithServer()
     }
     QVERIFY(ip({"addr", "add", "10.77.0.5/24", "dev", "zedi0"}));
     QVERIFY(ip({"link", "set", "zedi0", "up"}));
+    // Multicast stays on the loopback interface.
+    QVERIFY(ip({"link", "set", "lo", "multicast", "on"}));
+    QVERIFY(ip({"route", "add", "224.0.0.0/4", "dev", "lo"}));
+}
 
+void TestMediaBroadcasterReal::registersWithServer()
+{
     CguiTest::ScratchProgram program;
     program.useSettingsPaths();
     tmpDir = program.dir() + "/tmp";
@@ -1492,6 +1504,114 @@ void TestMediaBroadcasterScripted::linkLossAndServerEnd()
     QTRY_COMPARE(peer->ReceivedWithCode(P1_SD).size(), 1);
     QCOMPARE(received<P1DeactivateChannel>(*peer, P1_SD).at(0).session, 812u);
     QVERIFY(part<QToolButton>(p, "btPlayStart")->isEnabled());
+}
+
+void TestMediaBroadcasterReal::broadcastToReceiver_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::newRow("unicast") << "127.0.0.1";
+    QTest::newRow("multicast") << "239.7.7.7";
+}
+
+// The real local server plays a playlist of two files once into the receiver's address: the
+// RTP payloads, silence left out, are the first file then the second; then nothing more. A
+// server killed while playing leaves the panel idle and nothing playing after its restart.
+void TestMediaBroadcasterReal::broadcastToReceiver()
+{
+    QFETCH(QString, group);
+    CguiTest::ScratchProgram program;
+    program.useSettingsPaths();
+    tmpDir = program.dir() + "/tmp";
+    QDir().mkpath(tmpDir);
+    const QString server = program.dir() + "/server/zqv-terminal-server";
+    QVERIFY(QDir().mkpath(program.dir() + "/server"));
+    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
+    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    // Two files of A-law bytes that are never the mixer's silence (0xD5).
+    QByteArray first(3200, '\0');
+    QByteArray second(2400, '\0');
+    for (int i = 0; i < first.size(); ++i)
+        first[i] = char(0x10 + i % 64);
+    for (int i = 0; i < second.size(); ++i)
+        second[i] = char(0x60 + i % 48);
+    const QString storage = program.dir() + "/broadcasts";
+    writeStore(storage, first, second);
+
+    QUdpSocket receiver;
+    if (group.startsWith("239")) {
+        QVERIFY(receiver.bind(QHostAddress(QHostAddress::AnyIPv4), 0, QUdpSocket::ShareAddress));
+        QVERIFY(receiver.joinMulticastGroup(QHostAddress(group), QNetworkInterface::interfaceFromName("lo")));
+    } else {
+        QVERIFY(receiver.bind(QHostAddress(group), 0));
+    }
+    QUdpSocket local; // a free local port for the stream
+    QVERIFY(local.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 localPort = local.localPort();
+    local.close();
+    QVERIFY(writeFile(storage + "/broadcasts.info",
+                      QStringLiteral("[B1]\nTitle=One\nAddressList=\"127.0.0.1:%1,%2:%3\"\nPlaylist=P\nRepeat=1\nVolume=66\n")
+                          .arg(localPort).arg(group).arg(receiver.localPort()).toUtf8()));
+
+    P1Manager manager(nullptr, program.dir());
+    manager.createClient();
+    std::unique_ptr<MediaBroadcaster> w(new MediaBroadcaster(&manager, nullptr, nullptr));
+    w->show();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QWidget* p = w->broadcastPanels().at(0);
+
+    QByteArray heard;
+    int packets = 0;
+    auto drain = [&] {
+        while (receiver.hasPendingDatagrams()) {
+            const QByteArray d = receiver.receiveDatagram().data();
+            if (d.size() <= 12 || (quint8(d[1]) & 0x7F) != 8)
+                continue;
+            ++packets;
+            for (char c : d.mid(12))
+                if (quint8(c) != 0xD5 && quint8(c) != 0x55)
+                    heard += c;
+        }
+    };
+    connect(&receiver, &QUdpSocket::readyRead, this, drain);
+    part<QToolButton>(p, "btPlayStart")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(p->property("aactive").toBool(), 10000);
+    // Repeat 1: both files, then the broadcast ends by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!p->property("aactive").toBool(), 15000);
+    QTest::qWait(300);
+    drain();
+    { const QByteArray all = first + second; int i = 0; while (i < heard.size() && i < all.size() && heard[i] == all[i]) ++i; int j = 0; QList<int> gaps; for (int k = 0; k < all.size() && j < heard.size(); ++k) { if (all[k] == heard[j]) ++j; else if (gaps.isEmpty() || gaps.last() != k - 1) gaps << k; else gaps.last() = gaps.last(); } qWarning() << "DBGM gaps" << gaps << "matched" << j; qWarning() << "DBGM first mismatch" << i << "heard" << heard.size() << "tail match" << (heard.endsWith(second)) << heard.indexOf(second.mid(200, 100)) << all.indexOf(second.mid(200,100)) << heard.indexOf(first.mid(0, 64)) << heard.indexOf(second.left(48)); }
+    QVERIFY2(heard == first + second, qPrintable(QString("%1 packets, %2 bytes heard of %3")
+                                                      .arg(packets).arg(heard.size()).arg(first.size() + second.size())));
+    const int after = packets;
+    QTest::qWait(600);
+    drain();
+    QCOMPARE(packets, after);
+
+    // Endless, then the server killed while playing.
+    auto* cbRepeat = part<QComboBox>(p, "cbRepeat");
+    cbRepeat->setCurrentIndex(cbRepeat->findData(0));
+    part<QToolButton>(p, "btPlayStart")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(packets > after + 10, 10000);
+    QSignalSpy finished(&manager, &P1Manager::serverFinished);
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == QFileInfo(server).canonicalFilePath())
+            ::kill(pid.toInt(), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!p->property("aactive").toBool(), 10000);
+    QVERIFY(part<QToolButton>(p, "btPlayStart")->isEnabled());
+    if (!manager.serverRunning())
+        manager.startServer();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    // The new server holds nothing of the old one: no end is sent for old session ids.
+    QVERIFY(w->sessionsToEnd().isEmpty());
+    QTest::qWait(300);
+    drain();
+    const int settled = packets;
+    QTest::qWait(600);
+    drain();
+    QCOMPARE(packets, settled);
+    w.reset();
 }
 
 // The child's side: the tone file and a silent file in a playlist, played one by one and all.

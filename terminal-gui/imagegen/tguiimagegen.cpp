@@ -499,12 +499,6 @@ void plus(QPainter& p, const QColor& c)
     p.drawLine(QLineF(6, 16, 26, 16));
 }
 
-void checkMark(QPainter& p)
-{
-    p.setPen(pen(QColor(40, 160, 60), 4));
-    p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(13, 24), QPointF(26, 8)}));
-}
-
 void backArrow(QPainter& p)
 {
     p.setPen(pen(QColor(44, 98, 139), 4));

@@ -1,10 +1,12 @@
 // The trainer tool from the main window: its opening (with a stored preset) and the preset menu.
-// The tool's window class registers itself in the tool window factory as "TrainerUpdater"; its
-// signals and slots are joined by name, so the window needs no more of it than that.
+// The tool's window is created through the tool window factory as "TrainerUpdater"; its signals
+// and slots are joined by name.
 #include "mainwindow.h"
 
 #include "appstate.h"
 #include "mainwindowform.h"
+#include "toolwindowfactory.h"
+#include "trainerupdater.h"
 #include "zurvdatabase.h"
 
 #include <QAction>
@@ -15,6 +17,10 @@
 void MainWindow::setupTrainerPresetMenu()
 {
     qRegisterMetaType<ZURVTerminalConfigFilesInfo>("ZURVTerminalConfigFilesInfo");
+    if (!ToolWindowFactory::instance().isRegistered(QStringLiteral("TrainerUpdater")))
+        ToolWindowFactory::instance().registerWindow(QStringLiteral("TrainerUpdater"), [this](QWidget* parent, int) {
+            return new TrainerUpdater(m_db, parent);
+        });
     m_trainerPresetMenu = new QMenu(this);
     ui->acTrainerUpdaterPresetMenu->setMenu(m_trainerPresetMenu);
     ui->acTrainerUpdaterPresetBtn->setMenu(m_trainerPresetMenu);

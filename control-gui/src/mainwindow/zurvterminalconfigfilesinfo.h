@@ -11,7 +11,7 @@ struct ZURVTerminalConfigFilesInfo
     int hostId = -1;
     // Set by the trainer tool once the position's upload has succeeded.
     bool updated = false;
-    uint uiversion = 0;
+    uint uiversion = 0xFFFFFFFFu; // unknown until the files are prepared
     QString uifilename;
     uint sysversion = 0;
     QString sysfilename;

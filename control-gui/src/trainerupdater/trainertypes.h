@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zurvterminalconfigfilesinfo.h"
+
 #include "terminallink/intstringhash.h"
 
 #include <QMetaType>
@@ -29,17 +31,3 @@ struct TrainerHostConn
     QString bearingAddress;
 };
 
-// The prepared configuration files of one terminal position, passed by value between the main
-// window and the trainer updater.
-struct ZURVTerminalConfigFilesInfo
-{
-    int hostId = -1;
-    bool done = false;
-    int uiversion = -1;
-    QString uifilename;
-    int sysversion = 0;
-    QString sysfilename;
-    int voiceversion = 0;
-    IntStringHash voicefiles;
-};
-Q_DECLARE_METATYPE(ZURVTerminalConfigFilesInfo)

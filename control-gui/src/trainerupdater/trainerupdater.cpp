@@ -507,13 +507,13 @@ void TrainerUpdater::on_trainerUpdateSuccess(int hostId)
     QCoreApplication::processEvents();
     for (ZURVTerminalConfigFilesInfo& info : m_filesInfo) {
         if (info.hostId == hostId) {
-            info.done = true;
+            info.updated = true;
             addLogMessage(tr("Обновление %1 завершено").arg(terminalByHost(hostId).name.simplified()));
             break;
         }
     }
     for (const ZURVTerminalConfigFilesInfo& info : qAsConst(m_filesInfo))
-        if (info.hostId > 0 && !info.done)
+        if (info.hostId > 0 && !info.updated)
             return;
     addLogMessage(tr("Обновление всех терминалов завершено"));
     m_disabler->stop();

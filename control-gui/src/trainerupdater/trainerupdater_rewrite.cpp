@@ -29,7 +29,7 @@ void TrainerUpdater::on_trainerUpdateFilesPrepared(ZURVTerminalConfigFilesInfo f
         break;
     }
     for (const ZURVTerminalConfigFilesInfo& info : qAsConst(m_filesInfo))
-        if (info.hostId > 0 && info.uiversion == -1)
+        if (info.hostId > 0 && info.uiversion == 0xFFFFFFFFu)
             return;
     rewriteAndPush();
 }
@@ -117,7 +117,7 @@ void TrainerUpdater::rewriteAndPush()
     addLogMessage(tr("Обновление терминалов..."));
     QCoreApplication::processEvents();
     for (ZURVTerminalConfigFilesInfo& info : m_filesInfo) {
-        if (info.hostId <= 0 || info.uiversion == -1)
+        if (info.hostId <= 0 || info.uiversion == 0xFFFFFFFFu)
             continue;
         // Not pushed: the run stays open (no "all done" line) until the disabler timer ends it.
         if (failed.contains(info.hostId))
