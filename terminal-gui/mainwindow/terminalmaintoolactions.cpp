@@ -415,6 +415,19 @@ void TerminalMain::toolbuttonClicked(bool checked)
         askConfirmation(question + QLatin1Char('\n') + tr("Интерфейс будет перезапущен."), tr("Продолжить?"),
                         [this, role] { switchRole(role, true); }, {}, false);
         sendOperatorAction(162, name);
+    } else if (button == ui->btSayAgain) {
+        // A replay needs the documentation recording to replay from.
+        if (m_chanManager->isShortdocRecording()) {
+            sendOperatorAction(176, name);
+            if (m_shortDoc->isSayAgainActive())
+                m_shortDoc->stopPlaying();
+            else
+                m_shortDoc->sayAgain();
+        } else {
+            m_chanManager->playAcousticSignal(4, false);
+            if (ui->btShortDoc->isVisible())
+                ui->btShortDoc->animateClick(100);
+        }
     } else if (button == ui->btEmergencyMenu) {
         if (m_emergency->isVisible()) {
             m_emergency->hide();

@@ -1294,12 +1294,18 @@ void TestMainHandlers::conferenceRoomAndShortDocumentation()
 
     auto* doc = m_window->findChild<shortDoc*>();
     QVERIFY(doc);
+    // Say-again without a documentation recording: refused.
+    m_window->form()->btSayAgain->click();
+    QVERIFY(!doc->isSayAgainActive());
     from = Received();
     doc->btRecord->click();
     QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, 3000));
     QVERIFY(AnswerUp(7101, from));
     QVERIFY(QTest::qWaitFor([&] { return m_window->form()->btShortDoc->property("isActive").toBool(); }, 3000));
     QVERIFY(m_window->channelManager()->isShortdocRecording());
+    // With the recorders running the tool button asks for the replay.
+    m_window->form()->btSayAgain->click();
+    QVERIFY(doc->isSayAgainActive());
 }
 
 #include "tst_mainhandlers.moc"
