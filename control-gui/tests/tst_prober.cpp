@@ -1057,6 +1057,13 @@ void TestProberInside::initTestCase()
     }
 }
 
+// The built terminal server copied where the console's manager starts its local server.
+bool copyLocalServer(const QString& server)
+{
+    return QDir().mkpath(QFileInfo(server).path()) && QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server)
+           && QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 // Server processes started from this folder (read from /proc).
 QList<qint64> serverPids(const QString& program)
 {
@@ -1540,9 +1547,7 @@ void TestProberInside::realChannelsOnNullSink()
     ConsoleFiles files;
     QTemporaryDir program;
     const QString server = program.filePath("server/zqv-terminal-server");
-    QVERIFY(QDir().mkpath(program.filePath("server")));
-    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
-    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(copyLocalServer(server));
     P1Manager manager(nullptr, program.path());
     manager.setChannelAudioDevice(10, "pulse", true);
     manager.setChannelAudioDevice(11, "pulse", false);
@@ -1617,9 +1622,7 @@ void TestProberInside::probedServerTone()
     // player on the sink is the console itself.
     QTemporaryDir program;
     const QString server = program.filePath("server/zqv-terminal-server");
-    QVERIFY(QDir().mkpath(program.filePath("server")));
-    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
-    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(copyLocalServer(server));
     P1Manager manager(nullptr, program.path());
     manager.createClient();
     Prober console(&manager, nullptr, nullptr);
@@ -1713,9 +1716,7 @@ void TestProberInside::monitorOnTestRadio()
 
     QTemporaryDir program;
     const QString server = program.filePath("server/zqv-terminal-server");
-    QVERIFY(QDir().mkpath(program.filePath("server")));
-    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
-    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(copyLocalServer(server));
     P1Manager manager(nullptr, program.path());
     manager.createClient();
     Prober console(&manager, nullptr, nullptr);
@@ -1839,9 +1840,7 @@ void TestProberInside::realLocalServer()
     ConsoleFiles files;
     QTemporaryDir program;
     const QString server = program.filePath("server/zqv-terminal-server");
-    QVERIFY(QDir().mkpath(program.filePath("server")));
-    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
-    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(copyLocalServer(server));
     P1Manager manager(nullptr, program.path());
     manager.setChannelAudioDevice(11, "PnP", false);
     manager.createClient();
