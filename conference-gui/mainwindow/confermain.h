@@ -37,6 +37,8 @@ public:
     bool isAddToConferenceMode() const override;
     bool addChannelToConferenceQuick(TerminalChannel* channel) override { return addChannelToConference(channel); }
     void showConferenceContents(int confId);
+    // The member row's state properties (session, hold, address status) from its channel.
+    void refreshConferenceRow(TerminalChannel* channel);
     // Each list's up and down buttons are enabled while their scroll bar can move that way.
     void updateScrollButtons();
 
