@@ -30,6 +30,7 @@
 #include "dialer/dialer.h"
 #include "widgets/unattendedoverlay.h"
 #include "manager/terminalchannelmanager.h"
+#include "core/outergateways.h"
 #include "core/terminalshared.h"
 #include "mainwindow/confermain.h"
 #include "mainwindow/confermainform.h"
@@ -851,6 +852,29 @@ void TestConferenceGui::dialerAddsToConference()
     QCOMPARE(conferences->members(id).size(), 1);
     QCOMPARE(dialer->channel()->conferenceId(), -1);
     conferences->destroyConference(id);
+
+    // The key itself in create mode: it dials, and the dialled call joins a new conference.
+    parseOuterGateways(outerGateways, QStringLiteral("1|ГТС|9%num%|5551234|123|1"));
+    dialer->updateGatewayMenu(0);
+    m_window->conferForm()->btConfCreate->setChecked(true);
+    QApplication::processEvents(); // the dialer's posted page toggles run first
+    dialer->findChild<QPushButton*>(QStringLiteral("btOpenDialer"))->click();
+    QTRY_COMPARE(dialer->currentPage(), int(Dialer::PageDialer));
+    for (const char* name : {"bt1", "bt2", "bt3"})
+        dialer->findChild<QPushButton*>(QLatin1String(name))->click();
+    TerminalChannel* dialled = dialer->channel();
+    key = dialer->dialButton();
+    QVERIFY(key->isEnabled());
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    key->click();
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    QVERIFY(m_peer->ReceivedWithCode(P1_SA).at(sa).contains("9123"));
+    const int second = conferences->activeConference();
+    QVERIFY(second > 0);
+    QCOMPARE(conferences->members(second), QList<TerminalChannel*>({dialled}));
+    QVERIFY(dialer->channel() != dialled && dialer->dialButton() != key);
+    QVERIFY(std::none_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.contains(QStringLiteral("Отбой")); }));
+    conferences->destroyConference(second);
 }
 
 void TestConferenceGui::radioTransferOffered_data()
