@@ -794,6 +794,9 @@ void TestConferenceGui::memberRowShowsCallState()
     QPushButton* lineRow = rowOf(0);
     QPushButton* otherRow = rowOf(1);
     QVERIFY(lineRow && otherRow);
+    // The hold and remove buttons show drawn pictures.
+    for (int column : {1, 2})
+        QVERIFY(!qobject_cast<QPushButton*>(ui->tableConfContents->cellWidget(0, column))->icon().pixmap(24).isNull());
     // The rows follow their own channel only.
     line->setLogicState(ZURV::LogicS);
     QVERIFY(lineRow->property("logic_insession").toBool());
@@ -813,8 +816,8 @@ void TestConferenceGui::memberRowShowsCallState()
     line->setLogicState(ZURV::LogicNone);
     QVERIFY(rowOf(0)->property("logic_wsessionactivate").toBool());
     m_window->refreshConferenceRow(nullptr);
-    ui->btConfTerminate->click();
     Shot(QStringLiteral("conference-members.png"));
+    ui->btConfTerminate->click();
 }
 
 // The dialer's choice in create mode: a call in session joins the conference and the dialer goes
