@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStackedWidget>
@@ -60,6 +61,13 @@ ConferMain::ConferMain(QWidget* parent)
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
     connect(m_form->btConfLeave, &QPushButton::clicked, this, &ConferMain::on_btConfLeave_clicked);
     connect(m_form->btConfTerminate, &QPushButton::clicked, this, &ConferMain::on_btConfTerminate_clicked);
+    // Indirect calls wait in the queue panel; a button goes with its call.
+    connect(this, &TerminalMain::indirectCallButtonAdded, this, [this](ZURVButton* button) {
+        m_form->verticalLayout_2->addWidget(button);
+        button->show();
+        connect(button, &QObject::destroyed, this, &ConferMain::updateQueueEmptyLabel, Qt::QueuedConnection);
+        updateQueueEmptyLabel();
+    });
     if (dialer())
         connect(dialer(), &Dialer::addToConferenceChannelSelected, this,
                 &ConferMain::on_dialerAddToConferenceChannelSelected);
@@ -567,6 +575,13 @@ void ConferMain::showConferenceContents(int confId)
     m_form->pConfEdit->update();
     updateScrollButtons();
     channelManager()->setOperatorInConference(confId, exists);
+}
+
+void ConferMain::updateQueueEmptyLabel()
+{
+    const QList<QPushButton*> buttons = m_form->queueScrollArea->findChildren<QPushButton*>();
+    m_form->lQueueEmpty->setVisible(
+        std::none_of(buttons.cbegin(), buttons.cend(), [](QPushButton* b) { return b->isVisibleTo(b->window()); }));
 }
 
 void ConferMain::refreshConferenceRow(TerminalChannel* channel)

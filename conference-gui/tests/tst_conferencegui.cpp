@@ -140,6 +140,7 @@ private slots:
     void radioTransferOffered_data();
     void radioTransferOffered();
     void radioTransferAfterChosenRadioWent();
+    void indirectCallRings();
     void buttonModes_data();
     void buttonModes();
     void durations_data();
@@ -970,6 +971,41 @@ void TestConferenceGui::radioTransferAfterChosenRadioWent()
     QVERIFY(!ui->btRadioTransfer->isChecked());
     QCOMPARE(cm->radioTransfers.size(), 1);
     QVERIFY(!cm->radioTransfers.begin().value());
+}
+
+// A call to this position that no source shows rings on an indirect call button.
+void TestConferenceGui::indirectCallRings()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    P1StatusChannel rec;
+    rec.head.cid = 0;
+    rec.session = 4301;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = "sip:2345@10.0.0.20";
+    rec.called = "sip:9000@10.0.0.2";
+    QByteArray frame;
+    rec.Write(frame);
+    QVERIFY(m_peer->Inject(frame));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    ZURVButton* button = m_window->indirectCallButtons().first();
+    QCOMPARE(button->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
+    QCOMPARE(button->text(), QStringLiteral("2345"));
+    TerminalChannel* channel = cm->channelForButton(button);
+    QVERIFY(channel && channel->alerting());
+    QVERIFY(sounds.contains({6}));
+    QTRY_VERIFY(ui->btIndirect->property("hasIncomingNew").toBool());
+    // It waits in the queue panel, whose empty note goes while it is there.
+    QVERIFY(ui->queueScrollArea->isAncestorOf(button));
+    QVERIFY(button->isVisibleTo(m_window) && !ui->lQueueEmpty->isVisibleTo(m_window));
+    button->hide();
+    m_window->updateQueueEmptyLabel();
+    QVERIFY(ui->lQueueEmpty->isVisibleTo(m_window));
 }
 
 void TestConferenceGui::buttonModes_data()
