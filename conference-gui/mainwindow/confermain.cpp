@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStackedWidget>
@@ -60,6 +61,16 @@ ConferMain::ConferMain(QWidget* parent)
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
     connect(m_form->btConfLeave, &QPushButton::clicked, this, &ConferMain::on_btConfLeave_clicked);
     connect(m_form->btConfTerminate, &QPushButton::clicked, this, &ConferMain::on_btConfTerminate_clicked);
+    // Indirect calls wait in the queue panel; a button goes with its call.
+    connect(this, &TerminalMain::indirectCallButtonAdded, this, [this](ZURVButton* button) {
+        m_form->verticalLayout_2->addWidget(button);
+        button->show();
+        connect(button, &QObject::destroyed, this, &ConferMain::updateQueueEmptyLabel, Qt::QueuedConnection);
+        updateQueueEmptyLabel();
+    });
+    if (dialer())
+        connect(dialer(), &Dialer::addToConferenceChannelSelected, this,
+                &ConferMain::on_dialerAddToConferenceChannelSelected);
     const QList<QPair<QPushButton*, QPushButton*>> pairs = {{m_form->btConfListUp, m_form->btConfListDn},
                                                            {m_form->btConfContUp, m_form->btConfContDn},
                                                            {m_form->btSourcesUp, m_form->btSourcesDn}};
@@ -459,6 +470,8 @@ void ConferMain::setConferenceCreateActive(bool on)
     m_form->btConfCreate->style()->unpolish(m_form->btConfCreate);
     m_form->btConfCreate->style()->polish(m_form->btConfCreate);
     m_form->btConfCreate->repaint();
+    if (dialer())
+        dialer()->addToConferenceMode = on;
 }
 
 void ConferMain::on_btConfCreate_toggled(bool checked)
@@ -488,6 +501,8 @@ void ConferMain::on_dialerAddToConferenceChannelSelected(TerminalChannel* channe
         return;
     if (channel->conferenceId() >= 1 || !addChannelToConference(channel))
         channelManager()->playAcousticSignal(4, false);
+    else if (dialer())
+        dialer()->renewDialButton(); // the added call stays, the dialer goes on with a fresh channel
 }
 
 bool ConferMain::addChannelToConference(TerminalChannel* channel)
@@ -538,6 +553,12 @@ void ConferMain::showConferenceContents(int confId)
             table->setCellWidget(row, 1, hold);
             table->setCellWidget(row, 2, remove);
             table->setRowHeight(row, memberButton->height() + 1);
+            // The row button is the context: the connections end with the row.
+            const auto refresh = [this, member] { refreshConferenceRow(member); };
+            connect(member, &TerminalChannel::holdStateChanged, memberButton, refresh);
+            connect(member, &TerminalChannel::logicStateChanged, memberButton, refresh);
+            connect(member, &TerminalChannel::calledStatusChanged, memberButton, refresh);
+            refreshConferenceRow(member);
         }
         table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -554,6 +575,35 @@ void ConferMain::showConferenceContents(int confId)
     m_form->pConfEdit->update();
     updateScrollButtons();
     channelManager()->setOperatorInConference(confId, exists);
+}
+
+void ConferMain::updateQueueEmptyLabel()
+{
+    const QList<QPushButton*> buttons = m_form->queueScrollArea->findChildren<QPushButton*>();
+    m_form->lQueueEmpty->setVisible(
+        std::none_of(buttons.cbegin(), buttons.cend(), [](QPushButton* b) { return b->isVisibleTo(b->window()); }));
+}
+
+void ConferMain::refreshConferenceRow(TerminalChannel* channel)
+{
+    if (!channel)
+        return;
+    QTableWidget* table = m_form->tableConfContents;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        auto* button = qobject_cast<QPushButton*>(table->cellWidget(row, 0));
+        if (!button || button->property("chan").value<QObject*>() != channel)
+            continue;
+        const int state = channel->logicState();
+        button->setProperty("logic_wsessionactivate", state == 2);
+        button->setProperty("logic_insession", state == 3);
+        button->setProperty("onhold", channel->isOnHold());
+        button->setProperty("alertOnHoldOn", channel->isOnHold());
+        button->setProperty("addressstatus", int(channel->calledStatus(0)));
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        button->update();
+        return;
+    }
 }
 
 namespace {

@@ -37,8 +37,12 @@ public:
     bool isAddToConferenceMode() const override;
     bool addChannelToConferenceQuick(TerminalChannel* channel) override { return addChannelToConference(channel); }
     void showConferenceContents(int confId);
+    // The member row's state properties (session, hold, address status) from its channel.
+    void refreshConferenceRow(TerminalChannel* channel);
     // Each list's up and down buttons are enabled while their scroll bar can move that way.
     void updateScrollButtons();
+    // lQueueEmpty shows exactly while no button of the queue panel is visible.
+    void updateQueueEmptyLabel();
 
     // Source pages: kind 0 telephones, 1 radios, 2 overview, 3 the dialer, others a plain list.
     QWidget* createSourcesPage(int pageType, const QString& name);

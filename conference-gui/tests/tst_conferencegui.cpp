@@ -2,6 +2,9 @@
 // readiness handshake and the reload chain against the scripted P1 peer, forms from the
 // network that do not fit, and the built program's start-up as another user.
 #include <QDir>
+#include <QSignalSpy>
+#include <QApplication>
+#include <QMessageBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
@@ -17,6 +20,7 @@
 #include <QUiLoader>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "channel/terminalchannel.h"
@@ -26,6 +30,7 @@
 #include "dialer/dialer.h"
 #include "widgets/unattendedoverlay.h"
 #include "manager/terminalchannelmanager.h"
+#include "core/outergateways.h"
 #include "core/terminalshared.h"
 #include "mainwindow/confermain.h"
 #include "mainwindow/confermainform.h"
@@ -130,6 +135,14 @@ private slots:
     void createModeOffKeepsConferences();
     void conferenceFlow();
     void backgroundConferenceWithLoneRadioEnds();
+    void memberRowShowsCallState();
+    void dialerAddsToConference();
+    void radioTransferOffered_data();
+    void radioTransferOffered();
+    void radioTransferAfterChosenRadioWent();
+    void indirectCallRings();
+    void buttonModes_data();
+    void buttonModes();
     void durations_data();
     void durations();
     void conferenceInfo();
@@ -767,6 +780,286 @@ void TestConferenceGui::backgroundConferenceWithLoneRadioEnds()
     QVERIFY(conferences->hasConference(active));
     ui->btConfTerminate->click();
     QVERIFY(conferences->conferences.isEmpty());
+}
+
+void TestConferenceGui::memberRowShowsCallState()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* line = ChannelOf(cm, QStringLiteral("t1"));
+    TerminalChannel* other = ChannelOf(cm, QStringLiteral("t2"));
+    QVERIFY(m_window->addChannelToConference(line) && m_window->addChannelToConference(other));
+    QCOMPARE(ui->tableConfContents->rowCount(), 2);
+    auto rowOf = [&](int row) { return qobject_cast<QPushButton*>(ui->tableConfContents->cellWidget(row, 0)); };
+    QPushButton* lineRow = rowOf(0);
+    QPushButton* otherRow = rowOf(1);
+    QVERIFY(lineRow && otherRow);
+    // The hold and remove buttons show drawn pictures.
+    for (int column : {1, 2})
+        QVERIFY(!qobject_cast<QPushButton*>(ui->tableConfContents->cellWidget(0, column))->icon().pixmap(24).isNull());
+    // The rows follow their own channel only.
+    line->setLogicState(ZURV::LogicS);
+    QVERIFY(lineRow->property("logic_insession").toBool());
+    QVERIFY(!lineRow->property("logic_wsessionactivate").toBool());
+    QVERIFY(!otherRow->property("logic_insession").toBool());
+    other->setLogicState(ZURV::LogicWSA);
+    QVERIFY(otherRow->property("logic_wsessionactivate").toBool());
+    QVERIFY(!lineRow->property("onhold").toBool());
+    qobject_cast<ZURVButton*>(line->widget)->setOnHold(true);
+    emit line->holdStateChanged(true);
+    QVERIFY(lineRow->property("onhold").toBool() && lineRow->property("alertOnHoldOn").toBool());
+    QVERIFY(!otherRow->property("onhold").toBool());
+    QCOMPARE(lineRow->property("addressstatus").toInt(), int(line->calledStatus(0)));
+    // A removed member's row no longer listens: a rebuilt table keeps the other row only.
+    qobject_cast<QPushButton*>(ui->tableConfContents->cellWidget(0, 2))->click();
+    QCOMPARE(ui->tableConfContents->rowCount(), 1);
+    line->setLogicState(ZURV::LogicNone);
+    QVERIFY(rowOf(0)->property("logic_wsessionactivate").toBool());
+    m_window->refreshConferenceRow(nullptr);
+    Shot(QStringLiteral("conference-members.png"));
+    ui->btConfTerminate->click();
+}
+
+// The dialer's choice in create mode: a call in session joins the conference and the dialer goes
+// on with a fresh key and channel.
+void TestConferenceGui::dialerAddsToConference()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Dialer* dialer = m_window->dialer();
+    TerminalChannel* indirect = dialer->channel();
+    QVERIFY(indirect);
+    QVERIFY(!dialer->addToConferenceMode);
+    m_window->conferForm()->btConfCreate->setChecked(true);
+    QVERIFY(dialer->addToConferenceMode);
+    ZURVButton* key = dialer->dialButton();
+    indirect->setLogicState(ZURV::LogicS);
+    emit dialer->addToConferenceChannelSelected(indirect);
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int id = conferences->activeConference();
+    QVERIFY(id > 0);
+    QCOMPARE(conferences->members(id), QList<TerminalChannel*>({indirect}));
+    QCOMPARE(indirect->conferenceId(), id);
+    QVERIFY(dialer->dialButton() != key && key->isHidden());
+    QVERIFY(dialer->channel() && dialer->channel() != indirect);
+    QVERIFY(dialer->dialButton()->conferenceMode());
+    QCOMPARE(indirect->widget, key);
+    // A member handed over again is refused with the error signal and stays once.
+    QSignalSpy sounds(m_window->channelManager(), &TerminalChannelManager::acousticSignalRequested);
+    emit dialer->addToConferenceChannelSelected(indirect);
+    QCOMPARE(conferences->members(id).size(), 1);
+    QVERIFY(sounds.contains({4}));
+    // Create mode off: the dialer's choice is ignored.
+    m_window->conferForm()->btConfCreate->setChecked(false);
+    QVERIFY(!dialer->addToConferenceMode);
+    emit dialer->addToConferenceChannelSelected(dialer->channel());
+    QCOMPARE(conferences->members(id).size(), 1);
+    QCOMPARE(dialer->channel()->conferenceId(), -1);
+    conferences->destroyConference(id);
+
+    // The key itself in create mode: it dials, and the dialled call joins a new conference.
+    parseOuterGateways(outerGateways, QStringLiteral("1|ГТС|9%num%|5551234|123|1"));
+    dialer->updateGatewayMenu(0);
+    m_window->conferForm()->btConfCreate->setChecked(true);
+    QApplication::processEvents(); // the dialer's posted page toggles run first
+    dialer->findChild<QPushButton*>(QStringLiteral("btOpenDialer"))->click();
+    QTRY_COMPARE(dialer->currentPage(), int(Dialer::PageDialer));
+    for (const char* name : {"bt1", "bt2", "bt3"})
+        dialer->findChild<QPushButton*>(QLatin1String(name))->click();
+    TerminalChannel* dialled = dialer->channel();
+    key = dialer->dialButton();
+    QVERIFY(key->isEnabled());
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    key->click();
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    QVERIFY(m_peer->ReceivedWithCode(P1_SA).at(sa).contains("9123"));
+    const int second = conferences->activeConference();
+    QVERIFY(second > 0);
+    QCOMPARE(conferences->members(second), QList<TerminalChannel*>({dialled}));
+    QVERIFY(dialer->channel() != dialled && dialer->dialButton() != key);
+    QVERIFY(std::none_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.contains(QStringLiteral("Отбой")); }));
+    conferences->destroyConference(second);
+}
+
+void TestConferenceGui::radioTransferOffered_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("spare");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("errorSignal");
+    QTest::newRow("accepted") << QStringLiteral("Да") << true << QByteArray(",") << 176 << false;
+    QTest::newRow("declined") << QStringLiteral("Отмена") << true << QByteArray(",-") << 177 << false;
+    QTest::newRow("accepted, no spare radio") << QStringLiteral("Да") << false << QByteArray(",-") << 177 << true;
+}
+
+void TestConferenceGui::radioTransferOffered()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, spare);
+    QFETCH(QByteArray, result);
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    TerminalChannelManager* cm = m_window->channelManager();
+    // A station of the panel emptied: the one spare station.
+    TerminalChannel* radio = ChannelOf(cm, QStringLiteral("rA"));
+    QVERIFY(radio);
+    if (spare) {
+        radio->setSubchannelChannelId(0, 0, true);
+        radio->setSubchannelChannelId(0, 0, false);
+    }
+    QCOMPARE(cm->freeTransferRadios(false).size(), spare ? 1 : 0);
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    // Names from the other position are shown as text, never as markup.
+    const QString info = QStringLiteral("17~") + QString::fromLatin1(QByteArray("TWR <i>118</i>").toBase64()) +
+                         QStringLiteral("~stbsw");
+    const int msgs = m_peer->ReceivedWithCode(P1_SYS_MSG).size();
+    const int stats = m_peer->ReceivedWithCode(P1_STATS).size();
+    emit cm->incomingRadioTransfer(QStringLiteral("sip:op<b>2@10.0.0.30"), info, QStringLiteral("t-1"));
+    QMessageBox* box = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 3000));
+    QVERIFY2(box->text().contains(QStringLiteral("TWR &lt;i&gt;118&lt;/i&gt;")), qPrintable(box->text()));
+    QVERIFY2(!box->text().contains(QStringLiteral("<i>")) && !box->text().contains(QStringLiteral("op<b>")),
+             qPrintable(box->text()));
+    QCOMPARE(box->informativeText(), QStringLiteral("Принять переадресацию?"));
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == answer)
+            button->click();
+    // The offering position always gets an answer.
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SYS_MSG).size() > msgs; }, 3000));
+    const QByteArray sent = m_peer->ReceivedWithCode(P1_SYS_MSG).last();
+    QVERIFY2(sent.contains("RATRMSG|t-1," + info.toUtf8() + result), sent.constData());
+    if (result == ",")
+        QVERIFY(!sent.contains(info.toUtf8() + ",-"));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_STATS).size() > stats; }, 3000));
+    P1StatisticFix action;
+    QVERIFY(P1StatisticFix::Read(m_peer->ReceivedWithCode(P1_STATS).last(), action));
+    QTEST(int(action.flags), "action");
+    // (Taking the radio may sound it for other reasons in this rig: only the other rows count.)
+    QFETCH(bool, errorSignal);
+    if (answer != QStringLiteral("Да") || errorSignal)
+        QCOMPARE(sounds.contains({4}), errorSignal);
+    if (answer == QStringLiteral("Да") && spare) {
+        QCOMPARE(radio->rxChannelId(0), 17u);
+        QCOMPARE(radio->txChannelId(0), 17u);
+        QCOMPARE(radio->title(false, false), QStringLiteral("TWR <i>118</i>"));
+        QCOMPARE(radio->logicStateTx(), ZURV::LogicWM);
+        QVERIFY(cm->freeTransferRadios(false).isEmpty());
+    }
+}
+
+// A radio chosen for handing over that a reload deleted is never touched: the offer goes out
+// without it.
+void TestConferenceGui::radioTransferAfterChosenRadioWent()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* radio = ChannelOf(cm, QStringLiteral("rA"));
+    QVERIFY(radio);
+    m_window->chooseTransferRadio(radio);
+    QVERIFY(ui->btRadioTransfer->property("ratrdest").toString() != QLatin1String("0"));
+    QVERIFY(cm->deleteChannel(radio));
+    {
+        const QSignalBlocker blocker(ui->btRadioTransfer);
+        ui->btRadioTransfer->setChecked(true);
+    }
+    QCOMPARE(m_window->currentButtonMode(), QStringLiteral("RADIOTRANSFER"));
+    const int msgs = m_peer->ReceivedWithCode(P1_SYS_MSG).size();
+    qobject_cast<ZURVButton*>(ChannelOf(cm, QStringLiteral("t1"))->widget)->click();
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SYS_MSG).size() > msgs; }, 3000));
+    QVERIFY(m_peer->ReceivedWithCode(P1_SYS_MSG).last().contains("RATRCMD|"));
+    QVERIFY(!ui->btRadioTransfer->isChecked());
+    QCOMPARE(cm->radioTransfers.size(), 1);
+    QVERIFY(!cm->radioTransfers.begin().value());
+}
+
+// A call to this position that no source shows rings on an indirect call button.
+void TestConferenceGui::indirectCallRings()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    P1StatusChannel rec;
+    rec.head.cid = 0;
+    rec.session = 4301;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = "sip:2345@10.0.0.20";
+    rec.called = "sip:9000@10.0.0.2";
+    QByteArray frame;
+    rec.Write(frame);
+    QVERIFY(m_peer->Inject(frame));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    ZURVButton* button = m_window->indirectCallButtons().first();
+    QCOMPARE(button->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
+    QCOMPARE(button->text(), QStringLiteral("2345"));
+    TerminalChannel* channel = cm->channelForButton(button);
+    QVERIFY(channel && channel->alerting());
+    QVERIFY(sounds.contains({6}));
+    QTRY_VERIFY(ui->btIndirect->property("hasIncomingNew").toBool());
+    // It waits in the queue panel, whose empty note goes while it is there.
+    QVERIFY(ui->queueScrollArea->isAncestorOf(button));
+    QVERIFY(button->isVisibleTo(m_window) && !ui->lQueueEmpty->isVisibleTo(m_window));
+    button->hide();
+    m_window->updateQueueEmptyLabel();
+    QVERIFY(ui->lQueueEmpty->isVisibleTo(m_window));
+}
+
+void TestConferenceGui::buttonModes_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<QString>("mode");
+    const QStringList modes = {"INTRUSION", "INTRUSIONDUP", "PRIO", "INTERCEPT", "DEV_SELECTOR", "EAVESDROP",
+                               "REFER", "REFERGROUP", "TRANSFER", "GENERATOR", "RADIOCTRL", "RADIOTRANSFER",
+                               "CONF", "ADD2TEL", "SADD2TEL", "RETR", "RADIOSQL", "AUTOREDIAL"};
+    // Each row also sets the condition of the next one: the earlier mode wins.
+    for (int i = 0; i < modes.size(); ++i)
+        QTest::newRow(qPrintable(modes.at(i))) << i << false << modes.at(i);
+    QTest::newRow("none") << int(modes.size()) << false << QString();
+    QTest::newRow("radio bulk update") << 0 << true << QString();
+}
+
+void TestConferenceGui::buttonModes()
+{
+    QFETCH(int, row);
+    QFETCH(bool, bulk);
+    QFETCH(QString, mode);
+    QVERIFY(Start());
+    Ui_ConferMain* ui = m_window->conferForm();
+    auto check = [](QPushButton* b) {
+        const QSignalBlocker blocker(b);
+        b->setCheckable(true);
+        b->setChecked(true);
+    };
+    const QList<std::function<void()>> conditions = {
+        [&] { check(ui->btIntrusion); },
+        [&] { check(ui->btIntrusionDuplex); },
+        [&] { check(ui->btPriority); },
+        [&] { check(ui->btIntercept); },
+        [&] { ui->btVexas->setProperty("isActive", true); },
+        [&] { check(ui->btEavesdrop); },
+        [&] { check(ui->btRefer); },
+        [&] { m_window->referGroupMode = 2; },
+        [&] { check(ui->btTransfer); },
+        [&] { check(ui->btGenerator); },
+        [&] { check(ui->btFreqRadio); },
+        [&] { check(ui->btRadioTransfer); },
+        [&] { m_window->setConferenceCreateActive(true); },
+        [&] { ui->btRadioToTel->setProperty("add2r2t", true); },
+        [&] { check(ui->btRadioToTelSingle); },
+        [&] { ui->btRetrans->setProperty("isActive", true); },
+        [&] { check(ui->btRadioSql); },
+        [&] { check(ui->btAutoRedial); },
+    };
+    QCOMPARE(m_window->currentButtonMode(), QString());
+    for (int i = row; i < qMin(row + 2, int(conditions.size())); ++i)
+        conditions.at(i)();
+    m_window->skipRxTxStateSaving = bulk;
+    QCOMPARE(m_window->currentButtonMode(), mode);
 }
 
 void TestConferenceGui::radioAccessCall_data()

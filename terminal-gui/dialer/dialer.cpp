@@ -1040,7 +1040,8 @@ void Dialer::dial()
     m_dialButton->setCaller(callerId());
     m_channel->setMaxCallSilence(generalSettings.MaxSilence);
     m_manager->activateChannel(m_channel, 0, QString());
-    logAction(176, tr("Набор"), m_dialButton->text() + QStringLiteral(" / ") + target);
+    logAction(176, addToConferenceMode ? tr("В конференцию") : tr("Набор"),
+              m_dialButton->text() + QStringLiteral(" / ") + target);
 }
 
 bool Dialer::dialKeyDiverted()
@@ -1068,6 +1069,13 @@ void Dialer::on_btDial_clicked()
     QString logText;
     if (isIdleOrError(m_channel)) {
         dial();
+        // The receiver may renew the dial key: nothing of this channel is used afterwards.
+        if (addToConferenceMode && !isIdleOrError(m_channel))
+            emit addToConferenceChannelSelected(m_channel);
+        return;
+    } else if (state == ZURV::LogicS && addToConferenceMode) {
+        logAction(176, tr("В конференцию"), m_dialButton->text() + QStringLiteral(" / ") + m_dialButton->called());
+        emit addToConferenceChannelSelected(m_channel);
         return;
     } else if (state == ZURV::LogicWSA || state == ZURV::LogicWSD) {
         m_manager->deactivateChannel(m_channel, 16, state == ZURV::LogicWSD, 0);
@@ -1092,6 +1100,31 @@ void Dialer::on_btDial_clicked()
     }
     if (!logText.isEmpty())
         logAction(176, logText, m_dialButton->text() + QStringLiteral(" / ") + m_dialButton->called());
+}
+
+void Dialer::renewDialButton()
+{
+    ZURVButton* old = m_dialButton;
+    auto* button = new ZURVButton(m_dialButtons);
+    button->setObjectName(QStringLiteral("DialButton"));
+    button->setButtonID(QStringLiteral("{INDIRECT_CALL_BUTTON}"));
+    button->setButtonKind(ZURVButton::FixationKind);
+    button->setConferenceMode(true);
+    button->setAccessibleName(old->accessibleName());
+    button->setFocusPolicy(Qt::NoFocus);
+    disconnect(old, nullptr, this, nullptr);
+    old->hide();
+    delete m_dialButtonsLayout->replaceWidget(old, button);
+    connect(button, &QPushButton::pressed, this, &Dialer::on_btDial_pressed);
+    connect(button, &QPushButton::released, this, &Dialer::on_btDial_released);
+    connect(button, &QPushButton::clicked, this, &Dialer::on_btDial_clicked);
+    m_dialButton = button;
+    if (!m_channel || !m_manager)
+        return;
+    // The old channel keeps the old key as its widget while its call goes on.
+    disconnect(m_channel, nullptr, this, nullptr);
+    m_channel = nullptr;
+    setChannel(m_manager->createIndirectChannel(m_manager->indirectChannelId));
 }
 
 void Dialer::on_btDial_pressed()

@@ -95,6 +95,10 @@ public:
     void fillHistoryList();
 
     bool radioToTelephone = false;
+    // The dial key hands its channel to the conference being built instead of hanging up.
+    bool addToConferenceMode = false;
+    // A fresh dial key on a new indirect channel; the old key and its call stay where they are.
+    void renewDialButton();
     bool deviceSelection = false;
     int gatewayMenuBuilds = 0;
     // Press kind of the dial key: 1 holds to call (a simplex history entry), 0 clicks.
@@ -124,6 +128,7 @@ public slots:
 signals:
     void vexaConfigDialogRequested(TerminalChannel* channel);
     void radioToTelSingleChannelSelected(TerminalChannel* channel);
+    void addToConferenceChannelSelected(TerminalChannel* channel);
     void queueChanged(int count);
     void functionCodeEntered(int code);
     void windowMoved();

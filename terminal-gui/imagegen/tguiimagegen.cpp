@@ -633,6 +633,7 @@ const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
             {"microphone24_on", {24, [](QPainter& p) { microphone(p, true); }}},
             {"microphone24_off", {24, [](QPainter& p) { microphone(p, false); }}},
             {"playback-pause", {32, [](QPainter& p) { pause(p, ink); }}},
+            {"pause_large_off", {32, [](QPainter& p) { pause(p, ink); }}},
             {"playback-start", {32, [](QPainter& p) { playTriangle(p, ink); }}},
             {"play-start", {24, [](QPainter& p) { playTriangle(p, QColor(40, 160, 60)); }}},
             {"play-stop", {24, stopSquare}},

@@ -186,6 +186,7 @@ void TerminalMain::acceptRadioTransfer(const QString& address, const QString& ch
         writeLog(QStringLiteral("GUI: radio transfer from %1: no free radio any more").arg(address), 8);
         m_chanManager->sendRadioTransfer(address, channelsInfo, transferId, QStringLiteral("-"));
         sendOperatorAction(177, ui->btRadioTransfer->accessibleName(), actionAddress);
+        m_chanManager->playAcousticSignal(4, false);
         return;
     }
     TerminalChannel* radio = free.first();

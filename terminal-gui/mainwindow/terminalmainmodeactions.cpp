@@ -110,7 +110,10 @@ void TerminalMain::requestRadioTransfer(TerminalChannel* channel)
         refuseAction();
         return;
     }
+    // A reload may have dropped the chosen radio while its object still waits for deletion.
     TerminalChannel* radio = m_transferRadio.data();
+    if (radio && !m_chanManager->hasChannel(radio))
+        radio = nullptr;
     ui->btRadioTransfer->setChecked(false);
     const QString address = channel->calledAddress(false, channel->firstFreeCalledIndex(false), true);
     const QString id = m_chanManager->sendRadioTransfer(address, info, QString(), QString());

@@ -10,6 +10,7 @@
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
+#include "dialer/dialer.h"
 #include "dialer/pttpanel.h"
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
@@ -125,7 +126,8 @@ void TerminalMain::bindPanel(QWidget* root)
     writeLog(QStringLiteral("CONFIG: Reloading UI...binding ggs events"), 8);
     for (QPushButton* pushButton : root->findChildren<QPushButton*>()) {
         auto* button = qobject_cast<ZURVButton*>(pushButton);
-        if (!button)
+        // A dialer placed in the panel handles its own dial key.
+        if (!button || (m_dialer && m_dialer->isAncestorOf(button)))
             continue;
         bindAll(button, this,
                 {{SIGNAL(buttonPressed()), SLOT(ui_buttonPressed())},

@@ -49,6 +49,13 @@ inline QByteArray radio(const QByteArray& id, const QByteArray& title, uint chan
            "</widget>\n";
 }
 
+// A radio station without channels: a spare station for a radio handed over by another position.
+inline QByteArray emptyRadio(const QByteArray& id, int x, int y)
+{
+    return "<widget class=\"ZURVRadioStation\" name=\"" + id + "\">" + geometry(x, y, 230, 150) +
+           prop("buttonID", "string", id) + "</widget>\n";
+}
+
 // A page container with titled pages; each page holds the given widgets.
 inline QByteArray tabs(const QByteArray& name, const QList<QPair<QByteArray, QByteArray>>& pages)
 {

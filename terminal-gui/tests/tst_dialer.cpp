@@ -91,6 +91,7 @@ private slots:
     void pagesAndEmbeddedSettings();
 
     void dialCallDtmfAndHistory();
+    void addToConferenceMode();
     void codeEntry();
     void queueAndBinding();
     void simplexHoldToCall();
@@ -401,6 +402,62 @@ void TestDialer::pagesAndEmbeddedSettings()
     }
     s.sync();
     QVERIFY(s.childGroups().contains(QStringLiteral("Dialer_emb")));
+}
+
+// In add-to-conference mode the dial key hands its channel over: after dialling, and in session
+// instead of hanging up; a renewed key works on a fresh indirect channel.
+void TestDialer::addToConferenceMode()
+{
+    parseOuterGateways(outerGateways, QStringLiteral("1|ГТС|9%num%|5551234|123|1"));
+    Dialer dialer(m_manager);
+    dialer.updateGatewayMenu(0);
+    m_manager->indirectChannelId = 61;
+    TerminalChannel* indirect = m_manager->createIndirectChannel(61);
+    dialer.setChannel(indirect);
+    flush();
+    QSignalSpy selected(&dialer, &Dialer::addToConferenceChannelSelected);
+    key(&dialer, "btOpenDialer")->click();
+    // Off: an idle key dials and hands over nothing.
+    key(&dialer, "bt4")->click();
+    dialer.dialButton()->click();
+    QCOMPARE(decoded<P1ActivateChannel>(flush()).size(), 1);
+    QCOMPARE(selected.size(), 0);
+    indirect->setLogicState(ZURV::LogicNone);
+    dialer.addToConferenceMode = true;
+    dialer.dialButton()->click();
+    QCOMPARE(decoded<P1ActivateChannel>(flush()).size(), 1);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.last().first().value<TerminalChannel*>(), indirect);
+    // In session the key no longer hangs up.
+    indirect->setLogicState(ZURV::LogicS);
+    dialer.dialButton()->click();
+    QCOMPARE(selected.size(), 2);
+    QVERIFY(decoded<P1DeactivateChannel>(flush()).isEmpty());
+
+    ZURVButton* old = dialer.dialButton();
+    dialer.renewDialButton();
+    flush();
+    ZURVButton* fresh = dialer.dialButton();
+    QVERIFY(fresh != old);
+    QVERIFY(old->isHidden() && !fresh->isHidden());
+    QCOMPARE(fresh->objectName(), QStringLiteral("DialButton"));
+    QCOMPARE(fresh->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
+    QCOMPARE(fresh->buttonKind(), ZURVButton::FixationKind);
+    QVERIFY(fresh->conferenceMode());
+    // The handed-over call keeps its key; the dialer has a new channel of the same id.
+    QVERIFY(dialer.channel() && dialer.channel() != indirect);
+    QCOMPARE(dialer.channel()->channelId, 61u);
+    QCOMPARE(indirect->widget, old);
+    QCOMPARE(indirect->logicState(), ZURV::LogicS);
+    // The old key no longer reaches the dialer; the new one does.
+    old->click();
+    QCOMPARE(selected.size(), 2);
+    QVERIFY(flush().isEmpty());
+    dialer.addToConferenceMode = false;
+    key(&dialer, "bt5")->click();
+    fresh->click();
+    QCOMPARE(decoded<P1ActivateChannel>(flush()).size(), 1);
+    QCOMPARE(selected.size(), 2);
 }
 
 // Typing, dialling through a gateway, DTMF in session, hang-up, and the history entry afterwards.

@@ -102,12 +102,6 @@ QByteArray noFixationButton(const QByteArray& id, const QByteArray& text, int x,
 }
 
 // A radio place configured without channels: it can take over a radio from another position.
-QByteArray emptyRadio(const QByteArray& id, int x, int y)
-{
-    return "<widget class=\"ZURVRadioStation\" name=\"" + id + "\">" + geometry(x, y, 230, 150) +
-           prop("buttonID", "string", id) + "</widget>\n";
-}
-
 const QByteArray panel = plainForm(callButton("c1", "Director", 10, 10) + noFixationButton("c2", "Tower line", 170, 10) +
                                        callButton("c3", "Fire", 330, 10) + emptyRadio("rfree", 10, 200),
                                    {{"toolbar", "btTransfer=2|btEavesdrop=2|btIndirect=2"}});
