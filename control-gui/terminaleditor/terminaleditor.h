@@ -19,6 +19,7 @@ class QStackedWidget;
 class QTableWidgetItem;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class QUiLoader;
 class ToolbarEditor;
 class ToolbarEditorButtonRepo;
@@ -85,6 +86,12 @@ public:
 
     QWidget* selectedWidget() const;
     void clearSelection();
+    QString channelTitle(int channelId) const;
+    // The address table as the button stores it: called, calledResources, caller.
+    QStringList addressTableLists() const;
+    QString addressTableCaller() const;
+    void populateAddressTable(const QString& called, const QString& caller, const QString& calledResources);
+    static QString radioTreeText(QWidget* station);
 
 signals:
     void editorFinished(int hostID);
@@ -128,6 +135,10 @@ public slots:
     void on_acSetSelectedSize();
     void on_btSelectFont_clicked();
     void on_btShowPropEditor_clicked();
+
+    // Property panel: saving the page into the selected widget.
+    void on_btSaveProps_clicked();
+    void on_VexaComboboxActivated(int index);
 
     // Roles.
     void updateRoleSelector();
@@ -202,10 +213,26 @@ private:
     void setClipboardControlForAll(QWidget* widget, bool isCut);
     void showWidgetGeometry(ZURVTabWidget* panel, bool geometryOnly);
     ZURVTabWidget* panelOf(QWidget* widget) const;
-    void selectWidget(QWidget* widget, int page);
     QList<QSpinBox*> geometryFields(QWidget* widget) const;
     void applyPanelProps(ZURVTabWidget* panel, QWidget* page);
     void setSpinBoxValueQuietly(QSpinBox* box, int value);
+
+    // Property panel: selection and saving.
+    void beginSelection(QWidget* widget, int page);
+    void endSelection();
+    void fillSharedPages(QWidget* widget, bool radio);
+    void showChannelSelector(QToolButton* selector, QWidget* widget, bool bssReset);
+    static QStringList ed137AddressKinds();
+    static const char* ed137AddressProperty(const char* kind);
+    void applyAlarmStyle(ZURVButton* button);
+    void saveButtonProps(ZURVButton* button);
+    void saveRadioProps(ZURVRadioStation* station);
+    void saveRadioGgsProps(ZURVRadioStationGgs* station);
+    void saveRadioEd137Props(ZURVRadioStationEd137* station);
+    void saveStationShared(QWidget* station);
+    void validateButton(ZURVButton* button);
+    void validateRadioStation(QWidget* station);
+    static QList<uint> radioStationChannelIds(ZURVRadioStation* station);
 
     // Roles.
     void writeRoleNames(QStackedWidget* stack, const QStringList& names);
@@ -267,6 +294,7 @@ private:
     QStringList mainToolbarOnlyFunctions;
     QStringList uncheckedByDefaultFunctions;
     QHash<int, QString> resourceNames;
+    QHash<int, QString> routeResourceNames;
     QHash<int, QString> agentNames;
     QHash<int, QString> agentResourceLists;
     QMap<int, QString> terminalAons;
