@@ -87,6 +87,7 @@ public:
     QWidget* selectedWidget() const;
     void clearSelection();
     QString channelTitle(int channelId) const;
+    QString usedChannelIds(bool radioOnly) const;
     // The address table as the button stores it: called, calledResources, caller.
     QStringList addressTableLists() const;
     QString addressTableCaller() const;

@@ -528,6 +528,27 @@ private slots:
         QVERIFY(!second->invalid());
     }
 
+    // Channels of the form: each once, unbound widgets and switched stations add nothing.
+    void usedChannels()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        QWidget* page = e->roleStack()->findChild<ZURVTabWidget*>()->widget(0);
+        const QList<ZURVButton*> calls = page->findChildren<ZURVButton*>();
+        calls.at(0)->setChannelID(5);
+        calls.at(1)->setChannelID(0);
+        QCOMPARE(e->usedChannelIds(false), QStringLiteral("5"));
+        auto* radio = page->findChild<ZURVRadioStation*>();
+        radio->rxChannels = {5, 8, 0, 0};
+        radio->txChannels = {5, 0, 0, 0};
+        page->findChild<ZURVRadioStationGgs*>()->setChannelID(5);
+        page->findChild<ZURVRadioStationEd137*>()->setChannelID(11);
+        QCOMPARE(e->usedChannelIds(true), QStringLiteral("5,8,11"));
+        radio->setPttSwitch(true);
+        QCOMPARE(e->usedChannelIds(true), QStringLiteral("5,11"));
+        QCOMPARE(e->usedChannelIds(false), QStringLiteral("5,11"));
+    }
+
     // Invalid and hardware-fault marks of the form's widgets.
     void validationMarks()
     {
