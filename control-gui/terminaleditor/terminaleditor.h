@@ -88,6 +88,14 @@ public:
     void clearSelection();
     QString channelTitle(int channelId) const;
     QString usedChannelIds(bool radioOnly) const;
+
+    // Change marks of the main settings and the voice configuration.
+    bool mainSettingsChanged(bool includeAddressFields) const;
+    bool isFieldChanged(QObject* field) const;
+    void rememberFieldValue(QObject* field);
+    void rememberMainSettings();
+    void setChangedMarks(bool changed);
+    void setDefaultRadioPriority(int priority);
     // The address table as the button stores it: called, calledResources, caller.
     QStringList addressTableLists() const;
     QString addressTableCaller() const;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTextEdit>
 
 using F = PanelField;
@@ -215,4 +216,11 @@ void savePanelField(QWidget* page, const PanelField& field, QObject* widget)
         return;
     }
     widget->setProperty(field.property, value);
+}
+
+void setPropertyAndRepolish(QWidget* widget, const char* name, const QVariant& value)
+{
+    widget->setProperty(name, value);
+    widget->style()->polish(widget);
+    widget->update();
 }

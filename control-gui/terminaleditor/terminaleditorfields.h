@@ -3,6 +3,7 @@
 #include <QVector>
 
 class QObject;
+class QVariant;
 class QWidget;
 
 // One field of a property page and the widget property it shows. Selection fills the field from
@@ -32,3 +33,6 @@ const QVector<PanelField>& vexaPanelFields(bool radio);
 
 void fillPanelField(QWidget* page, const PanelField& field, const QObject* widget);
 void savePanelField(QWidget* page, const PanelField& field, QObject* widget);
+
+// Sets a dynamic property the style sheet draws from ("invalid", "changed") and applies it at once.
+void setPropertyAndRepolish(QWidget* widget, const char* name, const QVariant& value);

@@ -1,5 +1,6 @@
 #include "terminaleditor.h"
 
+#include "terminaleditorfields.h"
 #include "terminaleditorform.h"
 
 #include <QStyle>
@@ -15,7 +16,6 @@ void TerminalEditor::validateWidgetChannels() {}
 void TerminalEditor::resetRadioStationChannels() {}
 void TerminalEditor::loadToolbars() {}
 void TerminalEditor::loadConferenceGroups() {}
-void TerminalEditor::checkMAINChanges() {}
 void TerminalEditor::populateCircularTree() {}
 void TerminalEditor::populateRadiosDepTree() {}
 
@@ -30,20 +30,6 @@ void TerminalEditor::updateDependenciesOnButtonDeletion()
         return;
     populateRadiosDepTree();
     populateCircularTree();
-}
-
-static void setPropertyAndRepolish(QWidget* widget, const char* name, const QVariant& value)
-{
-    widget->setProperty(name, value);
-    widget->style()->polish(widget);
-    widget->update();
-}
-
-void TerminalEditor::checkUIChanges()
-{
-    const bool changed = uiForcedChanged || exportFormText() != savedFormText;
-    setPropertyAndRepolish(ui->btEditorFileSave, "changed", changed);
-    setPropertyAndRepolish(ui->lUiConfigName, "changed", changed);
 }
 
 void TerminalEditor::checkTOOLBARChanges()

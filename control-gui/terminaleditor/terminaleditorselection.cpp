@@ -30,13 +30,6 @@ ZURVRadioStationCore* stationCore(QWidget* widget)
     return dynamic_cast<ZURVRadioStationCore*>(widget);
 }
 
-void repolish(QWidget* widget, const char* name, const QVariant& value)
-{
-    widget->setProperty(name, value);
-    widget->style()->polish(widget);
-    widget->update();
-}
-
 void resetSelector(QToolButton* selector, const QString& text)
 {
     selector->setProperty("chanid", 0);
@@ -200,7 +193,7 @@ void TerminalEditor::showChannelSelector(QToolButton* selector, QWidget* widget,
     selector->setProperty("chanid", id);
     selector->setText(title);
     selector->setToolTip(QString::number(id) + QLatin1Char(' ') + title);
-    repolish(selector, "invalid", title == tr("Неизвестное оборудование"));
+    setPropertyAndRepolish(selector, "invalid", title == tr("Неизвестное оборудование"));
 }
 
 void TerminalEditor::ui_buttonSelected()
@@ -238,7 +231,7 @@ void TerminalEditor::ui_buttonSelected()
     ui->cbAlarm->setCurrentIndex(qMax(0, alarmIndex));
     ui->cbAlarmMode1->setChecked(alarmIndex >= 0 && button->alarmMode() == ZURVButton::AlarmModeTdo);
     ui->cbAlarmMode3->setChecked(alarmIndex >= 0 && button->alarmMode() == ZURVButton::AlarmModeFp);
-    repolish(ui->cbAlarm, "invalid", alarmIndex < 0);
+    setPropertyAndRepolish(ui->cbAlarm, "invalid", alarmIndex < 0);
     const QStringList exclusions = button->alarmPathsExclusions();
     const bool blocked = ui->listAlarmPathsExclusions->blockSignals(true);
     for (int i = 0; i < ui->listAlarmPathsExclusions->count(); ++i) {

@@ -528,6 +528,43 @@ private slots:
         QVERIFY(!second->invalid());
     }
 
+    // A widget moved and moved back leaves the form unchanged; main settings follow their remembered values.
+    void changeMarks()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        e->savedFormText = e->exportFormText();
+        e->checkUIChanges();
+        QVERIFY(!e->ui->btEditorFileSave->property("changed").toBool());
+        ZURVButton* call = e->roleStack()->findChild<ZURVButton*>();
+        emit call->selected();
+        const Qt::KeyboardModifiers move = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+        QTest::keyClick(e.get(), Qt::Key_Right, move);
+        e->checkUIChanges();
+        QVERIFY(e->ui->btEditorFileSave->property("changed").toBool());
+        QVERIFY(e->ui->lUiConfigName->property("changed").toBool());
+        QTest::keyClick(e.get(), Qt::Key_Left, move);
+        e->checkUIChanges();
+        QVERIFY(!e->ui->btEditorFileSave->property("changed").toBool());
+        QVERIFY(!e->ui->lUiConfigName->property("changed").toBool());
+
+        e->ui->mainTabs->setCurrentWidget(e->ui->tabProps);
+        e->ui->edIPAddress->setText(QStringLiteral("10.1.1.21"));
+        e->rememberMainSettings();
+        e->checkMAINChanges();
+        QVERIFY(!e->ui->btSaveMainSettings->property("changed").toBool());
+        e->ui->edIPAddress->setFocus();
+        QTest::keyClick(e->ui->edIPAddress, Qt::Key_Backspace);
+        e->checkMAINChanges();
+        QVERIFY(e->ui->btSaveMainSettings->property("changed").toBool());
+        QTest::keyClicks(e->ui->edIPAddress, QStringLiteral("1"));
+        e->checkMAINChanges();
+        QVERIFY(!e->ui->btSaveMainSettings->property("changed").toBool());
+        e->setDefaultRadioPriority(999);
+        QCOMPARE(e->ui->cbRadioPrioDefault->currentIndex(), 15);
+        QVERIFY(!e->mainSettingsChanged(false));
+    }
+
     // Channels of the form: each once, unbound widgets and switched stations add nothing.
     void usedChannels()
     {
