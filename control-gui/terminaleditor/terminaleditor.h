@@ -12,6 +12,7 @@ class QAbstractButton;
 class QAudioOutput;
 class QButtonGroup;
 class QComboBox;
+class QListWidgetItem;
 class QMenu;
 class QSpinBox;
 class QSplashScreen;
@@ -148,6 +149,8 @@ public slots:
     // Property panel: saving the page into the selected widget.
     void on_btSaveProps_clicked();
     void on_VexaComboboxActivated(int index);
+    void alarm_currentIndexChanged(int index);
+    void alarmPathsExclusions_itemChanged(QListWidgetItem* item);
 
     // Roles.
     void updateRoleSelector();
@@ -197,6 +200,7 @@ private:
     void setConfigVersions(const QHash<int, int>& versions, int setupType);
     void loadInitialConfiguration();
     void fillVexaDeviceLists();
+    void loadAlarmSchemes();
     void fillPriorityCombos();
     void loadActualVersions();
     void loadTerminalChannels();

@@ -23,6 +23,7 @@ void TerminalEditor::loadInitialConfiguration()
     loadActualVersions();
     loadTerminalChannels();
     fillVexaDeviceLists();
+    loadAlarmSchemes();
     formFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/terminal_gui_test.ui");
     ui->lLoadError->setText(loadUiVersion(configVersions.value(1, 0)).simplified());
     loadUIConfigTitle(-1);

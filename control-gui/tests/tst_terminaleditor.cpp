@@ -475,6 +475,7 @@ private slots:
         e->populateAddressTable(QStringLiteral("sip:101@10.0.0.1,a:3"), callers.join(','), QStringLiteral("-1,-1"));
         QCOMPARE(e->ui->tableAddresses->rowCount(), 2);
         userClick(e->ui->btSaveProps);
+        CguiTest::writeScreenshot(e.get(), QStringLiteral("terminaleditor-button-page.png"));
         QCOMPARE(call->text(), QStringLiteral("Tower 2"));
         QVERIFY(call->autoanswer());
         QCOMPARE(call->caller(), stored);
@@ -518,6 +519,7 @@ private slots:
         QCOMPARE(ggs->rxPriority(), 1);
         QCOMPARE(e->radioStationChannelIds(second), (QList<uint>{5}));
         QVERIFY(!second->invalid());
+        CguiTest::writeScreenshot(e.get(), QStringLiteral("terminaleditor-radio-page.png"));
 
         e->ui->cbRadioBSSSwitch->setChecked(true);
         userClick(e->ui->btSaveProps);
@@ -584,6 +586,74 @@ private slots:
         radio->setPttSwitch(true);
         QCOMPARE(e->usedChannelIds(true), QStringLiteral("5,11"));
         QCOMPARE(e->usedChannelIds(false), QStringLiteral("5,11"));
+    }
+
+    // Alarm schemes from the database; the paths of the chosen scheme without the excluded ones;
+    // an unchecked path is saved as the button's exclusion.
+    void alarmSchemes()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        const QString file = m_dir.filePath(QStringLiteral("te-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QString e;
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(db, &e);
+        QVERIFY2(pos.hostId > 0, qPrintable(e));
+        const QStringList setup = {
+            "insert into tb_alarms (alarm_id, alarm_name, button_color) values (9, 'Fire', '#00ff00:#000000')",
+            "insert into tb_alarms (alarm_id, alarm_name) values (11, 'Flood')",
+            QStringLiteral("insert into tb_alarm_paths (alarm_id, path_id, host_id) values (9, 1, %1)").arg(pos.hostId),
+            "insert into tb_alarm_paths (alarm_id, path_id, host_id, custom_name) values (9, 3, 0, ' Chief  of shift')",
+            "insert into tb_alarm_paths (alarm_id, path_id, host_id, custom_name, excluded) values (9, 4, 0, 'Gone', 1)"};
+        for (const QString& sql : setup)
+            QVERIFY2(db.dbExecute(sql), qPrintable(sql));
+
+        auto editor = makeEditor(&db, pos.hostId);
+        QComboBox* alarms = editor->ui->cbAlarm;
+        QCOMPARE(alarms->count(), 3);
+        QCOMPARE(alarms->itemText(0), QStringLiteral("< Схема оповещения не выбрана >"));
+        QCOMPARE(alarms->itemData(0).toInt(), -1);
+        QCOMPARE(alarms->itemData(1).toInt(), 9);
+        QCOMPARE(alarms->itemData(1, Qt::UserRole + 1).toString(), QStringLiteral("#00ff00:#000000"));
+        QCOMPARE(alarms->currentIndex(), 0);
+
+        editor->resize(1356, 1032);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        ZURVTabWidget* panel = editor->roleStack()->findChild<ZURVTabWidget*>();
+        QVERIFY(QMetaObject::invokeMethod(panel, "on_newAlarmButtonButtonClicked"));
+        ZURVButton* alarm = nullptr;
+        for (ZURVButton* b : panel->findChildren<ZURVButton*>())
+            if (b->isAlarmButton())
+                alarm = b;
+        QVERIFY(alarm);
+        emit alarm->selected();
+        editor->ui->toolBoxPropEdit->setCurrentIndex(1);
+        QVERIFY(editor->ui->pAlarm->isVisible());
+        alarms->setFocus();
+        QTest::keyClick(alarms, Qt::Key_Down);
+        QCOMPARE(alarms->currentIndex(), 1);
+        QListWidget* paths = editor->ui->listAlarmPathsExclusions;
+        QStringList names;
+        for (int i = 0; i < paths->count(); ++i)
+            names << paths->item(i)->text();
+        QCOMPARE(names.size(), 2);
+        QVERIFY(names.contains(QStringLiteral("Chief of shift")));
+        userClick(editor->ui->cbAlarmMode3);
+        userClick(editor->ui->btSaveProps);
+        QCOMPARE(alarm->alarmId(), 9);
+        QCOMPARE(alarm->alarmMode(), ZURVButton::AlarmModeFp);
+        QCOMPARE(alarm->styleSheet(),
+                 buttonGradientStyleSheet(QColor("#00ff00").lighter(160), QColor("#00ff00"), Qt::black));
+        QListWidgetItem* chief = paths->findItems(QStringLiteral("Chief of shift"), Qt::MatchExactly).value(0);
+        QVERIFY(chief);
+        chief->setCheckState(Qt::Unchecked);
+        QCOMPARE(alarm->alarmPathsExclusions(), QStringList{QStringLiteral("3")});
+        // The next scheme has no paths.
+        QTest::keyClick(alarms, Qt::Key_Down);
+        QCOMPARE(paths->count(), 0);
     }
 
     // Invalid and hardware-fault marks of the form's widgets.
