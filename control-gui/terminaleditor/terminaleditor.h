@@ -201,6 +201,7 @@ private:
     void loadInitialConfiguration();
     void fillVexaDeviceLists();
     void loadAlarmSchemes();
+    void populateOuterGateways();
     void fillPriorityCombos();
     void loadActualVersions();
     void loadTerminalChannels();

@@ -24,6 +24,7 @@ void TerminalEditor::loadInitialConfiguration()
     loadTerminalChannels();
     fillVexaDeviceLists();
     loadAlarmSchemes();
+    populateOuterGateways();
     formFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/terminal_gui_test.ui");
     ui->lLoadError->setText(loadUiVersion(configVersions.value(1, 0)).simplified());
     loadUIConfigTitle(-1);

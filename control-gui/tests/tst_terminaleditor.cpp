@@ -606,7 +606,9 @@ private slots:
             "insert into tb_alarms (alarm_id, alarm_name) values (11, 'Flood')",
             QStringLiteral("insert into tb_alarm_paths (alarm_id, path_id, host_id) values (9, 1, %1)").arg(pos.hostId),
             "insert into tb_alarm_paths (alarm_id, path_id, host_id, custom_name) values (9, 3, 0, ' Chief  of shift')",
-            "insert into tb_alarm_paths (alarm_id, path_id, host_id, custom_name, excluded) values (9, 4, 0, 'Gone', 1)"};
+            "insert into tb_alarm_paths (alarm_id, path_id, host_id, custom_name, excluded) values (9, 4, 0, 'Gone', 1)",
+            "insert into tb_outer_gw (outer_gw_id, gw_name, gw_dialstring, gw_desc, gw_callerid)"
+            " values (2, 'City', '9XXXXXXX', 'PSTN', '4951234567')"};
         for (const QString& sql : setup)
             QVERIFY2(db.dbExecute(sql), qPrintable(sql));
 
@@ -618,6 +620,17 @@ private slots:
         QCOMPARE(alarms->itemData(1).toInt(), 9);
         QCOMPARE(alarms->itemData(1, Qt::UserRole + 1).toString(), QStringLiteral("#00ff00:#000000"));
         QCOMPARE(alarms->currentIndex(), 0);
+        // A gateway not attached to the version: not available, its own caller id.
+        QCOMPARE(editor->ui->treeSIPRoutes->topLevelItemCount(), 1);
+        QTreeWidgetItem* gateway = editor->ui->treeSIPRoutes->topLevelItem(0);
+        QCOMPARE(gateway->text(0), QStringLiteral("City"));
+        QCOMPARE(gateway->text(3), QStringLiteral("4951234567"));
+        QCOMPARE(gateway->text(4), QStringLiteral("нет"));
+        QCOMPARE(gateway->data(0, Qt::UserRole).toInt(), 2);
+        QCOMPARE(editor->ui->cbRadioPttPrio->count(), 17);
+        QCOMPARE(editor->ui->cbRadioPrioDefault->count(), 16);
+        QVERIFY(editor->ui->cbRadioPttPrio->itemText(16).endsWith(QStringLiteral(" - минимальный")));
+        QVERIFY(editor->ui->cbRadioPrioDefault->itemText(0).endsWith(QStringLiteral(" - максимальный")));
 
         editor->resize(1356, 1032);
         editor->show();
