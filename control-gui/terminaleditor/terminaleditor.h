@@ -150,6 +150,7 @@ public slots:
     void on_btSaveProps_clicked();
     void on_VexaComboboxActivated(int index);
     void alarm_currentIndexChanged(int index);
+    void on_PropCheckboxStateChanged(int state);
     void alarmPathsExclusions_itemChanged(QListWidgetItem* item);
 
     // Roles.
@@ -234,6 +235,7 @@ private:
     // Property panel: selection and saving.
     void beginSelection(QWidget* widget, int page);
     void endSelection();
+    void connectPropertyCheckBoxes();
     void fillSharedPages(QWidget* widget, bool radio);
     void showChannelSelector(QToolButton* selector, QWidget* widget, bool bssReset);
     static QStringList ed137AddressKinds();

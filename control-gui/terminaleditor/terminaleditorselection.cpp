@@ -148,6 +148,7 @@ void TerminalEditor::beginSelection(QWidget* widget, int page)
 void TerminalEditor::endSelection()
 {
     propertyPanelFilling = false;
+    on_PropCheckboxStateChanged(-1);
 }
 
 // Shared talk-device page and the dependency (or circular) tree of the selected widget.

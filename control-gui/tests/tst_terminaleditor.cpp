@@ -669,6 +669,54 @@ private slots:
         QCOMPARE(paths->count(), 0);
     }
 
+    // Check box rules: a user's change follows the rules and saves; a program's change only enables.
+    void checkBoxRules()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        e->resize(1356, 1032);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        QWidget* page = e->roleStack()->findChild<ZURVTabWidget*>()->widget(0);
+        ZURVButton* call = page->findChild<ZURVButton*>();
+        emit call->selected();
+        e->ui->toolBoxPropEdit->setCurrentIndex(1);
+        e->ui->cbConfCircular->setChecked(true);
+        QVERIFY(!call->simplex());
+        userClick(e->ui->cbSimplex);
+        QVERIFY(e->ui->cbNoFixation->isChecked() && !e->ui->cbNoFixation->isEnabled());
+        QVERIFY(e->ui->cbAutoAnswer->isChecked() && !e->ui->cbAutoAnswer->isEnabled());
+        QVERIFY(!e->ui->cbConfCircular->isChecked() && !e->ui->cbConfCircular->isEnabled());
+        QVERIFY(call->simplex()); // saved at once
+        QCOMPARE(call->buttonKind(), ZURVButton::NoFixationKind);
+        // The same change by program: enabling rules only, no save.
+        e->clearSelection();
+        emit call->selected();
+        e->ui->cbSimplex->clearFocus();
+        e->ui->cbSimplex->setChecked(false);
+        QVERIFY(e->ui->cbAutoAnswer->isEnabled());
+        QVERIFY(call->simplex());
+
+        auto* radio = page->findChild<ZURVRadioStation*>();
+        emit radio->selected();
+        e->ui->toolBoxPropEdit->setCurrentIndex(2);
+        e->ui->cbRadioRxPrio->setChecked(true);
+        userClick(e->ui->cbRadioPowerSwitch);
+        QVERIFY(e->ui->cbRadioPowerSwitch->isChecked());
+        QVERIFY(!e->ui->cbRadioRxPrio->isChecked());
+        QVERIFY(!e->ui->widgetRadioChannels->isHidden());
+        QVERIFY(e->ui->pRadioFreq->isHidden() && e->ui->lRadioParamsExTitle->isHidden());
+        QVERIFY(radio->powerSwitch());
+
+        auto* ed = page->findChild<ZURVRadioStationEd137*>();
+        emit ed->selected();
+        e->ui->toolBoxPropEdit->setCurrentIndex(4);
+        userClick(e->ui->cbRadioTetraModeEd137);
+        QVERIFY(e->ui->edRadioEd137_RxAddr2->isHidden() && e->ui->edRadioEd137_TxAddr4->isHidden());
+        QVERIFY(!e->ui->edRadioEd137_RxAddr1->isHidden());
+        QVERIFY(ed->tetraMode());
+    }
+
     // Invalid and hardware-fault marks of the form's widgets.
     void validationMarks()
     {
