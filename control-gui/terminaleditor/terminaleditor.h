@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QAudioOutput;
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QListWidgetItem;
 class QMenu;
@@ -236,6 +237,7 @@ private:
     void beginSelection(QWidget* widget, int page);
     void endSelection();
     void connectPropertyCheckBoxes();
+    QWidget* stationTypePage(QCheckBox* box) const;
     void fillSharedPages(QWidget* widget, bool radio);
     void showChannelSelector(QToolButton* selector, QWidget* widget, bool bssReset);
     static QStringList ed137AddressKinds();

@@ -33,6 +33,16 @@ void TerminalEditor::connectPropertyCheckBoxes()
                 Qt::UniqueConnection);
 }
 
+// The page of a station type box whose rule clears the page's other boxes, or null.
+QWidget* TerminalEditor::stationTypePage(QCheckBox* box) const
+{
+    if (box == ui->cbRadioPowerSwitch || box == ui->cbRadioPttSwitch || box == ui->cbRadioBSSSwitch)
+        return ui->propRadio;
+    if (box == ui->cbRadioPowerSwitchGgs || box == ui->cbRadioBSSSwitchGgs)
+        return ui->propRadioGgs;
+    return nullptr;
+}
+
 void TerminalEditor::on_PropCheckboxStateChanged(int state)
 {
     if (propertyPanelFilling)
@@ -67,18 +77,11 @@ void TerminalEditor::on_PropCheckboxStateChanged(int state)
                 ui->cbAlarm->setCurrentIndex(0);
             ui->listAlarmPathsExclusions->setEnabled(ui->cbAlarmMode3->isChecked());
             ui->lAlarmPathsExclusions->setEnabled(ui->cbAlarmMode3->isChecked());
-        } else if (sender == ui->cbRadioPowerSwitch || sender == ui->cbRadioPttSwitch) {
+        } else if (QWidget* typePage = stationTypePage(sender)) {
+            // Power and PTT switch types take no other option; BSS keeps its own ones.
             if (on)
-                uncheckOthers(ui->propRadio, sender, false);
-        } else if (sender == ui->cbRadioBSSSwitch) {
-            if (on)
-                uncheckOthers(ui->propRadio, sender, true);
-        } else if (sender == ui->cbRadioPowerSwitchGgs) {
-            if (on)
-                uncheckOthers(ui->propRadioGgs, sender, false);
-        } else if (sender == ui->cbRadioBSSSwitchGgs) {
-            if (on)
-                uncheckOthers(ui->propRadioGgs, sender, true);
+                uncheckOthers(typePage, sender,
+                              sender == ui->cbRadioBSSSwitch || sender == ui->cbRadioBSSSwitchGgs);
         } else if (sender == ui->cbRadioPreventRxOff) {
             if (on)
                 ui->cbRadioPreventRxOffLocal->setChecked(false);
