@@ -167,6 +167,7 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     fillFixedCombos();
     buildMenus();
     connectEditorSignals();
+    connectPropertyCheckBoxes();
 
     ui->widgetRoleEditor->setVisible(feature("ShowRoleFeatures"));
     ui->btOutParamAON->setVisible(feature("ShowResources"));

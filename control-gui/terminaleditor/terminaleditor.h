@@ -11,7 +11,9 @@
 class QAbstractButton;
 class QAudioOutput;
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
+class QListWidgetItem;
 class QMenu;
 class QSpinBox;
 class QSplashScreen;
@@ -19,6 +21,7 @@ class QStackedWidget;
 class QTableWidgetItem;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class QUiLoader;
 class ToolbarEditor;
 class ToolbarEditorButtonRepo;
@@ -85,6 +88,21 @@ public:
 
     QWidget* selectedWidget() const;
     void clearSelection();
+    QString channelTitle(int channelId) const;
+    QString usedChannelIds(bool radioOnly) const;
+
+    // Change marks of the main settings and the voice configuration.
+    bool mainSettingsChanged(bool includeAddressFields) const;
+    bool isFieldChanged(QObject* field) const;
+    void rememberFieldValue(QObject* field);
+    void rememberMainSettings();
+    void setChangedMarks(bool changed);
+    void setDefaultRadioPriority(int priority);
+    // The address table as the button stores it: called, calledResources, caller.
+    QStringList addressTableLists() const;
+    QString addressTableCaller() const;
+    void populateAddressTable(const QString& called, const QString& caller, const QString& calledResources);
+    static QString radioTreeText(QWidget* station);
 
 signals:
     void editorFinished(int hostID);
@@ -128,6 +146,13 @@ public slots:
     void on_acSetSelectedSize();
     void on_btSelectFont_clicked();
     void on_btShowPropEditor_clicked();
+
+    // Property panel: saving the page into the selected widget.
+    void on_btSaveProps_clicked();
+    void on_VexaComboboxActivated(int index);
+    void alarm_currentIndexChanged(int index);
+    void on_PropCheckboxStateChanged(int state);
+    void alarmPathsExclusions_itemChanged(QListWidgetItem* item);
 
     // Roles.
     void updateRoleSelector();
@@ -177,6 +202,8 @@ private:
     void setConfigVersions(const QHash<int, int>& versions, int setupType);
     void loadInitialConfiguration();
     void fillVexaDeviceLists();
+    void loadAlarmSchemes();
+    void populateOuterGateways();
     void fillPriorityCombos();
     void loadActualVersions();
     void loadTerminalChannels();
@@ -202,10 +229,28 @@ private:
     void setClipboardControlForAll(QWidget* widget, bool isCut);
     void showWidgetGeometry(ZURVTabWidget* panel, bool geometryOnly);
     ZURVTabWidget* panelOf(QWidget* widget) const;
-    void selectWidget(QWidget* widget, int page);
     QList<QSpinBox*> geometryFields(QWidget* widget) const;
     void applyPanelProps(ZURVTabWidget* panel, QWidget* page);
     void setSpinBoxValueQuietly(QSpinBox* box, int value);
+
+    // Property panel: selection and saving.
+    void beginSelection(QWidget* widget, int page);
+    void endSelection();
+    void connectPropertyCheckBoxes();
+    QWidget* stationTypePage(QCheckBox* box) const;
+    void fillSharedPages(QWidget* widget, bool radio);
+    void showChannelSelector(QToolButton* selector, QWidget* widget, bool bssReset);
+    static QStringList ed137AddressKinds();
+    static const char* ed137AddressProperty(const char* kind);
+    void applyAlarmStyle(ZURVButton* button);
+    void saveButtonProps(ZURVButton* button);
+    void saveRadioProps(ZURVRadioStation* station);
+    void saveRadioGgsProps(ZURVRadioStationGgs* station);
+    void saveRadioEd137Props(ZURVRadioStationEd137* station);
+    void saveStationShared(QWidget* station);
+    void validateButton(ZURVButton* button);
+    void validateRadioStation(QWidget* station);
+    static QList<uint> radioStationChannelIds(ZURVRadioStation* station);
 
     // Roles.
     void writeRoleNames(QStackedWidget* stack, const QStringList& names);
@@ -267,6 +312,7 @@ private:
     QStringList mainToolbarOnlyFunctions;
     QStringList uncheckedByDefaultFunctions;
     QHash<int, QString> resourceNames;
+    QHash<int, QString> routeResourceNames;
     QHash<int, QString> agentNames;
     QHash<int, QString> agentResourceLists;
     QMap<int, QString> terminalAons;

@@ -321,44 +321,6 @@ QWidget* TerminalEditor::selectedWidget() const
     return selectedRadioStationEd137;
 }
 
-void TerminalEditor::clearSelection()
-{
-    ui->pPropEditor->setEnabled(false);
-}
-
-// Shows the widget's page of the property panel with its geometry.
-void TerminalEditor::selectWidget(QWidget* widget, int page)
-{
-    selectedButton = qobject_cast<ZURVButton*>(widget);
-    selectedRadioStation = qobject_cast<ZURVRadioStation*>(widget);
-    selectedRadioStationGgs = qobject_cast<ZURVRadioStationGgs*>(widget);
-    selectedRadioStationEd137 = qobject_cast<ZURVRadioStationEd137*>(widget);
-    ui->pPropEditor->setEnabled(true);
-    if (!reselecting)
-        ui->toolBoxPropEdit->setCurrentIndex(page);
-    ui_buttonGeometryChanged();
-}
-
-void TerminalEditor::ui_buttonSelected()
-{
-    selectWidget(qobject_cast<QWidget*>(sender()), 1);
-}
-
-void TerminalEditor::ui_radioSelected()
-{
-    selectWidget(qobject_cast<QWidget*>(sender()), 2);
-}
-
-void TerminalEditor::ui_radioGgsSelected()
-{
-    selectWidget(qobject_cast<QWidget*>(sender()), 3);
-}
-
-void TerminalEditor::ui_radioEd137Selected()
-{
-    selectWidget(qobject_cast<QWidget*>(sender()), 4);
-}
-
 void TerminalEditor::ui_buttonDeleted()
 {
     selectedButton = nullptr;

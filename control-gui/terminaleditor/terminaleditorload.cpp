@@ -23,6 +23,8 @@ void TerminalEditor::loadInitialConfiguration()
     loadActualVersions();
     loadTerminalChannels();
     fillVexaDeviceLists();
+    loadAlarmSchemes();
+    populateOuterGateways();
     formFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/terminal_gui_test.ui");
     ui->lLoadError->setText(loadUiVersion(configVersions.value(1, 0)).simplified());
     loadUIConfigTitle(-1);

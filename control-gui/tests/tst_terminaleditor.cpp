@@ -8,6 +8,7 @@
 #include "sipuri.h"
 #include "uiconfselectordialog.h"
 #include "terminaleditor.h"
+#include "terminaleditorfields.h"
 #include "terminaleditorfixture.h"
 #include "terminaleditorform.h"
 #include "vexadisplaynames.h"
@@ -31,6 +32,8 @@
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTextEdit>
+#include <QToolBox>
 #include <QToolButton>
 #include <QUiLoader>
 #include <QtTest>
@@ -53,6 +56,13 @@ class TerminalEditorTest : public QObject
     }
 
     static QStackedWidget* stack(TerminalEditor& e) { return e.findRoleStack(); }
+
+    // A user's press of a control of the property panel: focus and the space key.
+    static void userClick(QAbstractButton* control)
+    {
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Space);
+    }
 
     static QStringList panelTitles(QWidget* root)
     {
@@ -339,6 +349,416 @@ private slots:
     }
 
     // Alarm buttons take their alarm's colours; without colours red, without alarm the normal look.
+    // Every field the selection fills and the save writes exists on the form and on the widget class.
+    void propertyFieldTables()
+    {
+        auto e = makeEditor();
+        struct Table { const QVector<PanelField>* fields; const QMetaObject* meta; };
+        const Table tables[] = {
+            {&buttonPanelFields(), &ZURVButton::staticMetaObject},
+            {&radioPanelFields(), &ZURVRadioStation::staticMetaObject},
+            {&radioGgsPanelFields(), &ZURVRadioStationGgs::staticMetaObject},
+            {&radioEd137PanelFields(), &ZURVRadioStationEd137::staticMetaObject},
+            {&vexaPanelFields(false), &ZURVButton::staticMetaObject},
+            {&vexaPanelFields(true), &ZURVRadioStationGgs::staticMetaObject}};
+        for (const Table& t : tables) {
+            for (const PanelField& f : *t.fields) {
+                QVERIFY2(e->ui->pPropEditor->findChild<QWidget*>(QLatin1String(f.control)), f.control);
+                QVERIFY2(t.meta->indexOfProperty(f.property) >= 0, f.property);
+            }
+        }
+    }
+
+    // Selecting each class shows its page title and enabled pages; a new selection moves the mark.
+    void selectionPages()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        QWidget* page = e->roleStack()->findChild<ZURVTabWidget*>()->widget(0);
+        ZURVButton* call = page->findChild<ZURVButton*>();
+        auto* radio = page->findChild<ZURVRadioStation*>();
+        auto* ggs = page->findChild<ZURVRadioStationGgs*>();
+        auto* ed = page->findChild<ZURVRadioStationEd137*>();
+        QToolBox* box = e->ui->toolBoxPropEdit;
+        auto enabledPages = [box] {
+            QList<int> pages;
+            for (int i = 0; i < box->count(); ++i)
+                if (box->isItemEnabled(i))
+                    pages << i;
+            return pages;
+        };
+        QVERIFY(!e->ui->pPropEditor->isEnabled());
+        emit radio->selected();
+        QVERIFY(e->ui->pPropEditor->isEnabled());
+        QCOMPARE(enabledPages(), (QList<int>{0, 2, 5, 7}));
+        QCOMPARE(box->currentIndex(), 0);
+        box->setCurrentIndex(2);
+        QVERIFY(radio->property("selectedInDesigner").toBool());
+        QVERIFY(e->ui->wRadioRxDelayMux->isVisibleTo(e->ui->propVexa));
+        emit call->selected();
+        QVERIFY(!radio->property("selectedInDesigner").toBool());
+        QVERIFY(call->property("selectedInDesigner").toBool());
+        QCOMPARE(enabledPages(), (QList<int>{0, 1, 5, 6}));
+        QCOMPARE(box->currentIndex(), 1);
+        QCOMPARE(box->itemText(1), QStringLiteral("Параметры кнопки ГГС"));
+        QVERIFY(!e->ui->wRadioRxDelayMux->isVisibleTo(e->ui->propVexa));
+        QVERIFY(e->selectedButton && !e->selectedRadioStation);
+        // The panel page stays when it is still enabled.
+        box->setCurrentIndex(0);
+        emit ggs->selected();
+        QCOMPARE(enabledPages(), (QList<int>{0, 3, 5, 7}));
+        QCOMPARE(box->currentIndex(), 0);
+        // A station in BSS mode loses its channel on selection; an unknown channel is marked.
+        ed->setChannelID(77);
+        emit ed->selected();
+        QCOMPARE(enabledPages(), (QList<int>{0, 4, 5, 7}));
+        QCOMPARE(e->ui->btSelectChannel_RadioEd137->text(), QStringLiteral("Неизвестное оборудование"));
+        QVERIFY(e->ui->btSelectChannel_RadioEd137->property("invalid").toBool());
+        QCOMPARE(e->ui->btSelectChannel_RadioEd137->property("chanid").toUInt(), 77u);
+        ggs->setChannelID(5);
+        ggs->setBSSSwitch(true);
+        emit ggs->selected();
+        QCOMPARE(ggs->channelID(), 0u);
+        QCOMPARE(e->ui->btSelectChannel_RadioGgs->property("chanid").toUInt(), 0u);
+        // An alarm button hides the call rows and keeps only its own page.
+        QVERIFY(QMetaObject::invokeMethod(page->parentWidget()->parentWidget(), "on_newAlarmButtonButtonClicked"));
+        ZURVButton* alarm = nullptr;
+        for (ZURVButton* b : page->findChildren<ZURVButton*>())
+            if (b->isAlarmButton())
+                alarm = b;
+        QVERIFY(alarm);
+        e->ui->cbAlarm->clear();
+        e->ui->cbAlarm->addItem(QStringLiteral("< Схема оповещения не выбрана >"), -1);
+        e->ui->cbAlarm->addItem(QStringLiteral("Пожар"), 4);
+        alarm->setAlarmId(9);
+        emit alarm->selected();
+        QCOMPARE(box->itemText(1), QStringLiteral("Параметры кнопки Аварийного Оповещения"));
+        QCOMPARE(enabledPages(), (QList<int>{0, 1}));
+        QVERIFY(e->ui->pAlarm->isVisibleTo(e->ui->propButton));
+        QVERIFY(!e->ui->edDTMF->isVisibleTo(e->ui->propButton));
+        QCOMPARE(e->ui->cbAlarm->currentIndex(), 0);
+        QVERIFY(e->ui->cbAlarm->property("invalid").toBool());
+        e->clearSelection();
+        QVERIFY(!e->ui->pPropEditor->isEnabled());
+        QVERIFY(!alarm->property("selectedInDesigner").toBool());
+        QCOMPARE(e->ui->btSelectChannel->text(), QStringLiteral("Выбрать канал"));
+    }
+
+    void saveButtonCallers_data()
+    {
+        QTest::addColumn<QStringList>("callers");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("unset and set") << QStringList{"-1", "17"} << ",17";
+        QTest::newRow("all unset") << QStringList{"-1", "-1"} << "";
+        QTest::newRow("typed number with -1 inside") << QStringList{"8-10-1234", "-1"} << "8-10-1234,";
+    }
+
+    // Typed fields and check boxes go into the button; the caller list keeps typed numbers whole.
+    void saveButtonCallers()
+    {
+        QFETCH(QStringList, callers);
+        QFETCH(QString, stored);
+        auto e = makeEditor();
+        QVERIFY(e->loadConfiguration(-1));
+        e->resize(1356, 1032);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        ZURVButton* call = e->roleStack()->findChild<ZURVButton*>();
+        emit call->selected();
+        e->ui->toolBoxPropEdit->setCurrentIndex(1);
+        QTextEdit* title = e->ui->edButtonTitle;
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Tower 2"));
+        userClick(e->ui->cbAutoAnswer);
+        QVERIFY(e->ui->cbAutoAnswer->isChecked());
+        e->populateAddressTable(QStringLiteral("sip:101@10.0.0.1,a:3"), callers.join(','), QStringLiteral("-1,-1"));
+        QCOMPARE(e->ui->tableAddresses->rowCount(), 2);
+        userClick(e->ui->btSaveProps);
+        CguiTest::writeScreenshot(e.get(), QStringLiteral("terminaleditor-button-page.png"));
+        QCOMPARE(call->text(), QStringLiteral("Tower 2"));
+        QVERIFY(call->autoanswer());
+        QCOMPARE(call->caller(), stored);
+        QCOMPARE(call->calledResources(), QString());
+        QCOMPARE(call->called(), QStringLiteral("sip:101@10.0.0.1,a:3"));
+        QVERIFY(QString::fromUtf8(e->exportFormText()).contains(stored.isEmpty() ? QStringLiteral("Tower 2") : stored));
+        // Selected again and saved again, the stored lists stay as they were.
+        e->clearSelection();
+        emit call->selected();
+        userClick(e->ui->btSaveProps);
+        QCOMPARE(call->caller(), stored);
+        QCOMPARE(call->called(), QStringLiteral("sip:101@10.0.0.1,a:3"));
+    }
+
+    // BSS mode zeroes the channels; receive priority is exclusive within one station class.
+    void saveRadioStation()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        auto* panel = e->roleStack()->findChild<ZURVTabWidget*>();
+        QWidget* page = panel->widget(0);
+        auto* first = page->findChild<ZURVRadioStation*>();
+        auto* second = added<ZURVRadioStation>(panel, &ZURVTabWidget::on_newRadioButtonClicked);
+        auto* ggs = page->findChild<ZURVRadioStationGgs*>();
+        first->setRxPriority(1);
+        ggs->setRxPriority(1);
+        QComboBox* rx1 = e->ui->cbChannel_Radio_Rx1;
+        rx1->addItem(QStringLiteral("Канал 5"), 5u);
+        e->resize(1356, 1032);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        emit second->selected();
+        e->ui->toolBoxPropEdit->setCurrentIndex(2);
+        rx1->setCurrentIndex(rx1->count() - 1);
+        userClick(e->ui->cbRadioRxPrio);
+        QVERIFY(e->ui->cbRadioRxPrio->isChecked());
+        userClick(e->ui->btSaveProps);
+        QCOMPARE(second->rxChannels.value(0), 5u);
+        QCOMPARE(second->rxPriority(), 1);
+        QCOMPARE(first->rxPriority(), 0);
+        QCOMPARE(ggs->rxPriority(), 1);
+        QCOMPARE(e->radioStationChannelIds(second), (QList<uint>{5}));
+        QVERIFY(!second->invalid());
+        CguiTest::writeScreenshot(e.get(), QStringLiteral("terminaleditor-radio-page.png"));
+
+        e->ui->cbRadioBSSSwitch->setChecked(true);
+        userClick(e->ui->btSaveProps);
+        QVERIFY(second->bssSwitch());
+        QCOMPARE(second->rxChannels.mid(0, 4), (QVector<uint>{0, 0, 0, 0}));
+        QCOMPARE(second->txChannels.mid(0, 4), (QVector<uint>{0, 0, 0, 0}));
+        QCOMPARE(rx1->currentIndex(), 0);
+        QVERIFY(!second->invalid());
+    }
+
+    // A widget moved and moved back leaves the form unchanged; main settings follow their remembered values.
+    void changeMarks()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        e->savedFormText = e->exportFormText();
+        e->checkUIChanges();
+        QVERIFY(!e->ui->btEditorFileSave->property("changed").toBool());
+        ZURVButton* call = e->roleStack()->findChild<ZURVButton*>();
+        emit call->selected();
+        const Qt::KeyboardModifiers move = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+        QTest::keyClick(e.get(), Qt::Key_Right, move);
+        e->checkUIChanges();
+        QVERIFY(e->ui->btEditorFileSave->property("changed").toBool());
+        QVERIFY(e->ui->lUiConfigName->property("changed").toBool());
+        QTest::keyClick(e.get(), Qt::Key_Left, move);
+        e->checkUIChanges();
+        QVERIFY(!e->ui->btEditorFileSave->property("changed").toBool());
+        QVERIFY(!e->ui->lUiConfigName->property("changed").toBool());
+
+        e->ui->mainTabs->setCurrentWidget(e->ui->tabProps);
+        e->ui->edIPAddress->setText(QStringLiteral("10.1.1.21"));
+        e->rememberMainSettings();
+        e->checkMAINChanges();
+        QVERIFY(!e->ui->btSaveMainSettings->property("changed").toBool());
+        e->ui->edIPAddress->setFocus();
+        QTest::keyClick(e->ui->edIPAddress, Qt::Key_Backspace);
+        e->checkMAINChanges();
+        QVERIFY(e->ui->btSaveMainSettings->property("changed").toBool());
+        QTest::keyClicks(e->ui->edIPAddress, QStringLiteral("1"));
+        e->checkMAINChanges();
+        QVERIFY(!e->ui->btSaveMainSettings->property("changed").toBool());
+        e->setDefaultRadioPriority(999);
+        QCOMPARE(e->ui->cbRadioPrioDefault->currentIndex(), 15);
+        QVERIFY(!e->mainSettingsChanged(false));
+    }
+
+    // Channels of the form: each once, unbound widgets and switched stations add nothing.
+    void usedChannels()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        QWidget* page = e->roleStack()->findChild<ZURVTabWidget*>()->widget(0);
+        const QList<ZURVButton*> calls = page->findChildren<ZURVButton*>();
+        calls.at(0)->setChannelID(5);
+        calls.at(1)->setChannelID(0);
+        QCOMPARE(e->usedChannelIds(false), QStringLiteral("5"));
+        auto* radio = page->findChild<ZURVRadioStation*>();
+        radio->rxChannels = {5, 8, 0, 0};
+        radio->txChannels = {5, 0, 0, 0};
+        page->findChild<ZURVRadioStationGgs*>()->setChannelID(5);
+        page->findChild<ZURVRadioStationEd137*>()->setChannelID(11);
+        QCOMPARE(e->usedChannelIds(true), QStringLiteral("5,8,11"));
+        radio->setPttSwitch(true);
+        QCOMPARE(e->usedChannelIds(true), QStringLiteral("5,11"));
+        QCOMPARE(e->usedChannelIds(false), QStringLiteral("5,11"));
+    }
+
+    // Alarm schemes from the database; the paths of the chosen scheme without the excluded ones;
+    // an unchecked path is saved as the button's exclusion.
+    void alarmSchemes()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        const QString file = m_dir.filePath(QStringLiteral("te-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QString e;
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(db, &e);
+        QVERIFY2(pos.hostId > 0, qPrintable(e));
+        const QStringList setup = {
+            "insert into tb_alarms (alarm_id, alarm_name, button_color) values (9, 'Fire', '#00ff00:#000000')",
+            "insert into tb_alarms (alarm_id, alarm_name) values (11, 'Flood')",
+            QStringLiteral("insert into tb_alarm_paths (alarm_id, path_id, host_id) values (9, 1, %1)").arg(pos.hostId),
+            "insert into tb_alarm_paths (alarm_id, path_id, host_id, custom_name) values (9, 3, 0, ' Chief  of shift')",
+            "insert into tb_alarm_paths (alarm_id, path_id, host_id, custom_name, excluded) values (9, 4, 0, 'Gone', 1)",
+            "insert into tb_outer_gw (outer_gw_id, gw_name, gw_dialstring, gw_desc, gw_callerid)"
+            " values (2, 'City', '9XXXXXXX', 'PSTN', '4951234567')"};
+        for (const QString& sql : setup)
+            QVERIFY2(db.dbExecute(sql), qPrintable(sql));
+
+        auto editor = makeEditor(&db, pos.hostId);
+        QComboBox* alarms = editor->ui->cbAlarm;
+        QCOMPARE(alarms->count(), 3);
+        QCOMPARE(alarms->itemText(0), QStringLiteral("< Схема оповещения не выбрана >"));
+        QCOMPARE(alarms->itemData(0).toInt(), -1);
+        QCOMPARE(alarms->itemData(1).toInt(), 9);
+        QCOMPARE(alarms->itemData(1, Qt::UserRole + 1).toString(), QStringLiteral("#00ff00:#000000"));
+        QCOMPARE(alarms->currentIndex(), 0);
+        // A gateway not attached to the version: not available, its own caller id.
+        QCOMPARE(editor->ui->treeSIPRoutes->topLevelItemCount(), 1);
+        QTreeWidgetItem* gateway = editor->ui->treeSIPRoutes->topLevelItem(0);
+        QCOMPARE(gateway->text(0), QStringLiteral("City"));
+        QCOMPARE(gateway->text(3), QStringLiteral("4951234567"));
+        QCOMPARE(gateway->text(4), QStringLiteral("нет"));
+        QCOMPARE(gateway->data(0, Qt::UserRole).toInt(), 2);
+        QCOMPARE(editor->ui->cbRadioPttPrio->count(), 17);
+        QCOMPARE(editor->ui->cbRadioPrioDefault->count(), 16);
+        QVERIFY(editor->ui->cbRadioPttPrio->itemText(16).endsWith(QStringLiteral(" - минимальный")));
+        QVERIFY(editor->ui->cbRadioPrioDefault->itemText(0).endsWith(QStringLiteral(" - максимальный")));
+
+        editor->resize(1356, 1032);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        ZURVTabWidget* panel = editor->roleStack()->findChild<ZURVTabWidget*>();
+        QVERIFY(QMetaObject::invokeMethod(panel, "on_newAlarmButtonButtonClicked"));
+        ZURVButton* alarm = nullptr;
+        for (ZURVButton* b : panel->findChildren<ZURVButton*>())
+            if (b->isAlarmButton())
+                alarm = b;
+        QVERIFY(alarm);
+        emit alarm->selected();
+        editor->ui->toolBoxPropEdit->setCurrentIndex(1);
+        QVERIFY(editor->ui->pAlarm->isVisible());
+        alarms->setFocus();
+        QTest::keyClick(alarms, Qt::Key_Down);
+        QCOMPARE(alarms->currentIndex(), 1);
+        QListWidget* paths = editor->ui->listAlarmPathsExclusions;
+        QStringList names;
+        for (int i = 0; i < paths->count(); ++i)
+            names << paths->item(i)->text();
+        QCOMPARE(names.size(), 2);
+        QVERIFY(names.contains(QStringLiteral("Chief of shift")));
+        userClick(editor->ui->cbAlarmMode3);
+        userClick(editor->ui->btSaveProps);
+        QCOMPARE(alarm->alarmId(), 9);
+        QCOMPARE(alarm->alarmMode(), ZURVButton::AlarmModeFp);
+        QCOMPARE(alarm->styleSheet(),
+                 buttonGradientStyleSheet(QColor("#00ff00").lighter(160), QColor("#00ff00"), Qt::black));
+        QListWidgetItem* chief = paths->findItems(QStringLiteral("Chief of shift"), Qt::MatchExactly).value(0);
+        QVERIFY(chief);
+        chief->setCheckState(Qt::Unchecked);
+        QCOMPARE(alarm->alarmPathsExclusions(), QStringList{QStringLiteral("3")});
+        // The next scheme has no paths.
+        QTest::keyClick(alarms, Qt::Key_Down);
+        QCOMPARE(paths->count(), 0);
+    }
+
+    // Check box rules: a user's change follows the rules and saves; a program's change only enables.
+    void checkBoxRules()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        e->resize(1356, 1032);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        QWidget* page = e->roleStack()->findChild<ZURVTabWidget*>()->widget(0);
+        ZURVButton* call = page->findChild<ZURVButton*>();
+        emit call->selected();
+        e->ui->toolBoxPropEdit->setCurrentIndex(1);
+        e->ui->cbConfCircular->setChecked(true);
+        QVERIFY(!call->simplex());
+        userClick(e->ui->cbSimplex);
+        QVERIFY(e->ui->cbNoFixation->isChecked() && !e->ui->cbNoFixation->isEnabled());
+        QVERIFY(e->ui->cbAutoAnswer->isChecked() && !e->ui->cbAutoAnswer->isEnabled());
+        QVERIFY(!e->ui->cbConfCircular->isChecked() && !e->ui->cbConfCircular->isEnabled());
+        QVERIFY(call->simplex()); // saved at once
+        QCOMPARE(call->buttonKind(), ZURVButton::NoFixationKind);
+        // The same change by program: enabling rules only, no save.
+        e->clearSelection();
+        emit call->selected();
+        e->ui->cbSimplex->clearFocus();
+        e->ui->cbSimplex->setChecked(false);
+        QVERIFY(e->ui->cbAutoAnswer->isEnabled());
+        QVERIFY(call->simplex());
+
+        auto* radio = page->findChild<ZURVRadioStation*>();
+        emit radio->selected();
+        e->ui->toolBoxPropEdit->setCurrentIndex(2);
+        e->ui->cbRadioRxPrio->setChecked(true);
+        userClick(e->ui->cbRadioPowerSwitch);
+        QVERIFY(e->ui->cbRadioPowerSwitch->isChecked());
+        QVERIFY(!e->ui->cbRadioRxPrio->isChecked());
+        QVERIFY(!e->ui->widgetRadioChannels->isHidden());
+        QVERIFY(e->ui->pRadioFreq->isHidden() && e->ui->lRadioParamsExTitle->isHidden());
+        QVERIFY(radio->powerSwitch());
+
+        auto* ed = page->findChild<ZURVRadioStationEd137*>();
+        emit ed->selected();
+        e->ui->toolBoxPropEdit->setCurrentIndex(4);
+        userClick(e->ui->cbRadioTetraModeEd137);
+        QVERIFY(e->ui->edRadioEd137_RxAddr2->isHidden() && e->ui->edRadioEd137_TxAddr4->isHidden());
+        QVERIFY(!e->ui->edRadioEd137_RxAddr1->isHidden());
+        QVERIFY(ed->tetraMode());
+    }
+
+    // Invalid and hardware-fault marks of the form's widgets.
+    void validationMarks()
+    {
+        featureSettings.insert(QStringLiteral("ShowResources"), false);
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        QWidget* page = e->roleStack()->findChild<ZURVTabWidget*>()->widget(0);
+        const QList<ZURVButton*> calls = page->findChildren<ZURVButton*>();
+        auto* radio = page->findChild<ZURVRadioStation*>();
+        auto* ggs = page->findChild<ZURVRadioStationGgs*>();
+        auto* ed = page->findChild<ZURVRadioStationEd137*>();
+        e->ui->edIPAddress->setText(QStringLiteral("10.1.1.21"));
+        ZURVButton* call = calls.at(0);
+        call->setChannelID(12);
+        e->markInvalidHardware({});
+        QVERIFY(call->invalid());
+        call->setCircularList({QStringLiteral("{call-2}")});
+        e->markInvalidHardware({});
+        QVERIFY(!call->invalid());
+        call->setCircularList({});
+        call->setCalled(QStringLiteral("sip:200@10.1.1.21"));
+        e->markInvalidHardware({});
+        QVERIFY(call->invalid());
+        call->setCalled(QStringLiteral("sip:200@10.1.1.21:5070"));
+        e->markInvalidHardware({});
+        QVERIFY(!call->invalid());
+        QVERIFY(radio->invalid());
+        radio->rxChannels = {5, 0, 0, 0};
+        ggs->setChannelID(7);
+        ggs->setCalled(QStringLiteral("sip:300@10.2.2.2"));
+        ed->setChannelID(9);
+        ed->setTxAddrList({QString(), QString(), QStringLiteral("10.5.5.5")});
+        calls.at(1)->setChannelID(7);
+        e->markInvalidHardware({5, 7});
+        QVERIFY(!radio->invalid() && !ggs->invalid() && !ed->invalid());
+        QVERIFY(radio->invalidHw() && ggs->invalidHw() && calls.at(1)->invalidHw());
+        QVERIFY(!call->invalidHw() && !ed->invalidHw());
+        e->markInvalidHardware({});
+        QVERIFY(!radio->invalidHw() && !ggs->invalidHw() && !calls.at(1)->invalidHw());
+        featureSettings.insert(QStringLiteral("ShowResources"), true);
+    }
+
     void alarmColours()
     {
         auto e = makeEditor();
@@ -519,7 +939,8 @@ private slots:
         ZURVTabWidget* panel = e->roleStack()->findChild<ZURVTabWidget*>();
         auto* radio = added<ZURVRadioStation>(panel, &ZURVTabWidget::on_newRadioButtonClicked);
         QVERIFY2(e->selectedWidget() == radio, e->selectedWidget() ? e->selectedWidget()->metaObject()->className() : "none");
-        QCOMPARE(e->ui->toolBoxPropEdit->currentIndex(), 2);
+        QVERIFY(e->ui->toolBoxPropEdit->isItemEnabled(2));
+        e->ui->toolBoxPropEdit->setCurrentIndex(2);
         QAction* preset = nullptr;
         for (QAction* a : e->sizeMenu->actions())
             if (a->text() == QLatin1String("150 x 80"))
