@@ -671,7 +671,8 @@ void TestP7Server::terminalServerRoad()
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("-> config synchronized")), explain().constData(), 20000);
     // An answer that crosses the upload is not taken: the next announcement, 10 s on, is (the bound
     // leaves room for a loaded machine; the wait ends when the terminal does).
-    QVERIFY2(terminal.waitForFinished(90000), terminal.readAll().right(2000).constData());
+    QVERIFY2(terminal.waitForFinished(90000),
+             (terminal.readAll().right(1500) + "\ncollector:\n" + m_log.join('\n').right(1500).toLocal8Bit()).constData());
     QCOMPARE(terminal.exitCode(), 0);
     QVERIFY(ReadFileAt(path("poweroff.calls")).contains("--reboot"));
     QFile::remove(path("poweroff.calls"));
