@@ -556,73 +556,9 @@ void Ui_ConferMain::setupUi(QMainWindow* window)
 
 void Ui_ConferMain::retranslateUi(QMainWindow* window)
 {
+    // The tool buttons and the window keep the terminal window's texts; the conference frame adds its own.
+    Ui_TerminalMain::retranslateUi(window);
     auto tr = [](const char* text) { return QCoreApplication::translate("ConferMain", text); };
-    window->setWindowTitle(tr("ВЕЛК"));
-    const std::initializer_list<std::pair<QAbstractButton*, const char*>> captions = {
-        {btHold, "УДЕРЖ"},
-        {btAutoRedial, "АВТО\nДОЗВОН"},
-        {btIntrusion, "ВТОРЖ"},
-        {btIntrusionDuplex, "ВТОРЖ\nВ\nЛИНИЮ"},
-        {btPriority, "ПРИО"},
-        {btEavesdrop, "ПРОСЛ"},
-        {btConf, "КОНФ"},
-        {btRefer, "ПЕРЕ\nАДРЕС"},
-        {btReferGroup, "ПЕРЕ\nАДРЕС\nВЫБОР"},
-        {btTransfer, "ПЕРЕ\nВОД"},
-        {btPassiveTerminal, "ОСН\nВЕЛК"},
-        {btExtraVol, "ЭКСТР\nГРОМК"},
-        {btIntercept, "ПЕРЕ\nХВАТ"},
-        {btRetrans, "РЕТР"},
-        {btRadioToTel, "Р + Т"},
-        {btRadioToTelSingle, "Р <> T"},
-        {btRadioSql, "РАДИО\nШПД"},
-        {btShortDoc, "ШЕЛВ"},
-        {btSayAgain, "ПРОСЛ\nШЕЛВ"},
-        {btFreqRadio, "РАДИО\nПАРАМ"},
-        {btRadioTransfer, "ПЕРЕ\nАДРЕС\nРАДИО"},
-        {btRadioCarrierSpacing, "РАЗНОС\nНЕСУЩ\nРАДИО"},
-        {btEmergencyMenu, "АВАР\nМЕНЮ"},
-        {btGlobalHangupAlarm, "ОТБОЙ"},
-        {btAlarmInLarge, "ТРЕВОГА"},
-        {btAlarmIn, "ТРЕВОГА!"},
-        {btVolume, "РАДИО\n0 дБ"},
-        {btGlobalAnswer, "ОБЩИЙ\nОТВЕТ"},
-        {btGlobalHangup, "ОТБОЙ"},
-        {btLog, "Протокол"},
-        {btFullscreen, "Полный\nэкран"},
-        {btVexasReset, "Сброс\nРП"},
-        {btCalibrate, "Калибровка\nэкрана"},
-        {btSelectRole, "Смена\nроли"},
-        {btReserveRole, "Резервная\nроль"},
-        {btAbout, "О программе"},
-        {btRestart, "Перезапуск"},
-        {btExit, "Выход"},
-        {btConfRoom, "КОНФ\nОКНО"},
-    };
-    for (const auto& caption : captions)
-        caption.first->setText(tr(caption.second));
-    const std::initializer_list<std::pair<QWidget*, const char*>> accessibleNames = {
-        {btToolbarSwitcher, "Переключение панели Функциональных Кнопок"},
-        {btGlobalHandset, "Быстрая телефонная трубка"},
-        {btGlobalHeadset, "Быстрая гарнитура"},
-        {btPassiveTerminal, "Резервный режим работы Терминала"},
-        {btSplit, "Режим СПЛИТ"},
-        {btDualHeadset, "Работа с двумя гарнитурами"},
-        {btDialer, "НОМЕРОНАБИРАТЕЛЬ"},
-        {btIncomingMute, "Отключение сигнала Входящий Вызов"},
-        {btGenerator, "ГЕНЕРАТОР"},
-        {btConfigUpdate, "Подтверждение обновления конфигурации"},
-        {btIndirect, "НОМЕРОНАБИРАТЕЛЬ"},
-        {btAcoustics, "Акустические сигналы"},
-        {btLogin, "Смена оператора"},
-        {btLockTerminal, "Блокировка Терминала"},
-        {btVexas, "Выбор РП"},
-        {btTools, "Инструменты"},
-        {btConfLeave, ""},
-        {btConfTerminate, ""},
-    };
-    for (const auto& name : accessibleNames)
-        name.first->setAccessibleName(tr(name.second));
     for (QLabel* l : {lTerminalName, lTerminalNameEx, lClockTime, lClockDate})
         l->setText(tr("..."));
     label->setText(tr("...."));
