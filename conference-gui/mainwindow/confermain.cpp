@@ -51,6 +51,8 @@ ConferMain::ConferMain(QWidget* parent)
     m_form = static_cast<Ui_ConferMain*>(form());
     m_sources = new ConferenceSourceConfig(this);
     channelManager()->keepConferencesOnCreateOff = true;
+    connectConferenceCalls();
+    connectConferenceP1Log();
     ConferenceManager* conferences = ConferenceManager::instance();
     connect(conferences, &ConferenceManager::conferenceChanged, this, &ConferMain::onConferenceChanged);
     connect(conferences, &ConferenceManager::conferenceDestroyed, this, &ConferMain::onConferenceDestroyed);
@@ -412,6 +414,7 @@ void ConferMain::sourcesPageChanged(int index)
     QStackedWidget* stack = sourcesStack();
     QWidget* page = stack ? stack->widget(index) : nullptr;
     m_form->lSourceGroupName->setText(page ? page->property("tabname").toString() : QString());
+    openDialerKeysOn(page);
     m_form->btSourcesGroupHome->setEnabled(stack && index != 0);
     QTableWidget* table = pageTable(page);
     for (QPushButton* b : {m_form->btSourcesUp, m_form->btSourcesDn})
@@ -706,6 +709,7 @@ void ConferMain::onConferenceChanged(int confId, QList<TerminalChannel*> added, 
     for (TerminalChannel* channel : qAsConst(added)) {
         if (!cm->hasChannel(channel))
             continue;
+        hideJoiningIndirectCall(channel);
         if (channel->logicState() == ZURV::LogicNone) {
             if (channel->alerting()) {
                 channel->setAlerting(false);
