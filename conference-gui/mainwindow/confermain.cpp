@@ -65,6 +65,7 @@ ConferMain::ConferMain(QWidget* parent)
     connect(m_form->btConfTerminate, &QPushButton::clicked, this, &ConferMain::on_btConfTerminate_clicked);
     // Indirect calls wait in the queue panel; a button goes with its call.
     connect(this, &TerminalMain::indirectCallButtonAdded, this, [this](ZURVButton* button) {
+        shapeQueueButton(button);
         m_form->verticalLayout_2->addWidget(button);
         button->show();
         connect(button, &QObject::destroyed, this, &ConferMain::updateQueueEmptyLabel, Qt::QueuedConnection);

@@ -81,6 +81,9 @@ public:
     static QString incomingAlarmText(const QString& callerName, const QString& alarmName);
 private:
     void connectConferenceCalls();
+    // An indirect call's button as the queue panel shows it: conference mode, 46 px high, as wide
+    // as the panel.
+    void shapeQueueButton(ZURVButton* button);
     // An indirect call's button leaves the queue panel when its call joins a conference.
     void hideJoiningIndirectCall(TerminalChannel* channel);
     // The "#" page shows the dialer's keys, not its queue.

@@ -12,6 +12,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "saoalarm.h"
 #include "saoalarmlist.h"
+#include "zurvbutton.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -138,6 +139,14 @@ void ConferMain::chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel, 
     const QString text = incomingAlarmText(caller, alarm ? alarm->alarmName : QString());
     ui->btAlarmIn->setText(text);
     ui->btAlarmInLarge->setText(QString(text).replace(QLatin1Char('\n'), QStringLiteral("  ")));
+}
+
+void ConferMain::shapeQueueButton(ZURVButton* button)
+{
+    button->setConferenceMode(true);
+    button->setFixedHeight(46);
+    button->setFixedWidth(qMax(0, conferForm()->queueScrollArea->width() - 5));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void ConferMain::hideJoiningIndirectCall(TerminalChannel* channel)

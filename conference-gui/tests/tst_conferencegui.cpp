@@ -147,6 +147,8 @@ private slots:
     void callEndResults_data();
     void callEndResults();
     void indirectCallJoinsConference();
+    void indirectCallPresented_data();
+    void indirectCallPresented();
     void dialerPageShowsKeys();
     void incomingAlarmShown_data();
     void incomingAlarmShown();
@@ -1026,7 +1028,7 @@ void TestConferenceGui::indirectCallRings()
 namespace {
 
 // An incoming call on the position's indirect channel, as the terminal server offers it.
-bool InjectIndirectCall(P1ScriptedPeer& peer, quint32 session, const QByteArray& caller)
+bool InjectIndirectCall(P1ScriptedPeer& peer, quint32 session, const QByteArray& caller, quint8 mode = 0)
 {
     P1StatusChannel rec;
     rec.head.cid = 0;
@@ -1035,6 +1037,7 @@ bool InjectIndirectCall(P1ScriptedPeer& peer, quint32 session, const QByteArray&
     rec.sigStatus = CS_INCOMING;
     rec.mediaStatus = CS_NONE;
     rec.hasMode = true;
+    rec.mode = mode;
     rec.caller = caller;
     rec.called = "sip:9000@10.0.0.2";
     QByteArray frame;
@@ -1166,6 +1169,58 @@ void TestConferenceGui::indirectCallJoinsConference()
     QVERIFY(m_window->addChannelToConference(m_window->dialer()->channel()));
     QVERIFY(!m_window->dialer()->dialButton()->isHidden());
     ui->btConfTerminate->click();
+}
+
+void TestConferenceGui::indirectCallPresented_data()
+{
+    QTest::addColumn<quint8>("mode");
+    QTest::addColumn<bool>("busy"); // SGOG on and a call in session
+    QTest::addColumn<bool>("alerting");
+    QTest::addColumn<int>("activation");
+    QTest::newRow("duplex rings") << quint8(0) << false << true << 1;
+    QTest::newRow("simplex put through") << quint8(0x21) << false << false << 0;
+    QTest::newRow("simplex while busy rings muted") << quint8(0x21) << true << true << 1;
+    QTest::newRow("duplex while busy rings muted") << quint8(0) << true << true << 1;
+}
+
+// How an indirect call is presented: ringing (activation mode 1) or, for a simplex call that is
+// not muted, put through at once (mode 0); muted calls sound no signal.
+void TestConferenceGui::indirectCallPresented()
+{
+    QFETCH(quint8, mode);
+    QFETCH(bool, busy);
+    QFETCH(bool, alerting);
+    QFETCH(int, activation);
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    GeneralSettingsGuard guard;
+    generalSettings.SGOG = busy;
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    if (busy)
+        ChannelOf(cm, QStringLiteral("t1"))->setLogicState(ZURV::LogicS);
+    // The window as the operator sees it: the button takes the panel's width when it comes.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    QVERIFY(InjectIndirectCall(*m_peer, 4601, "sip:2345@10.0.0.20", mode));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    ZURVButton* button = m_window->indirectCallButtons().first();
+    TerminalChannel* channel = cm->channelForButton(button);
+    QVERIFY(channel);
+    QCOMPARE(channel->alerting(), alerting);
+    QVERIFY(m_log.contains(QStringLiteral("8:INCOMING CALL: MUTE %1").arg(busy ? 1 : 0)));
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [&](const QString& l) {
+        return l.startsWith(QLatin1String("8:P1 CMD: SA ")) && l.contains(QLatin1String("s=4601,")) &&
+               l.contains(QStringLiteral("mode=%1,").arg(activation));
+    }));
+    QCOMPARE(sounds.contains({6}), alerting && !busy);
+    // Its button fits the queue panel.
+    QVERIFY(button->conferenceMode());
+    QCOMPARE(button->height(), 46);
+    QCOMPARE(button->width(), ui->queueScrollArea->width() - 5);
+    if (!busy && alerting)
+        Shot(QStringLiteral("conference-queue.png"));
 }
 
 // The "#" page shows the dialer's keys, enabled, even when the dialer was left on its queue page;
