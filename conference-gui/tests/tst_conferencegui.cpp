@@ -1071,55 +1071,72 @@ struct GeneralSettingsGuard {
 void TestConferenceGui::callEndResults_data()
 {
     QTest::addColumn<bool>("incoming");
+    QTest::addColumn<quint8>("mode"); // 0x21: a simplex call
     QTest::addColumn<QList<int>>("states"); // states passed through before idle
     QTest::addColumn<bool>("connected");
     QTest::addColumn<int>("cause");
+    QTest::addColumn<int>("timeout"); // of the missed and rejected indications
     QTest::addColumn<QString>("result");
     QTest::addColumn<bool>("history");
     QTest::addColumn<bool>("missed");
     QTest::addColumn<bool>("rejected");
     const QList<int> ringing = {9};
     const QList<int> talked = {2, 3};
-    QTest::newRow("incoming answered") << true << talked << true << 16 << QStringLiteral("Incoming call result: Answered(1)") << true
-                                       << false << false;
-    QTest::newRow("incoming missed") << true << QList<int>{2} << false << 0 << QStringLiteral("Incoming call result: Missed(3)") << true
-                                     << true << false;
-    QTest::newRow("incoming taken elsewhere") << true << QList<int>{2} << false << 26 << QStringLiteral("Incoming call result: Missed(3)")
-                                              << false << false << false;
-    QTest::newRow("incoming refused") << true << ringing << false << 21 << QStringLiteral("Incoming call result: Rejected(9)") << true
-                                      << false << true;
-    QTest::newRow("incoming cleared") << true << ringing << false << 16 << QStringLiteral("Incoming call result: Rejected(2)") << true
-                                      << false << false;
-    QTest::newRow("outgoing answered") << false << talked << true << 16 << QStringLiteral("Outgoing call result: Answered(4)") << true
-                                       << false << false;
-    QTest::newRow("outgoing no answer") << false << QList<int>{2} << false << 19 << QStringLiteral("Outgoing call result: Missed(6)")
-                                        << true << false << false;
-    QTest::newRow("outgoing busy") << false << QList<int>{2} << false << 17 << QStringLiteral("Outgoing call result: Rejected(5)")
-                                   << true << false << false;
-    QTest::newRow("outgoing never connected") << false << talked << false << 19 << QStringLiteral("Outgoing call result: Rejected(5)")
-                                              << true << false << false;
+    const quint8 duplex = 0;
+    QTest::newRow("incoming answered") << true << duplex << talked << true << 16 << 0
+                                       << QStringLiteral("Incoming call result: Answered(1)") << true << false << false;
+    QTest::newRow("incoming simplex answered") << true << quint8(0x21) << talked << true << 16 << 0
+                                               << QStringLiteral("Incoming call result: Answered(1)") << true << true
+                                               << false;
+    QTest::newRow("incoming missed") << true << duplex << QList<int>{2} << false << 0 << 0
+                                     << QStringLiteral("Incoming call result: Missed(3)") << true << true << false;
+    QTest::newRow("incoming missed, time-out") << true << duplex << QList<int>{2} << false << 0 << 50
+                                               << QStringLiteral("Incoming call result: Missed(3)") << true << true
+                                               << false;
+    QTest::newRow("incoming taken elsewhere") << true << duplex << QList<int>{2} << false << 26 << 0
+                                              << QStringLiteral("Incoming call result: Missed(3)") << false << false
+                                              << false;
+    QTest::newRow("incoming refused") << true << duplex << ringing << false << 21 << 0
+                                      << QStringLiteral("Incoming call result: Rejected(9)") << true << false << true;
+    QTest::newRow("incoming refused, time-out") << true << duplex << ringing << false << 21 << 50
+                                                << QStringLiteral("Incoming call result: Rejected(9)") << true << false
+                                                << true;
+    QTest::newRow("incoming cleared") << true << duplex << ringing << false << 16 << 0
+                                      << QStringLiteral("Incoming call result: Rejected(2)") << true << false << false;
+    QTest::newRow("outgoing answered") << false << duplex << talked << true << 16 << 0
+                                       << QStringLiteral("Outgoing call result: Answered(4)") << true << false << false;
+    QTest::newRow("outgoing no answer") << false << duplex << QList<int>{2} << false << 19 << 0
+                                        << QStringLiteral("Outgoing call result: Missed(6)") << true << false << false;
+    QTest::newRow("outgoing busy") << false << duplex << QList<int>{2} << false << 17 << 0
+                                   << QStringLiteral("Outgoing call result: Rejected(5)") << true << false << false;
+    QTest::newRow("outgoing never connected") << false << duplex << talked << false << 19 << 0
+                                              << QStringLiteral("Outgoing call result: Rejected(5)") << true << false
+                                              << false;
 }
 
 void TestConferenceGui::callEndResults()
 {
     QFETCH(bool, incoming);
+    QFETCH(quint8, mode);
     QFETCH(QList<int>, states);
     QFETCH(bool, connected);
     QFETCH(int, cause);
+    QFETCH(int, timeout);
     QFETCH(bool, history);
     QFETCH(bool, missed);
     QFETCH(bool, rejected);
     QVERIFY(StartWithForm(plainForm(panelBody, sections)));
     GeneralSettingsGuard guard;
     generalSettings.MissedDuplexIndication = true;
+    generalSettings.MissedSimplexIndication = true;
     generalSettings.RejInd = true;
-    generalSettings.MissedIndicationTimeout = 0;
-    generalSettings.RejIndTO = 60000;
+    generalSettings.MissedIndicationTimeout = timeout;
+    generalSettings.RejIndTO = timeout;
     Ui_ConferMain* ui = m_window->conferForm();
     TerminalChannelManager* cm = m_window->channelManager();
     TerminalChannel* call = nullptr;
     if (incoming) {
-        QVERIFY(InjectIndirectCall(*m_peer, 4401, "sip:2345@10.0.0.20"));
+        QVERIFY(InjectIndirectCall(*m_peer, 4401, "sip:2345@10.0.0.20", mode));
         QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
         call = SessionOf(cm, cm->channelForButton(m_window->indirectCallButtons().first()));
         QVERIFY(call && call->indirect);
@@ -1143,6 +1160,14 @@ void TestConferenceGui::callEndResults()
     QCOMPARE(HistoryCount(m_window->dialer()), entries + (history ? 1 : 0));
     QCOMPARE(ui->btIndirect->property("missedcalls").toBool(), missed);
     QCOMPARE(ui->btIndirect->property("rejectedcalls").toBool(), rejected);
+    // A positive time-out takes the indication away again; zero leaves it to the operator.
+    if (timeout > 0) {
+        QTRY_VERIFY(!ui->btIndirect->property("missedcalls").toBool());
+        QTRY_VERIFY(!ui->btIndirect->property("rejectedcalls").toBool());
+    } else if (missed || rejected) {
+        QTest::qWait(100);
+        QVERIFY(ui->btIndirect->property(missed ? "missedcalls" : "rejectedcalls").toBool());
+    }
     QCOMPARE(ConferenceManager::instance()->members(conference).contains(call), false);
     QCOMPARE(call->conferenceId(), -1);
 }
