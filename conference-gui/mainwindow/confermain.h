@@ -73,6 +73,10 @@ public slots:
                                              ZURV::ButtonLogicState previous);
     // The terminal window's incoming alarm, with the caller's name before the alarm's.
     void chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel, QString srcName);
+    // The device selector's incoming-call signal and mute of the indirect calls, handed to the
+    // indirect calls ringing now.
+    void indirectRingSignalChanged(TerminalChannel* channel, int previous);
+    void indirectRingMuteChanged(TerminalChannel* channel);
 public:
     // Result code of a call that ended: 1 2 3 9 incoming, 4 5 6 outgoing, 0 for a call shown on
     // another channel (no result of its own).

@@ -7,6 +7,7 @@
 #include "core/sipaddresses.h"
 #include "core/statustexts.h"
 #include "core/stylehelpers.h"
+#include "devices/cdeviceselector.h"
 #include "dialer/dialer.h"
 #include "mainwindow/confermainform.h"
 #include "manager/terminalchannelmanager.h"
@@ -27,6 +28,47 @@ void ConferMain::connectConferenceCalls()
     connect(cm, &TCM::channelLogicStateChanged, this, &ConferMain::chanManagerChannelLogicStateChanged);
     disconnect(cm, &TCM::incomingAlarmCall, this, &TerminalMain::chanManagerIncomingAlarmCall);
     connect(cm, &TCM::incomingAlarmCall, this, &ConferMain::chanManagerIncomingAlarmCall);
+    // Beside the terminal window's handlers, which store the selector's choice.
+    if (auto* selector = findChild<cdeviceselector*>()) {
+        connect(selector, &cdeviceselector::IncomingVoiceEventChanged, this, &ConferMain::indirectRingSignalChanged);
+        connect(selector, &cdeviceselector::MuteIncomingChanged, this, &ConferMain::indirectRingMuteChanged);
+    }
+}
+
+namespace {
+
+const QString indirectCallButtonId = QStringLiteral("{INDIRECT_CALL_BUTTON}");
+
+// The temporary channel the device selector edits for the indirect calls.
+bool isIndirectSettingsChannel(const TerminalChannel* channel)
+{
+    return channel && channel->property("temporaryChannel").toBool() && channel->buttonID() == indirectCallButtonId;
+}
+
+} // namespace
+
+void ConferMain::indirectRingSignalChanged(TerminalChannel* channel, int previous)
+{
+    Q_UNUSED(previous)
+    if (!isIndirectSettingsChannel(channel))
+        return;
+    const TerminalChannel* source = channel;
+    while (source->isSessionChannel && source->parentChannel)
+        source = source->parentChannel;
+    for (TerminalChannel* ringing : channelManager()->alertingChannels(false))
+        if (ringing->buttonID() == indirectCallButtonId)
+            ringing->incomingVoiceEvent = source->incomingVoiceEvent;
+}
+
+void ConferMain::indirectRingMuteChanged(TerminalChannel* channel)
+{
+    if (!isIndirectSettingsChannel(channel))
+        return;
+    for (TerminalChannel* ringing : channelManager()->alertingChannels(false))
+        if (ringing->buttonID() == indirectCallButtonId && ringing != channel) {
+            ringing->setMuteIncomingCall(channel->muteIncomingCall());
+            channelManager()->saveMuteIncoming(ringing);
+        }
 }
 
 int ConferMain::callEndResult(const TerminalChannel* channel, ZURV::ButtonLogicState previous)

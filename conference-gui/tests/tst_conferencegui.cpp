@@ -29,9 +29,11 @@
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
+#include "devices/cdeviceselector.h"
 #include "dialer/dialer.h"
 #include "dialer/dialerdtmf.h"
 #include "widgets/unattendedoverlay.h"
+#include "manager/operativesetup.h"
 #include "manager/terminalchannelmanager.h"
 #include "core/outergateways.h"
 #include "core/terminalshared.h"
@@ -191,6 +193,8 @@ void TestConferenceGui::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QDir(m_dir->path()).mkpath(QStringLiteral("config"));
     fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("conference-gui"));
+    // Device choices made by a test stay in its own folder.
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
     m_peer = std::make_unique<P1ScriptedPeer>();
     QVERIFY(m_peer->Listen());
     std::unique_ptr<QSettings> settings(Settings());
@@ -203,6 +207,7 @@ void TestConferenceGui::cleanup()
 {
     delete m_window;
     m_peer.reset();
+    COperativeSetup::directoryOverride.clear();
     m_dir.reset();
 }
 
@@ -990,41 +995,6 @@ void TestConferenceGui::radioTransferAfterChosenRadioWent()
     QVERIFY(!cm->radioTransfers.begin().value());
 }
 
-// A call to this position that no source shows rings on an indirect call button.
-void TestConferenceGui::indirectCallRings()
-{
-    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
-    Ui_ConferMain* ui = m_window->conferForm();
-    TerminalChannelManager* cm = m_window->channelManager();
-    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
-    P1StatusChannel rec;
-    rec.head.cid = 0;
-    rec.session = 4301;
-    rec.channel = 0x1a;
-    rec.sigStatus = CS_INCOMING;
-    rec.mediaStatus = CS_NONE;
-    rec.hasMode = true;
-    rec.caller = "sip:2345@10.0.0.20";
-    rec.called = "sip:9000@10.0.0.2";
-    QByteArray frame;
-    rec.Write(frame);
-    QVERIFY(m_peer->Inject(frame));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
-    ZURVButton* button = m_window->indirectCallButtons().first();
-    QCOMPARE(button->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
-    QCOMPARE(button->text(), QStringLiteral("2345"));
-    TerminalChannel* channel = cm->channelForButton(button);
-    QVERIFY(channel && channel->alerting());
-    QVERIFY(sounds.contains({6}));
-    QTRY_VERIFY(ui->btIndirect->property("hasIncomingNew").toBool());
-    // It waits in the queue panel, whose empty note goes while it is there.
-    QVERIFY(ui->queueScrollArea->isAncestorOf(button));
-    QVERIFY(button->isVisibleTo(m_window) && !ui->lQueueEmpty->isVisibleTo(m_window));
-    button->hide();
-    m_window->updateQueueEmptyLabel();
-    QVERIFY(ui->lQueueEmpty->isVisibleTo(m_window));
-}
-
 namespace {
 
 // An incoming call on the position's indirect channel, as the terminal server offers it.
@@ -1065,6 +1035,31 @@ struct GeneralSettingsGuard {
 };
 
 } // namespace
+
+// A call to this position that no source shows rings on an indirect call button.
+void TestConferenceGui::indirectCallRings()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    QVERIFY(InjectIndirectCall(*m_peer, 4301, "sip:2345@10.0.0.20"));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    ZURVButton* button = m_window->indirectCallButtons().first();
+    QCOMPARE(button->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
+    QCOMPARE(button->text(), QStringLiteral("2345"));
+    TerminalChannel* channel = cm->channelForButton(button);
+    QVERIFY(channel && channel->alerting());
+    QVERIFY(sounds.contains({6}));
+    QTRY_VERIFY(ui->btIndirect->property("hasIncomingNew").toBool());
+    // It waits in the queue panel, whose empty note goes while it is there.
+    QVERIFY(ui->queueScrollArea->isAncestorOf(button));
+    QVERIFY(button->isVisibleTo(m_window) && !ui->lQueueEmpty->isVisibleTo(m_window));
+    button->hide();
+    m_window->updateQueueEmptyLabel();
+    QVERIFY(ui->lQueueEmpty->isVisibleTo(m_window));
+}
+
 
 // The end of a call by the conference position's rules: result, counters and indications,
 // history entry, leaving the conference.
@@ -1413,6 +1408,28 @@ void TestConferenceGui::deviceFunctions()
             temporary = c;
     QVERIFY(temporary && temporary->indirect);
     QCOMPARE(temporary->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
+
+    // Its incoming-call signal and mute reach the indirect calls ringing now, not the others.
+    QVERIFY(InjectIndirectCall(*m_peer, 4701, "sip:2345@10.0.0.20"));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    TerminalChannel* ringing = cm->channelForButton(m_window->indirectCallButtons().first());
+    QVERIFY(ringing && ringing->alerting());
+    line->setAlerting(true);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(selector);
+    temporary->incomingVoiceEvent = 14;
+    emit selector->IncomingVoiceEventChanged(temporary, 6);
+    QCOMPARE(ringing->incomingVoiceEvent, 14);
+    QVERIFY(line->incomingVoiceEvent != 14);
+    temporary->setMuteIncomingCall(true);
+    emit selector->MuteIncomingChanged(temporary);
+    QVERIFY(ringing->muteIncomingCall());
+    QVERIFY(!line->muteIncomingCall());
+    // The ringing call's own choices change nothing else.
+    ringing->incomingVoiceEvent = 15;
+    emit selector->IncomingVoiceEventChanged(ringing, 14);
+    QCOMPARE(temporary->incomingVoiceEvent, 14);
+    line->setAlerting(false);
 }
 
 void TestConferenceGui::p1SessionInfoLines_data()
