@@ -92,6 +92,8 @@ private:
     void hideJoiningIndirectCall(TerminalChannel* channel);
     // The "#" page shows the dialer's keys, not its queue.
     void openDialerKeysOn(QWidget* page);
+    // Set while an incoming alarm shows the otherwise hidden top strip.
+    bool m_alarmStripShown = false;
     // ---- end of calls and alarms ----
 
     // ---- P1 log lines of the conference position (confermainp1.cpp) ----

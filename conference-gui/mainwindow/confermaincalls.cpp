@@ -17,6 +17,7 @@
 
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTimer>
 
 void ConferMain::connectConferenceCalls()
@@ -28,6 +29,14 @@ void ConferMain::connectConferenceCalls()
     connect(cm, &TCM::channelLogicStateChanged, this, &ConferMain::chanManagerChannelLogicStateChanged);
     disconnect(cm, &TCM::incomingAlarmCall, this, &TerminalMain::chanManagerIncomingAlarmCall);
     connect(cm, &TCM::incomingAlarmCall, this, &ConferMain::chanManagerIncomingAlarmCall);
+    // The top strip shown for an incoming alarm goes again with the alarm page.
+    connect(conferForm()->wToolbars, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (page == 2 || !m_alarmStripShown)
+            return;
+        m_alarmStripShown = false;
+        conferForm()->wToolbars->hide();
+        conferForm()->widgetToolbarTop->hide();
+    });
     // Beside the terminal window's handlers, which store the selector's choice.
     if (auto* selector = findChild<cdeviceselector*>()) {
         connect(selector, &cdeviceselector::IncomingVoiceEventChanged, this, &ConferMain::indirectRingSignalChanged);
@@ -181,6 +190,12 @@ void ConferMain::chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel, 
     const QString text = incomingAlarmText(caller, alarm ? alarm->alarmName : QString());
     ui->btAlarmIn->setText(text);
     ui->btAlarmInLarge->setText(QString(text).replace(QLatin1Char('\n'), QStringLiteral("  ")));
+    // This window keeps its top strip hidden; the alarm must still be seen and answered.
+    if (ui->wToolbars->currentIndex() == 2 && !ui->widgetToolbarTop->isVisibleTo(this)) {
+        m_alarmStripShown = true;
+        ui->widgetToolbarTop->show();
+        ui->wToolbars->show();
+    }
 }
 
 void ConferMain::shapeQueueButton(ZURVButton* button)

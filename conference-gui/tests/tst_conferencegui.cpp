@@ -1299,6 +1299,9 @@ void TestConferenceGui::incomingAlarmShown()
     QVERIFY(ui->btAlarmIn->isHidden() && !ui->btAlarmInLarge->isHidden());
     QCOMPARE(ui->wToolbars->currentIndex(), 2);
     QVERIFY(!ui->btToolbarSwitcher->isEnabled());
+    // The top strip this window keeps hidden comes for the alarm, and goes with the alarm page.
+    QVERIFY(ui->btAlarmInLarge->isVisibleTo(m_window));
+    Shot(QStringLiteral("conference-incoming-alarm.png"));
     const bool flash = ui->btAlarmInLarge->property("alarmOn").toBool();
     QTRY_VERIFY(ui->btAlarmInLarge->property("alarmOn").toBool() != flash);
     QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(),
@@ -1308,6 +1311,8 @@ void TestConferenceGui::incomingAlarmShown()
     QVERIFY(ui->btAlarmIn->property("alarmChanIn").isValid());
     emit cm->incomingAlarmCallEnded(call);
     QVERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
+    ui->wToolbars->setCurrentIndex(0);
+    QVERIFY(!ui->widgetToolbarTop->isVisibleTo(m_window));
 }
 
 // An alarm switched on calls every path once; a path of this position's own host is reported
