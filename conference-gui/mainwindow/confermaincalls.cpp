@@ -1,5 +1,6 @@
 // Calls and alarms as the conference position handles them: the end of a call, the incoming
-// alarm's text, indirect calls that join a conference and the dialer's keys on the "#" page.
+// alarm, indirect calls in the queue panel (shape, ring signal and mute, joining a conference)
+// and the dialer's keys on the "#" page.
 #include "mainwindow/confermain.h"
 
 #include "conference/conferencemanager.h"
