@@ -168,6 +168,7 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     buildMenus();
     connectEditorSignals();
     connectPropertyCheckBoxes();
+    connectDependentControls();
 
     ui->widgetRoleEditor->setVisible(feature("ShowRoleFeatures"));
     ui->btOutParamAON->setVisible(feature("ShowResources"));
