@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QSignalSpy>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -1566,6 +1567,45 @@ private slots:
         QVERIFY(ui->btAONDel->isEnabled());
         ui->tableAONs->setRowCount(0);
         QVERIFY(!ui->btAONDel->isEnabled());
+    }
+
+    // The property panel beside the fixed-size canvas: rows of a label and a field wrap the label
+    // so the field stays whole; the address buttons take two rows.
+    void propertyPanelWidth()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        e->resize(1356, 1032);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        e->adjustEditorControls();
+        Ui::TerminalEditor* ui = e->ui;
+        QVERIFY(ui->pPropEditor->isVisible());
+        auto viewportOf = [](QWidget* page) {
+            auto* area = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+            return area ? area->viewport()->width() : 0;
+        };
+        emit e->roleStack()->findChild<ZURVRadioStation*>()->selected();
+        ui->toolBoxPropEdit->setCurrentWidget(ui->propRadio);
+        QTest::qWait(20);
+        const int radioViewport = viewportOf(ui->propRadio);
+        QVERIFY(radioViewport > 0);
+        QVERIFY2(ui->wRadioPttWidth->minimumSizeHint().width() <= radioViewport,
+                 qPrintable(QString::number(ui->wRadioPttWidth->minimumSizeHint().width())));
+        QVERIFY(ui->edRadioPttWidth->width() >= ui->edRadioPttWidth->sizeHint().width());
+        CguiTest::writeScreenshot(ui->pPropEditor, QStringLiteral("terminaleditor-radio-panel.png"));
+        auto* call = e->roleStack()->findChild<ZURVButton*>();
+        emit call->selected();
+        ui->toolBoxPropEdit->setCurrentWidget(ui->propButton);
+        QTest::qWait(20);
+        QVERIFY(ui->pMaxCallSilence->minimumSizeHint().width() <= viewportOf(ui->propButton));
+        QVERIFY(ui->pAddrToolbar->minimumSizeHint().height() > ui->btAddrAdd->minimumSizeHint().height() * 3 / 2);
+
+        e->resize(1700, 1032);
+        emit call->selected();
+        QTest::qWait(20);
+        QCOMPARE(ui->pPropEditor->width(), 550);
+        CguiTest::writeScreenshot(e.get(), QStringLiteral("terminaleditor-button-panel.png"));
     }
 };
 
