@@ -1462,7 +1462,14 @@ private slots:
         sip->setData(0, Qt::UserRole, 77);
         emit call->selected();
         QCOMPARE(call->channelID(), uint(channel));
+        // The reconciliation rebinds a channel that is no connection of the position any more to
+        // the first one, and to none without connections.
+        editor->validateWidgetChannels();
+        QCOMPARE(call->channelID(), 77u);
+        QCOMPARE(second->channelID(), 77u);
         ui->treeSips->clear();
+        editor->validateWidgetChannels();
+        QCOMPARE(call->channelID(), 0u);
     }
 
     void radioSubchannels_data()
@@ -1559,6 +1566,14 @@ private slots:
         QVERIFY(ui->edRadioRxPriorityVolumeBss->isEnabled());
         ui->cbBSSSupportPriority->setChecked(false);
         QVERIFY(!ui->lRadioRxPriorityVolumeBss->isEnabled());
+        // The room's stream type row follows the room device; its own rows follow again.
+        ui->cbDocRoomVexa->addItem(QStringLiteral("Микрофон #1"), 40);
+        ui->cbDocRoomType->setCurrentIndex(ui->cbDocRoomType->findData(QStringLiteral("rtsp:")));
+        ui->cbDocRoomVexa->setCurrentIndex(ui->cbDocRoomVexa->count() - 1);
+        QVERIFY(ui->cbDocRoomType->isVisibleTo(ui->tabDoc) && ui->pDocRoomRTP->isVisibleTo(ui->tabDoc));
+        ui->cbDocRoomVexa->setCurrentIndex(0);
+        QVERIFY(!ui->cbDocRoomType->isVisibleTo(ui->tabDoc) && !ui->lDocRoomType->isVisibleTo(ui->tabDoc));
+        QVERIFY(!ui->pDocRoomRTP->isVisibleTo(ui->tabDoc));
         // The caller-identity delete button follows the table's current row.
         ui->tableAONs->setRowCount(1);
         ui->tableAONs->setColumnCount(1);
