@@ -65,6 +65,17 @@ public slots:
     void onConferenceDestroyed(int confId);
     void onActiveConferenceChanged(int confId);
 
+    // ---- radio stations (confermainradio.cpp) ----
+public slots:
+    // Both sides asked for when a radio opens; receive off drops the transmitter as well.
+    void ui_clickedRadioRx();
+    // The transmit subchannel follows the receive subchannel.
+    void ui_clickedRadioEd137Rx();
+private:
+    void conferenceReceiverOff(TerminalChannel* channel);
+    void refuseRadioAction();
+    // ---- end of radio stations ----
+
 protected:
     QWidget* arrangePanel(QWidget* page) override;
     void panelAboutToGo() override;
