@@ -71,7 +71,15 @@ public slots:
     void ui_clickedRadioRx();
     // The transmit subchannel follows the receive subchannel.
     void ui_clickedRadioEd137Rx();
+    // The configuration sub-buttons of the sources panel's stations.
+    void ui_clickedRadioConfig();
+    void ui_clickedRadioEd137Config();
+public:
+    // Asked again for the station it shows, the selector closes; conference members and
+    // radios patched to a telephone are refused.
+    void showDeviceSelector(TerminalChannel* channel) override;
 private:
+    void connectRadioConfigButton(QWidget* widget);
     void conferenceReceiverOff(TerminalChannel* channel);
     void refuseRadioAction();
     // ---- end of radio stations ----

@@ -5,7 +5,12 @@
 
 #include "BSS/source/bssprocessor.h"
 #include "channel/terminalchannel.h"
+#include "core/stylehelpers.h"
+#include "devices/cdeviceselector.h"
+#include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
+#include "zurvradiostation.h"
+#include "zurvradiostationed137.h"
 
 namespace {
 
@@ -162,4 +167,68 @@ void ConferMain::ui_clickedRadioEd137Rx()
         }
     }
     markRadioConfirmation(channel);
+}
+
+void ConferMain::connectRadioConfigButton(QWidget* widget)
+{
+    if (qobject_cast<ZURVRadioStation*>(widget))
+        connect(widget, SIGNAL(clickedRadioConfig()), this, SLOT(ui_clickedRadioConfig()), Qt::UniqueConnection);
+    else if (qobject_cast<ZURVRadioStationEd137*>(widget))
+        connect(widget, SIGNAL(clickedRadioConfig()), this, SLOT(ui_clickedRadioEd137Config()), Qt::UniqueConnection);
+}
+
+// The station's configuration sub-button: its devices, or, while a conference is being put
+// together, the station joins it.
+void ConferMain::ui_clickedRadioConfig()
+{
+    TerminalChannel* channel = senderRadio();
+    if (!channel)
+        return;
+    writeLog(QStringLiteral("GUI: clicked CONFIG %1").arg(channel->title(true, true)), 8);
+    if (!isConferenceCreateActive() && channel->conferenceId() <= 0) {
+        showDeviceSelector(channel);
+        return;
+    }
+    if (channel->conferenceId() > 0 || !addChannelToConference(channel))
+        refuseRadioAction();
+}
+
+void ConferMain::ui_clickedRadioEd137Config()
+{
+    TerminalChannel* channel = senderEd137();
+    if (!channel)
+        return;
+    writeLog(QStringLiteral("GUI: clicked CONFIG %1").arg(channel->title(true, true)), 8);
+    if (channel->conferenceId() > 0)
+        refuseRadioAction();
+    else
+        showDeviceSelector(channel);
+}
+
+void ConferMain::showDeviceSelector(TerminalChannel* channel)
+{
+    if (!channel || !channelManager())
+        return;
+    if (channel->conferenceId() > 0) {
+        refuseRadioAction();
+        return;
+    }
+    if (channel->radioToTelSingle()) {
+        refuseRadioAction();
+        flashWidgetProperty(form()->btRadioToTelSingle, QStringLiteral("indicator_error"));
+        return;
+    }
+    // A group radio under best signal selection is set up through its BSS switch.
+    TerminalChannel* target = channel;
+    if (channel->kind == 1 && channel->isBssOn() && !channel->bssSwitch() && channel->bssGroupSwitchRadio)
+        target = channel->bssGroupSwitchRadio;
+    cdeviceselector* selector = deviceSelector();
+    if (selector && selector->isVisible() && selector->channel() == target) {
+        selector->hide();
+        selector->setChannel(nullptr);
+        setDeviceSelectorActive(false);
+        sendOperatorAction(177, form()->btVexas->accessibleName(), channel->title(true, true));
+        return;
+    }
+    TerminalMain::showDeviceSelector(channel);
 }

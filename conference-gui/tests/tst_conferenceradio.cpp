@@ -85,6 +85,7 @@ private slots:
     void pttOnTheMainSubButton();
     void createModeAddsTheRadio();
     void ed137Subchannels();
+    void configSubButtons();
     void bssGroupActivatedInTwoPhases();
     void pttPanelButtonOfAGoneChannel();
     void radioStatesRestoredAndKept();
@@ -370,6 +371,43 @@ void TestConferenceRadio::ed137Subchannels()
     QCOMPARE(Decoded<P1ActivateChannel>(Since(from, P1_SA)).first().called, QByteArray("sip:tx@10.0.0.7"));
     QVERIFY(m_signals.isEmpty());
     QCOMPARE(channel->conferenceId(), -1);
+}
+
+// The configuration sub-button opens the station's devices; while a conference is being put
+// together it adds the station instead, and a member's sub-button is refused.
+void TestConferenceRadio::configSubButtons()
+{
+    QVERIFY(Start(stationsForm));
+    auto* station = Widget<ZURVRadioStation>("r1");
+    auto* ed137 = Widget<ZURVRadioStationEd137>("e1");
+    TerminalChannel* radio = Channel("r1");
+    TerminalChannel* edChannel = Channel("e1");
+    int from = Received();
+    QVERIFY(QMetaObject::invokeMethod(station, "clickedRadioConfig"));
+    QVERIFY(m_log.contains(QStringLiteral("GUI: clicked CONFIG TWR")));
+    QVERIFY(Settle());
+    QVERIFY(Actions(from).contains(176));
+    QCOMPARE(radio->conferenceId(), -1);
+    // Asked again for the same station: the selector closes.
+    from = Received();
+    QVERIFY(QMetaObject::invokeMethod(station, "clickedRadioConfig"));
+    QVERIFY(Settle());
+    QVERIFY(Actions(from).contains(177));
+
+    m_window->conferForm()->btConfCreate->setChecked(true);
+    QVERIFY(QMetaObject::invokeMethod(station, "clickedRadioConfig"));
+    QVERIFY(radio->conferenceId() > 0);
+    QVERIFY(m_signals.isEmpty());
+    QVERIFY(QMetaObject::invokeMethod(station, "clickedRadioConfig"));
+    QCOMPARE(m_signals, QList<int>{4});
+
+    QVERIFY(QMetaObject::invokeMethod(ed137, "clickedRadioConfig"));
+    QVERIFY(m_log.contains(QStringLiteral("GUI: clicked CONFIG GND")));
+    QCOMPARE(edChannel->conferenceId(), -1); // the ED-137 sub-button never adds
+    QVERIFY(m_window->addChannelToConference(edChannel));
+    m_signals.clear();
+    QVERIFY(QMetaObject::invokeMethod(ed137, "clickedRadioConfig"));
+    QCOMPARE(m_signals, QList<int>{4});
 }
 
 // Switching a group's BSS on activates its radios 100 ms later and reports their use 250 ms
