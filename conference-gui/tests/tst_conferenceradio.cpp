@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUiLoader>
 #include <QtTest>
@@ -87,6 +88,7 @@ private slots:
     void ed137Subchannels();
     void configSubButtons();
     void bssGroupActivatedInTwoPhases();
+    void bssActivationSkipsADroppedRadio();
     void pttPanelButtonOfAGoneChannel();
     void radioStatesRestoredAndKept();
 
@@ -445,6 +447,40 @@ void TestConferenceRadio::bssGroupActivatedInTwoPhases()
     QVERIFY(QTest::qWaitFor([&] { return m_window->pendingBssGroups.isEmpty(); }, 2000));
     QVERIFY2(clock.elapsed() >= 340, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(Since(from, P1_SA).size(), 2);
+}
+
+// A radio the manager lets go of while the activation waits for the first one's session is
+// no longer touched, although the object still waits for its deletion.
+void TestConferenceRadio::bssActivationSkipsADroppedRadio()
+{
+    QVERIFY(Start(groupForm));
+    TerminalChannelManager* cm = m_window->channelManager();
+    // Whichever radio the activation opens first, the other one goes meanwhile.
+    QPointer<TerminalChannel> dropped;
+    QPointer<TerminalChannel> opened;
+    QList<int> touched;
+    QObject scope; // the connections end with the test's locals
+    connect(m_window, &TerminalMain::logWritten, &scope, [&](const QString& line, int) {
+        if (dropped || !line.startsWith(QLatin1String("GUI: clicked RADIO RX G")))
+            return;
+        opened = Channel(line.endsWith(QLatin1String("GA")) ? "ga" : "gb");
+        dropped = Channel(line.endsWith(QLatin1String("GA")) ? "gb" : "ga");
+        connect(dropped.data(), &TerminalChannel::logicStateTxChanged, &scope,
+                [&touched](ZURV::ButtonLogicState state, ZURV::ButtonLogicState) { touched << int(state); });
+        TerminalChannel* victim = dropped;
+        QMetaObject::invokeMethod(cm, [cm, victim] { cm->deleteChannel(victim); }, Qt::QueuedConnection);
+    });
+    const int from = Received();
+    QVERIFY(QMetaObject::invokeMethod(Widget<ZURVRadioStation>("ga"), "radioBssSwitched", Qt::DirectConnection,
+                                      Q_ARG(bool, true)));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->pendingBssGroups.isEmpty(); }, 2000));
+    QVERIFY(opened);
+    QCOMPARE(m_log.filter(QStringLiteral("GUI: clicked RADIO RX G")).size(), 1);
+    QVERIFY(touched.isEmpty());
+    QVERIFY(Settle());
+    const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(Since(from, P1_SA));
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.first().channel, opened->rxChannelId(0));
 }
 
 // A PTT panel button left over from before a reload carries a channel the manager no longer
