@@ -74,6 +74,7 @@ public slots:
     // The configuration sub-buttons of the sources panel's stations.
     void ui_clickedRadioConfig();
     void ui_clickedRadioEd137Config();
+    void ui_radioBssSwitched(bool bssOn);
 public:
     // Asked again for the station it shows, the selector closes; conference members and
     // radios patched to a telephone are refused.

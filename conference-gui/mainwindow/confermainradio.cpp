@@ -232,3 +232,16 @@ void ConferMain::showDeviceSelector(TerminalChannel* channel)
     }
     TerminalMain::showDeviceSelector(channel);
 }
+
+// In the radio control mode the BSS sub-button opens the radio parameters like the other
+// sub-buttons; otherwise the group switches as on the terminal.
+void ConferMain::ui_radioBssSwitched(bool bssOn)
+{
+    TerminalChannel* channel = senderRadio();
+    if (channel && currentButtonMode() == QLatin1String("RADIOCTRL")) {
+        sendOperatorAction(162, channel->title(true, true));
+        showRadioParameters(channel);
+        return;
+    }
+    TerminalMain::ui_radioBssSwitched(bssOn);
+}

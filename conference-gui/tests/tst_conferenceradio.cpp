@@ -447,6 +447,18 @@ void TestConferenceRadio::bssGroupActivatedInTwoPhases()
     QVERIFY(QTest::qWaitFor([&] { return m_window->pendingBssGroups.isEmpty(); }, 2000));
     QVERIFY2(clock.elapsed() >= 340, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(Since(from, P1_SA).size(), 2);
+
+    // In the radio control mode the switch asks for the radio parameters instead: refused for a
+    // radio that is not in session, and the group stays as it is.
+    QPushButton* control = m_window->form()->btFreqRadio;
+    control->setCheckable(true);
+    control->setChecked(true);
+    QCOMPARE(m_window->currentButtonMode(), QStringLiteral("RADIOCTRL"));
+    m_signals.clear();
+    QVERIFY(QMetaObject::invokeMethod(station, "radioBssSwitched", Qt::DirectConnection, Q_ARG(bool, false)));
+    QCOMPARE(m_signals, QList<int>{4});
+    QVERIFY(!m_log.contains(QStringLiteral("GUI: RADIO bss switched OFF for group #5")));
+    QVERIFY(a->isBssOn() && b->isBssOn());
 }
 
 // A radio the manager lets go of while the activation waits for the first one's session is
