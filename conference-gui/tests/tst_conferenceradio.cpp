@@ -104,8 +104,8 @@ private:
     {
         return m_window->findChild<Station*>(QString::fromLatin1(id));
     }
-    // The server's answer to an activation: the session is up.
-    bool AnswerUp(const P1ActivateChannel& sa, quint32 session);
+    // The server's answer to an activation: the session is up (or, later, gone).
+    bool AnswerUp(const P1ActivateChannel& sa, quint32 session, P1ChannelStatus status = CS_UP);
     QList<int> Actions(int from) const;
     QList<P1ControlChannel> Tangenta(int from) const;
     // The operator's headset: the restore waits for one.
@@ -186,16 +186,16 @@ TerminalChannel* TestConferenceRadio::Channel(const char* id) const
     return m_window->channelManager()->channelsByButtonId({QString::fromLatin1(id)}, true).value(0);
 }
 
-bool TestConferenceRadio::AnswerUp(const P1ActivateChannel& sa, quint32 session)
+bool TestConferenceRadio::AnswerUp(const P1ActivateChannel& sa, quint32 session, P1ChannelStatus status)
 {
     P1StatusChannel rec;
-    rec.head.cid = sa.head.cid;
+    rec.head.cid = status == CS_UP ? sa.head.cid : 0;
     rec.session = session;
     rec.channel = sa.channel;
     rec.caller = sa.caller;
     rec.called = sa.called;
-    rec.sigStatus = CS_UP;
-    rec.mediaStatus = CS_UP;
+    rec.sigStatus = status;
+    rec.mediaStatus = status;
     QByteArray frame;
     rec.Write(frame);
     return m_peer->Inject(frame);
@@ -354,8 +354,30 @@ void TestConferenceRadio::ed137Subchannels()
     QCOMPARE(sa.at(1).called, QByteArray("sip:tx@10.0.0.7"));
     QVERIFY(AnswerUp(sa.at(0), 911));
     QVERIFY(AnswerUp(sa.at(1), 912));
-    QVERIFY(Settle());
+    QTRY_COMPARE(channel->logicStateRx(), ZURV::LogicM);
+    QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicM);
 
+    // Receive off closes the transmit subchannel too.
+    from = Received();
+    QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioRx"));
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SD).size() == 2; }, 3000));
+    QList<quint32> ended;
+    for (const P1DeactivateChannel& sd : Decoded<P1DeactivateChannel>(Since(from, P1_SD)))
+        ended << sd.session;
+    QCOMPARE(ended, (QList<quint32>{911, 912}));
+    QVERIFY(AnswerUp(sa.at(0), 911, CS_DESTROYED));
+    QVERIFY(AnswerUp(sa.at(1), 912, CS_DESTROYED));
+    QTRY_COMPARE(channel->logicStateRx(), ZURV::LogicNone);
+    QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicNone);
+
+    // Opened again and clicked while the sides wait for mixing: both are given up.
+    from = Received();
+    QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioRx"));
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SA).size() == 2; }, 3000));
+    const QList<P1ActivateChannel> again = Decoded<P1ActivateChannel>(Since(from, P1_SA));
+    QVERIFY(AnswerUp(again.at(0), 913));
+    QVERIFY(AnswerUp(again.at(1), 914));
+    QVERIFY(Settle());
     channel->setLogicStateRx(ZURV::LogicWM);
     from = Received();
     QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioRx"));
