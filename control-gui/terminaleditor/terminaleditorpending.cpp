@@ -12,24 +12,12 @@
 
 void TerminalEditor::loadUIConfigTitle(int) {}
 void TerminalEditor::updateProtectButton(int) {}
-void TerminalEditor::validateWidgetChannels() {}
-void TerminalEditor::resetRadioStationChannels() {}
 void TerminalEditor::loadToolbars() {}
 void TerminalEditor::loadConferenceGroups() {}
-void TerminalEditor::populateCircularTree() {}
-void TerminalEditor::populateRadiosDepTree() {}
 
 QString TerminalEditor::generalSectionText() const
 {
     return QString();
-}
-
-void TerminalEditor::updateDependenciesOnButtonDeletion()
-{
-    if (treeRebuildSuspended)
-        return;
-    populateRadiosDepTree();
-    populateCircularTree();
 }
 
 void TerminalEditor::checkTOOLBARChanges()
