@@ -187,6 +187,7 @@ void ConferMain::addSourceWidget(QTableWidget* table, QWidget* widget)
         column = 0;
     }
     table->setCellWidget(row, column, widget);
+    connectRadioConfigButton(widget);
     if (qobject_cast<ZURVButton*>(widget) && column + 1 < table->columnCount()) {
         auto* config = new QPushButton(this);
         config->setIcon(QIcon(QStringLiteral(":/images/config24.png")));

@@ -65,6 +65,26 @@ public slots:
     void onConferenceDestroyed(int confId);
     void onActiveConferenceChanged(int confId);
 
+    // ---- radio stations (confermainradio.cpp) ----
+public slots:
+    // Both sides asked for when a radio opens; receive off drops the transmitter as well.
+    void ui_clickedRadioRx();
+    // The transmit subchannel follows the receive subchannel.
+    void ui_clickedRadioEd137Rx();
+    // The configuration sub-buttons of the sources panel's stations.
+    void ui_clickedRadioConfig();
+    void ui_clickedRadioEd137Config();
+    void ui_radioBssSwitched(bool bssOn);
+public:
+    // Asked again for the station it shows, the selector closes; conference members and
+    // radios patched to a telephone are refused.
+    void showDeviceSelector(TerminalChannel* channel) override;
+private:
+    void connectRadioConfigButton(QWidget* widget);
+    void conferenceReceiverOff(TerminalChannel* channel);
+    void refuseRadioAction();
+    // ---- end of radio stations ----
+
     // ---- calls and alarms of the conference window (confermaincalls.cpp) ----
 public slots:
     // The end of a call: result, counters, history and leaving the conference by the

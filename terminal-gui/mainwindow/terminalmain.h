@@ -361,7 +361,9 @@ public:
     void selectRadioToTelSingleChannel(TerminalChannel* channel);
     // STATS OA with the current time, duration and channel 0; dropped while the link is down.
     void sendOperatorAction(uchar code, const QString& button, const QString& address = QString());
-    void showDeviceSelector(TerminalChannel* channel);
+    // A window with its own rule for asking twice (the conference GUI) takes this over.
+    virtual void showDeviceSelector(TerminalChannel* channel);
+    cdeviceselector* deviceSelector() const { return m_deviceSelector; }
     // True when the channel's generator is on afterwards.
     bool toggleGenerator(TerminalChannel* channel);
     virtual bool addChannelToConferenceQuick(TerminalChannel* channel);

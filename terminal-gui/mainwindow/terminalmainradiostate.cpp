@@ -94,7 +94,10 @@ void TerminalMain::loadRadioButtonStates()
 
     if (name == QLatin1String("BSS")) {
         for (const QPointer<TerminalChannel>& c : guardedChannels(candidates)) {
-            if (c && c->bssSwitch() && flag(c, "BSS") && !c->isBssOn()) {
+            // A channel the manager let go of meanwhile waits only for its deletion.
+            if (!c || !m_chanManager || !m_chanManager->containsChannel(c))
+                continue;
+            if (c->bssSwitch() && flag(c, "BSS") && !c->isBssOn()) {
                 c->clickRadioBss(true);
                 yieldToSessions();
             }
@@ -103,7 +106,7 @@ void TerminalMain::loadRadioButtonStates()
     } else {
         const bool tx = name == QLatin1String("Tx");
         for (const QPointer<TerminalChannel>& c : guardedChannels(candidates)) {
-            if (!c || !restorableRadio(c) || c->powerSwitch())
+            if (!c || !m_chanManager || !m_chanManager->containsChannel(c) || !restorableRadio(c) || c->powerSwitch())
                 continue;
             if (c->kind != CT_SIP_RADIO && !flag(c, tx ? "Tx" : "Rx"))
                 continue;
