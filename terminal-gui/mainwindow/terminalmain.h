@@ -32,6 +32,7 @@ class QAbstractButton;
 class QCloseEvent;
 class QDomElement;
 class QLabel;
+class QLayout;
 class QMessageBox;
 struct RadioTransferInfo;
 class QTimer;
@@ -164,7 +165,11 @@ public:
     void reloadAgentsInfo();
     void reloadRadioChannelsInfo();
     void reloadSaoConfig();
-    void reloadVexaChannels();
+    // The device channels of "vexachannels" and their indicator labels on btVexas, in a layout
+    // of the window's choice.
+    virtual void reloadVexaChannels();
+    QStringList vexaChannelEntries();
+    void addVexaIndicators(const QStringList& entries, QLayout* layout);
     void loadDefaultVexaChannels();
     void reloadOuterGateways();
     void reloadPhonebook();
@@ -236,6 +241,8 @@ public slots:
     void P1DevCtlStatus(uint cmdID, P1Protocol::P1MSGDevCtlStatus rec);
     void P1DevCtlInfo(uint cmdID, P1Protocol::P1MSGDevCtlInfo rec);
     void vexaDevicesShutdownTimer();
+    // Brings free device channels up: 100 ms after a reload, then every 5000 ms (terminalmaindevicesup.cpp).
+    void vexaDevicesTimer();
     void showAuxPowerStatus(P1Protocol::P1Mode mode);
 
     void loginAuthSuccess(OperatorInfo operinfo);
@@ -489,6 +496,12 @@ public:
     void connectWindowTimers();
     // The unattended overlay and flag when no operator device is connected.
     void setPositionUnattended(bool unattended);
+    // Unattended exactly when no device in session can take speech; only while the device timer
+    // runs its 5000 ms checks.
+    void checkPositionAttended();
+    // btVolume names the level the slider sets (calls when checked, radios otherwise) and the
+    // slider shows it (terminalmainvolumes.cpp).
+    void volumeButtonToggled(bool checked);
 public slots:
     void ui_radioLogmsg(QString msg);
     void connectPttPanelButtons();

@@ -400,10 +400,19 @@ void TerminalMain::reloadVexaChannels()
 {
     writeLog(QStringLiteral("CONFIG: Reloading vexa channels..."), 8);
     clearVexaDeviceIndicators();
+    const QStringList entries = vexaChannelEntries();
+    addVexaIndicators(entries, new FlowLayout(ui->btVexas, 1, 0, entries.size() > 16 ? 0 : -1));
+}
+
+QStringList TerminalMain::vexaChannelEntries()
+{
     QString text;
     readConfigSection(QStringLiteral("vexachannels"), text);
-    const QStringList entries = withoutDuplicates(text.split(QLatin1Char(','), Qt::SkipEmptyParts));
-    auto* layout = new FlowLayout(ui->btVexas, 1, 0, entries.size() > 16 ? 0 : -1);
+    return withoutDuplicates(text.split(QLatin1Char(','), Qt::SkipEmptyParts));
+}
+
+void TerminalMain::addVexaIndicators(const QStringList& entries, QLayout* layout)
+{
     const bool small = entries.size() > 12;
     for (const QString& entry : entries) {
         const int n = entry.toInt();
