@@ -25,6 +25,8 @@
 #include "core/terminalshared.h"
 #include "gui/screensaverex.h"
 #include "devices/cdeviceselector.h"
+#include "dialer/pttpanel.h"
+#include "gui/aboutdialog.h"
 #include "mainwindow/confermain.h"
 #include "mainwindow/confermainform.h"
 #include "manager/terminalchannelmanager.h"
@@ -84,6 +86,7 @@ private slots:
     void passiveHeldAndBack();
     void serverPassiveAndMaintenance();
     void saverAndIdleBoxes();
+    void pttPanelFollowsSubwindows();
     void volumeSliderStoredOnce_data();
     void volumeSliderStoredOnce();
     void deviceIndicators_data();
@@ -340,6 +343,46 @@ void TestConferenceModes::saverAndIdleBoxes()
     QTRY_VERIFY_WITH_TIMEOUT(!untouched || !untouched->isVisible(), 2000);
     QVERIFY(kept && kept->isVisible());
     delete fresh;
+}
+
+// With "PTTP" on, the PTT panel shows while a sub-window is open and goes with the last one;
+// a running screen saver keeps it hidden.
+void TestConferenceModes::pttPanelFollowsSubwindows()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    m_window->show();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* radio = ChannelOf(cm, QStringLiteral("r1"));
+    QVERIFY(radio);
+    cm->addSession(901, radio, radio->rxChannelId(0), QStringLiteral("rx"));
+    radio->setLogicState(ZURV::LogicS);
+    const bool pttp = generalSettings.PTTP;
+    generalSettings.PTTP = true;
+    auto* panel = m_window->findChild<PTTPanel*>();
+    QVERIFY(panel);
+    m_window->updatePttPanel(false);
+    QCOMPARE(panel->buttonCount(), 1);
+    QVERIFY(!panel->isVisible());
+
+    QWidget* about = m_window->aboutDialog();
+    about->show();
+    QVERIFY(panel->requested);
+    QVERIFY(panel->isVisible());
+    about->hide();
+    QVERIFY(!panel->requested);
+    QVERIFY(!panel->isVisible());
+
+    // The saver starts over an open sub-window: the panel goes; it comes back when the saver stops.
+    about->show();
+    QVERIFY(panel->isVisible());
+    QVERIFY(m_window->screensaver()->startSaver());
+    QVERIFY(!panel->isVisible());
+    m_window->screensaver()->stopSaver(QEvent::MouseButtonPress);
+    QVERIFY(Logged(QStringLiteral("CONFIG: saver stopped by gui event %1").arg(int(QEvent::MouseButtonPress))));
+    QVERIFY(panel->isVisible());
+    m_window->hideSubwindows();
+    QVERIFY(!panel->isVisible() && !panel->requested);
+    generalSettings.PTTP = pttp;
 }
 
 void TestConferenceModes::volumeSliderStoredOnce_data()

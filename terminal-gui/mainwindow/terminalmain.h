@@ -502,6 +502,9 @@ public:
     // btVolume names the level the slider sets (calls when checked, radios otherwise) and the
     // slider shows it (terminalmainvolumes.cpp).
     void volumeButtonToggled(bool checked);
+    // Shown while a sub-window is open (and no screen saver runs), hidden when none is
+    // (terminalmainpttvisibility.cpp).
+    void updatePttPanelVisibility();
 public slots:
     void ui_radioLogmsg(QString msg);
     void connectPttPanelButtons();
