@@ -8,11 +8,20 @@
 
 #include "conference/conferencemanager.h"
 #include "mainwindow/confermainform.h"
+#include "operators/operatorlogindialog.h"
 
 void ConferMain::connectOperatingModes()
 {
     connect(ConferenceManager::instance(), &ConferenceManager::managerInitialized, this,
             &ConferMain::conferencesInitialized);
+    // This frame has no login page: the login is a dialog over the unchanged panel, which stays
+    // out of reach until an operator logged in.
+    if (auto* login = findChild<OperatorLoginDialog*>()) {
+        login->setParent(this, Qt::Dialog);
+        login->setWindowModality(Qt::ApplicationModal);
+        login->hide();
+        connect(login, &OperatorLoginDialog::authSuccess, login, &QWidget::hide);
+    }
 }
 
 void ConferMain::conferencesInitialized()

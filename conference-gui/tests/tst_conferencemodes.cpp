@@ -29,6 +29,7 @@
 #include "gui/aboutdialog.h"
 #include "mainwindow/confermain.h"
 #include "mainwindow/confermainform.h"
+#include "operators/operatorlogindialog.h"
 #include "manager/terminalchannelmanager.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
@@ -632,6 +633,7 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
 void TestConferenceModes::loginAndLogout()
 {
     QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    m_window->show();
     TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
     int from = Received();
     m_window->requestOperatorLogin(1);
@@ -641,6 +643,10 @@ void TestConferenceModes::loginAndLogout()
         QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), -1);
     }
     QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0x02); }, 3000));
+    // A dialog of its own over the panel, which waits behind it.
+    auto* login = m_window->findChild<OperatorLoginDialog*>();
+    QVERIFY(login && login->isWindow() && login->isVisible());
+    QVERIFY(m_window->sourcesStack());
 
     ConferenceManager::instance()->setActiveConference(ConferenceManager::instance()->newConference({}));
     from = Received();
@@ -648,10 +654,11 @@ void TestConferenceModes::loginAndLogout()
     oper.id = 5;
     oper.name = QStringLiteral("Иванов");
     oper.login = QStringLiteral("ivanov");
-    m_window->loginAuthSuccess(oper);
+    emit login->authSuccess(oper);
     QVERIFY(Logged(QStringLiteral("CONFIG: Operator changed to Иванов/ivanov/5")));
     QVERIFY(ConferenceManager::instance()->conferences.isEmpty());
     QVERIFY(p1->operatorLoggedIn);
+    QVERIFY(!login->isVisible());
     QVERIFY(!m_window->isGuiLoading());
     std::unique_ptr<QSettings> settings(Settings());
     QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), 5);
