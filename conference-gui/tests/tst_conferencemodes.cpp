@@ -114,6 +114,8 @@ private:
     bool Logged(const QString& line) const { return m_log.contains(QStringLiteral("8:") + line); }
     // Holds a repeating tool button until its count reached ten, then lets go.
     void HoldToTen(QPushButton* button);
+    // A picture of the widget for review, when ZEDI_SCREENSHOT_DIR names a folder.
+    void Shot(QWidget* widget, const QString& name);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<P1ScriptedPeer> m_peer;
@@ -187,6 +189,15 @@ QList<P1StatisticFix> TestConferenceModes::Actions(int from, int code) const
             list << rec;
     }
     return list;
+}
+
+void TestConferenceModes::Shot(QWidget* widget, const QString& name)
+{
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    QVERIFY(widget->grab().save(shots + QLatin1Char('/') + name));
 }
 
 void TestConferenceModes::HoldToTen(QPushButton* button)
@@ -474,6 +485,10 @@ void TestConferenceModes::deviceIndicators()
     QVERIFY(!vexas->isEnabled());
     QCOMPARE(vexas->icon().isNull(), !tips.isEmpty());
     QCOMPARE(m_window->channelManager()->deviceChannels(false).size(), tips.size());
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    Shot(m_window, QStringLiteral("devices-%1.png").arg(tips.size()));
 }
 
 // The device timer's first run (100 ms after the configuration) brings every device channel
@@ -540,6 +555,10 @@ void TestConferenceModes::unattendedPosition()
     emit cm->vexaChannelInfoChanged();
     QVERIFY(p1->devicesAbsent);
     QVERIFY(m_window->unattendedOverlay()->isVisibleTo(m_window));
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    Shot(m_window, QStringLiteral("unattended.png"));
     // Still unattended: reported once.
     emit cm->vexaChannelInfoChanged();
     QTRY_COMPARE_WITH_TIMEOUT(Actions(from, 181).size(), 1, 3000);
@@ -647,6 +666,7 @@ void TestConferenceModes::loginAndLogout()
     auto* login = m_window->findChild<OperatorLoginDialog*>();
     QVERIFY(login && login->isWindow() && login->isVisible());
     QVERIFY(m_window->sourcesStack());
+    Shot(login, QStringLiteral("login-dialog.png"));
 
     ConferenceManager::instance()->setActiveConference(ConferenceManager::instance()->newConference({}));
     from = Received();
