@@ -429,8 +429,22 @@ void TestConferenceModes::volumeSliderStoredOnce()
     const ChannelDeviceSettings saved = m_window->channelManager()->readChannelDeviceSettings(QStringLiteral("{MAINVOL}"));
     QCOMPARE(QList<double>({double(saved.playValue), double(saved.talkValue)}).count(-1.5), 1);
     QCOMPARE(QList<double>({double(saved.playValue), double(saved.talkValue)}).count(0.0), 1);
-    // btVolume's text follows the level (queued).
-    QTRY_VERIFY(ui->btVolume->text().contains(QStringLiteral("-1.5")));
+    // btVolume names the kind and level (queued); the slider shows them.
+    const QString kind = telephone ? QStringLiteral("ГГС") : QStringLiteral("РАДИО");
+    const QString other = telephone ? QStringLiteral("РАДИО") : QStringLiteral("ГГС");
+    QTRY_COMPARE(ui->btVolume->text(), kind + QStringLiteral("\n-1.5 дБ"));
+    QCOMPARE(ui->btVolume->accessibleName(), kind + QStringLiteral(" -1.5 дБ"));
+    QCOMPARE(ui->sliderVolume->text(), kind);
+    // The other kind keeps its own level, shown with a sign.
+    const int stores = Actions(from, 178).size() + Actions(from, 179).size();
+    ui->btVolume->setChecked(!telephone);
+    QCOMPARE(ui->btVolume->text(), other + QStringLiteral("\n+0.0 дБ"));
+    QCOMPARE(ui->sliderVolume->value(), 0);
+    QCOMPARE(ui->sliderVolume->text(), other);
+    ui->btVolume->setChecked(telephone);
+    QCOMPARE(ui->sliderVolume->value(), -15);
+    QTest::qWait(200);
+    QCOMPARE(Actions(from, 178).size() + Actions(from, 179).size(), stores);
 }
 
 void TestConferenceModes::deviceIndicators_data()
