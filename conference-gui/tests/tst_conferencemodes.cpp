@@ -30,6 +30,7 @@
 #include "mainwindow/confermain.h"
 #include "mainwindow/confermainform.h"
 #include "operators/operatorlogindialog.h"
+#include "manager/operativesetup.h"
 #include "manager/terminalchannelmanager.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
@@ -92,6 +93,8 @@ private slots:
     void volumeSliderStoredOnce();
     void deviceIndicators_data();
     void deviceIndicators();
+    void defaultDevices_data();
+    void defaultDevices();
     void devicesActivatedByTimer();
     void unattendedPosition();
     void temporaryChannelOutlivesSelectorNotice();
@@ -133,12 +136,15 @@ void TestConferenceModes::init()
     std::unique_ptr<QSettings> settings(Settings());
     settings->setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
     settings->setValue(QStringLiteral("Misc/FullscreenOn"), false);
+    // The operator's device settings stay in this test's folder.
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
     m_log.clear();
 }
 
 void TestConferenceModes::cleanup()
 {
     delete m_window;
+    COperativeSetup::directoryOverride.clear();
     m_peer.reset();
     m_dir.reset();
 }
@@ -503,6 +509,46 @@ void TestConferenceModes::deviceIndicators()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     Shot(m_window, QStringLiteral("devices-%1.png").arg(tips.size()));
+}
+
+void TestConferenceModes::defaultDevices_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<int>("conferencePlay");
+    QTest::addColumn<int>("conferenceTalk");
+    QTest::addColumn<bool>("split");
+    QTest::newRow("none") << QByteArray() << -1 << -1 << false;
+    QTest::newRow("two classes") << QByteArray("1,2,3,4") << 3 << 4 << false;
+    QTest::newRow("radios in split") << QByteArray("1,2,3,4,x,x,9,10") << 3 << 4 << true;
+}
+
+// "defvexachannels": listener and talker per split class; a conference without devices of its
+// own takes those of class 1.
+void TestConferenceModes::defaultDevices()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(int, conferencePlay);
+    QFETCH(int, conferenceTalk);
+    QFETCH(bool, split);
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"defvexachannels", section}})));
+    QCOMPARE(defaultPlayDeviceIds.value(0, -1), section.isEmpty() ? -1 : 1);
+    QCOMPARE(defaultTalkDeviceIds.value(0, -1), section.isEmpty() ? -1 : 2);
+    QCOMPARE(defaultPlayDeviceIds.value(2, -1), -1);
+    QCOMPARE(defaultPlayDeviceIds.value(17, -1), -1);
+    QCOMPARE(m_window->isSplitConfigured(), split);
+    const ChannelDeviceSettings conference = m_window->channelManager()->readChannelDeviceSettings(QStringLiteral("{CONFERENCE}"));
+    QCOMPARE(conference.playDeviceId, conferencePlay);
+    QCOMPARE(conference.talkDeviceId, conferenceTalk);
+    if (section.isEmpty())
+        return;
+    // A conference's own devices are never replaced by the defaults.
+    m_peer->ClearReceived();
+    delete m_window;
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"defvexachannels", "1,2,5,6"}})));
+    QCOMPARE(defaultPlayDeviceIds.value(1, -1), 5);
+    const ChannelDeviceSettings kept = m_window->channelManager()->readChannelDeviceSettings(QStringLiteral("{CONFERENCE}"));
+    QCOMPARE(kept.playDeviceId, conferencePlay);
+    QCOMPARE(kept.talkDeviceId, conferenceTalk);
 }
 
 // The device timer's first run (100 ms after the configuration) brings every device channel
