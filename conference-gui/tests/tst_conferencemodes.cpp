@@ -681,9 +681,33 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
     QCOMPARE(conferences->conferences.size(), 1);
     QCOMPARE(ui->tableConfList->rowCount(), 1);
 
+    // Asked first: refused, nothing changes.
+    const auto question = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box;
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    m_window->roleSelected(QStringLiteral("B"));
+    QMessageBox* box = question();
+    QVERIFY(box);
+    QVERIFY(box->text().contains(QStringLiteral("Выбрана роль <b>B</b>.")));
+    QVERIFY(box->text().contains(QStringLiteral("Интерфейс будет перезапущен.")));
+    QCOMPARE(box->informativeText(), QStringLiteral("Продолжить?"));
+    box->button(QMessageBox::Cancel)->click();
+    QVERIFY(ChannelOf(cm, QStringLiteral("a1")));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        QVERIFY(!settings->contains(QStringLiteral("Misc/PrevRole")));
+    }
+
+    // Accepted: the switch runs.
     m_log.clear();
     const int from = Received();
-    m_window->roleSelected(QStringLiteral("B"), true);
+    m_window->roleSelected(QStringLiteral("B"));
+    box = question();
+    QVERIFY(box);
+    box->button(QMessageBox::Ok)->click();
     QVERIFY(Logged(QStringLiteral("CONFIG: Role changed to 'B'")));
     QVERIFY(Logged(QStringLiteral("CONF: init")));
     QVERIFY(conferences->conferences.isEmpty());
