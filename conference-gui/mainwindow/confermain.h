@@ -81,6 +81,8 @@ public slots:
 public:
     // One row of device indicators on a btVexas sized to them; the button stays disabled.
     void reloadVexaChannels() override;
+    // With login in use every reload asks for a new login.
+    void reloadOperators() override;
 
 private:
     void connectOperatingModes();

@@ -9,6 +9,7 @@
 #include "conference/conferencemanager.h"
 #include "mainwindow/confermainform.h"
 #include "operators/operatorlogindialog.h"
+#include "operators/operatormanager.h"
 
 void ConferMain::connectOperatingModes()
 {
@@ -46,4 +47,16 @@ void ConferMain::reloadVexaChannels()
     m_form->btVexas->setFixedWidth(entries.size() < 6 ? 100 : entries.size() * 20);
     addVexaIndicators(entries, layout);
     m_form->btVexas->setEnabled(false);
+}
+
+void ConferMain::reloadOperators()
+{
+    loadOperatorList();
+    if (operatorManager->authSupport) {
+        if (operatorManager->operators().isEmpty())
+            switchLoginOff();
+        else
+            requestOperatorLogin(0);
+    }
+    logLoginSupport();
 }

@@ -100,6 +100,8 @@ private slots:
     void temporaryChannelOutlivesSelectorNotice();
     void roleSwitchRebuildsPanel();
     void loginAndLogout();
+    void loginAskedOnEveryReload_data();
+    void loginAskedOnEveryReload();
 
 private:
     bool StartWithForm(const QByteArray& form);
@@ -769,6 +771,56 @@ void TestConferenceModes::loginAndLogout()
     QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0); }, 3000));
     QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
     QCOMPARE(QString::fromUtf8(Actions(from, 176).first().called), QStringLiteral("Иванов"));
+}
+
+void TestConferenceModes::loginAskedOnEveryReload_data()
+{
+    QTest::addColumn<QByteArray>("opers");
+    QTest::newRow("operators") << QByteArray("1|Operator|op|6b4e03423667dbb73b6e15454f0eb1abd4597f9a1b078e3f5b5a6bc7|1");
+    QTest::newRow("no operators") << QByteArray();
+}
+
+// With login in use every configuration asks for a login again, even after the last operator
+// was valid; without operators login goes off and btLogin leaves the toolbar.
+void TestConferenceModes::loginAskedOnEveryReload()
+{
+    QFETCH(QByteArray, opers);
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Misc/LastOper"), 1);
+    }
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", "btLogin=2"}, {"opers", opers}})));
+    const auto count = [this](const QString& line) { return int(m_log.count(QStringLiteral("8:") + line)); };
+    QCOMPARE(count(QStringLiteral("CONFIG: Last active operator 1 -> %1").arg(opers.isEmpty() ? "invalid!" : "valid")), 1);
+    auto* login = m_window->findChild<OperatorLoginDialog*>();
+    QVERIFY(login);
+    std::unique_ptr<QSettings> settings(Settings());
+    if (opers.isEmpty()) {
+        QCOMPARE(count(QStringLiteral("CONFIG: operator requestLogin")), 0);
+        QCOMPARE(count(QStringLiteral("CONFIG: operator auth support OFF")), 1);
+        QVERIFY(!m_window->conferForm()->btLogin->property("tbvis").toBool());
+        QVERIFY(!login->isVisible());
+        return;
+    }
+    QCOMPARE(count(QStringLiteral("CONFIG: operator requestLogin")), 1);
+    QCOMPARE(count(QStringLiteral("CONFIG: operator auth support ON")), 1);
+    QVERIFY(login->isVisible());
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), -1);
+    OperatorInfo oper;
+    oper.id = 1;
+    oper.name = QStringLiteral("Operator");
+    oper.login = QStringLiteral("op");
+    emit login->authSuccess(oper);
+    settings->sync();
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), 1);
+
+    // The link comes back with the configuration: a valid last operator is asked again.
+    m_peer->DropClients();
+    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("CONFIG: operator requestLogin")) == 2; }, 20000));
+    QCOMPARE(count(QStringLiteral("CONFIG: Last active operator 1 -> valid")), 2);
+    QVERIFY(login->isVisible());
+    settings->sync();
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), -1);
 }
 
 QTEST_MAIN(TestConferenceModes)

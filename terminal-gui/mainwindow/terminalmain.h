@@ -157,7 +157,13 @@ public:
     void reloadConferenceRoomSources();
     void reloadLogSettings();
     void reloadTheme();
-    void reloadOperators();
+    // The section "opers" and the login it asks for; a window may ask on every reload.
+    virtual void reloadOperators();
+    // Reads the list and takes the last operator when valid; true when it is.
+    bool loadOperatorList();
+    // Login in use without operators: off, btLogin gone.
+    void switchLoginOff();
+    void logLoginSupport();
     void reloadAudioCodecsInfo();
     void reloadSipsInfo();
     void reloadAonsInfo();
