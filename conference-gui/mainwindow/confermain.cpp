@@ -59,6 +59,7 @@ ConferMain::ConferMain(QWidget* parent)
     connect(conferences, &ConferenceManager::activeConferenceChanged, this, &ConferMain::onActiveConferenceChanged);
     m_form->btConfLeave->setEnabled(false);
     m_form->btConfTerminate->setEnabled(false);
+    connectOperatingModes();
     // The form's by-name connections ran while this class was not built yet.
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
     connect(m_form->btConfLeave, &QPushButton::clicked, this, &ConferMain::on_btConfLeave_clicked);

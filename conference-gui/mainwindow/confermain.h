@@ -134,6 +134,22 @@ protected:
     void configurationReloaded() override;
     void connectionLost() override;
 
+    // ---- operating modes, operator devices, roles and login (confermainmodes.cpp) ----
+public slots:
+    // The conference manager was reset (role switch, login, reload): no conference, create mode
+    // off, numbering from the start.
+    void conferencesInitialized();
+
+public:
+    // One row of device indicators on a btVexas sized to them; the button stays disabled.
+    void reloadVexaChannels() override;
+    // With login in use every reload asks for a new login.
+    void reloadOperators() override;
+
+private:
+    void connectOperatingModes();
+    // ---- end of operating modes, operator devices, roles and login ----
+
 private:
     void showSourcesPage(int index);
     void conferenceRowToggled(QWidget* row, int confId, bool checked);

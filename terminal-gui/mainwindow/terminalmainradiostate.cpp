@@ -46,11 +46,7 @@ void TerminalMain::connectRadioStates()
     connect(m_pendingBssTimer, &QTimer::timeout, this, &TerminalMain::activatePendingRadioBss);
     // Every run of the device timer before the restore is done (re)starts it: this covers the
     // start of the program and the end of every configuration reload.
-    connect(m_vexaDevicesTimer, &QTimer::timeout, this, [this] {
-        // A phase in progress processes events: its own timer is idle then but must stay so.
-        if (!radioStatesRestored && !m_radioRestoreRunning && !m_radioStatesTimer->isActive())
-            m_radioStatesTimer->start(bssPhaseMs);
-    });
+    connect(m_vexaDevicesTimer, &QTimer::timeout, this, &TerminalMain::vexaDevicesTimer);
     connect(m_chanManager, &TerminalChannelManager::generatorStateChanged, this,
             &TerminalMain::chanManagerGeneratorStateChanged);
     connect(m_chanManager, &TerminalChannelManager::vexaChannelInfoChanged, this,
