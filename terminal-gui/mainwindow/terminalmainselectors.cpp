@@ -9,6 +9,7 @@
 #include "zurvbutton.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
 
 void TerminalMain::showDeviceSelectorFor(const QString& text, const QString& buttonId, uint channelId, bool indirect)
@@ -33,13 +34,18 @@ void TerminalMain::showDeviceSelectorFor(const QString& text, const QString& but
     channel->setProperty("temporaryChannel", true);
     QPointer<TerminalChannel> guarded = channel;
     auto finished = std::make_shared<QMetaObject::Connection>();
+    // Deleted once the selector has returned: the selector and the other listeners of its
+    // signal still hold the channel while it is emitted.
     *finished = connect(m_deviceSelector, &cdeviceselector::channelConfigFinished, this,
                         [this, guarded, finished](TerminalChannel* done) {
                             if (done != guarded)
                                 return;
                             disconnect(*finished);
-                            if (guarded && m_chanManager)
-                                m_chanManager->deleteChannel(guarded);
+                            QTimer::singleShot(0, this, [this, guarded] {
+                                // Its button goes with it.
+                                if (guarded && m_chanManager && m_chanManager->containsChannel(guarded))
+                                    m_chanManager->deleteChannel(guarded);
+                            });
                         });
     showDeviceSelector(channel);
     if (m_deviceSelector->channel() != channel) {

@@ -1598,12 +1598,13 @@ void TestMainHandlers::deviceSelectorForToolbarFunction()
     QVERIFY(cm->channelList().contains(channel));
     QVERIFY(selector->windowTitle().endsWith(QStringLiteral(": ") + text));
     QTRY_VERIFY(Actions(from).contains(176));
-    // Once the selector lets go of it, the function's stand-in channel is gone again.
+    // Once the selector lets go of it and has returned, the function's stand-in channel is gone.
     QPointer<TerminalChannel> guarded = channel;
     selector->setChannel(nullptr);
     selector->hide();
-    QVERIFY(!cm->channelList().contains(channel));
+    QVERIFY(cm->channelList().contains(channel));
     QTRY_VERIFY(guarded.isNull());
+    QVERIFY(!cm->channelList().contains(channel));
     QCOMPARE(cm->channelList().size(), channelsBefore);
 }
 
