@@ -93,6 +93,11 @@ QByteArray WithEd137(QByteArray form)
 const QByteArray radioPanel = WithEd137(plainForm(radio("r1", "TWR", 101, 10, 10) + radio("r2", "APP", 102, 250, 10) +
                                                   Ed137("e1", "GND", 490, 10)));
 
+// The radio panel with alarm 5 defined, for the built program's run.
+const QByteArray radioAlarmPanel =
+    WithEd137(plainForm(radio("r1", "TWR", 101, 10, 10) + radio("r2", "APP", 102, 250, 10) + Ed137("e1", "GND", 490, 10),
+                        {{"alarms", "5|Fire|5|0|#3060c0:#ffffff|0|1"}}));
+
 const QByteArray ggsPanel = [] {
     QByteArray form = plainForm(
         "<widget class=\"ZURVRadioStationGgs\" name=\"g1\">" + geometry(10, 10, 230, 150) + prop("buttonID", "string", "g1") +
@@ -1312,7 +1317,7 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
     const QDir plugins(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
     for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
         QFile::link(plugins.filePath(name), m_dir->filePath(name));
-    m_peer->SetForm(radioPanel);
+    m_peer->SetForm(radioAlarmPanel);
     const int connections = m_peer->Connections();
     m_peer->ClearReceived();
     QProcess gui;
@@ -1353,7 +1358,7 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
     // Where the radio's sub-buttons lie in that window: the same form laid out by the same code
     // in this process, in a window of the same size.
     m_peer->ClearReceived();
-    QVERIFY(Start(radioPanel));
+    QVERIFY(Start(radioAlarmPanel));
     m_window->resize(window.size());
     QTRY_COMPARE(m_window->size(), window.size());
     ZURVRadioStation* twr = Radio(QStringLiteral("r1"));
@@ -1412,11 +1417,31 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
     const QRgb idleKey = idle.pixel(keyAt), ownKey = own.pixel(keyAt), otherKey = other.pixel(keyAt);
     QVERIFY(idleKey != ownKey);
     QVERIFY(ownKey != otherKey);
+
+    // An incoming alarm call: the toolbar shows the alarm page.
+    P1StatusChannel alarm;
+    alarm.session = 7001;
+    alarm.sigStatus = CS_INCOMING;
+    alarm.mediaStatus = CS_NONE;
+    alarm.caller = "sip:ALARM5_1001@10.0.0.9";
+    alarm.called = "sip:100@10.0.0.1";
+    alarm.hasMode = true;
+    QVERIFY(m_peer->Inject(P1Records::bytes(alarm)));
+    const QRect toolbar(window.topLeft(), QSize(window.width() / 2, 70));
+    QImage alarmed;
+    QVERIFY(QTest::qWaitFor([&] {
+        alarmed = xvfb.Screen();
+        return alarmed.copy(toolbar) != other.copy(toolbar);
+    }, 5000));
+    QTest::qWait(300);
+    alarmed = xvfb.Screen();
+
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QVERIFY(QDir().mkpath(shots));
         QVERIFY(own.save(shots + QStringLiteral("/xvfb-radio-ptt-6.png")));
         QVERIFY(other.save(shots + QStringLiteral("/xvfb-radio-ptt-8.png")));
+        QVERIFY(alarmed.save(shots + QStringLiteral("/xvfb-alarm-incoming.png")));
     }
 #endif
 }
