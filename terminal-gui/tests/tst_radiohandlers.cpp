@@ -26,6 +26,7 @@
 #include "core/terminalshared.h"
 #include "core/terminalstartup.h"
 #include "dialer/pttpanel.h"
+#include "operators/reservemanager.h"
 #include "operators/roleselector.h"
 #include "widgets/loadingoverlay.h"
 #include "widgets/pinchgesturedetector.h"
@@ -155,8 +156,12 @@ private slots:
     void indirectCallsFollowFunction();
     void ed137PttThroughRealServer();
     void builtProgramPttUnderXvfb();
+    void builtProgramPassiveUnderXvfb();
 
 private:
+    // The built program started on the display against the peer with the form; false when it
+    // does not load the panel.
+    bool LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form);
     bool Start(const QByteArray& form);
     ZURVRadioStation* Radio(const QString& name) const;
     int Received() const { return m_peer->Received().size(); }
@@ -1311,29 +1316,7 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
     if (!xvfb.Start(screen))
         QSKIP("Xvfb is not available");
 
-    const QString program = m_dir->filePath(QStringLiteral("terminal-gui"));
-    QVERIFY(QFile::copy(QStringLiteral(TERMINAL_GUI_PATH), program));
-    QFile::setPermissions(program, QFile::permissions(QStringLiteral(TERMINAL_GUI_PATH)));
-    const QDir plugins(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
-    for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
-        QFile::link(plugins.filePath(name), m_dir->filePath(name));
-    m_peer->SetForm(radioAlarmPanel);
-    const int connections = m_peer->Connections();
-    m_peer->ClearReceived();
     QProcess gui;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The program will not run under the name root (the tests may run as root).
-    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
-    env.remove(QStringLiteral("USERNAME"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), xvfb.Display());
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    // A single-instance lock of its own: another program's run on this machine is no first instance.
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
-    gui.setProcessEnvironment(env);
-    gui.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gui.start(program, QStringList());
-    QVERIFY(gui.waitForStarted());
     auto stopProgram = qScopeGuard([&] {
         gui.terminate();
         if (!gui.waitForFinished(10000)) {
@@ -1341,15 +1324,7 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
             gui.waitForFinished();
         }
     });
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 20000));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
-                if (frame.contains("RETRST|"))
-                    return true;
-            return false;
-        },
-        20000));
+    QVERIFY(LaunchProgram(gui, xvfb.Display(), radioAlarmPanel));
     QRect window;
     QVERIFY(QTest::qWaitFor([&] { return !(window = ProgramWindow(xvfb.Display())).isEmpty(); }, 10000));
     QTest::qWait(500);
@@ -1443,6 +1418,95 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
         QVERIFY(other.save(shots + QStringLiteral("/xvfb-radio-ptt-8.png")));
         QVERIFY(alarmed.save(shots + QStringLiteral("/xvfb-alarm-incoming.png")));
     }
+#endif
+}
+
+bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form)
+{
+#ifndef TERMINAL_GUI_PATH
+    Q_UNUSED(gui) Q_UNUSED(display) Q_UNUSED(form)
+    return false;
+#else
+    const QString program = m_dir->filePath(QStringLiteral("terminal-gui"));
+    if (!QFile::exists(program)) {
+        if (!QFile::copy(QStringLiteral(TERMINAL_GUI_PATH), program))
+            return false;
+        QFile::setPermissions(program, QFile::permissions(QStringLiteral(TERMINAL_GUI_PATH)));
+        const QDir plugins(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
+            QFile::link(plugins.filePath(name), m_dir->filePath(name));
+    }
+    m_peer->SetForm(form);
+    const int connections = m_peer->Connections();
+    m_peer->ClearReceived();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The program will not run under the name root (the tests may run as root).
+    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
+    env.remove(QStringLiteral("USERNAME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    // A single-instance lock of its own: another program's run on this machine is no first instance.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
+    gui.setProcessEnvironment(env);
+    gui.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gui.start(program, QStringList());
+    if (!gui.waitForStarted() || !QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 20000))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
+                if (frame.contains("RETRST|"))
+                    return true;
+            return false;
+        },
+        20000);
+#endif
+}
+
+// The built program in a reserve pair: the partner's RESERVST makes it passive; it tells the
+// group and its PINGs carry the passive bit. (Its screen saver starts after whole minutes idle,
+// too long for a test; the in-process picture of tst_radiohandlers shows it.)
+void TestRadioHandlers::builtProgramPassiveUnderXvfb()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    XvfbRun xvfb;
+    if (!xvfb.Start())
+        QSKIP("Xvfb is not available");
+    const QByteArray form = plainForm(radio("r1", "TWR", 101, 10, 10),
+                                      {{"sips", "2001@10.0.0.2"},
+                                       {"reserveinfo", "5:1"},
+                                       {"reserves", "1|h1|2001@10.0.0.2,1|h2|2002@10.0.0.3"},
+                                       {"toolbar", "btPassiveTerminal=2"},
+                                       {"toolbar1", "btPassiveTerminal"}});
+    QProcess gui;
+    auto stopProgram = qScopeGuard([&] {
+        gui.terminate();
+        if (!gui.waitForFinished(10000)) {
+            gui.kill();
+            gui.waitForFinished();
+        }
+    });
+    QVERIFY(LaunchProgram(gui, xvfb.Display(), form));
+    P1StatusAddress partner;
+    partner.address = "sip:2002@10.0.0.3";
+    partner.status = AS_INCOMING_MSG;
+    partner.texts[0] = "RESERVST|5,1,0," + QByteArray::number(ReserveManager::localMoment() + 60000);
+    const int messages = m_peer->ReceivedWithCode(P1_SYS_MSG).size();
+    QVERIFY(m_peer->Inject(P1Records::bytes(partner)));
+    // Passive: the position tells the group, and its PINGs carry the passive bit.
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG).mid(messages))
+            if (frame.contains("RESERVST|5,1,1,"))
+                return true;
+        return false;
+    }, 5000));
+    QVERIFY(QTest::qWaitFor([&] {
+        const QList<P1Ping> pings = P1Records::received<P1Ping>(*m_peer, P1_PING);
+        return !pings.isEmpty() && (pings.last().flags & 0x20);
+    }, 5000));
 #endif
 }
 
