@@ -39,6 +39,7 @@
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/guiprogramrun.h"
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/xvfbrun.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
@@ -1282,6 +1283,16 @@ QString XdoTool(const QString& display, const QStringList& arguments)
     return QString::fromUtf8(run.readAllStandardOutput());
 }
 
+// Ends the program started for a black-box run.
+void StopProgram(QProcess& gui)
+{
+    gui.terminate();
+    if (!gui.waitForFinished(10000)) {
+        gui.kill();
+        gui.waitForFinished();
+    }
+}
+
 // The largest visible window of the program on the display; empty while there is none.
 QRect ProgramWindow(const QString& display)
 {
@@ -1317,13 +1328,7 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
         QSKIP("Xvfb is not available");
 
     QProcess gui;
-    auto stopProgram = qScopeGuard([&] {
-        gui.terminate();
-        if (!gui.waitForFinished(10000)) {
-            gui.kill();
-            gui.waitForFinished();
-        }
-    });
+    auto stopProgram = qScopeGuard([&] { StopProgram(gui); });
     QVERIFY(LaunchProgram(gui, xvfb.Display(), radioAlarmPanel));
     QRect window;
     QVERIFY(QTest::qWaitFor([&] { return !(window = ProgramWindow(xvfb.Display())).isEmpty(); }, 10000));
@@ -1427,31 +1432,12 @@ bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, con
     Q_UNUSED(gui) Q_UNUSED(display) Q_UNUSED(form)
     return false;
 #else
-    const QString program = m_dir->filePath(QStringLiteral("terminal-gui"));
-    if (!QFile::exists(program)) {
-        if (!QFile::copy(QStringLiteral(TERMINAL_GUI_PATH), program))
-            return false;
-        QFile::setPermissions(program, QFile::permissions(QStringLiteral(TERMINAL_GUI_PATH)));
-        const QDir plugins(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
-        for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
-            QFile::link(plugins.filePath(name), m_dir->filePath(name));
-    }
     m_peer->SetForm(form);
     const int connections = m_peer->Connections();
     m_peer->ClearReceived();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The program will not run under the name root (the tests may run as root).
-    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
-    env.remove(QStringLiteral("USERNAME"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    // A single-instance lock of its own: another program's run on this machine is no first instance.
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
-    gui.setProcessEnvironment(env);
-    gui.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gui.start(program, QStringList());
-    if (!gui.waitForStarted() || !QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 20000))
+    if (!StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                         QStringLiteral("xcb"), display) ||
+        !QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 20000))
         return false;
     return QTest::qWaitFor(
         [&] {
@@ -1482,13 +1468,7 @@ void TestRadioHandlers::builtProgramPassiveUnderXvfb()
                                        {"toolbar", "btPassiveTerminal=2"},
                                        {"toolbar1", "btPassiveTerminal"}});
     QProcess gui;
-    auto stopProgram = qScopeGuard([&] {
-        gui.terminate();
-        if (!gui.waitForFinished(10000)) {
-            gui.kill();
-            gui.waitForFinished();
-        }
-    });
+    auto stopProgram = qScopeGuard([&] { StopProgram(gui); });
     QVERIFY(LaunchProgram(gui, xvfb.Display(), form));
     P1StatusAddress partner;
     partner.address = "sip:2002@10.0.0.3";

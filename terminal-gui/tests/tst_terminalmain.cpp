@@ -32,6 +32,7 @@
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
+#include "testsupport/guiprogramrun.h"
 #include "testsupport/xvfbrun.h"
 #include "devices/cdeviceselector.h"
 #include "dialer/dialer.h"
@@ -947,28 +948,8 @@ bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QStr
     Q_UNUSED(gui) Q_UNUSED(platform) Q_UNUSED(display)
     return false;
 #else
-    const QString program = m_dir->filePath(QStringLiteral("terminal-gui"));
-    if (!QFile::exists(program)) {
-        if (!QFile::copy(QStringLiteral(TERMINAL_GUI_PATH), program))
-            return false;
-        QFile::setPermissions(program, QFile::permissions(QStringLiteral(TERMINAL_GUI_PATH)));
-        const QDir plugins(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
-        // Links, not copies: the program links the same libraries, and one file loaded under two
-        // names would be two libraries.
-        for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
-            QFile::link(plugins.filePath(name), m_dir->filePath(name));
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
-    env.remove(QStringLiteral("USERNAME"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    if (!display.isEmpty())
-        env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    gui.setProcessEnvironment(env);
-    gui.setProgram(program);
-    gui.start();
-    return gui.waitForStarted();
+    return StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                           platform, display);
 #endif
 }
 
