@@ -95,6 +95,8 @@ DebugSwitches readDebugSwitches(QSettings& settings)
     d.screenNum = settings.value(QStringLiteral("ScreenNum"), 0).toInt();
     d.showTitle = settings.value(QStringLiteral("ShowTitle"), true).toBool();
     d.saveGeneratorState = settings.value(QStringLiteral("SaveGeneratorState"), false).toBool();
+    // Lets a position without operator devices key radios and place calls (bench and test set-ups).
+    terminalSettings.IgnoreHasVexas = settings.value(QStringLiteral("IgnoreHasVexas"), false).toBool();
     Selcaller::selcal32 = settings.value(QStringLiteral("Selcal32"), true).toBool();
     AboutDialog::setShowBranding(settings.value(QStringLiteral("ShowBranding"), true).toBool());
     BssProcessor::instance()->ignoreDelayedGroupConfigUpdate =
@@ -158,6 +160,7 @@ TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* 
     m_newReserveManager = debug.newReserveManager;
     m_showStyleTester = debug.showStyleTester;
     m_saveGeneratorState = debug.saveGeneratorState;
+    m_showSizesInTitle = debug.showTitle;
     if (!debug.showTitle)
         applicationTitle = QStringLiteral(" ");
     setWindowTitle(applicationTitle);
@@ -268,21 +271,10 @@ TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* 
 
     m_showDetector = new ShowEventDetector(this);
     m_hideDetector = new HideEventDetector(this);
-    connect(m_showDetector, &ShowEventDetector::showEventDetected, m_showDetector, [this](QObject* object) {
-        auto* widget = qobject_cast<QWidget*>(object);
-        if (!widget || widget == this || widget == m_logWindow)
-            return;
-        // Keep a tool window's frame inside the panel area.
-        const QRect panel(ui->guiContainer->mapToGlobal(QPoint(0, 0)), ui->guiContainer->size());
-        QRect frame = widget->frameGeometry();
-        frame.moveRight(qMin(frame.right(), panel.right()));
-        frame.moveBottom(qMin(frame.bottom(), panel.bottom()));
-        frame.moveLeft(qMax(frame.left(), panel.left()));
-        frame.moveTop(qMax(frame.top(), panel.top()));
-        widget->move(frame.topLeft());
-        updatePttPanelVisibility();
-    }, Qt::DirectConnection);
-    connect(m_hideDetector, &HideEventDetector::hideEventDetected, this, &TerminalMain::updatePttPanelVisibility);
+    connect(m_showDetector, &ShowEventDetector::showEventDetected, m_showDetector,
+            [this](QObject* object) { keepInPanelArea(object); }, Qt::DirectConnection);
+    connect(m_hideDetector, &HideEventDetector::hideEventDetected, m_hideDetector,
+            [this](QObject*) { updatePttPanelVisibility(); }, Qt::DirectConnection);
     connectSubwindows();
     connectWindowTimers();
     installEventFilter(m_pinch);
@@ -291,6 +283,9 @@ TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* 
 
 TerminalMain::~TerminalMain()
 {
+    // The sub-windows hide while they are deleted below: nothing may call back into this window then.
+    m_showDetector->blockSignals(true);
+    m_hideDetector->blockSignals(true);
     for (QTimer* timer : findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
         timer->stop();
     // Sub-windows go one by one below: none may look at the others while hiding.

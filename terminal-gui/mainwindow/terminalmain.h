@@ -510,9 +510,6 @@ public:
     // btVolume names the level the slider sets (calls when checked, radios otherwise) and the
     // slider shows it (terminalmainvolumes.cpp).
     void volumeButtonToggled(bool checked);
-    // Shown while a sub-window is open (and no screen saver runs), hidden when none is
-    // (terminalmainpttvisibility.cpp).
-    void updatePttPanelVisibility();
 public slots:
     void ui_radioLogmsg(QString msg);
     void connectPttPanelButtons();
@@ -723,6 +720,23 @@ private:
     void alarmInReleased();
     // Opens the device selection of a tool function on a never shown button with its identifier.
     void createIndirectChannelButton(const QString& text, const QString& id, uint channelId, bool indirect = false);
-    QPointer<ZURVButton> m_toolDeviceButton;
-    TerminalChannel* m_toolDeviceChannel = nullptr;
+
+    // ---- window placement, PTT panel visibility, device settings reset (terminalmainwindowplace.cpp) ----
+public:
+    // Shows the PTT panel over visible sub-windows and hides it with the last of them or under the saver.
+    void updatePttPanelVisibility();
+    bool pttPanelShown() const { return m_pttPanel && m_pttPanel->requested; }
+    PTTPanel* pttPanel() const { return m_pttPanel; }
+    // A shown sub-window is kept inside the panel area; the PTT panel comes up with it.
+    void keepInPanelArea(QObject* shown);
+    // The toolbar's "Сброс РП": every channel back to its configured devices, after a confirmation.
+    void resetChannelDevices();
+    // The ringing indirect calls take the indirect call function's new ring signal or mute.
+    void indirectCallsFollow(TerminalChannel* chan, bool mute);
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+private:
+    bool m_showSizesInTitle = true;
+    // ---- end of window placement, PTT panel visibility, device settings reset ----
 };

@@ -344,15 +344,19 @@ void TerminalMain::OnTalkVolumeChanged(TerminalChannel* chan)
 
 void TerminalMain::OnMuteIncomingChanged(TerminalChannel* chan)
 {
-    if (chan && m_chanManager)
+    if (chan && m_chanManager) {
         m_chanManager->saveMuteIncoming(chan);
+        indirectCallsFollow(chan, true);
+    }
 }
 
 void TerminalMain::OnIncomingVoiceEventChanged(TerminalChannel* chan, int oldEventId)
 {
     Q_UNUSED(oldEventId)
-    if (chan && m_chanManager)
+    if (chan && m_chanManager) {
         m_chanManager->saveIncomingVoiceEvent(chan);
+        indirectCallsFollow(chan, false);
+    }
 }
 
 void TerminalMain::shortdocPlayerStarted()

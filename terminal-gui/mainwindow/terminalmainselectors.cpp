@@ -34,6 +34,8 @@ void TerminalMain::showDeviceSelectorFor(const QString& text, const QString& but
     channel->setProperty("temporaryChannel", true);
     QPointer<TerminalChannel> guarded = channel;
     auto finished = std::make_shared<QMetaObject::Connection>();
+    // Deleted once the selector has returned: the selector and the other listeners of its
+    // signal still hold the channel while it is emitted.
     *finished = connect(m_deviceSelector, &cdeviceselector::channelConfigFinished, this,
                         [this, guarded, finished](TerminalChannel* done) {
                             if (done != guarded)

@@ -390,6 +390,8 @@ void TerminalMain::toolbuttonClicked(bool checked)
             m_confRoom->activateWindow();
             m_confRoom->raise();
         }
+    } else if (button == ui->btVexasReset) {
+        resetChannelDevices();
     } else if (button == ui->btAbout) {
         if (m_about->isVisible()) {
             m_about->hide();
@@ -537,27 +539,6 @@ void TerminalMain::toolbuttonToggled(bool checked)
 
 void TerminalMain::createIndirectChannelButton(const QString& text, const QString& id, uint channelId, bool indirect)
 {
-    // One tool function at a time: the previous configuration channel goes first.
-    if (m_toolDeviceChannel && m_chanManager->containsChannel(m_toolDeviceChannel)) {
-        if (m_deviceSelector->isVisible())
-            m_deviceSelector->setChannel(nullptr);
-        m_chanManager->deleteChannel(m_toolDeviceChannel);
-    }
-    m_toolDeviceChannel = nullptr;
-    delete m_toolDeviceButton;
-    auto* button = new ZURVButton(this);
-    button->hide();
-    button->setButtonID(id);
-    button->setButtonKind(ZURVButton::FixationKind);
-    button->setText(text);
-    if (channelId != 0)
-        button->setChannelID(channelId);
-    m_toolDeviceButton = button;
-    TerminalChannel* channel = m_chanManager->createButtonChannel(button);
-    if (!channel)
-        return;
-    m_chanManager->applyChannelDeviceSettings(button, channel, false);
-    channel->indirect = indirect;
-    m_toolDeviceChannel = channel;
-    showDeviceSelector(channel);
+    // A temporary channel: the selector's end of its configuration deletes it.
+    showDeviceSelectorFor(text, id, channelId, indirect);
 }

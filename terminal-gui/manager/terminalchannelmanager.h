@@ -384,6 +384,8 @@ public:
     void applyRadioDeviceSettings(QObject* radio, TerminalChannel* channel);
     void applyDeviceVolumes(const QString& key, TerminalChannel* channel);
     void resetOperativeSettings();
+    // The toolbar's device reset: every stored device choice goes, each channel is back on its configured devices.
+    void saveChannelDeviceSettings();
     void saveMuteIncoming(TerminalChannel* channel);
     void saveIncomingVoiceEvent(TerminalChannel* channel);
     void savePttDeviceList(TerminalChannel* channel);

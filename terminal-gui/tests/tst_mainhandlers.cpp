@@ -55,6 +55,7 @@
 #include "radio/selcaller.h"
 #include "radio/shortdoc.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/guiprogramrun.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 
@@ -1188,27 +1189,8 @@ bool TestMainHandlers::Launch(QProcess& gui, const QStringList& arguments)
     Q_UNUSED(gui) Q_UNUSED(arguments)
     return false;
 #else
-    const QString program = m_dir->filePath(QStringLiteral("terminal-gui"));
-    if (!QFile::exists(program)) {
-        if (!QFile::copy(QStringLiteral(TERMINAL_GUI_PATH), program))
-            return false;
-        QFile::setPermissions(program, QFile::permissions(QStringLiteral(TERMINAL_GUI_PATH)));
-        const QDir plugins(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
-        for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
-            QFile::link(plugins.filePath(name), m_dir->filePath(name));
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
-    env.remove(QStringLiteral("USERNAME"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    // A private runtime folder: the single-instance lock of this test only.
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
-    gui.setProcessEnvironment(env);
-    gui.setProgram(program);
-    gui.setArguments(arguments);
-    gui.start();
-    return gui.waitForStarted();
+    return StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                           QStringLiteral("offscreen"), QString(), arguments);
 #endif
 }
 

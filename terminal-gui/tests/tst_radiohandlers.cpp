@@ -5,11 +5,18 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUiLoader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QNetworkDatagram>
 #include <QtTest>
 #include <memory>
 
@@ -18,6 +25,11 @@
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
 #include "core/terminalstartup.h"
+#include "dialer/pttpanel.h"
+#include "operators/reservemanager.h"
+#include "operators/roleselector.h"
+#include "widgets/loadingoverlay.h"
+#include "widgets/pinchgesturedetector.h"
 #include "gui/screensaverex.h"
 #include "mainwindow/terminalmain.h"
 #include "mainwindow/terminalmainform.h"
@@ -27,12 +39,20 @@
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/guiprogramrun.h"
+#include "testsupport/terminalserverrun.h"
+#include "testsupport/xvfbrun.h"
+#include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "saoalarm.h"
 #include "saoalarmlist.h"
+#include "devices/cdeviceselector.h"
+#include "zurvbutton.h"
 #include "zurvradiobuttonmain.h"
 #include "zurvradiobuttonrx.h"
 #include "zurvradiobuttontx.h"
 #include "zurvradiostation.h"
+#include "zurvradioed137buttonmain.h"
+#include "zurvradioed137buttontx.h"
 #include "zurvradiostationed137.h"
 
 using namespace P1Protocol;
@@ -74,6 +94,11 @@ QByteArray WithEd137(QByteArray form)
 
 const QByteArray radioPanel = WithEd137(plainForm(radio("r1", "TWR", 101, 10, 10) + radio("r2", "APP", 102, 250, 10) +
                                                   Ed137("e1", "GND", 490, 10)));
+
+// The radio panel with alarm 5 defined, for the built program's run.
+const QByteArray radioAlarmPanel =
+    WithEd137(plainForm(radio("r1", "TWR", 101, 10, 10) + radio("r2", "APP", 102, 250, 10) + Ed137("e1", "GND", 490, 10),
+                        {{"alarms", "5|Fire|5|0|#3060c0:#ffffff|0|1"}}));
 
 const QByteArray ggsPanel = [] {
     QByteArray form = plainForm(
@@ -125,8 +150,19 @@ private slots:
     void furtherSubButtons_data();
     void furtherSubButtons();
     void unattendedPosition();
+    void pttPanelOverSubwindows();
+    void windowPlacement();
+    void pinchReleasesPressedButtons();
+    void indirectCallsFollowFunction_data();
+    void indirectCallsFollowFunction();
+    void ed137PttThroughRealServer();
+    void builtProgramPttUnderXvfb();
+    void builtProgramPassiveUnderXvfb();
 
 private:
+    // The built program started on the display against the peer with the form; false when it
+    // does not load the panel.
+    bool LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form);
     bool Start(const QByteArray& form);
     ZURVRadioStation* Radio(const QString& name) const;
     int Received() const { return m_peer->Received().size(); }
@@ -178,6 +214,7 @@ void TestRadioHandlers::cleanup()
         for (const QString& line : qAsConst(m_log))
             qWarning("  log: %s", qPrintable(line));
     delete m_window;
+    generalSettings.PTTP = false;
     m_peer.reset();
     m_dir.reset();
 }
@@ -906,6 +943,551 @@ void TestRadioHandlers::unattendedPosition()
     QVERIFY(!m_window->unattendedOverlay()->isVisible());
     QVERIFY(Settle());
     QCOMPARE(unattendedActions(from), QList<QByteArray>{QStringLiteral("Нет").toUtf8()});
+}
+
+// The PTT panel comes up over a shown sub-window, goes under the screen saver and returns after
+// it, and goes with the last sub-window.
+void TestRadioHandlers::pttPanelOverSubwindows()
+{
+    QVERIFY(Start(radioPanel));
+    generalSettings.PTTP = true;
+    QVERIFY(RadioInSession(QStringLiteral("r1")));
+    m_window->updatePttPanel(false);
+    PTTPanel* panel = m_window->pttPanel();
+    QCOMPARE(panel->buttonCount(), 1);
+    QVERIFY(!panel->isVisible());
+
+    auto* roles = m_window->findChild<roleSelector*>();
+    QVERIFY(roles);
+    roles->show();
+    QVERIFY(m_window->pttPanelShown());
+    QVERIFY(panel->isVisible());
+
+    ScreensaverEx* saver = m_window->screensaver();
+    QVERIFY(saver->startSaver());
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!m_window->pttPanelShown());
+    QVERIFY(saver->stopSaver(QEvent::MouseButtonPress));
+    QVERIFY(panel->isVisible());
+    QVERIFY(m_log.contains(QStringLiteral("CONFIG: saver stopped by gui event %1").arg(int(QEvent::MouseButtonPress))));
+
+    // A second sub-window keeps it; the last one to go takes it along.
+    QWidget* tools = m_window->form()->widgetTools;
+    tools->show();
+    roles->hide();
+    QVERIFY(panel->isVisible());
+    tools->hide();
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!m_window->pttPanelShown());
+
+    // Switched off: a sub-window brings no panel.
+    generalSettings.PTTP = false;
+    roles->show();
+    QVERIFY(!panel->isVisible());
+    roles->hide();
+}
+
+// The overlays and the PTT panel follow the window; a sub-window shown half outside the panel
+// area comes back inside without counting as the operator's move.
+void TestRadioHandlers::windowPlacement()
+{
+    QVERIFY(Start(radioPanel));
+    generalSettings.PTTP = true;
+    QVERIFY(RadioInSession(QStringLiteral("r1")));
+    m_window->updatePttPanel(false);
+    m_window->resize(1200, 900);
+    QTRY_COMPARE(m_window->size(), QSize(1200, 900));
+    QCOMPARE(m_window->loadingOverlay()->geometry(), m_window->rect());
+    QCOMPARE(m_window->unattendedOverlay()->geometry(), m_window->rect());
+    QWidget* area = m_window->form()->guiContainer;
+    QVERIFY2(m_window->windowTitle().endsWith(
+                 QStringLiteral(":(%1x%2)").arg(area->frameGeometry().width()).arg(area->frameGeometry().height())),
+             qPrintable(m_window->windowTitle()));
+
+    // The PTT panel sits on the bottom of the panel area wherever the window goes.
+    m_window->move(m_window->pos() + QPoint(37, 21));
+    auto panelBottom = [&] {
+        return QRect(area->mapToGlobal(QPoint(0, 0)), area->size()).bottom() - 1;
+    };
+    QTRY_COMPARE(m_window->pttPanel()->geometry().bottom(), panelBottom());
+    QCOMPARE(m_window->pttPanel()->geometry().height(), 74);
+
+    auto* roles = m_window->findChild<roleSelector*>();
+    const QRect panelArea(area->mapToGlobal(QPoint(0, 0)), area->size());
+    QSignalSpy moved(roles, SIGNAL(windowMoved()));
+    // Shown where the operator left it: the moves it reports then are the measure.
+    roles->move(panelArea.topLeft() + QPoint(40, 40));
+    roles->show();
+    QVERIFY(QTest::qWaitForWindowExposed(roles));
+    QCOMPARE(roles->pos(), panelArea.topLeft() + QPoint(40, 40));
+    roles->hide();
+    QTest::qWait(50);
+    const int ownMoves = moved.count();
+    moved.clear();
+    roles->move(panelArea.right() - 20, panelArea.top() - 50);
+    roles->show();
+    QVERIFY(QTest::qWaitForWindowExposed(roles));
+    QCOMPARE(roles->pos().y(), panelArea.top());
+    QCOMPARE(roles->pos().x() + roles->frameGeometry().width(), panelArea.right() + 1);
+    QTest::qWait(50);
+    QCOMPARE(moved.count(), ownMoves);
+    roles->hide();
+}
+
+// A two-finger gesture may swallow a button's release: at its end no button stays down.
+void TestRadioHandlers::pinchReleasesPressedButtons()
+{
+    QVERIFY(Start(radioPanel));
+    auto* detector = m_window->findChild<PinchGestureDetector*>();
+    QVERIFY(detector);
+    auto* push = new QPushButton(QStringLiteral("push"), m_window);
+    auto* tool = new QToolButton(m_window);
+    auto* idle = new QPushButton(QStringLiteral("idle"), m_window);
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(push), static_cast<QAbstractButton*>(tool),
+                               static_cast<QAbstractButton*>(idle)})
+        b->setGeometry(0, 0, 60, 30);
+    push->setDown(true);
+    tool->setDown(true);
+    QSignalSpy released(push, &QPushButton::released);
+    QSignalSpy idleClicked(idle, &QPushButton::clicked);
+
+    emit detector->gestureDetected(Qt::GestureStarted);
+    QVERIFY(m_log.contains(QStringLiteral("DBG: PinchGestureDetector: GestureStarted")));
+    QVERIFY(push->isDown());
+    QTRY_VERIFY(m_signals.contains(4));
+
+    emit detector->gestureDetected(Qt::GestureFinished);
+    QVERIFY(!push->isDown());
+    QVERIFY(!tool->isDown());
+    QCOMPARE(released.count(), 1);
+    QCOMPARE(idleClicked.count(), 0);
+}
+
+void TestRadioHandlers::indirectCallsFollowFunction_data()
+{
+    QTest::addColumn<bool>("mute");
+    QTest::newRow("ring signal") << false;
+    QTest::newRow("mute") << true;
+}
+
+// The ringing indirect calls follow the ring signal and mute chosen for the indirect call
+// function; other ringing calls and a change on a panel button leave them alone.
+void TestRadioHandlers::indirectCallsFollowFunction()
+{
+    QFETCH(bool, mute);
+    QVERIFY(Start(radioPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto ringing = [&](const QString& id) {
+        auto* button = new ZURVButton(m_window);
+        button->hide();
+        button->setButtonID(id);
+        TerminalChannel* call = cm->createButtonChannel(button);
+        call->setAlerting(true);
+        call->incomingVoiceEvent = 11;
+        return call;
+    };
+    TerminalChannel* indirectCall = ringing(QStringLiteral("{INDIRECT_CALL_BUTTON}"));
+    TerminalChannel* panelCall = ringing(QStringLiteral("c7"));
+    QVERIFY(indirectCall->alerting() && panelCall->alerting());
+
+    auto change = [&](TerminalChannel* source) {
+        if (mute) {
+            source->setMuteIncomingCall(true);
+            m_window->OnMuteIncomingChanged(source);
+        } else {
+            source->incomingVoiceEvent = 14;
+            m_window->OnIncomingVoiceEventChanged(source, 11);
+        }
+    };
+    auto followed = [&](TerminalChannel* call) {
+        return mute ? call->muteIncomingCall() : call->incomingVoiceEvent == 14;
+    };
+
+    // A ring signal chosen on a channel of the same id that is no function channel: nothing
+    // follows (a stored mute applies to every channel of the id through the settings anyway).
+    if (!mute) {
+        auto* plain = new ZURVButton(m_window);
+        plain->hide();
+        plain->setButtonID(QStringLiteral("{INDIRECT_CALL_BUTTON}"));
+        change(cm->createButtonChannel(plain));
+        QVERIFY(!followed(indirectCall));
+    }
+
+    // The function's channel in the device selector: the ringing indirect call follows.
+    m_window->showDeviceSelectorFor(QStringLiteral("Косвенная связь"), QStringLiteral("{INDIRECT_CALL_BUTTON}"), 33, true);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    TerminalChannel* function = selector->channel();
+    QVERIFY(function);
+    change(function);
+    QVERIFY(followed(indirectCall));
+    QVERIFY(!followed(panelCall));
+    selector->hide();
+}
+
+namespace {
+
+// An even UDP port with its odd neighbour free too, for an RTP stream.
+quint16 FreeRtpPort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        const quint16 port = quint16(probe.localPort() & ~1);
+        probe.close();
+        QUdpSocket a;
+        QUdpSocket b;
+        if (a.bind(QHostAddress(QHostAddress::LocalHost), port) && b.bind(QHostAddress(QHostAddress::LocalHost), port + 1))
+            return port;
+    }
+    return 0;
+}
+
+// An RTP packet with the ED-137 header extension (profile 0x0167) whose PTT type is not 0.
+bool Ed137PttOn(const QByteArray& d)
+{
+    return d.size() >= 20 && (quint8(d.at(0)) & 0x10) && quint8(d.at(12)) == 0x01 && quint8(d.at(13)) == 0x67 &&
+           (quint8(d.at(16)) >> 5) != 0;
+}
+
+} // namespace
+
+// The ED-137 radio through the real terminal server: the transmit side opened from the panel
+// reaches a SIP radio scripted here, the PTT key held with the mouse gives the server's
+// "CMD=TANGENTA,ON=1" line and RTP with the PTT field set; the release gives "ON=0".
+void TestRadioHandlers::ed137PttThroughRealServer()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    SipPeer radioSip;
+    QUdpSocket radioRtp;
+    QVERIFY(radioRtp.bind(QHostAddress(QHostAddress::LocalHost), FreeRtpPort()));
+    QUdpSocket serverLog;
+    QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QStringList serverLines;
+    connect(&serverLog, &QUdpSocket::readyRead, this, [&] {
+        while (serverLog.hasPendingDatagrams())
+            serverLines << QString::fromUtf8(serverLog.receiveDatagram().data());
+    });
+    auto serverLogged = [&](const QString& part) {
+        for (const QString& line : qAsConst(serverLines))
+            if (line.contains(part))
+                return true;
+        return false;
+    };
+
+    const QByteArray address = QStringLiteral("sip:radio@127.0.0.1:%1").arg(radioSip.Port()).toUtf8();
+    const QByteArray form = WithEd137(plainForm(
+        "<widget class=\"ZURVRadioStationEd137\" name=\"e1\">" + geometry(10, 10, 230, 150) + prop("buttonID", "string", "e1") +
+        prop("radioTitle", "string", "GND") + prop("channelID", "uint", "1") + prop("caller", "string", "sip:gui@127.0.0.1") +
+        "<property name=\"rxAddrList\"><stringlist><string>" + address + "</string></stringlist></property>"
+        "<property name=\"txAddrList\"><stringlist><string>" + address + "</string></stringlist></property>"
+        "<property name=\"rxFreqList\"><stringlist><string>118.100</string></stringlist></property>"
+        "<property name=\"txFreqList\"><stringlist><string>118.100</string></stringlist></property>"
+        "</widget>\n"));
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), form));
+    const quint16 sipPort = [] {
+        QUdpSocket probe;
+        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        return probe.localPort();
+    }();
+    QVERIFY2(server.Start(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nNetworkIFs=lo\n"
+                                         "[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\n"
+                                         "MediaPorts=31640-31659\n[CHANNEL.1]\nConnection=SIP.A\n")
+                              .arg(serverLog.localPort())
+                              .arg(sipPort)
+                              .toUtf8()),
+             qPrintable(server.Error()));
+    {
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    }
+    m_window = new TerminalMain;
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Reloading UI...done")); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    terminalSettings.IgnoreHasVexas = true;
+    m_window->resize(1280, 800);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto* widget = m_window->form()->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("e1"));
+    QVERIFY(widget);
+    TerminalChannel* channel = m_window->channelManager()->channelForRadioStationEd137(widget);
+    QVERIFY(channel);
+
+    // The transmit side: the server calls the radio, which answers as an ED-137 radio does.
+    QTest::mouseClick(widget->txButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!radioSip.Requests("INVITE").isEmpty(), 10000);
+    const SipMessage invite = radioSip.Requests("INVITE").first();
+    QCOMPARE(invite.Header("Subject"), QString("radio"));
+    const QByteArray answer = QStringLiteral("v=0\r\no=radio 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                             "m=audio %1 RTP/AVP 8 123\r\na=rtpmap:8 PCMA/8000\r\n"
+                                             "a=rtpmap:123 R2S/8000\r\na=type:Radio-TxRx\r\na=txrxmode:TxRx\r\n"
+                                             "a=rtphe:1\r\na=ptt-id:3\r\na=R2S-KeepAlivePeriod:200\r\n"
+                                             "a=R2S-KeepAliveMultiplier:10\r\n")
+                                  .arg(radioRtp.localPort())
+                                  .toUtf8();
+    radioSip.Respond(invite, 200, "OK",
+                     {QStringLiteral("Contact: <sip:radio@127.0.0.1:%1>").arg(radioSip.Port()), "Content-Type: application/sdp"},
+                     answer);
+    QTRY_COMPARE_WITH_TIMEOUT(channel->logicStateTx(), ZURV::LogicM, 10000);
+    QCOMPARE(channel->logicState(), ZURV::LogicS);
+
+    // The radio keeps the stream up while the key is held.
+    QTimer keepAlive;
+    quint16 serverRtpPort = 0;
+    connect(&keepAlive, &QTimer::timeout, this, [&] {
+        if (serverRtpPort != 0)
+            radioRtp.writeDatagram(QByteArray::fromHex("907b0001000000a012345678" "01670001" "00000000"),
+                                   QHostAddress(QHostAddress::LocalHost), serverRtpPort);
+    });
+    keepAlive.start(150);
+    bool pttSeen = false;
+    auto readRtp = [&] {
+        while (radioRtp.hasPendingDatagrams()) {
+            const QNetworkDatagram d = radioRtp.receiveDatagram();
+            serverRtpPort = quint16(d.senderPort());
+            pttSeen = pttSeen || Ed137PttOn(d.data());
+        }
+    };
+    QVERIFY(QTest::qWaitFor([&] { readRtp(); return serverRtpPort != 0; }, 10000));
+    QVERIFY(!pttSeen);
+
+    QWidget* key = widget->mainButton();
+    QTest::mousePress(key, Qt::LeftButton);
+    QVERIFY2(QTest::qWaitFor([&] { return serverLogged(QStringLiteral("CMD=TANGENTA,ON=1")); }, 10000),
+             qPrintable(serverLines.join('\n').right(3000)));
+    QVERIFY(QTest::qWaitFor([&] { readRtp(); return pttSeen; }, 10000));
+    QTest::mouseRelease(key, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return serverLogged(QStringLiteral("CMD=TANGENTA,ON=0")); }, 10000));
+    keepAlive.stop();
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+namespace {
+
+// Runs xdotool against the display; its standard output.
+QString XdoTool(const QString& display, const QStringList& arguments)
+{
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral("xdotool"), arguments);
+    if (!run.waitForFinished(10000))
+        return QString();
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+// Ends the program started for a black-box run.
+void StopProgram(QProcess& gui)
+{
+    gui.terminate();
+    if (!gui.waitForFinished(10000)) {
+        gui.kill();
+        gui.waitForFinished();
+    }
+}
+
+// The largest visible window of the program on the display; empty while there is none.
+QRect ProgramWindow(const QString& display)
+{
+    // The private server shows nothing else; every titled window is the program's.
+    const QString out = XdoTool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                          QStringLiteral("."), QStringLiteral("getwindowgeometry"), QStringLiteral("%@")});
+    const QRegularExpression window(QStringLiteral("Position: (-?\\d+),(-?\\d+).*\\n\\s*Geometry: (\\d+)x(\\d+)"));
+    QRect largest;
+    for (auto it = window.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QRect r(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        if (r.width() * r.height() > largest.width() * largest.height())
+            largest = r;
+    }
+    return largest;
+}
+
+} // namespace
+
+// The built program under a private X server, driven as the operator would with the pointer
+// (xdotool) against the scripted peer: the TWR radio's transmit side opened, its key held and
+// let go; the peer's radio flags show the key in PTT 6 and 8 on the screen.
+void TestRadioHandlers::builtProgramPttUnderXvfb()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+    const QSize screen(1280, 1024);
+    XvfbRun xvfb;
+    if (!xvfb.Start(screen))
+        QSKIP("Xvfb is not available");
+
+    QProcess gui;
+    auto stopProgram = qScopeGuard([&] { StopProgram(gui); });
+    QVERIFY(LaunchProgram(gui, xvfb.Display(), radioAlarmPanel));
+    QRect window;
+    QVERIFY(QTest::qWaitFor([&] { return !(window = ProgramWindow(xvfb.Display())).isEmpty(); }, 10000));
+    QTest::qWait(500);
+    window = ProgramWindow(xvfb.Display());
+
+    // Where the radio's sub-buttons lie in that window: the same form laid out by the same code
+    // in this process, in a window of the same size.
+    m_peer->ClearReceived();
+    QVERIFY(Start(radioAlarmPanel));
+    m_window->resize(window.size());
+    QTRY_COMPARE(m_window->size(), window.size());
+    ZURVRadioStation* twr = Radio(QStringLiteral("r1"));
+    const QPoint txAt = window.topLeft() + twr->txButton()->mapTo(m_window, twr->txButton()->rect().center());
+    const QPoint keyAt = window.topLeft() + twr->mainButton()->mapTo(m_window, twr->mainButton()->rect().center());
+    delete m_window;
+    const QImage idle = xvfb.Screen();
+    QVERIFY(!idle.isNull());
+
+    // The transmit side: the program asks for the radio's session; the peer brings it up.
+    int from = Received();
+    XdoTool(xvfb.Display(), {QStringLiteral("mousemove"), QString::number(txAt.x()), QString::number(txAt.y()),
+                             QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 5000));
+    P1ActivateChannel sa;
+    QVERIFY(P1ActivateChannel::Read(ReceivedSince(from, P1_SA).first(), sa));
+    QCOMPARE(sa.channel, 101u);
+    P1StatusChannel up;
+    up.head.cid = sa.head.cid;
+    up.session = 901;
+    up.channel = sa.channel;
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    QVERIFY(m_peer->Inject(P1Records::bytes(up)));
+    QTest::qWait(300);
+
+    // The key held: PTT on; the server's radio flags show it as this position's (6).
+    from = Received();
+    XdoTool(xvfb.Display(), {QStringLiteral("mousemove"), QString::number(keyAt.x()), QString::number(keyAt.y()),
+                             QStringLiteral("mousedown"), QStringLiteral("1")});
+    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, 5000));
+    QCOMPARE(Tangenta(from).first().session, 901u);
+    QCOMPARE(int(Tangenta(from).first().radioFlags), 0xF1);
+    auto radioFlags = [&](quint8 flags) {
+        P1InfoChannel info;
+        info.head.cid = sa.head.cid;
+        info.session = 901;
+        info.kind = INFO_RADIO_FLAGS;
+        info.radioFlags = flags;
+        return m_peer->Inject(P1Records::bytes(info));
+    };
+    QVERIFY(radioFlags(0x09));
+    QTest::qWait(400);
+    const QImage own = xvfb.Screen();
+
+    // Let go: PTT off; then another position keys the radio (8).
+    from = Received();
+    XdoTool(xvfb.Display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
+    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, 5000));
+    QCOMPARE(int(Tangenta(from).first().radioFlags), 0xF0);
+    QVERIFY(radioFlags(0x01));
+    QTest::qWait(400);
+    const QImage other = xvfb.Screen();
+
+    // The key looks different idle, in PTT 6 and in PTT 8.
+    const QRgb idleKey = idle.pixel(keyAt), ownKey = own.pixel(keyAt), otherKey = other.pixel(keyAt);
+    QVERIFY(idleKey != ownKey);
+    QVERIFY(ownKey != otherKey);
+
+    // An incoming alarm call: the toolbar shows the alarm page.
+    P1StatusChannel alarm;
+    alarm.session = 7001;
+    alarm.sigStatus = CS_INCOMING;
+    alarm.mediaStatus = CS_NONE;
+    alarm.caller = "sip:ALARM5_1001@10.0.0.9";
+    alarm.called = "sip:100@10.0.0.1";
+    alarm.hasMode = true;
+    QVERIFY(m_peer->Inject(P1Records::bytes(alarm)));
+    const QRect toolbar(window.topLeft(), QSize(window.width() / 2, 70));
+    QImage alarmed;
+    QVERIFY(QTest::qWaitFor([&] {
+        alarmed = xvfb.Screen();
+        return alarmed.copy(toolbar) != other.copy(toolbar);
+    }, 5000));
+    QTest::qWait(300);
+    alarmed = xvfb.Screen();
+
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QVERIFY(QDir().mkpath(shots));
+        QVERIFY(own.save(shots + QStringLiteral("/xvfb-radio-ptt-6.png")));
+        QVERIFY(other.save(shots + QStringLiteral("/xvfb-radio-ptt-8.png")));
+        QVERIFY(alarmed.save(shots + QStringLiteral("/xvfb-alarm-incoming.png")));
+    }
+#endif
+}
+
+bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form)
+{
+#ifndef TERMINAL_GUI_PATH
+    Q_UNUSED(gui) Q_UNUSED(display) Q_UNUSED(form)
+    return false;
+#else
+    m_peer->SetForm(form);
+    const int connections = m_peer->Connections();
+    m_peer->ClearReceived();
+    if (!StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                         QStringLiteral("xcb"), display) ||
+        !QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 20000))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
+                if (frame.contains("RETRST|"))
+                    return true;
+            return false;
+        },
+        20000);
+#endif
+}
+
+// The built program in a reserve pair: the partner's RESERVST makes it passive; it tells the
+// group and its PINGs carry the passive bit. (Its screen saver starts after whole minutes idle,
+// too long for a test; the in-process picture of tst_radiohandlers shows it.)
+void TestRadioHandlers::builtProgramPassiveUnderXvfb()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    XvfbRun xvfb;
+    if (!xvfb.Start())
+        QSKIP("Xvfb is not available");
+    const QByteArray form = plainForm(radio("r1", "TWR", 101, 10, 10),
+                                      {{"sips", "2001@10.0.0.2"},
+                                       {"reserveinfo", "5:1"},
+                                       {"reserves", "1|h1|2001@10.0.0.2,1|h2|2002@10.0.0.3"},
+                                       {"toolbar", "btPassiveTerminal=2"},
+                                       {"toolbar1", "btPassiveTerminal"}});
+    QProcess gui;
+    auto stopProgram = qScopeGuard([&] { StopProgram(gui); });
+    QVERIFY(LaunchProgram(gui, xvfb.Display(), form));
+    P1StatusAddress partner;
+    partner.address = "sip:2002@10.0.0.3";
+    partner.status = AS_INCOMING_MSG;
+    partner.texts[0] = "RESERVST|5,1,0," + QByteArray::number(ReserveManager::localMoment() + 60000);
+    const int messages = m_peer->ReceivedWithCode(P1_SYS_MSG).size();
+    QVERIFY(m_peer->Inject(P1Records::bytes(partner)));
+    // Passive: the position tells the group, and its PINGs carry the passive bit.
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG).mid(messages))
+            if (frame.contains("RESERVST|5,1,1,"))
+                return true;
+        return false;
+    }, 5000));
+    QVERIFY(QTest::qWaitFor([&] {
+        const QList<P1Ping> pings = P1Records::received<P1Ping>(*m_peer, P1_PING);
+        return !pings.isEmpty() && (pings.last().flags & 0x20);
+    }, 5000));
+#endif
 }
 
 QTEST_MAIN(TestRadioHandlers)

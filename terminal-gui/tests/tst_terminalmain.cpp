@@ -32,6 +32,8 @@
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
+#include "testsupport/guiprogramrun.h"
+#include "testsupport/xvfbrun.h"
 #include "devices/cdeviceselector.h"
 #include "dialer/dialer.h"
 #include "dialer/dialerdtmf.h"
@@ -45,6 +47,7 @@
 #include "radio/radiofreq.h"
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QSpacerItem>
 #include <QLayout>
@@ -165,6 +168,10 @@ private slots:
     void alarmButtonCallsBack();
     void toolDeviceSelection_data();
     void toolDeviceSelection();
+    void vexasReset_data();
+    void vexasReset();
+    void volumeButtonTarget_data();
+    void volumeButtonTarget();
     void realServerInstalledPanel();
     void toolbarSections_data();
     void toolbarSections();
@@ -941,28 +948,8 @@ bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QStr
     Q_UNUSED(gui) Q_UNUSED(platform) Q_UNUSED(display)
     return false;
 #else
-    const QString program = m_dir->filePath(QStringLiteral("terminal-gui"));
-    if (!QFile::exists(program)) {
-        if (!QFile::copy(QStringLiteral(TERMINAL_GUI_PATH), program))
-            return false;
-        QFile::setPermissions(program, QFile::permissions(QStringLiteral(TERMINAL_GUI_PATH)));
-        const QDir plugins(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
-        // Links, not copies: the program links the same libraries, and one file loaded under two
-        // names would be two libraries.
-        for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
-            QFile::link(plugins.filePath(name), m_dir->filePath(name));
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
-    env.remove(QStringLiteral("USERNAME"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    if (!display.isEmpty())
-        env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    gui.setProcessEnvironment(env);
-    gui.setProgram(program);
-    gui.start();
-    return gui.waitForStarted();
+    return StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                           platform, display);
 #endif
 }
 
@@ -1004,29 +991,6 @@ void TestTerminalMain::builtProgramSetupsAndKindOne()
 #endif
 }
 
-namespace {
-
-// The screen of an Xvfb started with -fbdir: an XWD file, 32 bits per pixel.
-QImage XvfbScreen(const QString& file)
-{
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return QImage();
-    const QByteArray data = in.readAll();
-    if (data.size() < 100)
-        return QImage();
-    auto field = [&](int index) { return qFromBigEndian<quint32>(data.constData() + 4 * index); };
-    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
-    const quint32 bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
-    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
-    if (bitsPerPixel != 32 || byteOrder != 0 || offset + qint64(bytesPerLine) * height > data.size())
-        return QImage();
-    QImage image(reinterpret_cast<const uchar*>(data.constData() + offset), int(width), int(height),
-                 int(bytesPerLine), QImage::Format_RGB32);
-    return image.copy();
-}
-
-} // namespace
 
 void TestTerminalMain::builtProgramAgainstRealServer()
 {
@@ -1056,16 +1020,8 @@ void TestTerminalMain::builtProgramAgainstRealServer()
     };
 
     // A real X server when there is one: the screenshot and the window title come from it.
-    QProcess xvfb;
-    QTemporaryDir frameBuffer;
-    QString display;
-    if (!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-fbdir"),
-                                             frameBuffer.path(), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (xvfb.waitForReadyRead(10000))
-            display = QStringLiteral(":") + QString::fromLatin1(xvfb.readLine().trimmed());
-    }
+    XvfbRun xvfb;
+    const QString display = xvfb.Start() ? xvfb.Display() : QString();
     QProcess gui;
     QVERIFY(Launch(gui, display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"), display));
     QVERIFY2(logged("P1Processor connected to 127.0.0.1:" + QByteArray::number(server.P1Port()), 20000), lines.constData());
@@ -1081,7 +1037,7 @@ void TestTerminalMain::builtProgramAgainstRealServer()
         tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-tree")});
         if (tree.waitForFinished(5000) && tree.exitCode() == 0)
             QVERIFY2(QString::fromUtf8(tree.readAllStandardOutput()).contains(QStringLiteral("ВЕЛК")), "no window titled ВЕЛК");
-        const QImage screen = XvfbScreen(frameBuffer.filePath(QStringLiteral("Xvfb_screen0")));
+        const QImage screen = xvfb.Screen();
         QVERIFY(!screen.isNull());
         // Not one colour: the window is drawn.
         QCOMPARE(screen.pixel(0, 0) == screen.pixel(screen.width() / 2, screen.height() / 2) &&
@@ -1116,17 +1072,13 @@ void TestTerminalMain::builtProgramAgainstRealServer()
         QVERIFY2(gap >= 2500 && gap <= 4500, qPrintable(QString::number(gap)));
     }
     if (!display.isEmpty()) {
-        const QImage screen = XvfbScreen(frameBuffer.filePath(QStringLiteral("Xvfb_screen0")));
+        const QImage screen = xvfb.Screen();
         const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
         if (!shots.isEmpty() && !screen.isNull())
             QVERIFY(screen.save(shots + QStringLiteral("/terminal-gui-xvfb-linklost.png")));
     }
     gui.terminate();
     QVERIFY(gui.waitForFinished(15000));
-    if (xvfb.state() != QProcess::NotRunning) {
-        xvfb.terminate();
-        xvfb.waitForFinished(5000);
-    }
 #endif
 }
 
@@ -1635,12 +1587,115 @@ void TestTerminalMain::toolDeviceSelection()
     QVERIFY(selector->channel());
     QCOMPARE(selector->channel()->buttonID(), function);
     QVERIFY(!m_window->isDeviceSelectorActive());
-    // A second one replaces the first configuration channel.
-    TerminalChannel* first = selector->channel();
+    // A second one replaces the first configuration channel, which goes once the selector has
+    // returned from letting it go.
+    QPointer<TerminalChannel> first = selector->channel();
     m_window->setDeviceSelectorActive(true);
     target->click();
-    QVERIFY(selector->channel());
-    QVERIFY(!m_window->channelManager()->containsChannel(first) || selector->channel() == first);
+    QVERIFY(selector->channel() && selector->channel() != first);
+    QVERIFY(m_window->channelManager()->containsChannel(first));
+    QTRY_VERIFY(first.isNull());
+    // Closing the selector ends the second one the same way; nothing waits for a next selection.
+    QPointer<TerminalChannel> second = selector->channel();
+    selector->hide();
+    QVERIFY(m_window->channelManager()->containsChannel(second));
+    QTRY_VERIFY(second.isNull());
+    QVERIFY(!selector->channel());
+}
+
+void TestTerminalMain::vexasReset_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// "Сброс РП": after the confirmation the operator's device choices are gone, the selector is
+// closed and the device-selector mode is off; cancelled, nothing changes.
+void TestTerminalMain::vexasReset()
+{
+    QFETCH(bool, accept);
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    TerminalChannelManager* cm = m_window->channelManager();
+    QVERIFY(cm->operativeSetup);
+    cm->operativeSetup->setValue(QStringLiteral("r1"), QStringLiteral("talk-device-id"), QStringLiteral("7"));
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    m_window->showDeviceSelector(cm->channelForRadioStation(m_window->form()->guiContainer->findChild<ZURVRadioStation*>(
+        QStringLiteral("r1"))));
+    QVERIFY(selector->isVisible());
+    m_window->setDeviceSelectorActive(true);
+    const int from = m_peer->ReceivedWithCode(P1_STATS).size();
+
+    m_window->form()->btVexasReset->click();
+    QMessageBox* box = nullptr;
+    for (QMessageBox* b : m_window->findChildren<QMessageBox*>())
+        if (b->isVisible())
+            box = b;
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Сброс назначенных на кнопки разговорных приборов."));
+    box->button(accept ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    QTest::qWait(50);
+
+    bool stored = false;
+    cm->operativeSetup->value(QStringLiteral("r1"), QStringLiteral("talk-device-id"), &stored);
+    QCOMPARE(stored, !accept);
+    QCOMPARE(selector->isVisible(), !accept);
+    QCOMPARE(m_window->isDeviceSelectorActive(), !accept);
+    bool logged = false;
+    for (const QString& line : qAsConst(m_log))
+        logged = logged || line.contains(QStringLiteral("CONFIG: resetOperativeSettings -> "));
+    QCOMPARE(logged, accept);
+    QList<QByteArray> reported;
+    QVERIFY(QTest::qWaitFor([&] {
+        reported.clear();
+        for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_STATS).mid(from)) {
+            P1StatisticFix fix;
+            if (P1StatisticFix::Read(frame, fix) && fix.flags == 176)
+                reported << fix.button;
+        }
+        return !accept || !reported.isEmpty();
+    }, 3000));
+    QCOMPARE(reported.contains(QStringLiteral("Сброс РП").toUtf8()), accept);
+    if (!accept)
+        selector->hide();
+}
+
+void TestTerminalMain::volumeButtonTarget_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<float>("offset");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("slider");
+    QTest::newRow("training intercom, negative") << true << -1.5f << QStringLiteral("ГГС\n-1.5 дБ") << -15;
+    QTest::newRow("radio, positive") << false << 2.0f << QStringLiteral("РАДИО\n+2.0 дБ") << 20;
+    QTest::newRow("radio, zero") << false << 0.0f << QStringLiteral("РАДИО\n+0.0 дБ") << 0;
+}
+
+// The volume button chooses what the slider sets and shows that offset; moving the slider
+// there applies nothing.
+void TestTerminalMain::volumeButtonTarget()
+{
+    QFETCH(bool, checked);
+    QFETCH(float, offset);
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    TerminalChannelManager* cm = m_window->channelManager();
+    Ui_TerminalMain* ui = m_window->form();
+    if (checked) {
+        cm->telephoneVolumeOffset = offset;
+        cm->radioVolumeOffset = 9.0f;
+    } else {
+        cm->radioVolumeOffset = offset;
+        cm->telephoneVolumeOffset = 9.0f;
+    }
+    QSignalSpy moved(ui->sliderVolume, &QSlider::valueChanged);
+    ui->btVolume->setChecked(!checked);
+    ui->btVolume->setChecked(checked);
+    QTEST(ui->btVolume->text(), "text");
+    QTEST(ui->btVolume->accessibleName(), "text");
+    QTEST(ui->sliderVolume->value(), "slider");
+    QCOMPARE(ui->sliderVolume->text(), checked ? QStringLiteral("ГГС") : QStringLiteral("РАДИО"));
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(checked ? cm->telephoneVolumeOffset : cm->radioVolumeOffset, offset);
 }
 
 void TestTerminalMain::realServerInstalledPanel()

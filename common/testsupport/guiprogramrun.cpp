@@ -1,0 +1,33 @@
+#include "testsupport/guiprogramrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+bool StartGuiProgram(QProcess& process, const QString& binary, const QString& folder, const QString& pluginDir,
+                     const QString& platform, const QString& display, const QStringList& arguments)
+{
+    const QString program = QDir(folder).filePath(QFileInfo(binary).fileName());
+    if (!QFile::exists(program)) {
+        if (!QFile::copy(binary, program))
+            return false;
+        QFile::setPermissions(program, QFile::permissions(binary));
+        const QDir plugins(pluginDir);
+        for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
+            QFile::link(plugins.filePath(name), QDir(folder).filePath(name));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("USER"), QStringLiteral("op"));
+    env.remove(QStringLiteral("USERNAME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    process.setProcessEnvironment(env);
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.start();
+    return process.waitForStarted();
+}

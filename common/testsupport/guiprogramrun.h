@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Starts a built GUI program for a black-box test: copied once into the test's folder with the
+// widget plug-ins linked beside it (links, not copies: the program links the same libraries, and
+// one file loaded under two names would be two libraries), under a user name other than root
+// (the programs refuse root; the tests may run as root), on the given Qt platform and X display,
+// with the folder as its runtime folder (a single-instance lock of its own), leaks not reported.
+bool StartGuiProgram(QProcess& process, const QString& binary, const QString& folder, const QString& pluginDir,
+                     const QString& platform, const QString& display = QString(),
+                     const QStringList& arguments = QStringList());

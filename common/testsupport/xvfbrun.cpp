@@ -1,0 +1,55 @@
+#include "testsupport/xvfbrun.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QtEndian>
+
+XvfbRun::~XvfbRun()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+}
+
+bool XvfbRun::Start(const QSize& size)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (program.isEmpty() || !m_frameBuffer.isValid())
+        return false;
+    // -displayfd: the server picks a free display and writes its number once it accepts clients.
+    m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                              QStringLiteral("-fbdir"), m_frameBuffer.path(), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+    if (!m_process.waitForReadyRead(10000))
+        return false;
+    const QByteArray number = m_process.readLine().trimmed();
+    if (number.isEmpty())
+        return false;
+    m_display = QStringLiteral(":") + QString::fromLatin1(number);
+    return true;
+}
+
+// The frame buffer is an XWD file with 32 bits per pixel.
+QImage XvfbRun::Screen() const
+{
+    QFile in(m_frameBuffer.filePath(QStringLiteral("Xvfb_screen0")));
+    if (!in.open(QIODevice::ReadOnly))
+        return QImage();
+    const QByteArray data = in.readAll();
+    if (data.size() < 100)
+        return QImage();
+    auto field = [&](int index) { return qFromBigEndian<quint32>(data.constData() + 4 * index); };
+    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
+    const quint32 bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
+    if (bitsPerPixel != 32 || byteOrder != 0 || offset + qint64(bytesPerLine) * height > data.size())
+        return QImage();
+    QImage image(reinterpret_cast<const uchar*>(data.constData() + offset), int(width), int(height),
+                 int(bytesPerLine), QImage::Format_RGB32);
+    return image.copy();
+}

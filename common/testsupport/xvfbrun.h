@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QSize>
+#include <QString>
+#include <QTemporaryDir>
+
+// A private X server (Xvfb) for black-box runs of the GUI programs: a free display number, a
+// frame buffer file to take screenshots from, ended with the object.
+class XvfbRun
+{
+public:
+    XvfbRun() = default;
+    ~XvfbRun();
+    XvfbRun(const XvfbRun&) = delete;
+    XvfbRun& operator=(const XvfbRun&) = delete;
+
+    // False when Xvfb is not installed or does not come up.
+    bool Start(const QSize& size = QSize(1280, 1024));
+    // ":<n>" once started.
+    QString Display() const { return m_display; }
+    // The whole screen as it is now; null when it cannot be read.
+    QImage Screen() const;
+
+private:
+    QProcess m_process;
+    QTemporaryDir m_frameBuffer;
+    QString m_display;
+};
