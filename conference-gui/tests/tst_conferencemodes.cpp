@@ -441,7 +441,7 @@ void TestConferenceModes::volumeSliderStoredOnce()
     const QString kind = telephone ? QStringLiteral("ГГС") : QStringLiteral("РАДИО");
     const QString other = telephone ? QStringLiteral("РАДИО") : QStringLiteral("ГГС");
     QTRY_COMPARE(ui->btVolume->text(), kind + QStringLiteral("\n-1.5 дБ"));
-    QCOMPARE(ui->btVolume->accessibleName(), kind + QStringLiteral(" -1.5 дБ"));
+    QCOMPARE(ui->btVolume->accessibleName(), ui->btVolume->text());
     QCOMPARE(ui->sliderVolume->text(), kind);
     // The other kind keeps its own level, shown with a sign.
     const int stores = Actions(from, 178).size() + Actions(from, 179).size();

@@ -725,7 +725,7 @@ private:
 public:
     // Shows the PTT panel over visible sub-windows and hides it with the last of them or under the saver.
     void updatePttPanelVisibility();
-    bool pttPanelShown() const { return m_pttPanel && m_pttPanel->requested; }
+    bool pttPanelShown() const;
     PTTPanel* pttPanel() const { return m_pttPanel; }
     // A shown sub-window is kept inside the panel area; the PTT panel comes up with it.
     void keepInPanelArea(QObject* shown);

@@ -99,7 +99,7 @@ void TerminalMain::volumeButtonToggled(bool checked)
         value.prepend(QLatin1Char('+'));
     const QString kind = checked ? tr("ГГС") : tr("РАДИО");
     ui->btVolume->setText(QStringLiteral("%1\n%2 ").arg(kind, value) + tr("дБ"));
-    ui->btVolume->setAccessibleName(ui->btVolume->text().simplified());
+    ui->btVolume->setAccessibleName(ui->btVolume->text());
     // Rounded: a tenth kept as float (0.7 is 0.6999...) must not show one step lower.
     const bool blocked = ui->sliderVolume->blockSignals(true);
     ui->sliderVolume->setValue(qRound(level * 10));

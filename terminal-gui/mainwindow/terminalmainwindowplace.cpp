@@ -68,6 +68,11 @@ void TerminalMain::keepInPanelArea(QObject* shown)
     }
 }
 
+bool TerminalMain::pttPanelShown() const
+{
+    return m_pttPanel && m_pttPanel->requested;
+}
+
 void TerminalMain::updatePttPanelVisibility()
 {
     if (!m_pttPanel)
