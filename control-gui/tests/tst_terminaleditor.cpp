@@ -1043,6 +1043,11 @@ private slots:
         const TerminalEditorFixture::Position bare =
             TerminalEditorFixture::create(db, &e, QStringLiteral("10.1.1.22"), QByteArray());
         QVERIFY2(bare.hostId > 0, qPrintable(e));
+        // The "indirectchannels" section follows the position's SIP endpoints: none here, as in the
+        // fixture form (the chooser then holds only its placeholder, -1).
+        for (const QString& id : CguiDbTest::column(db, QStringLiteral("select channel_id from get_sip_endpoints(?)"),
+                                                    {pos.hostId}))
+            QVERIFY(db.dbExecute(QStringLiteral("execute procedure del_sip_endpoint(?)"), QVariantList{id.toInt()}));
 
         auto editor = makeEditor(&db, pos.hostId);
         QVERIFY2(editor->ui->lLoadError->text().isEmpty(), qPrintable(editor->ui->lLoadError->text()));
