@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // The editor's version side and its SIP tab against a real (embedded) central database.
@@ -1087,6 +1088,89 @@ private slots:
         QString good = QStringLiteral("10.0.0.255");
         int at = 0;
         QCOMPARE(address->validator()->validate(good, at), QValidator::Acceptable);
+    }
+
+    // The dialogs of the SIP tab: a registration's password reaches the database but no log
+    // line; a cancelled dialog sets no mark; a route dialog without change writes nothing.
+    void sipDialogs()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        Site site;
+        QVERIFY(makeSite(site));
+        ZURVDatabase& db = *site.db;
+        const int endpoint = addEndpoint(db, site.pos.hostId, 5060, QStringLiteral("Main"));
+        QVERIFY(endpoint > 0);
+        QVERIFY(db.dbExecute(QStringLiteral("insert into tb_outer_gw (outer_gw_id, gw_name, gw_dialstring, gw_desc, "
+                                            "gw_callerid) values (2, 'City', '9XXXXXXX', 'PSTN', '4951234567')")));
+        auto editor = makeEditor(&db, site.pos.hostId);
+        QTreeWidget* tree = editor->ui->treeSips;
+        QStringList log;
+        connect(&db, &ZURVDatabase::LogMsg, this, [&log](const QString& line) { log << line; });
+
+        auto answer = [](std::function<void(QDialog*)> fill) {
+            CguiDbTest::onModal(qApp, [fill](QWidget* w) { fill(static_cast<QDialog*>(w)); });
+        };
+        tree->setCurrentItem(tree->topLevelItem(0));
+        answer([](QDialog* d) { d->reject(); });
+        editor->on_btEndpRegAdd_clicked();
+        QVERIFY(!editor->databaseChanged());
+
+        answer([](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("edRegDesc"))->setText(QStringLiteral("Reg B"));
+            d->findChild<QLineEdit*>(QStringLiteral("edPasswd"))->setText(QStringLiteral("s3cr3t-pw"));
+            d->findChild<QLineEdit*>(QStringLiteral("edRegAddress"))->setText(QStringLiteral("10.0.0.9"));
+            d->accept();
+        });
+        editor->on_btEndpRegAdd_clicked();
+        QVERIFY(editor->databaseChanged());
+        QCOMPARE(CguiDbTest::value(db, QStringLiteral("select reg_password from tb_terminal_sip_regs where endp_channel_id = ?"),
+                                   {endpoint})
+                     .toString(),
+                 QStringLiteral("s3cr3t-pw"));
+        QVERIFY(!log.isEmpty());
+        for (const QString& line : log)
+            QVERIFY2(!line.contains(QStringLiteral("s3cr3t-pw")), qPrintable(line));
+        QTreeWidgetItem* registration = tree->topLevelItem(0)->child(0)->child(0);
+        QCOMPARE(registration->text(0), QStringLiteral("Reg B"));
+        QVERIFY(!registration->toolTip(0).contains(QStringLiteral("s3cr3t-pw")));
+
+        // A subscription through its dialog; a second one with the same contact stays single.
+        editor->setDatabaseChanged(false);
+        for (int i = 0; i < 2; ++i) {
+            tree->setCurrentItem(tree->topLevelItem(0));
+            answer([](QDialog* d) {
+                d->findChild<QLineEdit*>(QStringLiteral("edSubAddress"))->setText(QStringLiteral("sip:7@10.0.0.7"));
+                d->accept();
+            });
+            editor->on_btAddSubscribe_clicked();
+        }
+        QVERIFY(editor->databaseChanged());
+        QCOMPARE(childTexts(tree->topLevelItem(0)->child(1)), QStringList{QStringLiteral("presence:3600:sip:7@10.0.0.7")});
+
+        // Routes: unchanged → nothing stored; a new caller id → stored with a new version.
+        QTreeWidget* routes = editor->ui->treeSIPRoutes;
+        QCOMPARE(routes->topLevelItemCount(), 1);
+        const int version = editor->configVersions.value(1);
+        const QString versions = QStringLiteral("select count(*) from tb_ui_conf");
+        const int stored = CguiDbTest::value(db, versions).toInt();
+        routes->setCurrentItem(routes->topLevelItem(0));
+        answer([](QDialog* d) { d->accept(); });
+        editor->on_treeSIPRoutes_doubleClicked(QModelIndex());
+        QCOMPARE(CguiDbTest::value(db, versions).toInt(), stored);
+        answer([](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("edAON"))->setText(QStringLiteral("4957654321"));
+            d->findChild<QCheckBox*>(QStringLiteral("cbEnabledRoute"))->setChecked(true);
+            d->accept();
+        });
+        {
+            BoxRecorder boxes;
+            editor->on_treeSIPRoutes_doubleClicked(QModelIndex());
+            QCOMPARE(boxes.texts, QStringList());
+        }
+        QVERIFY(editor->configVersions.value(1) != version);
+        QCOMPARE(routes->topLevelItem(0)->text(3), QStringLiteral("4957654321"));
+        QCOMPARE(routes->topLevelItem(0)->text(4), QStringLiteral("да"));
     }
 };
 
