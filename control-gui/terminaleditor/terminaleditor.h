@@ -403,6 +403,7 @@ public slots:
     void on_btSaveMainSettings_clicked();
     void tbMACs_itemChanged(QTableWidgetItem* item);
     void forwardTargetChanged(int index);
+    void on_btOutParamAON_clicked();
 
 private:
     friend class TerminalEditorSipTest;

@@ -1,5 +1,6 @@
 #include "terminaleditor.h"
 
+#include "resourceseditor.h"
 #include "terminaleditorform.h"
 #include "zurvbutton.h"
 #include "zurvdatabase.h"
@@ -10,6 +11,8 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <climits>
 
 // Caller identities of the position: stored at once in tb_terminal_aons; buttons name them by id
 // in their "caller" lists.
@@ -187,4 +190,19 @@ void TerminalEditor::connectAonTable()
     connect(ui->tableAONs, &QTableWidget::itemChanged, this, &TerminalEditor::tableAONs_itemChanged);
     connect(ui->tableAONs, &QTableWidget::currentItemChanged, this,
             [this](QTableWidgetItem* current) { ui->btAONDel->setEnabled(current != nullptr); });
+}
+
+// The outgoing-call resource row of the button page (kept hidden): resource names chosen from
+// the network resources.
+void TerminalEditor::on_btOutParamAON_clicked()
+{
+    auto* chooser = new ResourcesEditor(1, db, {}, -1, this);
+    chooser->setSelection(ui->edOutParamAON->text().split(QLatin1Char(','), Qt::SkipEmptyParts));
+    if (chooser->exec() == QDialog::Accepted) {
+        ui->edOutParamAON->setText(chooser->selectedResourceNames(INT_MAX).join(QLatin1Char(',')));
+        if (chooser->createSubscriptions())
+            createPresenceSubscriptions(chooser->selectedResourceAddresses(INT_MAX));
+        ui->btSaveProps->click();
+    }
+    delete chooser;
 }

@@ -9,12 +9,14 @@
 #include "terminaleditorfixture.h"
 #include "terminaleditorform.h"
 #include "terminaleditorsip.h"
+#include "uiconfselectordialog.h"
 #include "zurvbutton.h"
 #include "zurvdatabase.h"
 #include "zurvradiostation.h"
 #include "zurvtabwidget.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QStandardItemModel>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -176,6 +178,15 @@ private slots:
         e->setConfigVersion(2, -1);
         QCOMPARE(e->ui->lVersionsInfo->text(),
                  QStringLiteral("Версии конфигурации:  Интерфейс 12   Звук ?   Каналы 7"));
+        // Delivery reports: only for this position; progress locks the update button, success frees it.
+        e->terminalUpdateProgress(2, 1, 50);
+        QVERIFY(e->ui->btUpdateConfig->isEnabled());
+        e->terminalUpdateProgress(1, 1, 50);
+        QVERIFY(!e->ui->btUpdateConfig->isEnabled());
+        e->terminalUpdateSuccess(1);
+        QVERIFY(e->ui->btUpdateConfig->isEnabled());
+        e->terminalUpdateNeededChanged(true);
+        QVERIFY(e->ui->btUpdateConfig->property("changed").toBool());
     }
 
     void rejectedChannelIds_data()
@@ -1193,6 +1204,46 @@ private slots:
         QVERIFY(editor->configVersions.value(1) != version);
         QCOMPARE(routes->topLevelItem(0)->text(3), QStringLiteral("4957654321"));
         QCOMPARE(routes->topLevelItem(0)->text(4), QStringLiteral("да"));
+    }
+
+    // The pin shows the stored protection; a stored version opened through the chooser counts
+    // as unsaved even when it is the current one.
+    void protectionAndOpening()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        Site site;
+        QVERIFY(makeSite(site));
+        ZURVDatabase& db = *site.db;
+        auto editor = makeEditor(&db, site.pos.hostId);
+        QVERIFY(!editor->ui->btEditorProtectUI->isChecked());
+        editor->ui->btEditorProtectUI->click();
+        QVERIFY(editor->ui->btEditorProtectUI->isChecked());
+        QString e;
+        QCOMPARE(db.dbGetUIVersionProtection(uint(site.pos.version), e), 1);
+        editor->ui->btEditorProtectUI->click();
+        QCOMPARE(db.dbGetUIVersionProtection(uint(site.pos.version), e), 0);
+        QVERIFY(!editor->ui->btEditorProtectUI->isChecked());
+
+        QVERIFY(!editor->uiForcedChanged);
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<UIConfSelectorDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* tree = dialog->findChild<QTreeWidget*>();
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == site.pos.version)
+                    tree->setCurrentItem(tree->topLevelItem(i));
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        chooser.start(5);
+        editor->on_btEditorLoadUiVersion_clicked();
+        chooser.stop();
+        QCOMPARE(editor->configVersions.value(1), site.pos.version);
+        QVERIFY(editor->uiForcedChanged);
+        editor->checkUIChanges();
+        QVERIFY(editor->ui->btEditorFileSave->property("changed").toBool());
     }
 };
 
