@@ -9,6 +9,7 @@
 #include "terminaleditorfixture.h"
 #include "terminaleditorform.h"
 #include "terminaleditorsip.h"
+#include "terminalselectordialog.h"
 #include "uiconfselectordialog.h"
 #include "zurvbutton.h"
 #include "zurvdatabase.h"
@@ -658,6 +659,32 @@ private slots:
                                           .arg(own)),
                  5);
         QVERIFY(!editor->databaseChanged());
+
+        // Chosen endpoints: only those ticked; the mark is set even when nothing was added.
+        const int third = CguiDbTest::value(db, QStringLiteral("select endp_channel_id from tb_terminal_sip_ip "
+                                                               "where host_sip_ip = '10.1.1.31'")).toInt();
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<TerminalSelectorDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* list = dialog->findChild<QTreeWidget*>();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == third)
+                    list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        tree->setCurrentItem(tree->topLevelItem(0));
+        {
+            BoxRecorder boxes;
+            ticker.start(5);
+            editor->on_acCreateAutoSubscriptionsSelect();
+            ticker.stop();
+            QCOMPARE(boxes.texts, QStringList{QStringLiteral("Добавлено подписок:<b>0</b>.<br>"
+                                                             "Все указанные подписки уже существуют.")});
+        }
+        QVERIFY(editor->databaseChanged());
+        editor->setDatabaseChanged(false);
 
         // Picked addresses go to the first endpoint, once, and only with an IPv4 address in them.
         editor->createPresenceSubscriptions({QStringLiteral("sip:5@10.1.1.40"), QStringLiteral("gw.local"),
