@@ -65,6 +65,48 @@ public slots:
     void onConferenceDestroyed(int confId);
     void onActiveConferenceChanged(int confId);
 
+    // ---- calls and alarms of the conference window (confermaincalls.cpp) ----
+public slots:
+    // The end of a call: result, counters, history and leaving the conference by the
+    // conference position's rules (in place of the terminal window's).
+    void chanManagerChannelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState state,
+                                             ZURV::ButtonLogicState previous);
+    // The terminal window's incoming alarm, with the caller's name before the alarm's.
+    void chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel, QString srcName);
+    // The device selector's incoming-call signal and mute of the indirect calls, handed to the
+    // indirect calls ringing now.
+    void indirectRingSignalChanged(TerminalChannel* channel, int previous);
+    void indirectRingMuteChanged(TerminalChannel* channel);
+public:
+    // Result code of a call that ended: 1 2 3 9 incoming, 4 5 6 outgoing, 0 for a call shown on
+    // another channel (no result of its own).
+    static int callEndResult(const TerminalChannel* channel, ZURV::ButtonLogicState previous);
+    // "ТРЕВОГА!", then the caller's and the alarm's name on lines of their own.
+    static QString incomingAlarmText(const QString& callerName, const QString& alarmName);
+private:
+    void connectConferenceCalls();
+    // An indirect call's button as the queue panel shows it: conference mode, 46 px high, as wide
+    // as the panel.
+    void shapeQueueButton(ZURVButton* button);
+    // An indirect call's button leaves the queue panel when its call joins a conference.
+    void hideJoiningIndirectCall(TerminalChannel* channel);
+    // The "#" page shows the dialer's keys, not its queue.
+    void openDialerKeysOn(QWidget* page);
+    // Set while an incoming alarm shows the otherwise hidden top strip.
+    bool m_alarmStripShown = false;
+    // ---- end of calls and alarms ----
+
+    // ---- P1 log lines of the conference position (confermainp1.cpp) ----
+public slots:
+    void P1SessionStatus(uint cmdID, P1Protocol::P1StatusChannel rec);
+    void P1SessionInfo(uint cmdID, P1Protocol::P1InfoChannel rec);
+public:
+    static QString sessionStatusLogLine(uint cmdID, const P1Protocol::P1StatusChannel& rec);
+    static QString sessionInfoLogLine(uint cmdID, const P1Protocol::P1InfoChannel& rec);
+private:
+    void connectConferenceP1Log();
+    // ---- end of P1 log lines ----
+
 protected:
     QWidget* arrangePanel(QWidget* page) override;
     void panelAboutToGo() override;

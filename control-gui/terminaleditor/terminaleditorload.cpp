@@ -27,6 +27,7 @@ void TerminalEditor::loadInitialConfiguration()
     loadAlarmSchemes();
     populateOuterGateways();
     populateSipConnections();
+    loadRadioStations();
     refreshSipEndpointChoosers();
     formFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/terminal_gui_test.ui");
     ui->lLoadError->setText(loadUiVersion(configVersions.value(1, 0)).simplified());

@@ -9,24 +9,12 @@
 // marks, toolbars, conference sources, general parameters). They keep their place in the load
 // order; until those pages are built they leave the editor as it is.
 
-void TerminalEditor::validateWidgetChannels() {}
-void TerminalEditor::resetRadioStationChannels() {}
 void TerminalEditor::loadToolbars() {}
 void TerminalEditor::loadConferenceGroups() {}
-void TerminalEditor::populateCircularTree() {}
-void TerminalEditor::populateRadiosDepTree() {}
 
 QString TerminalEditor::generalSectionText() const
 {
     return QString();
-}
-
-void TerminalEditor::updateDependenciesOnButtonDeletion()
-{
-    if (treeRebuildSuspended)
-        return;
-    populateRadiosDepTree();
-    populateCircularTree();
 }
 
 void TerminalEditor::checkTOOLBARChanges()

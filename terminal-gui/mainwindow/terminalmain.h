@@ -581,6 +581,10 @@ protected:
     virtual void configurationReloaded() {}
     virtual void connectionLost() {}
     void closeEvent(QCloseEvent* event) override;
+    // For a window that takes over the end-of-call handling (the conference GUI).
+    QTimer* missedCallsIndicationTimer() const { return m_missedCallsTimer; }
+    QTimer* rejectedCallsIndicationTimer() const { return m_rejectedCallsTimer; }
+    QTimer* hangupAnswerUpdateTimer() const { return m_hangupAnswerTimer; }
 
 private:
     void connectRadioStates();
