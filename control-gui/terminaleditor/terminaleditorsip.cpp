@@ -184,6 +184,9 @@ void TerminalEditor::populateSipConnections()
                 item->setFirstColumnSpanned(true);
             }
         }
+        // A procedure that fails while its rows are fetched reports it only here.
+        if (endpoints->lastError().type() != QSqlError::NoError)
+            sipEndpointsRead = false;
         endpoints->finish();
         delete endpoints;
     }

@@ -73,9 +73,12 @@ bool TerminalEditor::readSystemEndpoints(QList<std::tuple<int, QString, QString>
     while (q->next())
         if (!q->value(0).isNull())
             rows << std::make_tuple(q->value(0).toInt(), q->value(1).toString(), q->value(2).toString());
+    const bool complete = q->lastError().type() == QSqlError::NoError;
+    if (!complete)
+        db->lastError = q->lastError();
     q->finish();
     delete q;
-    return true;
+    return complete;
 }
 
 void TerminalEditor::reportSubscriptionRun(int added, const QStringList& skipped, const QString& format,
@@ -160,8 +163,15 @@ void TerminalEditor::on_acCreateAutoSubscriptionsNORGGw()
         if (!address.isEmpty())
             addresses << address;
     }
+    // A failure while the rows are fetched shows here only.
+    const QSqlError fetchError = q->lastError();
     q->finish();
     delete q;
+    if (fetchError.type() != QSqlError::NoError) {
+        QMessageBox::critical(this, windowTitle(), tr("Ошибка при чтении из БД!\n\n%1").arg(fetchError.text()),
+                              QMessageBox::Ok);
+        return;
+    }
     int added = 0;
     QStringList skipped;
     for (const QString& address : addresses)

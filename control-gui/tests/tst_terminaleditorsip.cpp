@@ -1272,6 +1272,33 @@ private slots:
         editor->checkUIChanges();
         QVERIFY(editor->ui->btEditorFileSave->property("changed").toBool());
     }
+
+    // Endpoints that cannot be read leave the widgets' bindings alone (no blanket rebinding).
+    void unreadableEndpoints()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        Site site;
+        QVERIFY(makeSite(site));
+        ZURVDatabase& db = *site.db;
+        const int endpoint = addEndpoint(db, site.pos.hostId, 5060, QStringLiteral("Main"));
+        QVERIFY(endpoint > 0);
+        QVERIFY(db.dbExecute(QStringLiteral("create exception ex_no_endpoints 'endpoints unavailable'")));
+        QVERIFY(db.dbExecute(QStringLiteral(
+            "create or alter procedure get_sip_endpoints (host_id integer) returns (channel_id integer, "
+            "channel_desc varchar(128), transporttype varchar(10), host_sip_ip varchar(64), port integer, "
+            "urischeme varchar(10), mediaaddress varchar(64), mediaports varchar(128), capacity integer) "
+            "as begin exception ex_no_endpoints; suspend; end")));
+        auto editor = makeEditor(&db, site.pos.hostId);
+        QCOMPARE(editor->ui->treeSips->topLevelItemCount(), 0);
+        ZURVButton* button = editor->ui->guiContainer->findChild<ZURVButton*>();
+        QVERIFY(button);
+        button->setChannelID(uint(endpoint));
+        QCOMPARE(button->channelID(), uint(endpoint));
+        QVERIFY(!editor->sipEndpointsRead);
+        editor->validateWidgetChannels();
+        QCOMPARE(button->channelID(), uint(endpoint));
+    }
 };
 
 QTEST_MAIN(TerminalEditorSipTest)
