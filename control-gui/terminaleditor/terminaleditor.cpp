@@ -1,4 +1,5 @@
 #include "terminaleditor.h"
+#include "terminaleditordelegates.h"
 
 #include "addressresourceitemdelegate.h"
 #include "appstate.h"
@@ -166,6 +167,10 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     setupDocumentationTypes();
     fillFixedCombos();
     buildMenus();
+    setupVersionMenus();
+    setupSubscriptionMenu();
+    connectAonTable();
+    connectAddressTable();
     connectEditorSignals();
     connectPropertyCheckBoxes();
     connectDependentControls();
@@ -371,7 +376,9 @@ void TerminalEditor::connectEditorSignals()
 {
     ui->tableAddresses->setToolTipDuration(120000);
     ui->tableAddresses->setItemDelegateForColumn(
-        1, new Address_ResourceItemDelegate(&resourceNames, &agentResourceLists, this));
+        1, new Address_ResourceItemDelegate(&routeResourceNames, &agentResourceLists, this));
+    ui->tableAddresses->setItemDelegateForColumn(2, new Address_AONItemDelegate(&terminalAons, this));
+    ui->treeSips->setItemDelegate(new SIPEndpointItemDelegate(this));
     ui->lwCodecsDefault->setItemDelegate(new QStyledItemDelegate(this));
     ui->btAONDel->setEnabled(false);
     connect(ui->btUpdateConfig, &QAbstractButton::clicked, this, &TerminalEditor::onUpdateConfigClicked);

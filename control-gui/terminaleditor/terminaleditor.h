@@ -8,6 +8,10 @@
 #include <QSet>
 #include <QStringList>
 
+#include "zurvrecords_terminaldata.h"
+
+#include <tuple>
+
 class QAbstractButton;
 class QAudioOutput;
 class QButtonGroup;
@@ -33,6 +37,14 @@ class ZURVRadioStation;
 class ZURVRadioStationEd137;
 class ZURVRadioStationGgs;
 class ZURVTabWidget;
+class QModelIndex;
+class QTreeWidgetItem;
+class createsipreg;
+class createsipsub;
+class QItemSelection;
+class QRegularExpression;
+class QSqlTableModel;
+class QTableView;
 
 namespace Ui {
 class TerminalEditor;
@@ -360,7 +372,7 @@ private:
     QHash<int, QString> routeResourceNames;
     QHash<int, QString> agentNames;
     QHash<int, QString> agentResourceLists;
-    QMap<int, QString> terminalAons;
+    QMap<int, AonRecord> terminalAons;
     QTableWidgetItem* extraAddressesItem = nullptr;
 
     // Canvas state.
@@ -371,4 +383,126 @@ private:
     bool dbChangeMark = false;
     bool closeErrorShown = false;
     QMenu* sizeMenu = nullptr;
+
+    // ---- Versions, saving, SIP connections, subscriptions, addresses, caller ids, notebook,
+    // system settings (issue 62) ----
+public:
+    QString saveUiConfiguration();
+    void createPresenceSubscriptions(const QStringList& addresses);
+    void setNotebookActive(bool active);
+    // Characters a notebook group or entry name may hold (no "|", "," or line break).
+    static QRegularExpression notebookNamePattern();
+    void loadMainSettings();
+    void fillCodecList(const QString& payloads);
+    // Name of an audio payload type (by its low 8 bits) in the codec list.
+    static QString payloadTypeName(int number);
+    void populateForwardTargets();
+    void selectForwardTarget(QComboBox* chooser, const QString& address);
+    // Forwarding address of another position's endpoint ("sip:<last address part>@address[:port]").
+    static QString forwardAddress(const QString& sipAddress, const QString& port);
+    static QList<int> rejectedChannelIds(const QString& error);
+
+public slots:
+    void menuUiHistory_aboutToShow();
+    void menuUiHistory_ActionTriggered(bool checked);
+    void on_btEditorProtectUI_toggled(bool on);
+    void on_btEditorLoadUiVersionLeft_clicked();
+    void on_btEditorLoadUiVersionRight_clicked();
+    void on_btEditorLoadUiVersion_clicked();
+    void on_acEditorFileLoadFromHistory_triggered();
+    void on_acEditorFileLoadFromOther_triggered();
+    void on_acEditorFileSave_triggered();
+    void on_acEditorFileSaveAs_triggered();
+    void terminalUpdateProgress(int hostId, uchar setupType, uchar percent);
+    void terminalUpdateSuccess(int hostId);
+    void terminalUpdateNeededChanged(bool needed);
+    void on_SIPItemChanged(QTreeWidgetItem* item, int column);
+    void on_treeSips_itemSelectionChanged();
+    void on_btSIPEndpAdd_clicked();
+    void on_btEndpRegAdd_clicked();
+    void on_btAddSubscribe_clicked();
+    void on_treeSips_doubleClicked(const QModelIndex& index);
+    void on_btDelSomeSIP_clicked();
+    void on_treeSIPRoutes_doubleClicked(const QModelIndex& index);
+    void on_acCreateAutoSubscriptions();
+    void on_acCreateAutoSubscriptionsSelect();
+    void on_acCreateAutoSubscriptionsNORGGw();
+    void tableAONs_add();
+    void tableAONs_del();
+    void tableAONs_itemChanged(QTableWidgetItem* item);
+    void tableAddresses_add();
+    void tableAddresses_del();
+    void tableAddresses_move();
+    void tableAddresses_currentItemChanged(QTableWidgetItem* current, QTableWidgetItem* previous);
+    void tableAddresses_itemChanged(QTableWidgetItem* item);
+    void tableAddresses_itemDoubleClicked(QTableWidgetItem* item);
+    void tableNBG_currentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+    void tableNBG_selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void tableNB_selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void on_btNBGAdd_clicked();
+    void on_btNBGDel_clicked();
+    void on_btNBAdd_clicked();
+    void on_btNBDel_clicked();
+    void on_btNBImport_clicked();
+    void on_notebookDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void on_btSaveMainSettings_clicked();
+    void tbMACs_itemChanged(QTableWidgetItem* item);
+    void forwardTargetChanged(int index);
+    void on_btOutParamAON_clicked();
+
+private:
+    friend class TerminalEditorSipTest;
+    void setupVersionMenus();
+    void setConfigVersion(int setupType, int version);
+    int nextUiVersion(int version, int direction);
+    void updateVersionArrows(int version);
+    bool adoptStoredVersion(int version);
+    void stepUiVersion(int direction);
+    void openStoredVersion(int mode, const QString& text);
+    void populateSipConnections();
+    void reloadChannelTitles();
+    void refreshSipEndpointChoosers();
+    QString endpointAddress(QTreeWidgetItem* item, int column);
+    void afterEndpointChange();
+    bool storeRegistration(const QVariant& changeId, int endpoint, createsipreg* dialog);
+    bool storeSubscription(const QVariant& changeId, int endpoint, createsipsub* dialog);
+    QString lastDbError() const;
+    bool confirmSipDeletion(const QString& question);
+    bool deleteSipRow(const char* procedure, int id);
+    void setupSubscriptionMenu();
+    bool subscribedInTree(QTreeWidgetItem* endpoint, const QString& tail) const;
+    int addPresenceSubscription(int endpoint, const QString& contact, QStringList& skipped);
+    bool readSystemEndpoints(QList<std::tuple<int, QString, QString>>& rows);
+    void reportSubscriptionRun(int added, const QStringList& skipped, const QString& format, bool alreadyLine);
+    void subscribeToEndpoints(const QList<int>* only, const QString& format);
+    void reloadAons(bool skipTable, int selectId);
+    void fitAonTableHeight();
+    QList<int> aonIdsInUse() const;
+    void noteChangedAonInUse(int id);
+    void connectAonTable();
+    QString agentToolTip(int agentId) const;
+    QString resourceToolTip(const QString& name) const;
+    QString resourceToolTipById(int resourceId) const;
+    QTableWidgetItem* addressItem(const QString& text, int kind, int agentId) const;
+    void setAddressKind(QTableWidgetItem* item, int kind, int agentId) const;
+    void reloadAgentLookups();
+    void connectAddressTable();
+    QSqlTableModel* makeNotebookModel(const QString& table, const QString& filter, const QStringList& headers);
+    bool submitNotebookModel(QSqlTableModel* model);
+    void deleteNotebookRows(QTableView* view, QSqlTableModel* model, const QString& question);
+    QString effectiveSetting(const QString& key) const;
+    void showLogLevel(const QString& key, QSpinBox* level, QCheckBox* flag);
+    void updateTerminalTitle();
+    bool settingStepFailed(bool ok, const QString& error);
+    void applyForwardTarget(QComboBox* chooser, int index);
+
+    QString uiConfigName;
+    QString uiConfigInfo;
+    QSet<int> changedAonsInUse;
+    bool sipEndpointsRead = false; // the position's endpoints were read (the tree is their list)
+    QStringList registrationNames;
+    QSqlTableModel* nbGroupsModel = nullptr;
+    QSqlTableModel* nbRecordsModel = nullptr;
+    bool addingNotebookRow = false;
+    // ---- end of issue 62 block ----
 };

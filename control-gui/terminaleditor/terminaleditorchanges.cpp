@@ -46,7 +46,7 @@ void TerminalEditor::checkUIChanges()
 
 void TerminalEditor::checkMAINChanges()
 {
-    setChangedMark(ui->btSaveMainSettings, mainSettingsChanged(true));
+    setChangedMark(ui->btSaveMainSettings, mainSettingsChanged(true) || !changedAonsInUse.isEmpty());
 }
 
 void TerminalEditor::setChangedMarks(bool changed)

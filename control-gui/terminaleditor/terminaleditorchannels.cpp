@@ -196,7 +196,11 @@ void TerminalEditor::validateWidgetChannels()
     for (const RadioStationRecord& record : qAsConst(radioStations))
         radios.insert(record.channelId);
     const uint fallback = endpoints.isEmpty() ? 0u : uint(endpoints.first());
+    // After a failed read of the position's endpoints the empty tree says nothing about them.
+    const bool endpointsKnown = !db || sipEndpointsRead;
     auto rebind = [&](QWidget* widget) {
+        if (!endpointsKnown)
+            return;
         const uint id = widget->property("channelID").toUInt();
         if (id != 0 && !endpoints.contains(int(id)))
             widget->setProperty("channelID", fallback);

@@ -187,6 +187,7 @@ void TerminalEditor::updatePropEditorVisibility()
 void TerminalEditor::mainTabs_currentChanged(int newTab)
 {
     QWidget* page = ui->mainTabs->widget(newTab);
+    setNotebookActive(page == ui->tabNotebook);
     if (page == ui->tabEditor)
         triggerButtonSelect();
     if (detachedProps()) {

@@ -21,14 +21,18 @@ void TerminalEditor::loadInitialConfiguration()
         agentResourceLists = db->dbGetAgentResourceLists(error);
     }
     loadActualVersions();
+    populateForwardTargets();
     loadTerminalChannels();
     fillVexaDeviceLists();
     loadAlarmSchemes();
     populateOuterGateways();
+    populateSipConnections();
     loadRadioStations();
+    refreshSipEndpointChoosers();
     formFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/terminal_gui_test.ui");
     ui->lLoadError->setText(loadUiVersion(configVersions.value(1, 0)).simplified());
     loadUIConfigTitle(-1);
+    loadMainSettings();
     populateCircularTree();
     populateRadiosDepTree();
     QCoreApplication::processEvents();
@@ -58,19 +62,7 @@ void TerminalEditor::loadTerminalChannels()
 // Whether the position's version history holds a version before (-1) or after (+1) this one.
 bool TerminalEditor::checkNextUIConfigExist(int version, int direction)
 {
-    if (!db)
-        return false;
-    QSqlQuery* query = db->dbExec(QStringLiteral("select new_ui_conf_version from srv_ui_conf_next(?, ?, ?)"),
-                                  QVariantList{hostId, uint(version), direction});
-    if (!query)
-        return false;
-    int next = version;
-    while (query->next())
-        if (!query->value(0).isNull())
-            next = query->value(0).toInt();
-    query->finish();
-    delete query;
-    return next != version;
+    return nextUiVersion(version, direction) != version;
 }
 
 void TerminalEditor::fillVexaDeviceLists()

@@ -1046,6 +1046,11 @@ private slots:
         const TerminalEditorFixture::Position bare =
             TerminalEditorFixture::create(db, &e, QStringLiteral("10.1.1.22"), QByteArray());
         QVERIFY2(bare.hostId > 0, qPrintable(e));
+        // The "indirectchannels" section follows the position's SIP endpoints: none here, as in the
+        // fixture form (the chooser then holds only its placeholder, -1).
+        for (const QString& id : CguiDbTest::column(db, QStringLiteral("select channel_id from get_sip_endpoints(?)"),
+                                                    {pos.hostId}))
+            QVERIFY(db.dbExecute(QStringLiteral("execute procedure del_sip_endpoint(?)"), QVariantList{id.toInt()}));
 
         auto editor = makeEditor(&db, pos.hostId);
         QVERIFY2(editor->ui->lLoadError->text().isEmpty(), qPrintable(editor->ui->lLoadError->text()));
@@ -1410,6 +1415,10 @@ private slots:
         QString e;
         const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(db, &e);
         QVERIFY2(pos.hostId > 0, qPrintable(e));
+        // The SIP tree lists the position's endpoints: the automatic one goes, so the tree starts empty.
+        for (const QString& id : CguiDbTest::column(db, QStringLiteral("select channel_id from get_sip_endpoints(?)"),
+                                                    {pos.hostId}))
+            QVERIFY(db.dbExecute(QStringLiteral("execute procedure del_sip_endpoint(?)"), QVariantList{id.toInt()}));
         auto editor = makeEditor(&db, pos.hostId);
         Ui::TerminalEditor* ui = editor->ui;
         const int channel = db.dbAddSipEndpoint(-1, pos.hostId, "udp", "10.1.1.21", 5070, "sip", "10.1.1.21",
@@ -1448,6 +1457,8 @@ private slots:
         // Automatic binding from the top of the SIP tree; an empty tree binds nothing.
         auto* second = editor->roleStack()->findChildren<ZURVButton*>().value(1);
         QVERIFY(second && second->channelID() == 0);
+        // Hand-made rows below: they are not endpoint edits to store.
+        QObject::disconnect(ui->treeSips, &QTreeWidget::itemChanged, nullptr, nullptr);
         ui->treeSips->clear();
         emit second->selected();
         QCOMPARE(second->channelID(), 0u);
