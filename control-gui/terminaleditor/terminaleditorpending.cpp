@@ -14,15 +14,8 @@ void TerminalEditor::loadUIConfigTitle(int) {}
 void TerminalEditor::updateProtectButton(int) {}
 void TerminalEditor::validateWidgetChannels() {}
 void TerminalEditor::resetRadioStationChannels() {}
-void TerminalEditor::loadToolbars() {}
-void TerminalEditor::loadConferenceGroups() {}
 void TerminalEditor::populateCircularTree() {}
 void TerminalEditor::populateRadiosDepTree() {}
-
-QString TerminalEditor::generalSectionText() const
-{
-    return QString();
-}
 
 void TerminalEditor::updateDependenciesOnButtonDeletion()
 {
@@ -30,11 +23,6 @@ void TerminalEditor::updateDependenciesOnButtonDeletion()
         return;
     populateRadiosDepTree();
     populateCircularTree();
-}
-
-void TerminalEditor::checkTOOLBARChanges()
-{
-    setPropertyAndRepolish(ui->btSaveToolbarSettings, "changed", exportFormText() != savedFormText);
 }
 
 // Rows of the called-address table from the button's three lists; the cell editors, icons and
