@@ -2,6 +2,8 @@
 
 #include "appstate.h"
 
+#include <QAudioDeviceInfo>
+#include <QAudioOutput>
 #include <QFile>
 #include <QTemporaryFile>
 
@@ -46,4 +48,67 @@ QString makeVoicePcmTempFile(const QString& sourcePath, bool stereo, bool remove
         return sourcePath;
     }
     return out.fileName();
+}
+
+namespace {
+
+QString joinNumbers(const QList<int>& values)
+{
+    QStringList texts;
+    for (int v : values)
+        texts << QString::number(v);
+    return texts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* warning)
+{
+    if (path.isEmpty() || QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
+        return nullptr;
+    QAudioFormat format;
+    format.setSampleRate(8000);
+    format.setChannelCount(1);
+    format.setSampleSize(16);
+    format.setCodec(QStringLiteral("audio/pcm"));
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setSampleType(QAudioFormat::SignedInt);
+    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+    if (!device.isFormatSupported(format)) {
+        QList<int> orders, types;
+        for (QAudioFormat::Endian e : device.supportedByteOrders())
+            orders << int(e);
+        for (QAudioFormat::SampleType t : device.supportedSampleTypes())
+            types << int(t);
+        QString text = QStringLiteral("Cannot play audio on %7, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
+                           .arg(device.supportedCodecs().join(QLatin1Char(',')), joinNumbers(device.supportedSampleRates()),
+                                joinNumbers(device.supportedChannelCounts()), joinNumbers(device.supportedSampleSizes()),
+                                joinNumbers(orders), joinNumbers(types), device.deviceName());
+        format = device.nearestFormat(format);
+        text += QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
+                    .arg(format.codec())
+                    .arg(format.sampleRate())
+                    .arg(format.sampleSize())
+                    .arg(format.channelCount())
+                    .arg(int(format.byteOrder()))
+                    .arg(int(format.sampleType()));
+        qWarning("%s", qPrintable(text));
+        if (warning)
+            *warning = text;
+    }
+    auto* output = new QAudioOutput(device, format, parent);
+    auto* file = new QFile(path, output);
+    file->open(QIODevice::ReadOnly);
+    // The decoded file is temporary: gone when its playback stops.
+    QObject::connect(output, &QAudioOutput::stateChanged, output, [output, file](QAudio::State state) {
+        if (state == QAudio::StoppedState) {
+            if (!file->fileName().isEmpty())
+                QFile::remove(file->fileName());
+        } else if (state == QAudio::IdleState) {
+            output->stop();
+            file->close();
+        }
+    }, Qt::DirectConnection);
+    output->start(file);
+    return output;
 }

@@ -135,6 +135,12 @@ public:
     void deleteConferenceSource();
     void moveConferenceRow(QTableWidget* table, bool up);
     ConferenceSourceConfig* conferenceConfig = nullptr;
+    void loadSoundEvents();
+    bool populateVoiceTable(uint version, QString name);
+    QString voiceConfText() const;
+    void setVoiceTableHeaders(bool withTitles);
+    void stopVoiceOutputs();
+    void playPcmFile(const QString& path);
 
 signals:
     void editorFinished(int hostID);
@@ -222,6 +228,8 @@ public slots:
     void conferenceSourceNameEdited();
     void on_btSaveConferenceSettings_clicked();
     void on_btConfImport_clicked();
+    // Sound events.
+    void voiceButtonClicked();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -28,6 +28,7 @@ void TerminalEditor::loadInitialConfiguration()
     formFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/terminal_gui_test.ui");
     ui->lLoadError->setText(loadUiVersion(configVersions.value(1, 0)).simplified());
     loadUIConfigTitle(-1);
+    loadSoundEvents();
     loadPositionSections();
     populateCircularTree();
     populateRadiosDepTree();

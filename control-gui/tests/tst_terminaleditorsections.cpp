@@ -3,6 +3,7 @@
 #include "fbtestsupport.h"
 #include "zurvdatabase.h"
 #include "terminaleditor.h"
+#include "terminaleditorfixture.h"
 #include "terminaleditorform.h"
 #include "sources/conferencesourceconfig.h"
 #include "toolbareditor.h"
@@ -11,7 +12,13 @@
 #include "config/panelconfigfile.h"
 #include "core/generalsettings.h"
 
+#include <QAudioDeviceInfo>
+#include <QAudioOutput>
+#include <QDir>
+#include <QScopeGuard>
 #include <QCheckBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -149,6 +156,67 @@ class TerminalEditorSectionsTest : public QObject
         e.vexaChannelNames.insert(id, QStringLiteral("Линия (Card~audio-rec~_#1)"));
     }
 
+    // Plays the first event's file: 8000 Hz mono s16le reaches the null sink's monitor, the stop
+    // button ends it and the decoded file is gone. Without PulseAudio the "no output device"
+    // path plays nothing.
+    void listen(TerminalEditor& e)
+    {
+        QTableWidget* table = e.ui->tableVoices;
+        auto* play = table->findChild<QPushButton*>(QStringLiteral("play_7001"));
+        QVERIFY(play);
+        const QString paDir = m_dir.filePath(QStringLiteral("pulse"));
+        QDir().mkpath(paDir);
+        const QString socket = paDir + QStringLiteral("/native");
+        QProcess pulse;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), paDir);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), paDir);
+        pulse.setProcessEnvironment(env);
+        pulse.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        pulse.start(QStringLiteral("pulseaudio"),
+                    {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+                     "--log-level=error", "-L", "module-null-sink sink_name=zeditest", "-L",
+                     "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
+        const bool started = pulse.waitForStarted(5000) && QTest::qWaitFor([&] { return QFile::exists(socket); }, 5000);
+        auto stopPulse = qScopeGuard([&] {
+            pulse.terminate();
+            pulse.waitForFinished(3000);
+        });
+        if (started)
+            qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+        if (!started || QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty()) {
+            play->click();
+            QVERIFY(e.audioOutputs.isEmpty());
+            qInfo("no PulseAudio output: the no-output-device path was taken, nothing played");
+            return;
+        }
+        QProcess monitor;
+        monitor.setProcessEnvironment(env);
+        monitor.start(QStringLiteral("parec"), {"--server=unix:" + socket, "-d", "zeditest.monitor", "--format=s16le",
+                                                "--channels=1", "--rate=8000", "--raw"});
+        QVERIFY(monitor.waitForStarted(5000));
+        play->click();
+        QCOMPARE(e.audioOutputs.size(), 1);
+        QCOMPARE(e.audioOutputs.first()->format().sampleRate(), 8000);
+        QCOMPARE(e.audioOutputs.first()->format().channelCount(), 1);
+        QByteArray heard;
+        auto loudest = [&] {
+            heard += monitor.readAllStandardOutput();
+            int peak = 0;
+            const auto* samples = reinterpret_cast<const qint16*>(heard.constData());
+            for (int i = 0; i < heard.size() / 2; ++i)
+                peak = qMax(peak, qAbs(int(samples[i])));
+            return peak;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 10000, 5000);
+        QVERIFY(!QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
+        table->findChild<QPushButton*>(QStringLiteral("stop_7001"))->click();
+        QCOMPARE(e.audioOutputs.first()->state(), QAudio::StoppedState);
+        QTRY_VERIFY(QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
+        monitor.terminate();
+        monitor.waitForFinished(3000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -160,6 +228,73 @@ private slots:
         m_haveDb = FbTest::prepareEmbedded(&reason);
         if (!m_haveDb)
             qWarning("database tests skip: %s", qPrintable(reason));
+    }
+
+    // Sound events of the position: the table of one voice version, clearing a file, and listening
+    // on a PulseAudio null sink whose monitor is read back.
+    void soundEvents()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        const QString file = m_dir.filePath(QStringLiteral("sounds.fdb"));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QString text;
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(db, &text);
+        QVERIFY2(pos.hostId > 0, qPrintable(text));
+        // A loud 1 kHz square wave, two seconds of A-law.
+        const QString sound = m_dir.filePath(QStringLiteral("Tone.alaw"));
+        QFile tone(sound);
+        QVERIFY(tone.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 16000; ++i)
+            tone.putChar(char((i / 4) % 2 ? 0xAA : 0x2A));
+        tone.close();
+        const int fileId = db.dbAddVoiceFile(sound, QStringLiteral("tone.ALAW"), text);
+        QVERIFY2(fileId > 0, qPrintable(text));
+        for (int event : {7001, 7002})
+            QVERIFY(db.dbExecute(QStringLiteral("insert into tb_voice_events (vc_event_id, vc_event_name) values (?, ?)"),
+                                 QVariantList{event, event == 7001 ? QStringLiteral("Вызов") : QStringLiteral("Отбой")}));
+        // An event without a file is written "event=" and keeps its row.
+        const int version = db.dbSaveVoiceConf(-1, QStringLiteral("7001=%1,7002=").arg(fileId), QStringLiteral("Звуки"), text);
+        QVERIFY2(version > 0, qPrintable(text));
+
+        if (tmpDir.isEmpty() || !QDir(tmpDir).exists())
+            tmpDir = m_dir.path();
+        const QString extracted = db.dbExtractVoiceFile(fileId, tmpDir, true, text);
+        QVERIFY2(text.isEmpty(), qPrintable(text + QLatin1Char(' ') + tmpDir));
+        QFile::remove(extracted);
+        TerminalEditor e(pos.hostId, &db);
+        QVERIFY(e.ui->edConfSourceFreePttEvent->findData(7002) > 0);
+        QCOMPARE(e.ui->edConfSourceFreePttEvent->itemData(0).toInt(), 0);
+        QVERIFY(e.populateVoiceTable(uint(version), QString()));
+        QTableWidget* table = e.ui->tableVoices;
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(e.ui->lVoiceConfigName->text(), QStringLiteral("Звуки"));
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Вызов"));
+        QCOMPARE(table->item(0, 5)->text(), QStringLiteral("Tone  /  tone"));
+        QVERIFY(table->item(1, 5)->data(Qt::UserRole).isNull());
+        QCOMPARE(e.voiceConfText(), QStringLiteral("7001=%1,7002=").arg(fileId));
+        QVERIFY(!e.populateVoiceTable(uint(-1), QString()));
+        QCOMPARE(table->rowCount(), 2);
+
+        listen(e);
+
+        // Clearing marks the voice save as changed; the saved list gives the event no file.
+        table->findChild<QPushButton*>(QStringLiteral("clear_7001"))->click();
+        QCOMPARE(e.ui->btVoiceVersionSave->property("changed").toBool(), true);
+        QCOMPARE(e.voiceConfText(), QStringLiteral("7001=,7002="));
+        const int cleared = db.dbSaveVoiceConf(version, e.voiceConfText(), QString(), text);
+        QVERIFY2(cleared > version, qPrintable(text));
+        QVERIFY(e.populateVoiceTable(uint(cleared), QString()));
+        QCOMPARE(e.ui->btVoiceVersionSave->property("changed").toBool(), false);
+        QCOMPARE(table->rowCount(), 2);
+        QVERIFY(table->item(0, 5)->data(Qt::UserRole).isNull());
+        // A version without events shows the placeholder row.
+        QVERIFY(!e.populateVoiceTable(987654, QString()));
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("В системе не настроен список звуковых событий"));
+        QVERIFY(!e.ui->btVoiceVersionSave->isEnabled());
     }
 
     // A voice configuration of eighty events: its "event=file" list is longer than 512 characters.

@@ -1,6 +1,7 @@
 /* A voice configuration lists one "event=file" pair per sound event: about fifty events overflowed
    the 512 characters of the list, and every save of such a configuration failed. The list now
-   takes as much as the channel list of a panel version. */
+   takes as much as the channel list of a panel version. An event whose file was cleared is
+   written "event=" and keeps its row without a file, instead of failing the whole save. */
 CREATE OR ALTER PROCEDURE SAVE_VOICE_CONF (VC_VERSION_ID INTEGER, VC_EVENT_FILE_LIST VARCHAR(4096),
   VC_VERSION_INFO VARCHAR(128))
 RETURNS (OUT_VERSION_ID INTEGER) AS
@@ -22,13 +23,13 @@ BEGIN
     P = POSITION('=' IN FIELD);
     EVENT_TEXT = IIF(P > 0, TRIM(SUBSTRING(FIELD FROM 1 FOR P - 1)), '');
     FILE_TEXT = IIF(P > 0, TRIM(SUBSTRING(FIELD FROM P + 1)), '');
-    IF (NOT (EVENT_TEXT SIMILAR TO '[0-9]{1,9}' AND FILE_TEXT SIMILAR TO '[0-9]{1,9}')) THEN
+    IF (NOT (EVENT_TEXT SIMILAR TO '[0-9]{1,9}' AND (FILE_TEXT = '' OR FILE_TEXT SIMILAR TO '[0-9]{1,9}'))) THEN
     BEGIN
       SUSPEND;
       EXIT;
     END
     IF (NOT EXISTS (SELECT 1 FROM TB_VOICE_EVENTS E WHERE E.VC_EVENT_ID = CAST(:EVENT_TEXT AS INTEGER))
-        OR NOT EXISTS (SELECT 1 FROM TB_VOICE_FILES F WHERE F.VC_FILE_ID = CAST(:FILE_TEXT AS INTEGER))) THEN
+        OR (FILE_TEXT <> '' AND NOT EXISTS (SELECT 1 FROM TB_VOICE_FILES F WHERE F.VC_FILE_ID = CAST(:FILE_TEXT AS INTEGER)))) THEN
     BEGIN
       SUSPEND;
       EXIT;
@@ -40,9 +41,10 @@ BEGIN
   DO
   BEGIN
     P = POSITION('=' IN FIELD);
+    FILE_TEXT = TRIM(SUBSTRING(FIELD FROM P + 1));
     UPDATE OR INSERT INTO TB_VOICE_VERSION_EVENTS (VC_VERSION_ID, VC_EVENT_ID, VC_FILE_ID)
       VALUES (:OUT_VERSION_ID, CAST(TRIM(SUBSTRING(:FIELD FROM 1 FOR :P - 1)) AS INTEGER),
-              CAST(TRIM(SUBSTRING(:FIELD FROM :P + 1)) AS INTEGER))
+              IIF(:FILE_TEXT = '', NULL, CAST(:FILE_TEXT AS INTEGER)))
       MATCHING (VC_VERSION_ID, VC_EVENT_ID);
   END
   IF (VC_VERSION_ID IS NOT NULL) THEN
