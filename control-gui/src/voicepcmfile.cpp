@@ -1,6 +1,7 @@
 #include "voicepcmfile.h"
 
 #include "appstate.h"
+#include "audioformatfunctions.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
@@ -50,22 +51,16 @@ QString makeVoicePcmTempFile(const QString& sourcePath, bool stereo, bool remove
     return out.fileName();
 }
 
-namespace {
-
-QString joinNumbers(const QList<int>& values)
-{
-    QStringList texts;
-    for (int v : values)
-        texts << QString::number(v);
-    return texts.join(QLatin1Char(','));
-}
-
-} // namespace
-
 QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* warning)
 {
-    if (path.isEmpty() || QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
+    if (path.isEmpty())
         return nullptr;
+    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+    if (QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty() || device.isNull()) {
+        // Nothing will play it, so nothing would ever delete it.
+        QFile::remove(path);
+        return nullptr;
+    }
     QAudioFormat format;
     format.setSampleRate(8000);
     format.setChannelCount(1);
@@ -73,7 +68,6 @@ QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* wa
     format.setCodec(QStringLiteral("audio/pcm"));
     format.setByteOrder(QAudioFormat::LittleEndian);
     format.setSampleType(QAudioFormat::SignedInt);
-    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
     if (!device.isFormatSupported(format)) {
         QList<int> orders, types;
         for (QAudioFormat::Endian e : device.supportedByteOrders())
@@ -81,9 +75,11 @@ QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* wa
         for (QAudioFormat::SampleType t : device.supportedSampleTypes())
             types << int(t);
         QString text = QStringLiteral("Cannot play audio on %7, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
-                           .arg(device.supportedCodecs().join(QLatin1Char(',')), joinNumbers(device.supportedSampleRates()),
-                                joinNumbers(device.supportedChannelCounts()), joinNumbers(device.supportedSampleSizes()),
-                                joinNumbers(orders), joinNumbers(types), device.deviceName());
+                           .arg(audioFormatListToString(device.supportedCodecs()),
+                                joinNumberList(device.supportedSampleRates()),
+                                joinNumberList(device.supportedChannelCounts()),
+                                joinNumberList(device.supportedSampleSizes()), joinNumberList(orders),
+                                joinNumberList(types), device.deviceName());
         format = device.nearestFormat(format);
         text += QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
                     .arg(format.codec())
@@ -110,5 +106,7 @@ QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* wa
         }
     }, Qt::DirectConnection);
     output->start(file);
+    if (output->state() == QAudio::StoppedState)
+        file->remove(); // the device refused to start: no state change will come to delete it
     return output;
 }

@@ -1,7 +1,11 @@
 #include "appstate.h"
 #include "cguitestsupport.h"
 #include "fbtestsupport.h"
+#include "zurvbutton.h"
 #include "zurvdatabase.h"
+#include "zurvradiostation.h"
+#include "zurvradiostationggs.h"
+#include "zurvtabwidget.h"
 #include "terminaleditor.h"
 #include "terminaleditorfixture.h"
 #include "terminaleditorform.h"
@@ -855,6 +859,41 @@ private slots:
         QCOMPARE(f->ui->btSaveConferenceSettings->property("changed").toBool(), false);
         QCOMPARE(f->ui->tableConfGroups->currentRow(), 0);
         QCOMPARE(f->ui->tableConfSrc->rowCount(), 1);
+    }
+
+    // Import from the role page: enabled radios and ordinary call buttons, in widget order; GGS
+    // stations and alarm buttons are skipped; separators in imported names become blanks.
+    void conferenceImport()
+    {
+        auto e = makeEditor();
+        e->ui->mainTabs->setCurrentWidget(e->ui->tabEditor);
+        QVERIFY(e->loadConfiguration(-1));
+        auto* panel = e->roleStack()->findChild<ZURVTabWidget*>();
+        QVERIFY(panel);
+        panel->on_newButtonButtonClicked();
+        panel->on_newRadioButtonClicked();
+        panel->on_newRadioGgsButtonClicked();
+        const QList<ZURVButton*> buttons = panel->findChildren<ZURVButton*>();
+        QCOMPARE(buttons.size(), 2);
+        buttons.at(0)->setText(QStringLiteral("Вышка|1"));
+        buttons.at(0)->setCalled(QStringLiteral("sip:1@a,sip:2@b"));
+        buttons.at(1)->setIsAlarmButton(true);
+        auto* radio = panel->findChild<ZURVRadioStation*>();
+        radio->setProperty("radioTitle", QStringLiteral(" РСТ,  Север "));
+        radio->setRxChannelsStr({QStringLiteral("5")});
+        e->ui->btConfImport->click();
+        const QList<ConferenceSourceGroup*>& groups = e->conferenceConfig->groups;
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups.at(0)->name, QStringLiteral("Радио"));
+        QCOMPARE(groups.at(0)->sources.size(), 1);
+        QCOMPARE(groups.at(0)->sources.at(0)->name, QStringLiteral("РСТ  Север"));
+        QCOMPARE(groups.at(0)->sources.at(0)->calledOrRx, QStringLiteral("5"));
+        QCOMPARE(groups.at(0)->sources.at(0)->callerOrTx, QStringLiteral("0"));
+        QCOMPARE(groups.at(1)->sources.size(), 1);
+        QCOMPARE(groups.at(1)->sources.at(0)->name, QStringLiteral("Вышка 1"));
+        QCOMPARE(groups.at(1)->sources.at(0)->calledOrRx, QStringLiteral("sip:1@a"));
+        QCOMPARE(e->ui->tableConfGroups->currentRow(), 1);
+        QCOMPARE(e->ui->btSaveConferenceSettings->property("changed").toBool(), true);
     }
 
     void defaultAndIndirectChannels_data()
