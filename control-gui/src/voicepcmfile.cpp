@@ -61,13 +61,7 @@ QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* wa
         QFile::remove(path);
         return nullptr;
     }
-    QAudioFormat format;
-    format.setSampleRate(8000);
-    format.setChannelCount(1);
-    format.setSampleSize(16);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
+    QAudioFormat format = voicePcmFormat();
     if (!device.isFormatSupported(format)) {
         QList<int> orders, types;
         for (QAudioFormat::Endian e : device.supportedByteOrders())

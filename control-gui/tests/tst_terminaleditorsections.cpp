@@ -19,9 +19,7 @@
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QDir>
-#include <QScopeGuard>
 #include <QCheckBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -168,57 +166,24 @@ class TerminalEditorSectionsTest : public QObject
         QTableWidget* table = e.ui->tableVoices;
         auto* play = table->findChild<QPushButton*>(QStringLiteral("play_7001"));
         QVERIFY(play);
-        const QString paDir = m_dir.filePath(QStringLiteral("pulse"));
-        QDir().mkpath(paDir);
-        const QString socket = paDir + QStringLiteral("/native");
-        QProcess pulse;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), paDir);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), paDir);
-        pulse.setProcessEnvironment(env);
-        pulse.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        pulse.start(QStringLiteral("pulseaudio"),
-                    {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
-                     "--log-level=error", "-L", "module-null-sink sink_name=zeditest", "-L",
-                     "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
-        const bool started = pulse.waitForStarted(5000) && QTest::qWaitFor([&] { return QFile::exists(socket); }, 5000);
-        auto stopPulse = qScopeGuard([&] {
-            pulse.terminate();
-            pulse.waitForFinished(3000);
-        });
-        if (started)
-            qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
-        if (!started || QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty()) {
+        CguiTest::NullSinkServer pulse;
+        if (!pulse.start(m_dir.filePath(QStringLiteral("pulse")))
+            || QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty()) {
             play->click();
             QVERIFY(e.audioOutputs.isEmpty());
             qInfo("no PulseAudio output: the no-output-device path was taken, nothing played");
             return;
         }
-        QProcess monitor;
-        monitor.setProcessEnvironment(env);
-        monitor.start(QStringLiteral("parec"), {"--server=unix:" + socket, "-d", "zeditest.monitor", "--format=s16le",
-                                                "--channels=1", "--rate=8000", "--raw"});
-        QVERIFY(monitor.waitForStarted(5000));
+        QVERIFY(pulse.startMonitor());
         play->click();
         QCOMPARE(e.audioOutputs.size(), 1);
         QCOMPARE(e.audioOutputs.first()->format().sampleRate(), 8000);
         QCOMPARE(e.audioOutputs.first()->format().channelCount(), 1);
-        QByteArray heard;
-        auto loudest = [&] {
-            heard += monitor.readAllStandardOutput();
-            int peak = 0;
-            const auto* samples = reinterpret_cast<const qint16*>(heard.constData());
-            for (int i = 0; i < heard.size() / 2; ++i)
-                peak = qMax(peak, qAbs(int(samples[i])));
-            return peak;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 10000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pulse.peak() > 10000, 5000);
         QVERIFY(!QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
         table->findChild<QPushButton*>(QStringLiteral("stop_7001"))->click();
         QCOMPARE(e.audioOutputs.first()->state(), QAudio::StoppedState);
         QTRY_VERIFY(QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
-        monitor.terminate();
-        monitor.waitForFinished(3000);
     }
 
 private slots:
