@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -184,6 +186,18 @@ class TerminalEditorSectionsTest : public QObject
         table->findChild<QPushButton*>(QStringLiteral("stop_7001"))->click();
         QCOMPARE(e.audioOutputs.first()->state(), QAudio::StoppedState);
         QTRY_VERIFY(QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
+    }
+
+    // Answers the next modal message box with the button; remembers its text.
+    static void answerNextBox(QMessageBox::StandardButton answer, QString* text)
+    {
+        QTimer::singleShot(0, [answer, text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return answerNextBox(answer, text);
+            *text = box->text();
+            box->button(answer)->click();
+        });
     }
 
 private slots:
@@ -859,6 +873,32 @@ private slots:
         QCOMPARE(groups.at(1)->sources.at(0)->calledOrRx, QStringLiteral("sip:1@a"));
         QCOMPARE(e->ui->tableConfGroups->currentRow(), 1);
         QCOMPARE(e->ui->btSaveConferenceSettings->property("changed").toBool(), true);
+    }
+
+    void conferenceGroupDeletion()
+    {
+        auto e = makeEditor();
+        QTableWidget* groups = e->ui->tableConfGroups;
+        e->ui->btConfGAddTel->click();
+        e->ui->btConfGAddRadio->click();
+        e->ui->btConfSrcAdd->click();
+        QString asked;
+        answerNextBox(QMessageBox::No, &asked);
+        e->ui->btConfGDel->click();
+        QCOMPARE(asked, QStringLiteral("Вы действительно хотите полностью удалить группу <b>Новая группа</b>?"));
+        QCOMPARE(groups->rowCount(), 2);
+        answerNextBox(QMessageBox::Yes, &asked);
+        e->ui->btConfGDel->click();
+        // The last row went: the row above is current; an empty group goes without a question.
+        QCOMPARE(groups->rowCount(), 1);
+        QCOMPARE(groups->currentRow(), 0);
+        asked.clear();
+        e->ui->btConfGDel->click();
+        QCOMPARE(groups->rowCount(), 0);
+        QVERIFY(asked.isEmpty());
+        QVERIFY(!e->ui->btConfGDel->isEnabled());
+        QVERIFY(!e->ui->btConfSrcAdd->isEnabled());
+        QCOMPARE(e->conferenceConfig->serialiseGroups(), QString());
     }
 
     void defaultAndIndirectChannels_data()
