@@ -51,18 +51,22 @@ ConferMain::ConferMain(QWidget* parent)
     m_form = static_cast<Ui_ConferMain*>(form());
     m_sources = new ConferenceSourceConfig(this);
     channelManager()->keepConferencesOnCreateOff = true;
+    connectConferenceCalls();
+    connectConferenceP1Log();
     ConferenceManager* conferences = ConferenceManager::instance();
     connect(conferences, &ConferenceManager::conferenceChanged, this, &ConferMain::onConferenceChanged);
     connect(conferences, &ConferenceManager::conferenceDestroyed, this, &ConferMain::onConferenceDestroyed);
     connect(conferences, &ConferenceManager::activeConferenceChanged, this, &ConferMain::onActiveConferenceChanged);
     m_form->btConfLeave->setEnabled(false);
     m_form->btConfTerminate->setEnabled(false);
+    connectOperatingModes();
     // The form's by-name connections ran while this class was not built yet.
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
     connect(m_form->btConfLeave, &QPushButton::clicked, this, &ConferMain::on_btConfLeave_clicked);
     connect(m_form->btConfTerminate, &QPushButton::clicked, this, &ConferMain::on_btConfTerminate_clicked);
     // Indirect calls wait in the queue panel; a button goes with its call.
     connect(this, &TerminalMain::indirectCallButtonAdded, this, [this](ZURVButton* button) {
+        shapeQueueButton(button);
         m_form->verticalLayout_2->addWidget(button);
         button->show();
         connect(button, &QObject::destroyed, this, &ConferMain::updateQueueEmptyLabel, Qt::QueuedConnection);
@@ -184,6 +188,7 @@ void ConferMain::addSourceWidget(QTableWidget* table, QWidget* widget)
         column = 0;
     }
     table->setCellWidget(row, column, widget);
+    connectRadioConfigButton(widget);
     if (qobject_cast<ZURVButton*>(widget) && column + 1 < table->columnCount()) {
         auto* config = new QPushButton(this);
         config->setIcon(QIcon(QStringLiteral(":/images/config24.png")));
@@ -412,6 +417,7 @@ void ConferMain::sourcesPageChanged(int index)
     QStackedWidget* stack = sourcesStack();
     QWidget* page = stack ? stack->widget(index) : nullptr;
     m_form->lSourceGroupName->setText(page ? page->property("tabname").toString() : QString());
+    openDialerKeysOn(page);
     m_form->btSourcesGroupHome->setEnabled(stack && index != 0);
     QTableWidget* table = pageTable(page);
     for (QPushButton* b : {m_form->btSourcesUp, m_form->btSourcesDn})
@@ -706,6 +712,7 @@ void ConferMain::onConferenceChanged(int confId, QList<TerminalChannel*> added, 
     for (TerminalChannel* channel : qAsConst(added)) {
         if (!cm->hasChannel(channel))
             continue;
+        hideJoiningIndirectCall(channel);
         if (channel->logicState() == ZURV::LogicNone) {
             if (channel->alerting()) {
                 channel->setAlerting(false);

@@ -65,12 +65,90 @@ public slots:
     void onConferenceDestroyed(int confId);
     void onActiveConferenceChanged(int confId);
 
+    // ---- radio stations (confermainradio.cpp) ----
+public slots:
+    // Both sides asked for when a radio opens; receive off drops the transmitter as well.
+    void ui_clickedRadioRx();
+    // The transmit subchannel follows the receive subchannel.
+    void ui_clickedRadioEd137Rx();
+    // The configuration sub-buttons of the sources panel's stations.
+    void ui_clickedRadioConfig();
+    void ui_clickedRadioEd137Config();
+    void ui_radioBssSwitched(bool bssOn);
+public:
+    // Asked again for the station it shows, the selector closes; conference members and
+    // radios patched to a telephone are refused.
+    void showDeviceSelector(TerminalChannel* channel) override;
+private:
+    void connectRadioConfigButton(QWidget* widget);
+    void conferenceReceiverOff(TerminalChannel* channel);
+    void refuseRadioAction();
+    // ---- end of radio stations ----
+
+    // ---- calls and alarms of the conference window (confermaincalls.cpp) ----
+public slots:
+    // The end of a call: result, counters, history and leaving the conference by the
+    // conference position's rules (in place of the terminal window's).
+    void chanManagerChannelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState state,
+                                             ZURV::ButtonLogicState previous);
+    // The terminal window's incoming alarm, with the caller's name before the alarm's.
+    void chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel, QString srcName);
+    // The device selector's incoming-call signal and mute of the indirect calls, handed to the
+    // indirect calls ringing now.
+    void indirectRingSignalChanged(TerminalChannel* channel, int previous);
+    void indirectRingMuteChanged(TerminalChannel* channel);
+public:
+    // Result code of a call that ended: 1 2 3 9 incoming, 4 5 6 outgoing, 0 for a call shown on
+    // another channel (no result of its own).
+    static int callEndResult(const TerminalChannel* channel, ZURV::ButtonLogicState previous);
+    // "ТРЕВОГА!", then the caller's and the alarm's name on lines of their own.
+    static QString incomingAlarmText(const QString& callerName, const QString& alarmName);
+private:
+    void connectConferenceCalls();
+    // An indirect call's button as the queue panel shows it: conference mode, 46 px high, as wide
+    // as the panel.
+    void shapeQueueButton(ZURVButton* button);
+    // An indirect call's button leaves the queue panel when its call joins a conference.
+    void hideJoiningIndirectCall(TerminalChannel* channel);
+    // The "#" page shows the dialer's keys, not its queue.
+    void openDialerKeysOn(QWidget* page);
+    // Set while an incoming alarm shows the otherwise hidden top strip.
+    bool m_alarmStripShown = false;
+    // ---- end of calls and alarms ----
+
+    // ---- P1 log lines of the conference position (confermainp1.cpp) ----
+public slots:
+    void P1SessionStatus(uint cmdID, P1Protocol::P1StatusChannel rec);
+    void P1SessionInfo(uint cmdID, P1Protocol::P1InfoChannel rec);
+public:
+    static QString sessionStatusLogLine(uint cmdID, const P1Protocol::P1StatusChannel& rec);
+    static QString sessionInfoLogLine(uint cmdID, const P1Protocol::P1InfoChannel& rec);
+private:
+    void connectConferenceP1Log();
+    // ---- end of P1 log lines ----
+
 protected:
     QWidget* arrangePanel(QWidget* page) override;
     void panelAboutToGo() override;
     void panelPlaceholder() override;
     void configurationReloaded() override;
     void connectionLost() override;
+
+    // ---- operating modes, operator devices, roles and login (confermainmodes.cpp) ----
+public slots:
+    // The conference manager was reset (role switch, login, reload): no conference, create mode
+    // off, numbering from the start.
+    void conferencesInitialized();
+
+public:
+    // One row of device indicators on a btVexas sized to them; the button stays disabled.
+    void reloadVexaChannels() override;
+    // With login in use every reload asks for a new login.
+    void reloadOperators() override;
+
+private:
+    void connectOperatingModes();
+    // ---- end of operating modes, operator devices, roles and login ----
 
 private:
     void showSourcesPage(int index);

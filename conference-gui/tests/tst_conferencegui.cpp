@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -26,9 +27,13 @@
 #include "channel/terminalchannel.h"
 #include "conference/conferenceinfowidget.h"
 #include "conference/conferencemanager.h"
+#include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
+#include "devices/cdeviceselector.h"
 #include "dialer/dialer.h"
+#include "dialer/dialerdtmf.h"
 #include "widgets/unattendedoverlay.h"
+#include "manager/operativesetup.h"
 #include "manager/terminalchannelmanager.h"
 #include "core/outergateways.h"
 #include "core/terminalshared.h"
@@ -141,6 +146,20 @@ private slots:
     void radioTransferOffered();
     void radioTransferAfterChosenRadioWent();
     void indirectCallRings();
+    void callEndResults_data();
+    void callEndResults();
+    void indirectCallJoinsConference();
+    void indirectCallPresented_data();
+    void indirectCallPresented();
+    void dialerPageShowsKeys();
+    void incomingAlarmShown_data();
+    void incomingAlarmShown();
+    void outgoingAlarmCallsEveryPath();
+    void deviceFunctions();
+    void p1SessionInfoLines_data();
+    void p1SessionInfoLines();
+    void p1SessionStatusLines_data();
+    void p1SessionStatusLines();
     void buttonModes_data();
     void buttonModes();
     void durations_data();
@@ -174,6 +193,8 @@ void TestConferenceGui::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QDir(m_dir->path()).mkpath(QStringLiteral("config"));
     fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("conference-gui"));
+    // Device choices made by a test stay in its own folder.
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
     m_peer = std::make_unique<P1ScriptedPeer>();
     QVERIFY(m_peer->Listen());
     std::unique_ptr<QSettings> settings(Settings());
@@ -186,6 +207,7 @@ void TestConferenceGui::cleanup()
 {
     delete m_window;
     m_peer.reset();
+    COperativeSetup::directoryOverride.clear();
     m_dir.reset();
 }
 
@@ -973,6 +995,47 @@ void TestConferenceGui::radioTransferAfterChosenRadioWent()
     QVERIFY(!cm->radioTransfers.begin().value());
 }
 
+namespace {
+
+// An incoming call on the position's indirect channel, as the terminal server offers it.
+bool InjectIndirectCall(P1ScriptedPeer& peer, quint32 session, const QByteArray& caller, quint8 mode = 0)
+{
+    P1StatusChannel rec;
+    rec.head.cid = 0;
+    rec.session = session;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.mode = mode;
+    rec.caller = caller;
+    rec.called = "sip:9000@10.0.0.2";
+    QByteArray frame;
+    rec.Write(frame);
+    return peer.Inject(frame);
+}
+
+TerminalChannel* SessionOf(TerminalChannelManager* cm, TerminalChannel* shownOn)
+{
+    for (TerminalChannel* c : cm->channelList())
+        if (c->isSessionChannel && c->parentChannel == shownOn)
+            return c;
+    return nullptr;
+}
+
+int HistoryCount(Dialer* dialer)
+{
+    return dialer->findChild<QListWidget*>(QStringLiteral("listHistory"))->count();
+}
+
+// General settings are process-wide: each test puts them back.
+struct GeneralSettingsGuard {
+    GeneralSettings saved = generalSettings;
+    ~GeneralSettingsGuard() { generalSettings = saved; }
+};
+
+} // namespace
+
 // A call to this position that no source shows rings on an indirect call button.
 void TestConferenceGui::indirectCallRings()
 {
@@ -980,18 +1043,7 @@ void TestConferenceGui::indirectCallRings()
     Ui_ConferMain* ui = m_window->conferForm();
     TerminalChannelManager* cm = m_window->channelManager();
     QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
-    P1StatusChannel rec;
-    rec.head.cid = 0;
-    rec.session = 4301;
-    rec.channel = 0x1a;
-    rec.sigStatus = CS_INCOMING;
-    rec.mediaStatus = CS_NONE;
-    rec.hasMode = true;
-    rec.caller = "sip:2345@10.0.0.20";
-    rec.called = "sip:9000@10.0.0.2";
-    QByteArray frame;
-    rec.Write(frame);
-    QVERIFY(m_peer->Inject(frame));
+    QVERIFY(InjectIndirectCall(*m_peer, 4301, "sip:2345@10.0.0.20"));
     QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
     ZURVButton* button = m_window->indirectCallButtons().first();
     QCOMPARE(button->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
@@ -1006,6 +1058,485 @@ void TestConferenceGui::indirectCallRings()
     button->hide();
     m_window->updateQueueEmptyLabel();
     QVERIFY(ui->lQueueEmpty->isVisibleTo(m_window));
+}
+
+
+// The end of a call by the conference position's rules: result, counters and indications,
+// history entry, leaving the conference.
+void TestConferenceGui::callEndResults_data()
+{
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<quint8>("mode"); // 0x21: a simplex call
+    QTest::addColumn<QList<int>>("states"); // states passed through before idle
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<int>("timeout"); // of the missed and rejected indications
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<bool>("missed");
+    QTest::addColumn<bool>("rejected");
+    const QList<int> ringing = {9};
+    const QList<int> talked = {2, 3};
+    const quint8 duplex = 0;
+    QTest::newRow("incoming answered") << true << duplex << talked << true << 16 << 0
+                                       << QStringLiteral("Incoming call result: Answered(1)") << true << false << false;
+    QTest::newRow("incoming simplex answered") << true << quint8(0x21) << talked << true << 16 << 0
+                                               << QStringLiteral("Incoming call result: Answered(1)") << true << true
+                                               << false;
+    QTest::newRow("incoming missed") << true << duplex << QList<int>{2} << false << 0 << 0
+                                     << QStringLiteral("Incoming call result: Missed(3)") << true << true << false;
+    QTest::newRow("incoming missed, time-out") << true << duplex << QList<int>{2} << false << 0 << 50
+                                               << QStringLiteral("Incoming call result: Missed(3)") << true << true
+                                               << false;
+    QTest::newRow("incoming taken elsewhere") << true << duplex << QList<int>{2} << false << 26 << 0
+                                              << QStringLiteral("Incoming call result: Missed(3)") << false << false
+                                              << false;
+    QTest::newRow("incoming refused") << true << duplex << ringing << false << 21 << 0
+                                      << QStringLiteral("Incoming call result: Rejected(9)") << true << false << true;
+    QTest::newRow("incoming refused, time-out") << true << duplex << ringing << false << 21 << 50
+                                                << QStringLiteral("Incoming call result: Rejected(9)") << true << false
+                                                << true;
+    QTest::newRow("incoming cleared") << true << duplex << ringing << false << 16 << 0
+                                      << QStringLiteral("Incoming call result: Rejected(2)") << true << false << false;
+    QTest::newRow("outgoing answered") << false << duplex << talked << true << 16 << 0
+                                       << QStringLiteral("Outgoing call result: Answered(4)") << true << false << false;
+    QTest::newRow("outgoing no answer") << false << duplex << QList<int>{2} << false << 19 << 0
+                                        << QStringLiteral("Outgoing call result: Missed(6)") << true << false << false;
+    QTest::newRow("outgoing busy") << false << duplex << QList<int>{2} << false << 17 << 0
+                                   << QStringLiteral("Outgoing call result: Rejected(5)") << true << false << false;
+    QTest::newRow("outgoing never connected") << false << duplex << talked << false << 19 << 0
+                                              << QStringLiteral("Outgoing call result: Rejected(5)") << true << false
+                                              << false;
+}
+
+void TestConferenceGui::callEndResults()
+{
+    QFETCH(bool, incoming);
+    QFETCH(quint8, mode);
+    QFETCH(QList<int>, states);
+    QFETCH(bool, connected);
+    QFETCH(int, cause);
+    QFETCH(int, timeout);
+    QFETCH(bool, history);
+    QFETCH(bool, missed);
+    QFETCH(bool, rejected);
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    GeneralSettingsGuard guard;
+    generalSettings.MissedDuplexIndication = true;
+    generalSettings.MissedSimplexIndication = true;
+    generalSettings.RejInd = true;
+    generalSettings.MissedIndicationTimeout = timeout;
+    generalSettings.RejIndTO = timeout;
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* call = nullptr;
+    if (incoming) {
+        QVERIFY(InjectIndirectCall(*m_peer, 4401, "sip:2345@10.0.0.20", mode));
+        QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+        call = SessionOf(cm, cm->channelForButton(m_window->indirectCallButtons().first()));
+        QVERIFY(call && call->indirect);
+    } else {
+        call = ChannelOf(cm, QStringLiteral("t1"));
+    }
+    QVERIFY(call);
+    // A member whose call ends leaves its conference.
+    QVERIFY(m_window->addChannelToConference(call));
+    const int conference = call->conferenceId();
+    QVERIFY(conference > 0);
+    for (int state : states)
+        call->setLogicState(ZURV::ButtonLogicState(state));
+    call->answered = connected;
+    call->lastStatus.cause = quint8(cause);
+    const int entries = HistoryCount(m_window->dialer());
+    m_log.clear();
+    call->setLogicState(ZURV::LogicNone);
+    QFETCH(QString, result);
+    QVERIFY2(m_log.contains(QStringLiteral("8:") + result), qPrintable(m_log.join(QLatin1Char('\n'))));
+    QCOMPARE(HistoryCount(m_window->dialer()), entries + (history ? 1 : 0));
+    QCOMPARE(ui->btIndirect->property("missedcalls").toBool(), missed);
+    QCOMPARE(ui->btIndirect->property("rejectedcalls").toBool(), rejected);
+    // A positive time-out takes the indication away again; zero leaves it to the operator.
+    if (timeout > 0) {
+        QTRY_VERIFY(!ui->btIndirect->property("missedcalls").toBool());
+        QTRY_VERIFY(!ui->btIndirect->property("rejectedcalls").toBool());
+    } else if (missed || rejected) {
+        QTest::qWait(100);
+        QVERIFY(ui->btIndirect->property(missed ? "missedcalls" : "rejectedcalls").toBool());
+    }
+    QCOMPARE(ConferenceManager::instance()->members(conference).contains(call), false);
+    QCOMPARE(call->conferenceId(), -1);
+}
+
+// An indirect call taken into a conference leaves the queue panel; its caller is put through.
+void TestConferenceGui::indirectCallJoinsConference()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    QVERIFY(InjectIndirectCall(*m_peer, 4501, "sip:2345@10.0.0.20"));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    ZURVButton* button = m_window->indirectCallButtons().first();
+    TerminalChannel* channel = cm->channelForButton(button);
+    QVERIFY(channel && channel->alerting());
+    QVERIFY(!ui->lQueueEmpty->isVisibleTo(m_window));
+    ui->btConfCreate->setChecked(true);
+    emit button->buttonClicked();
+    QVERIFY2(channel->conferenceId() > 0, qPrintable(m_log.mid(m_log.size() - 15).join(QLatin1Char('\n'))));
+    QVERIFY(!channel->alerting());
+    QVERIFY(button->isHidden());
+    QVERIFY(ui->lQueueEmpty->isVisibleTo(m_window));
+    // The dialer's own key is an indirect channel too, but it has no call shown on it: it stays.
+    QVERIFY(m_window->addChannelToConference(m_window->dialer()->channel()));
+    QVERIFY(!m_window->dialer()->dialButton()->isHidden());
+    ui->btConfTerminate->click();
+}
+
+void TestConferenceGui::indirectCallPresented_data()
+{
+    QTest::addColumn<quint8>("mode");
+    QTest::addColumn<bool>("busy"); // SGOG on and a call in session
+    QTest::addColumn<bool>("alerting");
+    QTest::addColumn<int>("activation");
+    QTest::newRow("duplex rings") << quint8(0) << false << true << 1;
+    QTest::newRow("simplex put through") << quint8(0x21) << false << false << 0;
+    QTest::newRow("simplex while busy rings muted") << quint8(0x21) << true << true << 1;
+    QTest::newRow("duplex while busy rings muted") << quint8(0) << true << true << 1;
+}
+
+// How an indirect call is presented: ringing (activation mode 1) or, for a simplex call that is
+// not muted, put through at once (mode 0); muted calls sound no signal.
+void TestConferenceGui::indirectCallPresented()
+{
+    QFETCH(quint8, mode);
+    QFETCH(bool, busy);
+    QFETCH(bool, alerting);
+    QFETCH(int, activation);
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    GeneralSettingsGuard guard;
+    generalSettings.SGOG = busy;
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    if (busy)
+        ChannelOf(cm, QStringLiteral("t1"))->setLogicState(ZURV::LogicS);
+    // The window as the operator sees it: the button takes the panel's width when it comes.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    QVERIFY(InjectIndirectCall(*m_peer, 4601, "sip:2345@10.0.0.20", mode));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    ZURVButton* button = m_window->indirectCallButtons().first();
+    TerminalChannel* channel = cm->channelForButton(button);
+    QVERIFY(channel);
+    QCOMPARE(channel->alerting(), alerting);
+    QVERIFY(m_log.contains(QStringLiteral("8:INCOMING CALL: MUTE %1").arg(busy ? 1 : 0)));
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [&](const QString& l) {
+        return l.startsWith(QLatin1String("8:P1 CMD: SA ")) && l.contains(QLatin1String("s=4601,")) &&
+               l.contains(QStringLiteral("mode=%1,").arg(activation));
+    }));
+    QCOMPARE(sounds.contains({6}), alerting && !busy);
+    // Its button fits the queue panel.
+    QVERIFY(button->conferenceMode());
+    QCOMPARE(button->height(), 46);
+    QCOMPARE(button->width(), ui->queueScrollArea->width() - 5);
+    if (!busy && alerting)
+        Shot(QStringLiteral("conference-queue.png"));
+}
+
+// The "#" page shows the dialer's keys, enabled, even when the dialer was left on its queue page;
+// a dialer on another page keeps it.
+void TestConferenceGui::dialerPageShowsKeys()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Dialer* dialer = m_window->dialer();
+    QTRY_COMPARE(dialer->currentPage(), int(Dialer::PageQueue));
+    auto* keys = dialer->findChild<QWidget*>(QStringLiteral("pDialButtons"));
+    QVERIFY(keys && !keys->isEnabled());
+    QStackedWidget* stack = Sources();
+    QVERIFY(stack);
+    stack->setCurrentIndex(stack->count() - 1);
+    QCOMPARE(dialer->currentPage(), int(Dialer::PageDialer));
+    QVERIFY(keys->isEnabled() && !keys->isHidden());
+    QVERIFY(dialer->dialButton()->isEnabled() == dialer->canDial());
+    dialer->findChild<QPushButton*>(QStringLiteral("btOpenHistory"))->click();
+    stack->setCurrentIndex(0);
+    stack->setCurrentIndex(stack->count() - 1);
+    QCOMPARE(dialer->currentPage(), int(Dialer::PageHistory));
+}
+
+void TestConferenceGui::incomingAlarmShown_data()
+{
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("alarmId");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("alarm 12, named caller") << QStringLiteral("sip:ALARM12_fire@10.0.0.40") << QStringLiteral("  Tower \n 1 ") << 12
+                                            << QStringLiteral("ТРЕВОГА!\nTower 1\nFire");
+    QTest::newRow("no digits") << QStringLiteral("sip:ALARM_fire@10.0.0.40") << QStringLiteral("sip:Op 7") << -1 << QStringLiteral("ТРЕВОГА!\nOp 7  ");
+    QTest::newRow("no alarm in the address") << QStringLiteral("sip:op7@10.0.0.40") << QStringLiteral("Op 7") << -1
+                                             << QStringLiteral("ТРЕВОГА!\nOp 7  ");
+    QTest::newRow("no names") << QString() << QString() << -1 << QStringLiteral("ТРЕВОГА!  ");
+}
+
+// An incoming alarm: the large button on the alarm page of the toolbar, flashing.
+void TestConferenceGui::incomingAlarmShown()
+{
+    QFETCH(QString, caller);
+    QFETCH(QString, source);
+    QFETCH(QString, text);
+    Sections withAlarms = sections;
+    withAlarms << qMakePair(QByteArray("alarms"), QByteArray("12|Fire|5"));
+    QVERIFY(StartWithForm(plainForm(panelBody, withAlarms)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* call = ChannelOf(cm, QStringLiteral("t2"));
+    qobject_cast<ZURVButton*>(call->widget)->setCaller(caller);
+    QCOMPARE(call->callerAddress(false, -1, false), caller);
+    emit cm->incomingAlarmCall(call, source);
+    QTEST(ui->btAlarmIn->property("alarmId").toInt(), "alarmId");
+    QCOMPARE(ui->btAlarmIn->text(), text);
+    QCOMPARE(ui->btAlarmInLarge->text(), QString(text).replace(QLatin1Char('\n'), QStringLiteral("  ")));
+    QVERIFY(ui->btAlarmIn->isHidden() && !ui->btAlarmInLarge->isHidden());
+    QCOMPARE(ui->wToolbars->currentIndex(), 2);
+    QVERIFY(!ui->btToolbarSwitcher->isEnabled());
+    // The top strip this window keeps hidden comes for the alarm, and goes with the alarm page.
+    QVERIFY(ui->btAlarmInLarge->isVisibleTo(m_window));
+    Shot(QStringLiteral("conference-incoming-alarm.png"));
+    const bool flash = ui->btAlarmInLarge->property("alarmOn").toBool();
+    QTRY_VERIFY(ui->btAlarmInLarge->property("alarmOn").toBool() != flash);
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(),
+                        [](const QString& l) { return l.startsWith(QLatin1String("8:INALARM_NEW_PHASE_1")); }));
+    // The end of another call leaves the shown alarm alone; its own end forgets it.
+    emit cm->incomingAlarmCallEnded(ChannelOf(cm, QStringLiteral("t1")));
+    QVERIFY(ui->btAlarmIn->property("alarmChanIn").isValid());
+    emit cm->incomingAlarmCallEnded(call);
+    QVERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
+    ui->wToolbars->setCurrentIndex(0);
+    QVERIFY(!ui->widgetToolbarTop->isVisibleTo(m_window));
+}
+
+// An alarm switched on calls every path once; a path of this position's own host is reported
+// reached at once and never called.
+void TestConferenceGui::outgoingAlarmCallsEveryPath()
+{
+    Sections withAlarms = sections;
+    withAlarms << qMakePair(QByteArray("alarms"), QByteArray("7|Fire|5|3"));
+    withAlarms << qMakePair(QByteArray("alarmpaths"), QByteArray("7=3|Tower|sip:tw@10.0.0.50|1|1,4|Self|sip:me@10.0.0.2|2|1,5|Ops|sip:ops@10.0.0.51|3|1"));
+    QVERIFY(StartWithForm(plainForm(panelBody, withAlarms)));
+    GeneralSettingsGuard guard;
+    generalSettings.HID = 4;
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto* button = new ZURVButton(m_window);
+    button->setButtonID(QStringLiteral("al7"));
+    button->setText(QStringLiteral("Fire"));
+    button->setIsAlarmButton(true);
+    button->setAlarmMode(ZURVButton::AlarmModeTdo);
+    button->setAlarmId(7);
+    TerminalChannel* channel = cm->createButtonChannel(button);
+    QVERIFY(channel);
+    connect(button, &ZURVButton::alarmStatusChanged, m_window.data(), &TerminalMain::ui_buttonAlarmStatusChanged);
+    const int msgs = m_peer->ReceivedWithCode(P1_SYS_MSG).size();
+    emit button->alarmStatusChanged(true);
+    QCOMPARE(cm->alarmCallChannels(channel).size(), 2);
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SYS_MSG).size() >= msgs + 5);
+    QStringList sent;
+    for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG).mid(msgs)) {
+        const int at = frame.indexOf("SAOCALL");
+        QVERIFY(at >= 0);
+        const QList<QByteArray> fields = frame.mid(at).split('|');
+        sent << QString::fromUtf8(fields.value(0) + '|' + fields.value(2) + '|' + fields.value(3)).trimmed();
+    }
+    QCOMPARE(sent.filter(QStringLiteral("|me@10.0.0.2")),
+             QStringList({"SAOCALLCREATED|7|me@10.0.0.2", "SAOCALLANSWERED|7|me@10.0.0.2",
+                          "SAOCALLCONFIRMED|7|me@10.0.0.2"}));
+    QCOMPARE(sent.filter(QStringLiteral("|tw@10.0.0.50")), QStringList({"SAOCALLCREATED|7|tw@10.0.0.50"}));
+    QCOMPARE(sent.filter(QStringLiteral("|ops@10.0.0.51")), QStringList({"SAOCALLCREATED|7|ops@10.0.0.51"}));
+    // Switching it on again ends the first run's calls before new ones are made.
+    const QList<QPointer<TerminalChannel>> first = TerminalMain::guardedChannels(cm->alarmCallChannels(channel));
+    emit button->alarmStatusChanged(true);
+    QCOMPARE(cm->alarmCallChannels(channel).size(), 2);
+    QTRY_VERIFY(std::all_of(first.cbegin(), first.cend(), [](const QPointer<TerminalChannel>& c) { return !c; }));
+    emit button->alarmStatusChanged(false);
+    QVERIFY(cm->alarmCallChannels(channel).isEmpty());
+}
+
+// Function codes bring a tool button into "pFnButton"; a call that needs DTMF gets the key pad
+// inside the panel area; the device selector on a tool function works on a temporary channel.
+void TestConferenceGui::deviceFunctions()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // A tool function on no toolbar page comes into "pFnButton".
+    QVERIFY(!ui->btGenerator->property("tbvis").toBool());
+    emit m_window->dialer()->functionCodeEntered(17);
+    QCOMPARE(ui->btGenerator->parentWidget(), ui->pFnButton);
+    QVERIFY(ui->btGenerator->property("tbvis").toBool() && !ui->pFnButton->isHidden());
+    QVERIFY(m_log.contains(QStringLiteral("8:GUI: function 17 btGenerator")));
+    // One on the second page shows that page; the held one goes back, hidden.
+    QVERIFY(ui->btIntercept->property("tbvis").toBool());
+    ui->btToolbarSwitcher->setChecked(false);
+    emit m_window->dialer()->functionCodeEntered(7);
+    QCOMPARE(ui->btGenerator->parentWidget(), ui->toolbar1);
+    QVERIFY(!ui->btGenerator->property("tbvis").toBool() && ui->btGenerator->isHidden());
+    QVERIFY(ui->btToolbarSwitcher->isChecked());
+    QVERIFY(ui->pFnButton->isHidden());
+    emit m_window->dialer()->functionCodeEntered(17);
+    QVERIFY(!ui->pFnButton->isHidden());
+    emit m_window->dialer()->functionCodeEntered(0);
+    QVERIFY(ui->pFnButton->isHidden() && ui->btGenerator->isHidden());
+
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* line = ChannelOf(cm, QStringLiteral("t1"));
+    emit cm->channelNeedDialer(line);
+    auto* pad = m_window->findChild<DialerDTMF*>();
+    QVERIFY(pad);
+    QTRY_VERIFY(pad->isVisible());
+    QCOMPARE(pad->channel(), line);
+    const QRect area(ui->guiContainer->mapToGlobal(QPoint(0, 0)), ui->guiContainer->size());
+    const QRect placed(pad->pos(), pad->size());
+    QVERIFY2(area.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5,%6 %7x%8")
+                                                    .arg(placed.x()).arg(placed.y()).arg(placed.width())
+                                                    .arg(placed.height()).arg(area.x()).arg(area.y())
+                                                    .arg(area.width()).arg(area.height())));
+    pad->hide();
+
+    const int channels = cm->channelList().size();
+    m_window->showDeviceSelectorFor(QStringLiteral("Косвенная связь"), QStringLiteral("{INDIRECT_CALL_BUTTON}"),
+                                    m_window->indirectChannelId, true);
+    QCOMPARE(cm->channelList().size(), channels + 1);
+    TerminalChannel* temporary = nullptr;
+    for (TerminalChannel* c : cm->channelList())
+        if (c->property("temporaryChannel").toBool())
+            temporary = c;
+    QVERIFY(temporary && temporary->indirect);
+    QCOMPARE(temporary->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
+
+    // Its incoming-call signal and mute reach the indirect calls ringing now, not the others.
+    QVERIFY(InjectIndirectCall(*m_peer, 4701, "sip:2345@10.0.0.20"));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    TerminalChannel* ringing = cm->channelForButton(m_window->indirectCallButtons().first());
+    QVERIFY(ringing && ringing->alerting());
+    line->setAlerting(true);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(selector);
+    temporary->incomingVoiceEvent = 14;
+    emit selector->IncomingVoiceEventChanged(temporary, 6);
+    QCOMPARE(ringing->incomingVoiceEvent, 14);
+    QVERIFY(line->incomingVoiceEvent != 14);
+    temporary->setMuteIncomingCall(true);
+    emit selector->MuteIncomingChanged(temporary);
+    QVERIFY(ringing->muteIncomingCall());
+    QVERIFY(!line->muteIncomingCall());
+    // The ringing call's own choices change nothing else.
+    ringing->incomingVoiceEvent = 15;
+    emit selector->IncomingVoiceEventChanged(ringing, 14);
+    QCOMPARE(temporary->incomingVoiceEvent, 14);
+    line->setAlerting(false);
+}
+
+void TestConferenceGui::p1SessionInfoLines_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("dtmf") << 0 << QStringLiteral("DTMF_INFO, dtmf=5, dtmf_mode=1, dtmf_duration=120");
+    QTest::newRow("radio flags") << 1 << QStringLiteral("RADIO_FLAGS, radio_flags=3+1, li_status=7");
+    QTest::newRow("radio info") << 2 << QStringLiteral("RADIO_INFO, radio_chan=12, radio_freq=118.100, sqlmode=1, rtemode=2");
+    QTest::newRow("hold") << 5 << QStringLiteral("HOLD_INFO, hold_mode=1");
+    QTest::newRow("media power") << 6 << QStringLiteral("MEDIA_POWER, player=-3.5dB, talker=0dB");
+    QTest::newRow("file") << 9 << QStringLiteral("FILE_INFO, fop=1, fname=a.wav, fsize=1000ms(8000b)");
+    QTest::newRow("standby") << 10 << QStringLiteral("STANDBY_INFO, code=2, group=3");
+    QTest::newRow("button set, empty") << 11 << QStringLiteral("BUTTON_SET_INFO, info=");
+    QTest::newRow("button status, no colour") << 13 << QStringLiteral("BUTTON_STATUS, id=4, flags=1, rgb=-");
+    QTest::newRow("encoder status") << 14 << QStringLiteral("ENCODER_STATUS, id=2, prm=3, val=10-30-20");
+    QTest::newRow("vad") << 20 << QStringLiteral("VAD_INFO, f=2 rx=off tx=on");
+    QTest::newRow("unknown") << 22 << QStringLiteral("22<unknown>");
+}
+
+// The conference log's own names for session information, one line each, written as the
+// records arrive from the terminal server.
+void TestConferenceGui::p1SessionInfoLines()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, tail);
+    P1InfoChannel rec;
+    rec.session = 77;
+    rec.kind = quint16(kind);
+    rec.dtmf = 5;
+    rec.dtmfMode = 1;
+    rec.dtmfDur = 120;
+    rec.radioFlags = 3;
+    rec.radioFlags2 = 1;
+    rec.li = 7;
+    rec.ch = 12;
+    rec.frq = 118.1f;
+    rec.sql = 1;
+    rec.rte = 2;
+    rec.hold = 1;
+    rec.plr = -3.5f;
+    rec.tlr = 0;
+    rec.fileOperation = 1;
+    rec.fileName = QByteArray("a.wav\0x", 7);
+    rec.fileSize = 1000;
+    rec.standbyC = 2;
+    rec.standbyGrp = 3;
+    rec.buttonId = 4;
+    rec.buttonFlags = 1;
+    rec.encoderStatus = {{0x23, 10, 20, 30}};
+    rec.vad = 2;
+    QCOMPARE(ConferMain::sessionInfoLogLine(31, rec), QStringLiteral("< P1SessionInfo: c=31, s=77, code=") + tail);
+    if (kind != 2)
+        return;
+    // Through the window: one line per record, at level 8.
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    QByteArray frame;
+    rec.Write(frame);
+    QVERIFY(m_peer->Inject(frame));
+    QTRY_VERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [&](const QString& l) {
+        return l.startsWith(QLatin1String("8:< P1SessionInfo: ")) && l.endsWith(tail);
+    }));
+}
+
+void TestConferenceGui::p1SessionStatusLines_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("signalling");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("destroyed, listen and talk") << 1 << 10
+        << QStringLiteral("< P1SessionStatus: c=5, s=9, ch=26, med=Up(2), sig=Destroyed(10), me=, rc=16, mp=1, mode=0, "
+                          "clr=sip:a@h, cld=sip:b@h, listen='3,4', talk=''");
+    QTest::newRow("unnamed state, mixing") << 2 << 200
+        << QStringLiteral("< P1SessionStatus: c=5, s=9, ch=26, med=Up(2), sig=(200), me=, rc=16, mp=2, mode=0, "
+                          "clr=sip:a@h, cld=sip:b@h, m='4:-3.0,9:0.0'");
+    QTest::newRow("other kind") << 3 << 2
+        << QStringLiteral("< P1SessionStatus: c=5, s=9, ch=26, med=Up(2), sig=Up(2), me=, rc=16, mp=3, mode=0, "
+                          "clr=sip:a@h, cld=sip:b@h");
+}
+
+void TestConferenceGui::p1SessionStatusLines()
+{
+    QFETCH(int, form);
+    QFETCH(int, signalling);
+    P1StatusChannel rec;
+    rec.form = quint8(form);
+    rec.session = 9;
+    rec.channel = 26;
+    rec.mediaStatus = 2;
+    rec.sigStatus = quint8(signalling);
+    rec.cause = 16;
+    rec.caller = "sip:a@h";
+    rec.called = "sip:b@h";
+    rec.listen = {3, 4};
+    P1MuxEntry first;
+    first.session = 4;
+    first.gain = -3;
+    P1MuxEntry second;
+    second.session = 9;
+    second.gain = 0;
+    rec.mixer = {first, second};
+    QTEST(ConferMain::sessionStatusLogLine(5, rec), "expected");
 }
 
 void TestConferenceGui::buttonModes_data()

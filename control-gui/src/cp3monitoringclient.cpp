@@ -116,7 +116,8 @@ void CP3MonitoringClient::disconnectFromCollector()
 
 bool CP3MonitoringClient::isConnected() const
 {
-    return m_transport && m_transport->state() == QAbstractSocket::ConnectedState;
+    // A socket error reports the loss while the socket still says connected.
+    return m_linkUp && m_transport && m_transport->state() == QAbstractSocket::ConnectedState;
 }
 
 void CP3MonitoringClient::onTCPServerConnected()

@@ -170,6 +170,7 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     buildMenus();
     connectEditorSignals();
     connectPropertyCheckBoxes();
+    connectDependentControls();
 
     ui->widgetRoleEditor->setVisible(feature("ShowRoleFeatures"));
     ui->btOutParamAON->setVisible(feature("ShowResources"));
@@ -237,7 +238,8 @@ void TerminalEditor::onDocRoomVexaChanged(int index)
 {
     ui->lDocRoomType->setVisible(index > 0);
     ui->cbDocRoomType->setVisible(index > 0);
-    onDocTypeChanged(ui->cbDocRoomType, ui->cbDocRoomType->currentIndex());
+    // Every handler of the room's stream type runs again, not only the row visibility.
+    emit ui->cbDocRoomType->currentIndexChanged(ui->cbDocRoomType->currentIndex());
 }
 
 // Line entries carry a line number, recorder entries an address scheme ("rtp:", "rtsp:").

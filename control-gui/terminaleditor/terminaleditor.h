@@ -22,6 +22,7 @@ class QTableWidget;
 class QTableWidgetItem;
 class ConferenceSourceConfig;
 class ConferenceSourceGroup;
+class QTreeWidget;
 class QTreeWidgetItem;
 class QTabWidget;
 class QTimer;
@@ -230,6 +231,49 @@ public slots:
     void on_btConfImport_clicked();
     // Sound events.
     void voiceButtonClicked();
+
+    // --- Channel choosers, dependent controls and radio trees ---
+public:
+    struct RadioStationRecord
+    {
+        uint channelId = 0;
+        QString description;
+        QString remoteAddress;
+        uint remotePort = 0;
+    };
+    void assignButtonChannel(int id);
+    void assignRadioChannel(int id);
+    void assignRadioGgsChannel(int id);
+    void assignRadioEd137Channel(int id);
+    void setRadioSubchannel(int id, uint index);
+    void loadRadioStations();
+
+public slots:
+    void on_btSelectChannel_clicked();
+    void on_btSelectChannel_RadioGgs_clicked();
+    void on_btSelectChannel_RadioEd137_clicked();
+    void needAutoAssignChannelToButton();
+    void selectChannelRadioX_clicked();
+    void resetChannelRadio();
+    void tabProps_CheckBox_Clicked(bool checked);
+    void tabProps_CheckBox_Clicked();
+    void treeCircularListItemChanged(QTreeWidgetItem* item, int column);
+    void radioPttList_itemChanged(QListWidgetItem* item);
+    void gwResourceChangedInAnotherEditor();
+    void on_cbLongDoc_stateChanged(int state);
+    void on_cbScreensaver_stateChanged(int state);
+    void on_cbBSSSupportPriority_stateChanged(int state);
+    void flashPropertyEditor();
+    void on_propEditorFlashTimerTimeout();
+
+private:
+    void connectDependentControls();
+    void radioChannelBoxChanged(QComboBox* box, int index);
+    void populateDependencyTree(QTreeWidget* tree, bool withCallButtons);
+    bool chooseChannel(int kind, int& id);
+    QList<RadioStationRecord> radioStations;
+    QPointer<QTimer> propEditorFlashTimer;
+    // --- end of channel choosers, dependent controls and radio trees ---
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -145,6 +145,29 @@ void TerminalEditor::on_btShowPropEditor_clicked()
     resize(width() + 400, height());
 }
 
+// The show-panel button of a hidden property panel grows from one arrow line to five, so a new
+// selection draws the eye to it.
+void TerminalEditor::flashPropertyEditor()
+{
+    delete propEditorFlashTimer;
+    if (ui->btShowPropEditor->isVisible()) {
+        ui->btShowPropEditor->setText(QStringLiteral(">"));
+        propEditorFlashTimer = new QTimer(this);
+        connect(propEditorFlashTimer, &QTimer::timeout, this, &TerminalEditor::on_propEditorFlashTimerTimeout);
+        propEditorFlashTimer->start(50);
+    } else {
+        ui->btShowPropEditor->setText(QStringLiteral(">\n>\n>\n>\n>"));
+    }
+}
+
+void TerminalEditor::on_propEditorFlashTimerTimeout()
+{
+    if (ui->btShowPropEditor->isVisible() && ui->btShowPropEditor->text().size() <= 8)
+        ui->btShowPropEditor->setText(ui->btShowPropEditor->text() + QStringLiteral("\n>"));
+    else if (propEditorFlashTimer)
+        propEditorFlashTimer->stop();
+}
+
 void TerminalEditor::refreshButtonStyles()
 {
     for (ZURVButton* button : ui->guiContainer->findChildren<ZURVButton*>()) {

@@ -25,6 +25,7 @@ void TerminalEditor::loadInitialConfiguration()
     fillVexaDeviceLists();
     loadAlarmSchemes();
     populateOuterGateways();
+    loadRadioStations();
     formFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/terminal_gui_test.ui");
     ui->lLoadError->setText(loadUiVersion(configVersions.value(1, 0)).simplified());
     loadUIConfigTitle(-1);

@@ -12,18 +12,6 @@
 
 void TerminalEditor::loadUIConfigTitle(int) {}
 void TerminalEditor::updateProtectButton(int) {}
-void TerminalEditor::validateWidgetChannels() {}
-void TerminalEditor::resetRadioStationChannels() {}
-void TerminalEditor::populateCircularTree() {}
-void TerminalEditor::populateRadiosDepTree() {}
-
-void TerminalEditor::updateDependenciesOnButtonDeletion()
-{
-    if (treeRebuildSuspended)
-        return;
-    populateRadiosDepTree();
-    populateCircularTree();
-}
 
 // Rows of the called-address table from the button's three lists; the cell editors, icons and
 // tooltips come with the address page.

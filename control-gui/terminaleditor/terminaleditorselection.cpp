@@ -147,8 +147,11 @@ void TerminalEditor::beginSelection(QWidget* widget, int page)
 
 void TerminalEditor::endSelection()
 {
+    // A plain radio station is never bound automatically, so this only acts for the other classes.
+    needAutoAssignChannelToButton();
     propertyPanelFilling = false;
     on_PropCheckboxStateChanged(-1);
+    flashPropertyEditor();
 }
 
 // Shared talk-device page and the dependency (or circular) tree of the selected widget.

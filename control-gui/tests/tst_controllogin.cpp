@@ -5,6 +5,7 @@
 #include "logindialog.h"
 #include "appstate.h"
 #include "controlsettings.h"
+#include "cp3monitoringclient.h"
 #include "gui/screensaverex.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
@@ -41,6 +42,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpSocket>
@@ -1155,6 +1157,104 @@ private slots:
 
     // Status events of the collector: the event line with the status's severity, and the item
     // takes the status at the refresh 200 ms after the last event.
+    // The collector stops answering its keep-alives: a fresh client connects from scratch. With
+    // "IgnoreLostMonitoring" only the database check follows; otherwise, on a position with a
+    // second database profile, the tool windows close and the user change opens in its
+    // self-closing form, which the monitoring's return closes.
+    void monitoringConnectionLost()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database)
+                                                       + CguiTest::profileText(1, "Second", "", program.dir() + "/none.fdb"));
+        program.useSettingsPaths();
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        currentDbProfile.p3Host = "127.0.0.1";
+        currentDbProfile.p3Port = fake.port();
+        const QVariant ignoreLost = featureSettings.value("IgnoreLostMonitoring");
+        auto restore = qScopeGuard([&] { featureSettings.insert("IgnoreLostMonitoring", ignoreLost); });
+        MainWindow window;
+        window.setMonitoringTiming(100, 100, 400);
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(window.monitoringClient() && window.monitoringClient()->isConnected(), 5000);
+        QListWidget* events = window.form()->messageLog;
+        const auto lines = [events](const QString& text) {
+            int n = 0;
+            for (int i = 0; i < events->count(); ++i)
+                n += events->item(i)->text().contains(text) ? 1 : 0;
+            return n;
+        };
+
+        // Every modal login dialog is seen by the player; a self-closing one gets the monitoring
+        // back a second after it showed (the dialog ignores a quicker return).
+        QList<QPointer<LoginDialog>> dialogs;
+        QList<bool> autohide;
+        QElapsedTimer shown;
+        bool dropped = false;
+        QTimer player;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (!dialogs.contains(dialog)) {
+                dialogs << dialog;
+                autohide << dialog->autohide;
+                shown.start();
+                fake.setSilent(false);
+            }
+            if (!dropped && shown.elapsed() > 1100) {
+                dropped = true;
+                fake.dropClients();
+            }
+            if (shown.elapsed() > 8000)
+                dialog->reject();
+        });
+        player.start(20);
+
+        featureSettings.insert("IgnoreLostMonitoring", true);
+        CP3MonitoringClient* first = window.monitoringClient();
+        fake.setSilent(true);
+        QTRY_VERIFY_WITH_TIMEOUT(window.monitoringClient() != first, 5000);
+        fake.setSilent(false);
+        QTRY_VERIFY_WITH_TIMEOUT(window.monitoringClient()->isConnected(), 5000);
+        QVERIFY(lines("Подсистема мониторинга отключена") >= 1);
+        QVERIFY(dialogs.isEmpty());
+        QVERIFY(window.database()->db.isOpen());
+
+        featureSettings.insert("IgnoreLostMonitoring", false);
+        QPointer<QWidget> tool = window.openToolWindow("ResourcesEditor", 0, true);
+        QVERIFY(tool && tool->isVisible());
+        first = window.monitoringClient();
+        const int reconnections = lines("Подсистема мониторинга подключена");
+        fake.setSilent(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.isEmpty() && !QApplication::activeModalWidget(), 15000);
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(autohide, QList<bool>({true}));
+        QVERIFY(dropped);
+        QStringList seen;
+        for (int i = 0; i < events->count(); ++i)
+            seen << events->item(i)->text();
+        QVERIFY2(shown.elapsed() < 8000, qPrintable(seen.join('\n')));
+        QVERIFY(window.monitoringClient() != first);
+        QVERIFY(lines("Подсистема мониторинга подключена") >= reconnections + 2);
+        QTRY_VERIFY(!tool);
+        // The operator's own user change later keeps its dialog.
+        QVERIFY(!window.form()->acUserChange->property("autohide").toBool());
+        // The user stays: the dialog closed without a login.
+        QCOMPARE(currentUserId, qint64(1));
+        player.stop();
+        window.setCloseWithoutConfirmation(true);
+    }
+
     void monitoringEventsOnTheScheme()
     {
         int argc = 1;

@@ -335,6 +335,19 @@ private slots:
         QVERIFY(dialled.count() == 1 || dialled.wait(3000));
         QTRY_COMPARE(up.count(), 2);
         QCOMPARE(lost.count(), 1);
+
+        // A collector that drops the link: the loss is reported once, and the client already
+        // counts as disconnected when it reports it.
+        QList<bool> connectedAtLoss;
+        QObject::connect(&client, &CP3MonitoringClient::P3Disconnected, &client,
+                         [&] { connectedAtLoss << client.isConnected(); });
+        fake.dropClients();
+        QTRY_COMPARE(lost.count(), 2);
+        QCOMPARE(lost.last().at(0).toBool(), false);
+        QCOMPARE(connectedAtLoss, QList<bool>({false}));
+        QTRY_COMPARE(up.count(), 3);
+        QVERIFY(client.isConnected());
+        QCOMPARE(lost.count(), 2);
     }
 
     void secondConnectStartsAfresh()

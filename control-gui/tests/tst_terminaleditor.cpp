@@ -20,6 +20,9 @@
 #include "zurvtabwidget.h"
 
 #include <QBuffer>
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -1161,6 +1164,470 @@ private slots:
         failing->close();
         QCOMPARE(boxes.size(), 1);
         QVERIFY(failing->databaseChanged());
+    }
+
+    // Both trees list the stations of the current role page by title and frequency; the
+    // circular tree also the call buttons. Switch stations, alarm buttons and id-less buttons stay out.
+    void radioTrees()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        auto* panel = e->roleStack()->findChild<ZURVTabWidget*>();
+        QWidget* page = panel->widget(0);
+        auto* radio = page->findChild<ZURVRadioStation*>();
+        auto* ggs = page->findChild<ZURVRadioStationGgs*>();
+        auto* ed = page->findChild<ZURVRadioStationEd137*>();
+        radio->setRadioTitle(QStringLiteral("  Old   tower "));
+        ggs->setRadioTitle(QStringLiteral("Ground"));
+        ggs->setRadioFrequency(121.5f);
+        ed->setPowerSwitch(true);
+        auto* bss = added<ZURVRadioStation>(panel, &ZURVTabWidget::on_newRadioButtonClicked);
+        bss->setButtonID(QStringLiteral("{radio-bss}"));
+        bss->setBSSSwitch(true);
+        auto* noId = added<ZURVButton>(panel, &ZURVTabWidget::on_newButtonButtonClicked);
+        noId->setButtonID(QString());
+        QVERIFY(QMetaObject::invokeMethod(panel, "on_newAlarmButtonButtonClicked"));
+        for (ZURVButton* b : page->findChildren<ZURVButton*>())
+            if (b->isAlarmButton())
+                b->setButtonID(QStringLiteral("{alarm-1}"));
+        e->populateCircularTree();
+        e->populateRadiosDepTree();
+
+        auto leaves = [](QTreeWidget* tree) {
+            QStringList out;
+            for (QTreeWidgetItemIterator it(tree, QTreeWidgetItemIterator::NoChildren); *it; ++it)
+                out << (*it)->text(0) + QLatin1Char('=') + (*it)->data(0, Qt::UserRole).toString();
+            return out;
+        };
+        const QString ggsText = QStringLiteral("Ground (%1)").arg(ggs->radioFrequencyStr(true));
+        QVERIFY(!ggs->radioFrequencyStr(true).isEmpty());
+        QCOMPARE(leaves(e->ui->treeRadiosDep),
+                 (QStringList{"Old tower={radio-1}", ggsText + "={ggs-1}"}));
+        QCOMPARE(leaves(e->ui->treeCircular), (QStringList{"РЦ & <1>={call-1}", "Подход={call-2}",
+                                                           "Old tower={radio-1}", ggsText + "={ggs-1}"}));
+        QTreeWidgetItem* pageItem = e->ui->treeCircular->topLevelItem(0);
+        QCOMPARE(e->ui->treeCircular->topLevelItemCount(), 1);
+        QCOMPARE(pageItem->text(0), QStringLiteral("R&D <1>"));
+        QCOMPARE(int(pageItem->flags()), int(Qt::ItemIsEnabled));
+        QCOMPARE(int(pageItem->child(0)->flags()), 49);
+        QCOMPARE(pageItem->child(0)->checkState(0), Qt::Unchecked);
+        // Another role page has its own (empty) trees.
+        stack(*e)->setCurrentIndex(1);
+        e->populateCircularTree();
+        QCOMPARE(e->ui->treeCircular->topLevelItemCount(), 0);
+        stack(*e)->setCurrentIndex(0);
+        e->populateCircularTree();
+
+        // A check in either tree saves the selected widget at once; a rebuild saves nothing.
+        emit radio->selected();
+        QTreeWidgetItem* ggsLeaf = e->ui->treeRadiosDep->topLevelItem(0)->child(1);
+        QVERIFY(e->ui->treeRadiosDep->topLevelItem(0)->child(0)->isHidden());
+        ggsLeaf->setCheckState(0, Qt::Checked);
+        QCOMPARE(radio->dependentList(), QStringList{"{ggs-1}"});
+        e->populateRadiosDepTree();
+        QCOMPARE(radio->dependentList(), QStringList{"{ggs-1}"});
+        QList<ZURVButton*> calls = page->findChildren<ZURVButton*>();
+        emit calls.at(0)->selected();
+        e->ui->treeCircular->topLevelItem(0)->child(1)->setCheckState(0, Qt::Checked);
+        QCOMPARE(calls.at(0)->circularList(), QStringList{"{call-2}"});
+
+        // Three deletions within the timer: one rebuild of each tree, the deleted ones gone.
+        QSignalSpy circularResets(e->ui->treeCircular->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy radioResets(e->ui->treeRadiosDep->model(), &QAbstractItemModel::modelReset);
+        delete calls.at(1);
+        delete ggs;
+        delete noId;
+        QCOMPARE(circularResets.count(), 0);
+        QTRY_COMPARE(circularResets.count(), 1);
+        QCOMPARE(radioResets.count(), 1);
+        QCOMPARE(leaves(e->ui->treeCircular), (QStringList{"РЦ & <1>={call-1}", "Old tower={radio-1}"}));
+        QTest::qWait(200);
+        QCOMPARE(circularResets.count(), 1);
+        // While a role operation runs the timer rebuilds nothing.
+        e->treeRebuildSuspended = true;
+        delete radio;
+        QTest::qWait(200);
+        QCOMPARE(circularResets.count(), 1);
+        QCOMPARE(leaves(e->ui->treeRadiosDep).size(), 1);
+        e->treeRebuildSuspended = false;
+    }
+
+    // The busy triples of the main settings: blocking implies the busy indication, silencing needs it.
+    void busyIndicationRules_data()
+    {
+        QTest::addColumn<int>("triple");
+        QTest::newRow("GGS") << 0;
+        QTest::newRow("radio receive") << 1;
+        QTest::newRow("radio transmit") << 2;
+    }
+
+    void busyIndicationRules()
+    {
+        QFETCH(int, triple);
+        auto e = makeEditor();
+        Ui::TerminalEditor* ui = e->ui;
+        const QList<QList<QCheckBox*>> triples = {{ui->cbMuteGGSOnGgs, ui->cbBusyOnGgs, ui->cbSilentGgsOnGgs},
+                                                  {ui->cbMuteGGSOnRadioRx, ui->cbBusyOnRadioRx, ui->cbSilentGgsOnRadioRx},
+                                                  {ui->cbMuteGGSOnRadioPtt, ui->cbBusyOnRadioTx, ui->cbSilentGgsOnRadioPtt}};
+        QCheckBox* blocks = triples.at(triple).at(0);
+        QCheckBox* busy = triples.at(triple).at(1);
+        QCheckBox* silent = triples.at(triple).at(2);
+        ui->mainTabs->setCurrentWidget(ui->tabProps);
+        e->resize(1356, 1032);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        for (QCheckBox* box : triples.at(triple))
+            box->setChecked(false);
+        silent->setEnabled(false);
+        userClick(blocks);
+        QVERIFY(blocks->isChecked() && busy->isChecked() && silent->isEnabled());
+        if (triple == 0)
+            QVERIFY(ui->lPrioCallAnswer->isEnabled() && ui->cbPrioCallAnswer->isEnabled());
+        userClick(busy);
+        QVERIFY(busy->isChecked());
+        userClick(silent);
+        QVERIFY(silent->isChecked());
+        userClick(blocks);
+        QVERIFY(!blocks->isChecked() && busy->isChecked() && silent->isChecked());
+        if (triple == 0)
+            QVERIFY(!ui->lPrioCallAnswer->isEnabled() && !ui->cbPrioCallAnswer->isEnabled());
+        userClick(busy);
+        QVERIFY(!busy->isChecked() && !silent->isEnabled() && !silent->isChecked());
+        userClick(busy);
+        QVERIFY(busy->isChecked() && silent->isEnabled() && !silent->isChecked());
+    }
+
+    // Radio stations from the database fill the channel boxes; a user's choice fills the empty
+    // partner box; a gateway change elsewhere reloads them and keeps the station selected.
+    void radioChannelBoxes()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        const QString file = m_dir.filePath(QStringLiteral("te-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QString e;
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(db, &e);
+        QVERIFY2(pos.hostId > 0, qPrintable(e));
+        const int gateway = CguiDbTest::value(db, QStringLiteral("select host_id from add_sys_element('10.3.0.5', 3, 'GW')")).toInt();
+        QVERIFY(gateway > 0);
+        QVERIFY(CguiDbTest::value(db, QStringLiteral("select out_re_id from add_removable_element(?, 16, 1, 1)"),
+                                  {gateway}).toInt() > 0);
+        auto addStation = [&](int line, const QString& uri, const QString& name) {
+            return CguiDbTest::value(db, QStringLiteral("select result from add_norg_gw_resource(-1, ?, 1, ?, 1, ?, "
+                                                        "'rtp:10.9.9.9:6000', ?)"),
+                                     {gateway, line, uri, name}).toInt();
+        };
+        QCOMPARE(addStation(0, QStringLiteral("rtp:10.0.0.5:4000"), QStringLiteral("Tower")), 1);
+        QCOMPARE(addStation(1, QStringLiteral("rtp:10.0.0.6:4002"), QStringLiteral("Approach")), 1);
+        auto channelOf = [&](const QString& name) {
+            return CguiDbTest::value(db, QStringLiteral("select channel_id from get_radio_stations where channel_desc = ?"),
+                                     {name}).toUInt();
+        };
+        const uint tower = channelOf(QStringLiteral("Tower"));
+        const uint approach = channelOf(QStringLiteral("Approach"));
+        QVERIFY(tower > 0 && approach > 0);
+
+        auto editor = makeEditor(&db, pos.hostId);
+        Ui::TerminalEditor* ui = editor->ui;
+        for (QComboBox* box : {ui->cbChannel_Radio_Rx1, ui->cbChannel_Radio_Tx4, ui->cbConfSourceChanRx}) {
+            QCOMPARE(box->count(), 3);
+            QCOMPARE(box->itemText(0), QString());
+            QCOMPARE(box->itemData(0).toUInt(), 0u);
+            QCOMPARE(box->itemText(1), QStringLiteral("Approach"));
+            QCOMPARE(box->itemData(1).toUInt(), approach);
+            QCOMPARE(box->itemData(2).toUInt(), tower);
+        }
+        QCOMPARE(ui->btChannel_Radio_Rx2->toolTip(), QStringLiteral("Удалить привязку"));
+
+        editor->resize(1356, 1032);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        auto* radio = editor->roleStack()->findChild<ZURVRadioStation*>();
+        QVERIFY(radio);
+        emit radio->selected();
+        ui->toolBoxPropEdit->setCurrentWidget(ui->propRadio);
+        QComboBox* rx2 = ui->cbChannel_Radio_Rx2;
+        QComboBox* tx2 = ui->cbChannel_Radio_Tx2;
+        rx2->setFocus();
+        QTest::keyClick(rx2, Qt::Key_Down);
+        QCOMPARE(rx2->currentIndex(), 1);
+        QCOMPARE(tx2->currentIndex(), 1);
+        QCOMPARE(rx2->toolTip(), QStringLiteral("<b><nobr>Approach</nobr></b><br><br><b>Номер канала</b> %1"
+                                                "<br><b>Адрес</b> 10.9.9.9:6000").arg(approach));
+        // A partner that already holds a station keeps it.
+        QTest::keyClick(rx2, Qt::Key_Down);
+        QCOMPARE(rx2->currentIndex(), 2);
+        QCOMPARE(tx2->currentIndex(), 1);
+        // The reset button empties its box; the empty entry has no tooltip.
+        userClick(ui->btChannel_Radio_Rx2);
+        QCOMPARE(rx2->currentIndex(), 0);
+        QCOMPARE(rx2->toolTip(), QString());
+        // A transmit choice fills the empty receive box in every case, a listen-only receive choice
+        // leaves the transmit box alone.
+        radio->setListenOnly(true);
+        QComboBox* tx3 = ui->cbChannel_Radio_Tx3;
+        tx3->setFocus();
+        QTest::keyClick(tx3, Qt::Key_Down);
+        QCOMPARE(ui->cbChannel_Radio_Rx3->currentIndex(), 1);
+        QComboBox* rx4 = ui->cbChannel_Radio_Rx4;
+        rx4->setFocus();
+        QTest::keyClick(rx4, Qt::Key_Down);
+        QCOMPARE(rx4->currentIndex(), 1);
+        QCOMPARE(ui->cbChannel_Radio_Tx4->currentIndex(), 0);
+        // A program change only sets the tooltip.
+        ui->cbChannel_Radio_Rx1->clearFocus();
+        ui->cbChannel_Radio_Rx1->setCurrentIndex(2);
+        QCOMPARE(ui->cbChannel_Radio_Tx1->currentIndex(), 0);
+        QVERIFY(ui->cbChannel_Radio_Rx1->toolTip().contains(QStringLiteral("Tower")));
+
+        // Saved into the station, then a gateway change elsewhere: the station stays selected and
+        // its boxes show the reloaded list.
+        userClick(ui->btSaveProps);
+        QCOMPARE(radio->rxChannels.value(0), tower);
+        QCOMPARE(addStation(2, QStringLiteral("rtp:10.0.0.7:4004"), QStringLiteral("Beacon")), 1);
+        editor->gwResourceChangedInAnotherEditor();
+        QCOMPARE(editor->selectedRadioStation.data(), radio);
+        QVERIFY(radio->property("selectedInDesigner").toBool());
+        QCOMPARE(ui->cbChannel_Radio_Rx1->count(), 4);
+        QCOMPARE(ui->cbChannel_Radio_Rx1->itemText(2), QStringLiteral("Beacon"));
+        QCOMPARE(ui->cbChannel_Radio_Rx1->currentData().toUInt(), tower);
+        QVERIFY(ui->pPropEditor->isEnabled());
+
+        // The reconciliation keeps known radio channels and drops unknown ones.
+        radio->setRxChannels({tower, 999999, 0, 0});
+        editor->validateWidgetChannels();
+        QCOMPARE(radio->rxChannels.mid(0, 4), (QVector<uint>{tower, 0, 0, 0}));
+        editor->resetRadioStationChannels();
+        QCOMPARE(radio->channelID2(), ZURVRadioStation::DesignerChannelId);
+        QCOMPARE(radio->rxChannels.value(0), tower);
+    }
+
+    // The channel chooser reloads the titles before it shows the chosen connection; a widget
+    // without channel takes the first SIP connection when selected.
+    void channelChoosers()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        const QString file = m_dir.filePath(QStringLiteral("te-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QString e;
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(db, &e);
+        QVERIFY2(pos.hostId > 0, qPrintable(e));
+        auto editor = makeEditor(&db, pos.hostId);
+        Ui::TerminalEditor* ui = editor->ui;
+        const int channel = db.dbAddSipEndpoint(-1, pos.hostId, "udp", "10.1.1.21", 5070, "sip", "10.1.1.21",
+                                                "9000-9099", 10, "Dispatcher", false, e);
+        QVERIFY2(channel > 0, qPrintable(e));
+        QCOMPARE(editor->channelTitle(channel), QStringLiteral("Неизвестное оборудование"));
+        editor->resize(1356, 1032);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        auto* call = editor->roleStack()->findChild<ZURVButton*>();
+        emit call->selected();
+        QCOMPARE(call->channelID(), 0u);
+
+        // Cancelled: nothing changes.
+        CguiDbTest::onModal(editor.get(), [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+        ui->btSelectChannel->click();
+        QCOMPARE(ui->btSelectChannel->property("chanid").toInt(), 0);
+        QCOMPARE(editor->channelTitle(channel), QStringLiteral("Неизвестное оборудование"));
+        // Accepted with the connection chosen.
+        CguiDbTest::onModal(editor.get(), [](QWidget* w) {
+            auto* tree = w->findChild<QTreeWidget*>();
+            QTreeWidgetItemIterator it(tree);
+            while (*it && (*it)->text(0) != QLatin1String("Dispatcher"))
+                ++it;
+            if (*it)
+                tree->setCurrentItem(*it);
+            static_cast<QDialog*>(w)->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        ui->btSelectChannel->click();
+        QCOMPARE(ui->btSelectChannel->property("chanid").toInt(), channel);
+        QCOMPARE(ui->btSelectChannel->text(), QStringLiteral("Dispatcher"));
+        QCOMPARE(ui->btSelectChannel->toolTip(), QStringLiteral("%1 Dispatcher").arg(channel));
+        QVERIFY(!ui->btSelectChannel->property("invalid").toBool());
+        QCOMPARE(call->channelID(), uint(channel));
+
+        // Automatic binding from the top of the SIP tree; an empty tree binds nothing.
+        auto* second = editor->roleStack()->findChildren<ZURVButton*>().value(1);
+        QVERIFY(second && second->channelID() == 0);
+        ui->treeSips->clear();
+        emit second->selected();
+        QCOMPARE(second->channelID(), 0u);
+        auto* sip = new QTreeWidgetItem(ui->treeSips, QStringList{QStringLiteral("Dispatcher")});
+        sip->setData(0, Qt::UserRole, channel);
+        emit second->selected();
+        QCOMPARE(second->channelID(), uint(channel));
+        QCOMPARE(ui->btSelectChannel->text(), QStringLiteral("Dispatcher"));
+        auto* radio = editor->roleStack()->findChild<ZURVRadioStation*>();
+        emit radio->selected();
+        QCOMPARE(radio->rxChannels.value(0), 0u);
+        sip->setData(0, Qt::UserRole, 77);
+        emit call->selected();
+        QCOMPARE(call->channelID(), uint(channel));
+        // The reconciliation rebinds a channel that is no connection of the position any more to
+        // the first one, and to none without connections.
+        editor->validateWidgetChannels();
+        QCOMPARE(call->channelID(), 77u);
+        QCOMPARE(second->channelID(), 77u);
+        ui->treeSips->clear();
+        editor->validateWidgetChannels();
+        QCOMPARE(call->channelID(), 0u);
+    }
+
+    void radioSubchannels_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<uint>("index");
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<bool>("standby");
+        QTest::newRow("reset of the third") << 0 << 3u << "btSelectChannel3_Radio" << false;
+        QTest::newRow("reserve station") << 25 << 2u << "btSelectChannel2_Radio" << true;
+        QTest::newRow("main station") << 25 << 1u << "btSelectChannel_Radio" << false;
+    }
+
+    // A sub-channel selector shows the station with its menu; a reserve station turns the
+    // standby switch on; every change is saved at once.
+    void radioSubchannels()
+    {
+        QFETCH(int, id);
+        QFETCH(uint, index);
+        QFETCH(QString, selector);
+        QFETCH(bool, standby);
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        e->terminalChannels.insert(25, QStringLiteral("Main RX"));
+        auto* radio = e->roleStack()->findChild<ZURVRadioStation*>();
+        emit radio->selected();
+        auto* button = e->ui->propRadio->findChild<QToolButton*>(selector);
+        QVERIFY(button);
+        auto* menu = new QMenu(button);
+        button->setProperty("pmenu", QVariant::fromValue(menu));
+        QSignalSpy saves(e->ui->btSaveProps, &QAbstractButton::clicked);
+        e->setRadioSubchannel(id, index);
+        QCOMPARE(saves.count(), 1);
+        QCOMPARE(button->property("chanid").toInt(), id);
+        QCOMPARE(e->ui->cbRadioStandby->isChecked(), standby);
+        if (id == 0) {
+            QCOMPARE(button->text(), QStringLiteral("Выбрать радиостанцию"));
+            QCOMPARE(button->menu(), nullptr);
+            QCOMPARE(button->popupMode(), QToolButton::DelayedPopup);
+        } else {
+            QCOMPARE(button->text(), QStringLiteral("Main RX"));
+            QCOMPARE(button->toolTip(), QStringLiteral("25 Main RX"));
+            QCOMPARE(button->menu(), menu);
+            QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+        }
+        // The action of the menu clears its sub-channel.
+        QAction* reset = menu->addAction(QStringLiteral("x"));
+        reset->setProperty("chanidh", index);
+        QObject::connect(reset, &QAction::triggered, e.get(), &TerminalEditor::resetChannelRadio);
+        reset->trigger();
+        QCOMPARE(button->property("chanid").toInt(), 0);
+        QCOMPARE(button->menu(), nullptr);
+        QCOMPARE(saves.count(), 2);
+        e->setRadioSubchannel(25, 9);
+        QCOMPARE(saves.count(), 2);
+    }
+
+    // The show-panel button grows from one arrow line to five; a shown panel leaves five at once.
+    void propertyEditorFlash()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        e->resize(1356, 1032);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        QToolButton* flash = e->ui->btShowPropEditor;
+        flash->hide();
+        auto* call = e->roleStack()->findChild<ZURVButton*>();
+        emit call->selected();
+        QCOMPARE(flash->text(), QStringLiteral(">\n>\n>\n>\n>"));
+        flash->show();
+        emit call->selected();
+        QCOMPARE(flash->text(), QStringLiteral(">"));
+        QTRY_COMPARE(flash->text(), QStringLiteral(">\n>\n>\n>\n>"));
+        QTest::qWait(120);
+        QCOMPARE(flash->text(), QStringLiteral(">\n>\n>\n>\n>"));
+    }
+
+    // Main settings options: their companion rows follow them, a partial state counts as off.
+    void mainSettingOptions()
+    {
+        auto e = makeEditor();
+        Ui::TerminalEditor* ui = e->ui;
+        ui->cbLongDoc->setTristate(true);
+        ui->cbLongDoc->setCheckState(Qt::Checked);
+        QVERIFY(ui->edLongDocTime->isEnabled() && ui->lLongDocTime->isEnabled());
+        ui->cbLongDoc->setCheckState(Qt::PartiallyChecked);
+        QVERIFY(!ui->edLongDocTime->isEnabled() && !ui->lLongDocTime->isEnabled());
+        ui->cbScreensaver->setChecked(true);
+        QVERIFY(ui->edScreensaverTo->isEnabled() && ui->cbScreensaverOffGgs->isEnabled());
+        ui->cbScreensaver->setChecked(false);
+        QVERIFY(!ui->edScreensaverTo->isEnabled() && !ui->lScreensaverTo->isEnabled());
+        ui->cbBSSSupportPriority->setChecked(true);
+        QVERIFY(ui->edRadioRxPriorityVolumeBss->isEnabled());
+        ui->cbBSSSupportPriority->setChecked(false);
+        QVERIFY(!ui->lRadioRxPriorityVolumeBss->isEnabled());
+        // The room's stream type row follows the room device; its own rows follow again.
+        ui->cbDocRoomVexa->addItem(QStringLiteral("Микрофон #1"), 40);
+        ui->cbDocRoomType->setCurrentIndex(ui->cbDocRoomType->findData(QStringLiteral("rtsp:")));
+        ui->cbDocRoomVexa->setCurrentIndex(ui->cbDocRoomVexa->count() - 1);
+        QVERIFY(ui->cbDocRoomType->isVisibleTo(ui->tabDoc) && ui->pDocRoomRTP->isVisibleTo(ui->tabDoc));
+        ui->cbDocRoomVexa->setCurrentIndex(0);
+        QVERIFY(!ui->cbDocRoomType->isVisibleTo(ui->tabDoc) && !ui->lDocRoomType->isVisibleTo(ui->tabDoc));
+        QVERIFY(!ui->pDocRoomRTP->isVisibleTo(ui->tabDoc));
+        // The caller-identity delete button follows the table's current row.
+        ui->tableAONs->setRowCount(1);
+        ui->tableAONs->setColumnCount(1);
+        ui->tableAONs->setItem(0, 0, new QTableWidgetItem(QStringLiteral("4951234567")));
+        ui->tableAONs->setCurrentCell(0, 0);
+        QVERIFY(ui->btAONDel->isEnabled());
+        ui->tableAONs->setRowCount(0);
+        QVERIFY(!ui->btAONDel->isEnabled());
+    }
+
+    // The property panel beside the fixed-size canvas: rows of a label and a field wrap the label
+    // so the field stays whole; the address buttons take two rows.
+    void propertyPanelWidth()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        e->resize(1356, 1032);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        e->adjustEditorControls();
+        Ui::TerminalEditor* ui = e->ui;
+        QVERIFY(ui->pPropEditor->isVisible());
+        auto viewportOf = [](QWidget* page) {
+            auto* area = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+            return area ? area->viewport()->width() : 0;
+        };
+        emit e->roleStack()->findChild<ZURVRadioStation*>()->selected();
+        ui->toolBoxPropEdit->setCurrentWidget(ui->propRadio);
+        QTest::qWait(20);
+        const int radioViewport = viewportOf(ui->propRadio);
+        QVERIFY(radioViewport > 0);
+        QVERIFY2(ui->wRadioPttWidth->minimumSizeHint().width() <= radioViewport,
+                 qPrintable(QString::number(ui->wRadioPttWidth->minimumSizeHint().width())));
+        QVERIFY(ui->edRadioPttWidth->width() >= ui->edRadioPttWidth->sizeHint().width());
+        CguiTest::writeScreenshot(ui->pPropEditor, QStringLiteral("terminaleditor-radio-panel.png"));
+        auto* call = e->roleStack()->findChild<ZURVButton*>();
+        emit call->selected();
+        ui->toolBoxPropEdit->setCurrentWidget(ui->propButton);
+        QTest::qWait(20);
+        QVERIFY(ui->pMaxCallSilence->minimumSizeHint().width() <= viewportOf(ui->propButton));
+        QVERIFY(ui->pAddrToolbar->minimumSizeHint().height() > ui->btAddrAdd->minimumSizeHint().height() * 3 / 2);
+
+        e->resize(1700, 1032);
+        emit call->selected();
+        QTest::qWait(20);
+        QCOMPARE(ui->pPropEditor->width(), 550);
+        CguiTest::writeScreenshot(e.get(), QStringLiteral("terminaleditor-button-panel.png"));
     }
 };
 

@@ -50,6 +50,16 @@ void FakeP3Collector::stop()
         m_server->CloseAll();
 }
 
+void FakeP3Collector::dropClients()
+{
+    QList<QTcpSocket*> clients;
+    for (int i = 0; clients.size() < m_server->ClientCount() && i < 4096; ++i)
+        if (QTcpSocket* client = m_server->ClientAt(i))
+            clients << client;
+    for (QTcpSocket* client : clients)
+        client->disconnectFromHost();
+}
+
 QList<QByteArray> FakeP3Collector::requestsBesidesKeepAlive() const
 {
     QList<QByteArray> list;

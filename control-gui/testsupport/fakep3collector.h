@@ -29,6 +29,8 @@ public:
     bool push(const QByteArray& payload);
     // Drops every client and stops listening.
     void stop();
+    // Drops every client and goes on listening.
+    void dropClients();
 
     const QList<QByteArray>& requests() const { return m_requests; }
     // Requests other than keep-alives.

@@ -83,18 +83,40 @@ void AlarmCallItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     small.setWeight(50);
     small.setStrikeOut(false);
     small.setUnderline(false);
+    const QString confirmed = value == 3 ? timeText(status.confirmedTime, status.answeredTime) : QString();
+    if (value == 3)
+        fitTimeColumns(small, r.width(), confirmed);
     painter->setFont(small);
     const QRect lineRect(QPoint(r.left() + 4, r.top()), QPoint(r.right(), r.bottom() - 2));
     if (value != 5 || status.answeredTime > 0)
         painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignBottom, timeText(status.answeredTime, status.createdTime));
     if (value == 3) {
-        const QRect sample = painter->fontMetrics().boundingRect(QStringLiteral("88.88.8888 88:88:88 (888)"));
-        const int w = sample.right() - sample.left();
-        const QRect second(QPoint(r.left() + w + 15, r.top()), QPoint(r.right(), r.bottom() - 2));
-        painter->drawText(second, Qt::AlignLeft | Qt::AlignBottom,
-                          timeText(status.confirmedTime, status.answeredTime));
+        const QRect second(QPoint(r.left() + secondColumnOffset(small), r.top()), QPoint(r.right(), r.bottom() - 2));
+        painter->drawText(second, Qt::AlignLeft | Qt::AlignBottom, confirmed);
     }
     painter->restore();
+}
+
+int AlarmCallItemDelegate::secondColumnOffset(const QFont& font)
+{
+    const QRect sample = QFontMetrics(font).boundingRect(QStringLiteral("88.88.8888 88:88:88 (888)"));
+    return sample.right() - sample.left() + 15;
+}
+
+void AlarmCallItemDelegate::fitTimeColumns(QFont& font, int width, const QString& confirmed)
+{
+    // Both time columns stay whole in a narrow row: the font shrinks rather than clip the second.
+    const auto fits = [&] {
+        return secondColumnOffset(font) + QFontMetrics(font).horizontalAdvance(confirmed) + 2 <= width;
+    };
+    while (!fits()) {
+        if (font.pixelSize() > 6)
+            font.setPixelSize(font.pixelSize() - 1);
+        else if (font.pixelSize() <= 0 && font.pointSize() > 5)
+            font.setPointSize(font.pointSize() - 1);
+        else
+            break;
+    }
 }
 
 alarmerIncoming::alarmerIncoming(TerminalChannelManager* manager, SaoAlarmList* alarms, QWidget* parent)

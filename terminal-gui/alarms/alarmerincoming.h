@@ -25,6 +25,10 @@ public:
 
     // The time line under a path name: "dd.MM.yyyy hh:mm:ss" and " (<seconds>)" when positive.
     static QString timeText(qint64 time, qint64 since);
+    // Where the confirmation time column starts in a row painted with the time font.
+    static int secondColumnOffset(const QFont& font);
+    // Makes the time font small enough for both time columns to fit a row of the given width.
+    static void fitTimeColumns(QFont& font, int width, const QString& confirmed);
 };
 
 // The confirmation log of one alarm button: every path of its alarm with the state of its call.

@@ -198,7 +198,9 @@ ZURVButton* emergencyMenu::createScenarioButton(int scenarioId, int buttonKey, c
     button->setButtonKind(ZURVButton::FixationKind);
     button->update();
     enlargeRuntimeButtonFont(button);
-    button->setText(text);
+    // Long texts wrap inside the 80 x 60 button, whose padding and border take 18 x 8 of it.
+    button->setText(fitButtonText(button, text, QSize(62, 52)));
+    button->setToolTip(text);
     // Scenario calls go out on the position's indirect channel.
     if (m_indirectChannel)
         button->setChannelID(m_indirectChannel->channelId);

@@ -1646,6 +1646,8 @@ void TerminalChannel::setSessionInfo(const P1InfoChannel& info, bool storeOnly, 
                 else if (info.encoderStatus[3] != previous[3])
                     emit displayBrightnessChanged(info.encoderStatus[3]);
             } else if (isSpeaker()) {
+                speakerControlCode = quint16(info.encoderStatus[0] | (info.encoderStatus[1] << 8));
+                speakerControlByte = info.encoderStatus[2];
                 emit speakerVolumeChanged(info.encoderStatus[3]);
             }
         }

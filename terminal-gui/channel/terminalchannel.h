@@ -171,6 +171,9 @@ public:
     bool muted = false;
     std::array<int, 2> emergencyMenuIds{{-1, -1}};
     std::array<quint8, 4> auxEncoderStatus{{0, 0, 0, 0}};
+    // A speaker's own control word from its last encoder report: the volume goes into the top byte.
+    quint16 speakerControlCode = 0;
+    quint8 speakerControlByte = 0;
     int vadMode = -1;
     bool answerOnRxVoice = false;
     TerminalChannel* helpedChannel = nullptr;

@@ -1,9 +1,12 @@
 #include "core/dialoghelpers.h"
 
 #include <QDateTime>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "core/p1/terminalp1processor.h"
 #include "manager/terminalchannelmanager.h"
@@ -60,4 +63,56 @@ void enlargeRuntimeButtonFont(QWidget* button)
         font.setPointSize(font.pointSize() + 3);
     font.setWeight(75);
     button->setFont(font);
+}
+
+namespace {
+
+QStringList wrapWords(const QStringList& words, const QFontMetrics& metrics, int width)
+{
+    QStringList lines;
+    for (const QString& word : words) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= width)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    return lines;
+}
+
+bool linesFit(const QStringList& lines, const QFontMetrics& metrics, const QSize& area)
+{
+    if (lines.size() * metrics.lineSpacing() > area.height())
+        return false;
+    for (const QString& line : lines)
+        if (metrics.horizontalAdvance(line) > area.width())
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString fitButtonText(QWidget* button, const QString& text, const QSize& area, int minimumPixels)
+{
+    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return text;
+    QFont font = button->font();
+    if (font.pixelSize() <= 0)
+        font.setPixelSize(QFontInfo(font).pixelSize());
+    QStringList lines = wrapWords(words, QFontMetrics(font), area.width());
+    while (!linesFit(lines, QFontMetrics(font), area) && font.pixelSize() > minimumPixels) {
+        font.setPixelSize(font.pixelSize() - 1);
+        lines = wrapWords(words, QFontMetrics(font), area.width());
+    }
+    const QFontMetrics metrics(font);
+    const int maxLines = std::max(1, area.height() / metrics.lineSpacing());
+    if (lines.size() > maxLines) {
+        lines = lines.mid(0, maxLines);
+        lines.last() += QStringLiteral(" …");
+    }
+    for (QString& line : lines)
+        if (metrics.horizontalAdvance(line) > area.width())
+            line = metrics.elidedText(line, Qt::ElideRight, area.width());
+    button->setFont(font);
+    return lines.join(QLatin1Char('\n'));
 }

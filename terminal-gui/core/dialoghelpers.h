@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class QAbstractButton;
@@ -20,3 +21,7 @@ void pageList(QListWidget* list, QAbstractButton* up, QAbstractButton* down, boo
 void reportDialogAction(QObject* manager, unsigned char action, const QString& button, const QString& address);
 // The enlarged bold font of a call button made at run time: 2 pixels or 3 points larger.
 void enlargeRuntimeButtonFont(QWidget* button);
+// Breaks a fixed-size button's text at its spaces into lines that fit the given text area; the
+// font shrinks (not below minimumPixels) while a word or the lines do not fit, and what still
+// does not fit is elided. Sets the font and returns the text to show.
+QString fitButtonText(QWidget* button, const QString& text, const QSize& area, int minimumPixels = 9);

@@ -12,6 +12,7 @@
 
 #include "channel/terminalchannel.h"
 #include "core/dialoghelpers.h"
+#include "core/generalsettings.h"
 #include "core/stylehelpers.h"
 #include "devices/cdeviceselector.h"
 #include "devices/devicebuttons.h"
@@ -73,6 +74,11 @@ ClickableLabel* valueLabel(QWidget* parent)
     return label;
 }
 
+quint32 controlWord(const std::array<quint8, 4>& bytes)
+{
+    return quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24;
+}
+
 float currentVolume(TerminalChannel* channel, bool player)
 {
     if (!player)
@@ -130,6 +136,12 @@ DeviceTester::DeviceTester(TerminalChannelManager* manager, QWidget* parent)
         connect(m_manager, &TerminalChannelManager::displayBrightnessControlAvailable, this,
                 &DeviceTester::brightnessControlAvailable);
     setProperty("lastactiontime", 0);
+}
+
+bool DeviceTester::speakerVolumeMode(TerminalChannel* channel, bool player)
+{
+    // With "LSHV" a speaker's receive slider sets the device's own volume in percent.
+    return player && generalSettings.LSHV && channel->isSpeaker();
 }
 
 int DeviceTester::brightnessMidpoint(int minimum, int maximum)
@@ -201,8 +213,9 @@ QWidget* DeviceTester::deviceColumn(QWidget* parent, TerminalChannel* channel, b
     grid->setContentsMargins(0, 0, 0, 0);
     ClickableLabel* label = valueLabel(column);
     TextSlider* slider = columnSlider(column);
-    slider->setRange(-40, 20);
-    slider->setValue(int(std::trunc(currentVolume(channel, player) * 10)));
+    const bool percent = speakerVolumeMode(channel, player);
+    slider->setRange(percent ? 0 : -40, percent ? 100 : 20);
+    slider->setValue(int(std::trunc(currentVolume(channel, player) * (percent ? 1 : 10))));
     auto* button = new QToolButton(column);
     button->setFixedSize(58, 58);
     button->setFocusPolicy(Qt::NoFocus);
@@ -230,7 +243,17 @@ QWidget* DeviceTester::deviceColumn(QWidget* parent, TerminalChannel* channel, b
     column->setEnabled(status == P1Protocol::CS_UP);
     connect(sliderTimer(slider), &QTimer::timeout, this,
             [this, slider, label, channel, player] { applyVolume(slider, label, channel, player); });
-    connect(label, &ClickableLabel::clicked, slider, [slider] { slider->setValue(0); });
+    connect(label, &ClickableLabel::clicked, slider, [slider, percent] { slider->setValue(percent ? 10 : 0); });
+    if (percent)
+        connect(channel, &TerminalChannel::speakerVolumeChanged, slider, [this, slider, label, channel](int value) {
+            if (!isVisible() || value == slider->value())
+                return;
+            channel->playVolume = float(value);
+            const bool blocked = slider->blockSignals(true);
+            slider->setValue(value);
+            slider->blockSignals(blocked);
+            label->setText(QString::number(value));
+        });
     connect(button, &QToolButton::toggled, this,
             [this, button, channel, player](bool checked) { testToggled(button, channel, player, checked); });
     return column;
@@ -238,11 +261,17 @@ QWidget* DeviceTester::deviceColumn(QWidget* parent, TerminalChannel* channel, b
 
 void DeviceTester::applyVolume(QSlider* slider, QLabel* label, TerminalChannel* channel, bool player)
 {
-    const float value = float(slider->value()) / 10.0f;
+    const bool percent = speakerVolumeMode(channel, player);
+    const float value = percent ? float(slider->value()) : float(slider->value()) / 10.0f;
     if (m_manager && volumesDiffer(currentVolume(channel, player), value)) {
         if (player) {
             channel->playVolume = value;
-            m_manager->savePlayVolume(channel);
+            if (percent)
+                m_manager->sendDeviceControl(channel, quint32(channel->speakerControlCode) |
+                                                          quint32(channel->speakerControlByte) << 16 |
+                                                          quint32(quint8(slider->value())) << 24);
+            else
+                m_manager->savePlayVolume(channel);
         } else {
             channel->talkVolume = value;
             m_manager->saveTalkVolume(channel);
@@ -339,7 +368,7 @@ QWidget* DeviceTester::brightnessColumn(QWidget* parent, TerminalChannel* channe
                                        int(channel->auxEncoderStatus[1]));
             channel->auxEncoderStatus[3] = quint8(value);
             emit channel->displayBrightnessChanged(value);
-            m_manager->sendDisplayControl(channel, channel->auxEncoderStatus);
+            m_manager->sendDeviceControl(channel, controlWord(channel->auxEncoderStatus));
         }
         label->setText(QString::number(slider->value()));
     });

@@ -28,6 +28,8 @@ public:
 
     // The brightness a click on its label sets: the middle of the device's range.
     static int brightnessMidpoint(int minimum, int maximum);
+    // Whether a receive column sets the device's volume in percent rather than a level in dB.
+    static bool speakerVolumeMode(TerminalChannel* channel, bool player);
 
 public slots:
     void setDeviceChannels(const QList<TerminalChannel*>& channels);

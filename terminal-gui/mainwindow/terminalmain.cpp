@@ -280,7 +280,9 @@ TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* 
         frame.moveLeft(qMax(frame.left(), panel.left()));
         frame.moveTop(qMax(frame.top(), panel.top()));
         widget->move(frame.topLeft());
+        updatePttPanelVisibility();
     }, Qt::DirectConnection);
+    connect(m_hideDetector, &HideEventDetector::hideEventDetected, this, &TerminalMain::updatePttPanelVisibility);
     connectSubwindows();
     connectWindowTimers();
     installEventFilter(m_pinch);
@@ -291,6 +293,9 @@ TerminalMain::~TerminalMain()
 {
     for (QTimer* timer : findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
         timer->stop();
+    // Sub-windows go one by one below: none may look at the others while hiding.
+    disconnect(m_hideDetector, nullptr, this, nullptr);
+    m_subwindows.clear();
     // The channel manager still talks to the P1 client while it goes down.
     delete m_chanManager;
     m_chanManager = nullptr;
@@ -597,8 +602,10 @@ void TerminalMain::closeEvent(QCloseEvent* event)
 
 void TerminalMain::hideSubwindows()
 {
-    if (m_pttPanel)
+    if (m_pttPanel) {
+        m_pttPanel->requested = false;
         m_pttPanel->hide();
+    }
     for (QWidget* widget : qAsConst(m_subwindows))
         widget->hide();
 }
@@ -698,11 +705,15 @@ void TerminalMain::restartIdleDetector()
         m_screensaver->stopSaver(QEvent::None);
 }
 
-void TerminalMain::screensaverStarted() {}
+void TerminalMain::screensaverStarted()
+{
+    updatePttPanelVisibility();
+}
 
 void TerminalMain::screensaverStopped(QEvent::Type type)
 {
     if (idleDetector)
         idleDetector->restart();
     writeLog(QStringLiteral("CONFIG: saver stopped by gui event %1").arg(int(type)), 8);
+    updatePttPanelVisibility();
 }

@@ -32,6 +32,7 @@ class QAbstractButton;
 class QCloseEvent;
 class QDomElement;
 class QLabel;
+class QLayout;
 class QMessageBox;
 struct RadioTransferInfo;
 class QTimer;
@@ -156,7 +157,13 @@ public:
     void reloadConferenceRoomSources();
     void reloadLogSettings();
     void reloadTheme();
-    void reloadOperators();
+    // The section "opers" and the login it asks for; a window may ask on every reload.
+    virtual void reloadOperators();
+    // Reads the list and takes the last operator when valid; true when it is.
+    bool loadOperatorList();
+    // Login in use without operators: off, btLogin gone.
+    void switchLoginOff();
+    void logLoginSupport();
     void reloadAudioCodecsInfo();
     void reloadSipsInfo();
     void reloadAonsInfo();
@@ -164,7 +171,11 @@ public:
     void reloadAgentsInfo();
     void reloadRadioChannelsInfo();
     void reloadSaoConfig();
-    void reloadVexaChannels();
+    // The device channels of "vexachannels" and their indicator labels on btVexas, in a layout
+    // of the window's choice.
+    virtual void reloadVexaChannels();
+    QStringList vexaChannelEntries();
+    void addVexaIndicators(const QStringList& entries, QLayout* layout);
     void loadDefaultVexaChannels();
     void reloadOuterGateways();
     void reloadPhonebook();
@@ -236,6 +247,8 @@ public slots:
     void P1DevCtlStatus(uint cmdID, P1Protocol::P1MSGDevCtlStatus rec);
     void P1DevCtlInfo(uint cmdID, P1Protocol::P1MSGDevCtlInfo rec);
     void vexaDevicesShutdownTimer();
+    // Brings free device channels up: 100 ms after a reload, then every 5000 ms (terminalmaindevicesup.cpp).
+    void vexaDevicesTimer();
     void showAuxPowerStatus(P1Protocol::P1Mode mode);
 
     void loginAuthSuccess(OperatorInfo operinfo);
@@ -361,7 +374,9 @@ public:
     void selectRadioToTelSingleChannel(TerminalChannel* channel);
     // STATS OA with the current time, duration and channel 0; dropped while the link is down.
     void sendOperatorAction(uchar code, const QString& button, const QString& address = QString());
-    void showDeviceSelector(TerminalChannel* channel);
+    // A window with its own rule for asking twice (the conference GUI) takes this over.
+    virtual void showDeviceSelector(TerminalChannel* channel);
+    cdeviceselector* deviceSelector() const { return m_deviceSelector; }
     // True when the channel's generator is on afterwards.
     bool toggleGenerator(TerminalChannel* channel);
     virtual bool addChannelToConferenceQuick(TerminalChannel* channel);
@@ -489,6 +504,15 @@ public:
     void connectWindowTimers();
     // The unattended overlay and flag when no operator device is connected.
     void setPositionUnattended(bool unattended);
+    // Unattended exactly when no device in session can take speech; only while the device timer
+    // runs its 5000 ms checks.
+    void checkPositionAttended();
+    // btVolume names the level the slider sets (calls when checked, radios otherwise) and the
+    // slider shows it (terminalmainvolumes.cpp).
+    void volumeButtonToggled(bool checked);
+    // Shown while a sub-window is open (and no screen saver runs), hidden when none is
+    // (terminalmainpttvisibility.cpp).
+    void updatePttPanelVisibility();
 public slots:
     void ui_radioLogmsg(QString msg);
     void connectPttPanelButtons();
@@ -581,6 +605,10 @@ protected:
     virtual void configurationReloaded() {}
     virtual void connectionLost() {}
     void closeEvent(QCloseEvent* event) override;
+    // For a window that takes over the end-of-call handling (the conference GUI).
+    QTimer* missedCallsIndicationTimer() const { return m_missedCallsTimer; }
+    QTimer* rejectedCallsIndicationTimer() const { return m_rejectedCallsTimer; }
+    QTimer* hangupAnswerUpdateTimer() const { return m_hangupAnswerTimer; }
 
 private:
     void connectRadioStates();

@@ -37,6 +37,7 @@ void TerminalMain::chanManagerVexaChannelInfoChanged()
         if (m_deviceTester && m_deviceTester->isVisible())
             m_deviceTester->setDeviceChannels(devices);
         sortVexaDeviceIndicators();
+        checkPositionAttended();
     }
     updateGlobalVexaFunctions();
 }

@@ -414,8 +414,14 @@ void TerminalMain::roleSelected(QString role, bool skipConfirmation)
         switchRole(role, false);
         return;
     }
-    if (confirmContinue(tr("Выбрана роль <b>%1</b>.").arg(role) + QLatin1Char('\n') + tr("Интерфейс будет перезапущен.")))
-        switchRole(role, false);
+    // The box does not block: the panel keeps working while it waits for the answer.
+    askConfirmation(tr("Выбрана роль <b>%1</b>.").arg(role) + QLatin1Char('\n') + tr("Интерфейс будет перезапущен."),
+                    tr("Продолжить?"),
+                    [this, role] {
+                        if (role != currentRoleName)
+                            switchRole(role, false);
+                    },
+                    nullptr, false);
 }
 
 void TerminalMain::reloadConferenceRoomSources()

@@ -126,10 +126,11 @@ void TerminalMain::forwardPttPanelButton(const char* widgetSlot)
     if (!sender() || !m_chanManager)
         return;
     const QVariant value = sender()->property("rdchan");
-    if (!value.canConvert<TerminalChannel*>())
+    if (value.userType() != qMetaTypeId<TerminalChannel*>())
         return;
-    // The panel may outlive a reload: only a channel the manager still holds counts.
-    TerminalChannel* channel = value.value<TerminalChannel*>();
+    // The panel may outlive a reload: only a channel the manager still holds counts. The pointer
+    // is compared as stored; a cast would touch a channel that may be gone.
+    TerminalChannel* channel = *static_cast<TerminalChannel* const*>(value.constData());
     if (!channel || !m_chanManager->containsChannel(channel))
         return;
     auto* widget = qobject_cast<QWidget*>(channel->widget);

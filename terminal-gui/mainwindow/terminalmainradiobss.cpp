@@ -105,8 +105,9 @@ void TerminalMain::activatePendingRadioBss()
         if (phase != pendingBssFirstPhaseMs && phase != pendingBssSecondPhaseMs)
             continue; // an unknown phase leaves the group pending
         for (const QPointer<TerminalChannel>& radio : guardedChannels(m_chanManager->radioGroupChannels(group, nullptr))) {
-            // The manager may drop channels while events run below.
-            if (!radio)
+            // The manager may drop channels while events run below; a dropped one waits only
+            // for its deletion.
+            if (!radio || !m_chanManager->containsChannel(radio))
                 continue;
             if (int(radio->calledStatus(0)) == addressUnavailable || radio->bssSwitch() || !radio->isPowerOn(0))
                 continue;

@@ -46,11 +46,7 @@ void TerminalMain::connectRadioStates()
     connect(m_pendingBssTimer, &QTimer::timeout, this, &TerminalMain::activatePendingRadioBss);
     // Every run of the device timer before the restore is done (re)starts it: this covers the
     // start of the program and the end of every configuration reload.
-    connect(m_vexaDevicesTimer, &QTimer::timeout, this, [this] {
-        // A phase in progress processes events: its own timer is idle then but must stay so.
-        if (!radioStatesRestored && !m_radioRestoreRunning && !m_radioStatesTimer->isActive())
-            m_radioStatesTimer->start(bssPhaseMs);
-    });
+    connect(m_vexaDevicesTimer, &QTimer::timeout, this, &TerminalMain::vexaDevicesTimer);
     connect(m_chanManager, &TerminalChannelManager::generatorStateChanged, this,
             &TerminalMain::chanManagerGeneratorStateChanged);
     connect(m_chanManager, &TerminalChannelManager::vexaChannelInfoChanged, this,
@@ -94,7 +90,10 @@ void TerminalMain::loadRadioButtonStates()
 
     if (name == QLatin1String("BSS")) {
         for (const QPointer<TerminalChannel>& c : guardedChannels(candidates)) {
-            if (c && c->bssSwitch() && flag(c, "BSS") && !c->isBssOn()) {
+            // A channel the manager let go of meanwhile waits only for its deletion.
+            if (!c || !m_chanManager || !m_chanManager->containsChannel(c))
+                continue;
+            if (c->bssSwitch() && flag(c, "BSS") && !c->isBssOn()) {
                 c->clickRadioBss(true);
                 yieldToSessions();
             }
@@ -103,7 +102,7 @@ void TerminalMain::loadRadioButtonStates()
     } else {
         const bool tx = name == QLatin1String("Tx");
         for (const QPointer<TerminalChannel>& c : guardedChannels(candidates)) {
-            if (!c || !restorableRadio(c) || c->powerSwitch())
+            if (!c || !m_chanManager || !m_chanManager->containsChannel(c) || !restorableRadio(c) || c->powerSwitch())
                 continue;
             if (c->kind != CT_SIP_RADIO && !flag(c, tx ? "Tx" : "Rx"))
                 continue;

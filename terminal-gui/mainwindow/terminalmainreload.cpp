@@ -252,6 +252,24 @@ void TerminalMain::reloadTheme()
 
 void TerminalMain::reloadOperators()
 {
+    const bool known = loadOperatorList();
+    if (!operatorManager->authSupport) {
+        ui->stackMain->setCurrentWidget(ui->pageGui);
+    } else if (operatorManager->operators().isEmpty()) {
+        switchLoginOff();
+        ui->stackMain->setCurrentWidget(ui->pageGui);
+    } else if (known && m_reloadCount > 0) {
+        operatorManager->authSupport = false;
+        ui->stackMain->setCurrentWidget(ui->pageGui);
+    } else {
+        requestOperatorLogin(0);
+        ui->stackMain->setCurrentWidget(operatorManager->authSupport ? ui->pageLogin : ui->pageGui);
+    }
+    logLoginSupport();
+}
+
+bool TerminalMain::loadOperatorList()
+{
     writeLog(QStringLiteral("CONFIG: Reloading operators..."), 8);
     QString text;
     readConfigSection(QStringLiteral("opers"), text);
@@ -263,25 +281,23 @@ void TerminalMain::reloadOperators()
     operatorManager->currentId = (known && operatorManager->authSupport) ? last : -1;
     emit operatorManager->operatorChanged();
     m_chanManager->loadOperativeSetup();
-    if (!operatorManager->authSupport) {
-        ui->stackMain->setCurrentWidget(ui->pageGui);
-    } else if (operatorManager->operators().isEmpty()) {
-        // The position stays usable, but somebody has to see that nobody logs in.
-        writeLog(QStringLiteral("CONFIG: operator login is configured but the operator list is empty or unreadable, "
-                                "login switched off"),
-                 0);
-        operatorManager->authSupport = false;
-        operatorManager->reportOperator = false;
-        ui->btLogin->hide();
-        ui->btLogin->setProperty("tbvis", false);
-        ui->stackMain->setCurrentWidget(ui->pageGui);
-    } else if (known && m_reloadCount > 0) {
-        operatorManager->authSupport = false;
-        ui->stackMain->setCurrentWidget(ui->pageGui);
-    } else {
-        requestOperatorLogin(0);
-        ui->stackMain->setCurrentWidget(operatorManager->authSupport ? ui->pageLogin : ui->pageGui);
-    }
+    return known;
+}
+
+void TerminalMain::switchLoginOff()
+{
+    // The position stays usable, but somebody has to see that nobody logs in.
+    writeLog(QStringLiteral("CONFIG: operator login is configured but the operator list is empty or unreadable, "
+                            "login switched off"),
+             0);
+    operatorManager->authSupport = false;
+    operatorManager->reportOperator = false;
+    ui->btLogin->hide();
+    ui->btLogin->setProperty("tbvis", false);
+}
+
+void TerminalMain::logLoginSupport()
+{
     writeLog(QStringLiteral("CONFIG: operator auth support %1")
                  .arg(operatorManager->authSupport ? QStringLiteral("ON") : QStringLiteral("OFF")),
              8);
@@ -400,10 +416,19 @@ void TerminalMain::reloadVexaChannels()
 {
     writeLog(QStringLiteral("CONFIG: Reloading vexa channels..."), 8);
     clearVexaDeviceIndicators();
+    const QStringList entries = vexaChannelEntries();
+    addVexaIndicators(entries, new FlowLayout(ui->btVexas, 1, 0, entries.size() > 16 ? 0 : -1));
+}
+
+QStringList TerminalMain::vexaChannelEntries()
+{
     QString text;
     readConfigSection(QStringLiteral("vexachannels"), text);
-    const QStringList entries = withoutDuplicates(text.split(QLatin1Char(','), Qt::SkipEmptyParts));
-    auto* layout = new FlowLayout(ui->btVexas, 1, 0, entries.size() > 16 ? 0 : -1);
+    return withoutDuplicates(text.split(QLatin1Char(','), Qt::SkipEmptyParts));
+}
+
+void TerminalMain::addVexaIndicators(const QStringList& entries, QLayout* layout)
+{
     const bool small = entries.size() > 12;
     for (const QString& entry : entries) {
         const int n = entry.toInt();

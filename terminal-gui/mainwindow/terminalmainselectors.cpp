@@ -9,6 +9,7 @@
 #include "zurvbutton.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
 
 void TerminalMain::showDeviceSelectorFor(const QString& text, const QString& buttonId, uint channelId, bool indirect)
@@ -38,8 +39,12 @@ void TerminalMain::showDeviceSelectorFor(const QString& text, const QString& but
                             if (done != guarded)
                                 return;
                             disconnect(*finished);
-                            if (guarded && m_chanManager)
-                                m_chanManager->deleteChannel(guarded);
+                            // The selector is still inside its own notice and may touch the
+                            // channel afterwards: delete it once the selector has returned.
+                            QTimer::singleShot(0, this, [this, guarded] {
+                                if (guarded && m_chanManager && m_chanManager->containsChannel(guarded))
+                                    m_chanManager->deleteChannel(guarded);
+                            });
                         });
     showDeviceSelector(channel);
     if (m_deviceSelector->channel() != channel) {

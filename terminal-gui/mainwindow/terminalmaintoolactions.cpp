@@ -501,6 +501,8 @@ void TerminalMain::toolbuttonToggled(bool checked)
         m_uiSaverTimer->start(200);
     } else if (button == ui->btGlobalHandset || button == ui->btGlobalHeadset) {
         globalDeviceToggled(button, checked);
+    } else if (button == ui->btVolume) {
+        volumeButtonToggled(checked);
     } else if (button == ui->btSplit) {
         splitToggled(checked);
     } else if (button == ui->btIncomingMute) {

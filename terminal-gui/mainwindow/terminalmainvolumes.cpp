@@ -88,3 +88,24 @@ void TerminalMain::adjustUIDimensions()
         widget->setFixedSize(int(base.width() * horizontal), int(base.height() * vertical));
     }
 }
+
+void TerminalMain::volumeButtonToggled(bool checked)
+{
+    if (!m_chanManager)
+        return;
+    const float level = checked ? m_chanManager->telephoneVolumeOffset : m_chanManager->radioVolumeOffset;
+    QString value = QString::number(double(level), 'f', 1);
+    if (!value.startsWith(QLatin1Char('-')))
+        value.prepend(QLatin1Char('+'));
+    const QString kind = checked ? tr("ГГС") : tr("РАДИО");
+    ui->btVolume->setText(QStringLiteral("%1\n%2 ").arg(kind, value) + tr("дБ"));
+    ui->btVolume->setAccessibleName(ui->btVolume->text().simplified());
+    // Rounded: a tenth kept as float (0.7 is 0.6999...) must not show one step lower.
+    const bool blocked = ui->sliderVolume->blockSignals(true);
+    ui->sliderVolume->setValue(qRound(level * 10));
+    ui->sliderVolume->blockSignals(blocked);
+    if (ui->sliderVolume->text() != kind) {
+        ui->sliderVolume->setText(kind);
+        ui->sliderVolume->repaint();
+    }
+}

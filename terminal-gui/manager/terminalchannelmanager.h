@@ -351,6 +351,8 @@ public:
     TerminalChannel* documentationDeviceChannel(TerminalChannel* channel) const;
     TerminalChannel* auxControlChannel(bool connectedOnly) const;
     void sendDisplayControl(TerminalChannel* channel, const std::array<quint8, 4>& word);
+    // A device control word as one DEV_CTL record: bits 4-7 and 0-3 of the low byte, then bytes 1 to 3.
+    void sendDeviceControl(TerminalChannel* channel, quint32 word);
 
     // ---- mixing ---------------------------------------------------------------------------------
     bool muxChannel2(TerminalChannel* channel, const QList<TerminalChannel*>& listeners, uchar op, bool sourceRx,

@@ -638,6 +638,15 @@ void TerminalChannelManager::sendDisplayControl(TerminalChannel* channel, const 
                                   quint8(word[0] >> 4), quint8(word[0] & 0x0F), word[1], word[2], word[3], false);
 }
 
+void TerminalChannelManager::sendDeviceControl(TerminalChannel* channel, quint32 word)
+{
+    if (!p1Processor || !channel)
+        return;
+    p1Processor->sendDevCtlChange(channelSessionId(channel, false, false), channel->deviceName().toUtf8(),
+                                  quint8((word >> 4) & 0x0F), quint8(word & 0x0F), quint8(word >> 8),
+                                  quint8(word >> 16), quint8(word >> 24));
+}
+
 void TerminalChannelManager::on_displayBrightnessAvailable()
 {
     TerminalChannel* channel = auxControlChannel(true);

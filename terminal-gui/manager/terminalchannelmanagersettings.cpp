@@ -8,6 +8,7 @@
 #include "core/devicepriority.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
+#include "manager/logtexts.h"
 #include "manager/operativesetup.h"
 #include "zurvbutton.h"
 
@@ -214,6 +215,18 @@ void TerminalChannelManager::savePlayVolume(TerminalChannel* channel)
     if (p1Processor)
         p1Processor->sendOperatorAction(166, channel->title(true, true), QString::number(double(volume), 'f', 1), 0,
                                         channel->channelId, quint64(QDateTime::currentMSecsSinceEpoch()));
+    if (channel->buttonID() == QLatin1String("{EAVESDROP}")) {
+        const QList<TerminalChannel*> eavesdroppers = eavesdroppingChannels();
+        log(QStringLiteral("Eavesdropper listener volume changing for %1 chans....").arg(eavesdroppers.size()));
+        for (TerminalChannel* e : eavesdroppers) {
+            e->playVolume = channel->playVolume;
+            muxToListenerDevice(e, false, 0, -127.0f);
+        }
+        return;
+    }
+    // A device's own volume counts in every mix into it; only a call or radio is mixed again here.
+    if (!channel->isDeviceChannel())
+        muxToListenerDevice(channel, isRadioKind(channel), 0, -127.0f);
 }
 
 void TerminalChannelManager::savePlayDevice(TerminalChannel* channel)

@@ -31,11 +31,12 @@ inline QByteArray callButton(const QByteArray& id, const QByteArray& text, int x
            prop("called", "string", "sip:" + id + "@10.0.0.1") + "</widget>\n";
 }
 
-inline QByteArray alarmButton(const QByteArray& id, const QByteArray& text, int alarmId, int x, int y)
+inline QByteArray alarmButton(const QByteArray& id, const QByteArray& text, int alarmId, int x, int y,
+                              const QByteArray& mode = "ZURVButton::AlarmModeTdo")
 {
     return "<widget class=\"ZURVButton\" name=\"" + id + "\">" + geometry(x, y, 150, 70) +
            prop("buttonID", "string", id) + prop("text", "string", text) + prop("isAlarmButton", "bool", "true") +
-           prop("alarmMode", "enum", "ZURVButton::AlarmModeTdo") + prop("alarmId", "number", QByteArray::number(alarmId)) +
+           prop("alarmMode", "enum", mode) + prop("alarmId", "number", QByteArray::number(alarmId)) +
            "</widget>\n";
 }
 

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -173,6 +174,7 @@ private slots:
     void emergencyMenuLayout();
     void emergencyMenuMarksAndCalls();
     void positionSetupTestsAndBrightness();
+    void positionSetupSpeakerVolume();
     void brightnessMidpoint_data();
     void brightnessMidpoint();
     void acousticSignalSelector();
@@ -1598,12 +1600,13 @@ void TestMainHandlers::deviceSelectorForToolbarFunction()
     QVERIFY(cm->channelList().contains(channel));
     QVERIFY(selector->windowTitle().endsWith(QStringLiteral(": ") + text));
     QTRY_VERIFY(Actions(from).contains(176));
-    // Once the selector lets go of it, the function's stand-in channel is gone again.
+    // Once the selector lets go of it and has returned, the function's stand-in channel is gone.
     QPointer<TerminalChannel> guarded = channel;
     selector->setChannel(nullptr);
     selector->hide();
-    QVERIFY(!cm->channelList().contains(channel));
+    QVERIFY(cm->channelList().contains(channel));
     QTRY_VERIFY(guarded.isNull());
+    QVERIFY(!cm->channelList().contains(channel));
     QCOMPARE(cm->channelList().size(), channelsBefore);
 }
 
@@ -1659,7 +1662,7 @@ void TestMainHandlers::deviceSelectorChoices()
     cm->currentOperatorId = 3;
     cm->loadOperativeSetup();
     Device(7, "Headset_#1");
-    Device(8, "Speaker_#2");
+    TerminalChannel* speakerDevice = Device(8, "Speaker_#2");
     TerminalChannel* call = ChannelOf(QStringLiteral("c1"));
     int from = Received();
     QTest::mouseClick(Button(QStringLiteral("c1")), Qt::LeftButton);
@@ -1702,6 +1705,10 @@ void TestMainHandlers::deviceSelectorChoices()
     QTest::mouseClick(talk.at(0), Qt::LeftButton);
     QCOMPARE(call->vexaTalker(), 7);
 
+    // The call is mixed into the speaker's session from here on.
+    cm->sessionChannels.insert(7008, speakerDevice);
+    call->lastStatus.mixer = {P1MuxEntry{7008, 0}};
+    from = Received();
     // Volumes go through the 100 ms delay: a burst of moves applies once.
     QSignalSpy playVolume(selector, &cdeviceselector::PlayVolumeChanged);
     QSignalSpy talkVolume(selector, &cdeviceselector::TalkVolumeChanged);
@@ -1713,6 +1720,19 @@ void TestMainHandlers::deviceSelectorChoices()
     QCOMPARE(call->playVolume, -0.5f);
     QCOMPARE(call->talkVolume, 1.5f);
     QCOMPARE(ui->lPlayVolume->text(), QStringLiteral("-0.5\nдБ"));
+    // The new play volume reaches the running mix: the call mixed again into the speaker.
+    const auto callMixes = [&] {
+        QList<P1MuxChannel> mixes;
+        for (const P1MuxChannel& m : Decoded<P1MuxChannel>(ReceivedSince(from, P1_MUX)))
+            if (m.session == 4201u)
+                mixes << m;
+        return mixes;
+    };
+    QTRY_COMPARE(callMixes().size(), 1);
+    const P1MuxChannel remix = callMixes().first();
+    QCOMPARE(remix.operation, quint8(1));
+    QCOMPARE(remix.entries.size(), 1);
+    QCOMPARE(remix.entries.first().session, 7008u);
     QCOMPARE(ui->lTalkVolume->text(), QStringLiteral("+1.5\nдБ"));
     // A click on the value label brings the slider back to 0.
     QTest::mouseClick(ui->lTalkVolume, Qt::LeftButton);
@@ -1899,37 +1919,64 @@ int RowStatus(alarmerIncoming* log, int row)
     return v.isValid() ? int(v.value<ZURVButton::SaoAlarmCallStatus>().status) : -1;
 }
 
+QImage RowImage(alarmerIncoming* log, int row)
+{
+    const QRect rect = log->list()->visualItemRect(log->list()->item(row));
+    return log->list()->viewport()->grab(rect).toImage();
+}
+
+bool HasColour(alarmerIncoming* log, int row, const QColor& colour)
+{
+    const QImage image = RowImage(log, row);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+// Text cut at the row's right edge leaves ink in its last columns.
+bool AlarmTimeClipped(alarmerIncoming* log, int row)
+{
+    const QImage image = RowImage(log, row);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = image.width() - 4; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == QColor(Qt::darkGreen))
+                return true;
+    return false;
+}
+
 } // namespace
 
 void TestMainHandlers::alarmConfirmationLog()
 {
-    QVERIFY(Start(panel));
+    QVERIFY(Start(plainForm(alarmButton("a1", "Пожар", 5, 10, 10, "ZURVButton::AlarmModeFp"))));
     m_window->alarmList()->insert(FireAlarm());
-    ZURVButton* button = Button(QStringLiteral("c1"));
-    button->setAlarmMode(ZURVButton::AlarmModeFp);
-    button->setAlarmId(5);
+    ZURVButton* button = Button(QStringLiteral("a1"));
     button->setAlarmPathsExclusions({QStringLiteral("3")});
-    TerminalChannel* channel = ChannelOf(QStringLiteral("c1"));
+    TerminalChannel* channel = ChannelOf(QStringLiteral("a1"));
     auto* log = m_window->findChild<alarmerIncoming*>();
     QCOMPARE(log->windowTitle(), QStringLiteral("Аварийное Оповещение - журнал подтверждений"));
-    log->setChannel(channel);
+    // The release of the alarm button binds the log to it and shows it.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(log->isVisible());
+    QCOMPARE(log->channel(), channel);
     QCOMPARE(log->windowTitle(), QStringLiteral("Аварийное Оповещение - Пожар"));
     // The excluded path gets no row.
     QCOMPARE(log->list()->count(), 2);
     QCOMPARE(log->list()->item(1)->data(alarmerIncoming::PathRole).value<SaoAlarmPath>().pathId, 2);
     QCOMPARE(RowStatus(log, 0), -1);
+    QListWidgetItem* first = log->list()->item(0);
 
-    // Notices name the paths in other spellings; the log matches them without "sip:" and case.
+    // Notices name the paths in other spellings; the log matches them without "sip:" and case,
+    // and the visible log follows each notice by itself, keeping its rows.
     const qint64 t0 = QDateTime::currentMSecsSinceEpoch() - 10000;
     QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCREATED|%1|5|P1@10.0.0.31").arg(t0))));
     QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLANSWERED|%1|5|P1@10.0.0.31").arg(t0 + 4000))));
     QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCREATED|%1|5|SIP:p2@10.0.0.32").arg(t0))));
-    QTRY_COMPARE(int(button->alarmCallStatus(QStringLiteral("SIP:p2@10.0.0.32")).status), 1);
-    QTRY_COMPARE(int(button->alarmCallStatus(QStringLiteral("P1@10.0.0.31")).status), 2);
-    log->show();
-    log->setChannel(channel);
-    QCOMPARE(RowStatus(log, 0), 2);
-    QCOMPARE(RowStatus(log, 1), 1);
+    QTRY_COMPARE(RowStatus(log, 0), 2);
+    QTRY_COMPARE(RowStatus(log, 1), 1);
+    QCOMPARE(log->list()->item(0), first);
     QVERIFY(QTest::qWaitForWindowExposed(log));
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
@@ -1937,25 +1984,26 @@ void TestMainHandlers::alarmConfirmationLog()
         QVERIFY(log->grab().save(shots + QStringLiteral("/terminal-gui-alarm-log-answered.png")));
     }
     // The answered row is painted red.
-    const QRect answered = log->list()->visualItemRect(log->list()->item(0));
-    const QImage image = log->list()->viewport()->grab(answered).toImage();
-    bool red = false;
-    for (int y = 0; y < image.height() && !red; ++y)
-        for (int x = 0; x < image.width() && !red; ++x)
-            red = image.pixelColor(x, y) == QColor(Qt::red);
-    QVERIFY(red);
+    QVERIFY(HasColour(log, 0, QColor(Qt::red)));
 
     QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCONFIRMED|%1|5|P1@10.0.0.31").arg(t0 + 9000))));
     QVERIFY(m_peer->Inject(AlarmNotice(QStringLiteral("SAOCALLCANCELLED|%1|5|SIP:p2@10.0.0.32").arg(t0 + 9000))));
-    QTRY_COMPARE(int(button->alarmCallStatus(QStringLiteral("SIP:p2@10.0.0.32")).status), 5);
-    // The same channel again keeps the rows and re-applies the states.
-    QListWidgetItem* first = log->list()->item(0);
-    log->setChannel(channel);
+    QTRY_COMPARE(RowStatus(log, 0), 3);
+    QTRY_COMPARE(RowStatus(log, 1), 5);
     QCOMPARE(log->list()->item(0), first);
-    QCOMPARE(RowStatus(log, 0), 3);
-    QCOMPARE(RowStatus(log, 1), 5);
+    QVERIFY(HasColour(log, 0, QColor(Qt::darkGreen)));
+    QVERIFY(HasColour(log, 1, QColor(Qt::darkGray)));
+    // Both times fit beside each other in the row: the confirmation time is not clipped.
+    QVERIFY(!AlarmTimeClipped(log, 0));
     if (!shots.isEmpty())
         QVERIFY(log->grab().save(shots + QStringLiteral("/terminal-gui-alarm-log-confirmed.png")));
+
+    // A second release of the same button hides the log; a hidden log is not refreshed.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(!log->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(log->isVisible());
+    QCOMPARE(log->list()->item(0), first);
 
     const int from = Received();
     QTest::mouseClick(log->findChild<QPushButton*>(QStringLiteral("btClose")), Qt::LeftButton);
@@ -2012,12 +2060,17 @@ QString B64(const QString& text)
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
-// "emenubt" with keys 1..12 calling "sip:9<key>@10.0.0.5".
+QString LongScenarioText()
+{
+    return QStringLiteral("Дежурный диспетчер аэропорта");
+}
+
+// "emenubt" with keys 1..12 calling "sip:9<key>@10.0.0.5"; key 11 has a text longer than its button.
 QString EmergencyButtons()
 {
     QStringList entries;
     for (int key = 1; key <= 12; ++key)
-        entries << QStringLiteral("%1|%2|%3").arg(key).arg(B64(QStringLiteral("ДС%1").arg(key)),
+        entries << QStringLiteral("%1|%2|%3").arg(key).arg(B64(key == 11 ? LongScenarioText() : QStringLiteral("ДС%1").arg(key)),
                                                         B64(QStringLiteral("sip:9%1@10.0.0.5").arg(key)));
     return entries.join(QLatin1Char(','));
 }
@@ -2125,6 +2178,16 @@ void TestMainHandlers::emergencyMenuMarksAndCalls()
     QTRY_VERIFY(button->checkMarkOn);
     QVERIFY(!other->checkMarkOn);
     QVERIFY(!sameKey->checkMarkOn);
+    // The long text is broken into lines that all fit inside the button.
+    const QStringList lines = other->text().split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() > 1, qPrintable(other->text()));
+    QCOMPARE(lines.join(QLatin1Char(' ')), LongScenarioText());
+    const QFontMetrics metrics(other->font());
+    QVERIFY(lines.size() * metrics.lineSpacing() <= other->height() - 8);
+    for (const QString& line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= other->width() - 18, qPrintable(line));
+    QCOMPARE(other->toolTip(), LongScenarioText());
+    QCOMPARE(cm->channelForButton(other)->title(true, true), LongScenarioText());
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
@@ -2227,9 +2290,14 @@ void TestMainHandlers::positionSetupTestsAndBrightness()
     QTRY_COMPARE(int(aux->auxEncoderStatus[3]), 80);
     QTRY_COMPARE(label->text(), QStringLiteral("80"));
     QTest::qWait(150);
-    const QList<P1ControlChannel> sent = Decoded<P1ControlChannel>(ReceivedSince(from, P1_SP));
+    // One DEV_CTL for the device's session: control id 1 as the event, parameter 0, then min, max, value.
+    const QList<P1CMDDevCtlChange> sent = Decoded<P1CMDDevCtlChange>(ReceivedSince(from, P1_DEV_CTL));
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.first().session, 7009u);
+    QCOMPARE(sent.first().head.cid, 7009u);
+    QCOMPARE(sent.first().device, QByteArray("Aux_Control_B_#1"));
+    QCOMPARE(int(sent.first().event), 1);
+    QCOMPARE(QList<int>({sent.first().r, sent.first().g, sent.first().b, sent.first().pos}), QList<int>({0, 60, 100, 80}));
+    QVERIFY(ReceivedSince(from, P1_SP).isEmpty());
     QCOMPARE(cm->operativeSetup->value(QStringLiteral("misc"), QStringLiteral("dispbr")), QStringLiteral("80"));
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
@@ -2241,9 +2309,76 @@ void TestMainHandlers::positionSetupTestsAndBrightness()
     emit aux->displayBrightnessChanged(65);
     QCOMPARE(slider->value(), 65);
     QTest::qWait(150);
-    QVERIFY(ReceivedSince(from, P1_SP).isEmpty());
+    QVERIFY(ReceivedSince(from, P1_DEV_CTL).isEmpty());
     tester->hide();
     COperativeSetup::directoryOverride.clear();
+}
+
+void TestMainHandlers::positionSetupSpeakerVolume()
+{
+    QVERIFY(Start(headsetPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
+    cm->currentOperatorId = 5;
+    cm->loadOperativeSetup();
+    const bool lshv = generalSettings.LSHV;
+    generalSettings.LSHV = true;
+    auto restore = qScopeGuard([lshv] {
+        generalSettings.LSHV = lshv;
+        COperativeSetup::directoryOverride.clear();
+    });
+    cm->sessionChannels.insert(7007, Device(7, "Headset_#1"));
+    TerminalChannel* speaker = Device(8, "Speaker_#2");
+    cm->sessionChannels.insert(7008, speaker);
+    speaker->playVolume = 30.0f;
+    auto* tester = m_window->findChild<DeviceTester*>();
+    tester->setDeviceChannels(cm->deviceChannels(false));
+    tester->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tester));
+    // Speaker volume mode: the speaker's slider runs in percent, the headset's stays in dB.
+    QSlider* speakerSlider = DeviceButton(tester->receivePage(), 8)->parentWidget()->findChild<QSlider*>();
+    QSlider* headsetSlider = DeviceButton(tester->receivePage(), 7)->parentWidget()->findChild<QSlider*>();
+    QCOMPARE(QList<int>({speakerSlider->minimum(), speakerSlider->maximum(), speakerSlider->value()}),
+             QList<int>({0, 100, 30}));
+    QCOMPARE(QList<int>({headsetSlider->minimum(), headsetSlider->maximum()}), QList<int>({-40, 20}));
+
+    // The speaker reports its control word and volume; the open dialog follows without sending.
+    P1InfoChannel report;
+    report.head.cid = 7008;
+    report.session = 7008;
+    report.kind = INFO_ENCODER_STATUS;
+    report.encoderStatus = {{0x01, 0x03, 0x05, 40}};
+    QByteArray packet;
+    report.Write(packet);
+    int from = Received();
+    QVERIFY(m_peer->Inject(packet));
+    QTRY_COMPARE(speakerSlider->value(), 40);
+    QCOMPARE(speaker->playVolume, 40.0f);
+    auto* speakerLabel = speakerSlider->parentWidget()->findChild<QLabel*>();
+    QCOMPARE(speakerLabel->text(), QStringLiteral("40"));
+
+    // A move sends the device one control word carrying the new volume; nothing is stored.
+    from = Received();
+    speakerSlider->setValue(60);
+    QTRY_VERIFY(!ReceivedSince(from, P1_DEV_CTL).isEmpty());
+    QTest::qWait(150);
+    QList<P1CMDDevCtlChange> sent = Decoded<P1CMDDevCtlChange>(ReceivedSince(from, P1_DEV_CTL));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().head.cid, 7008u);
+    QCOMPARE(sent.first().device, QByteArray("Speaker_#2"));
+    QCOMPARE(int(sent.first().event), 0);
+    QCOMPARE(QList<int>({sent.first().no, sent.first().min, sent.first().max, sent.first().val}),
+             QList<int>({1, 3, 5, 60}));
+    QCOMPARE(speaker->playVolume, 60.0f);
+    QCOMPARE(speakerLabel->text(), QStringLiteral("+60.0"));
+    QVERIFY(!Actions(from).contains(166));
+    QVERIFY(cm->operativeSetup->value(speaker->fileName, QStringLiteral("play-value")).isEmpty());
+    // A click on the value sets 10 %.
+    from = Received();
+    QTest::mouseClick(speakerLabel, Qt::LeftButton);
+    QTRY_VERIFY(!ReceivedSince(from, P1_DEV_CTL).isEmpty());
+    QCOMPARE(int(Decoded<P1CMDDevCtlChange>(ReceivedSince(from, P1_DEV_CTL)).first().val), 10);
+    tester->hide();
 }
 
 void TestMainHandlers::brightnessMidpoint_data()

@@ -1898,17 +1898,18 @@ void TestTerminalMain::roleSelectorAsksOnce()
     int asked = 0;
     // The loaded role asks nothing; another one asks once.
     m_window->roleSelected(QStringLiteral("B"));
-    QTimer::singleShot(50, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    m_window->roleSelected(QStringLiteral("A"));
+    // The question does not block; the answer runs the switch.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible())
+            continue;
         ++asked;
         QVERIFY(box->text().contains(QStringLiteral("<b>A</b>")));
         for (QAbstractButton* button : box->buttons())
             if (button->text() == answer)
                 button->click();
-    });
-    m_window->roleSelected(QStringLiteral("A"));
+    }
     QCOMPARE(asked, 1);
     QTEST(currentRoleName, "role");
     QCOMPARE(PanelButtonIds(), QStringList({currentRoleName + QStringLiteral("1")}));

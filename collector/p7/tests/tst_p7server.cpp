@@ -2,6 +2,7 @@
 // 127.0.0.1, uploads and pushes over TPKT, against an embedded database restored and patched.
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -656,6 +657,14 @@ void TestP7Server::terminalServerRoad()
     terminal.start();
     QVERIFY(terminal.waitForStarted());
     auto explain = [&] { return m_log.join('\n').right(900).toLocal8Bit(); };
+    // Waits with the event loop running: the collector answering the terminal lives in this thread.
+    auto ended = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (terminal.state() != QProcess::NotRunning && clock.elapsed() < 90000)
+            QTest::qWait(50);
+        return terminal.state() == QProcess::NotRunning;
+    };
 
     // Created on the first announcement, with the announcing address.
     QTRY_VERIFY2_WITH_TIMEOUT(created.size() == 1, explain().constData(), 15000);
@@ -671,8 +680,13 @@ void TestP7Server::terminalServerRoad()
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("-> config synchronized")), explain().constData(), 20000);
     // An answer that crosses the upload is not taken: the next announcement, 10 s on, is (the bound
     // leaves room for a loaded machine; the wait ends when the terminal does).
-    QVERIFY2(terminal.waitForFinished(90000),
-             (terminal.readAll().right(1500) + "\ncollector:\n" + m_log.join('\n').right(1500).toLocal8Bit()).constData());
+    if (!ended()) {
+        // Test messages are cut short: the whole story goes to a file.
+        QFile story(QDir::temp().filePath(QStringLiteral("p7road-%1.log").arg(QCoreApplication::applicationPid())));
+        if (story.open(QIODevice::WriteOnly))
+            story.write(terminal.readAll() + "\ncollector:\n" + m_log.join('\n').toLocal8Bit());
+        QFAIL(qPrintable(QStringLiteral("the terminal never rebooted; logs in ") + story.fileName()));
+    }
     QCOMPARE(terminal.exitCode(), 0);
     QVERIFY(ReadFileAt(path("poweroff.calls")).contains("--reboot"));
     QFile::remove(path("poweroff.calls"));
@@ -703,7 +717,7 @@ void TestP7Server::terminalServerRoad()
                               explain().constData(), 15000);
 
     // Applied: the terminal reboots through its fake and ends in order.
-    QVERIFY2(terminal.waitForFinished(90000), terminal.readAll().right(3000).constData());
+    QVERIFY2(ended(), terminal.readAll().right(900).constData());
     QCOMPARE(terminal.exitCode(), 0);
     QCOMPARE(ReadFileAt(path(program + ".conf")), settings + "ConfVersion=2\n");
     QVERIFY(ReadFileAt(path("poweroff.calls")).contains("--reboot"));

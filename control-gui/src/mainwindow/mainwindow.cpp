@@ -653,6 +653,8 @@ void MainWindow::startMonitoring()
 {
     stopMonitoring();
     m_p3Client = new CP3MonitoringClient(this);
+    if (m_monitoringTiming[0] > 0)
+        m_p3Client->setTiming(m_monitoringTiming[0], m_monitoringTiming[1], m_monitoringTiming[2]);
     connect(m_p3Client, &CP3MonitoringClient::LogMsg, this, &MainWindow::monLogMsg);
     connect(m_p3Client, &CP3MonitoringClient::REMOTE_SEOperation, this, &MainWindow::onREMOTE_SEOperation);
     connect(m_p3Client, &CP3MonitoringClient::alarmSnoozed, this, &MainWindow::onMonitoring_AlarmSnoozed,
@@ -896,11 +898,6 @@ void MainWindow::onMonitoring_CollectorStatus(uchar status)
         }
         emit p3ConnectionLost(false);
     }
-}
-
-void MainWindow::onP3ConnectionLost(bool)
-{
-    onDbReconnectTimer_Timeout();
 }
 
 void MainWindow::singleappmessage(const QString& msg)

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QVector>
 
+#include <array>
 #include <memory>
 
 class ClockToolBar;
@@ -94,6 +95,13 @@ public:
     Ui_MainWindow* form() const { return ui; }
     ZURVDatabase* database() const { return m_db; }
     CP3MonitoringClient* monitoringClient() const { return m_p3Client; }
+    // Timing of the monitoring clients made from now on (tests shorten it; 0s keep the defaults).
+    void setMonitoringTiming(int reconnectMs, int keepAliveMs, int answerTimeoutMs)
+    {
+        m_monitoringTiming = {{reconnectMs, keepAliveMs, answerTimeoutMs}};
+    }
+    // Closes (or only hides) every open editor and tool window; true when there was one.
+    bool closeToolWindows(bool hideOnly);
     P1Manager* p1Manager() const { return m_p1Manager; }
     ClockToolBar* clockToolBar() const { return m_clockToolBar; }
     DiagramScene* scene() const { return m_scene; }
@@ -478,6 +486,7 @@ private:
     SNMPControlServer* m_snmpServer = nullptr;
     P1Manager* m_p1Manager = nullptr;
     CP3MonitoringClient* m_p3Client = nullptr;
+    std::array<int, 3> m_monitoringTiming{{0, 0, 0}};
     ZURVDatabase* m_db = nullptr;
     EventLanguageDictionary* m_eventTexts = nullptr;
     QTimer* m_dbReconnectTimer = nullptr;

@@ -2,13 +2,19 @@
 // connection's state lines and the deferred refresh of changed items.
 #include "mainwindow.h"
 
+#include "appstate.h"
 #include "cp3monitoringclient.h"
 #include "csemonitoringdata.h"
 #include "csemonitoringstatusholder.h"
 #include "diagramitem.h"
 #include "diagramscene.h"
+#include "mainwindowform.h"
+#include "toolwindowfactory.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QSettings>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -40,6 +46,43 @@ void MainWindow::onP3Disconnected(bool ping_timeout)
     updateMonitoringStatus();
     if (online.isValid() && sender() && m_dbReconnectTimer && m_dbReconnectTimer->isActive())
         emit p3ConnectionLost(ping_timeout);
+}
+
+void MainWindow::onP3ConnectionLost(bool ping_timeout)
+{
+    if (ping_timeout) {
+        // The collector stopped answering: a fresh client connects from scratch.
+        startMonitoring();
+        updateMonitoringStatus();
+    }
+    onDbReconnectTimer_Timeout();
+    if (featureSettings.value(QStringLiteral("IgnoreLostMonitoring")).toBool() || QApplication::activeModalWidget())
+        return;
+    // Only a position with a second database profile can move the operator elsewhere.
+    if (!QSettings(dbConfigFile, QSettings::IniFormat).contains(QStringLiteral("DB1/host")))
+        return;
+    closeToolWindows(false);
+    ui->acUserChange->setProperty("autohide", true);
+    ui->acUserChange->trigger();
+    // A user change the operator starts later keeps its dialog open.
+    ui->acUserChange->setProperty("autohide", false);
+}
+
+bool MainWindow::closeToolWindows(bool hideOnly)
+{
+    bool found = false;
+    const ToolWindowFactory& factory = ToolWindowFactory::instance();
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() || !child->property("hostid").isValid() ||
+            !factory.isRegistered(QLatin1String(child->metaObject()->className())))
+            continue;
+        found = true;
+        if (hideOnly)
+            child->hide();
+        else
+            child->close();
+    }
+    return found;
 }
 
 // The line of a module or indicator event; null when the element is not shown or is serviced.

@@ -936,32 +936,51 @@ void TestSipCalls::callsWithBaresip()
         QSKIP("baresip (package baresip-core) is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const quint16 sipPort = FreeUdpPort();
-    QFile config(dir.filePath("config"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("poll_method epoll\nsip_listen 127.0.0.1:%1\naudio_player aubridge,x\n"
-                                "audio_source aubridge,x\naudio_alert aubridge,x\nmodule_path /usr/lib/baresip/modules\n"
-                                "module g711.so\nmodule aubridge.so\nmodule sndfile.so\n"
-                                "module account.so\nmodule menu.so\nsnd_path %2\nrtp_ports 32000-32998\n")
-                     .arg(sipPort).arg(dir.path()).toUtf8());
-    config.close();
     QFile accounts(dir.filePath("accounts"));
     QVERIFY(accounts.open(QIODevice::WriteOnly));
     accounts.write("<sip:baresip@127.0.0.1>;regint=0;answermode=auto;audio_codecs=PCMA\n");
     accounts.close();
     QProcess baresip;
-    QStringList args{"-f", dir.path(), "-n", "127.0.0.1"};
-    if (fromBaresip)
-        args << "-e" << QStringLiteral("/dial sip:200@127.0.0.1:%1").arg(m_portB);
     baresip.setProcessChannelMode(QProcess::MergedChannels);
-    baresip.start(program, args);
-    QVERIFY(baresip.waitForStarted());
     auto stop = qScopeGuard([&baresip] {
         if (QTest::currentTestFailed())
             qWarning().noquote() << baresip.readAll();
         baresip.kill();
         baresip.waitForFinished();
     });
+    // baresip binds its SIP port on UDP and TCP; a free UDP port can be taken on TCP by another
+    // program running beside this test, and baresip then ends: start again on another port.
+    quint16 sipPort = 0;
+    for (int attempt = 0; attempt < 3 && sipPort == 0; ++attempt) {
+        const quint16 port = FreeUdpPort();
+        QFile config(dir.filePath("config"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("poll_method epoll\nsip_listen 127.0.0.1:%1\naudio_player aubridge,x\n"
+                                    "audio_source aubridge,x\naudio_alert aubridge,x\nmodule_path /usr/lib/baresip/modules\n"
+                                    "module g711.so\nmodule aubridge.so\nmodule sndfile.so\n"
+                                    "module account.so\nmodule menu.so\nsnd_path %2\nrtp_ports 32000-32998\n")
+                         .arg(port).arg(dir.path()).toUtf8());
+        config.close();
+        QStringList args{"-f", dir.path(), "-n", "127.0.0.1"};
+        if (fromBaresip)
+            args << "-e" << QStringLiteral("/dial sip:200@127.0.0.1:%1").arg(m_portB);
+        baresip.start(program, args);
+        QVERIFY(baresip.waitForStarted());
+        // Its SIP port is bound once its stack is up (a probe bind then fails).
+        QTRY_VERIFY_WITH_TIMEOUT(baresip.state() == QProcess::NotRunning || [port] {
+            QUdpSocket probe;
+            return !probe.bind(QHostAddress(QHostAddress::LocalHost), port);
+        }(), 10000);
+        // Its TCP transport comes after the UDP one: a failure there ends it within moments.
+        QTest::qWait(200);
+        if (baresip.state() != QProcess::NotRunning) {
+            sipPort = port;
+            break;
+        }
+        const QByteArray output = baresip.readAll();
+        QVERIFY2(output.contains("Address already in use"), output.constData());
+    }
+    QVERIFY2(sipPort != 0, "baresip found no free SIP port");
 
     CSIPMediaSlot* slot = nullptr;
     if (fromBaresip) {
@@ -971,14 +990,6 @@ void TestSipCalls::callsWithBaresip()
         SlotCMDActivate answer(m_counter, slot->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 1, 2);
         QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
     } else {
-        // baresip's start: its SIP port is bound once its stack is up (a probe bind then fails).
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [sipPort] {
-                QUdpSocket probe;
-                return !probe.bind(QHostAddress(QHostAddress::LocalHost), sipPort);
-            }(),
-            10000);
-        QTest::qWait(200);
         slot = Call("SIP.A", "100", QStringLiteral("sip:baresip@127.0.0.1:%1").arg(sipPort));
         QVERIFY(slot);
     }

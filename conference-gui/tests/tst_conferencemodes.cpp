@@ -1,0 +1,827 @@
+// The conference window's operating modes (lock, passive, maintenance), operator devices
+// (indicators, activation, unattended position, main volume, device selector), roles and login,
+// in the test process against the scripted P1 peer (offscreen).
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QUiLoader>
+#include <QtTest>
+#include <memory>
+
+#include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
+#include "core/p1/terminalp1processor.h"
+#include "core/generalsettings.h"
+#include "core/terminalshared.h"
+#include "gui/screensaverex.h"
+#include "devices/cdeviceselector.h"
+#include "dialer/pttpanel.h"
+#include "gui/aboutdialog.h"
+#include "mainwindow/confermain.h"
+#include "mainwindow/confermainform.h"
+#include "operators/operatorlogindialog.h"
+#include "manager/operativesetup.h"
+#include "manager/terminalchannelmanager.h"
+#include "panelforms.h"
+#include "protocols/p1/p1protocol.h"
+#include "testsupport/p1scriptedpeer.h"
+#include "widgets/textslider.h"
+#include "widgets/unattendedoverlay.h"
+#include "zurvbutton.h"
+#include "zurvradiostation.h"
+
+using namespace P1Protocol;
+using namespace PanelForms;
+
+namespace {
+
+QByteArray GuiStatus(quint8 kind, const QByteArray& text)
+{
+    P1MSGGuiStatusIndicator rec;
+    rec.head.cid = 77;
+    rec.kind = kind;
+    rec.text = text;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+int PingFlags(const QByteArray& frame)
+{
+    P1Ping ping;
+    return P1Ping::Read(frame, ping) ? ping.flags : -1;
+}
+
+TerminalChannel* ChannelOf(TerminalChannelManager* cm, const QString& buttonId)
+{
+    for (TerminalChannel* channel : cm->channelList()) {
+        if (auto* b = qobject_cast<ZURVButton*>(channel->widget); b && b->buttonID() == buttonId)
+            return channel;
+        if (auto* r = qobject_cast<ZURVRadioStation*>(channel->widget); r && r->buttonID() == buttonId)
+            return channel;
+    }
+    return nullptr;
+}
+
+const QByteArray toolbar = "btPassiveTerminal=2|btLockTerminal=2|btVolume=2";
+const QByteArray panelBody = radio("r1", "TWR", 11, 10, 10) + callButton("t1", "Alpha", 300, 10);
+
+} // namespace
+
+class TestConferenceModes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void lockHeld();
+    void passiveHeldAndBack();
+    void serverPassiveAndMaintenance();
+    void saverAndIdleBoxes();
+    void pttPanelFollowsSubwindows();
+    void volumeSliderStoredOnce_data();
+    void volumeSliderStoredOnce();
+    void deviceIndicators_data();
+    void deviceIndicators();
+    void defaultDevices_data();
+    void defaultDevices();
+    void devicesActivatedByTimer();
+    void unattendedPosition();
+    void temporaryChannelOutlivesSelectorNotice();
+    void roleSwitchRebuildsPanel();
+    void loginAndLogout();
+    void loginAskedOnEveryReload_data();
+    void loginAskedOnEveryReload();
+
+private:
+    bool StartWithForm(const QByteArray& form);
+    QSettings* Settings();
+    int Received() const { return m_peer->Received().size(); }
+    QList<QByteArray> ReceivedSince(int from, quint16 code) const;
+    // The last PING since from has the bits of mask set as in expected.
+    bool LastPing(int from, int mask, int expected) const
+    {
+        const QList<QByteArray> pings = ReceivedSince(from, P1_PING);
+        return !pings.isEmpty() && (PingFlags(pings.last()) & mask) == expected;
+    }
+    // The operator actions reported since from with the given code.
+    QList<P1StatisticFix> Actions(int from, int code) const;
+    bool Logged(const QString& line) const { return m_log.contains(QStringLiteral("8:") + line); }
+    // Holds a repeating tool button until its count reached ten, then lets go.
+    void HoldToTen(QPushButton* button);
+    // A picture of the widget for review, when ZEDI_SCREENSHOT_DIR names a folder.
+    void Shot(QWidget* widget, const QString& name);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<P1ScriptedPeer> m_peer;
+    QPointer<ConferMain> m_window;
+    QStringList m_log;
+};
+
+void TestConferenceModes::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
+    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("conference-gui"));
+    m_peer = std::make_unique<P1ScriptedPeer>();
+    QVERIFY(m_peer->Listen());
+    std::unique_ptr<QSettings> settings(Settings());
+    settings->setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
+    settings->setValue(QStringLiteral("Misc/FullscreenOn"), false);
+    // The operator's device settings stay in this test's folder.
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
+    m_log.clear();
+}
+
+void TestConferenceModes::cleanup()
+{
+    delete m_window;
+    COperativeSetup::directoryOverride.clear();
+    m_peer.reset();
+    m_dir.reset();
+}
+
+QSettings* TestConferenceModes::Settings()
+{
+    auto* settings = new QSettings(settingsFilePath, QSettings::IniFormat);
+    settings->setIniCodec("UTF-8");
+    return settings;
+}
+
+bool TestConferenceModes::StartWithForm(const QByteArray& form)
+{
+    m_peer->SetForm(form);
+    m_window = new ConferMain;
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    if (m_peer->WaitFor(P1_PING, 5000) < 0)
+        return false;
+    return QTest::qWaitFor(
+               [&] {
+                   for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
+                       if (frame.contains("RETRST|"))
+                           return true;
+                   return false;
+               },
+               15000) &&
+           QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000);
+}
+
+QList<QByteArray> TestConferenceModes::ReceivedSince(int from, quint16 code) const
+{
+    QList<QByteArray> frames;
+    const QList<QByteArray>& all = m_peer->Received();
+    for (int i = from; i < all.size(); ++i)
+        if (all.at(i).size() >= 2 && quint8(all.at(i).at(0)) == (code & 0xFF) && quint8(all.at(i).at(1)) == (code >> 8))
+            frames << all.at(i);
+    return frames;
+}
+
+QList<P1StatisticFix> TestConferenceModes::Actions(int from, int code) const
+{
+    QList<P1StatisticFix> list;
+    for (const QByteArray& frame : ReceivedSince(from, P1_STATS)) {
+        P1StatisticFix rec;
+        if (P1StatisticFix::Read(frame, rec) && rec.flags == code)
+            list << rec;
+    }
+    return list;
+}
+
+void TestConferenceModes::Shot(QWidget* widget, const QString& name)
+{
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    QVERIFY(widget->grab().save(shots + QLatin1Char('/') + name));
+}
+
+void TestConferenceModes::HoldToTen(QPushButton* button)
+{
+    QTest::mousePress(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(button->property("clicks").toInt() >= 10, 5000);
+    QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+// btLockTerminal held with the form's own repeat (200/100 ms): the release after the tenth
+// repeat locks, the next hold unlocks; the server sees both in the PING.
+void TestConferenceModes::lockHeld()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    Ui_ConferMain* ui = m_window->conferForm();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    ui->widgetToolbarRight->show();
+    QPushButton* lock = ui->btLockTerminal;
+    lock->show();
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    QVERIFY(!p1->terminalLocked);
+
+    int from = Received();
+    QElapsedTimer clock;
+    clock.start();
+    HoldToTen(lock);
+    QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(p1->terminalLocked);
+    QVERIFY(!ui->guiContainer->isEnabled());
+    QVERIFY(lock->isEnabled());
+    QVERIFY(!ui->btConfCreate->isEnabled());
+    QVERIFY(Logged(QStringLiteral("GUI: locking...")) && Logged(QStringLiteral("GUI: locked")));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0x02); }, 3000));
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
+
+    from = Received();
+    HoldToTen(lock);
+    QVERIFY(!p1->terminalLocked);
+    QVERIFY(ui->guiContainer->isEnabled());
+    QVERIFY(Logged(QStringLiteral("GUI: unlocked")));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0); }, 3000));
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 177).isEmpty(), 3000);
+}
+
+// btPassiveTerminal held: passive with the radios off; held again: active, and the stored radio
+// states come back 1400 ms later.
+void TestConferenceModes::passiveHeldAndBack()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    Ui_ConferMain* ui = m_window->conferForm();
+    QPushButton* passive = ui->btPassiveTerminal;
+    QVERIFY(passive->property("tbvis").toBool());
+    m_window->show();
+    ui->wToolbars->show();
+    ui->wToolbars->setCurrentIndex(0);
+    passive->show();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* radio = ChannelOf(cm, QStringLiteral("r1"));
+    QVERIFY(radio);
+    cm->addSession(901, radio, radio->rxChannelId(0), QStringLiteral("rx"));
+    radio->setLogicState(ZURV::LogicS);
+    radio->setLogicStateRx(ZURV::LogicM);
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    const int before = p1->passiveStatus;
+    QVERIFY(before != 1);
+
+    int from = Received();
+    HoldToTen(passive);
+    QCOMPARE(int(p1->passiveStatus), 1);
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(),
+                        [](const QString& l) { return l.contains(QLatin1String("GUI: reserve status")) && l.endsWith(QLatin1String("-> Passive")); }));
+    QCOMPARE(passive->text(), QStringLiteral("ВЕЛК\nРЕЗ"));
+    QCOMPARE(radio->logicStateRx(), ZURV::LogicNone);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x20, 0x20); }, 3000));
+    QVERIFY(m_window->screensaver() != nullptr);
+    QVERIFY(!Actions(from, 176).isEmpty());
+
+    // Back: forced to Active; the restore starts 1400 ms later.
+    m_log.clear();
+    from = Received();
+    QElapsedTimer clock;
+    clock.start();
+    HoldToTen(passive);
+    QCOMPARE(int(p1->passiveStatus), 0);
+    QCOMPARE(passive->text(), QStringLiteral("ВЕЛК\nОСН"));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x20, 0); }, 3000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) {
+                return l.startsWith(QLatin1String("8:CONFIG: Restoring active Radios BSS"));
+            });
+        },
+        5000));
+    // From the hold's start: the count takes 550 ms, the restore 1400 ms (coarse timers may run 5 % early).
+    QVERIFY2(clock.elapsed() >= 1330, qPrintable(QString::number(clock.elapsed())));
+}
+
+// GUI status 4 and 6 from the server: passive on and off, maintenance on (which makes the
+// position passive too) and off (which leaves the reserve status alone).
+void TestConferenceModes::serverPassiveAndMaintenance()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    QVERIFY(m_peer->Inject(GuiStatus(4, "1")));
+    QTRY_COMPARE_WITH_TIMEOUT(int(p1->passiveStatus), 1, 3000);
+    QVERIFY(m_peer->Inject(GuiStatus(4, "0")));
+    QTRY_COMPARE_WITH_TIMEOUT(int(p1->passiveStatus), 0, 3000);
+
+    int from = Received();
+    QVERIFY(m_peer->Inject(GuiStatus(6, "1")));
+    QTRY_VERIFY_WITH_TIMEOUT(maintenanceModeOn, 3000);
+    QVERIFY(Logged(QStringLiteral("CONFIG: Maintenance mode ON")));
+    QCOMPARE(int(p1->passiveStatus), 1);
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        QVERIFY(settings->value(QStringLiteral("Misc/Maint")).toBool());
+    }
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x22, 0x22); }, 3000));
+    // The same status again changes nothing.
+    const int lines = m_log.size();
+    m_window->setMaintenanceMode(true);
+    QCOMPARE(m_log.size(), lines);
+
+    QVERIFY(m_peer->Inject(GuiStatus(6, "0")));
+    QTRY_VERIFY_WITH_TIMEOUT(!maintenanceModeOn, 3000);
+    QCOMPARE(int(p1->passiveStatus), 1);
+    std::unique_ptr<QSettings> settings(Settings());
+    QVERIFY(!settings->value(QStringLiteral("Misc/Maint")).toBool());
+}
+
+// A message box keeps the screen saver off; with a window time-out a box nobody touched is
+// answered with Cancel, one without "lastactiontime" stays.
+void TestConferenceModes::saverAndIdleBoxes()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    QMessageBox* box = m_window->showMessage(QStringLiteral("Режим СПЛИТ."), QStringLiteral("test"), false);
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    m_window->userIdle();
+    QVERIFY(Logged(QStringLiteral("CONFIG: saver time -> blocked by message box")));
+    QVERIFY(!m_window->screensaver()->isRunning());
+
+    const int timeout = generalSettings.WndTO;
+    generalSettings.WndTO = 10;
+    QPointer<QMessageBox> untouched = box;
+    auto* fresh = new QMessageBox(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("fresh"), QMessageBox::Ok, m_window);
+    fresh->setAttribute(Qt::WA_DeleteOnClose);
+    fresh->show();
+    QPointer<QMessageBox> kept = fresh;
+    box->setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch() - 10000);
+    m_window->idleTimer();
+    generalSettings.WndTO = timeout;
+    QTRY_VERIFY_WITH_TIMEOUT(!untouched || !untouched->isVisible(), 2000);
+    QVERIFY(kept && kept->isVisible());
+    delete fresh;
+}
+
+// With "PTTP" on, the PTT panel shows while a sub-window is open and goes with the last one;
+// a running screen saver keeps it hidden.
+void TestConferenceModes::pttPanelFollowsSubwindows()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    m_window->show();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* radio = ChannelOf(cm, QStringLiteral("r1"));
+    QVERIFY(radio);
+    cm->addSession(901, radio, radio->rxChannelId(0), QStringLiteral("rx"));
+    radio->setLogicState(ZURV::LogicS);
+    const bool pttp = generalSettings.PTTP;
+    generalSettings.PTTP = true;
+    auto* panel = m_window->findChild<PTTPanel*>();
+    QVERIFY(panel);
+    m_window->updatePttPanel(false);
+    QCOMPARE(panel->buttonCount(), 1);
+    QVERIFY(!panel->isVisible());
+
+    QWidget* about = m_window->aboutDialog();
+    about->show();
+    QVERIFY(panel->requested);
+    QVERIFY(panel->isVisible());
+    about->hide();
+    QVERIFY(!panel->requested);
+    QVERIFY(!panel->isVisible());
+
+    // The saver starts over an open sub-window: the panel goes; it comes back when the saver stops.
+    about->show();
+    QVERIFY(panel->isVisible());
+    QVERIFY(m_window->screensaver()->startSaver());
+    QVERIFY(!panel->isVisible());
+    m_window->screensaver()->stopSaver(QEvent::MouseButtonPress);
+    QVERIFY(Logged(QStringLiteral("CONFIG: saver stopped by gui event %1").arg(int(QEvent::MouseButtonPress))));
+    QVERIFY(panel->isVisible());
+    m_window->hideSubwindows();
+    QVERIFY(!panel->isVisible() && !panel->requested);
+    generalSettings.PTTP = pttp;
+}
+
+void TestConferenceModes::volumeSliderStoredOnce_data()
+{
+    QTest::addColumn<bool>("telephone");
+    QTest::addColumn<int>("action");
+    QTest::newRow("radio level") << false << 178;
+    QTest::newRow("call level") << true << 179;
+}
+
+// Five moves within 100 ms: one store of "{MAINVOL}" and one report with one decimal.
+void TestConferenceModes::volumeSliderStoredOnce()
+{
+    QFETCH(bool, telephone);
+    QFETCH(int, action);
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    Ui_ConferMain* ui = m_window->conferForm();
+    ui->btVolume->setCheckable(true);
+    ui->btVolume->setChecked(telephone);
+    QTest::qWait(150);
+    const int from = Received();
+    QElapsedTimer clock;
+    clock.start();
+    for (int value : {3, 6, 9, 12, -15})
+        ui->sliderVolume->setValue(value);
+    QVERIFY(QTest::qWaitFor([&] { return !Actions(from, action).isEmpty(); }, 3000));
+    QVERIFY(clock.elapsed() >= 90);
+    QTest::qWait(300);
+    QCOMPARE(Actions(from, 178).size() + Actions(from, 179).size(), 1);
+    QCOMPARE(Actions(from, action).first().called, QByteArray("-1.5"));
+    // One of the two levels of "{MAINVOL}" holds it, the other is untouched.
+    const ChannelDeviceSettings saved = m_window->channelManager()->readChannelDeviceSettings(QStringLiteral("{MAINVOL}"));
+    QCOMPARE(QList<double>({double(saved.playValue), double(saved.talkValue)}).count(-1.5), 1);
+    QCOMPARE(QList<double>({double(saved.playValue), double(saved.talkValue)}).count(0.0), 1);
+    // btVolume names the kind and level (queued); the slider shows them.
+    const QString kind = telephone ? QStringLiteral("ГГС") : QStringLiteral("РАДИО");
+    const QString other = telephone ? QStringLiteral("РАДИО") : QStringLiteral("ГГС");
+    QTRY_COMPARE(ui->btVolume->text(), kind + QStringLiteral("\n-1.5 дБ"));
+    QCOMPARE(ui->btVolume->accessibleName(), kind + QStringLiteral(" -1.5 дБ"));
+    QCOMPARE(ui->sliderVolume->text(), kind);
+    // The other kind keeps its own level, shown with a sign.
+    const int stores = Actions(from, 178).size() + Actions(from, 179).size();
+    ui->btVolume->setChecked(!telephone);
+    QCOMPARE(ui->btVolume->text(), other + QStringLiteral("\n+0.0 дБ"));
+    QCOMPARE(ui->sliderVolume->value(), 0);
+    QCOMPARE(ui->sliderVolume->text(), other);
+    ui->btVolume->setChecked(telephone);
+    QCOMPARE(ui->sliderVolume->value(), -15);
+    QTest::qWait(200);
+    QCOMPARE(Actions(from, 178).size() + Actions(from, 179).size(), stores);
+}
+
+void TestConferenceModes::deviceIndicators_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QStringList>("tips");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("small");
+    QTest::newRow("duplicates and an empty entry") << QByteArray("3,5,3,,7")
+                                                   << QStringList{"Канал 3", "Канал 5", "Канал 7"} << 100 << false;
+    QStringList thirteen;
+    QByteArray many;
+    for (int i = 1; i <= 13; ++i) {
+        thirteen << QStringLiteral("Канал %1").arg(i);
+        many += (i > 1 ? "," : "") + QByteArray::number(i);
+    }
+    QTest::newRow("thirteen devices") << many << thirteen << 260 << true;
+    QTest::newRow("six devices") << QByteArray("1,2,3,4,5,6") << QStringList(thirteen.mid(0, 6)) << 120 << false;
+    QTest::newRow("not a number") << QByteArray("x") << QStringList{"Канал 0"} << 100 << false;
+    QTest::newRow("none") << QByteArray() << QStringList() << 100 << false;
+}
+
+// "vexachannels": one indicator per device in one row, btVexas as wide as the row, disabled;
+// without devices it keeps its icon.
+void TestConferenceModes::deviceIndicators()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QStringList, tips);
+    QFETCH(int, width);
+    QFETCH(bool, small);
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}, {"vexachannels", section}})));
+    QPushButton* vexas = m_window->conferForm()->btVexas;
+    QVERIFY(qobject_cast<QHBoxLayout*>(vexas->layout()));
+    QCOMPARE(vexas->layout()->spacing(), 2);
+    QCOMPARE(vexas->layout()->contentsMargins(), QMargins(2, 0, 2, 0));
+    QStringList got;
+    for (int i = 0; i < vexas->layout()->count(); ++i) {
+        auto* label = qobject_cast<QLabel*>(vexas->layout()->itemAt(i)->widget());
+        QVERIFY(label);
+        QVERIFY(label->property("vexa_indicator").toBool());
+        QCOMPARE(label->property("vexa_indicator_small").toBool(), small);
+        QCOMPARE(label->size(), QSize(18, 18));
+        got << label->toolTip();
+    }
+    got.sort();
+    QStringList expected = tips;
+    expected.sort();
+    QCOMPARE(got, expected);
+    QCOMPARE(vexas->width(), width);
+    QCOMPARE(vexas->minimumWidth(), width);
+    QCOMPARE(vexas->maximumWidth(), width);
+    QVERIFY(!vexas->isEnabled());
+    QCOMPARE(vexas->icon().isNull(), !tips.isEmpty());
+    QCOMPARE(m_window->channelManager()->deviceChannels(false).size(), tips.size());
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    Shot(m_window, QStringLiteral("devices-%1.png").arg(tips.size()));
+}
+
+void TestConferenceModes::defaultDevices_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<int>("conferencePlay");
+    QTest::addColumn<int>("conferenceTalk");
+    QTest::addColumn<bool>("split");
+    QTest::newRow("none") << QByteArray() << -1 << -1 << false;
+    QTest::newRow("two classes") << QByteArray("1,2,3,4") << 3 << 4 << false;
+    QTest::newRow("radios in split") << QByteArray("1,2,3,4,x,x,9,10") << 3 << 4 << true;
+}
+
+// "defvexachannels": listener and talker per split class; a conference without devices of its
+// own takes those of class 1.
+void TestConferenceModes::defaultDevices()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(int, conferencePlay);
+    QFETCH(int, conferenceTalk);
+    QFETCH(bool, split);
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"defvexachannels", section}})));
+    QCOMPARE(defaultPlayDeviceIds.value(0, -1), section.isEmpty() ? -1 : 1);
+    QCOMPARE(defaultTalkDeviceIds.value(0, -1), section.isEmpty() ? -1 : 2);
+    QCOMPARE(defaultPlayDeviceIds.value(2, -1), -1);
+    QCOMPARE(defaultPlayDeviceIds.value(17, -1), -1);
+    QCOMPARE(m_window->isSplitConfigured(), split);
+    const ChannelDeviceSettings conference = m_window->channelManager()->readChannelDeviceSettings(QStringLiteral("{CONFERENCE}"));
+    QCOMPARE(conference.playDeviceId, conferencePlay);
+    QCOMPARE(conference.talkDeviceId, conferenceTalk);
+    if (section.isEmpty())
+        return;
+    // A conference's own devices are never replaced by the defaults.
+    m_peer->ClearReceived();
+    delete m_window;
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"defvexachannels", "1,2,5,6"}})));
+    QCOMPARE(defaultPlayDeviceIds.value(1, -1), 5);
+    const ChannelDeviceSettings kept = m_window->channelManager()->readChannelDeviceSettings(QStringLiteral("{CONFERENCE}"));
+    QCOMPARE(kept.playDeviceId, conferencePlay);
+    QCOMPARE(kept.talkDeviceId, conferenceTalk);
+}
+
+// The device timer's first run (100 ms after the configuration) brings every device channel
+// up, starts the radio restore, then checks every 5000 ms.
+void TestConferenceModes::devicesActivatedByTimer()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}, {"vexachannels", "3,5"}})));
+    QVERIFY(QTest::qWaitFor([&] {
+        return std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith(QLatin1String("8:Activating vexa channel 5 ")); });
+    }, 3000));
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith(QLatin1String("8:Activating vexa channel 3 ")); }));
+    const auto activated = [&] {
+        QList<quint32> ids;
+        for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SA)) {
+            P1ActivateChannel sa;
+            if (P1ActivateChannel::Read(frame, sa))
+                ids << sa.channel;
+        }
+        return ids;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return activated().contains(3) && activated().contains(5); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] {
+        return std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith(QLatin1String("8:CONFIG: Restoring active Radios BSS")); });
+    }, 3000));
+
+    // A device that goes while the walk runs (here: as the first one is logged) is skipped, not
+    // touched (ASan watches).
+    TerminalChannelManager* cm = m_window->channelManager();
+    for (TerminalChannel* c : cm->deviceChannels(false))
+        c->lastStatus.sigStatus = CS_DESTROYED;
+    // The first activation takes the other device away.
+    QMetaObject::Connection drop = connect(m_window, &TerminalMain::logWritten, this, [cm](const QString& line) {
+        if (!line.startsWith(QLatin1String("Activating vexa channel ")))
+            return;
+        const uint first = line.section(QLatin1Char(' '), 3, 3).toUInt();
+        for (TerminalChannel* c : cm->deviceChannels(false))
+            if (c->channelId != first)
+                cm->deleteChannel(c);
+    });
+    m_log.clear();
+    const int from = Received();
+    m_window->vexaDevicesTimer();
+    disconnect(drop);
+    const int lines = int(std::count_if(m_log.cbegin(), m_log.cend(),
+                                        [](const QString& l) { return l.startsWith(QLatin1String("8:Activating vexa channel ")); }));
+    QCOMPARE(lines, 1);
+    QTest::qWait(100);
+    QCOMPARE(ReceivedSince(from, P1_SA).size(), 1);
+}
+
+// Only in the 5000 ms phase: no talking device in session makes the position unattended
+// (overlay, PING bit, action 181 "Да" once); a headset coming up ends it (181 "Нет").
+void TestConferenceModes::unattendedPosition()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}, {"vexachannels", "3"}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    // After the first run the timer is in its 5000 ms phase.
+    QVERIFY(QTest::qWaitFor([&] {
+        return std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith(QLatin1String("8:Activating vexa channel 3 ")); });
+    }, 3000));
+    QVERIFY(!p1->devicesAbsent);
+    int from = Received();
+    emit cm->vexaChannelInfoChanged();
+    QVERIFY(p1->devicesAbsent);
+    QVERIFY(m_window->unattendedOverlay()->isVisibleTo(m_window));
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    Shot(m_window, QStringLiteral("unattended.png"));
+    // Still unattended: reported once.
+    emit cm->vexaChannelInfoChanged();
+    QTRY_COMPARE_WITH_TIMEOUT(Actions(from, 181).size(), 1, 3000);
+    QCOMPARE(QString::fromUtf8(Actions(from, 181).first().button), QStringLiteral("Да"));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x10, 0x10); }, 3000));
+
+    // The headset is up: attended again.
+    TerminalChannel* headset = nullptr;
+    for (TerminalChannel* c : cm->deviceChannels(false))
+        if (c->channelId == 3)
+            headset = c;
+    QVERIFY(headset);
+    headset->lastStatus.sigStatus = CS_UP;
+    headset->lastStatus.called = "Headset_#1";
+    headset->lastStatus.caller = "Headset_#1";
+    headset->setLogicState(ZURV::LogicS);
+    QVERIFY(headset->isTalkerDevice());
+    from = Received();
+    emit cm->vexaChannelInfoChanged();
+    QVERIFY(!p1->devicesAbsent);
+    QVERIFY(!m_window->unattendedOverlay()->isVisibleTo(m_window));
+    QTRY_COMPARE_WITH_TIMEOUT(Actions(from, 181).size(), 1, 3000);
+    QCOMPARE(QString::fromUtf8(Actions(from, 181).first().button), QStringLiteral("Нет"));
+}
+
+// The device choice of a toolbar function runs on a temporary channel: when the selector lets
+// go of it, everyone listening to that notice still finds it; it goes once the selector returned.
+void TestConferenceModes::temporaryChannelOutlivesSelectorNotice()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}, {"vexachannels", "3"}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(selector);
+    m_window->showDeviceSelectorFor(QStringLiteral("Конф"), QStringLiteral("{CONFERENCE}"), 0, false);
+    QPointer<TerminalChannel> temporary = selector->channel();
+    QVERIFY(temporary);
+    QVERIFY(cm->containsChannel(temporary));
+    bool heldDuringNotice = false;
+    connect(selector, &cdeviceselector::channelConfigFinished, this, [&](TerminalChannel* done) {
+        heldDuringNotice = done == temporary && cm->containsChannel(done) && !done->buttonID().isEmpty();
+    });
+    selector->setChannel(nullptr);
+    QVERIFY(heldDuringNotice);
+    QVERIFY(temporary);
+    QTRY_VERIFY_WITH_TIMEOUT(!temporary, 2000);
+}
+
+// A role switch ends the conferences and rebuilds the sources from the new role's page.
+void TestConferenceModes::roleSwitchRebuildsPanel()
+{
+    const QList<QByteArray> pages = {callButton("a1", "A", 10, 10) + callButton("a2", "A2", 200, 10),
+                                     callButton("b1", "B", 10, 10)};
+    QVERIFY(StartWithForm(roleForm({"A", "B"}, "B", 0, pages, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    QVERIFY(ChannelOf(cm, QStringLiteral("a1")) && !ChannelOf(cm, QStringLiteral("b1")));
+    ui->btConfCreate->setChecked(true);
+    QVERIFY(m_window->addChannelToConference(ChannelOf(cm, QStringLiteral("a1"))));
+    ConferenceManager* conferences = ConferenceManager::instance();
+    QCOMPARE(conferences->conferences.size(), 1);
+    QCOMPARE(ui->tableConfList->rowCount(), 1);
+
+    // Asked first: refused, nothing changes.
+    const auto question = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box;
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    m_window->roleSelected(QStringLiteral("B"));
+    QMessageBox* box = question();
+    QVERIFY(box);
+    QVERIFY(box->text().contains(QStringLiteral("Выбрана роль <b>B</b>.")));
+    QVERIFY(box->text().contains(QStringLiteral("Интерфейс будет перезапущен.")));
+    QCOMPARE(box->informativeText(), QStringLiteral("Продолжить?"));
+    box->button(QMessageBox::Cancel)->click();
+    QVERIFY(ChannelOf(cm, QStringLiteral("a1")));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        QVERIFY(!settings->contains(QStringLiteral("Misc/PrevRole")));
+    }
+
+    // Accepted: the switch runs.
+    m_log.clear();
+    const int from = Received();
+    m_window->roleSelected(QStringLiteral("B"));
+    box = question();
+    QVERIFY(box);
+    box->button(QMessageBox::Ok)->click();
+    QVERIFY(Logged(QStringLiteral("CONFIG: Role changed to 'B'")));
+    QVERIFY(Logged(QStringLiteral("CONF: init")));
+    QVERIFY(conferences->conferences.isEmpty());
+    QCOMPARE(conferences->lastId, 0);
+    QCOMPARE(ui->tableConfList->rowCount(), 0);
+    QCOMPARE(ui->tableConfContents->rowCount(), 0);
+    QVERIFY(!ui->btConfCreate->isChecked());
+    QVERIFY(!m_window->isConferenceCreateActive());
+    QVERIFY(ChannelOf(cm, QStringLiteral("b1")) && !ChannelOf(cm, QStringLiteral("a1")));
+    QVERIFY(m_window->sourcesStack());
+    QVERIFY(!m_window->isGuiLoading());
+    std::unique_ptr<QSettings> settings(Settings());
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastRole")).toString(), QStringLiteral("B"));
+    QCOMPARE(settings->value(QStringLiteral("Misc/PrevRole")).toString(), QStringLiteral("A"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
+    QCOMPARE(Actions(from, 176).first().called, QByteArray("B"));
+
+    // The role in use again: nothing.
+    m_log.clear();
+    m_window->roleSelected(QStringLiteral("B"), true);
+    QVERIFY(m_log.isEmpty());
+}
+
+// A login stores the operator and marks it present in the PING; asking for a new login
+// clears both.
+void TestConferenceModes::loginAndLogout()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    m_window->show();
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    int from = Received();
+    m_window->requestOperatorLogin(1);
+    QVERIFY(Logged(QStringLiteral("CONFIG: operator requestLogin")));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), -1);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0x02); }, 3000));
+    // A dialog of its own over the panel, which waits behind it.
+    auto* login = m_window->findChild<OperatorLoginDialog*>();
+    QVERIFY(login && login->isWindow() && login->isVisible());
+    QVERIFY(m_window->sourcesStack());
+    Shot(login, QStringLiteral("login-dialog.png"));
+
+    ConferenceManager::instance()->setActiveConference(ConferenceManager::instance()->newConference({}));
+    from = Received();
+    OperatorInfo oper;
+    oper.id = 5;
+    oper.name = QStringLiteral("Иванов");
+    oper.login = QStringLiteral("ivanov");
+    emit login->authSuccess(oper);
+    QVERIFY(Logged(QStringLiteral("CONFIG: Operator changed to Иванов/ivanov/5")));
+    QVERIFY(ConferenceManager::instance()->conferences.isEmpty());
+    QVERIFY(p1->operatorLoggedIn);
+    QVERIFY(!login->isVisible());
+    QVERIFY(!m_window->isGuiLoading());
+    std::unique_ptr<QSettings> settings(Settings());
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), 5);
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0); }, 3000));
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
+    QCOMPARE(QString::fromUtf8(Actions(from, 176).first().called), QStringLiteral("Иванов"));
+}
+
+void TestConferenceModes::loginAskedOnEveryReload_data()
+{
+    QTest::addColumn<QByteArray>("opers");
+    QTest::newRow("operators") << QByteArray("1|Operator|op|6b4e03423667dbb73b6e15454f0eb1abd4597f9a1b078e3f5b5a6bc7|1");
+    QTest::newRow("no operators") << QByteArray();
+}
+
+// With login in use every configuration asks for a login again, even after the last operator
+// was valid; without operators login goes off and btLogin leaves the toolbar.
+void TestConferenceModes::loginAskedOnEveryReload()
+{
+    QFETCH(QByteArray, opers);
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Misc/LastOper"), 1);
+    }
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", "btLogin=2"}, {"opers", opers}})));
+    const auto count = [this](const QString& line) { return int(m_log.count(QStringLiteral("8:") + line)); };
+    QCOMPARE(count(QStringLiteral("CONFIG: Last active operator 1 -> %1").arg(opers.isEmpty() ? "invalid!" : "valid")), 1);
+    auto* login = m_window->findChild<OperatorLoginDialog*>();
+    QVERIFY(login);
+    std::unique_ptr<QSettings> settings(Settings());
+    if (opers.isEmpty()) {
+        QCOMPARE(count(QStringLiteral("CONFIG: operator requestLogin")), 0);
+        QCOMPARE(count(QStringLiteral("CONFIG: operator auth support OFF")), 1);
+        QVERIFY(!m_window->conferForm()->btLogin->property("tbvis").toBool());
+        QVERIFY(!login->isVisible());
+        return;
+    }
+    QCOMPARE(count(QStringLiteral("CONFIG: operator requestLogin")), 1);
+    QCOMPARE(count(QStringLiteral("CONFIG: operator auth support ON")), 1);
+    QVERIFY(login->isVisible());
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), -1);
+    OperatorInfo oper;
+    oper.id = 1;
+    oper.name = QStringLiteral("Operator");
+    oper.login = QStringLiteral("op");
+    emit login->authSuccess(oper);
+    settings->sync();
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), 1);
+
+    // The link comes back with the configuration: a valid last operator is asked again.
+    m_peer->DropClients();
+    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("CONFIG: operator requestLogin")) == 2; }, 20000));
+    QCOMPARE(count(QStringLiteral("CONFIG: Last active operator 1 -> valid")), 2);
+    QVERIFY(login->isVisible());
+    settings->sync();
+    QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), -1);
+}
+
+QTEST_MAIN(TestConferenceModes)
+#include "tst_conferencemodes.moc"

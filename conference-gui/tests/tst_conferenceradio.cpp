@@ -1,0 +1,615 @@
+// The conference window's radio stations against the scripted P1 peer: the standard station's
+// sub-buttons and PTT, the conference rule, the ED-137 station's subchannels, best signal
+// selection of a radio group, the PTT panel's buttons and "radiostate.conf".
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUiLoader>
+#include <QtTest>
+#include <memory>
+
+#include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
+#include "core/generalsettings.h"
+#include "core/p1/terminalp1processor.h"
+#include "core/terminalshared.h"
+#include "mainwindow/confermain.h"
+#include "mainwindow/confermainform.h"
+#include "manager/terminalchannelmanager.h"
+#include "panelforms.h"
+#include "protocols/p1/p1protocol.h"
+#include "testsupport/p1scriptedpeer.h"
+#include "zurvradiobuttonmain.h"
+#include "zurvradiobuttonrx.h"
+#include "zurvradiostation.h"
+#include "zurvradiostationed137.h"
+
+using namespace P1Protocol;
+using namespace PanelForms;
+
+namespace {
+
+QByteArray GroupRadio(const QByteArray& id, uint channel, int x)
+{
+    QByteArray xml = radio(id, id.toUpper(), channel, x, 10);
+    xml.insert(xml.lastIndexOf("</widget>"), prop("radioGroupID", "number", "5"));
+    return xml;
+}
+
+QByteArray Ed137Station(const QByteArray& id, const QByteArray& title, int x, int y)
+{
+    return "<widget class=\"ZURVRadioStationEd137\" name=\"" + id + "\">" + geometry(x, y, 230, 150) +
+           prop("buttonID", "string", id) + prop("radioTitle", "string", title) + prop("channelID", "uint", "41") +
+           "<property name=\"rxAddrList\"><stringlist><string>sip:rx@10.0.0.7</string></stringlist></property>"
+           "<property name=\"txAddrList\"><stringlist><string>sip:tx@10.0.0.7</string></stringlist></property>"
+           "</widget>\n";
+}
+
+QByteArray WithEd137(QByteArray form)
+{
+    form.replace(" </customwidgets>", "  <customwidget><class>ZURVRadioStationEd137</class><extends>QWidget</extends>"
+                                      "<header>zurvradiostationed137.h</header></customwidget>\n </customwidgets>");
+    return form;
+}
+
+// A standard radio, an ED-137 station and a call button; two more radios of group 5.
+const QByteArray stationsForm = WithEd137(plainForm(radio("r1", "TWR", 101, 10, 10) + Ed137Station("e1", "GND", 250, 10) +
+                                                    callButton("t1", "Alpha", 10, 200)));
+const QByteArray groupForm = plainForm(GroupRadio("ga", 111, 10) + GroupRadio("gb", 112, 250));
+
+template <typename Record>
+QList<Record> Decoded(const QList<QByteArray>& frames)
+{
+    QList<Record> list;
+    for (const QByteArray& frame : frames) {
+        Record rec;
+        if (Record::Read(frame, rec))
+            list << rec;
+    }
+    return list;
+}
+
+} // namespace
+
+class TestConferenceRadio : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void receiveClickOpensBothSides();
+    void pttOnTheMainSubButton_data();
+    void pttOnTheMainSubButton();
+    void createModeAddsTheRadio();
+    void ed137Subchannels();
+    void configSubButtons();
+    void bssGroupActivatedInTwoPhases();
+    void bssActivationSkipsADroppedRadio();
+    void pttPanelButtonOfAGoneChannel();
+    void radioStatesRestoredAndKept();
+
+private:
+    bool Start(const QByteArray& form);
+    int Received() const { return m_peer->Received().size(); }
+    QList<QByteArray> Since(int from, quint16 code) const;
+    // Every frame sent so far has reached the peer.
+    bool Settle();
+    TerminalChannel* Channel(const char* id) const;
+    template <typename Station>
+    Station* Widget(const char* id) const
+    {
+        return m_window->findChild<Station*>(QString::fromLatin1(id));
+    }
+    // The server's answer to an activation: the session is up (or, later, gone).
+    bool AnswerUp(const P1ActivateChannel& sa, quint32 session, P1ChannelStatus status = CS_UP);
+    QList<int> Actions(int from) const;
+    QList<P1ControlChannel> Tangenta(int from) const;
+    // The operator's headset: the restore waits for one.
+    void AddHeadset();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<P1ScriptedPeer> m_peer;
+    QPointer<ConferMain> m_window;
+    QStringList m_log;
+    QList<int> m_signals;
+};
+
+void TestConferenceRadio::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
+    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("conference-gui"));
+    m_peer = std::make_unique<P1ScriptedPeer>();
+    QVERIFY(m_peer->Listen());
+    QSettings settings(settingsFilePath, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
+    settings.setValue(QStringLiteral("Misc/FullscreenOn"), false);
+    settings.setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
+    m_log.clear();
+    m_signals.clear();
+}
+
+void TestConferenceRadio::cleanup()
+{
+    if (QTest::currentTestFailed())
+        for (const QString& line : qAsConst(m_log))
+            qWarning("  log: %s", qPrintable(line));
+    delete m_window;
+    m_peer.reset();
+    m_dir.reset();
+}
+
+bool TestConferenceRadio::Start(const QByteArray& form)
+{
+    m_peer->SetForm(form);
+    m_window = new ConferMain;
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
+    connect(m_window->channelManager(), &TerminalChannelManager::acousticSignalRequested, this,
+            [this](int signal) { m_signals << signal; });
+    if (m_peer->WaitFor(P1_PING, 5000) < 0)
+        return false;
+    terminalSettings.IgnoreHasVexas = true;
+    return QTest::qWaitFor(
+               [&] {
+                   for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
+                       if (frame.contains("RETRST|"))
+                           return true;
+                   return false;
+               },
+               15000) &&
+           QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000);
+}
+
+QList<QByteArray> TestConferenceRadio::Since(int from, quint16 code) const
+{
+    QList<QByteArray> frames;
+    const QList<QByteArray>& all = m_peer->Received();
+    for (int i = from; i < all.size(); ++i)
+        if (all.at(i).size() >= P1HeaderSize && quint16(uchar(all.at(i).at(0)) | (uchar(all.at(i).at(1)) << 8)) == code)
+            frames << all.at(i);
+    return frames;
+}
+
+bool TestConferenceRadio::Settle()
+{
+    const int from = Received();
+    return m_window->p1Processor()->sendPing(QStringLiteral("-")) && m_peer->WaitFor(P1_PING, 3000, from) >= 0;
+}
+
+TerminalChannel* TestConferenceRadio::Channel(const char* id) const
+{
+    return m_window->channelManager()->channelsByButtonId({QString::fromLatin1(id)}, true).value(0);
+}
+
+bool TestConferenceRadio::AnswerUp(const P1ActivateChannel& sa, quint32 session, P1ChannelStatus status)
+{
+    P1StatusChannel rec;
+    rec.head.cid = status == CS_UP ? sa.head.cid : 0;
+    rec.session = session;
+    rec.channel = sa.channel;
+    rec.caller = sa.caller;
+    rec.called = sa.called;
+    rec.sigStatus = status;
+    rec.mediaStatus = status;
+    QByteArray frame;
+    rec.Write(frame);
+    return m_peer->Inject(frame);
+}
+
+QList<int> TestConferenceRadio::Actions(int from) const
+{
+    QList<int> actions;
+    for (const P1StatisticFix& rec : Decoded<P1StatisticFix>(Since(from, P1_STATS)))
+        actions << rec.flags;
+    return actions;
+}
+
+QList<P1ControlChannel> TestConferenceRadio::Tangenta(int from) const
+{
+    QList<P1ControlChannel> list;
+    for (const P1ControlChannel& rec : Decoded<P1ControlChannel>(Since(from, P1_SP)))
+        if (rec.param == SP_TANGENTA)
+            list << rec;
+    return list;
+}
+
+void TestConferenceRadio::AddHeadset()
+{
+    TerminalChannel* headset = m_window->channelManager()->createDeviceChannel(7, new QLabel(m_window));
+    headset->lastStatus.sigStatus = CS_UP;
+    headset->setLogicState(ZURV::LogicS);
+}
+
+// A receive click on an idle radio asks for both sides and opens the session; switching
+// receive off again drops the transmitter and ends the session.
+void TestConferenceRadio::receiveClickOpensBothSides()
+{
+    QVERIFY(Start(stationsForm));
+    auto* widget = Widget<ZURVRadioStation>("r1");
+    TerminalChannel* channel = Channel("r1");
+    QVERIFY(widget && channel);
+    int from = Received();
+    QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+    QCOMPARE(channel->logicStateRx(), ZURV::LogicWM);
+    QCOMPARE(channel->logicStateTx(), ZURV::LogicWM);
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(Settle());
+    QCOMPARE(Actions(from), (QList<int>{162, 168}));
+    const QList<P1StatisticFix> stats = Decoded<P1StatisticFix>(Since(from, P1_STATS));
+    QVERIFY(stats.first().button.startsWith("TWR"));
+    QVERIFY(stats.first().called.startsWith(QStringLiteral("ПРМ").toUtf8()));
+    const P1ActivateChannel sa = Decoded<P1ActivateChannel>(Since(from, P1_SA)).first();
+    QCOMPARE(sa.channel, 101u);
+    QVERIFY(m_log.contains(QStringLiteral("GUI: clicked RADIO RX TWR")));
+
+    QVERIFY(AnswerUp(sa, 901));
+    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, 3000));
+    QTRY_COMPARE(channel->logicStateRx(), ZURV::LogicM);
+    QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicM);
+
+    from = Received();
+    QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+    QCOMPARE(channel->logicStateRx(), ZURV::LogicNone);
+    QCOMPARE(channel->logicStateTx(), ZURV::LogicNone);
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SD).isEmpty(); }, 3000));
+    QVERIFY(m_signals.isEmpty());
+}
+
+void TestConferenceRadio::pttOnTheMainSubButton_data()
+{
+    QTest::addColumn<int>("holderFlags");
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("free") << 0 << true;
+    QTest::newRow("holder of priority 5 against the default 15") << 0x51 << false;
+    QTest::newRow("holder of equal priority 15") << 0xF1 << false;
+}
+
+// The sources panel's stations latch: a click keys, the next releases; a position holding the
+// PTT at a priority not worse than the own blocks the key.
+void TestConferenceRadio::pttOnTheMainSubButton()
+{
+    QFETCH(int, holderFlags);
+    QFETCH(bool, keyed);
+    QVERIFY(Start(stationsForm));
+    auto* widget = Widget<ZURVRadioStation>("r1");
+    TerminalChannel* channel = Channel("r1");
+    int from = Received();
+    QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(AnswerUp(Decoded<P1ActivateChannel>(Since(from, P1_SA)).first(), 902));
+    QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicM);
+    QCOMPARE(channel->buttonKind(), 0); // conference mode: the main sub-button latches
+    if (holderFlags) {
+        channel->setLogicStatePtt(ZURV::LogicMO);
+        channel->lastInfo.radioFlags = quint8(holderFlags);
+    }
+
+    from = Received();
+    QTest::mouseClick(widget->mainButton(), Qt::LeftButton);
+    QVERIFY(m_log.contains(QStringLiteral("GUI: clicked RADIO TWR")));
+    QVERIFY(Settle());
+    if (!keyed) {
+        QCOMPARE(m_signals, QList<int>{5});
+        QVERIFY(Tangenta(from).isEmpty());
+        QCOMPARE(channel->logicStatePtt(), ZURV::LogicMO);
+        return;
+    }
+    QCOMPARE(Tangenta(from).size(), 1);
+    QCOMPARE(Tangenta(from).first().session, 902u);
+    QCOMPARE(int(Tangenta(from).first().radioFlags), 0xF1);
+    channel->setLogicStatePtt(ZURV::LogicM); // the server's answer
+    from = Received();
+    QTest::mouseClick(widget->mainButton(), Qt::LeftButton);
+    QCOMPARE(channel->logicStatePtt(), ZURV::LogicWD);
+    QVERIFY(Settle());
+    QCOMPARE(Tangenta(from).size(), 1);
+    QCOMPARE(int(Tangenta(from).first().radioFlags), 0xF0);
+    QVERIFY(m_signals.isEmpty());
+}
+
+// In create mode the radio's clicks add it to the conference; once a member, its receive and
+// main clicks are refused while the transmit click still works.
+void TestConferenceRadio::createModeAddsTheRadio()
+{
+    QVERIFY(Start(stationsForm));
+    auto* widget = Widget<ZURVRadioStation>("r1");
+    TerminalChannel* channel = Channel("r1");
+    m_window->conferForm()->btConfCreate->setChecked(true);
+    int from = Received();
+    QTest::mouseClick(widget->mainButton(), Qt::LeftButton);
+    QVERIFY(channel->conferenceId() > 0);
+    QCOMPARE(ConferenceManager::instance()->members(channel->conferenceId()), QList<TerminalChannel*>{channel});
+    QVERIFY(m_signals.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(Settle());
+    QVERIFY(Tangenta(from).isEmpty());
+
+    m_window->conferForm()->btConfCreate->setChecked(false);
+    QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+    QTest::mouseClick(widget->mainButton(), Qt::LeftButton);
+    QCOMPARE(m_signals, (QList<int>{4, 4}));
+    QCOMPARE(ConferenceManager::instance()->members(channel->conferenceId()).size(), 1);
+}
+
+// The ED-137 station's receive click asks for both subchannels; clicked again while they
+// wait for mixing, both are given up.
+void TestConferenceRadio::ed137Subchannels()
+{
+    QVERIFY(Start(stationsForm));
+    auto* widget = Widget<ZURVRadioStationEd137>("e1");
+    TerminalChannel* channel = Channel("e1");
+    QVERIFY(widget && channel);
+    int from = Received();
+    QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioRx"));
+    QCOMPARE(channel->logicStateRx(), ZURV::LogicWM);
+    QCOMPARE(channel->logicStateTx(), ZURV::LogicWM);
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SA).size() == 2; }, 3000));
+    const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(Since(from, P1_SA));
+    QCOMPARE(sa.at(0).called, QByteArray("sip:rx@10.0.0.7"));
+    QCOMPARE(sa.at(1).called, QByteArray("sip:tx@10.0.0.7"));
+    QVERIFY(AnswerUp(sa.at(0), 911));
+    QVERIFY(AnswerUp(sa.at(1), 912));
+    QTRY_COMPARE(channel->logicStateRx(), ZURV::LogicM);
+    QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicM);
+
+    // Receive off closes the transmit subchannel too.
+    from = Received();
+    QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioRx"));
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SD).size() == 2; }, 3000));
+    QList<quint32> ended;
+    for (const P1DeactivateChannel& sd : Decoded<P1DeactivateChannel>(Since(from, P1_SD)))
+        ended << sd.session;
+    QCOMPARE(ended, (QList<quint32>{911, 912}));
+    QVERIFY(AnswerUp(sa.at(0), 911, CS_DESTROYED));
+    QVERIFY(AnswerUp(sa.at(1), 912, CS_DESTROYED));
+    QTRY_COMPARE(channel->logicStateRx(), ZURV::LogicNone);
+    QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicNone);
+
+    // Opened again and clicked while the sides wait for mixing: both are given up.
+    from = Received();
+    QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioRx"));
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SA).size() == 2; }, 3000));
+    const QList<P1ActivateChannel> again = Decoded<P1ActivateChannel>(Since(from, P1_SA));
+    QVERIFY(AnswerUp(again.at(0), 913));
+    QVERIFY(AnswerUp(again.at(1), 914));
+    QVERIFY(Settle());
+    channel->setLogicStateRx(ZURV::LogicWM);
+    from = Received();
+    QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioRx"));
+    QVERIFY(m_log.contains(QStringLiteral("radioed137 'GND' is processing WMux command")));
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SD).size() == 2; }, 3000));
+
+    // The transmit click knows no conference rule: in create mode it opens its subchannel.
+    channel->setLogicStateRx(ZURV::LogicNone);
+    channel->setLogicStateTx(ZURV::LogicNone);
+    m_window->conferForm()->btConfCreate->setChecked(true);
+    from = Received();
+    QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioTx"));
+    QCOMPARE(channel->logicStateTx(), ZURV::LogicWM);
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, 3000));
+    QCOMPARE(Decoded<P1ActivateChannel>(Since(from, P1_SA)).first().called, QByteArray("sip:tx@10.0.0.7"));
+    QVERIFY(m_signals.isEmpty());
+    QCOMPARE(channel->conferenceId(), -1);
+}
+
+// The configuration sub-button opens the station's devices; while a conference is being put
+// together it adds the station instead, and a member's sub-button is refused.
+void TestConferenceRadio::configSubButtons()
+{
+    QVERIFY(Start(stationsForm));
+    auto* station = Widget<ZURVRadioStation>("r1");
+    auto* ed137 = Widget<ZURVRadioStationEd137>("e1");
+    TerminalChannel* radio = Channel("r1");
+    TerminalChannel* edChannel = Channel("e1");
+    int from = Received();
+    QVERIFY(QMetaObject::invokeMethod(station, "clickedRadioConfig"));
+    QVERIFY(m_log.contains(QStringLiteral("GUI: clicked CONFIG TWR")));
+    QVERIFY(Settle());
+    QVERIFY(Actions(from).contains(176));
+    QCOMPARE(radio->conferenceId(), -1);
+    // Asked again for the same station: the selector closes.
+    from = Received();
+    QVERIFY(QMetaObject::invokeMethod(station, "clickedRadioConfig"));
+    QVERIFY(Settle());
+    QVERIFY(Actions(from).contains(177));
+
+    m_window->conferForm()->btConfCreate->setChecked(true);
+    QVERIFY(QMetaObject::invokeMethod(station, "clickedRadioConfig"));
+    QVERIFY(radio->conferenceId() > 0);
+    QVERIFY(m_signals.isEmpty());
+    QVERIFY(QMetaObject::invokeMethod(station, "clickedRadioConfig"));
+    QCOMPARE(m_signals, QList<int>{4});
+
+    QVERIFY(QMetaObject::invokeMethod(ed137, "clickedRadioConfig"));
+    QVERIFY(m_log.contains(QStringLiteral("GUI: clicked CONFIG GND")));
+    QCOMPARE(edChannel->conferenceId(), -1); // the ED-137 sub-button never adds
+    QVERIFY(m_window->addChannelToConference(edChannel));
+    m_signals.clear();
+    QVERIFY(QMetaObject::invokeMethod(ed137, "clickedRadioConfig"));
+    QCOMPARE(m_signals, QList<int>{4});
+}
+
+// Switching a group's BSS on activates its radios 100 ms later and reports their use 250 ms
+// after that; any switch of the group in between is refused.
+void TestConferenceRadio::bssGroupActivatedInTwoPhases()
+{
+    QVERIFY(Start(groupForm));
+    TerminalChannel* a = Channel("ga");
+    TerminalChannel* b = Channel("gb");
+    QVERIFY(a && b);
+    QCOMPARE(a->radioGroupID(), 5);
+    auto* station = Widget<ZURVRadioStation>("ga");
+    QElapsedTimer clock;
+    int from = Received();
+    clock.start();
+    QVERIFY(QMetaObject::invokeMethod(station, "radioBssSwitched", Qt::DirectConnection, Q_ARG(bool, true)));
+    QVERIFY(m_log.contains(QStringLiteral("GUI: RADIO bss switched ON for group #5")));
+    QVERIFY(m_log.contains(QStringLiteral("GUI: BSS RADIO group #5 btn count is 1")));
+    QCOMPARE(m_window->pendingBssGroups, QList<int>{5});
+
+    QVERIFY(QMetaObject::invokeMethod(station, "radioBssSwitched", Qt::DirectConnection, Q_ARG(bool, false)));
+    QVERIFY(m_log.contains(
+        QStringLiteral("GUI: RADIO bss NOT switched OFF for group #5 -> group activation in progress")));
+    QCOMPARE(m_signals, QList<int>{4});
+
+    // Phase 1: the group's radios are opened with both sides.
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SA).size() == 2; }, 2000));
+    const qint64 firstPhase = clock.elapsed();
+    QVERIFY2(firstPhase >= 95, qPrintable(QString::number(firstPhase)));
+    QVERIFY(a->isBssOn() && b->isBssOn());
+    QCOMPARE(b->logicStateTx(), ZURV::LogicWM);
+    QCOMPARE(b->logicStateRx(), ZURV::LogicWM);
+    QCOMPARE(m_window->pendingBssGroups, QList<int>{5});
+    // Phase 2 ends the activation.
+    QVERIFY(QTest::qWaitFor([&] { return m_window->pendingBssGroups.isEmpty(); }, 2000));
+    QVERIFY2(clock.elapsed() >= 340, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(Since(from, P1_SA).size(), 2);
+
+    // In the radio control mode the switch asks for the radio parameters instead: refused for a
+    // radio that is not in session, and the group stays as it is.
+    QPushButton* control = m_window->form()->btFreqRadio;
+    control->setCheckable(true);
+    control->setChecked(true);
+    QCOMPARE(m_window->currentButtonMode(), QStringLiteral("RADIOCTRL"));
+    m_signals.clear();
+    QVERIFY(QMetaObject::invokeMethod(station, "radioBssSwitched", Qt::DirectConnection, Q_ARG(bool, false)));
+    QCOMPARE(m_signals, QList<int>{4});
+    QVERIFY(!m_log.contains(QStringLiteral("GUI: RADIO bss switched OFF for group #5")));
+    QVERIFY(a->isBssOn() && b->isBssOn());
+}
+
+// A radio the manager lets go of while the activation waits for the first one's session is
+// no longer touched, although the object still waits for its deletion.
+void TestConferenceRadio::bssActivationSkipsADroppedRadio()
+{
+    QVERIFY(Start(groupForm));
+    TerminalChannelManager* cm = m_window->channelManager();
+    // Whichever radio the activation opens first, the other one goes meanwhile.
+    QPointer<TerminalChannel> dropped;
+    QPointer<TerminalChannel> opened;
+    QList<int> touched;
+    QObject scope; // the connections end with the test's locals
+    connect(m_window, &TerminalMain::logWritten, &scope, [&](const QString& line, int) {
+        if (dropped || !line.startsWith(QLatin1String("GUI: clicked RADIO RX G")))
+            return;
+        opened = Channel(line.endsWith(QLatin1String("GA")) ? "ga" : "gb");
+        dropped = Channel(line.endsWith(QLatin1String("GA")) ? "gb" : "ga");
+        connect(dropped.data(), &TerminalChannel::logicStateTxChanged, &scope,
+                [&touched](ZURV::ButtonLogicState state, ZURV::ButtonLogicState) { touched << int(state); });
+        TerminalChannel* victim = dropped;
+        QMetaObject::invokeMethod(cm, [cm, victim] { cm->deleteChannel(victim); }, Qt::QueuedConnection);
+    });
+    const int from = Received();
+    QVERIFY(QMetaObject::invokeMethod(Widget<ZURVRadioStation>("ga"), "radioBssSwitched", Qt::DirectConnection,
+                                      Q_ARG(bool, true)));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->pendingBssGroups.isEmpty(); }, 2000));
+    QVERIFY(opened);
+    QCOMPARE(m_log.filter(QStringLiteral("GUI: clicked RADIO RX G")).size(), 1);
+    QVERIFY(touched.isEmpty());
+    QVERIFY(Settle());
+    const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(Since(from, P1_SA));
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.first().channel, opened->rxChannelId(0));
+}
+
+// A PTT panel button left over from before a reload carries a channel the manager no longer
+// holds: it does nothing. A live one keys its radio like the station's own key.
+void TestConferenceRadio::pttPanelButtonOfAGoneChannel()
+{
+    QVERIFY(Start(stationsForm));
+    TerminalChannel* channel = Channel("r1");
+    auto* widget = Widget<ZURVRadioStation>("r1");
+    int from = Received();
+    QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(AnswerUp(Decoded<P1ActivateChannel>(Since(from, P1_SA)).first(), 903));
+    QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicM);
+
+    QPushButton live;
+    live.setProperty("rdchan", QVariant::fromValue(channel));
+    connect(&live, SIGNAL(clicked()), m_window, SLOT(pttpanel_buttonClicked()));
+    from = Received();
+    live.click();
+    QVERIFY(Settle());
+    QCOMPARE(Tangenta(from).size(), 1);
+
+    // The channel goes (as with a reload) and is freed; the old button stays.
+    QPushButton stale;
+    stale.setProperty("rdchan", QVariant::fromValue(channel));
+    connect(&stale, SIGNAL(clicked()), m_window, SLOT(pttpanel_buttonClicked()));
+    QPointer<TerminalChannel> gone = channel;
+    QVERIFY(m_window->channelManager()->deleteChannel(channel));
+    QTRY_VERIFY(gone.isNull());
+    from = Received();
+    stale.click();
+    QVERIFY(Settle());
+    QVERIFY(Tangenta(from).isEmpty());
+    QVERIFY(Since(from, P1_SA).isEmpty());
+}
+
+// The stored sides come back in three phases once a headset is up, "RXPRVNT" follows; later
+// changes are written, none while the position is passive.
+void TestConferenceRadio::radioStatesRestoredAndKept()
+{
+    {
+        QSettings state(radioStateFilePath, QSettings::IniFormat);
+        state.setValue(QStringLiteral("r1/Rx"), true);
+        state.setValue(QStringLiteral("r1/Tx"), false);
+        state.setValue(QStringLiteral("e1/Rx"), false);
+        state.setValue(QStringLiteral("e1/Tx"), false);
+        state.setValue(QStringLiteral("gone/Rx"), true);
+    }
+    QVERIFY(Start(stationsForm));
+    TerminalChannel* radio = Channel("r1");
+    TerminalChannel* ed137 = Channel("e1");
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Restoring active Radios BSS...skipping, no vexas!")); }, 5000));
+    QCOMPARE(radio->logicStateRx(), ZURV::LogicNone);
+    const int from = Received();
+    AddHeadset();
+    QVERIFY(QTest::qWaitFor([&] { return m_window->radioStatesRestored; }, 8000));
+    const int bss = m_log.lastIndexOf(QStringLiteral("CONFIG: Restoring active Radios BSS..."));
+    const int tx = m_log.indexOf(QStringLiteral("CONFIG: Restoring active Radios Tx..."));
+    const int rx = m_log.indexOf(QStringLiteral("CONFIG: Restoring active Radios Rx..."));
+    QVERIFY(bss >= 0 && tx > bss && rx > tx);
+    // Only r1 is opened, through its own receive click: both sides requested.
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SYS_MSG).size() >= 1; }, 3000));
+    const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(Since(from, P1_SA));
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.first().channel, 101u);
+    QCOMPARE(radio->logicStateTx(), ZURV::LogicWM);
+    QCOMPARE(ed137->logicStateRx(), ZURV::LogicNone);
+    bool rxPrevent = false;
+    for (const QByteArray& frame : Since(from, P1_SYS_MSG))
+        rxPrevent = rxPrevent || frame.contains("RXPRVNT|");
+    QVERIFY(rxPrevent);
+
+    // The server answers; the states that follow are the operator's and are kept.
+    QVERIFY(AnswerUp(sa.first(), 904));
+    QTRY_COMPARE(radio->logicStateTx(), ZURV::LogicM);
+    m_window->channelManager()->setGuiReady(true);
+    radio->setLogicStateTx(ZURV::LogicNone);
+    radio->setLogicStateTx(ZURV::LogicM);
+    const auto stored = [](const char* key) {
+        return QSettings(radioStateFilePath, QSettings::IniFormat).value(QString::fromLatin1(key)).toString();
+    };
+    QCOMPARE(stored("r1/Rx"), QStringLiteral("true"));
+    QCOMPARE(stored("r1/Tx"), QStringLiteral("true"));
+    QCOMPARE(stored("gone/Rx"), QStringLiteral("true")); // groups of other radios stay
+
+    // Passive: the radios go off, the file keeps what the operator had.
+    m_window->setTerminalPassiveMode(1, true);
+    QVERIFY(m_log.contains(QStringLiteral("GUI: deactivating all radios")));
+    QCOMPARE(radio->logicStateRx(), ZURV::LogicNone);
+    radio->setLogicStateTx(ZURV::LogicM);
+    radio->setLogicStateTx(ZURV::LogicNone);
+    QCOMPARE(stored("r1/Rx"), QStringLiteral("true"));
+    QCOMPARE(stored("r1/Tx"), QStringLiteral("true"));
+}
+
+QTEST_MAIN(TestConferenceRadio)
+#include "tst_conferenceradio.moc"
