@@ -1,7 +1,10 @@
 #include "voicepcmfile.h"
 
 #include "appstate.h"
+#include "audioformatfunctions.h"
 
+#include <QAudioDeviceInfo>
+#include <QAudioOutput>
 #include <QFile>
 #include <QTemporaryFile>
 
@@ -46,4 +49,58 @@ QString makeVoicePcmTempFile(const QString& sourcePath, bool stereo, bool remove
         return sourcePath;
     }
     return out.fileName();
+}
+
+QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* warning)
+{
+    if (path.isEmpty())
+        return nullptr;
+    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+    if (QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty() || device.isNull()) {
+        // Nothing will play it, so nothing would ever delete it.
+        QFile::remove(path);
+        return nullptr;
+    }
+    QAudioFormat format = voicePcmFormat();
+    if (!device.isFormatSupported(format)) {
+        QList<int> orders, types;
+        for (QAudioFormat::Endian e : device.supportedByteOrders())
+            orders << int(e);
+        for (QAudioFormat::SampleType t : device.supportedSampleTypes())
+            types << int(t);
+        QString text = QStringLiteral("Cannot play audio on %7, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
+                           .arg(audioFormatListToString(device.supportedCodecs()),
+                                joinNumberList(device.supportedSampleRates()),
+                                joinNumberList(device.supportedChannelCounts()),
+                                joinNumberList(device.supportedSampleSizes()), joinNumberList(orders),
+                                joinNumberList(types), device.deviceName());
+        format = device.nearestFormat(format);
+        text += QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
+                    .arg(format.codec())
+                    .arg(format.sampleRate())
+                    .arg(format.sampleSize())
+                    .arg(format.channelCount())
+                    .arg(int(format.byteOrder()))
+                    .arg(int(format.sampleType()));
+        qWarning("%s", qPrintable(text));
+        if (warning)
+            *warning = text;
+    }
+    auto* output = new QAudioOutput(device, format, parent);
+    auto* file = new QFile(path, output);
+    file->open(QIODevice::ReadOnly);
+    // The decoded file is temporary: gone when its playback stops.
+    QObject::connect(output, &QAudioOutput::stateChanged, output, [output, file](QAudio::State state) {
+        if (state == QAudio::StoppedState) {
+            if (!file->fileName().isEmpty())
+                QFile::remove(file->fileName());
+        } else if (state == QAudio::IdleState) {
+            output->stop();
+            file->close();
+        }
+    }, Qt::DirectConnection);
+    output->start(file);
+    if (output->state() == QAudio::StoppedState)
+        file->remove(); // the device refused to start: no state change will come to delete it
+    return output;
 }

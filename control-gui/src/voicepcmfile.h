@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QAudioOutput;
+class QObject;
+
 // Decodes an A-law voice file (G.711, 8000 Hz) into a temporary file of signed 16-bit
 // little-endian PCM in the program's temporary directory ("voicepcm_XXXXXX.tmp"), for the
 // preview players. Returns the new file's path, or the source path when decoding failed. With
@@ -10,3 +13,8 @@ QString makeVoicePcmTempFile(const QString& sourcePath, bool stereo, bool remove
 
 // G.711 A-law expansion of one byte to a 16-bit sample.
 qint16 alawSampleToPcm(quint8 alaw);
+
+// Plays a file of 8000 Hz mono signed 16-bit little-endian PCM on the default output (the nearest
+// format when that one is not supported; the reason goes to the warning text and the log). The
+// file is removed when its playback stops. Null without a path or without any output device.
+QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* warning);

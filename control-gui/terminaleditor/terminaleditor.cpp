@@ -165,6 +165,8 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     installEventFilter(this);
     installInputFilters();
     setupDocumentationTypes();
+    setupSectionInputs();
+    setupConferenceSettings();
     fillFixedCombos();
     buildMenus();
     setupVersionMenus();
@@ -439,7 +441,8 @@ void TerminalEditor::buildToolbarFunctionTree()
     ui->scToolbarSecondary->setWidget(secondaryToolbarEditor);
     ui->scToolbarRepo->setWidget(toolbarButtonRepo);
     for (ToolbarEditor* e : {mainToolbarEditor, secondaryToolbarEditor})
-        connect(e, &ToolbarEditor::configChanged, this, &TerminalEditor::checkTOOLBARChanges, Qt::QueuedConnection);
+        connect(e, &ToolbarEditor::configChanged, this, &TerminalEditor::toolbarConfigChanged);
+    setupToolbarFunctions();
 }
 
 void TerminalEditor::on_acSetDefaultFont()

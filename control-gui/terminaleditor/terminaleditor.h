@@ -22,7 +22,10 @@ class QMenu;
 class QSpinBox;
 class QSplashScreen;
 class QStackedWidget;
+class QTableWidget;
 class QTableWidgetItem;
+class ConferenceSourceConfig;
+class ConferenceSourceGroup;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QTabWidget;
@@ -118,6 +121,40 @@ public:
     void populateAddressTable(const QString& called, const QString& caller, const QString& calledResources);
     static QString radioTreeText(QWidget* station);
 
+    // Position sections: general parameters, documentation channels, default and indirect
+    // channels, toolbars and conference sources (read from the stored form, written by the export).
+    void loadPositionSections();
+    void loadGeneralSection(const QByteArray& config);
+    void loadDefaultVexaChannels(const QByteArray& config);
+    void loadIndirectChannel(const QByteArray& config);
+    QList<QComboBox*> defaultVexaSelectors() const;
+    QString docAddressListText(QWidget* panel, const QString& type) const;
+    void loadDocAddressList(QWidget* panel, const QString& list);
+    QString docChannelValue(QComboBox* type, QWidget* panel) const;
+    void loadDocChannel(QComboBox* type, QWidget* panel, bool present, const QString& value);
+    void setupSectionInputs();
+    QMap<int, QString> deviceDisplayNames;
+    void setupToolbarFunctions();
+    QTreeWidgetItem* addToolbarFunction(QTreeWidgetItem* parent, const QString& name, const QString& caption,
+                                        const QString& description, bool checkable);
+    void setupConferenceSettings();
+    void populateConferenceGroups(int groupId);
+    ConferenceSourceGroup* currentConferenceGroup() const;
+    void setSourceRole(int role, const QVariant& value);
+    void setSourceCell(int column, const QString& text, const QVariant& stored);
+    void addConferenceGroup(int type);
+    void deleteConferenceGroup();
+    void addConferenceSource();
+    void deleteConferenceSource();
+    void moveConferenceRow(QTableWidget* table, bool up);
+    ConferenceSourceConfig* conferenceConfig = nullptr;
+    void loadSoundEvents();
+    bool populateVoiceTable(uint version, QString name);
+    QString voiceConfText() const;
+    void setVoiceTableHeaders(bool withTitles);
+    void stopVoiceOutputs();
+    void playPcmFile(const QString& path);
+
 signals:
     void editorFinished(int hostID);
     void configChanged(int hostID, uchar op);
@@ -192,6 +229,20 @@ public slots:
     void delayedSaveProps();
     void populateCircularTree();
     void populateRadiosDepTree();
+    // Toolbars of the position.
+    void treeToolbarFunctions_checkedChanged(QTreeWidgetItem* item, int column);
+    void toolbarConfigChanged();
+    void on_btSaveToolbarSettings_clicked();
+    // Conference source groups.
+    void tableConfGroups_currentItemChanged(QTableWidgetItem* current, QTableWidgetItem* previous);
+    void showConferenceSource(QTableWidgetItem* current, QTableWidgetItem* previous);
+    void conferenceSourceWriteBack(QTableWidgetItem* item);
+    void conferenceGroupRenamed(QTableWidgetItem* item);
+    void conferenceSourceNameEdited();
+    void on_btSaveConferenceSettings_clicked();
+    void on_btConfImport_clicked();
+    // Sound events.
+    void voiceButtonClicked();
 
     // --- Channel choosers, dependent controls and radio trees ---
 public:
@@ -246,6 +297,7 @@ protected:
 
 private:
     friend class TerminalEditorTest;
+    friend class TerminalEditorSectionsTest;
 
     // Construction and load sequence.
     void buildMenus();

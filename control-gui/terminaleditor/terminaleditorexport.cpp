@@ -1,6 +1,7 @@
 #include "terminaleditor.h"
 
 #include "terminaleditorform.h"
+#include "sources/conferencesourceconfig.h"
 #include "toolbareditor.h"
 
 #include <QComboBox>
@@ -168,9 +169,8 @@ void TerminalEditor::exportUi(int level, QWidget* w, QString& out)
     out += section.arg(QStringLiteral("toolbar"), toolbarFunctionsText());
     out += section.arg(QStringLiteral("toolbar0"), toolbarButtonsText(true));
     out += section.arg(QStringLiteral("toolbar1"), toolbarButtonsText(false));
-    // The conference source configuration keeps its own sections; none is held by this editor yet.
-    out += section.arg(QStringLiteral("confg"), QString());
-    out += section.arg(QStringLiteral("confs"), QString());
+    out += section.arg(QStringLiteral("confg"), conferenceConfig->serialiseGroups());
+    out += section.arg(QStringLiteral("confs"), conferenceConfig->serialiseSources());
 }
 
 QByteArray TerminalEditor::exportFormText()

@@ -107,7 +107,9 @@ void TerminalEditor::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     updatePropEditorVisibility();
-    if (!detachedProps())
+    // Layout work before the first show (tiles drawn while the editor is built) resizes a hidden
+    // editor: the detached panel is only placed beside a shown one.
+    if (!detachedProps() || !isVisible())
         return;
     const int moved = ui->pPropEditor->property("moved").toInt();
     if (moved != 0 && moved != 1)

@@ -33,6 +33,8 @@ void TerminalEditor::loadInitialConfiguration()
     ui->lLoadError->setText(loadUiVersion(configVersions.value(1, 0)).simplified());
     loadUIConfigTitle(-1);
     loadMainSettings();
+    loadSoundEvents();
+    loadPositionSections();
     populateCircularTree();
     populateRadiosDepTree();
     QCoreApplication::processEvents();

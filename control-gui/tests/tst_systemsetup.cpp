@@ -867,28 +867,9 @@ private slots:
     // stops on the stop button, leaving no PCM file behind.
     void alarmTestPlayback()
     {
-        const QString paDir = QDir(m_dir.path()).filePath("pulse");
-        QDir().mkpath(paDir);
-        const QString socket = paDir + "/native";
-        QProcess pulse;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", paDir);
-        env.insert("XDG_RUNTIME_DIR", paDir);
-        pulse.setProcessEnvironment(env);
-        pulse.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        pulse.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                   "--disable-shm=yes", "--log-level=error", "-L", "module-null-sink sink_name=zeditest",
-                                   "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
-        if (!pulse.waitForStarted(5000))
+        CguiTest::NullSinkServer pulse;
+        if (!pulse.start(QDir(m_dir.path()).filePath("pulse")))
             QSKIP("pulseaudio is not available");
-        QTest::qWaitFor([&] { return QFile::exists(socket); }, 5000);
-        if (!QFile::exists(socket))
-            QSKIP("pulseaudio did not open its socket");
-        auto stopPulse = qScopeGuard([&] {
-            pulse.terminate();
-            pulse.waitForFinished(3000);
-        });
-        qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
         if (QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
             QSKIP("no audio output through the test server");
 
@@ -908,28 +889,13 @@ private slots:
         QCOMPARE(value("select signal_fileid from tb_alarms").toInt(), 5);
         QVERIFY(ui->btAlarmSignalPlay->isEnabled());
 
-        QProcess monitor;
-        monitor.setProcessEnvironment(env);
-        monitor.start("parec", {"--server=unix:" + socket, "-d", "zeditest.monitor", "--format=s16le",
-                                "--channels=1", "--rate=8000", "--raw"});
-        QVERIFY(monitor.waitForStarted(5000));
+        QVERIFY(pulse.startMonitor());
         ui->btAlarmSignalPlay->click();
-        QByteArray heard;
-        auto loudest = [&] {
-            heard += monitor.readAllStandardOutput();
-            int peak = 0;
-            const auto* samples = reinterpret_cast<const qint16*>(heard.constData());
-            for (int i = 0; i < heard.size() / 2; ++i)
-                peak = qMax(peak, qAbs(int(samples[i])));
-            return peak;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 10000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pulse.peak() > 10000, 5000);
         QVERIFY(!QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
         ui->btAlarmSignalStop->click();
         QTRY_VERIFY(QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
         QVERIFY(QDir(tmpDir).entryList({"voice_*"}, QDir::Files).isEmpty());
-        monitor.terminate();
-        monitor.waitForFinished(3000);
     }
 
     // Program options: database options only when changed, local ones in the main settings file,

@@ -1061,6 +1061,13 @@ private slots:
         QCOMPARE(editor->configVersions.value(1), pos.version);
         QCOMPARE(editor->roleNames(), (QStringList{"Роль 1", "Роль 2", "Роль 3"}));
         const QByteArray exported = editor->exportFormText();
+        if (qEnvironmentVariableIsSet("ZEDI_WRITE_TERMINAL_EDITOR_FIXTURE")) {
+            // The sections read back from the database (devices, host id) are part of the stored form.
+            QFile out(TerminalEditorFixture::formPath());
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(exported);
+            QSKIP("fixture written");
+        }
         QCOMPARE(QString::fromUtf8(exported), QString::fromUtf8(fixture));
         QCOMPARE(exported, fixture);
         QCOMPARE(editor->exportFormText(), exported);

@@ -155,4 +155,49 @@ bool UdpLogListener::waitFor(const QString& text, int timeoutMs)
         timeoutMs);
 }
 
+NullSinkServer::~NullSinkServer()
+{
+    for (QProcess* p : {&m_monitor, &m_pulse}) {
+        p->terminate();
+        p->waitForFinished(3000);
+    }
+}
+
+bool NullSinkServer::start(const QString& dir)
+{
+    QDir().mkpath(dir);
+    m_socket = dir + QStringLiteral("/native");
+    m_env = QProcessEnvironment::systemEnvironment();
+    m_env.insert(QStringLiteral("HOME"), dir);
+    m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
+    m_pulse.setProcessEnvironment(m_env);
+    m_pulse.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_pulse.start(QStringLiteral("pulseaudio"),
+                  {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+                   "--log-level=error", "-L", "module-null-sink sink_name=zeditest", "-L",
+                   "module-native-protocol-unix auth-anonymous=1 socket=" + m_socket});
+    if (!m_pulse.waitForStarted(5000) || !QTest::qWaitFor([this] { return QFile::exists(m_socket); }, 5000))
+        return false;
+    qputenv("PULSE_SERVER", ("unix:" + m_socket).toUtf8());
+    return true;
+}
+
+bool NullSinkServer::startMonitor()
+{
+    m_monitor.setProcessEnvironment(m_env);
+    m_monitor.start(QStringLiteral("parec"), {"--server=unix:" + m_socket, "-d", "zeditest.monitor", "--format=s16le",
+                                              "--channels=1", "--rate=8000", "--raw"});
+    return m_monitor.waitForStarted(5000);
+}
+
+int NullSinkServer::peak()
+{
+    m_heard += m_monitor.readAllStandardOutput();
+    int loudest = 0;
+    const auto* samples = reinterpret_cast<const qint16*>(m_heard.constData());
+    for (int i = 0; i < m_heard.size() / 2; ++i)
+        loudest = qMax(loudest, qAbs(int(samples[i])));
+    return loudest;
+}
+
 } // namespace CguiTest

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -80,6 +82,27 @@ public:
 private:
     QUdpSocket* m_socket;
     QStringList m_lines;
+};
+
+// A private PulseAudio server with a null sink "zeditest", reached through PULSE_SERVER (set by
+// start), and a recorder of the sink's monitor (8000 Hz mono s16le) for checking what was played.
+class NullSinkServer
+{
+public:
+    ~NullSinkServer();
+    // Starts the server in the folder; false (a reason to skip) when it cannot run here.
+    bool start(const QString& dir);
+    // Starts recording the monitor.
+    bool startMonitor();
+    // The largest sample magnitude recorded so far.
+    int peak();
+
+private:
+    QProcess m_pulse;
+    QProcess m_monitor;
+    QProcessEnvironment m_env;
+    QString m_socket;
+    QByteArray m_heard;
 };
 
 } // namespace CguiTest

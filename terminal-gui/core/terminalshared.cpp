@@ -3,46 +3,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-const QMap<int, QString> buttonFunctionNames = {
-    {1, QStringLiteral("btHold")},
-    {2, QStringLiteral("btAutoRedial")},
-    {3, QStringLiteral("btEavesdrop")},
-    {4, QStringLiteral("btIntrusion")},
-    {5, QStringLiteral("btIntrusionDuplex")},
-    {6, QStringLiteral("btPriority")},
-    {7, QStringLiteral("btIntercept")},
-    {8, QStringLiteral("btRefer")},
-    {9, QStringLiteral("btReferGroup")},
-    {10, QStringLiteral("btTransfer")},
-    {11, QStringLiteral("btConf")},
-    {12, QStringLiteral("btRetrans")},
-    {13, QStringLiteral("btRadioToTel")},
-    {14, QStringLiteral("btRadioSql")},
-    {15, QStringLiteral("btRadioTransfer")},
-    {16, QStringLiteral("btRadioCarrierSpacing")},
-    {17, QStringLiteral("btGenerator")},
-    {18, QStringLiteral("btExtraVol")},
-    {19, QStringLiteral("btGlobalHandset")},
-    {20, QStringLiteral("btGlobalHeadset")},
-    {21, QStringLiteral("btSplit")},
-    {22, QStringLiteral("btDualHeadset")},
-    {23, QStringLiteral("btShortDoc")},
-    {24, QStringLiteral("btSayAgain")},
-    {25, QStringLiteral("btFreqRadio")},
-    {26, QStringLiteral("btAcoustics")},
-    {27, QStringLiteral("btIncomingMute")},
-    {28, QStringLiteral("btLockTerminal")},
-    {29, QStringLiteral("btPassiveTerminal")},
-    {30, QStringLiteral("btTools")},
-    {31, QStringLiteral("btConfRoom")},
-    {32, QStringLiteral("btRadioToTelSingle")},
-};
-
-QString buttonFunctionName(int id)
-{
-    return buttonFunctionNames.value(id);
-}
-
 const QList<QColor> buttonColorPriority = {
     QColor(32, 32, 0), QColor(0, 255, 0), QColor(159, 47, 0), QColor(0, 32, 0),
     QColor(0, 0, 64), QColor(32, 0, 0), QColor(5, 5, 5), QColor(0, 0, 0),

@@ -10,10 +10,8 @@ class IdleDetector;
 
 // Tables and program-wide globals shared by the terminal GUIs.
 
-// Object name of the main window tool button that carries a function id (1 to 32).
-extern const QMap<int, QString> buttonFunctionNames;
-// Name for a function id; empty outside the table.
-QString buttonFunctionName(int id);
+// Object names of the function ids (1 to 32): buttonFunctionNames, buttonFunctionName.
+#include "gui/buttonfunctionnames.h"
 
 // Device button colours by precedence, index 0 highest.
 extern const QList<QColor> buttonColorPriority;

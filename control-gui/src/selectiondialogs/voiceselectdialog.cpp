@@ -53,15 +53,6 @@ bool isAlaw(const QString& path)
     return path.endsWith(QLatin1String(".alaw"), Qt::CaseInsensitive);
 }
 
-template <typename T>
-QString joinNumbers(const QList<T>& values)
-{
-    QStringList parts;
-    for (const T& v : values)
-        parts << QString::number(int(v));
-    return parts.join(QLatin1Char(','));
-}
-
 } // namespace
 
 VoiceSelectDialog::VoiceSelectDialog(ZURVDatabase* database, bool selectMode, QWidget* parent)
@@ -407,55 +398,8 @@ void VoiceSelectDialog::on_btPlay_clicked()
 
 void VoiceSelectDialog::playFile(const QString& pcmPath)
 {
-    if (pcmPath.isEmpty())
-        return;
-    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-    if (QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty() || device.isNull()) {
-        // Nothing will play it, so nothing would ever delete it.
-        QFile::remove(pcmPath);
-        return;
-    }
-    QAudioFormat format;
-    format.setSampleRate(8000);
-    format.setChannelCount(1);
-    format.setSampleSize(16);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
-    if (!device.isFormatSupported(format)) {
-        const QAudioFormat nearest = device.nearestFormat(format);
-        qWarning("%s", qPrintable(QStringLiteral("Cannot play audio on %7, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
-                                      .arg(device.supportedCodecs().join(QLatin1Char(',')),
-                                           joinNumbers(device.supportedSampleRates()),
-                                           joinNumbers(device.supportedChannelCounts()),
-                                           joinNumbers(device.supportedSampleSizes()),
-                                           joinNumbers(device.supportedByteOrders()),
-                                           joinNumbers(device.supportedSampleTypes()), device.deviceName())
-                                  + QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
-                                        .arg(nearest.codec())
-                                        .arg(nearest.sampleRate())
-                                        .arg(nearest.sampleSize())
-                                        .arg(nearest.channelCount())
-                                        .arg(int(nearest.byteOrder()))
-                                        .arg(int(nearest.sampleType()))));
-        format = nearest;
-    }
-    auto* player = new QAudioOutput(device, format, this);
-    m_players << player;
-    auto* file = new QFile(pcmPath, player);
-    file->open(QIODevice::ReadOnly);
-    connect(player, &QAudioOutput::stateChanged, this, [player, file](QAudio::State state) {
-        if (state == QAudio::IdleState) {
-            player->stop();
-            file->close();
-        } else if (state == QAudio::StoppedState) {
-            if (!file->fileName().isEmpty())
-                file->remove();
-        }
-    });
-    player->start(file);
-    if (player->state() == QAudio::StoppedState)
-        file->remove();  // the device refused to start: no state change will come to delete it
+    if (QAudioOutput* player = startPcmPlayback(pcmPath, this, nullptr))
+        m_players << player;
 }
 
 void VoiceSelectDialog::on_btStop_clicked()

@@ -7,25 +7,12 @@
 #include "voicepcmfile.h"
 #include "zurvdatabase.h"
 
-#include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QComboBox>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
-
-namespace {
-
-QString joinNumbers(const QList<int>& values)
-{
-    QStringList texts;
-    for (int v : values)
-        texts << QString::number(v);
-    return texts.join(QLatin1Char(','));
-}
-
-} // namespace
 
 void SystemSetupDialog::updateAlarmPlayButtons()
 {
@@ -76,48 +63,6 @@ void SystemSetupDialog::alarmProp_signalTest()
 
 void SystemSetupDialog::playAlarmPcmFile(const QString& path)
 {
-    if (path.isEmpty() || QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
-        return;
-    QAudioFormat format;
-    format.setSampleRate(8000);
-    format.setChannelCount(1);
-    format.setSampleSize(16);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
-    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-    if (!device.isFormatSupported(format)) {
-        QList<int> orders, types;
-        for (QAudioFormat::Endian e : device.supportedByteOrders())
-            orders << int(e);
-        for (QAudioFormat::SampleType t : device.supportedSampleTypes())
-            types << int(t);
-        QString text = QStringLiteral("Cannot play audio, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
-                           .arg(device.supportedCodecs().join(QLatin1Char(',')), joinNumbers(device.supportedSampleRates()),
-                                joinNumbers(device.supportedChannelCounts()), joinNumbers(device.supportedSampleSizes()),
-                                joinNumbers(orders), joinNumbers(types));
-        format = device.nearestFormat(format);
-        text += QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
-                    .arg(format.codec())
-                    .arg(format.sampleRate())
-                    .arg(format.sampleSize())
-                    .arg(format.channelCount())
-                    .arg(int(format.byteOrder()))
-                    .arg(int(format.sampleType()));
-        qWarning("%s", qPrintable(text));
-    }
-    auto* output = new QAudioOutput(device, format, this);
-    alarmOutputs << output;
-    auto* file = new QFile(path, output);
-    file->open(QIODevice::ReadOnly);
-    connect(output, &QAudioOutput::stateChanged, this, [output, file](QAudio::State state) {
-        if (state == QAudio::StoppedState) {
-            if (!file->fileName().isEmpty())
-                QFile::remove(file->fileName());
-        } else if (state == QAudio::IdleState) {
-            output->stop();
-            file->close();
-        }
-    });
-    output->start(file);
+    if (QAudioOutput* output = startPcmPlayback(path, this, nullptr))
+        alarmOutputs << output;
 }
