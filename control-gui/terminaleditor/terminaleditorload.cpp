@@ -34,7 +34,6 @@ void TerminalEditor::loadInitialConfiguration()
     loadUIConfigTitle(-1);
     loadMainSettings();
     loadSoundEvents();
-    loadPositionSections();
     populateCircularTree();
     populateRadiosDepTree();
     QCoreApplication::processEvents();

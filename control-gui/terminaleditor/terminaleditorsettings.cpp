@@ -100,8 +100,11 @@ void TerminalEditor::updateTerminalTitle()
 
 void TerminalEditor::loadMainSettings()
 {
-    if (!db)
+    if (!db) {
+        loadPositionSections();
+        rememberMainSettings();
         return;
+    }
     QString error;
     ui->edDeviceID->setText(QString::number(hostId));
     ui->edIPAddress->setText(db->dbGetHostIp(hostId, error));
@@ -167,8 +170,8 @@ void TerminalEditor::loadMainSettings()
     updateTerminalTitle();
 
     reloadAons(false, -1);
-    loadToolbars();
-    loadConferenceGroups();
+    // The form's own sections last: "general" holds the position's name read above.
+    loadPositionSections();
     rememberMainSettings();
 }
 

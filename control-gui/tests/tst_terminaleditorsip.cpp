@@ -1008,8 +1008,10 @@ private slots:
             QCOMPARE(chooser->count(), 2);
             QCOMPARE(chooser->itemText(0), QStringLiteral("Переадресация отключена"));
             QCOMPARE(chooser->itemText(1), QStringLiteral("Внешний абонент"));
-            QCOMPARE(chooser->currentIndex(), 1);
-            QVERIFY(!lonely->ui->edAutoReferBusyAddress->isHidden());
+            // The stored form names no target: the "general" reader selects the entry whose data is
+            // that empty text, forwarding off, and the field stays hidden.
+            QCOMPARE(chooser->currentIndex(), 0);
+            QVERIFY(lonely->ui->edAutoReferBusyAddress->isHidden());
         }
         QString e;
         const TerminalEditorFixture::Position other =
