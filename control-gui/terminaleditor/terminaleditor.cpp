@@ -381,6 +381,7 @@ void TerminalEditor::connectEditorSignals()
         1, new Address_ResourceItemDelegate(&routeResourceNames, &agentResourceLists, this));
     ui->tableAddresses->setItemDelegateForColumn(2, new Address_AONItemDelegate(&terminalAons, this));
     ui->treeSips->setItemDelegate(new SIPEndpointItemDelegate(this));
+    ui->treeToolbarFunctions->setItemDelegate(new ToolbarFunctionItemDelegate(this));
     ui->lwCodecsDefault->setItemDelegate(new QStyledItemDelegate(this));
     ui->btAONDel->setEnabled(false);
     connect(ui->btUpdateConfig, &QAbstractButton::clicked, this, &TerminalEditor::onUpdateConfigClicked);

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QStandardItemModel>
 
@@ -106,4 +107,33 @@ void SIPEndpointItemDelegate::updateEditorGeometry(QWidget* editor, const QStyle
                                                    const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
+}
+
+void ToolbarFunctionItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    const int number = index.data(Qt::UserRole + 2).toInt();
+    if (number <= 0)
+        return;
+    painter->save();
+    painter->setPen(QColor(Qt::darkGreen));
+    QFont font = option.font;
+    if (font.pixelSize() > 0)
+        font.setPixelSize(font.pixelSize() + 2);
+    else
+        font.setPointSizeF(font.pointSizeF() + 2);
+    font.setStyle(QFont::StyleNormal);
+    font.setWeight(75);
+    font.setStrikeOut(false);
+    font.setUnderline(false);
+    painter->setFont(font);
+    painter->drawText(option.rect.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
+                      QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')));
+    painter->restore();
+}
+
+QSize ToolbarFunctionItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 22);
 }

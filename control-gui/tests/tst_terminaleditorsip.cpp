@@ -16,6 +16,8 @@
 #include "zurvradiostation.h"
 #include "zurvtabwidget.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QStandardItemModel>
@@ -1150,6 +1152,45 @@ private slots:
         QString good = QStringLiteral("10.0.0.255");
         int at = 0;
         QCOMPARE(address->validator()->validate(good, at), QValidator::Acceptable);
+    }
+
+    // Toolbar functions show their number as three dark green digits at the right edge; 0 shows none.
+    void toolbarFunctionNumbers()
+    {
+        ToolbarFunctionItemDelegate delegate;
+        QStandardItemModel model(2, 1);
+        model.setItem(0, 0, new QStandardItem(QStringLiteral("Удержание")));
+        model.item(0, 0)->setData(7, Qt::UserRole + 2);
+        model.setItem(1, 0, new QStandardItem(QStringLiteral("Удержание")));
+        model.item(1, 0)->setData(0, Qt::UserRole + 2);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 300, 22);
+        option.font = QFont(QStringLiteral("DejaVu Sans"));
+        option.font.setPixelSize(12);
+        QCOMPARE(delegate.sizeHint(option, model.index(0, 0)).height(), 22);
+        auto greenColumns = [&](int row) {
+            QImage image(300, 22, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            delegate.paint(&painter, option, model.index(row, 0));
+            painter.end();
+            QList<int> columns;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.green() > 60 && c.red() < c.green() / 2 && c.blue() < c.green() / 2) {
+                        columns << x;
+                        break;
+                    }
+                }
+            return columns;
+        };
+        const QList<int> seven = greenColumns(0);
+        QVERIFY(!seven.isEmpty());
+        QVERIFY2(seven.last() <= 297 && seven.last() >= 285, qPrintable(QString::number(seven.last())));
+        // "007" is three digits wide, not one.
+        QVERIFY2(seven.last() - seven.first() > 16, qPrintable(QString::number(seven.last() - seven.first())));
+        QVERIFY(greenColumns(1).isEmpty());
     }
 
     // The dialogs of the SIP tab: a registration's password reaches the database but no log
