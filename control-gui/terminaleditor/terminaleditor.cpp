@@ -346,6 +346,11 @@ void TerminalEditor::buildMenus()
     loadMenu->addAction(ui->acEditorFileLoadFromOther);
     ui->btEditorLoadUiVersion->setMenu(loadMenu);
     ui->btVoiceVersionCreate->hide();
+    auto* voiceMenu = new QMenu(this);
+    connect(voiceMenu->addAction(QIcon(QStringLiteral(":/images/saveas.png")),
+                                 tr("&Сохранить конфигурацию под новым названием...")),
+            &QAction::triggered, this, &TerminalEditor::on_btVoiceVersionCreate_clicked);
+    ui->btVoiceVersionSave->setMenu(voiceMenu);
     ui->btEditorRoles->hide();
 
     for (QSpinBox* box : ui->pSizePanel->findChildren<QSpinBox*>() + ui->pSizeButton->findChildren<QSpinBox*>()

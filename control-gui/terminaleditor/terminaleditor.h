@@ -154,6 +154,8 @@ public:
     void setVoiceTableHeaders(bool withTitles);
     void stopVoiceOutputs();
     void playPcmFile(const QString& path);
+    QString assignVoiceVersion(int version);
+    void finishVoiceSave(int created, const QString& error);
 
 signals:
     void editorFinished(int hostID);
@@ -243,6 +245,10 @@ public slots:
     void on_btConfImport_clicked();
     // Sound events.
     void voiceButtonClicked();
+    void on_btVoiceVersionLoad_clicked();
+    void on_btVoiceVersionSave_clicked();
+    void on_btVoiceVersionCreate_clicked();
+    void on_btConfSourceCalled_clicked();
 
     // --- Channel choosers, dependent controls and radio trees ---
 public:

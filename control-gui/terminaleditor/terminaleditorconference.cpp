@@ -1,6 +1,7 @@
 #include "terminaleditor.h"
 
 #include "sectiontextvalidator.h"
+#include "resourceseditor.h"
 #include "sources/conferencesourceconfig.h"
 #include "terminaleditorfields.h"
 #include "terminaleditorform.h"
@@ -581,4 +582,21 @@ void TerminalEditor::on_btConfImport_clicked()
     }
     conferenceConfig->checkChanged();
     populateConferenceGroups(lastId);
+}
+
+// The called address of a telephone source chosen from the network resources. Sources are joined
+// by "," in "confs", so the field keeps one address: the first chosen, its separators blanked.
+void TerminalEditor::on_btConfSourceCalled_clicked()
+{
+    auto* chooser = new ResourcesEditor(1, db, {}, -1, this);
+    chooser->setSelection(ui->edConfSourceCalled->text().split(QLatin1Char(','), Qt::SkipEmptyParts));
+    if (chooser->exec() == QDialog::Accepted) {
+        const QStringList names = chooser->selectedResourceNames(1);
+        const QString text = names.isEmpty() ? QString() : withoutSeparators(names.first());
+        ui->edConfSourceCalled->setText(text);
+        emit ui->edConfSourceCalled->textEdited(text);
+        if (chooser->createSubscriptions())
+            createPresenceSubscriptions(chooser->selectedResourceAddresses(1));
+    }
+    delete chooser;
 }

@@ -226,6 +226,8 @@ void TerminalEditor::refreshSipEndpointChoosers()
         chooser->setCurrentIndex(index);
         chooser->blockSignals(blocked);
     }
+    // The indirect channel follows the stored section, not an unsaved choice.
+    loadIndirectChannel(currentForm);
 }
 
 void TerminalEditor::on_treeSips_itemSelectionChanged()

@@ -11,10 +11,12 @@
 #include <QAudioOutput>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QTableWidget>
 
@@ -162,6 +164,87 @@ QString TerminalEditor::voiceConfText() const
     }
     text.chop(1);
     return text;
+}
+
+// The position takes the voice version: a new UI configuration version that refers to it, and
+// the version the terminal must load. The first error of the two steps, or an empty text.
+QString TerminalEditor::assignVoiceVersion(int version)
+{
+    setConfigVersion(2, version);
+    const QString saveError = saveUiConfiguration();
+    QString error;
+    if (!db)
+        error = tr("нет соединения с базой данных");
+    else if (!db->dbSetTerminalConfVersions(hostId, uint(version), 2, int(currentUserId), error) && error.isEmpty())
+        error = db->db.lastError().text();
+    return saveError.isEmpty() ? error : saveError;
+}
+
+void TerminalEditor::on_btVoiceVersionLoad_clicked()
+{
+    auto* dialog = new SimpleListSelectDialog(
+        db, tr("Выбор звуковой конфигурации"),
+        QStringLiteral("select vc_version_id, vc_version_info from tb_voice_version"), this);
+    if (dialog->exec() == QDialog::Accepted && populateVoiceTable(uint(dialog->selectedId), dialog->selectedText)) {
+        const QString error = assignVoiceVersion(dialog->selectedId);
+        // A failed assignment is not kept silent: the position would still load the old voices.
+        if (!error.isEmpty())
+            QMessageBox::critical(this, windowTitle(), tr("Ошибка при сохранении конфигурации!\n%1").arg(error),
+                                  QMessageBox::Ok);
+    }
+    dialog->deleteLater();
+}
+
+// After save_voice_conf: the success text only when the version was created and the position
+// took it; otherwise the first error, and the edits keep their changed marks.
+void TerminalEditor::finishVoiceSave(int created, const QString& error)
+{
+    QString failure = created <= 0 || !error.isEmpty() ? error : assignVoiceVersion(created);
+    if (created <= 0 || !failure.isEmpty()) {
+        QMessageBox::critical(this, windowTitle(), tr("Ошибка при сохранении конфигурации!\n%1").arg(failure),
+                              QMessageBox::Ok);
+        return;
+    }
+    setChangedMarks(false);
+    if (ui->tableVoices->rowCount() < 2)
+        populateVoiceTable(uint(created), QString());
+    QMessageBox::information(this, windowTitle(), tr("Конфигурация сохранена"));
+}
+
+void TerminalEditor::on_btVoiceVersionSave_clicked()
+{
+    if (!db)
+        return;
+    QString error;
+    const int created = db->dbSaveVoiceConf(configVersions.value(2, -1), voiceConfText(), QString(), error);
+    finishVoiceSave(created, error);
+}
+
+void TerminalEditor::on_btVoiceVersionCreate_clicked()
+{
+    if (!db)
+        return;
+    const QString proposed =
+        ui->lVoiceConfigName->text().isEmpty() ? tr("Новая конфигурация") : ui->lVoiceConfigName->text();
+    auto* dialog = new QInputDialog(this);
+    dialog->setWindowTitle(tr("Новая звуковая конфигурация"));
+    dialog->setLabelText(tr("Задайте название конфигурации"));
+    dialog->setTextValue(proposed);
+    dialog->setOkButtonText(tr("OK"));
+    dialog->setCancelButtonText(tr("Отмена"));
+    dialog->resize(350, dialog->sizeHint().height());
+    while (dialog->exec() == QDialog::Accepted) {
+        const QString name = dialog->textValue();
+        if (name.isEmpty()) {
+            QMessageBox::warning(this, windowTitle(), tr("Название не может быть пустым!"), QMessageBox::Ok);
+            continue;
+        }
+        QString error;
+        const int created = db->dbSaveVoiceConf(-1, voiceConfText(), name, error);
+        finishVoiceSave(created, error);
+        break;
+    }
+    dialog->deleteLater();
 }
 
 void TerminalEditor::stopVoiceOutputs()

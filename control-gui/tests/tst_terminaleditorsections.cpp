@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "cguitestsupport.h"
 #include "fbtestsupport.h"
+#include "resourceseditor.h"
 #include "zurvbutton.h"
 #include "zurvdatabase.h"
 #include "zurvradiostation.h"
@@ -20,6 +21,11 @@
 #include <QAudioOutput>
 #include <QDir>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,6 +39,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
+#include <climits>
 #include <memory>
 
 // The configuration sections of the terminal editor (general parameters, documentation channels,
@@ -200,6 +208,101 @@ class TerminalEditorSectionsTest : public QObject
         });
     }
 
+
+    // Works through the modal dialogs that open next, one step each: a step returns true when it
+    // handled the shown dialog. Gives up after twenty seconds.
+    using ModalStep = std::function<bool(QWidget*)>;
+    static void driveModals(QList<ModalStep> steps)
+    {
+        auto queue = std::make_shared<QList<ModalStep>>(std::move(steps));
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [queue, clock, poll] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w && w->isVisible() && !queue->isEmpty() && queue->first()(w))
+                queue->removeFirst();
+            if (!queue->isEmpty() && clock->elapsed() < 20000)
+                QTimer::singleShot(10, *poll);
+            else
+                *poll = nullptr;
+        };
+        QTimer::singleShot(0, *poll);
+    }
+
+    // A step that answers a message box with OK and appends its text.
+    static ModalStep boxStep(QStringList* texts)
+    {
+        return [texts](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return false;
+            *texts << box->text();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        };
+    }
+
+    // A step that types the name into the text input dialog and accepts it, or cancels it.
+    static ModalStep nameStep(const QString& name, bool accept = true)
+    {
+        return [name, accept](QWidget* w) {
+            auto* dialog = qobject_cast<QInputDialog*>(w);
+            if (!dialog)
+                return false;
+            dialog->setTextValue(name);
+            accept ? dialog->accept() : dialog->reject();
+            return true;
+        };
+    }
+
+    struct VoiceSite
+    {
+        std::unique_ptr<ZURVDatabase> db;
+        QString file;
+        int hostId = -1;
+        int fileId = -1;
+        int version = -1;
+    };
+
+    // A position with a voice configuration "Звуки" of two events, the first one with a file.
+    bool makeVoiceSite(VoiceSite& site, const QString& name)
+    {
+        site.file = m_dir.filePath(name + QStringLiteral(".fdb"));
+        const QString error = FbTest::makePatchedDatabase(site.file);
+        if (!error.isEmpty()) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        site.db = std::make_unique<ZURVDatabase>(QString(), site.file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QString text;
+        site.hostId = TerminalEditorFixture::create(*site.db, &text).hostId;
+        const QString sound = m_dir.filePath(name + QStringLiteral(".alaw"));
+        QFile tone(sound);
+        if (site.hostId <= 0 || !tone.open(QIODevice::WriteOnly)) {
+            qWarning("%s", qPrintable(text));
+            return false;
+        }
+        tone.write(QByteArray(800, char(0xd5)));
+        tone.close();
+        site.fileId = site.db->dbAddVoiceFile(sound, QStringLiteral("tone"), text);
+        for (int event : {7001, 7002})
+            site.db->dbExecute(QStringLiteral("insert into tb_voice_events (vc_event_id, vc_event_name) values (?, ?)"),
+                               QVariantList{event, event == 7001 ? QStringLiteral("Вызов") : QStringLiteral("Отбой")});
+        site.version = site.db->dbSaveVoiceConf(-1, QStringLiteral("7001=%1,7002=").arg(site.fileId),
+                                                QStringLiteral("Звуки"), text);
+        if (site.version <= 0)
+            qWarning("%s", qPrintable(text));
+        return site.version > 0;
+    }
+
+    static int loadingRows(const VoiceSite& site, int confType, int version)
+    {
+        return TerminalEditorFixture::isqlCount(
+            site.file, QStringLiteral("select count(*) from tb_terminal_loading where host_id = %1 and conf_type = %2 "
+                                      "and conf_version = %3").arg(site.hostId).arg(confType).arg(version));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -312,6 +415,126 @@ private slots:
         QCOMPARE(query->value(0).toInt(), 80);
         query->finish();
         delete query;
+    }
+
+    // A voice save runs three steps: the voice version, a UI configuration version that refers to
+    // it and the position's loading row of setup type 2. The success text only when all three
+    // succeeded; otherwise the first error, and the edits keep their marks.
+    void voiceSave_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("failedStep");
+        QTest::newRow("all three steps") << QString() << QString();
+        QTest::newRow("UI configuration refused")
+            << QStringLiteral("alter table tb_ui_conf add constraint ck_refused check (ui_conf_name is null)")
+            << QStringLiteral("dbCreateUIConfVersion");
+        QTest::newRow("loading row refused")
+            << QStringLiteral("alter table tb_terminal_loading add constraint ck_refused check (conf_type <> 2)")
+            << QStringLiteral("dbSetTerminalConfVersions");
+    }
+
+    void voiceSave()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        QFETCH(QString, refusal);
+        QFETCH(QString, failedStep);
+        VoiceSite site;
+        QVERIFY(makeVoiceSite(site, QStringLiteral("voicesave-%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' '))));
+        TerminalEditor e(site.hostId, site.db.get());
+        QVERIFY(e.populateVoiceTable(uint(site.version), QString()));
+        e.configVersions.insert(2, site.version);
+        const int uiVersion = e.configVersions.value(1);
+        if (!refusal.isEmpty())
+            QVERIFY2(site.db->dbExecute(refusal), qPrintable(site.db->lastError.text()));
+
+        e.ui->tableVoices->findChild<QPushButton*>(QStringLiteral("clear_7001"))->click();
+        QStringList texts;
+        driveModals({boxStep(&texts)});
+        e.ui->btVoiceVersionSave->click();
+        QCOMPARE(texts.size(), 1);
+        // The voice version got a new id either way: the first step succeeded.
+        const int saved = e.configVersions.value(2);
+        QVERIFY(saved > site.version);
+        QCOMPARE(TerminalEditorFixture::isqlCount(
+                     site.file, QStringLiteral("select count(*) from tb_voice_version where vc_version_id = %1").arg(saved)),
+                 1);
+        QCOMPARE(TerminalEditorFixture::isqlCount(
+                     site.file, QStringLiteral("select count(*) from tb_voice_version_events where vc_version_id = %1 "
+                                               "and vc_file_id is not null").arg(saved)),
+                 0);
+        if (refusal.isEmpty()) {
+            QCOMPARE(texts.first(), QStringLiteral("Конфигурация сохранена"));
+            QCOMPARE(loadingRows(site, 2, saved), 1);
+            QVERIFY(e.configVersions.value(1) != uiVersion);
+            QCOMPARE(TerminalEditorFixture::isqlCount(
+                         site.file, QStringLiteral("select count(*) from tb_ui_conf where ui_conf_version = %1 and "
+                                                   "vc_version = %2").arg(e.configVersions.value(1)).arg(saved)),
+                     1);
+            QCOMPARE(e.ui->btVoiceVersionSave->property("changed").toBool(), false);
+            QCOMPARE(e.ui->lVoiceConfigName->property("changed").toBool(), false);
+        } else {
+            QVERIFY2(texts.first().startsWith(QStringLiteral("Ошибка при сохранении конфигурации!")), qPrintable(texts.first()));
+            QVERIFY2(texts.first().contains(failedStep), qPrintable(texts.first()));
+            QCOMPARE(e.ui->btVoiceVersionSave->property("changed").toBool(), true);
+            QCOMPARE(e.ui->lVoiceConfigName->property("changed").toBool(), true);
+        }
+    }
+
+    // Save under a new name (the save button's menu): an empty name warns and asks again, a
+    // cancel saves nothing; opening another configuration assigns it to the position.
+    void voiceSaveAsAndOpen()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        VoiceSite site;
+        QVERIFY(makeVoiceSite(site, QStringLiteral("voicesaveas")));
+        TerminalEditor e(site.hostId, site.db.get());
+        QVERIFY(e.populateVoiceTable(uint(site.version), QString()));
+        e.configVersions.insert(2, site.version);
+        QMenu* menu = e.ui->btVoiceVersionSave->menu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        const QString count = QStringLiteral("select count(*) from tb_voice_version");
+        const int before = TerminalEditorFixture::isqlCount(site.file, count);
+
+        QStringList texts;
+        driveModals({nameStep(QStringLiteral("x"), false)});
+        menu->actions().first()->trigger();
+        QCOMPARE(TerminalEditorFixture::isqlCount(site.file, count), before);
+
+        driveModals({nameStep(QString()), boxStep(&texts), nameStep(QStringLiteral("Вечерняя")), boxStep(&texts)});
+        menu->actions().first()->trigger();
+        QCOMPARE(texts, (QStringList{QStringLiteral("Название не может быть пустым!"), QStringLiteral("Конфигурация сохранена")}));
+        QCOMPARE(TerminalEditorFixture::isqlCount(site.file, count), before + 1);
+        const int evening = e.configVersions.value(2);
+        QCOMPARE(TerminalEditorFixture::isqlCount(
+                     site.file, QStringLiteral("select count(*) from tb_voice_version where vc_version_id = %1 and "
+                                               "vc_version_info = 'Вечерняя'").arg(evening)),
+                 1);
+        QCOMPARE(loadingRows(site, 2, evening), 1);
+        // The first configuration is still there under its old id.
+        QCOMPARE(TerminalEditorFixture::isqlCount(
+                     site.file, QStringLiteral("select count(*) from tb_voice_version where vc_version_id = %1").arg(site.version)),
+                 1);
+
+        driveModals({[](QWidget* w) {
+            auto* list = w->findChild<QListWidget*>();
+            auto* buttons = w->findChild<QDialogButtonBox*>();
+            if (!list || !buttons)
+                return false;
+            const QList<QListWidgetItem*> found = list->findItems(QStringLiteral("Звуки"), Qt::MatchExactly);
+            if (found.isEmpty())
+                return false;
+            list->setCurrentItem(found.first());
+            buttons->button(QDialogButtonBox::Ok)->click();
+            return true;
+        }});
+        e.ui->btVoiceVersionLoad->click();
+        QCOMPARE(e.configVersions.value(2), site.version);
+        QCOMPARE(e.ui->lVoiceConfigName->text(), QStringLiteral("Звуки"));
+        QCOMPARE(loadingRows(site, 2, site.version), 1);
+        QCOMPARE(e.ui->tableVoices->rowCount(), 2);
     }
 
     void generalRoundTrip_data()
@@ -842,6 +1065,64 @@ private slots:
 
     // Import from the role page: enabled radios and ordinary call buttons, in widget order; GGS
     // stations and alarm buttons are skipped; separators in imported names become blanks.
+    // The called address of a telephone source from the resource selector: the typed one is
+    // preselected; the first chosen name is taken with its separators blanked, since a "," would
+    // split the source in the section the conference GUI reads.
+    void conferenceAddressFromResources()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        const QString file = m_dir.filePath(QStringLiteral("confresources.fdb"));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        TerminalEditor e(7, &db);
+        e.ui->btConfGAddTel->click();
+        e.ui->btConfSrcAdd->click();
+        e.ui->btConfSrcAdd->click();
+        QTableWidget* sources = e.ui->tableConfSrc;
+        QCOMPARE(sources->rowCount(), 2);
+        sources->setCurrentCell(0, 0);
+        QTest::keyClicks(e.ui->edConfSourceCalled, QStringLiteral("sip:1@a"));
+
+        QStringList preselected;
+        driveModals({[&preselected](QWidget* w) {
+            auto* selector = qobject_cast<ResourcesEditor*>(w);
+            if (!selector)
+                return false;
+            preselected = selector->selectedResourceNames(INT_MAX);
+            selector->tableResSelected->setRowCount(0);
+            selector->setSelection({QStringLiteral("Диспетчер|Юг,1-->2"), QStringLiteral("sip:2@b")});
+            selector->btSelect->click();
+            return true;
+        }});
+        e.ui->btConfSourceCalled->click();
+        QCOMPARE(preselected, QStringList{QStringLiteral("sip:1@a")});
+        const QString chosen = QStringLiteral("Диспетчер Юг 1 2");
+        QCOMPARE(e.ui->edConfSourceCalled->text(), chosen);
+        QCOMPARE(sources->item(0, 1)->text(), chosen);
+        QCOMPARE(sources->item(0, 1)->data(Qt::UserRole + 2).toString(), chosen);
+        // Both sources come back from the conference GUI's reader of the section.
+        ConferenceSourceConfig read;
+        read.loadGroups(e.conferenceConfig->serialiseGroups());
+        read.loadSources(e.conferenceConfig->serialiseSources());
+        QCOMPARE(read.groups.size(), 1);
+        QCOMPARE(read.groups.first()->sources.size(), 2);
+        QCOMPARE(read.groups.first()->sources.first()->calledOrRx, chosen);
+
+        // Cancelled: the field stays as it was.
+        driveModals({[](QWidget* w) {
+            auto* selector = qobject_cast<ResourcesEditor*>(w);
+            if (!selector)
+                return false;
+            selector->setSelection({QStringLiteral("sip:9@z")});
+            selector->reject();
+            return true;
+        }});
+        e.ui->btConfSourceCalled->click();
+        QCOMPARE(e.ui->edConfSourceCalled->text(), chosen);
+    }
+
     void conferenceImport()
     {
         auto e = makeEditor();
@@ -958,6 +1239,32 @@ private slots:
         e->loadIndirectChannel(wrap(QStringLiteral("indirectchannels"), QStringLiteral("5,6")));
         QCOMPARE(indirect->currentIndex(), 0);
         e->loadIndirectChannel(wrap(QStringLiteral("indirectchannels"), QStringLiteral("77")));
+        QCOMPARE(indirect->currentIndex(), 0);
+        QCOMPARE(indirect->property("OValue").toInt(), 0);
+    }
+
+    // A refill of the SIP connection choosers selects the stored indirect channel again; the
+    // conference source's chooser keeps its own choice.
+    void indirectChannelAfterRefill()
+    {
+        auto e = makeEditor();
+        e->currentForm = wrap(QStringLiteral("indirectchannels"), QStringLiteral("6"));
+        for (int id : {5, 6}) {
+            auto* endpoint = new QTreeWidgetItem(e->ui->treeSips, QStringList{QStringLiteral("sip %1").arg(id)});
+            endpoint->setData(0, Qt::UserRole, id);
+        }
+        e->refreshSipEndpointChoosers();
+        QComboBox* indirect = e->ui->cbIndirectChannelID;
+        QCOMPARE(indirect->currentData().toInt(), 6);
+        QCOMPARE(indirect->property("OValue").toInt(), indirect->currentIndex());
+        indirect->setCurrentIndex(indirect->findData(5));
+        e->ui->edConfSourceChannelId->setCurrentIndex(e->ui->edConfSourceChannelId->findData(6));
+        e->refreshSipEndpointChoosers();
+        QCOMPARE(indirect->currentData().toInt(), 6);
+        QCOMPARE(e->ui->edConfSourceChannelId->currentData().toInt(), 6);
+        // The stored connection is gone: the first connection, counted as unchanged.
+        delete e->ui->treeSips->topLevelItem(1);
+        e->refreshSipEndpointChoosers();
         QCOMPARE(indirect->currentIndex(), 0);
         QCOMPARE(indirect->property("OValue").toInt(), 0);
     }

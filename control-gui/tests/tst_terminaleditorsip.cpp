@@ -59,21 +59,6 @@ class TerminalEditorSipTest : public QObject
         QString file;
     };
 
-    // A count read by isql-fb through a connection of its own, beside the editor's.
-    static int isqlCount(const QString& file, const QString& sql)
-    {
-        const FbTest::ToolResult r =
-            FbTest::runTool(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), file},
-                            (QStringLiteral("set heading off;\n") + sql + QStringLiteral(";\n")).toUtf8());
-        if (!r.started || r.exitCode != 0) {
-            qWarning("isql-fb: %s", r.output.constData());
-            return -1;
-        }
-        bool ok = false;
-        const int n = QString::fromUtf8(r.output).simplified().toInt(&ok);
-        return ok ? n : -1;
-    }
-
     // A fresh patched database with the fixture position.
     bool makeSite(Site& site)
     {
@@ -640,7 +625,7 @@ private slots:
             editor->on_acCreateAutoSubscriptions();
             QCOMPARE(boxes.texts, QStringList{QStringLiteral("Добавлено подписок: <b>3</b>.")});
         }
-        QCOMPARE(isqlCount(site.file, QStringLiteral("select count(*) from tb_terminal_sip_subs where endp_channel_id = %1")
+        QCOMPARE(TerminalEditorFixture::isqlCount(site.file, QStringLiteral("select count(*) from tb_terminal_sip_subs where endp_channel_id = %1")
                                           .arg(own)),
                  5);
         QCOMPARE(CguiDbTest::column(db, QStringLiteral("select contact from tb_terminal_sip_subs where endp_channel_id = ? "
@@ -657,7 +642,7 @@ private slots:
             QCOMPARE(boxes.texts, QStringList{QStringLiteral("Добавлено подписок: <b>0</b>.<br>"
                                                              "Все указанные подписки уже существуют.")});
         }
-        QCOMPARE(isqlCount(site.file, QStringLiteral("select count(*) from tb_terminal_sip_subs where endp_channel_id = %1")
+        QCOMPARE(TerminalEditorFixture::isqlCount(site.file, QStringLiteral("select count(*) from tb_terminal_sip_subs where endp_channel_id = %1")
                                           .arg(own)),
                  5);
         QVERIFY(!editor->databaseChanged());

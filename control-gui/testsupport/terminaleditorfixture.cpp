@@ -1,5 +1,6 @@
 #include "terminaleditorfixture.h"
 
+#include "fbtestsupport.h"
 #include "zurvdatabase.h"
 
 #include <QFile>
@@ -42,6 +43,20 @@ Position create(ZURVDatabase& db, QString* error, const QString& address, const 
     }
     p.hostId = host;
     return p;
+}
+
+int isqlCount(const QString& file, const QString& sql)
+{
+    const FbTest::ToolResult r = FbTest::runTool(
+        QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), file},
+        (QStringLiteral("set heading off;\n") + sql + QStringLiteral(";\n")).toUtf8());
+    if (!r.started || r.exitCode != 0) {
+        qWarning("isql-fb: %s", r.output.constData());
+        return -1;
+    }
+    bool ok = false;
+    const int n = QString::fromUtf8(r.output).simplified().toInt(&ok);
+    return ok ? n : -1;
 }
 
 } // namespace TerminalEditorFixture

@@ -25,4 +25,7 @@ struct Position
 Position create(ZURVDatabase& db, QString* error, const QString& address = QStringLiteral("10.1.1.21"),
                 const QByteArray& form = formText());
 
+// A count read by isql-fb through a connection of its own, beside the editor's; -1 on failure.
+int isqlCount(const QString& file, const QString& sql);
+
 } // namespace TerminalEditorFixture
