@@ -112,6 +112,7 @@ private slots:
     void auxDevicesOffered();
     void stereoHeadsetOffersSplit();
     void languageSwitchAsks();
+    void acousticSignalChanges();
     void roleSwitchRebuildsPanel();
     void loginAndLogout();
     void loginAskedOnEveryReload_data();
@@ -750,6 +751,50 @@ void TestConferenceModes::languageSwitchAsks()
     // The same language again asks nothing.
     m_window->switchLanguage(QStringLiteral("de"));
     QVERIFY(!VisibleQuestion());
+}
+
+// The voice selector's level changes: a non-ring signal is only stored; a ring signal made the
+// preferred one is heard at once while a call rings with it, unless it is muted.
+void TestConferenceModes::acousticSignalChanges()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    const auto voice = [cm](int id) {
+        for (const CAcousticVoice& v : cm->acousticSignalList())
+            if (v.eventId == id)
+                return v;
+        return CAcousticVoice{};
+    };
+    QCOMPARE(voice(4).eventId, 4);
+    QCOMPARE(voice(14).eventId, 14);
+    QSignalSpy played(cm, &TerminalChannelManager::acousticSignalRequested);
+
+    CAcousticVoice press = voice(4);
+    press.level = -6.0f;
+    press.muted = true;
+    m_window->OnAcousticLevelChanged(press);
+    QCOMPARE(voice(4).level, -6.0f);
+    QVERIFY(voice(4).muted);
+    QCOMPARE(played.count(), 0);
+
+    TerminalChannel* call = ChannelOf(cm, QStringLiteral("t1"));
+    QVERIFY(call);
+    call->setAlerting(true);
+    QCOMPARE(cm->alertingCallCount(false, true, -1), 1);
+    CAcousticVoice ring = voice(14);
+    ring.preferred = true;
+    ring.muted = false;
+    m_window->OnAcousticLevelChanged(ring);
+    QCOMPARE(cm->incomingCallEventId(nullptr), 14);
+    QCOMPARE(played.count(), 1);
+    QCOMPARE(played.first().first().toInt(), 14);
+
+    played.clear();
+    ring.muted = true;
+    m_window->OnAcousticLevelChanged(ring);
+    QVERIFY(voice(14).muted);
+    QCOMPARE(played.count(), 0);
+    call->setAlerting(false);
 }
 
 // A role switch ends the conferences and rebuilds the sources from the new role's page.
