@@ -1362,6 +1362,11 @@ void TestConferenceGui::outgoingAlarmReleased()
     if (known) {
         QVERIFY(m_log.contains(QStringLiteral("8:OUTALARM_PHASE_1: create recorder, start alarm calls")));
         QCOMPARE(channel->logicState(), ZURV::LogicWM);
+        TerminalChannel* recorder = cm->deviceChannelByName(QStringLiteral("alarm_out_7"), true, QStringLiteral("recorder"));
+        QVERIFY(recorder);
+        emit cm->outgoingAlarmRecorderReady(recorder);
+        QVERIFY(m_log.contains(QStringLiteral("8:OUTALARM_PHASE_2.2: recorder created, indicate button")));
+        QCOMPARE(int(channel->logicState()), 6);
     } else {
         // A lamp left on from an earlier configuration.
         channel->setLogicState(ZURV::LogicWM);
@@ -1369,7 +1374,8 @@ void TestConferenceGui::outgoingAlarmReleased()
     emit button->alarmReleased();
     QCOMPARE(channel->logicState(), ZURV::LogicNone);
     QCOMPARE(m_log.contains(QStringLiteral("8:OUTALARM_PHASE_4: button released, stop recorder, demux mic")), known);
-    QVERIFY(m_log.filter(QStringLiteral("(mic)")).isEmpty());
+    // The window's own phase lines (the channel manager keeps its own form of 2.1 and 2.3).
+    QVERIFY(m_log.filter(QRegularExpression(QStringLiteral("OUTALARM_PHASE_(1|2\\.2|4|4\\.1)\\(mic\\)"))).isEmpty());
 }
 
 // Function codes bring a tool button into "pFnButton"; a call that needs DTMF gets the key pad
