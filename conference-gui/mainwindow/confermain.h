@@ -127,6 +127,19 @@ private:
     void connectConferenceP1Log();
     // ---- end of P1 log lines ----
 
+    // ---- outgoing alarms and the language question (confermainalarms.cpp) ----
+public slots:
+    // The terminal window's release, then the button is idle, whatever its alarm.
+    void ui_buttonAlarmReleased();
+public:
+    // The talker of split class 2.
+    TerminalChannel* alarmRecorderMicrophone() const override;
+protected:
+    // Without the terminal window's "(mic)".
+    QString outgoingAlarmLogLine(const QString& line) const override;
+    QString languageRestartQuestion() const override;
+    // ---- end of outgoing alarms ----
+
 protected:
     QWidget* arrangePanel(QWidget* page) override;
     void panelAboutToGo() override;

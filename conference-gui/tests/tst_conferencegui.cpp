@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "channel/terminalchannel.h"
+#include "conferencefixture.h"
 #include "conference/conferenceinfowidget.h"
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
@@ -120,7 +121,7 @@ QStringList PageSources(QWidget* page)
 
 } // namespace
 
-class TestConferenceGui : public QObject
+class TestConferenceGui : public QObject, protected ConferenceFixture
 {
     Q_OBJECT
 private slots:
@@ -155,6 +156,8 @@ private slots:
     void incomingAlarmShown_data();
     void incomingAlarmShown();
     void outgoingAlarmCallsEveryPath();
+    void outgoingAlarmReleased_data();
+    void outgoingAlarmReleased();
     void deviceFunctions();
     void p1SessionInfoLines_data();
     void p1SessionInfoLines();
@@ -174,66 +177,21 @@ private slots:
     void programAgainstRealServer();
 
 private:
-    bool Start();
-    bool StartWithForm(const QByteArray& form);
-    QSettings* Settings();
+    bool Start() { return Open(); }
     bool Launch(QProcess& gui, const QStringList& args = {}, const QString& user = QStringLiteral("op"),
                 const QString& userName = QString());
     QStackedWidget* Sources() const { return m_window ? m_window->sourcesStack() : nullptr; }
     void Shot(const QString& name);
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<P1ScriptedPeer> m_peer;
-    QPointer<ConferMain> m_window;
-    QStringList m_log;
 };
 
 void TestConferenceGui::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
-    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("conference-gui"));
-    // Device choices made by a test stay in its own folder.
-    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
-    m_peer = std::make_unique<P1ScriptedPeer>();
-    QVERIFY(m_peer->Listen());
-    std::unique_ptr<QSettings> settings(Settings());
-    settings->setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
-    settings->setValue(QStringLiteral("Misc/FullscreenOn"), false);
-    m_log.clear();
+    QVERIFY(SetUp());
 }
 
 void TestConferenceGui::cleanup()
 {
-    delete m_window;
-    m_peer.reset();
-    COperativeSetup::directoryOverride.clear();
-    m_dir.reset();
-}
-
-QSettings* TestConferenceGui::Settings()
-{
-    auto* settings = new QSettings(settingsFilePath, QSettings::IniFormat);
-    settings->setIniCodec("UTF-8");
-    return settings;
-}
-
-bool TestConferenceGui::Start()
-{
-    m_window = new ConferMain;
-    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
-    connect(m_window, &TerminalMain::logWritten, this,
-            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
-    return m_peer->WaitFor(P1_PING, 5000) >= 0;
-}
-
-bool TestConferenceGui::StartWithForm(const QByteArray& form)
-{
-    m_peer->SetForm(form);
-    if (!Start())
-        return false;
-    return QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, 15000) &&
-           QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000);
+    TearDown();
 }
 
 void TestConferenceGui::Shot(const QString& name)
@@ -1358,6 +1316,66 @@ void TestConferenceGui::outgoingAlarmCallsEveryPath()
     QTRY_VERIFY(std::all_of(first.cbegin(), first.cend(), [](const QPointer<TerminalChannel>& c) { return !c; }));
     emit button->alarmStatusChanged(false);
     QVERIFY(cm->alarmCallChannels(channel).isEmpty());
+}
+
+void TestConferenceGui::outgoingAlarmReleased_data()
+{
+    QTest::addColumn<int>("alarmId");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("known") << 7 << true;
+    QTest::newRow("unknown") << 8 << false;
+}
+
+// The conference window's outgoing alarm: its own phase lines, the microphone of split class 2,
+// and a released button back at rest, also one whose alarm is not defined.
+void TestConferenceGui::outgoingAlarmReleased()
+{
+    QFETCH(int, alarmId);
+    QFETCH(bool, known);
+    Sections withAlarms = sections;
+    withAlarms << qMakePair(QByteArray("alarms"), QByteArray("7|Fire|5|3"));
+    withAlarms << qMakePair(QByteArray("alarmpaths"), QByteArray("7=3|Tower|sip:tw@10.0.0.50|1|1"));
+    withAlarms << qMakePair(QByteArray("vexachannels"), QByteArray("3,9"));
+    withAlarms << qMakePair(QByteArray("defvexachannels"), QByteArray("-1,3,-1,-1,-1,9"));
+    QVERIFY(StartWithForm(plainForm(panelBody, withAlarms)));
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* desk = cm->channelById(3);
+    TerminalChannel* mic = cm->channelById(9);
+    QVERIFY(desk && mic);
+    desk->lastStatus.sigStatus = CS_UP;
+    mic->lastStatus.sigStatus = CS_UP;
+    // The terminal window would take the talker of class 0 (the desk).
+    QCOMPARE(m_window->alarmRecorderMicrophone(), mic);
+
+    auto* button = new ZURVButton(m_window);
+    button->setButtonID(QStringLiteral("al"));
+    button->setText(QStringLiteral("Fire"));
+    button->setIsAlarmButton(true);
+    button->setAlarmMode(ZURVButton::AlarmModeTdo);
+    button->setAlarmId(alarmId);
+    TerminalChannel* channel = cm->createButtonChannel(button);
+    QVERIFY(channel);
+    // Bound by name, as the panel binds its alarm buttons.
+    QVERIFY(connect(button, SIGNAL(alarmStatusChanged(bool)), m_window.data(), SLOT(ui_buttonAlarmStatusChanged(bool))));
+    QVERIFY(connect(button, SIGNAL(alarmReleased()), m_window.data(), SLOT(ui_buttonAlarmReleased())));
+    emit button->alarmStatusChanged(true);
+    if (known) {
+        QVERIFY(m_log.contains(QStringLiteral("8:OUTALARM_PHASE_1: create recorder, start alarm calls")));
+        QCOMPARE(channel->logicState(), ZURV::LogicWM);
+        TerminalChannel* recorder = cm->deviceChannelByName(QStringLiteral("alarm_out_7"), true, QStringLiteral("recorder"));
+        QVERIFY(recorder);
+        emit cm->outgoingAlarmRecorderReady(recorder);
+        QVERIFY(m_log.contains(QStringLiteral("8:OUTALARM_PHASE_2.2: recorder created, indicate button")));
+        QCOMPARE(int(channel->logicState()), 6);
+    } else {
+        // A lamp left on from an earlier configuration.
+        channel->setLogicState(ZURV::LogicWM);
+    }
+    emit button->alarmReleased();
+    QCOMPARE(channel->logicState(), ZURV::LogicNone);
+    QCOMPARE(m_log.contains(QStringLiteral("8:OUTALARM_PHASE_4: button released, stop recorder, demux mic")), known);
+    // The window's own phase lines (the channel manager keeps its own form of 2.1 and 2.3).
+    QVERIFY(m_log.filter(QRegularExpression(QStringLiteral("OUTALARM_PHASE_(1|2\\.2|4|4\\.1)\\(mic\\)"))).isEmpty());
 }
 
 // Function codes bring a tool button into "pFnButton"; a call that needs DTMF gets the key pad

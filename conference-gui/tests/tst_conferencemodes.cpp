@@ -19,12 +19,14 @@
 #include <memory>
 
 #include "channel/terminalchannel.h"
+#include "conferencefixture.h"
 #include "conference/conferencemanager.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/generalsettings.h"
 #include "core/terminalshared.h"
 #include "gui/screensaverex.h"
 #include "devices/cdeviceselector.h"
+#include "devices/devicetester.h"
 #include "dialer/pttpanel.h"
 #include "gui/aboutdialog.h"
 #include "mainwindow/confermain.h"
@@ -73,12 +75,21 @@ TerminalChannel* ChannelOf(TerminalChannelManager* cm, const QString& buttonId)
     return nullptr;
 }
 
+// The question box on screen, if any.
+QMessageBox* VisibleQuestion()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
 const QByteArray toolbar = "btPassiveTerminal=2|btLockTerminal=2|btVolume=2";
 const QByteArray panelBody = radio("r1", "TWR", 11, 10, 10) + callButton("t1", "Alpha", 300, 10);
 
 } // namespace
 
-class TestConferenceModes : public QObject
+class TestConferenceModes : public QObject, protected ConferenceFixture
 {
     Q_OBJECT
 private slots:
@@ -98,16 +109,16 @@ private slots:
     void devicesActivatedByTimer();
     void unattendedPosition();
     void temporaryChannelOutlivesSelectorNotice();
+    void auxDevicesOffered();
+    void stereoHeadsetOffersSplit();
+    void languageSwitchAsks();
+    void acousticSignalChanges();
     void roleSwitchRebuildsPanel();
     void loginAndLogout();
     void loginAskedOnEveryReload_data();
     void loginAskedOnEveryReload();
 
 private:
-    bool StartWithForm(const QByteArray& form);
-    QSettings* Settings();
-    int Received() const { return m_peer->Received().size(); }
-    QList<QByteArray> ReceivedSince(int from, quint16 code) const;
     // The last PING since from has the bits of mask set as in expected.
     bool LastPing(int from, int mask, int expected) const
     {
@@ -121,71 +132,16 @@ private:
     void HoldToTen(QPushButton* button);
     // A picture of the widget for review, when ZEDI_SCREENSHOT_DIR names a folder.
     void Shot(QWidget* widget, const QString& name);
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<P1ScriptedPeer> m_peer;
-    QPointer<ConferMain> m_window;
-    QStringList m_log;
 };
 
 void TestConferenceModes::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
-    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("conference-gui"));
-    m_peer = std::make_unique<P1ScriptedPeer>();
-    QVERIFY(m_peer->Listen());
-    std::unique_ptr<QSettings> settings(Settings());
-    settings->setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
-    settings->setValue(QStringLiteral("Misc/FullscreenOn"), false);
-    // The operator's device settings stay in this test's folder.
-    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
-    m_log.clear();
+    QVERIFY(SetUp());
 }
 
 void TestConferenceModes::cleanup()
 {
-    delete m_window;
-    COperativeSetup::directoryOverride.clear();
-    m_peer.reset();
-    m_dir.reset();
-}
-
-QSettings* TestConferenceModes::Settings()
-{
-    auto* settings = new QSettings(settingsFilePath, QSettings::IniFormat);
-    settings->setIniCodec("UTF-8");
-    return settings;
-}
-
-bool TestConferenceModes::StartWithForm(const QByteArray& form)
-{
-    m_peer->SetForm(form);
-    m_window = new ConferMain;
-    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
-    connect(m_window, &TerminalMain::logWritten, this,
-            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
-    if (m_peer->WaitFor(P1_PING, 5000) < 0)
-        return false;
-    return QTest::qWaitFor(
-               [&] {
-                   for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
-                       if (frame.contains("RETRST|"))
-                           return true;
-                   return false;
-               },
-               15000) &&
-           QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000);
-}
-
-QList<QByteArray> TestConferenceModes::ReceivedSince(int from, quint16 code) const
-{
-    QList<QByteArray> frames;
-    const QList<QByteArray>& all = m_peer->Received();
-    for (int i = from; i < all.size(); ++i)
-        if (all.at(i).size() >= 2 && quint8(all.at(i).at(0)) == (code & 0xFF) && quint8(all.at(i).at(1)) == (code >> 8))
-            frames << all.at(i);
-    return frames;
+    TearDown();
 }
 
 QList<P1StatisticFix> TestConferenceModes::Actions(int from, int code) const
@@ -668,6 +624,179 @@ void TestConferenceModes::temporaryChannelOutlivesSelectorNotice()
     QTRY_VERIFY_WITH_TIMEOUT(!temporary, 2000);
 }
 
+// Auxiliary devices (kind 123) come after the device channels wherever devices are offered: the
+// device selector when it opens and when the device information changes, and the device tester.
+void TestConferenceModes::auxDevicesOffered()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}, {"vexachannels", "3,5"}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* headset = cm->channelById(3);
+    TerminalChannel* aux = cm->channelById(5);
+    QVERIFY(headset && aux && headset != aux);
+    headset->ownCalled = QStringLiteral("Headset_#1");
+    headset->lastStatus.called = "Headset_#1";
+    aux->ownCalled = QStringLiteral("Headset_#2");
+    aux->lastStatus.called = "Headset_#2";
+    aux->kind = CT_AUX_DEVICE;
+    QCOMPARE(cm->deviceChannels(false), QList<TerminalChannel*>{headset});
+    QCOMPARE(cm->extraDeviceChannels(), QList<TerminalChannel*>{aux});
+
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(selector);
+    m_window->showDeviceSelector(ChannelOf(cm, QStringLiteral("t1")));
+    QVERIFY(selector->isVisible());
+    QCOMPARE(selector->talkDeviceList(), (QList<TerminalChannel*>{headset, aux}));
+    QCOMPARE(selector->playDeviceList(), (QList<TerminalChannel*>{headset, aux}));
+
+    // A device information change while the selector is open keeps the auxiliary device.
+    selector->setVexaChannels({});
+    m_window->chanManagerVexaChannelInfoChanged();
+    QCOMPARE(selector->talkDeviceList(), (QList<TerminalChannel*>{headset, aux}));
+
+    auto* tester = m_window->findChild<DeviceTester*>();
+    QVERIFY(tester);
+    tester->show();
+    m_window->chanManagerVexaChannelInfoChanged();
+    QCOMPARE(tester->deviceList(), (QList<TerminalChannel*>{headset, aux}));
+    tester->hide();
+    selector->hide();
+}
+
+// A stereo headset coming up offers split mode (only with split configured and btSplit in use);
+// going away ends it.
+void TestConferenceModes::stereoHeadsetOffersSplit()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"},
+                                                {"vexachannels", "3,7"}, {"defvexachannels", "-1,-1,-1,-1,-1,-1,3"}})));
+    QVERIFY(m_window->isSplitConfigured());
+    TerminalChannelManager* cm = m_window->channelManager();
+    // The two halves of a stereo headset, both up.
+    TerminalChannel* headset = cm->channelById(3);
+    TerminalChannel* second = cm->channelById(7);
+    QVERIFY(headset && second);
+    for (auto half : {qMakePair(headset, QByteArray("Headset_#1")), qMakePair(second, QByteArray("Headset_#5"))}) {
+        half.first->ownCalled = QString::fromLatin1(half.second);
+        half.first->lastStatus.called = half.second;
+        half.first->lastStatus.sigStatus = CS_UP;
+    }
+    QVERIFY(cm->stereoHeadsetSecondChannel());
+    QPushButton* split = m_window->conferForm()->btSplit;
+    // The reload hides the toolbars; while btSplit is hidden the headset is ignored.
+    QVERIFY(!split->isVisible());
+    emit cm->vexaStereoHeadsetDied(headset, false);
+    QVERIFY(!VisibleQuestion());
+
+    m_window->show();
+    for (QWidget* w = split; w && w != m_window; w = w->parentWidget())
+        w->show();
+    QVERIFY(split->isVisible() && !split->isChecked());
+    emit cm->vexaStereoHeadsetDied(headset, false);
+    QMessageBox* box = VisibleQuestion();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Подключена стереогарнитура"));
+    QCOMPARE(box->informativeText(), QStringLiteral("Активировать режим СПЛИТ?"));
+    box->button(QMessageBox::Cancel)->click();
+    QTRY_VERIFY(!VisibleQuestion());
+    QVERIFY(!split->isChecked());
+
+    emit cm->vexaStereoHeadsetDied(headset, false);
+    box = VisibleQuestion();
+    QVERIFY(box);
+    box->button(QMessageBox::Ok)->click();
+    QVERIFY(split->isChecked());
+    // Already in split mode: nothing asked.
+    QTRY_VERIFY(!VisibleQuestion());
+    emit cm->vexaStereoHeadsetDied(headset, false);
+    QVERIFY(!VisibleQuestion());
+    emit cm->vexaStereoHeadsetDied(headset, true);
+    QVERIFY(!split->isChecked());
+}
+
+// A language change from the configuration is stored at once and asks for the restart without
+// stopping the window (the panel keeps working meanwhile).
+void TestConferenceModes::languageSwitchAsks()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}})));
+    QSignalSpy restart(m_window.data(), &TerminalMain::restartRequested);
+    const int from = Received();
+    m_window->switchLanguage(QStringLiteral("en"));
+    QMessageBox* box = VisibleQuestion();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Для применения новой конфигурации требуется перезапуск интерфейса."));
+    QCOMPARE(box->informativeText(), QStringLiteral("Продолжить?"));
+    QVERIFY(Logged(QStringLiteral("CONFIG: Reloading language...applying 'en'")));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        QCOMPARE(settings->value(QStringLiteral("Misc/Lang")).toString(), QStringLiteral("en"));
+    }
+    // The window still serves the server while the question waits.
+    const int pings = ReceivedSince(from, P1_PING).size();
+    QVERIFY(m_window->p1Processor()->sendPing(QStringLiteral("-")));
+    QTRY_VERIFY(ReceivedSince(from, P1_PING).size() > pings);
+
+    // Refused: the language waits for the next start.
+    box->button(QMessageBox::Cancel)->click();
+    QTest::qWait(50);
+    QCOMPARE(restart.count(), 0);
+    QVERIFY(Actions(from, 176).isEmpty());
+
+    // Accepted: reported, then restarted.
+    m_window->switchLanguage(QStringLiteral("de"));
+    box = VisibleQuestion();
+    QVERIFY(box);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_COMPARE(restart.count(), 1);
+    QTRY_COMPARE(Actions(from, 176).size(), 1);
+    QCOMPARE(QString::fromUtf8(Actions(from, 176).first().button), QStringLiteral("Смена языка интерфейса"));
+    // The same language again asks nothing.
+    m_window->switchLanguage(QStringLiteral("de"));
+    QVERIFY(!VisibleQuestion());
+}
+
+// The voice selector's level changes: a non-ring signal is only stored; a ring signal made the
+// preferred one is heard at once while a call rings with it, unless it is muted.
+void TestConferenceModes::acousticSignalChanges()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    const auto voice = [cm](int id) {
+        for (const CAcousticVoice& v : cm->acousticSignalList())
+            if (v.eventId == id)
+                return v;
+        return CAcousticVoice{};
+    };
+    QCOMPARE(voice(4).eventId, 4);
+    QCOMPARE(voice(14).eventId, 14);
+    QSignalSpy played(cm, &TerminalChannelManager::acousticSignalRequested);
+
+    CAcousticVoice press = voice(4);
+    press.level = -6.0f;
+    press.muted = true;
+    m_window->OnAcousticLevelChanged(press);
+    QCOMPARE(voice(4).level, -6.0f);
+    QVERIFY(voice(4).muted);
+    QCOMPARE(played.count(), 0);
+
+    TerminalChannel* call = ChannelOf(cm, QStringLiteral("t1"));
+    QVERIFY(call);
+    call->setAlerting(true);
+    QCOMPARE(cm->alertingCallCount(false, true, -1), 1);
+    CAcousticVoice ring = voice(14);
+    ring.preferred = true;
+    ring.muted = false;
+    m_window->OnAcousticLevelChanged(ring);
+    QCOMPARE(cm->incomingCallEventId(nullptr), 14);
+    QCOMPARE(played.count(), 1);
+    QCOMPARE(played.first().first().toInt(), 14);
+
+    played.clear();
+    ring.muted = true;
+    m_window->OnAcousticLevelChanged(ring);
+    QVERIFY(voice(14).muted);
+    QCOMPARE(played.count(), 0);
+    call->setAlerting(false);
+}
+
 // A role switch ends the conferences and rebuilds the sources from the new role's page.
 void TestConferenceModes::roleSwitchRebuildsPanel()
 {
@@ -684,12 +813,7 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
     QCOMPARE(ui->tableConfList->rowCount(), 1);
 
     // Asked first: refused, nothing changes.
-    const auto question = [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                return box;
-        return static_cast<QMessageBox*>(nullptr);
-    };
+    const auto question = VisibleQuestion;
     m_window->roleSelected(QStringLiteral("B"));
     QMessageBox* box = question();
     QVERIFY(box);

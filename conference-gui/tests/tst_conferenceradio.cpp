@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "channel/terminalchannel.h"
+#include "conferencefixture.h"
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
@@ -75,7 +76,7 @@ QList<Record> Decoded(const QList<QByteArray>& frames)
 
 } // namespace
 
-class TestConferenceRadio : public QObject
+class TestConferenceRadio : public QObject, protected ConferenceFixture
 {
     Q_OBJECT
 private slots:
@@ -94,8 +95,7 @@ private slots:
 
 private:
     bool Start(const QByteArray& form);
-    int Received() const { return m_peer->Received().size(); }
-    QList<QByteArray> Since(int from, quint16 code) const;
+    QList<QByteArray> Since(int from, quint16 code) const { return ReceivedSince(from, code); }
     // Every frame sent so far has reached the peer.
     bool Settle();
     TerminalChannel* Channel(const char* id) const;
@@ -111,68 +111,32 @@ private:
     // The operator's headset: the restore waits for one.
     void AddHeadset();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<P1ScriptedPeer> m_peer;
-    QPointer<ConferMain> m_window;
-    QStringList m_log;
     QList<int> m_signals;
 };
 
 void TestConferenceRadio::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
-    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("conference-gui"));
-    m_peer = std::make_unique<P1ScriptedPeer>();
-    QVERIFY(m_peer->Listen());
-    QSettings settings(settingsFilePath, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
-    settings.setValue(QStringLiteral("Misc/FullscreenOn"), false);
-    settings.setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
-    m_log.clear();
+    m_logLevels = false;
+    QVERIFY(SetUp());
+    std::unique_ptr<QSettings> settings(Settings());
+    settings->setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
     m_signals.clear();
 }
 
 void TestConferenceRadio::cleanup()
 {
-    if (QTest::currentTestFailed())
-        for (const QString& line : qAsConst(m_log))
-            qWarning("  log: %s", qPrintable(line));
-    delete m_window;
-    m_peer.reset();
-    m_dir.reset();
+    TearDown();
 }
 
 bool TestConferenceRadio::Start(const QByteArray& form)
 {
     m_peer->SetForm(form);
-    m_window = new ConferMain;
-    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
-    connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
+    if (!Open())
+        return false;
     connect(m_window->channelManager(), &TerminalChannelManager::acousticSignalRequested, this,
             [this](int signal) { m_signals << signal; });
-    if (m_peer->WaitFor(P1_PING, 5000) < 0)
-        return false;
     terminalSettings.IgnoreHasVexas = true;
-    return QTest::qWaitFor(
-               [&] {
-                   for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
-                       if (frame.contains("RETRST|"))
-                           return true;
-                   return false;
-               },
-               15000) &&
-           QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000);
-}
-
-QList<QByteArray> TestConferenceRadio::Since(int from, quint16 code) const
-{
-    QList<QByteArray> frames;
-    const QList<QByteArray>& all = m_peer->Received();
-    for (int i = from; i < all.size(); ++i)
-        if (all.at(i).size() >= P1HeaderSize && quint16(uchar(all.at(i).at(0)) | (uchar(all.at(i).at(1)) << 8)) == code)
-            frames << all.at(i);
-    return frames;
+    return WaitLoaded();
 }
 
 bool TestConferenceRadio::Settle()

@@ -25,6 +25,7 @@ public:
     QGroupBox* receivePage() const { return m_rx; }
     QGroupBox* transmitPage() const { return m_tx; }
     QGroupBox* brightnessPage() const { return m_brightness; }
+    QList<TerminalChannel*> deviceList() const { return m_devices; }
 
     // The brightness a click on its label sets: the middle of the device's range.
     static int brightnessMidpoint(int minimum, int maximum);

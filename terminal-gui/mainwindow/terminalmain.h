@@ -490,7 +490,11 @@ public:
     static QList<QPointer<TerminalChannel>> guardedChannels(const QList<TerminalChannel*>& list);
     // A pass of the event loop inside such a walk; the operator's input waits.
     static void yieldToSessions();
+    // What the device selector and tester offer: the device channels, then the auxiliary devices.
+    QList<TerminalChannel*> offeredDeviceChannels() const;
     // Alarm buttons (terminalmainalarmbuttons.cpp).
+    // The microphone mixed out of an outgoing alarm's recorder when its button is released.
+    virtual TerminalChannel* alarmRecorderMicrophone() const;
     const SaoAlarm* alarmOfButton(TerminalChannel* button) const;
     void endAndDeleteChannel(TerminalChannel* channel);
     void dropAlarmCall(TerminalChannel* call);
@@ -601,6 +605,10 @@ protected:
     // Run at the end of a configuration rebuild and when the P1 link is lost.
     virtual void configurationReloaded() {}
     virtual void connectionLost() {}
+    // The question asked before a language change restarts the window.
+    virtual QString languageRestartQuestion() const;
+    // The outgoing alarm's phase lines, as this window writes them.
+    virtual QString outgoingAlarmLogLine(const QString& line) const { return line; }
     void closeEvent(QCloseEvent* event) override;
     // For a window that takes over the end-of-call handling (the conference GUI).
     QTimer* missedCallsIndicationTimer() const { return m_missedCallsTimer; }
@@ -696,8 +704,6 @@ private:
     void detachToolWindows();
     // Logs the role choice of a load and makes it current.
     int takeRoleChoice(int defaultPage);
-    // A question with "Да" and "Отмена" under the informative "Продолжить?"; true on "Да".
-    bool confirmContinue(const QString& text);
     void applyGeneralSettingsToWindow();
     QList<QPushButton*> toolbarContainerButtons() const;
     // The configuration of the running reload: read once, its variant told once.

@@ -151,7 +151,7 @@ void TerminalMain::startAlarm(TerminalChannel* button, const SaoAlarm& alarm)
         writeLog(QStringLiteral("OUTALARM_PHASE_1(voice): start alarm calls"), 8);
         messageName = QStringLiteral("alarm%1").arg(alarm.voiceFileId);
     } else {
-        writeLog(QStringLiteral("OUTALARM_PHASE_1(mic): create recorder, start alarm calls"), 8);
+        writeLog(outgoingAlarmLogLine(QStringLiteral("OUTALARM_PHASE_1(mic): create recorder, start alarm calls")), 8);
         messageName = QStringLiteral("alarm_out_%1").arg(alarm.id);
         m_chanManager->createAlarmRecordChannel(messageName, alarm.id, recorderLimitMs);
     }
@@ -231,18 +231,18 @@ void TerminalMain::ui_buttonAlarmReleased()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (button->alarmMode() == alarmModeTdo) {
         if (alarm->voiceFileId <= 0) {
-            writeLog(QStringLiteral("OUTALARM_PHASE_4(mic): button released, stop recorder, demux mic"), 8);
+            writeLog(outgoingAlarmLogLine(QStringLiteral("OUTALARM_PHASE_4(mic): button released, stop recorder, demux mic")), 8);
             const QString name = QStringLiteral("alarm_out_%1").arg(alarmId);
             TerminalChannel* recorder = m_chanManager->deviceChannelByName(name, true, QStringLiteral("recorder"));
-            TerminalChannel* mic = m_chanManager->findDeviceChannel(defaultTalkDeviceIds.value(0, -1), 0);
+            TerminalChannel* mic = alarmRecorderMicrophone();
             if (recorder && mic) {
                 m_chanManager->toggleEavesdropSimp(mic, true, false);
                 m_chanManager->muxChannelToChannel(mic, recorder, 2, false, false, -127.0f, 0);
             }
             if (recorder) {
                 recorder->alarmReleasedMs = now;
-                writeLog(QStringLiteral("OUTALARM_PHASE_4.1(mic): record duration %1")
-                             .arg(recorder->sessionStartMs > 0 ? now - recorder->sessionStartMs : 0),
+                writeLog(outgoingAlarmLogLine(QStringLiteral("OUTALARM_PHASE_4.1(mic): record duration %1")
+                                                  .arg(recorder->sessionStartMs > 0 ? now - recorder->sessionStartMs : 0)),
                          8);
             }
             m_chanManager->deactivateAlarmRecordChannel(name);
@@ -265,6 +265,11 @@ void TerminalMain::ui_buttonAlarmReleased()
         }
         button->setAlerting(false);
     }
+}
+
+TerminalChannel* TerminalMain::alarmRecorderMicrophone() const
+{
+    return m_chanManager->findDeviceChannel(defaultTalkDeviceIds.value(0, -1), 0);
 }
 
 void TerminalMain::ui_buttonAlarmCallStatusChanged(QString address, ZURVButton::AlarmCallStatus status)

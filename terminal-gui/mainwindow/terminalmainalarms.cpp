@@ -37,7 +37,7 @@ void TerminalMain::playFinishBuzzer(bool cancelled)
 
 void TerminalMain::chanManagerOutgoingAlarmRecorderReady(TerminalChannel* recorderChannel)
 {
-    writeLog(QStringLiteral("OUTALARM_PHASE_2.2(mic): recorder created, indicate button"), 8);
+    writeLog(outgoingAlarmLogLine(QStringLiteral("OUTALARM_PHASE_2.2(mic): recorder created, indicate button")), 8);
     if (!recorderChannel)
         return;
     for (TerminalChannel* button : m_chanManager->alarmButtonChannels(recorderChannel->alarmId()))

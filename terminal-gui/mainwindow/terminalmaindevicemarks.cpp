@@ -31,7 +31,7 @@ void TerminalMain::chanManagerVexaChannelInfoChanged()
     if (m_chanManager) {
         for (TerminalChannel* channel : m_chanManager->channelList())
             refreshChannelDeviceInfo(channel);
-        const QList<TerminalChannel*> devices = m_chanManager->deviceChannels(false);
+        const QList<TerminalChannel*> devices = offeredDeviceChannels();
         if (m_deviceSelector && m_deviceSelector->isVisible())
             m_deviceSelector->setVexaChannels(devices);
         if (m_deviceTester && m_deviceTester->isVisible())
@@ -40,6 +40,13 @@ void TerminalMain::chanManagerVexaChannelInfoChanged()
         checkPositionAttended();
     }
     updateGlobalVexaFunctions();
+}
+
+QList<TerminalChannel*> TerminalMain::offeredDeviceChannels() const
+{
+    if (!m_chanManager)
+        return {};
+    return m_chanManager->deviceChannels(false) + m_chanManager->extraDeviceChannels();
 }
 
 void TerminalMain::chanManagerVexaHandsetStateChanged(TerminalChannel* handset)

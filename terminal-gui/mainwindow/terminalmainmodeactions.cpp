@@ -39,11 +39,7 @@ void TerminalMain::showDeviceSelector(TerminalChannel* channel)
             target = channel->bssGroupSwitchRadio;
     }
     m_deviceSelector->setChannel(target);
-    QList<TerminalChannel*> devices = m_chanManager->deviceChannels(false);
-    for (TerminalChannel* c : m_chanManager->channelList())
-        if (c->kind == 123 && !devices.contains(c))
-            devices << c;
-    m_deviceSelector->setVexaChannels(devices);
+    m_deviceSelector->setVexaChannels(offeredDeviceChannels());
     m_deviceSelector->setWindowTitle(ui->btVexas->accessibleName() + QStringLiteral(": ") +
                                      (target->buttonID() == QLatin1String("{INDIRECT_CALL_BUTTON}")
                                           ? tr("Косвенная связь")

@@ -150,20 +150,13 @@ void TerminalMain::switchLanguage(QString langName, bool forceRestart)
         restart();
         return;
     }
-    if (confirmContinue(tr("Системный язык изменен.") + QLatin1Char(' ') +
-                        tr("Требуется перезапуск графического интерфейса.")))
-        restart();
+    // The box does not block: the panel keeps working while it waits for the answer.
+    askConfirmation(languageRestartQuestion(), tr("Продолжить?"), restart, nullptr, false);
 }
 
-bool TerminalMain::confirmContinue(const QString& text)
+QString TerminalMain::languageRestartQuestion() const
 {
-    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
-    box.setInformativeText(tr("Продолжить?"));
-    QPushButton* yes = box.addButton(tr("Да"), QMessageBox::YesRole);
-    box.addButton(tr("Отмена"), QMessageBox::RejectRole);
-    box.setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch());
-    box.exec();
-    return box.clickedButton() == yes;
+    return tr("Системный язык изменен.") + QLatin1Char(' ') + tr("Требуется перезапуск графического интерфейса.");
 }
 
 void TerminalMain::setTerminalLock(bool locked)

@@ -265,7 +265,7 @@ void TerminalMain::toolbuttonHoldClick(QPushButton* button)
             if (m_deviceTester->isVisible()) {
                 m_deviceTester->hide();
             } else {
-                m_deviceTester->setDeviceChannels(m_chanManager->deviceChannels(false));
+                m_deviceTester->setDeviceChannels(offeredDeviceChannels());
                 m_deviceTester->show();
             }
         }

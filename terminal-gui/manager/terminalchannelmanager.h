@@ -235,6 +235,8 @@ public:
     QList<TerminalChannel*> radioChannels(bool excludePowerSwitch, bool unique) const;
     QList<TerminalChannel*> radioChannelsInSession() const;
     QList<TerminalChannel*> deviceChannels(bool needActivation) const;
+    // The auxiliary devices (kind 123), in registry order: offered after the device channels.
+    QList<TerminalChannel*> extraDeviceChannels() const;
     QList<TerminalChannel*> channelsByButtonId(const QStringList& ids, bool anyKind) const;
     QList<TerminalChannel*> monitoringSessionChannels() const;
     int activeCallCount(bool stopAtFirst) const;

@@ -681,6 +681,15 @@ QList<TerminalChannel*> TerminalChannelManager::deviceChannels(bool needActivati
     return result;
 }
 
+QList<TerminalChannel*> TerminalChannelManager::extraDeviceChannels() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* channel : channelList())
+        if (channel->kind == CT_AUX_DEVICE)
+            result << channel;
+    return result;
+}
+
 QList<TerminalChannel*> TerminalChannelManager::channelsByButtonId(const QStringList& ids, bool anyKind) const
 {
     QList<TerminalChannel*> result;

@@ -1397,6 +1397,15 @@ void TestTerminalChannelManager::deviceLookups()
     QVERIFY(active.size() >= 4);
     QVERIFY(std::is_sorted(active.begin(), active.end(), deviceChannelLessThan));
 
+    // Auxiliary devices are a list of their own, kept out of the device channels.
+    QVERIFY(m_manager->extraDeviceChannels().isEmpty());
+    auto* aux = new TerminalChannel(nullptr, 46, CT_AUX_DEVICE, m_manager, 0);
+    aux->ownCalled = QStringLiteral("Aux_Control_B_#1");
+    m_manager->channels.insert(46, aux);
+    QCOMPARE(m_manager->extraDeviceChannels(), QList<TerminalChannel*>{aux});
+    QVERIFY(!m_manager->deviceChannels(false).contains(aux));
+    QVERIFY(!m_manager->deviceChannels(true).contains(aux));
+
     // ED-137 radios by address, with the side that lists it.
     const QVector<QPair<QString, int>> sides{{"sip:rx@10.0.0.7", 1}, {"sip:tx@10.0.0.7", 2}, {"sip:t@10.0.0.8", 0}};
     for (const auto& row : sides) {

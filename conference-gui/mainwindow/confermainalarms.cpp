@@ -1,0 +1,42 @@
+// Outgoing alarms of the conference window: the terminal window's handling, with the phase lines
+// in the conference position's form, the alarm microphone taken from the split table, and a
+// released alarm button always back at rest.
+#include "mainwindow/confermain.h"
+
+#include "core/generalsettings.h"
+#include "manager/terminalchannelmanager.h"
+
+namespace {
+
+// Split class whose talker speaks the alarm message into the recorder.
+constexpr int alarmMicrophoneClass = 2;
+
+} // namespace
+
+QString ConferMain::outgoingAlarmLogLine(const QString& line) const
+{
+    QString text = line;
+    return text.replace(QLatin1String("(mic):"), QLatin1String(":"));
+}
+
+TerminalChannel* ConferMain::alarmRecorderMicrophone() const
+{
+    if (!channelManager())
+        return nullptr;
+    return channelManager()->findDeviceChannel(defaultTalkDeviceIds.value(alarmMicrophoneClass, -1), 2);
+}
+
+void ConferMain::ui_buttonAlarmReleased()
+{
+    TerminalChannelManager* cm = channelManager();
+    TerminalChannel* button = cm ? cm->channelForButton(sender()) : nullptr;
+    TerminalMain::ui_buttonAlarmReleased();
+    // Known or not, a released alarm button is idle again: an unknown alarm would keep its lamp.
+    if (button && cm->containsChannel(button))
+        button->setLogicState(ZURV::LogicNone);
+}
+
+QString ConferMain::languageRestartQuestion() const
+{
+    return tr("Для применения новой конфигурации требуется перезапуск интерфейса.");
+}

@@ -1,0 +1,110 @@
+// The start-up every conference window test shares: a temporary configuration folder, the
+// scripted P1 peer as the server, and the real ConferMain in the test process.
+#pragma once
+
+#include <QDir>
+#include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUiLoader>
+#include <QtTest>
+#include <memory>
+
+#include "core/terminalshared.h"
+#include "mainwindow/confermain.h"
+#include "manager/operativesetup.h"
+#include "protocols/p1/p1protocol.h"
+#include "testsupport/p1scriptedpeer.h"
+
+class ConferenceFixture
+{
+protected:
+    // For init(): a fresh folder and peer, the window's settings pointing at the peer.
+    bool SetUp()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        if (!m_dir->isValid() || !QDir(m_dir->path()).mkpath(QStringLiteral("config")))
+            return false;
+        fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("conference-gui"));
+        // Device choices made by a test stay in its own folder.
+        COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
+        m_peer = std::make_unique<P1ScriptedPeer>();
+        if (!m_peer->Listen())
+            return false;
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
+        settings->setValue(QStringLiteral("Misc/FullscreenOn"), false);
+        m_log.clear();
+        return true;
+    }
+
+    // For cleanup(): the log of a failed test is shown, then everything goes.
+    void TearDown()
+    {
+        if (QTest::currentTestFailed())
+            for (const QString& line : qAsConst(m_log))
+                qWarning("  log: %s", qPrintable(line));
+        delete m_window;
+        m_peer.reset();
+        COperativeSetup::directoryOverride.clear();
+        m_dir.reset();
+    }
+
+    QSettings* Settings() const
+    {
+        auto* settings = new QSettings(settingsFilePath, QSettings::IniFormat);
+        settings->setIniCodec("UTF-8");
+        return settings;
+    }
+
+    // The window is made and has reached the peer.
+    bool Open()
+    {
+        m_window = new ConferMain;
+        m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        QObject::connect(m_window, &TerminalMain::logWritten, m_window, [this](const QString& line, int level) {
+            m_log << (m_logLevels ? QStringLiteral("%1:%2").arg(level).arg(line) : line);
+        });
+        return m_peer->WaitFor(P1Protocol::P1_PING, 5000) >= 0;
+    }
+
+    // The window has asked for its configuration ("RETRST") and built the panel.
+    bool WaitLoaded()
+    {
+        return QTest::qWaitFor(
+                   [&] {
+                       for (const QByteArray& frame : m_peer->ReceivedWithCode(P1Protocol::P1_SYS_MSG))
+                           if (frame.contains("RETRST|"))
+                               return true;
+                       return false;
+                   },
+                   15000) &&
+               QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000);
+    }
+
+    bool StartWithForm(const QByteArray& form)
+    {
+        m_peer->SetForm(form);
+        return Open() && WaitLoaded();
+    }
+
+    int Received() const { return m_peer->Received().size(); }
+
+    // The frames of one code the peer got from index from on.
+    QList<QByteArray> ReceivedSince(int from, quint16 code) const
+    {
+        QList<QByteArray> frames;
+        const QList<QByteArray>& all = m_peer->Received();
+        for (int i = from; i < all.size(); ++i)
+            if (all.at(i).size() >= 2 && quint16(uchar(all.at(i).at(0)) | (uchar(all.at(i).at(1)) << 8)) == code)
+                frames << all.at(i);
+        return frames;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<P1ScriptedPeer> m_peer;
+    QPointer<ConferMain> m_window;
+    // Log lines as "level:text", or the text alone when m_logLevels is false.
+    QStringList m_log;
+    bool m_logLevels = true;
+};
