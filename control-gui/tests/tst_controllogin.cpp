@@ -13,6 +13,9 @@
 #include "diagramscene.h"
 #include "elementtypes.h"
 #include "textformat.h"
+#include "terminaleditor.h"
+#include "terminaleditorfixture.h"
+#include "terminaleditorwindow.h"
 #include "toolwindowfactory.h"
 #include "zurvdatabase.h"
 
@@ -1020,6 +1023,101 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 2, 3000);
         QVERIFY(peer.ReceivedFromCode(0x8003).last().endsWith("0"));
         QCOMPARE(recordCount("332|РМ 1|"), 1);
+        window.setCloseWithoutConfirmation(true);
+    }
+
+    // A position's terminal editor opened from the scheme under the editing lock: its save reaches
+    // the window (action record, database versions, update mark back on the editor's button), its
+    // update request delivers through the item's link and the progress reaches the editor.
+    void terminalEditorFromTheScheme()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        CguiTest::UdpLogListener udp;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\nLogAddress=" + udp.address().toLatin1() + "\n");
+        tmpDir = program.dir() + "/tmp";
+        QVERIFY(QDir().mkpath(tmpDir));
+        TerminalEditor::addWidgetPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        registerTerminalEditorWindow();
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        ZURVDatabase* db = window.database();
+        QString error;
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(*db, &error, peer.Address());
+        QVERIFY2(pos.hostId > 0, qPrintable(error));
+        const int host = pos.hostId;
+        for (quint8 type : {0, 1, 2})
+            peer.SetVersion(type, type == 1 ? quint32(pos.version) : 0);
+        DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 7", host, peer.Address());
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(pos.version), 5000);
+        QVERIFY(!item->configUpdateNeeded);
+
+        currentUserRole = 1;
+        window.itemDoubleClicked(item);
+        QPointer<QWidget> opened = ToolWindowFactory::find("TerminalEditor", host, &window);
+        auto* editor = qobject_cast<TerminalEditor*>(opened.data());
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        int editorHost = 0, editorUser = 0;
+        QDateTime since;
+        QVERIFY(db->dbGetEditorLock(host, editorHost, editorUser, since, error));
+        QCOMPARE(editorHost, host);
+        auto* update = editor->findChild<QAbstractButton*>("btUpdateConfig");
+        QVERIFY(update);
+        QVERIFY(!update->property("changed").toBool());
+        // A second double click raises the same editor.
+        window.itemDoubleClicked(item);
+        QCOMPARE(ToolWindowFactory::find("TerminalEditor", host, &window), opened.data());
+
+        // The save: record 305 for the position, and the new version marks the item and the button.
+        QCOMPARE(editor->saveUiConfiguration(), QString());
+        QSqlQuery records(db->db);
+        QVERIFY(records.exec(QString("select max(conf_version) from tb_terminal_loading where host_id = %1 "
+                                     "and conf_type = 1").arg(host)));
+        QVERIFY(records.next());
+        const int saved = records.value(0).toInt();
+        QVERIFY(saved > pos.version);
+        QVERIFY(records.exec(QString("select count(*) from tb_snmp_event_log where se_id = %1 and "
+                                     "description starting with '305|'").arg(host)));
+        QVERIFY(records.next());
+        QCOMPARE(records.value(0).toInt(), 1);
+        QCOMPARE(item->databaseVersions.value(1), quint32(saved));
+        QVERIFY(item->configUpdateNeeded);
+        QVERIFY(update->property("changed").toBool());
+
+        // The editor's log lines go to the program log.
+        emit editor->logMsg("terminal editor line 4711");
+        QTRY_VERIFY_WITH_TIMEOUT(udp.lines().join('\n').contains("terminal editor line 4711"), 3000);
+
+        // The update without confirmation: the progress locks the button, the success frees it.
+        QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
+        bool lockedDuringUpdate = false;
+        connect(&window, &MainWindow::terminalUpdateProgress, editor,
+                [&] { lockedDuringUpdate = lockedDuringUpdate || !update->isEnabled(); }, Qt::DirectConnection);
+        emit editor->configUpdateRequested(host, 4);
+        QVERIFY(success.wait(15000));
+        QVERIFY(lockedDuringUpdate);
+        QTRY_VERIFY(update->isEnabled());
+        QCOMPARE(item->terminalVersions.value(1), quint32(saved));
+        QVERIFY(!item->configUpdateNeeded);
+        QVERIFY(!update->property("changed").toBool());
+
+        opened->close();
+        QTRY_VERIFY(opened.isNull());
+        editorHost = 0;
+        db->dbGetEditorLock(host, editorHost, editorUser, since, error);
+        QCOMPARE(editorHost, -1);
         window.setCloseWithoutConfirmation(true);
     }
 
