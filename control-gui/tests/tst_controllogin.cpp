@@ -1149,8 +1149,30 @@ private slots:
         QString error;
         const int host = db->dbAddSystemElement(1, peer.Address(), "РМ 5", error);
         QVERIFY2(host > 0, qPrintable(error));
+        // Two sound events with files, saved as the terminal editor saves them, under the form.
+        QMap<QString, QByteArray> voices;
+        QStringList eventFiles;
+        {
+            QSqlQuery events(db->db);
+            QVERIFY(events.exec("select first 2 vc_event_id from tb_voice_events order by vc_event_id"));
+            while (events.next()) {
+                const int event = events.value(0).toInt();
+                const QByteArray pcm = QByteArray(64, char(event)) + "voice of event " + QByteArray::number(event);
+                const QString path = program.dir() + QStringLiteral("/event%1.pcm").arg(event);
+                QFile pcmFile(path);
+                QVERIFY(pcmFile.open(QIODevice::WriteOnly) && pcmFile.write(pcm) == pcm.size());
+                pcmFile.close();
+                const int fileId = db->dbAddVoiceFile(path, "Сигнал", error);
+                QVERIFY2(fileId > 0, qPrintable(error));
+                voices.insert(QStringLiteral("event%1").arg(event), pcm);
+                eventFiles << QStringLiteral("%1=%2").arg(event).arg(fileId);
+            }
+        }
+        QCOMPARE(voices.size(), 2);
+        const int voiceConf = db->dbSaveVoiceConf(-1, eventFiles.join(','), "Сигналы РМ 5", error);
+        QVERIFY2(voiceConf > 0, qPrintable(error));
         const QByteArray form = "<ui version=\"4.0\"><widget class=\"QWidget\"/></ui>";
-        const int version = db->dbCreateUIConfVersion(form, "Комплекс", QString(), QString(), 0, 0, error);
+        const int version = db->dbCreateUIConfVersion(form, "Комплекс", QString(), QString(), uint(voiceConf), 0, error);
         QVERIFY2(version > 0, qPrintable(error));
         QVERIFY2(db->dbSetTerminalConfVersions(host, uint(version), 1, 0, error), qPrintable(error));
         QVERIFY(db->dbExecute("insert into tb_terminal_nb_groups (group_id, host_id, group_name, group_dialstring) "
@@ -1217,16 +1239,22 @@ private slots:
         QVERIFY(rows.exec(QString("select conf_type, conf_version, apply_time from tb_terminal_loading where host_id = %1 "
                                   "order by load_id").arg(host)));
         QList<int> types;
+        QHash<int, int> versions;
         int applied = 0;
         while (rows.next()) {
             types << rows.value(0).toInt();
+            versions.insert(rows.value(0).toInt(), rows.value(1).toInt());
             applied += rows.value(2).isNull() ? 0 : 1;
         }
-        // The assignment of the test, then what the terminal took: the form and the channels (the
-        // configuration has no voice files).
-        QCOMPARE(types, (QList<int>{1, 1, 0}));
+        // The assignment of the test, then what the terminal took: the form, the voices and the
+        // channels.
+        QCOMPARE(types, (QList<int>{1, 1, 2, 0}));
+        QCOMPARE(versions.value(2), voiceConf);
         QVERIFY(applied >= 1);
         QCOMPARE(peer.Closed().value(QString()).isEmpty(), false);
+        for (auto it = voices.cbegin(); it != voices.cend(); ++it)
+            QCOMPARE(peer.Closed().value(it.key()), it.value());
+        QCOMPARE(item->terminalVersions.value(2), quint32(voiceConf));
 
         // The trainer tool's way: files for a chosen version, then their upload through the item.
         QSignalSpy prepared(&window, &MainWindow::trainerUpdateFilesPrepared);
