@@ -17,6 +17,8 @@
 #include "terminaleditorfixture.h"
 #include "terminaleditorwindow.h"
 #include "toolwindowfactory.h"
+#include "namespacerun.h"
+#include "terminalserverrun.h"
 #include "zurvdatabase.h"
 
 #include <QAbstractButton>
@@ -41,6 +43,7 @@
 #include <QSettings>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
@@ -221,6 +224,41 @@ struct OwnServer
         QProcess::execute(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {"stop", dir.path()});
     }
 };
+
+// Two sound events with files, saved as the terminal editor saves them: the voice configuration's
+// id and the files by the names the terminal gets them under; -1 and the error text on failure.
+int addVoiceConfiguration(ZURVDatabase* db, const QString& dir, QMap<QString, QByteArray>& voices, QString& error)
+{
+    QStringList eventFiles;
+    QSqlQuery events(db->db);
+    if (!events.exec("select first 2 vc_event_id from tb_voice_events order by vc_event_id")) {
+        error = events.lastError().text();
+        return -1;
+    }
+    while (events.next()) {
+        const int event = events.value(0).toInt();
+        const QByteArray pcm = QByteArray(64, char(event)) + "voice of event " + QByteArray::number(event);
+        const QString path = dir + QStringLiteral("/event%1.pcm").arg(event);
+        QFile pcmFile(path);
+        if (!pcmFile.open(QIODevice::WriteOnly) || pcmFile.write(pcm) != pcm.size()) {
+            error = pcmFile.errorString();
+            return -1;
+        }
+        pcmFile.close();
+        const int fileId = db->dbAddVoiceFile(path, "Сигнал", error);
+        if (fileId <= 0)
+            return -1;
+        voices.insert(QStringLiteral("event%1").arg(event), pcm);
+        eventFiles << QStringLiteral("%1=%2").arg(event).arg(fileId);
+    }
+    if (voices.size() != 2) {
+        error = "fewer than two sound events";
+        return -1;
+    }
+    return db->dbSaveVoiceConf(-1, eventFiles.join(','), "Сигналы", error);
+}
+
+const char InsideVariable[] = "ZEDI_CONTROLLOGIN_INSIDE";
 
 } // namespace
 
@@ -1151,25 +1189,7 @@ private slots:
         QVERIFY2(host > 0, qPrintable(error));
         // Two sound events with files, saved as the terminal editor saves them, under the form.
         QMap<QString, QByteArray> voices;
-        QStringList eventFiles;
-        {
-            QSqlQuery events(db->db);
-            QVERIFY(events.exec("select first 2 vc_event_id from tb_voice_events order by vc_event_id"));
-            while (events.next()) {
-                const int event = events.value(0).toInt();
-                const QByteArray pcm = QByteArray(64, char(event)) + "voice of event " + QByteArray::number(event);
-                const QString path = program.dir() + QStringLiteral("/event%1.pcm").arg(event);
-                QFile pcmFile(path);
-                QVERIFY(pcmFile.open(QIODevice::WriteOnly) && pcmFile.write(pcm) == pcm.size());
-                pcmFile.close();
-                const int fileId = db->dbAddVoiceFile(path, "Сигнал", error);
-                QVERIFY2(fileId > 0, qPrintable(error));
-                voices.insert(QStringLiteral("event%1").arg(event), pcm);
-                eventFiles << QStringLiteral("%1=%2").arg(event).arg(fileId);
-            }
-        }
-        QCOMPARE(voices.size(), 2);
-        const int voiceConf = db->dbSaveVoiceConf(-1, eventFiles.join(','), "Сигналы РМ 5", error);
+        const int voiceConf = addVoiceConfiguration(db, program.dir(), voices, error);
         QVERIFY2(voiceConf > 0, qPrintable(error));
         const QByteArray form = "<ui version=\"4.0\"><widget class=\"QWidget\"/></ui>";
         const int version = db->dbCreateUIConfVersion(form, "Комплекс", QString(), QString(), uint(voiceConf), 0, error);
@@ -1279,6 +1299,25 @@ private slots:
         QVERIFY(window.form()->messageLog->item(window.form()->messageLog->count() - 1)->text().contains(
             "Для 'РМ 6' ещё не было создано конфигурации."));
         window.setCloseWithoutConfirmation(true);
+    }
+
+    // The same update to the real terminal server, run again in a private network namespace: the
+    // channel file the server takes names the addresses it then opens.
+    void configurationUpdateToRealServer()
+    {
+        if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+            QSKIP("zqv-terminal-server is not built");
+        // The inner run is this program again, found through the application object.
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        // A network namespace only: embedded Firebird refuses to run in a user namespace.
+        const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-n")}, InsideVariable,
+                                                                  QStringLiteral("1"), 170000);
+        if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+            QSKIP(qPrintable(run.message));
+        QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
     }
 
     // Status events of the collector: the event line with the status's severity, and the item
@@ -1444,6 +1483,84 @@ private slots:
     }
 };
 
+// Runs inside "unshare -n" with only the loopback up: a position's update delivered to the real
+// terminal server, voice files included.
+class TestControlLoginInside : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void updateToRealServer()
+    {
+        if (g_database.isEmpty())
+            QSKIP("embedded Firebird is not usable here");
+        QCOMPARE(QProcess::execute("ip", {"link", "set", "lo", "up"}), 0);
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(server.P1Port());
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        tmpDir = program.dir() + "/tmp";
+        QVERIFY(QDir().mkpath(tmpDir));
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        ZURVDatabase* db = window.database();
+        QString error;
+        const int host = db->dbAddSystemElement(1, address, "РМ 8", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        QMap<QString, QByteArray> voices;
+        const int voiceConf = addVoiceConfiguration(db, program.dir(), voices, error);
+        QVERIFY2(voiceConf > 0, qPrintable(error));
+        const QByteArray form = "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"RM8\"/></ui>";
+        const int version = db->dbCreateUIConfVersion(form, "Комплекс", QString(), QString(), uint(voiceConf), 0, error);
+        QVERIFY2(version > 0, qPrintable(error));
+        QVERIFY2(db->dbSetTerminalConfVersions(host, uint(version), 1, 0, error), qPrintable(error));
+
+        DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 8", host, address);
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(version), 8000);
+        QVERIFY(item->configUpdateNeeded);
+        QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
+        window.scene()->clearSelection();
+        item->setSelected(true);
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        window.startTerminalConfigUpload(item, false);
+        QVERIFY(success.wait(30000));
+        QCOMPARE(item->terminalVersions.value(1), quint32(version));
+        QCOMPARE(item->terminalVersions.value(2), quint32(voiceConf));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server.Path("uiConfiguration.ui")), 5000);
+        QFile stored(server.Path("uiConfiguration.ui"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        // The server keeps the file as delivered: the export's compressed form and sections.
+        const QByteArray storedForm = qUncompress(stored.readAll());
+        QVERIFY2(storedForm.startsWith(form), storedForm.left(200).constData());
+        for (auto it = voices.cbegin(); it != voices.cend(); ++it) {
+            QFile voice(server.Path("voices/" + it.key()));
+            QVERIFY2(voice.open(QIODevice::ReadOnly), qPrintable(voice.fileName()));
+            QCOMPARE(voice.readAll(), it.value());
+        }
+        QSqlQuery rows(db->db);
+        QVERIFY(rows.exec(QString("select conf_type, conf_version from tb_terminal_loading where host_id = %1 "
+                                  "order by load_id").arg(host)));
+        QHash<int, int> loaded;
+        while (rows.next())
+            loaded.insert(rows.value(0).toInt(), rows.value(1).toInt());
+        QCOMPARE(loaded.value(2), voiceConf);
+        QCOMPARE(loaded.value(1), version);
+        QVERIFY(loaded.contains(0));
+        window.setCloseWithoutConfirmation(true);
+    }
+};
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -1458,6 +1575,10 @@ int main(int argc, char** argv)
             if (FbTest::makePatchedDatabase(file).isEmpty())
                 g_database = file;
         }
+    }
+    if (qEnvironmentVariableIsSet(InsideVariable)) {
+        TestControlLoginInside inside;
+        return QTest::qExec(&inside, argc, argv);
     }
     TestControlLogin test;
     return QTest::qExec(&test, argc, argv);
