@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QPointer>
 #include <QApplication>
 #include <QLabel>
@@ -1137,6 +1138,15 @@ private slots:
         // The editor's log lines go to the program log.
         emit editor->logMsg("terminal editor line 4711");
         QTRY_VERIFY_WITH_TIMEOUT(udp.lines().join('\n').contains("terminal editor line 4711"), 3000);
+
+        // A gateway editor's resource change reaches the open editor after the emitting handler
+        // (queued): its radio station boxes are filled anew.
+        QComboBox* radioBox = editor->findChildren<QComboBox*>(QRegularExpression("^cbChannel_Radio_")).value(0);
+        QVERIFY(radioBox);
+        radioBox->addItem("stale station");
+        emit window.editorGwResourceChanged();
+        QVERIFY(radioBox->findText("stale station") >= 0);
+        QTRY_COMPARE(radioBox->findText("stale station"), -1);
 
         // The update without confirmation: the progress locks the button, the success frees it.
         QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
