@@ -1161,11 +1161,25 @@ private slots:
         QVERIFY(!item->configUpdateNeeded);
         QVERIFY(!update->property("changed").toBool());
 
+        // Closing drops the lock, and the terminal's versions are compared with the database's
+        // again: a version made meanwhile marks the item.
+        QVERIFY2(db->dbTriggerUIConfVersion(host, 0, error), qPrintable(error));
         opened->close();
         QTRY_VERIFY(opened.isNull());
         editorHost = 0;
         db->dbGetEditorLock(host, editorHost, editorUser, since, error);
         QCOMPARE(editorHost, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(item->databaseVersions.value(1) > quint32(saved), 3000);
+        QVERIFY(item->configUpdateNeeded);
+        // Another position holds the lock: no editor, a line instead.
+        const int other = db->dbAddSystemElement(2, "10.77.0.9", "АРМ 9", error);
+        QVERIFY2(other > 0, qPrintable(error));
+        QVERIFY2(db->dbLockEditor(host, other, 1, error), qPrintable(error));
+        window.itemDoubleClicked(item);
+        QVERIFY(!ToolWindowFactory::find("TerminalEditor", host, &window));
+        QListWidget* events = window.form()->messageLog;
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("Объект уже конфигурируется другим пользователем"));
+        db->dbUnlockEditor(host, error);
         window.setCloseWithoutConfirmation(true);
     }
 
