@@ -1172,7 +1172,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item->databaseVersions.value(1) > quint32(saved), 3000);
         QVERIFY(item->configUpdateNeeded);
         // Another position holds the lock: no editor, a line instead.
-        const int other = db->dbAddSystemElement(2, "10.77.0.9", "АРМ 9", error);
+        const int other = db->dbAddSystemElement(2, "10.77.0.19", "АРМ 19", error);
         QVERIFY2(other > 0, qPrintable(error));
         QVERIFY2(db->dbLockEditor(host, other, 1, error), qPrintable(error));
         window.itemDoubleClicked(item);
