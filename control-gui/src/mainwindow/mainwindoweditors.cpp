@@ -218,15 +218,16 @@ void MainWindow::editorConfigChanged(int hostId, quint8 op)
     DiagramItem* item = findDiagramItem(hostId);
     const QObject* editor = sender();
     QString error;
-    if (item && editor && QLatin1String(editor->metaObject()->className()).startsWith(QLatin1String("ControlEditor")))
+    if (m_db && item && editor
+        && QLatin1String(editor->metaObject()->className()).startsWith(QLatin1String("ControlEditor")))
         m_db->dbSetElementTechStatus(hostId, item->techStatus, error);
     if (m_p3Client)
         m_p3Client->sendElementOperation(hostId, op);
     rebuildElementTree(-1);
-    if (!item)
+    if (!item || !m_db)
         return;
     bool changed = false;
-    const QString address = m_db ? m_db->dbGetHostIp(hostId, error) : QString();
+    const QString address = m_db->dbGetHostIp(hostId, error);
     if (error.isEmpty() && !address.isEmpty()) {
         changed = address != item->address();
         item->setAddress(address, false);
