@@ -13,11 +13,17 @@
 #include "diagramscene.h"
 #include "elementtypes.h"
 #include "textformat.h"
+#include "terminaleditor.h"
+#include "terminaleditorfixture.h"
+#include "terminaleditorwindow.h"
 #include "toolwindowfactory.h"
+#include "namespacerun.h"
+#include "terminalserverrun.h"
 #include "zurvdatabase.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QPointer>
 #include <QApplication>
 #include <QLabel>
@@ -38,6 +44,7 @@
 #include <QSettings>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
@@ -218,6 +225,41 @@ struct OwnServer
         QProcess::execute(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {"stop", dir.path()});
     }
 };
+
+// Two sound events with files, saved as the terminal editor saves them: the voice configuration's
+// id and the files by the names the terminal gets them under; -1 and the error text on failure.
+int addVoiceConfiguration(ZURVDatabase* db, const QString& dir, QMap<QString, QByteArray>& voices, QString& error)
+{
+    QStringList eventFiles;
+    QSqlQuery events(db->db);
+    if (!events.exec("select first 2 vc_event_id from tb_voice_events order by vc_event_id")) {
+        error = events.lastError().text();
+        return -1;
+    }
+    while (events.next()) {
+        const int event = events.value(0).toInt();
+        const QByteArray pcm = QByteArray(64, char(event)) + "voice of event " + QByteArray::number(event);
+        const QString path = dir + QStringLiteral("/event%1.pcm").arg(event);
+        QFile pcmFile(path);
+        if (!pcmFile.open(QIODevice::WriteOnly) || pcmFile.write(pcm) != pcm.size()) {
+            error = pcmFile.errorString();
+            return -1;
+        }
+        pcmFile.close();
+        const int fileId = db->dbAddVoiceFile(path, "Сигнал", error);
+        if (fileId <= 0)
+            return -1;
+        voices.insert(QStringLiteral("event%1").arg(event), pcm);
+        eventFiles << QStringLiteral("%1=%2").arg(event).arg(fileId);
+    }
+    if (voices.size() != 2) {
+        error = "fewer than two sound events";
+        return -1;
+    }
+    return db->dbSaveVoiceConf(-1, eventFiles.join(','), "Сигналы", error);
+}
+
+const char InsideVariable[] = "ZEDI_CONTROLLOGIN_INSIDE";
 
 } // namespace
 
@@ -1023,6 +1065,124 @@ private slots:
         window.setCloseWithoutConfirmation(true);
     }
 
+    // A position's terminal editor opened from the scheme under the editing lock: its save reaches
+    // the window (action record, database versions, update mark back on the editor's button), its
+    // update request delivers through the item's link and the progress reaches the editor.
+    void terminalEditorFromTheScheme()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        CguiTest::UdpLogListener udp;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\nLogAddress=" + udp.address().toLatin1() + "\n");
+        tmpDir = program.dir() + "/tmp";
+        QVERIFY(QDir().mkpath(tmpDir));
+        TerminalEditor::addWidgetPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        registerTerminalEditorWindow();
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        ZURVDatabase* db = window.database();
+        QString error;
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(*db, &error, peer.Address());
+        QVERIFY2(pos.hostId > 0, qPrintable(error));
+        const int host = pos.hostId;
+        for (quint8 type : {0, 1, 2})
+            peer.SetVersion(type, type == 1 ? quint32(pos.version) : 0);
+        DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 7", host, peer.Address());
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(pos.version), 5000);
+        QVERIFY(!item->configUpdateNeeded);
+
+        currentUserRole = 1;
+        window.itemDoubleClicked(item);
+        QPointer<QWidget> opened = ToolWindowFactory::find("TerminalEditor", host, &window);
+        auto* editor = qobject_cast<TerminalEditor*>(opened.data());
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        int editorHost = 0, editorUser = 0;
+        QDateTime since;
+        QVERIFY(db->dbGetEditorLock(host, editorHost, editorUser, since, error));
+        QCOMPARE(editorHost, host);
+        auto* update = editor->findChild<QAbstractButton*>("btUpdateConfig");
+        QVERIFY(update);
+        QVERIFY(!update->property("changed").toBool());
+        // A second double click raises the same editor.
+        window.itemDoubleClicked(item);
+        QCOMPARE(ToolWindowFactory::find("TerminalEditor", host, &window), opened.data());
+
+        // The save: record 305 for the position, and the new version marks the item and the button.
+        QCOMPARE(editor->saveUiConfiguration(), QString());
+        QSqlQuery records(db->db);
+        QVERIFY(records.exec(QString("select max(conf_version) from tb_terminal_loading where host_id = %1 "
+                                     "and conf_type = 1").arg(host)));
+        QVERIFY(records.next());
+        const int saved = records.value(0).toInt();
+        QVERIFY(saved > pos.version);
+        QVERIFY(records.exec(QString("select count(*) from tb_snmp_event_log where se_id = %1 and "
+                                     "description starting with '305|'").arg(host)));
+        QVERIFY(records.next());
+        QCOMPARE(records.value(0).toInt(), 1);
+        QCOMPARE(item->databaseVersions.value(1), quint32(saved));
+        QVERIFY(item->configUpdateNeeded);
+        QVERIFY(update->property("changed").toBool());
+
+        // The editor's log lines go to the program log.
+        emit editor->logMsg("terminal editor line 4711");
+        QTRY_VERIFY_WITH_TIMEOUT(udp.lines().join('\n').contains("terminal editor line 4711"), 3000);
+
+        // A gateway editor's resource change reaches the open editor after the emitting handler
+        // (queued): its radio station boxes are filled anew.
+        QComboBox* radioBox = editor->findChildren<QComboBox*>(QRegularExpression("^cbChannel_Radio_")).value(0);
+        QVERIFY(radioBox);
+        radioBox->addItem("stale station");
+        emit window.editorGwResourceChanged();
+        QVERIFY(radioBox->findText("stale station") >= 0);
+        QTRY_COMPARE(radioBox->findText("stale station"), -1);
+
+        // The update without confirmation: the progress locks the button, the success frees it.
+        QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
+        bool lockedDuringUpdate = false;
+        connect(&window, &MainWindow::terminalUpdateProgress, editor,
+                [&] { lockedDuringUpdate = lockedDuringUpdate || !update->isEnabled(); }, Qt::DirectConnection);
+        emit editor->configUpdateRequested(host, 4);
+        QVERIFY(success.wait(15000));
+        QVERIFY(lockedDuringUpdate);
+        QTRY_VERIFY(update->isEnabled());
+        QCOMPARE(item->terminalVersions.value(1), quint32(saved));
+        QVERIFY(!item->configUpdateNeeded);
+        QVERIFY(!update->property("changed").toBool());
+
+        // Closing drops the lock, and the terminal's versions are compared with the database's
+        // again: a version made meanwhile marks the item.
+        QVERIFY2(db->dbTriggerUIConfVersion(host, 0, error), qPrintable(error));
+        opened->close();
+        QTRY_VERIFY(opened.isNull());
+        editorHost = 0;
+        db->dbGetEditorLock(host, editorHost, editorUser, since, error);
+        QCOMPARE(editorHost, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(item->databaseVersions.value(1) > quint32(saved), 3000);
+        QVERIFY(item->configUpdateNeeded);
+        // Another position holds the lock: no editor, a line instead.
+        const int other = db->dbAddSystemElement(2, "10.77.0.19", "АРМ 19", error);
+        QVERIFY2(other > 0, qPrintable(error));
+        QVERIFY2(db->dbLockEditor(host, other, 1, error), qPrintable(error));
+        window.itemDoubleClicked(item);
+        QVERIFY(!ToolWindowFactory::find("TerminalEditor", host, &window));
+        QListWidget* events = window.form()->messageLog;
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("Объект уже конфигурируется другим пользователем"));
+        db->dbUnlockEditor(host, error);
+        window.setCloseWithoutConfirmation(true);
+    }
+
     // A position's configuration update from the database: the export (form and twenty sections,
     // one warning for a stored name holding a separator), the upload through the item's link,
     // the records of what the terminal took, and nothing of the update left in "tmp/".
@@ -1051,8 +1211,12 @@ private slots:
         QString error;
         const int host = db->dbAddSystemElement(1, peer.Address(), "РМ 5", error);
         QVERIFY2(host > 0, qPrintable(error));
+        // Two sound events with files, saved as the terminal editor saves them, under the form.
+        QMap<QString, QByteArray> voices;
+        const int voiceConf = addVoiceConfiguration(db, program.dir(), voices, error);
+        QVERIFY2(voiceConf > 0, qPrintable(error));
         const QByteArray form = "<ui version=\"4.0\"><widget class=\"QWidget\"/></ui>";
-        const int version = db->dbCreateUIConfVersion(form, "Комплекс", QString(), QString(), 0, 0, error);
+        const int version = db->dbCreateUIConfVersion(form, "Комплекс", QString(), QString(), uint(voiceConf), 0, error);
         QVERIFY2(version > 0, qPrintable(error));
         QVERIFY2(db->dbSetTerminalConfVersions(host, uint(version), 1, 0, error), qPrintable(error));
         QVERIFY(db->dbExecute("insert into tb_terminal_nb_groups (group_id, host_id, group_name, group_dialstring) "
@@ -1119,16 +1283,22 @@ private slots:
         QVERIFY(rows.exec(QString("select conf_type, conf_version, apply_time from tb_terminal_loading where host_id = %1 "
                                   "order by load_id").arg(host)));
         QList<int> types;
+        QHash<int, int> versions;
         int applied = 0;
         while (rows.next()) {
             types << rows.value(0).toInt();
+            versions.insert(rows.value(0).toInt(), rows.value(1).toInt());
             applied += rows.value(2).isNull() ? 0 : 1;
         }
-        // The assignment of the test, then what the terminal took: the form and the channels (the
-        // configuration has no voice files).
-        QCOMPARE(types, (QList<int>{1, 1, 0}));
+        // The assignment of the test, then what the terminal took: the form, the voices and the
+        // channels.
+        QCOMPARE(types, (QList<int>{1, 1, 2, 0}));
+        QCOMPARE(versions.value(2), voiceConf);
         QVERIFY(applied >= 1);
         QCOMPARE(peer.Closed().value(QString()).isEmpty(), false);
+        for (auto it = voices.cbegin(); it != voices.cend(); ++it)
+            QCOMPARE(peer.Closed().value(it.key()), it.value());
+        QCOMPARE(item->terminalVersions.value(2), quint32(voiceConf));
 
         // The trainer tool's way: files for a chosen version, then their upload through the item.
         QSignalSpy prepared(&window, &MainWindow::trainerUpdateFilesPrepared);
@@ -1153,6 +1323,25 @@ private slots:
         QVERIFY(window.form()->messageLog->item(window.form()->messageLog->count() - 1)->text().contains(
             "Для 'РМ 6' ещё не было создано конфигурации."));
         window.setCloseWithoutConfirmation(true);
+    }
+
+    // The same update to the real terminal server, run again in a private network namespace: the
+    // channel file the server takes names the addresses it then opens.
+    void configurationUpdateToRealServer()
+    {
+        if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+            QSKIP("zqv-terminal-server is not built");
+        // The inner run is this program again, found through the application object.
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        // A network namespace only: embedded Firebird refuses to run in a user namespace.
+        const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-n")}, InsideVariable,
+                                                                  QStringLiteral("1"), 170000);
+        if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+            QSKIP(qPrintable(run.message));
+        QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
     }
 
     // Status events of the collector: the event line with the status's severity, and the item
@@ -1318,6 +1507,84 @@ private slots:
     }
 };
 
+// Runs inside "unshare -n" with only the loopback up: a position's update delivered to the real
+// terminal server, voice files included.
+class TestControlLoginInside : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void updateToRealServer()
+    {
+        if (g_database.isEmpty())
+            QSKIP("embedded Firebird is not usable here");
+        QCOMPARE(QProcess::execute("ip", {"link", "set", "lo", "up"}), 0);
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(server.P1Port());
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        tmpDir = program.dir() + "/tmp";
+        QVERIFY(QDir().mkpath(tmpDir));
+        resetCurrentUser();
+        bool found = false;
+        currentDbProfile = loadDbProfile(0, &found);
+        QVERIFY(found);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        ZURVDatabase* db = window.database();
+        QString error;
+        const int host = db->dbAddSystemElement(1, address, "РМ 8", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        QMap<QString, QByteArray> voices;
+        const int voiceConf = addVoiceConfiguration(db, program.dir(), voices, error);
+        QVERIFY2(voiceConf > 0, qPrintable(error));
+        const QByteArray form = "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"RM8\"/></ui>";
+        const int version = db->dbCreateUIConfVersion(form, "Комплекс", QString(), QString(), uint(voiceConf), 0, error);
+        QVERIFY2(version > 0, qPrintable(error));
+        QVERIFY2(db->dbSetTerminalConfVersions(host, uint(version), 1, 0, error), qPrintable(error));
+
+        DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 8", host, address);
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(version), 8000);
+        QVERIFY(item->configUpdateNeeded);
+        QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
+        window.scene()->clearSelection();
+        item->setSelected(true);
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        window.startTerminalConfigUpload(item, false);
+        QVERIFY(success.wait(30000));
+        QCOMPARE(item->terminalVersions.value(1), quint32(version));
+        QCOMPARE(item->terminalVersions.value(2), quint32(voiceConf));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server.Path("uiConfiguration.ui")), 5000);
+        QFile stored(server.Path("uiConfiguration.ui"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        // The server keeps the file as delivered: the export's compressed form and sections.
+        const QByteArray storedForm = qUncompress(stored.readAll());
+        QVERIFY2(storedForm.startsWith(form), storedForm.left(200).constData());
+        for (auto it = voices.cbegin(); it != voices.cend(); ++it) {
+            QFile voice(server.Path("voices/" + it.key()));
+            QVERIFY2(voice.open(QIODevice::ReadOnly), qPrintable(voice.fileName()));
+            QCOMPARE(voice.readAll(), it.value());
+        }
+        QSqlQuery rows(db->db);
+        QVERIFY(rows.exec(QString("select conf_type, conf_version from tb_terminal_loading where host_id = %1 "
+                                  "order by load_id").arg(host)));
+        QHash<int, int> loaded;
+        while (rows.next())
+            loaded.insert(rows.value(0).toInt(), rows.value(1).toInt());
+        QCOMPARE(loaded.value(2), voiceConf);
+        QCOMPARE(loaded.value(1), version);
+        QVERIFY(loaded.contains(0));
+        window.setCloseWithoutConfirmation(true);
+    }
+};
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -1332,6 +1599,10 @@ int main(int argc, char** argv)
             if (FbTest::makePatchedDatabase(file).isEmpty())
                 g_database = file;
         }
+    }
+    if (qEnvironmentVariableIsSet(InsideVariable)) {
+        TestControlLoginInside inside;
+        return QTest::qExec(&inside, argc, argv);
     }
     TestControlLogin test;
     return QTest::qExec(&test, argc, argv);

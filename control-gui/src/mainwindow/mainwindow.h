@@ -299,6 +299,10 @@ public slots:
     void editorConfigChanged(int hostId, quint8 op);
     void editorMonitoringConfigApply(int hostId);
     void editorMonitoringHostRestart(int hostId);
+    void editorMonitoringConfigChange(int hostId);
+    // A gateway editor's own text; other senders record it for this position.
+    void editorMonitoringConfigChange(const QString& msg);
+    void editorLogMessage(const QString& msg) { logMessage(msg); }
     void on_acMonitoringSync_triggered();
     void acDBParameterUpdateTriggered();
     void acReportsTriggered();
@@ -405,6 +409,8 @@ signals:
     void terminalUpdateProgress(int hostId, uchar setup_type, uchar percent);
     void terminalUpdateSuccess(int hostId);
     void trainerUpdateSuccess(int hostId);
+    // A gateway editor changed a gateway resource: every open terminal editor reloads them.
+    void editorGwResourceChanged();
     void trainerUpdateFilesPrepared(ZURVTerminalConfigFilesInfo filesInfo);
 
 protected:
@@ -461,6 +467,7 @@ private:
     void setMainSetting(const QString& key, const QVariant& value);
     void openDbTools(int mode);
     void registerEditorWindows();
+    void connectTerminalEditor(QWidget* editor, DiagramItem* item);
     void registerToolWindows();
     DiagramItem* singleSelectedElement() const;
     void applyLanguageChangeOfDialog(const QString& language);

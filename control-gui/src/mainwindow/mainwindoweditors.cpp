@@ -14,6 +14,7 @@
 #include "hyteraeditor.h"
 #include "mainwindowform.h"
 #include "norggweditor.h"
+#include "schemestore.h"
 #include "pelogweditor.h"
 #include "rsstationeditor.h"
 #include "toolwindowfactory.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QSqlDatabase>
+#include <QTimer>
 
 QString MainWindow::editorClassForType(int elementType)
 {
@@ -138,6 +140,12 @@ QWidget* MainWindow::openElementEditor(DiagramItem* item)
         connect(editor, SIGNAL(monitoringConfigApply(int)), this, SLOT(editorMonitoringConfigApply(int)));
         connect(editor, SIGNAL(monitoringHostRestart(int)), this, SLOT(editorMonitoringHostRestart(int)));
     }
+    if (meta->indexOfSignal("monitoringConfigChange(QString)") >= 0)
+        connect(editor, SIGNAL(monitoringConfigChange(QString)), this, SLOT(editorMonitoringConfigChange(QString)));
+    if (meta->indexOfSignal("gwResourceChanged()") >= 0)
+        connect(editor, SIGNAL(gwResourceChanged()), this, SIGNAL(editorGwResourceChanged()));
+    if (className == QLatin1String("TerminalEditor"))
+        connectTerminalEditor(editor, item);
     if (className.startsWith(QLatin1String("ControlEditor"))) {
         // The device counts as in maintenance while its editor is open.
         QString error;
@@ -145,6 +153,23 @@ QWidget* MainWindow::openElementEditor(DiagramItem* item)
     }
     editor->show();
     return editor;
+}
+
+// The terminal editor lives in a library above this one: it is joined by signal and slot names.
+void MainWindow::connectTerminalEditor(QWidget* editor, DiagramItem* item)
+{
+    connect(editor, SIGNAL(monitoringConfigChange(int)), this, SLOT(editorMonitoringConfigChange(int)));
+    connect(editor, SIGNAL(logMsg(QString)), this, SLOT(editorLogMessage(QString)));
+    connect(editor, SIGNAL(configUpdateRequested(int, signed char)), this,
+            SLOT(editorConfigUpdateRequested(int, signed char)));
+    connect(this, SIGNAL(terminalUpdateProgress(int, uchar, uchar)), editor,
+            SLOT(terminalUpdateProgress(int, uchar, uchar)));
+    // Queued: the editor reacts once the emitting handler has finished.
+    connect(this, SIGNAL(terminalUpdateSuccess(int)), editor, SLOT(terminalUpdateSuccess(int)), Qt::QueuedConnection);
+    connect(this, SIGNAL(editorGwResourceChanged()), editor, SLOT(gwResourceChangedInAnotherEditor()),
+            Qt::QueuedConnection);
+    QMetaObject::invokeMethod(editor, "terminalUpdateNeededChanged", Q_ARG(bool, item->configUpdateNeeded));
+    connect(item, SIGNAL(itemConfigUpdateNeededChanged(bool)), editor, SLOT(terminalUpdateNeededChanged(bool)));
 }
 
 void MainWindow::editorDestroyed(QObject* editor)
@@ -183,14 +208,51 @@ void MainWindow::editorDestroyed(QObject* editor)
     }
     if (editor->objectName() == QLatin1String("SystemSetupDialog"))
         systemSetupClosed(editor);
+    // The terminals are asked for their versions again after a position was edited.
+    if (editor->objectName() == QLatin1String("TerminalEditor"))
+        QTimer::singleShot(200, this, qOverload<>(&MainWindow::checkIfDeviceConfigUpdateNeeded));
 }
 
 void MainWindow::editorConfigChanged(int hostId, quint8 op)
 {
+    DiagramItem* item = findDiagramItem(hostId);
+    const QObject* editor = sender();
+    QString error;
+    if (m_db && item && editor
+        && QLatin1String(editor->metaObject()->className()).startsWith(QLatin1String("ControlEditor")))
+        m_db->dbSetElementTechStatus(hostId, item->techStatus, error);
     if (m_p3Client)
         m_p3Client->sendElementOperation(hostId, op);
-    if (DiagramItem* item = findDiagramItem(hostId))
-        item->updateToolTip(true);
+    rebuildElementTree(-1);
+    if (!item || !m_db)
+        return;
+    bool changed = false;
+    const QString address = m_db->dbGetHostIp(hostId, error);
+    if (error.isEmpty() && !address.isEmpty()) {
+        changed = address != item->address();
+        item->setAddress(address, false);
+        const QString desc = m_db->dbGetElementDesc(hostId, error);
+        if (error.isEmpty()) {
+            if (!changed)
+                changed = desc != item->title().simplified();
+            item->setTitle(desc);
+        }
+        checkOwnPosition(item);
+    }
+    if (item->elementType == 1 || item->elementType == 16) {
+        if (editor && QLatin1String(editor->metaObject()->className()) == QLatin1String("ceditsedetail")
+            && editor->property("vertrig").toBool())
+            m_db->dbTriggerUIConfVersion(hostId, 0, error);
+        checkIfTerminalUpdateNeeded(item);
+        if (changed)
+            item->setMonitoringRecheckInterval(-1);
+    }
+    item->updateToolTip(true);
+    if (changed) {
+        m_schemeStore->saveSchemeItem(item);
+        if (m_p3Client)
+            m_p3Client->sendElementOperation(item->itemId, SchemeStore::ItemMoved);
+    }
 }
 
 QString MainWindow::editorRecord(const char* code, int hostId) const
@@ -216,6 +278,22 @@ void MainWindow::editorMonitoringHostRestart(int hostId)
     const QString record = editorRecord("303", hostId);
     if (!record.isEmpty())
         logAction(hostId, record);
+}
+
+void MainWindow::editorMonitoringConfigChange(int hostId)
+{
+    const QString record = editorRecord("305", hostId);
+    if (!record.isEmpty())
+        logAction(hostId, record);
+}
+
+void MainWindow::editorMonitoringConfigChange(const QString& msg)
+{
+    const QObject* editor = sender();
+    if (editor && QLatin1String(editor->metaObject()->className()) == QLatin1String("PeloGwEditor"))
+        logAction(editor->property("hostid").toInt(), msg);
+    else if (ownHostId != -1)
+        logAction(ownHostId, msg);
 }
 
 void MainWindow::on_acMonitoringSync_triggered()
