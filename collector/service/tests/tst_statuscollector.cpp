@@ -104,9 +104,13 @@ public:
     int interrupt(int timeoutMs = 20000)
     {
         ::kill(pid_t(m_process.processId()), SIGINT);
-        if (!m_process.waitForFinished(timeoutMs))
+        if (!m_process.waitForFinished(timeoutMs)) {
+            m_output += m_process.readAll() + QByteArray("\n[still running after SIGINT]\n");
             return -1;
+        }
         m_output += m_process.readAll();
+        if (m_process.exitStatus() != QProcess::NormalExit)
+            m_output += QByteArray("\n[ended abnormally: ") + m_process.errorString().toUtf8() + "]\n";
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
@@ -608,7 +612,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
         QCOMPARE(stages, (QList<quint8>{1, 2, 3, 4}));
     }
 
-    QCOMPARE(run.interrupt(), 0);
+    QVERIFY2(run.interrupt() == 0, qPrintable(run.output().right(900)));
     QVERIFY(run.output().contains(QStringLiteral("SNMP SCANNER - STOPPED")));
     QVERIFY(run.output().contains(QStringLiteral("SYSTEM STOPPED with code 0")));
 
@@ -618,7 +622,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
     QVERIFY2(scanner.endsWith(QStringLiteral("SNMP SCANNER ON [:%1] - SUCCESSFULLY STARTED")
                                   .arg(run.path(QStringLiteral("db/REZE.FDB")))),
              qPrintable(run.output()));
-    QCOMPARE(run.interrupt(), 0);
+    QVERIFY2(run.interrupt() == 0, qPrintable(run.output().right(900)));
 }
 
 QTEST_GUILESS_MAIN(TestStatusCollector)
