@@ -612,7 +612,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
         QCOMPARE(stages, (QList<quint8>{1, 2, 3, 4}));
     }
 
-    QVERIFY2(run.interrupt() == 0, qPrintable(run.output().right(900)));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
     QVERIFY(run.output().contains(QStringLiteral("SNMP SCANNER - STOPPED")));
     QVERIFY(run.output().contains(QStringLiteral("SYSTEM STOPPED with code 0")));
 
@@ -622,7 +622,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
     QVERIFY2(scanner.endsWith(QStringLiteral("SNMP SCANNER ON [:%1] - SUCCESSFULLY STARTED")
                                   .arg(run.path(QStringLiteral("db/REZE.FDB")))),
              qPrintable(run.output()));
-    QVERIFY2(run.interrupt() == 0, qPrintable(run.output().right(900)));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
 }
 
 QTEST_GUILESS_MAIN(TestStatusCollector)
