@@ -147,6 +147,20 @@ void useTestDatabase(const CguiTest::ScratchProgram& program, const QByteArray& 
     program.useSettingsPaths();
 }
 
+// The test database's profile as the current one (no user logged in), behind the fake collector
+// when its port is given.
+bool useTestProfile(quint16 p3Port = 0)
+{
+    resetCurrentUser();
+    bool found = false;
+    currentDbProfile = loadDbProfile(0, &found);
+    if (p3Port) {
+        currentDbProfile.p3Host = "127.0.0.1";
+        currentDbProfile.p3Port = p3Port;
+    }
+    return found;
+}
+
 // A private Firebird server of this test alone, started by the fixture program, that the test
 // can stop and start again on the same port with the same password.
 struct OwnServer
@@ -372,10 +386,7 @@ private slots:
         program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database)
                                                        + CguiTest::profileText(1, "Gone", "", program.dir() + "/none.fdb"));
         program.useSettingsPaths();
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
+        QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "wrong"), QStringLiteral("Неизвестное имя пользователя или неверный пароль."));
         QCOMPARE(currentUserId, qint64(-1));
@@ -456,10 +467,7 @@ private slots:
             QVERIFY(icon.open(QIODevice::WriteOnly));
             icon.write("local PNG icon");
         }
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
+        QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
 
@@ -546,10 +554,7 @@ private slots:
                             CguiTest::profileText(0, "Server", QStringLiteral("127.0.0.1/%1").arg(server.port), file,
                                                   "SYSDBA", server.password));
         program.useSettingsPaths();
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
+        QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
         QVERIFY(window.dbStatusText()->text().startsWith("Подключен к БД Server - 127.0.0.1"));
@@ -667,10 +672,7 @@ private slots:
         QApplication app(argc, argv);
         CguiTest::ScratchProgram program;
         useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\nShowStatistics=true\n");
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
+        QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
         QString error;
@@ -735,10 +737,7 @@ private slots:
         QApplication app(argc, argv);
         CguiTest::ScratchProgram program;
         useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
+        QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
         ZURVDatabase* db = window.database();
@@ -885,12 +884,7 @@ private slots:
         QVERIFY(fake.start());
         CguiTest::ScratchProgram program;
         useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
-        currentDbProfile.p3Host = "127.0.0.1";
-        currentDbProfile.p3Port = fake.port();
+        QVERIFY(useTestProfile(fake.port()));
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
         QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() == 1, 5000);
@@ -995,10 +989,7 @@ private slots:
         peer.SetVersion(0, 5);
         peer.SetVersion(1, 7);
         peer.SetVersion(2, 3);
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
+        QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
         QString error;
@@ -1083,10 +1074,7 @@ private slots:
         registerTerminalEditorWindow();
         FakeTerminalPeer peer;
         QVERIFY(peer.Listen());
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
+        QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
         ZURVDatabase* db = window.database();
@@ -1201,10 +1189,7 @@ private slots:
         QVERIFY(peer.Listen());
         for (quint8 type : {0, 1, 2})
             peer.SetVersion(type, 0);
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
+        QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
         ZURVDatabase* db = window.database();
@@ -1363,12 +1348,7 @@ private slots:
         program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database)
                                                        + CguiTest::profileText(1, "Second", "", program.dir() + "/none.fdb"));
         program.useSettingsPaths();
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
-        currentDbProfile.p3Host = "127.0.0.1";
-        currentDbProfile.p3Port = fake.port();
+        QVERIFY(useTestProfile(fake.port()));
         const QVariant ignoreLost = featureSettings.value("IgnoreLostMonitoring");
         auto restore = qScopeGuard([&] { featureSettings.insert("IgnoreLostMonitoring", ignoreLost); });
         MainWindow window;
@@ -1454,12 +1434,7 @@ private slots:
         QVERIFY(fake.start());
         CguiTest::ScratchProgram program;
         useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
-        currentDbProfile.p3Host = "127.0.0.1";
-        currentDbProfile.p3Port = fake.port();
+        QVERIFY(useTestProfile(fake.port()));
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
         QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() == 1, 5000);
@@ -1530,10 +1505,7 @@ private slots:
         useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
         tmpDir = program.dir() + "/tmp";
         QVERIFY(QDir().mkpath(tmpDir));
-        resetCurrentUser();
-        bool found = false;
-        currentDbProfile = loadDbProfile(0, &found);
-        QVERIFY(found);
+        QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
         ZURVDatabase* db = window.database();
