@@ -39,6 +39,7 @@
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/freeports.h"
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/xvfbrun.h"
@@ -1126,21 +1127,6 @@ void TestRadioHandlers::indirectCallsFollowFunction()
 
 namespace {
 
-// An even UDP port with its odd neighbour free too, for an RTP stream.
-quint16 FreeRtpPort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        const quint16 port = quint16(probe.localPort() & ~1);
-        probe.close();
-        QUdpSocket a;
-        QUdpSocket b;
-        if (a.bind(QHostAddress(QHostAddress::LocalHost), port) && b.bind(QHostAddress(QHostAddress::LocalHost), port + 1))
-            return port;
-    }
-    return 0;
-}
 
 // An RTP packet with the ED-137 header extension (profile 0x0167) whose PTT type is not 0.
 bool Ed137PttOn(const QByteArray& d)
@@ -1161,7 +1147,7 @@ void TestRadioHandlers::ed137PttThroughRealServer()
 #else
     SipPeer radioSip;
     QUdpSocket radioRtp;
-    QVERIFY(radioRtp.bind(QHostAddress(QHostAddress::LocalHost), FreeRtpPort()));
+    QVERIFY(radioRtp.bind(QHostAddress(QHostAddress::LocalHost), FreePortPair()));
     QUdpSocket serverLog;
     QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
     QStringList serverLines;

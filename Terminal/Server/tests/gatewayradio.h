@@ -10,6 +10,7 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtEndian>
+#include "testsupport/freeports.h"
 
 namespace GatewayRadioTest {
 
@@ -20,21 +21,6 @@ inline QByteArray Hex(const char* text)
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 
-// A free even port of 127.0.0.1 whose odd neighbour is free too.
-inline quint16 FreePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        const quint16 port = quint16(probe.localPort() & ~1);
-        probe.close();
-        QUdpSocket a;
-        QUdpSocket b;
-        if (a.bind(QHostAddress(QHostAddress::LocalHost), port) && b.bind(QHostAddress(QHostAddress::LocalHost), port + 1))
-            return port;
-    }
-    return 0;
-}
 
 
 // A radio of a gateway: builds and reads RTP packets and header extensions by hand.

@@ -14,6 +14,7 @@
 #include <QUdpSocket>
 #include <atomic>
 #include <cmath>
+#include "testsupport/freeports.h"
 
 using namespace EngineNamespace;
 
@@ -43,20 +44,6 @@ public:
     std::atomic<int> blocks{0};
 };
 
-quint16 FreePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        const quint16 port = quint16(probe.localPort() & ~1);
-        probe.close();
-        QUdpSocket a;
-        QUdpSocket b;
-        if (a.bind(QHostAddress(QHostAddress::LocalHost), port) && b.bind(QHostAddress(QHostAddress::LocalHost), port + 1))
-            return port;
-    }
-    return 0;
-}
 
 QByteArray Speech(int samples)
 {

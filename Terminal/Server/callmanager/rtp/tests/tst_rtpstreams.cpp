@@ -8,6 +8,7 @@
 #include "callmanager/mixer/alawcodec.h"
 #include "callmanager/rtp/rtpmediaengine.h"
 #include "callmanager/rtp/rtpmediaslot.h"
+#include "testsupport/freeports.h"
 
 #include <QMutex>
 #include <QtTest>
@@ -86,21 +87,6 @@ private:
     QHash<CCustomMediaSlot*, QList<QByteArray>> m_audio;
 };
 
-// An even port whose odd neighbour is free too, on 127.0.0.1.
-quint16 FreePortPair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        const quint16 port = quint16(probe.localPort() & ~1);
-        probe.close();
-        QUdpSocket a;
-        QUdpSocket b;
-        if (a.bind(QHostAddress(QHostAddress::LocalHost), port) && b.bind(QHostAddress(QHostAddress::LocalHost), port + 1))
-            return port;
-    }
-    return 0;
-}
 
 // A vowel-like sound in 200 ms syllables with 50 ms pauses, after 300 ms of silence.
 QByteArray Syllables(int ms)
