@@ -659,11 +659,10 @@ void TestP7Server::terminalServerRoad()
     auto explain = [&] { return m_log.join('\n').right(900).toLocal8Bit(); };
     // Waits with the event loop running: the collector answering the terminal lives in this thread.
     auto ended = [&] {
-        QElapsedTimer clock;
-        clock.start();
-        while (terminal.state() != QProcess::NotRunning && clock.elapsed() < 90000)
-            QTest::qWait(50);
-        return terminal.state() == QProcess::NotRunning;
+        if (terminal.state() == QProcess::NotRunning)
+            return true;
+        QSignalSpy finished(&terminal, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+        return finished.wait(90000) || terminal.state() == QProcess::NotRunning;
     };
 
     // Created on the first announcement, with the announcing address.
