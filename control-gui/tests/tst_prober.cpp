@@ -1903,8 +1903,9 @@ void TestProberInside::realLocalServer()
             .arg(manager.serverRunning())
             .arg(console->form()->edLog->toPlainText().right(1500));
     };
+    // The restart of the local server took over 60 s once on a loaded two-core run.
     QTRY_VERIFY2_WITH_TIMEOUT(serverPids(server).size() == 1 && serverPids(server).value(0) != before,
-                              qPrintable(pidsText()), 60000);
+                              qPrintable(pidsText()), 120000);
     QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
     QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
