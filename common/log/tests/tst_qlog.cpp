@@ -1,3 +1,4 @@
+#include "log/logrepeatlimiter.h"
 #include "log/qlog.h"
 #include "transport/qudptransport.h"
 
@@ -53,6 +54,8 @@ class TestQLog : public QObject
 {
     Q_OBJECT
 private slots:
+    void repeatLimiterPassesOncePerIntervalWithCount();
+    void repeatLimiterMemoryStaysBounded();
     void logsUnderProgramDirectoryWithoutUdpByDefault();
     void writesHourlyFilesPerSource();
     void appendsToExistingFileOfTheHour();
@@ -247,6 +250,36 @@ void TestQLog::appliesLevelRule()
     QFETCH(bool, toFile);
     QCOMPARE(LogLevelPasses(logLevel, level), passes);
     QCOMPARE(LogToFile(logLevel), toFile);
+}
+
+void TestQLog::repeatLimiterPassesOncePerIntervalWithCount()
+{
+    LogRepeatLimiter limiter(1000);
+    int held = -1;
+    QVERIFY(limiter.Allow("10.0.0.9|bad", 5000, &held));
+    QCOMPARE(held, 0);
+    for (int i = 0; i < 250; ++i)
+        QVERIFY(!limiter.Allow("10.0.0.9|bad", 5000 + i, &held));
+    // Another peer's line is its own key.
+    QVERIFY(limiter.Allow("10.0.0.8|bad", 5100, &held));
+    QVERIFY(!limiter.Allow("10.0.0.9|bad", 5999, &held));
+    QVERIFY(limiter.Allow("10.0.0.9|bad", 6000, &held));
+    QCOMPARE(held, 251);
+    QCOMPARE(LogRepeatLimiter::Annotate("bad datagram", held), QString("bad datagram, 251 similar lines left out"));
+    QCOMPARE(LogRepeatLimiter::Annotate("bad datagram", 0), QString("bad datagram"));
+}
+
+void TestQLog::repeatLimiterMemoryStaysBounded()
+{
+    LogRepeatLimiter limiter(1000);
+    int passed = 0;
+    for (int i = 0; i < 3 * LogRepeatLimiter::MaxKeys; ++i)
+        passed += limiter.Allow(QString("peer%1").arg(i), 100, nullptr) ? 1 : 0;
+    QCOMPARE(passed, LogRepeatLimiter::MaxKeys);
+    QVERIFY(limiter.KeyCount() <= LogRepeatLimiter::MaxKeys);
+    // Once the old keys have aged out, new ones pass again.
+    QVERIFY(limiter.Allow("late peer", 2000, nullptr));
+    QVERIFY(limiter.KeyCount() <= LogRepeatLimiter::MaxKeys);
 }
 
 QTEST_GUILESS_MAIN(TestQLog)
