@@ -63,6 +63,11 @@ ToolResult runTool(const QString& program, const QStringList& arguments, const Q
     ToolResult result;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // isql-fb drops non-ASCII bytes of its standard input unless the locale is UTF-8, and a CI
+    // machine often has no locale at all.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
     process.start(program, arguments);
     if (!process.waitForStarted(10000))
         return result;

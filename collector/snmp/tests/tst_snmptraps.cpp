@@ -216,6 +216,9 @@ private slots:
         const QString out = QString::fromUtf8(child.readAll());
         if (child.exitCode() == 77)
             QSKIP(qPrintable("no private network namespace here: " + out));
+        // unshare itself refused (a chroot or a container without user namespaces).
+        if (child.exitCode() != 0 && out.startsWith(QLatin1String("unshare:")))
+            QSKIP(qPrintable("unshare -Urn is refused here: " + out.trimmed()));
         QVERIFY2(child.exitCode() == 0, qPrintable(out));
     }
 

@@ -19,6 +19,7 @@
 #include "channelmanager/channelmanager.h"
 #include "channelmanager/channelsession.h"
 #include "settings/serversettings.h"
+#include "testsupport/freeports.h"
 
 using namespace EngineNamespace;
 using namespace P1Protocol;
@@ -31,7 +32,7 @@ const QByteArray Settings = "[MAIN]\nLogLevel=6\n\n"
                             "[SIP.1]\nCapacity=1\nUACRegisterCount=1\nUACRegister0=op1:s3cr:et:60@10.0.0.1;publish=no\n\n"
                             "[SIP.2]\nCapacity=2\n\n"
                             "[H323.1]\nType=h323\n\n"
-                            "[RADIO-VEXA.1]\nRemoteAddress=192.168.1.10:5004\nLocalAddress=0.0.0.0:6000\n\n"
+                            "[RADIO-VEXA.1]\nRemoteAddress=192.168.1.10:5004\nLocalAddress=0.0.0.0:%RADIOPORT%\n\n"
                             "[FILE.1]\nCapacity=abc\n\n"
                             "[AUDIO.1]\nCapacity=0\n\n"
                             "[Channel.1]\nConnection=SIP.1\n\n"
@@ -174,7 +175,10 @@ void TestChannelManager::StartManager(const QByteArray& settings)
     const QString path = m_dir->filePath("zqv-terminal-server.conf");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(settings);
+    // A fixed radio port collides with other tests running at the same time.
+    const quint16 radioPort = FreePortPair();
+    QVERIFY(radioPort != 0);
+    file.write(QByteArray(settings).replace("%RADIOPORT%", QByteArray::number(radioPort)));
     file.close();
     m_settings = std::make_unique<CServerSettings>(path);
     m_manager = std::make_unique<CChannelManager>(m_settings.get(), 7);
@@ -650,7 +654,7 @@ namespace {
 
 // Radio channels with room for three sessions, an operator headset and a SIP channel.
 const QByteArray MuxSettings = "[MAIN]\nLogLevel=6\n\n"
-                               "[RADIO-VEXA.1]\nCapacity=3\nRemoteAddress=127.0.0.1:5004\nLocalAddress=0.0.0.0:6000\n\n"
+                               "[RADIO-VEXA.1]\nCapacity=3\nRemoteAddress=127.0.0.1:5004\nLocalAddress=0.0.0.0:%RADIOPORT%\n\n"
                                "[VEXA.1]\nLocation=Headset_1\n\n"
                                "[SIP.1]\nCapacity=1\n\n"
                                "[Channel.1]\nConnection=RADIO-VEXA.1\n\n"

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include "testsupport/freeports.h"
 #include "tpktpeer.h"
 
 #include "callmanager/engine/engineeventtypes.h"
@@ -155,8 +156,12 @@ void TestChannelProcessor::AddRadioChannel()
 {
     QFile file(m_settings->FilePath());
     QVERIFY(file.open(QIODevice::Append));
-    file.write("\n[RADIO-VEXA.1]\nCapacity=2\nRemoteAddress=127.0.0.1:5004\nLocalAddress=127.0.0.1:6000\n\n"
-               "[Channel.2]\nConnection=RADIO-VEXA.1\n");
+    const quint16 local = FreePortPair();
+    QVERIFY(local != 0);
+    file.write(QStringLiteral("\n[RADIO-VEXA.1]\nCapacity=2\nRemoteAddress=127.0.0.1:5004\nLocalAddress=127.0.0.1:%1\n\n"
+                              "[Channel.2]\nConnection=RADIO-VEXA.1\n")
+                   .arg(local)
+                   .toUtf8());
     file.close();
     m_processor->RegisterSignallingPoints();
     QCOMPARE(Manager()->ChannelCount(), 2);

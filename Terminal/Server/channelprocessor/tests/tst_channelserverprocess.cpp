@@ -8,6 +8,7 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "testsupport/freeports.h"
 #include "tpktpeer.h"
 
 using namespace P1Protocol;
@@ -61,18 +62,28 @@ void TestChannelServerProcess::init()
 
     m_agent = std::make_unique<FakeAgent>();
     m_port = FreePort();
+    // Fixed ports collide with other tests running at the same time.
+    const quint16 sipPort = FreePortPair();
+    const quint16 radio1 = FreePortPair();
+    quint16 radio2 = FreePortPair();
+    for (int i = 0; i < 20 && (radio2 == radio1 || radio2 == sipPort); ++i)
+        radio2 = FreePortPair();
+    QVERIFY(sipPort && radio1 && radio2 && radio1 != sipPort);
     QFile settings(m_dir->filePath(ProgramName + ".conf"));
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write(QStringLiteral("[MAIN]\nLogLevel=11\nLogAddress=127.0.0.1:1\nMainInPort=%1\nNetworkIFs=lo\n\n"
                                   "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=\n\n"
-                                  "[SIP.1]\nCapacity=1\nUACRegisterCount=1\nUACRegister0=op1:topsecret:60@127.0.0.1\n\n"
+                                  "[SIP.1]\nCapacity=1\nReceiverAddress=127.0.0.1:%3\nUACRegisterCount=1\nUACRegister0=op1:topsecret:60@127.0.0.1\n\n"
                                   "[Channel.1]\nConnection=SIP.1\n\n"
-                                  "[RADIO-VEXA.1]\nCapacity=2\nRemoteAddress=127.0.0.1:5004\nLocalAddress=127.0.0.1:6000\n\n"
+                                  "[RADIO-VEXA.1]\nCapacity=2\nRemoteAddress=127.0.0.1:5004\nLocalAddress=127.0.0.1:%4\n\n"
                                   "[Channel.3]\nConnection=RADIO-VEXA.1\n\n"
-                                  "[RADIO-VEXA.2]\nRemoteAddress=127.0.0.1:5006\nLocalAddress=127.0.0.1:6002\n\n"
+                                  "[RADIO-VEXA.2]\nRemoteAddress=127.0.0.1:5006\nLocalAddress=127.0.0.1:%5\n\n"
                                   "[Channel.4]\nConnection=RADIO-VEXA.2\n")
                        .arg(m_port)
                        .arg(m_agent->Port())
+                       .arg(sipPort)
+                       .arg(radio1)
+                       .arg(radio2)
                        .toUtf8());
     settings.close();
 
