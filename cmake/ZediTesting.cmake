@@ -7,6 +7,10 @@ find_package(Qt5 COMPONENTS Test QUIET)
 set(ZEDI_TEST_SAFE_PROGRAMS
   "ZEDI_POWEROFF=/nonexistent/poweroff;ZEDI_NMCLI=/nonexistent/nmcli;ZEDI_SYSTEMCTL=/nonexistent/systemctl;ZEDI_IFCFG_DIR=/nonexistent/ifcfg;ZEDI_SYSTEMD_UNIT_DIR=/nonexistent/units")
 
+# The time-outs below are what a test needs on an idle machine; CI may share its cores with other
+# work, so every time-out is multiplied by this factor (a hung test still ends).
+set(ZEDI_TEST_TIMEOUT_SCALE 3 CACHE STRING "Factor applied to every test's time-out")
+
 function(zedi_add_test)
   if(NOT ZEDI_BUILD_TESTS)
     return()
@@ -18,6 +22,7 @@ function(zedi_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${ZEDI_TEST_TIMEOUT_SCALE}")
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ZEDI_TEST_SAFE_PROGRAMS};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENV}")

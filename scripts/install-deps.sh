@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache git libbenchmark-dev asn1c
+  build-essential cmake ninja-build pkg-config ccache mold git libbenchmark-dev asn1c
   qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools libzip-dev zlib1g-dev
   iproute2 util-linux xvfb xauth xdotool fonts-dejavu-core
   libwebrtc-audio-processing-dev libpulse-dev

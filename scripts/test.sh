@@ -4,6 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DZEDI_SANITIZE=ON -DZEDI_BUILD_TESTS=ON
+# -g1 keeps line tables for the sanitizers' stack traces but not the full debug information,
+# which made the link of every test program slow and the build folder huge.
+"$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DZEDI_SANITIZE=ON -DZEDI_BUILD_TESTS=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cd "$root/build-test"
 ctest --output-on-failure -j "$(nproc)" "$@"
