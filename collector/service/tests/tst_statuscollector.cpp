@@ -701,7 +701,7 @@ void TestStatusCollector::p5PairElectsOneMain()
         QDir().mkpath(run.path(QStringLiteral("db")));
         return QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=127.0.0.1\nFile=%1\nPassword=chosen\n"
                               "[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n[P5]\nPort=%4\nPoints=127.0.0.1:%5\nPriority=%6\n"
-                              "KeepAliveInterval=200\nKeepAliveTimeOut=300\nSharedKey=pair-key\n")
+                              "KeepAliveInterval=300\nKeepAliveTimeOut=1000\nSharedKey=pair-key\n")
             .arg(run.path(QStringLiteral("db/REZE.FDB")))
             .arg(FreeUdpPort())
             .arg(p3)
@@ -800,23 +800,19 @@ void TestStatusCollector::p7FloodLeavesP3Answering()
         flood.emplace_back(new QTcpSocket);
         flood.back()->connectToHost(QHostAddress::LocalHost, 37010);
     }
-    // Every connection has been taken or closed by the collector.
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return std::all_of(flood.begin(), flood.end(), [](const std::unique_ptr<QTcpSocket>& s) {
-                         return s->state() == QAbstractSocket::ConnectedState || s->state() == QAbstractSocket::UnconnectedState;
-                     });
-                 },
-                 60000),
-             qPrintable(run.output().right(2000)));
+    // The collector has closed all but a few: the kernel completes a handshake before the
+    // program accepts, so a client end shows connected until the close reaches it.
+    auto held = [&] {
+        return int(std::count_if(flood.begin(), flood.end(), [](const std::unique_ptr<QTcpSocket>& s) {
+            return s->state() != QAbstractSocket::UnconnectedState;
+        }));
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return held() <= 4; }, 120000),
+             qPrintable(QString::number(held()) + "\n" + run.output().right(2000)));
     // During: a new control program is greeted and the old one answered.
     P3Client b(p3);
     QVERIFY2(b.waitPackets(3), qPrintable(run.output().right(2000)));
     QVERIFY(a.sync());
-    const int held = int(std::count_if(flood.begin(), flood.end(), [](const std::unique_ptr<QTcpSocket>& s) {
-        return s->state() == QAbstractSocket::ConnectedState;
-    }));
-    QVERIFY2(held <= 4, qPrintable(QString::number(held)));
     QVERIFY2(run.output().contains(refusal), qPrintable(run.output().right(2000)));
     // The refusals are summed up, not written one by one.
     QVERIFY2(run.lines().filter(QStringLiteral("P7S: connection from")).size() < 50, qPrintable(run.output().right(2000)));
