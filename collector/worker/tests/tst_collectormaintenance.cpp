@@ -68,6 +68,7 @@ private slots:
     void optionBounds_data();
     void optionBounds();
     void storedOptionsBelowBoundsRaised();
+    void readCommunitiesInUse();
     void restoreNames_data();
     void restoreNames();
     void regenerationOfAMissingDatabase();
@@ -345,6 +346,14 @@ void TestMaintenance::optionBounds()
     m_db->setArchiveRoot(QString());
     if (name == QLatin1String("DB_ARCHIVE_PATH") && !value.isEmpty())
         QVERIFY(m_db->optionValueProblem(name, value).contains(QStringLiteral("archive copies are off")));
+}
+
+// The trap receiver's default list: the default read community and those set per element.
+void TestMaintenance::readCommunitiesInUse()
+{
+    QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, str_value) values ('SNMP_DEFAULT_COMMUNITY', 'site-ro') matching (option_name)")));
+    QVERIFY(run(QStringLiteral("update or insert into tb_snmp_comunity (se_id, comunity) values (500, 'gate-ro') matching (se_id)")));
+    QCOMPARE(m_db->snmpReadCommunities(), (QStringList{"site-ro", "gate-ro"}));
 }
 
 // Values stored below the bounds before (by hand or an older collector) are not obeyed.
