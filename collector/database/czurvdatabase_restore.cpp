@@ -158,10 +158,17 @@ void CZURVDatabase::startPreRestoreBackup(const QString& filename)
         + (filename.endsWith(QLatin1String(".xz"), Qt::CaseInsensitive)
                ? QString(filename).replace(QLatin1String(".xz"), QLatin1String(".fbk.xz"))
                : filename + QStringLiteral(".fbk"));
-    if (m_status.state != 0 || m_backupRequest) {
-        doLogMsg(0, QStringLiteral("Database restore from [%1] refused: no safety backup possible now (%2)")
-                        .arg(source, m_backupRequest ? QStringLiteral("a backup is running") : QStringLiteral("database not connected")));
-        emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
+    if (m_backupRequest) {
+        doLogMsg(0, QStringLiteral("Database restore from [%1] refused: a backup is running").arg(source));
+        emit restoreProcessStatus(source, P3Protocol::dbStAlreadyRunning);
+        return;
+    }
+    if (m_status.state != 0) {
+        // A database that does not open cannot be backed up; the restore is its way back.
+        doLogMsg(0, QStringLiteral("Database restore from [%1] without a safety backup: the database is not connected").arg(source));
+        m_preRestoreTaken = true;
+        StartRestoreRequest(filename);
+        m_preRestoreTaken = false;
         return;
     }
     const QString file = backupDirectory() + QLatin1Char('/') + QLatin1String(PreRestorePrefix)
