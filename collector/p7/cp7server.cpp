@@ -366,7 +366,7 @@ void cp7server::createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, c
     sendAnonceAnswer(a, newId, address.toIPv4Address(), confVersion, confHash);
 }
 
-bool cp7server::autocreateBudgetLeft(const QString& text)
+bool cp7server::autocreateBudgetLeft(const QString& text, bool take)
 {
     // Distinct hardware ids pass the per-key limit: the collector as a whole creates at most
     // so many elements a minute; the rest is logged once a minute with a count.
@@ -380,12 +380,18 @@ bool cp7server::autocreateBudgetLeft(const QString& text)
         m_autocreatedInWindow = 0;
         m_autocreateHeld = 0;
     }
+    if (!take)
+        return false;
     if (m_autocreatedInWindow < AutocreatePerMinute) {
         ++m_autocreatedInWindow;
         return true;
     }
-    if (m_autocreateHeld++ == 0)
+    if (m_autocreateHeld++ == 0) {
         LogMsg(1, QStringLiteral("createSEByAutoconf %1 -> IGNORE [more than %2 new elements a minute]").arg(text).arg(int(AutocreatePerMinute)));
+        // The count is logged when the window ends, also when nothing more comes.
+        const qint64 left = m_autocreateWindowStart + m_autocreateWindowMs - now;
+        QTimer::singleShot(int(qMax<qint64>(left, 0)), Qt::PreciseTimer, this, [this] { autocreateBudgetLeft(QString(), false); });
+    }
     return false;
 }
 

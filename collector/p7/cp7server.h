@@ -124,7 +124,8 @@ private:
     void clientTick();
     void reconnect();
     void closeP7Connection();
-    bool autocreateBudgetLeft(const QString& text);
+    // take: count one creation when the budget allows; false only looks at the window's end.
+    bool autocreateBudgetLeft(const QString& text, bool take = true);
 
     QTPKTServerTransport* m_tcp = nullptr;
     QUDPTransport* m_udp = nullptr;
