@@ -109,6 +109,7 @@ CZURVDatabase::CZURVDatabase(QString host, QString file, QString user, QString p
     m_schedule.periodVersion = quint8(ok ? period : 2u);
     const int limit = settings.Value(QStringLiteral("MAIN"), QStringLiteral("RequestLimit")).toInt(&ok);
     m_requestLimit = (ok && limit >= 1) ? limit : 20;
+    m_archiveRoot = settings.Value(QStringLiteral("MAIN"), QStringLiteral("ArchiveRoot")).trimmed();
 
     m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName));
     m_db->setHostName(host);

@@ -123,6 +123,16 @@ public:
     // An option that the control GUI's options dialog shows (PARAM_TYPE > 0) and may change.
     bool isEditableOption(const QString& name);
     bool getDateOption(const QString& name, QDateTime* value);
+    // Bounds of the options a peer may write: empty when the value may be stored, else why not.
+    // Fewer backups or log days would let a writer destroy the history; an archive folder only
+    // under "MAIN/ArchiveRoot" of the collector's file (empty: archive copies off).
+    enum { MinBackupCount = 3, MinLogCleanupDays = 7 };
+    QString optionValueProblem(const QString& name, const QString& value) const;
+    static QString archivePathProblem(const QString& path, const QString& archiveRoot);
+    QString archiveRoot() const { return m_archiveRoot; }
+    void setArchiveRoot(const QString& root) { m_archiveRoot = root; }
+    // The SNMP read communities in use: the default one and those set per element.
+    QStringList snmpReadCommunities();
     void setDateOption(const QString& name, const QDateTime& moment);
     void saveDBOption(const QString& name, const QString& value, const QString& type);
 
@@ -138,6 +148,11 @@ public:
     bool updateNewestBackupTime();
     void setBackupDirectory(const QString& path);
     QString backupDirectory();
+    // Safety backups taken before a restore: "reze_pre-restore_<time>.fbk", never pruned.
+    static const char* const PreRestorePrefix;
+    // Backups and archive copies hold user digests and device credentials: owner only.
+    static void protectFile(const QString& path);
+    static void protectDirectory(const QString& path);
     QString remoteCopyPath() const { return m_remoteCopyPath; }
     quint16 backupCount() const { return m_backupCount; }
     quint16 archiveCount() const { return m_archiveCount; }
@@ -145,6 +160,11 @@ public:
     // Names the restore swaps through; empty when they would collide with the live file.
     static QString restoreTempName(const QString& live);
     static QString restoreOldName(const QString& live);
+    // A restored file counts only when it opens and holds at least the baseline's tables;
+    // otherwise the reason is given.
+    enum { KnownTableCount = 85 };
+    static bool checkRestoredDatabase(const QString& host, const QString& file, const QString& user,
+                                      const QString& password, QString* reason);
     static QString eventText(int op, int status, const QString& suffix);
     static QString baseName(const QString& path);
 
@@ -183,6 +203,7 @@ public slots:
     void sendBackupList();
     void StartRestoreRequest(QString filename);
     void RestoreFinished();
+    void PreRestoreBackupFinished();
     void regenerateDatabase();
     void StartCleanupRequest();
     void startSweepRequest();
@@ -219,6 +240,7 @@ private:
 
     void setRegeneration(int state, int stage);
     void trimOldFiles(const QString& dir, const QString& filter, int keep, const char* line);
+    void startPreRestoreBackup(const QString& filename);
     QFBBackupRequestExt* m_backupRequest = nullptr;
     QFBArchiveRequestExt* m_archiveRequest = nullptr;
     QFBRestoreRequestExt* m_restoreRequest = nullptr;
@@ -226,10 +248,13 @@ private:
     QFBStatRequestExt* m_statisticRequest = nullptr;
     std::function<QDateTime()> m_clock;
     QString m_pendingPack;           // a backup that found the packer busy
+    QString m_pendingRestore;        // the restore waiting for its safety backup
+    bool m_preRestoreTaken = false;  // the safety backup of the restore being started exists
     QMutex m_backupDirMutex;         // the backup list is read from the scanner's thread
     QString m_backupDirectory;
     QString m_remoteCopyPath;
     quint16 m_backupCount = 30;
+    QString m_archiveRoot;
     quint16 m_archiveCount = 30;
 };
 

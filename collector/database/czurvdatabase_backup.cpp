@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QSqlDatabase>
 
+#include <algorithm>
+
 namespace {
 
 QString sizeText(const QString& path)
@@ -30,6 +32,18 @@ QStringList listFiles(const QString& dir, const QStringList& filters)
 }
 
 } // namespace
+
+const char* const CZURVDatabase::PreRestorePrefix = "reze_pre-restore_";
+
+void CZURVDatabase::protectFile(const QString& path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void CZURVDatabase::protectDirectory(const QString& path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 QString CZURVDatabase::baseName(const QString& path)
 {
@@ -76,9 +90,7 @@ void CZURVDatabase::setBackupDirectory(const QString& path)
     if (path.isEmpty())
         return;
     QDir().mkpath(path);
-    // Backups hold user digests and device credentials: never readable by others.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    protectDirectory(path);
 }
 
 QString CZURVDatabase::backupDirectory()
@@ -102,6 +114,10 @@ bool CZURVDatabase::updateNewestBackupTime()
 void CZURVDatabase::trimOldFiles(const QString& dir, const QString& filter, int keep, const char* line)
 {
     QStringList names = listFiles(dir, {filter});
+    // Safety backups of restores are the administrator's to remove, whatever the count.
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString& n) { return n.startsWith(QLatin1String(PreRestorePrefix)); }),
+                names.end());
     while (names.size() > keep) {
         const bool ok = QFile::remove(dir + QLatin1Char('/') + names.first());
         doLogMsg(0, QString::fromLatin1(line).arg(names.first(), ok ? QStringLiteral("OK") : QStringLiteral("FAIL")));
@@ -160,6 +176,7 @@ void CZURVDatabase::BKFinished()
         emit backupProcessStatus(file, P3Protocol::dbStFinishedWithErrors);
     } else {
         doLogMsg(0, QStringLiteral("Database backup [%1 (%2)] - OK").arg(fileNameOf(file), sizeText(file)));
+        protectFile(file);
         emit backupProcessStatus(file, P3Protocol::dbStFinishedOk);
         if (updateNewestBackupTime())
             emit statusChanged(m_status);
@@ -229,6 +246,7 @@ void CZURVDatabase::ArchiveFinished()
             setRegeneration(0, 0);
     } else {
         const QString output = unpack ? file.left(file.size() - 3) : file + QStringLiteral(".xz");
+        protectFile(output);
         doLogMsg(0, QStringLiteral("Database backup %4archive [%1 (%2 -> %3)] - OK")
                         .arg(fileNameOf(file), sizeText(file), sizeText(output), un));
         if (!unpack && !m_remoteCopyPath.isEmpty()) {
@@ -266,6 +284,8 @@ void CZURVDatabase::CopyProcessFinished()
     if (!copy)
         return;
     const bool ok = copy->process.exitStatus() == QProcess::NormalExit && copy->process.exitCode() == 0;
+    if (ok)
+        protectFile(copy->targetFile);
     doLogMsg(0, QStringLiteral("Copy [%1] to [%2] - %3")
                     .arg(copy->sourceFile, copy->targetFile,
                          ok ? QStringLiteral("OK") : QStringLiteral("FAIL[%1]").arg(copy->process.exitCode())));

@@ -66,14 +66,15 @@ void CZURVDatabase::loadMaintenanceSettings()
 
     QString archive;
     m_remoteCopyPath.clear();
-    if (getStrOption(QStringLiteral("DB_ARCHIVE_PATH"), &archive)
-        && (archive.contains(QLatin1Char('/')) || archive.contains(QLatin1Char('\\')))) {
-        // The option can be written by a peer: only an existing absolute folder is accepted.
-        const QFileInfo info(archive);
-        if (info.isAbsolute() && info.isDir())
-            m_remoteCopyPath = archive;
-        else
-            doLogMsg(0, QStringLiteral("Remote path [%1] refused: not an existing absolute directory").arg(archive));
+    if (getStrOption(QStringLiteral("DB_ARCHIVE_PATH"), &archive) && !archive.trimmed().isEmpty()) {
+        // The option can be written by a peer: only a folder under the configured root is taken.
+        const QString problem = archivePathProblem(archive.trimmed(), m_archiveRoot);
+        if (problem.isEmpty()) {
+            m_remoteCopyPath = QFileInfo(archive.trimmed()).canonicalFilePath();
+            protectDirectory(m_remoteCopyPath);
+        } else {
+            doLogMsg(0, QStringLiteral("Remote path [%1] refused: %2").arg(archive, problem));
+        }
     }
     if (m_remoteCopyPath.isEmpty())
         doLogMsg(0, QStringLiteral("Backup files will NOT be copied to remote path"));
@@ -100,16 +101,22 @@ void CZURVDatabase::loadMaintenanceSettings()
         *e.target = work;
     }
 
-    auto count = [this](const char* option, const char* line, int def) {
+    auto count = [this](const char* option, const char* line, int def, int min) {
         int v = 0;
         const bool read = getIntOption(QLatin1String(option), &v) && v >= 1;
-        const int value = read ? v : def;
-        doLogMsg(0, QString::fromLatin1(line).arg(value).arg(read ? QStringLiteral("db") : QStringLiteral("defs")));
+        int value = read ? v : def;
+        QString from = read ? QStringLiteral("db") : QStringLiteral("defs");
+        if (value < min) {
+            // A value stored below the bound (by an older collector or by hand) is not obeyed.
+            value = min;
+            from = QStringLiteral("minimum");
+        }
+        doLogMsg(0, QString::fromLatin1(line).arg(value).arg(from));
         return quint16(value);
     };
-    m_schedule.logKeepDays = count("DB_LOGCLEANUP_DAYS", "Cleanup %1 days selected from %2", 31);
-    m_backupCount = count("DB_BACKUP_COUNT", "Backup files %1 selected from %2", 30);
-    m_archiveCount = count("DB_ARCHIVE_COUNT", "Backup archive files %1 selected from %2", 30);
+    m_schedule.logKeepDays = count("DB_LOGCLEANUP_DAYS", "Cleanup %1 days selected from %2", 31, MinLogCleanupDays);
+    m_backupCount = count("DB_BACKUP_COUNT", "Backup files %1 selected from %2", 30, MinBackupCount);
+    m_archiveCount = count("DB_ARCHIVE_COUNT", "Backup archive files %1 selected from %2", 30, 1);
     m_schedule.backupCount = m_backupCount;
     m_schedule.archiveCount = m_archiveCount;
     m_schedule.backupDirectory = backupDirectory();
@@ -117,6 +124,61 @@ void CZURVDatabase::loadMaintenanceSettings()
     updateNewestBackupTime();
 }
 
+
+QString CZURVDatabase::archivePathProblem(const QString& path, const QString& archiveRoot)
+{
+    if (path.isEmpty())
+        return QString();
+    if (archiveRoot.isEmpty())
+        return QStringLiteral("archive copies are off (MAIN/ArchiveRoot is not set)");
+    const QString root = QFileInfo(archiveRoot).canonicalFilePath();
+    if (root.isEmpty() || !QFileInfo(archiveRoot).isDir())
+        return QStringLiteral("MAIN/ArchiveRoot [%1] is not an existing folder").arg(archiveRoot);
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || !info.isDir())
+        return QStringLiteral("not an existing absolute folder");
+    // Links are followed: only where the copies really land counts.
+    const QString real = info.canonicalFilePath();
+    if (real != root && !real.startsWith(root + QLatin1Char('/')))
+        return QStringLiteral("not under MAIN/ArchiveRoot [%1]").arg(root);
+    return QString();
+}
+
+QString CZURVDatabase::optionValueProblem(const QString& name, const QString& value) const
+{
+    auto atLeast = [&](int min) {
+        bool ok = false;
+        const int v = value.trimmed().toInt(&ok);
+        return ok && v >= min ? QString() : QStringLiteral("value [%1] below the minimum %2").arg(value).arg(min);
+    };
+    if (name == QLatin1String("DB_BACKUP_COUNT"))
+        return atLeast(MinBackupCount);
+    if (name == QLatin1String("DB_LOGCLEANUP_DAYS"))
+        return atLeast(MinLogCleanupDays);
+    if (name == QLatin1String("DB_ARCHIVE_PATH"))
+        return archivePathProblem(value.trimmed(), m_archiveRoot);
+    return QString();
+}
+
+QStringList CZURVDatabase::snmpReadCommunities()
+{
+    QStringList list;
+    QString def;
+    list << (getStrOption(QStringLiteral("SNMP_DEFAULT_COMMUNITY"), &def) && !def.isEmpty() ? def : QStringLiteral("tuxedo"));
+    if (!tr_st())
+        return list;
+    if (QSqlQuery* q = execQuery(QStringLiteral("select distinct comunity from tb_snmp_comunity where comunity is not null"))) {
+        while (q->next()) {
+            const QString c = q->value(0).toString();
+            if (!c.isEmpty() && !list.contains(c))
+                list << c;
+        }
+        q->finish();
+        delete q;
+    }
+    tr_co();
+    return list;
+}
 
 void CZURVDatabase::StartStatisticRequest()
 {

@@ -4,11 +4,13 @@
 #include "fbrequests.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QResource>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -38,6 +40,39 @@ QString CZURVDatabase::restoreTempName(const QString& live)
 QString CZURVDatabase::restoreOldName(const QString& live)
 {
     return swapName(live, QStringLiteral("_old.fdb"), QStringLiteral(".old"));
+}
+
+bool CZURVDatabase::checkRestoredDatabase(const QString& host, const QString& file, const QString& user,
+                                          const QString& password, QString* reason)
+{
+    static QAtomicInt serial;
+    const QString name = QStringLiteral("REZE_RESTORE_CHECK_%1").arg(serial.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db.setHostName(host);
+        db.setDatabaseName(file);
+        db.setUserName(user);
+        db.setPassword(password);
+        if (!db.open()) {
+            *reason = QStringLiteral("does not open: %1").arg(db.lastError().text());
+        } else {
+            int tables = -1;
+            {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("select count(*) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
+                                          "and rdb$view_blr is null"))
+                    && q.next())
+                    tables = q.value(0).toInt();
+            }
+            ok = tables >= KnownTableCount;
+            if (!ok)
+                *reason = QStringLiteral("%1 tables, at least %2 expected").arg(tables).arg(int(KnownTableCount));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
 }
 
 void CZURVDatabase::setRegeneration(int state, int stage)
@@ -78,6 +113,17 @@ void CZURVDatabase::StartRestoreRequest(QString filename)
         emit restoreProcessStatus(m_restoreRequest->backupFile, P3Protocol::dbStAlreadyRunning);
         return;
     }
+    if (!m_pendingRestore.isEmpty()) {
+        emit restoreProcessStatus(m_pendingRestore, P3Protocol::dbStAlreadyRunning);
+        return;
+    }
+    // A client's restore replaces rows written since that backup: keep them in a safety backup
+    // first. The collector's own jobs (full paths) restore what they have just made.
+    if (!fullPath && !m_preRestoreTaken) {
+        startPreRestoreBackup(filename);
+        return;
+    }
+    m_preRestoreTaken = false;
     if (filename.endsWith(QLatin1String(".xz"), Qt::CaseInsensitive)) {
         setRegeneration(2, 5);
         StartArchiveRequest(fullPath ? filename
@@ -104,6 +150,76 @@ void CZURVDatabase::StartRestoreRequest(QString filename)
         setRegeneration(0, 0);
         emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
     }
+}
+
+void CZURVDatabase::startPreRestoreBackup(const QString& filename)
+{
+    const QString source = backupDirectory() + QLatin1Char('/')
+        + (filename.endsWith(QLatin1String(".xz"), Qt::CaseInsensitive)
+               ? QString(filename).replace(QLatin1String(".xz"), QLatin1String(".fbk.xz"))
+               : filename + QStringLiteral(".fbk"));
+    if (m_backupRequest) {
+        doLogMsg(0, QStringLiteral("Database restore from [%1] refused: a backup is running").arg(source));
+        emit restoreProcessStatus(source, P3Protocol::dbStAlreadyRunning);
+        return;
+    }
+    if (m_status.state != 0) {
+        // A database that does not open cannot be backed up; the restore is its way back.
+        doLogMsg(0, QStringLiteral("Database restore from [%1] without a safety backup: the database is not connected").arg(source));
+        m_preRestoreTaken = true;
+        StartRestoreRequest(filename);
+        m_preRestoreTaken = false;
+        return;
+    }
+    const QString file = backupDirectory() + QLatin1Char('/') + QLatin1String(PreRestorePrefix)
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".fbk");
+    m_backupRequest = new QFBBackupRequestExt(this, m_db->hostName(), m_db->databaseName(), m_db->userName(), m_db->password());
+    m_backupRequest->backupFile = file;
+    m_backupRequest->op = P3Protocol::dbOpRestore;
+    m_backupRequest->cleanupFiles << file;
+    m_pendingRestore = filename;
+    connect(m_backupRequest, &QFBCustomRequestExt::logmsg, this, &CZURVDatabase::doLogMsg);
+    connect(m_backupRequest, &QFBCustomRequestExt::RequestFinished, this, &CZURVDatabase::PreRestoreBackupFinished);
+    if (m_backupRequest->start(1000)) {
+        doLogMsg(0, QStringLiteral("Start pre-restore backup to file [%1] - OK").arg(QFileInfo(file).fileName()));
+        return;
+    }
+    doLogMsg(0, QStringLiteral("Start pre-restore backup to file [%1] - FAIL").arg(QFileInfo(file).fileName()));
+    delete m_backupRequest;
+    m_backupRequest = nullptr;
+    m_pendingRestore.clear();
+    QFile::remove(file);
+    emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
+}
+
+void CZURVDatabase::PreRestoreBackupFinished()
+{
+    QFBBackupRequestExt* request = m_backupRequest;
+    if (!request)
+        return;
+    m_backupRequest = nullptr;
+    const QString file = request->backupFile;
+    const QString filename = m_pendingRestore;
+    m_pendingRestore.clear();
+    const bool ok = request->process.exitStatus() == QProcess::NormalExit && request->process.exitCode() == 0;
+    request->cleanupFiles.clear();
+    request->deleteLater();
+    if (!ok) {
+        QFile::remove(file);
+        doLogMsg(0, QStringLiteral("Pre-restore backup [%1] - FAIL[%2]: restore of [%3] not started")
+                        .arg(QFileInfo(file).fileName())
+                        .arg(request->process.exitCode())
+                        .arg(filename));
+        emit restoreProcessStatus(filename, P3Protocol::dbStStartFailed);
+        return;
+    }
+    protectFile(file);
+    doLogMsg(0, QStringLiteral("Pre-restore backup [%1] - OK").arg(QFileInfo(file).fileName()));
+    if (updateNewestBackupTime())
+        emit statusChanged(m_status);
+    m_preRestoreTaken = true;
+    StartRestoreRequest(filename);
+    m_preRestoreTaken = false;
 }
 
 void CZURVDatabase::RestoreFinished()
@@ -167,7 +283,24 @@ void CZURVDatabase::RestoreFinished()
                 m_status.regenerationStage = 4;
                 emit statusChanged(m_status);
                 m_status.regenerationStage = 0;
-                const bool reopened = open();
+                bool reopened = open();
+                QString reason;
+                if (renamed && reopened
+                    && !checkRestoredDatabase(m_db->hostName(), live, m_db->userName(), m_db->password(), &reason)) {
+                    reopened = false;
+                    doLogMsg(0, prefix + QStringLiteral("restored database refused: %1").arg(reason));
+                } else if (renamed && !reopened) {
+                    doLogMsg(0, prefix + QStringLiteral("restored database does not open: %1").arg(m_db->lastError().text()));
+                }
+                if (renamed && !reopened) {
+                    // The swapped-out file is still here: put it back rather than run without data.
+                    m_db->close();
+                    QFile::remove(live);
+                    const bool back = QFile::rename(old, live);
+                    doLogMsg(0, prefix + QStringLiteral("rename %1 to %2 - %3").arg(old, live, back ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+                    renamed = false;
+                    reopened = back && open();
+                }
                 if (renamed && reopened) {
                     const bool removed = QFile::remove(old);
                     doLogMsg(0, prefix + QStringLiteral("remove %1 - %2").arg(old, removed ? QStringLiteral("OK") : QStringLiteral("FAIL")));

@@ -5,6 +5,7 @@
 #include <QTimerEvent>
 
 #include "protocols/p1/p1buildversion.h"
+#include "transport/listenerguard.h"
 #include "transport/peernetworks.h"
 #include "transport/qtpktservertransport.h"
 
@@ -21,6 +22,8 @@ cp3server::cp3server(QObject* parent)
     , m_transport(new QTPKTServerTransport)
     , m_versionText(GetSystemVersionInfo())
 {
+    m_guard = new ListenerGuard(m_transport, QStringLiteral("P3"), [this](int level, const QString& line) { log(level, line); },
+                                this);
     m_dbStatus.code = P3_DB_STATUS;
     m_dbStatus.cmdID = 0;
     m_dbStatus.counter = m_counter;
@@ -57,6 +60,9 @@ bool cp3server::Start(quint16 port, const QString& trapReceivers, const QString&
         m_allowedNetworks = ParseNetworks(QLatin1String(DefaultAllowedNetworks));
     }
 
+    m_guard->setAllowedNetworks(m_allowedNetworks);
+    m_guard->setLimits(m_maxPerSource, m_maxClients);
+
     const QHostAddress address(m_listenAddressText.trimmed());
     if (address.isNull()) {
         m_lastListenError = QStringLiteral("invalid listen address \"%1\"").arg(m_listenAddressText);
@@ -84,6 +90,8 @@ void cp3server::Stop()
         killTimer(m_keepAliveTimer);
         m_keepAliveTimer = 0;
     }
+    for (QTcpSocket* client : qAsConst(m_clients))
+        m_guard->release(client);
     m_transport->CloseAll();
     m_clients.clear();
     m_budgets.clear();
@@ -120,9 +128,9 @@ QString cp3server::peerText(QTcpSocket* client) const
 
 void cp3server::onTCPClientConnected(QTcpSocket* client)
 {
-    if (!isAllowed(client)) {
-        log(1, QStringLiteral("P3: connection from %1 refused: not in P3/AllowedNetworks").arg(peerText(client)));
-        client->disconnectFromHost();
+    // Outsiders and floods are closed at once: their descriptors are not held.
+    if (!m_guard->admit(client)) {
+        client->abort();
         return;
     }
     if (!m_budgets.contains(client))
@@ -135,6 +143,7 @@ void cp3server::onTCPClientConnected(QTcpSocket* client)
 
 void cp3server::onTCPClientDisconnected(QTcpSocket* client)
 {
+    m_guard->release(client);
     m_clients.removeOne(client);
     m_budgets.remove(client);
 }
@@ -213,10 +222,12 @@ void cp3server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
         P3RestoreRequest rec;
         if (!P3RestoreRequest::Read(data, rec))
             break;
-        // Only a backup of the backup folder may be restored: a plain file name.
+        // Only a backup of the backup folder may be restored: a plain file name. The refusal is
+        // answered as a failed start, so the control program does not wait for ever.
         if (!IsPlainFileName(rec.fileName)) {
             log(1, QStringLiteral("P3: restore of \"%1\" from %2 refused: not a plain file name")
                        .arg(rec.fileName, peerText(client)));
+            sendOperationStatus(dbOpRestore, dbStStartFailed, QString());
             break;
         }
         emit DBRestoreRequested(rec.fileName);
@@ -245,12 +256,22 @@ void cp3server::saveOption(QTcpSocket* client, const QByteArray& packet)
     if (!P3DBOptions::Read(packet, rec))
         return;
     const QString name = QString::fromUtf8(rec.name);
-    // Only what the control GUI's options dialog offers may be written from outside.
-    if (!m_optionFilter || !m_optionFilter(name)) {
-        log(1, QStringLiteral("P3: option write of \"%1\" from %2 refused").arg(name, peerText(client)));
+    const QString value = QString::fromUtf8(rec.value);
+    // Only what the control GUI's options dialog offers, within bounds, may be written from outside.
+    const QString reason = m_optionFilter ? m_optionFilter(name, value) : QStringLiteral("option writes are off");
+    if (!reason.isEmpty()) {
+        log(1, QStringLiteral("P3: option write of \"%1\" from %2 refused: %3").arg(name, peerText(client), reason));
+        P3DBOperationStatus answer;
+        answer.counter = nextCounter();
+        answer.operation = OptionRefusedOperation;
+        answer.status = dbStStartFailed;
+        answer.text = QStringLiteral("%1: %2").arg(name, reason);
+        QByteArray packet;
+        answer.Write(packet);
+        Send2Client(packet, client);
         return;
     }
-    emit SaveDBOptions(name, QString::fromUtf8(rec.value), QString::fromUtf8(rec.type));
+    emit SaveDBOptions(name, value, QString::fromUtf8(rec.type));
 }
 
 void cp3server::requestResync(QTcpSocket* client, quint32 cmdID)

@@ -13,6 +13,7 @@
 
 #include "protocols/p3/p3protocol.h"
 
+class ListenerGuard;
 class QTcpSocket;
 class QTPKTServerTransport;
 
@@ -59,9 +60,21 @@ public:
     // taken at the next Start. A text that holds no valid network falls back to the defaults.
     void setListenAddress(const QString& address) { m_listenAddressText = address; }
     void setAllowedNetworks(const QString& networks) { m_allowedNetworksText = networks; }
-    // Option writes go through only for names this accepts (those the control GUI's options
-    // dialog shows); without it every option write is refused.
-    void setOptionWriteFilter(std::function<bool(const QString&)> filter) { m_optionFilter = std::move(filter); }
+    // Option writes go through only when this gives an empty text for the name and value (names
+    // the control GUI's options dialog shows, values in their bounds); otherwise the text is the
+    // reason of the refusal. Without it every option write is refused.
+    using OptionCheck = std::function<QString(const QString& name, const QString& value)>;
+    void setOptionWriteFilter(OptionCheck check) { m_optionFilter = std::move(check); }
+    // Operation of the code 6 packet that tells the requester its option write was refused.
+    enum : quint8 { OptionRefusedOperation = 255 };
+    // Connections kept per source address and in total, taken at the next Start.
+    enum { DefaultMaxClientsPerSource = 16, DefaultMaxClients = 256 };
+    void setClientLimits(int perSource, int total)
+    {
+        m_maxPerSource = perSource;
+        m_maxClients = total;
+    }
+    ListenerGuard* listenerGuard() const { return m_guard; }
     void setKeepAliveTiming(const KeepAliveTiming& timing) { m_timing = timing; }
     // Sends one SNMPv2c trap (message, receiver text, community); the collector plugs in the
     // SNMP library's sender. Without one no trap leaves.
@@ -176,7 +189,10 @@ private:
     QString m_listenAddressText = QLatin1String(DefaultListenAddress);
     QString m_allowedNetworksText = QLatin1String(DefaultAllowedNetworks);
     QList<Subnet> m_allowedNetworks;
-    std::function<bool(const QString&)> m_optionFilter;
+    OptionCheck m_optionFilter;
+    ListenerGuard* m_guard = nullptr;
+    int m_maxPerSource = DefaultMaxClientsPerSource;
+    int m_maxClients = DefaultMaxClients;
     KeepAliveTiming m_timing;
     TrapSender m_trapSender;
 };

@@ -345,13 +345,8 @@ void cp5DBSynchronizer::RestoreRequestFinished()
     if (!ok) {
         DoLogMsg(3, QStringLiteral("Database restore [%1] - FAIL[%2]").arg(m_dbFile).arg(request->process.exitCode()));
         QFile::remove(temp);
-    } else if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_dbFile).constData()) != 0) {
-        ok = false;
-        DoLogMsg(3, QStringLiteral("Database restore [%1] - FAIL[rename %2: %3]")
-                        .arg(m_dbFile, temp, QString::fromLocal8Bit(std::strerror(errno))));
-        QFile::remove(temp);
     } else {
-        DoLogMsg(3, QStringLiteral("Database restore [%1] - OK").arg(m_dbFile));
+        ok = swapInRestored(temp);
     }
     request->cleanupFiles.clear();
     request->deleteLater();
@@ -363,4 +358,40 @@ void cp5DBSynchronizer::RestoreRequestFinished()
     } else {
         standbyFailed();
     }
+}
+
+bool cp5DBSynchronizer::swapInRestored(const QString& temp)
+{
+    // The previous database stays beside the new one until the new one opened and passed the
+    // check: a bad or hostile backup must not leave the standby without its data.
+    const QString previous = CZURVDatabase::restoreOldName(m_dbFile);
+    auto rename = [](const QString& from, const QString& to) {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    const QString fail = QStringLiteral("Database restore [%1] - FAIL[%2]");
+    QFile::remove(previous);
+    const bool hadLive = QFile::exists(m_dbFile);
+    if (hadLive && !rename(m_dbFile, previous)) {
+        DoLogMsg(3, fail.arg(m_dbFile, QStringLiteral("rename %1: %2").arg(m_dbFile, QString::fromLocal8Bit(std::strerror(errno)))));
+        QFile::remove(temp);
+        return false;
+    }
+    if (!rename(temp, m_dbFile)) {
+        DoLogMsg(3, fail.arg(m_dbFile, QStringLiteral("rename %1: %2").arg(temp, QString::fromLocal8Bit(std::strerror(errno)))));
+        QFile::remove(temp);
+        if (hadLive)
+            rename(previous, m_dbFile);
+        return false;
+    }
+    QString reason;
+    if (!CZURVDatabase::checkRestoredDatabase(m_dbHost, m_dbFile, m_dbLogin, m_dbPassword, &reason)) {
+        QFile::remove(m_dbFile);
+        const bool back = !hadLive || rename(previous, m_dbFile);
+        DoLogMsg(3, fail.arg(m_dbFile, QStringLiteral("restored database refused: %1; previous database %2")
+                                           .arg(reason, back ? QStringLiteral("put back") : QStringLiteral("NOT put back"))));
+        return false;
+    }
+    QFile::remove(previous);
+    DoLogMsg(3, QStringLiteral("Database restore [%1] - OK").arg(m_dbFile));
+    return true;
 }

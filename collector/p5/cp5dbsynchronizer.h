@@ -80,6 +80,7 @@ private:
     void setStandbyState(quint8 state);
     void setSubState(quint8 state);
     void standbyFailed();
+    bool swapInRestored(const QString& temp);
 
     QString m_workDir;
     QString m_dbFile;

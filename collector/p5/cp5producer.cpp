@@ -1,6 +1,8 @@
 #include "cp5producer.h"
 
+#include <QDateTime>
 #include <QNetworkInterface>
+#include <QRandomGenerator>
 #include <QTimerEvent>
 
 #include "cp5dbsynchronizer.h"
@@ -94,6 +96,8 @@ void cp5producer::Start()
     QString reason;
     if (m_port == 0)
         reason = QStringLiteral("P5 server port is empty!");
+    else if (m_sharedKey.isEmpty())
+        reason = QStringLiteral("P5 shared key \"P5/SharedKey\" is empty: redundancy is not started!");
     else if (QHostAddress(m_dbServer) != QHostAddress(QHostAddress::LocalHost))
         reason = QStringLiteral("P5 server can not be started on remote DB server!");
     else if (m_syncMethod != 0)
@@ -110,6 +114,7 @@ void cp5producer::Start()
         setStatus(psSTANDALONE, true);
         return;
     }
+    m_nonce = QRandomGenerator::system()->generate64();
     connect(m_transport, &QUDPTransport::DataReceived, this, &cp5producer::DataReceived, Qt::UniqueConnection);
     doLogMsg(1, QStringLiteral("Start (port %1)").arg(m_port));
     setStatus(psINIT, true);
@@ -153,9 +158,18 @@ void cp5producer::restart()
     m_timeoutTimerId = startTimer(int(m_keepAliveTimeOut), Qt::CoarseTimer);
 }
 
-void cp5producer::send(const QByteArray& datagram, const P5Point& point)
+qint64 cp5producer::wallClockMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch() + m_wallOffsetMs;
+}
+
+void cp5producer::send(const QByteArray& datagram, const P5Point& point, quint64 nonce)
 {
     QByteArray d = datagram;
+    Freshness f;
+    f.nonce = nonce;
+    f.timeMs = wallClockMs();
+    AppendFreshness(d, f);
     Sign(d, m_sharedKey);
     m_transport->Send(d, point.address, point.port);
 }
@@ -166,7 +180,7 @@ void cp5producer::sendHello()
     const QByteArray hello = WriteHello(m_helloCounter);
     for (P5Point& p : m_points) {
         p.lastHelloCounter = m_helloCounter;
-        send(hello, p);
+        send(hello, p, m_nonce);
     }
 }
 
@@ -180,7 +194,7 @@ void cp5producer::sendBackupNotice(const P5Point& point)
     rec.compression = 5;
     rec.module = QByteArrayLiteral("bk");
     rec.file = QByteArray(cp5DBSynchronizer::BackupName);
-    send(WriteBackupNotice(rec), point);
+    send(WriteBackupNotice(rec), point, point.nonce);
 }
 
 void cp5producer::timerEvent(QTimerEvent* event)
@@ -205,13 +219,37 @@ void cp5producer::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
 {
     if (m_status == psSTANDALONE)
         return;
-    // With a shared key only signed datagrams of the group count.
-    if (!Verify(data, m_sharedKey))
+    // Only signed, fresh datagrams of the group count.
+    if (m_sharedKey.isEmpty() || !Verify(data, m_sharedKey))
+        return;
+    Freshness f;
+    if (!TakeFreshness(data, &f))
         return;
     quint8 code = 0;
     QByteArray payload;
     if (!Split(data, &code, &payload))
         return;
+    P5Point* point = findPoint(Addr, Port);
+    if (qAbs(wallClockMs() - f.timeMs) > TimeWindowMs) {
+        if (point && !point->outsideWindowLogged) {
+            point->outsideWindowLogged = true;
+            doLogMsg(1, QStringLiteral("host [%1:%2] -> datagrams outside the time window of %3 ms ignored (clocks apart?)")
+                            .arg(Addr.toString())
+                            .arg(Port)
+                            .arg(int(TimeWindowMs)));
+        }
+        return;
+    }
+    if (point)
+        point->outsideWindowLogged = false;
+    if (code == Hello) {
+        // The sender's run: what it expects back in our answers and notices.
+        if (point)
+            point->nonce = f.nonce;
+    } else if (f.nonce != m_nonce) {
+        // An answer or notice meant for another run of this peer: a replay.
+        return;
+    }
     switch (code) {
     case Hello:
         if (payload.size() >= 4)
@@ -252,7 +290,7 @@ void cp5producer::onHello(const QByteArray& payload, const QHostAddress& from, q
     ans.status = m_status;
     ans.group = m_group;
     ans.priority = m_priority;
-    send(WriteHelloAnswer(ans), *point);
+    send(WriteHelloAnswer(ans), *point, point->nonce);
     if (point->status == psNONE && m_status == psMAIN)
         sendBackupNotice(*point);
 }
@@ -302,6 +340,7 @@ void cp5producer::onHelloAnswer(const QByteArray& payload, const QHostAddress& f
                         .arg(m_group)
                         .arg(point->priority));
         m_sync->setMode(cp5DBSynchronizer::smStandby);
+        m_syncActivityMs = m_clock.elapsed();
         setStatus(psSYNC);
     } else if (m_status == psMAIN && ans.status == psMAIN) {
         onOtherMain(*point, QStringLiteral("Hello answer"), QString());
@@ -355,6 +394,7 @@ void cp5producer::onBackupNotice(const QByteArray& payload, const QHostAddress& 
         if (notice.backupId == point->backupId)
             return;
         point->backupId = notice.backupId;
+        m_syncActivityMs = m_clock.elapsed();
         setStatus(psSYNC);
         syncFromMain(*point, notice);
         break;
@@ -382,13 +422,18 @@ void cp5producer::syncFromMain(P5Point& point, const BackupNoticeRecord& notice)
 
 void cp5producer::checkTimeouts()
 {
-    if (!(m_status == psSTANDBY || (m_status == psINIT && networkUp())))
+    if (!(m_status == psSTANDBY || m_status == psSYNC || (m_status == psINIT && networkUp())))
+        return;
+    // While the synchronizer pulls or restores, its tools end the work one way or the other;
+    // the silence counts again from its last change (a tool's start may hold this thread).
+    if (m_status == psSYNC && m_sync->subState() != cp5DBSynchronizer::sssIdle)
         return;
     const qint64 now = m_clock.elapsed();
     const qint64 threshold = now - qint64(m_keepAliveRepeat + 1) * m_keepAliveTimeOut;
     bool mainLeft = false;
     for (P5Point& p : m_points) {
-        if (p.status != psNONE && p.lastAnswerMs < threshold) {
+        const qint64 heard = m_status == psSYNC ? qMax(p.lastAnswerMs, m_syncActivityMs) : p.lastAnswerMs;
+        if (p.status != psNONE && heard < threshold) {
             doLogMsg(1, QStringLiteral("host [%1:%2] -> do not answer [state=%3,lst=%4,now=%5]")
                             .arg(p.address.toString())
                             .arg(p.port)
@@ -400,8 +445,16 @@ void cp5producer::checkTimeouts()
         if (p.status == psMAIN)
             mainLeft = true;
     }
-    if (!mainLeft)
-        setStatus(psMAIN);
+    if (mainLeft)
+        return;
+    if (m_status == psSYNC) {
+        // The MAIN being synchronised from is gone: elect again rather than wait for ever.
+        doLogMsg(1, QStringLiteral("SYNC - no MAIN left in the group -> REINIT"));
+        setStatus(psINIT);
+        restart();
+        return;
+    }
+    setStatus(psMAIN);
 }
 
 bool cp5producer::networkUp() const
@@ -458,11 +511,14 @@ void cp5producer::OnNewDBSyncronized()
         return;
     const QByteArray notice = WriteSyncComplete(m_sync->syncedBackupId(), m_sync->errorByte());
     for (const P5Point& p : m_points)
-        send(notice, p);
+        send(notice, p, p.nonce);
     setStatus(psSTANDBY);
 }
 
-void cp5producer::OnNewSyncStatus() {}
+void cp5producer::OnNewSyncStatus()
+{
+    m_syncActivityMs = m_clock.elapsed();
+}
 
 void cp5producer::ManualResync(quint8& res, quint8& err)
 {

@@ -23,6 +23,8 @@ class cp5producer : public QObject
 public:
     enum Status : quint8 { psINIT = 0, psMAIN = 1, psSYNC = 2, psSTANDBY = 3, psSTANDALONE = 254, psNONE = 255 };
     enum { NetworkCheckMs = 3000 };
+    // Datagrams stamped further than this from the own wall clock are dropped.
+    enum { TimeWindowMs = 60000 };
     static const char* const DefaultRsyncUser;
     static const char* const DefaultRsyncPassword;
 
@@ -33,7 +35,9 @@ public:
     ~cp5producer() override;
 
     // Settings of the "P5" group read by the owner: the rsync login used to pull from the MAIN
-    // (never sent), and the key that signs every datagram (empty: unsigned).
+    // (never sent), and the key that signs every datagram. Without a key the peer does not
+    // start: anyone on the LAN could otherwise make this collector a standby and replace its
+    // database.
     void setRsyncCredentials(const QString& user, const QString& password);
     void setSharedKey(const QByteArray& key) { m_sharedKey = key; }
 
@@ -47,6 +51,8 @@ public:
     const QList<P5Point>& points() const { return m_points; }
     cp5DBSynchronizer* synchronizer() const { return m_sync; }
     quint32 backupId() const { return m_backupId; }
+    // Tests: a peer whose wall clock runs apart from the others.
+    void setWallClockOffset(qint64 ms) { m_wallOffsetMs = ms; }
 
 signals:
     void NewP5Status();
@@ -69,7 +75,9 @@ private:
     void setStatus(quint8 status, bool silent = false);
     void restart();
     void sendHello();
-    void send(const QByteArray& datagram, const P5Point& point);
+    // Adds the freshness trailer (the nonce given: the own one in hellos, the point's in
+    // answers and notices) and signs.
+    void send(const QByteArray& datagram, const P5Point& point, quint64 nonce);
     void sendBackupNotice(const P5Point& point);
     void onHello(const QByteArray& payload, const QHostAddress& from, quint16 port);
     void onHelloAnswer(const QByteArray& payload, const QHostAddress& from, quint16 port);
@@ -84,6 +92,7 @@ private:
     void syncFromMain(P5Point& point, const P5Protocol::BackupNoticeRecord& notice);
     P5Point* findPoint(const QHostAddress& address, quint16 port);
     void killTimers();
+    qint64 wallClockMs() const;
 
     quint8 m_status = psNONE;
     quint16 m_port;
@@ -97,6 +106,9 @@ private:
     QUDPTransport* m_transport = nullptr;
     quint32 m_backupId = 1;
     quint32 m_helloCounter = 0;
+    quint64 m_nonce = 0; // random per start
+    qint64 m_wallOffsetMs = 0;
+    qint64 m_syncActivityMs = 0; // entering SYNC, or the synchronizer's last change
     int m_keepAliveTimerId = 0;
     int m_timeoutTimerId = 0;
     int m_networkTimerId = 0;

@@ -12,4 +12,8 @@ struct P5Point
     qint64 lastAnswerMs = 0;   // on the peer's monotonic clock
     quint32 lastHelloCounter = 0;
     quint32 backupId = 0;
+    // The nonce of the point's current run, from its last accepted hello; echoed in every
+    // answer and notice to it.
+    quint64 nonce = 0;
+    bool outsideWindowLogged = false;
 };

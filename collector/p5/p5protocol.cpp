@@ -132,6 +132,27 @@ bool ReadBackupNotice(const QByteArray& payload, BackupNoticeRecord* rec)
     return true;
 }
 
+void AppendFreshness(QByteArray& datagram, const Freshness& f)
+{
+    ByteWriter w(datagram, ByteOrder::LittleEndian);
+    w.writeUInt64(f.nonce);
+    w.writeUInt64(quint64(f.timeMs));
+}
+
+bool TakeFreshness(QByteArray& datagram, Freshness* f)
+{
+    if (datagram.size() < MarkerSize + 1 + FreshnessSize)
+        return false;
+    const QByteArray tail = datagram.right(FreshnessSize);
+    ByteReader r(tail, ByteOrder::LittleEndian);
+    quint64 time = 0;
+    r.readUInt64(f->nonce);
+    r.readUInt64(time);
+    f->timeMs = qint64(time);
+    datagram.chop(FreshnessSize);
+    return true;
+}
+
 void Sign(QByteArray& datagram, const QByteArray& key)
 {
     if (key.isEmpty())

@@ -7,6 +7,7 @@
 
 #include "database/czurvdatabase.h"
 #include "p7outgoingsaver.h"
+#include "transport/listenerguard.h"
 #include "transport/peernetworks.h"
 #include "transport/qtpktservertransport.h"
 #include "transport/qudptransport.h"
@@ -93,6 +94,10 @@ bool cp7server::Start(CZURVDatabase* db, quint16 priority, quint8 zcStartSubnet)
     m_db->open();
 
     m_tcp = new QTPKTServerTransport(this);
+    m_guard = new ListenerGuard(m_tcp, QStringLiteral("P7S"), [this](int level, const QString& line) { emit doLogMsg(level, line); },
+                                m_tcp);
+    m_guard->setAllowedNetworks(m_allowedNetworks);
+    m_guard->setLimits(MaxTransfersPerSource, MaxTransfers);
     connect(m_tcp, &QTPKTServerTransport::ClientConnected, this, &cp7server::onTCPClientConnected);
     connect(m_tcp, &QTPKTServerTransport::ClientDisconnected, this, &cp7server::onTCPClientDisconnected);
     connect(m_tcp, &QTPKTServerTransport::DataReceived, this, &cp7server::onTCPClientDataReceived);
@@ -128,8 +133,9 @@ void cp7server::Stop()
     if (m_tcp) {
         disconnect(m_tcp, nullptr, this, nullptr);
         m_tcp->CloseAll();
-        delete m_tcp;
+        delete m_tcp; // and its guard
         m_tcp = nullptr;
+        m_guard = nullptr;
     }
     m_clientBudgets.clear();
     if (m_udp) {
@@ -188,11 +194,19 @@ void cp7server::timerEvent(QTimerEvent* event)
 
 void cp7server::onTCPClientConnected(QTcpSocket* client)
 {
+    // Only terminal networks, and few connections per terminal: an outsider's flood must not
+    // use up the descriptors the other servers of the collector need.
+    if (m_guard && !m_guard->admit(client)) {
+        client->abort();
+        return;
+    }
     m_clientBudgets.insert(client, m_clientBudgetMs);
 }
 
 void cp7server::onTCPClientDisconnected(QTcpSocket* client)
 {
+    if (m_guard)
+        m_guard->release(client);
     m_clientBudgets.remove(client);
 }
 
@@ -337,6 +351,8 @@ void cp7server::createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, c
         return;
     }
     m_lastAutocreate.insert(hardKey, now);
+    if (!autocreateBudgetLeft(a.text))
+        return;
     const QString name = QStringLiteral("%1~DIP %2").arg(seTypeDesc).arg(a.rec.hID);
     QHostAddress address(a.rec.seIP);
     int newId = -1;
@@ -348,6 +364,35 @@ void cp7server::createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, c
     LogMsg(3, QStringLiteral("createSEByAutoconf %1 -> OK [res=%2,ip=%3]").arg(a.text, resultText, address.toString()));
     emit NewSEAutocreated(newId);
     sendAnonceAnswer(a, newId, address.toIPv4Address(), confVersion, confHash);
+}
+
+bool cp7server::autocreateBudgetLeft(const QString& text, bool take)
+{
+    // Distinct hardware ids pass the per-key limit: the collector as a whole creates at most
+    // so many elements a minute; the rest is logged once a minute with a count.
+    const qint64 now = m_clock.elapsed();
+    if (m_autocreateWindowStart < 0 || now - m_autocreateWindowStart >= m_autocreateWindowMs) {
+        if (m_autocreateHeld > 0)
+            LogMsg(1, QStringLiteral("createSEByAutoconf -> %1 new elements refused in the last minute [more than %2 a minute]")
+                          .arg(m_autocreateHeld)
+                          .arg(int(AutocreatePerMinute)));
+        m_autocreateWindowStart = now;
+        m_autocreatedInWindow = 0;
+        m_autocreateHeld = 0;
+    }
+    if (!take)
+        return false;
+    if (m_autocreatedInWindow < AutocreatePerMinute) {
+        ++m_autocreatedInWindow;
+        return true;
+    }
+    if (m_autocreateHeld++ == 0) {
+        LogMsg(1, QStringLiteral("createSEByAutoconf %1 -> IGNORE [more than %2 new elements a minute]").arg(text).arg(int(AutocreatePerMinute)));
+        // The count is logged when the window ends, also when nothing more comes.
+        const qint64 left = m_autocreateWindowStart + m_autocreateWindowMs - now;
+        QTimer::singleShot(int(qMax<qint64>(left, 0)), Qt::PreciseTimer, this, [this] { autocreateBudgetLeft(QString(), false); });
+    }
+    return false;
 }
 
 void cp7server::sendAnonceAnswer(const Announcement& a, int seId, quint32 seIP, int confVersion, quint64 confHash)

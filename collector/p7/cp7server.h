@@ -15,6 +15,7 @@
 #include "zeroconf/zeroconfipsetuper.h"
 
 class CZURVDatabase;
+class ListenerGuard;
 class QTPKTServerTransport;
 class QTcpSocket;
 class QTimer;
@@ -35,8 +36,11 @@ public:
     enum { ClientBudgetMs = 60000, ClientTickMs = 5000, ReconnectMs = 7000, ZeroConfigTickMs = 3000 };
     // Largest configuration accepted by an upload unless set otherwise.
     static constexpr qint64 DefaultMaxConfigSize = 64 * 1024 * 1024;
-    // Element creation for one hardware key at most this often.
-    enum { AutocreateIntervalMs = 30000 };
+    // Element creation for one hardware key at most this often, and at most so many new
+    // elements a minute from all announcements together.
+    enum { AutocreateIntervalMs = 30000, AutocreatePerMinute = 10, AutocreateWindowMs = 60000 };
+    // Transfer connections kept per terminal address and in total.
+    enum { MaxTransfersPerSource = 4, MaxTransfers = 256 };
 
     explicit cp7server(QObject* parent = nullptr);
     ~cp7server() override;
@@ -54,6 +58,7 @@ public:
     void setListenAddress(const QHostAddress& address) { m_listenAddress = address; }
     void setClientTiming(int budgetMs, int tickMs);
     void setAutocreateInterval(int ms) { m_autocreateIntervalMs = ms; }
+    void setAutocreateWindow(int ms) { m_autocreateWindowMs = ms; }
     void setOutgoingRetryInterval(int ms) { m_outgoingRetryMs = ms; }
     void setWantedInterface(const QString& name) { m_wantedInterface = name; }
     void setZeroConfigTiming(int tickMs, int probeWaitMs, int claimWaitMs);
@@ -113,11 +118,14 @@ private:
     void sendTRStatus(QTcpSocket* client, quint32 reqId, quint32 seId, quint8 status, quint32 progress);
     void sendApplyAnswer(const QHostAddress& terminal, quint16 port, quint32 reqId, quint32 seId, quint32 version,
                          quint64 hash);
+    void renewBudget(QTcpSocket* client);
     p7IncomingSaver* registrationOf(QTcpSocket* client, quint32 reqId, quint32 seId) const;
     bool allowed(const QHostAddress& peer) const;
     void clientTick();
     void reconnect();
     void closeP7Connection();
+    // take: count one creation when the budget allows; false only looks at the window's end.
+    bool autocreateBudgetLeft(const QString& text, bool take = true);
 
     QTPKTServerTransport* m_tcp = nullptr;
     QUDPTransport* m_udp = nullptr;
@@ -155,4 +163,10 @@ private:
     int m_outgoingRetryMs = 0;
     QElapsedTimer m_clock;
     QHash<int, qint64> m_lastAutocreate; // hardware key -> clock ms of the last attempt
+    // Global creation budget: the window's start, creations in it, and those held back.
+    int m_autocreateWindowMs = AutocreateWindowMs;
+    qint64 m_autocreateWindowStart = -1;
+    int m_autocreatedInWindow = 0;
+    int m_autocreateHeld = 0;
+    ListenerGuard* m_guard = nullptr;
 };

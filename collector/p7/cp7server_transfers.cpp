@@ -58,14 +58,18 @@ void cp7server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
 {
     if (data.isEmpty())
         return;
-    // A flowing transfer keeps its connection: only a silent client runs out of time.
-    if (m_clientBudgets.contains(client))
-        m_clientBudgets[client] = m_clientBudgetMs;
     const quint8 code = quint8(data.at(0));
     if (code == P7_TR_OPERATION && data.size() >= 10)
         onTROperation(client, data);
     else if (code == P7_TR_DATA && data.size() >= 21)
         onTRData(client, data);
+}
+
+void cp7server::renewBudget(QTcpSocket* client)
+{
+    // Only traffic of a registered transfer keeps a connection: noise does not hold a slot.
+    if (m_clientBudgets.contains(client))
+        m_clientBudgets[client] = m_clientBudgetMs;
 }
 
 p7IncomingSaver* cp7server::registrationOf(QTcpSocket* client, quint32 reqId, quint32 seId) const
@@ -88,6 +92,7 @@ void cp7server::onTROperation(QTcpSocket* client, const QByteArray& data)
         sendTRStatus(client, rec.reqID, rec.seID, P7_TR_FAILED, 0);
         return;
     }
+    renewBudget(client);
     LogMsg(3, QStringLiteral("TR operation [from=%1:%2,reqID=%3,seID=%4,op=%5]")
                   .arg(client->peerAddress().toString())
                   .arg(client->peerPort())
@@ -141,6 +146,7 @@ void cp7server::onTRData(QTcpSocket* client, const QByteArray& data)
         return;
     }
     p7IncomingTR* tr = saver->transfer;
+    renewBudget(client);
     // Memory is bounded by the configured size, whatever the sender claims.
     if (qint64(rec.szAll) > m_maxConfigSize || qint64(tr->received) + rec.data.size() > m_maxConfigSize) {
         LogMsg(1, text + QStringLiteral(" - FAIL[size above %1]").arg(m_maxConfigSize));

@@ -152,10 +152,15 @@ void CMainThreadProcessor::StartP3()
         m_p3->setListenAddress(m_settings.p3ListenAddress.trimmed());
     if (!m_settings.p3AllowedNetworks.trimmed().isEmpty())
         m_p3->setAllowedNetworks(m_settings.p3AllowedNetworks);
-    // Only the options the control GUI's dialog offers may be written from outside.
-    m_p3->setOptionWriteFilter([this](const QString& name) {
+    // Only the options the control GUI's dialog offers, within their bounds, may be written
+    // from outside.
+    m_p3->setOptionWriteFilter([this](const QString& name, const QString& value) {
         CZURVDatabase* db = m_scanner ? m_scanner->database() : nullptr;
-        return db && db->isEditableOption(name);
+        if (!db)
+            return QStringLiteral("no database");
+        if (!db->isEditableOption(name))
+            return QStringLiteral("not an option of the options dialog");
+        return db->optionValueProblem(name, value);
     });
     m_p3->setTrapSender([this](const SnmpTrapMessage& message, const QString& receiver, const QString& community) {
         SNMPTrap trap;
@@ -284,7 +289,9 @@ void CMainThreadProcessor::StartTrapReceiver()
     QString kind;
     if (port == OwnTrapPort) {
         m_trapd = new csnmptrapd(this);
-        m_trapd->setAcceptedCommunities(m_settings.trapCommunities);
+        // Until the database names the read communities in use, the built-in default one.
+        m_trapd->setAcceptedCommunities(m_settings.trapCommunities.isEmpty() ? QStringList{QStringLiteral("tuxedo")}
+                                                                             : m_settings.trapCommunities);
         connect(m_trapd, &csnmptrapd::DoLog, this, &CMainThreadProcessor::LogMSG);
         ok = m_trapd->open(port);
         kind = QStringLiteral("int");
@@ -339,6 +346,18 @@ void CMainThreadProcessor::StartScanner()
     connect(sc, &CSNMPScanner::DbStatus, m_p3, &cp3server::onDbStatus);
     if (m_p5)
         connect(sc, &CSNMPScanner::DbStatus, m_p5, &cp5producer::onDbStatus);
+    if (m_trapd && m_settings.trapCommunities.isEmpty()) {
+        // No list of its own: the receiver takes the read communities the polling uses.
+        connect(sc, &CSNMPScanner::DbStatus, this, [this](P3Protocol::P3DBStatus status) {
+            if (status.state != P3Protocol::dbsConnected || !m_trapd || !m_scanner || !m_scanner->database())
+                return;
+            const QStringList communities = m_scanner->database()->snmpReadCommunities();
+            if (communities != m_trapd->acceptedCommunities()) {
+                m_trapd->setAcceptedCommunities(communities);
+                LogMSG(1, QStringLiteral("SNMP TRAP RECEIVER[int] - accepts the %1 read communities in use").arg(communities.size()));
+            }
+        });
+    }
     const bool ok = sc->startScanning(m_settings.dbServer, m_settings.dbFile, m_settings.dbLogin, m_settings.dbPassword);
     LogMSG(0, where + (ok ? QStringLiteral("SUCCESSFULLY STARTED") : QStringLiteral("FAIL")));
 }

@@ -32,7 +32,8 @@ struct CollectorSettings
     QString dbLogin = QStringLiteral("SYSDBA");
     QString dbPassword = QLatin1String(DefaultPassword);
     quint16 trapForwardPort = 162;
-    // Communities the own trap receiver accepts ("TRAP/Communities"); empty accepts any.
+    // Communities the own trap receiver accepts ("TRAP/Communities"); empty: the SNMP read
+    // communities in use (the database's default and per-element ones).
     QStringList trapCommunities;
     // Read by the scanner's parts: "SNMP/UseTools", "PHP/Program", "PHP/User" (empty: their defaults).
     bool snmpUseTools = false;

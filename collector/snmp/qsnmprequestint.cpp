@@ -312,9 +312,11 @@ void QSnmpRequestInt::applyVariable(netsnmp_variable_list* var)
         size_t bufLen = 0, outLen = 0;
         if (sprint_realloc_by_type(&buf, &bufLen, &outLen, 1, var, nullptr, nullptr, nullptr)) {
             value = QString::fromUtf8(reinterpret_cast<const char*>(buf), int(outLen));
+            // A quoted print is text; inside it the library escapes quotes and backslashes, so
+            // the text is taken from the value's own bytes.
             if (var->type == ASN_OCTET_STR && value.size() > 1 && value.startsWith(QLatin1Char('"'))
                 && value.endsWith(QLatin1Char('"')))
-                value = value.mid(1, value.size() - 2).trimmed();
+                value = QString::fromUtf8(reinterpret_cast<const char*>(var->val.string), int(var->val_len)).trimmed();
         } else {
             log(5, QStringLiteral("-dbg- var parse failed for OID (%1)").arg(oidText));
             value = QString::fromLatin1(reinterpret_cast<const char*>(var->val.string), int(var->val_len));

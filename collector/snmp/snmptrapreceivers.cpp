@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "log/logrepeatlimiter.h"
 #include "transport/qudptransport.h"
 
 #include <net-snmp/net-snmp-config.h>
@@ -46,6 +47,21 @@ QString PrintName(netsnmp_variable_list* var)
     netsnmp_sprint_realloc_objid(&buf, &bufLen, &outLen, 1, &overflow, var->name, var->name_length);
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(buf), int(outLen));
     free(buf);
+    return text;
+}
+
+// The trap daemon prints a text value between quotes with backslashes before quotes and
+// backslashes: the value without them.
+QString Unescape(const QString& quoted)
+{
+    QString text;
+    text.reserve(quoted.size());
+    for (int i = 0; i < quoted.size(); ++i) {
+        if (quoted.at(i) == QLatin1Char('\\') && i + 1 < quoted.size()
+            && (quoted.at(i + 1) == QLatin1Char('\\') || quoted.at(i + 1) == QLatin1Char('"')))
+            ++i;
+        text += quoted.at(i);
+    }
     return text;
 }
 
@@ -133,7 +149,7 @@ QSnmpTrapVariableContainer* CSNMPTrapper::parseForwardedTrap(const QByteArray& d
     }
     for (QSnmpTrapVariable* var : qAsConst(trap->variables))
         if (var->value.startsWith(QLatin1Char('"')) && var->value.endsWith(QLatin1Char('"')))
-            var->value = var->value.size() > 1 ? var->value.mid(1, var->value.size() - 2) : QString();
+            var->value = var->value.size() > 1 ? Unescape(var->value.mid(1, var->value.size() - 2)) : QString();
     return trap;
 }
 
@@ -150,6 +166,7 @@ void CSNMPTrapper::onTrapDataReceived(QByteArray data, QHostAddress, ushort)
 
 csnmptrapd::csnmptrapd(QObject* parent) : QObject(parent)
 {
+    m_clock.start();
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_QUICK_PRINT, 1);
     netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_OID_OUTPUT_FORMAT, NETSNMP_OID_OUTPUT_NUMERIC);
 }
@@ -176,6 +193,14 @@ void csnmptrapd::close()
     m_transport = nullptr;
 }
 
+void csnmptrapd::limitedLog(const QHostAddress& addr, const QString& kind, const QString& line)
+{
+    // A flood of bad datagrams from one source gives one line a second with the count left out.
+    int held = 0;
+    if (m_logLimiter.Allow(addr.toString() + QLatin1Char('|') + kind, m_clock.elapsed(), &held))
+        emit DoLog(0, LogSubsystem::LogRepeatLimiter::Annotate(line, held));
+}
+
 QSnmpTrapVariableContainer* csnmptrapd::wrap_snmp_parse(const QByteArray& payload, const QHostAddress& addr,
                                                         ushort port)
 {
@@ -188,7 +213,7 @@ QSnmpTrapVariableContainer* csnmptrapd::wrap_snmp_parse(const QByteArray& payloa
     snmp_sess_init(&local);
 
     auto parseError = [&]() {
-        emit DoLog(0, QStringLiteral("Error parse TRAP from %1:%2").arg(addr.toString()).arg(port));
+        limitedLog(addr, QStringLiteral("parse"), QStringLiteral("Error parse TRAP from %1:%2").arg(addr.toString()).arg(port));
         snmp_free_pdu(pdu);
         return nullptr;
     };
@@ -215,7 +240,8 @@ QSnmpTrapVariableContainer* csnmptrapd::wrap_snmp_parse(const QByteArray& payloa
         const QString communityText = QString::fromUtf8(reinterpret_cast<const char*>(community), int(communityLen));
         if (!m_communities.isEmpty() && !m_communities.contains(communityText)) {
             // The community itself never goes into the log.
-            emit DoLog(0, QStringLiteral("Refused TRAP with unknown community from %1:%2").arg(addr.toString()).arg(port));
+            limitedLog(addr, QStringLiteral("community"),
+                       QStringLiteral("Refused TRAP with unknown community from %1:%2").arg(addr.toString()).arg(port));
             snmp_free_pdu(pdu);
             return nullptr;
         }
@@ -248,7 +274,7 @@ QSnmpTrapVariableContainer* csnmptrapd::wrap_snmp_parse(const QByteArray& payloa
         }
     }
     if (pdu->command != SNMP_MSG_TRAP2) {
-        emit DoLog(0, QStringLiteral("Ignore noneTRAP MSG from %1:%2").arg(addr.toString()).arg(port));
+        limitedLog(addr, QStringLiteral("notrap"), QStringLiteral("Ignore noneTRAP MSG from %1:%2").arg(addr.toString()).arg(port));
         snmp_free_pdu(pdu);
         return nullptr;
     }
@@ -284,9 +310,10 @@ QSnmpTrapVariableContainer* csnmptrapd::wrap_snmp_parse(const QByteArray& payloa
         var->oid = PrintName(vb);
         bool ok = false;
         var->value = PrintValue(vb, &ok);
+        // A quoted print is text with the library's escapes inside: take the value's own bytes.
         if (vb->type == ASN_OCTET_STR && var->value.size() > 1 && var->value.startsWith(QLatin1Char('"'))
             && var->value.endsWith(QLatin1Char('"')))
-            var->value = var->value.mid(1, var->value.size() - 2);
+            var->value = QString::fromUtf8(reinterpret_cast<const char*>(vb->val.string), int(vb->val_len));
         trap->variables.append(var);
     }
     snmp_free_pdu(pdu);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "log/logrepeatlimiter.h"
 
 class QUDPTransport;
 
@@ -68,8 +71,10 @@ public:
     // Binds 0.0.0.0:<port>, or the given address (tests use 127.0.0.1).
     bool open(ushort port, const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4));
     void close();
-    // Communities accepted on v1 and v2c traps (setting "TRAP/Communities"); empty accepts any.
+    // Communities accepted on v1 and v2c traps; empty accepts any (the collector always sets
+    // some: "TRAP/Communities", else the read communities in use).
     void setAcceptedCommunities(const QStringList& communities) { m_communities = communities; }
+    QStringList acceptedCommunities() const { return m_communities; }
     QSnmpTrapVariableContainer* wrap_snmp_parse(const QByteArray& data, const QHostAddress& addr, ushort port);
 
 signals:
@@ -80,6 +85,10 @@ public slots:
     void onTrapDataReceived(QByteArray data, QHostAddress Addr, ushort Port);
 
 private:
+    void limitedLog(const QHostAddress& addr, const QString& kind, const QString& line);
+
     QUDPTransport* m_transport = nullptr;
     QStringList m_communities;
+    LogSubsystem::LogRepeatLimiter m_logLimiter;
+    QElapsedTimer m_clock;
 };

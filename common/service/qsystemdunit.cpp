@@ -85,6 +85,9 @@ QString QSystemdUnit::UnitText(const QString& description, const QString& progra
                           "Type=simple\n"
                           "ExecStart=%2 --service\n"
                           "KillSignal=SIGTERM\n"
+                          // Room for every peer a server must serve: running out of descriptors
+                          // stops accepting.
+                          "LimitNOFILE=65536\n"
                           "\n"
                           "[Install]\n"
                           "WantedBy=multi-user.target\n")

@@ -76,6 +76,9 @@ public:
                             int loginOp, QString& errorText);
     // The stored form of a user password: SHA3-224 of name ":" password, lower-case hexadecimal.
     static QString userPasswordDigest(const QString& userName, const QString& password);
+    // The digest stored for the user (empty when unknown), and a new one stored for it.
+    QString storedUserDigest(int userId);
+    bool setUserDigest(int userId, const QString& digest, QString& errorText);
 
     // Options, elements, hosts and users: read-only queries.
     QHash<QString, QString> dbGetOptions(QString& errorText);

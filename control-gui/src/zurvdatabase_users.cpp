@@ -40,6 +40,24 @@ UserLoginInfo ZURVDatabase::userLogin(const QString& userName, const QString& pa
     return info;
 }
 
+QString ZURVDatabase::storedUserDigest(int userId)
+{
+    QString digest;
+    if (QSqlQuery* query = dbExec(QStringLiteral("select user_password from tb_users where user_id=?"), QVariantList{userId})) {
+        if (query->next())
+            digest = query->value(0).toString().trimmed();
+        query->finish();
+        delete query;
+    }
+    return digest;
+}
+
+bool ZURVDatabase::setUserDigest(int userId, const QString& digest, QString& errorText)
+{
+    return dbExecuteInTransaction(QStringLiteral("update tb_users set user_password=? where user_id=?"),
+                                  QVariantList{secret(digest), userId}, errorText);
+}
+
 namespace {
 
 // Whether an update of a stored setting column is allowed: the column name enters the SQL text.
@@ -62,20 +80,6 @@ bool smallResultCall(ZURVDatabase& db, const QString& sql, const QVariantList& v
     return call.commit() && result == 0;
 }
 
-QString storedUserDigest(ZURVDatabase& db, int userId)
-{
-    QString digest;
-    QSqlQuery* query = db.dbExec(QStringLiteral("select user_password from tb_users where user_id=?"),
-                                 QVariantList{userId});
-    if (!query)
-        return digest;
-    if (query->next())
-        digest = query->value(0).toString();
-    query->finish();
-    delete query;
-    return digest;
-}
-
 } // namespace
 
 QString ZURVDatabase::operatorPasswordDigest(const QString& password)
@@ -90,7 +94,7 @@ int ZURVDatabase::dbAddUser(int userId, const QString& userName, const QString& 
     // The typed password is digested once here; a null one, or the stored digest handed back by
     // an editor, keeps the stored digest.
     QVariant digest = ZurvProcedureCall::nullText();
-    if (!password.isNull() && !(editing && password == storedUserDigest(*this, userId)))
+    if (!password.isNull() && !(editing && password == storedUserDigest(userId)))
         digest = userPasswordDigest(userName, password);
     return zurvIdCall(*this, QStringLiteral("execute procedure user_add(?,?,?,?,?,?)"),
                       QVariantList{editing ? QVariant(userId) : ZurvProcedureCall::nullInt(), userName, secret(digest),

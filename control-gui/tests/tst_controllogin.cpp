@@ -3,6 +3,7 @@
 #include "fbtestsupport.h"
 #include "gui/screensaverex.h"
 #include "logindialog.h"
+#include "newpassworddialog.h"
 #include "appstate.h"
 #include "controlsettings.h"
 #include "cp3monitoringclient.h"
@@ -22,6 +23,9 @@
 #include "zurvdatabase.h"
 
 #include <QAbstractButton>
+#include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QAction>
 #include <QComboBox>
 #include <QPointer>
@@ -83,6 +87,9 @@ struct Script
     QStringList profilesListed;
     bool fieldsEnabled = false;
     bool restart = false;   // the shown window is restarted, not closed
+    QString newPassword;    // typed into the new-password dialog when it comes
+    int newPasswordDialogs = 0;
+    bool mismatchRefused = false;
     CguiTest::UdpLogListener* log = nullptr;   // drained on every tick
 };
 
@@ -93,6 +100,21 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
         QObject::connect(timer, &QTimer::timeout, [&script] {
             if (script.log)
                 script.log->lines();
+            if (auto* dialog = qobject_cast<NewPasswordDialog*>(QApplication::activeModalWidget())) {
+                // Played with keys and a click, as the user does.
+                ++script.newPasswordDialogs;
+                auto* first = dialog->findChild<QLineEdit*>("newPasswordEdit");
+                auto* second = dialog->findChild<QLineEdit*>("repeatPasswordEdit");
+                auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+                QTest::keyClicks(first, script.newPassword);
+                QTest::keyClicks(second, script.newPassword + "x");
+                script.mismatchRefused = !ok->isEnabled();
+                CguiTest::writeScreenshot(dialog, "control-gui-new-password-mismatch.png");
+                QTest::keyClick(second, Qt::Key_Backspace);
+                CguiTest::writeScreenshot(dialog, "control-gui-new-password.png");
+                QTest::mouseClick(ok, Qt::LeftButton);
+                return;
+            }
             if (auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget())) {
                 ++script.dialogsSeen;
                 auto* list = dialog->findChild<QListWidget*>("cbDatabase");
@@ -373,6 +395,51 @@ private slots:
         QCOMPARE(script.dialogsSeen, 1);
         QVERIFY(script.fieldsEnabled);
         QVERIFY(script.mainWindowShown);
+    }
+
+    // A fresh database's "root" has the empty password: its first login asks for a new one
+    // (twice, equal, not empty) before the main window opens, and stores its digest.
+    void firstRootLoginSetsAPassword()
+    {
+        QTemporaryDir dir;
+        const QString fresh = dir.filePath("FRESH.FDB");
+        QVERIFY(FbTest::makePatchedDatabase(fresh).isEmpty());
+        auto digest = [&] {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "fresh-root");
+            db.setDatabaseName(fresh);
+            db.setUserName("SYSDBA");
+            QString value;
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec("select user_password from tb_users where user_name = 'root'") && q.next())
+                    value = q.value(0).toString().trimmed();
+                q.finish();
+                db.close();
+            }
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase("fresh-root");
+            return value;
+        };
+        QCOMPARE(digest(), ZURVDatabase::userPasswordDigest("root", ""));
+
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLang=ru\n[Debug]\nAutoLogin=false\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", fresh));
+        Script script;
+        script.cancelDialog = false;
+        script.user = "root";
+        script.password = "";
+        script.newPassword = "Tower-7 new";
+        const int rc = runWith(program, script);
+        QCOMPARE(rc, 0);
+        QCOMPARE(script.dialogsSeen, 1);
+        QCOMPARE(script.newPasswordDialogs, 1);
+        QVERIFY(script.mismatchRefused);
+        QVERIFY(script.mainWindowShown);
+        const QString stored = digest();
+        QCOMPARE(stored, QString::fromLatin1(QCryptographicHash::hash("root:Tower-7 new", QCryptographicHash::Sha3_224).toHex()));
+        // The new password never reaches the log.
+        QVERIFY(!g_log.join('\n').contains("Tower-7 new"));
     }
 
     void userChangeOnTheWindow()

@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "cp3server.h"
 #include "p3testclient.h"
@@ -57,6 +59,9 @@ private slots:
     void delayedBroadcast();
     void collectorStatusChange();
     void refusedPeer();
+    void connectionCaps_data();
+    void connectionCaps();
+    void acceptResumesAfterDescriptorsRunOut();
     void peerCheck_data();
     void peerCheck();
     void listenFailure();
@@ -78,7 +83,12 @@ void TestP3Server::init()
     m_server.reset(new cp3server);
     connect(m_server.get(), &cp3server::DoLog, this, [this](int, QString text) { m_log << text; });
     m_server->setListenAddress(QStringLiteral("127.0.0.1"));
-    m_server->setOptionWriteFilter([](const QString& name) { return name != QLatin1String("HIDDEN"); });
+    m_server->setOptionWriteFilter([](const QString& name, const QString& value) {
+        if (name == QLatin1String("HIDDEN"))
+            return QStringLiteral("hidden");
+        return value == QLatin1String("1") && name == QLatin1String("DB_BACKUP_COUNT") ? QStringLiteral("below the minimum")
+                                                                                         : QString();
+    });
     QVERIFY2(m_server->Start(0, QStringLiteral("127.0.0.1,,10.0.0.5"), QStringLiteral("tuxedo")),
              qPrintable(m_server->lastListenError()));
 }
@@ -264,6 +274,8 @@ void TestP3Server::requests_data()
         << head(2) + QByteArray::fromHex("1e00") + "A" + text("1") + text("int") << "" << QVariantList();
     QTest::newRow("2 save option of a hidden name is refused")
         << head(2) + text("HIDDEN") + text("1") + text("int") << "" << QVariantList();
+    QTest::newRow("2 save option out of bounds is refused")
+        << head(2) + text("DB_BACKUP_COUNT") + text("1") + text("int") << "" << QVariantList();
     QTest::newRow("3 backup") << head(3) + QByteArray(1, '\x03') << "DBBackupRequested" << QVariantList{3};
     QTest::newRow("3 without kind") << head(3) << "" << QVariantList();
     QTest::newRow("4 backup list") << head(4) << "DBBackupListRequested" << QVariantList();
@@ -296,9 +308,34 @@ void TestP3Server::requests()
 
     a->send(packet);
     QVERIFY(a->sync());
+    QVERIFY(b->sync());
     for (auto it = spies.begin(); it != spies.end(); ++it)
         QCOMPARE(it.value()->count(), it.key() == signal ? 1 : 0);
-    // Requests to the scanner are answered by the scanner, not by the server.
+    // Requests to the scanner are answered by the scanner, not by the server; a refused restore
+    // is answered at once as a failed start (code 6 (1,1,"")), to every client.
+    const QByteArray tag(QTest::currentDataTag());
+    if (tag.startsWith("5 restore of")) {
+        for (P3Client* c : {a.get(), b.get()}) {
+            QCOMPARE(c->packets.size(), 1);
+            P3DBOperationStatus st;
+            QVERIFY(P3DBOperationStatus::Read(c->packets.first(), st));
+            QCOMPARE(quint8(c->packets.first().at(0)), quint8(P3_DB_OPERATION_STATUS));
+            QCOMPARE(st.operation, quint8(dbOpRestore));
+            QCOMPARE(st.status, quint8(dbStStartFailed));
+            QCOMPARE(st.text, QString());
+        }
+        return;
+    }
+    if (tag.contains("refused")) {
+        // An option write out of bounds or of a hidden option: a code 6 to the writer only.
+        QCOMPARE(a->packets.size(), 1);
+        P3DBOperationStatus st;
+        QVERIFY(P3DBOperationStatus::Read(a->packets.first(), st));
+        QCOMPARE(st.operation, quint8(cp3server::OptionRefusedOperation));
+        QCOMPARE(st.status, quint8(dbStStartFailed));
+        QVERIFY(b->packets.isEmpty());
+        return;
+    }
     QVERIFY(a->packets.isEmpty());
     QVERIFY(b->packets.isEmpty());
     if (signal.isEmpty())
@@ -520,6 +557,62 @@ void TestP3Server::refusedPeer()
     QVERIFY(a.packets.isEmpty());
     QCOMPARE(m_server->clientCount(), 0);
     QCOMPARE(m_log.filter(QStringLiteral("127.0.0.1")).filter(QStringLiteral("refused")).size(), 1);
+}
+
+void TestP3Server::connectionCaps_data()
+{
+    QTest::addColumn<int>("perSource");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("per source") << 2 << 10 << "refused: 2 connections from that address open";
+    QTest::newRow("in total") << 10 << 2 << "refused: 2 connections open";
+}
+
+// Past a cap the next connection is closed unserved; when one goes, a new one is served.
+void TestP3Server::connectionCaps()
+{
+    QFETCH(int, perSource);
+    QFETCH(int, total);
+    QFETCH(QString, line);
+    m_server->Stop();
+    m_server->setClientLimits(perSource, total);
+    QVERIFY(m_server->Start(0, QString(), QString()));
+    auto a = connectClient();
+    auto b = connectClient();
+    QVERIFY(a && b);
+    P3Client c(m_server->serverPort());
+    QVERIFY(QTest::qWaitFor([&] { return c.socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(c.packets.isEmpty());
+    QCOMPARE(m_server->clientCount(), 2);
+    QVERIFY2(!m_log.filter(line).isEmpty(), qPrintable(m_log.join('\n')));
+    a.reset();
+    QVERIFY(QTest::qWaitFor([&] { return m_server->clientCount() == 1; }, 5000));
+    QVERIFY(connectClient());
+}
+
+// Descriptors run out while a control program connects: the server logs it once, keeps
+// listening and serves the program once descriptors are free again.
+void TestP3Server::acceptResumesAfterDescriptorsRunOut()
+{
+    rlimit saved;
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    const int open = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(open + 64);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+    P3Client client(m_server->serverPort());
+    // Every free descriptor taken before the server's turn to accept.
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        taken.push_back(fd);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_log.filter(QStringLiteral("P3: accepting connections failed")).isEmpty(), 5000);
+    for (int fd : taken)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QVERIFY2(client.waitPackets(3), qPrintable(m_log.join('\n')));
+    QCOMPARE(client.codes(), (QList<quint8>{0, 9, 4}));
+    QVERIFY2(m_log.filter(QStringLiteral("P3: accepting connections failed")).size() == 1, qPrintable(m_log.join(QLatin1Char(10))));
+    QVERIFY(!m_log.filter(QStringLiteral("P3: accepting connections again")).isEmpty());
 }
 
 void TestP3Server::peerCheck_data()

@@ -1,6 +1,7 @@
 // The P5 peer: start tests, election among peers on 127.0.0.1, a fake MAIN for the notices it
 // must refuse, and a whole synchronisation with gbak, a private rsync daemon and embedded
 // databases, followed by the take-over when the MAIN dies.
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -9,7 +10,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
+
+#include <functional>
 
 #include <memory>
 #include <unistd.h>
@@ -40,6 +44,31 @@ quint16 freeTcpPort()
     return s.serverPort();
 }
 
+const QByteArray Key("group-key");
+
+// What a scripted peer sends: the freshness trailer and the signature of the group.
+QByteArray seal(QByteArray datagram, quint64 nonce, const QByteArray& key = Key, qint64 timeMs = -1)
+{
+    Freshness f;
+    f.nonce = nonce;
+    f.timeMs = timeMs < 0 ? QDateTime::currentMSecsSinceEpoch() : timeMs;
+    AppendFreshness(datagram, f);
+    Sign(datagram, key);
+    return datagram;
+}
+
+// A received datagram opened as a peer of the group would: code, payload and trailer.
+bool unseal(QByteArray datagram, quint8* code, QByteArray* payload, Freshness* f)
+{
+    return Verify(datagram, Key) && TakeFreshness(datagram, f) && Split(datagram, code, payload);
+}
+
+quint32 counterOf(const QByteArray& payload)
+{
+    return quint8(payload[0]) | quint32(quint8(payload[1])) << 8 | quint32(quint8(payload[2])) << 16
+        | quint32(quint8(payload[3])) << 24;
+}
+
 struct Peer
 {
     std::unique_ptr<cp5producer> p;
@@ -52,6 +81,109 @@ struct Peer
             if (l.contains(part))
                 return true;
         return false;
+    }
+};
+
+// The MAIN host's rsync daemon: module "bk" over a folder, user "collector" and the default password.
+struct RsyncDaemon
+{
+    QProcess process;
+    quint16 port = 0;
+
+    bool start(const QString& workDir, const QString& moduleDir)
+    {
+        port = freeTcpPort();
+        const QString conf = workDir + "/rsyncd.conf", secrets = workDir + "/rsyncd.secrets";
+        QFile s(secrets);
+        if (!s.open(QIODevice::WriteOnly))
+            return false;
+        s.write("collector:907318\n");
+        s.close();
+        s.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile c(conf);
+        if (!c.open(QIODevice::WriteOnly))
+            return false;
+        c.write(QStringLiteral("use chroot = no\nuid = %1\ngid = %2\npid file = %3/rsyncd.pid\n[bk]\npath = %4\nread only = yes\n"
+                               "auth users = collector\nsecrets file = %5\n")
+                    .arg(getuid()).arg(getgid()).arg(workDir, moduleDir, secrets).toUtf8());
+        c.close();
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral("rsync"), {QStringLiteral("--daemon"), QStringLiteral("--no-detach"), QStringLiteral("--config=") + conf,
+                                                 QStringLiteral("--address=127.0.0.1"), QStringLiteral("--port=%1").arg(port)});
+        if (!process.waitForStarted(3000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            if (probe.waitForConnected(100))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    ~RsyncDaemon()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            process.waitForFinished(3000);
+        }
+    }
+};
+
+// A scripted MAIN on 127.0.0.1: answers the peer's hellos while answering is on, optionally
+// with a new-backup notice after each answer, and keeps what it sent.
+struct ScriptedMain
+{
+    QUdpSocket socket;
+    quint16 peerPort = 0;
+    bool answering = true;
+    bool notices = false;
+    quint32 noticeId = 0;
+    QList<QByteArray> sent;              // answers, in order
+    QHash<quint32, QByteArray> replay;   // counter -> recorded answer to send instead
+
+    // Reads and answers for a while; stops early when done() holds.
+    void run(int ms, const std::function<bool()>& done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && !(done && done())) {
+            QCoreApplication::processEvents();
+            if (!socket.waitForReadyRead(20))
+                continue;
+            while (socket.hasPendingDatagrams()) {
+                QByteArray d(int(socket.pendingDatagramSize()), '\0');
+                socket.readDatagram(d.data(), d.size());
+                quint8 code = 0;
+                QByteArray payload;
+                Freshness f;
+                if (!answering || !unseal(d, &code, &payload, &f) || code != Hello)
+                    continue;
+                const quint32 counter = counterOf(payload);
+                if (!replay.isEmpty()) {
+                    if (replay.contains(counter))
+                        socket.writeDatagram(replay.value(counter), QHostAddress::LocalHost, peerPort);
+                    continue;
+                }
+                HelloAnswerRecord ans;
+                ans.counter = counter;
+                ans.status = cp5producer::psMAIN;
+                ans.group = 1;
+                const QByteArray answer = seal(WriteHelloAnswer(ans), f.nonce);
+                sent << answer;
+                socket.writeDatagram(answer, QHostAddress::LocalHost, peerPort);
+                if (notices) {
+                    BackupNoticeRecord n;
+                    n.backupId = ++noticeId;
+                    n.user = "collector";
+                    n.module = "bk";
+                    n.file = "p5operative.fbk";
+                    socket.writeDatagram(seal(WriteBackupNotice(n), f.nonce), QHostAddress::LocalHost, peerPort);
+                }
+            }
+        }
     }
 };
 
@@ -70,7 +202,11 @@ private slots:
     void equalPrioritiesSettle();
     void fakeMainNotices_data();
     void fakeMainNotices();
-    void unsignedPeersIgnoredWithKey();
+    void foreignPeersIgnored_data();
+    void foreignPeersIgnored();
+    void replayAfterRestartIgnored();
+    void syncWithoutMainReelects();
+    void badBackupKeepsPreviousDatabase();
     void replacerReportsFailedRename();
     void standaloneIgnoresNetworkLoss();
     void syncAndTakeOver();
@@ -98,6 +234,7 @@ Peer* TestP5Producer::makePeer(quint16 port, const QString& points, quint8 prior
     auto peer = std::make_unique<Peer>();
     peer->p.reset(new cp5producer(nullptr, port, points, 1, priority, 100, 150, 1, 0, workDir, dbFile,
                                   QStringLiteral("SYSDBA"), QString(), QStringLiteral("127.0.0.1"), QString()));
+    peer->p->setSharedKey(Key);
     Peer* raw = peer.get();
     connect(raw->p.get(), &cp5producer::logmsg, this, [raw](int, QString line) { raw->log << line; });
     connect(raw->p.get(), &cp5producer::NewP5Status, this, [raw] { raw->statuses << raw->p->p5Status(); });
@@ -126,6 +263,8 @@ void TestP5Producer::startFailures_data()
                                << "P5: P5 server can not be started on remote DB server!";
     QTest::newRow("method 1") << quint16(1) << "127.0.0.1" << quint8(1) << "127.0.0.1:1" << "P5: SYNC method 1 is not supported!";
     QTest::newRow("empty group") << quint16(1) << "127.0.0.1" << quint8(0) << "" << "P5: Empty group";
+    QTest::newRow("no shared key") << quint16(1) << "127.0.0.1" << quint8(0) << "127.0.0.1:1"
+                                   << "P5: P5 shared key \"P5/SharedKey\" is empty: redundancy is not started!";
 }
 
 void TestP5Producer::startFailures()
@@ -137,12 +276,16 @@ void TestP5Producer::startFailures()
     QFETCH(QString, line);
     const quint16 p = port ? freeUdpPort() : 0;
     cp5producer peer(nullptr, p, points, 1, 0, 100, 150, 1, method, QString(), QString(), QString(), QString(), server, QString());
+    if (!QByteArray(QTest::currentDataTag()).contains("key"))
+        peer.setSharedKey(Key);
     QStringList log;
-    connect(&peer, &cp5producer::logmsg, this, [&](int, QString l) { log << l; });
+    QList<int> levels;
+    connect(&peer, &cp5producer::logmsg, this, [&](int level, QString l) { log << l; levels << level; });
     QSignalSpy changed(&peer, &cp5producer::NewP5Status);
     peer.Start();
     QCOMPARE(peer.p5Status(), quint8(cp5producer::psSTANDALONE));
     QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
+    QCOMPARE(levels.at(log.indexOf(line)), 0);
     QCOMPARE(changed.size(), 0);
     quint8 res = 0, err = 0;
     peer.ManualResync(res, err);
@@ -238,20 +381,20 @@ void TestP5Producer::fakeMainNotices()
             fake.readDatagram(d.data(), d.size());
             quint8 code = 0;
             QByteArray payload;
-            if (!Split(d, &code, &payload) || code != Hello)
+            Freshness f;
+            if (!unseal(d, &code, &payload, &f) || code != Hello)
                 continue;
             HelloAnswerRecord ans;
-            ans.counter = quint8(payload[0]) | quint32(quint8(payload[1])) << 8 | quint32(quint8(payload[2])) << 16
-                | quint32(quint8(payload[3])) << 24;
+            ans.counter = counterOf(payload);
             ans.status = cp5producer::psMAIN;
             ans.group = 1;
-            fake.writeDatagram(WriteHelloAnswer(ans), QHostAddress::LocalHost, own);
+            fake.writeDatagram(seal(WriteHelloAnswer(ans), f.nonce), QHostAddress::LocalHost, own);
             BackupNoticeRecord n;
             n.backupId = quint32(++notices);
             n.user = "x";
             n.module = "bk";
             n.file = file;
-            fake.writeDatagram(WriteBackupNotice(n), QHostAddress::LocalHost, own);
+            fake.writeDatagram(seal(WriteBackupNotice(n), f.nonce), QHostAddress::LocalHost, own);
         }
         QCoreApplication::processEvents();
     }
@@ -264,20 +407,125 @@ void TestP5Producer::fakeMainNotices()
     m_peers.clear();
 }
 
-// With a shared key a peer that does not sign is nobody: the keyed peer finds no MAIN and
-// becomes MAIN itself.
-void TestP5Producer::unsignedPeersIgnoredWithKey()
+// A peer that signs under another key, or whose clock is far off, is nobody: the other peer
+// finds no MAIN and becomes MAIN itself.
+void TestP5Producer::foreignPeersIgnored_data()
 {
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<qint64>("clockOffsetMs");
+    QTest::newRow("other key") << QByteArray("secret") << qint64(0);
+    QTest::newRow("clock apart") << Key << qint64(cp5producer::TimeWindowMs + 5000);
+}
+
+void TestP5Producer::foreignPeersIgnored()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(qint64, clockOffsetMs);
     const quint16 pa = freeUdpPort(), pb = freeUdpPort();
     Peer* a = makePeer(pa, QStringLiteral("127.0.0.1:%1").arg(pb), 0);
+    a->p->setSharedKey(key);
+    a->p->setWallClockOffset(clockOffsetMs);
     a->p->Start();
     QTRY_COMPARE(a->p->p5Status(), quint8(cp5producer::psMAIN));
     Peer* b = makePeer(pb, QStringLiteral("127.0.0.1:%1").arg(pa), 5);
-    b->p->setSharedKey("secret");
     b->p->Start();
     QTRY_COMPARE(b->p->p5Status(), quint8(cp5producer::psMAIN));
     QVERIFY(!b->logHas(QStringLiteral("Main detected")));
     m_peers.clear();
+}
+
+// A signed answer stream recorded during one run of the peer, replayed to its next run with
+// the very counters it expects, must not make it a standby of a MAIN that is gone.
+void TestP5Producer::replayAfterRestartIgnored()
+{
+    ScriptedMain main;
+    QVERIFY(main.socket.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    main.peerPort = freeUdpPort();
+    const QString points = QStringLiteral("127.0.0.1:%1").arg(main.socket.localPort());
+    Peer* b = makePeer(main.peerPort, points, 0);
+    b->p->Start();
+    main.run(5000, [&] { return main.sent.size() >= 6; });
+    QCOMPARE(b->p->p5Status(), quint8(cp5producer::psSYNC));
+    m_peers.clear();
+
+    for (const QByteArray& answer : qAsConst(main.sent)) {
+        QByteArray d = answer;
+        quint8 code = 0;
+        QByteArray payload;
+        Freshness f;
+        QVERIFY(unseal(d, &code, &payload, &f));
+        main.replay.insert(counterOf(payload), answer);
+    }
+    Peer* again = makePeer(main.peerPort, points, 0);
+    again->p->Start();
+    main.run(3000, [&] { return again->p->p5Status() == cp5producer::psMAIN; });
+    QCOMPARE(again->p->p5Status(), quint8(cp5producer::psMAIN));
+    QVERIFY2(!again->statuses.contains(cp5producer::psSYNC), qPrintable(again->log.join('\n')));
+    QVERIFY(!again->logHas(QStringLiteral("Main detected")));
+    m_peers.clear();
+}
+
+// The MAIN falls silent while the peer is in SYNC: the peer elects again and, alone, becomes MAIN.
+void TestP5Producer::syncWithoutMainReelects()
+{
+    ScriptedMain main;
+    QVERIFY(main.socket.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    main.peerPort = freeUdpPort();
+    Peer* b = makePeer(main.peerPort, QStringLiteral("127.0.0.1:%1").arg(main.socket.localPort()), 0);
+    b->p->Start();
+    main.run(5000, [&] { return b->p->p5Status() == cp5producer::psSYNC; });
+    QCOMPARE(b->p->p5Status(), quint8(cp5producer::psSYNC));
+    main.answering = false;
+    main.run(5000, [&] { return b->p->p5Status() == cp5producer::psMAIN; });
+    QCOMPARE(b->statuses, (QList<quint8>{cp5producer::psSYNC, cp5producer::psINIT, cp5producer::psMAIN}));
+    QVERIFY(b->logHas(QStringLiteral("SYNC - no MAIN left in the group -> REINIT")));
+    m_peers.clear();
+}
+
+// A backup that restores but is not a central database (too few tables) is refused and the
+// standby's own database is put back unchanged.
+void TestP5Producer::badBackupKeepsPreviousDatabase()
+{
+    if (!m_fbSkip.isEmpty())
+        QSKIP(qPrintable(m_fbSkip));
+    const QString dirM = m_dir.filePath(QStringLiteral("badM")), dirB = m_dir.filePath(QStringLiteral("badB"));
+    QVERIFY(QDir().mkpath(dirM) && QDir().mkpath(dirB + "/backup"));
+    const QString tiny = dirM + "/tiny.fdb", fileB = dirB + "/b.fdb";
+    FbTest::ToolResult r = FbTest::runTool(QStringLiteral("isql-fb"), {QStringLiteral("-q")},
+                                           QStringLiteral("create database '%1' user 'SYSDBA';\ncreate table t (a integer);\ncommit;\n")
+                                               .arg(tiny).toUtf8());
+    QVERIFY2(r.exitCode == 0, r.output.constData());
+    r = FbTest::runTool(QStringLiteral("gbak"), {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), tiny,
+                                                 dirM + "/p5operative.fbk"});
+    QVERIFY2(r.exitCode == 0, r.output.constData());
+    QVERIFY(FbTest::makePatchedDatabase(fileB).isEmpty());
+    {
+        CZURVDatabase db(QString(), fileB, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName("bad"));
+        QVERIFY(db.open());
+        QVERIFY(FbTest::runStatement(&db, "insert into tb_sys_element_types (se_type_id, se_type_desc) values (902, 'Kept')"));
+    }
+    RsyncDaemon daemon;
+    QVERIFY(daemon.start(dirM, dirM));
+
+    ScriptedMain main;
+    QVERIFY(main.socket.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    main.peerPort = freeUdpPort();
+    main.notices = true;
+    Peer* b = makePeer(main.peerPort, QStringLiteral("127.0.0.1:%1").arg(main.socket.localPort()), 1, dirB + "/backup", fileB);
+    b->p->synchronizer()->setDatabaseHost(QString());
+    b->p->synchronizer()->setRsyncPort(daemon.port);
+    b->p->Start();
+    main.run(60000, [&] { return b->logHas(QStringLiteral("restored database refused")); });
+    QVERIFY2(b->logHas(QStringLiteral("tables, at least %1 expected; previous database put back").arg(int(CZURVDatabase::KnownTableCount))),
+             qPrintable(b->log.join('\n')));
+    QCOMPARE(b->p->p5Status(), quint8(cp5producer::psSYNC));
+    QVERIFY(!QFile::exists(CZURVDatabase::restoreOldName(fileB)));
+    QVERIFY(!QFile::exists(CZURVDatabase::restoreTempName(fileB)));
+    m_peers.clear();
+    CZURVDatabase db(QString(), fileB, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName("bad2"));
+    QVERIFY(db.open());
+    QCOMPARE(FbTest::firstValue(&db, "select se_type_desc from tb_sys_element_types where se_type_id = 902").toString(),
+             QStringLiteral("Kept"));
 }
 
 void TestP5Producer::replacerReportsFailedRename()
@@ -321,32 +569,9 @@ void TestP5Producer::syncAndTakeOver()
         QVERIFY(FbTest::runStatement(&db, "insert into tb_sys_element_types (se_type_id, se_type_desc) values (901, 'FromMain')"));
     }
 
-    // The MAIN host's rsync daemon: module "bk" over A's backup folder, user and password.
-    const quint16 rsyncPort = freeTcpPort();
-    const QString conf = m_dir.filePath(QStringLiteral("rsyncd.conf")), secrets = m_dir.filePath(QStringLiteral("rsyncd.secrets"));
-    QFile s(secrets);
-    QVERIFY(s.open(QIODevice::WriteOnly));
-    s.write("collector:907318\n");
-    s.close();
-    s.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QFile c(conf);
-    QVERIFY(c.open(QIODevice::WriteOnly));
-    c.write(QStringLiteral("use chroot = no\nuid = %1\ngid = %2\npid file = %3/rsyncd.pid\n[bk]\npath = %4/backup\nread only = yes\n"
-                           "auth users = collector\nsecrets file = %5\n")
-                .arg(getuid()).arg(getgid()).arg(m_dir.path(), dirA, secrets).toUtf8());
-    c.close();
-    QProcess daemon;
-    daemon.setProcessChannelMode(QProcess::ForwardedChannels);
-    daemon.start(QStringLiteral("rsync"), {QStringLiteral("--daemon"), QStringLiteral("--no-detach"), QStringLiteral("--config=") + conf,
-                                           QStringLiteral("--address=127.0.0.1"), QStringLiteral("--port=%1").arg(rsyncPort)});
-    QVERIFY(daemon.waitForStarted(3000));
-    QTcpSocket probe;
-    QTRY_VERIFY([&] {
-        probe.abort();
-        probe.connectToHost(QHostAddress::LocalHost, rsyncPort);
-        return probe.waitForConnected(100);
-    }());
-    probe.abort();
+    RsyncDaemon daemon;
+    QVERIFY(daemon.start(m_dir.path(), dirA + "/backup"));
+    const quint16 rsyncPort = daemon.port;
 
     const quint16 pa = freeUdpPort(), pb = freeUdpPort();
     Peer* a = makePeer(pa, QStringLiteral("127.0.0.1:%1").arg(pb), 0, dirA + "/backup", fileA);
@@ -363,12 +588,16 @@ void TestP5Producer::syncAndTakeOver()
     a->p->onDbStatus(connected);
     QTRY_VERIFY_WITH_TIMEOUT(bkComplete.size() == 1, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(b->p->p5Status(), quint8(cp5producer::psSTANDBY), 30000);
-    QCOMPARE(b->statuses, (QList<quint8>{cp5producer::psSYNC, cp5producer::psSTANDBY}));
+    // A gbak start holding the thread may let B become MAIN first and re-initialise: it ends
+    // following A all the same.
+    QVERIFY2(b->statuses.mid(b->statuses.size() - 2) == (QList<quint8>{cp5producer::psSYNC, cp5producer::psSTANDBY}),
+             qPrintable(b->log.join(QLatin1Char(10))));
     QVERIFY(b->logHas(QStringLiteral("CHANGE STATUS [psSYNC->psSTANDBY]")));
     // Which sync id completes depends on how fast B asks again; each one must end without error.
     QTRY_VERIFY2_WITH_TIMEOUT(!a->log.filter(QRegularExpression(QStringLiteral("complete synchronization \\[id=\\d+, err=0\\]"))).isEmpty(),
                               qPrintable(a->log.filter(QStringLiteral("synchron")).join(QLatin1Char('\n'))), 15000);
     QVERIFY(!QFile::exists(CZURVDatabase::restoreTempName(fileB)));
+    QVERIFY(!QFile::exists(CZURVDatabase::restoreOldName(fileB)));
     {
         CZURVDatabase db(QString(), fileB, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName("b"));
         QVERIFY(db.open());
@@ -384,8 +613,6 @@ void TestP5Producer::syncAndTakeOver()
     QVERIFY(t.elapsed() < 2000);
     QVERIFY(b->logHas(QStringLiteral("-> do not answer [state=psMAIN")));
     m_peers.clear();
-    daemon.terminate();
-    daemon.waitForFinished(3000);
 }
 
 QTEST_GUILESS_MAIN(TestP5Producer)

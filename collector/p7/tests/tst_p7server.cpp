@@ -81,6 +81,7 @@ private slots:
     void receiveReadyOnlyFromItsTerminal();
     void autocreationRateLimited();
     void clientBudgetRenewedByTraffic();
+    void autocreationGlobalLimit();
     void hashKeysAndRemoval();
     void zeroConfigRetriesAfterFailedSet();
     void terminalServerRoad();
@@ -512,26 +513,56 @@ void TestP7Server::autocreationRateLimited()
     QCOMPARE(ans.confStatus, quint8(P7_CONF_UPLOAD));
 }
 
-// A client that keeps talking keeps its connection; a silent one is closed.
+// A client whose transfer keeps talking keeps its connection; a silent one, and one that only
+// sends messages of no registered transfer, are closed.
 void TestP7Server::clientBudgetRenewedByTraffic()
 {
     m_server->setClientTiming(800, 100);
     QVERIFY(startServer());
+    P7_ANONCE_ANS_PACKET_CL ans;
+    QVERIFY(announce(77, 5, QHostAddress("10.9.8.50").toIPv4Address(), 0, 0, &ans));
+    QCOMPARE(ans.confStatus, quint8(P7_CONF_UPLOAD));
+    const quint32 reqId = ans.reqID, seId = ans.seID;
     auto busy = connectUploader();
     auto silent = connectUploader();
-    QVERIFY(busy && silent);
+    auto noisy = connectUploader();
+    QVERIFY(busy && silent && noisy);
     QSignalSpy busyDown(busy.get(), &QTPKTClientTransport::ServerDisconnected);
     QSignalSpy silentDown(silent.get(), &QTPKTClientTransport::ServerDisconnected);
+    QSignalSpy noisyDown(noisy.get(), &QTPKTClientTransport::ServerDisconnected);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 2000) {
         P7_TR_STATUS_PACKET st;
-        QVERIFY(exchange(*busy, operation(P7_OP_BEGIN, 1, 1), &st));
-        QCOMPARE(st.status, quint8(P7_TR_FAILED));
+        QVERIFY(exchange(*busy, operation(P7_OP_BEGIN, reqId, seId), &st));
+        QCOMPARE(st.status, quint8(P7_TR_IN_PROGRESS));
+        if (noisyDown.isEmpty()) {
+            noisy->Send(operation(P7_OP_BEGIN, 1, 1));
+            noisy->Send(QByteArray(1, char(0x7f)));
+        }
         QTest::qWait(100);
     }
     QVERIFY(silentDown.size() > 0 || silentDown.wait(2000));
+    QVERIFY(noisyDown.size() > 0 || noisyDown.wait(2000));
     QCOMPARE(busyDown.size(), 0);
+}
+
+// Distinct hardware ids pass the per-device limit, not the global one: ten new elements a
+// minute, the rest refused and counted in one line.
+void TestP7Server::autocreationGlobalLimit()
+{
+    QVERIFY(startServer());
+    QSignalSpy created(m_server.get(), &cp7server::NewSEAutocreated);
+    P7_ANONCE_ANS_PACKET_CL ans;
+    for (int i = 0; i < 14; ++i)
+        announce(77, quint16(40 + i), QHostAddress(QStringLiteral("10.9.8.%1").arg(60 + i)).toIPv4Address(), 0, 0, &ans, 300);
+    QCOMPARE(created.size(), int(cp7server::AutocreatePerMinute));
+    QCOMPARE(m_log.filter(QStringLiteral("IGNORE [more than 10 new elements a minute]")).size(), 1);
+    // The next window (here at once): the count of those refused, and creation again.
+    m_server->setAutocreateWindow(1);
+    QVERIFY(announce(77, 70, QHostAddress("10.9.8.90").toIPv4Address(), 0, 0, &ans));
+    QCOMPARE(created.size(), int(cp7server::AutocreatePerMinute) + 1);
+    QVERIFY2(logHas(QStringLiteral("createSEByAutoconf -> 4 new elements refused in the last minute")), qPrintable(m_log.join('\n')));
 }
 
 void TestP7Server::hashKeysAndRemoval()

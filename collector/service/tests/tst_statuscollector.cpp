@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -14,9 +15,13 @@
 #include <unistd.h>
 
 #include "cmainthreadprocessor.h"
+#include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
 #include "p3testclient.h"
+#include "netnstest.h"
 #include "settings/qinifile.h"
+
+#include <sys/resource.h>
 
 using namespace P3Protocol;
 
@@ -65,6 +70,9 @@ public:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QString confPath() const { return path(QStringLiteral("status-collector.conf")); }
 
+    // Descriptors the program may open (0: what the test has), as a service unit's limit.
+    int descriptorLimit = 0;
+
     bool start(const QByteArray& conf = QByteArray())
     {
         const QString program = path(QStringLiteral("status-collector"));
@@ -77,7 +85,10 @@ public:
                 return false;
         }
         m_process.setWorkingDirectory(m_dir.path());
-        m_process.start(program, {QStringLiteral("--run")});
+        if (descriptorLimit > 0)
+            m_process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -n %1 && exec \"$0\" --run").arg(descriptorLimit), program});
+        else
+            m_process.start(program, {QStringLiteral("--run")});
         return m_process.waitForStarted(10000);
     }
 
@@ -146,6 +157,9 @@ private slots:
     void p3RefusesPeersOutsideAllowedNetworks();
     void p3AgainstRunningCollector();
     void p5PairElectsOneMain();
+    void p5WithoutKeyRunsAlone();
+    void p7FloodLeavesP3Answering_data();
+    void p7FloodLeavesP3Answering();
 
 private:
     QString m_fbSkip;
@@ -413,7 +427,7 @@ void TestStatusCollector::p3RefusesPeersOutsideAllowedNetworks()
     P3Client client(port);
     QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
     QVERIFY(client.packets.isEmpty());
-    QVERIFY(!run.waitForLine(QStringLiteral("refused: not in P3/AllowedNetworks")).isEmpty());
+    QVERIFY(!run.waitForLine(QStringLiteral("refused: network not allowed")).isEmpty());
     QCOMPARE(run.interrupt(), 0);
 }
 
@@ -590,6 +604,37 @@ void TestStatusCollector::p3AgainstRunningCollector()
     QVERIFY(a.sync());
     QVERIFY(run.output().contains(QStringLiteral("option write of \"SYSTEM_CONF_VERSION\"")));
 
+    // Values that would let a writer destroy the backups or the log history are refused with
+    // a code 6 to the writer, and nobody hears of a change.
+    a.packets.clear();
+    b.packets.clear();
+    const QList<QPair<QByteArray, QByteArray>> outOfBounds{{"DB_BACKUP_COUNT", "1"},
+                                                           {"DB_LOGCLEANUP_DAYS", "1"},
+                                                           {"DB_ARCHIVE_PATH", run.path(QStringLiteral("db")).toUtf8()}};
+    for (const auto& option : outOfBounds)
+        a.send(Request(P3_REQ_SAVE_OPTION, Text(option.first) + Text(option.second) + Text(option.first == "DB_ARCHIVE_PATH" ? "string" : "int")));
+    QVERIFY2(QTest::qWaitFor([&] { return OperationStatuses(a).size() >= 3; }, 20000), qPrintable(run.output()));
+    QVERIFY(a.sync());
+    QVERIFY(b.sync());
+    const auto refusals = OperationStatuses(a);
+    QCOMPARE(refusals.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(refusals.at(i).operation, quint8(255));
+        QCOMPARE(refusals.at(i).status, quint8(dbStStartFailed));
+        QVERIFY2(refusals.at(i).text.startsWith(QString::fromUtf8(outOfBounds.at(i).first) + ": "), qPrintable(refusals.at(i).text));
+    }
+    QVERIFY(!a.codes().contains(P3_DB_OPTIONS));
+    QVERIFY(b.packets.isEmpty());
+
+    // A row written after that backup: the restore must not lose it for good.
+    {
+        CZURVDatabase live(QString(), run.path(QStringLiteral("db/REZE.FDB")), QStringLiteral("SYSDBA"), QString(),
+                           FbTest::uniqueConnectionName(QStringLiteral("live")));
+        QVERIFY2(live.open(), qPrintable(live.lastError().text()));
+        QVERIFY(FbTest::runStatement(&live, "insert into tb_sys_element_types (se_type_id, se_type_desc) values (903, 'BeforeRestore')"));
+        live.connection()->close();
+    }
+
     // Request 5: every client follows the restore through the regeneration stages back to 0.
     a.packets.clear();
     b.packets.clear();
@@ -611,6 +656,25 @@ void TestStatusCollector::p3AgainstRunningCollector()
                 stages.append(s.detail);
         QCOMPARE(stages, (QList<quint8>{1, 2, 3, 4}));
     }
+    // The safety backup of the live database stays beside the others and holds the row.
+    const QStringList safety = QDir(run.path(QStringLiteral("db/backup"))).entryList({QStringLiteral("reze_pre-restore_*.fbk")});
+    QCOMPARE(safety.size(), 1);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(run.path(QStringLiteral("db/backup/")) + safety.first()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    QCOMPARE(::stat(QFile::encodeName(run.path(QStringLiteral("db/backup"))).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    {
+        const QString check = run.path(QStringLiteral("check.fdb"));
+        const FbTest::ToolResult r = FbTest::runTool(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                                     run.path(QStringLiteral("db/backup/")) + safety.first(), check});
+        QVERIFY2(r.exitCode == 0, r.output.constData());
+        CZURVDatabase db(QString(), check, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("check")));
+        QVERIFY(db.open());
+        QCOMPARE(FbTest::firstValue(&db, "select se_type_desc from tb_sys_element_types where se_type_id = 903").toString(),
+                 QStringLiteral("BeforeRestore"));
+    }
+    QVERIFY(run.output().contains(QStringLiteral("Pre-restore backup [%1] - OK").arg(safety.first())));
 
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
     QVERIFY(run.output().contains(QStringLiteral("SNMP SCANNER - STOPPED")));
@@ -637,7 +701,7 @@ void TestStatusCollector::p5PairElectsOneMain()
         QDir().mkpath(run.path(QStringLiteral("db")));
         return QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=127.0.0.1\nFile=%1\nPassword=chosen\n"
                               "[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n[P5]\nPort=%4\nPoints=127.0.0.1:%5\nPriority=%6\n"
-                              "KeepAliveInterval=200\nKeepAliveTimeOut=300\n")
+                              "KeepAliveInterval=300\nKeepAliveTimeOut=1000\nSharedKey=pair-key\n")
             .arg(run.path(QStringLiteral("db/REZE.FDB")))
             .arg(FreeUdpPort())
             .arg(p3)
@@ -662,4 +726,101 @@ void TestStatusCollector::p5PairElectsOneMain()
     QVERIFY(P3CollectorStatus::Read(client.packets.at(0), cs));
     QCOMPARE(cs.status, quint8(csStandbySync));
     QVERIFY(!a.output().contains(QStringLiteral("-> REINIT")));
+}
+
+// A redundancy peer without the group's key would trust anyone: it does not start and says
+// why, and the collector works alone.
+void TestStatusCollector::p5WithoutKeyRunsAlone()
+{
+    CollectorRun run;
+    const quint16 p3 = FreeTcpPort();
+    QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=9\nTrapACLs=\n[DB]\nServer=127.0.0.1\nFile=%1\n[TRAP]\nForwardPort=%2\n"
+                                     "[P3]\nPort=%3\nListenAddress=127.0.0.1\n[P5]\nPort=%4\nPoints=127.0.0.1:%5\n")
+                          .arg(run.path(QStringLiteral("missing/REZE.FDB")))
+                          .arg(FreeUdpPort())
+                          .arg(p3)
+                          .arg(FreeUdpPort())
+                          .arg(FreeUdpPort())
+                          .toUtf8()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("P5: P5 shared key \"P5/SharedKey\" is empty: redundancy is not started!")).isEmpty(),
+             qPrintable(run.output()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.output()));
+    QVERIFY(!run.output().contains(QStringLiteral("P5: Start (port")));
+    P3Client client(p3);
+    QVERIFY(client.waitPackets(1));
+    P3CollectorStatus cs;
+    QVERIFY(P3CollectorStatus::Read(client.packets.at(0), cs));
+    QCOMPARE(cs.status, quint8(csStandalone));
+    QCOMPARE(run.interrupt(), 0);
+}
+
+// 1100 connections held on the P7 transfer port, by an outsider or by one allowed address,
+// with the collector limited to 1024 descriptors: P3 keeps answering its control programs
+// during the flood and after it.
+void TestStatusCollector::p7FloodLeavesP3Answering_data()
+{
+    QTest::addColumn<QString>("p7Networks");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("outsider") << QString() << "P7S: connection from 127.0.0.1:";
+    QTest::newRow("one allowed address") << "127.0.0.0/8" << "connections from that address open";
+}
+
+void TestStatusCollector::p7FloodLeavesP3Answering()
+{
+    ZEROCONF_IN_OWN_NAMESPACE();
+    ZEROCONF_IP(QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up"));
+    QFETCH(QString, p7Networks);
+    QFETCH(QString, refusal);
+    // The test holds the flood's ends: it needs more descriptors than the collector gets.
+    rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < 4096)
+        QSKIP("the test needs 4096 descriptors");
+    limit.rlim_cur = limit.rlim_max;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+
+    CollectorRun run;
+    run.descriptorLimit = 1024;
+    const quint16 p3 = FreeTcpPort();
+    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
+    QString conf = QStringLiteral("[MAIN]\nLogLevel=9\nTrapACLs=\n[DB]\nServer=\nFile=%1\n[TRAP]\nForwardPort=%2\n"
+                                  "[P3]\nPort=%3\nListenAddress=127.0.0.1\n[P7]\nEnable=1\n")
+                       .arg(run.path(QStringLiteral("db/REZE.FDB")))
+                       .arg(FreeUdpPort())
+                       .arg(p3);
+    if (!p7Networks.isEmpty())
+        conf += QStringLiteral("AllowedNetworks=%1\n").arg(p7Networks);
+    QVERIFY(run.start(conf.toUtf8()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("P7(P1) SERVER - SUCCESSFULLY STARTED")).isEmpty(), qPrintable(run.output()));
+    P3Client a(p3);
+    a.keepAlive(3000);
+    QVERIFY(a.waitPackets(3));
+
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 1100; ++i) {
+        flood.emplace_back(new QTcpSocket);
+        flood.back()->connectToHost(QHostAddress::LocalHost, 37010);
+    }
+    // The collector has closed all but a few: the kernel completes a handshake before the
+    // program accepts, so a client end shows connected until the close reaches it.
+    auto held = [&] {
+        return int(std::count_if(flood.begin(), flood.end(), [](const std::unique_ptr<QTcpSocket>& s) {
+            return s->state() != QAbstractSocket::UnconnectedState;
+        }));
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return held() <= 4; }, 120000),
+             qPrintable(QString::number(held()) + "\n" + run.output().right(2000)));
+    // During: a new control program is greeted and the old one answered.
+    P3Client b(p3);
+    QVERIFY2(b.waitPackets(3), qPrintable(run.output().right(2000)));
+    QVERIFY(a.sync());
+    QVERIFY2(run.output().contains(refusal), qPrintable(run.output().right(2000)));
+    // The refusals are summed up, not written one by one.
+    QVERIFY2(run.lines().filter(QStringLiteral("P7S: connection from")).size() < 50, qPrintable(run.output().right(2000)));
+
+    // After: the flood ends and a third control program is greeted as well.
+    flood.clear();
+    P3Client c(p3);
+    QVERIFY(c.waitPackets(3));
+    QVERIFY(b.sync());
+    QCOMPARE(run.interrupt(60000), 0);
 }

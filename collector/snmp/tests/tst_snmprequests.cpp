@@ -221,6 +221,28 @@ private slots:
         QCOMPARE(QString::fromUtf8(QByteArray::fromHex(hex.toLatin1())), text);
     }
 
+    // A text with backslashes and quotes comes back as its bytes, not as the library prints it
+    // (with escapes).
+    void textValueKeepsBackslashesAndQuotes()
+    {
+        const QString text = QStringLiteral("C:\\ops \"desk\" \\\\x");
+        QSnmpRequestController ctl;
+        QSnmpCustomRequest* set = ctl.createRequest(m_daemon.peer(), "set_2c", "private", "", "");
+        set->addOid(1, 1, SysContact, 1, 0, "s:" + text);
+        int result = -1;
+        QList<QSnmpRequestVariable> vars;
+        QVERIFY(run(ctl, set, &result, &vars));
+        QCOMPARE(result, 0);
+        QSnmpCustomRequest* get = ctl.createRequest(m_daemon.peer(), "get_2c", "tuxedo", "", "");
+        get->addOid(2, 1, SysContact, 1, 0, "");
+        vars.clear();
+        QVERIFY(run(ctl, get, &result, &vars));
+        QCOMPARE(result, 0);
+        QCOMPARE(vars.size(), 1);
+        QCOMPARE(vars[0].value, text);
+        QCOMPARE(vars[0].state, 0);
+    }
+
     // Nobody answers: the request times out with every variable "notreceived"; a controller
     // destroyed with running requests reports none of them.
     void silentPortTimesOut()

@@ -222,6 +222,65 @@ private slots:
         QVERIFY2(child.exitCode() == 0, qPrintable(out));
     }
 
+    // Texts with backslashes and quotes reach the scanner as sent, through the own receiver and
+    // forwarded by a real snmptrapd.
+    void textValuesKeepBackslashesAndQuotes()
+    {
+        const QString text = QStringLiteral("C:\\ops \"desk\" \\\\x");
+        csnmptrapd receiver;
+        watch(&receiver);
+        const quint16 port = FreeUdpPort();
+        QVERIFY(receiver.open(port, QHostAddress(QHostAddress::LocalHost)));
+        send("tuxedo", "snmptrap", {"-v", "2c", QStringLiteral("127.0.0.1:%1").arg(port), "", ".1.3.6.1.4.1.99.0.1",
+                                    ".1.3.6.1.4.1.99.1", "s", text});
+        QTRY_COMPARE(m_traps.size(), 1);
+        QCOMPARE(m_traps[0].value(".1.3.6.1.4.1.99.1"), text);
+
+        CSNMPTrapper trapper;
+        watch(&trapper);
+        const quint16 forwardPort = FreeUdpPort();
+        QVERIFY(trapper.open(forwardPort));
+        TrapReceiver daemon(QStringLiteral("fixture-only"));
+        daemon.addConfigLine("authCommunity log,execute,net tuxedo");
+        daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash -c 'cat >/dev/udp/127.0.0.1/%1'").arg(forwardPort));
+        QString error;
+        QVERIFY2(daemon.start(&error), qPrintable(error));
+        send("tuxedo", "snmptrap", {"-v", "2c", daemon.address(), "", ".1.3.6.1.4.1.99.0.1", ".1.3.6.1.4.1.99.1", "s", text});
+        QTRY_VERIFY_WITH_TIMEOUT(m_traps.size() == 2, 10000);
+        QCOMPARE(m_traps[1].value(".1.3.6.1.4.1.99.1"), text);
+    }
+
+    // 100,000 bad datagrams from one source: a line a second with the count, not a line each.
+    void parseErrorFloodAggregated()
+    {
+        csnmptrapd receiver;
+        qint64 logBytes = 0;
+        int lines = 0;
+        connect(&receiver, &csnmptrapd::DoLog, this, [&](int, const QString& text) {
+            logBytes += text.toUtf8().size() + 1;
+            ++lines;
+        });
+        const quint16 port = FreeUdpPort();
+        QVERIFY(receiver.open(port, QHostAddress(QHostAddress::LocalHost)));
+        QUdpSocket s;
+        const QByteArray bad("\x30\x03\x02\x01", 4);
+        for (int i = 0; i < 100000; ++i) {
+            s.writeDatagram(bad, QHostAddress::LocalHost, port);
+            if (i % 200 == 199)
+                QCoreApplication::processEvents();
+        }
+        QTest::qWait(200);
+        QVERIFY(lines >= 1);
+        QVERIFY2(logBytes < 100 * 1024, qPrintable(QString::number(logBytes)));
+        // After a quiet second the next one is written with the count of those left out.
+        QTest::qWait(1100);
+        m_log.clear();
+        watch(&receiver);
+        s.writeDatagram(bad, QHostAddress::LocalHost, port);
+        QTRY_VERIFY(logged("0 Error parse TRAP from 127.0.0.1:"));
+        QVERIFY2(m_log.last().contains("similar lines left out"), qPrintable(m_log.join(QLatin1Char(10))));
+    }
+
     // With an accept-list, other communities are refused and logged without the community.
     void communityAcceptList()
     {

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
@@ -62,6 +64,11 @@ private slots:
 
     void backupPackCopyAndList();
     void restoreReplacesTheDatabase();
+    void restoreOfForeignBackupSwapsBack();
+    void optionBounds_data();
+    void optionBounds();
+    void storedOptionsBelowBoundsRaised();
+    void readCommunitiesInUse();
     void restoreNames_data();
     void restoreNames();
     void regenerationOfAMissingDatabase();
@@ -162,12 +169,16 @@ std::unique_ptr<DBManager> TestMaintenance::manager(const QString& password)
 // retention of the oldest backup, event-log rows and the list answer.
 void TestMaintenance::backupPackCopyAndList()
 {
-    const QString archive = m_dir.filePath(QStringLiteral("archive"));
+    const QString root = m_dir.filePath(QStringLiteral("archive-root"));
+    const QString archive = root + QStringLiteral("/archive");
     QDir().mkpath(archive);
-    QVERIFY(run(QStringLiteral("update db_options set int_value = 2 where option_name = 'DB_BACKUP_COUNT'")));
+    writeSettings(QStringLiteral("ArchiveRoot=%1\n").arg(root));
+    QVERIFY(run(QStringLiteral("update db_options set int_value = 3 where option_name = 'DB_BACKUP_COUNT'")));
     QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, str_value) values ('DB_ARCHIVE_PATH', '%1') matching (option_name)").arg(archive)));
     QDir().mkpath(m_backupDir);
-    for (const char* old : {"reze20000101000000.fbk", "reze20000102000000.fbk"}) {
+    // A safety backup of a restore is never counted nor pruned.
+    for (const char* old : {"reze20000101000000.fbk", "reze20000102000000.fbk", "reze20000103000000.fbk",
+                            "reze_pre-restore_19990101000000.fbk"}) {
         QFile f(m_backupDir + '/' + old);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("x");
@@ -190,14 +201,25 @@ void TestMaintenance::backupPackCopyAndList()
     QVERIFY(!QFile::exists(m_backupDir + "/reze20000101000000.fbk"));
     QVERIFY(QFile::exists(m_backupDir + "/reze20000102000000.fbk"));
     QVERIFY(QFile::exists(archive + '/' + name + ".xz"));
+    QVERIFY(QFile::exists(m_backupDir + "/reze_pre-restore_19990101000000.fbk"));
     QVERIFY(r.logHas(QStringLiteral("DBA: Old file cleanup [reze20000101000000.fbk] - OK")));
-    QCOMPARE(QFileInfo(m_backupDir).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), QFileDevice::Permissions());
+    // Backups and archive copies hold digests and credentials: owner only.
+    auto mode = [](const QString& path) {
+        struct stat info;
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    QCOMPARE(mode(m_backupDir), 0700);
+    QCOMPARE(mode(m_backupDir + '/' + name), 0600);
+    QCOMPARE(mode(m_backupDir + '/' + name + ".xz"), 0600);
+    QCOMPARE(mode(archive), 0700);
+    QCOMPARE(mode(archive + '/' + name + ".xz"), 0600);
 
     QVERIFY(m->requestBackupList());
     QTRY_COMPARE(r.lists.size(), 1);
     const qint64 size = QFileInfo(m_backupDir + '/' + name).size();
     const qint64 xzSize = QFileInfo(m_backupDir + '/' + name + ".xz").size();
-    QCOMPARE(r.lists[0], QStringLiteral("reze20000102000000|1,%1|%2,%1.xz|%3").arg(base).arg(size).arg(xzSize));
+    QCOMPARE(r.lists[0], QStringLiteral("reze20000102000000|1,reze20000103000000|1,%1|%2,%1.xz|%3,reze_pre-restore_19990101000000|1")
+                             .arg(base).arg(size).arg(xzSize));
     m->stopThread();
 
     QCOMPARE(value(QStringLiteral("select count(*) from tb_snmp_event_log where description = '%351%: %359% (%1)'").arg(base)).toInt(), 1);
@@ -238,6 +260,114 @@ void TestMaintenance::restoreReplacesTheDatabase()
     QVERIFY(m_db->open());
     QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 0);
     QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 500")).toInt(), 1);
+
+    // The row is not lost for good: the safety backup taken before the restore holds it.
+    const QStringList safety = QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")});
+    QCOMPARE(safety.size(), 1);
+    QVERIFY(r.logHas(QStringLiteral("Pre-restore backup [%1] - OK").arg(safety.first())));
+    const QString check = QFileInfo(m_file).path() + QStringLiteral("/check.fdb");
+    const FbTest::ToolResult restored = FbTest::runTool(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                                        m_backupDir + '/' + safety.first(), check});
+    QVERIFY2(restored.exitCode == 0, restored.output.constData());
+    CZURVDatabase copy(QString(), check, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("copy")));
+    QVERIFY(copy.open());
+    QCOMPARE(FbTest::firstValue(&copy, QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 1);
+}
+
+// A backup that restores but is no central database is refused after the swap: the swapped-out
+// database goes back in place with every row.
+void TestMaintenance::restoreOfForeignBackupSwapsBack()
+{
+    const QString tiny = QFileInfo(m_file).path() + QStringLiteral("/tiny.fdb");
+    FbTest::ToolResult r1 = FbTest::runTool(QStringLiteral("isql-fb"), {QStringLiteral("-q")},
+                                            QStringLiteral("create database '%1' user 'SYSDBA';\ncreate table t (a integer);\ncommit;\n").arg(tiny).toUtf8());
+    QVERIFY2(r1.exitCode == 0, r1.output.constData());
+    QDir().mkpath(m_backupDir);
+    r1 = FbTest::runTool(QStringLiteral("gbak"), {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), tiny,
+                                                  m_backupDir + QStringLiteral("/reze20000101000000.fbk")});
+    QVERIFY2(r1.exitCode == 0, r1.output.constData());
+    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (779, 900, 'kept')")));
+    m_db->connection()->close();
+
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QVERIFY(m->postRestore(QStringLiteral("reze20000101000000")));
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, 60000);
+    QCOMPARE(r.restore.last().left(2), QStringLiteral("3 "));
+    QVERIFY2(r.logHas(QStringLiteral("restored database refused: 1 tables, at least %1 expected").arg(int(CZURVDatabase::KnownTableCount))),
+             qPrintable(r.log.join('\n')));
+    QTRY_COMPARE(r.states.last(), QStringLiteral("0/0"));
+    m->stopThread();
+    QVERIFY(!QFile::exists(QFileInfo(m_file).path() + "/REZE_old.fdb"));
+    m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                                 FbTest::uniqueConnectionName(QStringLiteral("maint"))));
+    QVERIFY(m_db->open());
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 779")).toInt(), 1);
+}
+
+// Option writes from outside stay within bounds.
+void TestMaintenance::optionBounds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("problem"); // a part of the reason; empty: accepted
+    const QString root = m_dir.filePath(QStringLiteral("bounds-root"));
+    QTest::newRow("3 backups") << "DB_BACKUP_COUNT" << "3" << "";
+    QTest::newRow("2 backups") << "DB_BACKUP_COUNT" << "2" << "below the minimum 3";
+    QTest::newRow("backups not a number") << "DB_BACKUP_COUNT" << "x" << "below the minimum 3";
+    QTest::newRow("7 log days") << "DB_LOGCLEANUP_DAYS" << "7" << "";
+    QTest::newRow("1 log day") << "DB_LOGCLEANUP_DAYS" << "1" << "below the minimum 7";
+    QTest::newRow("archive off") << "DB_ARCHIVE_PATH" << "" << "";
+    QTest::newRow("archive under the root") << "DB_ARCHIVE_PATH" << root + "/copies" << "";
+    QTest::newRow("archive elsewhere") << "DB_ARCHIVE_PATH" << m_dir.path() << "not under MAIN/ArchiveRoot";
+    QTest::newRow("archive escaping the root") << "DB_ARCHIVE_PATH" << root + "/copies/../.." << "not under MAIN/ArchiveRoot";
+    QTest::newRow("archive through a link") << "DB_ARCHIVE_PATH" << root + "/link" << "not under MAIN/ArchiveRoot";
+    QTest::newRow("archive relative") << "DB_ARCHIVE_PATH" << "copies" << "not an existing absolute folder";
+    QTest::newRow("other option") << "SYSTEM_CONF_VERSION" << "1" << "";
+}
+
+void TestMaintenance::optionBounds()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+    const QString root = m_dir.filePath(QStringLiteral("bounds-root"));
+    QDir().mkpath(root + "/copies");
+    QFile::link(m_dir.path(), root + "/link");
+    m_db->setArchiveRoot(root);
+    const QString reason = m_db->optionValueProblem(name, value);
+    if (problem.isEmpty())
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    else
+        QVERIFY2(reason.contains(problem), qPrintable(reason));
+    // Without a root every archive folder is refused: archive copies are off.
+    m_db->setArchiveRoot(QString());
+    if (name == QLatin1String("DB_ARCHIVE_PATH") && !value.isEmpty())
+        QVERIFY(m_db->optionValueProblem(name, value).contains(QStringLiteral("archive copies are off")));
+}
+
+// The trap receiver's default list: the default read community and those set per element.
+void TestMaintenance::readCommunitiesInUse()
+{
+    QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, str_value) values ('SNMP_DEFAULT_COMMUNITY', 'site-ro') matching (option_name)")));
+    QVERIFY(run(QStringLiteral("update or insert into tb_snmp_comunity (se_id, comunity) values (500, 'gate-ro') matching (se_id)")));
+    QCOMPARE(m_db->snmpReadCommunities(), (QStringList{"site-ro", "gate-ro"}));
+}
+
+// Values stored below the bounds before (by hand or an older collector) are not obeyed.
+void TestMaintenance::storedOptionsBelowBoundsRaised()
+{
+    QVERIFY(run(QStringLiteral("update db_options set int_value = 1 where option_name = 'DB_BACKUP_COUNT'")));
+    QVERIFY(run(QStringLiteral("update db_options set int_value = 1 where option_name = 'DB_LOGCLEANUP_DAYS'")));
+    m_db->setSchedulerEnabled(true);
+    FbTest::LogCollector log(m_db.get());
+    m_db->loadMaintenanceSettings();
+    QCOMPARE(int(m_db->backupCount()), 3);
+    QCOMPARE(int(m_db->maintenanceSchedule().logKeepDays), 7);
+    QVERIFY(log.contains(QStringLiteral("DB: Backup files 3 selected from minimum")));
+    QVERIFY(log.contains(QStringLiteral("DB: Cleanup 7 days selected from minimum")));
 }
 
 void TestMaintenance::restoreNames_data()
@@ -584,7 +714,7 @@ void TestMaintenance::refusals()
     m_db->setSchedulerEnabled(true);
     FbTest::LogCollector log(m_db.get());
     m_db->loadMaintenanceSettings();
-    QVERIFY(log.contains(QStringLiteral("DB: Remote path [remote/archives] refused: not an existing absolute directory")));
+    QVERIFY(log.contains(QStringLiteral("DB: Remote path [remote/archives] refused: archive copies are off (MAIN/ArchiveRoot is not set)")));
     QVERIFY(log.contains(QStringLiteral("DB: Backup files will NOT be copied to remote path")));
     QVERIFY(m_db->remoteCopyPath().isEmpty());
 

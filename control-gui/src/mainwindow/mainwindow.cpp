@@ -7,6 +7,7 @@
 #include "controlsettings.h"
 #include "cp3monitoringclient.h"
 #include "datetimedialog.h"
+#include "newpassworddialog.h"
 #include "dbtoolsremote.h"
 #include "chalvomonitoring.h"
 #include "diagramscene.h"
@@ -349,11 +350,22 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
     const UserLoginInfo info = m_db->userLogin(user, password, getLocalLanAddresses(false), 1, errorText);
     if (info.userId == -1)
         return tr("Неизвестное имя пользователя или неверный пароль.");
+    // A user without a password (a fresh database's "root") sets one before anything opens.
+    QString ownPassword = password;
+    if (m_db->storedUserDigest(info.userId) == ZURVDatabase::userPasswordDigest(user, QString())) {
+        hideSplash();
+        QString passwordError;
+        if (!NewPasswordDialog::ensurePassword(m_db, info.userId, user, &ownPassword, nullptr, &passwordError)) {
+            m_db->userLogin(user, password, getLocalLanAddresses(false), 0, errorText);
+            logMessage(QStringLiteral("Authorization error: ") + passwordError);
+            return passwordError;
+        }
+    }
     currentUserId = info.userId;
     currentUserRole = info.role;
     currentUserOptions = info.options;
     currentUserName = user;
-    currentUserPassword = password;
+    currentUserPassword = ownPassword;
 
     const QString loading = tr("Загрузка....");
     showSplash(loading);
