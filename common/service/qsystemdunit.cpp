@@ -85,6 +85,8 @@ QString QSystemdUnit::UnitText(const QString& description, const QString& progra
                           "Type=simple\n"
                           "ExecStart=%2 --service\n"
                           "KillSignal=SIGTERM\n"
+                          // Room for many peers; running out is an alarm, never a crash.
+                          "LimitNOFILE=65536\n"
                           "\n"
                           "[Install]\n"
                           "WantedBy=multi-user.target\n")

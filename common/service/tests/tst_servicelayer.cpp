@@ -132,7 +132,7 @@ void TestServiceLayer::installsStartsStopsAndUninstalls()
     QVERIFY(controller.isInstalled());
     QCOMPARE(ReadFile(fake.UnitDirectory() + "/" + UnitName),
              QStringLiteral("[Unit]\nDescription=ZEDI Terminal server\nAfter=network.target\n\n"
-                            "[Service]\nType=simple\nExecStart=\"%1\" --service\nKillSignal=SIGTERM\n\n"
+                            "[Service]\nType=simple\nExecStart=\"%1\" --service\nKillSignal=SIGTERM\nLimitNOFILE=65536\n\n"
                             "[Install]\nWantedBy=multi-user.target\n")
                  .arg(QCoreApplication::applicationFilePath()));
 
