@@ -64,7 +64,13 @@ bool QTPKTServerTransport::Send(QTcpSocket* client, const QByteArray& payload)
     }
     if (record->overflowed)
         return false;
-    const qint64 queued = client->bytesToWrite() + bytes.size();
+    qint64 queued = client->bytesToWrite() + bytes.size();
+    if (m_maxQueuedBytes > 0 && queued > m_maxQueuedBytes) {
+        // Qt hands its buffer to the kernel only when the event loop runs: what the kernel
+        // takes now is no backlog of a peer that does not read.
+        client->flush();
+        queued = client->bytesToWrite() + bytes.size();
+    }
     if (m_maxQueuedBytes > 0 && queued > m_maxQueuedBytes) {
         // Closed on the next turn: the sender may still be working with this client.
         record->overflowed = true;
