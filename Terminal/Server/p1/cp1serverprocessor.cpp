@@ -4,6 +4,7 @@
 #include <QTimerEvent>
 
 #include "log/logrepeatlimiter.h"
+#include "log/qlog.h"
 #include "p1/p1clientinfo.h"
 #include "settings/serversettings.h"
 #include "transport/peernetworks.h"
@@ -505,10 +506,12 @@ void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, cons
         break;
     }
 
-    emit DoLogMSG(6, QStringLiteral("DBG: PING from SCN [addr=%1, to=%2 ms, status=%3]")
-                         .arg(client->socket->peerAddress().toString())
-                         .arg(ping.timeout)
-                         .arg(ping.flags));
+    // Thousands of GUIs ping: the line is only built when the log level shows it.
+    if (LogSubsystem::LogLevelPasses(m_settings->LogLevel(), 6))
+        emit DoLogMSG(6, QStringLiteral("DBG: PING from SCN [addr=%1, to=%2 ms, status=%3]")
+                             .arg(client->socket->peerAddress().toString())
+                             .arg(ping.timeout)
+                             .arg(ping.flags));
     client->SetDeadline(ping.timeout);
     SendPacket(client, level == 0 ? quint16(P1_PING) : quint16(P1_PING_L1), head.cid, mid);
 }
