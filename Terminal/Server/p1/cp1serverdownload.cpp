@@ -56,9 +56,10 @@ void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint
         if (m_downloads.size() >= MaxDownloads) {
             SendResult(client, cid, client->NextMessageId(), P1R_USER_INTERFACE_NOT_ACCESSIBLE,
                        QStringLiteral("Too many downloads in progress"));
-            emit DoLogMSG(0, QStringLiteral("ERROR: UI Setup download refused to <%1>: %2 downloads in progress")
-                                 .arg(PeerText(client->socket))
-                                 .arg(m_downloads.size()));
+            LogFromPeer(0, client->socket, QStringLiteral("downloads full"),
+                        QStringLiteral("ERROR: UI Setup download refused to <%1>: %2 downloads in progress")
+                            .arg(PeerText(client->socket))
+                            .arg(m_downloads.size()));
             return;
         }
         bool readable = false;

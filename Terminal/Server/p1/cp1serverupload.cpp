@@ -115,11 +115,11 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
         if (open >= MaxTransactionsPerConnection) {
             SendResult(client, id, client->NextMessageId(), P1R_SYSTEM_FAILURE,
                        QStringLiteral("Too many open transactions (%1)").arg(open));
-            emit DoLogMSG(0, QStringLiteral("ERROR: upload transaction %1 refused to <%2>: %3 open on that "
-                                            "connection")
-                                 .arg(id)
-                                 .arg(PeerText(client->socket))
-                                 .arg(open));
+            LogFromPeer(0, client->socket, QStringLiteral("transactions full"),
+                        QStringLiteral("ERROR: upload transaction %1 refused to <%2>: %3 open on that connection")
+                            .arg(id)
+                            .arg(PeerText(client->socket))
+                            .arg(open));
             return;
         }
         // A newer upload of the type replaces the one still waiting for installation.
