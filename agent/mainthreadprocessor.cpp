@@ -60,6 +60,9 @@ void CMainThreadProcessor::ReadSettings()
     m_logLevel = ok ? quint8(level) : 2;
 
     m_logAddress = ini.Value(Main, QStringLiteral("LogAddress"), DefaultLogAddress);
+    bool keepOk = false;
+    const int keepDays = ini.Value(Main, QStringLiteral("LogKeepDays")).toInt(&keepOk);
+    m_logKeepDays = keepOk && keepDays >= 0 ? keepDays : LogSubsystem::QLog::DefaultKeepDays;
     if (m_logAddress.trimmed().isEmpty())
         m_logAddress = DefaultLogAddress;
 
@@ -90,6 +93,7 @@ void CMainThreadProcessor::Start()
     quint16 logPort = 0;
     LogSubsystem::ParseLogAddress(m_logAddress, logHost, logPort);
     m_log = new LogSubsystem::QLog(logHost, logPort, this);
+    m_log->SetKeepDays(m_logKeepDays);
     m_stopped = false; // the log front writes from here on
 
     DoLogMsg(0, QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4]")

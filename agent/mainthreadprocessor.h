@@ -49,6 +49,7 @@ private:
     quint8 m_logLevel = 2;
     QString m_settingsPath;
     QString m_logAddress;
+    int m_logKeepDays = 30;
     quint16 m_serverPort = 37001;
     QString m_trapCommunity;
     QHostAddress m_serverAddress = QHostAddress(QHostAddress::LocalHost);

@@ -72,6 +72,7 @@ void CMainThreadProcessor::Start()
     quint16 logPort = 0;
     LogSubsystem::ParseLogAddress(m_settings->LogAddress(), logHost, logPort);
     m_log = new LogSubsystem::QLog(logHost, logPort, this);
+    m_log->SetKeepDays(m_settings->LogKeepDays());
     LogMSG(0, QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4]")
                   .arg(QCoreApplication::applicationName(), GetBuildInfo(),
                        QString::number(m_settings->LogLevel()), m_settings->LogAddress()));

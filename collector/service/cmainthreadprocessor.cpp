@@ -127,6 +127,7 @@ void CMainThreadProcessor::OpenLog()
     quint16 port = 0;
     LogSubsystem::ParseLogAddress(m_settings.logAddress, host, port);
     m_log = new LogSubsystem::QLog(host, port, this);
+    m_log->SetKeepDays(m_settings.logKeepDays);
 }
 
 void CMainThreadProcessor::CloseLog(int res)

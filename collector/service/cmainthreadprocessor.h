@@ -24,6 +24,7 @@ struct CollectorSettings
 
     quint8 logLevel = 8;
     QString logAddress = QStringLiteral("0.0.0.0:0");
+    int logKeepDays = 30; // "LogKeepDays": days the hourly logs are kept, 0 all
     QString trapACLs = QStringLiteral("192.168.12.1,192.168.12.2");
     QString networkList;
     QString trapCommunity = QStringLiteral("tuxedo");

@@ -60,6 +60,9 @@ void CMainThreadProcessor::ReadSettings()
     // MAIN
     s.logLevel = quint8(NumberOr(ini, Main, QStringLiteral("LogLevel"), 2, 2));
     s.logAddress = ini.Value(Main, QStringLiteral("LogAddress"), defaults.logAddress);
+    bool keepOk = false;
+    const int keepDays = ini.Value(Main, QStringLiteral("LogKeepDays")).toInt(&keepOk);
+    s.logKeepDays = keepOk && keepDays >= 0 ? keepDays : defaults.logKeepDays;
     if (s.logAddress.trimmed().isEmpty())
         s.logAddress = defaults.logAddress;
     if (ini.Contains(Main, QStringLiteral("TrapACLs"))) {

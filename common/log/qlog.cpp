@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QTimerEvent>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace LogSubsystem {
 
 namespace {
@@ -31,6 +35,8 @@ QLog::QLog(const QHostAddress& address, quint16 port, QObject* parent)
     m_programName = program.fileName();
     m_logDir = program.absolutePath() + QStringLiteral("/Logs");
     m_timerId = startTimer(HourCheckIntervalMs, Qt::CoarseTimer);
+    // The first check (the first timer tick) clears what older runs left.
+    m_lastHour = QStringLiteral("-");
     if (m_port != 0) {
         m_udp = new QUDPTransport(this);
         m_udp->Bind(QHostAddress(QStringLiteral("0.0.0.0")), 0);
@@ -82,12 +88,24 @@ QFile* QLog::FileFor(const QString& source, const QDateTime& now)
     if (QFile* file = m_files.value(path))
         return file;
 
-    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    }
     auto* file = new QFile(path);
     const bool existed = file->exists();
+    // Logs name peers and operators: owner and group only, whatever the umask. No link followed.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                          0640);
+    if (fd >= 0)
+        ::fchmod(fd, 0640);
     // A file that does not open stays in the table for the rest of the hour: its lines are lost,
     // and the next hour tries a new file.
-    if (file->open(QIODevice::WriteOnly | QIODevice::Append))
+    if (fd >= 0 && !file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (file->isOpen())
         WriteFileLine(file, QStringLiteral("opened %1 log").arg(existed ? QStringLiteral("existing")
                                                                          : QStringLiteral("new")), now);
     m_files.insert(path, file);
@@ -114,12 +132,38 @@ void QLog::CloseFile(QFile* file, const QString& lastLine)
 
 void QLog::CheckHour()
 {
-    const QString hour = CurrentDateTime().toString(QStringLiteral("hh"));
+    const QDateTime now = CurrentDateTime();
+    const QString hour = now.toString(QStringLiteral("hh"));
+    const QString dayHour = now.toString(QStringLiteral("yyyy_MM_dd hh"));
+    if (dayHour != m_lastHour) {
+        m_lastHour = dayHour;
+        DeleteOldLogs(now);
+    }
     const QStringList paths = m_files.keys();
     for (const QString& path : paths) {
         if (QFileInfo(path).fileName().startsWith(hour))
             continue;
         CloseFile(m_files.take(path), QStringLiteral("closed log by time ending"));
+    }
+}
+
+void QLog::DeleteOldLogs(const QDateTime& now)
+{
+    if (m_keepDays <= 0)
+        return;
+    const QDate oldestKept = now.date().addDays(-m_keepDays);
+    QDir logs(m_logDir);
+    const QStringList days = logs.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& day : days) {
+        const QDate date = QDate::fromString(day, QStringLiteral("yyyy_MM_dd"));
+        if (!date.isValid() || date >= oldestKept)
+            continue;
+        // Only what this log writes: "<hh>_<source>.log" files, then the folder when empty.
+        QDir folder(logs.filePath(day));
+        const QStringList files = folder.entryList({QStringLiteral("*.log")}, QDir::Files | QDir::System);
+        for (const QString& name : files)
+            folder.remove(name);
+        logs.rmdir(day);
     }
 }
 

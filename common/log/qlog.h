@@ -19,6 +19,8 @@ class QLog : public QObject
     Q_OBJECT
 public:
     static constexpr int HourCheckIntervalMs = 60000;
+    // Days a day folder of logs is kept ("MAIN/LogKeepDays").
+    static constexpr int DefaultKeepDays = 30;
 
     QLog(const QHostAddress& address, quint16 port, QObject* parent = nullptr);
     ~QLog() override;
@@ -29,6 +31,10 @@ public:
     // Folder that holds the day folders ("<program dir>/Logs").
     QString LogDirectory() const { return m_logDir; }
 
+    // Day folders older than this many days are deleted at each change of the hour; 0 keeps all.
+    void SetKeepDays(int days) { m_keepDays = days; }
+    int KeepDays() const { return m_keepDays; }
+
     // Local port of the UDP copy's socket; 0 without a UDP copy.
     quint16 UdpLocalPort() const;
 
@@ -37,8 +43,10 @@ protected:
 
     // The clock of the log; tests replace it to cross hour boundaries.
     virtual QDateTime CurrentDateTime() const;
-    // Closes the files that belong to an hour other than the current one.
+    // Closes the files that belong to an hour other than the current one and, when the hour
+    // changed, deletes the day folders older than the kept days.
     void CheckHour();
+    void DeleteOldLogs(const QDateTime& now);
     void SetLogDirectory(const QString& dir) { m_logDir = dir; }
 
 private:
@@ -53,6 +61,8 @@ private:
     QString m_programName;
     QHash<QString, QFile*> m_files;
     int m_timerId = 0;
+    int m_keepDays = DefaultKeepDays;
+    QString m_lastHour; // "yyyy_MM_dd hh" of the last check
 };
 
 // The rule every log front applies: (LogLevel & 7) >= (level & 7).

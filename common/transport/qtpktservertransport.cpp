@@ -3,11 +3,21 @@
 #include "transport/tpktframe.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
 #include <sys/socket.h>
+
+namespace {
+
+// Bytes taken from a client ahead of the packets cut from them: more than the longest frame,
+// so a full frame always fits, and little enough that a flooding client waits in the kernel.
+const qint64 ReadAhead = 128 * 1024;
+
+} // namespace
 
 QTPKTServerTransport::QTPKTServerTransport(QObject* parent)
     : QTcpServer(parent)
@@ -15,6 +25,7 @@ QTPKTServerTransport::QTPKTServerTransport(QObject* parent)
     // Queued receivers (and signal spies) need the argument type known.
     qRegisterMetaType<QTcpSocket*>("QTcpSocket*");
     connect(this, &QTcpServer::newConnection, this, &QTPKTServerTransport::TCPClientConnected);
+    connect(this, &QTcpServer::acceptError, this, &QTPKTServerTransport::OnAcceptError);
 }
 
 QTPKTServerTransport::~QTPKTServerTransport()
@@ -49,6 +60,27 @@ bool QTPKTServerTransport::Send(QTcpSocket* client, const QByteArray& payload)
     } else if (!TPKTFrame::Encode(payload, bytes)) {
         qWarning().noquote() << QStringLiteral("TPKT server: payload of %1 bytes does not fit a frame, not sent to %2:%3")
                                     .arg(payload.size()).arg(client->peerAddress().toString()).arg(client->peerPort());
+        return false;
+    }
+    if (record->overflowed)
+        return false;
+    qint64 queued = client->bytesToWrite() + bytes.size();
+    if (m_maxQueuedBytes > 0 && queued > m_maxQueuedBytes) {
+        // Qt hands its buffer to the kernel only when the event loop runs: what the kernel
+        // takes now is no backlog of a peer that does not read.
+        client->flush();
+        queued = client->bytesToWrite() + bytes.size();
+    }
+    if (m_maxQueuedBytes > 0 && queued > m_maxQueuedBytes) {
+        // Closed on the next turn: the sender may still be working with this client.
+        record->overflowed = true;
+        QPointer<QTcpSocket> guard(client);
+        QMetaObject::invokeMethod(this, [this, guard, queued] {
+            if (guard && RecordOf(guard)) {
+                emit ClientOverflowed(guard->peerAddress().toString(), guard->peerPort(), queued);
+                CloseOverflowed(guard);
+            }
+        }, Qt::QueuedConnection);
         return false;
     }
     record->sent.append(bytes);
@@ -88,6 +120,7 @@ bool QTPKTServerTransport::CloseAll()
     }
     m_clients.clear();
     m_index.clear();
+    m_perAddress.clear();
     m_freeSlots.clear();
     m_count = 0;
     close();
@@ -109,15 +142,37 @@ QTcpSocket* QTPKTServerTransport::FindClient(const QHostAddress& address, quint1
     return nullptr;
 }
 
+int QTPKTServerTransport::ClientsFrom(const QHostAddress& address) const
+{
+    return m_perAddress.value(AddressKey(address), 0);
+}
+
+QString QTPKTServerTransport::AddressKey(const QHostAddress& address)
+{
+    // An IPv4-mapped IPv6 peer counts as the IPv4 address it stands for.
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip).toString() : address.toString();
+}
+
 void QTPKTServerTransport::TCPClientConnected()
 {
     while (QTcpSocket* client = nextPendingConnection()) {
-        if (m_maxClients > 0 && m_count >= m_maxClients) {
+        const QString key = AddressKey(client->peerAddress());
+        // The host's own programs keep room beyond the cap that peers elsewhere can fill.
+        const int limit
+            = m_maxClients > 0 ? m_maxClients + (QHostAddress(key).isLoopback() ? m_loopbackReserve : 0) : 0;
+        const bool full = limit > 0 && m_count >= limit;
+        const bool fullForAddress = m_maxPerAddress > 0 && m_perAddress.value(key, 0) >= m_maxPerAddress;
+        if (full || fullForAddress) {
             const QString address = client->peerAddress().toString();
             const quint16 port = client->peerPort();
             client->abort();
             client->deleteLater();
-            emit ClientRefused(address, port);
+            if (full)
+                emit ClientRefused(address, port);
+            else
+                emit ClientRefusedPerAddress(address, port);
             continue;
         }
         connect(client, &QTcpSocket::disconnected, this, [this, client] { TCPClientDisconnected(client); });
@@ -127,6 +182,11 @@ void QTPKTServerTransport::TCPClientConnected()
 
         auto* record = new ClientRecord;
         record->socket = client;
+        record->addressKey = key;
+        ++m_perAddress[key];
+        // Bounded work per turn needs bounded reading too: the rest waits in the kernel.
+        if (m_maxPacketsPerTurn > 0)
+            client->setReadBufferSize(ReadAhead);
         int slot = m_clients.size();
         if (!m_freeSlots.empty()) {
             std::pop_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());
@@ -150,22 +210,35 @@ void QTPKTServerTransport::TCPClientDisconnected(QTcpSocket* client)
 void QTPKTServerTransport::TCPClientDataReceived(QTcpSocket* client)
 {
     ClientRecord* record = RecordOf(client);
-    if (!record)
+    if (!record || record->resumeQueued)
         return;
-    record->received.append(client->readAll());
-
     if (m_raw) {
+        record->received.append(client->readAll());
         const QByteArray bytes = record->received;
         record->received.clear();
         emit DataReceived(client, bytes);
         return;
     }
+    DeliverPackets(client);
+}
 
-    while (record->received.size() >= TPKTFrame::HeadSize) {
+void QTPKTServerTransport::DeliverPackets(QTcpSocket* client)
+{
+    ClientRecord* record = RecordOf(client);
+    int delivered = 0;
+    while (record) {
+        if (record->received.size() < ReadAhead && client->bytesAvailable() > 0)
+            record->received.append(client->read(ReadAhead - record->received.size()));
+        if (record->received.size() < TPKTFrame::HeadSize)
+            return;
         QByteArray payload;
         const TPKTFrame::CutResult result = TPKTFrame::Cut(record->received, payload);
-        if (result == TPKTFrame::CutResult::Incomplete)
+        if (result == TPKTFrame::CutResult::Incomplete) {
+            // ReadAhead holds any frame: more bytes may still wait in the socket.
+            if (client->bytesAvailable() > 0)
+                continue;
             return;
+        }
         if (result == TPKTFrame::CutResult::BadLength) {
             DropBrokenClient(client, TPKTFrame::Length(record->received));
             return;
@@ -173,10 +246,38 @@ void QTPKTServerTransport::TCPClientDataReceived(QTcpSocket* client)
         emit DataReceived(client, payload);
         // Receivers may close the client; its record is gone then.
         record = RecordOf(client);
-        if (!record)
+        if (record && m_maxPacketsPerTurn > 0 && ++delivered >= m_maxPacketsPerTurn) {
+            // The other clients first; this one goes on in a later turn of the event loop.
+            record->resumeQueued = true;
+            QPointer<QTcpSocket> guard(client);
+            QMetaObject::invokeMethod(this, [this, guard] {
+                ClientRecord* later = guard ? RecordOf(guard) : nullptr;
+                if (!later)
+                    return;
+                later->resumeQueued = false;
+                DeliverPackets(guard);
+            }, Qt::QueuedConnection);
             return;
-        record->received.append(client->readAll());
+        }
     }
+}
+
+void QTPKTServerTransport::CloseOverflowed(QTcpSocket* client)
+{
+    client->abort();
+    // abort() reports a connected socket through TCPClientDisconnected; this covers any other state.
+    Forget(client);
+}
+
+void QTPKTServerTransport::OnAcceptError(QAbstractSocket::SocketError error)
+{
+    // QTcpServer pauses accepting on such an error; a full descriptor table must not end
+    // the service for good.
+    emit AcceptFailed(errorString(), error == QAbstractSocket::SocketResourceError);
+    QTimer::singleShot(1000, this, [this] {
+        if (isListening())
+            resumeAccepting();
+    });
 }
 
 void QTPKTServerTransport::TCPClientDataSent(QTcpSocket* client, qlonglong written)
@@ -211,6 +312,9 @@ void QTPKTServerTransport::Release(int index)
     ClientRecord* record = m_clients.at(index);
     m_clients[index] = nullptr;
     m_index.remove(record->socket);
+    const auto counted = m_perAddress.find(record->addressKey);
+    if (counted != m_perAddress.end() && --counted.value() <= 0)
+        m_perAddress.erase(counted);
     m_freeSlots.push_back(index);
     std::push_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());
     --m_count;

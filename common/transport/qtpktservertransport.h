@@ -36,6 +36,17 @@ public:
     // and reported by ClientRefused.
     void SetMaxClients(int max) { m_maxClients = max; }
     int MaxClients() const { return m_maxClients; }
+    // At most this many clients from one address (0: no limit); refused like the above.
+    void SetMaxPerAddress(int max) { m_maxPerAddress = max; }
+    // Loopback peers (the host's own programs) are accepted up to this many beyond MaxClients.
+    void SetLoopbackReserve(int extra) { m_loopbackReserve = extra; }
+    // At most this many bytes queued to one client (0: no limit); a client that does not read
+    // and passes it is closed and reported by ClientOverflowed.
+    void SetMaxQueuedBytes(qint64 bytes) { m_maxQueuedBytes = bytes; }
+    // At most this many packets of one client delivered before the other clients and the
+    // event loop get their turn (0: no limit).
+    void SetMaxPacketsPerTurn(int max) { m_maxPacketsPerTurn = max; }
+    int ClientsFrom(const QHostAddress& address) const;
 
     int ClientCount() const { return m_count; }
     // Null for a free slot or an index outside the table.
@@ -50,6 +61,13 @@ signals:
     void DataSent(QTcpSocket* client, QByteArray data);
     // A connection closed at once because MaxClients were connected.
     void ClientRefused(QString address, quint16 port);
+    // A connection refused because MaxPerAddress clients of that address were connected.
+    void ClientRefusedPerAddress(QString address, quint16 port);
+    // A client closed because more than MaxQueuedBytes waited to be sent to it.
+    void ClientOverflowed(QString address, quint16 port, qint64 queued);
+    // Accepting failed (errno text); for EMFILE/ENFILE resource is true. Accepting resumes
+    // a second later.
+    void AcceptFailed(QString error, bool resource);
 
 private slots:
     void TCPClientConnected();
@@ -68,7 +86,16 @@ private:
         QByteArray sent;          // frames written and not yet reported as sent
         QTcpSocket* socket = nullptr;
         qint64 written = 0;       // reported bytes that do not yet complete the first sent frame
+        QString addressKey;       // the peer address counted in m_perAddress
+        bool resumeQueued = false; // packets left for a later turn
+        bool overflowed = false;  // closing for too much queued output
     };
+
+    void OnAcceptError(QAbstractSocket::SocketError error);
+    // Hands over at most m_maxPacketsPerTurn packets, then queues the rest for a later turn.
+    void DeliverPackets(QTcpSocket* client);
+    void CloseOverflowed(QTcpSocket* client);
+    static QString AddressKey(const QHostAddress& address);
 
     int IndexOf(const QTcpSocket* client) const;
     ClientRecord* RecordOf(const QTcpSocket* client) const;
@@ -86,4 +113,9 @@ private:
     std::vector<int> m_freeSlots;
     int m_count = 0;
     int m_maxClients = 0;
+    int m_maxPerAddress = 0;
+    int m_loopbackReserve = 0;
+    qint64 m_maxQueuedBytes = 0;
+    int m_maxPacketsPerTurn = 0;
+    QHash<QString, int> m_perAddress;
 };

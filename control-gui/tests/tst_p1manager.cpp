@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include "appstate.h"
@@ -604,6 +605,11 @@ void TestP1ManagerInside::serverLifecycle()
     // The client re-dials every 10000 ms while the sanitized server is still starting.
     QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 35000);
     QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 1);
+    // A test server of this desk alone: its P1 port is not open on the network address.
+    QTcpSocket fromNetwork;
+    fromNetwork.connectToHost(QHostAddress(QString(PrivateAddress)), 37004);
+    QVERIFY(!fromNetwork.waitForConnected(3000));
+    QCOMPARE(fromNetwork.error(), QAbstractSocket::ConnectionRefusedError);
     for (uint channel : {10u, 11u, 2147483647u})
         client->activateChannel(client->nextCmdID(), 0, channel, "diag", "", 0, 0, 0, QByteArray());
     QTRY_VERIFY_WITH_TIMEOUT(sessions.size() + errors.size() >= 3, 10000);

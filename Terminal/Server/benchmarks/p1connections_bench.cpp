@@ -122,6 +122,8 @@ public:
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZEDI_P1_MAX_CONNECTIONS", QString::number(maxConnections));
+        // Every GUI of the benchmark comes from 127.0.0.1.
+        env.insert("ZEDI_P1_MAX_PER_ADDRESS", QString::number(maxConnections));
         // Nothing of the host is touched.
         for (const char* name : {"ZEDI_POWEROFF", "ZEDI_NMCLI", "ZEDI_SYSTEMCTL", "ZEDI_IFCFG_DIR", "ZEDI_SYSTEMD_UNIT_DIR"})
             env.insert(name, "/nonexistent");

@@ -1,6 +1,9 @@
 // Panel form download of the position's GUIs (code 1).
 #include "p1/cp1serverprocessor.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "p1/p1clientinfo.h"
 #include "p1/quisendtask.h"
 #include "transport/qtpktservertransport.h"
@@ -8,6 +11,35 @@
 using namespace P1Protocol;
 
 namespace P1ProtocolNamespace {
+
+QByteArray CP1ServerProcessor::PanelForm(bool& readable)
+{
+    // Read again only when the file changed: a thousand downloads share one copy in memory
+    // and hold no descriptor.
+    const QString path = UIFilePath();
+    const QFileInfo info(path);
+    readable = false;
+    if (!info.isFile()) {
+        m_form = QByteArray();
+        m_formPath.clear();
+        return QByteArray();
+    }
+    if (path == m_formPath && info.lastModified() == m_formModified && info.size() == m_form.size()) {
+        readable = true;
+        return m_form;
+    }
+    QFile file(path);
+    if (info.size() > DefaultUploadLimit || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QByteArray();
+    m_form = bytes;
+    m_formPath = path;
+    m_formModified = info.lastModified();
+    readable = true;
+    return m_form;
+}
 
 void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint32 received)
 {
@@ -19,13 +51,25 @@ void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint
 
     QUISendTask* task = nullptr;
     if (received == 0) {
-        delete m_downloads.take(cid);
-        task = new QUISendTask(cid, UIFilePath(), UIChunkSize, client->socket);
-        m_downloads.insert(cid, task);
+        // One download per connection: a new start replaces the running one.
+        delete m_downloads.take(client->socket);
+        if (m_downloads.size() >= MaxDownloads) {
+            SendResult(client, cid, client->NextMessageId(), P1R_USER_INTERFACE_NOT_ACCESSIBLE,
+                       QStringLiteral("Too many downloads in progress"));
+            LogFromPeer(0, client->socket, QStringLiteral("downloads full"),
+                        QStringLiteral("ERROR: UI Setup download refused to <%1>: %2 downloads in progress")
+                            .arg(PeerText(client->socket))
+                            .arg(m_downloads.size()));
+            return;
+        }
+        bool readable = false;
+        const QByteArray form = PanelForm(readable);
+        task = new QUISendTask(cid, form, readable, UIChunkSize, client->socket);
+        m_downloads.insert(client->socket, task);
     } else {
         // A download belongs to the GUI connection that started it.
-        task = m_downloads.value(cid, nullptr);
-        if (!task || task->owner != client->socket) {
+        task = m_downloads.value(client->socket, nullptr);
+        if (!task || task->transferId != cid) {
             SendResult(client, cid, client->NextMessageId(), P1R_TRANSACTION_NOT_EXIST,
                        QStringLiteral("Transaction is not found"));
             return;
@@ -35,7 +79,7 @@ void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint
     if (!task->IsOpen()) {
         SendResult(client, cid, client->NextMessageId(), P1R_USER_INTERFACE_NOT_ACCESSIBLE,
                    QStringLiteral("File not found"));
-        delete m_downloads.take(cid);
+        delete m_downloads.take(client->socket);
         emit DoLogMSG(0, QStringLiteral("UI Setup file is not found [%1]").arg(UIFilePath()));
         return;
     }
@@ -49,7 +93,7 @@ void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint
     if (received == task->totalSize) {
         emit DoLogMSG(5, QStringLiteral("UI Setup transfer successfully completed [%1 bytes transfered]")
                              .arg(task->totalSize));
-        delete m_downloads.take(cid);
+        delete m_downloads.take(client->socket);
     } else {
         QByteArray data;
         if (task->ReadChunk(data)) {
@@ -64,7 +108,7 @@ void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint
             emit DoLogMSG(5, QStringLiteral("UI Setup transfer completed with error [size is %1, must be %2]")
                                  .arg(received)
                                  .arg(total));
-            delete m_downloads.take(cid);
+            delete m_downloads.take(client->socket);
         }
     }
     reply.head.mid = client->NextMessageId();

@@ -53,14 +53,7 @@ void CP1ServerProcessor::DropConnectionTasks(QTcpSocket* socket)
     for (quint32 id : ids)
         if (m_transactions.value(id)->owner == socket)
             DeleteTransaction(id);
-    for (auto it = m_downloads.begin(); it != m_downloads.end();) {
-        if (it.value()->owner == socket) {
-            delete it.value();
-            it = m_downloads.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    delete m_downloads.take(socket);
 }
 
 void CP1ServerProcessor::DeleteTransaction(quint32 id)

@@ -3,6 +3,8 @@
 #include <QTcpSocket>
 #include <QTimerEvent>
 
+#include "log/logrepeatlimiter.h"
+#include "log/qlog.h"
 #include "p1/p1clientinfo.h"
 #include "settings/serversettings.h"
 #include "transport/peernetworks.h"
@@ -35,24 +37,47 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
             &CP1ServerProcessor::onTCPClientDisconnected);
     connect(m_transport, &QTPKTServerTransport::DataReceived, this, &CP1ServerProcessor::onTCPClientDataReceived);
     connect(m_transport, &QTPKTServerTransport::ClientRefused, this, &CP1ServerProcessor::onTCPClientRefused);
+    connect(m_transport, &QTPKTServerTransport::ClientRefusedPerAddress, this,
+            &CP1ServerProcessor::onTCPClientRefusedPerAddress);
+    connect(m_transport, &QTPKTServerTransport::ClientOverflowed, this, &CP1ServerProcessor::onTCPClientOverflowed);
+    connect(m_transport, &QTPKTServerTransport::AcceptFailed, this, &CP1ServerProcessor::onAcceptFailed);
     m_transport->SetMaxClients(m_settings->P1MaxConnections());
+    m_transport->SetMaxPerAddress(m_settings->P1MaxPerAddress());
+    m_transport->SetLoopbackReserve(LoopbackReserve);
+    m_transport->SetMaxQueuedBytes(MaxQueuedBytes);
+    m_transport->SetMaxPacketsPerTurn(MaxPacketsPerTurn);
 
     QStringList bad;
     m_controlNetworks = ParseNetworks(m_settings->P1ControlNetworks(), &bad);
+    QStringList badGui;
+    m_guiNetworks = ParseNetworks(m_settings->P1GuiNetworks(), &badGui);
     // Told once the event loop runs: the log is connected after construction.
     const QString networks = m_settings->P1ControlNetworks();
+    const QString guiNetworks = m_settings->P1GuiNetworks();
     const int maxConnections = m_settings->P1MaxConnections();
+    const int maxPerAddress = m_settings->P1MaxPerAddress();
     const bool none = m_controlNetworks.isEmpty();
-    QMetaObject::invokeMethod(this, [this, bad, networks, maxConnections, none] {
+    const bool noGui = m_guiNetworks.isEmpty();
+    QMetaObject::invokeMethod(this, [this, bad, badGui, networks, guiNetworks, maxConnections, maxPerAddress, none,
+                                     noGui] {
         for (const QString& entry : bad)
             emit DoLogMSG(0, QStringLiteral("ERROR: ZEDI_P1_CONTROL_NETWORKS entry <%1> is not a network, left out")
                                  .arg(entry));
+        for (const QString& entry : badGui)
+            emit DoLogMSG(0, QStringLiteral("ERROR: ZEDI_P1_GUI_NETWORKS entry <%1> is not a network, left out")
+                                 .arg(entry));
         if (none)
             emit DoLogMSG(0, QStringLiteral("ERROR: no control network: control programs cannot register"));
-        emit DoLogMSG(1, QStringLiteral("Control programs from <%1>, at most %2 connections").arg(networks).arg(maxConnections));
+        if (noGui)
+            emit DoLogMSG(0, QStringLiteral("ERROR: no GUI network: GUIs cannot register"));
+        emit DoLogMSG(1, QStringLiteral("Control programs from <%1>, GUIs from <%2>, at most %3 connections, "
+                                        "%4 from one address")
+                             .arg(networks, guiNetworks)
+                             .arg(maxConnections)
+                             .arg(maxPerAddress));
     }, Qt::QueuedConnection);
 
-    if (!m_transport->Listen(QHostAddress(QHostAddress::AnyIPv4), m_settings->MainInPort(), false))
+    if (!m_transport->Listen(m_settings->P1ListenAddress(), m_settings->MainInPort(), false))
         m_listenError = m_transport->errorString();
 
     m_udp = new QUDPTransport(this);
@@ -96,6 +121,11 @@ QList<CP1ServerProcessor::Subnet> CP1ServerProcessor::ParseNetworks(const QStrin
 bool CP1ServerProcessor::IsControlPeer(const QHostAddress& address) const
 {
     return PeerNetworks::Contains(m_controlNetworks, address);
+}
+
+bool CP1ServerProcessor::IsGuiPeer(const QHostAddress& address) const
+{
+    return PeerNetworks::Contains(m_guiNetworks, address);
 }
 
 bool CP1ServerProcessor::AnyGuiConnected() const { return FirstGuiConnection() != nullptr; }
@@ -159,10 +189,11 @@ void CP1ServerProcessor::onTCPClientDataReceived(QTcpSocket* socket, QByteArray 
     QByteArray copy = data;
     P1Header head;
     if (!ReadHeader(copy, head)) {
-        emit DoLogMSG(5, QStringLiteral("ERROR: Was received wrong packet P1 length [%1] peerAddress=<%2:%3>")
-                             .arg(data.size())
-                             .arg(socket->peerAddress().toString())
-                             .arg(socket->peerPort()));
+        LogFromPeer(5, socket, QStringLiteral("wrong length"),
+                    QStringLiteral("ERROR: Was received wrong packet P1 length [%1] peerAddress=<%2:%3>")
+                        .arg(data.size())
+                        .arg(socket->peerAddress().toString())
+                        .arg(socket->peerPort()));
         return;
     }
 
@@ -273,6 +304,43 @@ void CP1ServerProcessor::onTCPClientRefused(QString address, quint16 port)
                          .arg(m_refusedSinceReport));
     m_refusedSinceReport = 0;
     m_refusedReport.start();
+}
+
+void CP1ServerProcessor::onTCPClientRefusedPerAddress(QString address, quint16 port)
+{
+    ++m_refusedPerAddressSinceReport;
+    if (m_refusedPerAddressReport.isValid() && m_refusedPerAddressReport.elapsed() < 1000)
+        return;
+    emit DoLogMSG(0, QStringLiteral("ERROR: P1 connection from <%1:%2> refused: %3 connections open from that "
+                                    "address (ZEDI_P1_MAX_PER_ADDRESS), %4 refused since the last report")
+                         .arg(address)
+                         .arg(port)
+                         .arg(m_transport->ClientsFrom(QHostAddress(address)))
+                         .arg(m_refusedPerAddressSinceReport));
+    m_refusedPerAddressSinceReport = 0;
+    m_refusedPerAddressReport.start();
+}
+
+void CP1ServerProcessor::onTCPClientOverflowed(QString address, quint16 port, qint64 queued)
+{
+    emit DoLogMSG(0, QStringLiteral("ERROR: P1 connection from <%1:%2> closed: it reads nothing, %3 bytes "
+                                    "waiting to be sent")
+                         .arg(address)
+                         .arg(port)
+                         .arg(queued));
+}
+
+void CP1ServerProcessor::onAcceptFailed(QString error, bool resource)
+{
+    if (m_acceptFailReport.isValid() && m_acceptFailReport.elapsed() < 1000)
+        return;
+    m_acceptFailReport.start();
+    if (resource)
+        emit DoLogMSG(0, QStringLiteral("ALARM: out of resources: P1 cannot accept connections (%1); "
+                                        "accepting again in a second").arg(error));
+    else
+        emit DoLogMSG(0, QStringLiteral("ERROR: P1 cannot accept connections (%1); accepting again in a second")
+                             .arg(error));
 }
 
 void CP1ServerProcessor::SendGuiStatus(uchar status, const QByteArray& oper, const QByteArray& roles, bool force)
@@ -400,7 +468,19 @@ void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, cons
             return;
         break;
     default:
-        if (level == 0) {
+        if (level == 0 && !IsGuiPeer(client->socket->peerAddress())) {
+            // A GUI may call, record and read the panel form with every operator's login:
+            // only the position's own programs.
+            if (!client->guiRefused) {
+                client->guiRefused = true;
+                emit DoLogMSG(0, QStringLiteral("ERROR: GUI registration refused from <%1:%2>: not in "
+                                                "ZEDI_P1_GUI_NETWORKS")
+                                     .arg(client->socket->peerAddress().toString())
+                                     .arg(client->socket->peerPort()));
+            }
+            SendResult(client, head.cid, mid, P1R_WRONG_PROTOCOL_LEVEL, ResultText(P1R_WRONG_PROTOCOL_LEVEL));
+            return;
+        } else if (level == 0) {
             client->kind = P1ClientInfo::GuiTerminal;
             CheckGuiPresence();
             SendGuiStatus(GuiStatusByte(ping.flags), oper, roles, false);
@@ -426,10 +506,12 @@ void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, cons
         break;
     }
 
-    emit DoLogMSG(6, QStringLiteral("DBG: PING from SCN [addr=%1, to=%2 ms, status=%3]")
-                         .arg(client->socket->peerAddress().toString())
-                         .arg(ping.timeout)
-                         .arg(ping.flags));
+    // Thousands of GUIs ping: the line is only built when the log level shows it.
+    if (LogSubsystem::LogLevelPasses(m_settings->LogLevel(), 6))
+        emit DoLogMSG(6, QStringLiteral("DBG: PING from SCN [addr=%1, to=%2 ms, status=%3]")
+                             .arg(client->socket->peerAddress().toString())
+                             .arg(ping.timeout)
+                             .arg(ping.flags));
     client->SetDeadline(ping.timeout);
     SendPacket(client, level == 0 ? quint16(P1_PING) : quint16(P1_PING_L1), head.cid, mid);
 }
@@ -578,7 +660,13 @@ bool CP1ServerProcessor::DispatchChannelPacket(const P1Header& head, P1ClientInf
         return true;
     }
     case P1_VER: {
-        // Open before registration: the terminal GUI sends its version before its first PING.
+        // Open before registration (the terminal GUI sends its version before its first PING),
+        // but only to the peers that may register as a GUI.
+        if (client->kind == P1ClientInfo::Unregistered && !IsGuiPeer(client->socket->peerAddress())) {
+            SendResult(client, head.cid, client->NextMessageId(), P1R_WRONG_PROTOCOL_LEVEL,
+                       ResultText(P1R_WRONG_PROTOCOL_LEVEL));
+            return false;
+        }
         P1CMDGuiVersion rec;
         if (!P1CMDGuiVersion::Read(packet, rec))
             return decodeFailed("Cannot decode gui version packet");
@@ -593,13 +681,25 @@ bool CP1ServerProcessor::DispatchChannelPacket(const P1Header& head, P1ClientInf
 
 void CP1ServerProcessor::LogUnknownPacket(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
 {
-    emit DoLogMSG(1, QString::fromLatin1(kUnknownPacketText)
-                         .arg(head.code)
-                         .arg(head.cid)
-                         .arg(head.mid)
-                         .arg(packet.size() - P1HeaderSize)
-                         .arg(client->socket->peerAddress().toString())
-                         .arg(client->socket->peerPort()));
+    LogFromPeer(1, client->socket, QStringLiteral("unknown packet"),
+                QString::fromLatin1(kUnknownPacketText)
+                    .arg(head.code)
+                    .arg(head.cid)
+                    .arg(head.mid)
+                    .arg(packet.size() - P1HeaderSize)
+                    .arg(client->socket->peerAddress().toString())
+                    .arg(client->socket->peerPort()));
+}
+
+void CP1ServerProcessor::LogFromPeer(int level, QTcpSocket* socket, const QString& error, const QString& text)
+{
+    // A peer that repeats a bad packet gets one line a second, with the count left out.
+    if (!m_logClock.isValid())
+        m_logClock.start();
+    int suppressed = 0;
+    const QString key = socket->peerAddress().toString() + QLatin1Char('|') + error;
+    if (m_repeatLimiter.Allow(key, m_logClock.elapsed(), &suppressed))
+        emit DoLogMSG(level, LogSubsystem::LogRepeatLimiter::Annotate(text, suppressed));
 }
 
 void CP1ServerProcessor::LogSessionModify(const P1ControlChannel& rec)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -10,6 +11,7 @@
 #include <QPair>
 #include <QString>
 
+#include "log/logrepeatlimiter.h"
 #include "protocols/p1/p1protocol.h"
 
 class CServerSettings;
@@ -60,6 +62,14 @@ public:
     static QList<Subnet> ParseNetworks(const QString& text, QStringList* bad = nullptr);
     // Whether a peer may register as a control program ("ZEDI_P1_CONTROL_NETWORKS").
     bool IsControlPeer(const QHostAddress& address) const;
+    // Whether a peer may register as a GUI ("ZEDI_P1_GUI_NETWORKS").
+    bool IsGuiPeer(const QHostAddress& address) const;
+    // Room kept for the position's own programs beyond "ZEDI_P1_MAX_CONNECTIONS".
+    static constexpr int LoopbackReserve = 8;
+    // Output waiting for one connection past which it is closed.
+    static constexpr qint64 MaxQueuedBytes = 1024 * 1024;
+    // Packets of one connection served before the others get their turn.
+    static constexpr int MaxPacketsPerTurn = 32;
 
     bool AnyGuiConnected() const;
     QTcpSocket* FirstGuiConnection() const;
@@ -82,7 +92,11 @@ public:
     QString MarkerPath() const;
     QConfApplier* Applier() const { return m_applier; }
     int TransactionCount() const { return m_transactions.size(); }
+    // Upload transactions one connection may hold open.
+    static constexpr int MaxTransactionsPerConnection = 4;
     int DownloadCount() const { return m_downloads.size(); }
+    // Panel form downloads in progress over all connections.
+    static constexpr int MaxDownloads = 64;
 
     void SendToGuiConnections(const QByteArray& packet);
     void SendToControlConnections(const QByteArray& packet);
@@ -121,6 +135,11 @@ public slots:
     void onLongChannelManagerRestarted();
     // A connection over "ZEDI_P1_MAX_CONNECTIONS" was closed; reported once a second at most.
     void onTCPClientRefused(QString address, quint16 port);
+    // A connection over "ZEDI_P1_MAX_PER_ADDRESS" was closed; reported once a second at most.
+    void onTCPClientRefusedPerAddress(QString address, quint16 port);
+    void onTCPClientOverflowed(QString address, quint16 port, qint64 queued);
+    // Accepting failed; out of descriptors it is a resource alarm. Once a second at most.
+    void onAcceptFailed(QString error, bool resource);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -144,6 +163,8 @@ private:
     bool DispatchChannelPacket(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
     bool DispatchManagementPacket(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
     bool ForwardP2DynVar(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
+    // A log line about a peer's packet, limited per peer and error.
+    void LogFromPeer(int level, QTcpSocket* socket, const QString& error, const QString& text);
     void LogUnknownPacket(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
     void LogSessionModify(const P1Protocol::P1ControlChannel& rec);
     void SendRadioBearing(P1ClientInfo* client, const P1Protocol::P1CMDRadioInfo& rec);
@@ -154,6 +175,8 @@ private:
 
     // Panel form download, the GUI's apply command and the announcement of held setups.
     void OnUISetupRequest(P1ClientInfo* client, P1Protocol::P1CID cid, quint32 received);
+    // The form file's bytes (read again only when it changed); readable false when it cannot be read.
+    QByteArray PanelForm(bool& readable);
     void OnSetupApply(P1ClientInfo* client, P1Protocol::P1CID cid, quint8 setupType);
     void AnnouncePending(P1ClientInfo* client);
     void AnswerNotImplemented(P1ClientInfo* client, P1Protocol::P1CID cid);
@@ -206,11 +229,21 @@ private:
     P1ServerTimings m_timings;
     QList<QNetworkInterface> m_watched;
     QList<Subnet> m_controlNetworks;
+    QList<Subnet> m_guiNetworks;
+    QElapsedTimer m_refusedPerAddressReport;
+    int m_refusedPerAddressSinceReport = 0;
+    QElapsedTimer m_acceptFailReport;
+    LogSubsystem::LogRepeatLimiter m_repeatLimiter;
+    QElapsedTimer m_logClock;
     QElapsedTimer m_refusedReport; // since the last report of a refused connection
     int m_refusedSinceReport = 0;
 
     QHash<quint32, QUIReceiveTask*> m_transactions; // owned
-    QHash<quint32, QUISendTask*> m_downloads;        // owned
+    QHash<QTcpSocket*, QUISendTask*> m_downloads;    // owned, one per connection
+    // The panel form as last read, shared by the downloads.
+    QByteArray m_form;
+    QString m_formPath;
+    QDateTime m_formModified;
     QConfApplier* m_applier = nullptr; // owned
     CCFGChangeMarker* m_changeMarker = nullptr;
     qint64 m_uploadLimit = DefaultUploadLimit;

@@ -107,6 +107,21 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
                        QStringLiteral("Unknown setup control type %1").arg(uint(rec.setupType)));
             return;
         }
+        // Each open transaction holds a staging file: a few per connection.
+        int open = 0;
+        for (const QUIReceiveTask* t : qAsConst(m_transactions))
+            if (t->owner == client->socket)
+                ++open;
+        if (open >= MaxTransactionsPerConnection) {
+            SendResult(client, id, client->NextMessageId(), P1R_SYSTEM_FAILURE,
+                       QStringLiteral("Too many open transactions (%1)").arg(open));
+            LogFromPeer(0, client->socket, QStringLiteral("transactions full"),
+                        QStringLiteral("ERROR: upload transaction %1 refused to <%2>: %3 open on that connection")
+                            .arg(id)
+                            .arg(PeerText(client->socket))
+                            .arg(open));
+            return;
+        }
         // A newer upload of the type replaces the one still waiting for installation.
         if (m_applier->Held(rec.setupType)) {
             m_applier->Drop(rec.setupType);

@@ -39,6 +39,7 @@ public:
     quint32 nextMessageId = 1;
     uint kind = Unregistered;
     bool controlRefused = false; // its control registration was refused and logged once
+    bool guiRefused = false;     // its GUI registration was refused and logged once
     QTcpSocket* socket = nullptr; // owned by the transport
 };
 

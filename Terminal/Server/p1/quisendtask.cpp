@@ -1,41 +1,25 @@
 #include "p1/quisendtask.h"
 
-#include <QDir>
-#include <QFile>
-
 namespace P1ProtocolNamespace {
 
-QUISendTask::QUISendTask(quint32 id, const QString& formPath, quint32 size, QTcpSocket* connection)
-    : transferId(id), staging(QDir::tempPath() + QStringLiteral("/zedi-form-XXXXXX")), chunkSize(size),
-      owner(connection)
+QUISendTask::QUISendTask(quint32 id, const QByteArray& bytes, bool isReadable, quint32 size, QTcpSocket* connection)
+    : transferId(id), form(bytes), readable(isReadable), chunkSize(size), owner(connection)
 {
     age.start();
-    QFile form(formPath);
-    if (!form.open(QIODevice::ReadOnly) || form.size() > qint64(0xFFFFFFFFu))
+    if (!readable)
         return;
-    if (!staging.open())
-        return;
-    QByteArray block;
-    while (!(block = form.read(4096)).isEmpty()) {
-        if (staging.write(block) != block.size()) {
-            staging.close();
-            return;
-        }
-    }
-    totalSize = quint32(staging.size());
+    totalSize = quint32(form.size());
     chunkCount = chunkSize ? (totalSize + chunkSize - 1) / chunkSize : 0;
-    staging.flush();
-    staging.seek(0);
 }
 
 bool QUISendTask::ReadChunk(QByteArray& data)
 {
     age.restart();
-    if (!staging.isOpen())
+    if (!readable || offset >= totalSize || chunkSize == 0)
         return false;
-    data = staging.read(chunkSize);
-    if (data.isEmpty())
-        return false;
+    // mid() of a shared array copies only the chunk.
+    data = form.mid(int(offset), int(chunkSize));
+    offset += quint32(data.size());
     ++chunksSent;
     return true;
 }

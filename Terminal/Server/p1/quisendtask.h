@@ -1,24 +1,27 @@
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
-#include <QString>
-#include <QTemporaryFile>
 
 class QTcpSocket;
 
 namespace P1ProtocolNamespace {
 
-// One panel form download of a GUI: a copy of the form taken at the start, served in chunks.
+// One panel form download of a GUI: the form as it was at the start, served in chunks. The
+// bytes are shared with every other download of the same form: no copy per download.
 struct QUISendTask
 {
-    QUISendTask(quint32 transferId, const QString& formPath, quint32 chunkSize, QTcpSocket* owner = nullptr);
+    QUISendTask(quint32 transferId, const QByteArray& form, bool readable, quint32 chunkSize,
+                QTcpSocket* owner = nullptr);
 
     // Restarts the age timer; true when at least one byte was read into data.
     bool ReadChunk(QByteArray& data);
-    bool IsOpen() const { return staging.isOpen(); }
+    bool IsOpen() const { return readable; }
 
     quint32 transferId = 0;
-    QTemporaryFile staging;
+    QByteArray form;
+    bool readable = false;
+    quint32 offset = 0; // bytes of the form handed out
     QElapsedTimer age;
     quint32 chunkCount = 0;
     quint32 chunksSent = 0;

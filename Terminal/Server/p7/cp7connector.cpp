@@ -100,6 +100,11 @@ void CP7Connector::Start()
     connect(m_trServer, &QTPKTServerTransport::ClientConnected, this, &CP7Connector::onTCPClientConnected);
     connect(m_trServer, &QTPKTServerTransport::ClientDisconnected, this, &CP7Connector::onTCPClientDisconnected);
     connect(m_trServer, &QTPKTServerTransport::DataReceived, this, &CP7Connector::onTCPClientDataReceived);
+    // Only the chosen server sends: a few connections, bounded work and output.
+    m_trServer->SetMaxClients(8);
+    m_trServer->SetMaxPerAddress(4);
+    m_trServer->SetMaxQueuedBytes(1024 * 1024);
+    m_trServer->SetMaxPacketsPerTurn(64);
     m_receivePort = 0;
     for (quint32 port = m_settings.firstReceivePort; port <= m_settings.lastReceivePort; ++port) {
         if (m_trServer->Listen(QHostAddress(QHostAddress::AnyIPv4), quint16(port), false)) {
@@ -227,8 +232,8 @@ void CP7Connector::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
     case P7_ANONCE_ANSWER: {
         P7_ANONCE_ANS_PACKET_CL answer;
         if (!P7_ANONCE_ANS_PACKET_CL::Read(payload, answer)) {
-            Log(0, QStringLiteral("FAIL while unpack Anonce Answer packet sz=%1 (from=%2:%3)")
-                       .arg(payload.size()).arg(Addr.toString()).arg(Port));
+            LogFromPeer(0, Addr, QStringLiteral("anonce"), QStringLiteral("FAIL while unpack Anonce Answer packet sz=%1 (from=%2:%3)")
+                                     .arg(payload.size()).arg(Addr.toString()).arg(Port));
             return;
         }
         HandleAnswer(answer, Addr, Port);
@@ -237,8 +242,8 @@ void CP7Connector::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
     case P7_APPLY_ANSWER: {
         P7_APPLY_ANS_PACKET apply;
         if (!P7_APPLY_ANS_PACKET::Read(payload, apply)) {
-            Log(0, QStringLiteral("FAIL while unpack Apply Answer packet sz=%1 (from=%2:%3)")
-                       .arg(payload.size()).arg(Addr.toString()).arg(Port));
+            LogFromPeer(0, Addr, QStringLiteral("apply"), QStringLiteral("FAIL while unpack Apply Answer packet sz=%1 (from=%2:%3)")
+                                     .arg(payload.size()).arg(Addr.toString()).arg(Port));
             return;
         }
         HandleApply(apply, Addr, Port);
@@ -337,6 +342,12 @@ void CP7Connector::HandleApply(const P7_APPLY_ANS_PACKET& apply, const QHostAddr
 {
     Log(3, QStringLiteral("Receive ANSWER from %1:%2 [reqID=%3, seID=%4, confVer=%5, confHash=%6]")
                .arg(addr.toString()).arg(port).arg(apply.reqID).arg(apply.seID).arg(apply.confVer).arg(apply.confHash));
+    // Only the server this terminal chose may end its transfers.
+    if (!IsChosenServer(addr)) {
+        LogFromPeer(0, addr, QStringLiteral("foreign apply"), QStringLiteral("ERROR: ANSWER from %1:%2 ignored: not the selected server %3")
+                                 .arg(addr.toString()).arg(port).arg(m_serverAddress.toString()));
+        return;
+    }
     if (m_status == csUploading && apply.seID == m_upSeID && apply.reqID == m_upReqID
         && (m_upStatus == P7_TR_IN_PROGRESS || m_upStatus == P7_TR_SAVED)) {
         m_confVer = apply.confVer;
@@ -593,8 +604,35 @@ void CP7Connector::StartDownload()
     StartTrTimer();
 }
 
+void CP7Connector::LogFromPeer(uchar level, const QHostAddress& peer, const QString& kind, const QString& text)
+{
+    // One line a second per peer and kind of line, with the count of those left out.
+    if (!m_logClock.isValid())
+        m_logClock.start();
+    int suppressed = 0;
+    const QString key = peer.toString() + QLatin1Char('|') + kind;
+    if (m_repeatLimiter.Allow(key, m_logClock.elapsed(), &suppressed))
+        Log(level, LogSubsystem::LogRepeatLimiter::Annotate(text, suppressed));
+}
+
+bool CP7Connector::IsChosenServer(const QHostAddress& address) const
+{
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    const QHostAddress peer = v4 ? QHostAddress(ip) : address;
+    return m_status != csLookingForServer && !m_serverAddress.isNull() && peer == m_serverAddress;
+}
+
 void CP7Connector::onTCPClientConnected(QTcpSocket* client)
 {
+    if (!IsChosenServer(client->peerAddress())) {
+        LogFromPeer(0, client->peerAddress(), QStringLiteral("foreign client"), QStringLiteral("ERROR: client <%1:%2> refused: not the selected server %3")
+                                                  .arg(client->peerAddress().toString())
+                                                  .arg(client->peerPort())
+                                                  .arg(m_serverAddress.toString()));
+        client->abort();
+        return;
+    }
     Log(3, QStringLiteral("Client <%1:%2> connected to send configuration").arg(client->peerAddress().toString()).arg(client->peerPort()));
 }
 
@@ -627,15 +665,24 @@ void CP7Connector::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
     } else {
         return;
     }
-    if (m_status != csDownloading || reqID != m_downReqID || seID != m_downSeID)
+    if (m_status != csDownloading || reqID != m_downReqID || seID != m_downSeID || !IsChosenServer(client->peerAddress()))
         return;
 
     if (isData) {
-        const qint64 written = m_downFile.isOpen() ? m_downFile.write(chunk.data) : -1;
-        if (written > 0)
+        // A configuration archive is never larger than the archive cap: a sender that goes on
+        // fails the transfer instead of filling the disk.
+        const bool tooLarge = chunk.szAll > MaxDownloadBytes || qint64(m_received) + chunk.data.size() > MaxDownloadBytes;
+        const qint64 written = m_downFile.isOpen() && !tooLarge ? m_downFile.write(chunk.data) : -1;
+        if (written > 0) {
             m_received += quint32(written);
-        else
+        } else {
+            if (tooLarge && m_downFile.isOpen()) {
+                Log(0, QStringLiteral("ERROR: download from %1 refused: larger than %2 bytes").arg(from).arg(MaxDownloadBytes));
+                m_downFile.close();
+                QFile::remove(m_downloadPath);
+            }
             m_downStatus = P7_TR_FAILED;
+        }
         m_expected = chunk.szAll;
     } else {
         switch (op.operation) {
@@ -645,7 +692,8 @@ void CP7Connector::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
             KillTrTimer();
             break;
         case P7_OP_END:
-            m_downStatus = m_received == m_expected ? P7_TR_SAVED : P7_TR_FAILED;
+            // A failed transfer stays failed, whatever the counts say.
+            m_downStatus = m_downStatus != P7_TR_FAILED && m_received == m_expected ? P7_TR_SAVED : P7_TR_FAILED;
             m_downFile.close();
             KillTrTimer();
             break;

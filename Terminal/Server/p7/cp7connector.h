@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "log/logrepeatlimiter.h"
 #include "p7/cautoconfigserverselector.h"
 #include "protocols/p7/p7protocol.h"
 
@@ -45,6 +46,8 @@ class CP7Connector : public QObject
 {
     Q_OBJECT
 public:
+    // The largest configuration archive a download may bring (the archive cap).
+    static constexpr qint64 MaxDownloadBytes = 256ll * 1024 * 1024;
     enum EP7ConnectorStatus {
         csLookingForServer = 0,
         csServerSelected = 1,
@@ -110,6 +113,10 @@ private:
     void HandleAnswer(const P7Protocol::P7_ANONCE_ANS_PACKET_CL& answer, const QHostAddress& addr, ushort port);
     void ProcessAnswer(const P7Protocol::P7_ANONCE_ANS_PACKET_CL& answer);
     void HandleApply(const P7Protocol::P7_APPLY_ANS_PACKET& apply, const QHostAddress& addr, ushort port);
+    // The server this terminal selected (not while still looking for one).
+    bool IsChosenServer(const QHostAddress& address) const;
+    // A line about one peer's datagram or connection, limited per peer and kind.
+    void LogFromPeer(uchar level, const QHostAddress& peer, const QString& kind, const QString& text);
     void SetStatus(EP7ConnectorStatus status);
     void RestartAnnounceTimer(int ms);
     void KillTrTimer();
@@ -127,6 +134,8 @@ private:
     quint16 m_serverPort = 0;
     P7Protocol::P7_ANONCE_ANS_PACKET_CL m_lastAnswer;
     QUDPTransport* m_udp = nullptr;
+    LogSubsystem::LogRepeatLimiter m_repeatLimiter;
+    QElapsedTimer m_logClock;
     QTPKTServerTransport* m_trServer = nullptr;
     QTPKTClientTransport* m_trClient = nullptr;
     quint16 m_receivePort = 0;

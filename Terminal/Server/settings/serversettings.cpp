@@ -12,6 +12,7 @@ const QString SnmpGroup = QStringLiteral("SNMP");
 
 const quint8 DefaultLogLevel = 0;
 const QString DefaultLogAddress = QStringLiteral("0.0.0.0:0");
+const quint32 DefaultLogKeepDays = 30;
 const quint16 DefaultMainInPort = 37000;
 const QString DefaultUIFileName = QStringLiteral("uiConfiguration.ui");
 const QString DefaultNetworkIFs = QStringLiteral("enp2s0,enp3s0");
@@ -24,6 +25,9 @@ const QString DefaultIfcfgDirectory = QStringLiteral("/etc/sysconfig/network-scr
 const QString DefaultP1ControlNetworks
     = QStringLiteral("127.0.0.0/8,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16,169.254.0.0/16");
 const int DefaultP1MaxConnections = 256;
+// The GUIs of a position run on the position itself.
+const QString DefaultP1GuiNetworks = QStringLiteral("127.0.0.0/8");
+const int DefaultP1MaxPerAddress = 16;
 
 // A non-empty environment variable, else the fallback.
 QString FromEnvironment(const char* name, const QString& fallback)
@@ -70,6 +74,7 @@ void CServerSettings::Load()
     m_logAddress = ini.Value(MainGroup, QStringLiteral("LogAddress"), DefaultLogAddress).trimmed();
     if (m_logAddress.isEmpty())
         m_logAddress = DefaultLogAddress;
+    m_logKeepDays = int(ReadUnsigned(ini, QStringLiteral("LogKeepDays"), 36500, DefaultLogKeepDays));
     m_playerFolders = ini.Value(MainGroup, QStringLiteral("PlayerFolders")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     m_mainInPort = quint16(ReadUnsigned(ini, QStringLiteral("MainInPort"), 0xFFFF, DefaultMainInPort));
     m_uiFileName = ini.Value(MainGroup, QStringLiteral("UIFileName"), DefaultUIFileName);
@@ -89,6 +94,12 @@ void CServerSettings::Load()
     bool ok = false;
     const int maxConnections = FromEnvironment("ZEDI_P1_MAX_CONNECTIONS", QString()).toInt(&ok);
     m_p1MaxConnections = ok && maxConnections > 0 ? maxConnections : DefaultP1MaxConnections;
+    m_p1ListenAddress = QHostAddress(FromEnvironment("ZEDI_P1_LISTEN_ADDRESS", QString()));
+    if (m_p1ListenAddress.isNull())
+        m_p1ListenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    m_p1GuiNetworks = FromEnvironment("ZEDI_P1_GUI_NETWORKS", DefaultP1GuiNetworks);
+    const int maxPerAddress = FromEnvironment("ZEDI_P1_MAX_PER_ADDRESS", QString()).toInt(&ok);
+    m_p1MaxPerAddress = ok && maxPerAddress > 0 ? maxPerAddress : DefaultP1MaxPerAddress;
 
     ReadSignallingPoints(ini, QStringLiteral("SIP."), CSignallingPointConfig::Sip);
     ReadSignallingPoints(ini, QStringLiteral("H323."), CSignallingPointConfig::H323);

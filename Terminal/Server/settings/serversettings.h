@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,8 @@ public:
     QString FilePath() const { return m_filePath; }
     quint8 LogLevel() const { return m_logLevel; }
     QString LogAddress() const { return m_logAddress; }
+    // Days the hourly logs are kept ("LogKeepDays"; 0 keeps them all).
+    int LogKeepDays() const { return m_logKeepDays; }
     // Folders whose files a client may play by absolute name; ";"-separated, empty by default.
     QStringList PlayerFolders() const { return m_playerFolders; }
     quint16 MainInPort() const { return m_mainInPort; }
@@ -54,6 +57,12 @@ public:
     // ("ZEDI_P1_MAX_CONNECTIONS"). From the environment: a control program can upload this file.
     QString P1ControlNetworks() const { return m_p1ControlNetworks; }
     int P1MaxConnections() const { return m_p1MaxConnections; }
+    // Networks whose peers may register as GUIs ("ZEDI_P1_GUI_NETWORKS", loopback by default)
+    // and the most P1 connections from one address ("ZEDI_P1_MAX_PER_ADDRESS").
+    QString P1GuiNetworks() const { return m_p1GuiNetworks; }
+    // The address the P1 port listens on ("ZEDI_P1_LISTEN_ADDRESS", every IPv4 address by default).
+    QHostAddress P1ListenAddress() const { return m_p1ListenAddress; }
+    int P1MaxPerAddress() const { return m_p1MaxPerAddress; }
 
     // Enumeration in the tables' own order; an index outside gives nullptr.
     int ChannelCount() const { return int(m_channels.size()); }
@@ -86,6 +95,10 @@ private:
     QString m_powerOffProgram;
     QString m_p1ControlNetworks;
     int m_p1MaxConnections = 256;
+    QString m_p1GuiNetworks;
+    int m_logKeepDays = 30;
+    QHostAddress m_p1ListenAddress;
+    int m_p1MaxPerAddress = 16;
     QString m_nmcliProgram;
     QString m_systemctlProgram;
     QString m_ifcfgDirectory;

@@ -11,6 +11,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace LogSubsystem;
 
 namespace {
@@ -61,6 +63,7 @@ private slots:
     void appendsToExistingFileOfTheHour();
     void hourCheckClosesPreviousHourFiles();
     void unopenableFileIsRetriedNextHour();
+    void filesArePrivateAndOldDaysDeleted();
     void sendsUdpCopyOfEveryLine();
     void parsesLogAddress_data();
     void parsesLogAddress();
@@ -163,6 +166,62 @@ void TestQLog::unopenableFileIsRetriedNextHour()
     }
     const QStringList lines = ReadLines(day + QStringLiteral("14_") + ProgramName() + QStringLiteral(".log"));
     QCOMPARE(lines.mid(0, 2), QStringList({"14:00:05.000: opened new log", "14:00:05.000: kept"}));
+}
+
+void TestQLog::filesArePrivateAndOldDaysDeleted()
+{
+    QTemporaryDir dir;
+    auto makeFile = [&](const QString& relative) {
+        const QString path = dir.path() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x\n");
+    };
+    makeFile(QStringLiteral("2024_01_31/10_old.log"));        // 31 days before 2024-03-02: deleted
+    makeFile(QStringLiteral("2024_02_01/10_kept.log"));       // 30 days: kept
+    makeFile(QStringLiteral("2023_12_01/10_old.log"));
+    makeFile(QStringLiteral("2023_12_01/notes.txt"));         // not a log: stays, and so does its folder
+    makeFile(QStringLiteral("archive/10_other.log"));         // not a day folder
+
+    const mode_t oldMask = ::umask(0); // whatever the umask, a log is owner and group only
+    {
+        ClockedLog log(dir.path());
+        log.WriteMSG(QStringLiteral("line"), QString(), true);
+        log.CheckHour();
+    }
+    ::umask(oldMask);
+
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(dir.path() + QStringLiteral("/2024_03_02/13_") + ProgramName()
+                                              + QStringLiteral(".log"));
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0640);
+    QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/2024_01_31")));
+    QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/2024_02_01/10_kept.log")));
+    QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/2023_12_01/10_old.log")));
+    QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/2023_12_01/notes.txt")));
+    QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/archive/10_other.log")));
+
+    // The next deletion comes with the next hour; none with the same hour.
+    makeFile(QStringLiteral("2024_01_30/10_old.log"));
+    {
+        ClockedLog log(dir.path());
+        log.CheckHour();
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/2024_01_30")));
+        makeFile(QStringLiteral("2024_01_29/10_old.log"));
+        log.now = log.now.addSecs(60);
+        log.CheckHour();
+        QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/2024_01_29/10_old.log")));
+        log.now = log.now.addSecs(3600);
+        log.SetKeepDays(0); // keeps everything
+        log.CheckHour();
+        QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/2024_01_29/10_old.log")));
+        log.now = log.now.addSecs(3600);
+        log.SetKeepDays(QLog::DefaultKeepDays);
+        log.CheckHour();
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/2024_01_29")));
+    }
 }
 
 void TestQLog::sendsUdpCopyOfEveryLine()

@@ -29,10 +29,14 @@ private slots:
     void sendToAll();
     void closeAll();
     void receiverClosingTheClientStopsDelivery();
+    void capsPerAddressAndLoopbackRoom();
+    void packetsPerTurnLeaveTheEventLoopRunning();
+    void clientThatDoesNotReadIsClosed();
 
 private:
-    // Connects a plain client; gives it and the transport's socket for it.
-    std::unique_ptr<QTcpSocket> ConnectClient(QTcpSocket** serverSide = nullptr);
+    // Connects a plain client (from the given local address); gives it and the transport's
+    // socket for it.
+    std::unique_ptr<QTcpSocket> ConnectClient(QTcpSocket** serverSide = nullptr, const QHostAddress& from = QHostAddress());
 
     std::unique_ptr<QTPKTServerTransport> m_server;
 };
@@ -48,10 +52,12 @@ void TestQTPKTServerTransport::cleanup()
     m_server.reset();
 }
 
-std::unique_ptr<QTcpSocket> TestQTPKTServerTransport::ConnectClient(QTcpSocket** serverSide)
+std::unique_ptr<QTcpSocket> TestQTPKTServerTransport::ConnectClient(QTcpSocket** serverSide, const QHostAddress& from)
 {
     QSignalSpy connected(m_server.get(), &QTPKTServerTransport::ClientConnected);
     auto client = std::make_unique<QTcpSocket>();
+    if (!from.isNull() && !client->bind(from, 0))
+        return nullptr;
     client->connectToHost(QHostAddress::LocalHost, m_server->serverPort());
     if (!client->waitForConnected(5000) || (connected.isEmpty() && !connected.wait(5000)))
         return nullptr;
@@ -259,6 +265,94 @@ void TestQTPKTServerTransport::clientLimit()
     auto c = ConnectClient();
     QVERIFY(c);
     QCOMPARE(m_server->ClientCount(), 2);
+}
+
+void TestQTPKTServerTransport::capsPerAddressAndLoopbackRoom()
+{
+    // Loopback addresses other than 127.0.0.1 stand for other hosts here.
+    m_server->SetMaxClients(2);
+    m_server->SetMaxPerAddress(2);
+    m_server->SetLoopbackReserve(1);
+    const QHostAddress hostA("127.0.0.2");
+    auto a1 = ConnectClient(nullptr, hostA);
+    auto a2 = ConnectClient(nullptr, hostA);
+    QVERIFY(a1 && a2);
+    QCOMPARE(m_server->ClientsFrom(hostA), 2);
+
+    QSignalSpy refusedForAddress(m_server.get(), &QTPKTServerTransport::ClientRefusedPerAddress);
+    QSignalSpy refused(m_server.get(), &QTPKTServerTransport::ClientRefused);
+    QTcpSocket third;
+    QVERIFY(third.bind(hostA, 0));
+    third.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    QVERIFY(refusedForAddress.wait(5000));
+    QCOMPARE(refusedForAddress.first().at(0).toString(), hostA.toString());
+    QTRY_COMPARE(third.state(), QAbstractSocket::UnconnectedState);
+
+    // The global cap is full, but loopback keeps one place beyond it; then it is full too.
+    auto b = ConnectClient(nullptr, QHostAddress("127.0.0.3"));
+    QVERIFY(b);
+    QCOMPARE(m_server->ClientCount(), 3);
+    QTcpSocket over;
+    over.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    QVERIFY(refused.wait(5000));
+    QCOMPARE(refusedForAddress.size(), 1);
+
+    // A place of the address comes free with its client.
+    QSignalSpy gone(m_server.get(), &QTPKTServerTransport::ClientDisconnected);
+    a1->disconnectFromHost();
+    QVERIFY(gone.wait(5000));
+    QCOMPARE(m_server->ClientsFrom(hostA), 1);
+}
+
+void TestQTPKTServerTransport::packetsPerTurnLeaveTheEventLoopRunning()
+{
+    m_server->SetMaxPacketsPerTurn(10);
+    auto client = ConnectClient();
+    QVERIFY(client);
+    QList<QByteArray> payloads;
+    int deliveredWhenOthersRan = -1;
+    connect(m_server.get(), &QTPKTServerTransport::DataReceived, this, [&](QTcpSocket*, QByteArray data) {
+        if (payloads.isEmpty())
+            QTimer::singleShot(0, this, [&] { deliveredWhenOthersRan = payloads.size(); });
+        payloads.append(data);
+    });
+    // 1000 small frames in one write, then 2 MB of larger ones: all come, in order, in turns.
+    QByteArray burst;
+    for (int i = 0; i < 1000; ++i)
+        burst.append(Frame(QByteArray::number(i)));
+    client->write(burst);
+    QByteArray bulk;
+    for (int i = 0; i < 20000; ++i)
+        bulk.append(Frame(QByteArray::number(1000 + i).leftJustified(100, '.')));
+    client->write(bulk);
+    QTRY_COMPARE_WITH_TIMEOUT(payloads.size(), 21000, 30000);
+    QVERIFY2(deliveredWhenOthersRan > 0 && deliveredWhenOthersRan < 1000, qPrintable(QString::number(deliveredWhenOthersRan)));
+    for (int i : {0, 999, 1000, 20999})
+        QCOMPARE(payloads.at(i).split('.').first(), QByteArray::number(i));
+}
+
+void TestQTPKTServerTransport::clientThatDoesNotReadIsClosed()
+{
+    m_server->SetMaxQueuedBytes(256 * 1024);
+    QTcpSocket* serverSide = nullptr;
+    auto client = ConnectClient(&serverSide);
+    QVERIFY(client);
+    client->setReadBufferSize(1); // reads nothing more
+    QSignalSpy overflowed(m_server.get(), &QTPKTServerTransport::ClientOverflowed);
+    QSignalSpy gone(m_server.get(), &QTPKTServerTransport::ClientDisconnected);
+    const QByteArray block(30000, 'x');
+    // The kernel's buffers take some megabytes first; then the transport's queue fills.
+    int sent = 0;
+    while (sent < 2000 && m_server->Send(serverSide, block)) {
+        ++sent;
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(sent < 2000, "the queue was never capped");
+    QVERIFY(m_server->Send(serverSide, block) == false); // nothing more is queued
+    QTRY_COMPARE(overflowed.size(), 1);
+    QVERIFY(overflowed.first().at(2).toLongLong() > 256 * 1024);
+    QTRY_COMPARE(gone.size(), 1);
+    QCOMPARE(m_server->ClientCount(), 0);
 }
 
 void TestQTPKTServerTransport::sendToAll()

@@ -215,6 +215,11 @@ void P1Manager::launch()
         connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
                 [this, process] { onProcessFinished(process); });
         m_process->setWorkingDirectory(m_serverDir);
+        // A test server for this desk only: nobody else on the network may reach it.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZEDI_P1_LISTEN_ADDRESS"), QStringLiteral("127.0.0.1"));
+        environment.insert(QStringLiteral("ZEDI_P1_CONTROL_NETWORKS"), QStringLiteral("127.0.0.0/8"));
+        m_process->setProcessEnvironment(environment);
     }
     m_process->start(m_serverDir + ProgramName, {QStringLiteral("--run")}, QIODevice::ReadWrite);
     QTimer::singleShot(300, this, [this] { startClient(false); });

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,22 +99,49 @@ bool CFileProcessorTask::Write(const QByteArray& audio)
     return true;
 }
 
+bool CFileProcessorTask::OpenRecordTarget(const QString& given, const QString& path)
+{
+    // The server runs as root: no link is followed, and a file that is there already is
+    // written over only when it is a configured point's own voice file.
+    const QByteArray name = QFile::encodeName(path);
+    bool created = true;
+    int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        if (!VoiceFilePaths::IsConfiguredName(given)) {
+            qInfo().noquote() << QStringLiteral("Recording [%1] refused: the file exists and is not a point's "
+                                                "voice file").arg(given);
+            return false;
+        }
+        fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || (!created && ::ftruncate(fd, 0) != 0)) {
+        qInfo().noquote() << QStringLiteral("Recording [%1] refused: not a plain file of its own").arg(given);
+        ::close(fd);
+        return false;
+    }
+    return m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) || (::close(fd), false);
+}
+
 bool CFileProcessorTask::Open()
 {
-    QString path = VoiceFilePaths::Resolve(m_fileName, true);
+    QString path = m_record ? VoiceFilePaths::ResolveRecordTarget(m_fileName) : VoiceFilePaths::Resolve(m_fileName, true);
     if (path.isEmpty() && !m_record)
         path = VoiceFilePaths::ResolvePlayerFile(m_fileName);
     if (path.isEmpty()) {
         qInfo().noquote() << QStringLiteral("Voice file [%1] refused: not a plain name of the voices folder").arg(m_fileName);
     } else {
+        const QString given = m_fileName;
         m_fileName = path;
-        m_file.setFileName(path);
         if (m_record) {
-            if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            if (OpenRecordTarget(given, path)) {
                 SetState(3);
                 return true;
             }
-        } else if (m_file.open(QIODevice::ReadOnly)) {
+        } else if (m_file.setFileName(path), m_file.open(QIODevice::ReadOnly)) {
             m_lastDelivery = 0;
             m_clock.start();
             SetState(2);

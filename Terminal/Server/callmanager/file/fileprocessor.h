@@ -55,6 +55,8 @@ public:
 
 protected:
     void Post(int code, quint8 flag, qint32 value = 0, const QString& text = QString());
+    // Opens a recording's target (given: the name as the session named it).
+    bool OpenRecordTarget(const QString& given, const QString& path);
 
     CFileProcessorOwner* m_owner;
     quint64 m_slotId;

@@ -106,6 +106,19 @@ QString Resolve(const QString& name, bool create)
     return (canonical.isEmpty() ? voices : canonical) + QLatin1Char('/') + name;
 }
 
+QString ResolveRecordTarget(const QString& name)
+{
+    if (!IsPlainName(name))
+        return QString();
+    return Resolve(name, true);
+}
+
+bool IsConfiguredName(const QString& name)
+{
+    QMutexLocker lock(&s_mutex);
+    return !name.isEmpty() && s_configured.contains(name);
+}
+
 void SetPlayerFolders(const QStringList& folders)
 {
     QMutexLocker lock(&s_mutex);

@@ -31,6 +31,13 @@ void AllowConfiguredName(const QString& name);
 // With create set, a missing "voices" folder is made.
 QString Resolve(const QString& name, bool create);
 
+// Where a recording of that name goes: a plain name inside "voices" (made when missing);
+// empty for anything else, configured absolute names too: a recording is never written
+// outside "voices".
+QString ResolveRecordTarget(const QString& name);
+// Whether the channel configuration names it as a point's voice file.
+bool IsConfiguredName(const QString& name);
+
 // Folders whose files a client may play by absolute name (setting "PlayerFolders"; none by
 // default).
 void SetPlayerFolders(const QStringList& folders);

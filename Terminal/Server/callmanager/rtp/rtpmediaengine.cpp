@@ -4,6 +4,11 @@
 
 #include <QNetworkInterface>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace EngineNamespace;
 
 namespace {
@@ -196,7 +201,25 @@ void CRTPMediaEngine::UpdateLocalAddresses()
 void CRTPMediaEngine::OnTimer()
 {
     const QList<RtpLinkInterface> interfaces = m_lister ? m_lister() : QList<RtpLinkInterface>();
-    bool found = false;
+    // Every host lists its loopback: an empty list is a listing that failed (mostly a full
+    // descriptor table), not a link that went down. The streams stay as they are.
+    if (interfaces.isEmpty()) {
+        if (!m_listingFailed) {
+            const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            const int error = probe < 0 ? errno : 0;
+            if (probe >= 0)
+                ::close(probe);
+            const bool resource = error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+            Log(0, QStringLiteral("%1: the network interfaces cannot be listed%2; RTP network link left %3")
+                       .arg(resource ? QStringLiteral("ALARM: out of resources") : QStringLiteral("ERROR"))
+                       .arg(error ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(::strerror(error))) : QString())
+                       .arg(m_linkUp ? QStringLiteral("UP") : QStringLiteral("DOWN")));
+        }
+        m_listingFailed = true;
+    } else {
+        m_listingFailed = false;
+    }
+    bool found = interfaces.isEmpty() && m_linkUp;
     for (int i = interfaces.size() - 1; i >= 0 && !found; --i)
         found = !interfaces.at(i).loopback && interfaces.at(i).running;
     if (found != m_linkUp) {

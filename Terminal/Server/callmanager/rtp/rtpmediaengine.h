@@ -52,5 +52,6 @@ private:
     EngineNamespace::MediaEngineError Activate(CRTPMediaSlot* slot, EngineNamespace::SlotCMDActivate* cmd);
 
     bool m_linkUp = true;
+    bool m_listingFailed = false; // reported once until a listing works again
     InterfaceLister m_lister;
 };

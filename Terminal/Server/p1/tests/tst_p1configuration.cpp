@@ -71,6 +71,8 @@ private slots:
     void applyWithUnknownType();
     void download();
     void downloadFailures();
+    void downloadsOnePerConnectionAndCapped();
+    void openTransactionsPerConnectionAreCapped();
     void panelFormNameStaysInTheProgramFolder();
 
 private:
@@ -718,6 +720,90 @@ void TestP1Configuration::downloadFailures()
     QCOMPARE(m_server->DownloadCount(), 1);
     gui.Socket().disconnectFromHost();
     QTRY_COMPARE(m_server->DownloadCount(), 0);
+}
+
+void TestP1Configuration::downloadsOnePerConnectionAndCapped()
+{
+    qputenv("ZEDI_P1_MAX_PER_ADDRESS", "200");
+    MakeServer();
+    qunsetenv("ZEDI_P1_MAX_PER_ADDRESS");
+    const QByteArray form = Pattern(70000);
+    QVERIFY(WriteFile(Path("uiConfiguration.ui"), form));
+    Peer gui(m_server->ServerPort());
+    QVERIFY(gui.Register(P1_PING));
+    auto ack = [&](quint32 cid, quint32 count) {
+        P1UISetupRequest request;
+        request.head.cid = cid;
+        request.hasReceived = true;
+        request.received = count;
+        gui.SendRecord(request);
+    };
+
+    // A new start replaces the running download: the old one is gone.
+    gui.Send(BuildPacket(P1_UI_SETUP, 180, 0));
+    QCOMPARE(Decode<P1UISetupChunk>(gui.Next(P1_UI_SETUP)).chunkNumber, 1u);
+    gui.Send(BuildPacket(P1_UI_SETUP, 181, 0));
+    QCOMPARE(Decode<P1UISetupChunk>(gui.Next(P1_UI_SETUP)).chunkNumber, 1u);
+    QCOMPARE(m_server->DownloadCount(), 1);
+    ack(180, 30720);
+    QCOMPARE(Decode<P1Result>(gui.Next(P1_RESULT)).result, 2u);
+    ack(181, 30720);
+    const P1UISetupChunk second = Decode<P1UISetupChunk>(gui.Next(P1_UI_SETUP));
+    QCOMPARE(second.chunkNumber, 2u);
+    QCOMPARE(second.data, form.mid(30720, 30720));
+
+    // Two thousand starts hold one download and no descriptor.
+    QVERIFY(WriteFile(Path("uiConfiguration.ui"), Pattern(100)));
+    const int descriptors = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    for (quint32 cid = 1000; cid < 3000; ++cid)
+        gui.Send(BuildPacket(P1_UI_SETUP, cid, 0));
+    QVERIFY(WaitUntil([&] {
+        return !gui.Packets().isEmpty() && Peer::CodeOf(gui.Packets().last()) == P1_UI_SETUP
+            && Decode<P1UISetupChunk>(gui.Packets().last()).head.cid == 2999;
+    }, 30000));
+    QCOMPARE(m_server->DownloadCount(), 1);
+    const int after = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    QVERIFY2(after <= descriptors + 2, qPrintable(QStringLiteral("%1 -> %2").arg(descriptors).arg(after)));
+
+    // Downloads in progress over all connections are capped.
+    std::vector<std::unique_ptr<Peer>> others;
+    for (int i = 1; i < CP1ServerProcessor::MaxDownloads; ++i) {
+        others.push_back(std::make_unique<Peer>(m_server->ServerPort()));
+        QVERIFY(others.back()->Register(P1_PING));
+        others.back()->Send(BuildPacket(P1_UI_SETUP, 7, 0));
+        QVERIFY(!others.back()->Next(P1_UI_SETUP).isEmpty());
+    }
+    QCOMPARE(m_server->DownloadCount(), CP1ServerProcessor::MaxDownloads);
+    Peer late(m_server->ServerPort());
+    QVERIFY(late.Register(P1_PING));
+    late.Send(BuildPacket(P1_UI_SETUP, 8, 0));
+    const P1Result busy = Decode<P1Result>(late.Next(P1_RESULT));
+    QCOMPARE(busy.result, 1u);
+    QCOMPARE(QString::fromUtf8(busy.text), QString("Too many downloads in progress"));
+    // One that ends makes room.
+    others.back()->Socket().disconnectFromHost();
+    QTRY_COMPARE(m_server->DownloadCount(), CP1ServerProcessor::MaxDownloads - 1);
+    late.Send(BuildPacket(P1_UI_SETUP, 9, 0));
+    QCOMPARE(Decode<P1UISetupChunk>(late.Next(P1_UI_SETUP)).totalSize, 100u);
+}
+
+void TestP1Configuration::openTransactionsPerConnectionAreCapped()
+{
+    MakeServer();
+    Peer control(m_server->ServerPort());
+    QVERIFY(control.Register(P1_PING_L1));
+    for (quint32 cid = 200; cid < 200 + CP1ServerProcessor::MaxTransactionsPerConnection; ++cid)
+        QCOMPARE(Peer::CodeOf(Control(control, cid, 2, 1, "a")), quint16(P1_SETUP_CONTROL));
+    QVERIFY(IsResult(Control(control, 210, 2, 1, "a"), 12, "Too many open transactions (4)"));
+    QCOMPARE(m_server->TransactionCount(), CP1ServerProcessor::MaxTransactionsPerConnection);
+    // Reopening one of its own replaces it; another connection has places of its own.
+    QCOMPARE(Peer::CodeOf(Control(control, 200, 2, 1, "a")), quint16(P1_SETUP_CONTROL));
+    Peer other(m_server->ServerPort());
+    QVERIFY(other.Register(P1_PING_L1));
+    QCOMPARE(Peer::CodeOf(Control(other, 220, 2, 1, "a")), quint16(P1_SETUP_CONTROL));
+    // A closed transaction frees its place.
+    QCOMPARE(Peer::CodeOf(Control(control, 201, 2, 2)), quint16(P1_SETUP_CONTROL));
+    QCOMPARE(Peer::CodeOf(Control(control, 211, 2, 1, "a")), quint16(P1_SETUP_CONTROL));
 }
 
 void TestP1Configuration::panelFormNameStaysInTheProgramFolder()

@@ -36,9 +36,12 @@ bool WaitUntil(Predicate predicate, int ms)
 class Peer
 {
 public:
-    explicit Peer(quint16 port)
+    // From a loopback address other than 127.0.0.1 where given: another host for the caps.
+    explicit Peer(quint16 port, const QHostAddress& from = QHostAddress())
     {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { Read(); });
+        if (!from.isNull())
+            m_socket.bind(from, 0);
         m_socket.connectToHost(QHostAddress::LocalHost, port);
     }
 
@@ -156,6 +159,11 @@ private slots:
     void controlNetworks_data();
     void controlNetworks();
     void connectionLimit();
+    void guiNetworks_data();
+    void guiNetworks();
+    void connectionsPerAddress();
+    void peerThatDoesNotReadIsClosed();
+    void repeatedBadPacketsAreLoggedOnceASecond();
 
 private:
     void MakeServer(const P1ServerTimings& timings = FastTimings());
@@ -245,28 +253,188 @@ void TestP1Server::connectionLimit()
     MakeServer();
     auto gui = Register(P1_PING);
     QVERIFY(gui);
-    Peer second(m_server->ServerPort());
-    QVERIFY(second.WaitConnected());
-    QTRY_COMPARE(m_server->ConnectionCount(), 2);
+    // The position's own programs (loopback) have 8 places beyond the cap.
+    std::vector<std::unique_ptr<Peer>> local;
+    for (int i = 0; i < 1 + CP1ServerProcessor::LoopbackReserve; ++i) {
+        local.push_back(std::make_unique<Peer>(m_server->ServerPort()));
+        QVERIFY(local.back()->WaitConnected());
+    }
+    QTRY_COMPARE(m_server->ConnectionCount(), 10);
 
-    // Over the limit: closed at once, reported once for the whole burst.
+    // Over that: closed at once, reported once for the whole burst.
     std::vector<std::unique_ptr<Peer>> refused;
     for (int i = 0; i < 3; ++i)
         refused.push_back(std::make_unique<Peer>(m_server->ServerPort()));
     for (auto& peer : refused)
         QVERIFY(peer->WaitClosed(3000));
-    QCOMPARE(m_server->ConnectionCount(), 2);
-    const QStringList reports = m_log.filter("refused: 2 connections open (ZEDI_P1_MAX_CONNECTIONS)");
+    QCOMPARE(m_server->ConnectionCount(), 10);
+    const QStringList reports = m_log.filter("refused: 10 connections open (ZEDI_P1_MAX_CONNECTIONS)");
     QCOMPARE(reports.size(), 1);
     QVERIFY(reports.first().startsWith("0 ERROR: P1 connection from <127.0.0.1:"));
 
     // A place that comes free is taken again; the registered GUI was never disturbed.
-    second.Socket().disconnectFromHost();
-    QTRY_COMPARE(m_server->ConnectionCount(), 1);
+    local.back()->Socket().disconnectFromHost();
+    QTRY_COMPARE(m_server->ConnectionCount(), 9);
     auto again = Register(P1_PING);
     QVERIFY(again);
     QVERIFY(gui->IsConnected());
-    QCOMPARE(m_server->ConnectionCount(), 2);
+    QCOMPARE(m_server->ConnectionCount(), 10);
+}
+
+void TestP1Server::guiNetworks_data()
+{
+    QTest::addColumn<QByteArray>("networks"); // ZEDI_P1_GUI_NETWORKS; empty: unset
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("badEntries");
+
+    QTest::newRow("default: loopback") << QByteArray() << true << 0;
+    QTest::newRow("single address") << QByteArray("192.0.2.7 127.0.0.1") << true << 0;
+    QTest::newRow("another network") << QByteArray("192.0.2.0/24") << false << 0;
+    QTest::newRow("nothing valid") << QByteArray("nonsense") << false << 1;
+}
+
+void TestP1Server::guiNetworks()
+{
+    QFETCH(QByteArray, networks);
+    QFETCH(bool, accepted);
+    QFETCH(int, badEntries);
+    if (networks.isEmpty())
+        qunsetenv("ZEDI_P1_GUI_NETWORKS");
+    else
+        qputenv("ZEDI_P1_GUI_NETWORKS", networks);
+    m_settings.reset(new CServerSettings(m_dir->filePath("zqv-terminal-server.conf")));
+    qunsetenv("ZEDI_P1_GUI_NETWORKS");
+    MakeServer();
+    QTRY_VERIFY(!m_log.filter("GUIs from").isEmpty());
+    QCOMPARE(m_log.filter("ZEDI_P1_GUI_NETWORKS entry").size(), badEntries);
+
+    QSignalSpy guiConnected(m_server.get(), &CP1ServerProcessor::SomeGUIConnected);
+    Peer gui(m_server->ServerPort());
+    QVERIFY(gui.WaitConnected());
+    for (quint32 cid : {5u, 6u}) {
+        gui.Send(Ping(P1_PING, cid, 5000, 0));
+        const QList<QByteArray> got = gui.WaitFor(accepted ? P1_PING : P1_RESULT);
+        QVERIFY(!got.isEmpty());
+        if (accepted)
+            continue;
+        const P1Result result = ResultOf(got.last());
+        QCOMPARE(result.head.cid, cid);
+        QCOMPARE(result.result, quint32(P1R_WRONG_PROTOCOL_LEVEL));
+        QCOMPARE(QString::fromUtf8(result.text), QString("WRONG PROTOCOL LEVEL"));
+    }
+    QCOMPARE(guiConnected.size(), accepted ? 2 : 0);
+    QCOMPARE(m_server->AnyGuiConnected(), accepted);
+    const QStringList refusals = m_log.filter("GUI registration refused from <127.0.0.1:");
+    QCOMPARE(refusals.size(), accepted ? 0 : 1); // once per connection
+    if (!accepted)
+        QVERIFY(refusals.first().startsWith("0 ERROR: "));
+
+    // What a GUI may do stays closed: the relay of radio bearings to any address.
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    P1CMDRadioInfo info;
+    info.head.cid = 8;
+    info.address = "127.0.0.1";
+    info.port = receiver.localPort();
+    QByteArray packet;
+    info.Write(packet);
+    gui.Send(packet);
+    if (accepted) {
+        QVERIFY(QTest::qWaitFor([&] { return receiver.hasPendingDatagrams(); }, 3000));
+    } else {
+        const QList<QByteArray> got = gui.WaitFor(P1_RESULT);
+        QVERIFY(!got.isEmpty());
+        QCOMPARE(ResultOf(got.last()).result, quint32(P1R_WRONG_PROTOCOL_LEVEL));
+        QVERIFY(!receiver.hasPendingDatagrams());
+    }
+}
+
+void TestP1Server::connectionsPerAddress()
+{
+    qputenv("ZEDI_P1_MAX_PER_ADDRESS", "3");
+    m_settings.reset(new CServerSettings(m_dir->filePath("zqv-terminal-server.conf")));
+    qunsetenv("ZEDI_P1_MAX_PER_ADDRESS");
+    MakeServer();
+    // Loopback addresses other than 127.0.0.1 stand for other hosts.
+    const QHostAddress one("127.0.0.2");
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 3; ++i) {
+        peers.push_back(std::make_unique<Peer>(m_server->ServerPort(), one));
+        QVERIFY(peers.back()->WaitConnected());
+    }
+    QTRY_COMPARE(m_server->ConnectionCount(), 3);
+    std::vector<std::unique_ptr<Peer>> refused;
+    for (int i = 0; i < 3; ++i)
+        refused.push_back(std::make_unique<Peer>(m_server->ServerPort(), one));
+    for (auto& peer : refused)
+        QVERIFY(peer->WaitClosed(3000));
+    const QStringList reports = m_log.filter("connections open from that address (ZEDI_P1_MAX_PER_ADDRESS)");
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(reports.first().startsWith("0 ERROR: P1 connection from <127.0.0.2:"));
+    QVERIFY(reports.first().contains("refused: 3 connections open"));
+
+    // Another host, and the position itself, still get in.
+    Peer other(m_server->ServerPort(), QHostAddress("127.0.0.3"));
+    QVERIFY(other.WaitConnected());
+    auto gui = Register(P1_PING);
+    QVERIFY(gui);
+    QTRY_COMPARE(m_server->ConnectionCount(), 5);
+}
+
+void TestP1Server::peerThatDoesNotReadIsClosed()
+{
+    QFile form(m_dir->filePath("uiConfiguration.ui"));
+    QVERIFY(form.open(QIODevice::WriteOnly));
+    form.write(QByteArray(30000, 'f'));
+    form.close();
+    MakeServer();
+    auto gui = Register(P1_PING, 30000);
+    QVERIFY(gui);
+    auto flood = Register(P1_PING, 30000);
+    QVERIFY(flood);
+    QObject::disconnect(&flood->Socket(), &QTcpSocket::readyRead, nullptr, nullptr);
+    flood->Socket().setReadBufferSize(1); // reads nothing more
+
+    // A thousand form requests: 30 MB of answers that nobody takes.
+    QByteArray burst;
+    for (quint32 cid = 100; cid < 1100; ++cid) {
+        const QByteArray payload = BuildPacket(P1_UI_SETUP, cid, 0);
+        burst.append('\x03').append('\0').append(char(0)).append(char(payload.size() + 4)).append(payload);
+    }
+    flood->Socket().write(burst);
+
+    // Meanwhile the other GUI is answered, and the flood is closed and logged.
+    for (quint32 cid = 10; cid < 20; ++cid) {
+        gui->Send(Ping(P1_PING, cid, 30000, 0));
+        QVERIFY(!gui->WaitFor(P1_PING, 5000).isEmpty());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_log.filter("it reads nothing").isEmpty(), 20000);
+    QVERIFY(m_log.filter("it reads nothing").first().startsWith("0 ERROR: P1 connection from <127.0.0.1:"));
+    QTRY_COMPARE(m_server->ConnectionCount(), 1);
+    QCOMPARE(m_server->DownloadCount(), 0);
+    gui->Send(Ping(P1_PING, 30, 30000, 0));
+    QVERIFY(!gui->WaitFor(P1_PING).isEmpty());
+}
+
+void TestP1Server::repeatedBadPacketsAreLoggedOnceASecond()
+{
+    MakeServer();
+    auto gui = Register(P1_PING, 30000);
+    QVERIFY(gui);
+    for (int i = 0; i < 50; ++i) {
+        gui->Send(BuildPacket(0x7ABC, quint32(i), 0));
+        gui->Send(QByteArray(3, 'x'));
+    }
+    gui->Send(Ping(P1_PING, 99, 30000, 0));
+    QVERIFY(!gui->WaitFor(P1_PING).isEmpty());
+    QCOMPARE(m_log.filter("unknown packet P1").size(), 1);
+    QCOMPARE(m_log.filter("wrong packet P1 length").size(), 1);
+    // A second later the next one passes with the count of those left out.
+    QTest::qWait(1100);
+    gui->Send(BuildPacket(0x7ABC, 100, 0));
+    QTRY_COMPARE(m_log.filter("unknown packet P1").size(), 2);
+    QVERIFY2(m_log.filter("unknown packet P1").last().endsWith(", 49 similar lines left out"),
+             qPrintable(m_log.filter("unknown packet P1").last()));
 }
 
 void TestP1Server::init()

@@ -145,13 +145,13 @@ QList<QByteArray> FakeCollector::FilePackets(quint32 reqID, quint32 seID, const 
     return packets;
 }
 
-QList<P7_TR_STATUS_PACKET> FakeCollector::Push(quint16 port, const QList<QByteArray>& packets)
+QList<P7_TR_STATUS_PACKET> FakeCollector::Push(quint16 port, const QList<QByteArray>& packets, const QHostAddress& to)
 {
     QList<P7_TR_STATUS_PACKET> answers;
     QTPKTClientTransport client;
     QSignalSpy connected(&client, &QTPKTClientTransport::ServerConnected);
     QSignalSpy received(&client, &QTPKTClientTransport::ServerDataReceived);
-    client.Connect(QHostAddress(QHostAddress::LocalHost), port, false);
+    client.Connect(to, port, false);
     if (connected.isEmpty() && !connected.wait(3000))
         return answers;
     for (const QByteArray& packet : packets) {

@@ -49,7 +49,10 @@ public:
 
     // Download side: connects to the terminal's receive port and sends the packets one by one,
     // each time waiting for the STATUS answer (a missing answer gives status 0).
-    QList<P7Protocol::P7_TR_STATUS_PACKET> Push(quint16 port, const QList<QByteArray>& packets);
+    // The terminal takes transfers only from the collector it selected: connect to the address
+    // the terminal announced from, so that the connection comes from the address it answered.
+    QList<P7Protocol::P7_TR_STATUS_PACKET> Push(quint16 port, const QList<QByteArray>& packets,
+                                                const QHostAddress& to = QHostAddress(QHostAddress::LocalHost));
     // OPERATION begin, the file in 1024-byte DATA chunks, OPERATION end.
     static QList<QByteArray> FilePackets(quint32 reqID, quint32 seID, const QByteArray& file);
 

@@ -41,6 +41,8 @@ private slots:
     void download_data();
     void download();
     void unfinishedTransferIsAbandoned();
+    void downloadOnlyFromTheSelectedCollectorAndCapped_data();
+    void downloadOnlyFromTheSelectedCollectorAndCapped();
     void upload_data();
     void upload();
 
@@ -371,6 +373,80 @@ void TestP7Connector::download()
         QCOMPARE(downloaded.count(), 0);
         QCOMPARE(connector.Status(), CP7Connector::csDownloading);
     }
+}
+
+void TestP7Connector::downloadOnlyFromTheSelectedCollectorAndCapped_data()
+{
+    QTest::addColumn<bool>("oversized");
+    QTest::newRow("apply answers of another host") << false;
+    QTest::newRow("a chunk beyond the archive cap") << true;
+}
+
+void TestP7Connector::downloadOnlyFromTheSelectedCollectorAndCapped()
+{
+    QFETCH(bool, oversized);
+    FakeCollector collector;
+    FakeCollector foreign(QHostAddress("127.0.0.2")); // another host on the network
+    QVERIFY(foreign.IsBound());
+    CP7Connector connector(Settings(collector));
+    QSignalSpy downloaded(&connector, &CP7Connector::Downloaded);
+    connect(&connector, &CP7Connector::OnChangeConfigStatus, &connector, [&connector] {
+        if (connector.ConfigStatus() == P7_CONF_DOWNLOAD)
+            connector.StartDownload();
+    });
+    P7_ANONCE_ANS_PACKET_CL answer;
+    answer.confStatus = P7_CONF_DOWNLOAD;
+    answer.seID = 0x0203;
+    SelectCollector(connector, collector, answer);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(collector.Count(P7_RECEIVE_READY) >= 1, 2000);
+    P7_RECEIVE_READY_PACKET ready;
+    QByteArray payload;
+    QVERIFY(SplitDatagram(collector.Received(P7_RECEIVE_READY).at(0).bytes, payload));
+    QVERIFY(P7_RECEIVE_READY_PACKET::Read(payload, ready));
+    const FakeCollector::Datagram terminal = collector.Received(P7_ANONCE).first();
+
+    QList<QByteArray> packets = FakeCollector::FilePackets(ready.reqID, ready.seID, QByteArray(100, 'y'));
+    if (oversized) {
+        // A chunk that claims more than the archive cap fails the transfer and leaves no file.
+        P7_TR_DATA_PACKET huge;
+        huge.reqID = ready.reqID;
+        huge.seID = ready.seID;
+        huge.no = 1;
+        huge.noAll = 300000;
+        huge.szAll = quint32(CP7Connector::MaxDownloadBytes + 1);
+        huge.data = QByteArray(1024, 'x');
+        QByteArray hugePacket;
+        huge.Write(hugePacket);
+        packets.insert(1, hugePacket);
+    }
+    const QList<P7_TR_STATUS_PACKET> statuses = collector.Push(ready.rcvPort, packets);
+    QCOMPARE(statuses.size(), packets.size());
+    if (oversized) {
+        QCOMPARE(statuses.at(1).status, quint8(P7_TR_FAILED));
+        QCOMPARE(statuses.last().status, quint8(P7_TR_FAILED)); // the end does not save it
+        QVERIFY(!QFile::exists(connector.DownloadPath()));
+        QCOMPARE(Lines().filter(QStringLiteral("larger than 268435456 bytes")).size(), 1);
+        return;
+    }
+    QCOMPARE(statuses.last().status, quint8(P7_TR_SAVED));
+
+    // Another host's apply answers change nothing, however many; they are logged once a second.
+    P7_APPLY_ANS_PACKET apply;
+    apply.reqID = ready.reqID;
+    apply.seID = ready.seID;
+    apply.confVer = 9;
+    for (int i = 0; i < 5; ++i)
+        foreign.SendApply(apply, terminal);
+    QTRY_VERIFY(!Lines().filter(QStringLiteral("ignored: not the selected server")).isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(downloaded.count(), 0);
+    QCOMPARE(Lines().filter(QStringLiteral("ignored: not the selected server")).size(), 1);
+    // The selected collector's answer completes it.
+    collector.SendApply(apply, terminal);
+    QTRY_COMPARE(downloaded.count(), 1);
+    QCOMPARE(connector.ConfVer(), 9u);
 }
 
 void TestP7Connector::unfinishedTransferIsAbandoned()

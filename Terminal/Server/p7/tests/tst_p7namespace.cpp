@@ -258,7 +258,7 @@ void TestP7Namespace::collectorConfigurationIsDownloadedAppliedAndRebooted()
     QVERIFY(receive.rcvPort >= 37500);
 
     const QList<P7_TR_STATUS_PACKET> statuses =
-        collector.Push(receive.rcvPort, FakeCollector::FilePackets(receive.reqID, SeID, archive));
+        collector.Push(receive.rcvPort, FakeCollector::FilePackets(receive.reqID, SeID, archive), ready.from);
     QCOMPARE(statuses.size(), 2 + int(ChunkCount(quint64(archive.size())))); // begin, the chunks, end
     QCOMPARE(int(statuses.last().status), int(P7_TR_SAVED));
     QCOMPARE(statuses.last().progress, quint32(archive.size()));

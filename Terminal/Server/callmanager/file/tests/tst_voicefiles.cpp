@@ -7,6 +7,8 @@
 #include "callmanager/file/voiceglobalstreamerslot.h"
 
 #include <QtTest>
+
+#include <unistd.h>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -285,6 +287,64 @@ private slots:
         QTRY_VERIFY(owner.Has(4, 2, 2));
         QCOMPARE(owner.Played(4), Pattern(160));
         processor.Stop();
+    }
+
+    void recordingsWriteOnlyTheirOwnFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<bool>("records");
+        QTest::newRow("new name") << "fresh.alaw" << false << true;
+        QTest::newRow("a point's own recording") << "own.alaw" << true << true;
+        QTest::newRow("another voice file") << "other.alaw" << false << false;
+        QTest::newRow("configured outside voices") << (m_dir.path() + "/outside.conf") << true << false;
+        QTest::newRow("link out of voices") << "link.alaw" << true << false;
+        QTest::newRow("second name of a file") << "hard.alaw" << true << false;
+    }
+
+    void recordingsWriteOnlyTheirOwnFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, configured);
+        QFETCH(bool, records);
+        const QByteArray keep("keep");
+        for (const QString& file : {QStringLiteral("own.alaw"), QStringLiteral("other.alaw")})
+            WriteVoice(file, keep);
+        QFile outside(m_dir.path() + "/outside.conf");
+        QVERIFY(outside.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        outside.write(keep);
+        outside.close();
+        QFile::remove(Voices() + "/fresh.alaw");
+        QFile::remove(Voices() + "/link.alaw");
+        QFile::remove(Voices() + "/hard.alaw");
+        QFile::link(outside.fileName(), Voices() + "/link.alaw");
+        QCOMPARE(::link(QFile::encodeName(outside.fileName()).constData(),
+                        QFile::encodeName(Voices() + "/hard.alaw").constData()), 0);
+        if (configured)
+            VoiceFilePaths::AllowConfiguredName(name);
+
+        FakeOwner owner;
+        CFileProcessor processor(&owner);
+        processor.start();
+        QVERIFY(processor.QueueStart(12, name, true, 0));
+        if (records) {
+            QTRY_VERIFY(owner.Has(12, 3, 1));
+            QVERIFY(processor.QueueAudio(12, new QByteArray(Pattern(64))));
+            QVERIFY(processor.QueueStop(12));
+            QTRY_VERIFY(owner.Has(12, 5));
+            QFile recorded(Voices() + "/" + name);
+            QVERIFY(recorded.open(QIODevice::ReadOnly));
+            QCOMPARE(recorded.readAll(), Pattern(64));
+        } else {
+            QTRY_VERIFY(owner.Has(12, 4));
+            QVERIFY(!owner.Has(12, 3));
+        }
+        processor.Stop();
+        QVERIFY(outside.open(QIODevice::ReadOnly));
+        QCOMPARE(outside.readAll(), keep);
+        QFile other(Voices() + "/other.alaw");
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), keep);
     }
 
     void playerFoldersOpenForPlayingOnly_data()

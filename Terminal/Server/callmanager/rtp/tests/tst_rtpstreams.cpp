@@ -521,6 +521,12 @@ private slots:
         QVERIFY(onAny->Transport()->IsActive());
         sim.Send(anyPort, 8, 3, 0x1337, Hex("01 00 00 00"));
         QTRY_COMPARE(reports(onAny), 1);
+
+        // A listing that fails (no descriptor left) says nothing about the link.
+        interfaces.clear();
+        m_engine->OnTimer();
+        QVERIFY(m_engine->LinkUp());
+        QVERIFY(onAny->Transport()->IsActive());
     }
 
     void streamWhosePortIsTakenStartsWhenItIsFree()

@@ -1,0 +1,456 @@
+// The real terminal server attacked from other addresses of a private network namespace (the
+// outsiders) while the position's own GUI works on loopback.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <unistd.h>
+
+#include "gatewayradio.h"
+#include "p1gui.h"
+#include "protocols/p1/p1protocol.h"
+#include "testsupport/namespacerun.h"
+#include "testsupport/terminalserverrun.h"
+
+using namespace P1Protocol;
+using namespace GatewayRadioTest;
+
+#define CHECKED(expr)                                                                                                  \
+    do {                                                                                                               \
+        expr;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (0)
+
+namespace {
+
+const char* const InsideVariable = "ZEDI_P1_EXPOSURE_INSIDE";
+// The host's own address on the test network, and the outsiders on it.
+const QString HostAddress = QStringLiteral("192.0.2.1");
+const QString Outsider = QStringLiteral("192.0.2.2");
+const int OutsiderCount = 20; // 192.0.2.10 and on
+QString OutsiderAt(int i) { return QStringLiteral("192.0.2.%1").arg(10 + i); }
+
+const int AnswerTimeoutMs = 5000;
+
+// A P1 peer on a plain socket with its own TPKT framing: from a chosen source address, and
+// optionally one that never reads what the server sends.
+class RawPeer
+{
+public:
+    RawPeer(const QString& from, const QString& to, quint16 port, bool reading = true)
+    {
+        if (reading)
+            QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { Read(); });
+        else
+            m_socket.setReadBufferSize(1); // the server's output stays in the kernel and in the server
+        QObject::connect(&m_socket, &QTcpSocket::connected, [this] { m_connected = true; });
+        QObject::connect(&m_socket, &QTcpSocket::disconnected, [this] { m_closed = true; });
+        QObject::connect(&m_socket, &QAbstractSocket::errorOccurred,
+                         [this] { m_closed = true; });
+        m_socket.bind(QHostAddress(from), 0);
+        m_socket.connectToHost(QHostAddress(to), port);
+    }
+
+    bool WaitConnected() { return QTest::qWaitFor([this] { return m_connected || m_closed; }, AnswerTimeoutMs) && m_connected; }
+    bool IsOpen() const { return m_connected && !m_closed; }
+    bool WaitClosed(int ms) { return QTest::qWaitFor([this] { return m_closed; }, ms); }
+
+    void Send(const QByteArray& payload, int times = 1)
+    {
+        QByteArray frame;
+        frame.append('\x03').append('\0');
+        frame.append(char((payload.size() + 4) >> 8)).append(char((payload.size() + 4) & 0xFF));
+        frame.append(payload);
+        QByteArray all;
+        all.reserve(frame.size() * times);
+        for (int i = 0; i < times; ++i)
+            all.append(frame);
+        m_socket.write(all);
+    }
+
+    // The first packet of the code whose CID is cid (any CID when cid is 0); empty on time-out.
+    // Packets before it are dropped; arrival gets the clock's reading when it came.
+    QByteArray WaitFor(quint16 code, quint32 cid = 0, int ms = AnswerTimeoutMs, qint64* arrival = nullptr)
+    {
+        QByteArray found;
+        QTest::qWaitFor([&] {
+            while (!m_packets.isEmpty()) {
+                const auto p = m_packets.takeFirst();
+                QByteArray copy = p.second;
+                P1Header head;
+                if (ReadHeader(copy, head) && head.code == code && (cid == 0 || head.cid == cid)) {
+                    found = p.second;
+                    if (arrival)
+                        *arrival = p.first;
+                    return true;
+                }
+            }
+            return false;
+        }, ms);
+        return found;
+    }
+    qint64 Now() const { return m_clock.elapsed(); }
+
+private:
+    void Read()
+    {
+        m_buffer.append(m_socket.readAll());
+        while (m_buffer.size() >= 4) {
+            const int length = (quint8(m_buffer.at(2)) << 8) | quint8(m_buffer.at(3));
+            if (length < 4 || m_buffer.size() < length)
+                break;
+            m_packets.append(qMakePair(m_clock.elapsed(), m_buffer.mid(4, length - 4)));
+            m_buffer.remove(0, length);
+        }
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    QList<QPair<qint64, QByteArray>> m_packets;
+    bool m_connected = false;
+    bool m_closed = false;
+    QElapsedTimer m_clock = [] { QElapsedTimer c; c.start(); return c; }();
+};
+
+QByteArray Ping(quint16 code, quint32 cid)
+{
+    P1Ping ping;
+    ping.head = {code, cid, 0};
+    ping.timeout = 30000;
+    QByteArray packet;
+    ping.Write(packet);
+    return packet;
+}
+
+QByteArray FormRequest(quint32 cid)
+{
+    return BuildPacket(P1_UI_SETUP, cid, 0, QByteArray());
+}
+
+QByteArray Ptt(quint32 session, bool on)
+{
+    P1ControlChannel rec;
+    rec.head.cid = 0x300 + session;
+    rec.session = session;
+    rec.param = SP_TANGENTA;
+    rec.radioFlags = quint8((on ? 1 : 0) | (2 << 4));
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+P1Result ResultOf(const QByteArray& packet)
+{
+    P1Result result;
+    P1Result::Read(packet, result);
+    return result;
+}
+
+int OpenDescriptors(qint64 pid)
+{
+    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+qint64 ResidentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// Outside the namespace: runs the inner tests in one (root needed).
+class TestP1Exposure : public QObject
+{
+    Q_OBJECT
+private slots:
+    void attacksFromAnotherHost()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root for a private network namespace with a second address (unshare -n)");
+        const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-n")}, InsideVariable,
+                                                                  QStringLiteral("1"), 400000);
+        if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+            QSKIP(qPrintable(run.message));
+        QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
+    }
+};
+
+// Inside "unshare -n": loopback, and a dummy interface with the host's address and the outsiders'.
+class TestP1ExposureInside : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void guiRegistrationOnlyFromLoopback();
+    void panelFormFloodKeepsDescriptorsAndRadios();
+    void outsidersAndFloodLeaveTheLocalGuiServed();
+    void recordingsStayInVoices();
+
+private:
+    void StartServer(const QByteArray& settings, const QByteArray& form = QByteArray());
+
+    std::unique_ptr<TerminalServerRun> m_run;
+};
+
+void TestP1ExposureInside::initTestCase()
+{
+    auto ip = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
+    QVERIFY(ip({"link", "set", "lo", "up"}));
+    if (!ip({"link", "add", "zedi0", "type", "dummy"})) {
+        if (!ip({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
+            QSKIP("neither dummy nor veth interfaces in this namespace");
+        QVERIFY(ip({"link", "set", "zedi1", "up"}));
+    }
+    QStringList addresses{HostAddress, Outsider};
+    for (int i = 0; i < OutsiderCount; ++i)
+        addresses << OutsiderAt(i);
+    for (const QString& address : addresses)
+        QVERIFY(ip({"addr", "add", address + "/24", "dev", "zedi0"}));
+    QVERIFY(ip({"link", "set", "zedi0", "up"}));
+    // Socket buffers of a LAN host rather than of loopback's megabytes, so that a peer that
+    // does not read is soon one the server has to deal with.
+    QFile rmem("/proc/sys/net/ipv4/tcp_rmem");
+    QFile wmem("/proc/sys/net/ipv4/tcp_wmem");
+    QVERIFY(rmem.open(QIODevice::WriteOnly) && rmem.write("4096 65536 262144\n") > 0);
+    QVERIFY(wmem.open(QIODevice::WriteOnly) && wmem.write("4096 65536 262144\n") > 0);
+}
+
+void TestP1ExposureInside::StartServer(const QByteArray& settings, const QByteArray& form)
+{
+    m_run = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    m_run->SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+    m_run->SetEnvironment("ZEDI_MAP_DIR", m_run->Path("maps"));
+    if (!form.isNull())
+        QVERIFY(m_run->WriteFile("uiConfiguration.ui", form));
+    QVERIFY2(m_run->Start(settings), qPrintable(m_run->Error()));
+}
+
+void TestP1ExposureInside::guiRegistrationOnlyFromLoopback()
+{
+    CHECKED(StartServer(QByteArray(), QByteArray(1000, 'f')));
+    const quint16 port = m_run->P1Port();
+
+    // From another host: every GUI PING is answered 4 "WRONG PROTOCOL LEVEL", and what a GUI
+    // may do stays closed.
+    RawPeer outsider(Outsider, HostAddress, port);
+    QVERIFY(outsider.WaitConnected());
+    for (quint32 cid : {5u, 6u}) {
+        outsider.Send(Ping(P1_PING, cid));
+        const P1Result refused = ResultOf(outsider.WaitFor(P1_RESULT, cid));
+        QCOMPARE(refused.result, quint32(P1R_WRONG_PROTOCOL_LEVEL));
+        QCOMPARE(QString::fromUtf8(refused.text), QStringLiteral("WRONG PROTOCOL LEVEL"));
+    }
+    outsider.Send(FormRequest(7));
+    QCOMPARE(ResultOf(outsider.WaitFor(P1_RESULT, 7)).result, quint32(P1R_WRONG_PROTOCOL_LEVEL));
+    outsider.Send(BuildPacket(P1_VER, 8, 0));
+    QCOMPARE(ResultOf(outsider.WaitFor(P1_RESULT, 8)).result, quint32(P1R_WRONG_PROTOCOL_LEVEL));
+    QVERIFY(outsider.IsOpen());
+
+    // On loopback the same PING registers a GUI, which gets the form.
+    RawPeer local(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
+    QVERIFY(local.WaitConnected());
+    local.Send(Ping(P1_PING, 5));
+    QVERIFY(!local.WaitFor(P1_PING, 5).isEmpty());
+    local.Send(FormRequest(8));
+    P1UISetupChunk chunk;
+    QVERIFY(P1UISetupChunk::Read(local.WaitFor(P1_UI_SETUP, 8), chunk));
+    QCOMPARE(chunk.totalSize, 1000u);
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+}
+
+void TestP1ExposureInside::panelFormFloodKeepsDescriptorsAndRadios()
+{
+    // A radio on the test network, so that its stream depends on the host's link.
+    GatewayRadio radio;
+    radio.socket.close();
+    const quint16 radioPort = FreePortPair();
+    QVERIFY(radio.socket.bind(QHostAddress(Outsider), radioPort));
+    const quint16 localPort = FreePortPair();
+    CHECKED(StartServer(QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=%1:%2\nRemoteAddress=%3:%4\n"
+                                       "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n")
+                            .arg(HostAddress)
+                            .arg(localPort)
+                            .arg(Outsider)
+                            .arg(radioPort)
+                            .toUtf8(),
+                        QByteArray(5000, 'f')));
+    const qint64 pid = m_run->ProcessId();
+
+    Gui gui;
+    CHECKED(gui.Open(m_run->P1Port()));
+    quint32 session = 0;
+    CHECKED(gui.Send(Activate(1)));
+    QVERIFY(gui.WaitForStatus(1, CS_UP, &session));
+    const int before = OpenDescriptors(pid);
+
+    // 2000 downloads started on one connection, each with a CID of its own, answered and read
+    // (in batches that a reader keeps up with: one that does not is closed, see below).
+    RawPeer flood(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), m_run->P1Port());
+    QVERIFY(flood.WaitConnected());
+    flood.Send(Ping(P1_PING, 1));
+    QVERIFY(!flood.WaitFor(P1_PING, 1).isEmpty());
+    int most = before;
+    for (quint32 cid = 100; cid < 2100; cid += 100) {
+        for (quint32 i = 0; i < 100; ++i)
+            flood.Send(FormRequest(cid + i));
+        QVERIFY2(!flood.WaitFor(P1_UI_SETUP, cid + 99, 20000).isEmpty(), qPrintable(QString::number(cid)));
+        most = std::max(most, OpenDescriptors(pid));
+    }
+    qInfo("open descriptors: %d before the downloads, at most %d during them", before, most);
+    QVERIFY2(most < 64, qPrintable(QString::number(most)));
+
+    // The link check ran meanwhile (every 2 s): the radio's stream is still on.
+    QTest::qWait(2500);
+    while (radio.socket.hasPendingDatagrams())
+        radio.socket.receiveDatagram();
+    CHECKED(gui.Send(Ptt(session, true)));
+    QVERIFY(radio.WaitFor([](const GatewayRadio::Packet& p) { return p.extensionId == 0x1337 && p.payload.isEmpty(); }));
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+}
+
+void TestP1ExposureInside::outsidersAndFloodLeaveTheLocalGuiServed()
+{
+    CHECKED(StartServer(QByteArray()));
+    const quint16 port = m_run->P1Port();
+    const qint64 pid = m_run->ProcessId();
+
+    RawPeer gui(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
+    QVERIFY(gui.WaitConnected());
+    gui.Send(Ping(P1_PING, 1));
+    QVERIFY(!gui.WaitFor(P1_PING, 1).isEmpty());
+    const qint64 residentBefore = ResidentKiB(pid);
+
+    // A peer that sends 200,000 requests and reads none of the answers.
+    RawPeer flood(Outsider, HostAddress, port, false);
+    QVERIFY(flood.WaitConnected());
+    flood.Send(FormRequest(9), 200000);
+
+    // The flood's host past "ZEDI_P1_MAX_PER_ADDRESS" (16).
+    std::vector<std::unique_ptr<RawPeer>> oneHost;
+    for (int i = 0; i < 20; ++i)
+        oneHost.push_back(std::make_unique<RawPeer>(Outsider, HostAddress, port));
+    QTest::qWait(500);
+    // 300 connections from twenty other hosts: more than "ZEDI_P1_MAX_CONNECTIONS" (256).
+    std::vector<std::unique_ptr<RawPeer>> outsiders;
+    for (int i = 0; i < 300; ++i)
+        outsiders.push_back(std::make_unique<RawPeer>(OutsiderAt(i % OutsiderCount), HostAddress, port));
+
+    // Meanwhile the GUI's PINGs are answered at once.
+    QVector<qint64> delays;
+    for (quint32 cid = 100; cid < 140; ++cid) {
+        const qint64 sent = gui.Now();
+        gui.Send(Ping(P1_PING, cid));
+        qint64 arrival = 0;
+        QVERIFY2(!gui.WaitFor(P1_PING, cid, AnswerTimeoutMs, &arrival).isEmpty(), qPrintable(QString::number(cid)));
+        delays.append(arrival - sent);
+        QTest::qWait(25);
+    }
+    std::sort(delays.begin(), delays.end());
+    qInfo("PING answers during the attack: median %lld ms, 95th percentile %lld ms, longest %lld ms",
+          delays.at(delays.size() / 2), delays.at(delays.size() * 95 / 100), delays.last());
+    // Scheduling on a loaded machine may delay a rare answer; nearly all come within 100 ms.
+    QVERIFY2(delays.at(delays.size() * 95 / 100) <= 100, qPrintable(QString::number(delays.last())));
+    QVERIFY(delays.last() < 1000);
+
+    // The caps held: of the flood host's 20 the 16th and later were refused, and of the 300
+    // only what the global cap leaves (the GUI, the flood and 15 of its host hold places).
+    QTest::qWait(500);
+    const int open = int(std::count_if(outsiders.cbegin(), outsiders.cend(), [](const auto& p) { return p->IsOpen(); }));
+    const int fromOne = int(std::count_if(oneHost.cbegin(), oneHost.cend(), [](const auto& p) { return p->IsOpen(); }));
+    qInfo("outsider connections open: %d of 300, %d of 20 from the flood's host", open, fromOne);
+    QCOMPARE(fromOne, 15);
+    QVERIFY2(open <= 256 - 2 - fromOne, qPrintable(QString::number(open)));
+
+    // With every place taken, a new GUI of the position still registers.
+    RawPeer second(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
+    QVERIFY(second.WaitConnected());
+    second.Send(Ping(P1_PING, 2));
+    QVERIFY(!second.WaitFor(P1_PING, 2).isEmpty());
+    gui.Send(Ping(P1_PING, 3));
+    QVERIFY(!gui.WaitFor(P1_PING, 3).isEmpty());
+
+    // The flood was closed for not reading, and memory stayed small.
+    QVERIFY(flood.WaitClosed(30000));
+    const qint64 residentAfter = ResidentKiB(pid);
+    qInfo("server memory (VmRSS, sanitizer build): %lld KiB before the attack, %lld KiB after", residentBefore,
+          residentAfter);
+    // Absolute figures of a sanitizer build are inflated; the growth is what the attack caused.
+    QVERIFY2(residentAfter - residentBefore < 64 * 1024, qPrintable(QString::number(residentAfter - residentBefore)));
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+}
+
+void TestP1ExposureInside::recordingsStayInVoices()
+{
+    const QByteArray keep("keep this");
+    m_run = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const QString victim = m_run->Path("victim.conf");
+    QVERIFY(m_run->WriteFile("victim.conf", keep));
+    QVERIFY(m_run->WriteFile("voices/hello.alaw", keep));
+    m_run->SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+    m_run->SetEnvironment("ZEDI_MAP_DIR", m_run->Path("maps"));
+    QVERIFY2(m_run->Start(QStringLiteral("[FILE.1]\nFileName=\n[FILE.2]\nFileName=%1\n[FILE.3]\nFileName=taped.alaw\n"
+                                         "[CHANNEL.1]\nConnection=FILE.1\n[CHANNEL.2]\nConnection=FILE.2\n"
+                                         "[CHANNEL.3]\nConnection=FILE.3\n")
+                              .arg(victim)
+                              .toUtf8()),
+             qPrintable(m_run->Error()));
+    Gui gui;
+    CHECKED(gui.Open(m_run->P1Port()));
+
+    // Outside "voices", or over a voice file that is no point's recording: refused.
+    struct Case { quint32 channel; QByteArray name; };
+    for (const Case& c : {Case{1, "../victim.conf"}, Case{1, victim.toUtf8()}, Case{2, QByteArray()},
+                          Case{1, "hello.alaw"}}) {
+        CHECKED(gui.Send(Activate(c.channel, "recorder", c.name)));
+        QVERIFY2(gui.WaitForStatus(c.channel, CS_ERROR, nullptr), c.name.constData());
+        QVERIFY2(gui.WaitForStatus(c.channel, CS_DOWN, nullptr), c.name.constData());
+    }
+    QFile victimFile(victim);
+    QVERIFY(victimFile.open(QIODevice::ReadOnly));
+    QCOMPARE(victimFile.readAll(), keep);
+    QFile hello(m_run->Path("voices/hello.alaw"));
+    QVERIFY(hello.open(QIODevice::ReadOnly));
+    QCOMPARE(hello.readAll(), keep);
+
+    // A point's own recording in "voices" is recorded, and recorded again.
+    for (int i = 0; i < 2; ++i) {
+        quint32 session = 0;
+        CHECKED(gui.Send(Activate(3, "recorder")));
+        QVERIFY(gui.WaitForStatus(3, CS_UP, &session));
+        P1DeactivateChannel down;
+        down.head.cid = 0x500;
+        down.session = session;
+        QByteArray packet;
+        down.Write(packet);
+        CHECKED(gui.Send(packet));
+        QVERIFY(gui.WaitForStatus(3, CS_DOWN, nullptr));
+    }
+    QVERIFY(QFile::exists(m_run->Path("voices/taped.alaw")));
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(InsideVariable)) {
+        TestP1ExposureInside inside;
+        return QTest::qExec(&inside, argc, argv);
+    }
+    TestP1Exposure outside;
+    return QTest::qExec(&outside, argc, argv);
+}
+
+#include "tst_p1exposure.moc"
