@@ -692,6 +692,8 @@ private:
     bool m_lockInitialized = false;
     bool m_newReserveManager = true;
     bool m_showStyleTester = false;
+    // The position set-up (device tester) opens from a long hold of btVexas.
+    bool m_showVexaTester = true;
     bool m_closed = false;
     // Start of the current wait for the device channels; 0 while none runs.
     qint64 m_shutdownWaitStart = 0;
