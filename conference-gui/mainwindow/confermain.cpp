@@ -2,6 +2,7 @@
 
 #include "conference/conferenceinfowidget.h"
 #include "conference/conferencemanager.h"
+#include "core/stylehelpers.h"
 #include "dialer/dialer.h"
 #include "manager/terminalchannelmanager.h"
 #include "mainwindow/confermainform.h"
@@ -478,6 +479,21 @@ void ConferMain::setConferenceCreateActive(bool on)
     m_form->btConfCreate->repaint();
     if (dialer())
         dialer()->addToConferenceMode = on;
+}
+
+void ConferMain::setAddToConferenceMode(bool on)
+{
+    setConferenceCreateActive(on);
+    if (channelManager())
+        channelManager()->setAddToConferenceMode(on);
+    setPropertyAndPolish(m_form->btConf, "isActive", on);
+    m_form->btConf->repaint();
+    sendOperatorAction(on ? 176 : 177, m_form->btConf->accessibleName());
+}
+
+void ConferMain::toggleConferenceAdding()
+{
+    setConferenceCreateActive(!isConferenceCreateActive());
 }
 
 void ConferMain::on_btConfCreate_toggled(bool checked)

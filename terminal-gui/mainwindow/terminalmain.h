@@ -361,7 +361,10 @@ public:
     bool isRetransActive() const;
     bool isRetransFull() const;
     void setAddToConferenceIndication(bool on);
-    void setAddToConferenceMode(bool on);
+    // btConf held: the conference mode on or off.
+    virtual void setAddToConferenceMode(bool on);
+    // btConf pressed shortly while its mode is on: the adding of members on or off.
+    virtual void toggleConferenceAdding();
     void setReferGroupMode(int mode);
     void setAddToRadioToTelIndication(bool on);
     void setAddToRadioToTelMode(bool on);

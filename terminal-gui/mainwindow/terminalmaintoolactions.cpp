@@ -149,7 +149,7 @@ void TerminalMain::toolbuttonReleased()
         if (currentButtonMode() == QLatin1String("DEV_SELECTOR") || down)
             return;
         if (isConferenceActive() && clicks <= 4)
-            setAddToConferenceIndication(!isAddToConferenceMode());
+            toggleConferenceAdding();
         setClicks(button, 0, false);
     } else if (button == ui->btReferGroup) {
         if (down)
