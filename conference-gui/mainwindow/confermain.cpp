@@ -715,7 +715,9 @@ void ConferMain::onConferenceChanged(int confId, QList<TerminalChannel*> added, 
     updateScrollButtons();
     TerminalChannelManager* cm = channelManager();
     for (TerminalChannel* channel : qAsConst(removed)) {
-        if (!cm->hasChannel(channel) || channel->logicState() == ZURV::LogicNone)
+        // A failed call has no session to end, and its button keeps showing the failure.
+        if (!cm->hasChannel(channel) || channel->logicState() == ZURV::LogicNone ||
+            channel->logicState() == ZURV::LogicErr)
             continue;
         writeLog(QStringLiteral("CONF: ch '%1' leaved conf -> deactivate").arg(channel->title(true, false).simplified()), 8);
         if (channel->kind == 7) {
