@@ -505,6 +505,8 @@ public:
     // False when incomplete calls were cancelled (the button is reset then).
     bool cancelRunningAlarm(TerminalChannel* button, const SaoAlarm& alarm);
     void startAlarm(TerminalChannel* button, const SaoAlarm& alarm);
+    // The alarm's state on its button: the next completed hold reports the inverse.
+    static void setAlarmButtonOn(TerminalChannel* button, bool on);
     // Every radio off; with skipSaving the saved radio states stay as they were.
     void deactivateRadios(bool skipSaving);
     // The volume slider and the indication timers of the main window.

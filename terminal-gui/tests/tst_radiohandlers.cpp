@@ -142,6 +142,7 @@ private slots:
     void pttSwitchKeysEligibleRadios();
     void outgoingAlarmCancelled();
     void alarmOffAfterCallsEnded();
+    void alarmButtonFollowsAlarm();
     void passiveModeReleasesRadios();
     void trainingIntercomKey();
     void mainVolumeAppliedOnce_data();
@@ -698,6 +699,62 @@ void TestRadioHandlers::alarmOffAfterCallsEnded()
     QVERIFY(Settle());
     QVERIFY(AlarmStates(offFrom).isEmpty());
     QVERIFY(!m_log.contains(QStringLiteral("OUTALARM_PHASE_Z: finish buzzer started")));
+}
+
+// The button's state follows its alarm: a hold starts it, a hold on the running alarm cancels it
+// without starting it again, also when every call already failed, and the next hold starts it.
+void TestRadioHandlers::alarmButtonFollowsAlarm()
+{
+    QVERIFY(Start(alarmPanel));
+    AddAlarm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto* widget = m_window->form()->guiContainer->findChild<ZURVButton*>(QStringLiteral("a1"));
+    TerminalChannel* button = cm->channelForButton(widget);
+    QVERIFY(widget && button);
+    QVERIFY(!widget->alarmOn);
+    int from = Received();
+    HoldAlarmButton();
+    QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 2; }, 3000));
+    QVERIFY(widget->alarmOn);
+    QCOMPARE(button->logicState(), ZURV::LogicM);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/alarm-button-on.png")));
+    }
+    // The server refuses both calls: they fail, the alarm still runs.
+    for (const P1ActivateChannel& sa : CallActivations(from)) {
+        P1Result refusal;
+        refusal.head.cid = sa.head.cid;
+        refusal.result = 9;
+        refusal.text = "NO MORE CHANNELS AVAILABLE";
+        QByteArray frame;
+        refusal.Write(frame);
+        QVERIFY(m_peer->Inject(frame));
+    }
+    QVERIFY(QTest::qWaitFor([&] {
+        for (TerminalChannel* call : cm->alarmCallChannels(button))
+            if (call->logicState() != ZURV::LogicErr)
+                return false;
+        return true;
+    }, 3000));
+
+    // A second hold cancels it and starts nothing.
+    from = Received();
+    HoldAlarmButton();
+    QVERIFY(Settle());
+    QCOMPARE(CallActivations(from).size(), 0);
+    QVERIFY(!widget->alarmOn);
+    QCOMPARE(button->logicState(), ZURV::LogicNone);
+    QVERIFY(cm->alarmCallChannels(button).isEmpty());
+    if (!shots.isEmpty())
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/alarm-button-off.png")));
+
+    // The third starts it again.
+    from = Received();
+    HoldAlarmButton();
+    QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 2; }, 3000));
+    QVERIFY(widget->alarmOn);
 }
 
 void TestRadioHandlers::passiveModeReleasesRadios()
