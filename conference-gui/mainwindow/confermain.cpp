@@ -65,14 +65,6 @@ ConferMain::ConferMain(QWidget* parent)
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
     connect(m_form->btConfLeave, &QPushButton::clicked, this, &ConferMain::on_btConfLeave_clicked);
     connect(m_form->btConfTerminate, &QPushButton::clicked, this, &ConferMain::on_btConfTerminate_clicked);
-    // Indirect calls wait in the queue panel; a button goes with its call.
-    connect(this, &TerminalMain::indirectCallButtonAdded, this, [this](ZURVButton* button) {
-        shapeQueueButton(button);
-        m_form->verticalLayout_2->addWidget(button);
-        button->show();
-        connect(button, &QObject::destroyed, this, &ConferMain::updateQueueEmptyLabel, Qt::QueuedConnection);
-        updateQueueEmptyLabel();
-    });
     if (dialer())
         connect(dialer(), &Dialer::addToConferenceChannelSelected, this,
                 &ConferMain::on_dialerAddToConferenceChannelSelected);
@@ -102,6 +94,16 @@ ConferMain::ConferMain(QWidget* parent)
         if (QStackedWidget* stack = sourcesStack())
             showSourcesPage(stack->currentIndex() + 1);
     });
+}
+
+// Indirect calls wait in the queue panel; a button goes with its call.
+void ConferMain::queueIndirectCallButton(ZURVButton* button)
+{
+    shapeQueueButton(button);
+    m_form->verticalLayout_2->addWidget(button);
+    button->show();
+    connect(button, &QObject::destroyed, this, &ConferMain::updateQueueEmptyLabel, Qt::QueuedConnection);
+    updateQueueEmptyLabel();
 }
 
 ConferMain::~ConferMain()

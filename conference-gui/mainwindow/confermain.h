@@ -146,6 +146,7 @@ protected:
 
 protected:
     QWidget* arrangePanel(QWidget* page) override;
+    void queueIndirectCallButton(ZURVButton* button) override;
     void panelAboutToGo() override;
     void panelPlaceholder() override;
     void configurationReloaded() override;

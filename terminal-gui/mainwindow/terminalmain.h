@@ -556,10 +556,6 @@ public slots:
     // A finished call into the dialer's history.
     void addCallHistory(TerminalChannel* channel, int result, const QString& title, bool dynamic);
 
-signals:
-    // A button made for an indirect incoming call, for the dialer's queue page.
-    void indirectCallButtonAdded(ZURVButton* button);
-
 private:
     void markConfirmation(TerminalChannel* channel);
     void refuseAction();
@@ -614,6 +610,9 @@ protected:
     virtual QString languageRestartQuestion() const;
     // The outgoing alarm's phase lines, as this window writes them.
     virtual QString outgoingAlarmLogLine(const QString& line) const { return line; }
+    // Shows the button made for an incoming indirect call where the operator answers it: the
+    // dialer's queue page here.
+    virtual void queueIndirectCallButton(ZURVButton* button);
     void closeEvent(QCloseEvent* event) override;
     // For a window that takes over the end-of-call handling (the conference GUI).
     QTimer* missedCallsIndicationTimer() const { return m_missedCallsTimer; }
