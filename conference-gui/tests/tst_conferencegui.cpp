@@ -38,6 +38,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "core/outergateways.h"
 #include "core/terminalshared.h"
+#include "core/terminalstartup.h"
 #include "mainwindow/confermain.h"
 #include "mainwindow/confermainform.h"
 #include "panelforms.h"
@@ -779,7 +780,9 @@ void TestConferenceGui::failedMemberCallIsNoRunningConference()
         m_window->resize(1280, 1024);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        qApp->setStyleSheet(themeStyleSheet(QString()));
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/conference-failed-member-call.png")));
+        qApp->setStyleSheet(QString());
     }
 }
 
@@ -1924,7 +1927,9 @@ void TestConferenceGui::failedMemberAgainstRealServer()
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
+        qApp->setStyleSheet(themeStyleSheet(QString()));
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/conference-failed-member-real-server.png")));
+        qApp->setStyleSheet(QString());
     }
     delete m_window;
     QVERIFY2(server.Stop(), qPrintable(server.Error()));

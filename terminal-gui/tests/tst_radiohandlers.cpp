@@ -218,6 +218,7 @@ void TestRadioHandlers::init()
 
 void TestRadioHandlers::cleanup()
 {
+    qApp->setStyleSheet(QString());
     if (QTest::currentTestFailed())
         for (const QString& line : qAsConst(m_log))
             qWarning("  log: %s", qPrintable(line));
@@ -712,6 +713,7 @@ void TestRadioHandlers::alarmOffAfterCallsEnded()
 void TestRadioHandlers::alarmButtonFollowsAlarm()
 {
     QVERIFY(Start(alarmPanel));
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     AddAlarm();
     TerminalChannelManager* cm = m_window->channelManager();
     auto* widget = m_window->form()->guiContainer->findChild<ZURVButton*>(QStringLiteral("a1"));
@@ -1342,6 +1344,7 @@ bool TestRadioHandlers::StartRealServer(TerminalServerRun& server, const QByteAr
         !QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000))
         return false;
     terminalSettings.IgnoreHasVexas = true;
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window->resize(1280, 800);
     m_window->show();
     return QTest::qWaitForWindowExposed(m_window);
