@@ -1433,6 +1433,18 @@ void TestRadioHandlers::indirectCallThroughRealServer()
         QDir().mkpath(shots);
         QVERIFY(dialer->grab().save(shots + QStringLiteral("/dialer-queue-real-server.png")));
     }
+    // The position rings: the server has taken the window's ringing (free incoming session) and
+    // tells the caller.
+    TerminalChannelManager* cm = m_window->channelManager();
+    QVERIFY(QTest::qWaitFor([&] {
+        bool free = false;
+        for (TerminalChannel* c : cm->channelList())
+            free = free || (c->isSessionChannel && c->lastStatus.sigStatus == CS_INCOMING_FREE);
+        bool ringing = false;
+        for (const SipMessage& m : caller.Responses())
+            ringing = ringing || m.Status() == 180 || m.Status() == 183;
+        return free && ringing;
+    }, 10000));
     QTest::mouseClick(button, Qt::LeftButton);
     auto answered = [&] {
         for (const SipMessage& m : caller.Responses())
@@ -1456,7 +1468,7 @@ void TestRadioHandlers::indirectCallThroughRealServer()
                     .arg(dialog)
                     .toUtf8(),
                 sipPort);
-    TerminalChannel* channel = m_window->channelManager()->channelForButton(button);
+    TerminalChannel* channel = cm->channelForButton(button);
     QVERIFY(channel);
     QTRY_COMPARE_WITH_TIMEOUT(channel->logicState(), ZURV::LogicS, 10000);
 
