@@ -993,9 +993,19 @@ void Dialer::setChannel(TerminalChannel* channel)
         disconnect(channel, nullptr, this, nullptr);
         connect(channel, &TerminalChannel::logicStateChanged, this, &Dialer::on_channelLogicStateChanged);
     } else {
-        for (int i = m_queueLayout->count() - 1; i >= 1; --i)
-            if (auto* b = qobject_cast<QPushButton*>(m_queueLayout->itemAt(i)->widget()))
+        for (int i = m_queueLayout->count() - 1; i >= 1; --i) {
+            auto* b = qobject_cast<QPushButton*>(m_queueLayout->itemAt(i)->widget());
+            if (!b)
+                continue;
+            // A waiting call's button goes with its channel, which must not keep a deleted widget.
+            if (TerminalChannel* call = m_manager ? m_manager->channelForButton(b) : nullptr) {
+                m_queueLayout->removeWidget(b);
+                b->hide();
+                m_manager->deleteChannel(call);
+            } else {
                 delete b;
+            }
+        }
         QTimer::singleShot(10, this, &Dialer::populateQueueSize);
     }
 }

@@ -81,6 +81,7 @@ struct DebugSwitches
 {
     bool newReserveManager = true;
     bool showStyleTester = false;
+    bool showVexaTester = true;
     bool showTitle = true;
     int screenNum = 0;
     bool saveGeneratorState = false;
@@ -92,6 +93,7 @@ DebugSwitches readDebugSwitches(QSettings& settings)
     settings.beginGroup(QStringLiteral("Debug"));
     d.newReserveManager = settings.value(QStringLiteral("NewReserveManager"), true).toBool();
     d.showStyleTester = settings.value(QStringLiteral("ShowStyleTester"), false).toBool();
+    d.showVexaTester = settings.value(QStringLiteral("ShowVexaTester"), true).toBool();
     d.screenNum = settings.value(QStringLiteral("ScreenNum"), 0).toInt();
     d.showTitle = settings.value(QStringLiteral("ShowTitle"), true).toBool();
     d.saveGeneratorState = settings.value(QStringLiteral("SaveGeneratorState"), false).toBool();
@@ -159,6 +161,7 @@ TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* 
     m_screenNum = debug.screenNum;
     m_newReserveManager = debug.newReserveManager;
     m_showStyleTester = debug.showStyleTester;
+    m_showVexaTester = debug.showVexaTester;
     m_saveGeneratorState = debug.saveGeneratorState;
     m_showSizesInTitle = debug.showTitle;
     if (!debug.showTitle)
