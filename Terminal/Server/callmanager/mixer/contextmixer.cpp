@@ -1,5 +1,7 @@
 #include "contextmixer.h"
 
+#include <QDebug>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 namespace ContextMixerNamespace {
@@ -32,9 +34,13 @@ void CContextMixer::Stop()
 void CContextMixer::run()
 {
     m_queue.SetServiced(true);
+    // An absolute schedule on the monotonic clock: step n is due at start + n * 8 ms, so the
+    // outgoing streams keep the 8 kHz rate however late a single step runs.
     QElapsedTimer clock;
     clock.start();
-    qint64 lastTick = 0;
+    const qint64 tickNs = qint64(TickMs) * 1000000;
+    qint64 due = tickNs;
+    qint64 lastDropLog = 0;
     bool suspended = false;
 
     for (;;) {
@@ -47,34 +53,55 @@ void CContextMixer::run()
             m_suspendAck.release();
         }
 
-        qint32 wait = qint32(lastTick + TickMs - clock.elapsed());
-        if (wait < 0)
-            wait = 0;
+        if (suspended) {
+            QThread::msleep(ulong(TickMs));
+            continue;
+        }
 
-        bool handled = false;
-        if (!suspended) {
+        // Work off what is queued, a bounded amount per round, then wait for the next item
+        // or the step's deadline, whichever comes first.
+        QDeadlineTimer deadline(Qt::PreciseTimer);
+        deadline.setPreciseRemainingTime(0, qMax<qint64>(0, due - clock.nsecsElapsed()), Qt::PreciseTimer);
+        for (int n = 0; n < MaxItemsPerRound; ++n) {
             Queue::AudioItem audio;
             Queue::ContextItem context;
-            if (m_queue.Take(wait / 2, audio, context)) {
-                if (audio.audio)
-                    m_core.ProcessAudio(audio.slot, audio.audio);
-                if (context.done) {
-                    m_core.RemoveSlot(context.released, false);
-                    context.done->release();
-                } else if (context.context || context.command) {
-                    m_core.ProcessContext(context.context, context.command);
-                }
-                handled = true;
+            if (!m_queue.Take(n == 0 ? deadline : QDeadlineTimer(0, Qt::PreciseTimer), audio, context))
+                break;
+            if (audio.audio)
+                m_core.ProcessAudio(audio.slot, audio.audio);
+            if (context.done) {
+                m_core.RemoveSlot(context.released, false);
+                context.done->release();
+            } else if (context.context || context.command) {
+                m_core.ProcessContext(context.context, context.command);
             }
         }
-        if (!handled && (suspended || m_run.available() == 0))
-            QThread::msleep(ulong(wait));
 
-        const qint64 now = clock.elapsed();
-        if (now - lastTick > TickMs - 1) {
-            lastTick = clock.elapsed();
-            if (!suspended && m_run.available() > 0)
-                m_core.MixTick();
+        const qint64 now = clock.nsecsElapsed();
+        if (now < due || m_run.available() == 0)
+            continue;
+        // A late step is made up by the next rounds, one step each; after a long stall the
+        // schedule moves on instead, so that no burst of old steps follows.
+        const qint64 behind = (now - due) / tickNs;
+        if (behind > MaxCatchUpTicks) {
+            const qint64 skipped = behind - MaxCatchUpTicks;
+            due += skipped * tickNs;
+            m_skippedTicks.fetch_add(skipped, std::memory_order_relaxed);
+        }
+        m_core.MixTick();
+        due += tickNs;
+        m_ticks.fetchAndAddRelaxed(1);
+
+        // Losses are counted and told at most once a second.
+        m_refusedAudio += m_queue.TakeRefusedAudio();
+        const qint64 skippedTicks = SkippedTicks();
+        if ((m_refusedAudio > m_loggedRefused || skippedTicks > m_loggedSkipped) && now - lastDropLog >= 1000000000LL) {
+            lastDropLog = now;
+            qWarning().noquote() << QStringLiteral("Mixer overloaded: %1 audio blocks refused, %2 steps skipped so far")
+                                        .arg(m_refusedAudio)
+                                        .arg(skippedTicks);
+            m_loggedRefused = m_refusedAudio;
+            m_loggedSkipped = skippedTicks;
         }
     }
 
