@@ -43,10 +43,10 @@ void CFileProcessorTask::SetState(int state)
     if (m_record) {
         flag = state == 3 ? 1 : 0;
     } else if (state == 3) {
-        if (old != 2)
+        if (old != 2) {
             m_file.seek(0);
-        m_lastDelivery = 0;
-        m_clock.restart();
+            m_owner->ResetPlay(m_slotId);
+        }
         flag = 1;
     } else if (state == 2) {
         flag = m_playCount != 0 && m_playsDone == m_playCount ? 2 : 0;
@@ -58,12 +58,11 @@ bool CFileProcessorTask::Process()
 {
     if (m_record || m_state != 3)
         return true;
-    const qint64 elapsed = m_clock.elapsed();
-    const qint64 due = elapsed - m_lastDelivery;
-    if (due < 10)
+    // The mixer's steps drain the slot; the file only tops its buffer up, in steps of 10 ms
+    // or more, so the pace is the mixer's and a late file thread loses nothing.
+    const qint64 want = CFileProcessorOwner::PlayLeadBytes - m_owner->PlayBacklog(m_slotId);
+    if (want < 10 * BytesPerMs)
         return true;
-    m_lastDelivery = elapsed;
-    const qint64 want = due * BytesPerMs;
 
     QByteArray block = m_file.read(want);
     if (block.size() == want) {
@@ -114,8 +113,6 @@ bool CFileProcessorTask::Open()
                 return true;
             }
         } else if (m_file.open(QIODevice::ReadOnly)) {
-            m_lastDelivery = 0;
-            m_clock.start();
             SetState(2);
             return true;
         }
@@ -128,6 +125,7 @@ bool CFileProcessorTask::Seek(qint64 position)
 {
     if (!m_file.isOpen() || IsRecording())
         return false;
+    m_owner->ResetPlay(m_slotId);
     return m_file.seek(position);
 }
 
