@@ -224,9 +224,20 @@ CFileProcessor::~CFileProcessor()
 
 void CFileProcessor::Stop()
 {
-    if (m_stop.available() == 0)
+    if (m_stop.available() == 0) {
         m_stop.release();
+        m_commands.release(); // wakes the thread; a count without a command is harmless
+    }
     wait();
+}
+
+bool CFileProcessor::HasPlayingTask() const
+{
+    for (const CFileProcessorTask* task : qAsConst(*m_tasks)) {
+        if (!task->IsRecording() && task->State() == 3)
+            return true;
+    }
+    return false;
 }
 
 bool CFileProcessor::Enqueue(std::unique_ptr<FileProcessorCommand>& cmd)
@@ -317,7 +328,9 @@ void CFileProcessor::run()
     RemoveStaleMaps();
     m_tasks = new QHash<quint64, CFileProcessorTask*>();
     while (m_stop.available() == 0) {
-        if (m_commands.tryAcquire(1, 10)) {
+        // Players top their buffers up every 10 ms; with none playing the thread sleeps until
+        // a command (or the stop) comes.
+        if (m_commands.tryAcquire(1, HasPlayingTask() ? 10 : IdleWaitMs)) {
             FileProcessorCommand* cmd = nullptr;
             {
                 QMutexLocker lock(&m_mutex);

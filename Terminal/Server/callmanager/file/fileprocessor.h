@@ -113,6 +113,8 @@ class CFileProcessor : public QThread
 {
 public:
     static const int QueueLimit = 4096;
+    // Longest sleep of the thread while no player plays.
+    static const int IdleWaitMs = 1000;
 
     explicit CFileProcessor(CFileProcessorOwner* owner, QObject* parent = nullptr);
     ~CFileProcessor() override;
@@ -137,6 +139,7 @@ private:
     bool Enqueue(std::unique_ptr<FileProcessorCommand>& cmd);
     void HandleCommand(FileProcessorCommand& cmd);
     void ServiceTasks();
+    bool HasPlayingTask() const;
     void ActivateTask(const FileProcessorCommand& cmd, bool create);
     void SaveMap(const FileProcessorCommand& cmd);
     void DeleteVoiceFile(const FileProcessorCommand& cmd);

@@ -4,6 +4,9 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace ContextMixerNamespace {
 
 CContextMixer::CContextMixer() : QThread(nullptr) {}
@@ -18,6 +21,7 @@ void CContextMixer::Suspend()
 {
     if (!m_run.tryAcquire())
         return;
+    m_queue.Wake();
     // Wait for the loop to confirm, unless no loop runs that could.
     while (!m_suspendAck.tryAcquire(1, 10)) {
         if (!isRunning())
@@ -28,11 +32,20 @@ void CContextMixer::Suspend()
 void CContextMixer::Stop()
 {
     m_stop.release();
+    m_queue.Wake();
     wait();
 }
 
 void CContextMixer::run()
 {
+    // Time-critical means a real-time policy on Linux where the process may use one (as the
+    // service does); otherwise the thread keeps the ordinary policy. The loop sleeps between
+    // steps, so the policy cannot starve the host.
+    if (priority() == QThread::TimeCriticalPriority) {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    }
     m_queue.SetServiced(true);
     // An absolute schedule on the monotonic clock: step n is due at start + n * 8 ms, so the
     // outgoing streams keep the 8 kHz rate however late a single step runs.
@@ -59,9 +72,14 @@ void CContextMixer::run()
         }
 
         // Work off what is queued, a bounded amount per round, then wait for the next item
-        // or the step's deadline, whichever comes first.
+        // or the step's deadline, whichever comes first. With nothing to mix the mixer waits
+        // for work alone: an idle server does not wake every step.
+        const bool idle = m_core.IsIdle();
         QDeadlineTimer deadline(Qt::PreciseTimer);
-        deadline.setPreciseRemainingTime(0, qMax<qint64>(0, due - clock.nsecsElapsed()), Qt::PreciseTimer);
+        if (idle)
+            deadline.setRemainingTime(IdleWaitMs, Qt::PreciseTimer);
+        else
+            deadline.setPreciseRemainingTime(0, qMax<qint64>(0, due - clock.nsecsElapsed()), Qt::PreciseTimer);
         for (int n = 0; n < MaxItemsPerRound; ++n) {
             Queue::AudioItem audio;
             Queue::ContextItem context;
@@ -75,6 +93,12 @@ void CContextMixer::run()
             } else if (context.context || context.command) {
                 m_core.ProcessContext(context.context, context.command);
             }
+        }
+        if (idle) {
+            // The schedule starts again one step after the first connection or output.
+            if (!m_core.IsIdle())
+                due = clock.nsecsElapsed() + tickNs;
+            continue;
         }
 
         const qint64 now = clock.nsecsElapsed();

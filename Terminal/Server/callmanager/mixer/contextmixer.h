@@ -29,6 +29,8 @@ public:
     static constexpr int MaxItemsPerRound = 64;
     // Late steps made up one after the other at most; beyond, the schedule moves on.
     static constexpr int MaxCatchUpTicks = 5;
+    // Longest wait of an idle mixer (nothing connected) for work.
+    static constexpr int IdleWaitMs = 1000;
 
     CContextMixer();
     ~CContextMixer() override;

@@ -127,10 +127,10 @@ public:
         audio = AudioItem();
         context = ContextItem();
         QMutexLocker lock(&m_mutex);
-        while (m_total.available() == 0) {
-            if (deadline.hasExpired() || !m_wake.wait(&m_mutex, deadline))
-                break;
-        }
+        // One wait: a wake without an item (Wake) returns to the caller's loop.
+        if (m_total.available() == 0 && !m_woken && !deadline.hasExpired())
+            m_wake.wait(&m_mutex, deadline);
+        m_woken = false;
         if (!m_total.tryAcquire())
             return false;
         if (m_audioCount.tryAcquire() && !m_audio.isEmpty()) {
@@ -176,6 +176,13 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_contexts.size();
     }
+    // Ends a waiting Take early (the mixer is to look at its stop and run flags).
+    void Wake()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_woken = true;
+        m_wake.wakeAll();
+    }
     // Audio refused because the queue was full, since the last call.
     int TakeRefusedAudio() { return m_refusedAudio.fetchAndStoreRelaxed(0); }
 
@@ -188,5 +195,6 @@ private:
     QList<ContextItem> m_contexts;
     QThread* m_servicer = nullptr;
     QWaitCondition m_wake;
+    bool m_woken = false;
     QAtomicInt m_refusedAudio{0};
 };

@@ -53,6 +53,8 @@ public:
 
     // Inspection for the mixer thread and tests.
     int ConnectionCount() const { return m_connections.size(); }
+    // Nothing to mix and nobody to feed: a step would do nothing.
+    bool IsIdle() const { return m_connections.isEmpty() && m_outputSlots.isEmpty(); }
     bool HasConnection(Slot* source, Slot* destination) const;
     int BufferSize(Slot* source, Slot* destination) const;
     QByteArray Buffer(Slot* source, Slot* destination) const;

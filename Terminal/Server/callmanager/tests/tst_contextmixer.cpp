@@ -245,7 +245,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 frames + %2 skipped in %3 ms").arg(frames).arg(skipped).arg(elapsed)));
     }
 
-    // An idle mixer sleeps until its next step instead of polling for it.
+    // An idle mixer sleeps until there is work instead of polling for its steps.
     void idleMixerSleeps()
     {
         CContextMixer mixer;
@@ -263,7 +263,7 @@ private slots:
         QThread::msleep(2000); // the test's own thread sleeps too
         const double share = (cpuMs() - cpuBefore) / double(window.elapsed());
         QVERIFY2(share < 0.03, qPrintable(QStringLiteral("%1 % of a core").arg(share * 100, 0, 'f', 2)));
-        QVERIFY(mixer.TickCount() >= 2000 / CContextMixer::TickMs - 30);
+        QCOMPARE(mixer.TickCount(), 0); // nothing to mix: no steps
     }
 
     void twoSourcesMixWithTheirGains()
