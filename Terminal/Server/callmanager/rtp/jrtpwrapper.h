@@ -80,7 +80,7 @@ public:
     // oldest frames are dropped and counted.
     static constexpr int MaxQueuedBlocks = 32;
     // The mixer counts as feeding the stream while its frames came within this time.
-    static constexpr int FeedGapMs = 40;
+    static constexpr int FeedGapMs = 100;
 
     explicit CJRTPWrapper(QObject* parent = nullptr);
     ~CJRTPWrapper() override;

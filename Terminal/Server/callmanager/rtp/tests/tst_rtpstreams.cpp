@@ -14,6 +14,8 @@
 #include <QtTest>
 #include <cmath>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -443,16 +445,23 @@ private slots:
                  MediaDone);
         QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 123; }));
 
-        // The mixer's pace: 64 bytes every 8 ms, for 2 s, with PTT pressed and released halfway.
+        // The mixer's pace from a thread of its own: 64 bytes every 8 ms for 2 s, with PTT
+        // pressed and released on the way.
+        std::atomic<int> frames{0};
+        std::thread feeder([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 250; ++i) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(8 * i));
+                slot->PutAudio(new QByteArray(64, char(0x80)));
+                ++frames;
+            }
+        });
         QList<RadioSimulator::Packet> packets;
         QElapsedTimer clock;
         clock.start();
-        int frames = 0;
         bool pressed = false;
         bool released = false;
-        while (clock.elapsed() < 2000) {
-            for (; frames < clock.elapsed() / 8; ++frames)
-                slot->PutAudio(new QByteArray(64, char(0x80)));
+        while (frames < 250 || clock.elapsed() < 2100) {
             if (!pressed && clock.elapsed() > 600) {
                 pressed = true;
                 QCOMPARE(Run(SlotCMDTangenta(m_counter, slot->SlotId(), 1, 1)), MediaDone);
@@ -464,7 +473,16 @@ private slots:
             sim.rtp.waitForReadyRead(2);
             QCoreApplication::processEvents();
             packets += sim.Drain();
+            if (clock.elapsed() > 10000)
+                break;
         }
+        feeder.join();
+        QTRY_VERIFY(slot->Transport()->QueuedBlocks() == 0);
+        QCoreApplication::processEvents();
+        packets += sim.Drain();
+        // Only what the mixer fed: trailing keep-alives come after it.
+        while (!packets.isEmpty() && packets.last().pt != 8)
+            packets.removeLast();
         int first = 0;
         while (first < packets.size() && packets[first].pt != 8)
             ++first;
@@ -479,7 +497,7 @@ private slots:
                 QCOMPARE(p.timestamp - packets[i - 1].timestamp, 160u);
             ++voicePackets;
         }
-        const int expectedPackets = frames * 64 / 160;
+        const int expectedPackets = 250 * 64 / 160;
         QVERIFY2(qAbs(voicePackets - expectedPackets) <= 2, qPrintable(QStringLiteral("%1 of %2").arg(voicePackets).arg(expectedPackets)));
         QVERIFY(std::any_of(packets.begin(), packets.end(), [](const auto& p) { return p.extension == Hex("21 40 00 00"); }));
         QCOMPARE(packets.last().extension.toHex(' '), Hex("01 40 00 00").toHex(' '));
