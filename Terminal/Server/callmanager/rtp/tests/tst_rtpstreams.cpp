@@ -941,6 +941,42 @@ private slots:
         QVERIFY(master.Requests("TEARDOWN").isEmpty());
     }
 
+    // Recording streams fed in the same mixer steps send their UDP packets in different
+    // steps, so that a recorder's media port never gets all of them at once.
+    void recordingStreamsOverUdpSpreadTheirPackets()
+    {
+        RadioSimulator media;
+        std::vector<std::unique_ptr<RecorderSimulator>> recorders;
+        QList<CRTPMediaSlot*> streams;
+        for (int i = 0; i < 3; ++i) {
+            recorders.push_back(std::make_unique<RecorderSimulator>());
+            recorders.back()->setupTransport =
+                QStringLiteral("RTP/AVP;unicast;server_port=%1-%2").arg(media.Port()).arg(media.Port() + 1);
+            CRTPMediaSlot* slot = Create(7);
+            QVERIFY(slot);
+            QCOMPARE(Activate(slot, LocalText(FreePortPair()), QStringLiteral("rtsp:127.0.0.1:%1").arg(recorders.back()->Port())),
+                     MediaDone);
+            streams.append(slot);
+        }
+        for (CRTPMediaSlot* slot : streams)
+            QTRY_COMPARE(int(slot->Transport()->MasterRecorder()->Status()), int(RecorderRecording));
+        // One frame to every stream per step; note the step in which each stream's first packet leaves.
+        QHash<quint16, int> firstStep; // by the stream's local port
+        for (int step = 1; step <= 30 && firstStep.size() < streams.size(); ++step) {
+            for (CRTPMediaSlot* slot : streams)
+                slot->PutAudio(new QByteArray(64, char(0x33)));
+            QTRY_VERIFY(std::all_of(streams.begin(), streams.end(), [](CRTPMediaSlot* s) { return s->Transport()->QueuedBlocks() == 0; }));
+            QTest::qWait(20);
+            for (const RadioSimulator::Packet& p : media.Drain()) {
+                if (p.pt == 8 && !firstStep.contains(p.fromPort))
+                    firstStep.insert(p.fromPort, step);
+            }
+        }
+        QCOMPARE(firstStep.size(), streams.size());
+        const QList<int> steps = firstStep.values();
+        QCOMPARE(QSet<int>(steps.begin(), steps.end()).size(), streams.size());
+    }
+
     void recordingByUdpGoesToTheRecorderOnly()
     {
         RecorderSimulator rec;
