@@ -122,8 +122,11 @@ bool CJRTPWrapper::VoiceSentWithin(qint64 ms) const
 void CJRTPWrapper::SetContinuousSend(bool on)
 {
     if (on && m_open && m_packetSize > 0) {
-        if (!m_fillTimer.isActive())
+        if (!m_fillTimer.isActive()) {
+            m_fillStartMs = m_clock.elapsed();
+            m_fillPackets = 1; // the packet time begun now is served by the packet the edge sent
             m_fillTimer.start(qMax(1, m_packetSize / 8));
+        }
     } else {
         m_fillTimer.stop();
     }
@@ -131,9 +134,19 @@ void CJRTPWrapper::SetContinuousSend(bool on)
 
 void CJRTPWrapper::onFillTimer()
 {
-    if (!m_open || MixerFeeds() || VoiceSentWithin(qMax(1, m_packetSize / 16)))
+    if (!m_open)
         return;
-    SendVoicePacket(SilencePayload(m_packetSize));
+    // Packet times on an absolute schedule from the PTT edge: a late timer is made up (a few
+    // packets at most), so the radio gets one packet per packet time on average.
+    const int packetMs = qMax(1, m_packetSize / 8);
+    const qint64 due = (m_clock.elapsed() - m_fillStartMs) / packetMs + 1;
+    if (MixerFeeds()) {
+        m_fillPackets = due; // the mixer's voice serves these packet times
+        return;
+    }
+    for (int n = 0; m_fillPackets < due && n < MaxFillCatchUp; ++n, ++m_fillPackets)
+        SendVoicePacket(SilencePayload(m_packetSize));
+    m_fillPackets = due;
 }
 
 CJRTPWrapper::~CJRTPWrapper()

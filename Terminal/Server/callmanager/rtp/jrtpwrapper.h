@@ -81,6 +81,8 @@ public:
     static constexpr int MaxQueuedBlocks = 32;
     // The mixer counts as feeding the stream while its frames came within this time.
     static constexpr int FeedGapMs = 100;
+    // Filling packets sent at once after a late timer, at most.
+    static constexpr int MaxFillCatchUp = 3;
 
     explicit CJRTPWrapper(QObject* parent = nullptr);
     ~CJRTPWrapper() override;
@@ -202,6 +204,8 @@ private:
     QTimer m_fillTimer;
     QElapsedTimer m_clock;
     qint64 m_lastVoiceMs = -1000000;
+    qint64 m_fillStartMs = 0;
+    qint64 m_fillPackets = 0;
     mutable QMutex m_queueMutex;
     QList<QByteArray> m_queuedBlocks;
     bool m_wakePosted = false;

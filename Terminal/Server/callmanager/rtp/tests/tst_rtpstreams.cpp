@@ -416,7 +416,7 @@ private slots:
                 arrivals.append(clock.elapsed());
             }
         }
-        QVERIFY2(packets.size() >= 140 && packets.size() <= 152, qPrintable(QString::number(packets.size())));
+        QVERIFY2(packets.size() >= 140 && packets.size() <= 153, qPrintable(QString::number(packets.size())));
         qint64 longestGap = 0;
         for (int i = 0; i < packets.size(); ++i) {
             const RadioSimulator::Packet& p = packets[i];
