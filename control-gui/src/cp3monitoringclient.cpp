@@ -410,26 +410,32 @@ void CP3MonitoringClient::reloadElementData(int se_id)
     }
     if (!m_holder)
         return;
-    std::unique_ptr<QSqlQuery> ids(
-        se_id == -1 ? m_database->dbExec(QStringLiteral("select host_id from tb_sys_elements"), QVariantList{})
-                    : m_database->dbExec(QStringLiteral("select host_id from tb_sys_elements where host_id=?"),
-                                         QVariantList{se_id}));
+    // Three set queries for all elements (or the one asked for), not three per element: a full
+    // reload of ten thousand elements took many seconds of round trips.
+    const QString where = se_id == -1 ? QString() : QStringLiteral(" where e.host_id = ?");
+    const QVariantList binds = se_id == -1 ? QVariantList{} : QVariantList{se_id};
+    std::unique_ptr<QSqlQuery> ids(m_database->dbExec(
+        QStringLiteral("select e.host_id, e.tech_status from tb_sys_elements e") + where, binds, false, true));
     // The holder is cleared only once the ids are there: a failed query keeps the last known state.
     if (!ids)
         return;
     if (se_id == -1)
         m_holder->clear();
-    QList<int> found;
+    QHash<int, CSEMonitoringData*> loaded;
     while (ids->next()) {
         bool ok = false;
         const QVariant value = ids->value(0);
         const int id = value.toInt(&ok);
-        if (!value.isNull() && ok)
-            found << id;
+        if (value.isNull() || !ok)
+            continue;
+        auto* data = new CSEMonitoringData(id);
+        data->setTechStatus(ids->value(1).toInt());
+        m_holder->replaceElement(data);
+        loaded.insert(id, data);
     }
     ids.reset();
-    for (int id : qAsConst(found))
-        loadElement(id);
+    if (!loaded.isEmpty())
+        loadItems(where, binds, loaded);
 }
 
 namespace {
@@ -468,35 +474,31 @@ bool readInt(const QVariant& value, int& out)
 
 } // namespace
 
-void CP3MonitoringClient::loadElement(int se_id)
+void CP3MonitoringClient::loadItems(const QString& where, const QVariantList& binds,
+                                    const QHash<int, CSEMonitoringData*>& elements)
 {
-    auto* data = new CSEMonitoringData(se_id);
-    data->setTechStatus(0);
-    m_holder->replaceElement(data);
     const auto translate = [this](const QString& text) {
         return m_dictionary ? m_dictionary->translate(text) : text;
     };
-
-    {
-        std::unique_ptr<QSqlQuery> tech(m_database->dbExec(
-            QStringLiteral("select tech_status from tb_sys_elements where host_id=?"), QVariantList{se_id}));
-        if (tech && tech->next())
-            data->setTechStatus(tech->value(0).toInt());
-    }
-
+    // Each element's rows come together, in the order the per-element lists had.
     {
         std::unique_ptr<QSqlQuery> q(m_database->dbExec(
-            QStringLiteral("select * from sys_get_removables(?) order by re_desc, re_type_desc, place_id"),
-            QVariantList{se_id}));
+            QStringLiteral("select e.host_id as owner_id, r.* from tb_sys_elements e left join "
+                           "sys_get_removables(e.host_id) r on 1 = 1")
+                + where
+                + QStringLiteral(" order by e.host_id, r.re_desc, r.re_type_desc, r.place_id, r.re_type_id, "
+                                 "r.re_element_id"),
+            binds, false, true));
         if (!q)
             return;
-        const RowReader row(*q, {"RE_ELEMENT_ID", "RE_DESC", "RE_TYPE_ID", "RE_TYPE_DESC", "STATUS_ID",
+        const RowReader row(*q, {"OWNER_ID", "RE_ELEMENT_ID", "RE_DESC", "RE_TYPE_ID", "RE_TYPE_DESC", "STATUS_ID",
                                  "ALARMSTATUS", "STATUS_DESC", "PLACE_ID", "SAME_TYPE_COUNT", "SIGNATURE",
                                  "RE_HIDDEN"});
         const bool hasCount = row.has("SAME_TYPE_COUNT");
         while (q->next()) {
             int id = 0;
-            if (!readInt(row.value(*q, "RE_ELEMENT_ID"), id))
+            CSEMonitoringData* data = elements.value(row.value(*q, "OWNER_ID").toInt());
+            if (!data || !readInt(row.value(*q, "RE_ELEMENT_ID"), id))
                 continue;
             auto* item = new CSEMonitoringItem(id);
             data->insertRemovableElement(item);
@@ -528,18 +530,22 @@ void CP3MonitoringClient::loadElement(int se_id)
             item->hidden = row.value(*q, "RE_HIDDEN").toInt();
         }
     }
-    data->recalcStatus();
+    for (CSEMonitoringData* data : elements)
+        data->recalcStatus();
 
     std::unique_ptr<QSqlQuery> q(m_database->dbExec(
-        QStringLiteral("select * from sys_get_element_snmp_indicators(?, 0) order by indicator_name"),
-        QVariantList{se_id}));
+        QStringLiteral("select e.host_id as owner_id, i.* from tb_sys_elements e left join "
+                       "sys_get_element_snmp_indicators(e.host_id, 0) i on 1 = 1")
+            + where + QStringLiteral(" order by e.host_id, i.indicator_name, i.indicator_typeid, i.indicator_id"),
+        binds, false, true));
     if (!q)
         return;
-    const RowReader row(*q, {"INDICATOR_ID", "INDICATOR_NAME", "INDICATOR_DESC", "INDICATOR_VALUE",
+    const RowReader row(*q, {"OWNER_ID", "INDICATOR_ID", "INDICATOR_NAME", "INDICATOR_DESC", "INDICATOR_VALUE",
                              "INDICATOR_STATUS", "ALARMSTATUS", "INDICATOR_HIDDEN", "INDICATOR_TYPEID"});
     while (q->next()) {
         int id = 0;
-        if (!readInt(row.value(*q, "INDICATOR_ID"), id))
+        CSEMonitoringData* data = elements.value(row.value(*q, "OWNER_ID").toInt());
+        if (!data || !readInt(row.value(*q, "INDICATOR_ID"), id))
             continue;
         auto* item = new CSEMonitoringItem(id);
         data->insertIndicator(item);
