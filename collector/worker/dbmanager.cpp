@@ -25,6 +25,8 @@ namespace {
 const QEvent::Type RunQueueEvent = QEvent::Type(1000);
 // Status writes committed together; bounds the time one transaction holds its rows.
 const int WriteBatchLimit = 500;
+const QString SetVarSql = QStringLiteral("select * from SNMP_SET_VAR(?, ?, ?, ?, ?)");
+const QString SetVarCall = QStringLiteral("execute procedure SNMP_SET_VAR(?, ?, ?, ?, ?)");
 
 bool isFrontType(DBTaskType type)
 {
@@ -289,12 +291,20 @@ void DBManager::runWriteBatch(const QList<DBTask*>& batch)
     bool oneByOne = !m_worker || m_worker->status().state != 0 || !m_worker->tr_st();
     if (!oneByOne) {
         QSqlDatabase* db = m_worker->connection();
+        // Variable writes, the bulk of a batch, share one prepared call: the procedure returns
+        // exactly one row, so it runs as an executed procedure, without a cursor to reopen.
+        QSqlQuery setVarCall(*db);
+        bool setVarPrepared = false;
         for (int i = 0; i < batch.size() && !oneByOne; ++i) {
             const DBTask* task = batch.at(i);
-            // A statement of its own for each task: the driver cannot run a prepared selectable
-            // procedure again while the earlier cursor is open.
-            QSqlQuery query(*db);
-            bool executed = query.prepare(task->parameter);
+            const bool setVar = task->parameter == SetVarSql;
+            if (setVar && !setVarPrepared)
+                setVarPrepared = setVarCall.prepare(SetVarCall);
+            // Other statements get one of their own: the driver cannot run a prepared selectable
+            // procedure again while its earlier cursor is open.
+            QSqlQuery own(*db);
+            QSqlQuery& query = setVar && setVarPrepared ? setVarCall : own;
+            bool executed = &query == &setVarCall || query.prepare(task->parameter);
             if (executed) {
                 for (int b = 0; b < task->binds.size(); ++b)
                     query.bindValue(b, task->binds.at(b));
@@ -588,7 +598,7 @@ bool DBManager::setVarAsync(int paramId, QString ipAddr, QString oid, QString oi
     context.insert(QStringLiteral("OID_VALUE"), oidValue);
     context.insert(QStringLiteral("isSET_NULL"), isSetNull);
     context.insert(QStringLiteral("fromTrap"), fromTrap);
-    return postTask(this, QStringLiteral("select * from SNMP_SET_VAR(?, ?, ?, ?, ?)"), binds, DBTaskSetVar, context);
+    return postTask(this, SetVarSql, binds, DBTaskSetVar, context);
 }
 
 bool DBManager::setREStatusAsync(int reId, int reStatus, QString reStatusDesc)
