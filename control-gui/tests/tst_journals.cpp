@@ -267,11 +267,11 @@ void TestJournals::eventFilters_data()
     QTest::newRow("statuses") << Filters{minutes(0), minutes(99), {3, 4}, {}, {}}
                               << " and  (mlog.status in (3,4)) " << 40;
     QTest::newRow("type") << Filters{minutes(0), minutes(99), {}, {901}, {}}
-                          << " and  ((select t.se_type_id from tb_sys_elements t where t.host_id = (case when" << 50;
+                          << " and  (fel.se_type_id in (901)) " << 50;
     QTest::newRow("hosts") << Filters{minutes(0), minutes(99), {0}, {}, {500, 501}}
-                           << " (mlog.status in (0))  and  ((case when mlog.re_id is not null" << 20;
+                           << " (mlog.status in (0))  and  ((case when mlog.re_id is not null then fre.host_id" << 20;
     QTest::newRow("nothing matches") << Filters{QDateTime(), QDateTime(), {}, {}, {777}}
-                                     << " where  ((case when mlog.re_id is not null" << 0;
+                                     << " where  ((case when mlog.re_id is not null then fre.host_id" << 0;
 }
 
 void TestJournals::eventFilters()
@@ -293,8 +293,7 @@ void TestJournals::eventFilters()
         QVERIFY2(!sql.contains(QStringLiteral(" where ")), qPrintable(sql));
     else
         QVERIFY2(sql.contains(where), qPrintable(sql));
-    // One filter clause; the element's lookups have their own.
-    QCOMPARE(sql.count(QStringLiteral(" where  (")), where.isEmpty() ? 0 : 1);
+    QCOMPARE(sql.count(QStringLiteral(" where ")), where.isEmpty() ? 0 : 1);
     QSignalSpy changed(&model, &EventLogSqlQueryModel::queryChanged);
     model.refresh();
     QCOMPARE(changed.count(), 1);
