@@ -1,7 +1,7 @@
 // The scanner's whole cycle for 200 elements with 20 variables each against a private snmpd:
 // poll list, merged requests, queued variable writes, status logic in php and status writes;
 // on its own and with a CPU hog on half the cores. Writes refused by the full worker queue (or
-// given up) are counted, and polled values neither stored nor counted are reported.
+// given up) are counted; after the run, polled values neither stored nor counted are reported.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -121,6 +121,11 @@ void ScannerCycle(benchmark::State& state)
     });
     QObject::connect(scanner.requestController(), &QSnmpRequestController::RequestFinished,
                      [&](QSnmpCustomRequest* r) { polled += r->variables.size(); });
+    {
+        CZURVDatabase db(QString(), g_file, QStringLiteral("SYSDBA"), QString(), QStringLiteral("switch-on"));
+        if (!db.open() || !run(&db, QStringLiteral("update tb_sys_elements set tech_status = 0 where host_id >= 5000")))
+            state.SkipWithError("elements not switched on");
+    }
     scanner.startScanning(QString(), g_file, QStringLiteral("SYSDBA"), QString());
     // Until the set-up ran.
     while (scanner.tickCounter() == 0)
@@ -137,17 +142,19 @@ void ScannerCycle(benchmark::State& state)
         storedInWindow = stored - stored0;
         evaluatedInWindow = evaluated - evaluated0;
     }
-    // Every polled value is stored or counted as lost: between two ticks, once the requests
-    // and the worker's queue are done, the totals meet. The smallest gap seen in 5 s is what
-    // went missing without a word.
+    // Every polled value is stored or counted as lost. The elements are switched off for
+    // monitoring so that no new poll starts; once the requests and the worker's queue are done
+    // the totals must meet, and any gap went missing without a word.
+    if (scanner.database())
+        run(scanner.database(), QStringLiteral("update tb_sys_elements set tech_status = 2 where host_id >= 5000"));
     const auto lost = [&]() { return scanner.dbManager() ? scanner.dbManager()->lostWrites() : 0; };
-    qint64 unaccounted = polled - stored - lost();
     QElapsedTimer drain;
     drain.start();
-    while (unaccounted != 0 && drain.elapsed() < 5000) {
+    while (drain.elapsed() < 60000
+           && (scanner.requestController()->queueLength() > 0 || !scanner.dbManager()
+               || scanner.dbManager()->queueLength() > 0 || polled - stored - lost() != 0))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        unaccounted = std::min(unaccounted, polled - stored - lost());
-    }
+    const qint64 unaccounted = polled - stored - lost();
     const qint64 dropped = lost();
     scanner.stopScanning();
     state.counters["polled/s"] = benchmark::Counter(double(polledInWindow) / seconds);

@@ -3,7 +3,8 @@
    whole extra step. The poll list hands out the tick's moment (SCAN_MOMENT), the store writes it
    back as the last scan moment, and a variable is due when its step has elapsed since then, half
    a second of timer jitter allowed. Writes without a moment (traps, single re-polls) keep the
-   store time. */
+   store time. An element's address and access fields are read once per run of its variables,
+   not once per variable. */
 CREATE OR ALTER PROCEDURE SNMP_GET_VAR2SCAN (JUST_STARTED SMALLINT)
 RETURNS (VAR_ID INTEGER, RE_ID INTEGER, IP_ADDR VARCHAR(128), OID VARCHAR(128),
   METHOD VARCHAR(16), METHOD_PARAM VARCHAR(128), TIMEOUT INTEGER, RETRY_COUNT INTEGER,
@@ -17,6 +18,7 @@ DECLARE VARIABLE A3 VARCHAR(64);
 DECLARE VARIABLE A4 VARCHAR(10);
 DECLARE VARIABLE A5 VARCHAR(64);
 DECLARE VARIABLE A6 VARCHAR(64);
+DECLARE VARIABLE LAST_SE INTEGER;
 BEGIN
   SCAN_MOMENT = CURRENT_TIMESTAMP;
   DEF_COMUNITY = COALESCE((SELECT STR_VALUE FROM DB_OPTIONS WHERE OPTION_NAME = 'SNMP_DEFAULT_COMMUNITY'), 'tuxedo');
@@ -31,22 +33,28 @@ BEGIN
     INTO :VAR_ID, :RE_ID, :OID, :METHOD, :METHOD_PARAM, :TIMEOUT, :RETRY_COUNT, :SE
   DO
   BEGIN
-    IP_ADDR = NULL;
-    SELECT FIRST 1 HOST_IP FROM TB_IP_ADDRESS WHERE HOST_ID = :SE INTO :IP_ADDR;
-    IF (IP_ADDR IS NOT NULL) THEN
+    /* The access columns belong to the element: read once for a run of its variables. */
+    IF (SE IS DISTINCT FROM LAST_SE) THEN
     BEGIN
-      COMUNITY = DEF_COMUNITY; PASSWD = ''; PORT = NULL;
-      A1 = ''; A2 = ''; A3 = ''; A4 = ''; A5 = ''; A6 = '';
-      SELECT C.COMUNITY, C.PASSWD, C.V3AUTH_PROTOCOL, C.V3LEVEL, C.V3CONTEXT, C.V3PRIV_PROTOCOL,
-             C.V3USER_NAME, C.V3PRIV_PASSWD, C.PORT
-        FROM TB_SNMP_COMUNITY C WHERE C.SE_ID = :SE
-        INTO :COMUNITY, :PASSWD, :A1, :A2, :A3, :A4, :A5, :A6, :PORT;
-      V3EXTENSION = COALESCE(A1, '') || ',' || COALESCE(A2, '') || ',' || COALESCE(A3, '') || ',' ||
-                    COALESCE(A4, '') || ',' || COALESCE(A5, '') || ',' || COALESCE(A6, '');
-      IF (PORT IS NOT NULL) THEN
-        IP_ADDR = IP_ADDR || ':' || PORT;
-      SUSPEND;
+      LAST_SE = SE;
+      IP_ADDR = NULL;
+      SELECT FIRST 1 HOST_IP FROM TB_IP_ADDRESS WHERE HOST_ID = :SE INTO :IP_ADDR;
+      IF (IP_ADDR IS NOT NULL) THEN
+      BEGIN
+        COMUNITY = DEF_COMUNITY; PASSWD = ''; PORT = NULL;
+        A1 = ''; A2 = ''; A3 = ''; A4 = ''; A5 = ''; A6 = '';
+        SELECT C.COMUNITY, C.PASSWD, C.V3AUTH_PROTOCOL, C.V3LEVEL, C.V3CONTEXT, C.V3PRIV_PROTOCOL,
+               C.V3USER_NAME, C.V3PRIV_PASSWD, C.PORT
+          FROM TB_SNMP_COMUNITY C WHERE C.SE_ID = :SE
+          INTO :COMUNITY, :PASSWD, :A1, :A2, :A3, :A4, :A5, :A6, :PORT;
+        V3EXTENSION = COALESCE(A1, '') || ',' || COALESCE(A2, '') || ',' || COALESCE(A3, '') || ',' ||
+                      COALESCE(A4, '') || ',' || COALESCE(A5, '') || ',' || COALESCE(A6, '');
+        IF (PORT IS NOT NULL) THEN
+          IP_ADDR = IP_ADDR || ':' || PORT;
+      END
     END
+    IF (IP_ADDR IS NOT NULL) THEN
+      SUSPEND;
   END
 END^
 
