@@ -1,5 +1,6 @@
 #include "core/terminalstartup.h"
 
+#include "gui/aboutdialog.h"
 #include "gui/idledetector.h"
 #include "gui/singleinstance.h"
 #include "core/terminalshared.h"
@@ -22,6 +23,7 @@ void initTerminalResources()
 {
     Q_INIT_RESOURCE(terminal_images);
     Q_INIT_RESOURCE(terminal_styles);
+    AboutDialog::initResources();
 }
 
 namespace {
