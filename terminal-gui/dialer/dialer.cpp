@@ -68,6 +68,7 @@ const char* const dialerSheet =
     "#Dialer #pDialed { border: 1px solid grey; border-radius: 2px; background: white; }\n"
     "#Dialer #DialButton { image: url(:/images/dialer/phone_dial.png); max-width: 2000px; min-height: 50px;"
     " font: bold 30px Arial; color: black; }\n"
+    "#Dialer #DialButton:disabled { image: url(:/images/dialer/phone_dial-dis.png); color: #8a8a8a; }\n"
     "#Dialer QPushButton#btDial { image: url(:/images/dialer/phone_dial.png); max-width: 10px; }\n"
     "#Dialer QPushButton#btHangup { image: url(:/images/dialer/phone_hangup.png); max-width: 10px; }\n"
     "#Dialer QPushButton#btGw { font-size: 12px; max-width: 60px; }\n"

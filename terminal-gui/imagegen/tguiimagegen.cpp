@@ -827,6 +827,8 @@ const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
             {"dialer/history2", {48, clock}},
             {"dialer/phone_dial", {40, [](QPainter& p) { receiver(p, QColor(40, 160, 60), 0); }}},
             {"dialer/phone_hangup", {40, [](QPainter& p) { receiver(p, QColor(200, 40, 30), 135); }}},
+            // The call key while there is nothing to call.
+            {"dialer/phone_dial-dis", {40, [](QPainter& p) { receiver(p, QColor(130, 130, 130), 0); }}},
             {"call_incoming_grey2", {52, [](QPainter& p) { callStatus(p, QColor(128, 128, 128), true, false); }}},
             {"volume_switch2", {12, downArrow}},
             {"call/answered", {16, [](QPainter& p) { receiver(p, QColor(40, 160, 60), 0); }}},

@@ -179,6 +179,20 @@ void TestLegibility::dialPadAndQueue()
                                                           .arg(ratio, 0, 'f', 2)));
     }
 
+    // The call key while there is nothing to call: grey, not the green receiver of a ready key.
+    const auto greenPixels = [dialer](const QImage& picture) {
+        const QRect r = areaIn(dialer, dialer->dialButton(), 2);
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                n += c.green() > c.red() + 60 && c.green() > c.blue() + 60;
+            }
+        return n;
+    };
+    QVERIFY(!dialer->dialButton()->isEnabled());
+    QCOMPARE(greenPixels(image), 0);
+
     // The empty queue lies on the dialog's own background and says so readably.
     QTest::mouseClick(dialer->findChild<QPushButton*>(QStringLiteral("btOpenQueue")), Qt::LeftButton);
     image = shot(dialer, QStringLiteral("legibility-queue-empty") + suffix);
