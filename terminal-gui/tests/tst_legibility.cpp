@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
@@ -73,6 +74,7 @@ private slots:
     void dialPadAndQueue();
     void volumeScale_data();
     void volumeScale();
+    void networkIndicator();
     void loginPage_data();
     void loginPage();
     void titleAndLogWindow();
@@ -273,6 +275,48 @@ void TestLegibility::volumeScale()
         const double ratio = textContrast(image, strip, &text, &back);
         QVERIFY2(ratio >= minimumContrast,
                  qPrintable(QStringLiteral("%1 on %2, %3:1").arg(text.name(), back.name()).arg(ratio, 0, 'f', 2)));
+    }
+}
+
+// The network indicator: one picture per interface, green for a link, red without one.
+void TestLegibility::networkIndicator()
+{
+    QVERIFY(start({}, QString()));
+    const auto network = [](const QByteArray& name, const QByteArray& mac, quint8 flags) {
+        P1MSGNetworkStatus rec;
+        rec.head.cid = 78;
+        rec.name = name;
+        rec.hwAddress = mac;
+        rec.flags = flags;
+        QByteArray packet;
+        rec.Write(packet);
+        return packet;
+    };
+    QToolButton* button = m_window->form()->btNetworkStatus;
+    // The interface's picture, up and then down.
+    for (const quint8 flags : {quint8(3), quint8(0)}) {
+        const bool up = flags == 3;
+        QVERIFY(m_peer->Inject(network("eth0", "aa:bb", flags)));
+        QLabel* label = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            label = nullptr;
+            for (QLabel* l : button->findChildren<QLabel*>())
+                if (l->property("net_indicator").toBool()
+                    && l->property("net_status").toString() == QLatin1String(up ? "on" : "off"))
+                    label = l;
+            return label != nullptr;
+        }, 3000));
+        const QImage image = shot(m_window, QStringLiteral("legibility-network-%1").arg(up ? "on" : "off"));
+        const QRect r = areaIn(m_window, label);
+        int green = 0, red = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                green += c.green() > c.red() + 60 && c.green() > c.blue() + 40;
+                red += c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+            }
+        QVERIFY2(up ? green > 40 && red == 0 : red > 40 && green == 0,
+                 qPrintable(QStringLiteral("%1: %2 green, %3 red").arg(up ? "on" : "off").arg(green).arg(red)));
     }
 }
 
