@@ -749,6 +749,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 private:
-    bool m_showSizesInTitle = true;
+    bool m_showSizesInTitle = false;
     // ---- end of window placement, PTT panel visibility, device settings reset ----
 };

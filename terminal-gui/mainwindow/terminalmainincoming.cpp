@@ -149,6 +149,7 @@ void TerminalMain::showIndirectCallName(const QString& fallback)
             name = waiting->parentChannel->title(false, true);
     if (auto* label = ui->btIndirect->findChild<QLabel*>(QStringLiteral("indAddr"))) {
         label->setText(name);
+        label->setProperty("fullText", name);
         updateIndirectDisplayName();
         setPropertyAndPolish(label, "hasText", !name.isEmpty());
     }
