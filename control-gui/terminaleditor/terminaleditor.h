@@ -66,6 +66,7 @@ public:
 
     // Folders the form loader searches for the panel widget plug-ins besides the program's own.
     static void addWidgetPluginPath(const QString& path);
+    static void removeWidgetPluginPath(const QString& path);
 
     Ui::TerminalEditor* form() const { return ui; }
     int hostID() const { return hostId; }
@@ -435,6 +436,9 @@ private:
 
     // Canvas state.
     QByteArray currentForm;
+    // Widget classes of the loaded form that the loader could not create (plug-ins not found):
+    // it put base classes in their place, which the export leaves out, so no save is allowed.
+    QStringList missingWidgetClasses;
     QPointer<QWidget> clipboardControl;
     bool reselecting = false;
     bool destroying = false;

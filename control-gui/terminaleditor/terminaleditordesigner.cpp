@@ -18,6 +18,7 @@
 #include <QUiLoader>
 #include <QTimer>
 #include <QUuid>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -25,6 +26,21 @@ QStringList& extraPluginPaths()
 {
     static QStringList paths;
     return paths;
+}
+
+// The widget classes a form names that the loader cannot create, in the order met.
+QStringList unavailableClasses(const QByteArray& form, const QStringList& available)
+{
+    QStringList missing;
+    QXmlStreamReader reader(form);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("widget"))
+            continue;
+        const QString className = reader.attributes().value(QLatin1String("class")).toString();
+        if (!className.isEmpty() && !available.contains(className) && !missing.contains(className))
+            missing << className;
+    }
+    return missing;
 }
 
 bool feature(const char* key)
@@ -38,6 +54,11 @@ void TerminalEditor::addWidgetPluginPath(const QString& path)
 {
     if (!extraPluginPaths().contains(path))
         extraPluginPaths().append(path);
+}
+
+void TerminalEditor::removeWidgetPluginPath(const QString& path)
+{
+    extraPluginPaths().removeAll(path);
 }
 
 QUiLoader* TerminalEditor::makeFormLoader() const
@@ -145,8 +166,10 @@ QString TerminalEditor::loadFormIntoDesigner(const QByteArray& formBytes)
         return buffer.errorString();
     QWidget* loaded = loader->load(&buffer, this);
     buffer.close();
+    missingWidgetClasses.clear();
     if (!loaded)
         return tr("Ошибка при загрузке конфигурации: невалидные данные.");
+    missingWidgetClasses = unavailableClasses(bytes, loader->availableWidgets());
 
     QWidget* top = wrapIntoRoleStack(loaded);
     ui->layUI->addWidget(top);

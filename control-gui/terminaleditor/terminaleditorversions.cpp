@@ -217,6 +217,10 @@ QString TerminalEditor::saveUiConfiguration()
 {
     if (!db)
         return tr("нет соединения с базой данных");
+    // The export would drop every widget the loader could not create: the panel would be lost.
+    if (!missingWidgetClasses.isEmpty())
+        return tr("панель не может быть сохранена: не найдены модули виджетов %1")
+            .arg(missingWidgetClasses.join(QStringLiteral(", ")));
     const QByteArray form = exportFormText();
     QString error;
     const int created = db->dbCreateUIConfVersion(form, uiConfigName, usedChannelIds(false), uiConfigInfo,

@@ -227,6 +227,45 @@ private slots:
             QVERIFY(!subscriptionContactLess(r, r));
     }
 
+    // Without the widget plug-ins the form loader puts base classes where the panel widgets were,
+    // and the export leaves them out: the save is refused with the reason and nothing is stored.
+    void saveRefusedWithoutWidgetPlugins()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        Site site;
+        QVERIFY(makeSite(site));
+        ZURVDatabase& db = *site.db;
+        const QString versions = QStringLiteral("select count(*) from tb_ui_conf");
+        const int stored = CguiDbTest::value(db, versions).toInt();
+        TerminalEditor::removeWidgetPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        auto restore = qScopeGuard([] { TerminalEditor::addWidgetPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR)); });
+        auto editor = makeEditor(&db, site.pos.hostId);
+        QVERIFY(editor->ui->guiContainer->findChildren<ZURVTabWidget*>().isEmpty());
+        QVERIFY(editor->ui->guiContainer->findChildren<QTabWidget*>().size() > 0);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        int changes = 0;
+        connect(editor.get(), &TerminalEditor::configChanged, this, [&changes] { ++changes; });
+        {
+            // The box as the administrator sees it, before the recorder accepts it.
+            QTimer::singleShot(0, this, [] {
+                if (QWidget* box = QApplication::activeModalWidget())
+                    CguiTest::writeScreenshot(box, QStringLiteral("terminaleditor-save-refused.png"));
+            });
+            BoxRecorder boxes;
+            QTest::mouseClick(editor->ui->btEditorFileSave, Qt::LeftButton);
+            QTRY_COMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.first().startsWith(QStringLiteral(
+                         "Ошибка при сохранении конфигурации!\n\nпанель не может быть сохранена: не найдены модули виджетов ")),
+                     qPrintable(boxes.texts.first()));
+            QVERIFY2(boxes.texts.first().contains(QStringLiteral("ZURVTabWidget")), qPrintable(boxes.texts.first()));
+        }
+        QCOMPARE(CguiDbTest::value(db, versions).toInt(), stored);
+        QCOMPARE(editor->configVersions.value(1), site.pos.version);
+        QCOMPARE(changes, 0);
+    }
+
     // A save stores the export as a new version, delivers it to the position and tells the main
     // window; a save the database refuses marks the widgets on the unknown channel only.
     void saveVersion()

@@ -44,6 +44,32 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
+// The PDU with its cseq replaced by 2^63, which no XML form of the module takes: the most
+// negative qint64 once read into the client's signed numbers.
+QByteArray withCseq2p63(const QByteArray& der)
+{
+    int at = 1;
+    if (quint8(der.at(at)) & 0x80)
+        at += quint8(der.at(at)) & 0x7f;
+    ++at; // the first member: [0] cseq
+    const QByteArray rest = der.mid(at + 2 + der.at(at + 1));
+    const QByteArray body = QByteArray::fromHex("8009008000000000000000") + rest;
+    QByteArray length = body.size() < 128 ? QByteArray(1, char(body.size()))
+                                          : QByteArray(1, char(0x82)) + char(body.size() >> 8) + char(body.size());
+    return QByteArray(1, 0x30) + length + body;
+}
+
+// One TLV with the length in its shortest form.
+QByteArray tlv(char tag, const QByteArray& content)
+{
+    QByteArray length;
+    if (content.size() < 128)
+        length = QByteArray(1, char(content.size()));
+    else
+        length = QByteArray(1, char(0x82)) + char(content.size() >> 8) + char(content.size());
+    return tag + length + content;
+}
+
 } // namespace
 
 class TestYacpClient : public QObject
@@ -64,7 +90,9 @@ private slots:
     void sessionRequestOptions();
     void encodeFailures();
     void sessionStates();
+    void brokenPayloads_data();
     void brokenPayloads();
+    void extremeSequenceNumbers();
     void connectionLifecycle();
 
 private:
@@ -540,35 +568,99 @@ void TestYacpClient::sessionStates()
     QVERIFY(sessions.isEmpty());
 }
 
-void TestYacpClient::brokenPayloads()
+void TestYacpClient::brokenPayloads_data()
 {
-    connectClient();
-    QSignalSpy acp(m_client, &YACPClient::acpStateChanged);
-    const QByteArray whole = FakeYacpRouter::encode(
-        "<YAcpPDU><cseq>90</cseq><data><signal>" + FakeYacpRouter::sessionStateXer(77, 904, "active")
-        + "</signal></data></YAcpPDU>");
-    QVERIFY(!whole.isEmpty());
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("line");
     const QByteArray answer = FakeYacpRouter::encode(
         "<YAcpPDU><cseq>5</cseq><data><response><create-session><resource><id>900</id></resource></create-session>"
         "</response></data></YAcpPDU>");
     QCOMPARE(answer.size(), 17);
-    QVERIFY(m_router->sendRaw(answer.left(8)));
-    QTRY_VERIFY2(lines(*m_log).contains("pdu broken encoding at byte 7 (1)"), qPrintable(lines(*m_log).join('\n')));
-    QVERIFY(m_router->sendRaw(whole.left(whole.size() / 2)));
-    QTRY_VERIFY(lines(*m_log).contains(QString("pdu broken encoding at byte 14 (1)")));
+    const QByteArray signal = FakeYacpRouter::encode(
+        "<YAcpPDU><cseq>90</cseq><data><signal>" + FakeYacpRouter::sessionStateXer(77, 904, "active")
+        + "</signal></data></YAcpPDU>");
+    QTest::newRow("half an answer") << answer.left(8) << "pdu broken encoding at byte 7 (1)";
+    QTest::newRow("half a signal") << signal.left(signal.size() / 2) << "pdu broken encoding at byte 14 (1)";
+    QTest::newRow("tag beyond its PDU") << QByteArray("\x30\x03\xff\xff\xff") << "pdu broken encoding at byte 2 (2)";
+    // Found by fuzzing: the runtime's CHOICE decoder looped for ever on the end of this
+    // indefinite length, in the GUI thread.
+    QTest::newRow("indefinite CHOICE without its end") << QByteArray::fromHex("300b800100a106a08080000001")
+                                                       << "pdu broken encoding at byte 7 (2)";
+    QByteArray indefinite = answer;
+    indefinite[1] = char(0x80);
+    QTest::newRow("indefinite PDU length") << indefinite + QByteArray(2, '\0') << "pdu broken encoding at byte 0 (2)";
+    // 100 nested constructed values under the PDU: refused at the 65th level.
+    QByteArray deep = tlv(char(0xa0), QByteArray());
+    QList<int> headers;
+    for (int i = 0; i < 99; ++i) {
+        const int before = deep.size();
+        deep = tlv(char(0xa0), deep);
+        headers.prepend(deep.size() - before);
+    }
+    const int inner = deep.size();
+    deep = tlv(0x30, deep);
+    // The PDU's own header and those of the 63 levels below it come before the refused one.
+    int offset = deep.size() - inner;
+    for (int i = 0; i < 63; ++i)
+        offset += headers.at(i);
+    QTest::newRow("nested too deep") << deep << QStringLiteral("pdu broken encoding at byte %1 (2)").arg(offset);
+}
+
+// A payload that is no whole PDU: logged, nothing applied, and the connection dropped (the
+// router is out of step); the reconnect timer dials again.
+void TestYacpClient::brokenPayloads()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, line);
+    connectClient();
+    QSignalSpy acp(m_client, &YACPClient::acpStateChanged);
+    QSignalSpy state(m_client, &YACPClient::connectionStateChanged);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_router->sendRaw(payload));
+    QTRY_VERIFY2(lines(*m_log).contains(line), qPrintable(lines(*m_log).join('\n')));
+    QVERIFY(lines(*m_log).contains("Connection dropped after a broken PDU"));
+    QTRY_COMPARE(m_router->clientCount(), 0);
+    QVERIFY(state.contains({QVariant(false)}));
     QVERIFY(acp.isEmpty());
-    QVERIFY(m_router->sendRaw("\x30\x03\xff\xff\xff"));
-    QTRY_VERIFY(lines(*m_log).filter(QRegularExpression("^pdu broken encoding at byte \\d+ \\(2\\)$")).size() == 1);
-    // The link stays and the next payload decodes on its own.
-    QVERIFY(m_router->sendRaw(whole));
+    QVERIFY2(clock.elapsed() < 5000, "the payload took seconds to refuse");
+    if (QByteArray(QTest::currentDataTag()) == "indefinite CHOICE without its end") {
+        // Dialled again by the reconnect timer; the next PDU is read as usual.
+        QTRY_COMPARE_WITH_TIMEOUT(m_router->clientCount(), 1, 15000);
+        QTRY_VERIFY(m_client->isConnected());
+        QVERIFY(m_router->sendSignal(91, FakeYacpRouter::sessionStateXer(77, 904, "active")));
+        QTRY_COMPARE(acp.size(), 1);
+        QCOMPARE(m_client->ownSessions(), QVector<qint64> {904});
+    }
+}
+
+
+// Answers whose cseq the client would negate to find the request: the most negative qint64
+// must neither be negated (undefined behaviour) nor match anything.
+void TestYacpClient::extremeSequenceNumbers()
+{
+    connectClient();
+    m_client->createSessionAk(4, QString(), QString(), -1, 0, true);
+    QVERIFY(m_router->waitForRequests(1));
+    const qint64 pending = -m_router->requests().last().cseq;
+    QCOMPARE(m_client->targetSessions().value(4), pending);
+    QSignalSpy changed(m_client, &YACPClient::resourceChanged);
+    QSignalSpy acp(m_client, &YACPClient::acpStateChanged);
+    QSignalSpy sessions(m_client, &YACPClient::acpSessionListChanged);
+    for (const QByteArray& xer :
+         {QByteArray("<response><create-session><resource><id>900</id></resource></create-session></response>"),
+          QByteArray("<response><disconnect-session><success/></disconnect-session></response>"),
+          "<signal>" + FakeYacpRouter::sessionStateXer(77, 905, "active") + "</signal>"}) {
+        const QByteArray der = FakeYacpRouter::encode("<YAcpPDU><cseq>1</cseq><data>" + xer + "</data></YAcpPDU>");
+        QVERIFY(!der.isEmpty());
+        QVERIFY(m_router->sendRaw(withCseq2p63(der)));
+    }
     QTRY_COMPARE(acp.size(), 1);
-    QCOMPARE(m_client->ownSessions(), QVector<qint64> {904});
-    // A command from the router is only logged.
-    m_log->clear();
-    QVERIFY(m_router->sendXer("<YAcpPDU><cseq>91</cseq><data><command><get-acp-state/></command></data></YAcpPDU>"));
-    QTRY_VERIFY(lines(*m_log).contains("cseq=91, pr=1"));
-    QCOMPARE(acp.size(), 1);
-    QVERIFY(m_router->requests().isEmpty());
+    QTRY_VERIFY(lines(*m_log).contains("cseq=-9223372036854775808, response, pr=7"));
+    QCOMPARE(m_client->targetSessions().value(4), pending);
+    QVERIFY(changed.isEmpty());
+    QCOMPARE(sessionChanges(sessions), QList<qlonglong> {905});
+    QVERIFY(m_client->isConnected());
 }
 
 void TestYacpClient::connectionLifecycle()

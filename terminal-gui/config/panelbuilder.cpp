@@ -139,13 +139,16 @@ PanelXmlRoles readPanelXmlRoles(const QDomDocument& document, const QString& res
 
 QRect panelPercentRect(int x, int y, int w, int h, const QSize& area)
 {
-    if (w + h == 0) {
+    if (qint64(w) + h == 0) {
         w = 90;
         h = 70;
     }
     const double fx = area.width() / 100.0;
     const double fy = area.height() / 100.0;
-    return QRect(int(x * fx), int(y * fy), int(w * fx), int(h * fy));
+    // Values from the file may be anything: every edge stays within what a widget can take, so
+    // that neither the conversion nor QRect's own edge arithmetic leaves int.
+    auto clamp = [](double v) { return int(qBound(-double(QWIDGETSIZE_MAX), v, double(QWIDGETSIZE_MAX))); };
+    return QRect(clamp(x * fx), clamp(y * fy), clamp(w * fx), clamp(h * fy));
 }
 
 bool buildPanelXmlRole(const QDomDocument& document, const QString& role, QWidget* root, const QSize& area)

@@ -2,6 +2,7 @@
 
 #include <QDomElement>
 #include <QFile>
+#include <QVector>
 #include <QXmlStreamReader>
 
 namespace {
@@ -72,27 +73,57 @@ bool PanelConfigFile::holdsPanel(const QByteArray& bytes)
 // Sections are the comment blocks the writer puts after the form's root element, framed as
 // "\n<!--\n<name>" text "</name>\n-->". Only those blocks count, walked in order, so a tag
 // that merely stands inside the form or inside another section's text is never taken.
+// One pass: the closing frames are indexed first, so that an opening tag without its end costs
+// no search to the end of the file (40,000 of them took seconds in the GUI thread).
 void PanelConfigFile::indexFormSections()
 {
     static const QByteArray open("\n<!--\n<");
+    static const QByteArray frameEnd("\n-->");
     int pos = m_bytes.indexOf("</ui>");
     if (pos < 0)
         return;
     pos += 5;
+    const char* data = m_bytes.constData();
+    const int size = m_bytes.size();
+
+    // The positions of every "</name>\n-->" after the form, by name, in file order. Each scan
+    // back stays on the line that the frame's end closes, so the lines are scanned once.
+    QHash<QByteArray, QVector<int>> closes;
+    for (int at = m_bytes.indexOf(frameEnd, pos); at >= 0; at = m_bytes.indexOf(frameEnd, at + 1)) {
+        if (at - 1 < pos || data[at - 1] != '>')
+            continue;
+        int lt = at - 2;
+        while (lt >= pos && data[lt] != '<' && data[lt] != '\n')
+            --lt;
+        if (lt < pos || data[lt] != '<' || lt + 2 > at - 2 || data[lt + 1] != '/')
+            continue;
+        closes[m_bytes.mid(lt + 2, at - 1 - (lt + 2))].append(lt);
+    }
+
+    QHash<QByteArray, int> passed; // per name: how many of its closing frames lie behind
     while ((pos = m_bytes.indexOf(open, pos)) >= 0) {
         const int nameStart = pos + open.size();
-        const int nameEnd = m_bytes.indexOf('>', nameStart);
-        if (nameEnd < 0)
+        int nameEnd = nameStart;
+        while (nameEnd < size && data[nameEnd] != '>' && data[nameEnd] != '<' && data[nameEnd] != '\n')
+            ++nameEnd;
+        if (nameEnd >= size)
             return;
-        const QByteArray name = m_bytes.mid(nameStart, nameEnd - nameStart);
-        if (name.isEmpty() || name.contains('<') || name.contains('\n')) {
+        if (data[nameEnd] != '>' || nameEnd == nameStart) {
             pos = nameStart;
             continue;
         }
-        const QByteArray close = "</" + name + ">\n-->";
+        const QByteArray name = m_bytes.mid(nameStart, nameEnd - nameStart);
         const int textStart = nameEnd + 1;
-        const int closeAt = m_bytes.indexOf(close, textStart);
         const QString key = QString::fromUtf8(name);
+        const auto found = closes.constFind(name);
+        int closeAt = -1;
+        if (found != closes.constEnd()) {
+            int& next = passed[name];
+            while (next < found->size() && found->at(next) < textStart)
+                ++next;
+            if (next < found->size())
+                closeAt = found->at(next);
+        }
         if (closeAt < 0) {
             // An opening tag without its end: the section is there, with no text.
             m_sections.insert(key, QLatin1String(""));
@@ -100,7 +131,7 @@ void PanelConfigFile::indexFormSections()
             continue;
         }
         m_sections.insert(key, utf8UpToZero(m_bytes.mid(textStart, closeAt - textStart)));
-        pos = closeAt + close.size();
+        pos = closeAt + 2 + name.size() + 1 + frameEnd.size();
     }
 }
 

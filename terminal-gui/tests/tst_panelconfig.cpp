@@ -42,12 +42,16 @@ class TestPanelConfig : public QObject
 private slots:
     void sections_data();
     void sections();
+    void unclosedSectionsInLinearTime_data();
+    void unclosedSectionsInLinearTime();
     void missingFile();
     void holdsPanel_data();
     void holdsPanel();
     void roleChoice_data();
     void roleChoice();
     void xmlPanel();
+    void hugeGeometry_data();
+    void hugeGeometry();
 };
 
 void TestPanelConfig::sections_data()
@@ -108,6 +112,30 @@ void TestPanelConfig::sections()
     QCOMPARE(config.section(name, actual), result);
     QCOMPARE(actual, text);
     QCOMPARE(config.logSuffix(result), result == PanelConfigFile::Lookup::Ok ? QStringLiteral("ok") : QStringLiteral("no data"));
+}
+
+void TestPanelConfig::unclosedSectionsInLinearTime_data()
+{
+    QTest::addColumn<QByteArray>("filler");
+    // Found by fuzzing: 40,000 opening tags without their ends took 23 s in the GUI thread.
+    QTest::newRow("unclosed sections") << QByteArray("\n<!--\n<s>x");
+    QTest::newRow("names without their '>'") << QByteArray("\n<!--\n<s\n");
+    QTest::newRow("closing frames of other names") << QByteArray("\n<!--\n<s></t>\n-->");
+}
+
+void TestPanelConfig::unclosedSectionsInLinearTime()
+{
+    QFETCH(QByteArray, filler);
+    const QByteArray file = formHead + block("lang", "en") + filler.repeated(40000) + block("pb", "201") + "\n>";
+    QElapsedTimer clock;
+    clock.start();
+    const PanelConfigFile config(file);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QString text;
+    QCOMPARE(config.section(QStringLiteral("lang"), text), PanelConfigFile::Lookup::Ok);
+    QCOMPARE(text, QStringLiteral("en"));
+    QCOMPARE(config.section(QStringLiteral("pb"), text), PanelConfigFile::Lookup::Ok);
+    QCOMPARE(text, QStringLiteral("201"));
 }
 
 void TestPanelConfig::missingFile()
@@ -210,6 +238,35 @@ void TestPanelConfig::xmlPanel()
 
     QCOMPARE(panelPercentRect(0, 0, 0, 0, QSize(200, 100)), QRect(0, 0, 180, 70));
     QCOMPARE(panelPercentRect(33, 33, 33, 33, QSize(101, 99)), QRect(33, 32, 33, 32));
+}
+
+void TestPanelConfig::hugeGeometry_data()
+{
+    QTest::addColumn<QList<int>>("xywh");
+    QTest::addColumn<QRect>("rect");
+    const int big = QWIDGETSIZE_MAX;
+    // Found by fuzzing: w + h and the scaled edges overflowed int.
+    QTest::newRow("largest values") << QList<int>{INT_MAX, INT_MAX, INT_MAX, INT_MAX} << QRect(big, big, big, big);
+    QTest::newRow("w + h beyond int") << QList<int>{0, 0, INT_MAX, 1} << QRect(0, 0, big, 8);
+    QTest::newRow("smallest values") << QList<int>{INT_MIN, INT_MIN, INT_MIN, INT_MIN} << QRect(-big, -big, -big, -big);
+    QTest::newRow("w + h of 0 with large values") << QList<int>{5, 5, INT_MIN + 1, INT_MAX} << QRect(50, 40, 900, 560);
+}
+
+// Geometry from a configuration file through the panel builder, and the rectangle alone.
+void TestPanelConfig::hugeGeometry()
+{
+    QFETCH(QList<int>, xywh);
+    QFETCH(QRect, rect);
+    const QSize area(1000, 800);
+    QCOMPARE(panelPercentRect(xywh.at(0), xywh.at(1), xywh.at(2), xywh.at(3), area), rect);
+    const QByteArray doc = xmlConfig("<termrole role_name=\"Main\"><termpanel>" + prop("x", QByteArray::number(xywh.at(0)))
+                                     + prop("y", QByteArray::number(xywh.at(1))) + prop("w", QByteArray::number(xywh.at(2)))
+                                     + prop("h", QByteArray::number(xywh.at(3)))
+                                     + "<termpage page_name=\"One\"/></termpanel></termrole>");
+    const PanelConfigFile config(doc);
+    QWidget root;
+    QVERIFY(buildPanelXmlRole(config.document(), QStringLiteral("Main"), &root, area));
+    QCOMPARE(root.findChildren<ZURVTabWidget*>().size(), 1);
 }
 
 int runPanelConfigTests(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "callmanager/placeholder/placeholdermediaslot.h"
+#include "callmanager/placeholder/standinengines.h"
 #include "channelmanager/channelmanager.h"
 #include "channelmanager/channelsession.h"
 #include "settings/serversettings.h"
@@ -117,6 +118,10 @@ void BM_MuxToFirstMixedFrame(benchmark::State& state)
         return;
     }
     auto* destination = dynamic_cast<EngineNamespace::CPlaceholderMediaSlot*>(b->MediaSlot());
+    if (!destination || !a->MediaSlot()) {
+        state.SkipWithError("the radio sessions have no stand-in media slots");
+        return;
+    }
     const QByteArray frame(64, char(0x2A));
     for (auto _ : state) {
         const int before = destination->FrameCount();
@@ -179,6 +184,9 @@ BENCHMARK(BM_SessionStatusReport)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kM
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Stand-in engines: the mixer path is measured against slots that count the frames they get,
+    // and sessions come up at once instead of waiting for radios that are not there.
+    StandIn::Install();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

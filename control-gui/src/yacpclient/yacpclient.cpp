@@ -183,6 +183,17 @@ void YACPClient::stop()
     emit stopped();
 }
 
+void YACPClient::dropLink()
+{
+    if (!m_transport)
+        return;
+    emit logMsg(5, QStringLiteral("Connection dropped after a broken PDU"));
+    // The transport reports the disconnection (onTCPServerDisconnected) and stops reading.
+    m_transport->Close(true);
+    if (!m_reconnectTimer)
+        m_reconnectTimer = startTimer(ReconnectIntervalMs, Qt::CoarseTimer);
+}
+
 void YACPClient::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != m_reconnectTimer) {

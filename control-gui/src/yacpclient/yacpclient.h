@@ -25,7 +25,8 @@ struct BoardResourceId;
 
 // Client of a gateway router's YACP service: one TPKT link, commands DER-encoded, answers and
 // signals BER-decoded. Keeps the boards, trunks, fixed connections, targets, resource states and
-// listening sessions the diagnostic prober shows. GUI thread only.
+// listening sessions the diagnostic prober shows. GUI thread only: the work per payload is
+// bounded (see yacp::boundedBerDecode), so a hostile router cannot stall that thread.
 class YACPClient : public QObject
 {
     Q_OBJECT
@@ -98,6 +99,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // Closes the connection after a broken PDU; the reconnect timer dials again.
+    void dropLink();
     // Request side.
     YAcpPDU* newCommand();
     // Encodes, prints and sends the PDU and frees it; false when the encoding failed.

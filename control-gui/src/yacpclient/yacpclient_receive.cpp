@@ -2,7 +2,7 @@
 #include "yacpclient.h"
 
 #include <yacp/YAcpPDU.h>
-#include <yacp/ber_decoder.h>
+#include <yacp/boundedberdecoder.h>
 
 #include <cstdio>
 #include <memory>
@@ -45,10 +45,27 @@ YACPTarget targetRecord(const T& target)
     return record;
 }
 
+// The mark of a pending request answered by a PDU with this cseq: the negated cseq. Requests
+// carry positive cseqs only; any other value (0, negative, the most negative one whose negation
+// does not exist) marks nothing.
+qint64 pendingMark(qint64 cseq)
+{
+    return cseq > 0 ? -cseq : 0;
+}
+
+// A session id with its sign turned for a removal report; the id comes from the wire as an
+// unsigned number and may be the most negative qint64, which plain negation cannot turn.
+qint64 removalOf(qint64 id)
+{
+    return qint64(0 - quint64(id));
+}
+
 // The entry of a session map that marks the request answered now.
 template<typename Key>
 typename QHash<Key, qint64>::iterator findPending(QHash<Key, qint64>& map, qint64 pending)
 {
+    if (pending == 0)
+        return map.end();
     for (auto it = map.begin(); it != map.end(); ++it) {
         if (it.value() == pending)
             return it;
@@ -62,11 +79,15 @@ void YACPClient::onTCPServerDataReceived(QByteArray data)
 {
     emit logMsg(0, QStringLiteral("DataReceived: %1 bytes").arg(data.size()));
     YAcpPDU_t* raw = nullptr;
-    const asn_dec_rval_t rv = ber_decode(nullptr, &asn_DEF_YAcpPDU, reinterpret_cast<void**>(&raw),
-                                         data.constData(), size_t(data.size()));
+    // Bounded: indefinite lengths, deep nesting and oversized payloads are refused before the
+    // runtime's decoder sees them.
+    const asn_dec_rval_t rv = yacp::boundedBerDecode(&asn_DEF_YAcpPDU, reinterpret_cast<void**>(&raw),
+                                                     data.constData(), size_t(data.size()));
     std::unique_ptr<YAcpPDU_t, PduDeleter> pdu(raw);
     if (rv.code != RC_OK) {
         emit logMsg(0, QStringLiteral("pdu broken encoding at byte %1 (%2)").arg(rv.consumed).arg(int(rv.code)));
+        // Every payload holds one whole PDU: a router that sends a broken one is out of step.
+        dropLink();
         return;
     }
     print(&asn_DEF_YAcpPDU, pdu.get());
@@ -211,7 +232,7 @@ void YACPClient::on_create_session(qint64 cseq, const YAcpResult* result)
     }
     if (result->present != YAcpResult_PR_resource)
         return;
-    const qint64 pending = -cseq;
+    const qint64 pending = pendingMark(cseq);
     const qint64 id = qint64(result->choice.resource.id);
     const auto fixed = findPending(m_fixedConnSessions, pending);
     if (fixed != m_fixedConnSessions.end()) {
@@ -245,7 +266,7 @@ void YACPClient::on_disconnect_session(qint64 cseq, const YAcpResult* result)
     }
     if (result->present != YAcpResult_PR_success)
         return;
-    const qint64 pending = -cseq;
+    const qint64 pending = pendingMark(cseq);
     const auto fixed = findPending(m_fixedConnSessions, pending);
     if (fixed != m_fixedConnSessions.end()) {
         const int key = fixed.key();
@@ -404,7 +425,7 @@ void YACPClient::on_session_state(qint64 cseq, const Session* session)
     print(&asn_DEF_Session, session);
     if (quint64(session->owner_id) == m_ownerId) {
         // A target session of ours still waiting for its answer is reported by that answer.
-        const bool ownPending = findPending(m_targetSessions, -cseq) != m_targetSessions.end();
+        const bool ownPending = findPending(m_targetSessions, pendingMark(cseq)) != m_targetSessions.end();
         bool skipMaps = false;
         if (!ownPending) {
             const bool known = m_ownSessions.contains(id);
@@ -412,14 +433,14 @@ void YACPClient::on_session_state(qint64 cseq, const Session* session)
                 skipMaps = true;
             } else if (known && destroy) {
                 m_ownSessions.removeAll(id);
-                emit acpSessionListChanged(-id);
+                emit acpSessionListChanged(removalOf(id));
             } else if (!known && !destroy) {
                 m_ownSessions.append(id);
                 emit acpSessionListChanged(id);
             }
         }
         if (!skipMaps && destroy && removeSessionValue(id))
-            emit acpSessionListChanged(-id);
+            emit acpSessionListChanged(removalOf(id));
     }
     emit acpStateChanged();
 }

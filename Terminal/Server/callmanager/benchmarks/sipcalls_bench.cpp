@@ -149,6 +149,31 @@ void CallSetup(benchmark::State& state)
 }
 BENCHMARK(CallSetup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// INVITE to media up on both sides with N calls already up: flat in N when nothing on the
+// set-up path walks every call.
+void CallSetupWithCallsHeld(benchmark::State& state)
+{
+    const int held = int(state.range(0));
+    TwoPoints points(held + 64);
+    const SlotRTPMustBeUpMSG* upA = nullptr;
+    const SlotRTPMustBeUpMSG* upB = nullptr;
+    for (int i = 0; i < held; ++i) {
+        if (!points.Place(&upA, &upB)) {
+            state.SkipWithError("call not set up");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        if (!points.Place(&upA, &upB)) {
+            state.SkipWithError("call not set up");
+            break;
+        }
+    }
+    state.counters["held"] = held;
+    points.EndAll();
+}
+BENCHMARK(CallSetupWithCallsHeld)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
 // N calls held with both RTP streams of each running: per iteration one second of audio (125
 // blocks of 8 ms into every stream) sent and received over loopback. cpu_load is the CPU time
 // per second of audio: below 1 one core keeps up with N calls.
@@ -207,6 +232,7 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
                                                                                      benchmark::Counter::kInvert);
     state.counters["blocks_lost"] = double(lost);
     state.counters["setup_s"] = setupSeconds;
+    state.counters["setup_ms_per_call"] = setupSeconds * 1000.0 / calls;
     for (CCustomMediaSlot* s : streams) {
         SlotCMDDestroy destroy(points.counter, s->SlotId());
         rtp.MakeSlotCMD(&destroy);

@@ -116,15 +116,30 @@ void VoiceActivityDetector::SetHangOver(quint16 ms)
     m_energy.hangOver = int(ms) * 8;
 }
 
+namespace {
+
+// A float outside quint32's range has no defined conversion: high thresholds and floors stop at
+// the largest factor.
+quint32 ClampedFactor(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return quint32(value);
+}
+
+} // namespace
+
 void VoiceActivityDetector::SetThreshold(quint8 dB)
 {
     m_spectral.thresholdDb = dB;
-    m_spectral.T = quint32(std::pow(10.0f, float(dB) / 10.0f));
+    m_spectral.T = ClampedFactor(std::pow(10.0f, float(dB) / 10.0f));
 }
 
 void VoiceActivityDetector::SetFloor(qint8 dB)
 {
-    m_spectral.F = quint32(std::pow(10.0f, float(dB) / 10.0f) * 16383.0f * 16384.0f);
+    m_spectral.F = ClampedFactor(double(std::pow(10.0f, float(dB) / 10.0f) * 16383.0f * 16384.0f));
 }
 
 bool VoiceActivityDetector::Process(const QByteArray& alaw)

@@ -7,6 +7,7 @@
 #include <QDomDocument>
 #include <QRegularExpression>
 #include <QTimerEvent>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -113,9 +114,46 @@ void COutgoingSubscription::ParseSettings(const QString& settings, QString& even
     target = settings.mid(second + 1);
 }
 
-QList<PresenceTuple> COutgoingSubscription::ReducePidf(const QByteArray& body)
+namespace {
+
+// One linear pass with a streaming reader: the tree parser recurses per level and spends seconds
+// on a deeply nested document, or overflows the stack. Empty when the document may be parsed.
+QString PidfRefusal(const QByteArray& body)
+{
+    if (body.size() > COutgoingSubscription::MaxPidfBytes)
+        return QStringLiteral("body of %1 bytes, more than %2").arg(body.size()).arg(COutgoingSubscription::MaxPidfBytes);
+    QXmlStreamReader reader(body);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > COutgoingSubscription::MaxPidfDepth)
+                return QStringLiteral("elements nested more than %1 deep").arg(COutgoingSubscription::MaxPidfDepth);
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::DTD:
+            // Entity definitions could make a small body expand without bound.
+            return QStringLiteral("document type declaration");
+        default:
+            break;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QList<PresenceTuple> COutgoingSubscription::ReducePidf(const QByteArray& body, QString* refusal)
 {
     QList<PresenceTuple> tuples;
+    const QString refused = PidfRefusal(body);
+    if (refusal)
+        *refusal = refused;
+    if (!refused.isEmpty())
+        return tuples;
     QDomDocument doc;
     // Namespace processing off: the extension elements keep their prefixed names.
     if (!doc.setContent(body, false))
@@ -372,8 +410,11 @@ void COutgoingSubscription::OnNotify(const sip_s* sip, int substate)
         return;
     m_lastNotify = m_clock.elapsed();
     if (!m_stopping && IsPresence() && sip && sip->sip_payload && sip->sip_payload->pl_len > 0) {
+        QString refusal;
         const QList<PresenceTuple> tuples
-            = ReducePidf(QByteArray(sip->sip_payload->pl_data, int(sip->sip_payload->pl_len)));
+            = ReducePidf(QByteArray(sip->sip_payload->pl_data, int(sip->sip_payload->pl_len)), &refusal);
+        if (!refusal.isEmpty())
+            Log(2, QStringLiteral("Warning [uas=%1]: presence NOTIFY body refused: %2").arg(m_target, refusal));
         for (const PresenceTuple& t : tuples) {
             const bool changed = t.contact != m_reportContact || t.basic != m_basic || t.status != m_status
                                  || t.statistic != m_statistic || t.radioState != m_radioState;

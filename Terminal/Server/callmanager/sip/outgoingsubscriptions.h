@@ -41,8 +41,13 @@ public:
 
     // Splits a subscriber entry: event name, expiry (-1 when not a number) and target text.
     static void ParseSettings(const QString& settings, QString& event, qint64& expiry, QString& target);
-    // The tuples of a PIDF document with the system's extension elements.
-    static QList<PresenceTuple> ReducePidf(const QByteArray& body);
+    // Bounds of a presence document from a peer: a few tuples take a few kilobytes and a handful
+    // of levels; a larger or deeper one is refused before it is parsed into a tree.
+    static constexpr int MaxPidfBytes = 32768;
+    static constexpr int MaxPidfDepth = 32;
+    // The tuples of a PIDF document with the system's extension elements. A document over the
+    // bounds, or with a document type declaration, gives none and its reason in refusal.
+    static QList<PresenceTuple> ReducePidf(const QByteArray& body, QString* refusal = nullptr);
 
     void Start();
     void Stop();

@@ -714,6 +714,8 @@ bool CPJSIPWrapper::SendSdp(CPJSIPSession* session, int status, const char* phra
     if (!session->invite || !session->hasLocalSdp)
         return false;
     const QByteArray sdp = session->localSdp.Print();
+    if (sdp.isEmpty())
+        return false;
     const QByteArray wg67 = Wg67Line();
     nua_respond(session->invite, status, phrase, TAG_IF(nua, NUTAG_WITH_THIS(nua)), SIPTAG_CONTENT_TYPE_STR(SdpType),
                 SIPTAG_PAYLOAD_STR(sdp.constData()), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());

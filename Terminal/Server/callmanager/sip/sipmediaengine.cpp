@@ -25,8 +25,25 @@ CSIPMediaEngine::CSIPMediaEngine(MixerInterface* mixer, QueueInterface* queue, C
 CSIPMediaEngine::~CSIPMediaEngine()
 {
     // Slots first: their sessions refer to the wrapper's stack.
+    m_slotIds.clear();
     ClearSlots();
     delete m_holder;
+}
+
+MediaEngineError CSIPMediaEngine::AddSlot(CCustomMediaSlot* slot)
+{
+    const MediaEngineError added = CCustomMediaEngine::AddSlot(slot);
+    if (added == MediaDone)
+        m_slotIds.insert(slot, slot->SlotId());
+    return added;
+}
+
+bool CSIPMediaEngine::RemoveSlot(CCustomMediaSlot* slot)
+{
+    // Before the base deletes it.
+    if (FindSlot(slot->SlotId()) == slot)
+        m_slotIds.remove(slot);
+    return CCustomMediaEngine::RemoveSlot(slot);
 }
 
 int CSIPMediaEngine::sessionStateToSlotState(int sessionState)
@@ -120,12 +137,14 @@ CCustomMediaSlot* CSIPMediaEngine::SlotOf(const CPJSIPSession* session) const
 {
     if (!session || !session->slot)
         return nullptr;
-    CCustomMediaSlot* slot = static_cast<CCustomMediaSlot*>(session->slot);
-    for (CCustomMediaSlot* known : Slots()) {
-        if (known == slot)
-            return known;
-    }
-    return nullptr;
+    // Looked up by address, then confirmed in the slot table by id; a scan of every slot made
+    // call set-up grow with the number of calls.
+    const CCustomMediaSlot* slot = session->slot;
+    const auto known = m_slotIds.constFind(slot);
+    if (known == m_slotIds.constEnd())
+        return nullptr;
+    CCustomMediaSlot* held = FindSlot(known.value());
+    return held == slot ? held : nullptr;
 }
 
 bool CSIPMediaEngine::OnIncomingCall(CPJSIPSession* session)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+
 #include "pjsipwrapper.h"
 
 #include "callmanager/engine/custommediaengine.h"
@@ -45,6 +47,10 @@ public:
 
     static int sessionStateToSlotState(int sessionState);
 
+    // Kept in step with the engine's slot table for SlotOf.
+    EngineNamespace::MediaEngineError AddSlot(EngineNamespace::CCustomMediaSlot* slot) override;
+    bool RemoveSlot(EngineNamespace::CCustomMediaSlot* slot) override;
+
     // Reports of the wrapper.
     bool OnIncomingCall(CPJSIPSession* session) override;
     void OnSessionStateChanged(CPJSIPSession* session, quint8 cause) override;
@@ -69,4 +75,7 @@ private:
     EngineNamespace::CCustomMediaSlot* SlotOf(const CPJSIPSession* session) const;
 
     CSIPWrapperHolder* m_holder;
+    // Id of every slot this engine holds, by address: SlotOf in constant time without touching a
+    // slot that may be gone (ids are never reused).
+    QHash<const EngineNamespace::CCustomMediaSlot*, quint64> m_slotIds;
 };

@@ -120,20 +120,48 @@ bool SdpSession::Parse(const QByteArray& text, SdpSession& out)
     return version && origin;
 }
 
+namespace {
+
+// A field that would end its line early or cut the body short.
+bool BreaksLine(const QString& field)
+{
+    for (const QChar c : field) {
+        if (c == QLatin1Char('\0') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Fields are joined as they are ("%" included: no argument substitution runs over them).
 QByteArray SdpSession::Print() const
 {
-    QString text = QStringLiteral("v=0\r\no=%1 %2 %3 IN %4 %5\r\ns=%6\r\n")
-                       .arg(originUser).arg(sessionId).arg(version).arg(addressType, originAddress, name);
+    QStringList fields{originUser, addressType, originAddress, name, connection};
+    for (const SdpMedia& m : media) {
+        fields << m.type << m.transport << m.formats << m.connection;
+        for (const auto& a : m.attributes)
+            fields << a.first << a.second;
+    }
+    for (const QString& field : fields) {
+        if (BreaksLine(field))
+            return QByteArray();
+    }
+    const QString space = QStringLiteral(" ");
+    const QString end = QStringLiteral("\r\n");
+    QString text = QStringLiteral("v=0\r\no=") + originUser + space + QString::number(sessionId) + space
+                   + QString::number(version) + QStringLiteral(" IN ") + addressType + space + originAddress + end
+                   + QStringLiteral("s=") + name + end;
     if (!connection.isEmpty())
-        text += QStringLiteral("c=IN %1 %2\r\n").arg(addressType, connection);
+        text += QStringLiteral("c=IN ") + addressType + space + connection + end;
     text += QStringLiteral("t=0 0\r\n");
     for (const SdpMedia& m : media) {
-        text += QStringLiteral("m=%1 %2 %3 %4\r\n").arg(m.type).arg(m.port).arg(m.transport, m.formats.join(QLatin1Char(' ')));
+        text += QStringLiteral("m=") + m.type + space + QString::number(m.port) + space + m.transport + space
+                + m.formats.join(QLatin1Char(' ')) + end;
         if (!m.connection.isEmpty())
-            text += QStringLiteral("c=IN %1 %2\r\n").arg(addressType, m.connection);
+            text += QStringLiteral("c=IN ") + addressType + space + m.connection + end;
         for (const auto& a : m.attributes)
-            text += a.second.isNull() ? QStringLiteral("a=%1\r\n").arg(a.first)
-                                      : QStringLiteral("a=%1:%2\r\n").arg(a.first, a.second);
+            text += QStringLiteral("a=") + a.first + (a.second.isNull() ? QString() : QStringLiteral(":") + a.second) + end;
     }
     return text.toUtf8();
 }

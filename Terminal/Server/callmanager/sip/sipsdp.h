@@ -40,6 +40,8 @@ struct SdpSession
 
     // False for a text that is no SDP (no "v=0" or no origin line).
     static bool Parse(const QByteArray& text, SdpSession& out);
+    // The text of the description; empty when a field holds a NUL, CR or LF byte, which no SDP
+    // line can carry.
     QByteArray Print() const;
 };
 

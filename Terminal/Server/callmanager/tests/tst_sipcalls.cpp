@@ -56,6 +56,8 @@ private slots:
     void localSdp_data();
     void localSdp();
     void remoteSdp();
+    void sdpFieldsPrinted_data();
+    void sdpFieldsPrinted();
     void cancelReason_data();
     void cancelReason();
     void dtmfBody_data();
@@ -215,6 +217,52 @@ void TestSipCalls::localSdp()
     QVERIFY(!SipSdp::BuildLocalSdp(QHostAddress(), 9000, 255, 255, "", false, nullptr, none));
     QVERIFY(SipSdp::BuildLocalSdp(QHostAddress("::1"), 9000, 255, 255, "", false, nullptr, none));
     QVERIFY(none.Print().contains("c=IN IP6 ::1\r\n"));
+}
+
+void TestSipCalls::sdpFieldsPrinted_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("printed");
+    // Found by fuzzing: "%" in a field was taken for an argument of the next one; a NUL cut the
+    // body short.
+    QTest::newRow("plain") << "radio-1" << true;
+    QTest::newRow("percent") << "100%" << true;
+    QTest::newRow("argument markers") << "%1%2%3 %9" << true;
+    QTest::newRow("NUL") << QString::fromLatin1("a\0b", 3) << false;
+    QTest::newRow("CR LF") << "a\r\nm=video 1 RTP/AVP 0" << false;
+}
+
+// Every field of a description comes back from printing and parsing as it was, or the
+// description is refused as a whole.
+void TestSipCalls::sdpFieldsPrinted()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, printed);
+    SdpSession sdp;
+    QVERIFY(SipSdp::BuildLocalSdp(QHostAddress("127.0.0.1"), 9000, 5, 2, "118.1", false, nullptr, sdp));
+    for (int place = 0; place < 4; ++place) {
+        SdpSession changed = sdp;
+        switch (place) {
+        case 0: changed.originUser = QStringLiteral("u") + field; break;
+        case 1: changed.name = field; break;
+        case 2: changed.media[0].formats << field; break;
+        default: changed.media[0].AddAttribute(QStringLiteral("fid"), field); break;
+        }
+        if ((place == 0 || place == 2) && field.contains(' '))
+            continue; // origin parts and formats are separated by blanks
+        const QByteArray text = changed.Print();
+        if (!printed) {
+            QVERIFY(text.isEmpty());
+            continue;
+        }
+        SdpSession parsed;
+        QVERIFY2(SdpSession::Parse(text, parsed), text.constData());
+        QCOMPARE(parsed.Print(), text);
+        QCOMPARE(parsed.originUser, changed.originUser);
+        QCOMPARE(parsed.name, changed.name);
+        QCOMPARE(parsed.media.value(0).formats, changed.media[0].formats);
+        QCOMPARE(parsed.media.value(0).attributes, changed.media[0].attributes);
+    }
 }
 
 void TestSipCalls::remoteSdp()

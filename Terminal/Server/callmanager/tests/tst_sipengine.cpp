@@ -116,6 +116,8 @@ private slots:
     void callTypeHeaders();
     void infoBodies();
     void receivedMessageTexts();
+    void longSubscriptionState_data();
+    void longSubscriptionState();
     void presenceDocument();
     void engineWithoutStack();
     void engineTurnsStackReportsIntoMessages();
@@ -446,6 +448,39 @@ void TestSipEngine::infoBodies()
     QCOMPARE(decoded, QByteArray("hello"));
     QCOMPARE(base64, QString("aGVsbG8="));
     QVERIFY(!CPJSIPWrapper::ParseDataInfoBody("Signal=1", decoded, base64));
+}
+
+void TestSipEngine::longSubscriptionState_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("511 bytes") << 511;
+    QTest::newRow("512 bytes") << 512;
+    // Found by fuzzing: up to ~500 bytes of stack memory went into the refer progress text.
+    QTest::newRow("1500 bytes") << 1500;
+    QTest::newRow("8000 bytes") << 8000;
+}
+
+// A REFER NOTIFY's Subscription-State of any length comes through whole in the progress text.
+void TestSipEngine::longSubscriptionState()
+{
+    QFETCH(int, length);
+    QByteArray state = "active;expires=60";
+    for (int i = 0; state.size() < length; ++i)
+        state += ";p" + QByteArray::number(i) + "=" + QByteArray(40, char('a' + i % 26));
+    state = state.left(length);
+    if (state.endsWith('=') || state.endsWith(';'))
+        state.chop(1);
+    const QByteArray text = "NOTIFY sip:1001@10.0.0.5:5060 SIP/2.0\r\nVia: SIP/2.0/UDP 10.0.0.9:5060;branch=z9hG4bK-3\r\n"
+                            "From: <sip:2002@10.0.0.9>;tag=a\r\nTo: <sip:1001@10.0.0.5>;tag=b\r\n"
+                            "Call-ID: n3\r\nCSeq: 3 NOTIFY\r\nEvent: refer\r\nSubscription-State: " + state + "\r\n"
+                            "Content-Type: message/sipfrag\r\nContent-Length: 16\r\n\r\nSIP/2.0 200 OK\r\n";
+    msg_t* msg = msg_make(sip_default_mclass(), 0, text.constData(), text.size());
+    QVERIFY(msg);
+    QString out;
+    QVERIFY(CPJSIPWrapper::NotifyContentText(sip_object(msg), out));
+    msg_destroy(msg);
+    QCOMPARE(out, QString::fromLatin1("Content-Type: message/sipfrag\r\nSubscription-State: " + state + "\r\n"
+                                      "SIP/2.0 200 OK\r\n"));
 }
 
 void TestSipEngine::receivedMessageTexts()

@@ -78,6 +78,8 @@ private slots:
     void subscriberEntries();
     void pidfReductions_data();
     void pidfReductions();
+    void pidfBounds_data();
+    void pidfBounds();
 
     void watcherGetsRateLimitedNotifies();
     void watcherExpiryAndRefresh();
@@ -258,6 +260,45 @@ void TestSipServices::pidfReductions()
     QCOMPARE(got, expected);
 }
 
+void TestSipServices::pidfBounds_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("refusal");
+    const QString tuple = Tuple("R1", "<basic>open</basic>");
+    auto nested = [&](int levels) {
+        return Pidf(QString("<a>").repeated(levels) + QString("</a>").repeated(levels) + tuple);
+    };
+    // Found by fuzzing: a 63 KB NOTIFY over UDP blocked the main thread for seconds; 30,000
+    // levels over TCP overflowed the stack.
+    QTest::newRow("63 KB nested") << Pidf(QString("<a>").repeated(21000)).left(63000) << "body of 63000 bytes, more than 32768";
+    const QByteArray deep = nested(30000);
+    QTest::newRow("30,000 levels") << deep << QStringLiteral("body of %1 bytes, more than 32768").arg(deep.size());
+    QTest::newRow("4,000 levels") << nested(4000) << "elements nested more than 32 deep";
+    // presence, tuple, 30 levels
+    QTest::newRow("32 levels") << Pidf(Tuple("R1", "<basic>open</basic>", "sip:200@127.0.0.1",
+                                            QString("<a>").repeated(30) + QString("</a>").repeated(30)))
+                               << "";
+    QTest::newRow("33 levels") << Pidf(QString("<a>").repeated(32) + QString("</a>").repeated(32)) << "elements nested more than 32 deep";
+    const QByteArray large = Pidf(tuple.repeated(500));
+    QTest::newRow("large") << large << QStringLiteral("body of %1 bytes, more than 32768").arg(large.size());
+    QTest::newRow("entities") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE presence [<!ENTITY a \"aaaaaaaaaa\">"
+                                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><presence>&b;</presence>")
+                              << "document type declaration";
+}
+
+void TestSipServices::pidfBounds()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, refusal);
+    QElapsedTimer clock;
+    clock.start();
+    QString reason = QStringLiteral("stale");
+    const QList<PresenceTuple> tuples = COutgoingSubscription::ReducePidf(body, &reason);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(reason, refusal);
+    QCOMPARE(tuples.isEmpty(), !refusal.isEmpty());
+}
+
 void TestSipServices::watcherGetsRateLimitedNotifies()
 {
     Start();
@@ -370,7 +411,7 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
     const QByteArray body = Pidf(Tuple("operator", "<basic>open</basic><zurv:terminal:status>BUSY</zurv:terminal:status>"
                                                    "<zurv:terminal:statistic>3</zurv:terminal:statistic>"));
     const QString contact = subscribe.Header("Contact");
-    auto sendNotify = [&](int cseq) {
+    auto sendNotify = [&](int cseq, const QByteArray& payload) {
         const QString notify = QStringLiteral("NOTIFY %1 SIP/2.0\r\n"
                                         "Via: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-n%8\r\n"
                                         "Max-Forwards: 70\r\n"
@@ -382,10 +423,10 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
                              .arg(contact.mid(contact.indexOf('<') + 1).section('>', 0, 0))
                              .arg(m_peer->Port())
                              .arg(subscribe.Header("To"), tag, subscribe.Header("From"), subscribe.Header("Call-ID"))
-                             .arg(body.size()).arg(cseq);
-        m_peer->Send(notify.toUtf8() + body, m_portA);
+                             .arg(payload.size()).arg(cseq);
+        m_peer->Send(notify.toUtf8() + payload, m_portA);
     };
-    sendNotify(1);
+    sendNotify(1, body);
     QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 1);
     QCOMPARE(ResponsesTo(*m_peer, "NOTIFY").first().Status(), 200);
     auto reported = [&](const QString& status) {
@@ -401,9 +442,16 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
     QCOMPARE(reported("open~TERM:BUSY")->resource, QString("operator"));
     // The same content again is answered but not reported again.
     const int reports = m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size();
-    sendNotify(2);
+    sendNotify(2, body);
     QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 2);
     QCOMPARE(ResponsesTo(*m_peer, "NOTIFY").last().Status(), 200);
+    QCOMPARE(m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size(), reports);
+    // A 63 KB body nested 21,000 deep is refused at once: answered promptly, nothing reported.
+    QElapsedTimer clock;
+    clock.start();
+    sendNotify(3, Pidf(QString("<a>").repeated(21000)).left(63000));
+    QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 3);
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size(), reports);
     // The address statuses are reported again on request.
     const int count = m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size();

@@ -54,6 +54,28 @@ foreach(n ${names})
       message(FATAL_ERROR "NULL.c: the encoder to mend was not found")
     endif()
   endif()
+  # The CHOICE decoder reads the end-of-contents octets of an indefinite length in a loop that
+  # neither advances nor fails on a zero octet followed by a non-zero one: a 13-byte PDU hung it
+  # for ever. Such input is malformed.
+  if(n STREQUAL "constr_CHOICE.c")
+    string(REPLACE "\t\t\t/* UNREACHABLE */\n\t\t}\n\n\t\tNEXT_PHASE(ctx);"
+                   "\t\t\tRETURN(RC_FAIL);\n\t\t}\n\n\t\tNEXT_PHASE(ctx);"
+                   text "${text}")
+    if(text STREQUAL before)
+      message(FATAL_ERROR "constr_CHOICE.c: the end-of-contents loop to mend was not found")
+    endif()
+  endif()
+  # With tracing off the runtime still formats the arguments of every trace call (tag strings,
+  # bit buffers) for a function that drops them; most of the encoding time went there. Compiled
+  # out, the arguments are never evaluated.
+  if(n STREQUAL "asn_internal.h")
+    string(REPLACE "static void ASN_DEBUG(const char *fmt, ...) { (void)fmt; }"
+                   "#define ASN_DEBUG(...) do { } while(0)"
+                   text "${text}")
+    if(text STREQUAL before)
+      message(FATAL_ERROR "asn_internal.h: the trace function to compile out was not found")
+    endif()
+  endif()
   # Keep the runtime's own headers out of the clients' include path: they find one another
   # beside themselves.
   string(REGEX MATCHALL "#include <[A-Za-z0-9_-]+\\.h>" angled "${text}")

@@ -480,6 +480,32 @@ private slots:
         QCOMPARE(vad.HangOverSamples(), 1600);
     }
 
+    // Found by fuzzing: out-of-range factors were converted from float to unsigned (undefined);
+    // they stop at the largest factor.
+    void vadTuningBounds_data()
+    {
+        QTest::addColumn<int>("thresholdDb");
+        QTest::addColumn<int>("floorDb");
+        QTest::addColumn<quint32>("threshold");
+        QTest::addColumn<quint32>("floor");
+        QTest::newRow("in range") << 30 << -40 << 1000u << 26841u;
+        QTest::newRow("largest in range") << 96 << 12 << 3981075200u << 4254156032u;
+        QTest::newRow("threshold 97 dB, floor 13 dB") << 97 << 13 << 0xFFFFFFFFu << 0xFFFFFFFFu;
+        QTest::newRow("threshold 255 dB, floor 127 dB") << 255 << 127 << 0xFFFFFFFFu << 0xFFFFFFFFu;
+        QTest::newRow("threshold 0 dB, floor -128 dB") << 0 << -128 << 1u << 0u;
+    }
+
+    void vadTuningBounds()
+    {
+        QFETCH(int, thresholdDb);
+        QFETCH(int, floorDb);
+        VoiceActivityDetector vad;
+        vad.SetThreshold(quint8(thresholdDb));
+        vad.SetFloor(qint8(floorDb));
+        QTEST(vad.ThresholdFactor(), "threshold");
+        QTEST(vad.Floor(), "floor");
+    }
+
     void vadDecisions_data()
     {
         QTest::addColumn<QByteArray>("signal");

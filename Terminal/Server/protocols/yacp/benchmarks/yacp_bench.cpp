@@ -108,8 +108,40 @@ void berDecodeMessage(benchmark::State &state)
     state.SetLabel(std::string(m.name) + ", " + std::to_string(der.size()) + " bytes, with free");
 }
 
+// An ACP state signal with n board resource states: encoding time per state stays flat as n grows
+// (the runtime's trace calls, formatted even with tracing off, made it grow faster than n).
+QByteArray stateSignal(int n)
+{
+    QByteArray xer = "<YAcpPDU><cseq>9</cseq><data><signal><on-acp-state><user-ref>1</user-ref><acp-signals>"
+                     "<board-resource-status><request><all/></request><resources>";
+    for (int i = 0; i < n; ++i)
+        xer += "<BoardResourceStatus><owner-id>" + QByteArray::number(i) + "</owner-id><resource><board><board>"
+               + QByteArray::number(i % 64) + "</board><channel><id>" + QByteArray::number(i % 32)
+               + "</id></channel></board></resource><state><blocked/></state></BoardResourceStatus>";
+    return xer + "</resources></board-resource-status></acp-signals></on-acp-state></signal></data></YAcpPDU>";
+}
+
+void derEncodeBySize(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const Message m{"acp-state", &asn_DEF_YAcpPDU, stateSignal(n)};
+    Value v(m.td);
+    build(m, v);
+    QByteArray out;
+    for (auto _ : state) {
+        out.clear();
+        asn_enc_rval_t rv = der_encode(m.td, v.get(), appendBytes, &out);
+        benchmark::DoNotOptimize(rv);
+    }
+    state.SetComplexityN(n);
+    state.counters["ns_per_state"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate
+                                                                       | benchmark::Counter::kInvert);
+    state.SetLabel(std::to_string(out.size()) + " bytes");
+}
+
 } // namespace
 
 BENCHMARK(derEncodeMessage)->DenseRange(0, 2);
 BENCHMARK(berDecodeMessage)->DenseRange(0, 2);
+BENCHMARK(derEncodeBySize)->RangeMultiplier(4)->Range(16, 4096)->Complexity(benchmark::oN);
 BENCHMARK_MAIN();

@@ -52,6 +52,7 @@
 #include <yacp/YAcpPDU.h>
 #include <yacp/YAcpRef.h>
 #include <yacp/YAcpState.h>
+#include <yacp/boundedberdecoder.h>
 #include <yacp/constr_CHOICE.h>
 #include <yacp/constr_SEQUENCE.h>
 
@@ -151,6 +152,8 @@ private slots:
     void hugeLengthFailsWithoutAllocating_data();
     void hugeLengthFailsWithoutAllocating();
     void encodeIntoTooSmallBuffer();
+    void boundedDecoding_data();
+    void boundedDecoding();
     void mutatedPdus();
 };
 
@@ -714,6 +717,62 @@ void TestYacpModule::encodeIntoTooSmallBuffer()
     QCOMPARE(int(rv.encoded), -1);
     QVERIFY(rv.failed_type != nullptr);
     QCOMPARE(QByteArray(rv.failed_type->name), QByteArray("YAcpPDU"));
+}
+
+// Input from a peer: the structure walk refuses what could make the decoder's work unbounded, and
+// the runtime itself no longer loops on a broken end of contents.
+void TestYacpModule::boundedDecoding_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("runtimeCode"); // ber_decode alone, -1 where it is not run
+    using C = yacp::StructureCheck;
+    // Found by fuzzing: the CHOICE decoder looped for ever in its end-of-contents phase.
+    QTest::newRow("13-byte answer") << hex("30 0b 80 01 00 a1 06 a0 80 80 00 00 01") << int(C::IndefiniteLength) << 7
+                                    << int(RC_FAIL);
+    QTest::newRow("whole PDU") << hex("30 09 80 01 01 A1 04 A0 02 81 00") << int(C::Ok) << 0 << int(RC_OK);
+    QTest::newRow("bytes after the PDU") << hex("30 09 80 01 01 A1 04 A0 02 81 00 FF FF") << int(C::Ok) << 0 << int(RC_OK);
+    QTest::newRow("cut short") << hex("30 09 80 01 01 A1 04 A0") << int(C::Ok) << 0 << int(RC_WMORE);
+    QTest::newRow("indefinite PDU") << hex("30 80 80 01 01 A1 04 A0 02 81 00 00 00") << int(C::IndefiniteLength) << 0
+                                    << int(RC_OK);
+    QTest::newRow("member beyond its parent") << hex("30 09 80 01 01 A1 04 A0 05 81 00 00 00") << int(C::Malformed) << 7
+                                              << -1;
+    QTest::newRow("member beyond its parent at the input's end") << hex("30 09 80 01 01 A1 04 A0 03 81 00")
+                                                                 << int(C::Malformed) << 7 << -1;
+    QByteArray deep = hex("A0 00");
+    for (int i = 0; i < 63; ++i)
+        deep = hex("A0") + char(deep.size()) + deep;
+    // The PDU and 64 levels below it: the 64th is refused.
+    QTest::newRow("nested 65 deep") << hex("30") + char(0x81) + char(deep.size()) + deep << int(C::TooDeep) << 3 + 63 * 2
+                                    << -1;
+    QTest::newRow("larger than a frame") << hex("30 09 80 01 01 A1 04 A0 02 81 00") + QByteArray(65535, '\0')
+                                         << int(C::TooLarge) << 65535 << -1;
+}
+
+void TestYacpModule::boundedDecoding()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, verdict);
+    QFETCH(int, offset);
+    QFETCH(int, runtimeCode);
+    const yacp::StructureCheck check = yacp::checkStructure(input.constData(), size_t(input.size()));
+    QCOMPARE(int(check.verdict), verdict);
+    QCOMPARE(int(check.offset), offset);
+    Value bounded(&asn_DEF_YAcpPDU);
+    const asn_dec_rval_t rv =
+        yacp::boundedBerDecode(&asn_DEF_YAcpPDU, bounded.slot(), input.constData(), size_t(input.size()));
+    if (verdict != yacp::StructureCheck::Ok) {
+        QCOMPARE(rv.code, RC_FAIL);
+        QCOMPARE(int(rv.consumed), offset);
+        QVERIFY(!bounded.get());
+    }
+    if (runtimeCode >= 0) {
+        Value plain(&asn_DEF_YAcpPDU);
+        QCOMPARE(int(berDecode(plain, input).code), runtimeCode);
+        if (verdict == yacp::StructureCheck::Ok)
+            QCOMPARE(int(rv.code), runtimeCode);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
