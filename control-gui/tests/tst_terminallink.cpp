@@ -14,6 +14,8 @@
 #include "protocols/p1/p1codec.h"
 #include "terminallink/cp1controlclient.h"
 #include "terminallink/cp1filetransfer.h"
+
+#include <QSet>
 #include "terminallink/terminalupdater.h"
 #include "testsupport/terminalserverrun.h"
 
@@ -312,7 +314,7 @@ void TestTerminalLink::secondFileJoinsTheTransaction()
     const QList<QByteArray> controls = peer.ReceivedWithCode(0x8001);
     QCOMPARE(operations(controls, 2), (QList<quint8>{1, 4, 3}));
     for (const QByteArray& packet : controls)
-        QCOMPARE(readUInt32LE(packet, 2), 1u);
+        QCOMPARE(readUInt32LE(packet, 2), readUInt32LE(controls.at(0), 2));
     QCOMPARE(nameOf(controls.at(1)), QByteArray("event2"));
     QCOMPARE(peer.Closed().value("event1"), pattern(5000));
     QCOMPARE(peer.Closed().value("event2"), pattern(10, 3));
@@ -444,6 +446,13 @@ void TestTerminalLink::pushWithVoiceFiles()
     QCOMPARE(operations(controls, 1), (QList<quint8>{1, 3}));
     QCOMPARE(operations(controls, 2), (QList<quint8>{1, 4, 4, 3}));
     QCOMPARE(operations(controls, 0), (QList<quint8>{1, 3}));
+    // Every transaction of the push has an id of its own (the server keys uploads by it), and
+    // none is the pings' 0.
+    QSet<quint32> ids;
+    for (const QByteArray& packet : controls)
+        ids.insert(readUInt32LE(packet, 2));
+    QCOMPARE(ids.size(), 3);
+    QVERIFY(!ids.contains(0u));
     QStringList names;
     for (const QByteArray& packet : controls)
         if (setupTypeOf(packet) == 2 && operationOf(packet) != 3)

@@ -205,9 +205,21 @@ void P1Manager::startServer()
     launch();
 }
 
+QString P1Manager::serverProgram() const
+{
+    return m_serverDir + ProgramName;
+}
+
 void P1Manager::launch()
 {
     m_startPending = false;
+    // Without the program there is nothing to wait for: the panels say so at once.
+    const QFileInfo program(serverProgram());
+    if (!program.isFile() || !program.isExecutable()) {
+        emit logMsg(QStringLiteral("Terminal server program missing: %1").arg(program.filePath()));
+        emit serverMissing(program.filePath());
+        return;
+    }
     if (!m_process) {
         m_process = new QProcess(this);
         connect(m_process, &QProcess::started, this, [this] { startClient(false); });
@@ -216,7 +228,7 @@ void P1Manager::launch()
                 [this, process] { onProcessFinished(process); });
         m_process->setWorkingDirectory(m_serverDir);
     }
-    m_process->start(m_serverDir + ProgramName, {QStringLiteral("--run")}, QIODevice::ReadWrite);
+    m_process->start(serverProgram(), {QStringLiteral("--run")}, QIODevice::ReadWrite);
     QTimer::singleShot(300, this, [this] { startClient(false); });
 }
 
