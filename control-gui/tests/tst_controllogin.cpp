@@ -44,6 +44,9 @@
 #include "journalpages.h"
 #include "mainwindowjournals.h"
 #include "fakep3collector.h"
+#include "flashdrives.h"
+#include "journaloutput.h"
+#include <QToolButton>
 #include "faketerminalpeer.h"
 #include "schemestore.h"
 #include "diagramtextitem.h"
@@ -1660,6 +1663,95 @@ private slots:
         QVERIFY(db.dbExecute("update db_options set str_value = 'ru' where option_name = 'LANGUAGE'"));
         EventLanguageDictionary dictionary(&db);
         QCOMPARE(dictionary.translate(record), text);
+    }
+
+    // "Состав комплекса" (Ctrl+F) opens the reports window; its "Экспорт" button drops down the
+    // drive menu while a drive is listed, its "Печать" button the print menu while a printer is set.
+    void reportsWindowMenus()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        QVERIFY(useTestProfile());
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QString error;
+        QVERIFY2(window.database()->dbAddUser(-1, "admin88", "Secret-88", 1, 0, 0, false, error) > 0, qPrintable(error));
+        QCOMPARE(window.loginAndLoad("admin88", "Secret-88"), QString());
+        window.applyUserRole(false);
+        window.resize(1280, 1024);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == &window);
+        window.journals()->flashDrives()->parseUSBDevices("/dev/sdb1|STICK|/media/sdb1\n");
+        window.journals()->output()->setupPrintMenu("lp0");
+        // "&Инструменты" -> "Состав комплекса".
+        QAction* contents = nullptr;
+        for (QAction* a : window.toolsMenu()->actions())
+            if (a->text() == "Состав комплекса")
+                contents = a;
+        QVERIFY(contents);
+        const auto openReports = [&] {
+            QVERIFY(openMenuBarMenu(window.form()->menuBar, window.toolsMenu()));
+            QVERIFY(clickMenuEntry(window.toolsMenu(), contents));
+        };
+        openReports();
+        QWidget* reports = nullptr;
+        QTRY_VERIFY((reports = ToolWindowFactory::find("ReportTool", -1, &window)) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(reports));
+        auto* exportButton = reports->findChild<QToolButton*>("btReportExport_Dir");
+        auto* printButton = reports->findChild<QToolButton*>("btReportPrint_Dir");
+        QVERIFY(exportButton && printButton);
+        QCOMPARE(exportButton->menu(), window.journals()->flashDrives()->usbDeviceMenu());
+        QCOMPARE(printButton->menu(), window.journals()->output()->printMenu());
+        QVERIFY(exportButton->isVisible());
+        QVERIFY(printButton->isVisible());
+        QMenu* drives = exportButton->menu();
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(drives->isVisible());
+            QStringList entries;
+            for (QAction* a : drives->actions())
+                entries << a->text();
+            QCOMPARE(entries, QStringList{"STICK"});
+            QAction* stick = drives->actions().first();
+            QTest::mouseClick(drives, Qt::LeftButton, {}, drives->actionGeometry(stick).center());
+            QTRY_VERIFY(stick->menu()->isVisible());
+            QStringList commands;
+            for (QAction* a : stick->menu()->actions())
+                if (!a->isSeparator())
+                    commands << a->text();
+            QCOMPARE(commands, (QStringList{"Все записи", "Выделенные записи", "Отключить накопитель"}));
+            // The picture: the window with the drop-down and its drive entry open.
+            const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) {
+                QPixmap picture = reports->grab();
+                QPainter painter(&picture);
+                for (QMenu* m : {drives, stick->menu()})
+                    painter.drawPixmap(m->mapToGlobal(QPoint(0, 0)) - reports->mapToGlobal(QPoint(0, 0)), m->grab());
+                painter.end();
+                picture.save(QDir(dir).filePath("controlgui-reports-export.png"));
+            }
+            QTest::keyClick(stick->menu(), Qt::Key_Escape);
+            QTest::keyClick(drives, Qt::Key_Escape);
+        });
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        QTRY_VERIFY(!drives->isVisible());
+        QPointer<QWidget> open = reports;
+        reports->close();
+        QTRY_VERIFY(open.isNull());
+        // Without drives and printer, a reports window opened later hides both buttons.
+        window.journals()->flashDrives()->parseUSBDevices(QString());
+        window.journals()->output()->setupPrintMenu(QString());
+        openReports();
+        QTRY_VERIFY((reports = ToolWindowFactory::find("ReportTool", -1, &window)) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(reports));
+        QVERIFY(!reports->findChild<QToolButton*>("btReportExport_Dir")->isVisible());
+        QVERIFY(!reports->findChild<QToolButton*>("btReportPrint_Dir")->isVisible());
+        window.setCloseWithoutConfirmation(true);
     }
 
     // The element menu as a technician reaches it, on a position no terminal answers for.

@@ -331,6 +331,29 @@ private slots:
         timeZoneDiffHours = 0;
     }
 
+    // The clock tool bar's last button opens the date and time dialog.
+    void setClockButton()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QToolButton* button = window->clockToolBar()->setClockButton();
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->toolTip(), QStringLiteral("Изменить системное время"));
+        CguiTest::writeScreenshot(window->clockToolBar(), "controlgui-clock-toolbar.png");
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget* dialog = QApplication::activeModalWidget();
+            shown = dialog->metaObject()->className();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(shown, QStringLiteral("DateTimeDialog"));
+        window->setCloseWithoutConfirmation(true);
+    }
+
     // One window per class and host id; a second open raises the first; closing deletes it.
     void toolWindowFactory()
     {

@@ -239,6 +239,9 @@ MainWindow::~MainWindow()
     // must not reach a half-destroyed window.
     if (m_scene)
         disconnect(m_scene, nullptr, this, nullptr);
+    // Tool windows still open go with the window's children too; their end is no news then.
+    for (QObject* child : children())
+        disconnect(child, &QObject::destroyed, this, nullptr);
     deleteMediaBroadcasters();
     if (!m_exitDone)
         appexit(QString());
