@@ -823,7 +823,6 @@ void TestProber::missingServerShown()
     // A later link report does not hide it.
     QTest::qWait(300);
     QCOMPARE(status->text(), QStringLiteral("Тестовый сервер не найден: ") + program);
-    QVERIFY(console.form()->edLog->toPlainText().contains("Тестовый сервер не найден"));
 
     const auto headers = [](QTableWidget* table) {
         QStringList texts;

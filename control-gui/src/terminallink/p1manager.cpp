@@ -213,11 +213,13 @@ QString P1Manager::serverProgram() const
 void P1Manager::launch()
 {
     m_startPending = false;
-    // Without the program there is nothing to wait for: the panels say so at once.
+    // Without the program nothing is started and the panels say so at once; the client still
+    // dials, for a server started by other means.
     const QFileInfo program(serverProgram());
     if (!program.isFile() || !program.isExecutable()) {
         emit logMsg(QStringLiteral("Terminal server program missing: %1").arg(program.filePath()));
         emit serverMissing(program.filePath());
+        QTimer::singleShot(300, this, [this] { startClient(false); });
         return;
     }
     if (!m_process) {
