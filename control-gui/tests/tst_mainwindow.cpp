@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "cguitestsupport.h"
 #include "faketerminalpeer.h"
+#include "chalvomonitoring.h"
 #include "clocktoolbar.h"
 #include "controlguistartup.h"
 #include "datetimedialog.h"
@@ -329,6 +330,19 @@ private slots:
         clock.setClockSource([] { return QDateTime(QDate(2024, 1, 2), QTime(5, 0, 0), Qt::UTC); });
         QTRY_COMPARE_WITH_TIMEOUT(clock.timeLabel()->text(), QStringLiteral("05:00:00"), 1000);
         timeZoneDiffHours = 0;
+    }
+
+    // The automation servers hear "Исправно" from a position whose monitoring is down, with the
+    // comment saying so.
+    void automationStateWithoutMonitoring()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n[CHalvoMonitoring]\nEnabled=true\n");
+        QVERIFY(window->halvoMonitoring());
+        window->updateMonitoringStatus();
+        QCOMPARE(window->halvoMonitoring()->ownState(), QStringLiteral("Исправно"));
+        QCOMPARE(window->halvoMonitoring()->ownComment(), QStringLiteral("Мониторинг недоступен"));
+        window->setCloseWithoutConfirmation(true);
     }
 
     // The clock tool bar's last button opens the date and time dialog.
