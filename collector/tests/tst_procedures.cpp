@@ -632,6 +632,11 @@ void TestProcedures::userMaintenance_data()
     QTest::newRow("password text refused") << "select result from user_add(null, 'bob', 'pw', 1, 0, 0)" << QVector<QVariant>() << "FAIL";
     QTest::newRow("taken name") << "select out_user_id || ' ' || result from sa_user_add(null, 'root', ?, 1, 0, 0)" << QVector<QVariant>{d} << "0 EXIST";
     QTest::newRow("new user") << "select result from sa_user_add(null, 'bob', ?, null, 0, 0)" << QVector<QVariant>{d} << "SUCCESS";
+    QTest::newRow("edit without a role keeps it")
+        << "select result || ' ' || (select user_role from tb_users where user_id = 0) from user_add(0, 'root', null, null, null, null)"
+        << QVector<QVariant>() << "UPDATE_OK 1";
+    QTest::newRow("last administrator not demoted") << "select out_user_id || ' ' || result from user_add(0, 'root', null, 3, 0, 0)"
+                                                    << QVector<QVariant>() << "-3 LASTROOT";
     QTest::newRow("last administrator stays") << "select out_user_id || ' ' || result from user_del(0)" << QVector<QVariant>() << "-3 LASTROOT";
     QTest::newRow("missing user") << "select out_user_id || ' ' || result from user_del(77)" << QVector<QVariant>() << "-2 NOTFOUND";
     QTest::newRow("technician deleted") << "select out_user_id || ' ' || result from user_del(1)" << QVector<QVariant>() << "1 SUCCESS";

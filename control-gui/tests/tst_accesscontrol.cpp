@@ -169,6 +169,13 @@ private slots:
         QCOMPARE(value("select user_password from tb_users where user_id=?", {alice}).toString(), digest);
         QVERIFY(userLogin("alice", "x") > 0);
 
+        // An edit keeps the user's role and options: an administrator stays an administrator.
+        QVERIFY(m_db->dbExecute("update tb_users set user_role = 1, user_options = 1 where user_id = ?", QVariantList{alice}));
+        onModal([](QWidget* d) { ok(d); });
+        focusAndClick(&w, w.table[1], w.button[2]);
+        QCOMPARE(value("select user_role from tb_users where user_id=?", {alice}).toInt(), 1);
+        QCOMPARE(value("select user_options from tb_users where user_id=?", {alice}).toInt(), 1);
+
         // A rename without a password is refused and the dialog stays open; Cancel stores nothing.
         onModal([this](QWidget* d) {
             fill(d, "lineEdit", "alicia");

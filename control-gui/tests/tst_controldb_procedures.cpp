@@ -632,6 +632,27 @@ private slots:
         m_db->dbStatsGetTotals(from, from.addDays(1), 0, {m_terminal, 7}, error);
         QVERIFY(log().join('\n').contains(QStringLiteral("'%1,7')").arg(m_terminal)));
 
+        // A choice of a thousand terminals still finds the chosen one's calls, in the totals
+        // and per channel.
+        QVERIFY(run("insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration) "
+                    "values (987001, ?, -1, 0, ?, 1500)", {m_terminal, from.addSecs(600)}));
+        QVector<int> many;
+        for (int id = 100000; id < 101000; ++id)
+            many << id;
+        many << m_terminal;
+        const StatsTotals chosen = m_db->dbStatsGetTotals(from, from.addDays(1), 0, many, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(chosen.totalCount, 1);
+        QCOMPARE(chosen.totalDuration, qint64(1500));
+        QStringList ids;
+        for (int id : many)
+            ids << QString::number(id);
+        QCOMPARE(value("select total_count from stats_getsummaries_bychannel(?, ?, 0, ?)",
+                       {from, from.addDays(1), ids.join(',')}).toInt(), 1);
+        many.removeLast();
+        QCOMPARE(m_db->dbStatsGetTotals(from, from.addDays(1), 0, many, error).totalCount, 0);
+        QVERIFY(run("delete from tb_terminal_talk_statistic where id = 987001"));
+
         // A failed statement names the member.
         QVERIFY(run("create or alter procedure stats_getsummaries (a integer) returns (total_count integer,"
                     " total_dur integer) as begin suspend; end"));

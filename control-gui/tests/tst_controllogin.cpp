@@ -13,6 +13,7 @@
 #include "diagramitem.h"
 #include "diagramscene.h"
 #include "elementtypes.h"
+#include "eventlanguagedictionary.h"
 #include "textformat.h"
 #include "terminaleditor.h"
 #include "terminaleditorfixture.h"
@@ -24,8 +25,13 @@
 
 #include <QAbstractButton>
 #include <QCryptographicHash>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include "diagramview.h"
 #include <QAction>
 #include <QComboBox>
 #include <QPointer>
@@ -40,6 +46,9 @@
 #include "journalpages.h"
 #include "mainwindowjournals.h"
 #include "fakep3collector.h"
+#include "flashdrives.h"
+#include "journaloutput.h"
+#include <QToolButton>
 #include "faketerminalpeer.h"
 #include "schemestore.h"
 #include "diagramtextitem.h"
@@ -295,7 +304,303 @@ int addVoiceConfiguration(ZURVDatabase* db, const QString& dir, QMap<QString, QB
     return db->dbSaveVoiceConf(-1, eventFiles.join(','), "Сигналы", error);
 }
 
+
+// Opens a menu of the menu bar with a click on its title; true once it shows.
+bool openMenuBarMenu(QMenuBar* bar, QMenu* menu)
+{
+    const QRect title = bar->actionGeometry(menu->menuAction());
+    if (title.isEmpty())
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
+    return QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000);
+}
+
+// Clicks an entry of an open menu; an entry with a submenu opens it.
+bool clickMenuEntry(QMenu* menu, QAction* action)
+{
+    const QRect where = menu->actionGeometry(action);
+    if (where.isEmpty() || !menu->isVisible())
+        return false;
+    QTest::mouseMove(menu, where.center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, where.center());
+    if (QMenu* sub = action->menu())
+        return QTest::qWaitFor([sub] { return sub->isVisible(); }, 3000);
+    return true;
+}
+
+// The chain of menus from `menu` down to the entry carrying `data`, the entry last.
+bool menuPath(QMenu* menu, const QVariant& data, QList<QAction*>& path)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) {
+            path << action;
+            if (menuPath(action->menu(), data, path))
+                return true;
+            path.removeLast();
+        } else if (!action->isSeparator() && action->data() == data) {
+            path << action;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every command of a menu and of its submenus that shows, with its enabled state; a submenu's
+// entries are named "submenu/entry". Submenus built when they open are listed by their own entry.
+void shownCommands(QMenu* menu, const QString& prefix, QMap<QString, bool>& commands)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        const QString name = prefix + action->text();
+        commands.insert(name, action->isEnabled());
+        if (action->menu())
+            shownCommands(action->menu(), name + QLatin1Char('/'), commands);
+    }
+}
+
+QMap<QString, bool> shownCommands(QMenu* menu)
+{
+    QMap<QString, bool> commands;
+    shownCommands(menu, QString(), commands);
+    return commands;
+}
+
+// Every command of a menu and its submenus, shown or not, with its enabled state.
+QMap<QString, bool> allCommands(QMenu* menu, const QString& prefix = QString())
+{
+    QMap<QString, bool> commands;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QString name = prefix + action->text();
+        commands.insert(name, action->isEnabled());
+        // A disabled submenu cannot be opened: its entries are out of reach.
+        if (action->menu() && action->isEnabled())
+            commands.unite(allCommands(action->menu(), name + QLatin1Char('/')));
+    }
+    return commands;
+}
+
+// A picture of the window with an open popup menu painted where it shows.
+void writeScreenshotWithMenu(QWidget* window, QMenu* menu, const QString& fileName)
+{
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(menu->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), menu->grab());
+    painter.end();
+    picture.save(QDir(dir).filePath(fileName));
+}
+
+// A context menu asked for by the mouse at a point of a widget, answered by `inspect` while the
+// menu shows; false when no menu opened.
+bool contextMenuAt(QWidget* widget, const QPoint& pos, const std::function<void(QMenu*)>& inspect)
+{
+    bool seen = false;
+    QTimer player;
+    QObject::connect(&player, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || seen)
+            return;
+        seen = true;
+        inspect(menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    player.start(20);
+    QTest::mouseMove(widget, pos);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &event);
+    // The menu runs its own loop inside the event; it has closed when we are back.
+    player.stop();
+    return seen;
+}
+
 const char InsideVariable[] = "ZEDI_CONTROLLOGIN_INSIDE";
+
+// A technician's road through the element menu of the real main window, by input events only:
+// an administrator logs in, creates a position through "&Инструменты" -> create menu, selects it
+// with a click on the scheme, finds it selected in the element tree and every shown command of
+// "&Объект" enabled (in the menu bar, the scheme's context menu and the tree's), and nothing
+// enabled once a click on the empty scheme clears the selection. With a terminal server at the
+// given address (standard P1 port) the position's link comes up and "&Обновить конфигурацию"
+// delivers its configuration there.
+void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
+{
+    int argc = 1;
+    char name[] = "control-gui";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    CguiTest::ScratchProgram program;
+    useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+    tmpDir = program.dir() + "/tmp";
+    QVERIFY(QDir().mkpath(tmpDir));
+    QVERIFY(useTestProfile());
+    MainWindow window;
+    QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+    QString error;
+    QVERIFY2(window.database()->dbAddUser(-1, "admin87", "Secret-87", 1, 0, 0, false, error) > 0, qPrintable(error));
+    QCOMPARE(window.loginAndLoad("admin87", "Secret-87"), QString());
+    QCOMPARE(currentUserRole, 1);
+    window.applyUserRole(false);
+    window.resize(1280, 1024);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+    QMenuBar* bar = window.form()->menuBar;
+    QMenu* elementMenu = window.elementMenu();
+
+    // Nothing selected yet: the element menu and its commands are out of reach.
+    QVERIFY(!elementMenu->menuAction()->isEnabled());
+
+    // The create menu: "&Инструменты", "&Создать системный объект", the type's group, the type.
+    bool dialogSeen = false;
+    QTimer player;
+    QObject::connect(&player, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != "CreateSysElementDialog" || dialogSeen)
+            return;
+        dialogSeen = true;
+        auto* address = modal->findChild<QLineEdit*>("edIPAddress");
+        auto* title = modal->findChild<QLineEdit*>("edDesc");
+        address->setFocus();
+        QTest::keyClicks(address, positionAddress);
+        title->selectAll();
+        QTest::keyClicks(title, "RM 87");
+        auto* box = modal->findChild<QDialogButtonBox*>("buttonBox");
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    player.start(30);
+    QVERIFY(openMenuBarMenu(bar, window.toolsMenu()));
+    QList<QAction*> path;
+    QAction* createEntry = window.toolsMenu()->actions().value(0);
+    QVERIFY(createEntry && createEntry->menu());
+    QVERIFY(clickMenuEntry(window.toolsMenu(), createEntry));
+    QVERIFY2(menuPath(createEntry->menu(), 1, path), "no position type in the create menu");
+    QMenu* current = createEntry->menu();
+    for (QAction* step : path) {
+        QVERIFY2(clickMenuEntry(current, step), qPrintable(step->text()));
+        current = step->menu();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(dialogSeen, 5000);
+    player.stop();
+    // The new element is on the scheme, selected.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.scene()->selectedItems().isEmpty(), 5000);
+    QCOMPARE(window.scene()->selectedItems().size(), 1);
+    auto* item = qgraphicsitem_cast<DiagramItem*>(window.scene()->selectedItems().first());
+    QVERIFY(item);
+    QCOMPARE(item->title().simplified(), QString("RM 87"));
+    const int host = item->hostId;
+    QVERIFY(host > 0);
+
+    DiagramView* view = window.view();
+    view->centerOn(item);
+    const auto clickScene = [view](const QPointF& at) {
+        const QPoint pos = view->mapFromScene(at);
+        QTest::mouseMove(view->viewport(), pos);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pos);
+    };
+    const QPointF itemCentre = item->sceneBoundingRect().center();
+    const QPointF emptyPlace = itemCentre + QPointF(-200, -150);
+    QVERIFY(window.scene()->items(emptyPlace).isEmpty());
+
+    // A click on the empty scheme: nothing selected, nothing of "&Объект" enabled.
+    clickScene(emptyPlace);
+    QTRY_VERIFY(window.scene()->selectedItems().isEmpty());
+    QVERIFY(!elementMenu->isEnabled());
+    QVERIFY(!elementMenu->menuAction()->isEnabled());
+    for (auto [text, enabled] : allCommands(elementMenu).toStdMap())
+        QVERIFY2(!enabled, qPrintable(text));
+    QTreeWidgetItem* row = window.typeTreeItemOfHost(host);
+    QVERIFY(row);
+    QVERIFY(!row->isSelected());
+
+    // With a terminal server the link comes up first, so the position's commands all show.
+    if (server)
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 15000);
+
+    // A click on the element selects it, and its rows in the trees.
+    clickScene(itemCentre);
+    QTRY_VERIFY(item->isSelected());
+    QVERIFY(row->isSelected());
+    QVERIFY(elementMenu->menuAction()->isEnabled());
+
+    // The element menu from the menu bar: every command it shows is enabled.
+    QVERIFY(openMenuBarMenu(bar, elementMenu));
+    // Entries that may be shown and need a moment: the update waits 2 s after the link came up.
+    QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled() || !server, 5000);
+    const QMap<QString, bool> shown = shownCommands(elementMenu);
+    QStringList expected{"&Удалить объект", "&Состав объекта", "&Параметры мониторинга", "&Конфигурация объекта"};
+    if (server)
+        expected << "&Обновить конфигурацию" << "Обновить конфигурацию (без подтверждения)" << "Сменить роль"
+                 << "Резервный режим" << "Включить переадресацию ГГС" << "Управление"
+                 << "Управление/Выполнить &перезагрузку" << "Управление/Завершение работы вычислительного модуля"
+                 << "&Поставить на техобслуживание";
+    for (const QString& entry : expected)
+        QVERIFY2(shown.contains(entry), qPrintable(entry + " missing from " + QStringList(shown.keys()).join(" ; ")));
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        QVERIFY2(it.value(), qPrintable(it.key() + " is disabled"));
+    writeScreenshotWithMenu(&window, elementMenu, "controlgui-element-menu.png");
+    QTest::keyClick(elementMenu, Qt::Key_Escape);
+    QTRY_VERIFY(!elementMenu->isVisible());
+
+    // The same menu as the element's context menu on the scheme and on its tree row.
+    QMap<QString, bool> fromScheme;
+    QVERIFY(contextMenuAt(view->viewport(), view->mapFromScene(itemCentre),
+                          [&](QMenu* menu) { fromScheme = menu == elementMenu ? shownCommands(menu) : QMap<QString, bool>(); }));
+    QCOMPARE(fromScheme, shown);
+    QVERIFY(item->isSelected());
+    QTreeWidget* tree = window.form()->treeSE;
+    tree->scrollToItem(row);
+    QMap<QString, bool> fromTree;
+    QVERIFY(contextMenuAt(tree->viewport(), tree->visualItemRect(row).center(),
+                          [&](QMenu* menu) { fromTree = menu == elementMenu ? shownCommands(menu) : QMap<QString, bool>(); }));
+    QCOMPARE(fromTree, shown);
+
+    // Choosing another row of the tree moves the scheme's selection; an empty click clears all.
+    clickScene(emptyPlace);
+    QTRY_VERIFY(!elementMenu->menuAction()->isEnabled());
+    QVERIFY(!row->isSelected());
+    QVERIFY(!row->parent()->isExpanded());
+    // The user opens the type's group (a click on it, the right arrow key) and picks the row.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row->parent()).center());
+    QTest::keyClick(tree, Qt::Key_Right);
+    QTRY_VERIFY(row->parent()->isExpanded());
+    QVERIFY(window.scene()->selectedItems().isEmpty());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+    QTRY_VERIFY(item->isSelected());
+    QVERIFY(elementMenu->menuAction()->isEnabled());
+
+    if (server) {
+        // A panel configuration to deliver, then "&Обновить конфигурацию" from the menu bar.
+        ZURVDatabase* db = window.database();
+        const QByteArray form = "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"RM87\"/></ui>";
+        const int version = db->dbCreateUIConfVersion(form, "Комплекс", QString(), QString(), 0, 0, error);
+        QVERIFY2(version > 0, qPrintable(error));
+        QVERIFY2(db->dbSetTerminalConfVersions(host, uint(version), 1, 0, error), qPrintable(error));
+        QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
+        QVERIFY(openMenuBarMenu(bar, elementMenu));
+        QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled(), 5000);
+        QVERIFY(clickMenuEntry(elementMenu, window.updateConfigAction()));
+        QVERIFY(success.wait(30000));
+        QCOMPARE(success.at(0).at(0).toInt(), host);
+        QCOMPARE(item->terminalVersions.value(1), quint32(version));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server->Path("uiConfiguration.ui")), 5000);
+        QFile stored(server->Path("uiConfiguration.ui"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(qUncompress(stored.readAll()).startsWith(form));
+        QSqlQuery rows(db->db);
+        QVERIFY(rows.exec(QString("select count(*) from tb_snmp_event_log where se_id = %1 and "
+                                  "description starting with '323|'").arg(host)));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toInt(), 1);
+    }
+    window.setCloseWithoutConfirmation(true);
+}
+
 
 } // namespace
 
@@ -1390,7 +1695,148 @@ private slots:
         QCoreApplication app(argc, argv);
         // A network namespace only: embedded Firebird refuses to run in a user namespace.
         const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-n")}, InsideVariable,
-                                                                  QStringLiteral("1"), 170000);
+                                                                  QStringLiteral("updateToRealServer"), 170000);
+        if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+            QSKIP(qPrintable(run.message));
+        QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
+    }
+
+    // The event list shows the control GUI's action records as texts, not as bare records.
+    void actionRecordTexts_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("backup") << "333|root|0" << "Запущено резервное копирование БД, пользователь root (0)";
+        QTest::newRow("restore") << "334|reze1.fbk|root|0" << "Запущено восстановление БД из файла reze1.fbk, пользователь root (0)";
+        QTest::newRow("option") << "336|Язык|ru|en|root|0" << "Изменен параметр БД, Язык, ru -> en, пользователь root (0)";
+        QTest::newRow("maintenance") << "331|РМ 1|10.0.0.1|root|0" << "РМ 1 (10.0.0.1) поставлен на техобслуживание, пользователь root (0)";
+        QTest::newRow("update") << "323|Терминал|РМ 1|10.0.0.1|root|0"
+                                << "Выдана команда на обновление конфигурации Терминал РМ 1 (10.0.0.1), пользователь root (0)";
+    }
+    void actionRecordTexts()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, text);
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        QVERIFY(useTestProfile());
+        ZURVDatabase db(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user, currentDbProfile.password);
+        QVERIFY(db.dbExecute("update db_options set str_value = 'ru' where option_name = 'LANGUAGE'"));
+        EventLanguageDictionary dictionary(&db);
+        QCOMPARE(dictionary.translate(record), text);
+    }
+
+    // "Состав комплекса" (Ctrl+F) opens the reports window; its "Экспорт" button drops down the
+    // drive menu while a drive is listed, its "Печать" button the print menu while a printer is set.
+    void reportsWindowMenus()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        QVERIFY(useTestProfile());
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QString error;
+        QVERIFY2(window.database()->dbAddUser(-1, "admin88", "Secret-88", 1, 0, 0, false, error) > 0, qPrintable(error));
+        QCOMPARE(window.loginAndLoad("admin88", "Secret-88"), QString());
+        window.applyUserRole(false);
+        window.resize(1280, 1024);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == &window);
+        window.journals()->flashDrives()->parseUSBDevices("/dev/sdb1|STICK|/media/sdb1\n");
+        window.journals()->output()->setupPrintMenu("lp0");
+        // "&Инструменты" -> "Состав комплекса".
+        QAction* contents = nullptr;
+        for (QAction* a : window.toolsMenu()->actions())
+            if (a->text() == "Состав комплекса")
+                contents = a;
+        QVERIFY(contents);
+        const auto openReports = [&] {
+            QVERIFY(openMenuBarMenu(window.form()->menuBar, window.toolsMenu()));
+            QVERIFY(clickMenuEntry(window.toolsMenu(), contents));
+        };
+        openReports();
+        QWidget* reports = nullptr;
+        QTRY_VERIFY((reports = ToolWindowFactory::find("ReportTool", -1, &window)) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(reports));
+        auto* exportButton = reports->findChild<QToolButton*>("btReportExport_Dir");
+        auto* printButton = reports->findChild<QToolButton*>("btReportPrint_Dir");
+        QVERIFY(exportButton && printButton);
+        QCOMPARE(exportButton->menu(), window.journals()->flashDrives()->usbDeviceMenu());
+        QCOMPARE(printButton->menu(), window.journals()->output()->printMenu());
+        QVERIFY(exportButton->isVisible());
+        QVERIFY(printButton->isVisible());
+        QMenu* drives = exportButton->menu();
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(drives->isVisible());
+            QStringList entries;
+            for (QAction* a : drives->actions())
+                entries << a->text();
+            QCOMPARE(entries, QStringList{"STICK"});
+            QAction* stick = drives->actions().first();
+            QTest::mouseClick(drives, Qt::LeftButton, {}, drives->actionGeometry(stick).center());
+            QTRY_VERIFY(stick->menu()->isVisible());
+            QStringList commands;
+            for (QAction* a : stick->menu()->actions())
+                if (!a->isSeparator())
+                    commands << a->text();
+            QCOMPARE(commands, (QStringList{"Все записи", "Выделенные записи", "Отключить накопитель"}));
+            // The picture: the window with the drop-down and its drive entry open.
+            const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) {
+                QPixmap picture = reports->grab();
+                QPainter painter(&picture);
+                for (QMenu* m : {drives, stick->menu()})
+                    painter.drawPixmap(m->mapToGlobal(QPoint(0, 0)) - reports->mapToGlobal(QPoint(0, 0)), m->grab());
+                painter.end();
+                picture.save(QDir(dir).filePath("controlgui-reports-export.png"));
+            }
+            QTest::keyClick(stick->menu(), Qt::Key_Escape);
+            QTest::keyClick(drives, Qt::Key_Escape);
+        });
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        QTRY_VERIFY(!drives->isVisible());
+        QPointer<QWidget> open = reports;
+        reports->close();
+        QTRY_VERIFY(open.isNull());
+        // Without drives and printer, a reports window opened later hides both buttons.
+        window.journals()->flashDrives()->parseUSBDevices(QString());
+        window.journals()->output()->setupPrintMenu(QString());
+        openReports();
+        QTRY_VERIFY((reports = ToolWindowFactory::find("ReportTool", -1, &window)) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(reports));
+        QVERIFY(!reports->findChild<QToolButton*>("btReportExport_Dir")->isVisible());
+        QVERIFY(!reports->findChild<QToolButton*>("btReportPrint_Dir")->isVisible());
+        window.setCloseWithoutConfirmation(true);
+    }
+
+    // The element menu as a technician reaches it, on a position no terminal answers for.
+    void elementMenuByInput()
+    {
+        elementMenuRoad(QStringLiteral("127.0.0.2"), nullptr);
+    }
+
+    // The same road to a real terminal server on the standard P1 port of a private network,
+    // ending with "&Обновить конфигурацию" delivered there.
+    void elementMenuToRealServer()
+    {
+        if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+            QSKIP("zqv-terminal-server is not built");
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-n")}, InsideVariable,
+                                                                  QStringLiteral("elementMenuToRealServer"), 170000);
         if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
             QSKIP(qPrintable(run.message));
         QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
@@ -1622,6 +2068,17 @@ private slots:
         QVERIFY(loaded.contains(0));
         window.setCloseWithoutConfirmation(true);
     }
+
+    void elementMenuToRealServer()
+    {
+        if (g_database.isEmpty())
+            QSKIP("embedded Firebird is not usable here");
+        QCOMPARE(QProcess::execute("ip", {"link", "set", "lo", "up"}), 0);
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        server.SetP1Port(37000);
+        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        elementMenuRoad(QStringLiteral("127.0.0.1"), &server);
+    }
 };
 
 int main(int argc, char** argv)
@@ -1640,8 +2097,12 @@ int main(int argc, char** argv)
         }
     }
     if (qEnvironmentVariableIsSet(InsideVariable)) {
+        // The outer test names the inner one to run.
         TestControlLoginInside inside;
-        return QTest::qExec(&inside, argc, argv);
+        QStringList arguments{QString::fromLocal8Bit(argv[0]), qEnvironmentVariable(InsideVariable)};
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        return QTest::qExec(&inside, arguments);
     }
     TestControlLogin test;
     return QTest::qExec(&test, argc, argv);

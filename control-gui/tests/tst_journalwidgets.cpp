@@ -52,6 +52,7 @@ private slots:
     void comboGroups();
     void comboUncheckAll();
     void comboEditField();
+    void comboRowsAddedLater();
     void alerterSlides();
     void alerterLooks();
 };
@@ -141,6 +142,32 @@ void TestJournalWidgets::comboEditField()
     QTest::mouseClick(box.lineEdit(), Qt::LeftButton);
     QTRY_VERIFY(box.view()->isVisible());
     writeShot(box.view()->window(), QStringLiteral("checkcombobox-open.png"));
+    box.hidePopup();
+}
+
+// Rows added after the list was first opened all show the next time it opens.
+void TestJournalWidgets::comboRowsAddedLater()
+{
+    CheckComboBox box;
+    box.setMaxVisibleItems(20);
+    box.addCheckItem(QStringLiteral("Row 0"), Item, Qt::Unchecked, 0);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTest::mouseClick(box.lineEdit(), Qt::LeftButton);
+    QTRY_VERIFY(box.view()->isVisible());
+    box.hidePopup();
+    QTRY_VERIFY(!box.view()->isVisible());
+    QSignalSpy changed(&box, &CheckComboBox::checkedChanged);
+    for (int i = 1; i < 10; ++i)
+        box.addCheckItem(QStringLiteral("Row %1").arg(i), Item, Qt::Unchecked, i);
+    QCOMPARE(changed.count(), 0); // a new row is no change of the choice
+    QTest::mouseClick(box.lineEdit(), Qt::LeftButton);
+    QTRY_VERIFY(box.view()->isVisible());
+    QAbstractItemView* list = box.view();
+    for (int row = 0; row < 10; ++row) {
+        const QRect rect = list->visualRect(box.model()->index(row, 0));
+        QVERIFY2(!rect.isEmpty() && list->viewport()->rect().contains(rect.center()), qPrintable(QString::number(row)));
+    }
     box.hidePopup();
 }
 

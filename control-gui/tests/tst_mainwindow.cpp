@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "cguitestsupport.h"
 #include "faketerminalpeer.h"
+#include "chalvomonitoring.h"
 #include "clocktoolbar.h"
 #include "controlguistartup.h"
 #include "datetimedialog.h"
@@ -331,6 +332,42 @@ private slots:
         timeZoneDiffHours = 0;
     }
 
+    // The automation servers hear "Исправно" from a position whose monitoring is down, with the
+    // comment saying so.
+    void automationStateWithoutMonitoring()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n[CHalvoMonitoring]\nEnabled=true\n");
+        QVERIFY(window->halvoMonitoring());
+        window->updateMonitoringStatus();
+        QCOMPARE(window->halvoMonitoring()->ownState(), QStringLiteral("Исправно"));
+        QCOMPARE(window->halvoMonitoring()->ownComment(), QStringLiteral("Мониторинг недоступен"));
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    // The clock tool bar's last button opens the date and time dialog.
+    void setClockButton()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QToolButton* button = window->clockToolBar()->setClockButton();
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->toolTip(), QStringLiteral("Изменить системное время"));
+        CguiTest::writeScreenshot(window->clockToolBar(), "controlgui-clock-toolbar.png");
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget* dialog = QApplication::activeModalWidget();
+            shown = dialog->metaObject()->className();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(shown, QStringLiteral("DateTimeDialog"));
+        window->setCloseWithoutConfirmation(true);
+    }
+
     // One window per class and host id; a second open raises the first; closing deletes it.
     void toolWindowFactory()
     {
@@ -509,10 +546,12 @@ private slots:
             emit menu->aboutToShow();
             QVERIFY(!update->isEnabled());
         }
-        // Nothing selected: no entry, and the menu bar hides the menu.
+        // Nothing selected: the menu and every command in it are disabled.
         window->scene()->clearSelection();
-        emit menu->aboutToShow();
-        QVERIFY(!menu->menuAction()->isVisible());
+        QVERIFY(!menu->isEnabled());
+        QVERIFY(!menu->menuAction()->isEnabled());
+        for (QAction* action : menu->actions())
+            QVERIFY2(action->isSeparator() || !action->isEnabled(), qPrintable(action->text()));
         currentUserOptions = 0;
         window->setCloseWithoutConfirmation(true);
     }
@@ -1103,6 +1142,38 @@ private slots:
         QCOMPARE(icon.pixelColor(25, 70), QColor(Qt::red));
         // The fill button (white is not listed) has no colour entry to apply.
         QVERIFY(!window->findChild<QToolBar*>("colorToolBar")->isVisible());
+    }
+
+    // Links, areas and texts are drawn only with the editing right: a technician's click on the
+    // area tool leaves the scene selecting, and a new area never appears.
+    void drawingToolsFollowTheEditingRight_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("draws");
+        QTest::newRow("administrator") << 1 << true;
+        QTest::newRow("engineer") << 2 << true;
+        QTest::newRow("technician") << 3 << false;
+    }
+    void drawingToolsFollowTheEditingRight()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, draws);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        currentUserRole = role;
+        window->applyUserRole(false);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* areaButton = qobject_cast<QToolButton*>(window->modeButtonGroup()->button(DiagramScene::GeoAreaMode));
+        QVERIFY(areaButton);
+        QCOMPARE(areaButton->isVisible() && areaButton->isEnabled(), draws);
+        if (areaButton->isVisible())
+            QTest::mouseClick(areaButton, Qt::LeftButton);
+        else
+            areaButton->click(); // a shortcut or a stale state must not switch the mode either
+        QCOMPARE(window->scene()->mode() == DiagramScene::GeoAreaMode, draws);
+        resetCurrentUser();
+        window->setCloseWithoutConfirmation(true);
     }
 
     void externalTools_data()

@@ -242,6 +242,7 @@ private slots:
     void hostOrder();
     void consoleLogWriter();
     void consoleOverScriptedServer();
+    void missingServerShown();
     void consoleWithRealServer();
     void hostPlaysToNullSink();
     void elementTreeFromDatabase();
@@ -799,6 +800,42 @@ void TestProber::consoleLogWriter()
 void TestProber::consoleOverScriptedServer()
 {
     runInside("scripted", 120000);
+}
+
+// Without the local test server's program the console says so in its window; the tables name
+// their columns.
+void TestProber::missingServerShown()
+{
+    ConsoleFiles files;
+    QTemporaryDir programDir;
+    P1Manager manager(nullptr, programDir.path());
+    manager.createClient();
+    QSignalSpy missing(&manager, &P1Manager::serverMissing);
+    Prober console(&manager, nullptr, nullptr);
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    QTRY_VERIFY(!missing.isEmpty());
+    const QString program = programDir.path() + "/server/zqv-terminal-server";
+    QCOMPARE(missing.first().first().toString(), program);
+    QLabel* status = console.form()->lServerInfo;
+    QTRY_COMPARE(status->text(), QStringLiteral("Тестовый сервер не найден: ") + program);
+    QVERIFY(status->isVisible());
+    // A later link report does not hide it.
+    QTest::qWait(300);
+    QCOMPARE(status->text(), QStringLiteral("Тестовый сервер не найден: ") + program);
+
+    const auto headers = [](QTableWidget* table) {
+        QStringList texts;
+        for (int c = 0; c < table->columnCount(); ++c)
+            texts << (table->horizontalHeaderItem(c) ? table->horizontalHeaderItem(c)->text() : QString());
+        return texts;
+    };
+    ProberForm* ui = console.form();
+    QCOMPARE(headers(ui->tableSessions).mid(1, 3), (QStringList{"Объект", "Уровень", "Сигнал"}));
+    QCOMPARE(headers(ui->lwACPRadios), (QStringList{"Название", "Приём", "Передача", "Ресурс", "Владелец"}));
+    QCOMPARE(headers(ui->lwACPGgs), (QStringList{"Название", "Ресурс", "Владелец"}));
+    QCOMPARE(headers(ui->lwACPTrunks), (QStringList{"Поток", "Тип", "Состояние"}));
+    console.close();
 }
 
 void TestProber::consoleWithRealServer()

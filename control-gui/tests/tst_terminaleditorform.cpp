@@ -424,6 +424,23 @@ private slots:
     }
 
     // Each tab at the form's size; widgets must neither overlap nor clip their texts.
+    // The editor's form opens whole on a 1280 x 1024 screen, a title bar of 40 pixels included.
+    void fitsSmallScreen()
+    {
+        QDialog dlg;
+        Ui_TerminalEditor ui;
+        ui.setupUi(&dlg);
+        const QSize least = dlg.minimumSizeHint().expandedTo(dlg.minimumSize());
+        QVERIFY2(least.width() <= 1280 && least.height() <= 1024 - 40,
+                 qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+        dlg.resize(1280, 1024 - 40);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            dlg.grab().save(QDir(dir).filePath(QStringLiteral("terminaleditor-1280x1024.png")));
+    }
+
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");

@@ -14,6 +14,9 @@
 #include "protocols/p1/p1codec.h"
 #include "terminallink/cp1controlclient.h"
 #include "terminallink/cp1filetransfer.h"
+
+#include <QRegularExpression>
+#include <QSet>
 #include "terminallink/terminalupdater.h"
 #include "testsupport/terminalserverrun.h"
 
@@ -209,9 +212,10 @@ void TestTerminalLink::chunking()
     QCOMPARE(closed.at(0).at(1).toUInt(), 21u);
     const QList<QByteArray> uploads = peer.ReceivedWithCode(0x8002);
     QCOMPARE(uploads.size(), chunkSizes.size());
+    const quint32 transaction = readUInt32LE(peer.ReceivedWithCode(0x8001).first(), 2);
     for (int i = 0; i < uploads.size(); ++i) {
         const QByteArray& chunk = uploads.at(i);
-        QCOMPARE(readUInt32LE(chunk, 2), 1u); // transaction id
+        QCOMPARE(readUInt32LE(chunk, 2), transaction);
         QCOMPARE(readUInt32LE(chunk, 11), 21u);
         QCOMPARE(readUInt32LE(chunk, 15), quint32(i + 1));
         QCOMPARE(readUInt32LE(chunk, 19), quint32(chunkSizes.size()));
@@ -235,12 +239,13 @@ void TestTerminalLink::progressAndFileIndex()
     QVERIFY(linkUp(client));
     QVERIFY(client.StartFileTransfer(3, 1, path, QString(), false));
     QVERIFY(peer.WaitFor(0x8001) >= 0);
-    peer.Inject(FakeTerminalPeer::SetupReply(1, 0));
+    const quint32 cid = readUInt32LE(peer.ReceivedWithCode(0x8001).first(), 2);
+    peer.Inject(FakeTerminalPeer::SetupReply(cid, 0));
     QVERIFY(peer.WaitFor(0x8002) >= 0);
     struct Step { quint32 received; quint32 index; int percent; };
     const Step steps[] = {{4096, 0, 40}, {8192, 1, 40}, {9999, 0, 99}, {10000, 0, 100}};
     for (const Step& step : steps) {
-        peer.Inject(FakeTerminalPeer::UploadReply(1, 1, step.received, step.index));
+        peer.Inject(FakeTerminalPeer::UploadReply(cid, 1, step.received, step.index));
         QVERIFY(progress.wait(3000));
         QCOMPARE(int(progress.last().at(1).value<uchar>()), step.percent);
         quint8 percent = 0;
@@ -272,18 +277,19 @@ void TestTerminalLink::largeFileProgressReachesHundred()
     QVERIFY(linkUp(updater));
     updater.StartFileTransfer(5, 2, path, "event1");
     QVERIFY(peer.WaitFor(0x8001) >= 0);
-    peer.Inject(FakeTerminalPeer::SetupReply(1, 0));
+    const quint32 cid = readUInt32LE(peer.ReceivedWithCode(0x8001).first(), 2);
+    peer.Inject(FakeTerminalPeer::SetupReply(cid, 0));
     QVERIFY(peer.WaitFor(0x8002) >= 0);
-    peer.Inject(FakeTerminalPeer::UploadReply(1, 2, 45000000, 0));
+    peer.Inject(FakeTerminalPeer::UploadReply(cid, 2, 45000000, 0));
     QVERIFY(progress.wait(3000));
     QCOMPARE(int(progress.last().at(1).value<uchar>()), 90);
-    peer.Inject(FakeTerminalPeer::UploadReply(1, 2, 50000000, 0));
+    peer.Inject(FakeTerminalPeer::UploadReply(cid, 2, 50000000, 0));
     QVERIFY(progress.wait(3000));
     QCOMPARE(int(progress.last().at(1).value<uchar>()), 100);
     // Complete: the transfer closes at once (close on complete is set outside a push).
     QTRY_COMPARE(peer.ReceivedWithCode(0x8001).size(), 2);
     QCOMPARE(operationOf(peer.ReceivedWithCode(0x8001).last()), quint8(3));
-    peer.Inject(FakeTerminalPeer::SetupReply(1, 5));
+    peer.Inject(FakeTerminalPeer::SetupReply(cid, 5));
     QVERIFY(closed.wait(3000));
     QCOMPARE(closed.at(0).at(1).toUInt(), 5u);
     QVERIFY(!QFile::exists(path));
@@ -312,7 +318,7 @@ void TestTerminalLink::secondFileJoinsTheTransaction()
     const QList<QByteArray> controls = peer.ReceivedWithCode(0x8001);
     QCOMPARE(operations(controls, 2), (QList<quint8>{1, 4, 3}));
     for (const QByteArray& packet : controls)
-        QCOMPARE(readUInt32LE(packet, 2), 1u);
+        QCOMPARE(readUInt32LE(packet, 2), readUInt32LE(controls.at(0), 2));
     QCOMPARE(nameOf(controls.at(1)), QByteArray("event2"));
     QCOMPARE(peer.Closed().value("event1"), pattern(5000));
     QCOMPARE(peer.Closed().value("event2"), pattern(10, 3));
@@ -376,8 +382,9 @@ void TestTerminalLink::resultsAndVersionRecord()
     QVERIFY(version > 0);
     QCOMPARE(setupTypeOf(peer.Received().at(version)), quint8(0));
     QCOMPARE(operationOf(peer.Received().at(version)), quint8(0));
-    peer.Inject(FakeTerminalPeer::Result(9, 5, "other"));
-    peer.Inject(FakeTerminalPeer::Result(1, 2, "Unknown transaction"));
+    const quint32 cid = readUInt32LE(peer.Received().at(version), 2);
+    peer.Inject(FakeTerminalPeer::Result(cid + 1, 5, "other"));
+    peer.Inject(FakeTerminalPeer::Result(cid, 2, "Unknown transaction"));
     QVERIFY(errors.wait(3000));
     QCOMPARE(errors.size(), 2);
     QCOMPARE(errors.at(1).at(0).toUInt(), 2u);
@@ -444,6 +451,13 @@ void TestTerminalLink::pushWithVoiceFiles()
     QCOMPARE(operations(controls, 1), (QList<quint8>{1, 3}));
     QCOMPARE(operations(controls, 2), (QList<quint8>{1, 4, 4, 3}));
     QCOMPARE(operations(controls, 0), (QList<quint8>{1, 3}));
+    // Every transaction of the push has an id of its own (the server keys uploads by it), and
+    // none is the pings' 0.
+    QSet<quint32> ids;
+    for (const QByteArray& packet : controls)
+        ids.insert(readUInt32LE(packet, 2));
+    QCOMPARE(ids.size(), 3);
+    QVERIFY(!ids.contains(0u));
     QStringList names;
     for (const QByteArray& packet : controls)
         if (setupTypeOf(packet) == 2 && operationOf(packet) != 3)
@@ -614,7 +628,8 @@ void TestTerminalLink::realServerEmptyChannelFile()
     QTest::qWait(200); // nothing may follow the refusal
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.last().at(0).toUInt(), 3u);
-    QCOMPARE(errors.last().at(1).toString(), QString("Empty file in transaction 1"));
+    const QString text = errors.last().at(1).toString();
+    QVERIFY2(QRegularExpression("^Empty file in transaction [1-9][0-9]*$").match(text).hasMatch(), qPrintable(text));
     QVERIFY(!QFile::exists(empty));
     // The control ping brings the GUI status first.
     QVERIFY(!gui.isEmpty());

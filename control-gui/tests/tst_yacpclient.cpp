@@ -694,14 +694,18 @@ void TestYacpClient::connectionLifecycle()
     QVERIFY(lines(log).contains("Timer reconnect..."));
     QCOMPARE(log.at(lines(log).indexOf("Timer reconnect...")).at(0).toInt(), 5);
 
-    // A lost connection is reported once and not dialled again until start.
+    // A lost connection is reported once and dialled again by the reconnect timer.
     router.stop();
     QTRY_COMPARE(lost.size(), 2);
     QVERIFY2(lines(log).last().startsWith(QString("Disconnected 127.0.0.1:")) && lines(log).last().endsWith(QString(" from 127.0.0.1:%1").arg(port)),
              qPrintable(lines(log).last()));
     QVERIFY(router.start(port));
-    QTest::qWait(11000);
-    QCOMPARE(router.clientCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 15000);
+    QCOMPARE(router.clientCount(), 1);
+    QCOMPARE(lost.size(), 2);
+    router.stop();
+    QTRY_COMPARE(lost.size(), 3);
+    QVERIFY(router.start(port));
     client.start();
     QCOMPARE(stopped.size(), 1);
     QTRY_COMPARE(router.clientCount(), 1);

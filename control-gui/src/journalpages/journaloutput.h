@@ -30,6 +30,7 @@ public:
     // Hangs the print menu on every print button; they show only with a printer name.
     void setupPrintMenu(const QString& printerName);
     QMenu* printMenu() const { return m_printMenu; }
+    QString printerName() const { return m_printerName; }
     QAction* lastPrintAction() const { return m_lastPrintAction; }
 
     // Writes the journal of the current page as CSV into a new temporary file; empty with

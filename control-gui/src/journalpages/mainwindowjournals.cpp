@@ -55,6 +55,21 @@ MainWindowJournals::MainWindowJournals(Ui_MainWindow* form, QWidget* window)
     m_output->setupPrintMenu(QString());
 }
 
+void MainWindowJournals::attachOutputMenus(QWidget* window)
+{
+    static const QRegularExpression exportButtons(QStringLiteral("^bt(EventLog|Report)Export.*"));
+    static const QRegularExpression printButtons(QStringLiteral("^bt(EventLog|Report)Print.*"));
+    QMenu* drives = m_drives->usbDeviceMenu();
+    for (QToolButton* button : window->findChildren<QToolButton*>(exportButtons)) {
+        button->setMenu(drives);
+        button->setVisible(!drives->actions().isEmpty());
+    }
+    for (QToolButton* button : window->findChildren<QToolButton*>(printButtons)) {
+        button->setMenu(m_output->printMenu());
+        button->setVisible(!m_output->printerName().isEmpty());
+    }
+}
+
 void MainWindowJournals::load(ZURVDatabase* database, EventLanguageDictionary* eventTexts, const QString& printerName,
                               const QString& userName, int userId)
 {

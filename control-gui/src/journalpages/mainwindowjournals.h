@@ -23,6 +23,10 @@ public:
     void load(ZURVDatabase* database, EventLanguageDictionary* eventTexts, const QString& printerName,
               const QString& userName, int userId);
 
+    // Gives a window's export and print buttons the shared drive and print menus: export buttons
+    // show while a drive is listed, print buttons while a printer is set.
+    void attachOutputMenus(QWidget* window);
+
     JournalPages* pages() const { return m_pages; }
     JournalOutput* output() const { return m_output; }
     FlashDrives* flashDrives() const { return m_drives; }

@@ -42,11 +42,9 @@ void CheckComboBox::addCheckItem(const QString& text, Qt::ItemFlags flags, int c
     item->setFlags(flags & ~Qt::ItemIsSelectable);
     item->setData(checkState, Qt::CheckStateRole);
     item->setData(value, Qt::UserRole);
-    {
-        // The new row is not a change of the user's choice.
-        const QSignalBlocker blocker(m_model);
-        m_model->appendRow(item);
-    }
+    // The row is complete before it is added: its insertion is no change of the user's choice,
+    // and the list view learns of it (blocked model signals left the view short of rows).
+    m_model->appendRow(item);
     updateDisplayText();
 }
 

@@ -11,20 +11,36 @@ ClockToolBar::ClockToolBar(QWidget* parent)
     , lClockDate(new QLabel(this))
     , lClockTime(new QLabel(this))
     , btUTCClock(new QToolButton(this))
+    , btSetClock(new QToolButton(this))
     , m_timer(new QTimer(this))
     , m_source([] { return QDateTime::currentDateTimeUtc(); })
 {
     setObjectName(QStringLiteral("clockToolBar"));
+    setWindowTitle(tr("Часы"));
+    lClockTime->setText(QStringLiteral("..."));
+    lClockDate->setText(QStringLiteral("..."));
     lClockDate->setObjectName(QStringLiteral("lClockDate"));
     lClockTime->setObjectName(QStringLiteral("lClockTime"));
     btUTCClock->setObjectName(QStringLiteral("btUTCClock"));
     btUTCClock->setCheckable(true);
     btUTCClock->setIcon(QIcon(QStringLiteral(":/images/utc2_off.png")));
-    addWidget(btUTCClock);
-    addWidget(lClockDate);
-    addSeparator();
+    btUTCClock->setText(QStringLiteral("UTC"));
+    btUTCClock->setAutoRaise(true);
+    btUTCClock->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btSetClock->setObjectName(QStringLiteral("btSetClock"));
+    btSetClock->setAutoRaise(true);
+    btSetClock->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btSetClock->setIcon(QIcon(QStringLiteral(":/images/config.png")));
+    // Shown while the picture is missing.
+    btSetClock->setText(tr("Время..."));
+    btSetClock->setToolTip(tr("Изменить системное время"));
     addWidget(lClockTime);
+    addSeparator();
+    addWidget(lClockDate);
+    addWidget(btUTCClock);
+    addWidget(btSetClock);
     connect(btUTCClock, &QToolButton::toggled, this, &ClockToolBar::on_UTCClockToggled);
+    connect(btSetClock, &QToolButton::clicked, this, &ClockToolBar::setClockClicked);
     connect(m_timer, &QTimer::timeout, this, &ClockToolBar::clockTimer);
     clockTimer();
     m_timer->start(100);

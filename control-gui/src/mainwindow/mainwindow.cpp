@@ -28,7 +28,9 @@
 
 #include <QFile>
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
@@ -234,6 +236,13 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // The scene dies with the window's children, after this class: its items' last reports
+    // must not reach a half-destroyed window.
+    if (m_scene)
+        disconnect(m_scene, nullptr, this, nullptr);
+    // Tool windows still open go with the window's children too; their end is no news then.
+    for (QObject* child : children())
+        disconnect(child, &QObject::destroyed, this, nullptr);
     deleteMediaBroadcasters();
     if (!m_exitDone)
         appexit(QString());
@@ -523,6 +532,19 @@ void MainWindow::applyUserRole(bool userNameOnly)
     }
     m_fillColorToolAction->setVisible(false);
     m_lineColorToolAction->setVisible(false);
+    // Links, areas and texts are drawn only by those who may edit the scheme; the others select.
+    for (auto it = m_modeToolActions.cbegin(); it != m_modeToolActions.cend(); ++it) {
+        if (it.key() == DiagramScene::PointerMode)
+            continue;
+        it.value()->setVisible(admin || engineer);
+        it.value()->setEnabled(admin || engineer);
+        if (QAbstractButton* button = m_modeButtonGroup->button(it.key()))
+            button->setEnabled(admin || engineer);
+    }
+    if (!admin && !engineer && m_modeButtonGroup->checkedId() != DiagramScene::PointerMode) {
+        m_modeButtonGroup->button(DiagramScene::PointerMode)->setChecked(true);
+        m_scene->setMode(DiagramScene::PointerMode);
+    }
 
     ui->acExitToTech->setVisible(admin || engineer);
     ui->acShemeHandPanning->setVisible(admin || engineer);
@@ -546,6 +568,8 @@ void MainWindow::applyUserRole(bool userNameOnly)
         const QSignalBlocker block(bar);
         bar->setVisible(hasAction && bar->property("tbvisible").toBool());
     }
+    // The element commands of the current selection under the new rights.
+    applyElementCommandRules(false);
 }
 
 void MainWindow::on_acShemeHandPanning_toggled(bool on)

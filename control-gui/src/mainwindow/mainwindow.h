@@ -110,7 +110,6 @@ public:
     SchemeStore* schemeStore() const { return m_schemeStore; }
     QHash<int, QTreeWidgetItem*> treeSERows;
     QHash<int, QTreeWidgetItem*> treeSEGeoRows;
-    bool treeSEGeoSelecting = false;
     QString loadOldScheme();
     // Delay of the configuration check after a change made at another position.
     int remoteConfigCheckDelayMs = 2000;
@@ -126,6 +125,7 @@ public:
     QString defaultElementName(int elementType, const QString& typeName) const;
     QMenu* toolsMenu() const { return m_toolsMenu; }
     QMenu* elementMenu() const { return m_elementMenu; }
+    QAction* updateConfigAction() const { return m_updateConfigAction; }
     QMenu* externalToolsMenu() const { return m_externalToolsMenu; }
     QComboBox* scaleCombo() const { return m_scaleCombo; }
     QSlider* scaleSlider() const { return m_scaleSlider; }
@@ -260,6 +260,17 @@ public slots:
     void rebuildGeoTree(int hostId = -1);
     // An area's selection changed: the area tree shows (or drops) its row.
     void itemSelectedHasChanged(GeoItem* item);
+    // An element's selection changed: the element commands follow the scheme's selection and both
+    // trees reveal (or drop) the element's row.
+    void itemSelectedHasChanged(DiagramItem* item);
+    // What an element item reports about its element: tool tip, maintenance state, the network
+    // identity its terminal sent, and a request for a monitoring re-check.
+    void itemToolTipHasChanged(DiagramItem* item);
+    void itemTechStatusChanged(DiagramItem* item);
+    void itemRemoteNetworkStatus(DiagramItem* item, const QString& mac, const QString& name);
+    void itemMonitoringCheckRequired(DiagramItem* item);
+    QTreeWidgetItem* typeTreeItemOfHost(int hostId) const { return treeSERows.value(hostId); }
+    QTreeWidgetItem* geoTreeItemOfHost(int hostId) const { return treeSEGeoRows.value(hostId); }
     QTreeWidgetItem* findGeoTreeItem(int areaId) const;
     // The statistics element filter (types, elements, modules) in the journal pages' model.
     void buildStatisticsElementModel();
@@ -343,6 +354,9 @@ public slots:
     // The tools menu's element types and the element menu's entries (mainwindowcontextmenus.cpp).
     void sceneMenuAboutToShow();
     void itemMenuAboutToShow();
+    // Shows (when the menu opens) and enables the element commands that the selection, the
+    // element's type and state and the user's rights allow; all disabled without a selection.
+    void applyElementCommandRules(bool menuOpening);
 
     // Monitoring events and connection state (mainwindowmonitoring.cpp).
     void onP3Connected();
@@ -446,6 +460,7 @@ private:
     void announceRemoteElementChange(int hostId);
     void ownItemLeftScheme(QGraphicsItem* item, int change, const QVariant& value);
     void connectTreeSlots();
+    void connectSchemeItemReports();
     void setupSystemElementPropsWindow();
     QGraphicsItem* treeRowSceneItem(QTreeWidgetItem* row, bool geoTree) const;
     void selectFromTree(QGraphicsItem* item, bool& guard);

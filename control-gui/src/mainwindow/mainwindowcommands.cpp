@@ -79,14 +79,19 @@ void MainWindow::setupElementCommands()
             &MainWindow::itemUpdaterReceivedVersionInfo);
 }
 
-void MainWindow::itemUpdaterConnected(DiagramItem*)
+void MainWindow::itemUpdaterConnected(DiagramItem* item)
 {
     updateAlarmIndicator();
+    // The commands of a selected position follow its link.
+    if (item && item->isSelected())
+        applyElementCommandRules(false);
 }
 
-void MainWindow::itemUpdaterDisconnected(DiagramItem*, bool)
+void MainWindow::itemUpdaterDisconnected(DiagramItem* item, bool)
 {
     updateAlarmIndicator();
+    if (item && item->isSelected())
+        applyElementCommandRules(false);
 }
 
 void MainWindow::itemUpdaterReceivedVersionInfo(DiagramItem* item)

@@ -46,10 +46,23 @@ void MainWindow::sceneMenuAboutToShow()
 
 void MainWindow::itemMenuAboutToShow()
 {
+    applyElementCommandRules(true);
+}
+
+void MainWindow::applyElementCommandRules(bool menuOpening)
+{
+    const QList<QGraphicsItem*> selected = m_scene->selectedItems();
     QList<DiagramItem*> selection;
-    for (QGraphicsItem* item : m_scene->selectedItems())
+    for (QGraphicsItem* item : selected)
         if (item->type() == DiagramItem::Type)
             selection << static_cast<DiagramItem*>(item);
+    // Visibility changes only while the menu opens (so the tool bar keeps its buttons); the
+    // enabled state follows every selection change, so no shortcut acts on nothing.
+    auto allow = [menuOpening](QAction* action, bool allowed, bool enabled = true) {
+        if (menuOpening)
+            action->setVisible(allowed);
+        action->setEnabled(allowed && enabled);
+    };
     const bool one = selection.size() == 1;
     DiagramItem* element = selection.value(0);
     const bool manager = currentUserRole == 1 || currentUserRole == 2;
@@ -64,7 +77,7 @@ void MainWindow::itemMenuAboutToShow()
             alarm = status >= 1 && status <= 4;
         }
     }
-    m_alarmAckAction->setVisible(alarm);
+    allow(m_alarmAckAction, alarm);
 
     const bool update = manager && connectedPosition;
     bool updateEnabled = false;
@@ -72,48 +85,43 @@ void MainWindow::itemMenuAboutToShow()
         const qint64 since = QDateTime::currentMSecsSinceEpoch() - element->updateStartTime;
         updateEnabled = since > (element->updaterState() != 0 ? 20000 : 2000);
     }
-    for (QAction* action : {m_updateConfigAction, m_updateNoConfirmAction}) {
-        action->setVisible(update);
-        action->setEnabled(updateEnabled);
-    }
-    m_updateTrainerAction->setVisible(update && trainerEnabled);
-    m_updateTrainerAction->setEnabled(updateEnabled && trainerEnabled);
+    for (QAction* action : {m_updateConfigAction, m_updateNoConfirmAction})
+        allow(action, update, updateEnabled);
+    allow(m_updateTrainerAction, update && trainerEnabled, updateEnabled);
 
     const bool ownGateway = one && (element->elementType == 3 || element->elementType == 4 || element->elementType == 36);
-    m_techOnAction->setVisible(manager && one && !ownGateway && element->techStatus == 0);
-    m_techOffAction->setVisible(manager && one && !ownGateway && (element->techStatus == 1 || element->techStatus == 2));
+    allow(m_techOnAction, manager && one && !ownGateway && element->techStatus == 0);
+    allow(m_techOffAction, manager && one && !ownGateway && (element->techStatus == 1 || element->techStatus == 2));
 
     const bool reboot = (manager || rebootRight) && connectedPosition;
-    m_rebootMenu->menuAction()->setVisible(reboot);
-    if (reboot) {
-        for (QAction* action : m_rebootMenu->actions())
-            if (!action->isSeparator())
-                action->setVisible(manager);
-        if (currentUserRole == 3 && rebootRight)
-            for (QAction* action : {m_rebootComputeAction, m_rebootServiceAction, m_rebootGuiAction})
-                action->setVisible(true);
-    }
-    m_shutdownComputeAction->setVisible(manager && connectedPosition);
-    m_powerOnAction->setVisible(manager && one && !connectedPosition && !element->macAddresses().isEmpty());
-    m_controlMenu->menuAction()->setVisible((reboot && m_rebootComputeAction->isVisible())
-                                            || m_powerOnAction->isVisible() || (manager && connectedPosition));
-    m_referMenu->menuAction()->setVisible(manager && connectedPosition);
-    m_roleMenu->menuAction()->setVisible(featureSettings.value(QStringLiteral("ShowRoleFeatures"), true).toBool()
-                                         && manager && connectedPosition);
-    m_reserveMenu->menuAction()->setVisible(manager && connectedPosition);
-    m_deleteElementAction->setVisible(currentUserRole == 1 && !selection.isEmpty());
+    allow(m_rebootMenu->menuAction(), reboot);
+    for (QAction* action : m_rebootMenu->actions())
+        if (!action->isSeparator()) {
+            const bool technicianReboot = currentUserRole == 3 && rebootRight
+                                          && (action == m_rebootComputeAction || action == m_rebootServiceAction
+                                              || action == m_rebootGuiAction);
+            allow(action, reboot && (manager || technicianReboot));
+        }
+    allow(m_shutdownComputeAction, manager && connectedPosition);
+    allow(m_powerOnAction, manager && one && !connectedPosition && !element->macAddresses().isEmpty());
+    allow(m_controlMenu->menuAction(), (reboot && (manager || rebootRight)) || m_powerOnAction->isEnabled()
+                                           || (manager && connectedPosition));
+    allow(m_referMenu->menuAction(), manager && connectedPosition);
+    allow(m_roleMenu->menuAction(), featureSettings.value(QStringLiteral("ShowRoleFeatures"), true).toBool()
+                                        && manager && connectedPosition);
+    allow(m_reserveMenu->menuAction(), manager && connectedPosition);
+    allow(m_deleteElementAction, currentUserRole == 1 && !selected.isEmpty());
     for (QAction* action : {m_detailAction, m_monitorParamsAction, m_configureAction})
-        action->setVisible(manager && one);
-    m_monitoringRefreshAction->setVisible(featureSettings.value(QStringLiteral("ShowForcedMonitoringUpdate"), false).toBool()
-                                          && manager && !selection.isEmpty());
+        allow(action, manager && one);
+    allow(m_monitoringRefreshAction, featureSettings.value(QStringLiteral("ShowForcedMonitoringUpdate"), false).toBool()
+                                         && manager && !selection.isEmpty());
 
     if (one && element->notInDatabase)
         for (QAction* action : m_elementMenu->actions())
-            if (action != m_deleteElementAction)
-                action->setVisible(false);
+            if (action != m_deleteElementAction && !action->isSeparator())
+                allow(action, false);
 
-    bool anyVisible = false;
-    for (QAction* action : m_elementMenu->actions())
-        anyVisible = anyVisible || (action->isVisible() && !action->isSeparator());
-    m_elementMenu->menuAction()->setVisible(anyVisible);
+    // The menu bar entry and the element items' context menu open only on a selection.
+    m_elementMenu->setEnabled(!selected.isEmpty());
+    m_elementMenu->menuAction()->setEnabled(!selected.isEmpty());
 }

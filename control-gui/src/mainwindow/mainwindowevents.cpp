@@ -215,7 +215,8 @@ void MainWindow::updateMonitoringStatus()
         m_monStatusLabel->style()->polish(m_monStatusLabel);
     }
     if (m_halvo)
-        m_halvo->setOwnState(up ? tr("Исправно") : tr("Мониторинг недоступен"), up ? tr("Всё работоспособно") : QString());
+        // The position itself works either way; the comment tells whether monitoring does.
+        m_halvo->setOwnState(tr("Исправно"), up ? tr("Всё работоспособно") : tr("Мониторинг недоступен"));
     if (!up) {
         m_dbStatus.state = 255;
         m_collectorStatus = 1;

@@ -247,6 +247,7 @@ void MainWindow::setupToolBars()
     setupDrawingTools();
     m_clockToolBar = new ClockToolBar(this);
     m_clockToolBar->toggleViewAction()->setEnabled(false);
+    connect(m_clockToolBar, &ClockToolBar::setClockClicked, this, &MainWindow::on_setClockClicked);
     addToolBar(Qt::TopToolBarArea, m_clockToolBar);
     auto* monitoring = new QToolBar(tr("Мониторинг"), this);
     monitoring->setObjectName(QStringLiteral("monToolBar"));

@@ -1,6 +1,7 @@
 // Tool windows of the main window: resources, agents, access control, database options,
 // monitoring sets, the reports window, the monitoring editor and the maintenance switch.
 #include "mainwindow.h"
+#include "mainwindowjournals.h"
 
 #include "agentseditor.h"
 #include "appstate.h"
@@ -106,6 +107,8 @@ void MainWindow::acReportsTriggered()
     auto* tool = qobject_cast<ReportTool*>(openToolWindow(QStringLiteral("ReportTool"), -1, true, &created));
     if (!tool || !created)
         return;
+    if (m_journals)
+        m_journals->attachOutputMenus(tool);
     connect(tool, &ReportTool::printData, this, &MainWindow::printRawLine);
     connect(tool, &ReportTool::showEditor, this, [this](int hostId) {
         if (DiagramItem* item = findDiagramItem(hostId))

@@ -10,6 +10,7 @@
 #include "journalpages.h"
 #include "mainwindowjournals.h"
 #include "appstate.h"
+#include "cp3monitoringclient.h"
 #include "schemestore.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
@@ -24,6 +25,7 @@
 #include <QSqlRecord>
 #include <QTreeView>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -220,23 +222,128 @@ QTreeWidgetItem* MainWindow::findGeoTreeItem(int areaId) const
     return nullptr;
 }
 
-void MainWindow::itemSelectedHasChanged(GeoItem* item)
+namespace {
+
+// Selects, expands to and centres a tree's row without the tree's own selection handlers.
+void revealRow(QTreeWidget* tree, QTreeWidgetItem* row)
 {
-    if (!item)
+    if (!row || row->isSelected())
         return;
-    QTreeWidget* tree = ui->treeSEGeo;
-    if (!item->isSelected() || treeSEGeoSelecting) {
-        tree->clearSelection();
-        if (!treeSEGeoSelecting)
-            tree->collapseAll();
-        return;
-    }
-    if (QTreeWidgetItem* row = findGeoTreeItem(item->itemId)) {
+    {
         const QSignalBlocker blocker(tree);
         tree->clearSelection();
         row->setSelected(true);
-        tree->scrollToItem(row);
+        if (row->parent())
+            row->parent()->setExpanded(true);
+        tree->setCurrentItem(row);
     }
+    const int horizontal = tree->horizontalScrollBar()->value();
+    tree->scrollToItem(row, QAbstractItemView::PositionAtCenter);
+    tree->horizontalScrollBar()->setValue(horizontal);
+}
+
+// A tree lets go of its row and folds up; no row stays current, so choosing the same row again
+// selects its element again.
+void dropRow(QTreeWidget* tree)
+{
+    const QSignalBlocker blocker(tree);
+    tree->clearSelection();
+    tree->setCurrentItem(nullptr);
+    tree->collapseAll();
+}
+
+// Brings a tree in step with an item's selection; the tree that started the selection is left
+// as its user set it.
+void followSelection(QTreeWidget* tree, bool treeIsSelecting, bool selected, QTreeWidgetItem* row)
+{
+    if (treeIsSelecting)
+        return;
+    if (selected)
+        revealRow(tree, row);
+    else
+        dropRow(tree);
+}
+
+} // namespace
+
+void MainWindow::itemSelectedHasChanged(GeoItem* item)
+{
+    if (item)
+        followSelection(ui->treeSEGeo, m_geoTreeSelecting, item->isSelected(), findGeoTreeItem(item->itemId));
+}
+
+void MainWindow::itemSelectedHasChanged(DiagramItem* item)
+{
+    applyElementCommandRules(false);
+    if (!item)
+        return;
+    followSelection(ui->treeSE, m_elementTreeSelecting, item->isSelected(), typeTreeItemOfHost(item->hostId));
+    followSelection(ui->treeSEGeo, m_geoTreeSelecting, item->isSelected(), geoTreeItemOfHost(item->hostId));
+}
+
+void MainWindow::itemToolTipHasChanged(DiagramItem* item)
+{
+    if (!item)
+        return;
+    for (QTreeWidgetItem* row : {typeTreeItemOfHost(item->hostId), geoTreeItemOfHost(item->hostId)})
+        if (row)
+            row->setToolTip(0, item->toolTip());
+    if (item->isSelected())
+        QTimer::singleShot(100, this, &MainWindow::updateSystemElementPropsWindow);
+}
+
+void MainWindow::itemTechStatusChanged(DiagramItem* item)
+{
+    if (item && m_p3Client)
+        m_p3Client->setElementTechStatus(item->hostId, item->techStatus);
+}
+
+void MainWindow::itemRemoteNetworkStatus(DiagramItem* item, const QString& mac, const QString& name)
+{
+    if (!item || item->notInDatabase)
+        return;
+    QString error;
+    m_db->dbSetMacAddress(item->hostId, mac, name, error);
+}
+
+void MainWindow::itemMonitoringCheckRequired(DiagramItem* item)
+{
+    if (item && m_p3Client)
+        m_p3Client->sendElementOperation(item->hostId, 2);
+}
+
+// The scene passes on what its items report; selection and tool tip changes come with the
+// items' scheme parameter reports.
+void MainWindow::connectSchemeItemReports()
+{
+    connect(m_scene, &DiagramScene::itemSchemeParamChange, this,
+            [this](QGraphicsItem* item, QGraphicsItem::GraphicsItemChange change, const QVariant&) {
+                if (!item || (change != QGraphicsItem::ItemSelectedHasChanged
+                              && change != QGraphicsItem::ItemToolTipHasChanged))
+                    return;
+                if (item->type() == DiagramItem::Type) {
+                    auto* element = static_cast<DiagramItem*>(item);
+                    if (change == QGraphicsItem::ItemSelectedHasChanged)
+                        itemSelectedHasChanged(element);
+                    else
+                        itemToolTipHasChanged(element);
+                } else if (item->type() == GeoItem::Type && change == QGraphicsItem::ItemSelectedHasChanged) {
+                    itemSelectedHasChanged(static_cast<GeoItem*>(item));
+                }
+            });
+    // Links, texts, areas and removed items change the selection too.
+    connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] { applyElementCommandRules(false); });
+    connect(m_scene, &DiagramScene::itemTechStatusChanged, this, &MainWindow::itemTechStatusChanged);
+    connect(m_scene, &DiagramScene::itemRemoteNetworkStatus, this, &MainWindow::itemRemoteNetworkStatus,
+            Qt::QueuedConnection);
+    connect(m_scene, &DiagramScene::itemMonitoringCheckRequired, this, &MainWindow::itemMonitoringCheckRequired,
+            Qt::QueuedConnection);
+    connect(m_db, &ZURVDatabase::hostAddressChanged, this,
+            [this](int hostId, const QString&) {
+                if (m_p3Client)
+                    m_p3Client->sendElementOperation(hostId, 5);
+            },
+            Qt::QueuedConnection);
 }
 
 void MainWindow::buildStatisticsElementModel()
@@ -422,4 +529,5 @@ void MainWindow::connectTreeSlots()
             Qt::UniqueConnection);
     m_elementTreeSelecting = false;
     m_geoTreeSelecting = false;
+    connectSchemeItemReports();
 }

@@ -717,12 +717,31 @@ void Prober::startP1Client()
 {
     if (!p1Client())
         return;
+    connect(p1Manager, &P1Manager::serverMissing, this, &Prober::showServerMissing, Qt::UniqueConnection);
     writeLog(QStringLiteral("Starting P1 client"));
     p1Manager->addClient(this);
 }
 
+void Prober::showServerMissing(const QString& program)
+{
+    missingServerText = tr("Тестовый сервер не найден: %1").arg(program);
+    const QString text = missingServerText;
+    ui->progressBar->setVisible(false);
+    ui->lServerInfo->setText(text);
+    ui->lServerInfo->setToolTip(text);
+    ui->lServerInfo->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    writeLog(text);
+}
+
 void Prober::P1ConnectionStateChanged(bool is_connected)
 {
+    if (!is_connected && !missingServerText.isEmpty())
+        return;
+    if (is_connected) {
+        missingServerText.clear();
+        ui->lServerInfo->setToolTip(QString());
+        ui->lServerInfo->setStyleSheet(QString());
+    }
     ui->progressBar->setVisible(!is_connected);
     ui->lServerInfo->setPixmap(QPixmap(is_connected ? QStringLiteral(":/images/database-green.png")
                                                     : QStringLiteral(":/images/database-red.png")));

@@ -85,6 +85,8 @@ signals:
 public slots:
     void P1NetDisconnected();
     void P1ConnectionStateChanged(bool is_connected);
+    // The local test server's program is missing: the window says so in place of the link state.
+    void showServerMissing(const QString& program);
     void P1Error(uint cmdID, uint errorCode, QString errorMsg);
     void P1AddressStatus(uint cmdID, P1Protocol::P1StatusAddress rec);
     void P1NetworkStatus(uint cmdID, P1Protocol::P1MSGNetworkStatus rec);
@@ -165,4 +167,5 @@ private:
     QSet<int> pcmPending;
     QHash<int, bool> lastMaintenance;
     QString volumeProgram = QStringLiteral("pavucontrol");
+    QString missingServerText;
 };

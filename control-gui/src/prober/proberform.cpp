@@ -146,6 +146,8 @@ void ProberForm::setupUi(QDialog* dialog)
 
     tableSessions = table(pTable, "tableSessions");
     tableSessions->setColumnCount(5);
+    tableSessions->setHorizontalHeaderLabels({QObject::tr("Объект"), QObject::tr("Объект"), QObject::tr("Уровень"),
+                                              QObject::tr("Сигнал"), QString()});
     tableLayout->addWidget(tableSessions, 2);
 
     pHostControl = named<QWidget>(pTable, "pHostControl");
@@ -249,6 +251,8 @@ void ProberForm::setupUi(QDialog* dialog)
     radioLayout->addWidget(row(tabRadio, "widget_7", {btBlockFC, btUnblockFC, btListenFC, btControlFC}, 4));
     lwACPRadios = table(tabRadio, "lwACPRadios");
     lwACPRadios->setColumnCount(5);
+    lwACPRadios->setHorizontalHeaderLabels({QObject::tr("Название"), QObject::tr("Приём"), QObject::tr("Передача"),
+                                            QObject::tr("Ресурс"), QObject::tr("Владелец")});
     radioLayout->addWidget(lwACPRadios);
     tabsACP->addTab(tabRadio, QStringLiteral("Радио"));
 
@@ -271,6 +275,7 @@ void ProberForm::setupUi(QDialog* dialog)
         row(pGgs, "widget_8", {btBlockAK, btUnblockAK, btListenAK, btControlAK, btIncomingDisconnect}, 4));
     lwACPGgs = table(pGgs, "lwACPGgs");
     lwACPGgs->setColumnCount(3);
+    lwACPGgs->setHorizontalHeaderLabels({QObject::tr("Название"), QObject::tr("Ресурс"), QObject::tr("Владелец")});
     ggsLayout->addWidget(lwACPGgs);
     akLayout->addWidget(pGgs);
     auto* akParams = named<QWidget>(tabAK, "pACPAKSessionParams");
@@ -294,6 +299,7 @@ void ProberForm::setupUi(QDialog* dialog)
     trunksLayout->setContentsMargins(0, 0, 0, 0);
     lwACPTrunks = table(tabTrunks, "lwACPTrunks");
     lwACPTrunks->setColumnCount(3);
+    lwACPTrunks->setHorizontalHeaderLabels({QObject::tr("Поток"), QObject::tr("Тип"), QObject::tr("Состояние")});
     lwACPTrunks->setFixedWidth(300);
     trunksLayout->addWidget(lwACPTrunks);
     auto* timeslotBox = named<QGroupBox>(tabTrunks, "pACPTimeslot");

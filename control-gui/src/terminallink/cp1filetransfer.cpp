@@ -1,6 +1,18 @@
 #include "cp1filetransfer.h"
 
 #include <QDebug>
+#include <QRandomGenerator>
+
+#include <atomic>
+
+quint32 CP1FileTransfer::NextTransactionId()
+{
+    static std::atomic<quint32> next{QRandomGenerator::global()->generate()};
+    quint32 id = next.fetch_add(1);
+    while (id == 0)
+        id = next.fetch_add(1);
+    return id;
+}
 
 CP1FileTransfer::CP1FileTransfer(quint8 type, bool deleteFile)
     : setupType(type)

@@ -28,10 +28,14 @@ public:
     // would otherwise wrap.
     quint8 Percent() const;
     bool Complete() const { return acknowledged == fileSize; }
+    // Never 0 (the id of pings); starts at a random point in every program.
+    static quint32 NextTransactionId();
 
     quint8 setupType = 0;
     quint8 operation = 0;
-    quint32 transactionId = 1;
+    // Unique per transfer: the terminal server keys uploads by it, so two control programs (or
+    // two links of one) pushing to the same position must not share one.
+    quint32 transactionId = NextTransactionId();
     qint32 fileCounter = -1;
     quint32 version = 0;
     quint32 chunkNumber = 1;

@@ -206,9 +206,23 @@ void P1Manager::startServer()
     launch();
 }
 
+QString P1Manager::serverProgram() const
+{
+    return m_serverDir + ProgramName;
+}
+
 void P1Manager::launch()
 {
     m_startPending = false;
+    // Without the program nothing is started and the panels say so at once; the client still
+    // dials, for a server started by other means.
+    const QFileInfo program(serverProgram());
+    if (!program.isFile() || !program.isExecutable()) {
+        emit logMsg(QStringLiteral("Terminal server program missing: %1").arg(program.filePath()));
+        emit serverMissing(program.filePath());
+        QTimer::singleShot(300, this, [this] { startClient(false); });
+        return;
+    }
     if (!m_process) {
         m_process = new QProcess(this);
         connect(m_process, &QProcess::started, this, [this] { startClient(false); });
@@ -222,7 +236,7 @@ void P1Manager::launch()
         environment.insert(QStringLiteral("ZEDI_P1_CONTROL_NETWORKS"), QStringLiteral("127.0.0.0/8"));
         m_process->setProcessEnvironment(environment);
     }
-    m_process->start(m_serverDir + ProgramName, {QStringLiteral("--run")}, QIODevice::ReadWrite);
+    m_process->start(serverProgram(), {QStringLiteral("--run")}, QIODevice::ReadWrite);
     QTimer::singleShot(300, this, [this] { startClient(false); });
 }
 

@@ -27,6 +27,8 @@ public:
     QString server() const { return m_server; }
     QString serverDir() const { return m_serverDir; }
     QString confPath() const { return m_confPath; }
+    // The local test server's program: "zqv-terminal-server" in serverDir (the build puts it there).
+    QString serverProgram() const;
     // True while a server process (running or stopping) exists.
     bool serverRunning() const;
 
@@ -50,6 +52,8 @@ signals:
     void logMsg(QString msg);
     // The server process has ended (the stopped one included); for the owner's log and tests.
     void serverFinished(int exitCode);
+    // The server program is not there (or not executable): nothing was started.
+    void serverMissing(QString program);
 
 private slots:
     void P1NetDisconnected();

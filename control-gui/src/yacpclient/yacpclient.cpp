@@ -248,6 +248,9 @@ void YACPClient::onTCPServerDisconnected()
         emit netDisconnected();
     }
     m_connected = false;
+    // A lost link is dialled again as at start, until the client stops.
+    if (m_transport && !m_reconnectTimer)
+        m_reconnectTimer = startTimer(ReconnectIntervalMs, Qt::CoarseTimer);
     emit connectionStateChanged(false);
 }
 
