@@ -180,7 +180,9 @@ setup_gui() {
   local lib
   for lib in $(gui_libraries); do cp -fL "$lib" "$dir/"; done
   if [ ! -f "$dir/config/terminal-gui.conf" ]; then
-    printf '[MAIN]\nServerAddress=127.0.0.1:%s\n[Misc]\nFullscreenOn=false\n' "${P1[$n]}" >"$dir/config/terminal-gui.conf"
+    # No operator devices on a demo machine: calls and radio keying go without them.
+    printf '[MAIN]\nServerAddress=127.0.0.1:%s\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n' \
+      "${P1[$n]}" >"$dir/config/terminal-gui.conf"
   fi
   if [ -n "$gui_user" ]; then
     chown -R "$gui_user" "$dir"

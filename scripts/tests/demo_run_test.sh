@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The README's demo as a user runs it: scripts/run.sh with a finished build, in a scratch folder
+# that only root may enter (like a checkout in root's home) and in a private network namespace
+# (so that its fixed ports collide with nothing), under Xvfb. Checks that every program comes up,
+# that no player session is refused, that the panels are drawn, that a call button pressed on
+# position 1 rings on position 2 and that the answer there connects the call, that a radio's PTT
+# key sends the PTT on the wire, and that Ctrl-C stops everything with exit code 0.
+# Usage: demo_run_test.sh <source folder> <build folder>. Exit 77: skipped.
+set -uo pipefail
+src=$1
+build=$2
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "needs root (a private network namespace, the GUIs as another user)"
+unshare -n true 2>/dev/null || skip "unshare -n is refused here"
+for tool in xdotool Xvfb ss python3 runuser; do
+  command -v "$tool" >/dev/null || skip "$tool is missing"
+done
+
+scratch=$(mktemp -d /tmp/zedi-demo-test.XXXXXX) # mode 0700: the GUI user cannot enter it
+run="$scratch/run"
+shots=${ZEDI_DEMO_SHOTS:-$scratch}
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+# Started in the background, where SIGINT would be ignored: as from a terminal, Ctrl-C must reach it.
+ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" env --default-signal=INT \
+  unshare -n bash -c 'ip link set lo up && exec "$0"' "$src/scripts/run.sh" >"$scratch/run.out" 2>&1 &
+demo=$!
+cleanup() {
+  if kill -0 "$demo" 2>/dev/null; then
+    kill -INT "$demo" 2>/dev/null
+    for _ in $(seq 1 60); do kill -0 "$demo" 2>/dev/null || break; sleep 0.5; done
+    kill -KILL "$demo" 2>/dev/null
+  fi
+}
+trap cleanup EXIT
+
+# Inside the demo's network namespace.
+in_ns() { nsenter --net="/proc/$demo/ns/net" "$@"; }
+
+for _ in $(seq 1 600); do
+  [ -f "$run/ready" ] && break
+  kill -0 "$demo" 2>/dev/null || break
+  sleep 0.5
+done
+if [ ! -f "$run/ready" ]; then
+  echo "FAIL: the demo did not come up; its console:"
+  cat "$scratch/run.out"
+  exit 1
+fi
+pass "every program is up"
+
+server_logs() { cat "$run/pos$1"/Logs/*/*.log "$run/pos$1/zqv-terminal-server.out" 2>/dev/null; }
+for n in 1 2; do
+  if server_logs "$n" | grep -q "NO MORE CHANNELS AVAILABLE"; then
+    fail "position $n refused a player session: $(server_logs "$n" | grep -m1 "NO MORE CHANNELS AVAILABLE")"
+  else
+    pass "position $n refused no player session"
+  fi
+  if server_logs "$n" | grep -q "UNKNOWN CHANNEL TYPE"; then
+    fail "position $n's panel names a channel its server lacks"
+  fi
+  if server_logs "$n" | grep -q "FAIL to START Processor for P7"; then
+    fail "position $n logged a failed P7 start"
+  fi
+done
+
+# The panels are drawn: each screenshot is far from black.
+for n in 1 2; do
+  shot="$run/position$n-panel.png"
+  if [ ! -s "$shot" ]; then
+    fail "no screenshot of position $n"
+    continue
+  fi
+  # Share of non-zero bytes in the picture's filtered rows: an all-black screen has none.
+  lit=$(python3 - "$shot" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, idat = 8, b""
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    if kind == b"IDAT":
+        idat += data[pos + 8:pos + 8 + length]
+    pos += 12 + length
+raw = zlib.decompress(idat)
+print("%.3f" % (sum(1 for b in raw if b) / len(raw)))
+PY
+)
+  if python3 -c "import sys; sys.exit(0 if float('${lit:-0}') > 0.05 else 1)"; then
+    pass "screenshot of position $n is drawn ($shot, $lit of its bytes lit)"
+  else
+    fail "screenshot of position $n is black ($lit)"
+  fi
+  [ "$shots" != "$scratch" ] && cp "$shot" "$shots/"
+done
+
+# Input events on the panels (1280x1024 screens; the panel form places the buttons).
+click() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" xdotool mousemove "$2" "$3" click 1; }
+gui_out() { cat "$(dirname "$(sed -n "s/^Starting position $1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")/terminal-gui.out"; }
+wait_for() { # seconds command...
+  local seconds=$1
+  shift
+  for _ in $(seq 1 $((seconds * 4))); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.25
+  done
+  return 1
+}
+sip_state() { server_logs "$1" | grep -q "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=$2"; }
+call_up() { server_logs "$1" | grep -q "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)"; }
+
+# The call button "Позиция 2" on position 1: position 2 rings.
+peer_ready() { gui_out 1 | grep -q "'Позиция 2' called status .* -> Ready(0)"; }
+wait_for 30 peer_ready || echo "note: position 2's presence not seen on position 1 yet"
+click 1 110 356
+if wait_for 30 sip_state 2 "IncomingFree(6)"; then
+  pass "the call button on position 1 rings on position 2"
+else
+  fail "position 2 did not ring"
+fi
+# "ОБЩИЙ ОТВЕТ" on position 2 answers: the call is up on both positions.
+click 2 1101 796
+if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
+  pass "answered on position 2: the call is up on both positions"
+else
+  fail "the call did not come up on both positions"
+fi
+
+# The radio "СДП 118.100" on position 1: its transmit key switches it on, its PTT key (held)
+# sends the PTT command in the RTP stream toward the gateway address.
+in_ns python3 - "$scratch/radio.txt" <<'PY' &
+import socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 40100))
+s.settimeout(1)
+end = time.time() + 60
+with open(sys.argv[1], "w") as out:
+    while time.time() < end:
+        try:
+            d, _ = s.recvfrom(2048)
+        except socket.timeout:
+            continue
+        # RTP with a header extension: profile id and the first word of the extension.
+        if len(d) >= 20 and d[0] & 0x10:
+            out.write("%s %s\n" % (d[12:14].hex(), d[16:20].hex()))
+            out.flush()
+PY
+listener=$!
+sleep 1
+click 1 207 255
+radio_up() { server_logs 1 | grep -q "Channel Status \[chan=101, ssn=[0-9]*, signalling_status=Up(2)"; }
+if wait_for 30 radio_up; then
+  in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 91 216 mousedown 1
+  sleep 2
+  in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
+  ptt_sent() { grep -q "^1337 03" "$scratch/radio.txt"; }
+  if wait_for 30 ptt_sent; then
+    pass "the PTT key puts the gateway's PTT command on the wire: $(tr '\n' ' ' <"$scratch/radio.txt")"
+  else
+    fail "no PTT command on the wire"
+  fi
+else
+  fail "the radio did not come up"
+fi
+kill "$listener" 2>/dev/null
+
+# Ctrl-C: every program ends and the script exits 0.
+kill -INT "$demo"
+code=
+for _ in $(seq 1 120); do
+  if ! kill -0 "$demo" 2>/dev/null; then
+    wait "$demo"
+    code=$?
+    break
+  fi
+  sleep 0.5
+done
+if [ "$code" = 0 ]; then
+  pass "Ctrl-C ends the demo with exit code 0"
+else
+  fail "the demo's exit code after Ctrl-C: ${code:-still running}"
+fi
+if pgrep -f "$run/" >/dev/null || pgrep -f "zedi-demo-gui" >/dev/null; then
+  fail "programs of the demo are still running: $(pgrep -af "$run/|zedi-demo-gui")"
+fi
+
+echo "--- console"
+cat "$scratch/run.out"
+exit "$failures"
