@@ -80,22 +80,46 @@ for n in 1 2; do
     fail "no screenshot of position $n"
     continue
   fi
-  # Share of non-zero bytes in the picture's filtered rows: an all-black screen has none.
+  # Share of pixels brighter than near-black: an empty (black) screen has none.
   lit=$(python3 - "$shot" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
 pos, idat = 8, b""
+width = height = bpp = 0
 while pos < len(data):
     length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    if kind == b"IDAT":
-        idat += data[pos + 8:pos + 8 + length]
+    body = data[pos + 8:pos + 8 + length]
+    if kind == b"IHDR":
+        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+        bpp = {2: 3, 6: 4}[colour]
+    elif kind == b"IDAT":
+        idat += body
     pos += 12 + length
 raw = zlib.decompress(idat)
-print("%.3f" % (sum(1 for b in raw if b) / len(raw)))
+stride = width * bpp
+prev = bytearray(stride)
+lit = 0
+for y in range(height):
+    f = raw[y * (stride + 1)]
+    row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = row[i - bpp] if i >= bpp else 0
+        b = prev[i]
+        c = prev[i - bpp] if i >= bpp else 0
+        if f == 1: row[i] = (row[i] + a) & 255
+        elif f == 2: row[i] = (row[i] + b) & 255
+        elif f == 3: row[i] = (row[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    lit += sum(1 for x in range(0, stride, bpp) if row[x] + row[x + 1] + row[x + 2] > 60)
+    prev = row
+print("%.3f" % (lit / (width * height)))
 PY
 )
-  if python3 -c "import sys; sys.exit(0 if float('${lit:-0}') > 0.05 else 1)"; then
-    pass "screenshot of position $n is drawn ($shot, $lit of its bytes lit)"
+  if python3 -c "import sys; sys.exit(0 if float('${lit:-0}') > 0.3 else 1)"; then
+    pass "screenshot of position $n is drawn ($shot, $lit of its pixels lit)"
   else
     fail "screenshot of position $n is black ($lit)"
   fi
@@ -120,14 +144,14 @@ call_up() { server_logs "$1" | grep -q "Channel Status \[chan=1, ssn=[0-9]*, sig
 # The call button "Позиция 2" on position 1: position 2 rings.
 peer_ready() { gui_out 1 | grep -q "'Позиция 2' called status .* -> Ready(0)"; }
 wait_for 30 peer_ready || echo "note: position 2's presence not seen on position 1 yet"
-click 1 110 356
+click 1 110 370
 if wait_for 30 sip_state 2 "IncomingFree(6)"; then
   pass "the call button on position 1 rings on position 2"
 else
   fail "position 2 did not ring"
 fi
 # "ОБЩИЙ ОТВЕТ" on position 2 answers: the call is up on both positions.
-click 2 1101 796
+click 2 1101 810
 if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
   pass "answered on position 2: the call is up on both positions"
 else
@@ -155,10 +179,10 @@ with open(sys.argv[1], "w") as out:
 PY
 listener=$!
 sleep 1
-click 1 207 255
+click 1 207 268
 radio_up() { server_logs 1 | grep -q "Channel Status \[chan=101, ssn=[0-9]*, signalling_status=Up(2)"; }
 if wait_for 30 radio_up; then
-  in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 91 216 mousedown 1
+  in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 91 230 mousedown 1
   sleep 2
   in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
   ptt_sent() { grep -q "^1337 03" "$scratch/radio.txt"; }
