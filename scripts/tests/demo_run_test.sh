@@ -139,6 +139,8 @@ wait_for() { # seconds command...
   return 1
 }
 sip_state() { server_logs "$1" | grep -q "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=$2"; }
+# A picture of position N's screen now, named after the state it shows.
+shot_of() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" "$build/terminal-gui/zedi-screenshot" "$shots/position$1-$2.png" 2>/dev/null; }
 call_up() { server_logs "$1" | grep -q "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)"; }
 
 # The call button "Позиция 2" on position 1: position 2 rings.
@@ -147,6 +149,8 @@ wait_for 30 peer_ready || echo "note: position 2's presence not seen on position
 click 1 110 370
 if wait_for 30 sip_state 2 "IncomingFree(6)"; then
   pass "the call button on position 1 rings on position 2"
+  sleep 1
+  shot_of 2 ringing
 else
   fail "position 2 did not ring"
 fi
@@ -154,6 +158,9 @@ fi
 click 2 1101 810
 if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
   pass "answered on position 2: the call is up on both positions"
+  sleep 1
+  shot_of 1 call-up
+  shot_of 2 call-up
 else
   fail "the call did not come up on both positions"
 fi
@@ -185,9 +192,9 @@ if wait_for 30 radio_up; then
   in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 91 230 mousedown 1
   sleep 2
   in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
-  ptt_sent() { grep -q "^1337 03" "$scratch/radio.txt"; }
+  ptt_sent() { grep -q "^1337 03f4" "$scratch/radio.txt"; } # PTT on, type 15
   if wait_for 30 ptt_sent; then
-    pass "the PTT key puts the gateway's PTT command on the wire: $(tr '\n' ' ' <"$scratch/radio.txt")"
+    pass "the PTT key puts the gateway's PTT-on command on the wire: $(tr '\n' ' ' <"$scratch/radio.txt")"
   else
     fail "no PTT command on the wire"
   fi
@@ -212,10 +219,47 @@ if [ "$code" = 0 ]; then
 else
   fail "the demo's exit code after Ctrl-C: ${code:-still running}"
 fi
-if pgrep -f "$run/" >/dev/null || pgrep -f "zedi-demo-gui" >/dev/null; then
-  fail "programs of the demo are still running: $(pgrep -af "$run/|zedi-demo-gui")"
+# Processes whose working folder lies under the given folders.
+left_in() {
+  local p c prefix
+  for p in /proc/[0-9]*; do
+    c=$(readlink "$p/cwd" 2>/dev/null) || continue
+    for prefix in "$@"; do
+      case "$c" in "$prefix"*) echo "${p#/proc/}: $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" ;; esac
+    done
+  done
+}
+guiroot=$(dirname "$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")")
+left=$(left_in "$run/" "$guiroot/")
+if [ -n "$left" ]; then
+  fail "programs of the demo are still running: $left"
+else
+  pass "no program of the demo is left running"
 fi
 
 echo "--- console"
 cat "$scratch/run.out"
+
+# A GUI that dies at once (a library it cannot open): reported with its error, no screenshot
+# announced, every other program stopped, exit code 1.
+fake="$scratch/fakebuild"
+for f in Terminal/Server/zqv-terminal-server agent/status-agent agent/status-agent-pass \
+  collector/status-collector terminal-gui/zedi-screenshot widgets/plugins; do
+  mkdir -p "$(dirname "$fake/$f")"
+  ln -s "$build/$f" "$fake/$f"
+done
+printf '#!/bin/sh\necho "error while loading shared libraries: libdemo.so: cannot open shared object file" >&2\nexit 127\n' \
+  >"$fake/terminal-gui/terminal-gui"
+chmod 755 "$fake/terminal-gui/terminal-gui"
+ZEDI_DEMO_BUILD="$fake" ZEDI_DEMO_RUN="$scratch/run2" \
+  timeout 300 unshare -n bash -c 'ip link set lo up && exec "$0"' "$src/scripts/run.sh" >"$scratch/run2.out" 2>&1
+code=$?
+if [ "$code" = 1 ] && grep -q "position 1's terminal GUI ended (exit code 127)" "$scratch/run2.out" &&
+  grep -q "cannot open shared object file" "$scratch/run2.out" && ! grep -q "screenshot" "$scratch/run2.out"; then
+  pass "a GUI that cannot start is reported with its error and exit code 1"
+else
+  fail "a GUI that cannot start: exit code $code, console: $(cat "$scratch/run2.out")"
+fi
+left=$(left_in "$scratch/run2/")
+[ -z "$left" ] || fail "programs of the failed demo are still running: $left"
 exit "$failures"
