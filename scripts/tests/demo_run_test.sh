@@ -154,8 +154,9 @@ if wait_for 30 sip_state 2 "IncomingFree(6)"; then
 else
   fail "position 2 did not ring"
 fi
-# "ОБЩИЙ ОТВЕТ" on position 2 answers: the call is up on both positions.
-click 2 1101 810
+# Position 2's button "Позиция 1" rings (the caller is that button's address): pressing it
+# answers, and the call is up on both positions.
+click 2 110 370
 if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
   pass "answered on position 2: the call is up on both positions"
   sleep 1
