@@ -1,5 +1,7 @@
 // The scanner's whole cycle for 200 elements with 20 variables each against a private snmpd:
-// poll list, merged requests, queued variable writes, status logic in php and status writes.
+// poll list, merged requests, queued variable writes, status logic in php and status writes;
+// on its own and with a CPU hog on half the cores. Writes refused by the full worker queue (or
+// given up) are counted; after the run, polled values neither stored nor counted are reported.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -9,6 +11,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "csnmpscanner.h"
 #include "database/czurvdatabase.h"
@@ -67,16 +73,47 @@ bool model(CZURVDatabase* db, quint16 port)
     return ok;
 }
 
+// Threads that spin on half the cores while a run with a CPU hog lasts.
+class CpuHog
+{
+public:
+    explicit CpuHog(int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this]() {
+                volatile unsigned long spin = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~CpuHog()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// Arguments: seconds measured, and 1 for a CPU hog on half the cores.
 void ScannerCycle(benchmark::State& state)
 {
+    std::unique_ptr<CpuHog> hog;
+    if (state.range(1))
+        hog = std::make_unique<CpuHog>(std::max(1, int(std::thread::hardware_concurrency()) / 2));
     CSNMPScanner scanner;
     scanner.setTickPeriods(100, 1000);
-    qint64 polled = 0, stored = 0, evaluated = 0, failed = 0;
+    qint64 polled = 0, stored = 0, evaluated = 0, failed = 0, storeFailed = 0;
     QObject::connect(&scanner, &CSNMPScanner::DoLog, [&](int, QString text) {
         if (text.startsWith(QLatin1String("SAVE VAR [")))
             ++stored;
         else if (text.startsWith(QLatin1String("Recalc status for SE=")))
             ++evaluated;
+        else if (text.startsWith(QLatin1String("SaveOIDValue ASYNC FAIL")))
+            ++storeFailed;
         else if (text.startsWith(QLatin1String("REQUEST TIMEOUT")) || text.startsWith(QLatin1String("REQUEST FAILED"))) {
             if (failed++ < 3)
                 fprintf(stderr, "%s\n", qPrintable(text));
@@ -84,28 +121,54 @@ void ScannerCycle(benchmark::State& state)
     });
     QObject::connect(scanner.requestController(), &QSnmpRequestController::RequestFinished,
                      [&](QSnmpCustomRequest* r) { polled += r->variables.size(); });
+    {
+        CZURVDatabase db(QString(), g_file, QStringLiteral("SYSDBA"), QString(), QStringLiteral("switch-on"));
+        if (!db.open() || !run(&db, QStringLiteral("update tb_sys_elements set tech_status = 0 where host_id >= 5000")))
+            state.SkipWithError("elements not switched on");
+    }
     scanner.startScanning(QString(), g_file, QStringLiteral("SYSDBA"), QString());
     // Until the set-up ran.
     while (scanner.tickCounter() == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const int seconds = int(state.range(0));
+    qint64 polledInWindow = 0, storedInWindow = 0, evaluatedInWindow = 0;
     for (auto _ : state) {
-        polled = stored = evaluated = 0;
+        const qint64 polled0 = polled, stored0 = stored, evaluated0 = evaluated;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < seconds * 1000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        polledInWindow = polled - polled0;
+        storedInWindow = stored - stored0;
+        evaluatedInWindow = evaluated - evaluated0;
     }
+    // Every polled value is stored or counted as lost. The elements are switched off for
+    // monitoring so that no new poll starts; once the requests and the worker's queue are done
+    // the totals must meet, and any gap went missing without a word.
+    if (scanner.database())
+        run(scanner.database(), QStringLiteral("update tb_sys_elements set tech_status = 2 where host_id >= 5000"));
+    const auto lost = [&]() { return scanner.dbManager() ? scanner.dbManager()->lostWrites() : 0; };
+    QElapsedTimer drain;
+    drain.start();
+    while (drain.elapsed() < 60000
+           && (scanner.requestController()->queueLength() > 0 || !scanner.dbManager()
+               || scanner.dbManager()->queueLength() > 0 || polled - stored - lost() != 0))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const qint64 unaccounted = polled - stored - lost();
+    const qint64 dropped = lost();
     scanner.stopScanning();
-    state.counters["polled/s"] = benchmark::Counter(double(polled) / seconds);
-    state.counters["stored/s"] = benchmark::Counter(double(stored) / seconds);
-    state.counters["evaluated/s"] = benchmark::Counter(double(evaluated) / seconds);
+    state.counters["polled/s"] = benchmark::Counter(double(polledInWindow) / seconds);
+    state.counters["stored/s"] = benchmark::Counter(double(storedInWindow) / seconds);
+    state.counters["evaluated/s"] = benchmark::Counter(double(evaluatedInWindow) / seconds);
+    state.counters["dropped"] = double(dropped);
+    state.counters["store failures"] = double(storeFailed);
+    state.counters["unaccounted"] = double(unaccounted);
     state.counters["failed requests"] = double(failed);
 }
 
 } // namespace
 
-BENCHMARK(ScannerCycle)->Arg(15)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(ScannerCycle)->Args({15, 0})->Args({15, 1})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -25,7 +25,7 @@ namespace {
 // Column indexes of a poll row, looked up once per statement on upper-cased names.
 struct PollColumns
 {
-    int varId, reId, ip, oid, method, methodParam, timeout, retries, community, password, v3;
+    int varId, reId, ip, oid, method, methodParam, timeout, retries, community, password, v3, scanMoment;
 
     explicit PollColumns(const QSqlRecord& record)
     {
@@ -43,6 +43,7 @@ struct PollColumns
         community = names.indexOf(QStringLiteral("COMUNITY"));
         password = names.indexOf(QStringLiteral("PASSWD"));
         v3 = names.indexOf(QStringLiteral("V3EXTENSION"));
+        scanMoment = names.indexOf(QStringLiteral("SCAN_MOMENT"));
     }
 };
 
@@ -121,6 +122,9 @@ bool CZURVDatabase::buildRequests(QSnmpRequestController* controller, const QStr
                                                        textOf(query, c.v3));
         }
         build->current->addOid(varId, reId, oid, timeout, retries, methodParam);
+        // The tick's moment goes back with the value: the schedule counts from it.
+        if (c.scanMoment >= 0)
+            build->current->variables.last()->scanMoment = query->value(c.scanMoment).toDateTime();
         ++build->count;
         build->lastVarId = varId;
         build->lastReId = reId;

@@ -200,8 +200,14 @@ void CSNMPScanner::pollStep(bool justStarted)
 
 void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
 {
-    if (!m_dbManager || !workerDbOpen() || !request)
+    if (!request)
         return;
+    if (!m_dbManager || !workerDbOpen()) {
+        // Polled values that cannot be stored are counted as lost, never dropped unnoticed.
+        if (m_dbManager)
+            m_dbManager->countLostWrites(request->variables.size());
+        return;
+    }
     QString text;
     switch (request->result) {
     case 0: text = QStringLiteral("Finished"); break;
@@ -213,14 +219,14 @@ void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
     for (const QSnmpRequestVariable* var : qAsConst(request->variables)) {
         switch (request->result) {
         case 0:
-            saveVar(var->varId, QString(), var->oid, var->value, var->state != 0, false);
+            saveVar(var->varId, QString(), var->oid, var->value, var->state != 0, false, var->scanMoment);
             break;
         case 1:
-            saveVar(var->varId, QString(), var->oid, var->value, true, false);
+            saveVar(var->varId, QString(), var->oid, var->value, true, false, var->scanMoment);
             saveREStatus(var->reId, 4, tr("Request timed out"));
             break;
         default:
-            saveVar(var->varId, QString(), var->oid, var->value, true, false);
+            saveVar(var->varId, QString(), var->oid, var->value, true, false, var->scanMoment);
             saveREStatus(var->reId, 3, tr("Request failed"));
             break;
         }
@@ -228,11 +234,11 @@ void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
 }
 
 void CSNMPScanner::saveVar(int paramId, const QString& address, const QString& oid, const QString& value,
-                           bool setNull, bool fromTrap)
+                           bool setNull, bool fromTrap, const QDateTime& scanMoment)
 {
     if (address.isEmpty() && fromTrap)
         m_trapMoments.insert(QStringLiteral("%1-%2").arg(paramId).arg(oid), QDateTime::currentMSecsSinceEpoch());
-    if (!m_dbManager || !m_dbManager->setVarAsync(paramId, address, oid, value, setNull, fromTrap))
+    if (!m_dbManager || !m_dbManager->setVarAsync(paramId, address, oid, value, setNull, fromTrap, scanMoment))
         emit DoLog(0, QStringLiteral("SaveOIDValue ASYNC FAIL [PARAM_ID=%1]!").arg(paramId));
 }
 

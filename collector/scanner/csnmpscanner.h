@@ -4,6 +4,7 @@
 #include "protocols/p3/p3protocol.h"
 #include "qsnmprequest.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -96,7 +97,7 @@ protected:
 private:
     void pollStep(bool justStarted);
     void saveVar(int paramId, const QString& address, const QString& oid, const QString& value, bool setNull,
-                 bool fromTrap);
+                 bool fromTrap, const QDateTime& scanMoment = QDateTime());
     void saveREStatus(int reId, int status, const QString& desc);
     void handleTalkStatistic(int seId, QSnmpTrapVariableContainer* trap);
     void rebuildSE(int seId);

@@ -119,11 +119,14 @@ bool QSnmpRequestController::startRequest(QSnmpCustomRequest* request)
     connect(request, &QSnmpCustomRequest::logSignal, this, &QSnmpRequestController::DoLogMsg,
             Qt::UniqueConnection);
     m_queue.append(request);
+    for (const QSnmpRequestVariable* var : qAsConst(request->variables))
+        ++m_queuedVariables[var->varId];
     const bool ok = request->start();
     if (ok) {
         DoLogMsg(5, QStringLiteral("-dbg- req queue (start request) - %1").arg(m_queue.size()));
     } else {
         m_queue.removeLast();
+        forgetVariables(request);
         delete request;
     }
     return ok;
@@ -131,17 +134,24 @@ bool QSnmpRequestController::startRequest(QSnmpCustomRequest* request)
 
 bool QSnmpRequestController::hasVariable(int varId) const
 {
-    for (const QSnmpCustomRequest* request : m_queue)
-        for (const QSnmpRequestVariable* var : request->variables)
-            if (var->varId == varId)
-                return true;
-    return false;
+    return m_queuedVariables.contains(varId);
+}
+
+void QSnmpRequestController::forgetVariables(const QSnmpCustomRequest* request)
+{
+    for (const QSnmpRequestVariable* var : request->variables) {
+        auto it = m_queuedVariables.find(var->varId);
+        if (it != m_queuedVariables.end() && --it.value() <= 0)
+            m_queuedVariables.erase(it);
+    }
 }
 
 void QSnmpRequestController::stopRequest(QSnmpCustomRequest* request)
 {
-    if (m_queue.removeOne(request))
+    if (m_queue.removeOne(request)) {
+        forgetVariables(request);
         request->stop();
+    }
     delete request;
     DoLogMsg(5, QStringLiteral("-dbg- req queue (stop request) - %1").arg(m_queue.size()));
 }
@@ -166,6 +176,7 @@ void QSnmpRequestController::OnRequestFinished()
         if (next->start())
             break;
         m_queue.removeAt(i);
+        forgetVariables(next);
         delete next;
     }
 }

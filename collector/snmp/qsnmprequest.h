@@ -2,6 +2,8 @@
 
 #include "process/childprocess.h"
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QList>
@@ -32,6 +34,7 @@ public:
     QString value = QStringLiteral("notreceived");
     QString setValue; // "i:<n>", "u:<n>", "s:<text>" or empty for a get
     int state = 1;    // 0 value received, 1 no value
+    QDateTime scanMoment; // the poll tick's moment on the database clock; invalid outside a tick
 };
 
 // Variables of one agent that share address, method, community, time-out and retries.
@@ -212,7 +215,11 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void forgetVariables(const QSnmpCustomRequest* request);
+
     QList<QSnmpCustomRequest*> m_queue;
+    // Variable ids of the queued requests, with the number of requests polling each.
+    QHash<int, int> m_queuedVariables;
     int m_timerId = 0;
     QElapsedTimer m_stopwatch;
     bool m_useTools = false;

@@ -12,6 +12,8 @@
 #include <QMetaObject>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 
 #include <grp.h>
@@ -21,10 +23,20 @@
 namespace {
 
 const QEvent::Type RunQueueEvent = QEvent::Type(1000);
+// Status writes committed together; bounds the time one transaction holds its rows.
+const int WriteBatchLimit = 500;
+const QString SetVarSql = QStringLiteral("select * from SNMP_SET_VAR(?, ?, ?, ?, ?)");
+const QString SetVarCall = QStringLiteral("execute procedure SNMP_SET_VAR(?, ?, ?, ?, ?)");
 
 bool isFrontType(DBTaskType type)
 {
     return type == DBTaskResetSEVars || (type >= DBTaskBackup && type <= DBTaskFixServiceMoment);
+}
+
+// Tasks whose parameter is a statement run with the bind values.
+bool isQueryType(DBTaskType type)
+{
+    return type != DBTaskResetSEVars && type != DBTaskCleanup && !isFrontType(type);
 }
 
 // Cuts a value before its first NUL character and to the width of the procedure's parameter.
@@ -106,9 +118,12 @@ bool DBManager::postTask(QObject* requester, QString parameter, QVector<QVariant
         if (m_tasks.size() > m_queueLimit) {
             const bool first = !m_refusing;
             m_refusing = true;
+            ++m_lostUnreported;
+            ++m_lostTotal;
             lock.unlock();
             delete task;
-            // A refused write is lost: say so once per run of refusals.
+            // A refused write is lost: say so at once for the first of a run of refusals; the
+            // minute's report gives the count.
             if (first)
                 doLogMsg(0, QStringLiteral("async q full [%1]: task %2 refused").arg(m_queueLimit).arg(int(type)));
             return false;
@@ -129,6 +144,28 @@ bool DBManager::postTask(QObject* requester, QString parameter, QVector<QVariant
         doLogMsg(4, QStringLiteral("async q %1").arg(length));
     QCoreApplication::postEvent(this, new QEvent(RunQueueEvent));
     return true;
+}
+
+void DBManager::countLostWrites(int count)
+{
+    if (count <= 0)
+        return;
+    QMutexLocker lock(&m_queueMutex);
+    m_lostUnreported += count;
+    m_lostTotal += count;
+}
+
+void DBManager::reportLostWrites()
+{
+    qint64 lost;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        lost = m_lostUnreported;
+        m_lostUnreported = 0;
+    }
+    if (lost > 0)
+        doLogMsg(0, QStringLiteral("LOST WRITES: %1 values and statuses not stored since the last report (%2 since start)")
+                        .arg(lost).arg(m_lostTotal.load()));
 }
 
 bool DBManager::postSimpleTask(DBTaskType type, QString parameter)
@@ -168,15 +205,24 @@ bool DBManager::event(QEvent* e)
 void DBManager::processTasks()
 {
     while (m_queueSemaphore.tryAcquire()) {
-        DBTask* task;
+        // One task, or a run of status writes that share one transaction.
+        QList<DBTask*> batch;
         {
             QMutexLocker lock(&m_queueMutex);
             if (m_tasks.isEmpty())
                 return;
-            task = m_tasks.takeFirst();
+            batch.append(m_tasks.takeFirst());
+            if (isQueryType(batch.first()->type)) {
+                while (batch.size() < WriteBatchLimit && !m_tasks.isEmpty() && isQueryType(m_tasks.first()->type)
+                       && m_queueSemaphore.tryAcquire())
+                    batch.append(m_tasks.takeFirst());
+            }
         }
-        runTask(task);
-        delete task;
+        if (batch.size() > 1)
+            runWriteBatch(batch);
+        else
+            runTask(batch.first());
+        qDeleteAll(batch);
     }
 }
 
@@ -219,6 +265,11 @@ void DBManager::runTask(DBTask* task)
     bool success = false;
     PDBDataAnswer answer = nullptr;
     executeSqlQuery(task->parameter, task->binds, &success, &answer);
+    finishQueryTask(task, success, answer);
+}
+
+void DBManager::finishQueryTask(DBTask* task, bool success, PDBDataAnswer answer)
+{
     if (answer) {
         answer->taskType = task->type;
         answer->context = task->context;
@@ -229,6 +280,76 @@ void DBManager::runTask(DBTask* task)
         answer = nullptr;
     }
     emit sqlQueryCompleted(task->requester, success, answer);
+}
+
+void DBManager::runWriteBatch(const QList<DBTask*>& batch)
+{
+    // Many writes, one commit: the statements run in one transaction. A statement that fails on its own (its savepoint is undone) fails only its
+    // task; a lost connection, a deadlock or a failed commit rolls the batch back and runs its
+    // tasks one by one through the path that reconnects and retries.
+    QVector<PDBDataAnswer> answers(batch.size(), nullptr);
+    bool oneByOne = !m_worker || m_worker->status().state != 0 || !m_worker->tr_st();
+    if (!oneByOne) {
+        QSqlDatabase* db = m_worker->connection();
+        // Variable writes, the bulk of a batch, share one prepared call: the procedure returns
+        // exactly one row, so it runs as an executed procedure, without a cursor to reopen.
+        QSqlQuery setVarCall(*db);
+        bool setVarPrepared = false;
+        for (int i = 0; i < batch.size() && !oneByOne; ++i) {
+            const DBTask* task = batch.at(i);
+            const bool setVar = task->parameter == SetVarSql;
+            if (setVar && !setVarPrepared)
+                setVarPrepared = setVarCall.prepare(SetVarCall);
+            // Other statements get one of their own: the driver cannot run a prepared selectable
+            // procedure again while its earlier cursor is open.
+            QSqlQuery own(*db);
+            QSqlQuery& query = setVar && setVarPrepared ? setVarCall : own;
+            bool executed = &query == &setVarCall || query.prepare(task->parameter);
+            if (executed) {
+                for (int b = 0; b < task->binds.size(); ++b)
+                    query.bindValue(b, task->binds.at(b));
+                executed = query.exec();
+            }
+            QSqlError error = query.lastError();
+            if (executed) {
+                auto* result = new DBDataAnswer;
+                result->record = query.record();
+                const int columns = result->record.count();
+                while (query.next()) {
+                    QList<QVariant> row;
+                    row.reserve(columns);
+                    for (int c = 0; c < columns; ++c)
+                        row.append(query.value(c));
+                    result->rows.append(row);
+                }
+                error = query.lastError();
+                if (error.type() == QSqlError::NoError) {
+                    answers[i] = result;
+                    continue;
+                }
+                delete result;
+            }
+            doLogMsg(0, QStringLiteral("Error executing query [%1]->[%2]. Thread %3.")
+                            .arg(task->parameter, error.text(), currentThreadIdText()));
+            const QString text = error.text();
+            if (error.type() == QSqlError::ConnectionError || error.type() == QSqlError::TransactionError
+                || text.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
+                || text.contains(QLatin1String("invalid transaction"), Qt::CaseInsensitive))
+                oneByOne = true;
+        }
+        if (oneByOne)
+            m_worker->tr_ro();
+        else if (!m_worker->tr_co())
+            oneByOne = true;
+    }
+    if (oneByOne) {
+        qDeleteAll(answers);
+        for (DBTask* task : batch)
+            runTask(task);
+        return;
+    }
+    for (int i = 0; i < batch.size(); ++i)
+        finishQueryTask(batch.at(i), answers.at(i) != nullptr, answers.at(i));
 }
 
 void DBManager::executeSqlQuery(QString sql, QVector<QVariant> binds, bool* success, PDBDataAnswer* answer)
@@ -279,6 +400,9 @@ void DBManager::onThreadStarted()
     logThread("operator()");
     checkdb();
     createControlDB();
+    m_lossReportTimer = new QTimer;
+    connect(m_lossReportTimer, &QTimer::timeout, this, &DBManager::reportLostWrites);
+    m_lossReportTimer->start(m_lossReportInterval);
     // Tasks posted before the thread ran wait for the first turn of the event loop.
     if (queueLength() > 0)
         QCoreApplication::postEvent(this, new QEvent(RunQueueEvent));
@@ -336,6 +460,9 @@ void DBManager::onThreadFinished()
     m_emptyDbRestore = nullptr;
     delete m_reconnectTimer;
     m_reconnectTimer = nullptr;
+    delete m_lossReportTimer;
+    m_lossReportTimer = nullptr;
+    reportLostWrites();
     if (m_worker) {
         m_worker->connection()->close();
         doStatusChanged(m_worker->status());
@@ -456,12 +583,14 @@ bool DBManager::checkdb()
 
 // ---- queued status writes --------------------------------------------------------------------
 
-bool DBManager::setVarAsync(int paramId, QString ipAddr, QString oid, QString oidValue, bool isSetNull, bool fromTrap)
+bool DBManager::setVarAsync(int paramId, QString ipAddr, QString oid, QString oidValue, bool isSetNull, bool fromTrap,
+                            QDateTime scanMoment)
 {
     doLogMsg(4, QStringLiteral("ASYNC start set VAR [param_id=%1, ip_addr=%2, oid=%3, oid_value=%4]")
                     .arg(paramId).arg(ipAddr, oid, oidValue));
     const QVector<QVariant> binds{paramId == -1 ? QVariant(QVariant::Int) : QVariant(paramId), ipAddr, oid,
-                                  isSetNull ? QVariant(QVariant::String) : QVariant(cutText(oidValue, 128))};
+                                  isSetNull ? QVariant(QVariant::String) : QVariant(cutText(oidValue, 128)),
+                                  scanMoment.isValid() ? QVariant(scanMoment) : QVariant(QVariant::DateTime)};
     QHash<QString, QVariant> context;
     context.insert(QStringLiteral("PARAM_ID"), paramId);
     context.insert(QStringLiteral("IP_ADDR"), ipAddr);
@@ -469,7 +598,7 @@ bool DBManager::setVarAsync(int paramId, QString ipAddr, QString oid, QString oi
     context.insert(QStringLiteral("OID_VALUE"), oidValue);
     context.insert(QStringLiteral("isSET_NULL"), isSetNull);
     context.insert(QStringLiteral("fromTrap"), fromTrap);
-    return postTask(this, QStringLiteral("select * from SNMP_SET_VAR(?, ?, ?, ?)"), binds, DBTaskSetVar, context);
+    return postTask(this, SetVarSql, binds, DBTaskSetVar, context);
 }
 
 bool DBManager::setREStatusAsync(int reId, int reStatus, QString reStatusDesc)

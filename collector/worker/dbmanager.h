@@ -3,6 +3,7 @@
 #include "database/dbtypes.h"
 #include "protocols/p3/p3protocol.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QHash>
 #include <QList>
@@ -55,7 +56,10 @@ public:
     bool postOptionsReload();
 
     // Queued status writes and talk statistics.
-    bool setVarAsync(int paramId, QString ipAddr, QString oid, QString oidValue, bool isSetNull, bool fromTrap);
+    // scanMoment: the poll tick's moment from the poll list, written as the variable's last scan
+    // moment; invalid for values not polled by a tick (traps, single re-polls).
+    bool setVarAsync(int paramId, QString ipAddr, QString oid, QString oidValue, bool isSetNull, bool fromTrap,
+                     QDateTime scanMoment = QDateTime());
     bool setREStatusAsync(int reId, int reStatus, QString reStatusDesc);
     bool setIndicatorAsync(int indId, int indStatus, QString indValue);
     bool SaveTerminalStat(int seId, QString text);
@@ -66,10 +70,17 @@ public:
     QString statusText(int state);
     static void setFirebirdOwnership(QDir dir);
 
-    // Test hooks: the reconnect interval (15000 ms by default) and the queue limit.
+    // Test hooks: the reconnect interval (15000 ms by default), the queue limit and the period of
+    // the lost-writes report (60000 ms by default; set before the thread starts).
     void setReconnectInterval(int ms) { m_reconnectInterval = ms; }
     void setQueueLimit(int limit) { m_queueLimit = limit; }
+    void setLossReportInterval(int ms) { m_lossReportInterval = ms; }
     int queueLength();
+    // Writes that were never stored: refused by the full queue or given up by a caller (e.g. a
+    // poll answer arriving while the worker's connection is down). Counted since construction;
+    // the worker logs the count of each minute that lost any.
+    void countLostWrites(int count);
+    qint64 lostWrites() const { return m_lostTotal.load(); }
     CZURVDatabase* worker() const { return m_worker; }
     // Read from other threads: the worker database's state (-1 while it does not exist) and
     // whether the empty-database restore runs.
@@ -102,6 +113,9 @@ private slots:
 private:
     void processTasks();
     void runTask(DBTask* task);
+    void runWriteBatch(const QList<DBTask*>& batch);
+    void finishQueryTask(DBTask* task, bool success, PDBDataAnswer answer);
+    void reportLostWrites();
     void executeSqlQuery(QString sql, QVector<QVariant> binds, bool* success, PDBDataAnswer* answer);
     void createControlDB();
     bool checkdb();
@@ -123,4 +137,8 @@ private:
     std::atomic<QFBCustomRequestExt*> m_emptyDbRestore{nullptr};
     std::atomic<int> m_workerState{-1};
     int m_reconnectInterval = 15000;
+    QTimer* m_lossReportTimer = nullptr;
+    int m_lossReportInterval = 60000;
+    qint64 m_lostUnreported = 0; // guarded by the queue mutex
+    std::atomic<qint64> m_lostTotal{0};
 };

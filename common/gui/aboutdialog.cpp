@@ -16,11 +16,16 @@ QScopedPointer<QStringList> modules;
 
 } // namespace
 
+void AboutDialog::initResources()
+{
+    Q_INIT_RESOURCE(commongui);
+}
+
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::AboutDialog)
 {
-    Q_INIT_RESOURCE(commongui);
+    initResources();
     ui->setupUi(this);
     setWindowTitle(tr("О программе"));
     m_year = yearText(QDate::currentDate());

@@ -22,6 +22,8 @@ public:
     ~AboutDialog() override;
 
     // "Debug/ShowBranding" as the main window read it (default true).
+    // Registers the box's picture (the library is static); the programs call it at start-up.
+    static void initResources();
     static void setShowBranding(bool show);
     // Branding shows when the product caption still names the product and the setting allows it.
     static bool brandingOn();

@@ -2,6 +2,7 @@
 
 #include "conference/conferenceinfowidget.h"
 #include "conference/conferencemanager.h"
+#include "core/stylehelpers.h"
 #include "dialer/dialer.h"
 #include "manager/terminalchannelmanager.h"
 #include "mainwindow/confermainform.h"
@@ -64,14 +65,6 @@ ConferMain::ConferMain(QWidget* parent)
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
     connect(m_form->btConfLeave, &QPushButton::clicked, this, &ConferMain::on_btConfLeave_clicked);
     connect(m_form->btConfTerminate, &QPushButton::clicked, this, &ConferMain::on_btConfTerminate_clicked);
-    // Indirect calls wait in the queue panel; a button goes with its call.
-    connect(this, &TerminalMain::indirectCallButtonAdded, this, [this](ZURVButton* button) {
-        shapeQueueButton(button);
-        m_form->verticalLayout_2->addWidget(button);
-        button->show();
-        connect(button, &QObject::destroyed, this, &ConferMain::updateQueueEmptyLabel, Qt::QueuedConnection);
-        updateQueueEmptyLabel();
-    });
     if (dialer())
         connect(dialer(), &Dialer::addToConferenceChannelSelected, this,
                 &ConferMain::on_dialerAddToConferenceChannelSelected);
@@ -101,6 +94,16 @@ ConferMain::ConferMain(QWidget* parent)
         if (QStackedWidget* stack = sourcesStack())
             showSourcesPage(stack->currentIndex() + 1);
     });
+}
+
+// Indirect calls wait in the queue panel; a button goes with its call.
+void ConferMain::queueIndirectCallButton(ZURVButton* button)
+{
+    shapeQueueButton(button);
+    m_form->verticalLayout_2->addWidget(button);
+    button->show();
+    connect(button, &QObject::destroyed, this, &ConferMain::updateQueueEmptyLabel, Qt::QueuedConnection);
+    updateQueueEmptyLabel();
 }
 
 ConferMain::~ConferMain()
@@ -480,6 +483,21 @@ void ConferMain::setConferenceCreateActive(bool on)
         dialer()->addToConferenceMode = on;
 }
 
+void ConferMain::setAddToConferenceMode(bool on)
+{
+    setConferenceCreateActive(on);
+    if (channelManager())
+        channelManager()->setAddToConferenceMode(on);
+    setPropertyAndPolish(m_form->btConf, "isActive", on);
+    m_form->btConf->repaint();
+    sendOperatorAction(on ? 176 : 177, m_form->btConf->accessibleName());
+}
+
+void ConferMain::toggleConferenceAdding()
+{
+    setConferenceCreateActive(!isConferenceCreateActive());
+}
+
 void ConferMain::on_btConfCreate_toggled(bool checked)
 {
     setConferenceCreateActive(checked);
@@ -699,7 +717,9 @@ void ConferMain::onConferenceChanged(int confId, QList<TerminalChannel*> added, 
     updateScrollButtons();
     TerminalChannelManager* cm = channelManager();
     for (TerminalChannel* channel : qAsConst(removed)) {
-        if (!cm->hasChannel(channel) || channel->logicState() == ZURV::LogicNone)
+        // A failed call has no session to end, and its button keeps showing the failure.
+        if (!cm->hasChannel(channel) || channel->logicState() == ZURV::LogicNone ||
+            channel->logicState() == ZURV::LogicErr)
             continue;
         writeLog(QStringLiteral("CONF: ch '%1' leaved conf -> deactivate").arg(channel->title(true, false).simplified()), 8);
         if (channel->kind == 7) {

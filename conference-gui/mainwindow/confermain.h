@@ -35,6 +35,10 @@ public:
     bool addChannelToConference(TerminalChannel* channel);
     // The toolbar's "CONF" mode: create mode or the toolbar's add-to-conference mode.
     bool isAddToConferenceMode() const override;
+    // btConf: held, the create mode with the toolbar's indication; pressed shortly while that is
+    // on, the create mode alone.
+    void setAddToConferenceMode(bool on) override;
+    void toggleConferenceAdding() override;
     bool addChannelToConferenceQuick(TerminalChannel* channel) override { return addChannelToConference(channel); }
     void showConferenceContents(int confId);
     // The member row's state properties (session, hold, address status) from its channel.
@@ -142,6 +146,7 @@ protected:
 
 protected:
     QWidget* arrangePanel(QWidget* page) override;
+    void queueIndirectCallButton(ZURVButton* button) override;
     void panelAboutToGo() override;
     void panelPlaceholder() override;
     void configurationReloaded() override;

@@ -158,11 +158,12 @@ void ConferMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel, Z
         }
         if (channel->indirect)
             cm->clearRadioToTelSingle(channel);
-        // A member whose call has ended leaves its conference.
-        if (channel->conferenceId() > 0)
-            ConferenceManager::instance()->setConferenceChannels(channel->conferenceId(), {channel},
-                                                                 ConferenceManager::RemoveChannels);
     }
+    // A member whose call has ended or failed leaves its conference: a failed call keeps its
+    // error on its button but is no running member.
+    if ((state == ZURV::LogicNone || state == ZURV::LogicErr) && channel->conferenceId() > 0)
+        ConferenceManager::instance()->setConferenceChannels(channel->conferenceId(), {channel},
+                                                             ConferenceManager::RemoveChannels);
     refreshConferenceRow(channel);
     hangupAnswerUpdateTimer()->start(100);
 }

@@ -38,6 +38,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "core/outergateways.h"
 #include "core/terminalshared.h"
+#include "core/terminalstartup.h"
 #include "mainwindow/confermain.h"
 #include "mainwindow/confermainform.h"
 #include "panelforms.h"
@@ -140,6 +141,7 @@ private slots:
     void panelForms();
     void createModeOffKeepsConferences();
     void conferenceFlow();
+    void failedMemberCallIsNoRunningConference();
     void backgroundConferenceWithLoneRadioEnds();
     void memberRowShowsCallState();
     void dialerAddsToConference();
@@ -175,6 +177,7 @@ private slots:
     void programSecondInstanceCloses();
     void programReloadChain();
     void programAgainstRealServer();
+    void failedMemberAgainstRealServer();
 
 private:
     bool Start() { return Open(); }
@@ -730,6 +733,57 @@ void TestConferenceGui::conferenceFlow()
     QVERIFY(!ui->btConfCreate->isChecked());
     QCOMPARE(line->conferenceId(), -1);
     QVERIFY(m_log.contains(QStringLiteral("8:CONF: destroyed %1").arg(id)));
+}
+
+// The server refuses a member's call ("CID IDENTIFIER NOT FOUND"): the button shows the error,
+// and the conference list shows no running conference (no member, no counting time).
+void TestConferenceGui::failedMemberCallIsNoRunningConference()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* line = ChannelOf(cm, QStringLiteral("t1"));
+    QVERIFY(line);
+    QTest::mouseClick(ui->btConfCreate, Qt::LeftButton);
+    QVERIFY(m_window->isConferenceCreateActive());
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    QTest::mouseClick(qobject_cast<ZURVButton*>(line->widget), Qt::LeftButton);
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    P1ActivateChannel activation;
+    QVERIFY(P1ActivateChannel::Read(m_peer->ReceivedWithCode(P1_SA).last(), activation));
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int id = conferences->activeConference();
+    QVERIFY(id > 0);
+    QCOMPARE(conferences->members(id).size(), 1);
+
+    const int sd = m_peer->ReceivedWithCode(P1_SD).size();
+    P1Result refusal;
+    refusal.head.cid = activation.head.cid;
+    refusal.result = 6;
+    refusal.text = "CID IDENTIFIER NOT FOUND";
+    QVERIFY(m_peer->Inject(P1Records::bytes(refusal)));
+    QTRY_COMPARE(line->logicState(), ZURV::LogicErr);
+    QVERIFY(conferences->members(id).isEmpty());
+    QCOMPARE(line->conferenceId(), -1);
+    QCOMPARE(conferences->elapsedMs(id), qint64(0));
+    QCOMPARE(ui->tableConfContents->rowCount(), 0);
+    auto* row = qobject_cast<ConferenceInfoWidget*>(ui->tableConfList->cellWidget(0, 0));
+    QVERIFY(row);
+    QCOMPARE(row->findChild<QLabel*>(QStringLiteral("counterLabel"))->text(), QStringLiteral("0"));
+    QCOMPARE(row->findChild<QTableWidget*>(QStringLiteral("chansTable"))->rowCount(), 0);
+    // Nothing to end: the refused call never had a session.
+    QTest::qWait(100);
+    QCOMPARE(m_peer->ReceivedWithCode(P1_SD).size(), sd);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        m_window->resize(1280, 1024);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        qApp->setStyleSheet(themeStyleSheet(QString()));
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/conference-failed-member-call.png")));
+        qApp->setStyleSheet(QString());
+    }
 }
 
 void TestConferenceGui::backgroundConferenceWithLoneRadioEnds()
@@ -1809,6 +1863,74 @@ void TestConferenceGui::programAgainstRealServer()
     QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, 20000));
     QCOMPARE(PageSources(Sources()->widget(1)), QStringList({"A", "B"}));
     QCOMPARE(PageSources(Sources()->widget(2)), QStringList({"t1", "t2"}));
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// Against the real terminal server, which knows no channel of the panel's call buttons: the
+// operator makes a conference with a call button by touch; the server refuses the call and the
+// window shows no running conference.
+void TestConferenceGui::failedMemberAgainstRealServer()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), plainForm(panelBody, sections)));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    }
+    m_window = new ConferMain;
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* line = ChannelOf(cm, QStringLiteral("t1"));
+    QVERIFY(line);
+    auto* button = qobject_cast<ZURVButton*>(line->widget);
+    // To the telephone page.
+    for (int i = 0; i < 5 && !button->isVisible(); ++i) {
+        QTest::mouseClick(ui->btSourcesGroupDn, Qt::LeftButton);
+        QTest::qWait(20);
+    }
+    QVERIFY(button->isVisible());
+
+    QTest::mouseClick(ui->btConfCreate, Qt::LeftButton);
+    QVERIFY(m_window->isConferenceCreateActive());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(line->logicState(), ZURV::LogicErr, 10000);
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(),
+                        [](const QString& l) { return l.contains(QLatin1String("CID IDENTIFIER NOT FOUND")); }));
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int id = conferences->activeConference();
+    QVERIFY(id > 0);
+    QVERIFY(conferences->members(id).isEmpty());
+    QCOMPARE(conferences->elapsedMs(id), qint64(0));
+    QCOMPARE(ui->tableConfContents->rowCount(), 0);
+    auto* row = qobject_cast<ConferenceInfoWidget*>(ui->tableConfList->cellWidget(0, 0));
+    QVERIFY(row);
+    QCOMPARE(row->findChild<QLabel*>(QStringLiteral("counterLabel"))->text(), QStringLiteral("0"));
+    QCOMPARE(row->findChild<QTableWidget*>(QStringLiteral("chansTable"))->rowCount(), 0);
+    // The time does not run.
+    const QString time = row->findChild<QLabel*>(QStringLiteral("timeLabel"))->text();
+    QTest::qWait(1200);
+    QCOMPARE(row->findChild<QLabel*>(QStringLiteral("timeLabel"))->text(), time);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        qApp->setStyleSheet(themeStyleSheet(QString()));
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/conference-failed-member-real-server.png")));
+        qApp->setStyleSheet(QString());
+    }
     delete m_window;
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif

@@ -96,6 +96,7 @@ private slots:
     void init();
     void cleanup();
     void lockHeld();
+    void conferenceButtonCreateMode();
     void passiveHeldAndBack();
     void serverPassiveAndMaintenance();
     void saverAndIdleBoxes();
@@ -204,6 +205,40 @@ void TestConferenceModes::lockHeld()
     QVERIFY(ui->guiContainer->isEnabled());
     QVERIFY(Logged(QStringLiteral("GUI: unlocked")));
     QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0); }, 3000));
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 177).isEmpty(), 3000);
+}
+
+// btConf held switches the conference create mode on; a short press then switches the create
+// mode off and on again, as btConfCreate does.
+void TestConferenceModes::conferenceButtonCreateMode()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    Ui_ConferMain* ui = m_window->conferForm();
+    m_window->show();
+    ui->widgetToolbarTop->show();
+    ui->wToolbars->show();
+    ui->wToolbars->setCurrentIndex(0);
+    QPushButton* conf = ui->btConf;
+    conf->show();
+    QVERIFY(conf->isVisible() && conf->isEnabled());
+    QVERIFY(!m_window->isConferenceCreateActive());
+    int from = Received();
+    HoldToTen(conf);
+    QVERIFY(m_window->isConferenceActive());
+    QVERIFY(m_window->isConferenceCreateActive());
+    QVERIFY(m_window->isAddToConferenceMode());
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
+    for (bool expected : {false, true}) {
+        QTest::mousePress(conf, Qt::LeftButton);
+        QTest::mouseRelease(conf, Qt::LeftButton);
+        QCOMPARE(m_window->isConferenceCreateActive(), expected);
+        QCOMPARE(m_window->isAddToConferenceMode(), expected);
+    }
+    // Held again: everything off.
+    from = Received();
+    HoldToTen(conf);
+    QVERIFY(!m_window->isConferenceActive());
+    QVERIFY(!m_window->isConferenceCreateActive());
     QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 177).isEmpty(), 3000);
 }
 

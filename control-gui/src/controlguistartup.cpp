@@ -1,6 +1,7 @@
 #include "controlguistartup.h"
 
 #include "appstate.h"
+#include "gui/aboutdialog.h"
 #include "controlsettings.h"
 #include "database/firebirdenv.h"
 #include "gui/idledetector.h"
@@ -27,9 +28,27 @@
 
 #include <memory>
 
+#include <mutex>
+
+// Every resource file of the library: resources in a static library are dropped by the linker
+// unless the program that links it registers them, so this is the one place that does.
 static void initResourcesOnce()
 {
-    Q_INIT_RESOURCE(controlgui);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Q_INIT_RESOURCE(controlgui);
+        Q_INIT_RESOURCE(scheme);
+        Q_INIT_RESOURCE(terminallink);
+        Q_INIT_RESOURCE(mediabroadcaster);
+        Q_INIT_RESOURCE(mediabroadcaster_images);
+        Q_INIT_RESOURCE(trainerupdater);
+        Q_INIT_RESOURCE(trainerupdater_images);
+        Q_INIT_RESOURCE(deviceeditors);
+        Q_INIT_RESOURCE(deviceeditors_images);
+        Q_INIT_RESOURCE(gatewaysnmp);
+        Q_INIT_RESOURCE(controlgui_images);
+        AboutDialog::initResources();
+    });
 }
 
 void initControlGuiResources()

@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <memory>
 
 using namespace P3Protocol;
@@ -410,50 +411,35 @@ void CP3MonitoringClient::reloadElementData(int se_id)
     }
     if (!m_holder)
         return;
-    std::unique_ptr<QSqlQuery> ids(
-        se_id == -1 ? m_database->dbExec(QStringLiteral("select host_id from tb_sys_elements"), QVariantList{})
-                    : m_database->dbExec(QStringLiteral("select host_id from tb_sys_elements where host_id=?"),
-                                         QVariantList{se_id}));
+    // Three set queries for all elements (or the one asked for), not three per element: a full
+    // reload of ten thousand elements took many seconds of round trips.
+    const QString where = se_id == -1 ? QString() : QStringLiteral(" where e.host_id = ?");
+    const QVariantList binds = se_id == -1 ? QVariantList{} : QVariantList{se_id};
+    std::unique_ptr<QSqlQuery> ids(m_database->dbExec(
+        QStringLiteral("select e.host_id, e.tech_status from tb_sys_elements e") + where, binds, false, true));
     // The holder is cleared only once the ids are there: a failed query keeps the last known state.
     if (!ids)
         return;
     if (se_id == -1)
         m_holder->clear();
-    QList<int> found;
+    QHash<int, CSEMonitoringData*> loaded;
     while (ids->next()) {
         bool ok = false;
         const QVariant value = ids->value(0);
         const int id = value.toInt(&ok);
-        if (!value.isNull() && ok)
-            found << id;
+        if (value.isNull() || !ok)
+            continue;
+        auto* data = new CSEMonitoringData(id);
+        data->setTechStatus(ids->value(1).toInt());
+        m_holder->replaceElement(data);
+        loaded.insert(id, data);
     }
     ids.reset();
-    for (int id : qAsConst(found))
-        loadElement(id);
+    if (!loaded.isEmpty())
+        loadItems(where, binds, loaded);
 }
 
 namespace {
-
-// Column values by name, positions looked up once per result.
-class RowReader
-{
-public:
-    RowReader(const QSqlQuery& query, std::initializer_list<const char*> names)
-    {
-        const QSqlRecord record = query.record();
-        for (const char* name : names)
-            m_pos.insert(QLatin1String(name), record.indexOf(QLatin1String(name)));
-    }
-    bool has(const char* name) const { return m_pos.value(QLatin1String(name), -1) >= 0; }
-    QVariant value(const QSqlQuery& query, const char* name) const
-    {
-        const int pos = m_pos.value(QLatin1String(name), -1);
-        return pos >= 0 ? query.value(pos) : QVariant();
-    }
-
-private:
-    QHash<QString, int> m_pos;
-};
 
 bool readInt(const QVariant& value, int& out)
 {
@@ -468,54 +454,97 @@ bool readInt(const QVariant& value, int& out)
 
 } // namespace
 
-void CP3MonitoringClient::loadElement(int se_id)
+namespace {
+
+// One result row by column name, kept for sorting.
+using NamedRow = QHash<QString, QVariant>;
+
+// Database order of one value: nulls first, numbers by value, texts by code point.
+int compareValues(const QVariant& a, const QVariant& b)
 {
-    auto* data = new CSEMonitoringData(se_id);
-    data->setTechStatus(0);
-    m_holder->replaceElement(data);
+    const bool nullA = a.isNull() || !a.isValid();
+    const bool nullB = b.isNull() || !b.isValid();
+    if (nullA || nullB)
+        return int(nullB) - int(nullA);
+    if (a.type() == QVariant::String || b.type() == QVariant::String)
+        return a.toString().compare(b.toString());
+    const qlonglong x = a.toLongLong();
+    const qlonglong y = b.toLongLong();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// Each element's rows of a set query, in the order the given columns give; the engine's own
+// sort of all rows copied every wide row to disk and took most of a reload.
+QHash<int, QVector<NamedRow>> rowsByElement(QSqlQuery& query, const QStringList& columns, const QStringList& order)
+{
+    QHash<int, QVector<NamedRow>> result;
+    const QSqlRecord record = query.record();
+    QVector<int> positions;
+    for (const QString& column : columns)
+        positions << record.indexOf(column);
+    const int owner = record.indexOf(QStringLiteral("OWNER_ID"));
+    while (query.next()) {
+        NamedRow row;
+        for (int i = 0; i < columns.size(); ++i)
+            row.insert(columns.at(i), positions.at(i) >= 0 ? query.value(positions.at(i)) : QVariant());
+        result[query.value(owner).toInt()].append(row);
+    }
+    for (QVector<NamedRow>& rows : result)
+        std::stable_sort(rows.begin(), rows.end(), [&order](const NamedRow& x, const NamedRow& y) {
+            for (const QString& key : order)
+                if (const int c = compareValues(x.value(key), y.value(key)))
+                    return c < 0;
+            return false;
+        });
+    return result;
+}
+
+} // namespace
+
+void CP3MonitoringClient::loadItems(const QString& where, const QVariantList& binds,
+                                    const QHash<int, CSEMonitoringData*>& elements)
+{
     const auto translate = [this](const QString& text) {
         return m_dictionary ? m_dictionary->translate(text) : text;
     };
-
-    {
-        std::unique_ptr<QSqlQuery> tech(m_database->dbExec(
-            QStringLiteral("select tech_status from tb_sys_elements where host_id=?"), QVariantList{se_id}));
-        if (tech && tech->next())
-            data->setTechStatus(tech->value(0).toInt());
-    }
-
+    QHash<int, QVector<NamedRow>> removables;
     {
         std::unique_ptr<QSqlQuery> q(m_database->dbExec(
-            QStringLiteral("select * from sys_get_removables(?) order by re_desc, re_type_desc, place_id"),
-            QVariantList{se_id}));
+            QStringLiteral("select e.host_id as owner_id, r.* from tb_sys_elements e left join "
+                           "sys_get_removables(e.host_id) r on 1 = 1")
+                + where,
+            binds, false, true));
         if (!q)
             return;
-        const RowReader row(*q, {"RE_ELEMENT_ID", "RE_DESC", "RE_TYPE_ID", "RE_TYPE_DESC", "STATUS_ID",
-                                 "ALARMSTATUS", "STATUS_DESC", "PLACE_ID", "SAME_TYPE_COUNT", "SIGNATURE",
-                                 "RE_HIDDEN"});
-        const bool hasCount = row.has("SAME_TYPE_COUNT");
-        while (q->next()) {
+        removables = rowsByElement(*q,
+                                   {"RE_ELEMENT_ID", "RE_DESC", "RE_TYPE_ID", "RE_TYPE_DESC", "STATUS_ID", "ALARMSTATUS",
+                                    "STATUS_DESC", "PLACE_ID", "SAME_TYPE_COUNT", "SIGNATURE", "RE_HIDDEN"},
+                                   {"RE_DESC", "RE_TYPE_DESC", "PLACE_ID", "RE_TYPE_ID", "RE_ELEMENT_ID"});
+    }
+    for (auto element = elements.cbegin(); element != elements.cend(); ++element) {
+        CSEMonitoringData* data = element.value();
+        for (const NamedRow& row : removables.value(element.key())) {
             int id = 0;
-            if (!readInt(row.value(*q, "RE_ELEMENT_ID"), id))
+            if (!readInt(row.value("RE_ELEMENT_ID"), id))
                 continue;
             auto* item = new CSEMonitoringItem(id);
             data->insertRemovableElement(item);
-            readInt(row.value(*q, "STATUS_ID"), item->status);
-            item->snoozed = row.value(*q, "ALARMSTATUS").toInt() != 0;
-            item->statusText = translate(row.value(*q, "STATUS_DESC").toString());
-            item->typeId = row.value(*q, "RE_TYPE_ID").toInt();
-            const QVariant typeDesc = row.value(*q, "RE_TYPE_DESC");
+            readInt(row.value("STATUS_ID"), item->status);
+            item->snoozed = row.value("ALARMSTATUS").toInt() != 0;
+            item->statusText = translate(row.value("STATUS_DESC").toString());
+            item->typeId = row.value("RE_TYPE_ID").toInt();
+            const QVariant typeDesc = row.value("RE_TYPE_DESC");
             item->typeDesc = typeDesc.toString();
             if (!typeDesc.isNull())
                 item->name = item->typeDesc;
-            const int place = row.value(*q, "PLACE_ID").toInt();
-            if (hasCount && row.value(*q, "SAME_TYPE_COUNT").toInt() > 1
-                && !row.value(*q, "SIGNATURE").toString().contains(QLatin1Char('#')) && place >= 0) {
+            const int place = row.value("PLACE_ID").toInt();
+            if (row.value("SAME_TYPE_COUNT").toInt() > 1 && !row.value("SIGNATURE").toString().contains(QLatin1Char('#'))
+                && place >= 0) {
                 item->place = place + 1;
                 item->baseName = item->name;
                 item->name += QStringLiteral(" %1").arg(item->place);
             }
-            const QString reDesc = row.value(*q, "RE_DESC").toString();
+            const QString reDesc = row.value("RE_DESC").toString();
             if (!reDesc.isEmpty())
                 item->name += QStringLiteral(" (") + reDesc + QLatin1Char(')');
             item->desc = reDesc;
@@ -525,31 +554,41 @@ void CP3MonitoringClient::loadElement(int se_id)
                 if (display != QLatin1String("?"))
                     item->name = display;
             }
-            item->hidden = row.value(*q, "RE_HIDDEN").toInt();
+            item->hidden = row.value("RE_HIDDEN").toInt();
         }
+        data->recalcStatus();
     }
-    data->recalcStatus();
+    removables.clear();
 
     std::unique_ptr<QSqlQuery> q(m_database->dbExec(
-        QStringLiteral("select * from sys_get_element_snmp_indicators(?, 0) order by indicator_name"),
-        QVariantList{se_id}));
+        QStringLiteral("select e.host_id as owner_id, i.* from tb_sys_elements e left join "
+                       "sys_get_element_snmp_indicators(e.host_id, 0) i on 1 = 1")
+            + where,
+        binds, false, true));
     if (!q)
         return;
-    const RowReader row(*q, {"INDICATOR_ID", "INDICATOR_NAME", "INDICATOR_DESC", "INDICATOR_VALUE",
-                             "INDICATOR_STATUS", "ALARMSTATUS", "INDICATOR_HIDDEN", "INDICATOR_TYPEID"});
-    while (q->next()) {
-        int id = 0;
-        if (!readInt(row.value(*q, "INDICATOR_ID"), id))
-            continue;
-        auto* item = new CSEMonitoringItem(id);
-        data->insertIndicator(item);
-        readInt(row.value(*q, "INDICATOR_STATUS"), item->status);
-        item->snoozed = row.value(*q, "ALARMSTATUS").toInt() != 0;
-        item->hidden = row.value(*q, "INDICATOR_HIDDEN").toInt();
-        item->statusText = translate(row.value(*q, "INDICATOR_VALUE").toString());
-        item->name = row.value(*q, "INDICATOR_NAME").toString();
-        item->desc = row.value(*q, "INDICATOR_DESC").toString();
-        item->typeId = row.value(*q, "INDICATOR_TYPEID").toInt();
+    const QHash<int, QVector<NamedRow>> indicators = rowsByElement(
+        *q,
+        {"INDICATOR_ID", "INDICATOR_NAME", "INDICATOR_DESC", "INDICATOR_VALUE", "INDICATOR_STATUS", "ALARMSTATUS",
+         "INDICATOR_HIDDEN", "INDICATOR_TYPEID"},
+        {"INDICATOR_NAME", "INDICATOR_TYPEID", "INDICATOR_ID"});
+    q.reset();
+    for (auto element = elements.cbegin(); element != elements.cend(); ++element) {
+        CSEMonitoringData* data = element.value();
+        for (const NamedRow& row : indicators.value(element.key())) {
+            int id = 0;
+            if (!readInt(row.value("INDICATOR_ID"), id))
+                continue;
+            auto* item = new CSEMonitoringItem(id);
+            data->insertIndicator(item);
+            readInt(row.value("INDICATOR_STATUS"), item->status);
+            item->snoozed = row.value("ALARMSTATUS").toInt() != 0;
+            item->hidden = row.value("INDICATOR_HIDDEN").toInt();
+            item->statusText = translate(row.value("INDICATOR_VALUE").toString());
+            item->name = row.value("INDICATOR_NAME").toString();
+            item->desc = row.value("INDICATOR_DESC").toString();
+            item->typeId = row.value("INDICATOR_TYPEID").toInt();
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include "protocols/p3/p3protocol.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QVariant>
 #include <QHostAddress>
 #include <QObject>
 
@@ -11,6 +13,7 @@ Q_DECLARE_METATYPE(P3Protocol::P3DBOptions)
 Q_DECLARE_METATYPE(P3Protocol::P3DBReSYNCStatus)
 Q_DECLARE_METATYPE(P3Protocol::ECollectorStatus)
 
+class CSEMonitoringData;
 class CSEMonitoringStatusHolder;
 class EventLanguageDictionary;
 class QTPKTClientTransport;
@@ -98,7 +101,8 @@ private:
     void send(const QByteArray& packet);
     void sendKeepAlive();
     void stopTimer(int& id);
-    void loadElement(int se_id);
+    // The modules and indicators of the given elements (the ids' query condition and values).
+    void loadItems(const QString& where, const QVariantList& binds, const QHash<int, CSEMonitoringData*>& elements);
 
     QHostAddress m_address{QHostAddress::LocalHost};
     quint16 m_port = DefaultPort;

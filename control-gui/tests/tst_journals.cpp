@@ -104,6 +104,7 @@ private slots:
 
     void eventFilters_data();
     void eventFilters();
+    void eventFiltersFollowObjects();
     void callFilters_data();
     void callFilters();
     void opsAndLoginFilters();
@@ -266,11 +267,11 @@ void TestJournals::eventFilters_data()
     QTest::newRow("statuses") << Filters{minutes(0), minutes(99), {3, 4}, {}, {}}
                               << " and  (mlog.status in (3,4)) " << 40;
     QTest::newRow("type") << Filters{minutes(0), minutes(99), {}, {901}, {}}
-                          << " and  (obj.se_type_id in (901)) " << 50;
+                          << " and  (fel.se_type_id in (901)) " << 50;
     QTest::newRow("hosts") << Filters{minutes(0), minutes(99), {0}, {}, {500, 501}}
-                           << " (mlog.status in (0))  and  (obj.out_se_id in (500,501)) " << 20;
+                           << " (mlog.status in (0))  and  ((case when mlog.re_id is not null then fre.host_id" << 20;
     QTest::newRow("nothing matches") << Filters{QDateTime(), QDateTime(), {}, {}, {777}}
-                                     << " where  (obj.out_se_id in (777)) " << 0;
+                                     << " where  ((case when mlog.re_id is not null then fre.host_id" << 0;
 }
 
 void TestJournals::eventFilters()
@@ -314,6 +315,67 @@ void TestJournals::eventFilters()
     }
     if (rows > 0 && filters.b == QVector<int>{901})
         QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("Radio"));
+}
+
+// A module's or an indicator's row belongs to the element that owns the object, whatever element
+// the row itself names: the type and element filters and the shown texts follow the object.
+void TestJournals::eventFiltersFollowObjects()
+{
+    const QStringList rows = {
+        "insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (9101, 'Board', '')",
+        "insert into tb_snmp_indicator_list (ind_type_id, name) values (9150, 'State')",
+        "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (7001, 9101, 501, 0, 'left')",
+        "insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id, ind_status, ind_value) values (7101, 9150, 500, 0, '1')",
+        "insert into tb_sys_monitoring_log (se_id, re_id, moment, status, description) values "
+        "(500, 7001, timestamp '2027-01-01 10:00:00', 1, 'module')",
+        "insert into tb_sys_monitoring_log (se_id, ind_id, moment, status, description) values "
+        "(501, 7101, timestamp '2027-01-01 10:00:01', 1, 'indicator')",
+    };
+    // The other cases count the fixture's rows: these go again whatever the outcome.
+    struct Cleanup
+    {
+        ZURVDatabase* db;
+        ~Cleanup()
+        {
+            QString text;
+            for (const char* statement : {"delete from tb_sys_monitoring_log where re_id = 7001 or ind_id = 7101",
+                                          "delete from tb_snmp_indicators_value where ind_id = 7101",
+                                          "delete from tb_removable_elements where re_id = 7001",
+                                          "delete from tb_snmp_indicator_list where ind_type_id = 9150",
+                                          "delete from tb_removable_element_types where re_type_id = 9101"})
+                db->dbExecuteInTransaction(QLatin1String(statement), std::nullopt, text);
+        }
+    } cleanup{m_db.get()};
+    for (const QString& statement : rows) {
+        QString text;
+        QVERIFY2(m_db->dbExecuteInTransaction(statement, std::nullopt, text), qPrintable(statement + ": " + text));
+    }
+    struct Case { QVector<int> types, hosts; QStringList texts; };
+    const QList<Case> cases = {
+        {{}, {}, {"indicator", "module"}},
+        {{}, {501}, {"module"}},
+        {{}, {500}, {"indicator"}},
+        {{901}, {}, {"module"}},
+        {{900}, {}, {"indicator"}},
+        {{900}, {501}, {}},
+    };
+    for (const Case& c : cases) {
+        EventLogSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
+        model.rangeStart = QDateTime(QDate(2027, 1, 1), QTime(9, 0));
+        model.rangeEnd = QDateTime(QDate(2027, 1, 1), QTime(11, 0));
+        model.typeFilter = c.types;
+        model.hostFilter = c.hosts;
+        model.refresh();
+        QStringList texts;
+        for (int r = 0; r < model.rowCount(); ++r)
+            texts << model.data(model.index(r, 7)).toString();
+        QCOMPARE(texts, c.texts);
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const bool module = texts.at(r) == QLatin1String("module");
+            QCOMPARE(model.data(model.index(r, 4)).toString(), module ? QStringLiteral("R1") : QStringLiteral("G1"));
+            QCOMPARE(model.data(model.index(r, 3)).toString(), module ? QStringLiteral("Radio") : QStringLiteral("Gate"));
+        }
+    }
 }
 
 void TestJournals::callFilters_data()

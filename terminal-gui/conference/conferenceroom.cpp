@@ -441,7 +441,8 @@ void ConferenceRoom::onConferenceChanged(int confId, const ChanList& added, cons
     if (!m_manager)
         return;
     for (TerminalChannel* channel : removed) {
-        if (!channel || channel->logicState() == ZURV::LogicNone)
+        // A failed call has no session to end, and its button keeps showing the failure.
+        if (!channel || channel->logicState() == ZURV::LogicNone || channel->logicState() == ZURV::LogicErr)
             continue;
         emit roomLogMsg(QStringLiteral("ch '%1' leaved conf %2 -> deactivate").arg(channel->title(true, true)).arg(confId));
         m_manager->deactivateChannel(channel, 16, false, 0);

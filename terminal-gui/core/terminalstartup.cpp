@@ -1,5 +1,6 @@
 #include "core/terminalstartup.h"
 
+#include "gui/aboutdialog.h"
 #include "gui/idledetector.h"
 #include "gui/singleinstance.h"
 #include "core/terminalshared.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QStyle>
 #include <QSettings>
 #include <QTextCodec>
 #include <QTranslator>
@@ -22,6 +24,7 @@ void initTerminalResources()
 {
     Q_INIT_RESOURCE(terminal_images);
     Q_INIT_RESOURCE(terminal_styles);
+    AboutDialog::initResources();
 }
 
 namespace {
@@ -113,6 +116,38 @@ void loadTheme()
     qApp->setStyleSheet(themeStyleSheet(settings.value(QStringLiteral("Misc/Theme")).toString()));
 }
 
+void showPanelWindow(QWidget* window)
+{
+    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+                           | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    window->show();
+    if (window->isFullScreen() || window->isMaximized())
+        return;
+    // A window taller or wider than its screen (the conference window's form is 1006 high) is
+    // made to fit, title bar included: a window manager may add one whatever the hints say.
+    QScreen* screen = window->windowHandle() ? window->windowHandle()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins real = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    QMargins frame = real;
+    if (frame.top() == 0)
+        frame.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    const QSize size = window->size().boundedTo(room);
+    if (size != window->size()) {
+        window->setMinimumSize(window->minimumSize().boundedTo(size));
+        window->resize(size);
+    }
+    // Where the client area has to start for the frame to stay on the screen; move() places the
+    // frame the window system knows of.
+    const QPoint client = window->geometry().topLeft();
+    const QPoint at(qMax(area.left() + frame.left(), qMin(client.x(), area.right() + 1 - frame.right() - size.width())),
+                    qMax(area.top() + frame.top(), qMin(client.y(), area.bottom() + 1 - frame.bottom() - size.height())));
+    if (at != client)
+        window->move(at - QPoint(real.left(), real.top()));
+}
+
 int runTerminalGui(int argc, char* argv[])
 {
     PanelGuiProgram program;
@@ -168,9 +203,7 @@ int runPanelGui(int argc, char* argv[], const PanelGuiProgram& program)
     app.setActivationWindow(window);
     QObject::connect(&app, &SingleApplication::messageReceived, window, &TerminalMain::singleappmessage);
     window->setAttribute(Qt::WA_QuitOnClose);
-    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
-                           | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
-    window->show();
+    showPanelWindow(window);
 
     const int screen = window->screenNumber();
     const QList<QScreen*> screens = QGuiApplication::screens();

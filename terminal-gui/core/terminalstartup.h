@@ -8,6 +8,8 @@ int runTerminalGui(int argc, char* argv[]);
 
 class TerminalMain;
 // What tells the panel GUI programs apart at start-up: their texts and their main window.
+class QWidget;
+
 struct PanelGuiProgram
 {
     // "ZEDI Terminal GUI": the version line and the refusal of the superuser.
@@ -22,6 +24,10 @@ int runPanelGui(int argc, char* argv[], const PanelGuiProgram& program);
 
 // Registers the built-in images and style sheets of the static library.
 void initTerminalResources();
+
+// Shows a program's main window as the program does (frameless hints, shown, fitted to its
+// screen with room for a title bar).
+void showPanelWindow(QWidget* window);
 
 // The first of the program's directory and its "/translations" folder holding fileName;
 // empty when neither does.

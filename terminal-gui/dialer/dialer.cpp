@@ -51,7 +51,7 @@ const char* const dialerSheet =
     "#Dialer QPushButton#btAsterisk { font-size: 48px; padding-top: 10px; padding-bottom: -10px; }\n"
     "#Dialer QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e5f4fc,"
     " stop:1 #6db6dd); border-color: #2c628b; }\n"
-    "#Dialer QPushButton[digit=\"true\"] { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f6f7fa,"
+    "#Dialer QPushButton[digit=\"true\"] { color: #1e1e1e; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f6f7fa,"
     " stop:1 #dadbde); }\n"
     "#Dialer QPushButton[digit=\"true\"]:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
     " stop:0 #dadbde, stop:1 #f6f7fa); }\n"
@@ -68,10 +68,13 @@ const char* const dialerSheet =
     "#Dialer #pDialed { border: 1px solid grey; border-radius: 2px; background: white; }\n"
     "#Dialer #DialButton { image: url(:/images/dialer/phone_dial.png); max-width: 2000px; min-height: 50px;"
     " font: bold 30px Arial; color: black; }\n"
+    "#Dialer #DialButton:disabled { image: url(:/images/dialer/phone_dial-dis.png); color: #8a8a8a; }\n"
     "#Dialer QPushButton#btDial { image: url(:/images/dialer/phone_dial.png); max-width: 10px; }\n"
     "#Dialer QPushButton#btHangup { image: url(:/images/dialer/phone_hangup.png); max-width: 10px; }\n"
     "#Dialer QPushButton#btGw { font-size: 12px; max-width: 60px; }\n"
     "#Dialer QPushButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: bottom center; }\n"
+    "#Dialer #queueScrollArea, #Dialer #queueScrollArea > QWidget#qt_scrollarea_viewport,"
+    " #Dialer #pageQueue #scrollAreaWidgetContents { background: transparent; }\n"
     "#Dialer #pageQueue QPushButton { min-width: 60px; min-height: 60px; max-width: 500px; max-height: 60px;"
     " font: 14px Arial; }\n"
     "#Dialer #pPbSearch QPushButton { min-width: 60px; max-width: 60px; min-height: 60px; max-height: 60px; }\n"
@@ -993,9 +996,19 @@ void Dialer::setChannel(TerminalChannel* channel)
         disconnect(channel, nullptr, this, nullptr);
         connect(channel, &TerminalChannel::logicStateChanged, this, &Dialer::on_channelLogicStateChanged);
     } else {
-        for (int i = m_queueLayout->count() - 1; i >= 1; --i)
-            if (auto* b = qobject_cast<QPushButton*>(m_queueLayout->itemAt(i)->widget()))
+        for (int i = m_queueLayout->count() - 1; i >= 1; --i) {
+            auto* b = qobject_cast<QPushButton*>(m_queueLayout->itemAt(i)->widget());
+            if (!b)
+                continue;
+            // A waiting call's button goes with its channel, which must not keep a deleted widget.
+            if (TerminalChannel* call = m_manager ? m_manager->channelForButton(b) : nullptr) {
+                m_queueLayout->removeWidget(b);
+                b->hide();
+                m_manager->deleteChannel(call);
+            } else {
                 delete b;
+            }
+        }
         QTimer::singleShot(10, this, &Dialer::populateQueueSize);
     }
 }

@@ -17,7 +17,7 @@ DialerDTMF::DialerDTMF(TerminalChannelManager* manager, QWidget* parent) : QDial
     setStyleSheet(QStringLiteral(
         "#DialerDTMF QPushButton {\n font: bold 32px \"Courier New\";\n min-width: 60px; max-width: 60px;\n"
         " min-height: 60px; max-height: 60px;\n}\n#DialerDTMF #btClose {\n max-width: 400px;\n}\n"
-        "#DialerDTMF QLineEdit {\n background: #efefef;\n font: bold 25px Arial;\n padding: 4px 4px 2px 4px;\n}\n"));
+        "#DialerDTMF QLineEdit {\n background: #efefef;\n color: #1e1e1e;\n font: bold 25px Arial;\n padding: 4px 4px 2px 4px;\n}\n"));
     setWindowTitle(tr("Донабор"));
 
     auto* grid = new QGridLayout(this);

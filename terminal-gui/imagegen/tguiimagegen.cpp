@@ -243,9 +243,9 @@ void indirect(QPainter& p)
     p.drawLine(QPointF(26, 20), QPointF(30, 16));
 }
 
-void split(QPainter& p)
+void split(QPainter& p, const QColor& c = glyph)
 {
-    p.setPen(pen(glyph, 3));
+    p.setPen(pen(c, 3));
     p.drawLine(QPointF(4, 16), QPointF(14, 16));
     p.drawLine(QPointF(14, 16), QPointF(26, 7));
     p.drawLine(QPointF(14, 16), QPointF(26, 25));
@@ -425,9 +425,9 @@ void conference(QPainter& p, const QColor& c, bool plus)
     }
 }
 
-void checkMark(QPainter& p)
+void checkMark(QPainter& p, const QColor& c = QColor(40, 160, 60))
 {
-    p.setPen(pen(QColor(40, 160, 60), 4));
+    p.setPen(pen(c, 4));
     p.drawLine(QLineF(7, 17, 13, 23));
     p.drawLine(QLineF(13, 23, 25, 9));
 }
@@ -583,6 +583,231 @@ void reel(QPainter& p, const QColor& c)
     p.drawEllipse(QRectF(13, 13, 6, 6));
 }
 
+// Network interface: a socket face, green with a link, red without one.
+void networkSocket(QPainter& p, bool up)
+{
+    const QColor c = up ? QColor(40, 170, 70) : QColor(210, 50, 40);
+    p.setPen(pen(c.darker(140), 1.5));
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(4, 6, 24, 20), 3, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 30, 30));
+    QPainterPath slot;
+    slot.moveTo(10, 22);
+    slot.lineTo(10, 13);
+    slot.lineTo(13, 13);
+    slot.lineTo(13, 10);
+    slot.lineTo(19, 10);
+    slot.lineTo(19, 13);
+    slot.lineTo(22, 13);
+    slot.lineTo(22, 22);
+    slot.closeSubpath();
+    p.drawPath(slot);
+    if (!up) {
+        p.setPen(pen(Qt::white, 2.5));
+        p.drawLine(QLineF(12, 15, 20, 21));
+        p.drawLine(QLineF(20, 15, 12, 21));
+    }
+}
+
+// The login page's emblem: a radar scope with its sweep and two targets.
+void emblem(QPainter& p)
+{
+    const QColor rim(44, 98, 139);
+    p.setPen(pen(rim, 1.5));
+    p.setBrush(QColor(20, 40, 55));
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(QColor(70, 150, 200), 0.6));
+    p.drawEllipse(QRectF(8, 8, 16, 16));
+    p.drawEllipse(QRectF(12.5, 12.5, 7, 7));
+    p.drawLine(QLineF(16, 3, 16, 29));
+    p.drawLine(QLineF(3, 16, 29, 16));
+    QConicalGradient sweep(16, 16, 60);
+    sweep.setColorAt(0, QColor(120, 230, 140, 200));
+    sweep.setColorAt(0.25, QColor(120, 230, 140, 0));
+    sweep.setColorAt(1, QColor(120, 230, 140, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sweep);
+    p.drawEllipse(QRectF(3, 3, 26, 26));
+    p.setBrush(QColor(150, 255, 160));
+    p.drawEllipse(QPointF(21, 9.5), 1.2, 1.2);
+    p.drawEllipse(QPointF(10, 20), 1.2, 1.2);
+}
+
+// A bell with a slash: the acoustic signal switched off (grey: the default signal).
+void bellSlashed(QPainter& p, const QColor& bell, const QColor& slash)
+{
+    QPainterPath b;
+    b.moveTo(16, 4);
+    b.cubicTo(9, 4, 9, 12, 9, 16);
+    b.lineTo(6, 22);
+    b.lineTo(26, 22);
+    b.lineTo(23, 16);
+    b.cubicTo(23, 12, 23, 4, 16, 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(bell);
+    p.drawPath(b);
+    p.drawEllipse(QRectF(13, 23, 6, 5));
+    p.setPen(pen(slash, 3));
+    p.drawLine(QPointF(5, 5), QPointF(27, 27));
+}
+
+// The frame of a device test key: a raised rim, light on top, dark below (a nine-patch).
+void keyFrame(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 120, 124));
+    p.drawRoundedRect(QRectF(0, 0, 32, 32), 3, 3);
+    p.setBrush(QColor(236, 236, 240));
+    p.drawRoundedRect(QRectF(0, 0, 31, 31), 3, 3);
+    p.setBrush(QColor(214, 215, 220));
+    p.drawRect(QRectF(4, 4, 24, 24));
+}
+
+void crossMark(QPainter& p, const QColor& c)
+{
+    p.setPen(pen(c, 4));
+    p.drawLine(QLineF(8, 8, 24, 24));
+    p.drawLine(QLineF(24, 8, 8, 24));
+}
+
+// Operator devices of a VEXA panel, grey when present and red when missing.
+void tableMicrophone(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(13, 3, 7, 11), 3.5, 3.5);
+    p.setPen(pen(c, 2));
+    p.drawLine(QLineF(16.5, 14, 14, 24));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(6, 24, 18, 5), 2, 2);
+}
+
+void handMicrophone(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QRectF(9, 3, 14, 12));
+    p.drawRoundedRect(QRectF(12.5, 13, 7, 16), 2, 2);
+}
+
+void deviceSpeaker(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF({QPointF(4, 12), QPointF(10, 12), QPointF(17, 5), QPointF(17, 27), QPointF(10, 20),
+                             QPointF(4, 20)}));
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(14, 10, 8, 12), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(13, 6, 14, 20), -60 * 16, 120 * 16);
+}
+
+void headsetSpeaker(QPainter& p, const QColor& c)
+{
+    p.save();
+    p.scale(0.75, 0.75);
+    headset(p, c);
+    p.restore();
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(20, 16, 6, 10), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(19, 12, 11, 18), -60 * 16, 120 * 16);
+}
+
+// The PTT key on a cord (tangenta).
+void pttKey(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(9, 4, 14, 20), 4, 4);
+    p.setBrush(QColor(255, 255, 255, 170));
+    p.drawRoundedRect(QRectF(12, 8, 8, 5), 1.5, 1.5);
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath cord;
+    cord.moveTo(16, 24);
+    cord.cubicTo(16, 30, 24, 26, 26, 30);
+    p.drawPath(cord);
+}
+
+void encoderKnob(QPainter& p, const QColor& c)
+{
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(4, 4, 24, 24));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QRectF(9, 9, 14, 14));
+    p.setPen(pen(Qt::white, 2));
+    p.drawLine(QLineF(16, 10, 16, 15));
+}
+
+// A control box with a row of keys (two for the "B" box, three for the "C" box).
+void controlBox(QPainter& p, const QColor& c, int keys)
+{
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(3, 8, 26, 16), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    const qreal w = 20.0 / keys;
+    for (int i = 0; i < keys; ++i)
+        p.drawRoundedRect(QRectF(6 + i * w + 1, 12, w - 2, 8), 1, 1);
+}
+
+void lineInterface(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(4, 11, 12, 10), 2, 2);
+    p.drawRect(QRectF(16, 13, 4, 2));
+    p.drawRect(QRectF(16, 17, 4, 2));
+    p.setPen(pen(c, 2));
+    p.drawLine(QLineF(4, 16, 1, 16));
+    p.drawLine(QLineF(23, 16, 30, 16));
+}
+
+// The hub with three ports; a free port is drawn open.
+void hub(QPainter& p, const QColor& c, bool free)
+{
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(3, 10, 26, 12), 2, 2);
+    for (int i = 0; i < 3; ++i) {
+        const QRectF port(7 + i * 7, 13, 4, 6);
+        if (free && i == 2) {
+            p.setPen(pen(QColor(40, 160, 60), 1.5));
+            p.setBrush(Qt::NoBrush);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+        }
+        p.drawRect(port);
+    }
+}
+
+void pedal(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF({QPointF(4, 26), QPointF(28, 26), QPointF(28, 22), QPointF(10, 12), QPointF(6, 14)}));
+    p.setPen(pen(c, 2));
+    p.drawLine(QLineF(10, 12, 8, 6));
+}
+
+void unknownDevice(QPainter& p, const QColor& c)
+{
+    p.setPen(pen(c, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(10, 4, 12, 12), -90 * 16, 270 * 16);
+    p.drawLine(QLineF(16, 16, 16, 20));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QPointF(16, 26), 2, 2);
+}
+
 // Images addressed by their path under images/, for names that repeat in several folders.
 const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
 {
@@ -602,6 +827,8 @@ const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
             {"dialer/history2", {48, clock}},
             {"dialer/phone_dial", {40, [](QPainter& p) { receiver(p, QColor(40, 160, 60), 0); }}},
             {"dialer/phone_hangup", {40, [](QPainter& p) { receiver(p, QColor(200, 40, 30), 135); }}},
+            // The call key while there is nothing to call.
+            {"dialer/phone_dial-dis", {40, [](QPainter& p) { receiver(p, QColor(130, 130, 130), 0); }}},
             {"call_incoming_grey2", {52, [](QPainter& p) { callStatus(p, QColor(128, 128, 128), true, false); }}},
             {"volume_switch2", {12, downArrow}},
             {"call/answered", {16, [](QPainter& p) { receiver(p, QColor(40, 160, 60), 0); }}},
@@ -623,10 +850,16 @@ const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
                 }
         // Conference room and short documentation.
         const std::pair<const char*, std::pair<int, Drawing>> room[] = {
-            {"conf_add_green", {32, [](QPainter& p) { plus(p, QColor(40, 160, 60)); }}},
+            // A light rim keeps the green cross visible on the checked (green) button.
+            {"conf_add_green", {32, [](QPainter& p) {
+                 p.setPen(pen(QColor(250, 250, 250), 9));
+                 p.drawLine(QLineF(16, 6, 16, 26));
+                 p.drawLine(QLineF(6, 16, 26, 16));
+                 plus(p, QColor(30, 140, 45));
+             }}},
             {"dialer/listen", {32, [](QPainter& p) { headset(p, ink); }}},
             {"dialer/params", {32, wrench}},
-            {"dialog-apply", {32, checkMark}},
+            {"dialog-apply", {32, [](QPainter& p) { checkMark(p); }}},
             {"arrow32-back", {32, backArrow}},
             {"zurvbutton", {24, callButton}},
             {"speaker_on", {24, speaker}},
@@ -643,6 +876,34 @@ const std::map<std::string, std::pair<int, Drawing>>& dialerDrawings()
         };
         for (const auto& r : room)
             t[r.first] = r.second;
+        // Network interfaces, the device selector's and tester's pictures.
+        t["network/network-on"] = {24, [](QPainter& p) { networkSocket(p, true); }};
+        t["network/network-off"] = {24, [](QPainter& p) { networkSocket(p, false); }};
+        t["dialer/delete"] = {48, [](QPainter& p) { crossMark(p, QColor(200, 40, 30)); }};
+        const QColor present(88, 88, 88);
+        const QColor missing(210, 40, 30);
+        const std::pair<const char*, std::function<void(QPainter&, const QColor&)>> vexa[] = {
+            {"handset", [](QPainter& p, const QColor& c) { handset(p, c); }},
+            {"headset", [](QPainter& p, const QColor& c) { headset(p, c); }},
+            {"headspk", headsetSpeaker},
+            {"speaker", deviceSpeaker},
+            {"table_microphone", tableMicrophone},
+            {"microphone", handMicrophone},
+            {"unknown", unknownDevice},
+            {"ptt_pedal_interface", pedal},
+            {"tangenta", pttKey},
+            {"encoder", encoderKnob},
+            {"aux_control_b", [](QPainter& p, const QColor& c) { controlBox(p, c, 2); }},
+            {"aux_control_c", [](QPainter& p, const QColor& c) { controlBox(p, c, 3); }},
+            {"line_interface", lineInterface},
+            {"mhub_control_3", [](QPainter& p, const QColor& c) { hub(p, c, false); }},
+        };
+        for (const auto& v : vexa) {
+            const auto draw = v.second;
+            t[std::string("vexa/") + v.first] = {48, [draw, present](QPainter& p) { draw(p, present); }};
+            t[std::string("vexa/") + v.first + "-red"] = {48, [draw, missing](QPainter& p) { draw(p, missing); }};
+        }
+        t["vexa/mhub_control_3-free"] = {48, [present](QPainter& p) { hub(p, present, true); }};
         for (bool incoming : {false, true})
             for (bool indirect : {false, true})
                 t[std::string("call/call_") + (incoming ? "incoming" : "outgoing") + (indirect ? "_indirect" : "")] = {
@@ -681,7 +942,7 @@ const std::map<std::string, std::pair<int, Drawing>>& drawings()
         {"lock_green", {48, [](QPainter& p) { padlock(p, QColor(40, 160, 60)); }}},
         {"vexas", {48, devices}},
         {"indirect2", {56, indirect}},
-        {"split_off", {48, split}},
+        {"split_off", {48, [](QPainter& p) { split(p); }}},
         {"toolbar_switch_off", {48, [](QPainter& p) { toolbarSwitch(p, false); }}},
         {"toolbar_switch_on", {48, [](QPainter& p) { toolbarSwitch(p, true); }}},
         {"power2_0", {22, power}},
@@ -693,8 +954,31 @@ const std::map<std::string, std::pair<int, Drawing>>& drawings()
         {"arrow32-forward", {32, [](QPainter& p) { pageArrow(p, false); }}},
         {"conf_add_green", {32, [](QPainter& p) { conference(p, ink, true); }}},
         {"conf_grey", {32, [](QPainter& p) { conference(p, QColor(128, 128, 128), false); }}},
-        {"dialog-apply", {32, checkMark}},
+        {"dialog-apply", {32, [](QPainter& p) { checkMark(p); }}},
         {"config24", {24, gear}},
+        {"norgnew_small", {160, emblem}},
+        // The marker of the login field the keys type into: a pen.
+        {"active_field_32", {32, [](QPainter& p) {
+             p.translate(16, 16);
+             p.rotate(45);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(40, 140, 60));
+             p.drawRoundedRect(QRectF(-3.5, -13, 7, 18), 1.5, 1.5);
+             QPainterPath tip;
+             tip.moveTo(-3.5, 6);
+             tip.lineTo(3.5, 6);
+             tip.lineTo(0, 12);
+             tip.closeSubpath();
+             p.setBrush(QColor(30, 30, 30));
+             p.drawPath(tip);
+         }}},
+        {"audio_mute", {32, [](QPainter& p) { bellSlashed(p, ink, QColor(200, 30, 30)); }}},
+        {"audio_mute_grey2", {32, [](QPainter& p) { bellSlashed(p, glyph, QColor(128, 128, 128)); }}},
+        {"buttontest", {32, keyFrame}},
+        {"dialog-apply-grey", {32, [](QPainter& p) { checkMark(p, QColor(150, 150, 150)); }}},
+        {"split_on", {48, [](QPainter& p) { split(p, QColor(40, 160, 60)); }}},
+        {"dualheadset-1", {48, [](QPainter& p) { headset(p, QColor(40, 160, 60), true); }}},
+        {"dualheadset-2", {48, [](QPainter& p) { headset(p, QColor(220, 160, 30), true); }}},
     };
     return table;
 }

@@ -81,7 +81,9 @@ struct DebugSwitches
 {
     bool newReserveManager = true;
     bool showStyleTester = false;
+    bool showVexaTester = true;
     bool showTitle = true;
+    bool showTitleSet = false;
     int screenNum = 0;
     bool saveGeneratorState = false;
 };
@@ -92,8 +94,10 @@ DebugSwitches readDebugSwitches(QSettings& settings)
     settings.beginGroup(QStringLiteral("Debug"));
     d.newReserveManager = settings.value(QStringLiteral("NewReserveManager"), true).toBool();
     d.showStyleTester = settings.value(QStringLiteral("ShowStyleTester"), false).toBool();
+    d.showVexaTester = settings.value(QStringLiteral("ShowVexaTester"), true).toBool();
     d.screenNum = settings.value(QStringLiteral("ScreenNum"), 0).toInt();
     d.showTitle = settings.value(QStringLiteral("ShowTitle"), true).toBool();
+    d.showTitleSet = settings.contains(QStringLiteral("ShowTitle"));
     d.saveGeneratorState = settings.value(QStringLiteral("SaveGeneratorState"), false).toBool();
     // Lets a position without operator devices key radios and place calls (bench and test set-ups).
     terminalSettings.IgnoreHasVexas = settings.value(QStringLiteral("IgnoreHasVexas"), false).toBool();
@@ -159,8 +163,11 @@ TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* 
     m_screenNum = debug.screenNum;
     m_newReserveManager = debug.newReserveManager;
     m_showStyleTester = debug.showStyleTester;
+    m_showVexaTester = debug.showVexaTester;
     m_saveGeneratorState = debug.saveGeneratorState;
-    m_showSizesInTitle = debug.showTitle;
+    // The window and panel sizes are a set-up aid: only a "ShowTitle" written into the settings
+    // brings them into the title, never the default.
+    m_showSizesInTitle = debug.showTitle && debug.showTitleSet;
     if (!debug.showTitle)
         applicationTitle = QStringLiteral(" ");
     setWindowTitle(applicationTitle);
@@ -627,7 +634,7 @@ void TerminalMain::writeLog(const QString& text, int level)
     if (passes && m_log)
         m_log->WriteMSG(senderLogPrefix() + text, QString(), LogSubsystem::LogToFile(terminalLogLevel));
     if (windowShown)
-        m_logWindow->appendLogLine(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz ")) + text);
+        m_logWindow->appendLogLine(text);  // the window stamps the time itself
 }
 
 QString TerminalMain::senderLogPrefix() const

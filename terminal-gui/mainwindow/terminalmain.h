@@ -361,7 +361,10 @@ public:
     bool isRetransActive() const;
     bool isRetransFull() const;
     void setAddToConferenceIndication(bool on);
-    void setAddToConferenceMode(bool on);
+    // btConf held: the conference mode on or off.
+    virtual void setAddToConferenceMode(bool on);
+    // btConf pressed shortly while its mode is on: the adding of members on or off.
+    virtual void toggleConferenceAdding();
     void setReferGroupMode(int mode);
     void setAddToRadioToTelIndication(bool on);
     void setAddToRadioToTelMode(bool on);
@@ -502,6 +505,8 @@ public:
     // False when incomplete calls were cancelled (the button is reset then).
     bool cancelRunningAlarm(TerminalChannel* button, const SaoAlarm& alarm);
     void startAlarm(TerminalChannel* button, const SaoAlarm& alarm);
+    // The alarm's state on its button: the next completed hold reports the inverse.
+    static void setAlarmButtonOn(TerminalChannel* button, bool on);
     // Every radio off; with skipSaving the saved radio states stay as they were.
     void deactivateRadios(bool skipSaving);
     // The volume slider and the indication timers of the main window.
@@ -550,10 +555,6 @@ public slots:
     void chanManagerChannelDisplayStateChanged_Radio(TerminalChannel* channel);
     // A finished call into the dialer's history.
     void addCallHistory(TerminalChannel* channel, int result, const QString& title, bool dynamic);
-
-signals:
-    // A button made for an indirect incoming call, for the dialer's queue page.
-    void indirectCallButtonAdded(ZURVButton* button);
 
 private:
     void markConfirmation(TerminalChannel* channel);
@@ -609,6 +610,9 @@ protected:
     virtual QString languageRestartQuestion() const;
     // The outgoing alarm's phase lines, as this window writes them.
     virtual QString outgoingAlarmLogLine(const QString& line) const { return line; }
+    // Shows the button made for an incoming indirect call where the operator answers it: the
+    // dialer's queue page here.
+    virtual void queueIndirectCallButton(ZURVButton* button);
     void closeEvent(QCloseEvent* event) override;
     // For a window that takes over the end-of-call handling (the conference GUI).
     QTimer* missedCallsIndicationTimer() const { return m_missedCallsTimer; }
@@ -692,6 +696,8 @@ private:
     bool m_lockInitialized = false;
     bool m_newReserveManager = true;
     bool m_showStyleTester = false;
+    // The position set-up (device tester) opens from a long hold of btVexas.
+    bool m_showVexaTester = true;
     bool m_closed = false;
     // Start of the current wait for the device channels; 0 while none runs.
     qint64 m_shutdownWaitStart = 0;
@@ -743,6 +749,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 private:
-    bool m_showSizesInTitle = true;
+    bool m_showSizesInTitle = false;
     // ---- end of window placement, PTT panel visibility, device settings reset ----
 };

@@ -104,8 +104,20 @@ void TerminalMain::ui_buttonAlarmStatusChanged(bool alarmOn)
     if (button->logicState() == ZURV::LogicM && !cancelRunningAlarm(button, *alarm))
         return;
     dropAlarmCalls(button);
-    if (alarmOn)
+    if (alarmOn) {
         startAlarm(button, *alarm);
+        return;
+    }
+    // Switched off: the alarm is cancelled, also one still waiting for its recorder.
+    setAlarmButtonOn(button, false);
+    if (button->logicState() == ZURV::LogicWM || button->logicState() == ZURV::LogicM)
+        button->setLogicState(ZURV::LogicNone);
+}
+
+void TerminalMain::setAlarmButtonOn(TerminalChannel* button, bool on)
+{
+    if (auto* widget = qobject_cast<ZURVButton*>(button ? button->widget : nullptr))
+        widget->alarmOn = on;
 }
 
 bool TerminalMain::cancelRunningAlarm(TerminalChannel* button, const SaoAlarm& alarm)
@@ -137,6 +149,7 @@ bool TerminalMain::cancelRunningAlarm(TerminalChannel* button, const SaoAlarm& a
     m_chanManager->setAlarmCallChannels(button, {});
     if (!incomplete)
         return true;
+    setAlarmButtonOn(button, false);
     button->setLogicState(ZURV::LogicNone);
     playFinishBuzzer(true);
     return false;
@@ -144,6 +157,7 @@ bool TerminalMain::cancelRunningAlarm(TerminalChannel* button, const SaoAlarm& a
 
 void TerminalMain::startAlarm(TerminalChannel* button, const SaoAlarm& alarm)
 {
+    setAlarmButtonOn(button, true);
     button->setLogicState(ZURV::LogicWM);
     const bool voice = alarm.voiceFileId > 0;
     QString messageName;

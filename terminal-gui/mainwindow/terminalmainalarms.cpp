@@ -64,6 +64,7 @@ void TerminalMain::chanManagerOutgoingAlarmRepeatsCompleted(int alarmId)
             continue;
         }
         writeLog(QStringLiteral("OUTALARM_PHASE_X: all alarm calls completed, indicate button!"), 8);
+        setAlarmButtonOn(button, false);
         button->setLogicState(ZURV::LogicNone);
         playFinishBuzzer(false);
     }

@@ -7,6 +7,7 @@
 #include "core/radioinfolist.h"
 #include "core/sipaddresses.h"
 #include "core/stylehelpers.h"
+#include "dialer/dialer.h"
 #include "mainwindow/addresshelpers.h"
 #include "mainwindow/radiotransferinfo.h"
 #include "mainwindow/terminalmainform.h"
@@ -72,7 +73,7 @@ void TerminalMain::chanManagerIncomingCall(TerminalChannel* incoming)
     connect(button, &ZURVButton::buttonReleased, this, &TerminalMain::ui_buttonReleased);
     connect(button, &ZURVButton::buttonClicked, this, &TerminalMain::ui_buttonClicked);
     m_indirectButtons << QPointer<ZURVButton>(button);
-    emit indirectCallButtonAdded(button);
+    queueIndirectCallButton(button);
 
     TerminalChannel* channel = m_chanManager->createButtonChannel(button);
     if (!channel)
@@ -131,6 +132,15 @@ void TerminalMain::chanManagerIncomingCall(TerminalChannel* incoming)
     }
 }
 
+void TerminalMain::queueIndirectCallButton(ZURVButton* button)
+{
+    if (!m_dialer)
+        return;
+    // The queue page recounts and reports the count to btIndirect.
+    m_dialer->addQueueButton(button);
+    button->show();
+}
+
 void TerminalMain::showIndirectCallName(const QString& fallback)
 {
     QString name = fallback;
@@ -139,6 +149,7 @@ void TerminalMain::showIndirectCallName(const QString& fallback)
             name = waiting->parentChannel->title(false, true);
     if (auto* label = ui->btIndirect->findChild<QLabel*>(QStringLiteral("indAddr"))) {
         label->setText(name);
+        label->setProperty("fullText", name);
         updateIndirectDisplayName();
         setPropertyAndPolish(label, "hasText", !name.isEmpty());
     }

@@ -90,6 +90,8 @@ void TerminalMain::incomingIndirectCallAlertTimer()
         return;
     if (!m_indirectAlertTimer->isActive()) {
         label->clear();
+        label->setProperty("fullText", QString());
+        updateIndirectDisplayName();
         setPropertyAndPolish(label, "hasText", false);
         return;
     }
@@ -98,8 +100,9 @@ void TerminalMain::incomingIndirectCallAlertTimer()
         if (TerminalChannel* waiting = m_chanManager->findIncomingIndirectCall(true, nullptr))
             if (waiting->parentChannel)
                 name = waiting->parentChannel->title(false, true);
-    if (label->text() != name) {
+    if (label->property("fullText").toString() != name) {
         label->setText(name);
+        label->setProperty("fullText", name);
         updateIndirectDisplayName();
         setPropertyAndPolish(label, "hasText", !name.isEmpty());
     }
@@ -110,15 +113,38 @@ void TerminalMain::updateIndirectDisplayName()
     QLabel* label = indirectCallLabel();
     if (!label)
         return;
-    const int lines = label->text().count(QLatin1Char('\n'));
-    const int w = ui->btIndirect->width();
-    const int h = ui->btIndirect->height();
-    const int top = h / 2 - 8 * (lines + 1) - 2;
-    QRect rect(QPoint(2, top), QPoint(w - 3, top + 1 + 16 * (lines + 1)));
-    label->setProperty("poszero", QPoint(2, top));
-    if (ui->btIndirect->isDown())
-        rect.setTopLeft(rect.topLeft() + QPoint(1, 1));
+    QPushButton* button = ui->btIndirect;
+    // The caller's name takes a strip along the bottom; the icon shrinks into the space above
+    // it, so neither covers the other.
+    if (!button->property("fullIconSize").isValid())
+        button->setProperty("fullIconSize", button->iconSize());
+    const QSize full = button->property("fullIconSize").toSize();
+    const QString name = label->property("fullText").toString();
+    const int w = button->width();
+    const int h = button->height();
+    const int strip = 18;
+    if (name.isEmpty()) {
+        button->setIconSize(full);
+        label->setGeometry(QRect(2, h - strip - 1, qMax(0, w - 4), strip));
+        return;
+    }
+    const int side = qMax(8, qMin(full.height(), h - 2 * strip - 4));
+    button->setIconSize(QSize(side, side));
+    // Clear of the queue count in the lower left corner.
+    QRect rect(16, h - strip - 1, qMax(0, w - 18), strip);
+    if (button->isDown())
+        rect.translate(1, 1);
+    label->setProperty("poszero", rect.topLeft());
     label->setGeometry(rect);
+    // The whole name in the smallest legible size it needs; a longer one loses its middle.
+    QFont font = label->font();
+    int pixels = qMin(16, strip - 2);
+    font.setPixelSize(pixels);
+    while (pixels > 9 && QFontMetrics(font).horizontalAdvance(name) > rect.width() - 2)
+        font.setPixelSize(--pixels);
+    label->setFont(font);
+    label->setText(QFontMetrics(font).elidedText(name, Qt::ElideMiddle, rect.width() - 2));
+    label->setToolTip(name);
 }
 
 void TerminalMain::dialerQueueChanged(int queueSize)

@@ -121,6 +121,11 @@ void TerminalMain::setAddToConferenceIndication(bool on)
               !on);
 }
 
+void TerminalMain::toggleConferenceAdding()
+{
+    setAddToConferenceIndication(!isAddToConferenceMode());
+}
+
 void TerminalMain::setAddToConferenceMode(bool on)
 {
     setAddToConferenceIndication(on);

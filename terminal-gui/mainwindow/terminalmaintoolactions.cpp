@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QStackedWidget>
 
 #include "alarms/emergencymenu.h"
@@ -150,7 +149,7 @@ void TerminalMain::toolbuttonReleased()
         if (currentButtonMode() == QLatin1String("DEV_SELECTOR") || down)
             return;
         if (isConferenceActive() && clicks <= 4)
-            setAddToConferenceIndication(!isAddToConferenceMode());
+            toggleConferenceAdding();
         setClicks(button, 0, false);
     } else if (button == ui->btReferGroup) {
         if (down)
@@ -260,8 +259,7 @@ void TerminalMain::toolbuttonHoldClick(QPushButton* button)
         if (QProgressBar* bar = barOf(button))
             bar->hide();
     } else if (button == ui->btVexas) {
-        QSettings settings(settingsFilePath, QSettings::IniFormat);
-        if (settings.value(QStringLiteral("Debug/ShowVexaTester"), false).toBool() && m_deviceTester) {
+        if (m_showVexaTester && m_deviceTester) {
             if (m_deviceTester->isVisible()) {
                 m_deviceTester->hide();
             } else {

@@ -123,7 +123,11 @@ void TerminalChannelManager::activateChannel(TerminalChannel* channel, uchar mod
             mode = uchar(mode + 32);
             caller = stripCallModePrefix(caller);
         } else if (caller.contains(QLatin1String("CONF"))) {
-            caller = stripCallModePrefix(caller);
+            // A position (a resource of type 0) is told that the call is a conference call.
+            const bool position = resourceDirectory &&
+                                  resourceDirectory->isTerminalAddress(channel->calledAddress(false, -1, true));
+            if (!position)
+                caller = stripCallModePrefix(caller);
         }
     }
 

@@ -287,11 +287,23 @@ void TerminalChannelManager::setOperatorInConference(int conferenceId, bool on)
                     muxChannelToChannel(m, play, 1, true, true, devices.playValue, 1);
         return;
     }
+    // Out of the conference: only the conference members leave the operator's devices; the
+    // radios and calls that these devices serve on their own keep their mixes.
+    auto isMember = [](const TerminalChannel* c) {
+        return c->conferenceId() > 0 || (c->parentChannel && c->parentChannel->conferenceId() > 0);
+    };
     if (play)
         for (TerminalChannel* heard : channelsMixedWith(play, 0))
-            muxChannelToChannel(heard, play, 2, true, true, -127.0f, 0);
-    if (talk)
-        muxChannel2(talk, {}, 0, false, false, -127.0f, 0);
+            if (isMember(heard))
+                muxChannelToChannel(heard, play, 2, true, true, -127.0f, 0);
+    if (talk) {
+        QList<TerminalChannel*> members;
+        for (TerminalChannel* c : channelList())
+            if (c != talk && c != play && isMember(c) && channelSessionId(c, true, false))
+                members << c;
+        if (!members.isEmpty())
+            muxChannel2(talk, members, 2, false, false, -127.0f, 0);
+    }
 }
 
 // ---- the hold button -------------------------------------------------------------------------

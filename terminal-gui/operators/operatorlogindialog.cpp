@@ -271,6 +271,9 @@ void OperatorLoginDialog::highlight()
 {
     for (QLineEdit* edit : {m_login, m_password})
         setPropertyAndPolish(edit, "active", edit == currentEdit);
+    // The focus goes with the marked field, so no focus frame is left on the other one.
+    if (currentEdit)
+        currentEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void OperatorLoginDialog::refillList()

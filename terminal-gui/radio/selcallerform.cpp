@@ -47,6 +47,7 @@ const char* const ownStyleSheet =
     "#Selcaller #btDial[ready=\"true\"] { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #8fd820, stop:1 #1cbf1c) !important; color: white !important; }\n"
     "#Selcaller #btDial[ready=\"true\"]:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1cbf1c, stop:1 #8fd820) !important; }\n"
     "#Selcaller #btDial[callinprogress=\"true\"], #Selcaller #btDial[callinprogress=\"true\"]:pressed { border: 2px outset #8f8f91; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #8fd820, stop:1 #1cbf1c); color: white; padding: 0px; image: url(:/images/vexa/unknown.png); image-position: top right; }\n"
+    "#Selcaller #btDial:disabled { color: #8a8a8a; background: #383838; border-style: dashed; }\n"
     "#Selcaller #btDial[callcompleted=\"true\"] { image: url(:/images/vexa/speaker.png); image-position: top right; }\n"
     "#Selcaller #btClose { min-width: 100px; max-width: 500px; }\n"
     "#Selcaller #btFreq { min-height: 26px; max-height: 26px; min-width: 122px; max-width: 400px; background-color: black; border: 1px outset rgb(0, 85, 0); border-radius: 2px; padding: 0px; font: bold 24px \"Courier New\"; color: #21ff08; }\n"

@@ -132,6 +132,7 @@ private slots:
     void roomHistoryShowsNames();
     void roomPhonebookAndNetworkPages();
     void roomMemberRemoveEndsCall();
+    void operatorOutKeepsOwnMixes();
     void roomScreenshots();
 
     void shortdocRecordAndReplay();
@@ -654,6 +655,51 @@ void TestConference::roomMemberRemoveEndsCall()
     QVERIFY(ConferenceManager::instance()->findConference(2));
     QVERIFY(room->btConfTerminate->isEnabled());
     tearDownRoom(room);
+}
+
+// The operator leaves a conference: its members leave the operator's headset, while a radio and
+// a call outside the conference keep their own mixes into it.
+void TestConference::operatorOutKeepsOwnMixes()
+{
+    setUpRig(panelForm);
+    for (ZURVButton* b : m_panel->findChildren<ZURVButton*>())
+        m_manager->createButtonChannel(b);
+    m_manager->createRadioChannel(find<ZURVRadioStation>("radio"));
+    TerminalChannel* headset = device(7, "Headset_#1", 750);
+    QVERIFY(headset);
+    TerminalChannel* member = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* own = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    QVERIFY(member && own && radio);
+    m_manager->addSession(910, member, 11, "t");
+    member->setLogicState(ZURV::LogicS);
+    m_manager->addSession(911, own, 11, "t");
+    own->setLogicState(ZURV::LogicS);
+    m_manager->addSession(901, radio, radio->rxChannelId(0), QStringLiteral("rx"));
+    // The server's mixer view: all three are heard on the headset.
+    for (TerminalChannel* heard : {member, own, radio})
+        heard->lastStatus.mixer = {P1MuxEntry{750, 0}};
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int id = conferences->newConference({member});
+    flush();
+
+    m_manager->setOperatorInConference(id, false);
+    QVERIFY(m_log.contains(QStringLiteral("CONF: upd oper conf=%1 mux=OFF").arg(id)));
+    const QList<P1MuxChannel> mux = decoded<P1MuxChannel>(flush());
+    QSet<quint32> touched;
+    for (const P1MuxChannel& rec : mux) {
+        touched << rec.session;
+        // Only removals, never a list that replaces everything.
+        QCOMPARE(int(rec.operation), 2);
+        for (const P1MuxEntry& e : rec.entries)
+            QVERIFY2(e.session == 750 || e.session == 910, qPrintable(QString::number(e.session)));
+    }
+    QVERIFY(touched.contains(910));
+    QVERIFY(!touched.contains(911));
+    QVERIFY(!touched.contains(901));
+    conferences->destroyConference(id);
+    flush();
+    tearDownRig();
 }
 
 void TestConference::roomScreenshots()

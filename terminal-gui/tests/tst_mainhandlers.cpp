@@ -128,6 +128,7 @@ private slots:
     void circularButton();
     void transferAndEavesdrop();
     void indirectCallFlashes();
+    void indirectCallWaitsInDialerQueue();
     void simplexIndirectCall_data();
     void simplexIndirectCall();
     void radioTransfer_data();
@@ -687,6 +688,66 @@ void TestMainHandlers::indirectCallFlashes()
     QVERIFY(dialer && !dialer->history()->records.isEmpty());
     QCOMPARE(dialer->history()->records.first().status, 3u);
     QCOMPARE(dialer->history()->records.first().caller, QStringLiteral("sip:2345@10.0.0.20"));
+}
+
+// An indirect call waits on the dialer's queue page, counted on btIndirect, and the operator
+// finds it there when btIndirect opens the dialer (answering it from there runs against the real
+// server in the radio handlers' test).
+void TestMainHandlers::indirectCallWaitsInDialerQueue()
+{
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10),
+                            {{"toolbar", "btIndirect=2"}, {"indirectchannels", "26"}})));
+    Ui_TerminalMain* ui = m_window->form();
+    auto* dialer = m_window->findChild<Dialer*>();
+    QVERIFY(dialer);
+    QCOMPARE(dialer->queueEntryCount(), 0);
+    P1StatusChannel rec;
+    rec.session = 4311;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = "sip:2345@10.0.0.20";
+    rec.called = "sip:9000@10.0.0.2";
+    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    ZURVButton* button = m_window->indirectCallButtons().first();
+    QVERIFY(dialer->isAncestorOf(button));
+    QCOMPARE(dialer->queueEntryCount(), 1);
+    auto* count = ui->btIndirect->findChild<QLabel*>(QStringLiteral("indCnt"));
+    QVERIFY(count);
+    QTRY_COMPARE(count->text(), QStringLiteral("1"));
+
+    // btIndirect opens the dialer on its queue page with the waiting call.
+    QTest::mouseClick(ui->btIndirect, Qt::LeftButton);
+    QTRY_VERIFY(dialer->isVisible());
+    QTRY_VERIFY(button->isVisible());
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(dialer->grab().save(shots + QStringLiteral("/dialer-queue-waiting-call.png")));
+    }
+
+    // The call ends: its button leaves the queue and the count goes.
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = 16;
+    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, 3000));
+    QTRY_COMPARE(dialer->queueEntryCount(), 0);
+    QTRY_COMPARE(count->text(), QString());
+
+    // A call still waiting when the link drops goes with its channel (ASan watches the button).
+    rec.session = 4312;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.cause = 0;
+    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    QPointer<ZURVButton> waiting = m_window->indirectCallButtons().first();
+    m_peer->DropClients();
+    QTRY_VERIFY(waiting.isNull());
+    QTRY_COMPARE(dialer->queueEntryCount(), 0);
 }
 
 void TestMainHandlers::simplexIndirectCall_data()

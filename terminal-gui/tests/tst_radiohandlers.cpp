@@ -25,6 +25,7 @@
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
 #include "core/terminalstartup.h"
+#include "dialer/dialer.h"
 #include "dialer/pttpanel.h"
 #include "operators/reservemanager.h"
 #include "operators/roleselector.h"
@@ -142,6 +143,7 @@ private slots:
     void pttSwitchKeysEligibleRadios();
     void outgoingAlarmCancelled();
     void alarmOffAfterCallsEnded();
+    void alarmButtonFollowsAlarm();
     void passiveModeReleasesRadios();
     void trainingIntercomKey();
     void mainVolumeAppliedOnce_data();
@@ -157,6 +159,8 @@ private slots:
     void indirectCallsFollowFunction_data();
     void indirectCallsFollowFunction();
     void ed137PttThroughRealServer();
+    void indirectCallThroughRealServer();
+    void alarmHoldsThroughRealServer();
     void builtProgramPttUnderXvfb();
     void builtProgramPassiveUnderXvfb();
 
@@ -178,6 +182,9 @@ private:
     TerminalChannel* Device(uint id, const QByteArray& name);
     // The voice alarm 5 with two remote paths and one of this position (HID 7).
     void AddAlarm();
+    // The real terminal server with one SIP point on 127.0.0.1 (channel 1) serving the form, its
+    // log lines collected; a main window connected to it with the form loaded and shown.
+    bool StartRealServer(TerminalServerRun& server, const QByteArray& form, quint16 sipPort, QUdpSocket& log);
     // Holds the alarm button until it switches (the widget counts auto-repeat clicks).
     void HoldAlarmButton();
     QStringList AlarmStates(int from) const;
@@ -211,6 +218,7 @@ void TestRadioHandlers::init()
 
 void TestRadioHandlers::cleanup()
 {
+    qApp->setStyleSheet(QString());
     if (QTest::currentTestFailed())
         for (const QString& line : qAsConst(m_log))
             qWarning("  log: %s", qPrintable(line));
@@ -698,6 +706,63 @@ void TestRadioHandlers::alarmOffAfterCallsEnded()
     QVERIFY(Settle());
     QVERIFY(AlarmStates(offFrom).isEmpty());
     QVERIFY(!m_log.contains(QStringLiteral("OUTALARM_PHASE_Z: finish buzzer started")));
+}
+
+// The button's state follows its alarm: a hold starts it, a hold on the running alarm cancels it
+// without starting it again, also when every call already failed, and the next hold starts it.
+void TestRadioHandlers::alarmButtonFollowsAlarm()
+{
+    QVERIFY(Start(alarmPanel));
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    AddAlarm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto* widget = m_window->form()->guiContainer->findChild<ZURVButton*>(QStringLiteral("a1"));
+    TerminalChannel* button = cm->channelForButton(widget);
+    QVERIFY(widget && button);
+    QVERIFY(!widget->alarmOn);
+    int from = Received();
+    HoldAlarmButton();
+    QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 2; }, 3000));
+    QVERIFY(widget->alarmOn);
+    QCOMPARE(button->logicState(), ZURV::LogicM);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/alarm-button-on.png")));
+    }
+    // The server refuses both calls: they fail, the alarm still runs.
+    for (const P1ActivateChannel& sa : CallActivations(from)) {
+        P1Result refusal;
+        refusal.head.cid = sa.head.cid;
+        refusal.result = 9;
+        refusal.text = "NO MORE CHANNELS AVAILABLE";
+        QByteArray frame;
+        refusal.Write(frame);
+        QVERIFY(m_peer->Inject(frame));
+    }
+    QVERIFY(QTest::qWaitFor([&] {
+        for (TerminalChannel* call : cm->alarmCallChannels(button))
+            if (call->logicState() != ZURV::LogicErr)
+                return false;
+        return true;
+    }, 3000));
+
+    // A second hold cancels it and starts nothing.
+    from = Received();
+    HoldAlarmButton();
+    QVERIFY(Settle());
+    QCOMPARE(CallActivations(from).size(), 0);
+    QVERIFY(!widget->alarmOn);
+    QCOMPARE(button->logicState(), ZURV::LogicNone);
+    QVERIFY(cm->alarmCallChannels(button).isEmpty());
+    if (!shots.isEmpty())
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/alarm-button-off.png")));
+
+    // The third starts it again.
+    from = Received();
+    HoldAlarmButton();
+    QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 2; }, 3000));
+    QVERIFY(widget->alarmOn);
 }
 
 void TestRadioHandlers::passiveModeReleasesRadios()
@@ -1249,6 +1314,270 @@ void TestRadioHandlers::ed137PttThroughRealServer()
     QTest::mouseRelease(key, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return serverLogged(QStringLiteral("CMD=TANGENTA,ON=0")); }, 10000));
     keepAlive.stop();
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+bool TestRadioHandlers::StartRealServer(TerminalServerRun& server, const QByteArray& form, quint16 sipPort,
+                                        QUdpSocket& log)
+{
+    if (!server.WriteFile(QStringLiteral("uiConfiguration.ui"), form))
+        return false;
+    if (!server.Start(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nNetworkIFs=lo\n"
+                                     "[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\n"
+                                     "MediaPorts=31680-31699\n[CHANNEL.1]\nConnection=SIP.A\n")
+                          .arg(log.localPort())
+                          .arg(sipPort)
+                          .toUtf8())) {
+        qWarning("%s", qPrintable(server.Error()));
+        return false;
+    }
+    {
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    }
+    m_window = new TerminalMain;
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
+    if (!QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Reloading UI...done")); }, 20000) ||
+        !QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000))
+        return false;
+    terminalSettings.IgnoreHasVexas = true;
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    m_window->resize(1280, 800);
+    m_window->show();
+    return QTest::qWaitForWindowExposed(m_window);
+}
+
+namespace {
+
+quint16 FreeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.localPort();
+}
+
+QStringList DatagramLines(QUdpSocket& socket, QStringList& lines)
+{
+    while (socket.hasPendingDatagrams())
+        lines << QString::fromUtf8(socket.receiveDatagram().data());
+    return lines;
+}
+
+bool AnyContains(const QStringList& lines, const QString& part)
+{
+    for (const QString& line : lines)
+        if (line.contains(part))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A SIP caller rings this position through the real terminal server: the call waits on the
+// dialer's queue page (opened from btIndirect) and the operator answers it there by touch; the
+// caller gets its 200 and, after its BYE, the queue is empty again.
+void TestRadioHandlers::indirectCallThroughRealServer()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    SipPeer caller;
+    QUdpSocket media;
+    QVERIFY(media.bind(QHostAddress(QHostAddress::LocalHost), FreePortPair()));
+    QUdpSocket serverLog;
+    QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const quint16 sipPort = FreeUdpPort();
+    QVERIFY(StartRealServer(server, plainForm(callButton("c1", "Director", 10, 10), {{"toolbar", "btIndirect=2"}, {"indirectchannels", "1"}}),
+                            sipPort, serverLog));
+    Ui_TerminalMain* ui = m_window->form();
+    auto* dialer = m_window->findChild<Dialer*>();
+    QVERIFY(dialer);
+
+    const QByteArray sdp = QStringLiteral("v=0\r\no=caller 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                          "m=audio %1 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\na=sendrecv\r\n")
+                               .arg(media.localPort())
+                               .toUtf8();
+    const QString invite = QStringLiteral("INVITE sip:9000@127.0.0.1:%1 SIP/2.0\r\n"
+                                          "Via: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-ind1\r\n"
+                                          "Max-Forwards: 70\r\n"
+                                          "From: <sip:2345@127.0.0.1:%2>;tag=caller1\r\n"
+                                          "To: <sip:9000@127.0.0.1:%1>\r\n"
+                                          "Call-ID: indirect-call-1\r\n"
+                                          "CSeq: 1 INVITE\r\n"
+                                          "Contact: <sip:2345@127.0.0.1:%2>\r\n"
+                                          "Content-Type: application/sdp\r\n"
+                                          "Content-Length: %3\r\n\r\n")
+                               .arg(sipPort)
+                               .arg(caller.Port())
+                               .arg(sdp.size());
+    caller.Send(invite.toUtf8() + sdp, sipPort);
+    QVERIFY2(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 15000),
+             qPrintable(m_log.filter(QStringLiteral("ncoming")).join(QLatin1Char('\n'))));
+    ZURVButton* button = m_window->indirectCallButtons().first();
+    QVERIFY(dialer->isAncestorOf(button));
+    QCOMPARE(dialer->queueEntryCount(), 1);
+    auto* count = ui->btIndirect->findChild<QLabel*>(QStringLiteral("indCnt"));
+    QVERIFY(count);
+    QTRY_COMPARE(count->text(), QStringLiteral("1"));
+
+    // The operator opens the dialer from btIndirect: the queue page with the waiting call.
+    QTest::mouseClick(ui->btIndirect, Qt::LeftButton);
+    QTRY_VERIFY(dialer->isVisible());
+    QTRY_VERIFY(button->isVisible());
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(dialer->grab().save(shots + QStringLiteral("/dialer-queue-real-server.png")));
+    }
+    // The position rings: the server has taken the window's ringing (free incoming session) and
+    // tells the caller.
+    TerminalChannelManager* cm = m_window->channelManager();
+    QVERIFY(QTest::qWaitFor([&] {
+        bool free = false;
+        for (TerminalChannel* c : cm->channelList())
+            free = free || (c->isSessionChannel && c->lastStatus.sigStatus == CS_INCOMING_FREE);
+        bool ringing = false;
+        for (const SipMessage& m : caller.Responses())
+            ringing = ringing || m.Status() == 180 || m.Status() == 183;
+        return free && ringing;
+    }, 10000));
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto answered = [&] {
+        for (const SipMessage& m : caller.Responses())
+            if (m.Status() == 200 && m.Header("CSeq").endsWith(QLatin1String("INVITE")))
+                return true;
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(answered, 10000), qPrintable(m_log.join(QLatin1Char('\n')).right(3000)));
+    SipMessage ok;
+    for (const SipMessage& m : caller.Responses())
+        if (m.Status() == 200)
+            ok = m;
+    const QString dialog = QStringLiteral("From: <sip:2345@127.0.0.1:%1>;tag=caller1\r\nTo: %2\r\n"
+                                          "Call-ID: indirect-call-1\r\nMax-Forwards: 70\r\n")
+                               .arg(caller.Port())
+                               .arg(ok.Header("To"));
+    caller.Send(QStringLiteral("ACK sip:9000@127.0.0.1:%1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-ind2\r\n"
+                               "%3CSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n")
+                    .arg(sipPort)
+                    .arg(caller.Port())
+                    .arg(dialog)
+                    .toUtf8(),
+                sipPort);
+    TerminalChannel* channel = cm->channelForButton(button);
+    QVERIFY(channel);
+    QTRY_COMPARE_WITH_TIMEOUT(channel->logicState(), ZURV::LogicS, 10000);
+
+    // The caller hangs up: the button leaves the queue.
+    caller.Send(QStringLiteral("BYE sip:9000@127.0.0.1:%1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-ind3\r\n"
+                               "%3CSeq: 2 BYE\r\nContent-Length: 0\r\n\r\n")
+                    .arg(sipPort)
+                    .arg(caller.Port())
+                    .arg(dialog)
+                    .toUtf8(),
+                sipPort);
+    QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, 10000));
+    QTRY_COMPARE(dialer->queueEntryCount(), 0);
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// An outgoing alarm through the real terminal server to a SIP position that keeps ringing: a
+// hold starts it (the button on), a second hold cancels it (off) and the server ends the call's
+// session; a third hold starts it again on a free channel.
+void TestRadioHandlers::alarmHoldsThroughRealServer()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    SipPeer target;
+    QUdpSocket serverLog;
+    QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QStringList serverLines;
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const quint16 sipPort = FreeUdpPort();
+    QByteArray alarm = alarmButton("a1", "Alarm", 5, 10, 300);
+    alarm.insert(alarm.lastIndexOf("</widget>"), prop("channelID", "uint", "1"));
+    QVERIFY(StartRealServer(server, plainForm(alarm), sipPort, serverLog));
+    generalSettings.HID = 7;
+    SaoAlarm sao;
+    sao.id = 5;
+    sao.alarmName = QStringLiteral("Fire");
+    sao.voiceFileId = 3;
+    sao.signalDuration = 60000;
+    SaoAlarmPath path;
+    path.hostId = 91;
+    path.address = QStringLiteral("sip:p1@127.0.0.1:%1").arg(target.Port());
+    path.pathName = QStringLiteral("path91");
+    path.pathId = 91;
+    path.confirmTimeout = 30000;
+    path.repeatCount = 1;
+    sao.paths << path;
+    m_window->alarmList()->insert(sao);
+    auto* widget = m_window->form()->guiContainer->findChild<ZURVButton*>(QStringLiteral("a1"));
+    QVERIFY(widget);
+    // The position rings and never answers; a cancelled call ends as a SIP position ends it.
+    int invitesSeen = 0;
+    int cancelsSeen = 0;
+    auto serve = [&] {
+        const QList<SipMessage> invites = target.Requests("INVITE");
+        for (; invitesSeen < invites.size(); ++invitesSeen)
+            target.Respond(invites.at(invitesSeen), 180, QStringLiteral("Ringing"));
+        const QList<SipMessage> cancels = target.Requests("CANCEL");
+        for (; cancelsSeen < cancels.size(); ++cancelsSeen) {
+            const SipMessage& cancel = cancels.at(cancelsSeen);
+            target.Respond(cancel, 200, QStringLiteral("OK"));
+            for (const SipMessage& invite : invites)
+                if (invite.Header("Call-ID") == cancel.Header("Call-ID"))
+                    target.Respond(invite, 487, QStringLiteral("Request Terminated"));
+        }
+        return invitesSeen;
+    };
+    auto ringing = [&](int invites) { return QTest::qWaitFor([&] { return serve() >= invites; }, 10000); };
+    auto logged = [&](const QString& part, int timeoutMs) {
+        return QTest::qWaitFor([&] {
+            serve();
+            return AnyContains(DatagramLines(serverLog, serverLines), part);
+        }, timeoutMs);
+    };
+
+    HoldAlarmButton();
+    QVERIFY2(ringing(1), qPrintable(DatagramLines(serverLog, serverLines).join('\n').right(3000)));
+    QVERIFY(widget->alarmOn);
+    QVERIFY(logged(QStringLiteral("Create Outgoing Call Session (chan=1"), 5000));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/alarm-button-on-real-server.png")));
+    }
+
+    // The second hold cancels: the server's channel is free again.
+    serverLines.clear();
+    HoldAlarmButton();
+    QVERIFY2(logged(QStringLiteral("INF: Destroy Call Session (chan=1"), 10000),
+             qPrintable(serverLines.join('\n').right(3000)));
+    QVERIFY(AnyContains(serverLines, QStringLiteral("used=0")));
+    QVERIFY(!widget->alarmOn);
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* button = cm->channelForButton(widget);
+    QCOMPARE(button->logicState(), ZURV::LogicNone);
+    QVERIFY(cm->alarmCallChannels(button).isEmpty());
+    // Nothing new rings after the cancel.
+    QVERIFY(!logged(QStringLiteral("Create Outgoing Call Session"), 500));
+    if (!shots.isEmpty())
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/alarm-button-off-real-server.png")));
+
+    // The third starts it again on the free channel.
+    HoldAlarmButton();
+    QVERIFY(logged(QStringLiteral("Create Outgoing Call Session (chan=1"), 10000));
+    QVERIFY(AnyContains(serverLines, QStringLiteral("used=1")));
+    QVERIFY(!AnyContains(m_log, QStringLiteral("NO MORE CHANNELS AVAILABLE")));
+    QVERIFY(widget->alarmOn);
     delete m_window;
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif

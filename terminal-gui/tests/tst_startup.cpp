@@ -40,7 +40,7 @@ namespace {
 
 const QStringList sheetNames{
     "00_main.css", "10_tabs.css", "15_slider.css", "20_buttons.css", "21_buttons_vexa.css",
-    "22_buttons_network.css", "30_dialer.css", "32_dialerdtmf.css", "40_indirect.css",
+    "22_buttons_network.css", "25_conference.css", "30_dialer.css", "32_dialerdtmf.css", "40_indirect.css",
     "43_deviceselector.css", "44_devicetester.css", "45_voiceselector.css", "47_selcal.css", "48_freq.css",
     "49_shortdoc.css", "50_alarmer.css", "51_alarmerincoming.css", "52_roleselector.css", "53_intercept.css",
     "54_unattended.css", "55_about.css", "56_emergencymenu.css", "57_voiceeventselector.css", "58_login.css",

@@ -20,6 +20,7 @@
 #include "conference/conferencemanager.h"
 #include "core/devicepriority.h"
 #include "core/generalsettings.h"
+#include "core/resourcedirectory.h"
 #include "core/p1/terminalp1processor.h"
 #include "mainwindow/addresshelpers.h"
 #include "manager/channelstats.h"
@@ -431,14 +432,21 @@ void TestTerminalChannelManager::activationModes_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("caller");
     QTest::addColumn<quint32>("channel");
-    QTest::newRow("plain") << "tel" << "" << false << 0 << "sip:2001@10.0.0.2" << 11u;
-    QTest::newRow("intrusion") << "tel" << "INTRUSION" << false << 48 << "sip:2001@10.0.0.2" << 11u;
-    QTest::newRow("intrusion duplex") << "tel" << "INTRUSIONDUP" << false << 16 << "sip:2001@10.0.0.2" << 11u;
-    QTest::newRow("priority") << "tel" << "PRIO" << false << 1 << "sip:2001@10.0.0.2" << 11u;
-    QTest::newRow("simplex") << "tel" << "" << true << 32 << "sip:2001@10.0.0.2" << 11u;
-    QTest::newRow("priority simplex") << "tel" << "PRIO" << true << 1 << "sip:2001@10.0.0.2" << 11u;
-    QTest::newRow("conference keyword stays out") << "tel" << "CONF" << false << 0 << "sip:2001@10.0.0.2" << 11u;
-    QTest::newRow("rtp address") << "tel2" << "" << false << 0 << "sip:2001@10.0.0.2" << 2147483647u;
+    QTest::addColumn<QString>("resources");
+    QTest::newRow("plain") << "tel" << "" << false << 0 << "sip:2001@10.0.0.2" << 11u << "";
+    QTest::newRow("intrusion") << "tel" << "INTRUSION" << false << 48 << "sip:2001@10.0.0.2" << 11u << "";
+    QTest::newRow("intrusion duplex") << "tel" << "INTRUSIONDUP" << false << 16 << "sip:2001@10.0.0.2" << 11u << "";
+    QTest::newRow("priority") << "tel" << "PRIO" << false << 1 << "sip:2001@10.0.0.2" << 11u << "";
+    QTest::newRow("simplex") << "tel" << "" << true << 32 << "sip:2001@10.0.0.2" << 11u << "";
+    QTest::newRow("priority simplex") << "tel" << "PRIO" << true << 1 << "sip:2001@10.0.0.2" << 11u << "";
+    QTest::newRow("conference keyword stays out") << "tel" << "CONF" << false << 0 << "sip:2001@10.0.0.2" << 11u << "";
+    // The called address is a position (resource type 0): it is told that the call is a
+    // conference call.
+    QTest::newRow("conference to a position") << "tel" << "CONF" << false << 0 << "sip:CONF_2001@10.0.0.2" << 11u
+                                              << "Пост 2|2|10.0.0.1|0|pos|100";
+    QTest::newRow("conference to a telephone") << "tel" << "CONF" << false << 0 << "sip:2001@10.0.0.2" << 11u
+                                               << "Телефон|2|10.0.0.1|1|tel|100";
+    QTest::newRow("rtp address") << "tel2" << "" << false << 0 << "sip:2001@10.0.0.2" << 2147483647u << "";
 }
 
 void TestTerminalChannelManager::activationModes()
@@ -449,10 +457,16 @@ void TestTerminalChannelManager::activationModes()
     QFETCH(int, mode);
     QFETCH(QString, caller);
     QFETCH(quint32, channel);
+    QFETCH(QString, resources);
     createAll();
     TerminalChannel* ch = m_manager->channelForButton(find<ZURVButton>(qPrintable(button)));
     ch->setSimplexOn(simplex);
+    ResourceDirectory directory;
+    directory.load(resources);
+    ResourceDirectory* previous = resourceDirectory;
+    resourceDirectory = &directory;
     m_manager->activateChannel(ch, 0, subject);
+    resourceDirectory = previous;
     const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
     QCOMPARE(sa.size(), 1);
     QCOMPARE(int(sa.at(0).mode), mode);

@@ -35,6 +35,7 @@
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/xvfbrun.h"
 #include "devices/cdeviceselector.h"
+#include "devices/devicetester.h"
 #include "dialer/dialer.h"
 #include "dialer/dialerdtmf.h"
 #include "dialer/interceptlist.h"
@@ -164,6 +165,7 @@ private slots:
     void toolButtonReports_data();
     void toolButtonReports();
     void lockHeldForTenRepeats();
+    void vexasHeldOpensPositionSetup();
     void deviceFunctionsRefused();
     void alarmButtonCallsBack();
     void toolDeviceSelection_data();
@@ -1494,6 +1496,50 @@ void TestTerminalMain::lockHeldForTenRepeats()
         }
         return false;
     }, 3000));
+}
+
+// Without any "Debug" setting a long hold of btVexas opens the position set-up "Настройка РП";
+// the setting switched off keeps it closed.
+void TestTerminalMain::vexasHeldOpensPositionSetup()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    Ui_TerminalMain* ui = m_window->form();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QPushButton* vexas = ui->btVexas;
+    vexas->show();
+    QVERIFY(vexas->isVisible() && vexas->isEnabled());
+    vexas->setAutoRepeatDelay(20);
+    vexas->setAutoRepeatInterval(10);
+    auto* tester = m_window->findChild<DeviceTester*>();
+    QVERIFY(tester);
+    QVERIFY(!tester->isVisible());
+    QTest::mousePress(vexas, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(vexas->property("clicks").toInt() >= 10, 3000);
+    QTest::mouseRelease(vexas, Qt::LeftButton);
+    QTRY_VERIFY(tester->isVisible());
+    QCOMPARE(tester->windowTitle(), QStringLiteral("Настройка РП"));
+    tester->hide();
+    delete m_window;
+    m_peer->ClearReceived();
+
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/ShowVexaTester"), false);
+    }
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    vexas = m_window->form()->btVexas;
+    vexas->show();
+    vexas->setAutoRepeatDelay(20);
+    vexas->setAutoRepeatInterval(10);
+    QTest::mousePress(vexas, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(vexas->property("clicks").toInt() >= 10, 3000);
+    QTest::mouseRelease(vexas, Qt::LeftButton);
+    QTest::qWait(50);
+    QVERIFY(!m_window->findChild<DeviceTester*>()->isVisible());
 }
 
 void TestTerminalMain::deviceFunctionsRefused()

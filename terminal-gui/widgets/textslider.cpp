@@ -85,7 +85,8 @@ void TextSlider::paintEvent(QPaintEvent*)
         font.setStrikeOut(false);
         font.setUnderline(false);
         painter.setFont(font);
-        painter.setPen(Qt::black);
+        // The theme's text colour: a fixed black vanishes on the dark themes.
+        painter.setPen(palette().color(QPalette::WindowText));
         const QRect probe = painter.boundingRect(rect(), 0, QString::number(-8));
         const int labelHeight = probe.height();
         const int labelWidth = probe.width();

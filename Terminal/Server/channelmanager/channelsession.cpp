@@ -757,15 +757,23 @@ void CChannelSession::RemoveRequestedMixer(quint32 id)
     }
 }
 
+// Only a voice-file player pauses and plays: a recording (an RTP or RTSP stream of a file
+// channel, or a voice-file recorder) keeps going whoever is connected to it.
+bool CChannelSession::PlaysVoiceFile() const
+{
+    return m_channelKind == CT_FILE && EngineKind() == 4 && textFromZeroPadded(m_status.caller) != QLatin1String("recorder")
+        && m_mediaSlot && m_status.mediaStatus == CS_UP;
+}
+
 void CChannelSession::ResumeFile()
 {
-    if (m_channelKind == CT_FILE && m_mediaSlot && m_status.mediaStatus == CS_UP)
+    if (PlaysVoiceFile())
         SendCommand(new SlotCMDContinue(SessionCommandCounter(), m_mediaSlot->SlotId(), 3));
 }
 
 void CChannelSession::PauseFile()
 {
-    if (m_channelKind == CT_FILE && m_mediaSlot && m_status.mediaStatus == CS_UP)
+    if (PlaysVoiceFile())
         SendCommand(new SlotCMDContinue(SessionCommandCounter(), m_mediaSlot->SlotId(), 0));
 }
 

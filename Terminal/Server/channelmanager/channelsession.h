@@ -149,6 +149,7 @@ private:
     void Terminate();
     void ResumeFile();
     void PauseFile();
+    bool PlaysVoiceFile() const;
     void ApplyGains();
     void EmitStatus();
     void EmitInfo();

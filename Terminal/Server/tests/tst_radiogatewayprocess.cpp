@@ -73,6 +73,20 @@ QByteArray FileOperation(quint32 session, const QByteArray& name)
     return packet;
 }
 
+// A listen/talk MUX: the session hears the talk sessions, the listen sessions hear it.
+QByteArray MuxListenTalk(quint32 session, const QVector<quint32>& listen, const QVector<quint32>& talk)
+{
+    P1MuxChannel rec;
+    rec.head.cid = 0x500 + session;
+    rec.form = 1;
+    rec.session = session;
+    rec.listen = listen;
+    rec.talk = talk;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
 } // namespace
 
 // Radio channels of the system's gateways in the running terminal server: real RTP over
@@ -83,6 +97,8 @@ class TestRadioGatewayProcess : public QObject
 private slots:
     void gatewayRadioChannels();
     void recordingChannels();
+    void recordingSurvivesTalkMux_data();
+    void recordingSurvivesTalkMux();
     void voiceFileChannels();
 };
 
@@ -292,6 +308,73 @@ void TestRadioGatewayProcess::recordingChannels()
     for (quint16 seq = 800; seq < 830; ++seq)
         radio.Send(radioPort, 8, seq, -1, QByteArray(), voice);
     QVERIFY(RecorderSimulator::Wait([&] { return tcpRecorder.frames.size() > before; }, 3000));
+
+    CHECKED(server.Terminate());
+}
+
+void TestRadioGatewayProcess::recordingSurvivesTalkMux_data()
+{
+    QTest::addColumn<bool>("withListener");
+    QTest::newRow("talk only") << false;
+    QTest::newRow("talk and listen") << true;
+}
+
+// A recorder that is given the radio to hear by a MUX on its own session keeps recording:
+// the MUX touches no stream direction, so the session stays up and the audio arrives.
+void TestRadioGatewayProcess::recordingSurvivesTalkMux()
+{
+    QFETCH(bool, withListener);
+    GatewayRadio radio;
+    RecorderSimulator recorder;
+    const quint16 radioPort = FreePortPair();
+    quint16 recPort = FreePortPair();
+    while (recPort == radioPort)
+        recPort = FreePortPair();
+
+    RunningServer server;
+    CHECKED(server.Start(QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
+                                        "[FILE.1]\nFileName=rtsp:127.0.0.1:%3;u=0\n"
+                                        "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n[CHANNEL.2]\nConnection=FILE.1\n")
+                             .arg(radioPort)
+                             .arg(radio.Port())
+                             .arg(recorder.Port())));
+    Gui gui;
+    CHECKED(gui.Open(server.P1Port()));
+    quint32 sessionRadio = 0;
+    quint32 sessionRec = 0;
+    CHECKED(gui.Send(Activate(1)));
+    QVERIFY(gui.WaitForStatus(1, CS_UP, &sessionRadio));
+    CHECKED(gui.Send(Activate(2, QStringLiteral("127.0.0.1:%1").arg(recPort).toLatin1())));
+    QVERIFY(gui.WaitForStatus(2, CS_UP, &sessionRec));
+    QVERIFY(recorder.WaitFor("RECORD"));
+
+    CHECKED(gui.Send(MuxListenTalk(sessionRec, withListener ? QVector<quint32>{sessionRadio} : QVector<quint32>{},
+                                   {sessionRadio})));
+    QByteArray voice;
+    for (int i = 0; i < 160; ++i)
+        voice.append(char(i % 2 ? 0x80 : 0x90));
+    auto voicedFrames = [&] {
+        int n = 0;
+        for (const auto& f : recorder.frames) {
+            GatewayRadio::Packet p;
+            if (f.form == '$' && f.channel == 0 && GatewayRadio::Parse(f.payload, p) && p.pt == 8
+                && p.payload.size() == 960 && p.payload.count(char(0xD5)) < 480)
+                ++n;
+        }
+        return n;
+    };
+    quint16 seq = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    // Two seconds of voice at the radio's pace: several recorded packets, the session never down.
+    while (clock.elapsed() < 2000) {
+        radio.Send(radioPort, 8, seq++, -1, QByteArray(), voice);
+        QTest::qWait(20);
+    }
+    QVERIFY(RecorderSimulator::Wait([&] { return voicedFrames() >= 3; }, 5000));
+    QVERIFY(!gui.WaitForStatus(2, CS_DOWN, nullptr, 10));
+    QVERIFY(recorder.Requests("TEARDOWN").isEmpty());
+    QCOMPARE(recorder.connections, 1);
 
     CHECKED(server.Terminate());
 }

@@ -87,6 +87,8 @@ private slots:
 
     void queueLimitAndOrder();
     void setVarChangedThenUnchanged();
+    void fullQueueCountedAndLogged();
+    void writesShareTransactions();
     void statusWritesCutValues();
     void terminalStatistics_data();
     void terminalStatistics();
@@ -96,6 +98,7 @@ private slots:
     void pollRequests_data();
     void pollRequests();
     void queuedVariableSkipped();
+    void dueFromTick();
     void logicInputs();
     void p7Lookup_data();
     void p7Lookup();
@@ -218,6 +221,65 @@ void TestWorker::setVarChangedThenUnchanged()
     m->stopThread();
     QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), QStringLiteral("17"));
     QVERIFY(value("select oid_value from tb_snmp_param_statuses where param_id = 602").isNull());
+}
+
+// A write the full queue refuses is counted, and the count is logged once per report period
+// (a minute in service); the writes that were queued are all stored.
+void TestWorker::fullQueueCountedAndLogged()
+{
+    auto m = startManager(m_file);
+    m->setQueueLimit(9);
+    m->setLossReportInterval(100);
+    Recorder rec(m.get());
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(m->setVarAsync(601, QString(), QString(), QString::number(i), false, false));
+    for (int i = 0; i < 25; ++i)
+        QVERIFY(!m->setVarAsync(601, QString(), QString(), QStringLiteral("lost"), false, false));
+    // Values a caller had to give up (no connection) count as well.
+    m->countLostWrites(5);
+    QCOMPARE(m->lostWrites(), qint64(30));
+    QCOMPARE(rec.log.filter(QStringLiteral("refused")).size(), 1);
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.logHas(QStringLiteral("LOST WRITES: 30 values and statuses not stored since the "
+                                                      "last report (30 since start)")), 20000);
+    QTRY_COMPARE(rec.done.size(), 10);
+    QCOMPARE(rec.done.filter(QStringLiteral("ok t1")).size(), 10);
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), QStringLiteral("9"));
+    // A period without losses says nothing; the next loss is reported on its own.
+    m->countLostWrites(1);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.logHas(QStringLiteral("LOST WRITES: 1 values and statuses not stored since the "
+                                                      "last report (31 since start)")), 20000);
+    QCOMPARE(rec.log.filter(QStringLiteral("LOST WRITES")).size(), 2);
+    m->stopThread();
+}
+
+// Queued writes run many to a transaction: hundreds of writes take a handful of transactions;
+// a statement that fails fails alone, the others of its batch are stored.
+void TestWorker::writesShareTransactions()
+{
+    const qint64 before = value("select mon$next_transaction from mon$database").toLongLong();
+    auto m = startManager(m_file);
+    Recorder rec(m.get());
+    const int count = 600;
+    for (int i = 0; i < count; ++i) {
+        if (i == 250)
+            QVERIFY(m->postTask(m.get(), QStringLiteral("select * from no_such_procedure(?)"), {1}, DBTaskSetVar, {}));
+        QVERIFY(m->setVarAsync(601 + i % 2, QString(), QString(), QString::number(i / 2), false, false));
+    }
+    m->startThread();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), count + 1, 60000);
+    m->stopThread();
+    QCOMPARE(rec.done.filter(QStringLiteral("ok t1")).size(), count);
+    QCOMPARE(rec.done.at(250), QStringLiteral("fail"));
+    // Every write changed its variable's value, in posting order.
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(col(rec.record, rec.rows.at(i).value(0), "VAR_CHANGED").toInt(), 1);
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(),
+             QString::number((count - 2) / 2));
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 602").toString(),
+             QString::number((count - 1) / 2));
+    const qint64 after = value("select mon$next_transaction from mon$database").toLongLong();
+    QVERIFY2(after - before < 60, qPrintable(QStringLiteral("%1 transactions").arg(after - before)));
 }
 
 // Values are cut to the procedures' widths, so a long value is stored, not refused.
@@ -390,6 +452,47 @@ void TestWorker::queuedVariableSkipped()
     QVERIFY(m_db->getVarsForVar(&controller, 601));
     QCOMPARE(requests(&controller).size(), 4);
     QVERIFY(!m_db->getVarsForSERemovables(&controller, 9999));
+
+    // Queued ids are counted per request: one request gone keeps the ids another still polls.
+    QVERIFY(controller.hasVariable(602));
+    controller.stopRequest(pending);
+    QVERIFY(controller.hasVariable(602));
+    controller.stopAll();
+    QVERIFY(!controller.hasVariable(602));
+    QVERIFY(!controller.hasVariable(601));
+}
+
+// The schedule counts from the tick that polled a variable: a value stored 950 ms after its
+// tick leaves a 1 s variable due at the next tick; a 10 s variable polled then is not due.
+void TestWorker::dueFromTick()
+{
+    runAll({"update tb_snmp_param_statuses set scan_step = 1 where param_id = 601",
+            "update tb_snmp_param_statuses set scan_step = 10 where param_id = 602"});
+    {
+        QSnmpRequestController controller;
+        QVERIFY(m_db->getVarsToScan(&controller, true));
+        const QList<QSnmpCustomRequest*> all = requests(&controller);
+        QCOMPARE(all.size(), 1);
+        for (const QSnmpRequestVariable* var : all.first()->variables)
+            QVERIFY(var->scanMoment.isValid());
+    }
+    const QDateTime now = value("select current_timestamp from rdb$database").toDateTime();
+    auto m = startManager(m_file);
+    Recorder rec(m.get());
+    m->startThread();
+    QVERIFY(m->setVarAsync(601, QString(), QString(), QStringLiteral("a"), false, false, now.addMSecs(-950)));
+    QVERIFY(m->setVarAsync(602, QString(), QString(), QStringLiteral("b"), false, false, now.addMSecs(-950)));
+    QTRY_COMPARE(rec.done, (QStringList{"ok t1", "ok t1"}));
+    m->stopThread();
+    QCOMPARE(value("select last_scan_moment from tb_snmp_param_statuses where param_id = 601").toDateTime(),
+             now.addMSecs(-950));
+    QSnmpRequestController controller;
+    QVERIFY(m_db->getVarsToScan(&controller, false));
+    QStringList due;
+    for (QSnmpCustomRequest* r : requests(&controller))
+        for (const QSnmpRequestVariable* var : r->variables)
+            due << QString::number(var->varId);
+    QCOMPARE(due, QStringList{"601"});
 }
 
 void TestWorker::logicInputs()

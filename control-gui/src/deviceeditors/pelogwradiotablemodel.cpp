@@ -1,5 +1,7 @@
 #include "pelogwradiotablemodel.h"
 
+#include "controlguistartup.h"
+
 #include <QPixmap>
 
 PeloGwRadioTableModel::PeloGwRadioTableModel(QObject* parent)
@@ -11,9 +13,7 @@ PeloGwRadioTableModel::PeloGwRadioTableModel(QObject* parent)
 void initDeviceEditorResources()
 {
     // The icons live in resource files of a static library.
-    Q_INIT_RESOURCE(deviceeditors);
-    Q_INIT_RESOURCE(deviceeditors_images);
-    Q_INIT_RESOURCE(gatewaysnmp);
+    initControlGuiResources();
 }
 
 QVariant PeloGwRadioTableModel::headerData(int section, Qt::Orientation orientation, int role) const

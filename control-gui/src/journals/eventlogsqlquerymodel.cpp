@@ -29,14 +29,20 @@ EventLogSqlQueryModel::EventLogSqlQueryModel(ZURVDatabase* db_, EventLanguageDic
     const QDateTime now = QDateTime::currentDateTime();
     rangeStart = now.addSecs(-7200);
     rangeEnd = now.addSecs(28800);
+    // The 1000 newest matching rows are chosen first, by their keys alone; only they are read
+    // in full and joined with their object's description. Joining every row of a long journal
+    // with the description procedure before the cut, or sorting whole rows with their long
+    // texts, took seconds.
     if (queryTemplate.isEmpty())
-        queryTemplate = QStringLiteral("select first ") + QString::number(MaxRows)
-            + QStringLiteral(" mlog.log_id,mlog.status,mlog.moment,et.se_type_desc,el.se_desc,obj.obj_type_desc,"
-                             "obj.obj_desc,mlog.description,mlog.se_id from tb_sys_monitoring_log mlog left join "
-                             "int_get_obj_desc(mlog.se_id, mlog.re_id, mlog.ind_id) obj on 1 = 1 left join "
-                             "tb_sys_element_types et on (et.se_type_id = obj.se_type_id) left join "
-                             "tb_sys_elements el on (el.host_id = obj.out_se_id) %WHERE% order by mlog.log_id "
-                             "desc, mlog.moment desc");
+        queryTemplate = QStringLiteral("select mlog.log_id,mlog.status,mlog.moment,et.se_type_desc,el.se_desc,"
+                                       "obj.obj_type_desc,obj.obj_desc,mlog.description,mlog.se_id from (select first ")
+            + QString::number(MaxRows)
+            + QStringLiteral(" mlog.rdb$db_key as row_key,mlog.log_id,mlog.moment from tb_sys_monitoring_log mlog "
+                             "%JOINS% %WHERE% order by mlog.log_id desc, mlog.moment desc) pick join tb_sys_monitoring_log "
+                             "mlog on mlog.rdb$db_key = pick.row_key left join int_get_obj_desc(mlog.se_id, "
+                             "mlog.re_id, mlog.ind_id) obj on 1 = 1 left join tb_sys_element_types et on "
+                             "(et.se_type_id = obj.se_type_id) left join tb_sys_elements el on "
+                             "(el.host_id = obj.out_se_id) order by pick.log_id desc, pick.moment desc");
     if (refreshNow)
         refresh();
 }
@@ -50,11 +56,26 @@ QString EventLogSqlQueryModel::buildQuery() const
         c << QStringLiteral(" (mlog.moment <= '%1') ").arg(sqlDate(rangeEnd));
     if (!statusFilter.isEmpty())
         c << QStringLiteral(" (mlog.status in (%1)) ").arg(sqlIntList(statusFilter));
+    // The row's element as the description procedure finds it: the module's, the indicator's
+    // or the row's own element. Joined only for these filters, and as joins: a list of ids
+    // repeats the expression once per id.
+    const bool byElement = !typeFilter.isEmpty() || !hostFilter.isEmpty();
+    const QString element = QStringLiteral(
+        "(case when mlog.re_id is not null then fre.host_id when mlog.ind_id is not null then fiv.se_id "
+        "else fse.host_id end)");
     if (!typeFilter.isEmpty())
-        c << QStringLiteral(" (obj.se_type_id in (%1)) ").arg(sqlIntList(typeFilter));
+        c << QStringLiteral(" (fel.se_type_id in (%1)) ").arg(sqlIntList(typeFilter));
     if (!hostFilter.isEmpty())
-        c << QStringLiteral(" (obj.out_se_id in (%1)) ").arg(sqlIntList(hostFilter));
-    return applyConditions(queryTemplate, c);
+        c << QStringLiteral(" (%1 in (%2)) ").arg(element, sqlIntList(hostFilter));
+    QString text = queryTemplate;
+    text.replace(QStringLiteral("%JOINS%"),
+                 byElement ? QStringLiteral("left join tb_removable_elements fre on fre.re_id = mlog.re_id "
+                                            "left join tb_snmp_indicators_value fiv on fiv.ind_id = mlog.ind_id "
+                                            "left join tb_sys_elements fse on fse.host_id = mlog.se_id "
+                                            "left join tb_sys_elements fel on fel.host_id = ")
+                                 + element
+                           : QString());
+    return applyConditions(text, c);
 }
 
 void EventLogSqlQueryModel::refresh()

@@ -3,6 +3,7 @@
 #include "mediabroadcaster.h"
 
 #include "appstate.h"
+#include "controlguistartup.h"
 #include "broadcastpanel.h"
 #include "broadcaststore.h"
 #include "dropzone.h"
@@ -33,8 +34,7 @@
 
 static void initBroadcastResources()
 {
-    Q_INIT_RESOURCE(mediabroadcaster);
-    Q_INIT_RESOURCE(mediabroadcaster_images);
+    initControlGuiResources();
 }
 
 namespace {

@@ -15,12 +15,13 @@
 #include <sys/types.h>
 
 #include "appstate.h"
+#include "controlguistartup.h"
 #include "controlsettings.h"
 #include "p1statuslog.h"
 
 static void initTerminalLinkResources()
 {
-    Q_INIT_RESOURCE(terminallink);
+    initControlGuiResources();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "trainerupdater.h"
 
 #include "appstate.h"
+#include "controlguistartup.h"
 #include "controlsettings.h"
 #include "trainerconnsitemdelegate.h"
 #include "trainerconnsmodel.h"
@@ -36,9 +37,7 @@
 // The pair panel form and the icons live in resource files of a static library.
 static void initTrainerUpdaterResources()
 {
-    Q_INIT_RESOURCE(trainerupdater);
-    Q_INIT_RESOURCE(trainerupdater_images);
-    Q_INIT_RESOURCE(deviceeditors_images);
+    initControlGuiResources();
 }
 
 namespace {

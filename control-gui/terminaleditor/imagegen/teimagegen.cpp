@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdio>
@@ -718,9 +719,744 @@ void folderDatabase(QPainter& p)
     p.drawEllipse(QRectF(13, 12, 10, 4));
 }
 
+// ---- the control GUI's main window, journals, prober and dialogs.
+
+const QColor grey(150, 156, 162);
+const QColor orange(236, 128, 32);
+
+// A disc in a colour with a white sign: the severity pictures and their switched-off forms.
+void disc(QPainter& p, const QColor& c, const QRectF& r = QRectF(2, 2, 20, 20))
+{
+    fill(p, c);
+    p.drawEllipse(r);
+}
+
+void exclamation(QPainter& p, const QColor& c, qreal x = 12, qreal top = 6, qreal bottom = 13.5, qreal dot = 17.5)
+{
+    stroke(p, c, 3);
+    p.drawLine(QPointF(x, top), QPointF(x, bottom));
+    fill(p, c);
+    p.drawEllipse(QPointF(x, dot), 1.7, 1.7);
+}
+
+void crossSign(QPainter& p, const QColor& c, qreal w = 3)
+{
+    stroke(p, c, w);
+    p.drawLine(QPointF(8, 8), QPointF(16, 16));
+    p.drawLine(QPointF(16, 8), QPointF(8, 16));
+}
+
+void tick(QPainter& p, const QColor& c, qreal w = 3)
+{
+    stroke(p, c, w);
+    p.drawPolyline(QPolygonF({QPointF(6.5, 12.5), QPointF(10.5, 16.5), QPointF(17.5, 8)}));
+}
+
+void infoSign(QPainter& p, const QColor& c)
+{
+    fill(p, c);
+    p.drawEllipse(QPointF(12, 7), 1.8, 1.8);
+    stroke(p, c, 3);
+    p.drawLine(QPointF(12, 11), QPointF(12, 17.5));
+}
+
+// A severity picture: "emergency", "error", "alarm", "warning", "success" or "info", in colour or grey.
+void severity(QPainter& p, const std::string& kind, bool on)
+{
+    const QColor c = !on                      ? grey
+        : kind == "emergency"                 ? QColor(130, 20, 90)
+        : kind == "error"                     ? red
+        : kind == "alarm"                     ? orange
+        : kind == "warning"                   ? QColor(226, 178, 20)
+        : kind == "success"                   ? green
+                                              : blue;
+    disc(p, c);
+    if (kind == "error")
+        crossSign(p, paper);
+    else if (kind == "success")
+        tick(p, paper);
+    else if (kind == "info")
+        infoSign(p, paper);
+    else
+        exclamation(p, paper);
+}
+
+void warningTriangle(QPainter& p, const QColor& body, const QColor& sign, bool outline = false)
+{
+    QPainterPath t;
+    t.moveTo(12, 2);
+    t.lineTo(23, 21.5);
+    t.lineTo(1, 21.5);
+    t.closeSubpath();
+    if (outline) {
+        p.setPen(pen(body, 2));
+        p.setBrush(Qt::NoBrush);
+    } else {
+        p.setPen(pen(body.darker(130), 1));
+        p.setBrush(body);
+    }
+    p.drawPath(t);
+    exclamation(p, sign, 12, 8.5, 14.5, 18);
+}
+
+// A small badge in the lower right corner: a sign on a coloured disc with a white rim.
+void badge(QPainter& p, const QColor& c, const std::function<void(QPainter&)>& sign)
+{
+    fill(p, paper);
+    p.drawEllipse(QRectF(11.5, 11.5, 12.5, 12.5));
+    fill(p, c);
+    p.drawEllipse(QRectF(13, 13, 9.5, 9.5));
+    p.save();
+    p.translate(17.75, 17.75);
+    p.scale(0.38, 0.38);
+    p.translate(-12, -12);
+    sign(p);
+    p.restore();
+}
+
+void plusSign(QPainter& p, const QColor& c)
+{
+    stroke(p, c, 4);
+    p.drawLine(QPointF(12, 5), QPointF(12, 19));
+    p.drawLine(QPointF(5, 12), QPointF(19, 12));
+}
+
+void minusSign(QPainter& p, const QColor& c)
+{
+    stroke(p, c, 4);
+    p.drawLine(QPointF(5, 12), QPointF(19, 12));
+}
+
+void rightArrowSign(QPainter& p, const QColor& c)
+{
+    stroke(p, c, 3.5);
+    p.drawLine(QPointF(5, 12), QPointF(17, 12));
+    p.drawPolyline(QPolygonF({QPointF(12, 6), QPointF(18, 12), QPointF(12, 18)}));
+}
+
+void cog(QPainter& p, const QPointF& c, qreal r, const QColor& colour)
+{
+    fill(p, colour);
+    for (int i = 0; i < 8; ++i) {
+        p.save();
+        p.translate(c);
+        p.rotate(i * 45);
+        p.drawRect(QRectF(-r * 0.22, -r * 1.25, r * 0.44, r * 0.6));
+        p.restore();
+    }
+    p.drawEllipse(c, r, r);
+    fill(p, paper);
+    p.drawEllipse(c, r * 0.4, r * 0.4);
+}
+
+// A database cylinder, with an optional badge.
+void cylinder(QPainter& p, const QColor& c, const QRectF& r = QRectF(3, 2, 15, 20))
+{
+    const qreal e = r.width() * 0.35;
+    fill(p, c.darker(115));
+    p.drawRect(QRectF(r.left(), r.top() + e / 2, r.width(), r.height() - e));
+    p.drawEllipse(QRectF(r.left(), r.bottom() - e, r.width(), e));
+    fill(p, c.lighter(125));
+    p.drawEllipse(QRectF(r.left(), r.top(), r.width(), e));
+}
+
+void checkBox(QPainter& p, int state)
+{
+    p.setPen(pen(slate, 1.5));
+    p.setBrush(paper);
+    p.drawRoundedRect(QRectF(3, 3, 18, 18), 2.5, 2.5);
+    if (state == 2)
+        tick(p, green, 3.2);
+    else if (state == 1) {
+        fill(p, slate);
+        p.drawRect(QRectF(7, 10.5, 10, 3));
+    }
+}
+
+// Two rows of a list with their check boxes, all checked or none.
+void checkList(QPainter& p, bool all)
+{
+    for (int i = 0; i < 2; ++i) {
+        p.save();
+        p.translate(0, i * 11);
+        p.scale(0.5, 0.5);
+        checkBox(p, all ? 2 : 0);
+        p.restore();
+        fill(p, slate);
+        p.drawRect(QRectF(13, 4.5 + i * 11, 10, 2.5));
+    }
+}
+
+void funnelShape(QPainter& p, const QColor& c)
+{
+    QPainterPath f;
+    f.moveTo(2, 3);
+    f.lineTo(22, 3);
+    f.lineTo(14, 12);
+    f.lineTo(14, 21);
+    f.lineTo(10, 18.5);
+    f.lineTo(10, 12);
+    f.closeSubpath();
+    fill(p, c);
+    p.drawPath(f);
+}
+
+void bucket(QPainter& p)
+{
+    p.save();
+    p.translate(10, 13);
+    p.rotate(-30);
+    p.setPen(pen(dark, 1.5));
+    p.setBrush(paper);
+    p.drawRect(QRectF(-6, -6, 12, 12));
+    p.restore();
+    fill(p, blue);
+    QPainterPath drop;
+    drop.moveTo(20, 12);
+    drop.cubicTo(23, 17, 23, 20, 20, 20.5);
+    drop.cubicTo(17, 20, 17, 17, 20, 12);
+    p.drawPath(drop);
+}
+
+void letterBold(QPainter& p)
+{
+    QPainterPath b;
+    b.moveTo(6, 3);
+    b.lineTo(13, 3);
+    b.cubicTo(19, 3, 19, 11, 14, 11.5);
+    b.cubicTo(20, 12, 20, 21, 13, 21);
+    b.lineTo(6, 21);
+    b.closeSubpath();
+    b.addRoundedRect(QRectF(10, 6.5, 4, 3.5), 1.5, 1.5);
+    b.addRoundedRect(QRectF(10, 14, 4.5, 3.5), 1.5, 1.5);
+    b.setFillRule(Qt::OddEvenFill);
+    fill(p, dark);
+    p.drawPath(b);
+}
+
+void letterItalic(QPainter& p)
+{
+    stroke(p, dark, 3);
+    p.drawLine(QPointF(14, 3), QPointF(10, 21));
+    p.drawLine(QPointF(10, 3), QPointF(18, 3));
+    p.drawLine(QPointF(6, 21), QPointF(14, 21));
+}
+
+void letterUnderline(QPainter& p)
+{
+    stroke(p, dark, 3);
+    p.drawLine(QPointF(7, 2), QPointF(7, 12));
+    p.drawLine(QPointF(17, 2), QPointF(17, 12));
+    p.drawArc(QRectF(7, 7, 10, 10), 180 * 16, 180 * 16);
+    stroke(p, blue, 2.5);
+    p.drawLine(QPointF(4, 21.5), QPointF(20, 21.5));
+}
+
+void geoArea(QPainter& p)
+{
+    QPolygonF area({QPointF(3, 7), QPointF(11, 2), QPointF(21, 6), QPointF(19, 17), QPointF(9, 21), QPointF(3, 15)});
+    p.setPen(pen(green.darker(120), 1.8));
+    p.setBrush(QColor(46, 150, 60, 90));
+    p.drawPolygon(area);
+    fill(p, green.darker(120));
+    for (const QPointF& pt : area)
+        p.drawEllipse(pt, 1.6, 1.6);
+}
+
+void openHand(QPainter& p)
+{
+    p.setPen(pen(dark, 1.2));
+    p.setBrush(QColor(250, 220, 180));
+    for (int i = 0; i < 4; ++i)
+        p.drawRoundedRect(QRectF(6 + i * 3.6, 3 + (i == 0 || i == 3 ? 2 : 0), 3.2, 11), 1.6, 1.6);
+    p.drawRoundedRect(QRectF(6, 10, 14.2, 11), 4, 4);
+    p.save();
+    p.translate(6, 15);
+    p.rotate(-40);
+    p.drawRoundedRect(QRectF(-6, -1.6, 7, 3.4), 1.6, 1.6);
+    p.restore();
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(6.7, 10.6, 12.8, 5));
+}
+
+void lineColour(QPainter& p)
+{
+    stroke(p, dark, 2.5);
+    p.drawLine(QPointF(4, 16), QPointF(18, 3));
+    fill(p, red);
+    p.drawRect(QRectF(2, 19, 20, 4));
+}
+
+void cursorArrow(QPainter& p, const QPointF& at = QPointF(6, 2), qreal s = 1)
+{
+    p.save();
+    p.translate(at);
+    p.scale(s, s);
+    QPainterPath a;
+    a.moveTo(0, 0);
+    a.lineTo(0, 17);
+    a.lineTo(4, 13);
+    a.lineTo(7, 20);
+    a.lineTo(10, 19);
+    a.lineTo(7, 12);
+    a.lineTo(12, 12);
+    a.closeSubpath();
+    p.setPen(pen(dark, 1.2));
+    p.setBrush(paper);
+    p.drawPath(a);
+    p.restore();
+}
+
+void textPointer(QPainter& p)
+{
+    cursorArrow(p, QPointF(2, 2), 0.75);
+    stroke(p, blue, 2.5);
+    p.drawLine(QPointF(11, 8), QPointF(22, 8));
+    p.drawLine(QPointF(16.5, 8), QPointF(16.5, 21));
+}
+
+void linePointer(QPainter& p)
+{
+    cursorArrow(p, QPointF(2, 2), 0.75);
+    stroke(p, blue, 2.2);
+    p.drawLine(QPointF(9, 21), QPointF(21, 9));
+    fill(p, blue);
+    QPainterPath h;
+    h.moveTo(22.5, 7.5);
+    h.lineTo(21.5, 14);
+    h.lineTo(16, 8.5);
+    h.closeSubpath();
+    p.drawPath(h);
+}
+
+void chainLink(QPainter& p)
+{
+    p.translate(12, 12);
+    p.rotate(-45);
+    stroke(p, slate, 2.5);
+    p.drawRoundedRect(QRectF(-10, -3.5, 11, 7), 3.5, 3.5);
+    stroke(p, blue, 2.5);
+    p.drawRoundedRect(QRectF(-1, -3.5, 11, 7), 3.5, 3.5);
+}
+
+void openPadlock(QPainter& p)
+{
+    stroke(p, slate, 3);
+    p.drawArc(QRectF(11.5, 1.5, 11, 12), 0, 180 * 16);
+    p.drawLine(QPointF(22.5, 7.5), QPointF(22.5, 10));
+    fill(p, green);
+    p.drawRoundedRect(QRectF(1.5, 10.5, 17, 12), 2, 2);
+    fill(p, dark);
+    p.drawEllipse(QRectF(8.5, 14, 3, 3));
+    p.drawRect(QRectF(9.3, 16, 1.4, 3.5));
+}
+
+void sheet(QPainter& p)
+{
+    listSheet(p, QRectF(3, 2, 14, 19));
+}
+
+void pinOn(QPainter& p)
+{
+    p.translate(12, 12);
+    p.rotate(35);
+    p.translate(-12, -12);
+    fill(p, red);
+    p.drawRoundedRect(QRectF(8, 2, 8, 3), 1, 1);
+    p.drawRect(QRectF(9.5, 5, 5, 7));
+    p.drawRoundedRect(QRectF(6, 12, 12, 3), 1, 1);
+    stroke(p, dark, 1.5);
+    p.drawLine(QPointF(12, 15), QPointF(12, 22));
+}
+
+void powerSign(QPainter& p, const QColor& c)
+{
+    stroke(p, c, 2.8);
+    p.drawArc(QRectF(4, 4, 16, 16), 120 * 16, 300 * 16);
+    p.drawLine(QPointF(12, 2), QPointF(12, 11));
+}
+
+void restartSign(QPainter& p)
+{
+    stroke(p, orange, 2.8);
+    p.drawArc(QRectF(4, 4, 16, 16), 90 * 16, 270 * 16);
+    fill(p, orange);
+    QPainterPath h;
+    h.moveTo(12, 0.5);
+    h.lineTo(18, 4);
+    h.lineTo(12, 7.5);
+    h.closeSubpath();
+    p.drawPath(h);
+}
+
+void standbySign(QPainter& p)
+{
+    fill(p, QColor(226, 178, 20));
+    QPainterPath moon;
+    moon.addEllipse(QRectF(3, 3, 18, 18));
+    QPainterPath cut;
+    cut.addEllipse(QRectF(9, 0, 16, 16));
+    p.drawPath(moon.subtracted(cut));
+}
+
+void printer(QPainter& p)
+{
+    p.setPen(pen(slate, 1.2));
+    p.setBrush(paper);
+    p.drawRect(QRectF(6, 2, 12, 8));
+    fill(p, slate);
+    p.drawRoundedRect(QRectF(2, 9, 20, 9), 2, 2);
+    p.setPen(pen(slate, 1.2));
+    p.setBrush(paper);
+    p.drawRect(QRectF(6, 14, 12, 8));
+    fill(p, green);
+    p.drawEllipse(QPointF(18.5, 11.5), 1.2, 1.2);
+}
+
+void curvedArrow(QPainter& p, const QColor& c, bool back)
+{
+    p.save();
+    if (back) {
+        p.translate(24, 0);
+        p.scale(-1, 1);
+    }
+    stroke(p, c, 3);
+    QPainterPath a;
+    a.moveTo(4, 20);
+    a.cubicTo(4, 10, 8, 8, 16, 8);
+    p.drawPath(a);
+    fill(p, c);
+    QPainterPath h;
+    h.moveTo(22, 8);
+    h.lineTo(15, 2.5);
+    h.lineTo(15, 13.5);
+    h.closeSubpath();
+    p.drawPath(h);
+    p.restore();
+}
+
+// Two stacked servers: the reserve pair.
+void servers(QPainter& p, const QColor& c)
+{
+    for (int i = 0; i < 2; ++i) {
+        fill(p, i ? c : c.darker(130));
+        p.drawRoundedRect(QRectF(3 + i * 4, 4 + i * 8, 14, 7), 1.5, 1.5);
+        fill(p, paper);
+        p.drawEllipse(QPointF(6 + i * 4, 7.5 + i * 8), 1, 1);
+    }
+}
+
+void role(QPainter& p, const QColor& c)
+{
+    person(p, QPointF(9, 2), 1.0, c);
+    fill(p, yellow);
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const qreal r = i % 2 ? 2.2 : 5;
+        const qreal a = -M_PI / 2 + i * M_PI / 5;
+        const QPointF pt(18 + r * std::cos(a), 17.5 + r * std::sin(a));
+        i ? star.lineTo(pt) : star.moveTo(pt);
+    }
+    star.closeSubpath();
+    p.drawPath(star);
+}
+
+void magnifier(QPainter& p, int sign)
+{
+    stroke(p, dark, 3);
+    p.drawLine(QPointF(14.5, 14.5), QPointF(21, 21));
+    p.setPen(pen(slate, 2));
+    p.setBrush(QColor(220, 235, 250));
+    p.drawEllipse(QRectF(2, 2, 15, 15));
+    stroke(p, blue, 2);
+    if (sign != 0)
+        p.drawLine(QPointF(6, 9.5), QPointF(13, 9.5));
+    if (sign == 1)
+        p.drawLine(QPointF(9.5, 6), QPointF(9.5, 13));
+    if (sign == 2) {
+        p.drawLine(QPointF(6, 7.5), QPointF(13, 7.5));
+        p.drawLine(QPointF(6, 11.5), QPointF(13, 11.5));
+    }
+}
+
+void loudspeaker(QPainter& p, int state)
+{
+    QPainterPath s;
+    s.moveTo(2, 9);
+    s.lineTo(6, 9);
+    s.lineTo(11, 4);
+    s.lineTo(11, 20);
+    s.lineTo(6, 15);
+    s.lineTo(2, 15);
+    s.closeSubpath();
+    fill(p, dark);
+    p.drawPath(s);
+    if (state == 0) {
+        stroke(p, red, 2.5);
+        p.drawLine(QPointF(14, 8), QPointF(21, 16));
+        p.drawLine(QPointF(21, 8), QPointF(14, 16));
+        return;
+    }
+    stroke(p, blue, 1.8);
+    p.drawArc(QRectF(9, 8, 6, 8), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(8, 5, 11, 14), -60 * 16, 120 * 16);
+    if (state == 2)
+        p.drawArc(QRectF(7, 2, 16, 20), -60 * 16, 120 * 16);
+}
+
+void tableSelect(QPainter& p, bool all)
+{
+    p.setPen(pen(slate, 1.2));
+    p.setBrush(paper);
+    p.drawRect(QRectF(2, 3, 20, 18));
+    fill(p, QColor(120, 170, 230));
+    if (all)
+        p.drawRect(QRectF(2.6, 3.6, 18.8, 16.8));
+    else
+        p.drawRect(QRectF(2.6, 9.5, 18.8, 5));
+    stroke(p, slate, 1);
+    for (qreal y : {9.0, 15.0})
+        p.drawLine(QPointF(2, y), QPointF(22, y));
+    p.drawLine(QPointF(9, 3), QPointF(9, 21));
+}
+
+void clockGlobe(QPainter& p, const QColor& c)
+{
+    p.setPen(pen(c, 2));
+    p.setBrush(paper);
+    p.drawEllipse(QRectF(2, 2, 20, 20));
+    stroke(p, c.lighter(140), 1);
+    p.drawEllipse(QRectF(7, 2, 10, 20));
+    p.drawLine(QPointF(2, 12), QPointF(22, 12));
+    stroke(p, dark, 2);
+    p.drawLine(QPointF(12, 12), QPointF(12, 6));
+    p.drawLine(QPointF(12, 12), QPointF(16, 14));
+}
+
+void microphoneShape(QPainter& p, const QColor& c)
+{
+    fill(p, c);
+    p.drawRoundedRect(QRectF(8.5, 2, 7, 12), 3.5, 3.5);
+    stroke(p, c, 2);
+    p.drawArc(QRectF(5.5, 6, 13, 11), 180 * 16, 180 * 16);
+    p.drawLine(QPointF(12, 17), QPointF(12, 21));
+    p.drawLine(QPointF(8, 21.5), QPointF(16, 21.5));
+}
+
+void speakerShape(QPainter& p, const QColor& c)
+{
+    QPainterPath s;
+    s.moveTo(3, 9);
+    s.lineTo(7, 9);
+    s.lineTo(13, 3);
+    s.lineTo(13, 21);
+    s.lineTo(7, 15);
+    s.lineTo(3, 15);
+    s.closeSubpath();
+    fill(p, c);
+    p.drawPath(s);
+    stroke(p, c, 1.8);
+    p.drawArc(QRectF(11, 8, 6, 8), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(10, 5, 11, 14), -60 * 16, 120 * 16);
+}
+
+void lineJack(QPainter& p, const QColor& c)
+{
+    fill(p, c);
+    p.drawRoundedRect(QRectF(3, 8, 10, 8), 1.5, 1.5);
+    p.drawRect(QRectF(13, 9.5, 3.5, 1.8));
+    p.drawRect(QRectF(13, 12.7, 3.5, 1.8));
+    stroke(p, c, 2);
+    p.drawLine(QPointF(3, 12), QPointF(1, 12));
+    p.drawLine(QPointF(18.5, 12), QPointF(23, 12));
+}
+
+void recorder(QPainter& p)
+{
+    p.setPen(pen(dark, 1.5));
+    p.setBrush(QColor(60, 60, 66));
+    p.drawRoundedRect(QRectF(1.5, 5, 21, 14), 2, 2);
+    for (qreal x : {7.0, 17.0}) {
+        p.setPen(pen(paper, 1.2));
+        p.setBrush(QColor(120, 120, 128));
+        p.drawEllipse(QPointF(x, 12), 3.5, 3.5);
+    }
+    fill(p, red);
+    p.drawEllipse(QPointF(12, 16.5), 1.3, 1.3);
+}
+
+void playAll(QPainter& p)
+{
+    fill(p, green);
+    for (qreal x : {3.0, 11.0}) {
+        QPainterPath t;
+        t.moveTo(x, 5);
+        t.lineTo(x + 10, 12);
+        t.lineTo(x, 19);
+        t.closeSubpath();
+        p.drawPath(t);
+    }
+}
+
+void broadcastMast(QPainter& p)
+{
+    stroke(p, dark, 2);
+    p.drawLine(QPointF(12, 10), QPointF(7, 22));
+    p.drawLine(QPointF(12, 10), QPointF(17, 22));
+    p.drawLine(QPointF(9, 17), QPointF(15, 17));
+    fill(p, red);
+    p.drawEllipse(QPointF(12, 9), 2, 2);
+    stroke(p, blue, 1.8);
+    p.drawArc(QRectF(6, 3, 12, 12), 30 * 16, 120 * 16);
+    p.drawArc(QRectF(2, -1, 20, 20), 35 * 16, 110 * 16);
+}
+
+void renamePencil(QPainter& p)
+{
+    p.setPen(pen(slate, 1.2));
+    p.setBrush(paper);
+    p.drawRect(QRectF(2, 8, 20, 9));
+    p.save();
+    p.translate(14, 12);
+    p.rotate(-45);
+    fill(p, yellow);
+    p.drawRect(QRectF(-2, -10, 4, 14));
+    fill(p, dark);
+    QPainterPath tip;
+    tip.moveTo(-2, 4);
+    tip.lineTo(2, 4);
+    tip.lineTo(0, 8);
+    tip.closeSubpath();
+    p.drawPath(tip);
+    p.restore();
+}
+
+void circleArrow(QPainter& p)
+{
+    disc(p, blue);
+    rightArrowSign(p, paper);
+}
+
+void refreshArrow(QPainter& p, const QColor& c)
+{
+    stroke(p, c, 2.8);
+    p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
+    fill(p, c);
+    QPainterPath head;
+    head.moveTo(13, 0.5);
+    head.lineTo(20, 5.5);
+    head.lineTo(12.5, 9);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
+void tintedExternalLink(QPainter& p, const QColor& c)
+{
+    stroke(p, slate, 2);
+    QPainterPath box;
+    box.moveTo(10, 4);
+    box.lineTo(3, 4);
+    box.lineTo(3, 21);
+    box.lineTo(20, 21);
+    box.lineTo(20, 14);
+    p.drawPath(box);
+    stroke(p, c, 3);
+    p.drawLine(QPointF(10, 14), QPointF(20, 4));
+    fill(p, c);
+    QPainterPath head;
+    head.moveTo(13, 2);
+    head.lineTo(22, 2);
+    head.lineTo(22, 11);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
+// A door with an arrow going in (login), out (logout), or a red cross (refused).
+void loginMark(QPainter& p, int kind)
+{
+    p.setPen(pen(slate, 1.8));
+    p.setBrush(paper);
+    p.drawRect(QRectF(12, 2, 9, 20));
+    if (kind == 2) {
+        crossSign(p, red, 3.2);
+        return;
+    }
+    p.save();
+    if (kind == 0) {
+        p.translate(24, 0);
+        p.scale(-1, 1);
+    }
+    rightArrowSign(p, kind == 1 ? green : grey);
+    p.restore();
+}
+
+// Call statistics: a handset with the direction arrow, coloured by the call's end.
+void callMark(QPainter& p, const QColor& c, bool incoming, bool indirect)
+{
+    p.save();
+    p.scale(0.85, 0.85);
+    handset(p, c);
+    p.restore();
+    stroke(p, c.darker(120), 2.2);
+    if (incoming) {
+        p.drawLine(QPointF(22, 2), QPointF(14, 10));
+        p.drawPolyline(QPolygonF({QPointF(14, 5), QPointF(14, 10), QPointF(19, 10)}));
+    } else {
+        p.drawLine(QPointF(14, 10), QPointF(22, 2));
+        p.drawPolyline(QPolygonF({QPointF(17, 2), QPointF(22, 2), QPointF(22, 7)}));
+    }
+    if (indirect) {
+        fill(p, orange);
+        p.drawEllipse(QPointF(19, 19), 3.5, 3.5);
+    }
+}
+
+void radioMark(QPainter& p, bool incoming)
+{
+    stroke(p, dark, 2);
+    p.drawLine(QPointF(8, 9), QPointF(4, 22));
+    p.drawLine(QPointF(8, 9), QPointF(12, 22));
+    fill(p, red);
+    p.drawEllipse(QPointF(8, 8), 2, 2);
+    stroke(p, blue, 2.2);
+    if (incoming) {
+        p.drawLine(QPointF(22, 4), QPointF(14, 12));
+        p.drawPolyline(QPolygonF({QPointF(14, 7), QPointF(14, 12), QPointF(19, 12)}));
+    } else {
+        p.drawLine(QPointF(14, 12), QPointF(22, 4));
+        p.drawPolyline(QPolygonF({QPointF(17, 4), QPointF(22, 4), QPointF(22, 9)}));
+    }
+}
+
+void panelButton(QPainter& p)
+{
+    p.setPen(pen(slate, 1.5));
+    p.setBrush(QColor(229, 244, 252));
+    p.drawRoundedRect(QRectF(2, 6, 20, 12), 3, 3);
+    stroke(p, dark, 2);
+    p.drawLine(QPointF(7, 12), QPointF(17, 12));
+}
+
+// The scheme picture of an emergency position: a red screen with a white exclamation mark.
+void emergencyTerminal(QPainter& p)
+{
+    fill(p, red);
+    p.drawRoundedRect(QRectF(2, 2.5, 20, 14), 2, 2);
+    p.drawRect(QRectF(10.5, 16.5, 3, 3));
+    p.drawRoundedRect(QRectF(6, 19.5, 12, 2.5), 1, 1);
+    exclamation(p, paper, 12, 5.5, 10.5, 13.5);
+}
+
+void volumeHigh(QPainter& p)
+{
+    loudspeaker(p, 2);
+}
+
+
 const std::map<std::string, Image>& drawings()
 {
-    static const std::map<std::string, Image> table = {
+    static const std::map<std::string, Image> table = [] {
+    std::map<std::string, Image> t = {
         {"add", {24, [](QPainter& p) { plus(p, QPointF(12, 12), 9, 5); }}},
         {"log/add", {24, addLog}},
         {"adddevice", {24, addDevice}},
@@ -773,7 +1509,111 @@ const std::map<std::string, Image>& drawings()
         {"terminal/btLockTerminal", {48, padlock}},
         {"terminal/btSplit", {48, split}},
         {"terminal/btTools", {48, wrench}},
+        // The control GUI's main window, journals, prober and dialogs.
+        {"accept_list", {24, [](QPainter& p) { sheet(p); badge(p, green, [](QPainter& q) { tick(q, paper, 4); }); }}},
+        {"alerter/emergency2", {48, [](QPainter& p) { severity(p, "error", true); }}},
+        {"alerter/error_white", {48, [](QPainter& p) { stroke(p, paper, 2); p.drawEllipse(QRectF(2, 2, 20, 20)); crossSign(p, paper); }}},
+        {"alerter/warning_white", {48, [](QPainter& p) { warningTriangle(p, paper, paper, true); }}},
+        {"arrowdown", {24, [](QPainter& p) { blockArrow(p, 90); }}},
+        {"arrow-circle-right", {24, circleArrow}},
+        {"audio-volume-high", {24, volumeHigh}},
+        {"audio-volume-muted", {24, [](QPainter& p) { loudspeaker(p, 0); }}},
+        {"broadcast2", {24, broadcastMast}},
+        {"check_all", {24, [](QPainter& p) { checkList(p, true); }}},
+        {"check_none", {24, [](QPainter& p) { checkList(p, false); }}},
+        {"checkbox_checked", {24, [](QPainter& p) { checkBox(p, 2); }}},
+        {"checkboxes/style3/checkbox_checked_16", {16, [](QPainter& p) { checkBox(p, 2); }}},
+        {"checkboxes/style3/checkbox_indeterminate_16", {16, [](QPainter& p) { checkBox(p, 1); }}},
+        {"checkboxes/style3/checkbox_unchecked_16", {16, [](QPainter& p) { checkBox(p, 0); }}},
+        {"database-add", {24, [](QPainter& p) { cylinder(p, slate); badge(p, green, [](QPainter& q) { plusSign(q, paper); }); }}},
+        {"database-gear", {24, [](QPainter& p) { cylinder(p, slate); cog(p, QPointF(17.5, 17.5), 4, orange); }}},
+        {"database-go", {24, [](QPainter& p) { cylinder(p, slate); badge(p, blue, [](QPainter& q) { rightArrowSign(q, paper); }); }}},
+        {"edit-rename", {24, renamePencil}},
+        {"filter", {24, [](QPainter& p) { funnelShape(p, slate); }}},
+        {"filter_on", {24, [](QPainter& p) { funnelShape(p, green); }}},
+        {"filter_off", {24, [](QPainter& p) { funnelShape(p, grey); }}},
+        {"floodfill", {24, bucket}},
+        {"format-text-bold", {24, letterBold}},
+        {"format-text-italic", {24, letterItalic}},
+        {"format-text-underline", {24, letterUnderline}},
+        {"geoitem", {24, geoArea}},
+        {"hand", {24, openHand}},
+        {"headset24", {24, [](QPainter& p) { headset(p, dark); }}},
+        {"info4", {24, [](QPainter& p) { severity(p, "info", true); }}},
+        {"linecolor", {24, lineColour}},
+        {"linepointer", {24, linePointer}},
+        {"link_0", {24, chainLink}},
+        {"lock_off", {24, openPadlock}},
+        {"maintenance", {24, wrench}},
+        {"newrecord", {24, [](QPainter& p) { sheet(p); plusBadge(p); }}},
+        {"pin_20", {20, pinOn}},
+        {"pointer", {24, [](QPainter& p) { cursorArrow(p); }}},
+        {"power/poweron", {24, [](QPainter& p) { powerSign(p, green); }}},
+        {"power/restart", {24, restartSign}},
+        {"power/shutdown", {24, [](QPainter& p) { powerSign(p, red); }}},
+        {"power/standby", {24, standbySign}},
+        {"print_simple", {24, printer}},
+        {"refer", {24, [](QPainter& p) { curvedArrow(p, blue, false); }}},
+        {"refresh-red", {24, [](QPainter& p) { refreshArrow(p, red); }}},
+        {"reserve", {24, [](QPainter& p) { servers(p, blue); }}},
+        {"reserve_on", {24, [](QPainter& p) { servers(p, green); }}},
+        {"reserve_off", {24, [](QPainter& p) { servers(p, grey); }}},
+        {"return", {24, [](QPainter& p) { curvedArrow(p, blue, true); }}},
+        {"role", {24, [](QPainter& p) { role(p, blue); }}},
+        {"role2", {24, [](QPainter& p) { role(p, slate); }}},
+        {"role2_on", {24, [](QPainter& p) { role(p, green); }}},
+        {"scheme/emergency_terminal", {48, emergencyTerminal}},
+        {"search", {24, [](QPainter& p) { magnifier(p, 0); }}},
+        {"zoom-in", {24, [](QPainter& p) { magnifier(p, 1); }}},
+        {"zoom-out", {24, [](QPainter& p) { magnifier(p, -1); }}},
+        {"zoom-reset", {24, [](QPainter& p) { magnifier(p, 2); }}},
+        {"speaker_on", {24, [](QPainter& p) { loudspeaker(p, 1); }}},
+        {"speaker_off", {24, [](QPainter& p) { loudspeaker(p, 0); }}},
+        {"table_select_all", {24, [](QPainter& p) { tableSelect(p, true); }}},
+        {"table_select_row", {24, [](QPainter& p) { tableSelect(p, false); }}},
+        {"textpointer", {24, textPointer}},
+        {"upload_red", {24, [](QPainter& p) { upload(p); badge(p, red, [](QPainter& q) { exclamation(q, paper, 12, 5, 13, 18); }); }}},
+        {"user", {24, [](QPainter& p) { person(p, QPointF(12, 2), 1.05, blue); }}},
+        {"user-orange", {24, [](QPainter& p) { person(p, QPointF(12, 2), 1.05, orange); }}},
+        {"user-add", {24, [](QPainter& p) { person(p, QPointF(9, 2), 1.0, blue); badge(p, green, [](QPainter& q) { plusSign(q, paper); }); }}},
+        {"user-delete-3", {24, [](QPainter& p) { person(p, QPointF(9, 2), 1.0, blue); badge(p, red, [](QPainter& q) { minusSign(q, paper); }); }}},
+        {"utc2_on", {24, [](QPainter& p) { clockGlobe(p, blue); }}},
+        {"utc2_off", {24, [](QPainter& p) { clockGlobe(p, grey); }}},
+        {"externallink_off", {24, [](QPainter& p) { tintedExternalLink(p, grey); }}},
+        {"externallink_red", {24, [](QPainter& p) { tintedExternalLink(p, red); }}},
+        {"vexa/line_interface", {32, [](QPainter& p) { lineJack(p, dark); }}},
+        {"vexa/microphone-red", {32, [](QPainter& p) { microphoneShape(p, red); }}},
+        {"vexa/speaker-red", {32, [](QPainter& p) { speakerShape(p, red); }}},
+        {"vexa/microphone", {32, [](QPainter& p) { microphoneShape(p, dark); }}},
+        {"vexa/speaker", {32, [](QPainter& p) { speakerShape(p, dark); }}},
+        {"vexa/recorder", {32, recorder}},
+        {"voice_play", {24, playTriangle}},
+        {"voice_play_all", {24, playAll}},
+        {"voice_stop", {24, stopSquare}},
+        {"warning", {24, [](QPainter& p) { warningTriangle(p, QColor(236, 190, 30), dark); }}},
+        {"logins/login", {16, [](QPainter& p) { loginMark(p, 1); }}},
+        {"logins/logout", {16, [](QPainter& p) { loginMark(p, 0); }}},
+        {"logins/loginerr", {16, [](QPainter& p) { loginMark(p, 2); }}},
+        {"stats/button", {16, panelButton}},
+        {"stats/radio_incoming", {16, [](QPainter& p) { radioMark(p, true); }}},
+        {"stats/radio_outgoing", {16, [](QPainter& p) { radioMark(p, false); }}},
     };
+    // Call statistics by the call's end, and the journal counters switched off.
+    const std::pair<const char*, QColor> ends[] = {{"", green}, {"missed/", red}, {"rejected/", orange}};
+    for (const auto& e : ends)
+        for (bool incoming : {true, false})
+            for (bool indirect : {false, true}) {
+                const std::string name = std::string("stats/") + e.first + "call_" + (incoming ? "incoming" : "outgoing")
+                                       + (indirect ? "_indirect" : "");
+                const QColor c = e.second;
+                t[name] = {16, [c, incoming, indirect](QPainter& p) { callMark(p, c, incoming, indirect); }};
+            }
+    for (const char* kind : {"emergency", "error", "alarm", "warning", "success", "info", "debug"}) {
+        const std::string k = kind;
+        t[std::string("log/off/") + kind] = {16, [k](QPainter& p) { severity(p, k, false); }};
+    }
+    return t;
+    }();
     return table;
 }
 
@@ -791,6 +1631,20 @@ int main(int argc, char* argv[])
         const QString rel = QString::fromLocal8Bit(argv[i]);
         // The key keeps the sub-folder, since "add" and "log/add" differ.
         const QFileInfo info(rel);
+        // "empty_<w>x<h>": a transparent spacer of that size (aligns icon columns).
+        static const QRegularExpression spacer(QStringLiteral("^empty_(\\d+)x(\\d+)$"));
+        const QRegularExpressionMatch m = spacer.match(info.completeBaseName());
+        if (m.hasMatch()) {
+            QImage image(m.captured(1).toInt(), m.captured(2).toInt(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            const QString path = out.filePath(rel);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (!image.save(path, "PNG")) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+            continue;
+        }
         const QString dir = info.path() == QLatin1String(".") ? QString() : info.path() + QLatin1Char('/');
         const auto it = drawings().find((dir + info.completeBaseName()).toStdString());
         if (it == drawings().end()) {

@@ -80,8 +80,8 @@ void PairsStep(benchmark::State& state, float gain)
 void BM_PairsUnityGain(benchmark::State& state) { PairsStep(state, 0.0f); }
 void BM_PairsWithGain(benchmark::State& state) { PairsStep(state, -6.0f); }
 
-// One destination hearing K sources (a conference), unity gains.
-void BM_ConferenceStep(benchmark::State& state)
+// One destination hearing K sources (a conference), at unity or with a gain on each.
+void ConferenceStep(benchmark::State& state, float gain)
 {
     const int talkers = int(state.range(0));
     std::vector<std::unique_ptr<SinkSlot>> sources;
@@ -89,7 +89,7 @@ void BM_ConferenceStep(benchmark::State& state)
     CMixerCore core;
     for (int i = 0; i < talkers; ++i) {
         sources.push_back(std::make_unique<SinkSlot>());
-        Connect(core, sources.back().get(), &listener, 0.0f);
+        Connect(core, sources.back().get(), &listener, gain);
     }
     std::vector<QByteArray> blocks;
     for (int i = 0; i < talkers; ++i)
@@ -101,6 +101,23 @@ void BM_ConferenceStep(benchmark::State& state)
     }
     Report(state, 1, "frames_per_8ms");
 }
+
+void BM_ConferenceStep(benchmark::State& state) { ConferenceStep(state, 0.0f); }
+void BM_ConferenceWithGain(benchmark::State& state) { ConferenceStep(state, -6.0f); }
+
+// One frame mixed into another (the second contributor's work), at unity and with a gain.
+void MixFrame(benchmark::State& state, float gain)
+{
+    const QByteArray buffer = Speech(3);
+    QByteArray frame = Speech(4);
+    const CMixerGain table(gain);
+    for (auto _ : state) {
+        CMixerCore::MixInto(buffer, reinterpret_cast<quint8*>(frame.data()), true, table);
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+void BM_MixFrameUnity(benchmark::State& state) { MixFrame(state, 0.0f); }
+void BM_MixFrameWithGain(benchmark::State& state) { MixFrame(state, -6.0f); }
 
 // The queue between the engines and the mixer thread: one audio item in and out.
 void BM_QueuePutTake(benchmark::State& state)
@@ -124,6 +141,9 @@ void BM_QueuePutTake(benchmark::State& state)
 BENCHMARK(BM_PairsUnityGain)->RangeMultiplier(4)->Range(16, 4096);
 BENCHMARK(BM_PairsWithGain)->RangeMultiplier(4)->Range(16, 4096);
 BENCHMARK(BM_ConferenceStep)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(BM_ConferenceWithGain)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(BM_MixFrameUnity);
+BENCHMARK(BM_MixFrameWithGain);
 BENCHMARK(BM_QueuePutTake);
 
 BENCHMARK_MAIN();

@@ -71,6 +71,21 @@ void CFileMediaEngine::PlayToSlot(quint64 slotId, const QByteArray& block)
         slot->PlayAudio(block);
 }
 
+int CFileMediaEngine::PlayBacklog(quint64 slotId)
+{
+    QMutexLocker lock(&m_playersMutex);
+    CVoiceFileSlot* slot = m_players.value(slotId, nullptr);
+    // A slot gone meanwhile needs nothing more.
+    return slot ? slot->PlayBacklog() : PlayLeadBytes;
+}
+
+void CFileMediaEngine::ResetPlay(quint64 slotId)
+{
+    QMutexLocker lock(&m_playersMutex);
+    if (CVoiceFileSlot* slot = m_players.value(slotId, nullptr))
+        slot->ResetPlay();
+}
+
 void CFileMediaEngine::PostFileEvent(quint64 slotId, int code, quint8 flag, qint32 value, const QString& text)
 {
     QCoreApplication::postEvent(m_receiver, new CFILEMediaSlotMSGEvent(EventType(), slotId, code, flag, value, text));

@@ -51,6 +51,8 @@ public:
 
     void PostFileEvent(quint64 slotId, int code, quint8 flag, qint32 value, const QString& text) override;
     void PlayToSlot(quint64 slotId, const QByteArray& block) override;
+    int PlayBacklog(quint64 slotId) override;
+    void ResetPlay(quint64 slotId) override;
     // Main thread.
     void OnFileEvent(quint64 slotId, int code, quint8 flag, qint32 value, const QString& text);
 

@@ -44,10 +44,10 @@ void CFileProcessorTask::SetState(int state)
     if (m_record) {
         flag = state == 3 ? 1 : 0;
     } else if (state == 3) {
-        if (old != 2)
+        if (old != 2) {
             m_file.seek(0);
-        m_lastDelivery = 0;
-        m_clock.restart();
+            m_owner->ResetPlay(m_slotId);
+        }
         flag = 1;
     } else if (state == 2) {
         flag = m_playCount != 0 && m_playsDone == m_playCount ? 2 : 0;
@@ -59,12 +59,11 @@ bool CFileProcessorTask::Process()
 {
     if (m_record || m_state != 3)
         return true;
-    const qint64 elapsed = m_clock.elapsed();
-    const qint64 due = elapsed - m_lastDelivery;
-    if (due < 10)
+    // The mixer's steps drain the slot; the file only tops its buffer up, in steps of 10 ms
+    // or more, so the pace is the mixer's and a late file thread loses nothing.
+    const qint64 want = CFileProcessorOwner::PlayLeadBytes - m_owner->PlayBacklog(m_slotId);
+    if (want < 10 * BytesPerMs)
         return true;
-    m_lastDelivery = elapsed;
-    const qint64 want = due * BytesPerMs;
 
     QByteArray block = m_file.read(want);
     if (block.size() == want) {
@@ -142,8 +141,6 @@ bool CFileProcessorTask::Open()
                 return true;
             }
         } else if (m_file.setFileName(path), m_file.open(QIODevice::ReadOnly)) {
-            m_lastDelivery = 0;
-            m_clock.start();
             SetState(2);
             return true;
         }
@@ -156,6 +153,7 @@ bool CFileProcessorTask::Seek(qint64 position)
 {
     if (!m_file.isOpen() || IsRecording())
         return false;
+    m_owner->ResetPlay(m_slotId);
     return m_file.seek(position);
 }
 
@@ -254,9 +252,20 @@ CFileProcessor::~CFileProcessor()
 
 void CFileProcessor::Stop()
 {
-    if (m_stop.available() == 0)
+    if (m_stop.available() == 0) {
         m_stop.release();
+        m_commands.release(); // wakes the thread; a count without a command is harmless
+    }
     wait();
+}
+
+bool CFileProcessor::HasPlayingTask() const
+{
+    for (const CFileProcessorTask* task : qAsConst(*m_tasks)) {
+        if (!task->IsRecording() && task->State() == 3)
+            return true;
+    }
+    return false;
 }
 
 bool CFileProcessor::Enqueue(std::unique_ptr<FileProcessorCommand>& cmd)
@@ -347,7 +356,9 @@ void CFileProcessor::run()
     RemoveStaleMaps();
     m_tasks = new QHash<quint64, CFileProcessorTask*>();
     while (m_stop.available() == 0) {
-        if (m_commands.tryAcquire(1, 10)) {
+        // Players top their buffers up every 10 ms; with none playing the thread sleeps until
+        // a command (or the stop) comes.
+        if (m_commands.tryAcquire(1, HasPlayingTask() ? 10 : IdleWaitMs)) {
             FileProcessorCommand* cmd = nullptr;
             {
                 QMutexLocker lock(&m_mutex);

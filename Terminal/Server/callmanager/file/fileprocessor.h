@@ -22,6 +22,16 @@ public:
     virtual void PostFileEvent(quint64 slotId, int code, quint8 flag, qint32 value, const QString& text) = 0;
     // File thread: audio a player read for the slot.
     virtual void PlayToSlot(quint64 slotId, const QByteArray& block) = 0;
+    // File thread: bytes the slot still holds for the mixer (a player reads only what tops
+    // them up to the lead), and dropping them when the player starts over or seeks.
+    virtual int PlayBacklog(quint64 slotId)
+    {
+        Q_UNUSED(slotId);
+        return 0;
+    }
+    virtual void ResetPlay(quint64 slotId) { Q_UNUSED(slotId); }
+    // How far ahead of the mixer a player reads, in bytes.
+    static constexpr int PlayLeadBytes = 1920;
 };
 
 struct FileProcessorCommand
@@ -66,8 +76,6 @@ protected:
     int m_state = 0;
     quint8 m_playsDone = 0;
     QFile m_file;
-    qint64 m_lastDelivery = 0;
-    QElapsedTimer m_clock;
 };
 
 // The recording ring of a streamer slot.
@@ -107,6 +115,8 @@ class CFileProcessor : public QThread
 {
 public:
     static const int QueueLimit = 4096;
+    // Longest sleep of the thread while no player plays.
+    static const int IdleWaitMs = 1000;
 
     explicit CFileProcessor(CFileProcessorOwner* owner, QObject* parent = nullptr);
     ~CFileProcessor() override;
@@ -131,6 +141,7 @@ private:
     bool Enqueue(std::unique_ptr<FileProcessorCommand>& cmd);
     void HandleCommand(FileProcessorCommand& cmd);
     void ServiceTasks();
+    bool HasPlayingTask() const;
     void ActivateTask(const FileProcessorCommand& cmd, bool create);
     void SaveMap(const FileProcessorCommand& cmd);
     void DeleteVoiceFile(const FileProcessorCommand& cmd);

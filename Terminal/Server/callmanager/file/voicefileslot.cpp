@@ -3,6 +3,8 @@
 #include "filemediaengine.h"
 #include "callmanager/engine/slotcmd.h"
 
+#include <cstring>
+
 using namespace EngineNamespace;
 
 CVoiceFileSlot::CVoiceFileSlot(CFileMediaEngine* engine) : CCustomMediaSlot(engine), m_fileEngine(engine) {}
@@ -61,5 +63,31 @@ MediaEngineError CVoiceFileSlot::Stop(quint8)
 
 void CVoiceFileSlot::PlayAudio(const QByteArray& block)
 {
-    HandAudioToMixer(new QByteArray(block));
+    QMutexLocker lock(&m_playMutex);
+    m_play.append(block);
+    if (m_play.size() > PlayBufferLimit)
+        m_play.remove(0, m_play.size() - PlayBufferLimit);
+}
+
+int CVoiceFileSlot::PlayBacklog() const
+{
+    QMutexLocker lock(&m_playMutex);
+    return m_play.size();
+}
+
+void CVoiceFileSlot::ResetPlay()
+{
+    QMutexLocker lock(&m_playMutex);
+    m_play.clear();
+}
+
+int CVoiceFileSlot::TakeTickAudio(char* out, int max)
+{
+    QMutexLocker lock(&m_playMutex);
+    const int n = qMin(max, m_play.size());
+    if (n <= 0)
+        return 0;
+    memcpy(out, m_play.constData(), size_t(n));
+    m_play.remove(0, n);
+    return n;
 }

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "callmanager/engine/custommediaslot.h"
+#include "callmanager/mixer/tickaudiosource.h"
+
+#include <QMutex>
 
 class CFileMediaEngine;
 
 // Slot of a voice-file channel: plays a voice file into the mixer, or records the mixer's
-// audio for the channel into a voice file.
-class CVoiceFileSlot : public EngineNamespace::CCustomMediaSlot
+// audio for the channel into a voice file. A player's audio waits in the slot until the
+// mixer's steps take it, one frame each: the file thread keeps that buffer filled ahead.
+class CVoiceFileSlot : public EngineNamespace::CCustomMediaSlot, public ContextMixerNamespace::CTickAudioSource
 {
 public:
+    // The most the play buffer ever holds (1 s); the file thread keeps far less ahead.
+    static constexpr int PlayBufferLimit = 8000;
+
     explicit CVoiceFileSlot(CFileMediaEngine* engine);
     ~CVoiceFileSlot() override;
 
@@ -21,8 +28,13 @@ public:
     bool IsUp() const override { return State() > 1; }
 
     virtual void SetRecorder(bool on) { m_record = on; }
-    // File thread: a copy of the block goes to the mixer.
+    // File thread: the block joins the audio the mixer takes.
     virtual void PlayAudio(const QByteArray& block);
+    // Any thread: bytes buffered for the mixer; dropping them (a restart or a seek).
+    int PlayBacklog() const;
+    void ResetPlay();
+    // Mixer thread.
+    int TakeTickAudio(char* out, int max) override;
 
     bool IsRecorder() const { return m_record; }
     quint8 PlayCount() const { return m_playCount; }
@@ -34,4 +46,6 @@ protected:
 private:
     CFileMediaEngine* m_fileEngine;
     quint8 m_playCount = 0;
+    mutable QMutex m_playMutex;
+    QByteArray m_play;
 };

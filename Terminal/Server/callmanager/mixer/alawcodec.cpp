@@ -25,7 +25,9 @@ int Compress(int magnitude)
     return (segment << 4) | ((magnitude >> shift) & 0x0F);
 }
 
-const std::array<qint16, 256> kDecode = [] {
+} // namespace
+
+const std::array<qint16, 256> ALawTables::Decode = [] {
     std::array<qint16, 256> table{};
     for (int code = 0; code < 256; ++code)
         table[code] = qint16(Expand(quint8(code)));
@@ -34,27 +36,11 @@ const std::array<qint16, 256> kDecode = [] {
 
 // Every shift is at least 4 and every segment ends just below a multiple of 16, so the
 // magnitude's upper 11 bits decide the code.
-const std::array<quint8, 2048> kEncode = [] {
+const std::array<quint8, 2048> ALawTables::Encode = [] {
     std::array<quint8, 2048> table{};
     for (int i = 0; i < 2048; ++i)
         table[i] = quint8(Compress(i << 4));
     return table;
 }();
-
-} // namespace
-
-int ALawToLinear(quint8 code)
-{
-    return kDecode[code];
-}
-
-quint8 LinearToALaw(int value)
-{
-    const int mask = value >= 0 ? 0xD5 : 0x55;
-    const int magnitude = value >= 0 ? value : -value;
-    if (magnitude > 32767)
-        return quint8(0x7F ^ mask);
-    return quint8(kEncode[magnitude >> 4] ^ mask);
-}
 
 } // namespace ContextMixerNamespace

@@ -1,6 +1,11 @@
 #include "contextmixer.h"
 
+#include <QDebug>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace ContextMixerNamespace {
 
@@ -16,6 +21,7 @@ void CContextMixer::Suspend()
 {
     if (!m_run.tryAcquire())
         return;
+    m_queue.Wake();
     // Wait for the loop to confirm, unless no loop runs that could.
     while (!m_suspendAck.tryAcquire(1, 10)) {
         if (!isRunning())
@@ -26,15 +32,28 @@ void CContextMixer::Suspend()
 void CContextMixer::Stop()
 {
     m_stop.release();
+    m_queue.Wake();
     wait();
 }
 
 void CContextMixer::run()
 {
+    // Time-critical means a real-time policy on Linux where the process may use one (as the
+    // service does); otherwise the thread keeps the ordinary policy. The loop sleeps between
+    // steps, so the policy cannot starve the host.
+    if (priority() == QThread::TimeCriticalPriority) {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    }
     m_queue.SetServiced(true);
+    // An absolute schedule on the monotonic clock: step n is due at start + n * 8 ms, so the
+    // outgoing streams keep the 8 kHz rate however late a single step runs.
     QElapsedTimer clock;
     clock.start();
-    qint64 lastTick = 0;
+    const qint64 tickNs = qint64(TickMs) * 1000000;
+    qint64 due = tickNs;
+    qint64 lastDropLog = 0;
     bool suspended = false;
 
     for (;;) {
@@ -47,34 +66,66 @@ void CContextMixer::run()
             m_suspendAck.release();
         }
 
-        qint32 wait = qint32(lastTick + TickMs - clock.elapsed());
-        if (wait < 0)
-            wait = 0;
+        if (suspended) {
+            QThread::msleep(ulong(TickMs));
+            continue;
+        }
 
-        bool handled = false;
-        if (!suspended) {
+        // Work off what is queued, a bounded amount per round, then wait for the next item
+        // or the step's deadline, whichever comes first. With nothing to mix the mixer waits
+        // for work alone: an idle server does not wake every step.
+        const bool idle = m_core.IsIdle();
+        QDeadlineTimer deadline(Qt::PreciseTimer);
+        if (idle)
+            deadline.setRemainingTime(IdleWaitMs, Qt::PreciseTimer);
+        else
+            deadline.setPreciseRemainingTime(0, qMax<qint64>(0, due - clock.nsecsElapsed()), Qt::PreciseTimer);
+        for (int n = 0; n < MaxItemsPerRound; ++n) {
             Queue::AudioItem audio;
             Queue::ContextItem context;
-            if (m_queue.Take(wait / 2, audio, context)) {
-                if (audio.audio)
-                    m_core.ProcessAudio(audio.slot, audio.audio);
-                if (context.done) {
-                    m_core.RemoveSlot(context.released, false);
-                    context.done->release();
-                } else if (context.context || context.command) {
-                    m_core.ProcessContext(context.context, context.command);
-                }
-                handled = true;
+            if (!m_queue.Take(n == 0 ? deadline : QDeadlineTimer(0, Qt::PreciseTimer), audio, context))
+                break;
+            if (audio.audio)
+                m_core.ProcessAudio(audio.slot, audio.audio);
+            if (context.done) {
+                m_core.RemoveSlot(context.released, false);
+                context.done->release();
+            } else if (context.context || context.command) {
+                m_core.ProcessContext(context.context, context.command);
             }
         }
-        if (!handled && (suspended || m_run.available() == 0))
-            QThread::msleep(ulong(wait));
+        if (idle) {
+            // The schedule starts again one step after the first connection or output.
+            if (!m_core.IsIdle())
+                due = clock.nsecsElapsed() + tickNs;
+            continue;
+        }
 
-        const qint64 now = clock.elapsed();
-        if (now - lastTick > TickMs - 1) {
-            lastTick = clock.elapsed();
-            if (!suspended && m_run.available() > 0)
-                m_core.MixTick();
+        const qint64 now = clock.nsecsElapsed();
+        if (now < due || m_run.available() == 0)
+            continue;
+        // A late step is made up by the next rounds, one step each; after a long stall the
+        // schedule moves on instead, so that no burst of old steps follows.
+        const qint64 behind = (now - due) / tickNs;
+        if (behind > MaxCatchUpTicks) {
+            const qint64 skipped = behind - MaxCatchUpTicks;
+            due += skipped * tickNs;
+            m_skippedTicks.fetch_add(skipped, std::memory_order_relaxed);
+        }
+        m_core.MixTick();
+        due += tickNs;
+        m_ticks.fetchAndAddRelaxed(1);
+
+        // Losses are counted and told at most once a second.
+        m_refusedAudio += m_queue.TakeRefusedAudio();
+        const qint64 skippedTicks = SkippedTicks();
+        if ((m_refusedAudio > m_loggedRefused || skippedTicks > m_loggedSkipped) && now - lastDropLog >= 1000000000LL) {
+            lastDropLog = now;
+            qWarning().noquote() << QStringLiteral("Mixer overloaded: %1 audio blocks refused, %2 steps skipped so far")
+                                        .arg(m_refusedAudio)
+                                        .arg(skippedTicks);
+            m_loggedRefused = m_refusedAudio;
+            m_loggedSkipped = skippedTicks;
         }
     }
 

@@ -4,8 +4,11 @@
 #include "contextmixerqueue.h"
 #include "mixercore.h"
 
+#include <QAtomicInt>
 #include <QSemaphore>
 #include <QThread>
+
+#include <atomic>
 
 namespace EngineNamespace {
 class CCustomMediaSlot;
@@ -22,6 +25,12 @@ public:
     using Queue = CContextMixerQueue<EngineNamespace::CCustomMediaSlot, CContext>;
 
     static constexpr int TickMs = 8;
+    // Queue items worked off between two looks at the clock.
+    static constexpr int MaxItemsPerRound = 64;
+    // Late steps made up one after the other at most; beyond, the schedule moves on.
+    static constexpr int MaxCatchUpTicks = 5;
+    // Longest wait of an idle mixer (nothing connected) for work.
+    static constexpr int IdleWaitMs = 1000;
 
     CContextMixer();
     ~CContextMixer() override;
@@ -39,6 +48,10 @@ public:
     bool IsSuspended() const { return m_run.available() == 0; }
     int QueuedAudio() const { return m_queue.QueuedAudio(); }
     int QueuedContexts() const { return m_queue.QueuedContexts(); }
+    // Mixing steps run so far (any thread).
+    int TickCount() const { return m_ticks.loadRelaxed(); }
+    // Steps given up after stalls longer than the catch-up allows (any thread).
+    qint64 SkippedTicks() const { return m_skippedTicks.load(std::memory_order_relaxed); }
 
 protected:
     void run() override;
@@ -49,6 +62,12 @@ private:
     QSemaphore m_stop{0};
     QSemaphore m_run{1};
     QSemaphore m_suspendAck{0};
+    QAtomicInt m_ticks{0};
+    std::atomic<qint64> m_skippedTicks{0};
+    // Mixer thread only.
+    qint64 m_loggedSkipped = 0;
+    qint64 m_refusedAudio = 0;
+    qint64 m_loggedRefused = 0;
 };
 
 } // namespace ContextMixerNamespace

@@ -4,11 +4,14 @@
 #include "slotmixerinterface.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QAtomicInt>
 #include <QSemaphore>
 #include <QThread>
+#include <QWaitCondition>
 
 // The mixer's one inbox: audio from the engines' threads and contexts from the channel
 // manager, bounded at 1000 items. The counts are semaphores and may run ahead of the lists
@@ -58,12 +61,14 @@ public:
     {
         if (m_total.available() >= Limit) {
             delete audio;
+            m_refusedAudio.fetchAndAddRelaxed(1);
             return false;
         }
         QMutexLocker lock(&m_mutex);
         m_audio.append(AudioItem{slot, audio});
         m_audioCount.release();
         m_total.release();
+        m_wake.wakeAll();
         return true;
     }
 
@@ -75,6 +80,7 @@ public:
         m_contexts.append(ContextItem{context, command, nullptr, nullptr});
         m_contextCount.release();
         m_total.release();
+        m_wake.wakeAll();
         return true;
     }
 
@@ -104,6 +110,7 @@ public:
             m_contexts.append(ContextItem{nullptr, nullptr, slot, &done});
             m_contextCount.release();
             m_total.release(); // never refused: a release must not wait for room
+            m_wake.wakeAll();
         }
         done.acquire();
     }
@@ -111,11 +118,21 @@ public:
     // Mixer thread: at most one audio item and one context item per call, audio first.
     bool Take(int timeoutMs, AudioItem& audio, ContextItem& context)
     {
+        return Take(QDeadlineTimer(qMax(0, timeoutMs), Qt::PreciseTimer), audio, context);
+    }
+
+    // The same, waiting on the monotonic clock until an absolute deadline at most.
+    bool Take(const QDeadlineTimer& deadline, AudioItem& audio, ContextItem& context)
+    {
         audio = AudioItem();
         context = ContextItem();
-        if (!m_total.tryAcquire(1, timeoutMs))
-            return false;
         QMutexLocker lock(&m_mutex);
+        // One wait: a wake without an item (Wake) returns to the caller's loop.
+        if (m_total.available() == 0 && !m_woken && !deadline.hasExpired())
+            m_wake.wait(&m_mutex, deadline);
+        m_woken = false;
+        if (!m_total.tryAcquire())
+            return false;
         if (m_audioCount.tryAcquire() && !m_audio.isEmpty()) {
             audio = m_audio.takeFirst();
             if (m_contextCount.tryAcquire() && !m_contexts.isEmpty()) {
@@ -159,6 +176,15 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_contexts.size();
     }
+    // Ends a waiting Take early (the mixer is to look at its stop and run flags).
+    void Wake()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_woken = true;
+        m_wake.wakeAll();
+    }
+    // Audio refused because the queue was full, since the last call.
+    int TakeRefusedAudio() { return m_refusedAudio.fetchAndStoreRelaxed(0); }
 
 private:
     mutable QMutex m_mutex;
@@ -168,4 +194,7 @@ private:
     QList<AudioItem> m_audio;
     QList<ContextItem> m_contexts;
     QThread* m_servicer = nullptr;
+    QWaitCondition m_wake;
+    bool m_woken = false;
+    QAtomicInt m_refusedAudio{0};
 };

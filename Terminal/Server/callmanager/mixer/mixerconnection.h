@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mixergain.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -16,7 +18,7 @@ struct CMixerConnection
     EngineNamespace::CCustomMediaSlot* destination = nullptr;
     quint64 sourceId = 0;      // the ids are kept so that removal never touches a slot
     quint64 destinationId = 0;
-    float gain = 0.0f;
+    CMixerGain gain;
     QByteArray buffer; // at most 640 bytes of A-law
 };
 

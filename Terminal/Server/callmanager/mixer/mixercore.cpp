@@ -5,36 +5,9 @@
 #include "mixercommand.h"
 #include "callmanager/engine/custommediaslot.h"
 
-#include <cmath>
+#include <cstring>
 
 namespace ContextMixerNamespace {
-
-namespace {
-
-// A scaled sample as an integer wide enough for any sum with a 16-bit sample; keeps huge or
-// invalid gains away from undefined float-to-int conversions.
-qint64 ScaledSample(int sample, float factor)
-{
-    const float scaled = std::floor(float(sample) * factor);
-    if (scaled >= 1.0e9f)
-        return 1000000000;
-    if (scaled <= -1.0e9f)
-        return -1000000000;
-    if (scaled != scaled)
-        return 0;
-    return qint64(scaled);
-}
-
-int Saturate(qint64 value)
-{
-    if (value > 32767)
-        return 32767;
-    if (value < -32768)
-        return -32768;
-    return int(value);
-}
-
-} // namespace
 
 CMixerCore::~CMixerCore()
 {
@@ -43,33 +16,37 @@ CMixerCore::~CMixerCore()
 
 void CMixerCore::MixInto(const QByteArray& buffer, quint8* frame, bool accumulate, float gain)
 {
+    MixInto(buffer, frame, accumulate, CMixerGain(gain));
+}
+
+void CMixerCore::MixInto(const QByteArray& buffer, quint8* frame, bool accumulate, const CMixerGain& gain)
+{
     const int count = qMin(FrameSize, buffer.size());
     const quint8* in = reinterpret_cast<const quint8*>(buffer.constData());
-    const bool unity = gain == 0.0f;
 
     if (!accumulate) {
-        if (unity) {
+        if (gain.IsUnity()) {
             memcpy(frame, in, size_t(count));
             return;
         }
-        const float factor = std::pow(10.0f, gain / 10.0f);
         for (int i = 0; i < count; ++i)
-            frame[i] = LinearToALaw(Saturate(ScaledSample(ALawToLinear(in[i]), factor)));
+            frame[i] = gain.Alone(in[i]);
         return;
     }
-
-    const float factor = unity ? 1.0f : std::pow(10.0f, gain / 10.0f);
-    for (int i = 0; i < count; ++i) {
-        const qint64 added = unity ? ALawToLinear(in[i]) : ScaledSample(ALawToLinear(in[i]), factor);
-        frame[i] = LinearToALaw(Saturate(ALawToLinear(frame[i]) + added));
-    }
+    for (int i = 0; i < count; ++i)
+        frame[i] = LinearToALaw(CMixerGain::Saturate(ALawToLinear(frame[i]) + gain.Scaled(in[i])));
 }
 
 void CMixerCore::ProcessAudio(Slot* slot, QByteArray* audio)
 {
+    AppendAudio(slot, audio->constData(), audio->size());
+    delete audio;
+}
+
+void CMixerCore::AppendAudio(Slot* slot, const char* data, int blockSize)
+{
     const auto found = m_bySource.constFind(slot);
     if (found != m_bySource.constEnd()) {
-        const int blockSize = audio->size();
         for (CMixerConnection* connection : found.value()) {
             QByteArray& buffer = connection->buffer;
             int count = qMin(qMax(0, BufferLimit - buffer.size()), blockSize);
@@ -79,10 +56,19 @@ void CMixerCore::ProcessAudio(Slot* slot, QByteArray* audio)
                     buffer.remove(0, buffer.size() - BufferKeep);
                 count = qMin(qMax(0, BufferLimit - buffer.size()), blockSize);
             }
-            buffer.append(audio->constData(), count);
+            buffer.append(data, count);
         }
     }
-    delete audio;
+}
+
+void CMixerCore::TakeTickSources()
+{
+    char frame[FrameSize];
+    for (auto it = m_tickSources.constBegin(); it != m_tickSources.constEnd(); ++it) {
+        const int n = it.value()->TakeTickAudio(frame, FrameSize);
+        if (n > 0)
+            AppendAudio(it.key(), frame, n);
+    }
 }
 
 void CMixerCore::ProcessContext(CContext* context, QByteArray* command)
@@ -168,7 +154,7 @@ void CMixerCore::ApplyContext(CContext* context)
         if (!wanted->source || !wanted->destination)
             continue; // nothing could ever be mixed into or out of a missing slot
         if (CMixerConnection* existing = Find(wanted->source, wanted->destination))
-            existing->gain = wanted->gain; // the buffer stays
+            existing->gain.Set(wanted->gain); // the buffer stays
         else
             AddConnection(wanted->source, wanted->destination, wanted->gain);
     }
@@ -188,10 +174,12 @@ void CMixerCore::AddConnection(Slot* source, Slot* destination, float gain)
     connection->destination = destination;
     connection->sourceId = source->SlotId();
     connection->destinationId = destination->SlotId();
-    connection->gain = gain;
+    connection->gain.Set(gain);
     connection->buffer.reserve(BufferLimit + FrameSize);
     m_connections.insert(Key(connection->sourceId, connection->destinationId), connection);
     m_bySource[source].append(connection);
+    if (auto* tickSource = dynamic_cast<CTickAudioSource*>(source))
+        m_tickSources.insert(source, tickSource);
     QVector<CMixerConnection*>& incoming = m_byDestination[destination];
     if (incoming.isEmpty())
         m_destinations.append(destination);
@@ -209,8 +197,10 @@ void CMixerCore::RemoveConnection(CMixerConnection* connection)
     auto outgoing = m_bySource.find(connection->source);
     if (outgoing != m_bySource.end()) {
         outgoing.value().removeOne(connection);
-        if (outgoing.value().isEmpty())
+        if (outgoing.value().isEmpty()) {
             m_bySource.erase(outgoing);
+            m_tickSources.remove(connection->source);
+        }
     }
     auto incoming = m_byDestination.find(connection->destination);
     if (incoming != m_byDestination.end()) {
@@ -245,6 +235,7 @@ void CMixerCore::ClearAll()
     m_byDestination.clear();
     m_destinations.clear();
     m_outputSlots.clear();
+    m_tickSources.clear();
     qDeleteAll(m_connections);
     m_connections.clear();
 }
@@ -259,6 +250,7 @@ void CMixerCore::DropFrame(QByteArray& buffer)
 
 void CMixerCore::MixTick()
 {
+    TakeTickSources();
     for (Slot* destination : qAsConst(m_destinations)) {
         auto* frame = new QByteArray(FrameSize, char(Silence));
         quint8* out = reinterpret_cast<quint8*>(frame->data());
@@ -302,7 +294,7 @@ QByteArray CMixerCore::Buffer(Slot* source, Slot* destination) const
 float CMixerCore::Gain(Slot* source, Slot* destination) const
 {
     const CMixerConnection* connection = Find(source, destination);
-    return connection ? connection->gain : 0.0f;
+    return connection ? connection->gain.Gain() : 0.0f;
 }
 
 } // namespace ContextMixerNamespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mixerconnection.h"
+#include "tickaudiosource.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -48,9 +49,12 @@ public:
     // Mixes one connection buffer into a frame (positions up to the smaller size). 0 dB is
     // unity; other gains scale by 10^(gain/10). Sums saturate at the 16-bit limits.
     static void MixInto(const QByteArray& buffer, quint8* frame, bool accumulate, float gain);
+    static void MixInto(const QByteArray& buffer, quint8* frame, bool accumulate, const CMixerGain& gain);
 
     // Inspection for the mixer thread and tests.
     int ConnectionCount() const { return m_connections.size(); }
+    // Nothing to mix and nobody to feed: a step would do nothing.
+    bool IsIdle() const { return m_connections.isEmpty() && m_outputSlots.isEmpty(); }
     bool HasConnection(Slot* source, Slot* destination) const;
     int BufferSize(Slot* source, Slot* destination) const;
     QByteArray Buffer(Slot* source, Slot* destination) const;
@@ -65,6 +69,8 @@ private:
     void ApplyContext(CContext* context);
     void AddConnection(Slot* source, Slot* destination, float gain);
     void RemoveConnection(CMixerConnection* connection);
+    void AppendAudio(Slot* slot, const char* data, int size);
+    void TakeTickSources();
     static void DropFrame(QByteArray& buffer);
 
     QHash<Key, CMixerConnection*> m_connections;
@@ -72,6 +78,7 @@ private:
     QHash<Slot*, QVector<CMixerConnection*>> m_byDestination;
     QVector<Slot*> m_destinations; // distinct destinations, in the order they were first connected
     QHash<Slot*, bool> m_outputSlots; // flag: the slot is the destination of some connection
+    QHash<Slot*, CTickAudioSource*> m_tickSources; // sources the steps take audio from
 };
 
 } // namespace ContextMixerNamespace

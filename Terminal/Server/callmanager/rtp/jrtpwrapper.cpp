@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
 
 using RTPPacketNamespace::CRTPSession;
 using RTPPacketNamespace::RTPPacket;
@@ -18,6 +19,25 @@ CRTPMediaMSGEvent::CRTPMediaMSGEvent(const QByteArray& block)
 namespace {
 
 std::atomic<quint32> g_pathNumbers{0};
+// Outgoing frames dropped by every stream, and when that was last told (ms, steady clock).
+std::atomic<qint64> g_droppedBlocks{0};
+std::atomic<qint64> g_droppedLogged{0};
+std::atomic<qint64> g_lastDropLogMs{-1000000};
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QByteArray SilencePayload(int size)
+{
+    QByteArray silence;
+    silence.reserve(size);
+    for (int i = 0; i < size; ++i)
+        silence.append(char((i % 2) == 0 ? 0xD5 : 0x55));
+    return silence;
+}
 
 // Largest payload that still fits one packet of the session.
 constexpr int MaxPayloadSize = 1400;
@@ -28,6 +48,105 @@ CJRTPWrapper::CJRTPWrapper(QObject* parent) : QObject(parent), m_pathNumber(++g_
 {
     m_r2sTimer.setInterval(R2STimerMs);
     connect(&m_r2sTimer, &QTimer::timeout, this, &CJRTPWrapper::onR2STimer);
+    m_fillTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_fillTimer, &QTimer::timeout, this, &CJRTPWrapper::onFillTimer);
+    m_clock.start();
+}
+
+qint64 CJRTPWrapper::DroppedBlocks()
+{
+    return g_droppedBlocks.load();
+}
+
+void CJRTPWrapper::QueueAudio(const QByteArray& block)
+{
+    m_lastFeedMs.store(m_clock.elapsed(), std::memory_order_relaxed);
+    bool wake = false;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_queuedBlocks.append(block);
+        // A main thread that falls behind must not pile up audio: the oldest goes.
+        while (m_queuedBlocks.size() > MaxQueuedBlocks) {
+            m_queuedBlocks.removeFirst();
+            g_droppedBlocks.fetch_add(1);
+        }
+        if (!m_wakePosted) {
+            m_wakePosted = true;
+            wake = true;
+        }
+    }
+    // One event carries every block queued until the main thread gets to it.
+    if (wake)
+        QCoreApplication::postEvent(this, new CRTPMediaMSGEvent(QByteArray()));
+}
+
+int CJRTPWrapper::QueuedBlocks() const
+{
+    QMutexLocker lock(&m_queueMutex);
+    return m_queuedBlocks.size();
+}
+
+void CJRTPWrapper::DrainQueuedAudio()
+{
+    QList<QByteArray> blocks;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        blocks.swap(m_queuedBlocks);
+        m_wakePosted = false;
+    }
+    if (m_open) {
+        for (const QByteArray& block : qAsConst(blocks))
+            SendAudio(block);
+    }
+    // Losses are told once a second for all streams together.
+    const qint64 dropped = g_droppedBlocks.load();
+    const qint64 now = SteadyMs();
+    qint64 last = g_lastDropLogMs.load();
+    if (dropped > g_droppedLogged.load() && now - last >= 1000 && g_lastDropLogMs.compare_exchange_strong(last, now)) {
+        g_droppedLogged.store(dropped);
+        if (m_log)
+            m_log(0, QStringLiteral("ERROR: RTP send queues full, %1 outgoing frames dropped so far").arg(dropped));
+    }
+}
+
+bool CJRTPWrapper::MixerFeeds() const
+{
+    return m_clock.elapsed() - m_lastFeedMs.load(std::memory_order_relaxed) < FeedGapMs;
+}
+
+bool CJRTPWrapper::VoiceSentWithin(qint64 ms) const
+{
+    return m_clock.elapsed() - m_lastVoiceMs < ms;
+}
+
+void CJRTPWrapper::SetContinuousSend(bool on)
+{
+    if (on && m_open && m_packetSize > 0) {
+        if (!m_fillTimer.isActive()) {
+            m_fillStartMs = m_clock.elapsed();
+            m_fillPackets = 1; // the packet time begun now is served by the packet the edge sent
+            m_fillTimer.start(qMax(1, m_packetSize / 8));
+        }
+    } else {
+        m_fillTimer.stop();
+    }
+}
+
+void CJRTPWrapper::onFillTimer()
+{
+    if (!m_open)
+        return;
+    // Packet times on an absolute schedule from the PTT edge: a late timer is made up (a few
+    // packets at most), so the radio gets one packet per packet time on average.
+    const int packetMs = qMax(1, m_packetSize / 8);
+    const qint64 due = (m_clock.elapsed() - m_fillStartMs) / packetMs + 1;
+    if (MixerFeeds()) {
+        m_fillPackets = due; // the mixer's voice serves these packet times
+        return;
+    }
+    for (int n = 0; m_fillPackets < due && n < MaxFillCatchUp; ++n, ++m_fillPackets)
+        SendVoicePacket(SilencePayload(m_packetSize));
+    m_fillPackets = due;
 }
 
 CJRTPWrapper::~CJRTPWrapper()
@@ -98,7 +217,7 @@ bool CJRTPWrapper::Open(const Setup& setup)
         OpenRecorders(setup);
     m_session->SetDefaultTimestampIncrement(m_packetSize);
     if (IsED137())
-        m_r2sTimer.start();
+        m_r2sTimer.start(KeepAliveIntervalMs());
     return true;
 }
 
@@ -188,14 +307,31 @@ void CJRTPWrapper::CloseRecorders()
 
 void CJRTPWrapper::MasterRTSPStatusChanged(ERTSPRecorderStatus old_st, ERTSPRecorderStatus new_st)
 {
-    if (m_masterRecorder && old_st == RecorderWaitSetup && new_st == RecorderSet && !m_masterRecorder->IsInterleaved())
+    if (m_masterRecorder && old_st == RecorderWaitSetup && new_st == RecorderSet && !m_masterRecorder->IsInterleaved()) {
+        SpreadPacketPhase();
         m_primary = QRTPIPAddress{m_masterRecorder->DestinationAddress(), m_masterRecorder->ServerRtpPort()};
+    }
 }
 
 void CJRTPWrapper::SlaveRTSPStatusChanged(ERTSPRecorderStatus old_st, ERTSPRecorderStatus new_st)
 {
-    if (m_slaveRecorder && old_st == RecorderWaitSetup && new_st == RecorderSet && !m_slaveRecorder->IsInterleaved())
+    if (m_slaveRecorder && old_st == RecorderWaitSetup && new_st == RecorderSet && !m_slaveRecorder->IsInterleaved()) {
+        SpreadPacketPhase();
         m_secondary = QRTPIPAddress{m_slaveRecorder->DestinationAddress(), m_slaveRecorder->ServerRtpPort()};
+    }
+}
+
+void CJRTPWrapper::SpreadPacketPhase()
+{
+    // The mixer feeds every recording stream in the same step: left alone, all of them would
+    // fill a packet in the same step, and a recorder's media port would get hundreds of
+    // datagrams at once (more than its socket holds). Each stream's first packet over UDP
+    // starts at a phase of its own, spreading the packets over the packet time. Only before
+    // any UDP destination exists: nothing buffered so far was sent anywhere.
+    if (m_primary.port != 0 || m_secondary.port != 0)
+        return;
+    const int frames = m_packetSize / 64;
+    m_sendBuffer = frames > 1 ? SilencePayload(int(m_pathNumber % quint32(frames)) * 64) : QByteArray();
 }
 
 void CJRTPWrapper::Close()
@@ -210,18 +346,25 @@ void CJRTPWrapper::Close()
         m_rtcpSocket.reset();
         m_sendBuffer.clear();
         m_r2sTimer.stop();
+        m_fillTimer.stop();
         m_communicator = nullptr;
     }
     m_open = false;
     m_active = false;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_queuedBlocks.clear();
+    }
     CloseRecorders();
 }
 
 bool CJRTPWrapper::event(QEvent* e)
 {
     if (e->type() == EngineNamespace::CEngineEventTypes::RtpAudio()) {
-        if (m_open)
-            SendAudio(static_cast<CRTPMediaMSGEvent*>(e)->block);
+        const QByteArray& block = static_cast<CRTPMediaMSGEvent*>(e)->block;
+        if (m_open && !block.isEmpty())
+            SendAudio(block);
+        DrainQueuedAudio();
         return true;
     }
     return QObject::event(e);
@@ -234,26 +377,29 @@ void CJRTPWrapper::SendAudio(const QByteArray& block)
         return;
     int taken = 0;
     while (m_sendBuffer.size() - taken >= m_packetSize) {
-        const QByteArray payload = m_sendBuffer.mid(taken, m_packetSize);
+        SendVoicePacket(m_sendBuffer.mid(taken, m_packetSize));
         taken += m_packetSize;
-        if (IsED137())
-            m_session->SendPacketEx(payload, CED137RTPCustomInformationField::ExtensionId, m_extension);
-        else
-            m_session->SendPacket(payload);
     }
     m_sendBuffer.remove(0, taken);
+}
+
+void CJRTPWrapper::SendVoicePacket(const QByteArray& payload)
+{
+    m_lastVoiceMs = m_clock.elapsed();
+    if (IsED137())
+        m_session->SendPacketEx(payload, CED137RTPCustomInformationField::ExtensionId, m_extension);
+    else
+        m_session->SendPacket(payload);
 }
 
 void CJRTPWrapper::SetExtension(const QByteArray& field)
 {
     m_extension = field.left(4);
-    if (!m_open)
+    // While the mixer feeds the stream the next voice packet carries the change: a packet
+    // put in between would break the stream's timing.
+    if (!m_open || MixerFeeds())
         return;
-    QByteArray silence;
-    silence.reserve(m_packetSize);
-    for (int i = 0; i < m_packetSize; ++i)
-        silence.append(char((i % 2) == 0 ? 0xD5 : 0x55));
-    SendAudio(silence);
+    SendVoicePacket(SilencePayload(m_packetSize));
 }
 
 void CJRTPWrapper::SendInfo(quint16 extensionId, const QByteArray& bytes)
@@ -264,7 +410,8 @@ void CJRTPWrapper::SendInfo(quint16 extensionId, const QByteArray& bytes)
         // Only an ED-137 field may ride on the voice packets that follow.
         if (extensionId == CED137RTPCustomInformationField::ExtensionId)
             m_extension = bytes.left(4);
-        m_session->SendPacketEx(QByteArray(), 123, false, m_params.r2sKeepAlivePeriod, extensionId, bytes);
+        // The timestamp follows the 8 kHz clock: one keep-alive period later.
+        m_session->SendPacketEx(QByteArray(), 123, false, quint32(KeepAliveIntervalMs()) * 8, extensionId, bytes);
     } else {
         m_session->SendPacketEx(QByteArray(), m_session->DefaultPayloadType(), false, 0, extensionId, bytes);
     }

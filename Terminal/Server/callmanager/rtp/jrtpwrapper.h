@@ -8,10 +8,13 @@
 #include <QEvent>
 #include <QHash>
 #include <QHostAddress>
+#include <QElapsedTimer>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -73,6 +76,13 @@ public:
 
     static constexpr int R2STimerMs = 200;
     static constexpr int RecentSequences = 20;
+    // Outgoing audio waiting for the main thread, in mixer frames (256 ms); past it the
+    // oldest frames are dropped and counted.
+    static constexpr int MaxQueuedBlocks = 32;
+    // The mixer counts as feeding the stream while its frames came within this time.
+    static constexpr int FeedGapMs = 100;
+    // Filling packets sent at once after a late timer, at most.
+    static constexpr int MaxFillCatchUp = 3;
 
     explicit CJRTPWrapper(QObject* parent = nullptr);
     ~CJRTPWrapper() override;
@@ -87,9 +97,27 @@ public:
     void SetDirection(quint8 direction) { m_direction = direction & 3; }
     bool IsED137() const { return m_params.rtphe <= 1; }
     const RadioSessionParams& Params() const { return m_params; }
+    // The R2S keep-alive period in ms (ED-137's 20 to 1000, else the default).
+    int KeepAliveIntervalMs() const
+    {
+        const quint32 period = m_params.r2sKeepAlivePeriod;
+        return period >= 20 && period <= 1000 ? int(period) : R2STimerMs;
+    }
 
-    // Makes the field the extension of every voice packet and sends one silence packet with it.
+    // Makes the field the extension of every voice packet. Unless the mixer feeds the stream
+    // (the next voice packet then carries it), one silence packet leaves with it at once.
     void SetExtension(const QByteArray& field);
+    // While on, a packet leaves every packet time: voice, or silence while the mixer feeds
+    // nothing (an ED-137 radio keyed by this position).
+    void SetContinuousSend(bool on);
+    bool ContinuousSend() const { return m_fillTimer.isActive(); }
+    // A voice packet (voice or filling silence) left within the given time.
+    bool VoiceSentWithin(qint64 ms) const;
+    // Any thread (the mixer's): one block of outgoing audio for the main thread to send.
+    void QueueAudio(const QByteArray& block);
+    int QueuedBlocks() const;
+    // Outgoing frames dropped by all streams because the main thread fell behind.
+    static qint64 DroppedBlocks();
     QByteArray CurrentExtension() const { return m_extension; }
     // One packet without payload carrying the extension (a keep-alive in ED-137 mode).
     void SendInfo(quint16 extensionId, const QByteArray& bytes);
@@ -142,10 +170,15 @@ public slots:
 
 private:
     void SendAudio(const QByteArray& block);
+    void SendVoicePacket(const QByteArray& payload);
+    void DrainQueuedAudio();
+    bool MixerFeeds() const;
+    void onFillTimer();
     bool IsDuplicate(const QByteArray& datagram);
     void OpenRecorders(const Setup& setup);
     void CloseRecorders();
     void SendToDestinations(bool rtcp, const QByteArray& packet);
+    void SpreadPacketPhase();
 
     bool m_open = false;
     bool m_active = false;
@@ -168,6 +201,15 @@ private:
     QHash<quint16, quint32> m_recentSequences;
     QList<quint16> m_sequenceOrder;
     QTimer m_r2sTimer;
+    QTimer m_fillTimer;
+    QElapsedTimer m_clock;
+    qint64 m_lastVoiceMs = -1000000;
+    qint64 m_fillStartMs = 0;
+    qint64 m_fillPackets = 0;
+    mutable QMutex m_queueMutex;
+    QList<QByteArray> m_queuedBlocks;
+    bool m_wakePosted = false;
+    std::atomic<qint64> m_lastFeedMs{-1000000};
     std::function<void(int, const QString&)> m_log;
     CRTSP_Client_Record_Session* m_masterRecorder = nullptr;
     CRTSP_Client_Record_Session* m_slaveRecorder = nullptr;

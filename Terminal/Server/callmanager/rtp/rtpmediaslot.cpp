@@ -100,6 +100,7 @@ MediaEngineError CRTPMediaSlot::StartStream(quint8 direction, const RadioSession
     m_retryPending = false;
     if (params) {
         m_params = *params;
+        CheckKeepAliveRanges();
         m_hasParams = true;
         m_clock.start();
         m_lastR2S = 0;
@@ -119,6 +120,26 @@ MediaEngineError CRTPMediaSlot::StartStream(quint8 direction, const RadioSession
                          .arg(m_addresses.masterParams.join(QLatin1Char(';')),
                               m_addresses.slaveParams.join(QLatin1Char(';'))));
     return RetryStart(true);
+}
+
+void CRTPMediaSlot::CheckKeepAliveRanges()
+{
+    // The peer's SDP values, within ED-137's ranges (period 20 to 1000 ms, multiplier 2 to
+    // 50); anything else takes the default.
+    const RadioSessionParams defaults;
+    if (m_params.r2sKeepAlivePeriod < MinKeepAlivePeriod || m_params.r2sKeepAlivePeriod > MaxKeepAlivePeriod) {
+        Engine()->Log(0, QStringLiteral("ERROR: R2S-KeepAlivePeriod %1 out of range, %2 used")
+                             .arg(m_params.r2sKeepAlivePeriod)
+                             .arg(defaults.r2sKeepAlivePeriod));
+        m_params.r2sKeepAlivePeriod = defaults.r2sKeepAlivePeriod;
+    }
+    if (m_params.r2sKeepAliveMultiplier < MinKeepAliveMultiplier
+        || m_params.r2sKeepAliveMultiplier > MaxKeepAliveMultiplier) {
+        Engine()->Log(0, QStringLiteral("ERROR: R2S-KeepAliveMultiplier %1 out of range, %2 used")
+                             .arg(m_params.r2sKeepAliveMultiplier)
+                             .arg(defaults.r2sKeepAliveMultiplier));
+        m_params.r2sKeepAliveMultiplier = defaults.r2sKeepAliveMultiplier;
+    }
 }
 
 MediaEngineError CRTPMediaSlot::RetryStart(bool first)
@@ -204,7 +225,7 @@ MediaEngineError CRTPMediaSlot::PutAudio(QByteArray* frame)
     }
     if (changed)
         PostVad();
-    QCoreApplication::postEvent(m_transport.get(), new CRTPMediaMSGEvent(*block));
+    m_transport->QueueAudio(*block);
     return MediaDone;
 }
 
@@ -266,6 +287,8 @@ MediaEngineError CRTPMediaSlot::DoSlotCMD(SlotCMD* cmd)
         if (ed137 && !IsRelay()) {
             m_zedi.ApplyPtt(c->pttOn != 0, m_params.ptt_id);
             m_transport->SetExtension(m_zedi.ToBytes());
+            // A keyed radio hears a packet every packet time, silence when nothing is mixed in.
+            m_transport->SetContinuousSend(c->pttOn != 0);
         } else {
             SendGateway(RadioGatewayProtocol::PttCommand(c->pttOn != 0, c->priority));
         }
@@ -464,10 +487,12 @@ void CRTPMediaSlot::ApplyRelayedField(quint32 field)
 
 void CRTPMediaSlot::OnR2STimer()
 {
+    // Keep-alives only where no voice flows: they share the voice's SSRC and numbering.
+    const bool voiceFlows = m_transport->VoiceSentWithin(m_transport->KeepAliveIntervalMs());
     if (!IsRelay()) {
-        if (!m_zedi.PttOn())
+        if (!m_zedi.PttOn() && !voiceFlows)
             m_transport->SendInfo(CED137RTPCustomInformationField::ExtensionId, m_zedi.ToBytes());
-    } else if (!m_grs.Squ()) {
+    } else if (!m_grs.Squ() && !voiceFlows) {
         m_transport->SendInfo(CED137RTPCustomInformationField::ExtensionId, m_grs.ToBytes());
     }
 

@@ -42,6 +42,12 @@ struct RtpStreamAddresses
 class CRTPMediaSlot : public EngineNamespace::CCustomMediaSlot, public CJRTPCommunicator
 {
 public:
+    // ED-137's ranges of the R2S keep-alive period (ms) and multiplier.
+    static constexpr quint32 MinKeepAlivePeriod = 20;
+    static constexpr quint32 MaxKeepAlivePeriod = 1000;
+    static constexpr quint32 MinKeepAliveMultiplier = 2;
+    static constexpr quint32 MaxKeepAliveMultiplier = 50;
+
     CRTPMediaSlot(CRTPMediaEngine* engine, bool ed137);
     ~CRTPMediaSlot() override;
 
@@ -92,6 +98,7 @@ private:
     void UpdateState();
     void ReleaseReservedPort();
     void ForgetRelayEntry();
+    void CheckKeepAliveRanges();
     EngineNamespace::MediaEngineError ConfigureVad(const EngineNamespace::SlotVadCMD& cmd);
 
     bool m_ed137;

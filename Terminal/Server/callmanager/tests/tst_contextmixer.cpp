@@ -8,6 +8,10 @@
 
 #include <QtTest>
 #include <atomic>
+#include <chrono>
+#include <sys/resource.h>
+
+#include "testsupport/cpuhog.h"
 #include <memory>
 #include <thread>
 
@@ -203,6 +207,63 @@ private slots:
         QVERIFY(Without(output->Frames(), kSilenceFrame).isEmpty());
         QVERIFY(Without(listener->Frames(), kSilenceFrame).isEmpty());
         QCOMPARE(quiet->FrameCount(), 0);
+    }
+
+    // The steps follow an absolute 8 ms schedule: over seconds the count of frames matches the
+    // elapsed time, on a quiet host and with every core busy (late steps are made up).
+    void clockKeepsItsRateOnAQuietAndABusyHost_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("quiet") << false;
+        QTest::newRow("every core busy") << true;
+    }
+    void clockKeepsItsRateOnAQuietAndABusyHost()
+    {
+        QFETCH(bool, busy);
+        CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* output = NewSlot(engine);
+        QVERIFY(Apply(mixer, MixAddRtlSlot, output, 2));
+        QTRY_VERIFY(output->FrameCount() > 0);
+
+        std::unique_ptr<CpuHog> hog;
+        if (busy)
+            hog = std::make_unique<CpuHog>(std::chrono::seconds(20));
+        const int framesBefore = output->FrameCount();
+        const qint64 skippedBefore = mixer.SkippedTicks();
+        QElapsedTimer window;
+        window.start();
+        QTest::qWait(5000);
+        const int frames = output->FrameCount() - framesBefore;
+        const qint64 elapsed = window.elapsed();
+        const qint64 skipped = mixer.SkippedTicks() - skippedBefore;
+        hog.reset();
+        // Frames lost to a stall beyond the catch-up are counted as skipped steps.
+        const qint64 expected = elapsed / CContextMixer::TickMs;
+        QVERIFY2(qAbs(frames + skipped - expected) <= 3,
+                 qPrintable(QStringLiteral("%1 frames + %2 skipped in %3 ms").arg(frames).arg(skipped).arg(elapsed)));
+    }
+
+    // An idle mixer sleeps until there is work instead of polling for its steps.
+    void idleMixerSleeps()
+    {
+        CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        QTest::qWait(100);
+        auto cpuMs = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+                + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+        };
+        const double cpuBefore = cpuMs();
+        QElapsedTimer window;
+        window.start();
+        QThread::msleep(2000); // the test's own thread sleeps too
+        const double share = (cpuMs() - cpuBefore) / double(window.elapsed());
+        QVERIFY2(share < 0.03, qPrintable(QStringLiteral("%1 % of a core").arg(share * 100, 0, 'f', 2)));
+        QCOMPARE(mixer.TickCount(), 0); // nothing to mix: no steps
     }
 
     void twoSourcesMixWithTheirGains()

@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -15,12 +18,39 @@
 
 namespace {
 
+// Counts what the players read; each slot's buffer is drained in real time, as the mixer's
+// steps would (8 bytes per ms from the first delivery on).
 class CountingOwner : public CFileProcessorOwner
 {
 public:
     void PostFileEvent(quint64, int, quint8, qint32, const QString&) override {}
-    void PlayToSlot(quint64, const QByteArray& block) override { bytes += block.size(); }
+    void PlayToSlot(quint64 slot, const QByteArray& block) override
+    {
+        bytes += block.size();
+        QMutexLocker lock(&m_mutex);
+        Slot& s = m_slots[slot];
+        if (!s.clock.isValid())
+            s.clock.start();
+        s.delivered += block.size();
+    }
+    int PlayBacklog(quint64 slot) override
+    {
+        QMutexLocker lock(&m_mutex);
+        const Slot& s = m_slots[slot];
+        if (!s.clock.isValid())
+            return 0;
+        return int(qMax<qint64>(0, s.delivered - s.clock.elapsed() * 8));
+    }
     std::atomic<qint64> bytes{0};
+
+private:
+    struct Slot
+    {
+        QElapsedTimer clock;
+        qint64 delivered = 0;
+    };
+    QMutex m_mutex;
+    QHash<quint64, Slot> m_slots;
 };
 
 double CpuSeconds()

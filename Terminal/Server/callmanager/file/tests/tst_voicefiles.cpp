@@ -5,6 +5,12 @@
 #include "callmanager/file/fileprocessor.h"
 #include "callmanager/file/voicefilepaths.h"
 #include "callmanager/file/voiceglobalstreamerslot.h"
+#include "callmanager/mixer/contextmixer.h"
+#include "callmanager/mixer/mixercommand.h"
+#include "callmanager/mixer/muxcontext.h"
+#include "callmanager/placeholder/placeholdermediaengine.h"
+#include "callmanager/placeholder/placeholdermediaslot.h"
+#include "testsupport/cpuhog.h"
 
 #include <QtTest>
 
@@ -119,6 +125,40 @@ public:
     QMutex mutex;
     QHash<quint64, QByteArray> audioBySlot;
 };
+
+// A mixer destination that keeps everything it hears.
+class HearingSlot : public CPlaceholderMediaSlot
+{
+public:
+    using CPlaceholderMediaSlot::CPlaceholderMediaSlot;
+    MediaEngineError PutAudio(QByteArray* frame) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_heard += *frame;
+        }
+        return CPlaceholderMediaSlot::PutAudio(frame);
+    }
+    QByteArray Heard() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_heard;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QByteArray m_heard;
+};
+
+// Everything a player slot holds for the mixer, taken as the mixer's steps would.
+QByteArray TakePlayed(CVoiceFileSlot* slot)
+{
+    QByteArray out;
+    char frame[64];
+    while (int n = slot->TakeTickAudio(frame, sizeof frame))
+        out.append(frame, n);
+    return out;
+}
 
 QByteArray Pattern(int size, int seed = 0)
 {
@@ -547,7 +587,8 @@ private slots:
         QCOMPARE(int(flags[1]->state), 1);
         QCOMPARE(int(flags[2]->state), 2);
         QCOMPARE(player->State(), 2);
-        QCOMPARE(mixer.Audio(player->SlotId()), voice + voice);
+        QCOMPARE(TakePlayed(player), voice + voice);
+        QVERIFY(mixer.Audio(player->SlotId()).isEmpty()); // taken by the steps, never queued
         QCOMPARE(activate(player, false, "", "", 16), 6);
         QTRY_COMPARE(player->State(), 1);
         QCOMPARE(activate(player, false, "", "", 16), 9);
@@ -604,6 +645,69 @@ private slots:
         QCOMPARE(int(engine.MakeSlotCMD(&ghostSeek)), 8);
     }
 
+    // A file played through the real mixer while every core is busy comes out as it is on
+    // disk, frame after frame: the mixer's steps take it from the slot's buffer.
+    void fileThroughTheMixerOnABusyHostIsUnchanged()
+    {
+        QByteArray voice(4 * 8000, 0); // 4 s, every 64-byte window unique, never silence
+        quint32 x = 12345;
+        for (int i = 0; i < voice.size(); ++i) {
+            x = x * 1103515245u + 12345u;
+            quint8 b = quint8(x >> 16);
+            voice[i] = char(b == 0xD5 ? 0xD4 : b);
+        }
+        WriteVoice("busy-host.alaw", voice);
+        ContextMixerNamespace::CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        RecordingQueue queue;
+        CFileMediaEngine engine(mixer.SlotInterface(), &queue, nullptr);
+        CPlaceholderMediaEngine listenerEngine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* listener = new HearingSlot(&listenerEngine);
+        listenerEngine.AddSlot(listener);
+        SlotCMDCounter counter;
+        SlotCMDCreate create(counter, 4);
+        engine.MakeSlotCMD(&create);
+        auto* player = static_cast<CVoiceFileSlot*>(create.createdSlot);
+        SlotCMDActivate on(counter, player->SlotId(), "c", true, "", "busy-host.alaw", 1, nullptr, nullptr, 0, 0);
+        QCOMPARE(int(engine.MakeSlotCMD(&on)), 6);
+        QTRY_COMPARE(player->State(), 2);
+
+        auto* context = new CMuxContext(nullptr, player, 0, 1, ContextMixerNamespace::MixConnect, 0);
+        context->AddConnection(player, listener, 0.0f);
+        QVERIFY(mixer.ContextInterface()->PutContext(context, new QByteArray(1, char(ContextMixerNamespace::MixConnect))));
+        QTRY_VERIFY(listener->FrameCount() > 0);
+
+        CpuHog hog(std::chrono::seconds(30));
+        SlotCMDContinue run(counter, player->SlotId(), 3);
+        QCOMPARE(int(engine.MakeSlotCMD(&run)), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(queue.Of<SlotPlayerMSG>(player->SlotId()).size() >= 3, 20000);
+        // The tail leaves the buffer within a few steps.
+        QTRY_VERIFY_WITH_TIMEOUT(player->PlayBacklog() == 0, 5000);
+        QTest::qWait(100);
+        hog.Stop();
+
+        const QByteArray out = listener->Heard();
+        // The first frame may start inside the file; from there on the file comes as it is.
+        int offset = 0;
+        int at = -1;
+        while (offset < 64 && at < 0)
+            at = out.indexOf(voice.mid(offset++, 64));
+        --offset;
+        QVERIFY2(at >= 0, "the file's start never came out");
+        const QByteArray played = out.mid(at, voice.size() - offset);
+        int firstDifference = -1;
+        for (int i = 0; i < played.size() && firstDifference < 0; ++i) {
+            if (played.at(i) != voice.at(offset + i))
+                firstDifference = i;
+        }
+        QVERIFY2(firstDifference < 0 && played.size() == voice.size() - offset,
+                 qPrintable(QStringLiteral("first difference at %1 of %2").arg(firstDifference).arg(played.size())));
+
+        SlotCMDDestroy destroy(counter, player->SlotId());
+        QCOMPARE(int(engine.MakeSlotCMD(&destroy)), 0);
+        mixer.Stop();
+    }
+
     void slotLessDeletionStopsPlayersAndDestroyedSlotsAreLeftAlone()
     {
         WriteVoice("busy.alaw", Pattern(8000));
@@ -622,20 +726,19 @@ private slots:
             QCOMPARE(int(engine.MakeSlotCMD(&run)), 0);
             fileSlots.append(slot);
         }
-        QTRY_VERIFY(!mixer.Audio(fileSlots[2]->SlotId()).isEmpty());
+        QTRY_VERIFY(fileSlots[2]->PlayBacklog() > 0);
 
         // Destroyed while playing: its task may still run, the slot is never called again.
         const quint64 gone = fileSlots[2]->SlotId();
         SlotCMDDestroy destroy(counter, gone);
         QCOMPARE(int(engine.MakeSlotCMD(&destroy)), 0);
-        const int before = mixer.Audio(gone).size();
 
         NoSlotCMDDelFile del(counter, "busy.alaw");
         QCOMPARE(int(engine.MakeSlotCMD(&del)), 0);
         QTRY_VERIFY(fileSlots[0]->State() == 1 && fileSlots[1]->State() == 1);
         QVERIFY(!QFileInfo::exists(Voices() + "/busy.alaw"));
         QTest::qWait(50);
-        QCOMPARE(mixer.Audio(gone).size(), before);
+        QVERIFY(mixer.Audio(gone).isEmpty());
         QCOMPARE(mixer.afterRelease, 0);
     }
 };

@@ -102,14 +102,12 @@ bool CRTPSession::ReceiveRtp(const QByteArray& datagram, RTPPacket& packet)
 {
     if (!RTPPacket::Parse(datagram, packet))
         return false;
-    auto it = m_sources.find(packet.ssrc);
-    if (it == m_sources.end()) {
-        SourceStats s;
+    bool fresh = false;
+    SourceStats& s = Source(packet.ssrc, &fresh);
+    if (fresh) {
         s.baseSequence = packet.sequence;
         s.maxSequence = packet.sequence;
-        it = m_sources.insert(packet.ssrc, s);
     }
-    SourceStats& s = it.value();
     // Sequence wrap: a small step forward past 65535 starts a new cycle.
     const quint16 delta = quint16(packet.sequence - s.maxSequence);
     if (delta < 3000) {
@@ -129,13 +127,33 @@ bool CRTPSession::ReceiveRtp(const QByteArray& datagram, RTPPacket& packet)
     return true;
 }
 
+CRTPSession::SourceStats& CRTPSession::Source(quint32 ssrc, bool* fresh)
+{
+    auto it = m_sources.find(ssrc);
+    if (fresh)
+        *fresh = it == m_sources.end();
+    if (it == m_sources.end()) {
+        while (m_sources.size() >= MaxSources) {
+            auto oldest = m_sources.begin();
+            for (auto o = m_sources.begin(); o != m_sources.end(); ++o) {
+                if (o.value().lastSeen < oldest.value().lastSeen)
+                    oldest = o;
+            }
+            m_sources.erase(oldest);
+        }
+        it = m_sources.insert(ssrc, SourceStats());
+    }
+    it.value().lastSeen = ++m_seenCounter;
+    return it.value();
+}
+
 bool CRTPSession::ReceiveRtcp(const QByteArray& datagram)
 {
     RTCPCompound c;
     if (!RTCPCompound::Parse(datagram, c))
         return false;
     if (c.isSenderReport) {
-        SourceStats& s = m_sources[c.ssrc];
+        SourceStats& s = Source(c.ssrc);
         s.lastSR = quint32(c.ntpTimestamp >> 16);
         s.lastSRArrivalMs = m_clock.elapsed();
     }

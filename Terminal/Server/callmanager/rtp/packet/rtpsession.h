@@ -64,6 +64,10 @@ public:
 
     // RFC 3550's minimum report interval, before randomisation.
     static constexpr int ReportIntervalMs = 5000;
+    // Sources kept for the reports: the current one and a few recent; a stream of fresh
+    // SSRCs must not grow the table.
+    static constexpr int MaxSources = 4;
+    int SourceCount() const { return m_sources.size(); }
 
 private:
     struct SourceStats
@@ -79,7 +83,11 @@ private:
         bool haveTransit = false;
         quint32 lastSR = 0;
         qint64 lastSRArrivalMs = -1;
+        quint64 lastSeen = 0;
     };
+
+    // The source's statistics, made (pushing out the least recently seen) when new.
+    SourceStats& Source(quint32 ssrc, bool* fresh = nullptr);
 
     void Send(const RTPPacket& packet);
     void ScheduleReport(bool initial);
@@ -101,6 +109,7 @@ private:
     bool m_byeSent = false;
     QString m_cname;
     QHash<quint32, SourceStats> m_sources;
+    quint64 m_seenCounter = 0;
     QElapsedTimer m_clock;
     QTimer m_reportTimer;
 };

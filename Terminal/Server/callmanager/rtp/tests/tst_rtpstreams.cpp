@@ -13,7 +13,11 @@
 #include <QMutex>
 #include <QtTest>
 #include <cmath>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace EngineNamespace;
@@ -353,7 +357,8 @@ private slots:
         RadioSimulator::Packet second;
         QVERIFY(sim.WaitFor(keepAlive("00 00 00 00"), &first));
         QVERIFY(sim.WaitFor(keepAlive("00 00 00 00"), &second));
-        QCOMPARE(second.timestamp - first.timestamp, 200u);
+        // One keep-alive period later on the 8 kHz clock.
+        QCOMPARE(second.timestamp - first.timestamp, 1600u);
         QCOMPARE(quint16(second.sequence - first.sequence), quint16(1));
         // One every 200 ms: about five a second.
         int count = 0;
@@ -368,20 +373,214 @@ private slots:
         QCOMPARE(p.payload.size(), 160);
         QCOMPARE(quint8(p.payload.at(0)), quint8(0xD5));
         slot->PutAudio(new QByteArray(160, char(0x80)));
-        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 8; }, &p));
+        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 8 && q.payload.at(0) == char(0x80); }, &p));
         QCOMPARE(p.extension.toHex(' '), Hex("21 40 00 00").toHex(' '));
         QCOMPARE(p.payload, QByteArray(160, char(0x80)));
         // No keep-alives while PTT is on.
         QVERIFY(!sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 123; }, nullptr, 500));
 
         QCOMPARE(Run(SlotCMDTangenta(m_counter, slot->SlotId(), 0, 0)), MediaDone);
-        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 8; }, &p));
-        QCOMPARE(p.extension.toHex(' '), Hex("01 40 00 00").toHex(' '));
+        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 8 && q.extension == Hex("01 40 00 00"); }, &p));
         QVERIFY(sim.WaitFor(keepAlive("01 40 00 00")));
 
         // Gateway commands are not for ED-137 streams.
         QCOMPARE(Run(SlotCMDFrequency(m_counter, slot->SlotId(), 2, 118.5f)), MediaDone);
         QVERIFY(!sim.WaitFor([](const RadioSimulator::Packet& q) { return q.extensionId == 0x1337; }, nullptr, 300));
+    }
+
+    // A keyed radio with nothing mixed in hears a packet every 20 ms (silence with the PTT
+    // field), and no keep-alive in between.
+    void keyedRadioWithNothingMixedInGetsAPacketEveryPacketTime()
+    {
+        RadioSimulator sim;
+        CRTPMediaSlot* slot = Create(7);
+        QVERIFY(slot);
+        const RadioSessionParams params = Ed137Params(5);
+        QCOMPARE(Activate(slot, LocalText(FreePortPair()), QStringLiteral("rtp:127.0.0.1:%1").arg(sim.Port()), 1, &params),
+                 MediaDone);
+        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 123; }));
+        QCOMPARE(Run(SlotCMDTangenta(m_counter, slot->SlotId(), 1, 1)), MediaDone);
+
+        QList<RadioSimulator::Packet> packets;
+        QList<qint64> arrivals;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000) {
+            sim.rtp.waitForReadyRead(2);
+            QCoreApplication::processEvents();
+            for (const RadioSimulator::Packet& p : sim.Drain()) {
+                // A keep-alive may have left before the PTT.
+                if (packets.isEmpty() && p.pt == 123)
+                    continue;
+                packets.append(p);
+                arrivals.append(clock.elapsed());
+            }
+        }
+        QVERIFY2(packets.size() >= 140 && packets.size() <= 153, qPrintable(QString::number(packets.size())));
+        qint64 longestGap = 0;
+        for (int i = 0; i < packets.size(); ++i) {
+            const RadioSimulator::Packet& p = packets[i];
+            QCOMPARE(int(p.pt), 8);
+            QCOMPARE(p.extension.toHex(' '), Hex("21 40 00 00").toHex(' '));
+            QCOMPARE(p.payload.size(), 160);
+            if (i > 0) {
+                QCOMPARE(quint16(p.sequence - packets[i - 1].sequence), quint16(1));
+                QCOMPARE(p.timestamp - packets[i - 1].timestamp, 160u);
+                longestGap = qMax(longestGap, arrivals[i] - arrivals[i - 1]);
+            }
+        }
+        // The radio's supervision (200 ms x 10) is far from any gap.
+        QVERIFY2(longestGap < 200, qPrintable(QString::number(longestGap)));
+    }
+
+    // While the mixer feeds the stream no keep-alive comes between the voice packets, and a
+    // PTT edge changes the field of the next voice packet instead of adding a packet.
+    void keepAlivesNeverInterleaveWithVoice()
+    {
+        RadioSimulator sim;
+        CRTPMediaSlot* slot = Create(7);
+        QVERIFY(slot);
+        const RadioSessionParams params = Ed137Params(5);
+        QCOMPARE(Activate(slot, LocalText(FreePortPair()), QStringLiteral("rtp:127.0.0.1:%1").arg(sim.Port()), 1, &params),
+                 MediaDone);
+        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 123; }));
+
+        // The mixer's pace from a thread of its own: 64 bytes every 8 ms for 2 s, with PTT
+        // pressed and released on the way.
+        std::atomic<int> frames{0};
+        std::thread feeder([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 250; ++i) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(8 * i));
+                slot->PutAudio(new QByteArray(64, char(0x80)));
+                ++frames;
+            }
+        });
+        QList<RadioSimulator::Packet> packets;
+        QElapsedTimer clock;
+        clock.start();
+        bool pressed = false;
+        bool released = false;
+        while (frames < 250 || clock.elapsed() < 2100) {
+            if (!pressed && clock.elapsed() > 600) {
+                pressed = true;
+                QCOMPARE(Run(SlotCMDTangenta(m_counter, slot->SlotId(), 1, 1)), MediaDone);
+            }
+            if (!released && clock.elapsed() > 1400) {
+                released = true;
+                QCOMPARE(Run(SlotCMDTangenta(m_counter, slot->SlotId(), 0, 0)), MediaDone);
+            }
+            sim.rtp.waitForReadyRead(2);
+            QCoreApplication::processEvents();
+            packets += sim.Drain();
+            if (clock.elapsed() > 10000)
+                break;
+        }
+        feeder.join();
+        QTRY_VERIFY(slot->Transport()->QueuedBlocks() == 0);
+        QCoreApplication::processEvents();
+        packets += sim.Drain();
+        // Only what the mixer fed: trailing keep-alives come after it.
+        while (!packets.isEmpty() && packets.last().pt != 8)
+            packets.removeLast();
+        int first = 0;
+        while (first < packets.size() && packets[first].pt != 8)
+            ++first;
+        QVERIFY(first < packets.size());
+        int voicePackets = 0;
+        for (int i = first; i < packets.size(); ++i) {
+            const RadioSimulator::Packet& p = packets[i];
+            QVERIFY2(p.pt == 8, qPrintable(QStringLiteral("packet %1 has type %2").arg(i).arg(p.pt)));
+            // Every voice packet is mixer audio: no silence packet was put in at the edges.
+            QCOMPARE(p.payload, QByteArray(160, char(0x80)));
+            if (i > first)
+                QCOMPARE(p.timestamp - packets[i - 1].timestamp, 160u);
+            ++voicePackets;
+        }
+        const int expectedPackets = 250 * 64 / 160;
+        QVERIFY2(qAbs(voicePackets - expectedPackets) <= 2, qPrintable(QStringLiteral("%1 of %2").arg(voicePackets).arg(expectedPackets)));
+        QVERIFY(std::any_of(packets.begin(), packets.end(), [](const auto& p) { return p.extension == Hex("21 40 00 00"); }));
+        QCOMPARE(packets.last().extension.toHex(' '), Hex("01 40 00 00").toHex(' '));
+        // Once the mixer stops, the keep-alives come back.
+        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 123 && q.extension == Hex("01 40 00 00"); }));
+    }
+
+    // Out-of-range R2S values from a peer's SDP take the defaults (and never overflow).
+    void keepAliveValuesOutOfRangeTakeTheDefaults_data()
+    {
+        QTest::addColumn<quint32>("period");
+        QTest::addColumn<quint32>("multiplier");
+        QTest::addColumn<quint32>("usedPeriod");
+        QTest::addColumn<quint32>("usedMultiplier");
+        QTest::newRow("in range") << 100u << 3u << 100u << 3u;
+        QTest::newRow("bounds") << 20u << 50u << 20u << 50u;
+        QTest::newRow("huge both") << 4294967295u << 4294967295u << 200u << 10u;
+        QTest::newRow("zero") << 0u << 0u << 200u << 10u;
+        QTest::newRow("above") << 1001u << 51u << 200u << 10u;
+    }
+    void keepAliveValuesOutOfRangeTakeTheDefaults()
+    {
+        QFETCH(quint32, period);
+        QFETCH(quint32, multiplier);
+        QFETCH(quint32, usedPeriod);
+        QFETCH(quint32, usedMultiplier);
+        RadioSimulator sim;
+        CRTPMediaSlot* slot = Create(7);
+        QVERIFY(slot);
+        RadioSessionParams params = Ed137Params(5);
+        params.r2sKeepAlivePeriod = period;
+        params.r2sKeepAliveMultiplier = multiplier;
+        QCOMPARE(Activate(slot, LocalText(FreePortPair()), QStringLiteral("rtp:127.0.0.1:%1").arg(sim.Port()), 1, &params),
+                 MediaDone);
+        QCOMPARE(slot->Params().r2sKeepAlivePeriod, usedPeriod);
+        QCOMPARE(slot->Params().r2sKeepAliveMultiplier, usedMultiplier);
+        // Keep-alives at that period, and the slot stays up until period x multiplier passed.
+        RadioSimulator::Packet a;
+        RadioSimulator::Packet b;
+        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 123; }, &a));
+        QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 123; }, &b));
+        QCOMPARE(b.timestamp - a.timestamp, usedPeriod * 8);
+    }
+
+    // Fresh SSRCs from the radio's address keep the statistics of a few sources only.
+    void freshSsrcsKeepTheStatisticsBounded()
+    {
+        RadioSimulator sim;
+        quint16 port = 0;
+        CRTPMediaSlot* slot = GatewaySlot(sim, &port);
+        QVERIFY(slot);
+        for (quint32 i = 0; i < 2000; ++i) {
+            sim.rtp.writeDatagram(RadioSimulator::Build(8, quint16(i), i * 160, 0x10000 + i, -1, QByteArray(),
+                                                        QByteArray(160, char(0x80))),
+                                  QHostAddress(QHostAddress::LocalHost), port);
+            if (i % 100 == 99)
+                QTest::qWait(5);
+        }
+        QTRY_VERIFY(m_mixer->Audio(slot).size() >= 1900);
+        QVERIFY(slot->Transport()->Session()->SourceCount() <= RTPPacketNamespace::CRTPSession::MaxSources);
+        QVERIFY(slot->Transport()->Session()->SourceCount() >= 1);
+    }
+
+    // A main thread that falls behind the mixer holds at most a bounded queue of outgoing
+    // frames per stream: the oldest go, counted, and the memory stays flat.
+    void outgoingQueueIsBoundedWhenTheMainThreadFallsBehind()
+    {
+        RadioSimulator sim;
+        CRTPMediaSlot* slot = GatewaySlot(sim);
+        QVERIFY(slot);
+        const qint64 droppedBefore = CJRTPWrapper::DroppedBlocks();
+        // The mixer thread's frames while the main thread does not run its loop.
+        std::thread mixer([slot] {
+            for (int i = 0; i < 5000; ++i)
+                slot->PutAudio(new QByteArray(64, char(i & 0x7F)));
+        });
+        mixer.join();
+        QCOMPARE(slot->Transport()->QueuedBlocks(), CJRTPWrapper::MaxQueuedBlocks);
+        QCOMPARE(CJRTPWrapper::DroppedBlocks() - droppedBefore, qint64(5000 - CJRTPWrapper::MaxQueuedBlocks));
+        // The newest frames are sent once the loop runs; the drop is told once.
+        QTRY_COMPARE(slot->Transport()->QueuedBlocks(), 0);
+        QTRY_VERIFY(std::any_of(m_logLines.begin(), m_logLines.end(),
+                                [](const QPair<int, QString>& l) { return l.second.contains("outgoing frames dropped"); }));
     }
 
     void ed137SupervisionTakesTheSlotDownAndUp()
@@ -748,6 +947,42 @@ private slots:
         QVERIFY(master.Requests("TEARDOWN").isEmpty());
     }
 
+    // Recording streams fed in the same mixer steps send their UDP packets in different
+    // steps, so that a recorder's media port never gets all of them at once.
+    void recordingStreamsOverUdpSpreadTheirPackets()
+    {
+        RadioSimulator media;
+        std::vector<std::unique_ptr<RecorderSimulator>> recorders;
+        QList<CRTPMediaSlot*> streams;
+        for (int i = 0; i < 3; ++i) {
+            recorders.push_back(std::make_unique<RecorderSimulator>());
+            recorders.back()->setupTransport =
+                QStringLiteral("RTP/AVP;unicast;server_port=%1-%2").arg(media.Port()).arg(media.Port() + 1);
+            CRTPMediaSlot* slot = Create(7);
+            QVERIFY(slot);
+            QCOMPARE(Activate(slot, LocalText(FreePortPair()), QStringLiteral("rtsp:127.0.0.1:%1").arg(recorders.back()->Port())),
+                     MediaDone);
+            streams.append(slot);
+        }
+        for (CRTPMediaSlot* slot : streams)
+            QTRY_COMPARE(int(slot->Transport()->MasterRecorder()->Status()), int(RecorderRecording));
+        // One frame to every stream per step; note the step in which each stream's first packet leaves.
+        QHash<quint16, int> firstStep; // by the stream's local port
+        for (int step = 1; step <= 30 && firstStep.size() < streams.size(); ++step) {
+            for (CRTPMediaSlot* slot : streams)
+                slot->PutAudio(new QByteArray(64, char(0x33)));
+            QTRY_VERIFY(std::all_of(streams.begin(), streams.end(), [](CRTPMediaSlot* s) { return s->Transport()->QueuedBlocks() == 0; }));
+            QTest::qWait(20);
+            for (const RadioSimulator::Packet& p : media.Drain()) {
+                if (p.pt == 8 && !firstStep.contains(p.fromPort))
+                    firstStep.insert(p.fromPort, step);
+            }
+        }
+        QCOMPARE(firstStep.size(), streams.size());
+        const QList<int> steps = firstStep.values();
+        QCOMPARE(QSet<int>(steps.begin(), steps.end()).size(), streams.size());
+    }
+
     void recordingByUdpGoesToTheRecorderOnly()
     {
         RecorderSimulator rec;
@@ -774,10 +1009,11 @@ private slots:
         QTRY_COMPARE(int(slot->Transport()->MasterRecorder()->Status()), int(RecorderRecording));
         QCOMPARE(slot->Transport()->PrimaryDestination().host, QHostAddress(QHostAddress::LocalHost));
         QCOMPARE(slot->Transport()->PrimaryDestination().port, media.Port());
-        for (int i = 0; i < 15; ++i)
+        // Each stream's packets start at a phase of its own (a few frames of silence first).
+        for (int i = 0; i < 30; ++i)
             slot->PutAudio(new QByteArray(64, char(0x33)));
         RadioSimulator::Packet p;
-        QVERIFY(media.WaitFor([](const RadioSimulator::Packet& q) { return q.payload == QByteArray(960, char(0x33)); }, &p));
+        QVERIFY(media.WaitFor([](const RadioSimulator::Packet& q) { return q.payload.size() == 960 && q.payload.endsWith(QByteArray(64, char(0x33))); }, &p));
         QCOMPARE(p.fromPort, port);
         QVERIFY(rec.frames.isEmpty());
     }

@@ -1,0 +1,467 @@
+// The audio path of the real terminal server: RTP from one gateway radio, through the mixer,
+// as RTP to another radio, on 127.0.0.1, on a quiet host and with every core busy. Each input
+// packet carries a byte value of its own; the latency of a packet is the time from its send
+// to the arrival of the output packet holding its last byte. Also: the idle server's CPU,
+// and the mixer's step accuracy and idle cost in-process.
+#include <benchmark/benchmark.h>
+
+#include "callmanager/mixer/contextmixer.h"
+#include "callmanager/mixer/mixercommand.h"
+#include "callmanager/mixer/muxcontext.h"
+#include "callmanager/placeholder/placeholdermediaengine.h"
+#include "callmanager/placeholder/placeholdermediaslot.h"
+#include "protocols/p1/p1clientcommands.h"
+#include "protocols/p1/p1protocol.h"
+#include "protocols/p1/p1servermessages.h"
+#include "testsupport/cpuhog.h"
+#include "testsupport/terminalserverrun.h"
+#include "transport/qtpktclienttransport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+using namespace P1Protocol;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[size_t(std::min<double>(double(v.size() - 1), p * double(v.size() - 1) + 0.5))];
+}
+
+double CpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// One operator GUI over P1, enough to bring channels up and connect them.
+class Gui
+{
+public:
+    Gui()
+    {
+        QObject::connect(&m_transport, &QTPKTClientTransport::ServerConnected, [this] { m_connected = true; });
+        QObject::connect(&m_transport, &QTPKTClientTransport::ServerDataReceived,
+                         [this](QByteArray data) { m_received.append(data); });
+    }
+    bool Open(quint16 port)
+    {
+        m_transport.Connect(QHostAddress(QHostAddress::LocalHost), port, false);
+        if (!WaitUntil([this] { return m_connected; }, 5000))
+            return false;
+        P1Ping ping;
+        ping.head.cid = 1;
+        ping.timeout = 30000;
+        QByteArray packet;
+        ping.Write(packet);
+        return m_transport.Send(packet);
+    }
+    void Send(const QByteArray& packet) { m_transport.Send(packet); }
+    // The session of the channel once its signalling is up; 0 when it never came.
+    quint32 SessionUp(quint32 channel)
+    {
+        quint32 session = 0;
+        WaitUntil(
+            [&] {
+                while (!m_received.isEmpty()) {
+                    const QByteArray p = m_received.takeFirst();
+                    P1StatusChannel s;
+                    if (readUInt16LE(p, 0) == P1_SESSION_STATUS && P1StatusChannel::Read(p, s) && s.channel == channel
+                        && s.sigStatus == CS_UP)
+                        session = s.session;
+                }
+                return session != 0;
+            },
+            5000);
+        return session;
+    }
+
+private:
+    QTPKTClientTransport m_transport;
+    QList<QByteArray> m_received;
+    bool m_connected = false;
+};
+
+QByteArray Activate(quint32 channel)
+{
+    P1ActivateChannel rec;
+    rec.head.cid = 0x100 + channel;
+    rec.channel = channel;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+QByteArray Mix(quint32 session, quint32 peer)
+{
+    P1MuxChannel rec;
+    rec.head.cid = 0x200 + session;
+    rec.session = session;
+    rec.entries.append(P1MuxEntry{peer, 0.0f});
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+// A UDP socket bound on 127.0.0.1 with an even port and the next one free (RTP and RTCP).
+int BindPair(quint16* port)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        const quint16 p = quint16(ntohs(a.sin_port) & ~1);
+        close(fd);
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        a.sin_port = htons(p);
+        int probe = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in b = a;
+        b.sin_port = htons(quint16(p + 1));
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+            && bind(probe, reinterpret_cast<sockaddr*>(&b), sizeof b) == 0) {
+            close(probe);
+            *port = p;
+            return fd;
+        }
+        close(fd);
+        close(probe);
+    }
+    return -1;
+}
+
+quint8 ValueOf(int packet)
+{
+    // Never a silence code (0xD5, or 0x55 of the silence pattern): 253 values in turn.
+    static const std::vector<quint8> values = [] {
+        std::vector<quint8> v;
+        for (int c = 1; c < 256; ++c) {
+            if (c != 0x55 && c != 0xD5)
+                v.push_back(quint8(c));
+        }
+        return v;
+    }();
+    return values[size_t(packet) % values.size()];
+}
+
+QByteArray RtpPacket(quint16 sequence, quint32 timestamp, const QByteArray& payload)
+{
+    QByteArray b;
+    b.append(char(0x80)).append(char(8));
+    b.append(char(sequence >> 8)).append(char(sequence & 0xFF));
+    for (int shift : {24, 16, 8, 0})
+        b.append(char((timestamp >> shift) & 0xFF));
+    b.append("\x0a\x0b\x0c\x0d", 4);
+    b.append(payload);
+    return b;
+}
+
+// The radios' sender and receiver take a real-time policy where allowed, so that a busy host
+// delays the server under test rather than the measurement.
+void MeasureOnTime()
+{
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 20;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+void MeasureNormally()
+{
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+}
+
+// args: seconds of audio, CPU hog on every core (0/1).
+void BM_AudioPath(benchmark::State& state)
+{
+    const int seconds = int(state.range(0));
+    const bool busy = state.range(1) != 0;
+    for (auto _ : state) {
+        quint16 radioAPort = 0, radioBPort = 0, serverA = 0, serverB = 0;
+        const int fdA = BindPair(&radioAPort);
+        const int fdB = BindPair(&radioBPort);
+        const int fdSA = BindPair(&serverA);
+        close(fdSA);
+        int fdSB = BindPair(&serverB);
+        while (serverB == serverA) {
+            close(fdSB);
+            fdSB = BindPair(&serverB);
+        }
+        close(fdSB);
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        server.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+        const QByteArray channels = QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
+                                                   "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
+                                                   "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n[CHANNEL.2]\nConnection=RADIO-VEXA.2\n")
+                                        .arg(serverA)
+                                        .arg(radioAPort)
+                                        .arg(serverB)
+                                        .arg(radioBPort)
+                                        .toUtf8();
+        if (!server.Start(channels)) {
+            state.SkipWithError(qPrintable(server.Error()));
+            break;
+        }
+        Gui gui;
+        quint32 a = 0, b = 0;
+        if (gui.Open(server.P1Port())) {
+            gui.Send(Activate(1));
+            a = gui.SessionUp(1);
+            gui.Send(Activate(2));
+            b = gui.SessionUp(2);
+        }
+        if (!a || !b) {
+            state.SkipWithError("radio channels did not come up");
+            break;
+        }
+        gui.Send(Mix(a, b));
+        WaitUntil([] { return false; }, 300);
+
+        std::unique_ptr<CpuHog> hog;
+        if (busy)
+            hog = std::make_unique<CpuHog>(std::chrono::seconds(seconds + 20));
+        const int packets = seconds * 50;
+        std::vector<Clock::time_point> sent(static_cast<size_t>(packets));
+        struct Arrival
+        {
+            Clock::time_point at;
+            QByteArray payload;
+        };
+        std::vector<Arrival> arrivals;
+        arrivals.reserve(size_t(packets) * 2);
+        std::atomic<bool> stop{false};
+        std::thread receiver([&] {
+            MeasureOnTime();
+            timeval tv{0, 20000};
+            setsockopt(fdB, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            char buffer[2048];
+            while (!stop) {
+                const ssize_t n = recv(fdB, buffer, sizeof buffer, 0);
+                if (n < 12)
+                    continue;
+                const int headerBytes = 12 + 4 * (buffer[0] & 0x0F) + 0;
+                int at = headerBytes;
+                if (buffer[0] & 0x10)
+                    at += 4 + 4 * ((quint8(buffer[at + 2]) << 8) | quint8(buffer[at + 3]));
+                if ((buffer[1] & 0x7F) == 8 && n > at)
+                    arrivals.push_back({Clock::now(), QByteArray(buffer + at, int(n - at))});
+            }
+        });
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(serverA);
+        MeasureOnTime();
+        const auto start = Clock::now() + std::chrono::milliseconds(50);
+        for (int i = 0; i < packets; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * i));
+            const QByteArray packet = RtpPacket(quint16(i), quint32(i) * 160, QByteArray(160, char(ValueOf(i))));
+            sent[size_t(i)] = Clock::now();
+            sendto(fdA, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
+        MeasureNormally();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stop = true;
+        receiver.join();
+        hog.reset();
+        server.Stop();
+        close(fdA);
+        close(fdB);
+
+        // Walk the output: the bytes of one value belong to one input packet, in order (the
+        // mixer may split a packet by silence when it arrives just after a step).
+        std::vector<int> count(static_cast<size_t>(packets), 0);
+        std::vector<Clock::time_point> last(static_cast<size_t>(packets));
+        int current = 0;
+        for (const Arrival& arrival : arrivals) {
+            for (char c : arrival.payload) {
+                const quint8 v = quint8(c);
+                if (v == 0xD5 || v == 0x55)
+                    continue;
+                int k = current;
+                while (k < packets && k < current + 250 && ValueOf(k) != v)
+                    ++k;
+                if (k >= packets || ValueOf(k) != v)
+                    continue;
+                current = k;
+                ++count[size_t(k)];
+                last[size_t(k)] = arrival.at;
+            }
+        }
+        std::vector<double> latencies;
+        std::vector<double> firstSecond;
+        std::vector<double> lastSecond;
+        int lost = 0;
+        for (int k = 0; k < packets; ++k) {
+            if (count[size_t(k)] < 160) {
+                ++lost;
+                continue;
+            }
+            const double ms = std::chrono::duration<double, std::milli>(last[size_t(k)] - sent[size_t(k)]).count();
+            latencies.push_back(ms);
+            if (k < 50)
+                firstSecond.push_back(ms);
+            if (k >= packets - 50)
+                lastSecond.push_back(ms);
+        }
+        // A latency that grows over the run shows audio piling up somewhere.
+        state.counters["first_second_median_ms"] = Percentile(firstSecond, 0.5);
+        state.counters["last_second_median_ms"] = Percentile(lastSecond, 0.5);
+        state.counters["latency_median_ms"] = Percentile(latencies, 0.5);
+        state.counters["latency_p99_ms"] = Percentile(latencies, 0.99);
+        state.counters["latency_max_ms"] = Percentile(latencies, 1.0);
+        state.counters["packets_lost"] = lost;
+        state.counters["packets_sent"] = packets;
+    }
+}
+BENCHMARK(BM_AudioPath)->ArgNames({"seconds", "busy"})->Args({30, 0})->Args({30, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The idle server (no channel in use) over ten seconds, in % of one core.
+void BM_IdleServerCpu(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        server.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+        if (!server.Start()) {
+            state.SkipWithError(qPrintable(server.Error()));
+            break;
+        }
+        QThread::sleep(3);
+        const double before = CpuSeconds(server.ProcessId());
+        QElapsedTimer window;
+        window.start();
+        QThread::sleep(10);
+        const double used = CpuSeconds(server.ProcessId()) - before;
+        state.counters["cpu_percent_of_core"] = used * 100.0 * 1000.0 / double(window.elapsed());
+        server.Stop();
+    }
+}
+BENCHMARK(BM_IdleServerCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// CPU seconds of each thread of this process, by thread id.
+QHash<QString, double> ThreadCpu()
+{
+    QHash<QString, double> out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + "/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() >= 13)
+            out.insert(tid, double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK)));
+    }
+    return out;
+}
+
+// A slot that notes when each frame arrives.
+class TimingSlot : public EngineNamespace::CPlaceholderMediaSlot
+{
+public:
+    using CPlaceholderMediaSlot::CPlaceholderMediaSlot;
+    EngineNamespace::MediaEngineError PutAudio(QByteArray* frame) override
+    {
+        times.push_back(Clock::now());
+        delete frame;
+        return EngineNamespace::MediaDone;
+    }
+    std::vector<Clock::time_point> times; // mixer thread only while it runs
+};
+
+// The mixer's step period: deviation from 8 ms (median, p99, max) and its own CPU, in-process.
+void BM_MixerTick(benchmark::State& state)
+{
+    const bool busy = state.range(0) != 0;
+    for (auto _ : state) {
+        ContextMixerNamespace::CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        EngineNamespace::CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* slot = new TimingSlot(&engine);
+        slot->times.reserve(4000);
+        engine.AddSlot(slot);
+        auto* context = new CMuxContext(nullptr, slot, 2, 1, ContextMixerNamespace::MixAddRtlSlot, 2);
+        mixer.ContextInterface()->PutContext(context, new QByteArray(1, char(ContextMixerNamespace::MixAddRtlSlot)));
+        std::unique_ptr<CpuHog> hog;
+        if (busy)
+            hog = std::make_unique<CpuHog>(std::chrono::seconds(30));
+        const QHash<QString, double> before = ThreadCpu();
+        QThread::sleep(10);
+        const QHash<QString, double> after = ThreadCpu();
+        // The mixer is the thread that used the most besides the hog's.
+        double mixerCpu = 0;
+        for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+            if (before.contains(it.key()))
+                mixerCpu = std::max(mixerCpu, it.value() - before.value(it.key()));
+        }
+        hog.reset();
+        mixer.Stop();
+        std::vector<double> deviation;
+        for (size_t i = 1; i < slot->times.size(); ++i)
+            deviation.push_back(
+                std::abs(std::chrono::duration<double, std::milli>(slot->times[i] - slot->times[i - 1]).count() - 8.0));
+        state.counters["period_dev_median_ms"] = Percentile(deviation, 0.5);
+        state.counters["period_dev_p99_ms"] = Percentile(deviation, 0.99);
+        state.counters["period_dev_max_ms"] = Percentile(deviation, 1.0);
+        state.counters["steps"] = double(slot->times.size());
+        state.counters["skipped_steps"] = double(mixer.SkippedTicks());
+        if (!busy)
+            state.counters["busiest_thread_cpu_percent_of_core"] = mixerCpu * 100.0 / 10.0;
+    }
+}
+BENCHMARK(BM_MixerTick)->ArgNames({"busy"})->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
