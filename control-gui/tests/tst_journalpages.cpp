@@ -108,7 +108,7 @@ bool applyAndWait(QToolButton* apply, QToolButton* refresh)
 {
     QSignalSpy clicked(refresh, &QToolButton::clicked);
     apply->click();
-    return clicked.wait(3000) || clicked.count() > 0;
+    return clicked.count() > 0 || clicked.wait(30000);
 }
 
 // The CSV file's rows as read by Python's csv module, one JSON-ish line per row.
@@ -318,7 +318,7 @@ void TestJournalPages::flashDrives()
     QSignalSpy records(drives, &FlashDrives::actionRecord);
     QSignalSpy listed(drives, &FlashDrives::devicesListed);
     drives->populateUSBDevices();
-    QVERIFY(listed.wait(5000));
+    QVERIFY(listed.wait(30000));
     QCOMPARE(listed.last().at(0).toStringList(),
              (QStringList{"/dev/sdb1|sdb1|/media/sdb1", "/dev/sdc1|BACKUP|"}));
     QList<QAction*> menus = drives->usbDeviceMenu()->actions();
@@ -335,7 +335,7 @@ void TestJournalPages::flashDrives()
     // A second listing of the same drives leaves no actions of the first one behind.
     const int owned = drives->usbDeviceMenu()->findChildren<QObject*>().size();
     drives->populateUSBDevices();
-    QVERIFY(listed.wait(5000));
+    QVERIFY(listed.wait(30000));
     QCOMPARE(drives->usbDeviceMenu()->findChildren<QObject*>().size(), owned);
     menus = drives->usbDeviceMenu()->actions();
     m_window->show();
@@ -351,13 +351,13 @@ void TestJournalPages::flashDrives()
         }
     });
     menus[1]->menu()->actions().at(0)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), 30000);
     QCOMPARE(boxText, QStringLiteral("Ошибка подключения накопителя, код 32, статус 0"));
     QCOMPARE(records.count(), 1);
     QCOMPARE(records.at(0).at(0).toString(),
              QStringLiteral("325|/dev/sdc1|ошибка подключения накопителя, код 32, статус 0|operator1|7"));
     QVERIFY(drives->usbRefreshTimer()->isActive());
-    QVERIFY(listed.wait(5000));
+    QVERIFY(listed.wait(30000));
     QVERIFY(tools.calls(QStringLiteral("zedimounter")).contains(QStringLiteral("mount /dev/sdc1")));
 
     // A drive plugged in: event list line, listing 2000 ms later.
@@ -498,7 +498,7 @@ void TestJournalPages::reset()
 
     QSignalSpy applied(f->statistics.apply, &QToolButton::clicked);
     f->statistics.reset->click();
-    QVERIFY(applied.wait(3000));
+    QVERIFY(applied.count() > 0 || applied.wait(30000));
     QCOMPARE(f->edEventFilterRowCount_Statistics->value(), 1000);
     QCOMPARE(model->rowLimit, 1000);
     QVERIFY(model->elementTypeList.isEmpty() && model->elementList.isEmpty() && model->moduleList.isEmpty());

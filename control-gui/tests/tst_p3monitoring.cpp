@@ -312,7 +312,10 @@ private slots:
         FakeP3Collector fake;
         QVERIFY(fake.start());
         CP3MonitoringClient client;
-        client.setTiming(150, 100, 450);
+        // The fake answers in this process: an answer time-out of seconds keeps a busy
+        // machine's late answers from counting as silence.
+        const int answerTimeoutMs = 3000;
+        client.setTiming(150, 100, answerTimeoutMs);
         QSignalSpy lost(&client, &CP3MonitoringClient::P3Disconnected);
         QSignalSpy up(&client, &CP3MonitoringClient::P3Connected);
         QVERIFY(connectClient(client, fake));
@@ -326,14 +329,14 @@ private slots:
         fake.setSilent(true);
         QElapsedTimer silent;
         silent.start();
-        QVERIFY(lost.wait(5000));
+        QVERIFY(lost.count() == 1 || lost.wait(30000));
         // The last answer may have come up to one keep-alive period before the silence began.
-        QVERIFY(silent.elapsed() > 450 - 100);
+        QVERIFY(silent.elapsed() > answerTimeoutMs - 100);
         QCOMPARE(lost.first().at(0).toBool(), true);
         // The client dials again and comes back up.
         fake.setSilent(false);
-        QVERIFY(dialled.count() == 1 || dialled.wait(3000));
-        QTRY_COMPARE(up.count(), 2);
+        QVERIFY(dialled.count() == 1 || dialled.wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(up.count(), 2, 30000);
         QCOMPARE(lost.count(), 1);
 
         // A collector that drops the link: the loss is reported once, and the client already
@@ -648,7 +651,7 @@ private slots:
         QVERIFY(server.Start(0, QString(), QString()));
         const quint16 port = server.serverPort();
         CP3MonitoringClient client;
-        client.setTiming(100, 200, 2000);
+        client.setTiming(100, 200, 10000);
         QSignalSpy up(&client, &CP3MonitoringClient::P3Connected);
         QSignalSpy lost(&client, &CP3MonitoringClient::P3Disconnected);
         QSignalSpy status(&client, &CP3MonitoringClient::Monitoring_CollectorStatus);

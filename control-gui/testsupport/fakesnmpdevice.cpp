@@ -54,10 +54,23 @@ bool FakeSnmpDevice::start(QString* error)
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     clearSetLog();
 
-    for (const char* prefix : {".1.3.6.1.4.1.120312", ".1.3.6.1.4.1.48468", ".1.3.6.1.4.1.2363", ".1.3.6.1.4.1.40297",
-                               ".1.3.6.1.4.1.2566"})
-        m_daemon.addConfigLine(QStringLiteral("pass_persist %1 %2").arg(QLatin1String(prefix), wrapper));
-    return m_daemon.start(error);
+    const QStringList prefixes{QStringLiteral(".1.3.6.1.4.1.120312"), QStringLiteral(".1.3.6.1.4.1.48468"),
+                               QStringLiteral(".1.3.6.1.4.1.2363"), QStringLiteral(".1.3.6.1.4.1.40297"),
+                               QStringLiteral(".1.3.6.1.4.1.2566")};
+    for (const QString& prefix : prefixes)
+        m_daemon.addConfigLine(QStringLiteral("pass_persist %1 %2").arg(prefix, wrapper));
+    if (!m_daemon.start(error))
+        return false;
+    // snmpd starts each branch's script at the branch's first request and answers nothing
+    // meanwhile: on a busy machine that start outlasts a client's time-out. One request per
+    // branch, with a time-out of its own, leaves every script running before the test asks.
+    for (const QString& prefix : prefixes) {
+        const SnmpTestSupport::SnmpDaemon::ToolResult r =
+            m_daemon.run(QStringLiteral("snmpgetnext"), {prefix}, {QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-r"), QStringLiteral("0")}, 90000);
+        if (r.exitCode != 0)
+            return fail(QStringLiteral("the device script under %1 does not answer: %2").arg(prefix, r.err));
+    }
+    return true;
 }
 
 bool FakeSnmpDevice::startForTest()

@@ -12,6 +12,10 @@
 class P3Client : public QObject
 {
 public:
+    // An upper bound only: a collector under test on a busy machine, behind a database
+    // request, may answer seconds late.
+    static constexpr int AnswerWaitMs = 30000;
+
     explicit P3Client(quint16 port)
     {
         connect(&socket, &QTcpSocket::readyRead, this, [this] {
@@ -56,7 +60,7 @@ public:
             }
             return false;
         };
-        return QTest::qWaitFor(answered, 5000);
+        return QTest::qWaitFor(answered, AnswerWaitMs);
     }
     // Keep-alives with command id 1 every periodMs, as a control program sends them.
     void keepAlive(int periodMs)
@@ -70,7 +74,7 @@ public:
         });
         keepAliveTimer.start();
     }
-    bool waitPackets(int n) { return QTest::qWaitFor([&] { return packets.size() >= n; }, 5000); }
+    bool waitPackets(int n) { return QTest::qWaitFor([&] { return packets.size() >= n; }, AnswerWaitMs); }
     QList<quint8> codes() const
     {
         QList<quint8> list;

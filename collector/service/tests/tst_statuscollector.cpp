@@ -464,6 +464,19 @@ QList<P3DBOperationStatus> OperationStatuses(const P3Client& client)
     return list;
 }
 
+// The codes a client was sent apart from the answers to its own periodic keep-alives, which
+// come every few seconds and so also while a slow request is under way.
+QList<quint8> UnpromptedCodes(const P3Client& client)
+{
+    QList<quint8> codes;
+    for (const QByteArray& p : client.packets) {
+        P3CollectorStatus st;
+        if (!(P3CollectorStatus::Read(p, st) && st.cmdID == 1))
+            codes.append(quint8(p.at(0)));
+    }
+    return codes;
+}
+
 QByteArray Request(quint8 code, const QByteArray& body = QByteArray())
 {
     P3Head head;
@@ -510,7 +523,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
     P3Client a(port);
     a.keepAlive(3000);
     P3DBStatus st;
-    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, 90000),
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, 180000),
              qPrintable(run.output()));
     QVERIFY(QFile::exists(run.path(QStringLiteral("db/REZE.FDB"))));
 
@@ -527,8 +540,8 @@ void TestStatusCollector::p3AgainstRunningCollector()
     const quint64 backupBefore = st.newestBackupTime;
 
     // Keep-alive answered with its command id.
-    QVERIFY(a.sync(0xC0FFEE));
-    QVERIFY(b.sync(0xBEEF));
+    QVERIFY2(a.sync(0xC0FFEE), qPrintable(run.output().right(2000)));
+    QVERIFY2(b.sync(0xBEEF), qPrintable(run.output().right(2000)));
     a.packets.clear();
     b.packets.clear();
 
@@ -541,7 +554,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
             QVERIFY(P3SEOperation::Read(p, se));
     QCOMPARE(se.seId, 12345u);
     QCOMPARE(se.changeCode, quint8(5));
-    QVERIFY(a.sync());
+    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
     QVERIFY(!a.codes().contains(P3_SE_OPERATION));
     a.packets.clear();
     b.packets.clear();
@@ -553,7 +566,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
                      const auto ops = OperationStatuses(b);
                      return !ops.isEmpty() && ops.last().status >= dbStFinishedOk;
                  },
-                 60000),
+                 180000),
              qPrintable(run.output()));
     const auto backupOps = OperationStatuses(b);
     QCOMPARE(backupOps.first().operation, quint8(dbOpBackup));
@@ -601,7 +614,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
         QCOMPARE(opt.name, QByteArray("DB_BACKUP_COUNT"));
         QCOMPARE(opt.value, QByteArray("25"));
     }
-    QVERIFY(a.sync());
+    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
     QVERIFY(run.output().contains(QStringLiteral("option write of \"SYSTEM_CONF_VERSION\"")));
 
     // Values that would let a writer destroy the backups or the log history are refused with
@@ -614,8 +627,8 @@ void TestStatusCollector::p3AgainstRunningCollector()
     for (const auto& option : outOfBounds)
         a.send(Request(P3_REQ_SAVE_OPTION, Text(option.first) + Text(option.second) + Text(option.first == "DB_ARCHIVE_PATH" ? "string" : "int")));
     QVERIFY2(QTest::qWaitFor([&] { return OperationStatuses(a).size() >= 3; }, 20000), qPrintable(run.output()));
-    QVERIFY(a.sync());
-    QVERIFY(b.sync());
+    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
+    QVERIFY2(b.sync(), qPrintable(run.output().right(2000)));
     const auto refusals = OperationStatuses(a);
     QCOMPARE(refusals.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -624,7 +637,8 @@ void TestStatusCollector::p3AgainstRunningCollector()
         QVERIFY2(refusals.at(i).text.startsWith(QString::fromUtf8(outOfBounds.at(i).first) + ": "), qPrintable(refusals.at(i).text));
     }
     QVERIFY(!a.codes().contains(P3_DB_OPTIONS));
-    QVERIFY(b.packets.isEmpty());
+    const QList<quint8> heard = UnpromptedCodes(b);
+    QVERIFY2(heard.isEmpty(), qPrintable(QString::number(heard.value(0))));
 
     // A row written after that backup: the restore must not lose it for good.
     {
@@ -648,7 +662,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
                                     return s.state == dbsRegeneration;
                                 });
                      },
-                     90000),
+                     180000),
                  qPrintable(run.output()));
         QList<quint8> stages;
         for (const P3DBStatus& s : DbStatuses(*c))
@@ -812,7 +826,7 @@ void TestStatusCollector::p7FloodLeavesP3Answering()
     // During: a new control program is greeted and the old one answered.
     P3Client b(p3);
     QVERIFY2(b.waitPackets(3), qPrintable(run.output().right(2000)));
-    QVERIFY(a.sync());
+    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
     QVERIFY2(run.output().contains(refusal), qPrintable(run.output().right(2000)));
     // The refusals are summed up, not written one by one.
     QVERIFY2(run.lines().filter(QStringLiteral("P7S: connection from")).size() < 50, qPrintable(run.output().right(2000)));
@@ -821,6 +835,6 @@ void TestStatusCollector::p7FloodLeavesP3Answering()
     flood.clear();
     P3Client c(p3);
     QVERIFY(c.waitPackets(3));
-    QVERIFY(b.sync());
-    QCOMPARE(run.interrupt(60000), 0);
+    QVERIFY2(b.sync(), qPrintable(run.output().right(2000)));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(2000)));
 }

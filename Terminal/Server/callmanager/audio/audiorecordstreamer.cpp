@@ -286,6 +286,9 @@ void CAudioRecordStreamer::ProcessCaptured()
             qInfo().noquote() << "WATCHDOG: restart audio MIC!!!" << m_name;
             m_restart = true;
             StartInput();
+            // Finding and opening the device can take seconds on a busy machine: the new
+            // input's silence counts from its start, or it would be restarted before its first data.
+            m_lastCheck = m_clock.elapsed();
         } else {
             m_restart = false;
         }
