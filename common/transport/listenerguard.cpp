@@ -42,20 +42,31 @@ void ListenerGuard::resume()
 {
     if (!m_server->isListening())
         return;
-    // Qt's socket engine keeps its first error for good and would report every later empty
-    // accept as a failure: a fresh engine on the same listening socket, whose queue of waiting
-    // peers is kept.
-    const int fd = ::dup(int(m_server->socketDescriptor()));
-    if (fd < 0) {
-        QTimer::singleShot(ResumeAfterMs, this, &ListenerGuard::resume);
-        return;
-    }
-    m_server->close();
-    if (!m_server->setSocketDescriptor(fd)) {
-        ::close(fd);
+    QString error;
+    if (!RenewListening(m_server, &error)) {
+        if (error.isEmpty()) {
+            QTimer::singleShot(ResumeAfterMs, this, &ListenerGuard::resume);
+            return;
+        }
         if (m_log)
-            m_log(0, QStringLiteral("%1: listening socket lost: %2").arg(m_name, m_server->errorString()));
+            m_log(0, QStringLiteral("%1: listening socket lost: %2").arg(m_name, error));
     }
+}
+
+bool ListenerGuard::RenewListening(QTcpServer* server, QString* error)
+{
+    // No descriptor to spare yet: the caller tries again later (error left empty).
+    const int fd = ::dup(int(server->socketDescriptor()));
+    if (fd < 0)
+        return false;
+    server->close();
+    if (!server->setSocketDescriptor(fd)) {
+        ::close(fd);
+        if (error)
+            *error = server->errorString();
+        return false;
+    }
+    return true;
 }
 
 void ListenerGuard::refuse(const QString& kind, const QString& line)

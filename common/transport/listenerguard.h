@@ -44,6 +44,12 @@ public:
     // For each connection that admit kept, when it goes.
     void release(QTcpSocket* client);
     int count() const { return m_sources.size(); }
+
+    // Makes a server whose accepting failed listen again on the same socket: Qt's socket engine
+    // keeps its first error for good and would report every later empty accept as a failure,
+    // so the server gets a fresh engine; the queue of waiting peers is kept. False when the
+    // socket could not be taken over (error set).
+    static bool RenewListening(QTcpServer* server, QString* error = nullptr);
     int acceptErrors() const { return m_acceptErrors; }
 
 private:

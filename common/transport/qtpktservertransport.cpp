@@ -1,5 +1,6 @@
 #include "transport/qtpktservertransport.h"
 
+#include "transport/listenerguard.h"
 #include "transport/tpktframe.h"
 
 #include <QDebug>
@@ -274,9 +275,17 @@ void QTPKTServerTransport::OnAcceptError(QAbstractSocket::SocketError error)
     // QTcpServer pauses accepting on such an error; a full descriptor table must not end
     // the service for good.
     emit AcceptFailed(errorString(), error == QAbstractSocket::SocketResourceError);
+    ScheduleResume();
+}
+
+void QTPKTServerTransport::ScheduleResume()
+{
     QTimer::singleShot(1000, this, [this] {
-        if (isListening())
-            resumeAccepting();
+        if (!isListening())
+            return;
+        QString lost;
+        if (!ListenerGuard::RenewListening(this, &lost) && lost.isEmpty())
+            ScheduleResume();
     });
 }
 

@@ -92,6 +92,8 @@ private:
     };
 
     void OnAcceptError(QAbstractSocket::SocketError error);
+    // Listens again a second later (again and again while no descriptor is free).
+    void ScheduleResume();
     // Hands over at most m_maxPacketsPerTurn packets, then queues the rest for a later turn.
     void DeliverPackets(QTcpSocket* client);
     void CloseOverflowed(QTcpSocket* client);

@@ -208,12 +208,8 @@ void TestLegibility::dialPadAndQueue()
     const QColor dialog = image.pixelColor(areaIn(dialer, area).topLeft() + QPoint(2, 2));
     QCOMPARE(back.name(), dialog.name());
 
-    // A waiting call: its button in the queue and the caller on the toolbar's indirect-call button.
-    connect(m_window, &TerminalMain::indirectCallButtonAdded, dialer,
-            [dialer](ZURVButton* button) {
-                dialer->addQueueButton(button);
-                button->show();
-            });
+    // A waiting call: the window puts its button in the queue and the caller on the toolbar's
+    // indirect-call button.
     TerminalChannelManager* manager = m_window->channelManager();
     auto* incoming = new TerminalChannel(nullptr, 0, CT_SIP, manager, 0);
     incoming->isSessionChannel = true;

@@ -6,6 +6,11 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
+
+#include <QDir>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace TPKTCases;
 
@@ -32,6 +37,7 @@ private slots:
     void capsPerAddressAndLoopbackRoom();
     void packetsPerTurnLeaveTheEventLoopRunning();
     void clientThatDoesNotReadIsClosed();
+    void acceptResumesAfterDescriptorsRunOut();
 
 private:
     // Connects a plain client (from the given local address); gives it and the transport's
@@ -428,6 +434,36 @@ void TestQTPKTServerTransport::receiverClosingTheClientStopsDelivery()
     QCOMPARE(received.first().at(1).toByteArray(), QByteArray("first"));
     QCOMPARE(gone.size(), 1);
     QCOMPARE(m_server->ClientCount(), 0);
+}
+
+void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
+{
+    QSignalSpy failed(m_server.get(), &QTPKTServerTransport::AcceptFailed);
+    QSignalSpy connected(m_server.get(), &QTPKTServerTransport::ClientConnected);
+    rlimit saved;
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    const int open = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(open + 64);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    QVERIFY(client.waitForConnected(5000));
+    // Every free descriptor taken before the server's turn to accept.
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        taken.push_back(fd);
+    const bool sawFailure = failed.wait(10000);
+    for (int fd : taken)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QVERIFY(sawFailure);
+    QVERIFY(failed.first().at(1).toBool());
+    // The waiting peer is accepted once descriptors are free again, and so are new ones.
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+    auto next = ConnectClient();
+    QVERIFY(next);
+    QCOMPARE(m_server->ClientCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestQTPKTServerTransport)
