@@ -1057,6 +1057,11 @@ void TestRadioHandlers::pttPanelOverSubwindows()
 // area comes back inside without counting as the operator's move.
 void TestRadioHandlers::windowPlacement()
 {
+    {
+        // The sizes in the title are a set-up aid that only a written setting turns on.
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Debug/ShowTitle"), true);
+    }
     QVERIFY(Start(radioPanel));
     generalSettings.PTTP = true;
     QVERIFY(RadioInSession(QStringLiteral("r1")));

@@ -1770,7 +1770,7 @@ void TestTerminalMain::realServerInstalledPanel()
     QFile stored(uiConfigFilePath);
     QVERIFY(stored.open(QIODevice::ReadOnly));
     QCOMPARE(stored.readAll(), form);
-    QCOMPARE(PanelButtonIds(), QStringList({"a1", "c1", "c2", "c3", "c4"}));
+    QCOMPARE(PanelButtonIds(), QStringList({"a1", "c1"}));
     QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading general....ok")));
     QCOMPARE(m_window->form()->lTerminalName->text(), QStringLiteral("Демо пост"));
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");

@@ -40,6 +40,7 @@ void CFileProcessorTask::SetState(int state)
     m_state = state;
     if (old == state)
         return;
+    m_draining = false;
     quint8 flag = 0;
     if (m_record) {
         flag = state == 3 ? 1 : 0;
@@ -59,6 +60,13 @@ bool CFileProcessorTask::Process()
 {
     if (m_record || m_state != 3)
         return true;
+    if (m_draining) {
+        if (m_owner->PlayBacklog(m_slotId) > 0 && !m_drainClock.hasExpired(m_drainLimitMs))
+            return true;
+        SetState(2);
+        m_playsDone = 0;
+        return true;
+    }
     // The mixer's steps drain the slot; the file only tops its buffer up, in steps of 10 ms
     // or more, so the pace is the mixer's and a late file thread loses nothing.
     const qint64 want = CFileProcessorOwner::PlayLeadBytes - m_owner->PlayBacklog(m_slotId);
@@ -77,8 +85,12 @@ bool CFileProcessorTask::Process()
     if (!m_file.seek(0))
         return false;
     if (m_playCount != 0 && m_playsDone == m_playCount) {
-        SetState(2);
-        m_playsDone = 0;
+        // Ending now would cut off what the slot still holds for the mixer.
+        m_owner->PlayToSlot(m_slotId, block);
+        m_draining = true;
+        m_drainLimitMs = m_owner->PlayBacklog(m_slotId) / BytesPerMs + 500;
+        m_drainClock.start();
+        return true;
     } else {
         block += m_file.read(want - block.size());
     }
@@ -154,6 +166,7 @@ bool CFileProcessorTask::Seek(qint64 position)
     if (!m_file.isOpen() || IsRecording())
         return false;
     m_owner->ResetPlay(m_slotId);
+    m_draining = false;
     return m_file.seek(position);
 }
 

@@ -75,6 +75,11 @@ protected:
     quint8 m_playCount;
     int m_state = 0;
     quint8 m_playsDone = 0;
+    // The last play's end is reported once the mixer has taken the audio still buffered for it
+    // (bounded, for a player nothing drains).
+    bool m_draining = false;
+    QElapsedTimer m_drainClock;
+    qint64 m_drainLimitMs = 0;
     QFile m_file;
 };
 
