@@ -168,11 +168,12 @@ fi
 
 # The radio "СДП 118.100" on position 1: its transmit key switches it on, its PTT key (held)
 # sends the PTT command in the RTP stream toward the gateway address.
-in_ns python3 - "$scratch/radio.txt" <<'PY' &
+in_ns python3 - "$scratch/radio.txt" "$scratch/radio.ready" <<'PY' &
 import socket, sys, time
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.bind(("127.0.0.1", 40100))
 s.settimeout(1)
+open(sys.argv[2], "w").close()
 end = time.time() + 60
 with open(sys.argv[1], "w") as out:
     while time.time() < end:
@@ -186,15 +187,18 @@ with open(sys.argv[1], "w") as out:
             out.flush()
 PY
 listener=$!
-sleep 1
+listener_ready() { [ -e "$scratch/radio.ready" ]; }
+wait_for 30 listener_ready || fail "the radio listener did not start"
 click 1 207 268
 radio_up() { server_logs 1 | grep -q "Channel Status \[chan=101, ssn=[0-9]*, signalling_status=Up(2)"; }
 if wait_for 30 radio_up; then
+  # The key is held until the PTT is seen (a busy machine may take a while to send it).
   in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 91 230 mousedown 1
-  sleep 2
-  in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
   ptt_sent() { grep -q "^1337 03f4" "$scratch/radio.txt"; } # PTT on, type 15
-  if wait_for 30 ptt_sent; then
+  wait_for 30 ptt_sent
+  sent=$?
+  in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
+  if [ "$sent" -eq 0 ]; then
     pass "the PTT key puts the gateway's PTT-on command on the wire: $(tr '\n' ' ' <"$scratch/radio.txt")"
   else
     fail "no PTT command on the wire"
