@@ -651,7 +651,7 @@ void TestTerminalLink::realServerKilledAndStopped()
         QSignalSpy disconnected(&updater, &TerminalUpdater::onTerminalDisconnected);
         updater.Activate();
         QVERIFY(connected.wait(5000));
-        QVERIFY(server.Stop());
+        QVERIFY2(server.Stop(), qPrintable(server.Error()));
         QVERIFY(disconnected.wait(5000));
         QCOMPARE(disconnected.at(0).at(0).toBool(), false);
         // Re-dialled every 3000 ms: each failed attempt is one more disconnection.

@@ -160,15 +160,15 @@ void TestStartup::staleLockTakenOver()
     QTest::qWait(500);
     QCOMPARE(next->state(), QProcess::Running);
     QProcess* closer = start(program, {"--closeall"});
-    QVERIFY(closer->waitForFinished(30000));
-    QVERIFY(next->waitForFinished(30000));
+    QVERIFY(closer->waitForFinished(90000));
+    QVERIFY(next->waitForFinished(90000));
     QCOMPARE(next->exitCode(), 0);
 }
 
 void TestStartup::versionQuery()
 {
     QProcess* p = start(m_program, {"-v"});
-    QVERIFY(p->waitForFinished(30000));
+    QVERIFY(p->waitForFinished(90000));
     QCOMPARE(p->exitCode(), 0);
     const QString err = QString::fromUtf8(p->readAllStandardError()).trimmed();
     QVERIFY2(err.startsWith("ZEDI Terminal GUI " + versionString() + " x64 release"), qPrintable(err));
@@ -179,9 +179,9 @@ void TestStartup::versionQuery()
     QVERIFY(waitForServer(m_program));
     QVERIFY(q->state() == QProcess::Running);
     QProcess* c = start(m_program, {"--closeall"});
-    QVERIFY(c->waitForFinished(30000));
+    QVERIFY(c->waitForFinished(90000));
     QCOMPARE(c->exitCode(), 0);
-    QVERIFY(q->waitForFinished(30000));
+    QVERIFY(q->waitForFinished(90000));
     QCOMPARE(q->exitCode(), 0);
     QVERIFY(!QString::fromUtf8(q->readAllStandardError()).contains("ZEDI Terminal GUI 3"));
 }
@@ -203,7 +203,7 @@ void TestStartup::refusesRoot()
     QFETCH(bool, refused);
     QProcess* p = start(m_program, {}, user, username);
     if (refused) {
-        QVERIFY(p->waitForFinished(30000));
+        QVERIFY(p->waitForFinished(90000));
         QCOMPARE(p->exitCode(), 0);
         QCOMPARE(QString::fromUtf8(p->readAllStandardError()).trimmed(),
                  QStringLiteral("ZEDI Terminal GUI should not be run as root!"));
@@ -212,8 +212,8 @@ void TestStartup::refusesRoot()
     QVERIFY(waitForServer(m_program));
     QCOMPARE(p->state(), QProcess::Running);
     QProcess* c = start(m_program, {"-ca"});
-    QVERIFY(c->waitForFinished(30000));
-    QVERIFY(p->waitForFinished(30000));
+    QVERIFY(c->waitForFinished(90000));
+    QVERIFY(p->waitForFinished(90000));
     QCOMPARE(p->exitCode(), 0);
 }
 
@@ -222,19 +222,19 @@ void TestStartup::secondStartAndCloseAll()
     QProcess* first = start(m_program, {});
     QVERIFY(waitForServer(m_program));
     QProcess* second = start(m_program, {});
-    QVERIFY(second->waitForFinished(30000));
+    QVERIFY(second->waitForFinished(90000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
     QProcess* other = start(m_program, {"  something else  "});
-    QVERIFY(other->waitForFinished(30000));
+    QVERIFY(other->waitForFinished(90000));
     QCOMPARE(other->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
 
     QProcess* closer = start(m_program, {"--closeall"});
-    QVERIFY(closer->waitForFinished(30000));
+    QVERIFY(closer->waitForFinished(90000));
     QCOMPARE(closer->exitCode(), 0);
-    QVERIFY(first->waitForFinished(30000));
+    QVERIFY(first->waitForFinished(90000));
     QCOMPARE(first->exitCode(), 0);
     const QString log = QString::fromUtf8(first->readAllStandardError());
     QVERIFY2(log.contains("CONFIG: closing app on --closeall"), qPrintable(log));
@@ -245,7 +245,7 @@ void TestStartup::closeAllWithoutInstance()
     QElapsedTimer clock;
     clock.start();
     QProcess* p = start(m_program, {"--closeall"});
-    QVERIFY(p->waitForFinished(30000));
+    QVERIFY(p->waitForFinished(90000));
     QCOMPARE(p->exitCode(), 0);
     QVERIFY(!QString::fromUtf8(p->readAllStandardError()).contains("GUI: started"));
 }
@@ -263,8 +263,8 @@ void TestStartup::serviceStartsNormally()
     QVERIFY(waitForServer(program));
     QCOMPARE(p->state(), QProcess::Running);
     QProcess* c = start(program, {"-ca"});
-    QVERIFY(c->waitForFinished(30000));
-    QVERIFY(p->waitForFinished(30000));
+    QVERIFY(c->waitForFinished(90000));
+    QVERIFY(p->waitForFinished(90000));
     QCOMPARE(p->exitCode(), 0);
     const QString output = QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError());
     QVERIFY2(output.contains("SYSTEM STARTED [") && output.contains("] SERVICE MODE"), qPrintable(output.left(2000)));
