@@ -421,6 +421,23 @@ bool contextMenuAt(QWidget* widget, const QPoint& pos, const std::function<void(
 
 const char InsideVariable[] = "ZEDI_CONTROLLOGIN_INSIDE";
 
+// Runs this program again in a private network namespace (embedded Firebird refuses a user
+// namespace) as the inner run of the given role, beside a real terminal server.
+void runWithRealServerInNamespace(const QString& role)
+{
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("zqv-terminal-server is not built");
+    // The inner run is this program again, found through the application object.
+    int argc = 1;
+    char name[] = "control-gui";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-n")}, InsideVariable, role, 170000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
+}
+
 // A technician's road through the element menu of the real main window, by input events only:
 // an administrator logs in, creates a position through "&Инструменты" -> create menu, selects it
 // with a click on the scheme, finds it selected in the element tree and every shown command of
@@ -1686,19 +1703,7 @@ private slots:
     // channel file the server takes names the addresses it then opens.
     void configurationUpdateToRealServer()
     {
-        if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
-            QSKIP("zqv-terminal-server is not built");
-        // The inner run is this program again, found through the application object.
-        int argc = 1;
-        char name[] = "control-gui";
-        char* argv[] = {name, nullptr};
-        QCoreApplication app(argc, argv);
-        // A network namespace only: embedded Firebird refuses to run in a user namespace.
-        const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-n")}, InsideVariable,
-                                                                  QStringLiteral("updateToRealServer"), 170000);
-        if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
-            QSKIP(qPrintable(run.message));
-        QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
+        runWithRealServerInNamespace(QStringLiteral("updateToRealServer"));
     }
 
     // The event list shows the control GUI's action records as texts, not as bare records.
@@ -1829,17 +1834,7 @@ private slots:
     // ending with "&Обновить конфигурацию" delivered there.
     void elementMenuToRealServer()
     {
-        if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
-            QSKIP("zqv-terminal-server is not built");
-        int argc = 1;
-        char name[] = "control-gui";
-        char* argv[] = {name, nullptr};
-        QCoreApplication app(argc, argv);
-        const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-n")}, InsideVariable,
-                                                                  QStringLiteral("elementMenuToRealServer"), 170000);
-        if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
-            QSKIP(qPrintable(run.message));
-        QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
+        runWithRealServerInNamespace(QStringLiteral("elementMenuToRealServer"));
     }
 
     // Status events of the collector: the event line with the status's severity, and the item

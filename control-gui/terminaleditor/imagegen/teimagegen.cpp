@@ -200,7 +200,7 @@ void exitDoor(QPainter& p)
     blockArrow(p, 0);
 }
 
-void externalLink(QPainter& p)
+void tintedExternalLink(QPainter& p, const QColor& c)
 {
     stroke(p, slate, 2);
     QPainterPath box;
@@ -210,15 +210,20 @@ void externalLink(QPainter& p)
     box.lineTo(20, 21);
     box.lineTo(20, 14);
     p.drawPath(box);
-    stroke(p, blue, 3);
+    stroke(p, c, 3);
     p.drawLine(QPointF(10, 14), QPointF(20, 4));
-    fill(p, blue);
+    fill(p, c);
     QPainterPath head;
     head.moveTo(13, 2);
     head.lineTo(22, 2);
     head.lineTo(22, 11);
     head.closeSubpath();
     p.drawPath(head);
+}
+
+void externalLink(QPainter& p)
+{
+    tintedExternalLink(p, blue);
 }
 
 void fontChange(QPainter& p)
@@ -1350,26 +1355,6 @@ void refreshArrow(QPainter& p, const QColor& c)
     p.drawPath(head);
 }
 
-void tintedExternalLink(QPainter& p, const QColor& c)
-{
-    stroke(p, slate, 2);
-    QPainterPath box;
-    box.moveTo(10, 4);
-    box.lineTo(3, 4);
-    box.lineTo(3, 21);
-    box.lineTo(20, 21);
-    box.lineTo(20, 14);
-    p.drawPath(box);
-    stroke(p, c, 3);
-    p.drawLine(QPointF(10, 14), QPointF(20, 4));
-    fill(p, c);
-    QPainterPath head;
-    head.moveTo(13, 2);
-    head.lineTo(22, 2);
-    head.lineTo(22, 11);
-    head.closeSubpath();
-    p.drawPath(head);
-}
 
 // A door with an arrow going in (login), out (logout), or a red cross (refused).
 void loginMark(QPainter& p, int kind)
