@@ -14,6 +14,7 @@
 #include "mainwindow/confermain.h"
 #include "manager/operativesetup.h"
 #include "protocols/p1/p1protocol.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 
 class ConferenceFixture
@@ -78,8 +79,8 @@ protected:
                                return true;
                        return false;
                    },
-                   15000) &&
-               QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000);
+                   TestSupport::ProgramStartMs) &&
+               QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ProgramStartMs);
     }
 
     bool StartWithForm(const QByteArray& form)

@@ -43,6 +43,7 @@
 #include "mainwindow/confermainform.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
 #include "sources/conferencesourceconfig.h"
@@ -528,8 +529,8 @@ void TestConferenceGui::linkLossLeavesPlaceholder()
     QVERIFY(ConferenceManager::instance()->conferences.isEmpty());
     QCOMPARE(ConferenceManager::instance()->lastId, 0);
     // The next configuration rebuilds the panel; the placeholder goes.
-    QVERIFY(m_peer->WaitFor(P1_PING, 15000, m_peer->Received().size()) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(Sources(), 15000);
+    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs, m_peer->Received().size()) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(Sources(), TestSupport::ProgramStartMs);
     QVERIFY(!ui->pSources->findChild<QLabel*>(QStringLiteral("labelLoading")));
 }
 
@@ -950,7 +951,7 @@ void TestConferenceGui::radioTransferOffered()
     const int stats = m_peer->ReceivedWithCode(P1_STATS).size();
     emit cm->incomingRadioTransfer(QStringLiteral("sip:op<b>2@10.0.0.30"), info, QStringLiteral("t-1"));
     QMessageBox* box = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, TestSupport::EventWaitMs));
     QVERIFY2(box->text().contains(QStringLiteral("TWR &lt;i&gt;118&lt;/i&gt;")), qPrintable(box->text()));
     QVERIFY2(!box->text().contains(QStringLiteral("<i>")) && !box->text().contains(QStringLiteral("op<b>")),
              qPrintable(box->text()));
@@ -959,12 +960,12 @@ void TestConferenceGui::radioTransferOffered()
         if (button->text() == answer)
             button->click();
     // The offering position always gets an answer.
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SYS_MSG).size() > msgs; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SYS_MSG).size() > msgs; }, TestSupport::EventWaitMs));
     const QByteArray sent = m_peer->ReceivedWithCode(P1_SYS_MSG).last();
     QVERIFY2(sent.contains("RATRMSG|t-1," + info.toUtf8() + result), sent.constData());
     if (result == ",")
         QVERIFY(!sent.contains(info.toUtf8() + ",-"));
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_STATS).size() > stats; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_STATS).size() > stats; }, TestSupport::EventWaitMs));
     P1StatisticFix action;
     QVERIFY(P1StatisticFix::Read(m_peer->ReceivedWithCode(P1_STATS).last(), action));
     QTEST(int(action.flags), "action");
@@ -1000,7 +1001,7 @@ void TestConferenceGui::radioTransferAfterChosenRadioWent()
     QCOMPARE(m_window->currentButtonMode(), QStringLiteral("RADIOTRANSFER"));
     const int msgs = m_peer->ReceivedWithCode(P1_SYS_MSG).size();
     qobject_cast<ZURVButton*>(ChannelOf(cm, QStringLiteral("t1"))->widget)->click();
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SYS_MSG).size() > msgs; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SYS_MSG).size() > msgs; }, TestSupport::EventWaitMs));
     QVERIFY(m_peer->ReceivedWithCode(P1_SYS_MSG).last().contains("RATRCMD|"));
     QVERIFY(!ui->btRadioTransfer->isChecked());
     QCOMPARE(cm->radioTransfers.size(), 1);
@@ -1056,7 +1057,7 @@ void TestConferenceGui::indirectCallRings()
     TerminalChannelManager* cm = m_window->channelManager();
     QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
     QVERIFY(InjectIndirectCall(*m_peer, 4301, "sip:2345@10.0.0.20"));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
     ZURVButton* button = m_window->indirectCallButtons().first();
     QCOMPARE(button->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
     QCOMPARE(button->text(), QStringLiteral("2345"));
@@ -1144,7 +1145,7 @@ void TestConferenceGui::callEndResults()
     TerminalChannel* call = nullptr;
     if (incoming) {
         QVERIFY(InjectIndirectCall(*m_peer, 4401, "sip:2345@10.0.0.20", mode));
-        QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
         call = SessionOf(cm, cm->channelForButton(m_window->indirectCallButtons().first()));
         QVERIFY(call && call->indirect);
     } else {
@@ -1186,7 +1187,7 @@ void TestConferenceGui::indirectCallJoinsConference()
     Ui_ConferMain* ui = m_window->conferForm();
     TerminalChannelManager* cm = m_window->channelManager();
     QVERIFY(InjectIndirectCall(*m_peer, 4501, "sip:2345@10.0.0.20"));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
     ZURVButton* button = m_window->indirectCallButtons().first();
     TerminalChannel* channel = cm->channelForButton(button);
     QVERIFY(channel && channel->alerting());
@@ -1236,7 +1237,7 @@ void TestConferenceGui::indirectCallPresented()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
     QVERIFY(InjectIndirectCall(*m_peer, 4601, "sip:2345@10.0.0.20", mode));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
     ZURVButton* button = m_window->indirectCallButtons().first();
     TerminalChannel* channel = cm->channelForButton(button);
     QVERIFY(channel);
@@ -1488,7 +1489,7 @@ void TestConferenceGui::deviceFunctions()
 
     // Its incoming-call signal and mute reach the indirect calls ringing now, not the others.
     QVERIFY(InjectIndirectCall(*m_peer, 4701, "sip:2345@10.0.0.20"));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
     TerminalChannel* ringing = cm->channelForButton(m_window->indirectCallButtons().first());
     QVERIFY(ringing && ringing->alerting());
     line->setAlerting(true);
@@ -1762,7 +1763,7 @@ void TestConferenceGui::programStartup()
     QFETCH(QByteArray, output);
     QProcess gui;
     QVERIFY(Launch(gui, args, user, userName));
-    QVERIFY(gui.waitForFinished(20000));
+    QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
     QCOMPARE(gui.exitStatus(), QProcess::NormalExit);
     QCOMPARE(gui.exitCode(), 0);
     const QByteArray text = gui.readAllStandardOutput() + gui.readAllStandardError();
@@ -1778,18 +1779,18 @@ void TestConferenceGui::programSecondInstanceCloses()
 {
     QProcess first;
     QVERIFY(Launch(first));
-    QVERIFY(m_peer->WaitFor(P1_PING, 20000) >= 0);
+    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
     // "-v" with a second argument is no version query: handed over, the first one stays.
     QProcess second;
     QVERIFY(Launch(second, {"-v", "x"}));
-    QVERIFY(second.waitForFinished(15000));
+    QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(!second.readAllStandardError().contains("ZEDI Conference Terminal GUI "));
     QCOMPARE(first.state(), QProcess::Running);
     QProcess closer;
     QVERIFY(Launch(closer, {"--closeall"}));
-    QVERIFY(closer.waitForFinished(15000));
-    QVERIFY(first.waitForFinished(15000));
+    QVERIFY(QTest::qWaitFor([&] { return closer.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
+    QVERIFY(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
     QCOMPARE(first.exitCode(), 0);
     const QByteArray output = first.readAllStandardOutput() + first.readAllStandardError();
     QVERIFY2(output.contains("SYSTEM STARTED [ZEDI Conference Terminal, version"), output.left(1000).constData());
@@ -1813,7 +1814,7 @@ void TestConferenceGui::programReloadChain()
     });
     QProcess gui;
     QVERIFY(Launch(gui));
-    QVERIFY(m_peer->WaitFor(P1_PING, 20000) >= 0);
+    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
     QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).first()) & 0x04);
     QVERIFY(QTest::qWaitFor([&] { return logged.contains("SYSTEM STARTED ["); }, 5000));
     // The setup-changed chain: each applied type acknowledged, then the form downloaded.
@@ -1828,16 +1829,16 @@ void TestConferenceGui::programReloadChain()
             m_peer->SetForm(plainForm(panelBody, sections));
         QVERIFY(m_peer->Inject(Setup(type, 0)));
     }
-    QVERIFY(m_peer->WaitFor(P1_UI_SETUP, 10000) >= 0);
-    QVERIFY(QTest::qWaitFor([&] { return logged.contains("CONFIG: Configuration updated. Setting GUI ready."); }, 20000));
+    QVERIFY(m_peer->WaitFor(P1_UI_SETUP, TestSupport::ProgramStartMs) >= 0);
+    QVERIFY(QTest::qWaitFor([&] { return logged.contains("CONFIG: Configuration updated. Setting GUI ready."); }, TestSupport::ProgramStartMs));
     QVERIFY(QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, 10000));
     QVERIFY(QTest::qWaitFor([&] { return !(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04); }, 5000));
     QVERIFY(!m_peer->ReceivedWithCode(P1_CFG).isEmpty());
     QVERIFY(logged.contains("CONFIG: Reloading UI...done"));
     QProcess closer;
     QVERIFY(Launch(closer, {"-ca"}));
-    QVERIFY(closer.waitForFinished(15000));
-    QVERIFY(gui.waitForFinished(15000));
+    QVERIFY(QTest::qWaitFor([&] { return closer.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
+    QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
     QCOMPARE(gui.exitCode(), 0);
     const QByteArray output = gui.readAllStandardError();
     QVERIFY2(!output.contains("AddressSanitizer") && !output.contains("runtime error"), output.right(3000).constData());
@@ -1860,7 +1861,7 @@ void TestConferenceGui::programAgainstRealServer()
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
-    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, TestSupport::ProgramStartMs));
     QCOMPARE(PageSources(Sources()->widget(1)), QStringList({"A", "B"}));
     QCOMPARE(PageSources(Sources()->widget(2)), QStringList({"t1", "t2"}));
     delete m_window;
@@ -1887,7 +1888,7 @@ void TestConferenceGui::failedMemberAgainstRealServer()
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
-    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, TestSupport::ProgramStartMs));
     QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
     m_window->resize(1280, 1024);
     m_window->show();

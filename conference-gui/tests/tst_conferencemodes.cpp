@@ -36,6 +36,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "widgets/textslider.h"
 #include "widgets/unattendedoverlay.h"
@@ -196,7 +197,7 @@ void TestConferenceModes::lockHeld()
     QVERIFY(lock->isEnabled());
     QVERIFY(!ui->btConfCreate->isEnabled());
     QVERIFY(Logged(QStringLiteral("GUI: locking...")) && Logged(QStringLiteral("GUI: locked")));
-    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0x02); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0x02); }, TestSupport::EventWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
 
     from = Received();
@@ -204,7 +205,7 @@ void TestConferenceModes::lockHeld()
     QVERIFY(!p1->terminalLocked);
     QVERIFY(ui->guiContainer->isEnabled());
     QVERIFY(Logged(QStringLiteral("GUI: unlocked")));
-    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0); }, TestSupport::EventWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 177).isEmpty(), 3000);
 }
 
@@ -271,8 +272,8 @@ void TestConferenceModes::passiveHeldAndBack()
                         [](const QString& l) { return l.contains(QLatin1String("GUI: reserve status")) && l.endsWith(QLatin1String("-> Passive")); }));
     QCOMPARE(passive->text(), QStringLiteral("ВЕЛК\nРЕЗ"));
     QCOMPARE(radio->logicStateRx(), ZURV::LogicNone);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, 3000));
-    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x20, 0x20); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x20, 0x20); }, TestSupport::EventWaitMs));
     QVERIFY(m_window->screensaver() != nullptr);
     QVERIFY(!Actions(from, 176).isEmpty());
 
@@ -284,7 +285,7 @@ void TestConferenceModes::passiveHeldAndBack()
     HoldToTen(passive);
     QCOMPARE(int(p1->passiveStatus), 0);
     QCOMPARE(passive->text(), QStringLiteral("ВЕЛК\nОСН"));
-    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x20, 0); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x20, 0); }, TestSupport::EventWaitMs));
     QVERIFY(QTest::qWaitFor(
         [&] {
             return std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) {
@@ -316,7 +317,7 @@ void TestConferenceModes::serverPassiveAndMaintenance()
         std::unique_ptr<QSettings> settings(Settings());
         QVERIFY(settings->value(QStringLiteral("Misc/Maint")).toBool());
     }
-    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x22, 0x22); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x22, 0x22); }, TestSupport::EventWaitMs));
     // The same status again changes nothing.
     const int lines = m_log.size();
     m_window->setMaintenanceMode(true);
@@ -419,7 +420,7 @@ void TestConferenceModes::volumeSliderStoredOnce()
     clock.start();
     for (int value : {3, 6, 9, 12, -15})
         ui->sliderVolume->setValue(value);
-    QVERIFY(QTest::qWaitFor([&] { return !Actions(from, action).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Actions(from, action).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(clock.elapsed() >= 90);
     QTest::qWait(300);
     QCOMPARE(Actions(from, 178).size() + Actions(from, 179).size(), 1);
@@ -551,7 +552,7 @@ void TestConferenceModes::devicesActivatedByTimer()
     QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}, {"vexachannels", "3,5"}})));
     QVERIFY(QTest::qWaitFor([&] {
         return std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith(QLatin1String("8:Activating vexa channel 5 ")); });
-    }, 3000));
+    }, TestSupport::EventWaitMs));
     QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith(QLatin1String("8:Activating vexa channel 3 ")); }));
     const auto activated = [&] {
         QList<quint32> ids;
@@ -562,10 +563,10 @@ void TestConferenceModes::devicesActivatedByTimer()
         }
         return ids;
     };
-    QVERIFY(QTest::qWaitFor([&] { return activated().contains(3) && activated().contains(5); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return activated().contains(3) && activated().contains(5); }, TestSupport::EventWaitMs));
     QVERIFY(QTest::qWaitFor([&] {
         return std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith(QLatin1String("8:CONFIG: Restoring active Radios BSS")); });
-    }, 3000));
+    }, TestSupport::EventWaitMs));
 
     // A device that goes while the walk runs (here: as the first one is logged) is skipped, not
     // touched (ASan watches).
@@ -602,7 +603,7 @@ void TestConferenceModes::unattendedPosition()
     // After the first run the timer is in its 5000 ms phase.
     QVERIFY(QTest::qWaitFor([&] {
         return std::any_of(m_log.cbegin(), m_log.cend(), [](const QString& l) { return l.startsWith(QLatin1String("8:Activating vexa channel 3 ")); });
-    }, 3000));
+    }, TestSupport::EventWaitMs));
     QVERIFY(!p1->devicesAbsent);
     int from = Received();
     emit cm->vexaChannelInfoChanged();
@@ -616,7 +617,7 @@ void TestConferenceModes::unattendedPosition()
     emit cm->vexaChannelInfoChanged();
     QTRY_COMPARE_WITH_TIMEOUT(Actions(from, 181).size(), 1, 3000);
     QCOMPARE(QString::fromUtf8(Actions(from, 181).first().button), QStringLiteral("Да"));
-    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x10, 0x10); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x10, 0x10); }, TestSupport::EventWaitMs));
 
     // The headset is up: attended again.
     TerminalChannel* headset = nullptr;
@@ -906,7 +907,7 @@ void TestConferenceModes::loginAndLogout()
         std::unique_ptr<QSettings> settings(Settings());
         QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), -1);
     }
-    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0x02); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0x02); }, TestSupport::EventWaitMs));
     // A dialog of its own over the panel, which waits behind it.
     auto* login = m_window->findChild<OperatorLoginDialog*>();
     QVERIFY(login && login->isWindow() && login->isVisible());
@@ -927,7 +928,7 @@ void TestConferenceModes::loginAndLogout()
     QVERIFY(!m_window->isGuiLoading());
     std::unique_ptr<QSettings> settings(Settings());
     QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), 5);
-    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0); }, TestSupport::EventWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
     QCOMPARE(QString::fromUtf8(Actions(from, 176).first().called), QStringLiteral("Иванов"));
 }
@@ -975,7 +976,7 @@ void TestConferenceModes::loginAskedOnEveryReload()
 
     // The link comes back with the configuration: a valid last operator is asked again.
     m_peer->DropClients();
-    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("CONFIG: operator requestLogin")) == 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("CONFIG: operator requestLogin")) == 2; }, TestSupport::ProgramStartMs));
     QCOMPARE(count(QStringLiteral("CONFIG: Last active operator 1 -> valid")), 2);
     QVERIFY(login->isVisible());
     settings->sync();

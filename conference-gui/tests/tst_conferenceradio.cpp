@@ -23,6 +23,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "zurvradiobuttonmain.h"
 #include "zurvradiobuttonrx.h"
@@ -201,7 +202,7 @@ void TestConferenceRadio::receiveClickOpensBothSides()
     QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
     QCOMPARE(channel->logicStateRx(), ZURV::LogicWM);
     QCOMPARE(channel->logicStateTx(), ZURV::LogicWM);
-    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(Settle());
     QCOMPARE(Actions(from), (QList<int>{162, 168}));
     const QList<P1StatisticFix> stats = Decoded<P1StatisticFix>(Since(from, P1_STATS));
@@ -212,7 +213,7 @@ void TestConferenceRadio::receiveClickOpensBothSides()
     QVERIFY(m_log.contains(QStringLiteral("GUI: clicked RADIO RX TWR")));
 
     QVERIFY(AnswerUp(sa, 901));
-    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
     QTRY_COMPARE(channel->logicStateRx(), ZURV::LogicM);
     QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicM);
 
@@ -220,7 +221,7 @@ void TestConferenceRadio::receiveClickOpensBothSides()
     QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
     QCOMPARE(channel->logicStateRx(), ZURV::LogicNone);
     QCOMPARE(channel->logicStateTx(), ZURV::LogicNone);
-    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SD).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(m_signals.isEmpty());
 }
 
@@ -244,7 +245,7 @@ void TestConferenceRadio::pttOnTheMainSubButton()
     TerminalChannel* channel = Channel("r1");
     int from = Received();
     QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(AnswerUp(Decoded<P1ActivateChannel>(Since(from, P1_SA)).first(), 902));
     QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicM);
     QCOMPARE(channel->buttonKind(), 0); // conference mode: the main sub-button latches
@@ -289,7 +290,7 @@ void TestConferenceRadio::createModeAddsTheRadio()
     QVERIFY(channel->conferenceId() > 0);
     QCOMPARE(ConferenceManager::instance()->members(channel->conferenceId()), QList<TerminalChannel*>{channel});
     QVERIFY(m_signals.isEmpty());
-    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(Settle());
     QVERIFY(Tangenta(from).isEmpty());
 
@@ -312,7 +313,7 @@ void TestConferenceRadio::ed137Subchannels()
     QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioRx"));
     QCOMPARE(channel->logicStateRx(), ZURV::LogicWM);
     QCOMPARE(channel->logicStateTx(), ZURV::LogicWM);
-    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SA).size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SA).size() == 2; }, TestSupport::EventWaitMs));
     const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(Since(from, P1_SA));
     QCOMPARE(sa.at(0).called, QByteArray("sip:rx@10.0.0.7"));
     QCOMPARE(sa.at(1).called, QByteArray("sip:tx@10.0.0.7"));
@@ -324,7 +325,7 @@ void TestConferenceRadio::ed137Subchannels()
     // Receive off closes the transmit subchannel too.
     from = Received();
     QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioRx"));
-    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SD).size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SD).size() == 2; }, TestSupport::EventWaitMs));
     QList<quint32> ended;
     for (const P1DeactivateChannel& sd : Decoded<P1DeactivateChannel>(Since(from, P1_SD)))
         ended << sd.session;
@@ -337,7 +338,7 @@ void TestConferenceRadio::ed137Subchannels()
     // Opened again and clicked while the sides wait for mixing: both are given up.
     from = Received();
     QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioRx"));
-    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SA).size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SA).size() == 2; }, TestSupport::EventWaitMs));
     const QList<P1ActivateChannel> again = Decoded<P1ActivateChannel>(Since(from, P1_SA));
     QVERIFY(AnswerUp(again.at(0), 913));
     QVERIFY(AnswerUp(again.at(1), 914));
@@ -346,7 +347,7 @@ void TestConferenceRadio::ed137Subchannels()
     from = Received();
     QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioRx"));
     QVERIFY(m_log.contains(QStringLiteral("radioed137 'GND' is processing WMux command")));
-    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SD).size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SD).size() == 2; }, TestSupport::EventWaitMs));
 
     // The transmit click knows no conference rule: in create mode it opens its subchannel.
     channel->setLogicStateRx(ZURV::LogicNone);
@@ -355,7 +356,7 @@ void TestConferenceRadio::ed137Subchannels()
     from = Received();
     QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioTx"));
     QCOMPARE(channel->logicStateTx(), ZURV::LogicWM);
-    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(Decoded<P1ActivateChannel>(Since(from, P1_SA)).first().called, QByteArray("sip:tx@10.0.0.7"));
     QVERIFY(m_signals.isEmpty());
     QCOMPARE(channel->conferenceId(), -1);
@@ -490,7 +491,7 @@ void TestConferenceRadio::pttPanelButtonOfAGoneChannel()
     auto* widget = Widget<ZURVRadioStation>("r1");
     int from = Received();
     QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(AnswerUp(Decoded<P1ActivateChannel>(Since(from, P1_SA)).first(), 903));
     QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicM);
 
@@ -541,7 +542,7 @@ void TestConferenceRadio::radioStatesRestoredAndKept()
     const int rx = m_log.indexOf(QStringLiteral("CONFIG: Restoring active Radios Rx..."));
     QVERIFY(bss >= 0 && tx > bss && rx > tx);
     // Only r1 is opened, through its own receive click: both sides requested.
-    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SYS_MSG).size() >= 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SYS_MSG).size() >= 1; }, TestSupport::EventWaitMs));
     const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(Since(from, P1_SA));
     QCOMPARE(sa.size(), 1);
     QCOMPARE(sa.first().channel, 101u);

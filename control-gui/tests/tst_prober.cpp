@@ -36,12 +36,14 @@
 #include "cguidbtestutil.h"
 #include "fbtestsupport.h"
 #include "zurvdatabase.h"
+#include "eventwait.h"
 #include "namespacerun.h"
 #include "prober.h"
 #include "proberform.h"
 #include "terminallink/p1client.h"
 #include "terminallink/p1manager.h"
 #include "fakeyacprouter.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
 #include "levelmeter.h"
@@ -123,11 +125,21 @@ void runInside(const QString& mode, int timeoutMs)
     const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, mode, timeoutMs);
     if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
         QSKIP(qPrintable(run.message));
-    QStringList lines = run.message.split('\n');
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString& l) { return l.contains("QDEBUG") || l.contains("QWARN"); }),
-                lines.end());
-    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(lines.join('\n')));
+    // The inner failures first (the message is cut at 1 KB), then its other lines.
+    QStringList failures;
+    QStringList lines;
+    bool inFailure = false;
+    for (const QString& l : run.message.split('\n')) {
+        if (l.startsWith(QStringLiteral("FAIL!")))
+            inFailure = true;
+        else if (!l.startsWith(QStringLiteral("   ")))
+            inFailure = false;
+        if (inFailure)
+            failures << l;
+        else if (!l.contains("QDEBUG") && !l.contains("QWARN"))
+            lines << l;
+    }
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable((failures + lines).join('\n')));
 }
 
 // Answers the modal dialogs that come up while it runs: accepts the device list, enters the
@@ -1101,14 +1113,26 @@ bool copyLocalServer(const QString& server)
            && QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// Server processes started from this folder (read from /proc).
+// Server processes started from this folder (read from /proc). A child the server forks to run a
+// tool shows the server's program until it execs: it is not a second server.
 QList<qint64> serverPids(const QString& program)
 {
     QList<qint64> pids;
+    QList<qint64> parents;
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == QFileInfo(program).canonicalFilePath()) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            // "pid (name) state ppid ...": the name may hold spaces, so read after the last ')'.
+            const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
             pids << pid.toLongLong();
-    return pids;
+            parents << (fields.size() > 1 ? fields.at(1).toLongLong() : 0);
+        }
+    QList<qint64> servers;
+    for (int i = 0; i < pids.size(); ++i)
+        if (!pids.contains(parents.at(i)))
+            servers << pids.at(i);
+    return servers;
 }
 
 void TestProberInside::playbackOnNullSink()
@@ -1453,7 +1477,9 @@ void TestProberInside::gatewayToolsAndMonitor()
     QCOMPARE(console.findChildren<ProbeChannelMon*>().size(), 1);
     // The waveform asks for PCM before the session exists: the request waits for it.
     QTRY_VERIFY(monitor->btWave->isChecked());
-    QVERIFY(local.ReceivedWithCode(P1_SP).isEmpty());
+    // (A request for another session sent before may still arrive on a busy machine.)
+    QVERIFY2(commandLines(local).filter(QRegularExpression("^SP\\d+=\\d+ s=(0|700|701)$")).isEmpty(),
+             qPrintable(commandLines(local).join(", ")));
     answer(sas.at(0).head.cid, 700, 2, 2);
     answer(sas.at(1).head.cid, 701, 2, 2, "", "gen");
     QTRY_VERIFY(monitor->btGenerator->isEnabled());
@@ -1930,26 +1956,41 @@ void TestProberInside::realLocalServer()
     QCOMPARE(conf.value("Channel.11/Connection").toString(), QStringLiteral("AUDIO.11"));
     QCOMPARE(conf.value("AUDIO.11/OutDevice").toString(), QStringLiteral("~audio-speaker~pulse_#1"));
     QCOMPARE(conf.value("AUDIO.11/Location").toString(), QStringLiteral("~audio-speaker~pulse_#1"));
-    const auto pidsText = [&] {
+    // The server sets seen one after the other; the restart is done once a single new server ran
+    // (kept once seen: a later look may catch the server starting a tool).
+    QStringList seen;
+    bool restarted = false;
+    qint64 restartedPid = 0;
+    const auto restartedNow = [&] {
+        const QList<qint64> pids = serverPids(server);
         QStringList t;
-        for (qint64 p : serverPids(server))
+        for (qint64 p : pids)
             t << QString::number(p);
-        return QStringLiteral("before %1, now [%2], running %3, log:\n%4")
+        const QString set = QLatin1Char('[') + t.join(',') + QLatin1Char(']');
+        if (seen.isEmpty() || seen.last() != set)
+            seen << set;
+        if (!restarted && pids.size() == 1 && pids.first() != before) {
+            restarted = true;
+            restartedPid = pids.first();
+        }
+        return restarted;
+    };
+    const auto pidsText = [&] {
+        return QStringLiteral("before %1, seen %2, running %3, log:\n%4")
             .arg(before)
-            .arg(t.join(','))
+            .arg(seen.join(QStringLiteral(" -> ")))
             .arg(manager.serverRunning())
             .arg(console->form()->edLog->toPlainText().right(1500));
     };
     // The restart of the local server took over 60 s once on a loaded two-core run.
-    QTRY_VERIFY2_WITH_TIMEOUT(serverPids(server).size() == 1 && serverPids(server).value(0) != before,
-                              qPrintable(pidsText()), 120000);
+    QTRY_VERIFY2_WITH_TIMEOUT(restartedNow(), qPrintable(pidsText()), 120000);
     QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
     QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
 
     // The last user gone, the server stops.
     manager.removeClient(&otherUser);
-    QCOMPARE(serverPids(server).size(), 1);
+    QVERIFY(serverPids(server).contains(restartedPid));
     finished.clear();
     delete console;
     QTRY_VERIFY_WITH_TIMEOUT(serverPids(server).isEmpty(), 15000);

@@ -77,7 +77,7 @@ public:
     // Every datagram received so far, as text.
     QStringList lines();
     // Waits until a received line holds the text; false after the timeout.
-    bool waitFor(const QString& text, int timeoutMs = 5000);
+    bool waitFor(const QString& text, int timeoutMs = 30000); // generous: sanitizer builds on loaded machines
 
 private:
     QUdpSocket* m_socket;

@@ -56,7 +56,7 @@ public:
     const QList<Request>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
     // Waits until at least count requests have arrived.
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    bool waitForRequests(int count, int timeoutMs = 30000) const; // generous: sanitizer builds on loaded machines
 
 signals:
     void requestReceived(qint64 cseq, int command);

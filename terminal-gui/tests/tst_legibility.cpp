@@ -17,6 +17,7 @@
 #include "operators/operatormanager.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/textcontrast.h"
 #include "widgets/textslider.h"
@@ -136,9 +137,9 @@ bool TestLegibility::start(const Sections& sections, const QString& theme)
 #ifdef ZEDI_WIDGET_PLUGIN_DIR
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
 #endif
-    if (m_peer->WaitFor(P1_PING, 5000) < 0)
+    if (m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs) < 0)
         return false;
-    if (!QTest::qWaitFor([&] { return configRequestAnswered(*m_peer); }, 15000))
+    if (!QTest::qWaitFor([&] { return configRequestAnswered(*m_peer); }, TestSupport::ProgramStartMs))
         return false;
     m_window->resize(1280, 1024);
     m_window->show();
@@ -301,7 +302,7 @@ void TestLegibility::networkIndicator()
                     && l->property("net_status").toString() == QLatin1String(up ? "on" : "off"))
                     label = l;
             return label != nullptr;
-        }, 3000));
+        }, TestSupport::EventWaitMs));
         const QImage image = shot(m_window, QStringLiteral("legibility-network-%1").arg(up ? "on" : "off"));
         const QRect r = areaIn(m_window, label);
         int green = 0, red = 0;

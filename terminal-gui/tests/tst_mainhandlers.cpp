@@ -54,6 +54,7 @@
 #include "radio/radiofreq.h"
 #include "radio/selcaller.h"
 #include "radio/shortdoc.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/guiprogramrun.h"
 #include "zurvbutton.h"
@@ -241,7 +242,7 @@ bool TestMainHandlers::Start(const QByteArray& form)
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
 #endif
     connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
-    if (m_peer->WaitFor(P1_PING, 5000) < 0)
+    if (m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs) < 0)
         return false;
     const bool loaded = QTest::qWaitFor(
         [&] {
@@ -250,7 +251,7 @@ bool TestMainHandlers::Start(const QByteArray& form)
                     return true;
             return false;
         },
-        15000);
+        TestSupport::EventWaitMs);
     terminalSettings.IgnoreHasVexas = true;
     // The shipped style sheets: the screenshots show the indications as an operator sees them.
     qApp->setStyleSheet(themeStyleSheet(QString()));
@@ -396,7 +397,7 @@ void TestMainHandlers::callButtonClicks()
         ringing->setAlerting(true);
         // One flash phase later the ringing button differs from the idle one.
         const QImage idle = Button(QStringLiteral("c3"))->grab().toImage();
-        QVERIFY(QTest::qWaitFor([&] { return Button(QStringLiteral("c3"))->grab().toImage() != idle; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return Button(QStringLiteral("c3"))->grab().toImage() != idle; }, TestSupport::EventWaitMs));
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-ringing-button.png")));
         ringing->setAlerting(false);
     }
@@ -407,7 +408,7 @@ void TestMainHandlers::callButtonClicks()
     QTest::qWait(50);
     QCOMPARE(Actions(from), QList<int>());
     QTest::mouseRelease(c1, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(Actions(from), QList<int>({162}));
     // The action record goes out before the activation.
     const QList<QByteArray>& all = m_peer->Received();
@@ -428,11 +429,11 @@ void TestMainHandlers::callButtonClicks()
 
     // The server's answer puts the button in session; the next click ends the call.
     QVERIFY(AnswerUp(4101, from));
-    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
     QCOMPARE(c1->logicState(), ZURV::LogicS);
     from = Received();
     QTest::mouseClick(c1, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
     const P1DeactivateChannel sd = Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first();
     QCOMPARE(sd.session, 4101u);
     QCOMPARE(int(sd.releaseCause), 16);
@@ -448,7 +449,7 @@ void TestMainHandlers::callButtonClicks()
         down.caller = sa.caller;
         down.called = sa.called;
         QVERIFY(m_peer->Inject(Frame(sa.head.cid, down)));
-        QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicNone; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
         auto* dialer = m_window->findChild<Dialer*>();
         QVERIFY(dialer && !dialer->history()->records.isEmpty());
         const CallHistoryRecord& record = dialer->history()->records.first();
@@ -463,7 +464,7 @@ void TestMainHandlers::callButtonClicks()
     QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
     from = Received();
     QTest::mouseClick(c3, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return Actions(from).size() == 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return Actions(from).size() == 1; }, TestSupport::EventWaitMs));
     QTest::qWait(100);
     QVERIFY(ReceivedSince(from, P1_SA).isEmpty());
     QCOMPARE(sounds.size(), 1);
@@ -484,13 +485,13 @@ void TestMainHandlers::pressAndHoldButton()
     QCOMPARE(Actions(from), QList<int>());
 
     QTest::mousePress(c2, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(Actions(from), QList<int>({160}));
     QVERIFY(AnswerUp(4102, from));
-    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
     from = Received();
     QTest::mouseRelease(c2, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(Actions(from).first(), 161);
     QCOMPARE(Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first().session, 4102u);
 }
@@ -508,7 +509,7 @@ void TestMainHandlers::halfDuplexKeepsEarlyRelease()
     QVERIFY(channel->halfduplex());
     const int from = Received();
     QTest::mousePress(button, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(button->property("firstpress").toBool());
     // Released before the server answered: the call is kept.
     QTest::mouseRelease(button, Qt::LeftButton);
@@ -528,14 +529,14 @@ void TestMainHandlers::unavailableCallsNextAddress()
     TerminalChannel* channel = ChannelOf(QStringLiteral("m1"));
     int from = Received();
     QTest::mouseClick(Button(QStringLiteral("m1")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first().called.contains("first@"));
     QCOMPARE(channel->logicState(), ZURV::LogicWSA);
     // The first address becomes unavailable while it is being called: the next one is called.
     from = Received();
     QSignalSpy sounds(m_window->channelManager(), &TerminalChannelManager::acousticSignalRequested);
     channel->setCalledStatus(P1AddressStatus(1), P1CID(channel->calledListIndex() + 1));
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).last().called.contains("second@"));
     QVERIFY(!sounds.isEmpty() && sounds.first().at(0).toInt() == 8);
     QVERIFY(m_log.filter(QStringLiteral(" -> deactivate outgoing")).size() == 1);
@@ -561,7 +562,7 @@ void TestMainHandlers::circularButton()
     QVERIFY(all && all->hasCircularList());
     int from = Received();
     QTest::mouseClick(Button(QStringLiteral("all")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, TestSupport::EventWaitMs));
     QCOMPARE(all->logicState(), ZURV::LogicWSA);
     QStringList called;
     for (const P1ActivateChannel& sa : Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)))
@@ -573,7 +574,7 @@ void TestMainHandlers::circularButton()
     // The next click ends the members' calls.
     from = Received();
     QTest::mouseClick(Button(QStringLiteral("all")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return ChannelOf(QStringLiteral("c1"))->logicState() != ZURV::LogicWSA; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return ChannelOf(QStringLiteral("c1"))->logicState() != ZURV::LogicWSA; }, TestSupport::EventWaitMs));
     QCOMPARE(all->logicState(), ZURV::LogicWSD);
 }
 
@@ -587,9 +588,9 @@ void TestMainHandlers::transferAndEavesdrop()
     TerminalChannel* first = ChannelOf(QStringLiteral("c1"));
     int from = Received();
     QTest::mouseClick(c1, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(AnswerUp(4201, from));
-    QVERIFY(QTest::qWaitFor([&] { return first->logicState() == ZURV::LogicS; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return first->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
 
     // TRANSFER: the call in session is the source, the same button again is refused, another
     // button's address receives the call.
@@ -606,7 +607,7 @@ void TestMainHandlers::transferAndEavesdrop()
     QCOMPARE(sounds.size(), 1);
     from = Received();
     QTest::mouseClick(c3, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SP).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SP).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(ReceivedSince(from, P1_SP).first().contains("c3@10.0.0.1"));
     QVERIFY(!ui->btTransfer->isChecked());
     QVERIFY(!cm->transferSource);
@@ -617,7 +618,7 @@ void TestMainHandlers::transferAndEavesdrop()
     ui->btEavesdrop->setChecked(true);
     from = Received();
     QTest::mouseClick(c3, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     const P1ActivateChannel sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
     QCOMPARE(int(sa.mode), 2);
     QVERIFY(sa.called.contains("c3@10.0.0.1"));
@@ -641,7 +642,7 @@ void TestMainHandlers::indirectCallFlashes()
     rec.caller = "sip:2345@10.0.0.20";
     rec.called = "sip:9000@10.0.0.2";
     QVERIFY(m_peer->Inject(Frame(0, rec)));
-    QVERIFY2(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000),
+    QVERIFY2(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs),
              qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
     ZURVButton* button = m_window->indirectCallButtons().first();
     QCOMPARE(button->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
@@ -653,7 +654,7 @@ void TestMainHandlers::indirectCallFlashes()
     QVERIFY(!sounds.isEmpty());
 
     // The answer button lights and btIndirect flashes every 500 ms while the call waits.
-    QVERIFY(QTest::qWaitFor([&] { return ui->btIndirect->property("hasIncomingNew").toBool(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return ui->btIndirect->property("hasIncomingNew").toBool(); }, TestSupport::EventWaitMs));
     QVERIFY(ui->btGlobalAnswer->property("hasSessions").toBool());
     QList<bool> phases;
     QElapsedTimer clock;
@@ -683,7 +684,7 @@ void TestMainHandlers::indirectCallFlashes()
     rec.mediaStatus = CS_DESTROYED;
     rec.cause = 16;
     QVERIFY(m_peer->Inject(Frame(0, rec)));
-    QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
     auto* dialer = m_window->findChild<Dialer*>();
     QVERIFY(dialer && !dialer->history()->records.isEmpty());
     QCOMPARE(dialer->history()->records.first().status, 3u);
@@ -710,7 +711,7 @@ void TestMainHandlers::indirectCallWaitsInDialerQueue()
     rec.caller = "sip:2345@10.0.0.20";
     rec.called = "sip:9000@10.0.0.2";
     QVERIFY(m_peer->Inject(Frame(0, rec)));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
     ZURVButton* button = m_window->indirectCallButtons().first();
     QVERIFY(dialer->isAncestorOf(button));
     QCOMPARE(dialer->queueEntryCount(), 1);
@@ -733,7 +734,7 @@ void TestMainHandlers::indirectCallWaitsInDialerQueue()
     rec.mediaStatus = CS_DESTROYED;
     rec.cause = 16;
     QVERIFY(m_peer->Inject(Frame(0, rec)));
-    QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
     QTRY_COMPARE(dialer->queueEntryCount(), 0);
     QTRY_COMPARE(count->text(), QString());
 
@@ -743,7 +744,7 @@ void TestMainHandlers::indirectCallWaitsInDialerQueue()
     rec.mediaStatus = CS_NONE;
     rec.cause = 0;
     QVERIFY(m_peer->Inject(Frame(0, rec)));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
     QPointer<ZURVButton> waiting = m_window->indirectCallButtons().first();
     m_peer->DropClients();
     QTRY_VERIFY(waiting.isNull());
@@ -769,9 +770,9 @@ void TestMainHandlers::simplexIndirectCall()
     if (silenceWhileCalling) {
         const int from = Received();
         QTest::mouseClick(Button(QStringLiteral("c1")), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
         QVERIFY(AnswerUp(4501, from));
-        QVERIFY(QTest::qWaitFor([&] { return ChannelOf(QStringLiteral("c1"))->logicState() == ZURV::LogicS; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return ChannelOf(QStringLiteral("c1"))->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
     }
     QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
     const int from = Received();
@@ -784,7 +785,7 @@ void TestMainHandlers::simplexIndirectCall()
     rec.caller = "sip:SIMPLEX_2345@10.0.0.20";
     rec.called = "sip:9000@10.0.0.2";
     QVERIFY(m_peer->Inject(Frame(0, rec)));
-    const bool made = QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 3000);
+    const bool made = QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs);
     generalSettings.SGOG = sgog;
     QVERIFY2(made, qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
     ZURVButton* button = m_window->indirectCallButtons().first();
@@ -793,7 +794,7 @@ void TestMainHandlers::simplexIndirectCall()
     QCOMPARE(channel->alerting(), !answered);
     QVERIFY(m_log.contains(QStringLiteral("INCOMING CALL: MUTE %1").arg(answered ? 0 : 1)));
     // Answered: an activation of the incoming session with mode 0; silenced: no ring signal.
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     if (!answered) {
         for (const QList<QVariant>& signal : sounds)
             QVERIFY(signal.at(0).toInt() != 11);
@@ -825,7 +826,7 @@ void TestMainHandlers::radioTransfer()
     int from = Received();
     emit cm->incomingRadioTransfer(QStringLiteral("sip:op2@10.0.0.30"), info, QStringLiteral("t-1"));
     QMessageBox* box = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, TestSupport::EventWaitMs));
     QVERIFY2(box->text().contains(QStringLiteral("<b>op2@10.0.0.30</b>")), qPrintable(box->text()));
     QVERIFY(box->text().contains(QStringLiteral("<b>TWR 118.1</b>")));
     QCOMPARE(box->informativeText(), QStringLiteral("Принять переадресацию?"));
@@ -834,12 +835,12 @@ void TestMainHandlers::radioTransfer()
     for (QAbstractButton* button : box->buttons())
         if (button->text() == answer)
             button->click();
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SYS_MSG).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SYS_MSG).isEmpty(); }, TestSupport::EventWaitMs));
     const QByteArray sent = ReceivedSince(from, P1_SYS_MSG).last();
     QVERIFY2(sent.contains("RATRMSG|t-1," + info.toUtf8() + result), sent.constData());
     if (result == ",")
         QVERIFY(!sent.contains(info.toUtf8() + ",-"));
-    QVERIFY(QTest::qWaitFor([&] { return !Actions(from).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Actions(from).isEmpty(); }, TestSupport::EventWaitMs));
     QTEST(Actions(from).last(), "action");
     if (answer == QStringLiteral("Да") && !radioGoneFirst) {
         QCOMPARE(radio->rxChannelId(0), 17u);
@@ -879,7 +880,7 @@ void TestMainHandlers::offerRadioAndRetransmit()
     m_window->chooseTransferRadio(radio);
     QCOMPARE(ui->btRadioTransfer->property("ratrdest").toString(), radio->radioTransferKey());
     QTest::mouseClick(Button(QStringLiteral("c1")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SYS_MSG).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SYS_MSG).isEmpty(); }, TestSupport::EventWaitMs));
     const QByteArray offer = ReceivedSince(from, P1_SYS_MSG).last();
     QVERIFY2(offer.contains("RATRCMD|") && offer.contains("," + radio->radioTransferKey().toUtf8()), offer.constData());
     QVERIFY(!ui->btRadioTransfer->isChecked());
@@ -895,7 +896,7 @@ void TestMainHandlers::offerRadioAndRetransmit()
     from = Received();
     m_window->toggleRadioRetranslation(radio);
     QVERIFY(radio->retranslateMode() != 0);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SYS_MSG).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SYS_MSG).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY2(ReceivedSince(from, P1_SYS_MSG).last().contains("RETRST|101"), ReceivedSince(from, P1_SYS_MSG).last().constData());
 }
 
@@ -968,7 +969,7 @@ void TestMainHandlers::recordsLoggedBeforeManager()
     TerminalChannel* channel = ChannelOf(QStringLiteral("c1"));
     const int from = Received();
     QTest::mouseClick(c1, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     // The manager's reaction to the record is the logic state change it logs.
     int recordLine = -1;
     int stateAtRecord = -1;
@@ -979,7 +980,7 @@ void TestMainHandlers::recordsLoggedBeforeManager()
         }
     });
     QVERIFY(AnswerUp(4401, from));
-    const bool up = QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, 3000);
+    const bool up = QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs);
     disconnect(watch);
     QVERIFY(up);
     QVERIFY(recordLine >= 0);
@@ -1118,12 +1119,12 @@ void TestMainHandlers::outgoingRadioTransferAnswer()
     emit cm->outgoingRadioTransferResult(radio, QStringLiteral("sip:op2@10.0.0.30"), QStringLiteral("101~~"),
                                          QStringLiteral("t-9"), result);
     QMessageBox* box = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, TestSupport::EventWaitMs));
     QTEST(box->informativeText(), "message");
     QTEST(int(box->icon()), "icon");
     QCOMPARE(box->text(), QStringLiteral("Переадресация радио."));
     box->close();
-    QVERIFY(QTest::qWaitFor([&] { return !Actions(from).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Actions(from).isEmpty(); }, TestSupport::EventWaitMs));
     QTEST(Actions(from).first(), "action");
     const P1StatisticFix stats = Decoded<P1StatisticFix>(ReceivedSince(from, P1_STATS)).first();
     QVERIFY2(stats.called.endsWith(") -> sip:op2@10.0.0.30"), stats.called.constData());
@@ -1170,7 +1171,7 @@ void TestMainHandlers::logPrefixOfSender()
             all += datagram + '\n';
         }
         return all.contains("written directly");
-    }, 3000));
+    }, TestSupport::EventWaitMs));
     QVERIFY2(all.contains("TCM::from the manager"), all.constData());
     QVERIFY(!all.contains("::written directly"));
 }
@@ -1274,10 +1275,10 @@ void TestMainHandlers::restartOfBuiltProgram()
     QDir(m_dir->path()).mkpath(QStringLiteral("xdg"));
     QProcess gui;
     QVERIFY(Launch(gui, arguments));
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() == 1 && m_peer->WaitFor(P1_PING, 100) >= 0; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() == 1 && m_peer->WaitFor(P1_PING, 100) >= 0; }, TestSupport::ProgramStartMs));
     QVERIFY(m_peer->Inject(GuiStatus(0)));
     // The peer's frame leaves its socket only while this event loop runs.
-    const bool ended = QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, 20000);
+    const bool ended = QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs);
     if (!ended) {
         gui.kill();
         gui.waitForFinished(5000);
@@ -1287,12 +1288,12 @@ void TestMainHandlers::restartOfBuiltProgram()
     QTEST(gui.exitCode(), "exitCode");
     if (comesBack) {
         // The new instance comes up only after the old one let go of its lock.
-        QVERIFY2(QTest::qWaitFor([&] { return m_peer->Connections() >= 2 && m_peer->ClientCount() == 1; }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return m_peer->Connections() >= 2 && m_peer->ClientCount() == 1; }, TestSupport::ProgramStartMs),
                  qPrintable(QString::number(m_peer->Connections())));
         // Close the restarted program.
         QTest::qWait(500);
         QVERIFY(m_peer->Inject(GuiStatus(1)));
-        QVERIFY(QTest::qWaitFor([&] { return m_peer->ClientCount() == 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ClientCount() == 0; }, TestSupport::ProgramStartMs));
     } else {
         QTest::qWait(1500);
         QCOMPARE(m_peer->Connections(), 1);
@@ -1326,7 +1327,7 @@ void TestMainHandlers::conferenceRoomAndShortDocumentation()
     room->btSourcesAddToConf->click();
     QCOMPARE(ConferenceManager::instance()->activeConference(), 2);
     QVERIFY(room->btConfOper->isChecked());
-    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, TestSupport::EventWaitMs));
     QVERIFY(ChannelOf(QStringLiteral("c1"))->lastStatus.caller.contains("CONF_"));
     QVERIFY(ChannelOf(QStringLiteral("c3"))->lastStatus.caller.contains("CONF_"));
     QVERIFY(m_log.contains(QStringLiteral("CONF: conf 2 changed: added 2, removed 0")));
@@ -1338,9 +1339,9 @@ void TestMainHandlers::conferenceRoomAndShortDocumentation()
     QVERIFY(!doc->isSayAgainActive());
     from = Received();
     doc->btRecord->click();
-    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, TestSupport::EventWaitMs));
     QVERIFY(AnswerUp(7101, from));
-    QVERIFY(QTest::qWaitFor([&] { return m_window->form()->btShortDoc->property("isActive").toBool(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->form()->btShortDoc->property("isActive").toBool(); }, TestSupport::EventWaitMs));
     QVERIFY(m_window->channelManager()->isShortdocRecording());
     // With the recorders running the tool button asks for the replay.
     m_window->form()->btSayAgain->click();
@@ -1709,9 +1710,9 @@ void TestMainHandlers::deviceSelectorChoices()
     TerminalChannel* call = ChannelOf(QStringLiteral("c1"));
     int from = Received();
     QTest::mouseClick(Button(QStringLiteral("c1")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(AnswerUp(4201, from));
-    QVERIFY(QTest::qWaitFor([&] { return call->logicState() == ZURV::LogicS; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return call->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
 
     m_window->showDeviceSelector(call);
     auto* selector = m_window->findChild<cdeviceselector*>();
@@ -2212,7 +2213,7 @@ void TestMainHandlers::emergencyMenuMarksAndCalls()
     QVERIFY(QTest::qWaitForWindowExposed(menu));
     int from = Received();
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     const P1ActivateChannel sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
     QVERIFY2(sa.called.contains("912@10.0.0.5"), sa.called.constData());
 
@@ -2264,7 +2265,7 @@ void TestMainHandlers::emergencyMenuMarksAndCalls()
     QVERIFY(!conference->isEnabled());
     conference->click();
     QVERIFY(conference->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(conference->isEnabled(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(conference->isEnabled(), TestSupport::EventWaitMs);
 
     m_window->form()->btEmergencyMenu->click();
     QVERIFY(!menu->isVisible());

@@ -39,6 +39,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/freeports.h"
 #include "testsupport/guiprogramrun.h"
@@ -236,7 +237,7 @@ bool TestRadioHandlers::Start(const QByteArray& form)
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
 #endif
     connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
-    if (m_peer->WaitFor(P1_PING, 5000) < 0)
+    if (m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs) < 0)
         return false;
     const bool loaded = QTest::qWaitFor(
         [&] {
@@ -245,7 +246,7 @@ bool TestRadioHandlers::Start(const QByteArray& form)
                     return true;
             return false;
         },
-        15000);
+        TestSupport::ProgramStartMs);
     terminalSettings.IgnoreHasVexas = true;
     connect(m_window->channelManager(), &TerminalChannelManager::acousticSignalRequested, this,
             [this](int e) { m_signals << e; });
@@ -331,7 +332,7 @@ void TestRadioHandlers::pttKeyHeldAndReleased()
     int from = Received();
     QTest::mousePress(key, Qt::LeftButton);
     QCOMPARE(channel->logicStatePtt(), ZURV::LogicWM);
-    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(Tangenta(from).first().session, 901u);
     QCOMPARE(int(Tangenta(from).first().radioFlags), 0xF1);
     QVERIFY(m_log.contains(QStringLiteral("GUI: pressed RADIO TWR")));
@@ -339,7 +340,7 @@ void TestRadioHandlers::pttKeyHeldAndReleased()
     from = Received();
     QTest::mouseRelease(key, Qt::LeftButton);
     QCOMPARE(pttStates, (QList<int>{5, 7, 0}));
-    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(int(Tangenta(from).first().radioFlags), 0xF0);
     QVERIFY(m_signals.isEmpty());
 }
@@ -370,7 +371,7 @@ void TestRadioHandlers::pttPriorityOfOtherPosition()
     QCOMPARE(channel->logicStatePtt(), keyed ? ZURV::LogicWM : ZURV::LogicMO);
     QCOMPARE(m_signals, keyed ? QList<int>() : QList<int>{5});
     if (keyed)
-        QVERIFY(QTest::qWaitFor([&] { return Tangenta(from).size() == 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return Tangenta(from).size() == 1; }, TestSupport::EventWaitMs));
     QVERIFY(Settle());
     QCOMPARE(Tangenta(from).size(), keyed ? 1 : 0);
     // The release of a refused press is silent.
@@ -435,7 +436,7 @@ void TestRadioHandlers::pressRefusals()
         // The release of the press does the mode action: squelch 2 asked for.
         const int before = Received();
         QTest::mouseRelease(widget->mainButton(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(before, P1_SP).isEmpty(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(before, P1_SP).isEmpty(); }, TestSupport::EventWaitMs));
         const QList<P1ControlChannel> sql = Decoded<P1ControlChannel>(ReceivedSince(before, P1_SP));
         QCOMPARE(int(sql.first().param), int(SP_RADIO_SQL));
     }
@@ -452,7 +453,7 @@ void TestRadioHandlers::receiveAndTransmitSwitches()
     int from = Received();
     QTest::mouseClick(widget->txButton(), Qt::LeftButton);
     QCOMPARE(channel->logicStateTx(), ZURV::LogicWM);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     P1ActivateChannel sa;
     QVERIFY(P1ActivateChannel::Read(ReceivedSince(from, P1_SA).first(), sa));
     QCOMPARE(sa.channel, 102u);
@@ -471,7 +472,7 @@ void TestRadioHandlers::receiveAndTransmitSwitches()
     from = Received();
     QTest::mouseClick(widget->txButton(), Qt::LeftButton);
     QCOMPARE(channel->logicStateTx(), ZURV::LogicNone);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
     P1DeactivateChannel sd;
     QVERIFY(P1DeactivateChannel::Read(ReceivedSince(from, P1_SD).first(), sd));
     QCOMPARE(int(sd.releaseCause), 16);
@@ -485,12 +486,12 @@ void TestRadioHandlers::receiveAndTransmitSwitches()
     from = Received();
     QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
     QCOMPARE(channel->logicStateRx(), ZURV::LogicWM);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_MUX).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_MUX).isEmpty(); }, TestSupport::EventWaitMs));
     channel->setLogicStateRx(ZURV::LogicM);
     from = Received();
     QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
     QCOMPARE(channel->logicStateRx(), ZURV::LogicNone);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
 
     // A receiver that may not go off (no other position receives it) is refused.
     widget->setRxPreventOff(true);
@@ -516,7 +517,7 @@ void TestRadioHandlers::ed137SidesAndStandby()
     int from = Received();
     QMetaObject::invokeMethod(widget, "clickedRadioRx");
     QCOMPARE(channel->logicStateRx(), ZURV::LogicWM);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     P1ActivateChannel sa;
     QVERIFY(P1ActivateChannel::Read(ReceivedSince(from, P1_SA).first(), sa));
     QCOMPARE(sa.called, QByteArray("sip:rx@10.0.0.7"));
@@ -571,7 +572,7 @@ void TestRadioHandlers::pttSwitchKeysEligibleRadios()
     QCOMPARE(r1->logicStatePtt(), ZURV::LogicWM);
     QCOMPARE(r1->pttSwitchChannel, switchChannel);
     QCOMPARE(r2->pttSwitchChannel, nullptr);
-    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(Tangenta(from).first().session, 901u);
     QVERIFY(m_log.contains(QStringLiteral("GUI: pressed PTT PTT")));
 
@@ -581,7 +582,7 @@ void TestRadioHandlers::pttSwitchKeysEligibleRadios()
     QCOMPARE(switchChannel->logicStatePtt(), ZURV::LogicNone);
     QCOMPARE(r1->logicStatePtt(), ZURV::LogicWD);
     QCOMPARE(r1->pttSwitchChannel, nullptr);
-    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(int(Tangenta(from).first().radioFlags) & 0x01, 0);
 }
 
@@ -672,7 +673,7 @@ void TestRadioHandlers::alarmOffAfterCallsEnded()
     TerminalChannel* button = cm->channelForButton(m_window->form()->guiContainer->findChild<QWidget*>("a1"));
     const int from = Received();
     HoldAlarmButton();
-    QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 2; }, TestSupport::EventWaitMs));
     // The server reports both calls up and then gone: the manager deletes them.
     quint32 session = 950;
     for (const P1ActivateChannel& sa : CallActivations(from)) {
@@ -694,9 +695,9 @@ void TestRadioHandlers::alarmOffAfterCallsEnded()
         rec.Write(gone);
         QVERIFY(m_peer->Inject(gone));
     }
-    QVERIFY(QTest::qWaitFor([&] { return cm->alarmCallChannels(button).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return cm->alarmCallChannels(button).isEmpty(); }, TestSupport::EventWaitMs));
     // The repeats check saw only live calls (ASan watches) and reset the button.
-    QVERIFY(QTest::qWaitFor([&] { return button->logicState() == ZURV::LogicNone; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return button->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
     QVERIFY(m_log.contains(QStringLiteral("OUTALARM_PHASE_X: all alarm calls completed, indicate button!")));
     // Switched off afterwards: nothing to cancel, nothing sent.
     QVERIFY(Settle());
@@ -722,7 +723,7 @@ void TestRadioHandlers::alarmButtonFollowsAlarm()
     QVERIFY(!widget->alarmOn);
     int from = Received();
     HoldAlarmButton();
-    QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 2; }, TestSupport::EventWaitMs));
     QVERIFY(widget->alarmOn);
     QCOMPARE(button->logicState(), ZURV::LogicM);
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
@@ -745,7 +746,7 @@ void TestRadioHandlers::alarmButtonFollowsAlarm()
             if (call->logicState() != ZURV::LogicErr)
                 return false;
         return true;
-    }, 3000));
+    }, TestSupport::EventWaitMs));
 
     // A second hold cancels it and starts nothing.
     from = Received();
@@ -761,7 +762,7 @@ void TestRadioHandlers::alarmButtonFollowsAlarm()
     // The third starts it again.
     from = Received();
     HoldAlarmButton();
-    QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 2; }, TestSupport::EventWaitMs));
     QVERIFY(widget->alarmOn);
 }
 
@@ -780,7 +781,7 @@ void TestRadioHandlers::passiveModeReleasesRadios()
     // Released through the radio's own sub-buttons: the session ends.
     QCOMPARE(radio->logicStateTx(), ZURV::LogicNone);
     QCOMPARE(radio->logicStateRx(), ZURV::LogicNone);
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(Settle());
     const QList<P1Ping> pings = Decoded<P1Ping>(ReceivedSince(from, P1_PING));
     QVERIFY(!pings.isEmpty());
@@ -834,7 +835,7 @@ void TestRadioHandlers::trainingIntercomKey()
     QVERIFY(QMetaObject::invokeMethod(widget, "clickedRadioTx"));
     QCOMPARE(channel->logicStateTx(), ZURV::LogicM);
     QVERIFY(QMetaObject::invokeMethod(widget, "pressedRadioMain"));
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     P1ActivateChannel sa;
     QVERIFY(P1ActivateChannel::Read(ReceivedSince(from, P1_SA).first(), sa));
     QCOMPARE(sa.called, QByteArray("sip:ggs@10.0.0.8"));
@@ -844,7 +845,7 @@ void TestRadioHandlers::trainingIntercomKey()
     from = Received();
     QVERIFY(QMetaObject::invokeMethod(widget, "releasedRadioMain"));
     QVERIFY(m_log.contains(QStringLiteral("radioggs 'GGS' is processing SessionActivate command")));
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty() || channel->logicState() == ZURV::LogicNone; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty() || channel->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
 }
 
 void TestRadioHandlers::mainVolumeAppliedOnce_data()
@@ -877,7 +878,7 @@ void TestRadioHandlers::mainVolumeAppliedOnce()
                 list << rec;
         return list;
     };
-    QVERIFY(QTest::qWaitFor([&] { return !volumeActions().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !volumeActions().isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(clock.elapsed() >= 90);
     QVERIFY(Settle());
     QCOMPARE(volumeActions().size(), 1);
@@ -1262,7 +1263,7 @@ void TestRadioHandlers::ed137PttThroughRealServer()
     m_window = new TerminalMain;
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
     connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
-    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Reloading UI...done")); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Reloading UI...done")); }, TestSupport::ProgramStartMs));
     QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
     terminalSettings.IgnoreHasVexas = true;
     m_window->resize(1280, 800);
@@ -1345,7 +1346,7 @@ bool TestRadioHandlers::StartRealServer(TerminalServerRun& server, const QByteAr
     m_window = new TerminalMain;
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
     connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
-    if (!QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Reloading UI...done")); }, 20000) ||
+    if (!QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Reloading UI...done")); }, TestSupport::ProgramStartMs) ||
         !QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000))
         return false;
     terminalSettings.IgnoreHasVexas = true;
@@ -1420,7 +1421,7 @@ void TestRadioHandlers::indirectCallThroughRealServer()
                                .arg(caller.Port())
                                .arg(sdp.size());
     caller.Send(invite.toUtf8() + sdp, sipPort);
-    QVERIFY2(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, 15000),
+    QVERIFY2(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::ProgramStartMs),
              qPrintable(m_log.filter(QStringLiteral("ncoming")).join(QLatin1Char('\n'))));
     ZURVButton* button = m_window->indirectCallButtons().first();
     QVERIFY(dialer->isAncestorOf(button));
@@ -1757,7 +1758,7 @@ bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, con
     m_peer->ClearReceived();
     if (!StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
                          QStringLiteral("xcb"), display) ||
-        !QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 20000))
+        !QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, TestSupport::ProgramStartMs))
         return false;
     return QTest::qWaitFor(
         [&] {
@@ -1766,7 +1767,7 @@ bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, con
                     return true;
             return false;
         },
-        20000);
+        TestSupport::ProgramStartMs);
 #endif
 }
 

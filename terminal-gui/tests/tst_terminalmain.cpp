@@ -30,6 +30,7 @@
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
 #include "protocols/p1/p1protocol.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/guiprogramrun.h"
@@ -250,7 +251,7 @@ bool TestTerminalMain::Start()
 #endif
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
-    return m_peer->WaitFor(P1_PING, 5000) >= 0;
+    return m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs) >= 0;
 }
 
 QByteArray TestTerminalMain::PingAfter(int from)
@@ -368,8 +369,8 @@ void TestTerminalMain::languageCode()
     m_peer->ClearReceived();
     QVERIFY(m_peer->Inject(GuiStatus(5, lang)));
     if (accepted) {
-        QVERIFY(restart.wait(3000));
-        QVERIFY(m_peer->WaitFor(P1_STATS, 2000) >= 0);
+        QVERIFY(restart.wait(TestSupport::EventWaitMs));
+        QVERIFY(m_peer->WaitFor(P1_STATS, TestSupport::EventWaitMs) >= 0);
         P1StatisticFix stats;
         QVERIFY(P1StatisticFix::Read(m_peer->ReceivedWithCode(P1_STATS).last(), stats));
         QCOMPARE(stats.flags, quint8(176));
@@ -389,7 +390,7 @@ void TestTerminalMain::closeOnKindOne()
     QVERIFY(Start());
     m_window->show();
     QVERIFY(m_peer->Inject(GuiStatus(1, "")));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isVisible(); }, TestSupport::EventWaitMs));
     QVERIFY(!m_window->logWindow());
 }
 
@@ -420,7 +421,7 @@ void TestTerminalMain::udpLogCarriesStartLine()
             all += datagram + '\n';
         }
         return all.contains("SYSTEM STARTED [");
-    }, 3000));
+    }, TestSupport::EventWaitMs));
     QVERIFY2(all.contains("] APP MODE"), all.constData());
 }
 
@@ -488,11 +489,11 @@ void TestTerminalMain::configUpdateWaitIsBounded()
     clock.start();
     for (quint8 type : {0, 1, 2})
         QVERIFY(m_peer->Inject(Setup(type, 1)));
-    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Checking for all vexa channels down...")); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Checking for all vexa channels down...")); }, TestSupport::EventWaitMs));
     QVERIFY(m_window->isGuiLoading());
     QVERIFY(m_window->p1Processor()->terminalLocked);
     // The acknowledgement of the voices comes only after the bounded wait.
-    QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, 5000) >= 0);
+    QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, TestSupport::EventWaitMs) >= 0);
     QVERIFY2(clock.elapsed() >= 550, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_peer->ReceivedWithCode(P1_SETUP_APPLY).first().mid(P1HeaderSize), QByteArray::fromHex("02"));
     QStringList levelZero;
@@ -505,7 +506,7 @@ void TestTerminalMain::configUpdateWaitIsBounded()
     // The server reports each type done; the GUI acknowledges the rest and asks for the form.
     for (quint8 type : {2, 0, 1})
         QVERIFY(m_peer->Inject(Setup(type, 0)));
-    QVERIFY(m_peer->WaitFor(P1_UI_SETUP, 3000) >= 0);
+    QVERIFY(m_peer->WaitFor(P1_UI_SETUP, TestSupport::EventWaitMs) >= 0);
     QCOMPARE(m_peer->ReceivedWithCode(P1_SETUP_APPLY).size(), 3);
 }
 
@@ -517,7 +518,7 @@ void TestTerminalMain::manualUpdateWaitsForOperator()
     for (quint8 type : {0, 1, 2})
         QVERIFY(m_peer->Inject(Setup(type, 1)));
     QPushButton* update = m_window->form()->btConfigUpdate;
-    QVERIFY(QTest::qWaitFor([&] { return !update->isHidden(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !update->isHidden(); }, TestSupport::EventWaitMs));
     QVERIFY(m_window->configFlashTimer()->isActive());
     const bool before = update->property("alarmOn").toBool();
     QTest::qWait(350);
@@ -527,10 +528,10 @@ void TestTerminalMain::manualUpdateWaitsForOperator()
     // Kind 3 from the control position starts the waiting update; without device channels the
     // acknowledgement follows at the first check.
     QVERIFY(m_peer->Inject(GuiStatus(3, "")));
-    QVERIFY(QTest::qWaitFor([&] { return update->isHidden(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return update->isHidden(); }, TestSupport::EventWaitMs));
     QVERIFY(!m_window->configFlashTimer()->isActive());
     QVERIFY(!m_window->forcedUpdate());
-    QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, 3000) >= 0);
+    QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, TestSupport::EventWaitMs) >= 0);
     QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: All vexa channels down. Proceeding with configuration update...")));
 }
 
@@ -563,7 +564,7 @@ void TestTerminalMain::linkLossResetsAndRedials()
     m_window->setTerminalLock(false);
     const int connections = m_peer->Connections();
     m_peer->DropClients();
-    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(m_window->form()->lPowerStatus->isHidden());
     QVERIFY(m_window->p1Processor()->terminalLocked);
     // The client dials again at its next keep-alive tick.
@@ -607,7 +608,7 @@ void TestTerminalMain::builtProgramAgainstPeer()
     QVERIFY(Launch(gui, QStringLiteral("offscreen")));
     const QString program = gui.program();
     const QProcessEnvironment env = gui.processEnvironment();
-    QVERIFY(m_peer->WaitFor(P1_PING, 20000) >= 0);
+    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
     QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).first()) & 0x04);
     {
         std::unique_ptr<QSettings> settings(Settings());
@@ -617,18 +618,18 @@ void TestTerminalMain::builtProgramAgainstPeer()
     // Maintenance on: both PING bits and the setting.
     const int pings = m_peer->ReceivedWithCode(P1_PING).size();
     QVERIFY(m_peer->Inject(GuiStatus(6, "1")));
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, TestSupport::EventWaitMs));
     QCOMPARE(PingFlags(PingAfter(pings)) & 0x03, 0x03);
     QVERIFY(QTest::qWaitFor([&] {
         std::unique_ptr<QSettings> settings(Settings());
         return settings->value(QStringLiteral("Misc/Maint")).toBool();
-    }, 3000));
+    }, TestSupport::EventWaitMs));
     // A second start with "--closeall" ends it.
     QProcess closer;
     closer.setProcessEnvironment(env);
     closer.start(program, {QStringLiteral("--closeall")});
-    QVERIFY(closer.waitForFinished(15000));
-    QVERIFY(gui.waitForFinished(15000));
+    QVERIFY(QTest::qWaitFor([&] { return closer.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
+    QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
     QCOMPARE(gui.exitCode(), 0);
     const QByteArray output = gui.readAllStandardOutput() + gui.readAllStandardError();
     QVERIFY2(output.contains("SYSTEM STARTED [") && output.contains("] APP MODE"), output.left(2000).constData());
@@ -674,7 +675,7 @@ void TestTerminalMain::referTargetReachesPing()
     QVERIFY(ui->btRefer->isChecked());
     QCOMPARE(label->text(), QStringLiteral("2001@10.0.0.9"));
     QVERIFY(label->property("hasText").toBool());
-    QVERIFY(QTest::qWaitFor([&] { return PingAfter(pings).contains("r17|sip:2001@10.0.0.9"); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return PingAfter(pings).contains("r17|sip:2001@10.0.0.9"); }, TestSupport::EventWaitMs));
     QCOMPARE(m_window->screensaver()->forwardTarget, QStringLiteral("2001@10.0.0.9"));
     // Forwarding off: the next PING carries no refer data.
     cm->referAddress.clear();
@@ -682,7 +683,7 @@ void TestTerminalMain::referTargetReachesPing()
     emit cm->referChannelChanged(QString());
     QVERIFY(!ui->btRefer->isChecked());
     QVERIFY(!label->property("hasText").toBool());
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > later; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > later; }, TestSupport::EventWaitMs));
     QVERIFY(!PingAfter(later).contains("r17"));
     QVERIFY(m_window->screensaver()->forwardTarget.isEmpty());
 }
@@ -819,7 +820,7 @@ void TestTerminalMain::radioFrequencyRequest()
     QVERIFY(dialog);
     const int before = m_peer->ReceivedWithCode(P1_SP).size();
     emit dialog->setFrequency(P1SessionID(31), P1RadioChanID(2), P1Frequency(118.25f));
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SP).size() > before; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SP).size() > before; }, TestSupport::EventWaitMs));
     P1ControlChannel rec;
     QVERIFY(P1ControlChannel::Read(m_peer->ReceivedWithCode(P1_SP).last(), rec));
     QCOMPARE(rec.session, P1SessionID(31));
@@ -968,7 +969,7 @@ void TestTerminalMain::builtProgramSetupsAndKindOne()
     }
     QProcess gui;
     QVERIFY(Launch(gui, QStringLiteral("offscreen")));
-    QVERIFY(m_peer->WaitFor(P1_PING, 20000) >= 0);
+    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
     // A new setup of every type: acknowledged, then the panel form asked for.
     for (quint8 type : {0, 1, 2})
         QVERIFY(m_peer->Inject(Setup(type, 1)));
@@ -987,7 +988,7 @@ void TestTerminalMain::builtProgramSetupsAndKindOne()
     // GUI status kind 1 with the link up ends the program.
     QVERIFY(m_peer->Inject(GuiStatus(1, "")));
     // The frame leaves the peer's socket only while the event loop runs.
-    QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
     QCOMPARE(gui.exitStatus(), QProcess::NormalExit);
     QCOMPARE(gui.exitCode(), 0);
 #endif
@@ -1026,7 +1027,7 @@ void TestTerminalMain::builtProgramAgainstRealServer()
     const QString display = xvfb.Start() ? xvfb.Display() : QString();
     QProcess gui;
     QVERIFY(Launch(gui, display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"), display));
-    QVERIFY2(logged("P1Processor connected to 127.0.0.1:" + QByteArray::number(server.P1Port()), 20000), lines.constData());
+    QVERIFY2(logged("P1Processor connected to 127.0.0.1:" + QByteArray::number(server.P1Port()), TestSupport::ProgramStartMs), lines.constData());
     QVERIFY(lines.contains("SYSTEM STARTED [") && lines.contains("] APP MODE"));
     {
         std::unique_ptr<QSettings> settings(Settings());
@@ -1068,7 +1069,7 @@ void TestTerminalMain::builtProgramAgainstRealServer()
             socket->deleteLater();
         }
     });
-    QVERIFY2(QTest::qWaitFor([&] { return moments.size() >= 3; }, 15000), qPrintable(QString::number(moments.size())));
+    QVERIFY2(QTest::qWaitFor([&] { return moments.size() >= 3; }, TestSupport::ProgramStartMs), qPrintable(QString::number(moments.size())));
     for (int i = 1; i < moments.size(); ++i) {
         const qint64 gap = moments.at(i) - moments.at(i - 1);
         QVERIFY2(gap >= 2500 && gap <= 4500, qPrintable(QString::number(gap)));
@@ -1080,7 +1081,7 @@ void TestTerminalMain::builtProgramAgainstRealServer()
             QVERIFY(screen.save(shots + QStringLiteral("/terminal-gui-xvfb-linklost.png")));
     }
     gui.terminate();
-    QVERIFY(gui.waitForFinished(15000));
+    QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
 #endif
 }
 
@@ -1118,7 +1119,7 @@ bool TestTerminalMain::StartWithForm(const QByteArray& served)
     m_peer->SetForm(served);
     if (!Start())
         return false;
-    return QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, 15000);
+    return QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, TestSupport::ProgramStartMs);
 }
 
 QStringList TestTerminalMain::PanelButtonIds() const
@@ -1252,7 +1253,7 @@ void TestTerminalMain::serverRoleChange()
     std::unique_ptr<QSettings> settings(Settings());
     QCOMPARE(settings->value(QStringLiteral("Misc/PrevRole")).toString(), QStringLiteral("B"));
     QCOMPARE(settings->value(QStringLiteral("Misc/LastRole")).toString(), QStringLiteral("A"));
-    QVERIFY(m_peer->WaitFor(P1_STATS, 3000) >= 0);
+    QVERIFY(m_peer->WaitFor(P1_STATS, TestSupport::EventWaitMs) >= 0);
     const QByteArray stats = m_peer->ReceivedWithCode(P1_STATS).first();
     // Action 176 with the role as the address.
     QVERIFY(stats.contains(char(176)));
@@ -1330,9 +1331,10 @@ void TestTerminalMain::loginThroughDialogKeys()
     // A wrong password: the button flashes, only the press is reported.
     type({Qt::Key_A, Qt::Key_B, Qt::Key_2});
     int stats = m_peer->ReceivedWithCode(P1_STATS).size();
+    const int received = m_peer->Received().size();
     authorize->click();
     QVERIFY(authorize->property("indicator_error").toBool());
-    QVERIFY(m_peer->WaitFor(P1_STATS, 2000) >= 0);
+    QVERIFY(m_peer->WaitFor(P1_STATS, TestSupport::EventWaitMs, received) >= 0);
     QTest::qWait(100);
     QList<QByteArray> frames = m_peer->ReceivedWithCode(P1_STATS).mid(stats);
     QCOMPARE(frames.size(), 1);
@@ -1346,13 +1348,13 @@ void TestTerminalMain::loginThroughDialogKeys()
     const int pings = m_peer->ReceivedWithCode(P1_PING).size();
     authorize->click();
     QCOMPARE(ui->stackMain->currentWidget(), ui->pageGui);
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_STATS).size() >= stats + 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_STATS).size() >= stats + 2; }, TestSupport::EventWaitMs));
     bool named = false;
     for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_STATS).mid(stats))
         if (P1StatisticFix::Read(frame, fix) && fix.flags == 176)
             named = QString::fromUtf8(fix.called) == QStringLiteral("Смирнов");
     QVERIFY(named);
-    QVERIFY(QTest::qWaitFor([&] { return !PingAfter(pings).isEmpty() && !(PingFlags(PingAfter(pings)) & 0x02); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !PingAfter(pings).isEmpty() && !(PingFlags(PingAfter(pings)) & 0x02); }, TestSupport::EventWaitMs));
     std::unique_ptr<QSettings> settings(Settings());
     QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), 7);
 
@@ -1360,7 +1362,7 @@ void TestTerminalMain::loginThroughDialogKeys()
     const QString file = m_dir->path() + QStringLiteral("/config/operative7.conf");
     m_window->channelManager()->operativeSetup->setValue(QStringLiteral("{CONFERENCE}"), QStringLiteral("talk-value"),
                                                          QStringLiteral("-3"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), TestSupport::EventWaitMs);
     COperativeSetup::directoryOverride.clear();
 
     // Neither the password nor its digest in any log line or in the settings file.
@@ -1393,22 +1395,22 @@ void TestTerminalMain::reserveGroupThroughPeer()
             if (line.contains(QStringLiteral("6666@10.0.0.9 ignored")))
                 return true;
         return false;
-    }, 3000));
+    }, TestSupport::EventWaitMs));
     QCOMPARE(int(p1->passiveStatus), int(ActiveNone));
     QCOMPARE(IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG).mid(messages), "RESERVST"), -1);
 
     // The partner active: this position goes passive, tells the group and sets the PING bit.
     const int pings = m_peer->ReceivedWithCode(P1_PING).size();
     QVERIFY(m_peer->Inject(SystemMessage("sip:2002@10.0.0.3", "RESERVST|5,1,0," + later)));
-    QTRY_COMPARE_WITH_TIMEOUT(int(p1->passiveStatus), int(Passive), 3000);
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(int(p1->passiveStatus), int(Passive), TestSupport::EventWaitMs);
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, TestSupport::EventWaitMs));
     QCOMPARE(PingFlags(PingAfter(pings)) & 0x20, 0x20);
     bool told = false;
     QVERIFY(QTest::qWaitFor([&] {
         for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG).mid(messages))
             told = told || frame.contains("RESERVST|5,1,1,");
         return told;
-    }, 3000));
+    }, TestSupport::EventWaitMs));
 }
 
 void TestTerminalMain::toolButtonReports_data()
@@ -1441,7 +1443,7 @@ void TestTerminalMain::toolButtonReports()
     const int from = m_peer->ReceivedWithCode(P1_STATS).size();
     target->click();
     qputenv("PATH", path);
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_STATS).size() >= from + codes.size(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_STATS).size() >= from + codes.size(); }, TestSupport::EventWaitMs));
     QTest::qWait(50);
     QList<int> got;
     for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_STATS).mid(from)) {
@@ -1495,7 +1497,7 @@ void TestTerminalMain::lockHeldForTenRepeats()
                 return true;
         }
         return false;
-    }, 3000));
+    }, TestSupport::EventWaitMs));
 }
 
 // Without any "Debug" setting a long hold of btVexas opens the position set-up "Настройка РП";
@@ -1591,7 +1593,7 @@ void TestTerminalMain::alarmButtonCallsBack()
     // A short press with neither call: a call-back call to the alarm's source.
     int from = m_peer->ReceivedWithCode(P1_SA).size();
     alarm->click();
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SA).size() > from; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SA).size() > from; }, TestSupport::EventWaitMs));
     QVERIFY(m_peer->ReceivedWithCode(P1_SA).last().contains("7001@10.0.0.70"));
     QVERIFY(alarm->property("alarmChanOut").isValid());
     QVERIFY(alarm->property("alarmOn").toBool());
@@ -1700,7 +1702,7 @@ void TestTerminalMain::vexasReset()
                 reported << fix.button;
         }
         return !accept || !reported.isEmpty();
-    }, 3000));
+    }, TestSupport::EventWaitMs));
     QCOMPARE(reported.contains(QStringLiteral("Сброс РП").toUtf8()), accept);
     if (!accept)
         selector->hide();
@@ -1765,7 +1767,7 @@ void TestTerminalMain::realServerInstalledPanel()
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
-    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, TestSupport::ProgramStartMs));
     QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
     QFile stored(uiConfigFilePath);
     QVERIFY(stored.open(QIODevice::ReadOnly));
@@ -2034,7 +2036,7 @@ void TestTerminalMain::dialerThroughIndirectChannel()
     for (const char* name : {"bt1", "bt2", "bt3"})
         dialer->findChild<QPushButton*>(QLatin1String(name))->click();
     dialer->dialButton()->click();
-    QVERIFY(QTest::qWaitFor([&] { return !m_peer->ReceivedWithCode(P1_SA).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_peer->ReceivedWithCode(P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(m_peer->ReceivedWithCode(P1_SA).size(), 1);
     P1ActivateChannel sa;
     QVERIFY(P1ActivateChannel::Read(m_peer->ReceivedWithCode(P1_SA).first(), sa));
@@ -2236,7 +2238,7 @@ void TestTerminalMain::radioBssSwitchesGroup()
     QVERIFY(master->isBssOn());
 
     // 100 ms: the powered radio is switched on; 250 ms later the group is done.
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->pendingBssGroups.isEmpty(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->pendingBssGroups.isEmpty(), TestSupport::EventWaitMs);
     QVERIFY(a->isBssOn());
     QVERIFY(!b->isBssOn());
     QCOMPARE(rxA.count(), 1);

@@ -11,6 +11,7 @@
 
 #include "core/p1/terminalp1processor.h"
 #include "protocols/p1/p1protocol.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
 #include "transport/qtpktclienttransport.h"
@@ -305,7 +306,7 @@ void TestTerminalP1::startAndStop()
     QCOMPARE(stopped.count(), 0);
     rig.p1->start(true);
     QCOMPARE(stopped.count(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return rig.peer.Connections() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.peer.Connections() == 2; }, TestSupport::EventWaitMs));
     rig.p1->stop();
     QCOMPARE(stopped.count(), 2);
     QVERIFY(!rig.p1->transport);
@@ -375,7 +376,7 @@ void TestTerminalP1::receivedRecords()
     }
     QCOMPARE(spies.size(), 8);
     QVERIFY(rig.peer.Inject(packet));
-    QVERIFY(QTest::qWaitFor([&] { return spies.value(signal)->count() == 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return spies.value(signal)->count() == 1; }, TestSupport::EventWaitMs));
     for (auto it = spies.cbegin(); it != spies.cend(); ++it)
         QCOMPARE(it.value()->count(), it.key() == signal ? 1 : 0);
     QCOMPARE(spies.value(signal)->at(0).at(0).toUInt(), readUInt32LE(packet, 2));
@@ -427,7 +428,7 @@ void TestTerminalP1::brokenFramesAreLoggedAndDropped()
             spies << QSharedPointer<QSignalSpy>::create(rig.p1.get(), ("2" + method.methodSignature()).constData());
     }
     QVERIFY(rig.peer.Inject(packet));
-    QVERIFY(QTest::qWaitFor([&] { return rig.Lines(line) == 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.Lines(line) == 1; }, TestSupport::EventWaitMs));
     for (const auto& spy : spies)
         emitted += spy->count();
     QCOMPARE(emitted, 0);
