@@ -11,6 +11,7 @@
 #include "callmanager/rtp/rtpmediaengine.h"
 #include "callmanager/sip/pjsipwrapper.h"
 #include "callmanager/sip/sipmediaengine.h"
+#include "eventloop/epolleventdispatcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -245,6 +246,8 @@ BENCHMARK(SimultaneousCallsWithRtp)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
+    // As the program runs; ZEDI_EVENT_DISPATCHER=qt measures Qt's default dispatcher.
+    EpollEventDispatcher::InstallForMainThread();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
