@@ -30,7 +30,13 @@ struct EpollEventDispatcher::Private
     struct Watch
     {
         QSocketNotifier* notifiers[3] = {nullptr, nullptr, nullptr};
+        // What the epoll set holds now; brought in line with the notifiers before each wait.
+        std::uint32_t epollEvents = 0;
         bool inEpoll = false;
+        bool dirty = false;
+        // Emptied and filled again before the wait: the descriptor may have been closed and
+        // reused meanwhile (epoll then forgot it), so epoll is asked again.
+        bool refilled = false;
     };
 
     int epollFd = -1;
@@ -38,6 +44,9 @@ struct EpollEventDispatcher::Private
     std::atomic<bool> wakePending{false};
     std::atomic<bool> interrupted{false};
     std::unordered_map<int, Watch> watches;
+    // Descriptors whose notifiers changed since the last wait. Sockets switch their read
+    // notifier off and on around every datagram; only the state at the wait reaches epoll.
+    std::vector<int> dirty;
     // Descriptors epoll refuses (regular files); poll() reports them always ready, and so do we.
     std::unordered_set<int> unpollable;
     // Notifiers due for activation; a nested loop takes over the rest of the queue.
@@ -51,6 +60,20 @@ struct EpollEventDispatcher::Private
     bool serveGlib = false;
 
     void Apply(int fd);
+    void Touch(int fd, Watch& watch)
+    {
+        if (!watch.dirty) {
+            watch.dirty = true;
+            dirty.push_back(fd);
+        }
+    }
+    void ApplyChanges()
+    {
+        // Apply may erase watches but never adds to the list.
+        for (int fd : dirty)
+            Apply(fd);
+        dirty.clear();
+    }
     void MarkPending(QSocketNotifier* notifier)
     {
         if (notifier && pendingSet.insert(notifier).second)
@@ -84,6 +107,7 @@ void EpollEventDispatcher::Private::Apply(int fd)
     if (it == watches.end())
         return;
     Watch& watch = it->second;
+    watch.dirty = false;
     std::uint32_t events = 0;
     if (watch.notifiers[QSocketNotifier::Read])
         events |= EPOLLIN;
@@ -99,7 +123,11 @@ void EpollEventDispatcher::Private::Apply(int fd)
         watches.erase(it);
         return;
     }
-    if (unpollable.count(fd))
+    const bool refilled = watch.refilled;
+    watch.refilled = false;
+    if (refilled)
+        unpollable.erase(fd);
+    if (unpollable.count(fd) || (watch.inEpoll && watch.epollEvents == events && !refilled))
         return;
     epoll_event ev{};
     ev.events = events;
@@ -113,6 +141,7 @@ void EpollEventDispatcher::Private::Apply(int fd)
         rc = ::epoll_ctl(epollFd, op = EPOLL_CTL_MOD, fd, &ev);
     if (rc == 0) {
         watch.inEpoll = true;
+        watch.epollEvents = events;
     } else if (errno == EPERM) {
         watch.inEpoll = false;
         unpollable.insert(fd);
@@ -148,14 +177,17 @@ bool EpollEventDispatcher::InstallForMainThread()
 {
     if (qgetenv("ZEDI_EVENT_DISPATCHER") == "qt")
         return false;
+    if (QAbstractEventDispatcher* present = QAbstractEventDispatcher::instance())
+        return present->inherits("EpollEventDispatcher");
     QCoreApplication::setEventDispatcher(new EpollEventDispatcher(true));
     return true;
 }
 
 bool EpollEventDispatcher::ServesGlib(const QAbstractEventDispatcher* dispatcher)
 {
-    const auto* epoll = qobject_cast<const EpollEventDispatcher*>(dispatcher);
-    return epoll && epoll->d->serveGlib;
+    // By name: a test run may bring the class in a preloaded library of its own.
+    return dispatcher && dispatcher->inherits("EpollEventDispatcher")
+        && static_cast<const EpollEventDispatcher*>(dispatcher)->d->serveGlib;
 }
 
 bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
@@ -176,6 +208,7 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
     if (d->interrupted.load())
         return false;
 
+    d->ApplyChanges();
     // Wait: forever, until the next timer, or not at all.
     timespec wait = {0, 0};
     bool waitForever = canWait;
@@ -279,10 +312,12 @@ void EpollEventDispatcher::registerSocketNotifier(QSocketNotifier* notifier)
     if (fd < 0 || type < 0 || type > 2)
         return;
     Private::Watch& watch = d->watches[fd];
+    if (watch.dirty && !watch.notifiers[0] && !watch.notifiers[1] && !watch.notifiers[2])
+        watch.refilled = true;
     if (watch.notifiers[type] && watch.notifiers[type] != notifier)
         qWarning("EpollEventDispatcher: several socket notifiers of one type for descriptor %d", fd);
     watch.notifiers[type] = notifier;
-    d->Apply(fd);
+    d->Touch(fd, watch);
 }
 
 void EpollEventDispatcher::unregisterSocketNotifier(QSocketNotifier* notifier)
@@ -301,7 +336,7 @@ void EpollEventDispatcher::unregisterSocketNotifier(QSocketNotifier* notifier)
     if (it == d->watches.end() || type < 0 || type > 2 || it->second.notifiers[type] != notifier)
         return;
     it->second.notifiers[type] = nullptr;
-    d->Apply(fd);
+    d->Touch(fd, it->second);
 }
 
 void EpollEventDispatcher::registerTimer(int timerId, int interval, Qt::TimerType timerType, QObject* object)

@@ -172,6 +172,36 @@ private slots:
         delete pb;
     }
 
+    // A notifier switched off and on between two waits (as every datagram socket does) keeps
+    // working, and so does a new socket that got a closed one's descriptor number in between.
+    void notifierOffAndOnAndDescriptorReused()
+    {
+        SocketPair pair;
+        QSocketNotifier reader(pair.fd[0], QSocketNotifier::Read);
+        QSignalSpy read(&reader, &QSocketNotifier::activated);
+        QCoreApplication::processEvents();
+        reader.setEnabled(false);
+        reader.setEnabled(true);
+        pair.Send(1);
+        QTRY_VERIFY_WITH_TIMEOUT(read.count() >= 1, 10000);
+        pair.Receive(0);
+
+        auto old = std::make_unique<SocketPair>();
+        auto oldNotifier = std::make_unique<QSocketNotifier>(old->fd[0], QSocketNotifier::Read);
+        QCoreApplication::processEvents();
+        const int number = old->fd[0];
+        oldNotifier.reset();
+        old.reset();
+        SocketPair reused;
+        if (reused.fd[0] != number && reused.fd[1] != number)
+            QSKIP("the descriptor number was not reused");
+        const int side = reused.fd[0] == number ? 0 : 1;
+        QSocketNotifier fresh(reused.fd[side], QSocketNotifier::Read);
+        QSignalSpy freshRead(&fresh, &QSocketNotifier::activated);
+        reused.Send(1 - side);
+        QTRY_VERIFY_WITH_TIMEOUT(freshRead.count() >= 1, 10000);
+    }
+
     // Sockets as the programs use them: a TCP exchange over 127.0.0.1.
     void tcpExchange()
     {

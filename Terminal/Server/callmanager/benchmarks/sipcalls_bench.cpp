@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace EngineNamespace;
 
 namespace {
@@ -52,6 +54,14 @@ public:
     void ReleaseSlot(CCustomMediaSlot*) override {}
     std::atomic<int> blocks{0};
 };
+
+double ThreadCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 quint16 FreeUdpPort()
 {
@@ -188,6 +198,7 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
     std::vector<CCustomMediaSlot*> streams;
     QElapsedTimer setup;
     setup.start();
+    const double setupCpu0 = ThreadCpuSeconds();
     for (int i = 0; i < calls; ++i) {
         const SlotRTPMustBeUpMSG* upA = nullptr;
         const SlotRTPMustBeUpMSG* upB = nullptr;
@@ -210,6 +221,7 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
         }
     }
     const double setupSeconds = setup.elapsed() / 1000.0;
+    const double setupCpuSeconds = ThreadCpuSeconds() - setupCpu0;
     QByteArray speech(64, char(0x9A));
     long long lost = 0;
     for (auto _ : state) {
@@ -234,6 +246,8 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
     state.counters["blocks_lost"] = double(lost);
     state.counters["setup_s"] = setupSeconds;
     state.counters["setup_ms_per_call"] = setupSeconds * 1000.0 / calls;
+    // The main thread's CPU per call: less sensitive to a loaded host than the wall time.
+    state.counters["setup_cpu_ms_per_call"] = setupCpuSeconds * 1000.0 / calls;
     for (CCustomMediaSlot* s : streams) {
         SlotCMDDestroy destroy(points.counter, s->SlotId());
         rtp.MakeSlotCMD(&destroy);
