@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QUdpSocket>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -199,7 +200,16 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
     QElapsedTimer setup;
     setup.start();
     const double setupCpu0 = ThreadCpuSeconds();
+    // The last ten calls alone: set up with nearly all others up and their streams open, and
+    // free of the first call's one-off costs.
+    const int lastCalls = std::min(10, calls);
+    qint64 lastWall0 = 0;
+    double lastCpu0 = 0;
     for (int i = 0; i < calls; ++i) {
+        if (i == calls - lastCalls) {
+            lastWall0 = setup.nsecsElapsed();
+            lastCpu0 = ThreadCpuSeconds();
+        }
         const SlotRTPMustBeUpMSG* upA = nullptr;
         const SlotRTPMustBeUpMSG* upB = nullptr;
         if (!points.Place(&upA, &upB)) {
@@ -222,6 +232,8 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
     }
     const double setupSeconds = setup.elapsed() / 1000.0;
     const double setupCpuSeconds = ThreadCpuSeconds() - setupCpu0;
+    const double lastWallMs = double(setup.nsecsElapsed() - lastWall0) / 1e6 / lastCalls;
+    const double lastCpuMs = (ThreadCpuSeconds() - lastCpu0) * 1000.0 / lastCalls;
     QByteArray speech(64, char(0x9A));
     long long lost = 0;
     for (auto _ : state) {
@@ -248,6 +260,8 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
     state.counters["setup_ms_per_call"] = setupSeconds * 1000.0 / calls;
     // The main thread's CPU per call: less sensitive to a loaded host than the wall time.
     state.counters["setup_cpu_ms_per_call"] = setupCpuSeconds * 1000.0 / calls;
+    state.counters["last10_setup_ms_per_call"] = lastWallMs;
+    state.counters["last10_setup_cpu_ms_per_call"] = lastCpuMs;
     for (CCustomMediaSlot* s : streams) {
         SlotCMDDestroy destroy(points.counter, s->SlotId());
         rtp.MakeSlotCMD(&destroy);
