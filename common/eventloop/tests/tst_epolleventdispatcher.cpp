@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -15,6 +16,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -229,34 +231,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(calls == 1 && doomed.isNull(), 10000);
     }
 
-    // A loop asleep with nothing to do wakes for an event posted by another thread.
+    // A loop about to sleep with nothing to do wakes for an event posted by another thread, and
+    // for QEventLoop::exit called from there.
     void wakeUpFromAnotherThread()
     {
         QEventLoop loop;
         QTimer failSafe;
         failSafe.setSingleShot(true);
         connect(&failSafe, &QTimer::timeout, &loop, [&] { loop.exit(1); });
-        failSafe.start(30000);
         auto* dispatcher = QAbstractEventDispatcher::instance();
-        QSignalSpy blocking(dispatcher, &QAbstractEventDispatcher::aboutToBlock);
         QSignalSpy awake(dispatcher, &QAbstractEventDispatcher::awake);
-        std::unique_ptr<std::thread> poster;
-        QTimer::singleShot(0, this, [&] {
-            poster = std::make_unique<std::thread>([&] {
-                QMetaObject::invokeMethod(&loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
-            });
+        // The other thread acts only once the loop of each round has said it goes to sleep.
+        QSemaphore blocking[2];
+        std::atomic<int> round{0};
+        const auto connection = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                                        [&] { blocking[round.load()].release(); }, Qt::DirectConnection);
+        std::thread poster([&] {
+            blocking[0].acquire();
+            QMetaObject::invokeMethod(&loop, [&] { loop.exit(0); }, Qt::QueuedConnection);
+            blocking[1].acquire();
+            loop.exit(2);
         });
-        QCOMPARE(loop.exec(), 0);
-        poster->join();
-        QVERIFY(blocking.count() >= 1);
-        QVERIFY(awake.count() >= 1);
-
-        // QEventLoop::exit from another thread interrupts the wait as well.
-        std::thread quitter([&] { loop.exit(2); });
-        QTimer::singleShot(0, this, [] {});
-        const int code = loop.exec();
-        quitter.join();
-        QVERIFY(code == 2 || code == 0);
+        failSafe.start(30000);
+        const int posted = loop.exec();
+        round = 1;
+        const int exited = loop.exec();
+        failSafe.stop();
+        disconnect(connection);
+        blocking[0].release();
+        blocking[1].release();
+        poster.join();
+        QCOMPARE(posted, 0);
+        QCOMPARE(exited, 2);
+        QVERIFY(awake.count() >= 2);
     }
 
     // A slot that runs a loop of its own still gets timers, sockets and posted events in it.
