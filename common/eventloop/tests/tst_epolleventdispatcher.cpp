@@ -52,7 +52,8 @@ class TestEpollEventDispatcher : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(qobject_cast<EpollEventDispatcher*>(QAbstractEventDispatcher::instance()));
+        // By name: under the preload library the class comes from there.
+        QVERIFY(QAbstractEventDispatcher::instance()->inherits("EpollEventDispatcher"));
         QVERIFY(EpollEventDispatcher::ServesGlib(QAbstractEventDispatcher::instance()));
     }
 
@@ -359,7 +360,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setEventDispatcher(new EpollEventDispatcher(true));
+    if (!QAbstractEventDispatcher::instance())
+        QCoreApplication::setEventDispatcher(new EpollEventDispatcher(true));
     QCoreApplication app(argc, argv);
     TestEpollEventDispatcher test;
     return QTest::qExec(&test, argc, argv);
