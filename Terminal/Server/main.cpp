@@ -1,8 +1,11 @@
+#include "eventloop/epolleventdispatcher.h"
 #include "mainthreadprocessor.h"
 #include "service/serviceframe.h"
 
 int main(int argc, char** argv)
 {
+    // Thousands of idle GUI connections and RTP sockets must not cost every wake-up.
+    EpollEventDispatcher::InstallForMainThread();
     ServiceIdentity identity;
     identity.name = QStringLiteral("ZEDI Terminal server");
     identity.description = QStringLiteral("ZEDI Terminal server");

@@ -25,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -406,6 +407,9 @@ void BM_RegisterManyGuis(benchmark::State& state)
         state.counters["pinging_cpu_percent"] = percent(CpuSeconds(server.Pid()), cpu0);
         state.counters["pinging_main_cpu_percent"] = percent(CpuSeconds(server.Pid(), true), main0);
         state.counters["pings_answered"] = double(crowd.Pongs() - pongs0);
+        // Less sensitive to a loaded host than the percentages: the main thread's CPU per ping.
+        state.counters["main_cpu_us_per_ping"]
+            = 1e6 * (CpuSeconds(server.Pid(), true) - main0) / std::max(1.0, double(crowd.Pongs() - pongs0));
         state.counters["server_rss_MB"] = StatusKb(server.Pid(), "VmRSS") / 1024.0;
         state.counters["still_connected"] = guis - crowd.Closed();
     }

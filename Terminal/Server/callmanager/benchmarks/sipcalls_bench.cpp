@@ -11,13 +11,17 @@
 #include "callmanager/rtp/rtpmediaengine.h"
 #include "callmanager/sip/pjsipwrapper.h"
 #include "callmanager/sip/sipmediaengine.h"
+#include "eventloop/epolleventdispatcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QUdpSocket>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace EngineNamespace;
 
@@ -51,6 +55,14 @@ public:
     void ReleaseSlot(CCustomMediaSlot*) override {}
     std::atomic<int> blocks{0};
 };
+
+double ThreadCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 quint16 FreeUdpPort()
 {
@@ -187,7 +199,17 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
     std::vector<CCustomMediaSlot*> streams;
     QElapsedTimer setup;
     setup.start();
+    const double setupCpu0 = ThreadCpuSeconds();
+    // The last ten calls alone: set up with nearly all others up and their streams open, and
+    // free of the first call's one-off costs.
+    const int lastCalls = std::min(10, calls);
+    qint64 lastWall0 = 0;
+    double lastCpu0 = 0;
     for (int i = 0; i < calls; ++i) {
+        if (i == calls - lastCalls) {
+            lastWall0 = setup.nsecsElapsed();
+            lastCpu0 = ThreadCpuSeconds();
+        }
         const SlotRTPMustBeUpMSG* upA = nullptr;
         const SlotRTPMustBeUpMSG* upB = nullptr;
         if (!points.Place(&upA, &upB)) {
@@ -209,6 +231,9 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
         }
     }
     const double setupSeconds = setup.elapsed() / 1000.0;
+    const double setupCpuSeconds = ThreadCpuSeconds() - setupCpu0;
+    const double lastWallMs = double(setup.nsecsElapsed() - lastWall0) / 1e6 / lastCalls;
+    const double lastCpuMs = (ThreadCpuSeconds() - lastCpu0) * 1000.0 / lastCalls;
     QByteArray speech(64, char(0x9A));
     long long lost = 0;
     for (auto _ : state) {
@@ -233,6 +258,10 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
     state.counters["blocks_lost"] = double(lost);
     state.counters["setup_s"] = setupSeconds;
     state.counters["setup_ms_per_call"] = setupSeconds * 1000.0 / calls;
+    // The main thread's CPU per call: less sensitive to a loaded host than the wall time.
+    state.counters["setup_cpu_ms_per_call"] = setupCpuSeconds * 1000.0 / calls;
+    state.counters["last10_setup_ms_per_call"] = lastWallMs;
+    state.counters["last10_setup_cpu_ms_per_call"] = lastCpuMs;
     for (CCustomMediaSlot* s : streams) {
         SlotCMDDestroy destroy(points.counter, s->SlotId());
         rtp.MakeSlotCMD(&destroy);
@@ -245,6 +274,8 @@ BENCHMARK(SimultaneousCallsWithRtp)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
+    // As the program runs; ZEDI_EVENT_DISPATCHER=qt measures Qt's default dispatcher.
+    EpollEventDispatcher::InstallForMainThread();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -6,6 +6,7 @@
 #include "outgoingsubscriptions.h"
 #include "pjsipsession.h"
 #include "pjsiptransport.h"
+#include "eventloop/epolleventdispatcher.h"
 #include "tolvanregistry.h"
 #include "callmanager/engine/custommediaengine.h"
 
@@ -141,9 +142,11 @@ bool CPJSIPWrapper::CreateEndpoint()
     s_current = this;
     RedirectStackLog(true);
 
-    // Debian's Qt runs GLib's main loop: the stack joins it and needs no polling.
+    // Debian's Qt runs GLib's main loop, and the program's epoll dispatcher serves GLib's
+    // default context: the stack joins it and needs no polling.
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    const bool glib = dispatcher && dispatcher->inherits("QEventDispatcherGlib");
+    const bool glib = dispatcher
+        && (dispatcher->inherits("QEventDispatcherGlib") || EpollEventDispatcher::ServesGlib(dispatcher));
     m_root = glib ? su_glib_root_create(nullptr) : su_root_create(nullptr);
     if (!m_root) {
         RedirectStackLog(false);
