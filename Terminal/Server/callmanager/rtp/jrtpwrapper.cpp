@@ -29,6 +29,8 @@ std::atomic<quint32> g_pathNumbers{0};
 std::atomic<qint64> g_droppedBlocks{0};
 std::atomic<qint64> g_droppedLogged{0};
 std::atomic<qint64> g_lastDropLogMs{-1000000};
+std::atomic<qint64> g_droppedDatagrams{0};
+std::atomic<qint64> g_droppedDatagramsLogged{0};
 
 qint64 SteadyMs()
 {
@@ -64,6 +66,11 @@ CJRTPWrapper::CJRTPWrapper(QObject* parent) : QObject(parent), m_pathNumber(++g_
 qint64 CJRTPWrapper::DroppedBlocks()
 {
     return g_droppedBlocks.load();
+}
+
+qint64 CJRTPWrapper::DroppedDatagrams()
+{
+    return g_droppedDatagrams.load();
 }
 
 void CJRTPWrapper::QueueAudio(const QByteArray& block)
@@ -110,10 +117,15 @@ void CJRTPWrapper::DrainQueuedAudio()
     const qint64 dropped = g_droppedBlocks.load();
     const qint64 now = SteadyMs();
     qint64 last = g_lastDropLogMs.load();
-    if (dropped > g_droppedLogged.load() && now - last >= 1000 && g_lastDropLogMs.compare_exchange_strong(last, now)) {
+    const qint64 droppedIn = g_droppedDatagrams.load();
+    if ((dropped > g_droppedLogged.load() || droppedIn > g_droppedDatagramsLogged.load()) && now - last >= 1000
+        && g_lastDropLogMs.compare_exchange_strong(last, now)) {
         g_droppedLogged.store(dropped);
+        g_droppedDatagramsLogged.store(droppedIn);
         if (m_log)
-            m_log(0, QStringLiteral("ERROR: RTP send queues full, %1 outgoing frames dropped so far").arg(dropped));
+            m_log(0, QStringLiteral("ERROR: RTP queues full, %1 outgoing frames dropped and %2 received packets dropped so far")
+                         .arg(dropped)
+                         .arg(droppedIn));
     }
 }
 
@@ -505,7 +517,15 @@ void CJRTPWrapper::ReadOnReceiveThread(int fd)
             if (RTPPacket::Parse(data, packet) && packet.payloadType == 8 && !packet.payload.isEmpty())
                 handed = m_communicator->OnRTPAudio(packet.payload);
         }
+        // A main thread that falls behind must not pile up datagrams: the audio went on, the
+        // rest waits for the next packet (every packet repeats the stream's state).
+        if (m_pendingDatagrams.load(std::memory_order_relaxed) >= MaxPendingDatagrams) {
+            g_droppedDatagrams.fetch_add(1);
+            continue;
+        }
+        m_pendingDatagrams.fetch_add(1, std::memory_order_relaxed);
         CRtpMainThreadQueue::Instance().Post(this, [this, data, handed, stream] {
+            m_pendingDatagrams.fetch_sub(1, std::memory_order_relaxed);
             if (stream == m_openCount)
                 ProcessDatagram(data, handed);
         });

@@ -90,6 +90,10 @@ public:
     static constexpr int MaxQueuedBlocks = 32;
     // The mixer counts as feeding the stream while its frames came within this time.
     static constexpr int FeedGapMs = 100;
+    // Received datagrams waiting for the main thread, per stream (1 s of 20 ms packets);
+    // past it the receive thread still hands the audio to the mixer but drops the rest of
+    // the datagram, and counts it.
+    static constexpr int MaxPendingDatagrams = 50;
     // Filling packets sent at once after a late timer, at most.
     static constexpr int MaxFillCatchUp = 3;
 
@@ -131,6 +135,8 @@ public:
     int QueuedBlocks() const;
     // Outgoing frames dropped by all streams because the main thread fell behind.
     static qint64 DroppedBlocks();
+    // Received datagrams whose main-thread part all streams dropped because the main thread fell behind.
+    static qint64 DroppedDatagrams();
     QByteArray CurrentExtension() const { return m_extension; }
     // One packet without payload carrying the extension (a keep-alive in ED-137 mode).
     void SendInfo(quint16 extensionId, const QByteArray& bytes);
@@ -239,6 +245,7 @@ private:
     // tells a datagram of an earlier open apart.
     quint64 m_receiveId = 0;
     std::atomic<quint8> m_receiveDirection{0};
+    std::atomic<int> m_pendingDatagrams{0};
     quint64 m_openCount = 0;
     CRTSP_Client_Record_Session* m_masterRecorder = nullptr;
     CRTSP_Client_Record_Session* m_slaveRecorder = nullptr;

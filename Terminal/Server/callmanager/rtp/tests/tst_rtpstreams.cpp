@@ -348,6 +348,18 @@ private slots:
         QCOMPARE(m_mixer->Audio(slot).size(), 10);
         QCOMPARE(slot->Transport()->Session()->SourceCount(), 1);
 
+        // A main thread that stays away does not pile up received packets: past the bound
+        // only their audio goes on, and the rest is counted.
+        const qint64 droppedBefore = CJRTPWrapper::DroppedDatagrams();
+        const int more = CJRTPWrapper::MaxPendingDatagrams + 30;
+        for (int seq = 100; seq < 100 + more; ++seq)
+            sim.Send(port, 8, quint16(seq), -1, QByteArray(), voice);
+        waited.restart();
+        while (m_mixer->Audio(slot).size() < 10 + more && waited.elapsed() < 10000)
+            QThread::msleep(1);
+        QCOMPARE(m_mixer->Audio(slot).size(), 10 + more);
+        QCOMPARE(CJRTPWrapper::DroppedDatagrams() - droppedBefore, qint64(30));
+
         // A stream that stops leaves the receive thread at once; its next open takes it again.
         QCOMPARE(Deactivate(slot), MediaPending);
         QVERIFY(!slot->Transport()->OnReceiveThread());
