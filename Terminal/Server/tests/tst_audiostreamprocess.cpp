@@ -180,11 +180,10 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
     gui.Send(Mix(a, b));
     // The mix is in place once radio B hears the mixer's frames (silence so far).
     {
-        timeval tv{5, 0};
-        setsockopt(radioB.Fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         char buffer[2048];
-        QVERIFY2(recv(radioB.Fd(), buffer, sizeof buffer, 0) > 12, "radio B hears nothing from the mixer");
-        tv = timeval{0, 20000};
+        QVERIFY2(QTest::qWaitFor([&] { return recv(radioB.Fd(), buffer, sizeof buffer, MSG_DONTWAIT) > 12; }, 20000),
+                 "radio B hears nothing from the mixer");
+        timeval tv{0, 20000};
         setsockopt(radioB.Fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     }
 
@@ -300,5 +299,5 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
     QVERIFY2(median <= DesignFloorMedianMs, qPrintable(figures));
 }
 
-QTEST_MAIN(TestAudioStreamProcess)
+QTEST_GUILESS_MAIN(TestAudioStreamProcess)
 #include "tst_audiostreamprocess.moc"
