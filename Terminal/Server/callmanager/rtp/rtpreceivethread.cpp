@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 CRtpReceiveThread& CRtpReceiveThread::Instance()
 {
@@ -66,6 +67,14 @@ void CRtpReceiveThread::Run()
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 
+    // A flood of datagrams must not let a real-time thread take a whole core: past its
+    // budget in a window the thread sleeps out the window (the sockets keep the rest).
+    using Clock = std::chrono::steady_clock;
+    constexpr auto Window = std::chrono::milliseconds(10);
+    constexpr auto Budget = std::chrono::milliseconds(7);
+    Clock::time_point windowStart = Clock::now();
+    Clock::duration spent{};
+
     epoll_event events[64];
     for (;;) {
         const int n = epoll_wait(m_epoll, events, 64, -1);
@@ -73,6 +82,11 @@ void CRtpReceiveThread::Run()
             if (errno == EINTR)
                 continue;
             return;
+        }
+        const Clock::time_point woke = Clock::now();
+        if (woke - windowStart >= Window) {
+            windowStart = woke;
+            spent = Clock::duration{};
         }
         for (int i = 0; i < n; ++i) {
             std::shared_ptr<Entry> entry;
@@ -88,5 +102,8 @@ void CRtpReceiveThread::Run()
             if (entry->alive)
                 entry->reader(entry->fd);
         }
+        spent += Clock::now() - woke;
+        if (spent >= Budget)
+            std::this_thread::sleep_until(windowStart + Window);
     }
 }
