@@ -2,6 +2,8 @@
 #include "mainthreadprocessor.h"
 #include "service/serviceframe.h"
 
+#include <sys/resource.h>
+
 int main(int argc, char** argv)
 {
     // Thousands of idle GUI connections and RTP sockets must not cost every wake-up.
@@ -13,6 +15,10 @@ int main(int argc, char** argv)
     identity.appParentInAppMode = false;
     identity.stopOnAboutToQuit = false;
     identity.signalMask = 14;
+    // The main thread sends the RTP packets the mixer makes and does the rest of every
+    // received packet: a raised priority, where the process may take one, keeps the audio
+    // on time on a busy host. Threads started later inherit it.
+    setpriority(PRIO_PROCESS, 0, -10);
     return ServiceMain(argc, argv, identity,
                        [](QObject* parent) { return new CMainThreadProcessor(parent); });
 }

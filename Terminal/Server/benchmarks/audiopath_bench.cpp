@@ -298,10 +298,15 @@ void BM_AudioPath(benchmark::State& state)
         to.sin_port = htons(serverA);
         MeasureOnTime();
         const auto start = Clock::now() + std::chrono::milliseconds(50);
+        // How late the radio's own real-time thread sends: a host that stalls it stalls the
+        // server as well, and the figures then show the host.
+        double senderLateMs = 0;
         for (int i = 0; i < packets; ++i) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * i));
+            const auto due = start + std::chrono::milliseconds(20 * i);
+            std::this_thread::sleep_until(due);
             const QByteArray packet = RtpPacket(quint16(i), quint32(i) * 160, QByteArray(160, char(ValueOf(i))));
             sent[size_t(i)] = Clock::now();
+            senderLateMs = std::max(senderLateMs, std::chrono::duration<double, std::milli>(sent[size_t(i)] - due).count());
             sendto(fdA, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         }
         MeasureNormally();
@@ -357,6 +362,7 @@ void BM_AudioPath(benchmark::State& state)
         state.counters["latency_max_ms"] = Percentile(latencies, 1.0);
         state.counters["packets_lost"] = lost;
         state.counters["packets_sent"] = packets;
+        state.counters["sender_late_max_ms"] = senderLateMs;
     }
 }
 BENCHMARK(BM_AudioPath)->ArgNames({"seconds", "busy"})->Args({30, 0})->Args({30, 1})->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -48,6 +48,7 @@ bool CCustomMediaEngine::RemoveSlot(CCustomMediaSlot* slot)
     if (m_slots.remove(slot->SlotId()) == 0)
         return false;
     qDebug().noquote() << "Make clean slot (operative):" << slot->Name();
+    slot->StopFeedingMixer();
     if (m_mixer) {
         // The mixer may still hold the slot (a drop that was refused or never sent): wait
         // until it has let go before the slot is deleted.
@@ -114,6 +115,7 @@ void CCustomMediaEngine::ClearSlots()
     m_slots.clear();
     for (CCustomMediaSlot* slot : held) {
         qDebug().noquote() << "Make clean slot (clear):" << slot->Name();
+        slot->StopFeedingMixer();
         // Returns at once when the mixer is suspended or stopped, as it is at shutdown.
         if (m_mixer) {
             m_mixer->ReleaseSlot(slot);

@@ -32,6 +32,8 @@ public:
     // Called for a deactivation with the release cause.
     virtual MediaEngineError Stop(quint8 cause) = 0;
     virtual bool IsUp() const = 0;
+    // Before removal: no thread of the slot's own hands the mixer audio any more.
+    virtual void StopFeedingMixer() {}
 
     virtual void SetAddress(const QByteArray& address) { m_address = address; }
     // Stores the cause; reports a SlotStatusMSG when state or hold status changed.

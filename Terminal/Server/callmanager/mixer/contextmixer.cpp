@@ -54,6 +54,7 @@ void CContextMixer::run()
     const qint64 tickNs = qint64(TickMs) * 1000000;
     qint64 due = tickNs;
     qint64 lastDropLog = 0;
+    qint64 lastTrimLog = 0;
     bool suspended = false;
 
     for (;;) {
@@ -115,10 +116,12 @@ void CContextMixer::run()
         m_core.MixTick();
         due += tickNs;
         m_ticks.fetchAndAddRelaxed(1);
+        m_trimmedBytes.store(m_core.TrimmedBytes(), std::memory_order_relaxed);
 
         // Losses are counted and told at most once a second.
         m_refusedAudio += m_queue.TakeRefusedAudio();
         const qint64 skippedTicks = SkippedTicks();
+        const qint64 trimmed = m_core.TrimmedBytes();
         if ((m_refusedAudio > m_loggedRefused || skippedTicks > m_loggedSkipped) && now - lastDropLog >= 1000000000LL) {
             lastDropLog = now;
             qWarning().noquote() << QStringLiteral("Mixer overloaded: %1 audio blocks refused, %2 steps skipped so far")
@@ -126,6 +129,12 @@ void CContextMixer::run()
                                         .arg(skippedTicks);
             m_loggedRefused = m_refusedAudio;
             m_loggedSkipped = skippedTicks;
+        }
+        if (trimmed > m_loggedTrimmed && now - lastTrimLog >= 1000000000LL) {
+            lastTrimLog = now;
+            qWarning().noquote() << QStringLiteral("Mixer: %1 ms of late audio cut so far to keep the delay down")
+                                        .arg(trimmed / 8);
+            m_loggedTrimmed = trimmed;
         }
     }
 

@@ -28,7 +28,7 @@ public:
     // Queue items worked off between two looks at the clock.
     static constexpr int MaxItemsPerRound = 64;
     // Late steps made up one after the other at most; beyond, the schedule moves on.
-    static constexpr int MaxCatchUpTicks = 5;
+    static constexpr int MaxCatchUpTicks = 16;
     // Longest wait of an idle mixer (nothing connected) for work.
     static constexpr int IdleWaitMs = 1000;
 
@@ -52,6 +52,8 @@ public:
     int TickCount() const { return m_ticks.loadRelaxed(); }
     // Steps given up after stalls longer than the catch-up allows (any thread).
     qint64 SkippedTicks() const { return m_skippedTicks.load(std::memory_order_relaxed); }
+    // Late audio cut from the mixer's buffers to keep the streams' delay down, in bytes (any thread).
+    qint64 TrimmedBytes() const { return m_trimmedBytes.load(std::memory_order_relaxed); }
 
 protected:
     void run() override;
@@ -64,10 +66,12 @@ private:
     QSemaphore m_suspendAck{0};
     QAtomicInt m_ticks{0};
     std::atomic<qint64> m_skippedTicks{0};
+    std::atomic<qint64> m_trimmedBytes{0};
     // Mixer thread only.
     qint64 m_loggedSkipped = 0;
     qint64 m_refusedAudio = 0;
     qint64 m_loggedRefused = 0;
+    qint64 m_loggedTrimmed = 0;
 };
 
 } // namespace ContextMixerNamespace

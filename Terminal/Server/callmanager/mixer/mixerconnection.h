@@ -20,6 +20,10 @@ struct CMixerConnection
     quint64 destinationId = 0;
     CMixerGain gain;
     QByteArray buffer; // at most 640 bytes of A-law
+    // Fewest bytes left after a step in the current window: audio that waited the whole
+    // window is standing delay.
+    int lowestLevel = 0x7fffffff;
+    int windowTicks = 0;
 };
 
 } // namespace ContextMixerNamespace

@@ -52,9 +52,12 @@ void CMixerCore::AppendAudio(Slot* slot, const char* data, int blockSize)
             int count = qMin(qMax(0, BufferLimit - buffer.size()), blockSize);
             if (count < blockSize) {
                 // Late audio is dropped: keep the newest part and take what fits.
-                if (buffer.size() > BufferKeep)
+                if (buffer.size() > BufferKeep) {
+                    m_trimmedBytes += buffer.size() - BufferKeep;
                     buffer.remove(0, buffer.size() - BufferKeep);
+                }
                 count = qMin(qMax(0, BufferLimit - buffer.size()), blockSize);
+                m_trimmedBytes += blockSize - count;
             }
             buffer.append(data, count);
         }
@@ -248,6 +251,23 @@ void CMixerCore::DropFrame(QByteArray& buffer)
         buffer.remove(0, FrameSize);
 }
 
+void CMixerCore::TrimStandingDelay(CMixerConnection* connection)
+{
+    // A voice file's play buffer is fed by the steps themselves and is never late.
+    if (m_tickSources.contains(connection->source))
+        return;
+    connection->lowestLevel = qMin(connection->lowestLevel, connection->buffer.size());
+    if (++connection->windowTicks < TrimWindowTicks)
+        return;
+    if (connection->lowestLevel > TrimAbove) {
+        const int cut = connection->lowestLevel - TrimKeep;
+        connection->buffer.remove(0, cut);
+        m_trimmedBytes += cut;
+    }
+    connection->lowestLevel = 0x7fffffff;
+    connection->windowTicks = 0;
+}
+
 void CMixerCore::MixTick()
 {
     TakeTickSources();
@@ -265,8 +285,10 @@ void CMixerCore::MixTick()
         destination->PutAudio(frame);
     }
     // Every buffer loses one frame per step, mixed or not.
-    for (CMixerConnection* connection : qAsConst(m_connections))
+    for (CMixerConnection* connection : qAsConst(m_connections)) {
         DropFrame(connection->buffer);
+        TrimStandingDelay(connection);
+    }
 
     for (auto it = m_outputSlots.constBegin(); it != m_outputSlots.constEnd(); ++it) {
         if (!it.value())

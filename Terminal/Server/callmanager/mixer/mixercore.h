@@ -27,6 +27,13 @@ public:
     static constexpr int BufferLimit = 640; // 80 ms per connection
     static constexpr int BufferKeep = 320;  // what an overflowing buffer keeps of its newest audio
     static constexpr quint8 Silence = 0xD5;
+    // A continuous source's buffer that never fell below TrimAbove bytes for a whole window
+    // (a burst after a late delivery) is cut back to TrimKeep bytes of its newest audio, so
+    // that a stall does not leave its delay in the stream for good. The window is longer
+    // than the longest packet time; the margin absorbs ordinary jitter.
+    static constexpr int TrimWindowTicks = 40; // 320 ms
+    static constexpr int TrimAbove = 128;      // 16 ms
+    static constexpr int TrimKeep = 32;        // 4 ms
 
     CMixerCore() = default;
     ~CMixerCore();
@@ -53,6 +60,8 @@ public:
 
     // Inspection for the mixer thread and tests.
     int ConnectionCount() const { return m_connections.size(); }
+    // Late audio cut from buffers so far (standing delay and overflow), in bytes (8000 a second).
+    qint64 TrimmedBytes() const { return m_trimmedBytes; }
     // Nothing to mix and nobody to feed: a step would do nothing.
     bool IsIdle() const { return m_connections.isEmpty() && m_outputSlots.isEmpty(); }
     bool HasConnection(Slot* source, Slot* destination) const;
@@ -72,6 +81,7 @@ private:
     void AppendAudio(Slot* slot, const char* data, int size);
     void TakeTickSources();
     static void DropFrame(QByteArray& buffer);
+    void TrimStandingDelay(CMixerConnection* connection);
 
     QHash<Key, CMixerConnection*> m_connections;
     QHash<Slot*, QVector<CMixerConnection*>> m_bySource;
@@ -79,6 +89,7 @@ private:
     QVector<Slot*> m_destinations; // distinct destinations, in the order they were first connected
     QHash<Slot*, bool> m_outputSlots; // flag: the slot is the destination of some connection
     QHash<Slot*, CTickAudioSource*> m_tickSources; // sources the steps take audio from
+    qint64 m_trimmedBytes = 0;
 };
 
 } // namespace ContextMixerNamespace

@@ -2,11 +2,17 @@
 
 #include "callmanager/engine/engineeventtypes.h"
 #include "callmanager/rtp/ed137informationfield.h"
+#include "callmanager/rtp/rtpmainthreadqueue.h"
+#include "callmanager/rtp/rtpreceivethread.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using RTPPacketNamespace::CRTPSession;
 using RTPPacketNamespace::RTPPacket;
@@ -23,6 +29,8 @@ std::atomic<quint32> g_pathNumbers{0};
 std::atomic<qint64> g_droppedBlocks{0};
 std::atomic<qint64> g_droppedLogged{0};
 std::atomic<qint64> g_lastDropLogMs{-1000000};
+std::atomic<qint64> g_droppedDatagrams{0};
+std::atomic<qint64> g_droppedDatagramsLogged{0};
 
 qint64 SteadyMs()
 {
@@ -51,6 +59,8 @@ CJRTPWrapper::CJRTPWrapper(QObject* parent) : QObject(parent), m_pathNumber(++g_
     m_fillTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_fillTimer, &QTimer::timeout, this, &CJRTPWrapper::onFillTimer);
     m_clock.start();
+    // Made here, on the main thread, before any media thread posts to it.
+    CRtpMainThreadQueue::Instance();
 }
 
 qint64 CJRTPWrapper::DroppedBlocks()
@@ -58,12 +68,17 @@ qint64 CJRTPWrapper::DroppedBlocks()
     return g_droppedBlocks.load();
 }
 
+qint64 CJRTPWrapper::DroppedDatagrams()
+{
+    return g_droppedDatagrams.load();
+}
+
 void CJRTPWrapper::QueueAudio(const QByteArray& block)
 {
     m_lastFeedMs.store(m_clock.elapsed(), std::memory_order_relaxed);
     bool wake = false;
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
         m_queuedBlocks.append(block);
         // A main thread that falls behind must not pile up audio: the oldest goes.
         while (m_queuedBlocks.size() > MaxQueuedBlocks) {
@@ -75,14 +90,14 @@ void CJRTPWrapper::QueueAudio(const QByteArray& block)
             wake = true;
         }
     }
-    // One event carries every block queued until the main thread gets to it.
+    // One wake-up carries every block queued until the main thread gets to it.
     if (wake)
-        QCoreApplication::postEvent(this, new CRTPMediaMSGEvent(QByteArray()));
+        CRtpMainThreadQueue::Instance().Post(this, [this] { DrainQueuedAudio(); });
 }
 
 int CJRTPWrapper::QueuedBlocks() const
 {
-    QMutexLocker lock(&m_queueMutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
     return m_queuedBlocks.size();
 }
 
@@ -90,7 +105,7 @@ void CJRTPWrapper::DrainQueuedAudio()
 {
     QList<QByteArray> blocks;
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
         blocks.swap(m_queuedBlocks);
         m_wakePosted = false;
     }
@@ -102,10 +117,15 @@ void CJRTPWrapper::DrainQueuedAudio()
     const qint64 dropped = g_droppedBlocks.load();
     const qint64 now = SteadyMs();
     qint64 last = g_lastDropLogMs.load();
-    if (dropped > g_droppedLogged.load() && now - last >= 1000 && g_lastDropLogMs.compare_exchange_strong(last, now)) {
+    const qint64 droppedIn = g_droppedDatagrams.load();
+    if ((dropped > g_droppedLogged.load() || droppedIn > g_droppedDatagramsLogged.load()) && now - last >= 1000
+        && g_lastDropLogMs.compare_exchange_strong(last, now)) {
         g_droppedLogged.store(dropped);
+        g_droppedDatagramsLogged.store(droppedIn);
         if (m_log)
-            m_log(0, QStringLiteral("ERROR: RTP send queues full, %1 outgoing frames dropped so far").arg(dropped));
+            m_log(0, QStringLiteral("ERROR: RTP queues full, %1 outgoing frames dropped and %2 received packets dropped so far")
+                         .arg(dropped)
+                         .arg(droppedIn));
     }
 }
 
@@ -209,12 +229,19 @@ bool CJRTPWrapper::Open(const Setup& setup)
     m_session->SetDefaultMark(false);
     m_extension = QByteArray(4, '\0');
     m_communicator = setup.communicator;
-    m_recentSequences.clear();
-    m_sequenceOrder.clear();
+    {
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_duplicateMutex);
+        m_recentSequences.clear();
+        m_sequenceOrder.clear();
+    }
+    m_receiveDirection.store(m_direction, std::memory_order_relaxed);
+    ++m_openCount;
     m_open = true;
     m_active = true;
     if (m_recording)
         OpenRecorders(setup);
+    else
+        StartReceiveThread();
     m_session->SetDefaultTimestampIncrement(m_packetSize);
     if (IsED137())
         m_r2sTimer.start(KeepAliveIntervalMs());
@@ -336,6 +363,7 @@ void CJRTPWrapper::SpreadPacketPhase()
 
 void CJRTPWrapper::Close()
 {
+    StopReceiveThread();
     if (m_open) {
         if (m_rtpSocket)
             disconnect(m_rtpSocket.get(), nullptr, this, nullptr);
@@ -352,7 +380,7 @@ void CJRTPWrapper::Close()
     m_open = false;
     m_active = false;
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
         m_queuedBlocks.clear();
     }
     CloseRecorders();
@@ -422,10 +450,86 @@ void CJRTPWrapper::SetActive(bool on)
     if (!m_open || on == m_active)
         return;
     m_active = on;
+    // The receive thread must let go of the descriptor before the socket closes it.
+    if (!on)
+        StopReceiveThread();
     if (m_rtpSocket)
         m_rtpSocket->SetActive(on);
     if (m_rtcpSocket)
         m_rtcpSocket->SetActive(on);
+    if (on && !m_recording)
+        StartReceiveThread();
+}
+
+void CJRTPWrapper::StartReceiveThread()
+{
+    if (m_receiveId != 0 || !m_rtpSocket || !m_communicator)
+        return;
+    const int fd = int(m_rtpSocket->socketDescriptor());
+    if (fd < 0)
+        return;
+    m_receiveId = CRtpReceiveThread::Instance().Add(fd, [this](int readable) { ReadOnReceiveThread(readable); });
+    // The main thread no longer reads on every datagram (its once-a-second watchdog still
+    // may; both filter duplicates together).
+    if (m_receiveId != 0)
+        disconnect(m_rtpSocket.get(), &QUdpSocket::readyRead, m_rtpSocket.get(), &QUDPTransport::UDPDataReceived);
+}
+
+void CJRTPWrapper::StopReceiveThread()
+{
+    if (m_receiveId == 0)
+        return;
+    CRtpReceiveThread::Instance().Remove(m_receiveId);
+    m_receiveId = 0;
+    if (m_rtpSocket) {
+        connect(m_rtpSocket.get(), &QUdpSocket::readyRead, m_rtpSocket.get(), &QUDPTransport::UDPDataReceived,
+                Qt::UniqueConnection);
+    }
+}
+
+void CJRTPWrapper::ReadOnReceiveThread(int fd)
+{
+    // Runs on the receive thread: only the sender check, the duplicate filter and the audio
+    // for the mixer happen here; the rest of every datagram is done on the main thread.
+    static thread_local char buffer[65536];
+    const quint64 stream = m_openCount;
+    for (int n = 0; n < 64; ++n) {
+        sockaddr_storage from{};
+        socklen_t fromSize = sizeof from;
+        const ssize_t size = recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+                                      &fromSize);
+        if (size < 0)
+            return;
+        QHostAddress host(reinterpret_cast<const sockaddr*>(&from));
+        quint16 port = 0;
+        if (from.ss_family == AF_INET)
+            port = ntohs(reinterpret_cast<const sockaddr_in*>(&from)->sin_port);
+        else if (from.ss_family == AF_INET6)
+            port = ntohs(reinterpret_cast<const sockaddr_in6*>(&from)->sin6_port);
+        if (!IsFromThisSender(QRTPIPAddress{host, port}))
+            continue;
+        const QByteArray data(buffer, int(size));
+        if (IsDuplicate(data))
+            continue;
+        bool handed = false;
+        if (m_receiveDirection.load(std::memory_order_relaxed) & 2) {
+            RTPPacket packet;
+            if (RTPPacket::Parse(data, packet) && packet.payloadType == 8 && !packet.payload.isEmpty())
+                handed = m_communicator->OnRTPAudio(packet.payload);
+        }
+        // A main thread that falls behind must not pile up datagrams: the audio went on, the
+        // rest waits for the next packet (every packet repeats the stream's state).
+        if (m_pendingDatagrams.load(std::memory_order_relaxed) >= MaxPendingDatagrams) {
+            g_droppedDatagrams.fetch_add(1);
+            continue;
+        }
+        m_pendingDatagrams.fetch_add(1, std::memory_order_relaxed);
+        CRtpMainThreadQueue::Instance().Post(this, [this, data, handed, stream] {
+            m_pendingDatagrams.fetch_sub(1, std::memory_order_relaxed);
+            if (stream == m_openCount)
+                ProcessDatagram(data, handed);
+        });
+    }
 }
 
 void CJRTPWrapper::SendRtpData(const QByteArray& packet)
@@ -460,6 +564,7 @@ bool CJRTPWrapper::IsDuplicate(const QByteArray& datagram)
 {
     if (datagram.size() < 12)
         return false;
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_duplicateMutex);
     const quint16 sequence = quint16((quint8(datagram.at(2)) << 8) | quint8(datagram.at(3)));
     if (m_recentSequences.contains(sequence))
         return true;
@@ -478,6 +583,13 @@ void CJRTPWrapper::onRTPDataReceived(QByteArray data, QHostAddress address, usho
         return;
     if (IsDuplicate(data))
         return;
+    ProcessDatagram(data, false);
+}
+
+void CJRTPWrapper::ProcessDatagram(const QByteArray& data, bool audioHanded)
+{
+    if (!m_open || !m_session)
+        return;
     RTPPacket packet;
     if (!m_session->ReceiveRtp(data, packet))
         return;
@@ -488,7 +600,7 @@ void CJRTPWrapper::onRTPDataReceived(QByteArray data, QHostAddress address, usho
     if (packet.hasExtension)
         communicator->OnRTPExtension(packet.extensionId, packet.extensionData);
     if (m_open && (m_direction & 2) && m_communicator == communicator)
-        communicator->OnRTPPayload(packet.payloadType, packet.payload);
+        communicator->OnRTPPayload(packet.payloadType, packet.payload, audioHanded);
 }
 
 void CJRTPWrapper::onRTCPDataReceived(QByteArray data, QHostAddress address, ushort port)

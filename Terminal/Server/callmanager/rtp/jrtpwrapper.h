@@ -2,6 +2,7 @@
 
 #include "callmanager/engine/radiosessionparams.h"
 #include "callmanager/rtp/packet/rtpsession.h"
+#include "callmanager/rtp/priorityinheritancemutex.h"
 #include "callmanager/rtp/rtsp/rtsprecordsession.h"
 #include "transport/qudptransport.h"
 
@@ -23,7 +24,15 @@ class CJRTPCommunicator
 {
 public:
     virtual ~CJRTPCommunicator() = default;
-    virtual void OnRTPPayload(quint8 payloadType, const QByteArray& payload) = 0;
+    // audioHanded: the payload's audio already went to the mixer from the receive thread.
+    virtual void OnRTPPayload(quint8 payloadType, const QByteArray& payload, bool audioHanded) = 0;
+    // Receive thread: A-law audio of a packet, for the mixer; false when it is not taken
+    // here (OnRTPPayload then hands it over on the main thread).
+    virtual bool OnRTPAudio(const QByteArray& payload)
+    {
+        Q_UNUSED(payload)
+        return false;
+    }
     virtual void OnRTPExtension(quint16 extensionId, const QByteArray& data) = 0;
     virtual void OnStreamStateChanged() = 0;
     virtual void OnR2STimer() = 0;
@@ -81,6 +90,10 @@ public:
     static constexpr int MaxQueuedBlocks = 32;
     // The mixer counts as feeding the stream while its frames came within this time.
     static constexpr int FeedGapMs = 100;
+    // Received datagrams waiting for the main thread, per stream (1 s of 20 ms packets);
+    // past it the receive thread still hands the audio to the mixer but drops the rest of
+    // the datagram, and counts it.
+    static constexpr int MaxPendingDatagrams = 50;
     // Filling packets sent at once after a late timer, at most.
     static constexpr int MaxFillCatchUp = 3;
 
@@ -94,7 +107,11 @@ public:
     bool IsOpen() const { return m_open; }
 
     quint8 Direction() const { return m_direction; }
-    void SetDirection(quint8 direction) { m_direction = direction & 3; }
+    void SetDirection(quint8 direction)
+    {
+        m_direction = direction & 3;
+        m_receiveDirection.store(m_direction, std::memory_order_relaxed);
+    }
     bool IsED137() const { return m_params.rtphe <= 1; }
     const RadioSessionParams& Params() const { return m_params; }
     // The R2S keep-alive period in ms (ED-137's 20 to 1000, else the default).
@@ -118,9 +135,16 @@ public:
     int QueuedBlocks() const;
     // Outgoing frames dropped by all streams because the main thread fell behind.
     static qint64 DroppedBlocks();
+    // Received datagrams whose main-thread part all streams dropped because the main thread fell behind.
+    static qint64 DroppedDatagrams();
     QByteArray CurrentExtension() const { return m_extension; }
     // One packet without payload carrying the extension (a keep-alive in ED-137 mode).
     void SendInfo(quint16 extensionId, const QByteArray& bytes);
+
+    // Stops reading the RTP socket on the receive thread (it is read on the main thread from
+    // then on until the next open): no audio reaches the mixer from there any more.
+    void StopReceiveThread();
+    bool OnReceiveThread() const { return m_receiveId != 0; }
 
     // Both sockets on or off (link supervision); only while open.
     void SetActive(bool on);
@@ -175,6 +199,9 @@ private:
     bool MixerFeeds() const;
     void onFillTimer();
     bool IsDuplicate(const QByteArray& datagram);
+    void StartReceiveThread();
+    void ReadOnReceiveThread(int fd);
+    void ProcessDatagram(const QByteArray& data, bool audioHanded);
     void OpenRecorders(const Setup& setup);
     void CloseRecorders();
     void SendToDestinations(bool rtcp, const QByteArray& packet);
@@ -198,6 +225,9 @@ private:
     std::unique_ptr<QUDPTransport> m_rtpSocket;
     std::unique_ptr<QUDPTransport> m_rtcpSocket;
     std::unique_ptr<RTPPacketNamespace::CRTPSession> m_session;
+    // Both readers of the RTP socket (the receive thread and the main thread's watchdog
+    // read) filter duplicates under one lock.
+    CPriorityInheritanceMutex m_duplicateMutex;
     QHash<quint16, quint32> m_recentSequences;
     QList<quint16> m_sequenceOrder;
     QTimer m_r2sTimer;
@@ -206,11 +236,17 @@ private:
     qint64 m_lastVoiceMs = -1000000;
     qint64 m_fillStartMs = 0;
     qint64 m_fillPackets = 0;
-    mutable QMutex m_queueMutex;
+    mutable CPriorityInheritanceMutex m_queueMutex;
     QList<QByteArray> m_queuedBlocks;
     bool m_wakePosted = false;
     std::atomic<qint64> m_lastFeedMs{-1000000};
     std::function<void(int, const QString&)> m_log;
+    // The receive thread's registration and what it reads of the stream; the stream's number
+    // tells a datagram of an earlier open apart.
+    quint64 m_receiveId = 0;
+    std::atomic<quint8> m_receiveDirection{0};
+    std::atomic<int> m_pendingDatagrams{0};
+    quint64 m_openCount = 0;
     CRTSP_Client_Record_Session* m_masterRecorder = nullptr;
     CRTSP_Client_Record_Session* m_slaveRecorder = nullptr;
     const quint32 m_pathNumber;

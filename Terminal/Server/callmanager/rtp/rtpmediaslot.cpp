@@ -42,6 +42,7 @@ CRTPMediaSlot::CRTPMediaSlot(CRTPMediaEngine* engine, bool ed137)
 
 CRTPMediaSlot::~CRTPMediaSlot()
 {
+    m_transport->StopReceiveThread();
     m_converter.reset();
     // The slot is being removed on purpose: its stream ends without a state report, which
     // nobody could take any more.
@@ -400,11 +401,24 @@ MediaEngineError CRTPMediaSlot::ConfigureVad(const SlotVadCMD& cmd)
     return MediaDone;
 }
 
-void CRTPMediaSlot::OnRTPPayload(quint8 payloadType, const QByteArray& payload)
+bool CRTPMediaSlot::OnRTPAudio(const QByteArray& payload)
+{
+    // The mixer's queue takes audio from any thread.
+    HandAudioToMixer(new QByteArray(payload));
+    return true;
+}
+
+void CRTPMediaSlot::StopFeedingMixer()
+{
+    m_transport->StopReceiveThread();
+}
+
+void CRTPMediaSlot::OnRTPPayload(quint8 payloadType, const QByteArray& payload, bool audioHanded)
 {
     if (payloadType == 8) {
         if (!payload.isEmpty()) {
-            HandAudioToMixer(new QByteArray(payload));
+            if (!audioHanded)
+                HandAudioToMixer(new QByteArray(payload));
             if (m_rxVad.IsEnabled() && m_rxVad.Process(payload)) {
                 m_rxVoice = m_rxVad.IsActive();
                 PostVad();
@@ -451,8 +465,14 @@ void CRTPMediaSlot::OnRTPExtension(quint16 extensionId, const QByteArray& data)
         return;
     }
     // Relay: a member's ZEDI field; the group's common GRS field names the transmitter.
-    if (received.PttType() == m_grs.PttType() && received.PttId() == m_grs.PttId())
+    // A keyed member repeats its field in every packet: only a change is news, or a member
+    // keyed before would take the channel back from the one that keyed after it.
+    if (received == m_zedi)
         return;
+    if (received.PttType() == m_grs.PttType() && received.PttId() == m_grs.PttId()) {
+        m_zedi = CED137RTPZediInformationField(received);
+        return;
+    }
     // A member that is not transmitting must not take the channel from the one that is:
     // its keep-alives (PTT off) would otherwise clear the transmitter's PTT every 200 ms.
     if (!received.PttOn() && m_grs.PttOn() && received.PttId() != m_grs.PttId()) {

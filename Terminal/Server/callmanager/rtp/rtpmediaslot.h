@@ -72,7 +72,9 @@ public:
     // A GRS field relayed to this member of a stream group (big-endian 4 bytes).
     void ApplyRelayedField(quint32 field);
 
-    void OnRTPPayload(quint8 payloadType, const QByteArray& payload) override;
+    void OnRTPPayload(quint8 payloadType, const QByteArray& payload, bool audioHanded) override;
+    bool OnRTPAudio(const QByteArray& payload) override;
+    void StopFeedingMixer() override;
     void OnRTPExtension(quint16 extensionId, const QByteArray& data) override;
     void OnStreamStateChanged() override;
     void OnR2STimer() override;

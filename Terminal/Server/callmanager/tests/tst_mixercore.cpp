@@ -41,6 +41,20 @@ QByteArray Pattern(int size, int seed)
 
 const QByteArray kSilenceFrame(64, char(0xD5));
 
+// Counts the bytes of the frames it hears that are not silence.
+class CountingSlot : public CPlaceholderMediaSlot
+{
+public:
+    using CPlaceholderMediaSlot::CPlaceholderMediaSlot;
+    EngineNamespace::MediaEngineError PutAudio(QByteArray* frame) override
+    {
+        heard += 64 - frame->count(char(0xD5));
+        delete frame;
+        return EngineNamespace::MediaDone;
+    }
+    qint64 heard = 0;
+};
+
 // The segment rule written out plainly, to check the encoder's lookup against.
 int SegmentRuleEncode(int value)
 {
@@ -247,6 +261,63 @@ private slots:
             Feed(core, a, old);
         Feed(core, a, fresh);
         QCOMPARE(core.Buffer(a, b), old.right(keptOld) + fresh.left(takenNew));
+    }
+
+    void lateBurstIsCutBackToTheDesignFloor_data()
+    {
+        QTest::addColumn<int>("jitterMs");  // every other packet comes this much late
+        QTest::addColumn<int>("stallMs");   // once, packets are held this long and come at once
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("on time") << 0 << 0 << false;
+        QTest::newRow("jitter within the margin") << 12 << 0 << false;
+        QTest::newRow("stall of 100 ms") << 0 << 100 << true;
+        QTest::newRow("stall of 100 ms with jitter") << 12 << 100 << true;
+    }
+
+    void lateBurstIsCutBackToTheDesignFloor()
+    {
+        QFETCH(int, jitterMs);
+        QFETCH(int, stallMs);
+        QFETCH(bool, cut);
+        CMixerCore core;
+        auto* a = NewSlot();
+        CountingSlot listener(&m_engine);
+        auto* b = &listener;
+        Run(core, MixConnect, a, 0, {{a, b, 0.0f}});
+
+        // 20 ms packets for 6 s against 8 ms steps; the packet bytes are never silence.
+        const int packets = 300;
+        const int stallFrom = 100;
+        QVector<int> arrival(packets);
+        for (int k = 0; k < packets; ++k) {
+            arrival[k] = 20 * k + ((k % 2) ? jitterMs : 0);
+            if (stallMs > 0 && arrival[k] >= 20 * stallFrom && arrival[k] < 20 * stallFrom + stallMs)
+                arrival[k] = 20 * stallFrom + stallMs;
+        }
+        int next = 0;
+        qint64 fed = 0;
+        qint64 played = 0;
+        int lowestAtEnd = 1 << 30;
+        for (int t = 0; t < 20 * packets + 200; ++t) {
+            while (next < packets && arrival[next] <= t) {
+                Feed(core, a, QByteArray(160, char(1 + next % 100)));
+                fed += 160;
+                ++next;
+            }
+            if (t % 8 != 1)
+                continue;
+            core.MixTick();
+            if (t >= 20 * packets - 400 && t < 20 * packets)
+                lowestAtEnd = qMin(lowestAtEnd, core.BufferSize(a, b));
+        }
+        // Every byte is played or counted as cut; none is lost unseen.
+        played = b->heard;
+        QCOMPARE(played + core.TrimmedBytes() + core.BufferSize(a, b), fed);
+        QCOMPARE(core.TrimmedBytes() > 0, cut);
+        if (cut)
+            QVERIFY2(core.TrimmedBytes() <= stallMs * 8, qPrintable(QString::number(core.TrimmedBytes())));
+        // The standing delay after the burst is back within the margin.
+        QVERIFY2(lowestAtEnd <= CMixerCore::TrimAbove, qPrintable(QString::number(lowestAtEnd)));
     }
 
     void keepingModeKeepsListedConnectionsWithTheirBuffers()

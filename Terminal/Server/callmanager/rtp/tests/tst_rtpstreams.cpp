@@ -322,6 +322,49 @@ private slots:
         QTRY_COMPARE(m_mixer->Audio(slot).size(), 24);
     }
 
+    void voiceReachesTheMixerWhileTheMainThreadIsBusy()
+    {
+        RadioSimulator sim;
+        quint16 port = 0;
+        CRTPMediaSlot* slot = GatewaySlot(sim, &port);
+        QVERIFY(slot);
+        QVERIFY(slot->Transport()->OnReceiveThread());
+        // The main thread runs no event loop here, as in a long stall: the audio must reach
+        // the mixer all the same.
+        const QByteArray voice(160, char(0x80));
+        for (quint16 seq = 1; seq <= 10; ++seq)
+            sim.Send(port, 8, seq, -1, QByteArray(), voice);
+        sim.Send(port, 8, 5, -1, QByteArray(), voice); // duplicate
+        QElapsedTimer waited;
+        waited.start();
+        while (m_mixer->Audio(slot).size() < 10 && waited.elapsed() < 10000)
+            QThread::msleep(1);
+        QCOMPARE(m_mixer->Audio(slot).size(), 10);
+
+        // Once the main thread runs, the rest of each packet is done there, and the audio is
+        // not handed over a second time: the event packet sent last is reported after them.
+        sim.Send(port, 101, 11, -1, QByteArray(), Hex("05 0a 00 a0"));
+        QTRY_COMPARE(m_queue->Of<SlotDtmfMSG>(SlotMSG::Dtmf, slot->SlotId()).size(), 1);
+        QCOMPARE(m_mixer->Audio(slot).size(), 10);
+        QCOMPARE(slot->Transport()->Session()->SourceCount(), 1);
+
+        // A main thread that stays away does not pile up received packets: past the bound
+        // only their audio goes on, and the rest is counted.
+        const qint64 droppedBefore = CJRTPWrapper::DroppedDatagrams();
+        const int more = CJRTPWrapper::MaxPendingDatagrams + 30;
+        for (int seq = 100; seq < 100 + more; ++seq)
+            sim.Send(port, 8, quint16(seq), -1, QByteArray(), voice);
+        waited.restart();
+        while (m_mixer->Audio(slot).size() < 10 + more && waited.elapsed() < 10000)
+            QThread::msleep(1);
+        QCOMPARE(m_mixer->Audio(slot).size(), 10 + more);
+        QCOMPARE(CJRTPWrapper::DroppedDatagrams() - droppedBefore, qint64(30));
+
+        // A stream that stops leaves the receive thread at once; its next open takes it again.
+        QCOMPARE(Deactivate(slot), MediaPending);
+        QVERIFY(!slot->Transport()->OnReceiveThread());
+    }
+
     void outgoingAudioIsPacketised()
     {
         RadioSimulator sim;

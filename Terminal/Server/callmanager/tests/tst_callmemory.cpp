@@ -1,0 +1,216 @@
+// Many calls held for a minute with their audio running both ways through the SIP engine,
+// the RTP engine and the real mixer thread: more work than one main thread serves on a
+// small host. The media queues are bounded, so the memory must stay flat.
+#include "callmanager/engine/slotcmd.h"
+#include "callmanager/engine/slotcmdcounter.h"
+#include "callmanager/engine/slotmsg.h"
+#include "callmanager/engine/slotsignallinginterface.h"
+#include "callmanager/mixer/contextmixer.h"
+#include "callmanager/mixer/mixercommand.h"
+#include "callmanager/mixer/muxcontext.h"
+#include "callmanager/rtp/rtpmediaengine.h"
+#include "callmanager/sip/pjsipwrapper.h"
+#include "callmanager/sip/sipmediaengine.h"
+
+#include <QFile>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace EngineNamespace;
+
+namespace {
+
+constexpr int Calls = 600;
+constexpr int HoldSeconds = 60;
+
+// Keeps only what the set-up needs; everything else is dropped at once, so the queue itself
+// does not grow with the run.
+class SetUpQueue : public SlotSignallingInterface<SlotMSG>
+{
+public:
+    bool Post(SlotMSG* message) override
+    {
+        if (message->Type() == SlotMSG::Incoming || message->Type() == SlotMSG::RTPMustBeUp)
+            kept.emplace_back(message);
+        else
+            delete message;
+        return true;
+    }
+    std::vector<std::unique_ptr<SlotMSG>> kept;
+};
+
+class DroppingQueue : public SlotSignallingInterface<SlotMSG>
+{
+public:
+    bool Post(SlotMSG* message) override
+    {
+        delete message;
+        return true;
+    }
+};
+
+quint16 FreeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.localPort();
+}
+
+double ResidentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+} // namespace
+
+class TestCallMemory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void manyCallsKeepTheMemoryFlat();
+};
+
+void TestCallMemory::manyCallsKeepTheMemoryFlat()
+{
+    // Two sockets for each of 2 x 600 RTP streams, besides the SIP stack's own.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    const rlim_t needed = 4 * Calls + 512;
+    if (files.rlim_cur < needed) {
+        files.rlim_cur = std::min<rlim_t>(needed, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+        if (files.rlim_cur < needed)
+            QSKIP(qPrintable(QStringLiteral("%1 descriptors needed, the host allows %2").arg(needed).arg(files.rlim_cur)));
+    }
+
+    ContextMixerNamespace::CContextMixer mixer;
+    mixer.start(QThread::TimeCriticalPriority);
+    SetUpQueue sipQueue;
+    DroppingQueue rtpQueue;
+    CSIPMediaEngine sip(nullptr, &sipQueue, nullptr);
+    CRTPMediaEngine rtp(mixer.SlotInterface(), &rtpQueue, nullptr);
+    SlotCMDCounter counter;
+
+    // Two SIP points of one engine; calls from A to B, answered by B at once.
+    const int span = 2 * Calls + 10;
+    const int base = 21000 + int(QCoreApplication::applicationPid() % 8) * 2 * span;
+    auto point = [](quint16 port, int first, int span) {
+        return QStringList{"Type=udp", QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(port), "MediaAddress=127.0.0.1",
+                           QStringLiteral("MediaPorts=%1-%2").arg(first).arg(first + span)};
+    };
+    const quint16 portB = FreeUdpPort();
+    sip.RegisterSignallingPoint("SIP.A", point(FreeUdpPort(), base, span), 0);
+    sip.RegisterSignallingPoint("SIP.B", point(portB, base + span + 2, span), 0);
+
+    std::vector<quint64> callSlots;
+    std::vector<CCustomMediaSlot*> streams;
+    size_t seen = 0;
+    for (int call = 0; call < Calls; ++call) {
+        SlotCMDCreate create(counter, 3);
+        sip.MakeSlotCMD(&create);
+        CCustomMediaSlot* a = create.createdSlot;
+        QVERIFY(a);
+        SlotCMDActivate activate(counter, a->SlotId(), "SIP.A", true, "100",
+                                 QStringLiteral("sip:200@127.0.0.1:%1").arg(portB), 0, nullptr, nullptr, 1, 2);
+        sip.MakeSlotCMD(&activate);
+        callSlots.push_back(a->SlotId());
+        int up = 0;
+        const bool placed = QTest::qWaitFor(
+            [&] {
+                for (; seen < sipQueue.kept.size(); ++seen) {
+                    SlotMSG* m = sipQueue.kept[seen].get();
+                    if (m->Type() == SlotMSG::Incoming) {
+                        callSlots.push_back(m->SlotId());
+                        SlotCMDActivate answer(counter, m->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 1, 2);
+                        sip.MakeSlotCMD(&answer);
+                    } else if (m->Type() == SlotMSG::RTPMustBeUp) {
+                        // The RTP stream of this side, as the channel manager starts it, fed by the mixer.
+                        const auto* must = static_cast<const SlotRTPMustBeUpMSG*>(m);
+                        SlotCMDCreate stream(counter, 1);
+                        rtp.MakeSlotCMD(&stream);
+                        SlotCMDActivate open(counter, stream.createdSlot->SlotId(), "calls", true,
+                                             QStringLiteral("%1:%2").arg(must->srcAddress).arg(must->srcPort),
+                                             QStringLiteral("%1:%2").arg(must->params.text).arg(must->dstPort),
+                                             must->params.priority, nullptr, nullptr, 0, 0);
+                        if (rtp.MakeSlotCMD(&open) == MediaDone)
+                            streams.push_back(stream.createdSlot);
+                        ++up;
+                    }
+                }
+                return up == 2;
+            },
+            20000);
+        QVERIFY2(placed, qPrintable(QStringLiteral("call %1 not set up").arg(call + 1)));
+        sipQueue.kept.clear();
+        seen = 0;
+    }
+    QCOMPARE(int(streams.size()), 2 * Calls);
+    // Every stream hears the mixer's frames from now on: 50 packets a second each way.
+    for (CCustomMediaSlot* stream : streams) {
+        mixer.ContextInterface()->PutContext(
+            new CMuxContext(nullptr, stream, 2, 1, ContextMixerNamespace::MixAddRtlSlot, 2),
+            new QByteArray(1, char(ContextMixerNamespace::MixAddRtlSlot)));
+    }
+
+    // The first seconds fill the bounded queues and the allocator's pools; from then on the
+    // memory may wander but not climb.
+    QVector<double> samples;
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < HoldSeconds * 1000) {
+        QTest::qWait(1000);
+        samples.append(ResidentMB());
+    }
+    const qint64 sent = qint64(mixer.TickCount());
+    const int settled = 15;
+    const double atSettle = samples.at(settled - 1);
+    const double peak = *std::max_element(samples.begin() + settled, samples.end());
+    const int half = settled + (samples.size() - settled) / 2;
+    double firstHalf = 0;
+    double secondHalf = 0;
+    for (int i = settled; i < samples.size(); ++i)
+        (i < half ? firstHalf : secondHalf) += samples.at(i);
+    firstHalf /= double(half - settled);
+    secondHalf /= double(samples.size() - half);
+    const QString figures = QStringLiteral("resident %1 MB after %2 s, peak %3 MB after; halves %4 / %5 MB; %6 mixer "
+                                           "steps; %7 outgoing frames and %8 received packets dropped")
+                                .arg(atSettle, 0, 'f', 1)
+                                .arg(settled)
+                                .arg(peak, 0, 'f', 1)
+                                .arg(firstHalf, 0, 'f', 1)
+                                .arg(secondHalf, 0, 'f', 1)
+                                .arg(sent)
+                                .arg(CJRTPWrapper::DroppedBlocks())
+                                .arg(CJRTPWrapper::DroppedDatagrams());
+    qInfo().noquote() << figures;
+
+    for (CCustomMediaSlot* stream : streams) {
+        SlotCMDDestroy destroy(counter, stream->SlotId());
+        rtp.MakeSlotCMD(&destroy);
+    }
+    for (quint64 id : callSlots) {
+        SlotCMDDestroy destroy(counter, id);
+        sip.MakeSlotCMD(&destroy);
+    }
+    QTest::qWaitFor([&] { return sip.Wrapper()->CallCount() == 0; }, 10000);
+    mixer.Stop();
+
+    // Unbounded queues grew 3 MB a second under this load; a bounded run stays within a few.
+    QVERIFY2(peak - atSettle <= 48.0, qPrintable(figures));
+    QVERIFY2(secondHalf - firstHalf <= 16.0, qPrintable(figures));
+}
+
+QTEST_GUILESS_MAIN(TestCallMemory)
+#include "tst_callmemory.moc"

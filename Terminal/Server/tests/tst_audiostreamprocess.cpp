@@ -1,0 +1,303 @@
+// A continuous radio stream through the real program: RTP from one gateway radio, mixed to
+// another, for two minutes, on a quiet host and with a CPU hog on every core. The delay of
+// the stream must stay at the design floor (no audio piling up after a late delivery) and
+// nothing may be lost.
+#include "gatewayradio.h"
+#include "p1gui.h"
+#include "testsupport/cpuhog.h"
+#include "testsupport/freeports.h"
+#include "testsupport/terminalserverrun.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace GatewayRadioTest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int StreamSeconds = 120;
+constexpr int PacketMs = 20;
+constexpr int Packets = StreamSeconds * 1000 / PacketMs;
+constexpr double DesignFloorMedianMs = 28.0;
+// The radios' own threads must keep time for the figures to mean anything.
+constexpr double HostLatenessLimitMs = 30.0;
+
+// A UDP socket of a radio on 127.0.0.1 (its RTP port; the next one is left for RTCP).
+class RadioSocket
+{
+public:
+    RadioSocket()
+    {
+        for (int attempt = 0; attempt < 50 && m_fd < 0; ++attempt) {
+            const quint16 port = FreePortPair();
+            const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(port);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+                m_fd = fd;
+                m_port = port;
+            } else {
+                close(fd);
+            }
+        }
+    }
+    ~RadioSocket()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    int Fd() const { return m_fd; }
+    quint16 Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
+bool TakeRealTimePolicy()
+{
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 20;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+// Never a silence code: a value of its own for each packet in turn.
+quint8 ValueOf(int packet)
+{
+    static const std::vector<quint8> values = [] {
+        std::vector<quint8> v;
+        for (int c = 1; c < 256; ++c) {
+            if (c != 0x55 && c != 0xD5)
+                v.push_back(quint8(c));
+        }
+        return v;
+    }();
+    return values[size_t(packet) % values.size()];
+}
+
+QByteArray RtpPacket(quint16 sequence, quint32 timestamp, char value)
+{
+    QByteArray b;
+    b.append(char(0x80)).append(char(8));
+    b.append(char(sequence >> 8)).append(char(sequence & 0xFF));
+    for (int shift : {24, 16, 8, 0})
+        b.append(char((timestamp >> shift) & 0xFF));
+    b.append("\x0a\x0b\x0c\x0d", 4);
+    b.append(QByteArray(160, value));
+    return b;
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[size_t(std::min<double>(double(v.size() - 1), p * double(v.size() - 1) + 0.5))];
+}
+
+QByteArray Ping()
+{
+    P1Ping ping;
+    ping.head.cid = 1;
+    ping.timeout = 30000;
+    QByteArray packet;
+    ping.Write(packet);
+    return packet;
+}
+
+} // namespace
+
+class TestAudioStreamProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void continuousStreamKeepsTheDesignFloor_data();
+    void continuousStreamKeepsTheDesignFloor();
+};
+
+void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("quiet host") << false;
+    QTest::newRow("every core busy") << true;
+}
+
+void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
+{
+    QFETCH(bool, busy);
+    {
+        bool allowed = false;
+        std::thread probe([&] { allowed = TakeRealTimePolicy(); });
+        probe.join();
+        if (!allowed)
+            QSKIP("The radios' threads need a real-time policy (root) to keep time on a busy host");
+    }
+    RadioSocket radioA;
+    RadioSocket radioB;
+    QVERIFY(radioA.Fd() >= 0 && radioB.Fd() >= 0);
+    const quint16 serverA = FreePortPair();
+    quint16 serverB = FreePortPair();
+    while (serverB == serverA || serverB == radioA.Port() || serverB == radioB.Port())
+        serverB = FreePortPair();
+
+    TerminalServerRun server{QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)};
+    server.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+    QVERIFY2(server.Start(QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
+                                         "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
+                                         "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n[CHANNEL.2]\nConnection=RADIO-VEXA.2\n")
+                              .arg(serverA)
+                              .arg(radioA.Port())
+                              .arg(serverB)
+                              .arg(radioB.Port())
+                              .toUtf8()),
+             qPrintable(server.Error()));
+    Gui gui;
+    gui.Open(server.P1Port());
+    if (QTest::currentTestFailed())
+        return;
+    quint32 a = 0;
+    quint32 b = 0;
+    gui.Send(Activate(1));
+    QVERIFY(gui.WaitForStatus(1, CS_UP, &a));
+    gui.Send(Activate(2));
+    QVERIFY(gui.WaitForStatus(2, CS_UP, &b));
+    gui.Send(Mix(a, b));
+    // The mix is in place once radio B hears the mixer's frames (silence so far).
+    {
+        char buffer[2048];
+        QVERIFY2(QTest::qWaitFor([&] { return recv(radioB.Fd(), buffer, sizeof buffer, MSG_DONTWAIT) > 12; }, 20000),
+                 "radio B hears nothing from the mixer");
+        timeval tv{0, 20000};
+        setsockopt(radioB.Fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+
+    std::unique_ptr<CpuHog> hog;
+    if (busy)
+        hog = std::make_unique<CpuHog>(std::chrono::seconds(StreamSeconds + 30));
+
+    struct Arrival
+    {
+        Clock::time_point at;
+        QByteArray payload;
+    };
+    std::vector<Arrival> arrivals;
+    arrivals.reserve(size_t(Packets) * 3);
+    std::vector<Clock::time_point> sent(static_cast<size_t>(Packets));
+    std::atomic<bool> stop{false};
+    std::atomic<bool> sending{true};
+    double worstLatenessMs = 0;
+    std::thread receiver([&] {
+        TakeRealTimePolicy();
+        char buffer[2048];
+        while (!stop) {
+            const ssize_t n = recv(radioB.Fd(), buffer, sizeof buffer, 0);
+            if (n < 12 || (buffer[1] & 0x7F) != 8)
+                continue;
+            int at = 12 + 4 * (buffer[0] & 0x0F);
+            if ((buffer[0] & 0x10) && n >= at + 4)
+                at += 4 + 4 * ((quint8(buffer[at + 2]) << 8) | quint8(buffer[at + 3]));
+            if (n > at)
+                arrivals.push_back({Clock::now(), QByteArray(buffer + at, int(n - at))});
+        }
+    });
+    std::thread sender([&] {
+        TakeRealTimePolicy();
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(serverA);
+        const auto start = Clock::now() + std::chrono::milliseconds(50);
+        for (int i = 0; i < Packets; ++i) {
+            const auto due = start + std::chrono::milliseconds(PacketMs * i);
+            std::this_thread::sleep_until(due);
+            const QByteArray packet = RtpPacket(quint16(i), quint32(i) * 160, char(ValueOf(i)));
+            sent[size_t(i)] = Clock::now();
+            worstLatenessMs =
+                std::max(worstLatenessMs, std::chrono::duration<double, std::milli>(sent[size_t(i)] - due).count());
+            sendto(radioA.Fd(), packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr*>(&to),
+                   sizeof to);
+        }
+        sending = false;
+    });
+    // The GUI stays alive meanwhile (the program releases the channels of a silent GUI).
+    QElapsedTimer pinged;
+    pinged.start();
+    while (sending) {
+        QTest::qWait(200);
+        if (pinged.elapsed() > 10000) {
+            gui.Send(Ping());
+            pinged.restart();
+        }
+    }
+    sender.join();
+    QTest::qWait(500); // the tail of the stream on its way (the receiver stops on its own)
+    stop = true;
+    receiver.join();
+    hog.reset();
+    server.Stop();
+
+    // The bytes of one value belong to one input packet, in order; the mixer may split a
+    // packet with silence when it comes just after a step.
+    std::vector<int> count(static_cast<size_t>(Packets), 0);
+    std::vector<Clock::time_point> last(static_cast<size_t>(Packets));
+    int current = 0;
+    for (const Arrival& arrival : arrivals) {
+        for (char c : arrival.payload) {
+            const quint8 v = quint8(c);
+            if (v == 0xD5 || v == 0x55)
+                continue;
+            int k = current;
+            while (k < Packets && k < current + 250 && ValueOf(k) != v)
+                ++k;
+            if (k >= Packets || ValueOf(k) != v)
+                continue;
+            current = k;
+            ++count[size_t(k)];
+            last[size_t(k)] = arrival.at;
+        }
+    }
+    std::vector<double> latencies;
+    int lost = 0;
+    for (int k = 0; k < Packets; ++k) {
+        if (count[size_t(k)] < 160) {
+            ++lost;
+            continue;
+        }
+        latencies.push_back(std::chrono::duration<double, std::milli>(last[size_t(k)] - sent[size_t(k)]).count());
+    }
+    const double median = Percentile(latencies, 0.5);
+    const QString figures = QStringLiteral("median %1 ms, p99 %2 ms, max %3 ms, %4 of %5 packets lost; radio late by "
+                                           "up to %6 ms")
+                                .arg(median, 0, 'f', 1)
+                                .arg(Percentile(latencies, 0.99), 0, 'f', 1)
+                                .arg(Percentile(latencies, 1.0), 0, 'f', 1)
+                                .arg(lost)
+                                .arg(Packets)
+                                .arg(worstLatenessMs, 0, 'f', 1);
+    qInfo().noquote() << figures;
+    if (worstLatenessMs > HostLatenessLimitMs)
+        QSKIP(qPrintable(QStringLiteral("The host does not keep real-time threads on time (%1): the figures say "
+                                        "nothing about the program")
+                             .arg(figures)));
+    QVERIFY2(lost == 0, qPrintable(figures));
+    QVERIFY2(median <= DesignFloorMedianMs, qPrintable(figures));
+}
+
+QTEST_GUILESS_MAIN(TestAudioStreamProcess)
+#include "tst_audiostreamprocess.moc"
