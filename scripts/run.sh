@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programs and runs a demo of two operator positions on this
 # machine from the folder run/: per position a terminal server (run/pos1, run/pos2) with its SNMP
-# agent and its terminal GUI, the two SIP points watching each other and each panel with a call
-# button to the other position, three radios and an alarm button; beside them the collector on
-# the embedded database in run/db. The GUIs open in windows when a display is present, else each
-# runs under an Xvfb of its own and the script writes a screenshot of each panel and names it.
-# Every program is checked to be up before it is announced; a program that ends is reported with
-# its output and the script exits 1. Ctrl-C stops every program it started and exits 0.
+# agent, a headset on a PulseAudio null sink and its terminal GUI, the two SIP points watching
+# each other and each panel with a call button to the other position, three radios and an alarm
+# button; beside them the collector on the embedded database, into which the script enters both
+# positions and a demo administrator with a new password (printed), and the control GUI logged in
+# as that administrator, showing both positions on its scheme. The GUIs open in windows when a
+# display is present, else each runs under an Xvfb of its own and the script writes a screenshot
+# of each window and names it. Every program is checked to be up before it is announced; a
+# program that ends is reported with its output and the script exits 1. Ctrl-C stops every
+# program it started and exits 0.
 #
 # For the project's tests: ZEDI_DEMO_BUILD names a finished build folder (nothing is installed or
 # built then) and ZEDI_DEMO_RUN the run folder.
@@ -26,19 +29,36 @@ rm -f "$rundir/ready"
 pids=()
 names=()
 outs=()
+# The PulseAudio server stops last: a terminal server whose sound card vanishes under it does not
+# finish its own stop.
+pulse_pid=
 stop_all() {
   trap - EXIT INT TERM
-  if [ ${#pids[@]} -gt 0 ]; then
-    kill -TERM "${pids[@]}" 2>/dev/null || true
-    wait "${pids[@]}" 2>/dev/null || true
+  local others=() p
+  for p in "${pids[@]}"; do
+    [ "$p" = "$pulse_pid" ] || others+=("$p")
+  done
+  if [ ${#others[@]} -gt 0 ]; then
+    kill -TERM "${others[@]}" 2>/dev/null || true
+    wait "${others[@]}" 2>/dev/null || true
+  fi
+  if [ -n "$pulse_pid" ]; then
+    kill -TERM "$pulse_pid" 2>/dev/null || true
+    wait "$pulse_pid" 2>/dev/null || true
+  fi
+  # The demo administrator's password never stays in a file, whatever ended the demo.
+  if declare -F control_setting >/dev/null && [ -f "$cdir/config/control-gui.conf" ]; then
+    control_setting Debug/AutoLoginPass || true
   fi
 }
 trap stop_all EXIT
 # Ctrl-C is the normal way to end the demo: exit 0 once everything has stopped.
 trap 'echo; echo "Stopping"; stop_all; exit 0' INT TERM
 
+# Messages reach the console also from checks whose own output is silenced (descriptor 3).
+exec 3>&2
 fail() {
-  echo "run.sh: $*" >&2
+  echo "run.sh: $*" >&3
   exit 1
 }
 
@@ -80,8 +100,8 @@ wait_up() {
   tail -n 20 "${outs[$i]}" >&2 || true
   exit 1
 }
-listens_tcp() { ss -Hltn "sport = :$1" | grep -q .; }
-listens_udp() { ss -Hlun "sport = :$1" | grep -q .; }
+listens_tcp() { ss -Hltn "sport = :$1" | grep . >/dev/null; }
+listens_udp() { ss -Hlun "sport = :$1" | grep . >/dev/null; }
 has_line() { grep -qF -- "$2" "$1"; }
 
 # Ports of the two positions.
@@ -122,32 +142,6 @@ setup_position() {
 setup_position 1
 setup_position 2
 
-# The collector: embedded database ("DB/Server" empty) in run/db, P3 for control programs on
-# 39001, traps that the host's snmptrapd forwards on 1162. Holds the database login: readable by
-# its owner only.
-mkdir -p "$rundir/collector/db"
-cp -f "$build/collector/status-collector" "$rundir/collector/"
-if [ ! -f "$rundir/collector/status-collector.conf" ]; then
-  install -m 600 /dev/null "$rundir/collector/status-collector.conf"
-  cat >"$rundir/collector/status-collector.conf" <<CONF
-[MAIN]
-LogLevel=8
-TrapACLs=127.0.0.1
-[DB]
-Server=
-File=$rundir/collector/db/REZE.FDB
-Login=SYSDBA
-Password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
-[TRAP]
-ForwardPort=1162
-[P3]
-Port=39001
-CONF
-fi
-# The embedded engine keeps its lock files in a folder of the run.
-export FIREBIRD_LOCK="$rundir/collector/fblock"
-mkdir -p "$FIREBIRD_LOCK"
-
 # The GUIs refuse to run as root: then they run as the user who called sudo, or as nobody, from
 # a folder that user can reach and read, with the program, its widget plug-ins and the build's
 # own libraries beside it (one copy of each library, found through LD_LIBRARY_PATH).
@@ -167,8 +161,40 @@ if [ -n "$gui_user" ]; then
     chmod 755 "$guiroot"
   fi
 fi
+# The collector: embedded database ("DB/Server" empty), P3 for control programs on 39001, traps
+# that the host's snmptrapd forwards on 1162. The control GUI opens the same database file, so
+# both run as the same user (the GUI user when run as root) and share the engine's lock folder;
+# its folder lies where that user can reach it. The settings hold the database login: readable
+# by their owner only.
+colldir="$rundir/collector"
+[ "$guiroot" = "$rundir/gui" ] || colldir="$guiroot/collector"
+mkdir -p "$colldir/db" "$colldir/fblock"
+cp -f "$build/collector/status-collector" "$colldir/"
+if [ ! -f "$colldir/status-collector.conf" ]; then
+  install -m 600 /dev/null "$colldir/status-collector.conf"
+  cat >"$colldir/status-collector.conf" <<CONF
+[MAIN]
+LogLevel=8
+TrapACLs=127.0.0.1
+[DB]
+Server=
+File=$colldir/db/REZE.FDB
+Login=SYSDBA
+Password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
+[TRAP]
+ForwardPort=1162
+[P3]
+Port=39001
+CONF
+fi
+if [ -n "$gui_user" ]; then
+  chown -R "$gui_user" "$colldir"
+fi
+# The embedded engine keeps its lock files here; every program on the database uses the same.
+fblock="$colldir/fblock"
+
 gui_libraries() {
-  ldd "$build/terminal-gui/terminal-gui" "$build"/widgets/plugins/*.so 2>/dev/null |
+  ldd "$build/terminal-gui/terminal-gui" "$build/control-gui/control-gui" "$build"/widgets/plugins/*.so 2>/dev/null |
     awk -v b="$build/" '$2 == "=>" && index($3, b) == 1 { print $3 }' | sort -u
 }
 setup_gui() {
@@ -191,10 +217,140 @@ setup_gui() {
 setup_gui 1
 setup_gui 2
 
-echo "Starting the collector $rundir/collector/status-collector (P3 on 39001, database $rundir/collector/db)"
-start "the collector" "$rundir/collector/status-collector.out" "$rundir/collector" ./status-collector --run
+# The control GUI on the collector's database (embedded: empty host) and its P3. It logs in on
+# its own as the demo administrator; the password is written for that start only and removed
+# once the GUI is up (the database holds only its digest).
+admin=demo
+admin_password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
+cdir="$guiroot/control"
+mkdir -p "$cdir/config"
+cp -f "$build/control-gui/control-gui" "$build"/widgets/plugins/*.so "$cdir/"
+for lib in $(gui_libraries); do cp -fL "$lib" "$cdir/"; done
+install -m 600 /dev/null "$cdir/config/control-gui_db.conf"
+printf '[MAIN]\nP3Port=39001\nLastDbIndex=\n[DB]\ntitle=Demo\nhost=\nfile=%s\nuser=SYSDBA\npwd=%s\n' \
+  "$colldir/db/REZE.FDB" "$(sed -n 's/^Password=//p' "$colldir/status-collector.conf")" >"$cdir/config/control-gui_db.conf"
+[ -f "$cdir/config/control-gui.conf" ] || install -m 600 /dev/null "$cdir/config/control-gui.conf"
+if [ -n "$gui_user" ]; then
+  chown -R "$gui_user" "$cdir"
+fi
+# Sets or removes (no value) a key of the control GUI's main settings.
+control_setting() {
+  local key=$1 value=${2-}
+  local file="$cdir/config/control-gui.conf"
+  python3 - "$file" "$key" "$value" ${2+set} <<'PY'
+import configparser, sys
+path, key, value = sys.argv[1], sys.argv[2], sys.argv[3]
+section, name = key.split("/", 1)
+c = configparser.RawConfigParser(strict=False)
+c.optionxform = str
+c.read(path, encoding="utf-8")
+if len(sys.argv) > 4:
+    if not c.has_section(section):
+        c.add_section(section)
+    c.set(section, name, value)
+elif c.has_section(section):
+    c.remove_option(section, name)
+with open(path, "w", encoding="utf-8") as f:
+    c.write(f, space_around_delimiters=False)
+PY
+}
+
+echo "Starting the collector $colldir/status-collector (P3 on 39001, database $colldir/db)"
+start "the collector" "$colldir/status-collector.out" "$colldir" \
+  "${as_user[@]}" env FIREBIRD_LOCK="$fblock" ./status-collector --run
 wait_up 120 listens_tcp 39001
+# A new database is restored and then brought to the current patch level.
+database_ready() {
+  local out="$colldir/status-collector.out" last
+  ! grep -q "Error while making patch" "$out" || fail "the collector could not patch its database: $(grep -m1 "Error while making patch" "$out")"
+  grep -q "DB: Info: database patch is correct" "$out" && return 0
+  last=$(sed -n 's/.*DB: Info: trying to patch database from [0-9]* to \([0-9]*\).*/\1/p' "$out" | tail -n 1)
+  [ -n "$last" ] && grep -q "DB: Patch $last successfully applied" "$out"
+}
+wait_up 300 database_ready
 echo "  up"
+
+# The demo's content, entered through the database's own procedures (as the control GUI does):
+# both positions as operator-terminal elements on the scheme, and the demo administrator. The
+# built-in accounts get passwords nobody knows. Run each start: the administrator's password is
+# new every time.
+sql_text() { printf "'%s'" "${1//\'/\'\'}"; }
+digest() { printf '%s' "$1" | python3 -c 'import hashlib, sys; print(hashlib.sha3_224(sys.stdin.buffer.read()).hexdigest())'; }
+demo_setup_sql() {
+  local n x
+  echo "SET TERM ^ ;"
+  echo "EXECUTE BLOCK AS"
+  echo "  DECLARE H INTEGER; DECLARE D VARCHAR(128); DECLARE R VARCHAR(64); DECLARE I INTEGER;"
+  echo "  DECLARE U INTEGER; DECLARE N VARCHAR(64); DECLARE O INTEGER;"
+  echo "BEGIN"
+  # The scheme lives in its table (as the control GUI leaves it after converting the older form).
+  echo "  IF (NOT EXISTS (SELECT 1 FROM DB_OPTIONS O WHERE O.OPTION_NAME = 'SCHEME_VERSION')) THEN"
+  echo "    INSERT INTO DB_OPTIONS (OPTION_NAME, INT_VALUE) VALUES ('SCHEME_VERSION', 2);"
+  for n in 1 2; do
+    x=$((2250 + (n - 1) * 320))
+    echo "  EXECUTE PROCEDURE ADD_SYS_ELEMENT('127.0.0.$n', 1, $(sql_text "Позиция $n")) RETURNING_VALUES :H, :D, :R;"
+    echo "  EXECUTE PROCEDURE SCHEME_CREATE_ITEM(NULL, 65551, $x, 2420, 0, NULL, NULL, NULL, 1, :H,"
+    echo "    $(sql_text "Позиция $n"), NULL, NULL, NULL, NULL, NULL) RETURNING_VALUES :I;"
+  done
+  echo "  EXECUTE PROCEDURE SA_USER_ADD(NULL, $(sql_text "$admin"), '$(digest "$admin:$admin_password")', 1, 0, 0)"
+  echo "    RETURNING_VALUES :U, :R;"
+  echo "  IF (R = 'EXIST') THEN"
+  echo "    EXECUTE PROCEDURE USER_ADD(:U, $(sql_text "$admin"), '$(digest "$admin:$admin_password")', 1, 0, 0)"
+  echo "      RETURNING_VALUES :U, :R;"
+  echo "  FOR SELECT U.USER_ID, U.USER_NAME, U.USER_ROLE, U.USER_OPTIONS FROM TB_USERS U WHERE U.USER_ID IN (0, 1)"
+  echo "    INTO :U, :N, :I, :O DO"
+  echo "    EXECUTE PROCEDURE USER_ADD(:U, :N, '$(head -c 28 /dev/urandom | od -An -tx1 | tr -d ' \n')', :I, NULL, :O)"
+  echo "      RETURNING_VALUES :U, :R;"
+  echo "END^"
+  echo "COMMIT^"
+}
+demo_setup() {
+  demo_setup_sql | (cd "$colldir" && "${as_user[@]}" env FIREBIRD="$colldir/firebird" FIREBIRD_LOCK="$fblock" \
+    isql-fb -q -bail -ch UTF8 -user SYSDBA "$colldir/db/REZE.FDB") >"$colldir/demo-setup.out" 2>&1
+}
+echo "Entering both positions and the demo administrator into the database"
+# The collector's own first work on a new database may hold a lock for a moment: a few tries.
+for try in 1 2 3 4 5 6; do
+  demo_setup && break
+  [ "$try" -lt 6 ] || fail "the demo set-up failed: $(cat "$colldir/demo-setup.out")"
+  sleep 2
+done
+echo "  done"
+
+# The positions' headsets need a sound card: a PulseAudio server of the demo's own with a null
+# sink, whose socket only this user can reach. Without PulseAudio the calls still go, silent
+# and without RTP.
+pulsedir="$rundir/pulse"
+mkdir -p "$pulsedir"
+chmod 700 "$pulsedir"
+rm -f "$pulsedir/native"
+pulse_env=()
+if command -v pulseaudio >/dev/null; then
+  echo "Starting a PulseAudio server with the null sink zedi_demo (socket $pulsedir/native)"
+  start "the PulseAudio server" "$pulsedir/pulseaudio.out" "$pulsedir" \
+    env HOME="$pulsedir" XDG_RUNTIME_DIR="$pulsedir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --use-pid-file=no --log-target=stderr -L "module-null-sink sink_name=zedi_demo" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$pulsedir/native"
+  pulse_pid=${pids[-1]}
+  wait_up 30 test -S "$pulsedir/native"
+  # The servers reach sound cards through ALSA: two PCMs on the null sink and its monitor.
+  cat >"$pulsedir/asound.conf" <<'ALSA'
+pcm.zedi_demo_in {
+  type pulse
+  device "zedi_demo.monitor"
+  hint { show on description "ZEDI demo headset (input)" }
+}
+pcm.zedi_demo_out {
+  type pulse
+  device "zedi_demo"
+  hint { show on description "ZEDI demo headset (output)" }
+}
+ALSA
+  pulse_env=(PULSE_SERVER="unix:$pulsedir/native" ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$pulsedir/asound.conf")
+  echo "  up"
+else
+  echo "No PulseAudio: the positions run without a headset"
+fi
 
 for n in 1 2; do
   dir="$rundir/pos$n"
@@ -205,7 +361,8 @@ for n in 1 2; do
   echo "  up"
   echo "Starting position $n's terminal server $dir/zqv-terminal-server (P1 on ${P1[$n]}, SIP user ${USER[$n]} on"
   echo "  127.0.0.1:${SIP[$n]}, log files under $dir/Logs)"
-  start "position $n's terminal server" "$dir/zqv-terminal-server.out" "$dir" ./zqv-terminal-server --run
+  start "position $n's terminal server" "$dir/zqv-terminal-server.out" "$dir" \
+    env "${pulse_env[@]}" ./zqv-terminal-server --run
   wait_up 60 listens_tcp "${P1[$n]}"
   wait_up 60 listens_udp "${SIP[$n]}"
   echo "  up"
@@ -215,37 +372,64 @@ headless=
 if [ -z "${DISPLAY:-}" ]; then
   headless=1
 fi
-shots=()
+# display_for NAME: the display for a window; without one an X server of its own, so that each
+# screenshot shows one window. Its name is written to run/display-NAME.
+display_for() {
+  display=${DISPLAY:-}
+  [ -n "$headless" ] || return 0
+  display=":$((100 + RANDOM % 400))"
+  while [ -e "/tmp/.X11-unix/X${display#:}" ] || [ -e "/tmp/.X${display#:}-lock" ]; do
+    display=":$((100 + RANDOM % 400))"
+  done
+  start "the X server $display" "$rundir/xvfb-$1.out" "$rundir" Xvfb "$display" -screen 0 1280x1024x24 -ac -nolisten tcp
+  wait_up 30 test -S "/tmp/.X11-unix/X${display#:}"
+  echo "$display" >"$rundir/display-$1"
+}
+# screenshot NAME WHAT: under Xvfb, a picture of the last started GUI's screen, named.
+screenshot() {
+  [ -n "$headless" ] || return 0
+  sleep 1
+  local shot="$rundir/$1.png"
+  mkdir -p -m 700 "$rundir/xdg"
+  if DISPLAY="$display" XDG_RUNTIME_DIR="$rundir/xdg" "$build/terminal-gui/zedi-screenshot" "$shot" &&
+    kill -0 "${pids[-1]}" 2>/dev/null; then
+    echo "  screenshot of $2: $shot"
+  fi
+}
 for n in 1 2; do
   dir="$guiroot/pos$n"
-  display=${DISPLAY:-}
-  if [ -n "$headless" ]; then
-    # An X server of its own for each window, so that each screenshot shows one panel.
-    display=":$((100 + RANDOM % 400))"
-    while [ -e "/tmp/.X11-unix/X${display#:}" ] || [ -e "/tmp/.X${display#:}-lock" ]; do
-      display=":$((100 + RANDOM % 400))"
-    done
-    start "the X server $display" "$rundir/xvfb-pos$n.out" "$rundir" Xvfb "$display" -screen 0 1280x1024x24 -ac -nolisten tcp
-    wait_up 30 test -S "/tmp/.X11-unix/X${display#:}"
-    echo "$display" >"$rundir/display-pos$n"
-  fi
+  display_for "pos$n"
   echo "Starting position $n's terminal GUI $dir/terminal-gui on display $display (output in $dir/terminal-gui.out)"
   start "position $n's terminal GUI" "$dir/terminal-gui.out" "$dir" \
     "${as_user[@]}" env DISPLAY="$display" LD_LIBRARY_PATH="$dir" ./terminal-gui
   wait_up 90 has_line "$dir/terminal-gui.out" "CONFIG: Reloading UI...done"
   echo "  up"
-  if [ -n "$headless" ]; then
-    sleep 1
-    shot="$rundir/position$n-panel.png"
-    if DISPLAY="$display" "$build/terminal-gui/zedi-screenshot" "$shot" && kill -0 "${pids[-1]}" 2>/dev/null; then
-      shots+=("$shot")
-      echo "  screenshot of position $n's panel: $shot"
-    fi
+  if [ ${#pulse_env[@]} -gt 0 ]; then
+    # Once its headset is up the panel stops showing the position as unattended (checked every 5 s).
+    for _ in $(seq 1 120); do
+      has_line "$dir/terminal-gui.out" "ch=201, med=Up(2)" && break
+      sleep 0.25
+    done
+    has_line "$dir/terminal-gui.out" "ch=201, med=Up(2)" && sleep 6
   fi
+  screenshot "position$n-panel" "position $n's panel"
 done
 
+display_for control
+control_setting Debug/AutoLoginUser "$admin"
+control_setting Debug/AutoLoginPass "$admin_password"
+echo "Starting the control GUI $cdir/control-gui on display $display (output in $cdir/control-gui.out),"
+echo "  logged in as the demo administrator \"$admin\" with the password $admin_password"
+start "the control GUI" "$cdir/control-gui.out" "$cdir" \
+  "${as_user[@]}" env DISPLAY="$display" LD_LIBRARY_PATH="$cdir" FIREBIRD_LOCK="$fblock" ./control-gui
+wait_up 180 has_line "$cdir/control-gui.out" "Инициализация....OK"
+control_setting Debug/AutoLoginPass
+echo "  up"
+screenshot control-scheme "the control GUI's scheme"
+
 echo "Running. Press the call button \"Позиция 2\" on position 1's panel and answer on position 2;"
-echo "key a radio with its PTT key. Ctrl-C stops every program and exits 0."
+echo "key a radio with its PTT key; the control GUI's scheme shows both positions and their state."
+echo "Ctrl-C stops every program and exits 0."
 echo "ready" >"$rundir/ready"
 # Until Ctrl-C, or until a program ends by itself: that is reported, and every other one stopped.
 while :; do

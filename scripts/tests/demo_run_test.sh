@@ -7,6 +7,8 @@
 # key sends the PTT on the wire, and that Ctrl-C stops everything with exit code 0.
 # Usage: demo_run_test.sh <source folder> <build folder>. Exit 77: skipped.
 set -uo pipefail
+# Pipelines into grep use "grep ... >/dev/null", not "grep -q": grep -q stops reading at the first
+# match, and with pipefail the writer's broken pipe would turn that match into a failure.
 src=$1
 build=$2
 
@@ -60,24 +62,34 @@ pass "every program is up"
 
 server_logs() { cat "$run/pos$1"/Logs/*/*.log "$run/pos$1/zqv-terminal-server.out" 2>/dev/null; }
 for n in 1 2; do
-  if server_logs "$n" | grep -q "NO MORE CHANNELS AVAILABLE"; then
+  if server_logs "$n" | grep "NO MORE CHANNELS AVAILABLE" >/dev/null; then
     fail "position $n refused a player session: $(server_logs "$n" | grep -m1 "NO MORE CHANNELS AVAILABLE")"
   else
     pass "position $n refused no player session"
   fi
-  if server_logs "$n" | grep -q "UNKNOWN CHANNEL TYPE"; then
+  if server_logs "$n" | grep "UNKNOWN CHANNEL TYPE" >/dev/null; then
     fail "position $n's panel names a channel its server lacks"
   fi
-  if server_logs "$n" | grep -q "FAIL to START Processor for P7"; then
+  if server_logs "$n" | grep "FAIL to START Processor for P7" >/dev/null; then
     fail "position $n logged a failed P7 start"
   fi
 done
 
-# The panels are drawn: each screenshot is far from black.
-for n in 1 2; do
-  shot="$run/position$n-panel.png"
+wait_for() { # seconds command...
+  local seconds=$1
+  shift
+  for _ in $(seq 1 $((seconds * 4))); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+# The two panels and the control GUI are drawn: each screenshot is far from black.
+for name in position1-panel position2-panel control-scheme; do
+  shot="$run/$name.png"
   if [ ! -s "$shot" ]; then
-    fail "no screenshot of position $n"
+    fail "no screenshot $name"
     continue
   fi
   # Share of pixels brighter than near-black: an empty (black) screen has none.
@@ -119,32 +131,63 @@ print("%.3f" % (lit / (width * height)))
 PY
 )
   if python3 -c "import sys; sys.exit(0 if float('${lit:-0}') > 0.3 else 1)"; then
-    pass "screenshot of position $n is drawn ($shot, $lit of its pixels lit)"
+    pass "screenshot $name is drawn ($shot, $lit of its pixels lit)"
   else
-    fail "screenshot of position $n is black ($lit)"
+    fail "screenshot $name is black ($lit)"
   fi
   [ "$shots" != "$scratch" ] && cp "$shot" "$shots/"
 done
 
+# The control GUI: logged in as the demo administrator whose password the console printed, its
+# scheme loaded with both positions as the set-up stored them (none had to be added), the
+# monitoring connected to the collector, which reports each position's state.
+colldir=$(dirname "$(sed -n 's/^Starting the collector \([^ ]*\) .*/\1/p' "$scratch/run.out")")
+cdir=$(dirname "$(sed -n 's/^Starting the control GUI \([^ ]*\) .*/\1/p' "$scratch/run.out")")
+password=$(sed -n 's/.*logged in as the demo administrator "demo" with the password \([^ ]*\)$/\1/p' "$scratch/run.out")
+control_out() { cat "$cdir/control-gui.out"; }
+db_query() {
+  echo "$1" | runuser -u "$(stat -c %U "$colldir/db/REZE.FDB")" -- env FIREBIRD="$colldir/firebird" FIREBIRD_LOCK="$colldir/fblock" \
+    isql-fb -q -ch UTF8 -user SYSDBA "$colldir/db/REZE.FDB" 2>&1
+}
+digest=$(printf '%s' "demo:$password" | python3 -c 'import hashlib, sys; print(hashlib.sha3_224(sys.stdin.buffer.read()).hexdigest())')
+if [ -n "$password" ] && db_query "select user_password from tb_users where user_name = 'demo' and user_role = 1;" |
+  grep "$digest" >/dev/null; then
+  pass "the demo administrator's password is printed and stored only as its digest"
+else
+  fail "the printed password of the demo administrator does not match the database"
+fi
+if [ -n "$password" ] && grep -rqF -- "$password" "$cdir/config" "$colldir" 2>/dev/null; then
+  fail "the demo administrator's password is left in a file"
+fi
+if control_out | grep "splash: Инициализация....OK" >/dev/null && ! control_out | grep "Авторизация....ОШИБКА" >/dev/null; then
+  pass "the control GUI logged in at once"
+else
+  fail "the control GUI did not log in"
+fi
+items=$(db_query "select title_text, item_x from tb_scheme_items where item_type = 65551 order by title_text;" |
+  grep -c "Позиция [12] .*2[25][57]0")
+if [ "$items" = 2 ] && ! control_out | grep "На схеме не обнаружен объект" >/dev/null; then
+  pass "the control GUI's scheme shows both positions where the set-up placed them"
+else
+  fail "the control GUI's scheme lacks the positions: $(control_out | grep "На схеме не обнаружен объект")"
+fi
+state_seen() { control_out | grep "CP3MC::Подсистема мониторинга подключена" >/dev/null && control_out | grep "select e.host_id, e.tech_status from tb_sys_elements" >/dev/null; }
+if wait_for 60 state_seen; then
+  pass "the control GUI's monitoring is connected to the collector and reads the positions' states"
+else
+  fail "the control GUI's monitoring did not connect"
+fi
+
 # Input events on the panels (1280x1024 screens; the panel form places the buttons).
 click() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" xdotool mousemove "$2" "$3" click 1; }
 gui_out() { cat "$(dirname "$(sed -n "s/^Starting position $1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")/terminal-gui.out"; }
-wait_for() { # seconds command...
-  local seconds=$1
-  shift
-  for _ in $(seq 1 $((seconds * 4))); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.25
-  done
-  return 1
-}
-sip_state() { server_logs "$1" | grep -q "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=$2"; }
+sip_state() { server_logs "$1" | grep "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=$2" >/dev/null; }
 # A picture of position N's screen now, named after the state it shows.
 shot_of() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" "$build/terminal-gui/zedi-screenshot" "$shots/position$1-$2.png" 2>/dev/null; }
-call_up() { server_logs "$1" | grep -q "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)"; }
+call_up() { server_logs "$1" | grep "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)" >/dev/null; }
 
 # The call button "Позиция 2" on position 1: position 2 rings.
-peer_ready() { gui_out 1 | grep -q "'Позиция 2' called status .* -> Ready(0)"; }
+peer_ready() { gui_out 1 | grep "'Позиция 2' called status .* -> Ready(0)" >/dev/null; }
 wait_for 30 peer_ready || echo "note: position 2's presence not seen on position 1 yet"
 click 1 110 370
 if wait_for 30 sip_state 2 "IncomingFree(6)"; then
@@ -162,6 +205,40 @@ if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
   sleep 1
   shot_of 1 call-up
   shot_of 2 call-up
+  # RTP between the two servers' media ports, both ways (the headsets' sound cards feed it).
+  rtp=$(in_ns timeout 60 python3 - <<'PY'
+import socket, struct, time
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0800))
+s.bind(("lo", 0))
+s.settimeout(1)
+media1, media2 = range(31000, 31050), range(31100, 31150)
+seen = {"1>2": 0, "2>1": 0}
+end = time.time() + 45
+while time.time() < end and min(seen.values()) < 20:
+    try:
+        frame = s.recv(65535)
+    except socket.timeout:
+        continue
+    ip = frame[14:]
+    if len(ip) < 28 or ip[9] != 17:
+        continue
+    udp = ip[(ip[0] & 15) * 4:]
+    sport, dport = struct.unpack(">HH", udp[:4])
+    payload = udp[8:]
+    if len(payload) < 12 or payload[0] >> 6 != 2:
+        continue
+    if sport in media1 and dport in media2:
+        seen["1>2"] += 1
+    elif sport in media2 and dport in media1:
+        seen["2>1"] += 1
+print("%d %d" % (seen["1>2"], seen["2>1"]))
+PY
+)
+  if [ "${rtp%% *}" -ge 20 ] 2>/dev/null && [ "${rtp##* }" -ge 20 ] 2>/dev/null; then
+    pass "RTP flows both ways between the positions (packets 1->2, 2->1 seen: $rtp)"
+  else
+    fail "no RTP both ways between the positions during the call (packets 1->2, 2->1 seen: ${rtp:-none})"
+  fi
 else
   fail "the call did not come up on both positions"
 fi
@@ -190,7 +267,7 @@ listener=$!
 listener_ready() { [ -e "$scratch/radio.ready" ]; }
 wait_for 30 listener_ready || fail "the radio listener did not start"
 click 1 207 268
-radio_up() { server_logs 1 | grep -q "Channel Status \[chan=101, ssn=[0-9]*, signalling_status=Up(2)"; }
+radio_up() { server_logs 1 | grep "Channel Status \[chan=101, ssn=[0-9]*, signalling_status=Up(2)" >/dev/null; }
 if wait_for 30 radio_up; then
   # The key is held until the PTT is seen (a busy machine may take a while to send it).
   in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 91 230 mousedown 1
@@ -249,7 +326,7 @@ cat "$scratch/run.out"
 # announced, every other program stopped, exit code 1.
 fake="$scratch/fakebuild"
 for f in Terminal/Server/zqv-terminal-server agent/status-agent agent/status-agent-pass \
-  collector/status-collector terminal-gui/zedi-screenshot widgets/plugins; do
+  collector/status-collector control-gui/control-gui terminal-gui/zedi-screenshot widgets/plugins; do
   mkdir -p "$(dirname "$fake/$f")"
   ln -s "$build/$f" "$fake/$f"
 done
@@ -265,6 +342,13 @@ if [ "$code" = 1 ] && grep -q "position 1's terminal GUI ended (exit code 127)" 
 else
   fail "a GUI that cannot start: exit code $code, console: $(cat "$scratch/run2.out")"
 fi
-left=$(left_in "$scratch/run2/")
+guiroot2=$(dirname "$(dirname "$(sed -n 's/^Starting the collector \([^ ]*\) .*/\1/p' "$scratch/run2.out")")")
+left=$(left_in "$scratch/run2/" "$guiroot2/")
 [ -z "$left" ] || fail "programs of the failed demo are still running: $left"
+# The scratch folders (databases, copies of the programs) are kept only when something failed.
+if [ "$failures" -eq 0 ]; then
+  rm -rf "$scratch"
+  case "$guiroot" in /tmp/zedi-demo-gui.*) rm -rf "$guiroot" ;; esac
+  case "$guiroot2" in /tmp/zedi-demo-gui.*) rm -rf "$guiroot2" ;; esac
+fi
 exit "$failures"
