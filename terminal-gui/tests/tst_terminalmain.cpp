@@ -321,24 +321,24 @@ void TestTerminalMain::guiStatus()
     p1->operatorLoggedIn = true;
     int pings = m_peer->ReceivedWithCode(P1_PING).size();
     m_window->setTerminalLock(false);
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, 2000));
-    QCOMPARE(PingFlags(PingAfter(pings)) & 0x03, 0x01);
+    QVERIFY(QTest::qWaitFor([&] { return !PingAfter(pings).isEmpty() && (PingFlags(PingAfter(pings)) & 0x03) == 0x01; },
+                            TestSupport::EventWaitMs));
     pings = m_peer->ReceivedWithCode(P1_PING).size();
     QVERIFY(m_peer->Inject(frame));
-    QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("< P1GuiStatus")).size() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("< P1GuiStatus")).size() == 1; }, TestSupport::EventWaitMs));
     if (maint) {
-        QVERIFY(QTest::qWaitFor([&] { return maintenanceModeOn; }, 2000));
-        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, 2000));
-        QCOMPARE(PingFlags(PingAfter(pings)) & 0x03, 0x03);
+        QVERIFY(QTest::qWaitFor([&] { return maintenanceModeOn; }, TestSupport::EventWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !PingAfter(pings).isEmpty() && (PingFlags(PingAfter(pings)) & 0x03) == 0x03; },
+                                TestSupport::EventWaitMs));
         std::unique_ptr<QSettings> settings(Settings());
         QVERIFY(settings->value(QStringLiteral("Misc/Maint")).toBool());
         QCOMPARE(p1->passiveStatus, passive);
         // Off again: bit 1 clears and the setting follows.
         const int before = m_peer->ReceivedWithCode(P1_PING).size();
         QVERIFY(m_peer->Inject(GuiStatus(6, "0")));
-        QVERIFY(QTest::qWaitFor([&] { return !maintenanceModeOn; }, 2000));
-        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > before; }, 2000));
-        QCOMPARE(PingFlags(PingAfter(before)) & 0x03, 0x01);
+        QVERIFY(QTest::qWaitFor([&] { return !maintenanceModeOn; }, TestSupport::EventWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !PingAfter(before).isEmpty() && (PingFlags(PingAfter(before)) & 0x03) == 0x01; },
+                                TestSupport::EventWaitMs));
         settings->sync();
         QVERIFY(!settings->value(QStringLiteral("Misc/Maint")).toBool());
     } else {
@@ -437,17 +437,17 @@ void TestTerminalMain::networkIndicators()
         return states;
     };
     QVERIFY(m_peer->Inject(Network("eth0", "aa:bb", 3)));
-    QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList{"on"}; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList{"on"}; }, TestSupport::EventWaitMs));
     QVERIFY(m_peer->Inject(Network("eth1", "cc:dd", 1)));
-    QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList({"on", "off"}); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList({"on", "off"}); }, TestSupport::EventWaitMs));
     QVERIFY(m_peer->Inject(Network("eth0", "ee:ff", 0)));
-    QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList({"off", "off"}); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList({"off", "off"}); }, TestSupport::EventWaitMs));
     QCOMPARE(button->actions().size(), 2);
     QCOMPARE(button->actions().first()->text(), QStringLiteral("eth0 (ee:ff)"));
     QCOMPARE(button->actions().first()->data().toString(), QStringLiteral("i0"));
     // An empty record clears everything.
     QVERIFY(m_peer->Inject(Network("", "", 0)));
-    QVERIFY(QTest::qWaitFor([&] { return button->actions().isEmpty(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return button->actions().isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(indicators().isEmpty());
     QVERIFY(m_window->networkList().isEmpty());
 }
@@ -559,7 +559,7 @@ void TestTerminalMain::linkLossResetsAndRedials()
 {
     QVERIFY(Start());
     QVERIFY(m_peer->Inject(Network("eth0", "aa:bb", 3)));
-    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().size() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().size() == 1; }, TestSupport::EventWaitMs));
     m_window->showAuxPowerStatus(2);
     m_window->setTerminalLock(false);
     const int connections = m_peer->Connections();
@@ -618,8 +618,8 @@ void TestTerminalMain::builtProgramAgainstPeer()
     // Maintenance on: both PING bits and the setting.
     const int pings = m_peer->ReceivedWithCode(P1_PING).size();
     QVERIFY(m_peer->Inject(GuiStatus(6, "1")));
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, TestSupport::EventWaitMs));
-    QCOMPARE(PingFlags(PingAfter(pings)) & 0x03, 0x03);
+    QVERIFY(QTest::qWaitFor([&] { return !PingAfter(pings).isEmpty() && (PingFlags(PingAfter(pings)) & 0x03) == 0x03; },
+                            TestSupport::EventWaitMs));
     QVERIFY(QTest::qWaitFor([&] {
         std::unique_ptr<QSettings> settings(Settings());
         return settings->value(QStringLiteral("Misc/Maint")).toBool();
@@ -1403,8 +1403,9 @@ void TestTerminalMain::reserveGroupThroughPeer()
     const int pings = m_peer->ReceivedWithCode(P1_PING).size();
     QVERIFY(m_peer->Inject(SystemMessage("sip:2002@10.0.0.3", "RESERVST|5,1,0," + later)));
     QTRY_COMPARE_WITH_TIMEOUT(int(p1->passiveStatus), int(Passive), TestSupport::EventWaitMs);
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, TestSupport::EventWaitMs));
-    QCOMPARE(PingFlags(PingAfter(pings)) & 0x20, 0x20);
+    // (A PING already on its way when the status changed may come first.)
+    QVERIFY(QTest::qWaitFor([&] { return !PingAfter(pings).isEmpty() && (PingFlags(PingAfter(pings)) & 0x20); },
+                            TestSupport::EventWaitMs));
     bool told = false;
     QVERIFY(QTest::qWaitFor([&] {
         for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG).mid(messages))
