@@ -2135,6 +2135,7 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
+        QVERIFY(reveal(station));
         qApp->setStyleSheet(themeStyleSheet(QString()));
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/conference-ended-radio-heard-real-server.png")));
         qApp->setStyleSheet(QString());
