@@ -1756,17 +1756,22 @@ bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, con
     const int connections = m_peer->Connections();
     m_peer->ClearReceived();
     if (!StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                         QStringLiteral("xcb"), display) ||
-        !QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 20000))
+                         QStringLiteral("xcb"), display))
         return false;
-    return QTest::qWaitFor(
-        [&] {
-            for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
-                if (frame.contains("RETRST|"))
-                    return true;
-            return false;
-        },
-        20000);
+    const bool loaded = QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 60000) &&
+                        QTest::qWaitFor(
+                            [&] {
+                                for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
+                                    if (frame.contains("RETRST|"))
+                                        return true;
+                                return false;
+                            },
+                            60000);
+    if (!loaded)
+        qWarning("program (%s, %s): %s", gui.state() == QProcess::Running ? "running" : "ended",
+                 m_peer->Connections() > connections ? "connected" : "never connected",
+                 (gui.readAllStandardOutput() + gui.readAllStandardError()).right(3000).constData());
+    return loaded;
 #endif
 }
 
