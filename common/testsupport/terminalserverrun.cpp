@@ -49,6 +49,16 @@ bool TerminalServerRun::WriteFile(const QString& name, const QByteArray& data) c
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
+QString TerminalServerRun::AddAlsaFileOutput(const QString& pcmName)
+{
+    const QString file = Path(pcmName + QStringLiteral(".raw"));
+    m_alsaConfiguration += QStringLiteral("pcm.%1 {\n type file\n slave.pcm \"null\"\n file \"%2\"\n format \"raw\"\n"
+                                          " hint { show on description \"ZEDI test output %1\" }\n}\n")
+                               .arg(pcmName, file)
+                               .toUtf8();
+    return file;
+}
+
 bool TerminalServerRun::Fail(const QString& error)
 {
     m_error = error;
@@ -77,6 +87,12 @@ bool TerminalServerRun::Start(const QByteArray& extraSettings)
         return Fail(QStringLiteral("cannot write the settings"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!m_alsaConfiguration.isEmpty()) {
+        if (!WriteFile("asound-test.conf", m_alsaConfiguration))
+            return Fail(QStringLiteral("cannot write the ALSA configuration"));
+        env.insert("ALSA_CONFIG_PATH", "/usr/share/alsa/alsa.conf:" + Path("asound-test.conf"));
+        env.insert("PULSE_SERVER", "unix:" + Path("no-sound-server"));
+    }
     env.insert("ZEDI_SYSTEMCTL", Path("systemctl"));
     env.insert("ZEDI_SYSTEMD_UNIT_DIR", Path("units"));
     for (const QString& name : m_environment.keys())

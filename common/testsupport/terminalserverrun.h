@@ -24,6 +24,10 @@ public:
     // Before Start: a fixed P1 port (peers that dial the standard one) in place of a free one.
     void SetP1Port(quint16 port) { m_fixedP1Port = port; }
     bool WriteFile(const QString& name, const QByteArray& data) const;
+    // Before Start: an ALSA output device of that name for the program, from a private ALSA
+    // configuration: a file device (not paced) that keeps what is played, raw 16-bit PCM, in
+    // the returned file of the scratch folder. No sound server is reached.
+    QString AddAlsaFileOutput(const QString& pcmName);
     // Lines appended to the settings file, e.g. "[MAIN]\nKey=value\n" groups of their own.
     bool Start(const QByteArray& extraSettings = QByteArray());
     // An orderly end (SIGTERM) with exit code 0.
@@ -45,4 +49,5 @@ private:
     QString m_error;
     QProcessEnvironment m_environment;
     QByteArray m_snmpSettings = "AgentAddress=127.0.0.1:1\n";
+    QByteArray m_alsaConfiguration;
 };

@@ -17,6 +17,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QUiLoader>
 #include <QVBoxLayout>
@@ -45,9 +48,13 @@
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/freeports.h"
 #include "testsupport/terminalserverrun.h"
+#include "Terminal/Server/callmanager/tests/sippeer.h"
+#include "Terminal/Server/tests/gatewayradio.h"
 #include "sources/conferencesourceconfig.h"
 #include "zurvbutton.h"
+#include "zurvradiobuttonrx.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostation.h"
 
@@ -179,6 +186,7 @@ private slots:
     void programReloadChain();
     void programAgainstRealServer();
     void failedMemberAgainstRealServer();
+    void radioHeardAfterConferenceAgainstRealServer();
 
 private:
     bool Start() { return Open(); }
@@ -1932,6 +1940,209 @@ void TestConferenceGui::failedMemberAgainstRealServer()
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/conference-failed-member-real-server.png")));
         qApp->setStyleSheet(QString());
     }
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+namespace {
+
+// The mean magnitude of the last samples of a raw 16-bit mono PCM file from byte from on;
+// -1 while fewer bytes than asked for are there.
+int TailLevel(const QString& file, qint64 from, int bytes)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() - from < bytes)
+        return -1;
+    f.seek(f.size() - bytes);
+    const QByteArray pcm = f.read(bytes);
+    const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
+    qint64 sum = 0;
+    for (int i = 0; i < pcm.size() / 2; ++i)
+        sum += std::abs(int(s[i]));
+    return int(sum / std::max(1, pcm.size() / 2));
+}
+
+} // namespace
+
+// Against the real terminal server with a headset (an ALSA device of the server) and a gateway
+// radio: the operator switches the radio's receive on, makes a conference with a SIP position
+// by touch and ends it with btConfTerminate. Afterwards the server still mixes the radio into
+// the headset's session (its P1 status and its log) and the radio's voice still reaches the
+// headset's device.
+void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    using GatewayRadioTest::GatewayRadio;
+    GatewayRadio radioPeer;
+    const quint16 radioServerPort = FreePortPair();
+    SipPeer member;
+    member.autoAnswer << QStringLiteral("BYE");
+    QUdpSocket memberMedia;
+    QVERIFY(memberMedia.bind(QHostAddress(QHostAddress::LocalHost), FreePortPair()));
+    QUdpSocket serverLog;
+    QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QStringList serverLines;
+    connect(&serverLog, &QUdpSocket::readyRead, this, [&] {
+        while (serverLog.hasPendingDatagrams())
+            serverLines << QString::fromUtf8(serverLog.receiveDatagram().data());
+    });
+    const quint16 sipPort = [] {
+        QUdpSocket probe;
+        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        return probe.localPort();
+    }();
+
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const QString headsetFile = server.AddAlsaFileOutput(QStringLiteral("zedi_headset"));
+    const QByteArray memberButton = "<widget class=\"ZURVButton\" name=\"m1\">" + geometry(400, 200, 150, 70) +
+                                    prop("buttonID", "string", "m1") + prop("text", "string", "Member") +
+                                    prop("channelID", "uint", "1") +
+                                    prop("called", "string",
+                                         QStringLiteral("sip:member@127.0.0.1:%1").arg(member.Port()).toUtf8()) +
+                                    "</widget>\n";
+    Sections headsetSections = sections;
+    headsetSections << qMakePair(QByteArray("vexachannels"), QByteArray("2"))
+                    << qMakePair(QByteArray("defvexachannels"), QByteArray("2,2,2,2"));
+    QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"),
+                             plainForm(radio("rA", "A", 11, 10, 10) + memberButton, headsetSections)));
+    QVERIFY2(server.Start(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nNetworkIFs=lo\n"
+                                         "[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\n"
+                                         "MediaPorts=31760-31779\n"
+                                         "[RADIO-VEXA.R]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
+                                         "[AUDIO.HS]\nOutDevice=~audio-head~zedi_headset_#1\n"
+                                         "[CHANNEL.1]\nConnection=SIP.A\n[CHANNEL.2]\nConnection=AUDIO.HS\n"
+                                         "[CHANNEL.11]\nConnection=RADIO-VEXA.R\n")
+                              .arg(serverLog.localPort())
+                              .arg(sipPort)
+                              .arg(radioServerPort)
+                              .arg(radioPeer.Port())
+                              .toUtf8()),
+             qPrintable(server.Error()));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    }
+    m_window = new ConferMain;
+    m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+
+    // The headset: the server opens its ALSA device once the window activates the channel.
+    TerminalChannel* headset = cm->channelById(2);
+    QVERIFY(headset);
+    if (!QTest::qWaitFor([&] { return headset->lastStatus.sigStatus == CS_UP; }, 30000))
+        QSKIP("the terminal server could not open the test ALSA output (ALSA file device) as the headset");
+    const uint headsetSession = cm->channelSessionId(headset, false, false);
+    QVERIFY(headsetSession);
+
+    // The radio's voice: a square wave of the gateway radio, every 20 ms.
+    QByteArray voice;
+    for (int i = 0; i < 160; ++i)
+        voice.append(char(i % 2 ? 0x80 : 0x00));
+    quint16 sequence = 0;
+    QTimer talking;
+    connect(&talking, &QTimer::timeout, this,
+            [&] { radioPeer.Send(radioServerPort, 8, sequence++, -1, QByteArray(), voice); });
+    talking.start(20);
+    // The SIP position answers every call of the conference.
+    int invitesAnswered = 0;
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, this, [&] {
+        const QList<SipMessage> invites = member.Requests(QStringLiteral("INVITE"));
+        for (; invitesAnswered < invites.size(); ++invitesAnswered) {
+            const QByteArray sdp = QStringLiteral("v=0\r\no=member 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\n"
+                                                  "t=0 0\r\nm=audio %1 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\na=sendrecv\r\n")
+                                       .arg(memberMedia.localPort())
+                                       .toUtf8();
+            member.Respond(invites.at(invitesAnswered), 200, QStringLiteral("OK"),
+                           {QStringLiteral("Contact: <sip:member@127.0.0.1:%1>").arg(member.Port()),
+                            QStringLiteral("Content-Type: application/sdp")},
+                           sdp);
+        }
+    });
+    answering.start(20);
+    // Pages of sources are turned until the widget shows.
+    auto reveal = [&](QWidget* w) {
+        for (int i = 0; i < 5 && !w->isVisible(); ++i)
+            QTest::mouseClick(ui->btSourcesGroupDn, Qt::LeftButton);
+        for (int i = 0; i < 5 && !w->isVisible(); ++i)
+            QTest::mouseClick(ui->btSourcesGroupUp, Qt::LeftButton);
+        return w->isVisible();
+    };
+    auto heardOnHeadset = [&](TerminalChannel* c) { return cm->mixedChannels(c, 0).contains(headset); };
+    auto headsetHearsRadio = [&](qint64 from) { return TailLevel(headsetFile, from, 4000) > 2000; };
+
+    // Receive on: the server mixes the radio into the headset, and its voice is played there.
+    auto* station = m_window->findChild<ZURVRadioStation*>(QStringLiteral("rA"));
+    TerminalChannel* radioChannel = ChannelOf(cm, QStringLiteral("rA"));
+    QVERIFY(station && radioChannel);
+    QVERIFY(reveal(station));
+    QTest::mouseClick(station->rxButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(radioChannel->logicStateRx(), ZURV::LogicM, 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(heardOnHeadset(radioChannel), qPrintable(serverLines.join('\n').right(3000)), 15000);
+    const uint radioSession = cm->channelSessionId(radioChannel, false, true);
+    QVERIFY(radioSession);
+    QTRY_VERIFY_WITH_TIMEOUT(headsetHearsRadio(0), 20000);
+
+    // A conference with the SIP position, made by touch; the operator hears it on the headset.
+    TerminalChannel* line = ChannelOf(cm, QStringLiteral("m1"));
+    QVERIFY(line);
+    QTest::mouseClick(ui->btConfCreate, Qt::LeftButton);
+    QVERIFY(m_window->isConferenceCreateActive());
+    auto* lineButton = qobject_cast<ZURVButton*>(line->widget);
+    QVERIFY(lineButton && reveal(lineButton));
+    QTest::mouseClick(lineButton, Qt::LeftButton);
+    ConferenceManager* conferences = ConferenceManager::instance();
+    const int id = conferences->activeConference();
+    QVERIFY(id > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(line->logicState(), ZURV::LogicS, 15000);
+    QCOMPARE(conferences->members(id), QList<TerminalChannel*>{line});
+    QTRY_VERIFY_WITH_TIMEOUT(heardOnHeadset(line), 15000);
+    QVERIFY(heardOnHeadset(radioChannel));
+
+    // The operator ends the conference.
+    QVERIFY(ui->btConfTerminate->isEnabled());
+    QTest::mouseClick(ui->btConfTerminate, Qt::LeftButton);
+    QVERIFY(!conferences->hasConference(id));
+    QVERIFY(m_log.contains(QStringLiteral("8:CONF: upd oper conf=%1 mux=OFF").arg(id)));
+    QTRY_COMPARE_WITH_TIMEOUT(line->logicState(), ZURV::LogicNone, 15000);
+
+    // The radio is still heard: a second of the headset's audio after the end holds its voice,
+    // and the server's mixer still sends the radio to the headset.
+    QFile played(headsetFile);
+    const qint64 endedAt = played.size();
+    QTRY_VERIFY2_WITH_TIMEOUT(headsetHearsRadio(endedAt + 16000), qPrintable(serverLines.join('\n').right(3000)),
+                              20000);
+    QVERIFY(heardOnHeadset(radioChannel));
+    QString lastRadioMix;
+    for (const QString& l : qAsConst(serverLines))
+        if (l.contains(QStringLiteral("MAKE MUX OPERATION [session=%1,").arg(radioSession)) &&
+            (l.contains(QLatin1String("- CONNECT")) || l.contains(QLatin1String("- DISCONNECT"))))
+            lastRadioMix = l;
+    QVERIFY2(lastRadioMix.contains(QStringLiteral("mixer={%1[").arg(headsetSession)) ||
+                 lastRadioMix.contains(QStringLiteral(" %1[").arg(headsetSession)),
+             qPrintable(lastRadioMix));
+
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(reveal(station));
+        qApp->setStyleSheet(themeStyleSheet(QString()));
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/conference-ended-radio-heard-real-server.png")));
+        qApp->setStyleSheet(QString());
+    }
+    talking.stop();
+    answering.stop();
     delete m_window;
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif

@@ -603,8 +603,10 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         channel = channelBySession(cmdID, rec.session);
         if (!channel || !isKnownChannel(channel))
             return;
+        // A record the handler has already applied is not applied twice; one that only brings a
+        // new mixer list is: it tells which devices hear the call now.
         if (channel->lastStatus.session != rec.session || channel->lastStatus.sigStatus != rec.sigStatus ||
-            channel->lastStatus.mediaStatus != rec.mediaStatus)
+            channel->lastStatus.mediaStatus != rec.mediaStatus || channel->lastStatus.mixer != rec.mixer)
             channel->setSessionStatus(rec, {});
         showMixedDevices(channel);
         return;

@@ -676,9 +676,20 @@ void TestConference::operatorOutKeepsOwnMixes()
     m_manager->addSession(911, own, 11, "t");
     own->setLogicState(ZURV::LogicS);
     m_manager->addSession(901, radio, radio->rxChannelId(0), QStringLiteral("rx"));
-    // The server's mixer view: all three are heard on the headset.
-    for (TerminalChannel* heard : {member, own, radio})
-        heard->lastStatus.mixer = {P1MuxEntry{750, 0}};
+    // The server's mixer view: all three are heard on the headset. The calls learn it from a
+    // status that changes nothing but their mixer list, as the server sends it after a mix.
+    for (TerminalChannel* call : {member, own}) {
+        P1StatusChannel status;
+        status.session = call == member ? 910 : 911;
+        status.channel = 11;
+        status.sigStatus = CS_UP;
+        status.mediaStatus = CS_UP;
+        m_manager->P1SessionStatus(0, status);
+        status.mixer = {P1MuxEntry{750, 0}};
+        m_manager->P1SessionStatus(0, status);
+        QCOMPARE(call->mixedSessions(0), QVector<P1CID>{750});
+    }
+    radio->lastStatus.mixer = {P1MuxEntry{750, 0}};
     ConferenceManager* conferences = ConferenceManager::instance();
     const int id = conferences->newConference({member});
     flush();

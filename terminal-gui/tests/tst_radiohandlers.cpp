@@ -1757,17 +1757,22 @@ bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, con
     const int connections = m_peer->Connections();
     m_peer->ClearReceived();
     if (!StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                         QStringLiteral("xcb"), display) ||
-        !QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, TestSupport::ProgramStartMs))
+                         QStringLiteral("xcb"), display))
         return false;
-    return QTest::qWaitFor(
-        [&] {
-            for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
-                if (frame.contains("RETRST|"))
-                    return true;
-            return false;
-        },
-        TestSupport::ProgramStartMs);
+    const bool loaded = QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, TestSupport::ProgramStartMs) &&
+                        QTest::qWaitFor(
+                            [&] {
+                                for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
+                                    if (frame.contains("RETRST|"))
+                                        return true;
+                                return false;
+                            },
+                            TestSupport::ProgramStartMs);
+    if (!loaded)
+        qWarning("program (%s, %s): %s", gui.state() == QProcess::Running ? "running" : "ended",
+                 m_peer->Connections() > connections ? "connected" : "never connected",
+                 (gui.readAllStandardOutput() + gui.readAllStandardError()).right(3000).constData());
+    return loaded;
 #endif
 }
 
