@@ -58,6 +58,8 @@ void CSNMPScanner::setLogLevel(int level)
 {
     m_logLevel = level;
     m_controller.setLogLevel(level);
+    if (m_database)
+        m_database->setLogLevel(level);
 }
 
 bool CSNMPScanner::scannerDbOpen() const
@@ -79,6 +81,7 @@ bool CSNMPScanner::startScanning(QString host, QString file, QString user, QStri
     emit DoLog(0, QStringLiteral("%1. Thread %2.").arg(QStringLiteral("Start"), currentThreadIdText()));
 
     m_database = new CZURVDatabase(host, file, user, password, QStringLiteral("REZE_DATABASE"), this);
+    m_database->setLogLevel(m_logLevel);
     connect(m_database, &CZURVDatabase::logmsg, this, &CSNMPScanner::DoLogMsg);
     connect(m_database, &CZURVDatabase::DBOptionsChange, this, &CSNMPScanner::onDBOptionsChange);
 
@@ -175,8 +178,9 @@ void CSNMPScanner::timerEvent(QTimerEvent* event)
             m_tickCounter = 1;
     }
 
+    // A worker that has not started yet may be about to restore the missing file: wait for it.
     if (!m_database || scannerDbOpen() || m_database->status().state == 2 || !m_dbManager
-        || m_dbManager->emptyRestoreRunning() || m_dbManager->workerState() == 2)
+        || m_dbManager->emptyRestoreRunning() || m_dbManager->workerState() == 2 || m_dbManager->workerState() < 0)
         return;
     emit DoLog(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
     QSqlDatabase* db = m_database->connection();
