@@ -22,10 +22,41 @@ namespace {
 const QString TalkStatisticTrapOid = QStringLiteral(".1.3.6.1.4.1.120312.3.10.4");
 const QString TalkStatisticVarOid = QStringLiteral(".1.3.6.1.4.1.120312.3.1.11.0");
 
+// Where a column sits in the answers of a task type: each type runs one statement, so its
+// answers share a layout and the name is looked up once, not for every value.
+int columnOf(const DBDataAnswer* answer, const char* name)
+{
+    struct Entry
+    {
+        int type;
+        const char* name;
+        int count;
+        int column;
+    };
+    static QVector<Entry> cache;
+    const int count = answer->record.count();
+    for (const Entry& e : qAsConst(cache)) {
+        if (e.type != int(answer->taskType) || e.name != name || e.count != count)
+            continue;
+        if (e.column < 0 || answer->record.fieldName(e.column) == QLatin1String(name))
+            return e.column;
+        break;
+    }
+    const int column = answer->record.indexOf(QLatin1String(name));
+    for (Entry& e : cache)
+        if (e.type == int(answer->taskType) && e.name == name) {
+            e.count = count;
+            e.column = column;
+            return column;
+        }
+    cache.append(Entry{int(answer->taskType), name, count, column});
+    return column;
+}
+
 // A result column of the first row, else the value the task was posted with.
 QVariant answerValue(const DBDataAnswer* answer, const char* name)
 {
-    const int column = answer->record.indexOf(QLatin1String(name));
+    const int column = columnOf(answer, name);
     if (column >= 0 && !answer->rows.isEmpty())
         return answer->rows.first().value(column);
     return answer->context.value(QLatin1String(name));

@@ -14,6 +14,26 @@ int snmpResponseCallback(int op, netsnmp_session* session, int reqid, netsnmp_pd
     return static_cast<QSnmpRequestInt*>(magic)->onCallback(op, session, reqid, pdu);
 }
 
+// ".1.3.6.1": a dot before each part, plain decimal parts without leading zeros.
+bool isDottedDecimal(const QString& text)
+{
+    const int n = text.size();
+    if (n < 2 || text.at(0) != QLatin1Char('.'))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('.')) {
+            if (i + 1 >= n || !text.at(i + 1).isDigit() || text.at(i + 1).unicode() > '9')
+                return false;
+            if (text.at(i + 1) == QLatin1Char('0') && i + 2 < n && text.at(i + 2) != QLatin1Char('.'))
+                return false;
+        } else if (c.unicode() < '0' || c.unicode() > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString hexAddress(const void* p)
 {
     return QString::number(quintptr(p), 16);
@@ -167,11 +187,7 @@ bool QSnmpRequestInt::start()
         m_sent.append(var);
         // Only the numeric dotted spelling names the answer's object; another spelling of the
         // same numbers is never matched, as before.
-        QString canonical;
-        canonical.reserve(var->oid.size());
-        for (unsigned long part : qAsConst(parsed))
-            canonical += QLatin1Char('.') + QString::number(part);
-        m_sentExact.append(canonical == var->oid);
+        m_sentExact.append(isDottedDecimal(var->oid));
     }
     if (m_sent.isEmpty() && !variables.isEmpty()) {
         log(0, QStringLiteral("[%1] - no valid OID to send").arg(label()));
