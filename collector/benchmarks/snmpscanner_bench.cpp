@@ -106,21 +106,21 @@ void ScannerCycle(benchmark::State& state)
         hog = std::make_unique<CpuHog>(std::max(1, int(std::thread::hardware_concurrency()) / 2));
     CSNMPScanner scanner;
     scanner.setTickPeriods(100, 1000);
-    qint64 polled = 0, stored = 0, evaluated = 0, failed = 0, storeFailed = 0;
+    // The service's default log level: lines of the levels it drops are not even formatted.
+    scanner.setLogLevel(2);
+    qint64 polled = 0, failed = 0, storeFailed = 0;
+    const auto stored = [&]() { return scanner.variableWritesDone(); };
+    const auto evaluated = [&]() { return scanner.evaluationsStarted(); };
     QObject::connect(&scanner, &CSNMPScanner::DoLog, [&](int, QString text) {
-        if (text.startsWith(QLatin1String("SAVE VAR [")))
-            ++stored;
-        else if (text.startsWith(QLatin1String("Recalc status for SE=")))
-            ++evaluated;
-        else if (text.startsWith(QLatin1String("SaveOIDValue ASYNC FAIL")))
+        if (text.startsWith(QLatin1String("SaveOIDValue ASYNC FAIL")))
             ++storeFailed;
-        else if (text.startsWith(QLatin1String("REQUEST TIMEOUT")) || text.startsWith(QLatin1String("REQUEST FAILED"))) {
-            if (failed++ < 3)
-                fprintf(stderr, "%s\n", qPrintable(text));
-        }
     });
     QObject::connect(scanner.requestController(), &QSnmpRequestController::RequestFinished,
-                     [&](QSnmpCustomRequest* r) { polled += r->variables.size(); });
+                     [&](QSnmpCustomRequest* r) {
+                         polled += r->variables.size();
+                         if (r->result != 0 && failed++ < 3)
+                             fprintf(stderr, "request %d to %s\n", r->result, qPrintable(r->address));
+                     });
     {
         CZURVDatabase db(QString(), g_file, QStringLiteral("SYSDBA"), QString(), QStringLiteral("switch-on"));
         if (!db.open() || !run(&db, QStringLiteral("update tb_sys_elements set tech_status = 0 where host_id >= 5000")))
@@ -133,14 +133,14 @@ void ScannerCycle(benchmark::State& state)
     const int seconds = int(state.range(0));
     qint64 polledInWindow = 0, storedInWindow = 0, evaluatedInWindow = 0;
     for (auto _ : state) {
-        const qint64 polled0 = polled, stored0 = stored, evaluated0 = evaluated;
+        const qint64 polled0 = polled, stored0 = stored(), evaluated0 = evaluated();
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < seconds * 1000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         polledInWindow = polled - polled0;
-        storedInWindow = stored - stored0;
-        evaluatedInWindow = evaluated - evaluated0;
+        storedInWindow = stored() - stored0;
+        evaluatedInWindow = evaluated() - evaluated0;
     }
     // Every polled value is stored or counted as lost. The elements are switched off for
     // monitoring so that no new poll starts; once the requests and the worker's queue are done
@@ -152,9 +152,9 @@ void ScannerCycle(benchmark::State& state)
     drain.start();
     while (drain.elapsed() < 60000
            && (scanner.requestController()->queueLength() > 0 || !scanner.dbManager()
-               || scanner.dbManager()->queueLength() > 0 || polled - stored - lost() != 0))
+               || scanner.dbManager()->queueLength() > 0 || polled - stored() - lost() != 0))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    const qint64 unaccounted = polled - stored - lost();
+    const qint64 unaccounted = polled - stored() - lost();
     const qint64 dropped = lost();
     scanner.stopScanning();
     state.counters["polled/s"] = benchmark::Counter(double(polledInWindow) / seconds);
@@ -164,6 +164,7 @@ void ScannerCycle(benchmark::State& state)
     state.counters["store failures"] = double(storeFailed);
     state.counters["unaccounted"] = double(unaccounted);
     state.counters["failed requests"] = double(failed);
+    state.counters["polled"] = double(polled);
 }
 
 } // namespace

@@ -140,6 +140,8 @@ CZURVDatabase::~CZURVDatabase()
 
 void CZURVDatabase::doLogMsg(int level, QString MSG)
 {
+    if (!logs(level))
+        return;
     const QString tag = m_connectionName == QLatin1String("REZE_DATABASE_ASYNC") ? QStringLiteral("A") : QString();
     emit logmsg(level, QStringLiteral("DB%1: %2").arg(tag, MSG));
 }

@@ -46,6 +46,10 @@ public:
 
     QSqlDatabase* connection() const { return m_db; }
     QString connectionName() const { return m_connectionName; }
+    // Lines above this level ("MAIN/LogLevel" bits 0-2; all by default) are not sent; the poll
+    // lists do not even format their per-row lines then.
+    void setLogLevel(int level) { m_logLevel = level; }
+    bool logs(int level) const { return (m_logLevel & 7) >= (level & 7); }
     const SDatabaseStatus& status() const { return m_status; }
     QSqlError lastError() const { return m_lastError; }
     int hostId() const { return m_hostId; }
@@ -229,6 +233,7 @@ private:
     SDatabaseStatus m_status;
     QSqlDatabase* m_db = nullptr;
     QString m_connectionName;
+    int m_logLevel = 7;
     QSqlError m_lastError;
     int m_hostId = -1;
     bool m_schedulerOn = false;

@@ -66,8 +66,12 @@ void CZURVDatabase::startPollRequest(QSnmpRequestController* controller, PollBui
     const int timeout = request->timeout;
     const int retries = request->retries;
     const bool ok = controller->startRequest(request);
+    const int count = build->count;
+    build->count = 0;
+    if (!logs(3))
+        return;
     const QString items = QStringLiteral("ID=%1, IP=%2, METHOD=%3, OIDs=%4, T=%5, R=%6")
-                              .arg(build->lastVarId).arg(ip, method).arg(build->count).arg(timeout).arg(retries);
+                              .arg(build->lastVarId).arg(ip, method).arg(count).arg(timeout).arg(retries);
     if (build->seId >= 0)
         doLogMsg(3, QStringLiteral("snmp request start %1 for SE %2 [RE=%3, %4]")
                         .arg(ok ? QStringLiteral("OK") : QStringLiteral("FAIL"))
@@ -76,7 +80,6 @@ void CZURVDatabase::startPollRequest(QSnmpRequestController* controller, PollBui
         doLogMsg(3, QStringLiteral("snmp request start %1 for RE %2 [%3]")
                         .arg(ok ? QStringLiteral("OK") : QStringLiteral("FAIL"))
                         .arg(build->lastReId).arg(items));
-    build->count = 0;
 }
 
 bool CZURVDatabase::buildRequests(QSnmpRequestController* controller, const QString& sql, PollBuild* build)
@@ -269,7 +272,8 @@ bool CZURVDatabase::getSEVars(SLogicVarList* list)
         var->status = query->value(reStatus).toInt();
         var->paramId = paramId < 0 ? -1 : query->value(paramId).toInt();
         list->vars.append(var);
-        doLogMsg(3, QStringLiteral("snmp SE %1 var [RE_ID=%2, RE_STATUS=%3, OID=%4, OID_VALUE=%5, PARAM_ID=%6]")
+        if (logs(3))
+            doLogMsg(3, QStringLiteral("snmp SE %1 var [RE_ID=%2, RE_STATUS=%3, OID=%4, OID_VALUE=%5, PARAM_ID=%6]")
                         .arg(list->id).arg(var->reId).arg(var->status).arg(var->oid, var->value).arg(var->paramId));
     }
     delete query;
@@ -312,7 +316,8 @@ bool CZURVDatabase::getIndicatorVars(SLogicVarList* list)
         }
         var->indValue = query->value(indValue).toString();
         list->vars.append(var);
-        doLogMsg(3, QStringLiteral("snmp indicator <%1> variable [OID=%2, OID_VALUE=%3, IND_STATUS=%4, IND_VALUE=%5]")
+        if (logs(3))
+            doLogMsg(3, QStringLiteral("snmp indicator <%1> variable [OID=%2, OID_VALUE=%3, IND_STATUS=%4, IND_VALUE=%5]")
                         .arg(list->id).arg(var->oid, var->value).arg(var->status).arg(var->indValue));
     }
     delete query;

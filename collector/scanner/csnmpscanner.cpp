@@ -22,10 +22,41 @@ namespace {
 const QString TalkStatisticTrapOid = QStringLiteral(".1.3.6.1.4.1.120312.3.10.4");
 const QString TalkStatisticVarOid = QStringLiteral(".1.3.6.1.4.1.120312.3.1.11.0");
 
+// Where a column sits in the answers of a task type: each type runs one statement, so its
+// answers share a layout and the name is looked up once, not for every value.
+int columnOf(const DBDataAnswer* answer, const char* name)
+{
+    struct Entry
+    {
+        int type;
+        const char* name;
+        int count;
+        int column;
+    };
+    static QVector<Entry> cache;
+    const int count = answer->record.count();
+    for (const Entry& e : qAsConst(cache)) {
+        if (e.type != int(answer->taskType) || e.name != name || e.count != count)
+            continue;
+        if (e.column < 0 || answer->record.fieldName(e.column) == QLatin1String(name))
+            return e.column;
+        break;
+    }
+    const int column = answer->record.indexOf(QLatin1String(name));
+    for (Entry& e : cache)
+        if (e.type == int(answer->taskType) && e.name == name) {
+            e.count = count;
+            e.column = column;
+            return column;
+        }
+    cache.append(Entry{int(answer->taskType), name, count, column});
+    return column;
+}
+
 // A result column of the first row, else the value the task was posted with.
 QVariant answerValue(const DBDataAnswer* answer, const char* name)
 {
-    const int column = answer->record.indexOf(QLatin1String(name));
+    const int column = columnOf(answer, name);
     if (column >= 0 && !answer->rows.isEmpty())
         return answer->rows.first().value(column);
     return answer->context.value(QLatin1String(name));
@@ -54,6 +85,14 @@ CSNMPScanner::~CSNMPScanner()
         stopScanning();
 }
 
+void CSNMPScanner::setLogLevel(int level)
+{
+    m_logLevel = level;
+    m_controller.setLogLevel(level);
+    if (m_database)
+        m_database->setLogLevel(level);
+}
+
 bool CSNMPScanner::scannerDbOpen() const
 {
     return m_database && m_database->connection() && m_database->connection()->isOpen();
@@ -73,13 +112,14 @@ bool CSNMPScanner::startScanning(QString host, QString file, QString user, QStri
     emit DoLog(0, QStringLiteral("%1. Thread %2.").arg(QStringLiteral("Start"), currentThreadIdText()));
 
     m_database = new CZURVDatabase(host, file, user, password, QStringLiteral("REZE_DATABASE"), this);
+    m_database->setLogLevel(m_logLevel);
     connect(m_database, &CZURVDatabase::logmsg, this, &CSNMPScanner::DoLogMsg);
     connect(m_database, &CZURVDatabase::DBOptionsChange, this, &CSNMPScanner::onDBOptionsChange);
 
-    m_dbManager = new DBManager(host, file, user, password, 255);
+    m_dbManager = new DBManager(host, file, user, password, m_logLevel & 7);
     connect(m_dbManager, &DBManager::logmsg, this, &CSNMPScanner::DoLogMsg);
     connect(m_dbManager, &DBManager::statusChanged, this, &CSNMPScanner::onDbStatusChanged);
-    connect(m_dbManager, &DBManager::sqlQueryCompleted, this, &CSNMPScanner::onDbAsyncTaskComplete);
+    connect(m_dbManager, &DBManager::sqlQueriesCompleted, this, &CSNMPScanner::onDbAsyncTasksComplete);
     connect(m_dbManager, &DBManager::simpleTaskCompleted, this, &CSNMPScanner::onDbAsyncSimpleTaskComplete);
     connect(m_dbManager, &DBManager::serviceProcessStatus, this, &CSNMPScanner::onDbServiceProcessStatus);
     connect(m_dbManager, &DBManager::backupProcessStatus, this, &CSNMPScanner::onDbBackupProcessStatus);
@@ -143,7 +183,8 @@ void CSNMPScanner::stopScanning()
 
 void CSNMPScanner::DoLogMsg(int LogLevel, QString MSG)
 {
-    emit DoLog(LogLevel, MSG);
+    if (logs(LogLevel))
+        emit DoLog(LogLevel, MSG);
 }
 
 // ---- tick -------------------------------------------------------------------------------------
@@ -168,8 +209,9 @@ void CSNMPScanner::timerEvent(QTimerEvent* event)
             m_tickCounter = 1;
     }
 
+    // A worker that has not started yet may be about to restore the missing file: wait for it.
     if (!m_database || scannerDbOpen() || m_database->status().state == 2 || !m_dbManager
-        || m_dbManager->emptyRestoreRunning() || m_dbManager->workerState() == 2)
+        || m_dbManager->emptyRestoreRunning() || m_dbManager->workerState() == 2 || m_dbManager->workerState() < 0)
         return;
     emit DoLog(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
     QSqlDatabase* db = m_database->connection();
@@ -215,7 +257,8 @@ void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
     case 2: text = QStringLiteral("Failed"); break;
     default: text = QStringLiteral("Unknown (%1)").arg(request->result); break;
     }
-    emit DoLog(3, QStringLiteral("REQUEST %1 [%2]").arg(text.toUpper(), request->address));
+    if (logs(3))
+        DoLogMsg(3, QStringLiteral("REQUEST %1 [%2]").arg(text.toUpper(), request->address));
     for (const QSnmpRequestVariable* var : qAsConst(request->variables)) {
         switch (request->result) {
         case 0:
@@ -263,6 +306,12 @@ void CSNMPScanner::OnIndicatorChanged(int INDICATOR_ID, int IND_STATUS, QString 
         emit DoLog(0, QStringLiteral("SaveINDStatus ASYNC FAIL [IND_ID=%1]!").arg(INDICATOR_ID));
 }
 
+void CSNMPScanner::onDbAsyncTasksComplete(DBTaskResults results)
+{
+    for (const DBTaskResult& result : qAsConst(results))
+        onDbAsyncTaskComplete(result.requester, result.success, result.answer);
+}
+
 void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answer)
 {
     std::unique_ptr<DBDataAnswer> owned(answer);
@@ -270,26 +319,29 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
         return;
     switch (answer->taskType) {
     case DBTaskSetVar: {
+        ++m_variableWritesDone;
         const int paramId = answerValue(answer, "PARAM_ID").toInt();
         const QString oid = answerValue(answer, "OID").toString();
-        const QString ip = answerValue(answer, "IP_ADDR").toString();
         const bool fromTrap = answerValue(answer, "fromTrap").toBool();
-        const bool setNull = answerValue(answer, "isSET_NULL").toBool();
-        const QString value = setNull ? QStringLiteral("null") : answerValue(answer, "OID_VALUE").toString();
-        QString line = QStringLiteral("SAVE VAR [id=%1, ip=%2, oid=%3, oid_val=%4, set_null=%5]->")
-                           .arg(paramId).arg(ip, oid, value, flag(setNull));
         const bool found = answerValue(answer, "VAR_FOUND").toInt() == 1;
         const bool changed = answerValue(answer, "VAR_CHANGED").toInt() != 0;
         const int seId = answerValue(answer, "SYS_ELEMENT_ID").toInt();
         const QString indicators = answerValue(answer, "INDICATOR_ID").toString();
         const bool isTrapOid = answerValue(answer, "IS_TRAP_OID").toInt() != 0;
         const int reId = answerValue(answer, "RE_ID").toInt();
-        if (found)
-            line += QStringLiteral("[changed=%1, se_id=%2, ind_id=%3, is_trap_oid=%4]")
-                        .arg(flag(changed)).arg(seId).arg(indicators, flag(isTrapOid));
-        else
-            line += QStringLiteral("NOT FOUND");
-        emit DoLog(4, line);
+        if (logs(4)) {
+            const QString ip = answerValue(answer, "IP_ADDR").toString();
+            const bool setNull = answerValue(answer, "isSET_NULL").toBool();
+            const QString value = setNull ? QStringLiteral("null") : answerValue(answer, "OID_VALUE").toString();
+            QString line = QStringLiteral("SAVE VAR [id=%1, ip=%2, oid=%3, oid_val=%4, set_null=%5]->")
+                               .arg(paramId).arg(ip, oid, value, flag(setNull));
+            if (found)
+                line += QStringLiteral("[changed=%1, se_id=%2, ind_id=%3, is_trap_oid=%4]")
+                            .arg(flag(changed)).arg(seId).arg(indicators, flag(isTrapOid));
+            else
+                line += QStringLiteral("NOT FOUND");
+            DoLogMsg(4, line);
+        }
         if (!found)
             return;
         if (isTrapOid) {
@@ -297,13 +349,13 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
                 m_database->getVarsForRE(&m_controller, reId);
             return;
         }
-        if (!fromTrap) {
+        if (!fromTrap && !m_trapMoments.isEmpty()) {
             const QString key = QStringLiteral("%1-%2").arg(paramId).arg(oid);
             const qint64 moment = m_trapMoments.value(key, 0);
             if (moment > 0 && QDateTime::currentMSecsSinceEpoch() - moment < 1000) {
                 // A poll answer overtaken by a trap for the same variable is not trusted.
                 m_trapMoments.remove(key);
-                emit DoLog(3, QStringLiteral("RESCAN VAR [ID=%1] - TRAP RACING!").arg(paramId));
+                DoLogMsg(3, QStringLiteral("RESCAN VAR [ID=%1] - TRAP RACING!").arg(paramId));
                 if (scannerDbOpen())
                     m_database->getVarsForVar(&m_controller, paramId);
             }
@@ -331,7 +383,7 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
                         .arg(flag(bits & 1), flag(seChanged)).arg(seId).arg(seStatus).arg(flag(bits & 2));
         else
             line += QStringLiteral("RE NOT FOUND");
-        emit DoLog(4, line);
+        DoLogMsg(4, line);
         if (!found)
             return;
         if (bits & 1)
@@ -351,13 +403,13 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
             line += QStringLiteral("NOT CHANGED");
         else
             line += QStringLiteral("[se_id=%1, log_id=%2]").arg(seId).arg(logId);
-        emit DoLog(4, line);
+        DoLogMsg(4, line);
         if (logId > 0)
             emit IndicatorStatusChanged(indId, indStatus, indValue, seId, qulonglong(logId));
         return;
     }
     case DBTaskTerminalStat:
-        emit DoLog(4, QStringLiteral("SAVE TERM STAT [se_id=%1]->OK").arg(answerValue(answer, "SE_ID").toInt()));
+        DoLogMsg(4, QStringLiteral("SAVE TERM STAT [se_id=%1]->OK").arg(answerValue(answer, "SE_ID").toInt()));
         return;
     default:
         emit DoLog(0, QStringLiteral("DbAsyncTaskComplete: unhandled task type %1").arg(int(answer->taskType)));
@@ -371,7 +423,7 @@ void CSNMPScanner::onDbAsyncSimpleTaskComplete(QObject*, bool res, DBTaskType ta
         return;
     if (taskType == DBTaskResetSEVars) {
         const uint seId = taskParam.toUInt();
-        emit DoLog(4, QStringLiteral("RESET SE VARS [%1] -> rebuild SE").arg(seId));
+        DoLogMsg(4, QStringLiteral("RESET SE VARS [%1] -> rebuild SE").arg(seId));
         rebuildSE(int(seId));
         return;
     }
@@ -402,8 +454,10 @@ void CSNMPScanner::queueSE(int seId)
     if (!workerDbOpen())
         return;
     const QString item = QStringLiteral("ID %1").arg(seId);
-    if (!m_recalcQueue.contains(item))
+    if (!m_recalcQueued.contains(item)) {
+        m_recalcQueued.insert(item);
         m_recalcQueue.append(item);
+    }
     dispatch();
 }
 
@@ -417,8 +471,10 @@ void CSNMPScanner::queueIndicators(const QString& list)
         if (!ok)
             continue;
         const QString item = QStringLiteral("IND %1").arg(id);
-        if (!m_recalcQueue.contains(item))
+        if (!m_recalcQueued.contains(item)) {
+            m_recalcQueued.insert(item);
             m_recalcQueue.append(item);
+        }
         dispatch();
     }
 }
@@ -431,7 +487,8 @@ QByteArray CSNMPScanner::buildSEInput(int seId, const QByteArray& logic)
         return QByteArray();
     QString text;
     const QByteArray code = QPhpRequester::buildSEInput(list.vars, logic, &text);
-    emit DoLog(3, QStringLiteral("Recalc status for SE=%1:\n%2").arg(seId).arg(text));
+    if (logs(3))
+        DoLogMsg(3, QStringLiteral("Recalc status for SE=%1:\n%2").arg(seId).arg(text));
     return code;
 }
 
@@ -443,7 +500,8 @@ QByteArray CSNMPScanner::buildIndicatorInput(int indicatorId, const QByteArray& 
         return QByteArray();
     QString text;
     const QByteArray code = QPhpRequester::buildIndicatorInput(indicatorId, list.vars, logic, &text);
-    emit DoLog(3, QStringLiteral("Recalc status for IND=%1:\n%2").arg(indicatorId).arg(text));
+    if (logs(3))
+        DoLogMsg(3, QStringLiteral("Recalc status for IND=%1:\n%2").arg(indicatorId).arg(text));
     return code;
 }
 
@@ -452,6 +510,7 @@ void CSNMPScanner::dispatch()
     if (!m_evaluator || m_evaluator->isBusy() || m_recalcQueue.isEmpty() || !scannerDbOpen())
         return;
     const QString item = m_recalcQueue.takeFirst();
+    m_recalcQueued.remove(item);
     bool ok = false;
     QByteArray code;
     if (item.startsWith(QLatin1String("ID "))) {
@@ -469,8 +528,10 @@ void CSNMPScanner::dispatch()
         if (!logic.isEmpty())
             code = buildIndicatorInput(indId, logic);
     }
-    if (!code.isEmpty())
+    if (!code.isEmpty()) {
+        ++m_evaluationsStarted;
         m_evaluator->sendCode(code);
+    }
 }
 
 void CSNMPScanner::OnPHPReady()
@@ -487,11 +548,11 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
         return;
     int seId = -1;
     if (!m_database->getSEByIP(&seId, trap->source) || seId < 0) {
-        emit DoLog(3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (SE NOT FOUND)")
+        DoLogMsg(3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (SE NOT FOUND)")
                           .arg(trap->source, trap->trapOid, trap->moment));
         return;
     }
-    emit DoLog(3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> APPLY (SE=%4)")
+    DoLogMsg(3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> APPLY (SE=%4)")
                       .arg(trap->source, trap->trapOid, trap->moment).arg(seId));
     if (trap->trapOid == TalkStatisticTrapOid) {
         handleTalkStatistic(seId, trap);
@@ -510,12 +571,12 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
             if (rec->oid != tv->oid)
                 continue;
             matched = true;
-            emit DoLog(3, QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
+            DoLogMsg(3, QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
                               .arg(rec->paramId).arg(rec->reId).arg(tv->oid, tv->value));
             saveVar(rec->paramId, QString(), tv->oid, tv->value, false, true);
         }
         if (!matched)
-            emit DoLog(3, QStringLiteral("IGNORE TRAP VAR[OID=%1, OID_VALUE=%2]").arg(tv->oid, tv->value));
+            DoLogMsg(3, QStringLiteral("IGNORE TRAP VAR[OID=%1, OID_VALUE=%2]").arg(tv->oid, tv->value));
     }
     if (carriesOwnOid)
         return;
@@ -524,12 +585,12 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
         if (rec->oid != trap->trapOid)
             continue;
         matched = true;
-        emit DoLog(3, QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
+        DoLogMsg(3, QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
                           .arg(rec->paramId).arg(rec->reId).arg(trap->trapOid, trap->moment));
         saveVar(rec->paramId, QString(), trap->trapOid, trap->moment, false, false);
     }
     if (!matched)
-        emit DoLog(3, QStringLiteral("IGNORE SELF TRAP VAR[OID=%1, OID_VALUE=%2]").arg(trap->trapOid, trap->moment));
+        DoLogMsg(3, QStringLiteral("IGNORE SELF TRAP VAR[OID=%1, OID_VALUE=%2]").arg(trap->trapOid, trap->moment));
 }
 
 QString CSNMPScanner::decodeTalkStatistic(const QString& hexValue)

@@ -3,10 +3,12 @@
 #include "database/dbtypes.h"
 #include "protocols/p3/p3protocol.h"
 #include "qsnmprequest.h"
+#include "worker/dbmanager.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +49,16 @@ public:
     QStringList recalcQueue() const { return m_recalcQueue; }
     bool isRunning() const { return m_database != nullptr; }
 
+    // Lines above this level ("MAIN/LogLevel" bits 0-2; all by default) are neither formatted
+    // nor sent, here, in the request controller and in the worker. Applied to the worker at the
+    // next start.
+    void setLogLevel(int level);
+    bool logs(int level) const { return (m_logLevel & 7) >= (level & 7); }
+    // Status writes of variables answered by the worker, and status logic runs sent, since
+    // construction.
+    qint64 variableWritesDone() const { return m_variableWritesDone; }
+    qint64 evaluationsStarted() const { return m_evaluationsStarted; }
+
     // Test hooks: the tick periods (500 ms before the set-up, 5000 ms after it).
     void setTickPeriods(int setupMs, int runningMs) { m_setupPeriod = setupMs; m_runPeriod = runningMs; }
 
@@ -83,6 +95,7 @@ public slots:
     void onDbServiceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     void onDbStatusChanged(SDatabaseStatus dbstatus);
     void onDbAsyncTaskComplete(QObject* obj, bool res, PDBDataAnswer answer);
+    void onDbAsyncTasksComplete(DBTaskResults results);
     void onDbAsyncSimpleTaskComplete(QObject* obj, bool res, DBTaskType taskType, QString taskParam);
 
 public:
@@ -116,6 +129,10 @@ private:
     int m_tickCounter = 0;
     QSnmpRequestController m_controller;
     QStringList m_recalcQueue;
+    QSet<QString> m_recalcQueued; // the items of m_recalcQueue
+    int m_logLevel = 7;
+    qint64 m_variableWritesDone = 0;
+    qint64 m_evaluationsStarted = 0;
     QHash<QString, qint64> m_trapMoments;
     QString m_phpProgram;
     QString m_phpUser;

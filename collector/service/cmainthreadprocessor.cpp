@@ -326,6 +326,7 @@ void CMainThreadProcessor::StartScanner()
     sc->setPhpProgram(m_settings.phpProgram);
     sc->setPhpUser(m_settings.phpUser);
     sc->requestController()->setUseTools(m_settings.snmpUseTools);
+    sc->setLogLevel(m_settings.logLevel);
     connect(sc, &CSNMPScanner::DoLog, this, &CMainThreadProcessor::LogMSG);
     connect(sc, &CSNMPScanner::IndicateConfigChanged, this, &CMainThreadProcessor::onIndicateConfigChanged);
     if (m_trapper)

@@ -109,6 +109,7 @@ QSnmpCustomRequest* QSnmpRequestController::createRequest(const QString& address
         request = new QSnmpRequestInt(this, address, method, community, password, v3ext);
         request->kind = QStringLiteral("int");
     }
+    request->logLevel = m_logLevel;
     return request;
 }
 
@@ -123,7 +124,8 @@ bool QSnmpRequestController::startRequest(QSnmpCustomRequest* request)
         ++m_queuedVariables[var->varId];
     const bool ok = request->start();
     if (ok) {
-        DoLogMsg(5, QStringLiteral("-dbg- req queue (start request) - %1").arg(m_queue.size()));
+        if (logs(5))
+            DoLogMsg(5, QStringLiteral("-dbg- req queue (start request) - %1").arg(m_queue.size()));
     } else {
         m_queue.removeLast();
         forgetVariables(request);
@@ -153,7 +155,8 @@ void QSnmpRequestController::stopRequest(QSnmpCustomRequest* request)
         request->stop();
     }
     delete request;
-    DoLogMsg(5, QStringLiteral("-dbg- req queue (stop request) - %1").arg(m_queue.size()));
+    if (logs(5))
+        DoLogMsg(5, QStringLiteral("-dbg- req queue (stop request) - %1").arg(m_queue.size()));
 }
 
 void QSnmpRequestController::stopAll()
@@ -223,7 +226,7 @@ void QSnmpRequestController::timerEvent(QTimerEvent* event)
                 netsnmp_large_fd_set set;
                 netsnmp_large_fd_set_init(&set, 5);
                 netsnmp_large_fd_setfd(fds[i].fd, &set);
-                if (snmp_sess_read2(sessp, &set) != 0)
+                if (snmp_sess_read2(sessp, &set) != 0 && logs(5))
                     DoLogMsg(5, QStringLiteral("ERROR READ DATA %1 - timerEvent").arg(request->tag()));
                 netsnmp_large_fd_set_cleanup(&set);
             }
@@ -239,7 +242,8 @@ void QSnmpRequestController::timerEvent(QTimerEvent* event)
         void* sessp = request->session() ? snmp_sess_pointer(request->session()) : nullptr;
         netsnmp_transport* transport = sessp ? snmp_sess_transport(sessp) : nullptr;
         if (!transport || transport->sock <= 0) {
-            DoLogMsg(5, QStringLiteral("ERROR ACCESS %1 - timerEvent").arg(request->tag()));
+            if (logs(5))
+                DoLogMsg(5, QStringLiteral("ERROR ACCESS %1 - timerEvent").arg(request->tag()));
             continue;
         }
         fds.append(pollfd{transport->sock, POLLIN, 0});

@@ -52,6 +52,8 @@ public:
     void addOid(int varId, int reId, const QString& oid, int timeout, int retries, const QString& setValue);
     void parseMethod(const QString& method);
     void log(int level, const QString& text);
+    // Whether a line of this level is wanted: lines per value are formatted only then.
+    bool logs(int level) const { return (logLevel & 7) >= (level & 7); }
     QString label() const;
 
     virtual bool start() = 0;
@@ -76,6 +78,7 @@ public:
     QList<QSnmpRequestVariable*> variables;
     int result = 0; // 0 finished, 1 timed out, 2 failed
     QString kind = QStringLiteral("custom");
+    int logLevel = 7; // the controller's level, see QSnmpRequestController::setLogLevel
 
 signals:
     void RequestFinished();
@@ -128,6 +131,8 @@ public:
     static bool parseOid(const QString& text, QVector<unsigned long>* out);
 
     bool isDone() const { return m_done; }
+    // The answer's variable that matches the request's variable sent at position index.
+    bool matchesSent(int index, const netsnmp_variable_list* var) const;
     int requestId() const { return m_reqid; }
     netsnmp_session* session() const { return m_session; }
 
@@ -139,7 +144,14 @@ public:
     static void initLibrary();
 
 private:
+    void applyValue(QSnmpRequestVariable* target, netsnmp_variable_list* var);
+
     netsnmp_session* m_session = nullptr;
+    // The variables in the order they went out, with their sub-identifiers: an answer names
+    // them in the same order, so each is found without comparing texts.
+    QList<QSnmpRequestVariable*> m_sent;
+    QVector<QVector<unsigned long>> m_sentOids;
+    QVector<bool> m_sentExact;
     QByteArray m_peer;
     QByteArray m_community;
     int m_reqid = -1;
@@ -200,6 +212,10 @@ public:
     void setUseTools(bool on) { m_useTools = on; }
     bool useTools() const { return m_useTools; }
 
+    // Lines above this level ("MAIN/LogLevel" bits 0-2) are neither formatted nor sent.
+    void setLogLevel(int level) { m_logLevel = level; }
+    bool logs(int level) const { return (m_logLevel & 7) >= (level & 7); }
+
     // Sockets handed to poll() by the last tick, batch by batch (at most 512 each).
     QList<int> lastPollBatches() const { return m_lastBatches; }
 
@@ -223,5 +239,6 @@ private:
     int m_timerId = 0;
     QElapsedTimer m_stopwatch;
     bool m_useTools = false;
+    int m_logLevel = 7;
     QList<int> m_lastBatches;
 };

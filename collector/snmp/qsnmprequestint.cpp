@@ -14,6 +14,26 @@ int snmpResponseCallback(int op, netsnmp_session* session, int reqid, netsnmp_pd
     return static_cast<QSnmpRequestInt*>(magic)->onCallback(op, session, reqid, pdu);
 }
 
+// ".1.3.6.1": a dot before each part, plain decimal parts without leading zeros.
+bool isDottedDecimal(const QString& text)
+{
+    const int n = text.size();
+    if (n < 2 || text.at(0) != QLatin1Char('.'))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('.')) {
+            if (i + 1 >= n || !text.at(i + 1).isDigit() || text.at(i + 1).unicode() > '9')
+                return false;
+            if (text.at(i + 1) == QLatin1Char('0') && i + 2 < n && text.at(i + 2) != QLatin1Char('.'))
+                return false;
+        } else if (c.unicode() < '0' || c.unicode() > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString hexAddress(const void* p)
 {
     return QString::number(quintptr(p), 16);
@@ -75,7 +95,8 @@ QSnmpRequestInt::~QSnmpRequestInt()
 {
     if (started)
         stop();
-    log(5, QStringLiteral("[%1](%2) - destroyed").arg(label(), hexAddress(this)));
+    if (logs(5))
+        log(5, QStringLiteral("[%1](%2) - destroyed").arg(label(), hexAddress(this)));
 }
 
 QString QSnmpRequestInt::tag() const
@@ -151,18 +172,24 @@ bool QSnmpRequestInt::start()
 
     // A part that is not a number must not silently turn into another object: such a
     // variable is left out and keeps "notreceived".
-    QVector<QVector<unsigned long>> oids;
-    QList<QSnmpRequestVariable*> sent;
+    m_sent.clear();
+    m_sentOids.clear();
+    m_sentExact.clear();
+    m_sent.reserve(variables.size());
+    m_sentOids.reserve(variables.size());
+    QVector<unsigned long> parsed;
     for (QSnmpRequestVariable* var : qAsConst(variables)) {
-        QVector<unsigned long> oid;
-        if (!parseOid(var->oid, &oid)) {
+        if (!parseOid(var->oid, &parsed)) {
             log(0, QStringLiteral("[%1] - bad OID (%2) - variable not polled").arg(label(), var->oid));
             continue;
         }
-        oids.append(oid);
-        sent.append(var);
+        m_sentOids.append(parsed);
+        m_sent.append(var);
+        // Only the numeric dotted spelling names the answer's object; another spelling of the
+        // same numbers is never matched, as before.
+        m_sentExact.append(isDottedDecimal(var->oid));
     }
-    if (sent.isEmpty() && !variables.isEmpty()) {
+    if (m_sent.isEmpty() && !variables.isEmpty()) {
         log(0, QStringLiteral("[%1] - no valid OID to send").arg(label()));
         return false;
     }
@@ -179,18 +206,20 @@ bool QSnmpRequestInt::start()
 
     const bool isSet = method == QLatin1String("snmpset");
     netsnmp_pdu* pdu = snmp_pdu_create(isSet ? SNMP_MSG_SET : SNMP_MSG_GET);
-    for (int i = 0; i < sent.size(); ++i) {
-        QVector<oid> name;
-        for (unsigned long part : oids.at(i))
-            name.append(oid(part));
+    oid name[MAX_OID_LEN];
+    for (int i = 0; i < m_sent.size(); ++i) {
+        const QVector<unsigned long>& parts = m_sentOids.at(i);
+        for (int k = 0; k < parts.size(); ++k)
+            name[k] = oid(parts.at(k));
+        const size_t nameLength = size_t(parts.size());
         if (isSet) {
             uchar type = 0;
             size_t length = 0;
-            uchar* bytes = encodeSetValue(sent.at(i)->setValue, &type, &length);
-            snmp_pdu_add_variable(pdu, name.constData(), size_t(name.size()), type, bytes, length);
+            uchar* bytes = encodeSetValue(m_sent.at(i)->setValue, &type, &length);
+            snmp_pdu_add_variable(pdu, name, nameLength, type, bytes, length);
             delete[] bytes;
         } else {
-            snmp_add_null_var(pdu, name.constData(), size_t(name.size()));
+            snmp_add_null_var(pdu, name, nameLength);
         }
     }
 
@@ -208,7 +237,8 @@ bool QSnmpRequestInt::start()
         return false;
     }
     m_reqid = reqid;
-    log(5, QStringLiteral("%1 - started").arg(tag()));
+    if (logs(5))
+        log(5, QStringLiteral("%1 - started").arg(tag()));
     return true;
 }
 
@@ -218,7 +248,8 @@ void QSnmpRequestInt::stop()
         return;
     snmp_close(m_session);
     m_session = nullptr;
-    log(5, QStringLiteral("%1 - stopped").arg(tag()));
+    if (logs(5))
+        log(5, QStringLiteral("%1 - stopped").arg(tag()));
     started = false;
 }
 
@@ -247,7 +278,8 @@ bool QSnmpRequestInt::event(QEvent* e)
         return QSnmpCustomRequest::event(e);
     CReceiveContext* context = static_cast<CReceiveMSGEvent*>(e)->context;
     if (context->op == NETSNMP_CALLBACK_OP_RESEND) {
-        log(5, QStringLiteral("%1 - resend").arg(tag()));
+        if (logs(5))
+            log(5, QStringLiteral("%1 - resend").arg(tag()));
         return true;
     }
     int code = context->op;
@@ -256,7 +288,8 @@ bool QSnmpRequestInt::event(QEvent* e)
     else if (context->op == NETSNMP_CALLBACK_OP_TIMED_OUT)
         code = 2;
     processResponse(code, context->session, context->answer);
-    log(5, QStringLiteral("%1 - completed").arg(tag()));
+    if (logs(5))
+        log(5, QStringLiteral("%1 - completed").arg(tag()));
     emit RequestFinished();
     return true;
 }
@@ -267,23 +300,32 @@ void QSnmpRequestInt::processResponse(int code, netsnmp_session* session, netsnm
     if (code == 0 && answer) {
         result = 0;
         if (answer->errstat != SNMP_ERR_NOERROR) {
-            log(5, QStringLiteral("[%1] - failed (%2)")
-                       .arg(label(), QString::fromUtf8(snmp_errstring(int(answer->errstat)))));
+            if (logs(5))
+                log(5, QStringLiteral("[%1] - failed (%2)")
+                           .arg(label(), QString::fromUtf8(snmp_errstring(int(answer->errstat)))));
             const QString text = tr("Ошибка в данных [%1]").arg(answer->errstat);
             for (QSnmpRequestVariable* var : qAsConst(variables)) {
                 var->value = text;
                 var->state = 1;
             }
         } else {
-            for (netsnmp_variable_list* vb = answer->variables; vb; vb = vb->next_variable)
-                applyVariable(vb);
-            log(5, QStringLiteral("%1 - snmp-resp OK").arg(tag()));
+            int index = 0;
+            for (netsnmp_variable_list* vb = answer->variables; vb; vb = vb->next_variable, ++index) {
+                if (matchesSent(index, vb))
+                    applyValue(m_sent.at(index), vb);
+                else
+                    applyVariable(vb);
+            }
+            if (logs(5))
+                log(5, QStringLiteral("%1 - snmp-resp OK").arg(tag()));
         }
     } else if (code == 2) {
-        log(5, QStringLiteral("%1 - snmp-resp timeout(%2) retry(%3)").arg(tag()).arg(timeout).arg(retries));
+        if (logs(5))
+            log(5, QStringLiteral("%1 - snmp-resp timeout(%2) retry(%3)").arg(tag()).arg(timeout).arg(retries));
     } else {
         result = 2;
-        log(5, QStringLiteral("%1 - snmp-resp error(%2)").arg(tag()).arg(code));
+        if (logs(5))
+            log(5, QStringLiteral("%1 - snmp-resp error(%2)").arg(tag()).arg(code));
         const QString text = tr("Системная ошибка [%1]").arg(code);
         for (QSnmpRequestVariable* var : qAsConst(variables)) {
             var->value = text;
@@ -293,13 +335,33 @@ void QSnmpRequestInt::processResponse(int code, netsnmp_session* session, netsnm
     Q_UNUSED(session);
 }
 
+bool QSnmpRequestInt::matchesSent(int index, const netsnmp_variable_list* var) const
+{
+    if (index < 0 || index >= m_sentOids.size() || !m_sentExact.at(index))
+        return false;
+    const QVector<unsigned long>& sent = m_sentOids.at(index);
+    if (size_t(sent.size()) != var->name_length)
+        return false;
+    for (size_t i = 0; i < var->name_length; ++i)
+        if (sent.at(int(i)) != (unsigned long)(var->name[i]))
+            return false;
+    return true;
+}
+
 void QSnmpRequestInt::applyVariable(netsnmp_variable_list* var)
 {
+    // An answer out of the sent order: every variable of that name takes the value.
     QString oidText;
     for (size_t i = 0; i < var->name_length; ++i)
         oidText += QLatin1Char('.') + QString::number(qulonglong(var->name[i]));
+    for (QSnmpRequestVariable* v : qAsConst(variables))
+        if (v->oid == oidText)
+            applyValue(v, var);
+}
 
-    QString value = tr("Получен неизвестный тип параметра [%1]").arg(int(var->type));
+void QSnmpRequestInt::applyValue(QSnmpRequestVariable* target, netsnmp_variable_list* var)
+{
+    QString value;
     bool received = true;
     switch (var->type) {
     case ASN_INTEGER:
@@ -311,14 +373,15 @@ void QSnmpRequestInt::applyVariable(netsnmp_variable_list* var)
         u_char* buf = nullptr;
         size_t bufLen = 0, outLen = 0;
         if (sprint_realloc_by_type(&buf, &bufLen, &outLen, 1, var, nullptr, nullptr, nullptr)) {
-            value = QString::fromUtf8(reinterpret_cast<const char*>(buf), int(outLen));
             // A quoted print is text; inside it the library escapes quotes and backslashes, so
             // the text is taken from the value's own bytes.
-            if (var->type == ASN_OCTET_STR && value.size() > 1 && value.startsWith(QLatin1Char('"'))
-                && value.endsWith(QLatin1Char('"')))
+            if (var->type == ASN_OCTET_STR && outLen > 1 && buf[0] == '"' && buf[outLen - 1] == '"')
                 value = QString::fromUtf8(reinterpret_cast<const char*>(var->val.string), int(var->val_len)).trimmed();
+            else
+                value = QString::fromUtf8(reinterpret_cast<const char*>(buf), int(outLen));
         } else {
-            log(5, QStringLiteral("-dbg- var parse failed for OID (%1)").arg(oidText));
+            if (logs(5))
+                log(5, QStringLiteral("-dbg- var parse failed for OID (%1)").arg(target->oid));
             value = QString::fromLatin1(reinterpret_cast<const char*>(var->val.string), int(var->val_len));
         }
         free(buf);
@@ -361,22 +424,17 @@ void QSnmpRequestInt::applyVariable(netsnmp_variable_list* var)
         break;
     case 0xC2:
     case 0xC3:
+        value = tr("Получен неизвестный тип параметра [%1]").arg(int(var->type));
         break;
     default:
+        value = tr("Получен неизвестный тип параметра [%1]").arg(int(var->type));
         received = false;
         break;
     }
 
-    for (QSnmpRequestVariable* v : qAsConst(variables)) {
-        if (v->oid != oidText)
-            continue;
-        v->value = value;
-        if (received) {
-            log(5, QStringLiteral("[%1] - OID (%2) has VALUE (%3)").arg(label(), oidText, value));
-            v->state = 0;
-        } else {
-            log(5, QStringLiteral("[%1] - OID (%2) has ERROR (%3)").arg(label(), oidText, value));
-            v->state = 1;
-        }
-    }
+    target->value = value;
+    target->state = received ? 0 : 1;
+    if (logs(5))
+        log(5, QStringLiteral("[%1] - OID (%2) has %3 (%4)")
+                   .arg(label(), target->oid, received ? QStringLiteral("VALUE") : QStringLiteral("ERROR"), value));
 }

@@ -71,6 +71,7 @@ void DBManager::registerMetaTypes()
     qRegisterMetaType<SDatabaseStatus>("SDatabaseStatus");
     qRegisterMetaType<PDBDataAnswer>("PDBDataAnswer");
     qRegisterMetaType<DBTaskType>("DBTaskType");
+    qRegisterMetaType<DBTaskResults>("DBTaskResults");
 }
 
 DBManager::~DBManager()
@@ -142,7 +143,10 @@ bool DBManager::postTask(QObject* requester, QString parameter, QVector<QVariant
     m_queueSemaphore.release();
     if (logLine)
         doLogMsg(4, QStringLiteral("async q %1").arg(length));
-    QCoreApplication::postEvent(this, new QEvent(RunQueueEvent));
+    // The run takes every task queued before it begins; it clears the flag first, so a task
+    // queued after that posts the next run.
+    if (!m_runPosted.exchange(true))
+        QCoreApplication::postEvent(this, new QEvent(RunQueueEvent));
     return true;
 }
 
@@ -196,6 +200,7 @@ bool DBManager::postOptionsReload()
 bool DBManager::event(QEvent* e)
 {
     if (e->type() == RunQueueEvent) {
+        m_runPosted = false;
         processTasks();
         return true;
     }
@@ -268,11 +273,19 @@ void DBManager::runTask(DBTask* task)
     finishQueryTask(task, success, answer);
 }
 
-void DBManager::finishQueryTask(DBTask* task, bool success, PDBDataAnswer answer)
+void DBManager::finishQueryTask(DBTask* task, bool success, PDBDataAnswer answer, DBTaskResults* collected)
 {
     if (answer) {
         answer->taskType = task->type;
         answer->context = task->context;
+    }
+    if (isSignalConnected(QMetaMethod::fromSignal(&DBManager::sqlQueriesCompleted))) {
+        DBTaskResults one;
+        DBTaskResults* into = collected ? collected : &one;
+        into->append(DBTaskResult{task->requester, success, answer});
+        if (!collected)
+            deliverResults(&one);
+        return;
     }
     // The receiver owns the answer; nobody listening means nobody would free it.
     if (answer && !isSignalConnected(QMetaMethod::fromSignal(&DBManager::sqlQueryCompleted))) {
@@ -280,6 +293,15 @@ void DBManager::finishQueryTask(DBTask* task, bool success, PDBDataAnswer answer
         answer = nullptr;
     }
     emit sqlQueryCompleted(task->requester, success, answer);
+}
+
+void DBManager::deliverResults(DBTaskResults* collected)
+{
+    if (collected->isEmpty())
+        return;
+    DBTaskResults results;
+    results.swap(*collected);
+    emit sqlQueriesCompleted(results);
 }
 
 void DBManager::runWriteBatch(const QList<DBTask*>& batch)
@@ -348,8 +370,11 @@ void DBManager::runWriteBatch(const QList<DBTask*>& batch)
             runTask(task);
         return;
     }
+    DBTaskResults collected;
+    collected.reserve(batch.size());
     for (int i = 0; i < batch.size(); ++i)
-        finishQueryTask(batch.at(i), answers.at(i) != nullptr, answers.at(i));
+        finishQueryTask(batch.at(i), answers.at(i) != nullptr, answers.at(i), &collected);
+    deliverResults(&collected);
 }
 
 void DBManager::executeSqlQuery(QString sql, QVector<QVariant> binds, bool* success, PDBDataAnswer* answer)
@@ -586,8 +611,9 @@ bool DBManager::checkdb()
 bool DBManager::setVarAsync(int paramId, QString ipAddr, QString oid, QString oidValue, bool isSetNull, bool fromTrap,
                             QDateTime scanMoment)
 {
-    doLogMsg(4, QStringLiteral("ASYNC start set VAR [param_id=%1, ip_addr=%2, oid=%3, oid_value=%4]")
-                    .arg(paramId).arg(ipAddr, oid, oidValue));
+    if (logs(4))
+        doLogMsg(4, QStringLiteral("ASYNC start set VAR [param_id=%1, ip_addr=%2, oid=%3, oid_value=%4]")
+                        .arg(paramId).arg(ipAddr, oid, oidValue));
     const QVector<QVariant> binds{paramId == -1 ? QVariant(QVariant::Int) : QVariant(paramId), ipAddr, oid,
                                   isSetNull ? QVariant(QVariant::String) : QVariant(cutText(oidValue, 128)),
                                   scanMoment.isValid() ? QVariant(scanMoment) : QVariant(QVariant::DateTime)};
@@ -603,8 +629,9 @@ bool DBManager::setVarAsync(int paramId, QString ipAddr, QString oid, QString oi
 
 bool DBManager::setREStatusAsync(int reId, int reStatus, QString reStatusDesc)
 {
-    doLogMsg(4, QStringLiteral("ASYNC start set RE status [re_id=%1, re_status=%2, re_status_desc=%3]")
-                    .arg(reId).arg(reStatus).arg(reStatusDesc));
+    if (logs(4))
+        doLogMsg(4, QStringLiteral("ASYNC start set RE status [re_id=%1, re_status=%2, re_status_desc=%3]")
+                        .arg(reId).arg(reStatus).arg(reStatusDesc));
     const QVector<QVariant> binds{reId, reStatus, reStatusDesc.left(128)};
     QHash<QString, QVariant> context;
     context.insert(QStringLiteral("RE_ID"), reId);
@@ -616,8 +643,9 @@ bool DBManager::setREStatusAsync(int reId, int reStatus, QString reStatusDesc)
 
 bool DBManager::setIndicatorAsync(int indId, int indStatus, QString indValue)
 {
-    doLogMsg(4, QStringLiteral("ASYNC start set IND status [ind_id=%1, ind_status=%2, ind_value=%3]")
-                    .arg(indId).arg(indStatus).arg(indValue));
+    if (logs(4))
+        doLogMsg(4, QStringLiteral("ASYNC start set IND status [ind_id=%1, ind_status=%2, ind_value=%3]")
+                        .arg(indId).arg(indStatus).arg(indValue));
     // The procedure's value parameter holds 2048 characters; a longer value would fail the write.
     const QVector<QVariant> binds{indId, indStatus, indValue.left(2048)};
     QHash<QString, QVariant> context;

@@ -31,6 +31,16 @@ struct DBTask
     QHash<QString, QVariant> context;
 };
 
+// A finished query task as the batch signal carries it; the receiver owns the answer.
+struct DBTaskResult
+{
+    QObject* requester = nullptr;
+    bool success = false;
+    PDBDataAnswer answer = nullptr;
+};
+typedef QVector<DBTaskResult> DBTaskResults;
+Q_DECLARE_METATYPE(DBTaskResults)
+
 // The collector's slow database work on a thread of its own: a second connection
 // ("REZE_DATABASE_ASYNC"), a bounded task queue, reconnection and maintenance.
 class DBManager : public QObject
@@ -95,6 +105,10 @@ signals:
     void logmsg(int level, QString MSG);
     void statusChanged(SDatabaseStatus status);
     void sqlQueryCompleted(QObject* obj, bool res, PDBDataAnswer answer);
+    // The query tasks of one run of the queue at once, in their order: one hop to the receiver's
+    // thread per transaction rather than per status write. While this signal is connected,
+    // sqlQueryCompleted is not emitted.
+    void sqlQueriesCompleted(DBTaskResults results);
     void simpleTaskCompleted(QObject* obj, bool res, DBTaskType taskType, QString taskParam);
     void backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
     void restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
@@ -114,7 +128,9 @@ private:
     void processTasks();
     void runTask(DBTask* task);
     void runWriteBatch(const QList<DBTask*>& batch);
-    void finishQueryTask(DBTask* task, bool success, PDBDataAnswer answer);
+    void finishQueryTask(DBTask* task, bool success, PDBDataAnswer answer, DBTaskResults* collected = nullptr);
+    void deliverResults(DBTaskResults* collected);
+    bool logs(int level) const { return level <= m_logLevel; }
     void reportLostWrites();
     void executeSqlQuery(QString sql, QVector<QVariant> binds, bool* success, PDBDataAnswer* answer);
     void createControlDB();
@@ -130,6 +146,8 @@ private:
     QSemaphore m_queueSemaphore;
     int m_queueLimit = 4096;
     QList<DBTask*> m_tasks;
+    // Set while a queue run is posted and not yet begun: one wake-up for many tasks.
+    std::atomic<bool> m_runPosted{false};
     int m_reportedHundreds = 0;
     bool m_refusing = false;
     QTimer* m_reconnectTimer = nullptr;

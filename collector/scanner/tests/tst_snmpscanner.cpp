@@ -64,6 +64,7 @@ private slots:
     void talkStatisticText();
 
     void pollStoresValueAndStatus();
+    void quietLogLevelKeepsWork();
     void trapRacing();
     void trapsBySource();
     void forwardedTalkStatistic();
@@ -254,6 +255,24 @@ void TestScanner::pollStoresValueAndStatus()
     QVERIFY(logHas(QStringLiteral("REQUEST TIMEOUT [127.0.0.1:%1]").arg(m_snmpd->port()))
             || logHas(QStringLiteral("REQUEST TIMEOUT [")));
     QTRY_VERIFY(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).isNull());
+}
+
+// At the service's usual log level the per-value lines are neither formatted nor sent, and the
+// work behind them still happens: values stored, status logic run, module status changed.
+void TestScanner::quietLogLevelKeepsWork()
+{
+    int loudest = -1;
+    QObject listener; // the connection ends with this function, the scanner lives on until cleanup
+    connect(m_scanner.get(), &CSNMPScanner::DoLog, &listener, [&loudest](int level, QString) { loudest = qMax(loudest, level); });
+    m_scanner->setLogLevel(2);
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n')), 15000);
+    QCOMPARE(m_reStatus.first(), (QVariantList{500, 501, 0, 0, QStringLiteral("1")}));
+    QCOMPARE(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).toString(),
+             QStringLiteral("zedi-scan"));
+    QVERIFY(m_scanner->variableWritesDone() > 0);
+    QVERIFY(m_scanner->evaluationsStarted() > 0);
+    QVERIFY2(loudest <= 2, qPrintable(m_log.join('\n')));
 }
 
 // A poll result that arrives within a second of a trap for the same variable is polled again.

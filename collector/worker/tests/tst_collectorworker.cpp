@@ -89,6 +89,7 @@ private slots:
     void setVarChangedThenUnchanged();
     void fullQueueCountedAndLogged();
     void writesShareTransactions();
+    void answersArriveInBatches();
     void statusWritesCutValues();
     void terminalStatistics_data();
     void terminalStatistics();
@@ -280,6 +281,45 @@ void TestWorker::writesShareTransactions()
              QString::number((count - 1) / 2));
     const qint64 after = value("select mon$next_transaction from mon$database").toLongLong();
     QVERIFY2(after - before < 60, qPrintable(QStringLiteral("%1 transactions").arg(after - before)));
+}
+
+// A receiver of the batch signal gets the answers of a transaction in one hop, in posting order,
+// each with its own result, and no answer through the single signal.
+void TestWorker::answersArriveInBatches()
+{
+    auto m = startManager(m_file);
+    int singles = 0;
+    connect(m.get(), &DBManager::sqlQueryCompleted, this, [&singles](QObject*, bool, PDBDataAnswer a) {
+        delete a;
+        ++singles;
+    });
+    int hops = 0;
+    QStringList done;
+    QStringList values;
+    connect(m.get(), &DBManager::sqlQueriesCompleted, this, [&](DBTaskResults results) {
+        ++hops;
+        for (const DBTaskResult& r : qAsConst(results)) {
+            std::unique_ptr<DBDataAnswer> answer(r.answer);
+            done << (r.success ? QStringLiteral("ok") : QStringLiteral("fail"));
+            values << (answer ? answer->context.value(QStringLiteral("OID_VALUE")).toString() : QString());
+        }
+    });
+    const int count = 600;
+    for (int i = 0; i < count; ++i) {
+        if (i == 100)
+            QVERIFY(m->postTask(m.get(), QStringLiteral("select * from no_such_procedure(?)"), {1}, DBTaskSetVar, {}));
+        QVERIFY(m->setVarAsync(601 + i % 2, QString(), QString(), QString::number(i), false, false));
+    }
+    m->startThread();
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), count + 1, 60000);
+    m->stopThread();
+    QCOMPARE(singles, 0);
+    QVERIFY2(hops < 20, qPrintable(QStringLiteral("%1 hops").arg(hops)));
+    QCOMPARE(done.at(100), QStringLiteral("fail"));
+    QCOMPARE(done.count(QStringLiteral("ok")), count);
+    values.removeAt(100);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(values.at(i), QString::number(i));
 }
 
 // Values are cut to the procedures' widths, so a long value is stored, not refused.
