@@ -22,43 +22,39 @@ function(zedi_unity_build target)
   endforeach()
 endfunction()
 
-# Precompiled headers: parsing the Qt headers takes most of a source's compile time. A few donor
-# targets compile the headers in cmake/pch once and every other target reuses their PCH
-# (REUSE_FROM), one PCH per set of compile flags. gcc takes a PCH only if the macros it depends on
-# are defined alike, so test targets (QtTest's headers depend on the Qt modules linked) take a
-# donor linked to the same modules; the donors' headers themselves depend on no such macro.
+# Precompiled headers for the tests: each test source includes <QtTest>, which brings all of
+# QtCore, and parsing it took most of a test's compile time. Three donor targets compile the headers
+# in cmake/pch once and every test target reuses their PCH (REUSE_FROM). gcc takes a PCH only where
+# the macros defined for the donor are defined alike, and QtTest's headers select their parts by
+# the Qt modules linked, so a test takes the donor linked to its modules (tests linked otherwise
+# compile without). The libraries build without: loading a PCH costs more than their sources,
+# which include a few Qt headers each, take to parse.
 # Call zedi_precompile_headers() once all targets exist.
-option(ZEDI_PRECOMPILED_HEADERS "Precompiled Qt headers shared by the targets" ON)
+option(ZEDI_PRECOMPILED_HEADERS "Precompiled Qt headers for the tests" ON)
 
 if(ZEDI_PRECOMPILED_HEADERS)
-  find_package(Qt5 5.15 REQUIRED COMPONENTS Core Network Sql Gui Widgets)
-  find_package(Qt5 COMPONENTS Test QUIET)
+  find_package(Qt5 5.15 COMPONENTS Core Network Sql Gui Widgets Test QUIET)
+  if(NOT Qt5Test_FOUND OR NOT Qt5Sql_FOUND OR NOT Qt5Widgets_FOUND)
+    set(ZEDI_PRECOMPILED_HEADERS OFF)
+  endif()
+endif()
+
+if(ZEDI_PRECOMPILED_HEADERS)
   set(ZEDI_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
   file(WRITE ${CMAKE_BINARY_DIR}/zedi_pch_donor.cpp "// Compiles the shared precompiled headers.\n")
 
-  # A donor's PCH is taken only where every macro defined for the donor is defined alike, so the
-  # donors link Qt5::Core (QT_CORE_LIB, -fPIC) and see the other modules' headers without their
-  # QT_*_LIB macros; the test donors link exactly the modules of the tests that take them.
   function(_zedi_pch_donor name header)
     add_library(${name} STATIC ${CMAKE_BINARY_DIR}/zedi_pch_donor.cpp)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
-    target_include_directories(${name} SYSTEM PRIVATE ${Qt5Network_INCLUDE_DIRS} ${Qt5Sql_INCLUDE_DIRS}
-      ${Qt5Gui_INCLUDE_DIRS} ${Qt5Widgets_INCLUDE_DIRS})
+    target_include_directories(${name} SYSTEM PRIVATE ${Qt5Sql_INCLUDE_DIRS} ${Qt5Gui_INCLUDE_DIRS}
+      ${Qt5Widgets_INCLUDE_DIRS})
     target_link_libraries(${name} PRIVATE Qt5::Core ${ARGN})
     target_precompile_headers(${name} PRIVATE ${ZEDI_PCH_DIR}/${header})
   endfunction()
 
-  _zedi_pch_donor(zedi-pch-core zedi_pch_core.h)
-  _zedi_pch_donor(zedi-pch-gui zedi_pch_gui.h)
-  # The widget plug-ins compile with hidden symbols.
-  _zedi_pch_donor(zedi-pch-plugin zedi_pch_gui.h)
-  set_target_properties(zedi-pch-plugin PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  if(TARGET Qt5::Test)
-    # QtTest's headers select their GUI and network parts by QT_GUI_LIB, QT_WIDGETS_LIB and
-    # QT_NETWORK_LIB: one donor without and one with the GUI.
-    _zedi_pch_donor(zedi-pch-test-core zedi_pch_test.h Qt5::Network Qt5::Test)
-    _zedi_pch_donor(zedi-pch-test-gui zedi_pch_test_gui.h Qt5::Network Qt5::Widgets Qt5::Test)
-  endif()
+  _zedi_pch_donor(zedi-pch-test-core zedi_pch_test.h Qt5::Network Qt5::Test)
+  _zedi_pch_donor(zedi-pch-test-gui zedi_pch_test_gui.h Qt5::Network Qt5::Widgets Qt5::Test)
+  _zedi_pch_donor(zedi-pch-test-widgets zedi_pch_test_gui.h Qt5::Widgets Qt5::Test)
 endif()
 
 # The targets a target's compile definitions come from: the libraries it links and, from them
@@ -97,6 +93,36 @@ function(_zedi_pch_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# A program whose headers declare no QObject gets an empty moc compilation file, which would
+# only load the PCH: it compiles without.
+function(_zedi_pch_skip_empty_moc target sources)
+  get_target_property(type ${target} TYPE)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT type STREQUAL "EXECUTABLE" OR NOT automoc)
+    return()
+  endif()
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    get_filename_component(dir ${path} DIRECTORY)
+    get_filename_component(base ${path} NAME_WE)
+    foreach(header ${dir}/${base}.h ${dir}/${base}.hpp)
+      if(EXISTS ${header})
+        file(STRINGS ${header} qobject REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(qobject)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 function(zedi_precompile_headers)
   if(NOT ZEDI_PRECOMPILED_HEADERS)
     return()
@@ -114,7 +140,8 @@ function(zedi_precompile_headers)
     # Targets with flags of their own would not take a donor's PCH.
     get_target_property(options ${target} COMPILE_OPTIONS)
     get_target_property(own_pch ${target} PRECOMPILE_HEADERS)
-    if(NOT "${options}" STREQUAL "${common_options}" OR own_pch)
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    if(NOT "${options}" STREQUAL "${common_options}" OR own_pch OR visibility)
       continue()
     endif()
     get_target_property(sources ${target} SOURCES)
@@ -122,22 +149,18 @@ function(zedi_precompile_headers)
       continue()
     endif()
     _zedi_usage_closure(${target} closure)
-    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
-    if(visibility)
-      set(donor zedi-pch-plugin)
-    elseif(TARGET zedi-pch-test-core AND "Qt5::Test" IN_LIST closure AND "Qt5::Network" IN_LIST closure)
-      if("Qt5::Widgets" IN_LIST closure)
-        set(donor zedi-pch-test-gui)
-      elseif("Qt5::Gui" IN_LIST closure)
-        set(donor zedi-pch-gui)
-      else()
-        set(donor zedi-pch-test-core)
-      endif()
-    elseif("Qt5::Widgets" IN_LIST closure OR "Qt5::Gui" IN_LIST closure)
-      set(donor zedi-pch-gui)
+    if(NOT "Qt5::Test" IN_LIST closure)
+      continue()
+    elseif("Qt5::Widgets" IN_LIST closure AND "Qt5::Network" IN_LIST closure)
+      set(donor zedi-pch-test-gui)
+    elseif("Qt5::Widgets" IN_LIST closure)
+      set(donor zedi-pch-test-widgets)
+    elseif("Qt5::Network" IN_LIST closure AND NOT "Qt5::Gui" IN_LIST closure)
+      set(donor zedi-pch-test-core)
     else()
-      set(donor zedi-pch-core)
+      continue()
     endif()
     target_precompile_headers(${target} REUSE_FROM ${donor})
+    _zedi_pch_skip_empty_moc(${target} "${sources}")
   endforeach()
 endfunction()

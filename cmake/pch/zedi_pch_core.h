@@ -1,4 +1,4 @@
-// Headers that most of the project's sources include: compiled once and shared by the targets
+// Headers that most tests include: compiled once and shared by the test targets
 // (see ZediBuildSpeed.cmake). Nothing here may depend on a macro that differs between targets.
 #include <QtCore/QBuffer>
 #include <QtCore/QByteArray>
