@@ -23,7 +23,7 @@ function(zedi_unity_build target)
 endfunction()
 
 # Precompiled headers for the tests: each test source includes <QtTest>, which brings all of
-# QtCore, and parsing it took most of a test's compile time. Three donor targets compile the headers
+# QtCore, and parsing it took most of a test's compile time. Donor targets compile the headers
 # in cmake/pch once and every test target reuses their PCH (REUSE_FROM). gcc takes a PCH only where
 # the macros defined for the donor are defined alike, and QtTest's headers select their parts by
 # the Qt modules linked, so a test takes the donor linked to its modules (tests linked otherwise
@@ -55,6 +55,8 @@ if(ZEDI_PRECOMPILED_HEADERS)
   _zedi_pch_donor(zedi-pch-test-core zedi_pch_test.h Qt5::Network Qt5::Test)
   _zedi_pch_donor(zedi-pch-test-gui zedi_pch_test_gui.h Qt5::Network Qt5::Widgets Qt5::Test)
   _zedi_pch_donor(zedi-pch-test-widgets zedi_pch_test_gui.h Qt5::Widgets Qt5::Test)
+  # The terminal server's tests see QtGui through Qt Multimedia.
+  _zedi_pch_donor(zedi-pch-test-netgui zedi_pch_test.h Qt5::Network Qt5::Gui Qt5::Test)
 endif()
 
 # The targets a target's compile definitions come from: the libraries it links and, from them
@@ -67,6 +69,10 @@ function(_zedi_usage_closure target out)
   endif()
   while(queue)
     list(POP_FRONT queue item)
+    # Qt modules found in a subfolder are imported there only.
+    if(item MATCHES "^Qt5::(.+)$" AND NOT TARGET ${item})
+      find_package(Qt5 COMPONENTS ${CMAKE_MATCH_1} QUIET)
+    endif()
     if(item MATCHES "^\\$<LINK_ONLY:" OR item IN_LIST seen OR NOT TARGET ${item})
       continue()
     endif()
@@ -155,7 +161,9 @@ function(zedi_precompile_headers)
       set(donor zedi-pch-test-gui)
     elseif("Qt5::Widgets" IN_LIST closure)
       set(donor zedi-pch-test-widgets)
-    elseif("Qt5::Network" IN_LIST closure AND NOT "Qt5::Gui" IN_LIST closure)
+    elseif("Qt5::Network" IN_LIST closure AND "Qt5::Gui" IN_LIST closure)
+      set(donor zedi-pch-test-netgui)
+    elseif("Qt5::Network" IN_LIST closure)
       set(donor zedi-pch-test-core)
     else()
       continue()
