@@ -34,7 +34,7 @@ option(ZEDI_PRECOMPILED_HEADERS "Precompiled Qt headers for the tests" ON)
 
 if(ZEDI_PRECOMPILED_HEADERS)
   find_package(Qt5 5.15 COMPONENTS Core Network Sql Gui Widgets Test QUIET)
-  if(NOT Qt5Test_FOUND OR NOT Qt5Sql_FOUND OR NOT Qt5Widgets_FOUND)
+  if(NOT ZEDI_BUILD_TESTS OR NOT Qt5Test_FOUND OR NOT Qt5Sql_FOUND OR NOT Qt5Widgets_FOUND)
     set(ZEDI_PRECOMPILED_HEADERS OFF)
   endif()
 endif()
