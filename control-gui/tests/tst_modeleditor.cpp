@@ -29,6 +29,7 @@
 #include <QTextLayout>
 #include <QTextEdit>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QDialogButtonBox>
@@ -1093,7 +1094,10 @@ private slots:
         QCOMPARE(childWithId(ui->treeView_3->model(), QModelIndex(), QStringLiteral("902")).data().toString(),
                  QStringLiteral("Fixture switch 2"));
         ui->tabWidget_1->setCurrentIndex(0);
-        ui->treeView_3->expandAll();
+        const QModelIndex renamed = childWithId(ui->treeView_3->model(), QModelIndex(), QStringLiteral("902"));
+        ui->treeView_3->setCurrentIndex(renamed);
+        ui->treeView_3->scrollTo(renamed, QAbstractItemView::PositionAtCenter);
+        ui->treeView_3->horizontalScrollBar()->setValue(0);
         screenshot(editor.get(), QStringLiteral("editor-live-tree-after-rename"));
     }
 
