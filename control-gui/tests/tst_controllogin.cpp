@@ -1883,6 +1883,109 @@ private slots:
         runOnSmallXScreen(QStringLiteral("smallScreenWindows"));
     }
 
+    // What the scheme's items and the database report reaches the trees, the database and the
+    // collector through the real window: a position's status from its terminal link becomes the
+    // tool tip of its tree row, the MAC address it reports is stored, a finished configuration
+    // update and an address change ask the collector to check the element again.
+    void constructionTableWirings()
+    {
+        if (g_database.isEmpty())
+            QSKIP("embedded Firebird is not usable here");
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        tmpDir = program.dir() + "/tmp";
+        QVERIFY(QDir().mkpath(tmpDir));
+        // The position exists before the window loads, as one made at another position.
+        QString error;
+        TerminalEditorFixture::Position pos;
+        {
+            ZURVDatabase other(QString(), g_database, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+            pos = TerminalEditorFixture::create(other, &error, peer.Address());
+            // An administrator, who may update the position.
+            if (pos.hostId > 0 && other.dbAddUser(-1, "admin86", "Secret-86", 1, 0, 0, false, error) <= 0)
+                pos.hostId = -1;
+        }
+        QVERIFY2(pos.hostId > 0, qPrintable(error));
+        const int host = pos.hostId;
+        for (quint8 type : {0, 1, 2})
+            peer.SetVersion(type, type == 1 ? quint32(pos.version) : 0);
+        QVERIFY(useTestProfile(fake.port()));
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("admin86", "Secret-86"), QString());
+        window.applyUserRole(false);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() >= 1, 5000);
+        window.resize(1280, 1024);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        DiagramItem* item = window.findDiagramItem(host);
+        QVERIFY(item);
+        QTreeWidgetItem* row = window.typeTreeItemOfHost(host);
+        QVERIFY(row);
+        item->delayedActivate();
+        QTRY_VERIFY2_WITH_TIMEOUT(item->updaterConnected,
+                                  qPrintable(item->address() + " / " + peer.Address() + " / "
+                                             + CguiDbTest::value(*window.database(),
+                                                                 "select host_ip from tb_ip_address where host_id = ?",
+                                                                 {host}).toString()),
+                                  20000);
+
+        // The terminal's status: the item's tool tip, and the tree row's with it.
+        QVERIFY(peer.Inject(FakeTerminalPeer::GuiStatus(1, "osac>Дежурство 77\nop>Иванов", QByteArray(), true)));
+        QTRY_VERIFY_WITH_TIMEOUT(item->toolTip().contains("Дежурство 77"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(row->toolTip(0), item->toolTip(), 5000);
+
+        // The MAC address the terminal reports is stored for the position and shown (in capitals).
+        QVERIFY(peer.Inject(FakeTerminalPeer::NetworkStatus("aa:bb:cc:00:00:77", "eth0", 1)));
+        const QString macs = "select count(*) from tb_mac_address where host_id = ? and host_mac = 'AA:BB:CC:00:00:77'";
+        QTRY_VERIFY_WITH_TIMEOUT(row->toolTip(0).contains("AA:BB:CC:00:00:77"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(CguiDbTest::value(*window.database(), macs, {host}).toInt(), 1, 5000);
+
+        const auto sentCount = [&](quint8 code) {
+            int n = 0;
+            for (const QByteArray& request : fake.requestsBesidesKeepAlive()) {
+                P3Protocol::P3RebuildRequest op;
+                if (P3Protocol::P3RebuildRequest::Read(request, op) && int(op.seId) == host && op.changeCode == code)
+                    ++n;
+            }
+            return n;
+        };
+        // "&Обновить конфигурацию" of the selected position: at the update's end the collector is
+        // asked to check the element, and once more by the item 20 s later, when the terminal has
+        // restarted its parts.
+        DiagramView* view = window.view();
+        view->centerOn(item);
+        const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(item->isSelected());
+        fake.clearRequests();
+        QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
+        QVERIFY(openMenuBarMenu(window.form()->menuBar, window.elementMenu()));
+        QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled(), 10000);
+        QVERIFY(clickMenuEntry(window.elementMenu(), window.updateConfigAction()));
+        QVERIFY(success.wait(30000));
+        QElapsedTimer sinceUpdate;
+        sinceUpdate.start();
+        QTRY_COMPARE_WITH_TIMEOUT(sentCount(2), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentCount(2), 2, 40000);
+        QVERIFY(sinceUpdate.elapsed() > 15000);
+
+        // A new address in the database: the collector checks the element with it.
+        fake.clearRequests();
+        QVERIFY2(window.database()->dbSetHostIp(host, "127.0.0.77", error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(sentCount(5), 1, 5000);
+        window.setCloseWithoutConfirmation(true);
+    }
+
     // Status events of the collector: the event line with the status's severity, and the item
     // takes the status at the refresh 200 ms after the last event.
     // The collector stops answering its keep-alives: a fresh client connects from scratch. With
