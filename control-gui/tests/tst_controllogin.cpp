@@ -1899,15 +1899,22 @@ private slots:
         QVERIFY(fake.start());
         FakeTerminalPeer peer;
         QVERIFY(peer.Listen());
+        // A database of its own: what the other tests stored (voice files, positions) stays out of
+        // the update.
+        QTemporaryDir dir;
+        const QString file = dir.filePath("REZE.FDB");
+        QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         CguiTest::ScratchProgram program;
-        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", file));
+        program.useSettingsPaths();
         tmpDir = program.dir() + "/tmp";
         QVERIFY(QDir().mkpath(tmpDir));
         // The position exists before the window loads, as one made at another position.
-        QString error;
         TerminalEditorFixture::Position pos;
         {
-            ZURVDatabase other(QString(), g_database, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+            ZURVDatabase other(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
             pos = TerminalEditorFixture::create(other, &error, peer.Address());
             // An administrator, who may update the position.
             if (pos.hostId > 0 && other.dbAddUser(-1, "admin86", "Secret-86", 1, 0, 0, false, error) <= 0)
