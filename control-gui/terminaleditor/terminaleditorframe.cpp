@@ -86,8 +86,8 @@ void TerminalEditor::showEvent(QShowEvent* event)
 }
 
 // The form's first size and a size saved on a larger screen can exceed the screen: the window
-// with its title bar and frame is made to fit the free area. Until the window manager reports its
-// frame, a title bar of 40 and borders of 4 pixels are assumed.
+// with its title bar and frame is made to fit the free area when it can. Until the window
+// manager reports its frame, a title bar of 40 and borders of 4 pixels are assumed.
 void TerminalEditor::fitScreen()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -99,6 +99,10 @@ void TerminalEditor::fitScreen()
     if (frame.isNull())
         frame = QMargins(4, 40, 4, 4);
     const QSize most(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    // A screen smaller than the form's least size gets the window as it is.
+    const QSize least = minimumSizeHint().expandedTo(minimumSize());
+    if (least.width() > most.width() || least.height() > most.height())
+        return;
     if (width() > most.width() || height() > most.height())
         resize(size().boundedTo(most).expandedTo(minimumSize()));
 }
