@@ -169,6 +169,11 @@ public:
     enum { KnownTableCount = 85 };
     static bool checkRestoredDatabase(const QString& host, const QString& file, const QString& user,
                                       const QString& password, QString* reason);
+    // A database just made from the built-in backup takes the host's own time zone offset
+    // (whole hours) as its clock offset; the backup's value is that of another site.
+    static int hostTimeZoneHours();
+    static bool setCreatedDatabaseTimeZone(const QString& host, const QString& file, const QString& user,
+                                           const QString& password, QString* reason);
     static QString eventText(int op, int status, const QString& suffix);
     static QString baseName(const QString& path);
 

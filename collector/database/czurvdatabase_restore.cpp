@@ -75,6 +75,42 @@ bool CZURVDatabase::checkRestoredDatabase(const QString& host, const QString& fi
     return ok;
 }
 
+int CZURVDatabase::hostTimeZoneHours()
+{
+    return QDateTime::currentDateTime().offsetFromUtc() / 3600;
+}
+
+bool CZURVDatabase::setCreatedDatabaseTimeZone(const QString& host, const QString& file, const QString& user,
+                                               const QString& password, QString* reason)
+{
+    static QAtomicInt serial;
+    const QString name = QStringLiteral("REZE_CREATED_%1").arg(serial.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db.setHostName(host);
+        db.setDatabaseName(file);
+        db.setUserName(user);
+        db.setPassword(password);
+        if (!db.open()) {
+            *reason = db.lastError().text();
+        } else {
+            {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("update db_options set int_value = ? where option_name = 'TIMEZONE_DIFF'"));
+                q.addBindValue(hostTimeZoneHours());
+                if (!q.exec())
+                    *reason = q.lastError().text();
+                else if (!(ok = q.numRowsAffected() == 1))
+                    *reason = QStringLiteral("no TIMEZONE_DIFF option");
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 void CZURVDatabase::setRegeneration(int state, int stage)
 {
     m_status.state = state;
@@ -241,6 +277,13 @@ void CZURVDatabase::RestoreFinished()
         doLogMsg(0, line + QStringLiteral("OK"));
         if (m_status.state == 2) {
             if (target == live) {
+                // Only the regeneration from the built-in backup restores onto the live name.
+                QString reason;
+                const bool zoned = setCreatedDatabaseTimeZone(m_db->hostName(), live, m_db->userName(),
+                                                              m_db->password(), &reason);
+                doLogMsg(0, QStringLiteral("Set TIMEZONE_DIFF of the new database to %1 - %2")
+                                .arg(hostTimeZoneHours())
+                                .arg(zoned ? QStringLiteral("OK") : QStringLiteral("FAIL[%1]").arg(reason)));
                 emit restoreProcessStatus(source, P3Protocol::dbStFinishedOk);
                 setDisconnected();
             } else {

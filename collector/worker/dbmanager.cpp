@@ -593,6 +593,13 @@ bool DBManager::checkdb()
         const bool ok = r->process.exitStatus() == QProcess::NormalExit && r->process.exitCode() == 0;
         doLogMsg(0, QStringLiteral("Database restore from [%1] to [%2] - ").arg(r->backupFile, r->databaseFile)
                         + (ok ? QStringLiteral("OK") : QStringLiteral("FAIL[%1]").arg(r->process.exitCode())));
+        if (ok) {
+            QString reason;
+            const bool zoned = CZURVDatabase::setCreatedDatabaseTimeZone(m_host, m_file, m_user, m_password, &reason);
+            doLogMsg(0, QStringLiteral("Set TIMEZONE_DIFF of the new database to %1 - %2")
+                            .arg(CZURVDatabase::hostTimeZoneHours())
+                            .arg(zoned ? QStringLiteral("OK") : QStringLiteral("FAIL[%1]").arg(reason)));
+        }
         r->deleteLater();
         m_emptyDbRestore = nullptr;
     });

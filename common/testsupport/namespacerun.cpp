@@ -6,32 +6,69 @@
 
 namespace NamespaceTestSupport {
 
-ChildRun RunSelfInNamespace(const QStringList& unshareArgs, const char* variable, const QString& value,
-                            int timeoutMs)
+namespace {
+
+// Starts this program again as the program or after the wrapper; false when it does not start.
+bool startSelf(QProcess& child, const char* variable, const QString& value, const QProcessEnvironment& extra,
+               const QString& wrapper, const QStringList& wrapperArgs)
 {
-    ChildRun run;
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(extra);
     environment.insert(QString::fromLatin1(variable), value);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"), unshareArgs + QStringList {QStringLiteral("--"), QCoreApplication::applicationFilePath()});
-    if (!child.waitForStarted(5000)) {
+    if (wrapper.isEmpty())
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+    else
+        child.start(wrapper, wrapperArgs + QStringList{QStringLiteral("--"), QCoreApplication::applicationFilePath()});
+    return child.waitForStarted(5000);
+}
+
+// A run that never started its tests is a skip with the reason, or a failure when none is given.
+ChildRun finishChild(QProcess& child, int timeoutMs, const QString& noStartReason);
+
+} // namespace
+
+ChildRun RunSelfWith(const char* variable, const QString& value, const QProcessEnvironment& extra, int timeoutMs)
+{
+    QProcess child;
+    if (!startSelf(child, variable, value, extra, QString(), QStringList())) {
+        ChildRun run;
+        run.message = QStringLiteral("the test program did not start again: ") + child.errorString();
+        return run;
+    }
+    return finishChild(child, timeoutMs, QString());
+}
+
+ChildRun RunSelfInNamespace(const QStringList& unshareArgs, const char* variable, const QString& value,
+                            int timeoutMs)
+{
+    QProcess child;
+    if (!startSelf(child, variable, value, QProcessEnvironment(), QStringLiteral("unshare"), unshareArgs)) {
+        ChildRun run;
         run.outcome = ChildRun::Skipped;
         run.message = QStringLiteral("unshare is not available to make a network namespace");
         return run;
     }
+    return finishChild(child, timeoutMs, QStringLiteral("cannot make a network namespace: "));
+}
+
+namespace {
+
+ChildRun finishChild(QProcess& child, int timeoutMs, const QString& noStartReason)
+{
+    ChildRun run;
     if (!child.waitForFinished(timeoutMs)) {
         child.kill();
         child.waitForFinished(5000);
-        run.message = QStringLiteral("the run in the namespace did not finish in %1 ms: ").arg(timeoutMs)
+        run.message = QStringLiteral("the inner run did not finish in %1 ms: ").arg(timeoutMs)
                     + QString::fromLocal8Bit(child.readAll());
         return run;
     }
     const QString output = QString::fromLocal8Bit(child.readAll());
     if (!output.contains(QLatin1String("Start testing of"))) {
-        run.outcome = ChildRun::Skipped;
-        run.message = QStringLiteral("cannot make a network namespace: ") + output.trimmed();
+        run.outcome = noStartReason.isEmpty() ? ChildRun::Failed : ChildRun::Skipped;
+        run.message = noStartReason + output.trimmed();
         return run;
     }
     const QStringList skips = output.split(QLatin1Char('\n')).filter(QStringLiteral("SKIP   : "));
@@ -46,5 +83,7 @@ ChildRun RunSelfInNamespace(const QStringList& unshareArgs, const char* variable
         run.message = output;
     return run;
 }
+
+} // namespace
 
 } // namespace NamespaceTestSupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -19,5 +20,9 @@ struct ChildRun
 // inner run skipped something.
 ChildRun RunSelfInNamespace(const QStringList& unshareArgs, const char* variable, const QString& value,
                             int timeoutMs);
+
+// Runs this program again, without a namespace, with variable=value and the extra variables (an X
+// display of a private Xvfb, for instance) in its environment.
+ChildRun RunSelfWith(const char* variable, const QString& value, const QProcessEnvironment& extra, int timeoutMs);
 
 } // namespace NamespaceTestSupport

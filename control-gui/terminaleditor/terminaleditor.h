@@ -384,6 +384,7 @@ private:
     void saveEditorSettings();
     void updatePropEditorVisibility();
     void keepOnScreen();
+    void fitScreen();
 
     Ui::TerminalEditor* ui = nullptr;
     int hostId;

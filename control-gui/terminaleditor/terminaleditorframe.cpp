@@ -76,12 +76,35 @@ void TerminalEditor::showEvent(QShowEvent* event)
 {
     if (!savedPosition.isNull())
         move(savedPosition);
+    fitScreen();
     QDialog::showEvent(event);
     hideBusy();
     adjustEditorControls();
     QMetaObject::invokeMethod(ui->mainTabs, "currentChanged", Qt::QueuedConnection,
                               Q_ARG(int, ui->mainTabs->currentIndex()));
     QTimer::singleShot(10, this, &TerminalEditor::keepOnScreen);
+}
+
+// The form's first size and a size saved on a larger screen can exceed the screen: the window
+// with its title bar and frame is made to fit the free area when it can. Until the window
+// manager reports its frame, a title bar of 40 and borders of 4 pixels are assumed.
+void TerminalEditor::fitScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (isMaximized() || !screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QMargins frame(frameGeometry().left() - geometry().left(), geometry().top() - frameGeometry().top(),
+                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull())
+        frame = QMargins(4, 40, 4, 4);
+    const QSize most(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    // A screen smaller than the form's least size gets the window as it is.
+    const QSize least = minimumSizeHint().expandedTo(minimumSize());
+    if (least.width() > most.width() || least.height() > most.height())
+        return;
+    if (width() > most.width() || height() > most.height())
+        resize(size().boundedTo(most).expandedTo(minimumSize()));
 }
 
 // At least 600 x 400 pixels of the window stay in the primary screen's free area, and its bar
@@ -101,6 +124,16 @@ void TerminalEditor::keepOnScreen()
     const QPoint bar = ui->pToolbar->mapToGlobal(ui->pToolbar->pos());
     if (bar.y() < ui->pToolbar->height())
         move(bar.x(), ui->pToolbar->height());
+    // A window that fits the area is kept whole in it.
+    const QRect whole = frameGeometry();
+    x = whole.x();
+    y = whole.y();
+    if (whole.width() <= area.width())
+        x = qMax(area.left(), qMin(x, area.right() + 1 - whole.width()));
+    if (whole.height() <= area.height())
+        y = qMax(area.top(), qMin(y, area.bottom() + 1 - whole.height()));
+    if (QPoint(x, y) != whole.topLeft())
+        move(x, y);
 }
 
 void TerminalEditor::resizeEvent(QResizeEvent* event)

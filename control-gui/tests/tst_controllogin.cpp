@@ -20,6 +20,7 @@
 #include "terminaleditorwindow.h"
 #include "toolwindowfactory.h"
 #include "namespacerun.h"
+#include "testsupport/xvfbrun.h"
 #include "terminalserverrun.h"
 #include "zurvdatabase.h"
 
@@ -68,6 +69,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QScreen>
+#include <QToolBar>
 
 #include <csignal>
 #include <sys/types.h>
@@ -420,6 +423,43 @@ bool contextMenuAt(QWidget* widget, const QPoint& pos, const std::function<void(
 }
 
 const char InsideVariable[] = "ZEDI_CONTROLLOGIN_INSIDE";
+// Set for an inner run on a private X server: the run keeps the xcb platform.
+const char XcbVariable[] = "ZEDI_CONTROLLOGIN_XCB";
+
+// Runs this program again as the inner run of the given role on a private 1280 x 1024 Xvfb
+// without a window manager.
+void runOnSmallXScreen(const QString& role)
+{
+    int argc = 1;
+    char name[] = "control-gui";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    XvfbRun xvfb;
+    if (!xvfb.Start(QSize(1280, 1024)))
+        QSKIP("Xvfb is not available");
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("DISPLAY"), xvfb.Display());
+    extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    extra.insert(QString::fromLatin1(XcbVariable), QStringLiteral("1"));
+    const auto run = NamespaceTestSupport::RunSelfWith(InsideVariable, role, extra, 170000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
+}
+
+// The whole X screen as a PNG in the screenshot folder, when one is given.
+void saveXScreen(const QString& fileName)
+{
+    const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !QGuiApplication::primaryScreen())
+        return;
+    QDir().mkpath(dir);
+    // Every window painted now, not at the next pass of the event loop.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->repaint();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(fileName));
+}
 
 // Runs this program again in a private network namespace (embedded Firebird refuses a user
 // namespace) as the inner run of the given role, beside a real terminal server.
@@ -1837,6 +1877,122 @@ private slots:
         runWithRealServerInNamespace(QStringLiteral("elementMenuToRealServer"));
     }
 
+    // The main window and a position's terminal editor on a 1280 x 1024 X screen.
+    void smallScreenWindows()
+    {
+        runOnSmallXScreen(QStringLiteral("smallScreenWindows"));
+    }
+
+    // What the scheme's items and the database report reaches the trees, the database and the
+    // collector through the real window: a position's status from its terminal link becomes the
+    // tool tip of its tree row, the MAC address it reports is stored, a finished configuration
+    // update and an address change ask the collector to check the element again.
+    void constructionTableWirings()
+    {
+        if (g_database.isEmpty())
+            QSKIP("embedded Firebird is not usable here");
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        // A database of its own: what the other tests stored (voice files, positions) stays out of
+        // the update.
+        QTemporaryDir dir;
+        const QString file = dir.filePath("REZE.FDB");
+        QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", file));
+        program.useSettingsPaths();
+        tmpDir = program.dir() + "/tmp";
+        QVERIFY(QDir().mkpath(tmpDir));
+        // The position exists before the window loads, as one made at another position.
+        TerminalEditorFixture::Position pos;
+        {
+            ZURVDatabase other(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+            pos = TerminalEditorFixture::create(other, &error, peer.Address());
+            // An administrator, who may update the position.
+            if (pos.hostId > 0 && other.dbAddUser(-1, "admin86", "Secret-86", 1, 0, 0, false, error) <= 0)
+                pos.hostId = -1;
+        }
+        QVERIFY2(pos.hostId > 0, qPrintable(error));
+        const int host = pos.hostId;
+        for (quint8 type : {0, 1, 2})
+            peer.SetVersion(type, type == 1 ? quint32(pos.version) : 0);
+        QVERIFY(useTestProfile(fake.port()));
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("admin86", "Secret-86"), QString());
+        window.applyUserRole(false);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() >= 1, 5000);
+        window.resize(1280, 1024);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        DiagramItem* item = window.findDiagramItem(host);
+        QVERIFY(item);
+        QTreeWidgetItem* row = window.typeTreeItemOfHost(host);
+        QVERIFY(row);
+        item->delayedActivate();
+        QTRY_VERIFY2_WITH_TIMEOUT(item->updaterConnected,
+                                  qPrintable(item->address() + " / " + peer.Address() + " / "
+                                             + CguiDbTest::value(*window.database(),
+                                                                 "select host_ip from tb_ip_address where host_id = ?",
+                                                                 {host}).toString()),
+                                  20000);
+
+        // The terminal's status: the item's tool tip, and the tree row's with it.
+        QVERIFY(peer.Inject(FakeTerminalPeer::GuiStatus(1, "osac>Дежурство 77\nop>Иванов", QByteArray(), true)));
+        QTRY_VERIFY_WITH_TIMEOUT(item->toolTip().contains("Дежурство 77"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(row->toolTip(0), item->toolTip(), 5000);
+
+        // The MAC address the terminal reports is stored for the position and shown (in capitals).
+        QVERIFY(peer.Inject(FakeTerminalPeer::NetworkStatus("aa:bb:cc:00:00:77", "eth0", 1)));
+        const QString macs = "select count(*) from tb_mac_address where host_id = ? and host_mac = 'AA:BB:CC:00:00:77'";
+        QTRY_VERIFY_WITH_TIMEOUT(row->toolTip(0).contains("AA:BB:CC:00:00:77"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(CguiDbTest::value(*window.database(), macs, {host}).toInt(), 1, 5000);
+
+        const auto sentCount = [&](quint8 code) {
+            int n = 0;
+            for (const QByteArray& request : fake.requestsBesidesKeepAlive()) {
+                P3Protocol::P3RebuildRequest op;
+                if (P3Protocol::P3RebuildRequest::Read(request, op) && int(op.seId) == host && op.changeCode == code)
+                    ++n;
+            }
+            return n;
+        };
+        // "&Обновить конфигурацию" of the selected position: at the update's end the collector is
+        // asked to check the element, and once more by the item 20 s later, when the terminal has
+        // restarted its parts.
+        DiagramView* view = window.view();
+        view->centerOn(item);
+        const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(item->isSelected());
+        fake.clearRequests();
+        QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
+        QVERIFY(openMenuBarMenu(window.form()->menuBar, window.elementMenu()));
+        QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled(), 10000);
+        QVERIFY(clickMenuEntry(window.elementMenu(), window.updateConfigAction()));
+        QVERIFY(success.wait(30000));
+        QElapsedTimer sinceUpdate;
+        sinceUpdate.start();
+        QTRY_COMPARE_WITH_TIMEOUT(sentCount(2), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentCount(2), 2, 40000);
+        QVERIFY(sinceUpdate.elapsed() > 15000);
+
+        // A new address in the database: the collector checks the element with it.
+        fake.clearRequests();
+        QVERIFY2(window.database()->dbSetHostIp(host, "127.0.0.77", error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(sentCount(5), 1, 5000);
+        window.setCloseWithoutConfirmation(true);
+    }
+
     // Status events of the collector: the event line with the status's severity, and the item
     // takes the status at the refresh 200 ms after the last event.
     // The collector stops answering its keep-alives: a fresh client connects from scratch. With
@@ -1997,6 +2153,92 @@ class TestControlLoginInside : public QObject
     Q_OBJECT
 
 private slots:
+    // On the X screen of 1280 x 1024 (no window manager, so no frame: the window's own geometry
+    // is its frame): the monitoring status reads whole in the main window, and a position's
+    // terminal editor, opened by a double click on the scheme, fits with room for a title bar
+    // of 40 and borders of 4 pixels.
+    void smallScreenWindows()
+    {
+        if (g_database.isEmpty())
+            QSKIP("embedded Firebird is not usable here");
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(screen.size(), QSize(1280, 1024));
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
+        tmpDir = program.dir() + "/tmp";
+        QVERIFY(QDir().mkpath(tmpDir));
+        TerminalEditor::addWidgetPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        registerTerminalEditorWindow();
+        FakeP3Collector fake;
+        QVERIFY(fake.start());
+        QVERIFY(useTestProfile(fake.port()));
+        // With the drawing tools of the geographic scheme, the widest tool bar row there is.
+        featureSettings.insert("ShowGeoFeatures", true);
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        // An administrator: every tool bar of the window shows.
+        QString error;
+        QVERIFY2(window.database()->dbAddUser(-1, "admin85", "Secret-85", 1, 0, 0, false, error) > 0, qPrintable(error));
+        QCOMPARE(window.loginAndLoad("admin85", "Secret-85"), QString());
+        window.applyUserRole(false);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() >= 1, 5000);
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(*window.database(), &error, "127.0.0.9");
+        QVERIFY2(pos.hostId > 0, qPrintable(error));
+        DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 5", pos.hostId, "127.0.0.9");
+        window.resize(1280, 1024);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+
+        // The collector goes away: the label says so, in full, on its tool bar inside the window.
+        auto* label = window.findChild<QLabel*>("lMonStatus");
+        QVERIFY(label);
+        QTRY_COMPARE(label->text(), QStringLiteral("МОНИТОРИНГ\nВКЛЮЧЕН"));
+        fake.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("МОНИТОРИНГ\nВЫКЛЮЧЕН"), 10000);
+        QTRY_VERIFY(label->isVisible());
+        auto* bar = window.findChild<QToolBar*>("monToolBar");
+        QVERIFY(bar);
+        QVERIFY2(label->width() >= label->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(label->width()).arg(label->sizeHint().width())));
+        const QRect shown(label->mapTo(&window, QPoint(0, 0)), label->size());
+        QVERIFY2(window.rect().contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y())
+                                                             .arg(shown.width()).arg(shown.height())));
+        saveXScreen("controlgui-monitoring-label-1280.png");
+
+        // The editor of the position, by a double click on it.
+        currentUserRole = 1;
+        DiagramView* view = window.view();
+        view->centerOn(item);
+        const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QWidget* editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = ToolWindowFactory::find("TerminalEditor", pos.hostId, &window)) != nullptr,
+                                 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QTest::qWaitForWindowActive(editor);
+        // The placement runs a moment after the window shows.
+        QTRY_VERIFY_WITH_TIMEOUT(screen.contains(editor->frameGeometry()), 5000);
+        const QRect frame = editor->frameGeometry();
+        const QString measured = QStringLiteral("frame %1,%2 %3x%4, least %5x%6")
+                                     .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                     .arg(editor->minimumSizeHint().width()).arg(editor->minimumSizeHint().height());
+        qInfo("terminal editor: %s", qPrintable(measured));
+        QVERIFY2(screen.contains(frame), qPrintable(measured));
+        QVERIFY2(frame.width() + 8 <= screen.width() && frame.height() + 44 <= screen.height(), qPrintable(measured));
+        const QSize least = editor->minimumSizeHint().expandedTo(editor->minimumSize());
+        QVERIFY2(least.width() + 8 <= screen.width() && least.height() + 44 <= screen.height(), qPrintable(measured));
+        saveXScreen("terminaleditor-window-1280x1024.png");
+        editor->close();
+        window.setCloseWithoutConfirmation(true);
+    }
+
     void updateToRealServer()
     {
         if (g_database.isEmpty())
@@ -2078,7 +2320,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet(XcbVariable))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // CI runs as root, which the program refuses.
     qputenv("USER", "tester");
     {

@@ -38,6 +38,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -288,6 +289,53 @@ private slots:
         QCOMPARE(sent.value(QStringLiteral("bad:wrong")), 1);
         QCOMPARE(sent.value(QStringLiteral("entered:secret")), 1);
         QCOMPARE(sent.size(), 4);
+    }
+
+    // Two alike default pairs: the second is not sent again, the panel comes at once and one
+    // press of "Авторизоваться" sends what the user typed.
+    void alikeDefaultPairsOnePress()
+    {
+        setDefaultPairs();
+        QSettings main(mainConfigFile, QSettings::IniFormat);
+        main.setValue(QStringLiteral("WebAuth/User2"), QStringLiteral("factory1"));
+        main.sync();
+        SecretStore::instance()->write(QStringLiteral("WebAuth/Password2"), QStringLiteral("pw1"));
+        // A device of its own: the engine keeps values accepted by the shared device for its
+        // origin and would offer them before any challenge.
+        FakeWebDevice own;
+        QString reason;
+        QVERIFY2(own.start({}, &reason), qPrintable(reason));
+        ControlEditor editor(710, m_db.get());
+        editor.form()->edIPAddress->setText(QStringLiteral("127.0.0.1:%1/auth").arg(own.port()));
+        editor.resize(1000, 700);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        Ui::DeviceWebArea* w = editor.webArea()->form();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->widgetAuth->isHidden(), 15000);
+
+        QTest::mouseClick(w->edAuthUser, Qt::LeftButton);
+        QTest::keyClicks(w->edAuthUser, QStringLiteral("entered"));
+        QTest::mouseClick(w->edAuthPass, Qt::LeftButton);
+        QTest::keyClicks(w->edAuthPass, QStringLiteral("secret"));
+        QTest::mouseClick(w->btAuth, Qt::LeftButton);
+        QVERIFY(w->widgetAuth->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(w->lWebTitle->text(), QStringLiteral("Device area"), 20000);
+        QVERIFY(w->widgetAuth->isHidden());
+        if (QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("ZEDI_SCREENSHOT_DIR")) {
+            // The engine draws outside the widget tree: only the screen holds the page.
+            QTest::qWait(500);
+            editor.screen()->grabWindow(0).save(
+                QDir(qEnvironmentVariable("ZEDI_SCREENSHOT_DIR")).filePath(QStringLiteral("device-web-after-one-press.png")));
+        }
+
+        QHash<QString, int> sent;
+        for (const QJsonObject& r : own.requests())
+            if (!r.value(QStringLiteral("user")).isNull() && r.value(QStringLiteral("path")).toString() == QLatin1String("/auth"))
+                ++sent[r.value(QStringLiteral("user")).toString() + QLatin1Char(':') +
+                       r.value(QStringLiteral("password")).toString()];
+        QCOMPARE(sent.value(QStringLiteral("factory1:pw1")), 1);
+        QCOMPARE(sent.value(QStringLiteral("entered:secret")), 1);
+        QCOMPARE(sent.size(), 2);
     }
 
     // A redirect to another host: its challenge is declined and gets nothing.

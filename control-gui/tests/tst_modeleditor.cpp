@@ -29,6 +29,7 @@
 #include <QTextLayout>
 #include <QTextEdit>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QDialogButtonBox>
@@ -1072,6 +1073,8 @@ private slots:
         QCOMPARE(value("select logic_text from tb_snmp_logic where se_type_id = ?", {added}).toString(), script);
         QCOMPARE(count("select se_type_access from tb_sys_element_types where se_type_id = ?", {added}), 1);
         QVERIFY(rowOfId(ui->tableWidget_1, added) >= 0);
+        // The live tree of the monitoring tab follows the new type at once.
+        QCOMPARE(childWithId(ui->treeView_3->model(), QModelIndex(), QString::number(added)).data().toString(), name);
 
         editor->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(editor.get()));
@@ -1088,6 +1091,14 @@ private slots:
         QCOMPARE(idText, QStringLiteral("902"));
         QCOMPARE(value("select se_type_icon from tb_sys_element_types where se_type_id = 902").toByteArray(), garbage);
         QCOMPARE(ui->tableWidget_1->item(rowOfId(ui->tableWidget_1, 902), 1)->text(), QStringLiteral("Fixture switch 2"));
+        QCOMPARE(childWithId(ui->treeView_3->model(), QModelIndex(), QStringLiteral("902")).data().toString(),
+                 QStringLiteral("Fixture switch 2"));
+        ui->tabWidget_1->setCurrentIndex(0);
+        const QModelIndex renamed = childWithId(ui->treeView_3->model(), QModelIndex(), QStringLiteral("902"));
+        ui->treeView_3->setCurrentIndex(renamed);
+        ui->treeView_3->scrollTo(renamed, QAbstractItemView::PositionAtCenter);
+        ui->treeView_3->horizontalScrollBar()->setValue(0);
+        screenshot(editor.get(), QStringLiteral("editor-live-tree-after-rename"));
     }
 
     void typeDialogNewWithPicture()

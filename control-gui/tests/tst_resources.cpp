@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 // The resource table model, its delegate and its sort proxy on a patched database.
 class TestResources : public QObject
 {
@@ -636,6 +638,30 @@ private slots:
         QCOMPARE(accepted.size(), 1);
         QCOMPARE(one.selectedAgentIds(1), QVector<int>{a2});
         Q_UNUSED(a1);
+    }
+
+    void agentNamesSortByNumber()
+    {
+        QTemporaryDir geoDir;
+        geoConfigFile = geoDir.filePath("control-gui_geo.conf");
+        const int g = group("Сектора");
+        for (const char* name : {"Sector 10", "Sector 2", "Sector 9"})
+            QVERIFY(agent(g, QString::fromUtf8(name)) > 0);
+        AgentsEditor editor(0, m_db.get(), -1, nullptr);
+        editor.show();
+        QCOMPARE(editor.tableAgents->rowCount(), 3);
+        // A click on the name header, as the user sorts the list.
+        QHeaderView* header = editor.tableAgents->horizontalHeader();
+        const QPoint centre(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QStringList names;
+        for (int r = 0; r < editor.tableAgents->rowCount(); ++r)
+            names << editor.tableAgents->item(r, 0)->text();
+        QStringList expected{"Sector 2", "Sector 9", "Sector 10"};
+        if (header->sortIndicatorOrder() == Qt::DescendingOrder)
+            std::reverse(expected.begin(), expected.end());
+        QCOMPARE(names, expected);
     }
 
     void agentAddressOrder_data()

@@ -21,7 +21,8 @@ bool FakeWebDevice::start(const QStringList& arguments, QString* reason)
         *reason = QStringLiteral("python3 is missing");
         return false;
     }
-    QDeadlineTimer deadline(10000);
+    // Python starts slowly on a busy machine.
+    QDeadlineTimer deadline(60000);
     while (!m_buffer.contains('\n') && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
         m_process.waitForReadyRead(100);
         m_buffer += m_process.readAllStandardOutput();

@@ -7,12 +7,14 @@
 #include "worker/dbmanager.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <memory>
 
@@ -392,9 +394,22 @@ void TestMaintenance::restoreNames()
 }
 
 // A missing database is restored from the built-in backup at thread start; the reconnection
-// then opens it; it stands at the built-in level and patches to the highest carried one.
+// then opens it; it stands at the built-in level and patches to the highest carried one. Its
+// clock offset is the host's own (here a zone five hours east of UTC), not the backup's.
 void TestMaintenance::regenerationOfAMissingDatabase()
 {
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Etc/GMT-5");
+    tzset();
+    auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    QCOMPARE(CZURVDatabase::hostTimeZoneHours(), 5);
     m_db.reset();
     const QString folder = QFileInfo(m_file).path() + "/new/sub";
     m_file = folder + "/REZE.FDB";
@@ -412,6 +427,9 @@ void TestMaintenance::regenerationOfAMissingDatabase()
                                  FbTest::uniqueConnectionName(QStringLiteral("maint"))));
     QVERIFY(m_db->open());
     QCOMPARE(m_db->getPatchRelease(), 253);
+    int zone = 0;
+    QVERIFY(m_db->getIntOption(QStringLiteral("TIMEZONE_DIFF"), &zone));
+    QCOMPARE(zone, 5);
     m_db->checkPatches();
     QCOMPARE(m_db->getPatchRelease(), FbTest::highestCarriedPatch());
 }

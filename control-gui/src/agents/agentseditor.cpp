@@ -5,6 +5,7 @@
 #include "controlsettings.h"
 #include "resourcemodel.h"
 #include "resourceseditor.h"
+#include "simplesortedtablewidgetitem.h"
 #include "zurvdatabase.h"
 
 #include <QApplication>
@@ -501,7 +502,7 @@ void AgentsEditor::loadAgents(int groupId, int selectAgentId)
                 const QString dial = q->value(QStringLiteral("agent_dialstring")).toString();
                 const int row = tableAgents->rowCount();
                 tableAgents->insertRow(row);
-                auto* nameItem = new QTableWidgetItem(name);
+                auto* nameItem = new SimpleSortedTableWidgetItem(name);
                 nameItem->setData(RoleAgentId, id);
                 nameItem->setData(RoleAgentName, name);
                 auto* dialItem = new AgentsTableAddressItem(dial);

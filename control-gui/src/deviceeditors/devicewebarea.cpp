@@ -262,6 +262,9 @@ void DeviceWebArea::web_authenticationRequired(const QUrl& requestUrl, QAuthenti
     if (!panel && hasSent && next == lastSent)
         panel = true;
     if (panel) {
+        // Once the panel is up, the next challenge takes what the user enters there, also when
+        // the panel came early because the second default pair repeats the first.
+        httpAuthStep = 2;
         const QString realm = authenticator->realm();
         *authenticator = QAuthenticator();
         showAuthPanel(realm);

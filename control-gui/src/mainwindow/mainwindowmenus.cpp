@@ -270,6 +270,12 @@ void MainWindow::setupToolBars()
         connect(m_halvo, &CHalvoMonitoring::on_halvoStatusChanged, this, &MainWindow::onHalvoStatusChanged);
     }
     addToolBar(Qt::TopToolBarArea, monitoring);
+    // The clock and the monitoring state keep their room on a narrow screen: they stand before
+    // the drawing tools, which go into their bars' extensions first.
+    if (QToolBar* drawing = findChild<QToolBar*>(QStringLiteral("textToolBar"))) {
+        insertToolBar(drawing, m_clockToolBar);
+        insertToolBar(drawing, monitoring);
+    }
     // Shown by the database status handling while the collector leads a reserve.
     ui->acMonitoringSync->setVisible(false);
 }

@@ -667,7 +667,10 @@ void MonitoringComplect::on_tableWidget_5_doubleClicked()
 void MonitoringComplect::openTypeDialog(int typeId)
 {
     auto* dialog = new MCcomplect(database, this, typeId);
+    // The same refreshes as the editor's own signal: the type list, the live tree and the system tree.
     connect(dialog, &MCcomplect::SysElementTypeChange, this, &MonitoringComplect::populateSysElementType,
+            Qt::UniqueConnection);
+    connect(dialog, &MCcomplect::SysElementTypeChange, this, &MonitoringComplect::populate_treeView_3,
             Qt::UniqueConnection);
     connect(dialog, &MCcomplect::SysElementTypeChange, this, &MonitoringComplect::populateSystemTree,
             Qt::UniqueConnection);
