@@ -14,6 +14,7 @@
 #include <functional>
 
 class QFBArchiveRequestExt;
+class QSqlDatabase;
 class QFBBackupRequestExt;
 class QFBRestoreRequestExt;
 class QFBStatRequestExt;
@@ -228,6 +229,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    static bool onOwnConnection(const QString& connectionPrefix, const QString& host, const QString& file,
+                                const QString& user, const QString& password, QString* reason,
+                                const QString& openFailurePrefix, const std::function<bool(QSqlDatabase&)>& work);
     QSqlQuery* finishQuery(QSqlQuery* query, bool executed);
     bool readOption(const QString& name, const char* column, QVariant* value);
     // Poll rows of one statement into requests; the current request carries across calls.

@@ -42,11 +42,14 @@ QString CZURVDatabase::restoreOldName(const QString& live)
     return swapName(live, QStringLiteral("_old.fdb"), QStringLiteral(".old"));
 }
 
-bool CZURVDatabase::checkRestoredDatabase(const QString& host, const QString& file, const QString& user,
-                                          const QString& password, QString* reason)
+// Runs work on a connection of its own to the file, closed and removed afterwards; a file that
+// does not open is said in the reason, with the given prefix.
+bool CZURVDatabase::onOwnConnection(const QString& connectionPrefix, const QString& host, const QString& file,
+                                    const QString& user, const QString& password, QString* reason,
+                                    const QString& openFailurePrefix, const std::function<bool(QSqlDatabase&)>& work)
 {
     static QAtomicInt serial;
-    const QString name = QStringLiteral("REZE_RESTORE_CHECK_%1").arg(serial.fetchAndAddRelaxed(1));
+    const QString name = connectionPrefix + QString::number(serial.fetchAndAddRelaxed(1));
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
@@ -55,24 +58,34 @@ bool CZURVDatabase::checkRestoredDatabase(const QString& host, const QString& fi
         db.setUserName(user);
         db.setPassword(password);
         if (!db.open()) {
-            *reason = QStringLiteral("does not open: %1").arg(db.lastError().text());
+            *reason = openFailurePrefix + db.lastError().text();
         } else {
-            int tables = -1;
-            {
-                QSqlQuery q(db);
-                if (q.exec(QStringLiteral("select count(*) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
-                                          "and rdb$view_blr is null"))
-                    && q.next())
-                    tables = q.value(0).toInt();
-            }
-            ok = tables >= KnownTableCount;
-            if (!ok)
-                *reason = QStringLiteral("%1 tables, at least %2 expected").arg(tables).arg(int(KnownTableCount));
+            ok = work(db);
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+bool CZURVDatabase::checkRestoredDatabase(const QString& host, const QString& file, const QString& user,
+                                          const QString& password, QString* reason)
+{
+    return onOwnConnection(QStringLiteral("REZE_RESTORE_CHECK_"), host, file, user, password, reason,
+                           QStringLiteral("does not open: "), [reason](QSqlDatabase& db) {
+                               int tables = -1;
+                               QSqlQuery q(db);
+                               if (q.exec(QStringLiteral("select count(*) from rdb$relations where "
+                                                         "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null"))
+                                   && q.next())
+                                   tables = q.value(0).toInt();
+                               const bool ok = tables >= KnownTableCount;
+                               if (!ok)
+                                   *reason = QStringLiteral("%1 tables, at least %2 expected")
+                                                 .arg(tables)
+                                                 .arg(int(KnownTableCount));
+                               return ok;
+                           });
 }
 
 int CZURVDatabase::hostTimeZoneHours()
@@ -83,32 +96,22 @@ int CZURVDatabase::hostTimeZoneHours()
 bool CZURVDatabase::setCreatedDatabaseTimeZone(const QString& host, const QString& file, const QString& user,
                                                const QString& password, QString* reason)
 {
-    static QAtomicInt serial;
-    const QString name = QStringLiteral("REZE_CREATED_%1").arg(serial.fetchAndAddRelaxed(1));
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-        db.setHostName(host);
-        db.setDatabaseName(file);
-        db.setUserName(user);
-        db.setPassword(password);
-        if (!db.open()) {
-            *reason = db.lastError().text();
-        } else {
-            {
-                QSqlQuery q(db);
-                q.prepare(QStringLiteral("update db_options set int_value = ? where option_name = 'TIMEZONE_DIFF'"));
-                q.addBindValue(hostTimeZoneHours());
-                if (!q.exec())
-                    *reason = q.lastError().text();
-                else if (!(ok = q.numRowsAffected() == 1))
-                    *reason = QStringLiteral("no TIMEZONE_DIFF option");
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    return onOwnConnection(QStringLiteral("REZE_CREATED_"), host, file, user, password, reason, QString(),
+                           [reason](QSqlDatabase& db) {
+                               QSqlQuery q(db);
+                               q.prepare(QStringLiteral(
+                                   "update db_options set int_value = ? where option_name = 'TIMEZONE_DIFF'"));
+                               q.addBindValue(hostTimeZoneHours());
+                               if (!q.exec()) {
+                                   *reason = q.lastError().text();
+                                   return false;
+                               }
+                               if (q.numRowsAffected() != 1) {
+                                   *reason = QStringLiteral("no TIMEZONE_DIFF option");
+                                   return false;
+                               }
+                               return true;
+                           });
 }
 
 void CZURVDatabase::setRegeneration(int state, int stage)
