@@ -89,6 +89,7 @@ private slots:
     void setVarChangedThenUnchanged();
     void fullQueueCountedAndLogged();
     void writesShareTransactions();
+    void stopLeavesTheQueue();
     void statusWritesCutValues();
     void terminalStatistics_data();
     void terminalStatistics();
@@ -280,6 +281,24 @@ void TestWorker::writesShareTransactions()
              QString::number((count - 1) / 2));
     const qint64 after = value("select mon$next_transaction from mon$database").toLongLong();
     QVERIFY2(after - before < 60, qPrintable(QStringLiteral("%1 transactions").arg(after - before)));
+}
+
+// A stop does not work off a long queue first: the worker leaves it between two batches, so
+// the collector's orderly stop is not held up by thousands of waiting writes.
+void TestWorker::stopLeavesTheQueue()
+{
+    auto m = startManager(m_file);
+    Recorder rec(m.get());
+    const int count = 4096;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(m->setVarAsync(601, QString(), QString(), QString::number(i), false, false));
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.done.isEmpty(), 60000);
+    m->stopThread();
+    QTRY_VERIFY(rec.logHas(QStringLiteral("DBM: STOPPED")));
+    QVERIFY2(rec.done.size() < count, qPrintable(QString::number(rec.done.size())));
+    QVERIFY(rec.logHas(QStringLiteral("queued tasks not run")));
+    QCOMPARE(m->queueLength(), count - rec.done.size());
 }
 
 // Values are cut to the procedures' widths, so a long value is stored, not refused.
