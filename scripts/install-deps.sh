@@ -15,7 +15,7 @@ PACKAGES=(
   firebird3.0-server-core firebird3.0-utils libqt5sql5-ibase firebird3.0-server
   libsnmp-dev snmpd snmp snmptrapd php-cli xz-utils python3
   libcups2-dev rsync
-  ffmpeg
+  ffmpeg stress-ng
   qtwebengine5-dev qtkeychain-qt5-dev gnome-keyring libsecret-tools dbus
 )
 

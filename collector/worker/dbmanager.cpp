@@ -98,6 +98,8 @@ void DBManager::startThread()
 
 void DBManager::stopThread()
 {
+    // A long queue is not worked off first: the stop leaves it between two batches.
+    m_thread.requestInterruption();
     m_thread.quit();
     m_thread.wait();
 }
@@ -209,7 +211,7 @@ bool DBManager::event(QEvent* e)
 
 void DBManager::processTasks()
 {
-    while (m_queueSemaphore.tryAcquire()) {
+    while (!m_thread.isInterruptionRequested() && m_queueSemaphore.tryAcquire()) {
         // One task, or a run of status writes that share one transaction.
         QList<DBTask*> batch;
         {

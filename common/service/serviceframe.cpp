@@ -3,6 +3,7 @@
 #include "service/mainthreadprocessorbase.h"
 #include "service/qservicecontroller.h"
 #include "service/servicerunner.h"
+#include "service/stopdeadline.h"
 #include "service/zediapplication.h"
 #include "version/buildversion.h"
 
@@ -169,12 +170,16 @@ int RunApplication(CZediApplication& handler, int& argc, char** argv, const Serv
 
     CMainThreadProcessorBase* processor = factory(identity.appParentInAppMode ? application : nullptr);
     handler.SetProcessor(processor);
+    // Counted from the end of the event loop, before any part of the stop runs.
+    StopDeadline deadline(identity.stopTimeoutMs);
+    QObject::connect(application, &QCoreApplication::aboutToQuit, application, [&deadline] { deadline.Arm(0); });
     if (identity.stopOnAboutToQuit)
         QObject::connect(application, &QCoreApplication::aboutToQuit, processor, [processor] { processor->Stop(0); });
 
     processor->Start();
     const int code = QCoreApplication::exec();
 
+    deadline.Arm(code);
     handler.SetApplication(nullptr);
     processor->Stop(code);
     delete processor;

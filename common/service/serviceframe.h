@@ -16,6 +16,7 @@ struct ServiceIdentity
     bool appParentInAppMode = false;    // processor created with the application as parent in app mode
     bool stopOnAboutToQuit = false;     // aboutToQuit() connected to the processor's Stop() in app mode
     int signalMask = 14;                // logical signals handled in app mode (2 SIGINT, 4|8 SIGTERM)
+    int stopTimeoutMs = 15000;          // the orderly stop's bound; past it the program ends at once
 };
 
 using ProcessorFactory = std::function<CMainThreadProcessorBase*(QObject* parent)>;

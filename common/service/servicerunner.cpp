@@ -1,6 +1,7 @@
 #include "service/servicerunner.h"
 
 #include "service/mainthreadprocessorbase.h"
+#include "service/stopdeadline.h"
 #include "version/buildversion.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,8 @@ void CServiceRunner::stop()
 {
     if (!m_processor)
         return;
+    StopDeadline deadline(m_identity.stopTimeoutMs);
+    deadline.Arm(0);
     m_processor->Stop(0);
     delete m_processor;
 }

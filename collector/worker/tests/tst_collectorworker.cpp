@@ -90,6 +90,7 @@ private slots:
     void fullQueueCountedAndLogged();
     void writesShareTransactions();
     void answersArriveInBatches();
+    void stopLeavesTheQueue();
     void statusWritesCutValues();
     void terminalStatistics_data();
     void terminalStatistics();
@@ -320,6 +321,24 @@ void TestWorker::answersArriveInBatches()
     values.removeAt(100);
     for (int i = 0; i < count; ++i)
         QCOMPARE(values.at(i), QString::number(i));
+}
+
+// A stop does not work off a long queue first: the worker leaves it between two batches, so
+// the collector's orderly stop is not held up by thousands of waiting writes.
+void TestWorker::stopLeavesTheQueue()
+{
+    auto m = startManager(m_file);
+    Recorder rec(m.get());
+    const int count = 4096;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(m->setVarAsync(601, QString(), QString(), QString::number(i), false, false));
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.done.isEmpty(), 60000);
+    m->stopThread();
+    QTRY_VERIFY(rec.logHas(QStringLiteral("DBM: STOPPED")));
+    QVERIFY2(rec.done.size() < count, qPrintable(QString::number(rec.done.size())));
+    QVERIFY(rec.logHas(QStringLiteral("queued tasks not run")));
+    QCOMPARE(m->queueLength(), count - rec.done.size());
 }
 
 // Values are cut to the procedures' widths, so a long value is stored, not refused.

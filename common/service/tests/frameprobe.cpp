@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -33,6 +35,12 @@ public:
         if (m_stopped)
             return;
         m_stopped = true;
+        // like a stop stuck in a call that never returns
+        if (qEnvironmentVariableIsSet("ZEDI_PROBE_STOP_HANGS")) {
+            Report(QStringLiteral("stop hangs"));
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        }
         Report(QStringLiteral("stopped %1").arg(res));
     }
 
@@ -56,5 +64,8 @@ int main(int argc, char** argv)
     bool ok = false;
     const int mask = qEnvironmentVariableIntValue("ZEDI_PROBE_MASK", &ok);
     identity.signalMask = ok ? mask : 14;
+    const int stopTimeoutMs = qEnvironmentVariableIntValue("ZEDI_PROBE_STOP_TIMEOUT_MS", &ok);
+    if (ok)
+        identity.stopTimeoutMs = stopTimeoutMs;
     return ServiceMain(argc, argv, identity, [](QObject* parent) { return new ProbeProcessor(parent); });
 }

@@ -108,6 +108,7 @@ private slots:
     void foregroundRunEndsOnSignal_data();
     void foregroundRunEndsOnSignal();
     void processorEndsForegroundRun();
+    void stuckStopEndsAtItsDeadline();
     void installsControlsRunsAndUninstallsService();
 };
 
@@ -219,6 +220,26 @@ void TestServiceFrame::processorEndsForegroundRun()
     QVERIFY(!run.Crashed());
     QCOMPARE(run.ExitCode(), 0);
     QCOMPARE(run.Output(), StartedLine(QStringLiteral("app mode")) + "no parent\nstopped 0\n");
+}
+
+void TestServiceFrame::stuckStopEndsAtItsDeadline()
+{
+    // A stop that never returns (a database detach spinning in the engine) ends the program at
+    // its deadline with the stop's code, not never.
+    FakeSystemctl fake;
+    ProbeRun run(fake, {QStringLiteral("--run")},
+                 {QStringLiteral("ZEDI_PROBE_STOP_HANGS=1"), QStringLiteral("ZEDI_PROBE_STOP_TIMEOUT_MS=1500")});
+    QVERIFY2(run.WaitForLine(QStringLiteral("started|")), qPrintable(run.Errors()));
+    QElapsedTimer clock;
+    clock.start();
+    run.Signal(SIGTERM);
+    QVERIFY(run.Finish());
+    QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(!run.Crashed(), qPrintable(run.Errors()));
+    QCOMPARE(run.ExitCode(), 0);
+    QCOMPARE(run.Output(), StartedLine(QStringLiteral("app mode")) + "no parent\nstop hangs\n");
+    QVERIFY2(run.Errors().contains(QStringLiteral("SYSTEM STOP did not finish within 1500 ms: the program ends now\n")),
+             qPrintable(run.Errors()));
 }
 
 void TestServiceFrame::installsControlsRunsAndUninstallsService()

@@ -57,7 +57,8 @@ inline ChildRun RunInNamespace(const char* function, const char* dataTag,
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("unshare"),
                 unshareOptions + QStringList{QStringLiteral("--"), QCoreApplication::applicationFilePath(), selector});
-    if (!child.waitForStarted(5000)) {
+    // A missing program fails at once; a busy host may take long to start one that exists.
+    if (!child.waitForStarted(60000)) {
         run.skip = QStringLiteral("unshare is not available to make a network namespace");
         return run;
     }

@@ -164,7 +164,7 @@ void CEngineFactory::Shutdown()
         killTimer(m_housekeepingTimer);
         m_housekeepingTimer = 0;
     }
-    m_shutdownTicks = 0;
+    m_shutdownClock.start();
     m_shutdownTimer = startTimer(ShutdownTickMs, Qt::CoarseTimer);
     m_engines.sip->BeginShutdown();
     while (!m_finished)
@@ -179,8 +179,7 @@ void CEngineFactory::LogMsg(int log_level, const QString& msg)
 void CEngineFactory::timerEvent(QTimerEvent* event)
 {
     if (m_shutdownTimer != 0 && event->timerId() == m_shutdownTimer) {
-        ++m_shutdownTicks;
-        if (m_engines.sip->IsShutdownComplete() || m_shutdownTicks >= ShutdownTickLimit) {
+        if (m_engines.sip->IsShutdownComplete() || m_shutdownClock.elapsed() >= ShutdownLimitMs) {
             m_finished = true;
             killTimer(m_shutdownTimer);
             m_shutdownTimer = 0;

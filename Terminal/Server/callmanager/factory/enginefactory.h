@@ -5,6 +5,7 @@
 #include "callmanager/mixer/slotmixerinterface.h"
 
 #include <QHash>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -48,7 +49,9 @@ public:
 
     static constexpr int HousekeepingMs = 2000;
     static constexpr int ShutdownTickMs = 16;
-    static constexpr int ShutdownTickLimit = 200;
+    // The SIP engine's orderly end is waited for this long on the clock, however late the ticks
+    // come on a busy host.
+    static constexpr int ShutdownLimitMs = ShutdownTickMs * 200;
 
     CEngineFactory(MixerInterface* mixer, QueueInterface* queue, QObject* parent = nullptr);
 
@@ -100,7 +103,7 @@ private:
     MixerInterface* m_mixer;
     QueueInterface* m_queue;
     bool m_finished = false;
-    int m_shutdownTicks = 0;
+    QElapsedTimer m_shutdownClock;
     int m_shutdownTimer = 0;
     int m_housekeepingTimer = 0;
     SlotEngineTable m_slotEngines;
