@@ -13,6 +13,7 @@
 #include "protocols/p1/p1clientcommands.h"
 #include "protocols/p1/p1protocol.h"
 #include "protocols/p1/p1servermessages.h"
+#include "testsupport/audiopathprobe.h"
 #include "testsupport/cpuhog.h"
 #include "testsupport/terminalserverrun.h"
 #include "transport/qtpktclienttransport.h"
@@ -39,17 +40,9 @@
 #include <sys/socket.h>
 
 using namespace P1Protocol;
-using Clock = std::chrono::steady_clock;
+using namespace AudioPathProbe;
 
 namespace {
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[size_t(std::min<double>(double(v.size() - 1), p * double(v.size() - 1) + 0.5))];
-}
 
 double CpuSeconds(qint64 pid)
 {
@@ -175,32 +168,6 @@ int BindPair(quint16* port)
     return -1;
 }
 
-quint8 ValueOf(int packet)
-{
-    // Never a silence code (0xD5, or 0x55 of the silence pattern): 253 values in turn.
-    static const std::vector<quint8> values = [] {
-        std::vector<quint8> v;
-        for (int c = 1; c < 256; ++c) {
-            if (c != 0x55 && c != 0xD5)
-                v.push_back(quint8(c));
-        }
-        return v;
-    }();
-    return values[size_t(packet) % values.size()];
-}
-
-QByteArray RtpPacket(quint16 sequence, quint32 timestamp, const QByteArray& payload)
-{
-    QByteArray b;
-    b.append(char(0x80)).append(char(8));
-    b.append(char(sequence >> 8)).append(char(sequence & 0xFF));
-    for (int shift : {24, 16, 8, 0})
-        b.append(char((timestamp >> shift) & 0xFF));
-    b.append("\x0a\x0b\x0c\x0d", 4);
-    b.append(payload);
-    return b;
-}
-
 // The radios' sender and receiver take a real-time policy where allowed, so that a busy host
 // delays the server under test rather than the measurement.
 void MeasureOnTime()
@@ -267,11 +234,6 @@ void BM_AudioPath(benchmark::State& state)
             hog = std::make_unique<CpuHog>(std::chrono::seconds(seconds + 20));
         const int packets = seconds * 50;
         std::vector<Clock::time_point> sent(static_cast<size_t>(packets));
-        struct Arrival
-        {
-            Clock::time_point at;
-            QByteArray payload;
-        };
         std::vector<Arrival> arrivals;
         arrivals.reserve(size_t(packets) * 2);
         std::atomic<bool> stop{false};
@@ -282,14 +244,9 @@ void BM_AudioPath(benchmark::State& state)
             char buffer[2048];
             while (!stop) {
                 const ssize_t n = recv(fdB, buffer, sizeof buffer, 0);
-                if (n < 12)
-                    continue;
-                const int headerBytes = 12 + 4 * (buffer[0] & 0x0F) + 0;
-                int at = headerBytes;
-                if (buffer[0] & 0x10)
-                    at += 4 + 4 * ((quint8(buffer[at + 2]) << 8) | quint8(buffer[at + 3]));
-                if ((buffer[1] & 0x7F) == 8 && n > at)
-                    arrivals.push_back({Clock::now(), QByteArray(buffer + at, int(n - at))});
+                const QByteArray payload = PcmaPayload(buffer, n);
+                if (!payload.isEmpty())
+                    arrivals.push_back({Clock::now(), payload});
             }
         });
         sockaddr_in to{};
@@ -318,36 +275,17 @@ void BM_AudioPath(benchmark::State& state)
         close(fdA);
         close(fdB);
 
-        // Walk the output: the bytes of one value belong to one input packet, in order (the
-        // mixer may split a packet by silence when it arrives just after a step).
-        std::vector<int> count(static_cast<size_t>(packets), 0);
-        std::vector<Clock::time_point> last(static_cast<size_t>(packets));
-        int current = 0;
-        for (const Arrival& arrival : arrivals) {
-            for (char c : arrival.payload) {
-                const quint8 v = quint8(c);
-                if (v == 0xD5 || v == 0x55)
-                    continue;
-                int k = current;
-                while (k < packets && k < current + 250 && ValueOf(k) != v)
-                    ++k;
-                if (k >= packets || ValueOf(k) != v)
-                    continue;
-                current = k;
-                ++count[size_t(k)];
-                last[size_t(k)] = arrival.at;
-            }
-        }
+        const std::vector<double> all = LastByteLatencies(arrivals, sent);
         std::vector<double> latencies;
         std::vector<double> firstSecond;
         std::vector<double> lastSecond;
         int lost = 0;
         for (int k = 0; k < packets; ++k) {
-            if (count[size_t(k)] < 160) {
+            const double ms = all[size_t(k)];
+            if (ms < 0) {
                 ++lost;
                 continue;
             }
-            const double ms = std::chrono::duration<double, std::milli>(last[size_t(k)] - sent[size_t(k)]).count();
             latencies.push_back(ms);
             if (k < 50)
                 firstSecond.push_back(ms);

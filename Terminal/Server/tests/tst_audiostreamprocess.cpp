@@ -4,6 +4,7 @@
 // nothing may be lost.
 #include "gatewayradio.h"
 #include "p1gui.h"
+#include "testsupport/audiopathprobe.h"
 #include "testsupport/cpuhog.h"
 #include "testsupport/freeports.h"
 #include "testsupport/terminalserverrun.h"
@@ -24,7 +25,7 @@
 #include <unistd.h>
 
 using namespace GatewayRadioTest;
-using Clock = std::chrono::steady_clock;
+using namespace AudioPathProbe;
 
 namespace {
 
@@ -77,40 +78,6 @@ bool TakeRealTimePolicy()
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 20;
     return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-}
-
-// Never a silence code: a value of its own for each packet in turn.
-quint8 ValueOf(int packet)
-{
-    static const std::vector<quint8> values = [] {
-        std::vector<quint8> v;
-        for (int c = 1; c < 256; ++c) {
-            if (c != 0x55 && c != 0xD5)
-                v.push_back(quint8(c));
-        }
-        return v;
-    }();
-    return values[size_t(packet) % values.size()];
-}
-
-QByteArray RtpPacket(quint16 sequence, quint32 timestamp, char value)
-{
-    QByteArray b;
-    b.append(char(0x80)).append(char(8));
-    b.append(char(sequence >> 8)).append(char(sequence & 0xFF));
-    for (int shift : {24, 16, 8, 0})
-        b.append(char((timestamp >> shift) & 0xFF));
-    b.append("\x0a\x0b\x0c\x0d", 4);
-    b.append(QByteArray(160, value));
-    return b;
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[size_t(std::min<double>(double(v.size() - 1), p * double(v.size() - 1) + 0.5))];
 }
 
 QByteArray Ping()
@@ -194,11 +161,6 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
     if (busy)
         hog = std::make_unique<CpuHog>(std::chrono::seconds(StreamSeconds + 30));
 
-    struct Arrival
-    {
-        Clock::time_point at;
-        QByteArray payload;
-    };
     std::vector<Arrival> arrivals;
     arrivals.reserve(size_t(Packets) * 3);
     std::vector<Clock::time_point> sent(static_cast<size_t>(Packets));
@@ -210,13 +172,9 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
         char buffer[2048];
         while (!stop) {
             const ssize_t n = recv(radioB.Fd(), buffer, sizeof buffer, 0);
-            if (n < 12 || (buffer[1] & 0x7F) != 8)
-                continue;
-            int at = 12 + 4 * (buffer[0] & 0x0F);
-            if ((buffer[0] & 0x10) && n >= at + 4)
-                at += 4 + 4 * ((quint8(buffer[at + 2]) << 8) | quint8(buffer[at + 3]));
-            if (n > at)
-                arrivals.push_back({Clock::now(), QByteArray(buffer + at, int(n - at))});
+            const QByteArray payload = PcmaPayload(buffer, n);
+            if (!payload.isEmpty())
+                arrivals.push_back({Clock::now(), payload});
         }
     });
     std::thread sender([&] {
@@ -229,7 +187,7 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
         for (int i = 0; i < Packets; ++i) {
             const auto due = start + std::chrono::milliseconds(PacketMs * i);
             std::this_thread::sleep_until(due);
-            const QByteArray packet = RtpPacket(quint16(i), quint32(i) * 160, char(ValueOf(i)));
+            const QByteArray packet = RtpPacket(quint16(i), quint32(i) * 160, QByteArray(160, char(ValueOf(i))));
             sent[size_t(i)] = Clock::now();
             worstLatenessMs =
                 std::max(worstLatenessMs, std::chrono::duration<double, std::milli>(sent[size_t(i)] - due).count());
@@ -255,34 +213,13 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
     hog.reset();
     server.Stop();
 
-    // The bytes of one value belong to one input packet, in order; the mixer may split a
-    // packet with silence when it comes just after a step.
-    std::vector<int> count(static_cast<size_t>(Packets), 0);
-    std::vector<Clock::time_point> last(static_cast<size_t>(Packets));
-    int current = 0;
-    for (const Arrival& arrival : arrivals) {
-        for (char c : arrival.payload) {
-            const quint8 v = quint8(c);
-            if (v == 0xD5 || v == 0x55)
-                continue;
-            int k = current;
-            while (k < Packets && k < current + 250 && ValueOf(k) != v)
-                ++k;
-            if (k >= Packets || ValueOf(k) != v)
-                continue;
-            current = k;
-            ++count[size_t(k)];
-            last[size_t(k)] = arrival.at;
-        }
-    }
     std::vector<double> latencies;
     int lost = 0;
-    for (int k = 0; k < Packets; ++k) {
-        if (count[size_t(k)] < 160) {
+    for (double ms : LastByteLatencies(arrivals, sent)) {
+        if (ms < 0)
             ++lost;
-            continue;
-        }
-        latencies.push_back(std::chrono::duration<double, std::milli>(last[size_t(k)] - sent[size_t(k)]).count());
+        else
+            latencies.push_back(ms);
     }
     const double median = Percentile(latencies, 0.5);
     const QString figures = QStringLiteral("median %1 ms, p99 %2 ms, max %3 ms, %4 of %5 packets lost; radio late by "
