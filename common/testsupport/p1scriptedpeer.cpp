@@ -119,3 +119,11 @@ void P1ScriptedPeer::SendChunk(QTcpSocket* client, quint32 cid, quint32 received
     chunk.Write(packet);
     m_server.Send(client, packet);
 }
+
+bool P1ScriptedPeer::ConfigurationRequested() const
+{
+    for (const QByteArray& frame : ReceivedWithCode(P1Protocol::P1_SYS_MSG))
+        if (frame.contains("RETRST|"))
+            return true;
+    return false;
+}

@@ -42,6 +42,8 @@ public:
     int Connections() const { return m_connections; }
     const QList<QByteArray>& Received() const { return m_received; }
     QList<QByteArray> ReceivedWithCode(quint16 code) const;
+    // The GUI has asked for its configuration (its "RETRST" system message).
+    bool ConfigurationRequested() const;
     void ClearReceived() { m_received.clear(); }
     // Waits until a frame with the code has come (counting from index from); -1 on time-out.
     int WaitFor(quint16 code, int timeoutMs = 5000, int from = 0) const;

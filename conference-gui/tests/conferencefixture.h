@@ -72,14 +72,7 @@ protected:
     // The window has asked for its configuration ("RETRST") and built the panel.
     bool WaitLoaded()
     {
-        return QTest::qWaitFor(
-                   [&] {
-                       for (const QByteArray& frame : m_peer->ReceivedWithCode(P1Protocol::P1_SYS_MSG))
-                           if (frame.contains("RETRST|"))
-                               return true;
-                       return false;
-                   },
-                   TestSupport::ProgramStartMs) &&
+        return QTest::qWaitFor([&] { return m_peer->ConfigurationRequested(); }, TestSupport::ProgramStartMs) &&
                QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ProgramStartMs);
     }
 

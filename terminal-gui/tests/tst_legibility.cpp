@@ -49,14 +49,6 @@ const QByteArray panel = tabs("tabs", {{"Phone", callButton("c1", "Director", 10
 
 const double minimumContrast = 4.5;
 
-bool configRequestAnswered(const P1ScriptedPeer& peer)
-{
-    for (const QByteArray& frame : peer.ReceivedWithCode(P1_SYS_MSG))
-        if (frame.contains("RETRST|"))
-            return true;
-    return false;
-}
-
 QRect areaIn(QWidget* top, QWidget* w, int inset = 0)
 {
     return QRect(w->mapTo(top, QPoint(0, 0)), w->size()).adjusted(inset, inset, -inset, -inset);
@@ -139,7 +131,7 @@ bool TestLegibility::start(const Sections& sections, const QString& theme)
 #endif
     if (m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs) < 0)
         return false;
-    if (!QTest::qWaitFor([&] { return configRequestAnswered(*m_peer); }, TestSupport::ProgramStartMs))
+    if (!QTest::qWaitFor([&] { return m_peer->ConfigurationRequested(); }, TestSupport::ProgramStartMs))
         return false;
     m_window->resize(1280, 1024);
     m_window->show();

@@ -244,14 +244,7 @@ bool TestMainHandlers::Start(const QByteArray& form)
     connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
     if (m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs) < 0)
         return false;
-    const bool loaded = QTest::qWaitFor(
-        [&] {
-            for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
-                if (frame.contains("RETRST|"))
-                    return true;
-            return false;
-        },
-        TestSupport::EventWaitMs);
+    const bool loaded = QTest::qWaitFor([&] { return m_peer->ConfigurationRequested(); }, TestSupport::ProgramStartMs);
     terminalSettings.IgnoreHasVexas = true;
     // The shipped style sheets: the screenshots show the indications as an operator sees them.
     qApp->setStyleSheet(themeStyleSheet(QString()));

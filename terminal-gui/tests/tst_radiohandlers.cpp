@@ -239,14 +239,7 @@ bool TestRadioHandlers::Start(const QByteArray& form)
     connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
     if (m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs) < 0)
         return false;
-    const bool loaded = QTest::qWaitFor(
-        [&] {
-            for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
-                if (frame.contains("RETRST|"))
-                    return true;
-            return false;
-        },
-        TestSupport::ProgramStartMs);
+    const bool loaded = QTest::qWaitFor([&] { return m_peer->ConfigurationRequested(); }, TestSupport::ProgramStartMs);
     terminalSettings.IgnoreHasVexas = true;
     connect(m_window->channelManager(), &TerminalChannelManager::acousticSignalRequested, this,
             [this](int e) { m_signals << e; });
@@ -1760,14 +1753,7 @@ bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, con
                          QStringLiteral("xcb"), display))
         return false;
     const bool loaded = QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, TestSupport::ProgramStartMs) &&
-                        QTest::qWaitFor(
-                            [&] {
-                                for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SYS_MSG))
-                                    if (frame.contains("RETRST|"))
-                                        return true;
-                                return false;
-                            },
-                            TestSupport::ProgramStartMs);
+                        QTest::qWaitFor([&] { return m_peer->ConfigurationRequested(); }, TestSupport::ProgramStartMs);
     if (!loaded)
         qWarning("program (%s, %s): %s", gui.state() == QProcess::Running ? "running" : "ended",
                  m_peer->Connections() > connections ? "connected" : "never connected",
