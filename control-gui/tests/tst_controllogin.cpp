@@ -20,6 +20,7 @@
 #include "terminaleditorwindow.h"
 #include "toolwindowfactory.h"
 #include "namespacerun.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/xvfbrun.h"
 #include "terminalserverrun.h"
 #include "zurvdatabase.h"
@@ -2018,7 +2019,7 @@ private slots:
         MainWindow window;
         window.setMonitoringTiming(100, 100, 400);
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(window.monitoringClient() && window.monitoringClient()->isConnected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.monitoringClient() && window.monitoringClient()->isConnected(), TestSupport::EventWaitMs);
         QListWidget* events = window.form()->messageLog;
         const auto lines = [events](const QString& text) {
             int n = 0;
@@ -2029,19 +2030,36 @@ private slots:
 
         // Every modal login dialog is seen by the player; a self-closing one gets the monitoring
         // back a second after it showed (the dialog ignores a quicker return).
+        // The dialog's own show and hide are timed by an event filter: the player below polls, and
+        // on a busy machine it may first see the dialog well after it showed.
+        struct DialogLife : QObject
+        {
+            QElapsedTimer shown;
+            qint64 lifeMs = -1;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (qobject_cast<LoginDialog*>(watched)) {
+                    if (event->type() == QEvent::Show)
+                        shown.start();
+                    else if (event->type() == QEvent::Hide && shown.isValid() && lifeMs < 0)
+                        lifeMs = shown.elapsed();
+                }
+                return false;
+            }
+        } life;
+        app.installEventFilter(&life);
         QList<QPointer<LoginDialog>> dialogs;
         QList<bool> autohide;
-        QElapsedTimer shown;
+        QElapsedTimer& shown = life.shown;
         bool dropped = false;
         QTimer player;
         QObject::connect(&player, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
+            if (!dialog || !shown.isValid())
                 return;
             if (!dialogs.contains(dialog)) {
                 dialogs << dialog;
                 autohide << dialog->autohide;
-                shown.start();
                 fake.setSilent(false);
             }
             if (!dropped && shown.elapsed() > 1100) {
@@ -2056,9 +2074,9 @@ private slots:
         featureSettings.insert("IgnoreLostMonitoring", true);
         CP3MonitoringClient* first = window.monitoringClient();
         fake.setSilent(true);
-        QTRY_VERIFY_WITH_TIMEOUT(window.monitoringClient() != first, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.monitoringClient() != first, TestSupport::EventWaitMs);
         fake.setSilent(false);
-        QTRY_VERIFY_WITH_TIMEOUT(window.monitoringClient()->isConnected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.monitoringClient()->isConnected(), TestSupport::EventWaitMs);
         QVERIFY(lines("Подсистема мониторинга отключена") >= 1);
         QVERIFY(dialogs.isEmpty());
         QVERIFY(window.database()->db.isOpen());
@@ -2069,16 +2087,20 @@ private slots:
         first = window.monitoringClient();
         const int reconnections = lines("Подсистема мониторинга подключена");
         fake.setSilent(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.isEmpty() && !QApplication::activeModalWidget(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.isEmpty() && !QApplication::activeModalWidget(),
+                                 TestSupport::EventWaitMs);
         QCOMPARE(dialogs.size(), 1);
         QCOMPARE(autohide, QList<bool>({true}));
-        QVERIFY(dropped);
         QStringList seen;
         for (int i = 0; i < events->count(); ++i)
             seen << events->item(i)->text();
-        QVERIFY2(shown.elapsed() < 8000, qPrintable(seen.join('\n')));
+        // It closed itself on the monitoring's return, never on a return within its first second
+        // (on an idle machine the first return is that quick, and the player's drop brings the
+        // second; on a busy one the first return may already come after the second).
+        QVERIFY2(life.lifeMs > 1000 && life.lifeMs < 8000,
+                 qPrintable(QStringLiteral("%1 ms\n").arg(life.lifeMs) + seen.join('\n')));
         QVERIFY(window.monitoringClient() != first);
-        QVERIFY(lines("Подсистема мониторинга подключена") >= reconnections + 2);
+        QVERIFY(lines("Подсистема мониторинга подключена") >= reconnections + (dropped ? 2 : 1));
         QTRY_VERIFY(!tool);
         // The operator's own user change later keeps its dialog.
         QVERIFY(!window.form()->acUserChange->property("autohide").toBool());

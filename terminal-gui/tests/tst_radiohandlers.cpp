@@ -286,7 +286,7 @@ QList<P1ActivateChannel> TestRadioHandlers::CallActivations(int from) const
 bool TestRadioHandlers::Settle()
 {
     const int from = Received();
-    return m_window->p1Processor()->sendPing(QStringLiteral("-")) && m_peer->WaitFor(P1_PING, 3000, from) >= 0;
+    return m_window->p1Processor()->sendPing(QStringLiteral("-")) && m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs, from) >= 0;
 }
 
 TerminalChannel* TestRadioHandlers::RadioInSession(const QString& name)
@@ -981,6 +981,9 @@ void TestRadioHandlers::furtherSubButtons()
 void TestRadioHandlers::unattendedPosition()
 {
     QVERIFY(Start(radioPanel));
+    // Once the device check is in its steady phase the window judges attendance itself (no talker
+    // device here): start from a known state and allow its own later verdicts after ours.
+    m_window->setPositionUnattended(false);
     QVERIFY(Settle());
     int from = Received();
     m_window->setPositionUnattended(true);
@@ -995,14 +998,19 @@ void TestRadioHandlers::unattendedPosition()
                 buttons << rec.button;
         return buttons;
     };
+    const QByteArray yes = QStringLiteral("Да").toUtf8();
+    const QByteArray no = QStringLiteral("Нет").toUtf8();
     // Reported once, however often it is set.
-    QCOMPARE(unattendedActions(from), QList<QByteArray>{QStringLiteral("Да").toUtf8()});
+    QList<QByteArray> actions = unattendedActions(from);
+    QVERIFY2(!actions.isEmpty() && actions.first() == yes && actions.count(yes) == 1,
+             actions.join(' ').constData());
     QVERIFY(Decoded<P1Ping>(ReceivedSince(from, P1_PING)).first().flags & 0x10);
     from = Received();
     m_window->setPositionUnattended(false);
     QVERIFY(!m_window->unattendedOverlay()->isVisible());
     QVERIFY(Settle());
-    QCOMPARE(unattendedActions(from), QList<QByteArray>{QStringLiteral("Нет").toUtf8()});
+    actions = unattendedActions(from);
+    QVERIFY2(!actions.isEmpty() && actions.first() == no && actions.count(no) == 1, actions.join(' ').constData());
 }
 
 // The PTT panel comes up over a shown sub-window, goes under the screen saver and returns after
