@@ -29,6 +29,9 @@ void initTerminalResources()
 
 namespace {
 
+// A running instance busy loading its panel may take a while to read a later start's message.
+constexpr int RunningInstanceAnswerMs = 30000;
+
 const char* const widgetLibraryTranslations[] = {
     "zurvbuttonplugin", "zurvradiostationplugin", "zurvradiostationggsplugin",
     "zurvradiostationed137plugin", "zurvtabwidgetplugin",
@@ -176,8 +179,15 @@ int runPanelGui(int argc, char* argv[], const PanelGuiProgram& program)
     const QString message = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
 
     SingleApplication app(argc, argv);
-    if (app.sendMessage(message, 5000))
-        return 0;
+    if (!app.isPrimary()) {
+        // Another start runs for this user: it gets the arguments and this one ends. A second
+        // window would fight the first for the terminal server, even when the first is slow.
+        if (app.sendMessage(message, RunningInstanceAnswerMs))
+            return 0;
+        qWarning("%s is already running but did not take the message within %d ms",
+                 qPrintable(program.productName), RunningInstanceAnswerMs);
+        return 1;
+    }
     if (message == QLatin1String("--closeall") || message == QLatin1String("-ca"))
         return 0;
 

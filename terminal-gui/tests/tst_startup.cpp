@@ -3,7 +3,10 @@
 #include "gui/singleinstance.h"
 #include "core/terminalstartup.h"
 #include "gui/versioninfo.h"
+#include "testsupport/eventwait.h"
 
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QtTest>
 #include <QFile>
 #include <QProcess>
@@ -24,6 +27,7 @@ private slots:
     void refusesRoot();
     void secondStartAndCloseAll();
     void closeAllWithoutInstance();
+    void unreachableInstanceOpensNoSecondWindow();
     void serviceStartsNormally();
 
 private:
@@ -84,11 +88,14 @@ QProcess* TestStartup::start(const QString& program, const QStringList& args, co
 
 bool TestStartup::waitForServer(const QString& program)
 {
+    // A listening instance, not just its socket file: a killed one leaves the file behind.
     const QString socket = SingleInstance::socketPath(SingleInstance::idForProgram(program));
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) {
-        if (QFileInfo::exists(socket))
+    while (clock.elapsed() < TestSupport::ProgramStartMs) {
+        QLocalSocket probe;
+        probe.connectToServer(socket);
+        if (probe.waitForConnected(1000))
             return true;
         QTest::qWait(50);
     }
@@ -157,7 +164,7 @@ void TestStartup::staleLockTakenOver()
     killed->kill();
     QVERIFY(killed->waitForFinished(10000));
     QProcess* next = start(program, {});
-    QTest::qWait(500);
+    QVERIFY(waitForServer(program));
     QCOMPARE(next->state(), QProcess::Running);
     QProcess* closer = start(program, {"--closeall"});
     QVERIFY(closer->waitForFinished(90000));
@@ -248,6 +255,22 @@ void TestStartup::closeAllWithoutInstance()
     QVERIFY(p->waitForFinished(90000));
     QCOMPARE(p->exitCode(), 0);
     QVERIFY(!QString::fromUtf8(p->readAllStandardError()).contains("GUI: started"));
+}
+
+void TestStartup::unreachableInstanceOpensNoSecondWindow()
+{
+    // A live instance holds the lock but does not take the message (here: the test holds it and
+    // listens nowhere): the later start ends with the reason instead of opening a second window.
+    QTemporaryDir dir;
+    const QString program = installProgram(dir);
+    QLockFile held(SingleInstance::socketPath(SingleInstance::idForProgram(program)) + ".lock");
+    QVERIFY(held.tryLock(0));
+    QProcess* p = start(program, {});
+    QVERIFY(p->waitForFinished(90000));
+    QCOMPARE(p->exitCode(), 1);
+    const QString log = QString::fromUtf8(p->readAllStandardError());
+    QVERIFY2(log.contains("is already running but did not take the message"), qPrintable(log));
+    QVERIFY2(!log.contains("GUI: started"), qPrintable(log));
 }
 
 void TestStartup::serviceStartsNormally()
