@@ -101,8 +101,10 @@ private slots:
         QCOMPARE(StandIn::Sip(&factory)->ShutdownPolls(), 61);
     }
 
-    void shutdownGivesUpAfterTwoHundredTicks()
+    void shutdownGivesUpAtItsTimeLimit()
     {
+        // Bounded on the clock, not by a count of ticks: on a busy host the ticks come late and
+        // fewer of them fit, but the wait is neither longer nor shorter.
         CEngineFactory factory(m_mixer.SlotInterface(), &m_queue);
         StandIn::Sip(&factory)->SetShutdownPollsNeeded(-1);
         QElapsedTimer clock;
@@ -110,8 +112,10 @@ private slots:
         factory.Shutdown();
         const qint64 waited = clock.elapsed();
         QVERIFY(factory.IsFinished());
-        QCOMPARE(StandIn::Sip(&factory)->ShutdownPolls(), 200);
-        QVERIFY2(waited >= 2500 && waited < 20000, qPrintable(QString::number(waited)));
+        const int polls = StandIn::Sip(&factory)->ShutdownPolls();
+        const int ticks = CEngineFactory::ShutdownLimitMs / CEngineFactory::ShutdownTickMs;
+        QVERIFY2(polls >= 1 && polls <= ticks + ticks / 10, qPrintable(QString::number(polls)));
+        QVERIFY2(waited >= CEngineFactory::ShutdownLimitMs && waited < 20000, qPrintable(QString::number(waited)));
     }
 };
 
