@@ -178,6 +178,21 @@ else
   fail "the control GUI's monitoring did not connect"
 fi
 
+# The collector polls each position's snmpd (the agent's terminal state) and its logic sets the
+# position's main unit normal; the control GUI is connected to both positions over P1 and draws
+# them with that state (a status picture, not the grey icon of an unknown position).
+positions_state() {
+  db_query "select a.host_ip, r.status from tb_removable_elements r join tb_ip_address a on a.host_id = r.host_id
+    where r.re_type_id = 1 and a.host_ip in ('127.0.0.1', '127.0.0.2') order by a.host_ip;" |
+    awk '$1 ~ /^127\.0\.0\.[12]$/ { printf "%s=%s ", $1, $2 }'
+}
+positions_normal() { [ "$(positions_state)" = "127.0.0.1=0 127.0.0.2=0 " ]; }
+if wait_for 180 positions_normal; then
+  pass "the collector's monitoring reads both positions as normal ($(positions_state))"
+else
+  fail "the positions' monitoring state is not read: $(positions_state); collector: $(grep -i -m3 "snmp\|logic" "$colldir/status-collector.out")"
+fi
+
 # Input events on the panels (1280x1024 screens; the panel form places the buttons).
 click() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" xdotool mousemove "$2" "$3" click 1; }
 gui_out() { cat "$(dirname "$(sed -n "s/^Starting position $1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")/terminal-gui.out"; }
@@ -243,45 +258,63 @@ else
   fail "the call did not come up on both positions"
 fi
 
-# The radio "СДП 118.100" on position 1: its transmit key switches it on, its PTT key (held)
-# sends the PTT command in the RTP stream toward the gateway address.
-in_ns python3 - "$scratch/radio.txt" "$scratch/radio.ready" <<'PY' &
-import socket, sys, time
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("127.0.0.1", 40100))
+# The ED-137 radio "СДП 118.100" on position 1: its transmit key opens the radio's SIP session
+# with the demo's radio site (sipp), its PTT key (held) puts the PTT into the ED-137 header
+# extension of the RTP stream toward the radio. The stream is captured on the namespace's
+# loopback: packets toward the radio site's media port, with their PTT type and PTT id.
+in_ns timeout 150 python3 - "$scratch/radio.txt" "$scratch/radio.ready" <<'PY' &
+import socket, struct, sys, time
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0800))
+s.bind(("lo", 0))
 s.settimeout(1)
 open(sys.argv[2], "w").close()
-end = time.time() + 60
+end = time.time() + 140
 with open(sys.argv[1], "w") as out:
     while time.time() < end:
         try:
-            d, _ = s.recvfrom(2048)
+            frame = s.recv(65535)
         except socket.timeout:
             continue
-        # RTP with a header extension: profile id and the first word of the extension.
-        if len(d) >= 20 and d[0] & 0x10:
-            out.write("%s %s\n" % (d[12:14].hex(), d[16:20].hex()))
+        ip = frame[14:]
+        if len(ip) < 28 or ip[9] != 17:
+            continue
+        udp = ip[(ip[0] & 15) * 4:]
+        dport = struct.unpack(">H", udp[2:4])[0]
+        d = udp[8:]
+        # RTP toward the radio with the ED-137 extension (profile 0x0167).
+        if dport == 40100 and len(d) >= 20 and d[0] >> 6 == 2 and d[0] & 0x10 and d[12:14] == b"\x01\x67":
+            out.write("ptt_type=%d ptt_id=%d pt=%d\n" % (d[16] >> 5, ((d[16] & 0x0F) << 2) | (d[17] >> 6), d[1] & 0x7F))
             out.flush()
 PY
 listener=$!
 listener_ready() { [ -e "$scratch/radio.ready" ]; }
-wait_for 30 listener_ready || fail "the radio listener did not start"
-click 1 207 268
-radio_up() { server_logs 1 | grep "Channel Status \[chan=101, ssn=[0-9]*, signalling_status=Up(2)" >/dev/null; }
-if wait_for 30 radio_up; then
+wait_for 30 listener_ready || fail "the capture on the loopback did not start"
+radio_msgs() { cat "$run/radio/messages.log" 2>/dev/null; }
+radio_answered() {
+  radio_msgs | grep "^INVITE sip:r118100@127.0.0.1:5070" >/dev/null && radio_msgs | grep "^ACK sip:" >/dev/null
+}
+# The radio's keys on position 1's screen (the panel form places the radio).
+ptt_x=93 ptt_y=232 tx_x=240 tx_y=262
+click 1 "$tx_x" "$tx_y"
+if wait_for 30 radio_answered; then
+  pass "the radio's transmit key opens its session with the radio site (INVITE answered, ACK)"
+  keepalive() { grep "^ptt_type=0 " "$scratch/radio.txt" >/dev/null; }
+  wait_for 30 keepalive || fail "no ED-137 keep-alives toward the radio"
   # The key is held until the PTT is seen (a busy machine may take a while to send it).
-  in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 91 230 mousedown 1
-  ptt_sent() { grep -q "^1337 03f4" "$scratch/radio.txt"; } # PTT on, type 15
+  in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove "$ptt_x" "$ptt_y" mousedown 1
+  ptt_sent() { grep -v "^ptt_type=0 " "$scratch/radio.txt" | grep "^ptt_type=" >/dev/null; }
   wait_for 30 ptt_sent
   sent=$?
+  sleep 1
+  shot_of 1 radio-keyed
   in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
   if [ "$sent" -eq 0 ]; then
-    pass "the PTT key puts the gateway's PTT-on command on the wire: $(tr '\n' ' ' <"$scratch/radio.txt")"
+    pass "the PTT key puts the PTT into the radio's RTP stream: $(grep -v "^ptt_type=0 " "$scratch/radio.txt" | head -n 1)"
   else
-    fail "no PTT command on the wire"
+    fail "no RTP with the PTT toward the radio: $(sort "$scratch/radio.txt" | uniq -c | head)"
   fi
 else
-  fail "the radio did not come up"
+  fail "the radio site got no session from the radio's transmit key: $(radio_msgs | grep -E '^(INVITE|SIP/2.0|ACK|BYE)' | head)"
 fi
 kill "$listener" 2>/dev/null
 
