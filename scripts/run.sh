@@ -315,6 +315,12 @@ demo_setup_sql() {
   done
   # The positions' variables, and due at once: the scanner takes up a variable whose last poll
   # lies a cycle back (a new one, never polled, only at its own start).
+  # Only the main unit is monitored here: the other parts of a position are hidden (as the
+  # element editor hides them), else the position's state stays unknown for want of theirs.
+  echo "  FOR SELECT R.RE_ID, R.RE_DESC, R.PLACE FROM TB_REMOVABLE_ELEMENTS R JOIN TB_IP_ADDRESS A ON A.HOST_ID = R.HOST_ID"
+  echo "      WHERE A.HOST_IP IN ('${HOST[1]}', '${HOST[2]}') AND R.RE_TYPE_ID <> 1 AND COALESCE(R.RE_HIDDEN, 0) <> 1"
+  echo "      INTO :I, :D, :O DO"
+  echo "    EXECUTE PROCEDURE MOD_REMOVABLE_ELEMENT(:I, :D, :O, 1) RETURNING_VALUES :U, :R;"
   echo "  EXECUTE PROCEDURE SNMP_RECREATE_VARS_RE_TYPE_ID(1);"
   echo "  FOR SELECT A.HOST_ID FROM TB_IP_ADDRESS A WHERE A.HOST_IP IN ('${HOST[1]}', '${HOST[2]}') INTO :H DO"
   echo "    EXECUTE PROCEDURE SNMP_RESET_SE_VARS(:H);"

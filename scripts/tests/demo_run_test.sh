@@ -2,9 +2,11 @@
 # The README's demo as a user runs it: scripts/run.sh with a finished build, in a scratch folder
 # that only root may enter (like a checkout in root's home) and in a private network namespace
 # (so that its fixed ports collide with nothing), under Xvfb. Checks that every program comes up,
-# that no player session is refused, that the panels are drawn, that a call button pressed on
-# position 1 rings on position 2 and that the answer there connects the call, that a radio's PTT
-# key sends the PTT on the wire, and that Ctrl-C stops everything with exit code 0.
+# that no player session is refused, that the panels are drawn, that the collector reads both
+# positions' state through their snmpd and the control GUI's scheme shows it, that a call button
+# pressed on position 1 rings on position 2 and that the answer there connects the call, that an
+# ED-137 radio's keys open its session with the radio site and put the PTT into its RTP stream,
+# and that Ctrl-C stops everything with exit code 0.
 # Usage: demo_run_test.sh <source folder> <build folder>. Exit 77: skipped.
 set -uo pipefail
 # Pipelines into grep use "grep ... >/dev/null", not "grep -q": grep -q stops reading at the first
@@ -85,26 +87,23 @@ wait_for() { # seconds command...
   return 1
 }
 
-# The two panels and the control GUI are drawn: each screenshot is far from black.
-for name in position1-panel position2-panel control-scheme; do
-  shot="$run/$name.png"
-  if [ ! -s "$shot" ]; then
-    fail "no screenshot $name"
-    continue
-  fi
-  # Share of pixels brighter than near-black: an empty (black) screen has none.
-  lit=$(python3 - "$shot" <<'PY'
+# png_share FILE KIND [X0 Y0 X1 Y1]: the share of a picture's pixels (in the box) that are lit
+# (KIND lit: brighter than near-black), coloured (KIND colour: far from any grey) or green.
+png_share() {
+  python3 - "$@" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
+kind = sys.argv[2]
+box = [int(v) for v in sys.argv[3:7]] if len(sys.argv) > 6 else None
 pos, idat = 8, b""
 width = height = bpp = 0
 while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    length, chunk = struct.unpack(">I4s", data[pos:pos + 8])
     body = data[pos + 8:pos + 8 + length]
-    if kind == b"IHDR":
+    if chunk == b"IHDR":
         width, height, depth, colour = struct.unpack(">IIBB", body[:10])
         bpp = {2: 3, 6: 4}[colour]
-    elif kind == b"IDAT":
+    elif chunk == b"IDAT":
         idat += body
     pos += 12 + length
 raw = zlib.decompress(idat)
@@ -125,11 +124,28 @@ for y in range(height):
             p = a + b - c
             pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
             row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    lit += sum(1 for x in range(0, stride, bpp) if row[x] + row[x + 1] + row[x + 2] > 60)
+    x0, y0, x1, y1 = box or (0, 0, width, height)
+    if y0 <= y < y1:
+        for x in range(x0 * bpp, x1 * bpp, bpp):
+            r, g, b = row[x], row[x + 1], row[x + 2]
+            if {"lit": r + g + b > 60, "colour": max(r, g, b) - min(r, g, b) > 60,
+                "green": g - max(r, b) > 50}[kind]:
+                lit += 1
     prev = row
-print("%.3f" % (lit / (width * height)))
+x0, y0, x1, y1 = box or (0, 0, width, height)
+print("%.3f" % (lit / ((x1 - x0) * (y1 - y0))))
 PY
-)
+}
+
+# The two panels and the control GUI are drawn: each screenshot is far from black.
+for name in position1-panel position2-panel control-scheme; do
+  shot="$run/$name.png"
+  if [ ! -s "$shot" ]; then
+    fail "no screenshot $name"
+    continue
+  fi
+  # Share of pixels brighter than near-black: an empty (black) screen has none.
+  lit=$(png_share "$shot" lit)
   if python3 -c "import sys; sys.exit(0 if float('${lit:-0}') > 0.3 else 1)"; then
     pass "screenshot $name is drawn ($shot, $lit of its pixels lit)"
   else
@@ -191,6 +207,27 @@ if wait_for 180 positions_normal; then
   pass "the collector's monitoring reads both positions as normal ($(positions_state))"
 else
   fail "the positions' monitoring state is not read: $(positions_state); collector: $(grep -i -m3 "snmp\|logic" "$colldir/status-collector.out")"
+fi
+# On the scheme both positions turn from the grey icon of a position not connected and of unknown
+# state to their coloured icon with the picture of the normal state (green; unknown is a purple
+# question mark): their boxes on the control GUI's screen (1280x1024; where the set-up placed
+# them) hold coloured and green pixels.
+control_shot() { in_ns env DISPLAY="$(cat "$run/display-control")" "$build/terminal-gui/zedi-screenshot" "$1" 2>/dev/null; }
+scheme_coloured() {
+  control_shot "$scratch/control-now.png" || return 1
+  local left right
+  left=$(png_share "$scratch/control-now.png" colour 475 270 545 350)
+  right=$(png_share "$scratch/control-now.png" colour 795 270 865 350)
+  left_green=$(png_share "$scratch/control-now.png" green 475 270 545 350)
+  right_green=$(png_share "$scratch/control-now.png" green 795 270 865 350)
+  echo "coloured $left $right, green $left_green $right_green" >"$scratch/control-now.txt"
+  python3 -c "import sys; sys.exit(0 if min($left, $right) > 0.02 and min($left_green, $right_green) > 0.005 else 1)"
+}
+if wait_for 90 scheme_coloured; then
+  cp "$scratch/control-now.png" "$shots/control-monitoring.png" 2>/dev/null
+  pass "the scheme shows both positions connected and normal (share of pixels $(cat "$scratch/control-now.txt"))"
+else
+  fail "the scheme shows the positions grey or of unknown state (share of pixels $(cat "$scratch/control-now.txt" 2>/dev/null))"
 fi
 
 # Input events on the panels (1280x1024 screens; the panel form places the buttons).
