@@ -1528,7 +1528,9 @@ private slots:
         int editorHost = 0, editorUser = 0;
         QDateTime since;
         QVERIFY(db->dbGetEditorLock(host, editorHost, editorUser, since, error));
-        QCOMPARE(editorHost, host);
+        // The lock names this station: its own control position when the scheme (loaded at login,
+        // with what earlier tests left) holds one on a local address, else the position itself.
+        QCOMPARE(editorHost, ownHostId == -1 ? host : ownHostId);
         auto* update = editor->findChild<QAbstractButton*>("btUpdateConfig");
         QVERIFY(update);
         QVERIFY(!update->property("changed").toBool());
