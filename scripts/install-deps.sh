@@ -11,7 +11,7 @@ PACKAGES=(
   libasound2-dev libspeexdsp-dev qtmultimedia5-dev libqt5multimedia5-plugins libasound2-plugins
   pulseaudio pulseaudio-utils
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
-  baresip-core tshark
+  baresip-core tshark sip-tester
   firebird3.0-server-core firebird3.0-utils libqt5sql5-ibase firebird3.0-server
   libsnmp-dev snmpd snmp snmptrapd php-cli xz-utils python3
   libcups2-dev rsync

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programs and runs a demo of two operator positions on this
-# machine from the folder run/: per position a terminal server (run/pos1, run/pos2) with its SNMP
-# agent, a headset on a PulseAudio null sink and its terminal GUI, the two SIP points watching
-# each other and each panel with a call button to the other position, three radios and an alarm
-# button; beside them the collector on the embedded database, into which the script enters both
-# positions and a demo administrator with a new password (printed), and the control GUI logged in
-# as that administrator, showing both positions on its scheme. The GUIs open in windows when a
+# machine from the folder run/: per position (the hosts 127.0.0.1 and 127.0.0.2) a terminal
+# server (run/pos1, run/pos2) with its SNMP agent behind the host's snmpd, a headset on a
+# PulseAudio null sink and its terminal GUI, the two SIP points watching each other and each panel
+# with a call button to the other position, three ED-137 radios (answered by a radio site played
+# by sipp) and an alarm button; beside them the collector on the embedded database, into which the
+# script enters both positions with their monitoring and a demo administrator with a new password
+# (printed), and the control GUI logged in as that administrator, showing both positions and their
+# monitoring state on its scheme. The GUIs open in windows when a
 # display is present, else each runs under an Xvfb of its own and the script writes a screenshot
 # of each window and names it. Every program is checked to be up before it is announced; a
 # program that ends is reported with its output and the script exits 1. Ctrl-C stops every
@@ -101,13 +103,20 @@ wait_up() {
   exit 1
 }
 listens_tcp() { ss -Hltn "sport = :$1" | grep . >/dev/null; }
+listens_tcp_at() { ss -Hltn "src $1 and sport = :$2" | grep . >/dev/null; }
+listens_udp_at() { ss -Hlun "src $1 and sport = :$2" | grep . >/dev/null; }
 listens_udp() { ss -Hlun "sport = :$1" | grep . >/dev/null; }
 has_line() { grep -qF -- "$2" "$1"; }
 
-# Ports of the two positions.
-declare -A P1=([1]=37000 [2]=37100) AGENT=([1]=37001 [2]=37101) BRIDGE=([1]=39039 [2]=39139)
+# Addresses and ports of the two positions. Position N is the host 127.0.0.N: its terminal
+# server takes P1 there on the standard port (where the control GUI reaches it) and its snmpd
+# answers there for its agent (where the collector polls it).
+declare -A HOST=([1]=127.0.0.1 [2]=127.0.0.2)
+P1_PORT=37000 SNMP_PORT=1161
+declare -A AGENT=([1]=37001 [2]=37101) BRIDGE=([1]=39039 [2]=39139)
 declare -A SIP=([1]=5060 [2]=5062) USER=([1]=101 [2]=102) MEDIA=([1]=31000-31049 [2]=31100-31149)
-declare -A RADIO=([1]=40000 [2]=40010)
+# The demo's ED-137 radio site (one sipp answering every radio of both panels).
+RADIO_SIP=5070 RADIO_MEDIA=40100
 other() { echo $((3 - $1)); }
 
 # The settings of position N in run/posN (written once; a changed copy is kept).
@@ -118,14 +127,10 @@ setup_position() {
   mkdir -p "$dir/agent"
   cp -f "$build/Terminal/Server/zqv-terminal-server" "$dir/"
   cp -f "$build/agent/status-agent" "$build/agent/status-agent-pass" "$dir/agent/"
-  local r=${RADIO[$n]}
-  local fill=(-e "s/@POS@/$n/g" -e "s/@P1_PORT@/${P1[$n]}/g" -e "s/@AGENT_PORT@/${AGENT[$n]}/g"
+  local fill=(-e "s/@POS@/$n/g" -e "s/@P1_PORT@/$P1_PORT/g" -e "s/@AGENT_PORT@/${AGENT[$n]}/g"
     -e "s/@SIP_PORT@/${SIP[$n]}/g" -e "s/@USER@/${USER[$n]}/g" -e "s/@MEDIA_PORTS@/${MEDIA[$n]}/g"
     -e "s/@PEER_USER@/${USER[$p]}/g" -e "s/@PEER_SIP_PORT@/${SIP[$p]}/g"
-    -e "s/@PEER_NAME@/Позиция $p/g"
-    -e "s/@RADIO1_LOCAL@/$r/g" -e "s/@RADIO2_LOCAL@/$((r + 2))/g" -e "s/@RADIO3_LOCAL@/$((r + 4))/g"
-    -e "s/@RADIO1_REMOTE@/$((r + 100))/g" -e "s/@RADIO2_REMOTE@/$((r + 102))/g"
-    -e "s/@RADIO3_REMOTE@/$((r + 104))/g")
+    -e "s/@PEER_NAME@/Позиция $p/g" -e "s/@RADIO_SIP_PORT@/$RADIO_SIP/g")
   [ -f "$dir/zqv-terminal-server.conf" ] ||
     sed "${fill[@]}" "$root/Terminal/Server/demo/zqv-terminal-server.conf" >"$dir/zqv-terminal-server.conf"
   [ -f "$dir/uiConfiguration.ui" ] ||
@@ -207,8 +212,8 @@ setup_gui() {
   for lib in $(gui_libraries); do cp -fL "$lib" "$dir/"; done
   if [ ! -f "$dir/config/terminal-gui.conf" ]; then
     # No operator devices on a demo machine: calls and radio keying go without them.
-    printf '[MAIN]\nServerAddress=127.0.0.1:%s\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n' \
-      "${P1[$n]}" >"$dir/config/terminal-gui.conf"
+    printf '[MAIN]\nServerAddress=%s:%s\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n' \
+      "${HOST[$n]}" "$P1_PORT" >"$dir/config/terminal-gui.conf"
   fi
   if [ -n "$gui_user" ]; then
     chown -R "$gui_user" "$dir"
@@ -222,6 +227,9 @@ setup_gui 2
 # once the GUI is up (the database holds only its digest).
 admin=demo
 admin_password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
+# The read community of the positions' snmpd, new each start (the collector reads it from the
+# database).
+snmp_community=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
 cdir="$guiroot/control"
 mkdir -p "$cdir/config"
 cp -f "$build/control-gui/control-gui" "$build"/widgets/plugins/*.so "$cdir/"
@@ -275,6 +283,10 @@ echo "  up"
 # built-in accounts get passwords nobody knows. Run each start: the administrator's password is
 # new every time.
 sql_text() { printf "'%s'" "${1//\'/\'\'}"; }
+terminal_state_oid=.1.3.6.1.4.1.120312.3.1.1.0
+# The status logic (php, run by the collector): 2 and 3 are a terminal whose GUI is connected.
+position_logic="foreach (\$IN_DATA as \$oid => \$v) { if (\$oid === '$terminal_state_oid') { \$up = intval(\$v['VALUE']) >= 2;
+  compareStatus(\$v['RE'], \$up ? 0 : 3, \$up ? 'Позиция работает' : 'Позиция не работает', \$v['RE_STATUS']); } }"
 digest() { printf '%s' "$1" | python3 -c 'import hashlib, sys; print(hashlib.sha3_224(sys.stdin.buffer.read()).hexdigest())'; }
 demo_setup_sql() {
   local n x
@@ -283,15 +295,35 @@ demo_setup_sql() {
   echo "  DECLARE H INTEGER; DECLARE D VARCHAR(128); DECLARE R VARCHAR(64); DECLARE I INTEGER;"
   echo "  DECLARE U INTEGER; DECLARE N VARCHAR(64); DECLARE O INTEGER;"
   echo "BEGIN"
+  # Monitoring of an operator position: its agent's terminal state (through the host's snmpd)
+  # sets the state of its main unit: normal while server and GUI work, failure otherwise.
+  echo "  IF (NOT EXISTS (SELECT 1 FROM TB_SNMP_PARAMS P WHERE P.SE_TYPE_ID = 1 AND P.RE_TYPE_ID = 1"
+  echo "      AND P.OID = '$terminal_state_oid')) THEN"
+  echo "    EXECUTE PROCEDURE ME_SNMP_PARAMS_MODIFY(NULL, '$terminal_state_oid', 1, 1, 0, 5, 0, 'get', 1, 1,"
+  echo "      $(sql_text "Состояние позиции"), NULL);"
+  echo "  UPDATE OR INSERT INTO TB_SNMP_LOGIC (SE_TYPE_ID, LOGIC_TEXT) VALUES (1, $(sql_text "$position_logic"))"
+  echo "    MATCHING (SE_TYPE_ID);"
   # The scheme lives in its table (as the control GUI leaves it after converting the older form).
   echo "  IF (NOT EXISTS (SELECT 1 FROM DB_OPTIONS O WHERE O.OPTION_NAME = 'SCHEME_VERSION')) THEN"
   echo "    INSERT INTO DB_OPTIONS (OPTION_NAME, INT_VALUE) VALUES ('SCHEME_VERSION', 2);"
   for n in 1 2; do
     x=$((2250 + (n - 1) * 320))
-    echo "  EXECUTE PROCEDURE ADD_SYS_ELEMENT('127.0.0.$n', 1, $(sql_text "Позиция $n")) RETURNING_VALUES :H, :D, :R;"
+    echo "  EXECUTE PROCEDURE ADD_SYS_ELEMENT('${HOST[$n]}', 1, $(sql_text "Позиция $n")) RETURNING_VALUES :H, :D, :R;"
+    echo "  EXECUTE PROCEDURE SNMP_SET_COMUNITY(:H, $SNMP_PORT, $(sql_text "$snmp_community"));"
     echo "  EXECUTE PROCEDURE SCHEME_CREATE_ITEM(NULL, 65551, $x, 2420, 0, NULL, NULL, NULL, 1, :H,"
     echo "    $(sql_text "Позиция $n"), NULL, NULL, NULL, NULL, NULL) RETURNING_VALUES :I;"
   done
+  # The positions' variables, and due at once: the scanner takes up a variable whose last poll
+  # lies a cycle back (a new one, never polled, only at its own start).
+  # Only the main unit is monitored here: the other parts of a position are hidden (as the
+  # element editor hides them), else the position's state stays unknown for want of theirs.
+  echo "  FOR SELECT R.RE_ID, R.RE_DESC, R.PLACE FROM TB_REMOVABLE_ELEMENTS R JOIN TB_IP_ADDRESS A ON A.HOST_ID = R.HOST_ID"
+  echo "      WHERE A.HOST_IP IN ('${HOST[1]}', '${HOST[2]}') AND R.RE_TYPE_ID <> 1 AND COALESCE(R.RE_HIDDEN, 0) <> 1"
+  echo "      INTO :I, :D, :O DO"
+  echo "    EXECUTE PROCEDURE MOD_REMOVABLE_ELEMENT(:I, :D, :O, 1) RETURNING_VALUES :U, :R;"
+  echo "  EXECUTE PROCEDURE SNMP_RECREATE_VARS_RE_TYPE_ID(1);"
+  echo "  FOR SELECT A.HOST_ID FROM TB_IP_ADDRESS A WHERE A.HOST_IP IN ('${HOST[1]}', '${HOST[2]}') INTO :H DO"
+  echo "    EXECUTE PROCEDURE SNMP_RESET_SE_VARS(:H);"
   echo "  EXECUTE PROCEDURE SA_USER_ADD(NULL, $(sql_text "$admin"), '$(digest "$admin:$admin_password")', 1, 0, 0)"
   echo "    RETURNING_VALUES :U, :R;"
   echo "  IF (R = 'EXIST') THEN"
@@ -352,18 +384,48 @@ else
   echo "No PulseAudio: the positions run without a headset"
 fi
 
+# The radios: an ED-137 radio site on loopback that answers each radio session and returns its
+# RTP (keep-alives, PTT), played by sipp with the demo's scenario.
+if command -v sipp >/dev/null; then
+  radiodir="$rundir/radio"
+  mkdir -p "$radiodir"
+  echo "Starting the ED-137 radio site (sipp, SIP on 127.0.0.1:$RADIO_SIP, RTP on $RADIO_MEDIA; messages in"
+  echo "  $radiodir/messages.log)"
+  start "the ED-137 radio site" "$radiodir/sipp.out" "$radiodir" \
+    sipp -sf "$root/Terminal/Server/demo/ed137-radio-site.xml" -i 127.0.0.1 -p "$RADIO_SIP" \
+    -mi 127.0.0.1 -mp "$RADIO_MEDIA" -rtp_echo -nostdin -f 3600 \
+    -trace_msg -message_file "$radiodir/messages.log" -trace_err -error_file "$radiodir/errors.log"
+  wait_up 30 listens_udp "$RADIO_SIP"
+  echo "  up"
+else
+  echo "No sipp (package sip-tester): the panels' radios get no answer"
+fi
+
+snmpd=$(command -v snmpd || echo /usr/sbin/snmpd)
+[ -x "$snmpd" ] || fail "snmpd is missing (package snmpd)"
 for n in 1 2; do
   dir="$rundir/pos$n"
-  echo "Starting position $n's SNMP agent $dir/agent/status-agent (P2 on 127.0.0.1:${AGENT[$n]}; snmpd.conf line:"
-  echo "  pass_persist .1.3.6.1.4.1.120312.3 $dir/agent/status-agent-pass -p ${BRIDGE[$n]})"
+  echo "Starting position $n's SNMP agent $dir/agent/status-agent (P2 on 127.0.0.1:${AGENT[$n]})"
   start "position $n's SNMP agent" "$dir/agent/status-agent.out" "$dir/agent" ./status-agent --run
   wait_up 60 listens_tcp "${AGENT[$n]}"
   echo "  up"
-  echo "Starting position $n's terminal server $dir/zqv-terminal-server (P1 on ${P1[$n]}, SIP user ${USER[$n]} on"
+  # The host's snmpd answers the agent's subtree through the agent's pass-through program; its
+  # own settings only (no SMUX, no AgentX), readable by their owner only.
+  echo "Starting position $n's snmpd (udp:${HOST[$n]}:$SNMP_PORT, settings $dir/agent/snmpd.conf, log $dir/agent/snmpd.log)"
+  install -m 600 /dev/null "$dir/agent/snmpd.conf"
+  printf 'rocommunity %s 127.0.0.0/8\npass_persist .1.3.6.1.4.1.120312.3 %s -p %s\n' \
+    "$snmp_community" "$dir/agent/status-agent-pass" "${BRIDGE[$n]}" >"$dir/agent/snmpd.conf"
+  mkdir -p -m 700 "$dir/agent/snmp"
+  start "position $n's snmpd" "$dir/agent/snmpd.out" "$dir/agent" \
+    env MIBS=: SNMPCONFPATH="$dir/agent/snmp" SNMP_PERSISTENT_DIR="$dir/agent/snmp" \
+    "$snmpd" -f -C -c "$dir/agent/snmpd.conf" -I -smux -Lf "$dir/agent/snmpd.log" "udp:${HOST[$n]}:$SNMP_PORT"
+  wait_up 30 listens_udp_at "${HOST[$n]}" "$SNMP_PORT"
+  echo "  up"
+  echo "Starting position $n's terminal server $dir/zqv-terminal-server (P1 on ${HOST[$n]}:$P1_PORT, SIP user ${USER[$n]} on"
   echo "  127.0.0.1:${SIP[$n]}, log files under $dir/Logs)"
   start "position $n's terminal server" "$dir/zqv-terminal-server.out" "$dir" \
-    env "${pulse_env[@]}" ./zqv-terminal-server --run
-  wait_up 60 listens_tcp "${P1[$n]}"
+    env "${pulse_env[@]}" ZEDI_P1_LISTEN_ADDRESS="${HOST[$n]}" ./zqv-terminal-server --run
+  wait_up 60 listens_tcp_at "${HOST[$n]}" "$P1_PORT"
   wait_up 60 listens_udp "${SIP[$n]}"
   echo "  up"
 done

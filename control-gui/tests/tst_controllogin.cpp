@@ -1529,7 +1529,9 @@ private slots:
         int editorHost = 0, editorUser = 0;
         QDateTime since;
         QVERIFY(db->dbGetEditorLock(host, editorHost, editorUser, since, error));
-        QCOMPARE(editorHost, host);
+        // The lock names this station: its own control position when the scheme (loaded at login,
+        // with what earlier tests left) holds one on a local address, else the position itself.
+        QCOMPARE(editorHost, ownHostId == -1 ? host : ownHostId);
         auto* update = editor->findChild<QAbstractButton*>("btUpdateConfig");
         QVERIFY(update);
         QVERIFY(!update->property("changed").toBool());
@@ -1598,6 +1600,45 @@ private slots:
         QListWidget* events = window.form()->messageLog;
         QVERIFY(events->item(events->count() - 1)->text().endsWith("Объект уже конфигурируется другим пользователем"));
         db->dbUnlockEditor(host, error);
+        window.setCloseWithoutConfirmation(true);
+    }
+
+    // A position stored on the scheme opens its terminal link at login: the scheme's items come
+    // from their table without addresses, so the login reloads them from the database (before,
+    // such a position never connected and stayed grey with its state unshown).
+    void storedPositionConnectsAtLogin()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        const FbTest::ToolResult stored = FbTest::runTool(
+            QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), g_database},
+            QStringLiteral("SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE H INTEGER; DECLARE D VARCHAR(128); "
+                           "DECLARE R VARCHAR(64); DECLARE I INTEGER; BEGIN\n"
+                           "UPDATE OR INSERT INTO DB_OPTIONS (OPTION_NAME, INT_VALUE) VALUES ('SCHEME_VERSION', 2) "
+                           "MATCHING (OPTION_NAME);\n"
+                           "EXECUTE PROCEDURE ADD_SYS_ELEMENT('%1', 1, 'РМ 8') RETURNING_VALUES :H, :D, :R;\n"
+                           "EXECUTE PROCEDURE SCHEME_CREATE_ITEM(NULL, 65551, 100, 100, 0, NULL, NULL, NULL, 1, :H, "
+                           "'РМ 8', NULL, NULL, NULL, NULL, NULL) RETURNING_VALUES :I;\nEND^\nCOMMIT^\n")
+                .arg(peer.Address())
+                .toUtf8());
+        QVERIFY2(stored.started && stored.exitCode == 0, stored.output.constData());
+        QVERIFY(useTestProfile());
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        DiagramItem* item = nullptr;
+        for (QGraphicsItem* i : window.scene()->items())
+            if (i->type() == DiagramItem::Type && static_cast<DiagramItem*>(i)->title().simplified() == "РМ 8")
+                item = static_cast<DiagramItem*>(i);
+        QVERIFY(item);
+        QCOMPARE(item->address(), peer.Address());
+        // Connected on its own after the spread-out start delay (3 to 6 s).
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 30000);
         window.setCloseWithoutConfirmation(true);
     }
 

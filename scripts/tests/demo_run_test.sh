@@ -2,9 +2,11 @@
 # The README's demo as a user runs it: scripts/run.sh with a finished build, in a scratch folder
 # that only root may enter (like a checkout in root's home) and in a private network namespace
 # (so that its fixed ports collide with nothing), under Xvfb. Checks that every program comes up,
-# that no player session is refused, that the panels are drawn, that a call button pressed on
-# position 1 rings on position 2 and that the answer there connects the call, that a radio's PTT
-# key sends the PTT on the wire, and that Ctrl-C stops everything with exit code 0.
+# that no player session is refused, that the panels are drawn, that the collector reads both
+# positions' state through their snmpd and the control GUI's scheme shows it, that a call button
+# pressed on position 1 rings on position 2 and that the answer there connects the call, that an
+# ED-137 radio's keys open its session with the radio site and put the PTT into its RTP stream,
+# and that Ctrl-C stops everything with exit code 0.
 # Usage: demo_run_test.sh <source folder> <build folder>. Exit 77: skipped.
 set -uo pipefail
 # Pipelines into grep use "grep ... >/dev/null", not "grep -q": grep -q stops reading at the first
@@ -85,26 +87,23 @@ wait_for() { # seconds command...
   return 1
 }
 
-# The two panels and the control GUI are drawn: each screenshot is far from black.
-for name in position1-panel position2-panel control-scheme; do
-  shot="$run/$name.png"
-  if [ ! -s "$shot" ]; then
-    fail "no screenshot $name"
-    continue
-  fi
-  # Share of pixels brighter than near-black: an empty (black) screen has none.
-  lit=$(python3 - "$shot" <<'PY'
+# png_share FILE KIND [X0 Y0 X1 Y1]: the share of a picture's pixels (in the box) that are lit
+# (KIND lit: brighter than near-black), coloured (KIND colour: far from any grey) or green.
+png_share() {
+  python3 - "$@" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
+kind = sys.argv[2]
+box = [int(v) for v in sys.argv[3:7]] if len(sys.argv) > 6 else None
 pos, idat = 8, b""
 width = height = bpp = 0
 while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    length, chunk = struct.unpack(">I4s", data[pos:pos + 8])
     body = data[pos + 8:pos + 8 + length]
-    if kind == b"IHDR":
+    if chunk == b"IHDR":
         width, height, depth, colour = struct.unpack(">IIBB", body[:10])
         bpp = {2: 3, 6: 4}[colour]
-    elif kind == b"IDAT":
+    elif chunk == b"IDAT":
         idat += body
     pos += 12 + length
 raw = zlib.decompress(idat)
@@ -125,11 +124,28 @@ for y in range(height):
             p = a + b - c
             pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
             row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    lit += sum(1 for x in range(0, stride, bpp) if row[x] + row[x + 1] + row[x + 2] > 60)
+    x0, y0, x1, y1 = box or (0, 0, width, height)
+    if y0 <= y < y1:
+        for x in range(x0 * bpp, x1 * bpp, bpp):
+            r, g, b = row[x], row[x + 1], row[x + 2]
+            if {"lit": r + g + b > 60, "colour": max(r, g, b) - min(r, g, b) > 60,
+                "green": g - max(r, b) > 50}[kind]:
+                lit += 1
     prev = row
-print("%.3f" % (lit / (width * height)))
+x0, y0, x1, y1 = box or (0, 0, width, height)
+print("%.3f" % (lit / ((x1 - x0) * (y1 - y0))))
 PY
-)
+}
+
+# The two panels and the control GUI are drawn: each screenshot is far from black.
+for name in position1-panel position2-panel control-scheme; do
+  shot="$run/$name.png"
+  if [ ! -s "$shot" ]; then
+    fail "no screenshot $name"
+    continue
+  fi
+  # Share of pixels brighter than near-black: an empty (black) screen has none.
+  lit=$(png_share "$shot" lit)
   if python3 -c "import sys; sys.exit(0 if float('${lit:-0}') > 0.3 else 1)"; then
     pass "screenshot $name is drawn ($shot, $lit of its pixels lit)"
   else
@@ -176,6 +192,42 @@ if wait_for 60 state_seen; then
   pass "the control GUI's monitoring is connected to the collector and reads the positions' states"
 else
   fail "the control GUI's monitoring did not connect"
+fi
+
+# The collector polls each position's snmpd (the agent's terminal state) and its logic sets the
+# position's main unit normal; the control GUI is connected to both positions over P1 and draws
+# them with that state (a status picture, not the grey icon of an unknown position).
+positions_state() {
+  db_query "select a.host_ip, r.status from tb_removable_elements r join tb_ip_address a on a.host_id = r.host_id
+    where r.re_type_id = 1 and a.host_ip in ('127.0.0.1', '127.0.0.2') order by a.host_ip;" |
+    awk '$1 ~ /^127\.0\.0\.[12]$/ { printf "%s=%s ", $1, $2 }'
+}
+positions_normal() { [ "$(positions_state)" = "127.0.0.1=0 127.0.0.2=0 " ]; }
+if wait_for 180 positions_normal; then
+  pass "the collector's monitoring reads both positions as normal ($(positions_state))"
+else
+  fail "the positions' monitoring state is not read: $(positions_state); collector: $(grep -i -m3 "snmp\|logic" "$colldir/status-collector.out")"
+fi
+# On the scheme both positions turn from the grey icon of a position not connected and of unknown
+# state to their coloured icon with the picture of the normal state (green; unknown is a purple
+# question mark): their boxes on the control GUI's screen (1280x1024; where the set-up placed
+# them) hold coloured and green pixels.
+control_shot() { in_ns env DISPLAY="$(cat "$run/display-control")" "$build/terminal-gui/zedi-screenshot" "$1" 2>/dev/null; }
+scheme_coloured() {
+  control_shot "$scratch/control-now.png" || return 1
+  local left right
+  left=$(png_share "$scratch/control-now.png" colour 475 270 545 350)
+  right=$(png_share "$scratch/control-now.png" colour 795 270 865 350)
+  left_green=$(png_share "$scratch/control-now.png" green 475 270 545 350)
+  right_green=$(png_share "$scratch/control-now.png" green 795 270 865 350)
+  echo "coloured $left $right, green $left_green $right_green" >"$scratch/control-now.txt"
+  python3 -c "import sys; sys.exit(0 if min($left, $right) > 0.02 and min($left_green, $right_green) > 0.005 else 1)"
+}
+if wait_for 90 scheme_coloured; then
+  cp "$scratch/control-now.png" "$shots/control-monitoring.png" 2>/dev/null
+  pass "the scheme shows both positions connected and normal (share of pixels $(cat "$scratch/control-now.txt"))"
+else
+  fail "the scheme shows the positions grey or of unknown state (share of pixels $(cat "$scratch/control-now.txt" 2>/dev/null))"
 fi
 
 # Input events on the panels (1280x1024 screens; the panel form places the buttons).
@@ -243,45 +295,63 @@ else
   fail "the call did not come up on both positions"
 fi
 
-# The radio "СДП 118.100" on position 1: its transmit key switches it on, its PTT key (held)
-# sends the PTT command in the RTP stream toward the gateway address.
-in_ns python3 - "$scratch/radio.txt" "$scratch/radio.ready" <<'PY' &
-import socket, sys, time
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("127.0.0.1", 40100))
+# The ED-137 radio "СДП 118.100" on position 1: its transmit key opens the radio's SIP session
+# with the demo's radio site (sipp), its PTT key (held) puts the PTT into the ED-137 header
+# extension of the RTP stream toward the radio. The stream is captured on the namespace's
+# loopback: packets toward the radio site's media port, with their PTT type and PTT id.
+in_ns timeout 150 python3 - "$scratch/radio.txt" "$scratch/radio.ready" <<'PY' &
+import socket, struct, sys, time
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0800))
+s.bind(("lo", 0))
 s.settimeout(1)
 open(sys.argv[2], "w").close()
-end = time.time() + 60
+end = time.time() + 140
 with open(sys.argv[1], "w") as out:
     while time.time() < end:
         try:
-            d, _ = s.recvfrom(2048)
+            frame = s.recv(65535)
         except socket.timeout:
             continue
-        # RTP with a header extension: profile id and the first word of the extension.
-        if len(d) >= 20 and d[0] & 0x10:
-            out.write("%s %s\n" % (d[12:14].hex(), d[16:20].hex()))
+        ip = frame[14:]
+        if len(ip) < 28 or ip[9] != 17:
+            continue
+        udp = ip[(ip[0] & 15) * 4:]
+        dport = struct.unpack(">H", udp[2:4])[0]
+        d = udp[8:]
+        # RTP toward the radio with the ED-137 extension (profile 0x0167).
+        if dport == 40100 and len(d) >= 20 and d[0] >> 6 == 2 and d[0] & 0x10 and d[12:14] == b"\x01\x67":
+            out.write("ptt_type=%d ptt_id=%d pt=%d\n" % (d[16] >> 5, ((d[16] & 0x0F) << 2) | (d[17] >> 6), d[1] & 0x7F))
             out.flush()
 PY
 listener=$!
 listener_ready() { [ -e "$scratch/radio.ready" ]; }
-wait_for 30 listener_ready || fail "the radio listener did not start"
-click 1 207 268
-radio_up() { server_logs 1 | grep "Channel Status \[chan=101, ssn=[0-9]*, signalling_status=Up(2)" >/dev/null; }
-if wait_for 30 radio_up; then
+wait_for 30 listener_ready || fail "the capture on the loopback did not start"
+radio_msgs() { cat "$run/radio/messages.log" 2>/dev/null; }
+radio_answered() {
+  radio_msgs | grep "^INVITE sip:r118100@127.0.0.1:5070" >/dev/null && radio_msgs | grep "^ACK sip:" >/dev/null
+}
+# The radio's keys on position 1's screen (the panel form places the radio).
+ptt_x=93 ptt_y=232 tx_x=240 tx_y=262
+click 1 "$tx_x" "$tx_y"
+if wait_for 30 radio_answered; then
+  pass "the radio's transmit key opens its session with the radio site (INVITE answered, ACK)"
+  keepalive() { grep "^ptt_type=0 " "$scratch/radio.txt" >/dev/null; }
+  wait_for 30 keepalive || fail "no ED-137 keep-alives toward the radio"
   # The key is held until the PTT is seen (a busy machine may take a while to send it).
-  in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 91 230 mousedown 1
-  ptt_sent() { grep -q "^1337 03f4" "$scratch/radio.txt"; } # PTT on, type 15
+  in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove "$ptt_x" "$ptt_y" mousedown 1
+  ptt_sent() { grep -v "^ptt_type=0 " "$scratch/radio.txt" | grep "^ptt_type=" >/dev/null; }
   wait_for 30 ptt_sent
   sent=$?
+  sleep 1
+  shot_of 1 radio-keyed
   in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
   if [ "$sent" -eq 0 ]; then
-    pass "the PTT key puts the gateway's PTT-on command on the wire: $(tr '\n' ' ' <"$scratch/radio.txt")"
+    pass "the PTT key puts the PTT into the radio's RTP stream: $(grep -v "^ptt_type=0 " "$scratch/radio.txt" | head -n 1)"
   else
-    fail "no PTT command on the wire"
+    fail "no RTP with the PTT toward the radio: $(sort "$scratch/radio.txt" | uniq -c | head)"
   fi
 else
-  fail "the radio did not come up"
+  fail "the radio site got no session from the radio's transmit key: $(radio_msgs | grep -E '^(INVITE|SIP/2.0|ACK|BYE)' | head)"
 fi
 kill "$listener" 2>/dev/null
 

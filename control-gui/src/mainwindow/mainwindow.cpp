@@ -22,6 +22,7 @@
 #include "prober.h"
 #include "snmpcontrolserver.h"
 #include "systemsetupdialog.h"
+#include "schemestore.h"
 #include "terminallink/p1manager.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
@@ -397,9 +398,13 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
     // The scheme, trees and journal filters of the later steps come with their own windows.
     showSplash(loading + QStringLiteral("10%"));
     loadOldScheme();
+    // The stored items carry no addresses: without this reload no operator position of the
+    // scheme ever opened its terminal link, and each stayed grey with its state unshown.
+    showSplash(loading + QStringLiteral("20%"));
+    m_schemeStore->refreshAllSchemeItemsFromDb();
     rebuildElementTree(-1);
     buildStatisticsElementModel();
-    for (const char* step : {"20%", "30%", "40%", "50%", "60%", "70%", "75%", "80%"})
+    for (const char* step : {"30%", "40%", "50%", "60%", "70%", "75%", "80%"})
         showSplash(loading + QLatin1String(step));
     m_journals->load(m_db, m_eventTexts, eventPrinterName, currentUserName, currentUserId);
     showSplash(loading + QStringLiteral("83%"));
