@@ -359,8 +359,10 @@ rm -f "$pulsedir/native"
 pulse_env=()
 if command -v pulseaudio >/dev/null; then
   echo "Starting a PulseAudio server with the null sink zedi_demo (socket $pulsedir/native)"
+  # In a session of its own: Ctrl-C at the terminal reaches every process of the script's group,
+  # and PulseAudio (which handles SIGINT) must still outlive the servers; it is stopped last.
   start "the PulseAudio server" "$pulsedir/pulseaudio.out" "$pulsedir" \
-    env HOME="$pulsedir" XDG_RUNTIME_DIR="$pulsedir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    setsid env HOME="$pulsedir" XDG_RUNTIME_DIR="$pulsedir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
     --use-pid-file=no --log-target=stderr -L "module-null-sink sink_name=zedi_demo" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$pulsedir/native"
   pulse_pid=${pids[-1]}

@@ -35,8 +35,9 @@ fail() {
 pass() { echo "ok: $*"; }
 
 # Started in the background, where SIGINT would be ignored: as from a terminal, Ctrl-C must reach it.
+# In a process group of its own, which Ctrl-C reaches as a whole, as a terminal sends it.
 ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" env --default-signal=INT \
-  unshare -n bash -c 'ip link set lo up && exec "$0"' "$src/scripts/run.sh" >"$scratch/run.out" 2>&1 &
+  setsid unshare -n bash -c 'ip link set lo up && exec "$0"' "$src/scripts/run.sh" >"$scratch/run.out" 2>&1 &
 demo=$!
 cleanup() {
   if kill -0 "$demo" 2>/dev/null; then
@@ -355,8 +356,8 @@ else
 fi
 kill "$listener" 2>/dev/null
 
-# Ctrl-C: every program ends and the script exits 0.
-kill -INT "$demo"
+# Ctrl-C, to the whole group as from a terminal: every program ends and the script exits 0.
+kill -INT -- -"$demo"
 code=
 for _ in $(seq 1 120); do
   if ! kill -0 "$demo" 2>/dev/null; then
@@ -370,6 +371,12 @@ if [ "$code" = 0 ]; then
   pass "Ctrl-C ends the demo with exit code 0"
 else
   fail "the demo's exit code after Ctrl-C: ${code:-still running}"
+fi
+# A server whose sound card went away before it stopped hangs in its stop until its watchdog.
+if grep -l "SYSTEM STOP did not finish" "$run"/pos*/zqv-terminal-server.out; then
+  fail "a terminal server did not finish its stop after Ctrl-C"
+else
+  pass "both terminal servers finish their stop after Ctrl-C"
 fi
 # Processes whose working folder lies under the given folders.
 left_in() {
