@@ -20,6 +20,7 @@
 #include "monitoringalerter.h"
 #include "mainwindowform.h"
 #include "prober.h"
+#include "schemestore.h"
 #include "snmpcontrolserver.h"
 #include "systemsetupdialog.h"
 #include "terminallink/p1manager.h"
@@ -397,9 +398,13 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
     // The scheme, trees and journal filters of the later steps come with their own windows.
     showSplash(loading + QStringLiteral("10%"));
     loadOldScheme();
+    // Items loaded from their stored rows carry no address, MACs or maintenance state yet.
+    showSplash(loading + QStringLiteral("20%"));
+    m_schemeStore->refreshAllSchemeItemsFromDb();
+    showSplash(loading + QStringLiteral("30%"));
     rebuildElementTree(-1);
     buildStatisticsElementModel();
-    for (const char* step : {"20%", "30%", "40%", "50%", "60%", "70%", "75%", "80%"})
+    for (const char* step : {"40%", "50%", "60%", "70%", "75%", "80%"})
         showSplash(loading + QLatin1String(step));
     m_journals->load(m_db, m_eventTexts, eventPrinterName, currentUserName, currentUserId);
     showSplash(loading + QStringLiteral("83%"));
