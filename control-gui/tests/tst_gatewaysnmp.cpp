@@ -25,6 +25,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <map>
+#include <memory>
+#include <tuple>
+
 namespace {
 
 const QString v1Branch = QStringLiteral(".1.3.6.1.4.1.120312.1");
@@ -107,6 +111,16 @@ private slots:
 
 private:
     bool startDevice(FakeSnmpDevice& device);
+
+    // The gateway frames of one feature combination, built once for every row that reads them:
+    // building them is nearly all of a row's time.
+    struct Frames
+    {
+        QObject parent;
+        CNorgGWSetuper* norg = nullptr;
+        ECSetuper* ec = nullptr;
+    };
+    std::map<std::tuple<int, bool, bool>, std::unique_ptr<Frames>> m_frames;
 };
 
 void TestGatewaySnmp::initTestCase()
@@ -351,13 +365,18 @@ void TestGatewaySnmp::groupShapes()
     QFETCH(QString, primary);
     QFETCH(QString, alternative);
 
-    FeatureGuard guard;
-    norgGwShowMinor = minor;
-    norgGwShowGgs = ggs;
-    diRuShowMinor = minor;
-    QObject parent;
-    CNorgGWSetuper norg(QStringLiteral("127.0.0.1"), version, &parent);
-    ECSetuper ec(QStringLiteral("127.0.0.1"), version, &parent);
+    std::unique_ptr<Frames>& frames = m_frames[std::make_tuple(version, minor, ggs)];
+    if (!frames) {
+        FeatureGuard guard;
+        norgGwShowMinor = minor;
+        norgGwShowGgs = ggs;
+        diRuShowMinor = minor;
+        frames = std::make_unique<Frames>();
+        frames->norg = new CNorgGWSetuper(QStringLiteral("127.0.0.1"), version, &frames->parent);
+        frames->ec = new ECSetuper(QStringLiteral("127.0.0.1"), version, &frames->parent);
+    }
+    const CNorgGWSetuper& norg = *frames->norg;
+    const ECSetuper& ec = *frames->ec;
     const QHash<QString, CNORGGWProperties*> groups{
         {QStringLiteral("restarter"), norg.restarter},
         {QStringLiteral("networks"), norg.networks},
