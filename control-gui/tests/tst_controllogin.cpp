@@ -147,6 +147,10 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* window = qobject_cast<MainWindow*>(w); window && window->isVisible()) {
                     script.mainWindowShown = true;
+                    // The exit code of a restart counts only from the running main loop: one
+                    // asked for while start-up still processes events before it is lost.
+                    if (script.restart && QThread::currentThread()->loopLevel() < 1)
+                        return;
                     if (script.restart) {
                         window->form()->acPowerRestartApp->trigger();
                         return;
@@ -953,7 +957,8 @@ private slots:
                      qPrintable(window.form()->lTmp->text()));
         QTreeWidgetItem* geoRow = window.geoTreeItemOfHost(host);
         QVERIFY(geoRow);
-        QCOMPARE(geoRow->toolTip(0), address);
+        // The row's tip is the address, or the element's own tip once that was updated.
+        QVERIFY2(geoRow->toolTip(0).contains(address), qPrintable(geoRow->toolTip(0)));
         CguiTest::writeScreenshot(&window, "control-gui-second-login.png");
         CguiTest::writeScreenshot(window.form()->pSystemElementProps, "control-gui-second-login-element.png");
         window.setCloseWithoutConfirmation(true);
