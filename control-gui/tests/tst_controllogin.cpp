@@ -1249,8 +1249,14 @@ private slots:
         char name[] = "control-gui";
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
+        // A database of its own: every later login there would find this computer's element.
+        QTemporaryDir dir;
+        const QString file = dir.filePath("OWN.FDB");
+        QCOMPARE(FbTest::makePatchedDatabase(file), QString());
         CguiTest::ScratchProgram program;
-        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", file));
+        program.useSettingsPaths();
         QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
