@@ -69,6 +69,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QToolBar>
 
@@ -960,6 +962,9 @@ private slots:
         // The row's tip is the address, or the element's own tip once that was updated.
         QVERIFY2(geoRow->toolTip(0).contains(address), qPrintable(geoRow->toolTip(0)));
         CguiTest::writeScreenshot(&window, "control-gui-second-login.png");
+        // The panel settles on its final text and size: all of it readable, no scroll bars.
+        QScrollArea* area = window.form()->scrollArea;
+        QTRY_VERIFY_WITH_TIMEOUT(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible(), 10000);
         CguiTest::writeScreenshot(window.form()->pSystemElementProps, "control-gui-second-login-element.png");
         window.setCloseWithoutConfirmation(true);
     }
