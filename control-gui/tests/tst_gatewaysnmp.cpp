@@ -93,6 +93,7 @@ private slots:
     void deviceWalk();
     void deviceNoCommunityOnCommandLines();
     void deviceWriteCommunityPerFamily();
+    void deviceFreshForEachTest();
 
     void configModelDisplay_data();
     void configModelDisplay();
@@ -707,6 +708,41 @@ void TestGatewaySnmp::deviceNoCommunityOnCommandLines()
     QStringList sets = device.setLog();
     QCOMPARE(sets.size(), 2);
     QCOMPARE(sets.at(1), QStringLiteral("REFUSED .1.3.6.1.4.1.120312.1.1.1.9.0 integer 4"));
+}
+
+// The fake device's daemon serves the whole program: a device started after another sees only
+// its own tables, not the earlier one's sets, and starts with an empty set log.
+void TestGatewaySnmp::deviceFreshForEachTest()
+{
+    const QString oid = QStringLiteral(".1.3.6.1.4.1.120312.1.1.1.3.0");
+    quint16 port = 0;
+    {
+        FakeSnmpDevice first;
+        first.addTable(QStringLiteral("norg-v1.table"));
+        if (!startDevice(first))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+        port = first.port();
+        CSNMPConfigurator configurator;
+        configurator.setAddress(first.address());
+        CSNMPValue state(oid, 0);
+        configurator.addRequest(&state);
+        state.setInt(7);
+        QVERIFY2(configurator.set(), qPrintable(configurator.errorText()));
+        QVERIFY2(configurator.get(), qPrintable(configurator.errorText()));
+        QCOMPARE(state.value(), QStringLiteral("7"));
+        QCOMPARE(first.setLog().size(), 1);
+    }
+    FakeSnmpDevice second;
+    second.addTable(QStringLiteral("norg-v1.table"));
+    QVERIFY(startDevice(second));
+    QCOMPARE(second.port(), port);
+    QVERIFY(second.setLog().isEmpty());
+    CSNMPConfigurator configurator;
+    configurator.setAddress(second.address());
+    CSNMPValue state(oid, 0);
+    configurator.addRequest(&state);
+    QVERIFY2(configurator.get(), qPrintable(configurator.errorText()));
+    QCOMPARE(state.value(), QStringLiteral("1"));
 }
 
 void TestGatewaySnmp::deviceWriteCommunityPerFamily()
