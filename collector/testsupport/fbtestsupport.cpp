@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QResource>
 #include <QSqlQuery>
@@ -141,8 +142,16 @@ int highestCarriedPatch()
 
 QString makePatchedDatabase(const QString& targetFile)
 {
+    // A test program that runs itself again (in a namespace, on a private X server) hands its
+    // template to the inner run: restoring and patching take longer than most tests.
+    static const char TemplateVariable[] = "ZEDI_TEST_PATCHED_TEMPLATE";
     static QString templateFile;
     static QString templateError;
+    if (templateFile.isEmpty() && templateError.isEmpty()) {
+        const QString inherited = qEnvironmentVariable(TemplateVariable);
+        if (!inherited.isEmpty() && QFileInfo(inherited).isFile())
+            templateFile = inherited;
+    }
     if (templateFile.isEmpty() && templateError.isEmpty()) {
         const QString path = scratch()->filePath(QStringLiteral("patched-template.fdb"));
         templateError = restoreBuiltIn(path);
@@ -154,6 +163,8 @@ QString makePatchedDatabase(const QString& targetFile)
             else
                 templateFile = path;
         }
+        if (!templateFile.isEmpty())
+            qputenv(TemplateVariable, templateFile.toLocal8Bit());
     }
     if (!templateError.isEmpty())
         return templateError;

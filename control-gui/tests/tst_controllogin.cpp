@@ -70,6 +70,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QToolBar>
 
@@ -148,6 +150,10 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* window = qobject_cast<MainWindow*>(w); window && window->isVisible()) {
                     script.mainWindowShown = true;
+                    // The exit code of a restart counts only from the running main loop: one
+                    // asked for while start-up still processes events before it is lost.
+                    if (script.restart && QThread::currentThread()->loopLevel() < 1)
+                        return;
                     if (script.restart) {
                         window->form()->acPowerRestartApp->trigger();
                         return;
@@ -880,6 +886,90 @@ private slots:
         window.setCloseWithoutConfirmation(true);
     }
 
+    // A second login in the same window, through "Сменить пользователя" of the file menu to the
+    // other profile of the same database, loads the scheme again, now from its stored rows: the
+    // element still shows its address in its information panel and on its row of the area tree.
+    void secondLoginKeepsElementAddresses()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("SECOND.FDB");
+        QCOMPARE(FbTest::makePatchedDatabase(file), QString());
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", file)
+                                                       + CguiTest::profileText(1, "Reserve", "", file));
+        program.useSettingsPaths();
+        QVERIFY(useTestProfile());
+        const QString address = "10.79.2.44";
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QString error;
+        const int host = window.database()->dbAddSystemElement(2, address, "АРМ 44", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        // The first load puts it on the scheme, which stores it.
+        window.rebuildElementTree(-1);
+        QVERIFY(window.findDiagramItem(host));
+        QCOMPARE(window.findDiagramItem(host)->address(), address);
+        QVERIFY(CguiDbTest::value(*window.database(), "select item_id from tb_scheme_items where host_id = ?", {host}).toInt() > 0);
+        window.resize(1280, 1024);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+
+        // The user logs in again on the other profile: picks it, types name and password, OK.
+        bool dialogSeen = false;
+        QTimer player;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialogSeen || !dialog->isVisible())
+                return;
+            dialogSeen = true;
+            auto* list = dialog->findChild<QListWidget*>("cbDatabase");
+            const QList<QListWidgetItem*> reserve = list->findItems("Reserve", Qt::MatchExactly);
+            if (reserve.size() != 1)
+                return;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(reserve.first()).center());
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("userEdit"), "vivu_derudar");
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("passwordEdit"), "vivu_derudar");
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        player.start(30);
+        QMenu* fileMenu = window.form()->miFile;
+        QVERIFY(openMenuBarMenu(window.form()->menuBar, fileMenu));
+        QVERIFY(clickMenuEntry(fileMenu, window.form()->acUserChange));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogSeen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(currentDbProfile.index, quint16(1), 30000);
+        player.stop();
+        QCOMPARE(currentUserName, QStringLiteral("vivu_derudar"));
+
+        // The element, clicked on the scheme: its panel and its area tree row give the address.
+        DiagramItem* item = window.findDiagramItem(host);
+        QVERIFY(item);
+        DiagramView* view = window.view();
+        view->centerOn(item);
+        const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(item->isSelected());
+        QTRY_VERIFY_WITH_TIMEOUT(window.form()->pSystemElementProps->isVisible(), 10000);
+        QTRY_VERIFY2(window.form()->lTmp->text().contains("<b>" + address + "</b>"),
+                     qPrintable(window.form()->lTmp->text()));
+        QTreeWidgetItem* geoRow = window.geoTreeItemOfHost(host);
+        QVERIFY(geoRow);
+        // The row's tip is the address, or the element's own tip once that was updated.
+        QVERIFY2(geoRow->toolTip(0).contains(address), qPrintable(geoRow->toolTip(0)));
+        CguiTest::writeScreenshot(&window, "control-gui-second-login.png");
+        // The panel settles on its final text and size: all of it readable, no scroll bars.
+        QScrollArea* area = window.form()->scrollArea;
+        QTRY_VERIFY_WITH_TIMEOUT(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible(), 10000);
+        CguiTest::writeScreenshot(window.form()->pSystemElementProps, "control-gui-second-login-element.png");
+        window.setCloseWithoutConfirmation(true);
+    }
+
     // The scheme on a loaded window: the element type table with its icons, and an element's
     // editor opened by double click under the editing lock, which its closing drops.
     void schemeOnTheDatabase()
@@ -1165,8 +1255,14 @@ private slots:
         char name[] = "control-gui";
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
+        // A database of its own: every later login there would find this computer's element.
+        QTemporaryDir dir;
+        const QString file = dir.filePath("OWN.FDB");
+        QCOMPARE(FbTest::makePatchedDatabase(file), QString());
         CguiTest::ScratchProgram program;
-        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", file));
+        program.useSettingsPaths();
         QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());

@@ -943,7 +943,7 @@ private slots:
         QRegularExpression portLine(QStringLiteral("port (\\d+)"));
         QString out;
         QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(m_server.readAllStandardOutput()),
-                                  portLine.match(out).hasMatch()), 10000);
+                                  portLine.match(out).hasMatch()), 60000); // python starts slowly on a loaded host
         m_port = portLine.match(out).captured(1).toInt();
     }
 

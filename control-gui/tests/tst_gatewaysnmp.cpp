@@ -25,6 +25,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <map>
+#include <memory>
+#include <tuple>
+
 namespace {
 
 const QString v1Branch = QStringLiteral(".1.3.6.1.4.1.120312.1");
@@ -89,6 +93,7 @@ private slots:
     void deviceWalk();
     void deviceNoCommunityOnCommandLines();
     void deviceWriteCommunityPerFamily();
+    void deviceFreshForEachTest();
 
     void configModelDisplay_data();
     void configModelDisplay();
@@ -107,6 +112,16 @@ private slots:
 
 private:
     bool startDevice(FakeSnmpDevice& device);
+
+    // The gateway frames of one feature combination, built once for every row that reads them:
+    // building them is nearly all of a row's time.
+    struct Frames
+    {
+        QObject parent;
+        CNorgGWSetuper* norg = nullptr;
+        ECSetuper* ec = nullptr;
+    };
+    std::map<std::tuple<int, bool, bool>, std::unique_ptr<Frames>> m_frames;
 };
 
 void TestGatewaySnmp::initTestCase()
@@ -351,13 +366,18 @@ void TestGatewaySnmp::groupShapes()
     QFETCH(QString, primary);
     QFETCH(QString, alternative);
 
-    FeatureGuard guard;
-    norgGwShowMinor = minor;
-    norgGwShowGgs = ggs;
-    diRuShowMinor = minor;
-    QObject parent;
-    CNorgGWSetuper norg(QStringLiteral("127.0.0.1"), version, &parent);
-    ECSetuper ec(QStringLiteral("127.0.0.1"), version, &parent);
+    std::unique_ptr<Frames>& frames = m_frames[std::make_tuple(version, minor, ggs)];
+    if (!frames) {
+        FeatureGuard guard;
+        norgGwShowMinor = minor;
+        norgGwShowGgs = ggs;
+        diRuShowMinor = minor;
+        frames = std::make_unique<Frames>();
+        frames->norg = new CNorgGWSetuper(QStringLiteral("127.0.0.1"), version, &frames->parent);
+        frames->ec = new ECSetuper(QStringLiteral("127.0.0.1"), version, &frames->parent);
+    }
+    const CNorgGWSetuper& norg = *frames->norg;
+    const ECSetuper& ec = *frames->ec;
     const QHash<QString, CNORGGWProperties*> groups{
         {QStringLiteral("restarter"), norg.restarter},
         {QStringLiteral("networks"), norg.networks},
@@ -688,6 +708,41 @@ void TestGatewaySnmp::deviceNoCommunityOnCommandLines()
     QStringList sets = device.setLog();
     QCOMPARE(sets.size(), 2);
     QCOMPARE(sets.at(1), QStringLiteral("REFUSED .1.3.6.1.4.1.120312.1.1.1.9.0 integer 4"));
+}
+
+// The fake device's daemon serves the whole program: a device started after another sees only
+// its own tables, not the earlier one's sets, and starts with an empty set log.
+void TestGatewaySnmp::deviceFreshForEachTest()
+{
+    const QString oid = QStringLiteral(".1.3.6.1.4.1.120312.1.1.1.3.0");
+    quint16 port = 0;
+    {
+        FakeSnmpDevice first;
+        first.addTable(QStringLiteral("norg-v1.table"));
+        if (!startDevice(first))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+        port = first.port();
+        CSNMPConfigurator configurator;
+        configurator.setAddress(first.address());
+        CSNMPValue state(oid, 0);
+        configurator.addRequest(&state);
+        state.setInt(7);
+        QVERIFY2(configurator.set(), qPrintable(configurator.errorText()));
+        QVERIFY2(configurator.get(), qPrintable(configurator.errorText()));
+        QCOMPARE(state.value(), QStringLiteral("7"));
+        QCOMPARE(first.setLog().size(), 1);
+    }
+    FakeSnmpDevice second;
+    second.addTable(QStringLiteral("norg-v1.table"));
+    QVERIFY(startDevice(second));
+    QCOMPARE(second.port(), port);
+    QVERIFY(second.setLog().isEmpty());
+    CSNMPConfigurator configurator;
+    configurator.setAddress(second.address());
+    CSNMPValue state(oid, 0);
+    configurator.addRequest(&state);
+    QVERIFY2(configurator.get(), qPrintable(configurator.errorText()));
+    QCOMPARE(state.value(), QStringLiteral("1"));
 }
 
 void TestGatewaySnmp::deviceWriteCommunityPerFamily()

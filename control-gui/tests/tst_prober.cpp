@@ -2122,11 +2122,16 @@ void TestProberInside::probeLifecycle()
     panel->findChild<QToolButton*>("btWave")->setChecked(false);
     panel->findChild<QToolButton*>("btWave")->setChecked(true);
     panel->findChild<QToolButton*>("btAudio")->setChecked(true);
-    QTest::qWait(200);
-    QList<P1ControlChannel> pcm = received<P1ControlChannel>(local, P1_SP);
     // The MUX-up step checked the wave already (a microphone exists), so only the toggles count.
-    const int offs = std::count_if(pcm.begin(), pcm.end(), [](const P1ControlChannel& c) { return c.param == 22 && !c.pcmOn; });
-    const int ons = std::count_if(pcm.begin(), pcm.end(), [](const P1ControlChannel& c) { return c.param == 22 && c.pcmOn; });
+    int offs = 0;
+    int ons = 0;
+    const auto countPcm = [&] {
+        const QList<P1ControlChannel> pcm = received<P1ControlChannel>(local, P1_SP);
+        offs = std::count_if(pcm.begin(), pcm.end(), [](const P1ControlChannel& c) { return c.param == 22 && !c.pcmOn; });
+        ons = std::count_if(pcm.begin(), pcm.end(), [](const P1ControlChannel& c) { return c.param == 22 && c.pcmOn; });
+        return offs >= 1 && ons >= 1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(countPcm(), 15000);
     QCOMPARE(offs, 1);
     QCOMPARE(ons, 1);
     local.ClearReceived();

@@ -3,16 +3,23 @@
 #include "testsupport/snmpfixtures.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
+
+struct FakeSnmpDaemon;
 
 // A fake SNMP device: a private snmpd with one read-write community whose enterprise branches
 // are served by a pass_persist script from table files ("norg-v1.table", "norg-v2.table",
 // "ec.table" of the snmpdevice folder, plus rows added here). Every set that reaches the script
 // is appended to a log: "SET <oid> <type> <value>" or "REFUSED ..." for a read-only row.
+// The daemon of a community keeps running for the whole test program: each device started on it
+// gives it a fresh set of rows and a fresh log, so a test sees only its own tables and sets. A
+// second device started while the first still lives gets a daemon of its own.
 class FakeSnmpDevice
 {
 public:
     explicit FakeSnmpDevice(const QString& community = QStringLiteral("tuxedo"));
+    ~FakeSnmpDevice();
+    FakeSnmpDevice(const FakeSnmpDevice&) = delete;
+    FakeSnmpDevice& operator=(const FakeSnmpDevice&) = delete;
 
     // Table files of the snmpdevice folder by name; loaded at start.
     void addTable(const QString& name) { m_tables << name; }
@@ -23,18 +30,21 @@ public:
     // start() for a test: false, with a warning that says why, when the tools are missing or the
     // daemon does not come up (the test then skips).
     bool startForTest();
-    void stop() { m_daemon.stop(); }
+    // Ends the daemon (the next device starts a new one).
+    void stop();
     // "127.0.0.1:<port>"
-    QString address() const { return m_daemon.peer(); }
-    quint16 port() const { return m_daemon.port(); }
+    QString address() const;
+    quint16 port() const;
 
     // Lines of the set log, in order.
     QStringList setLog() const;
     void clearSetLog() const;
 
 private:
-    SnmpTestSupport::SnmpDaemon m_daemon;
-    QTemporaryDir m_dir;
+    QString m_community;
     QStringList m_tables;
     QStringList m_extraRows;
+    FakeSnmpDaemon* m_daemon = nullptr;
+    bool m_ownDaemon = false;
+    QString m_log;
 };

@@ -20,9 +20,9 @@
 #include "monitoringalerter.h"
 #include "mainwindowform.h"
 #include "prober.h"
+#include "schemestore.h"
 #include "snmpcontrolserver.h"
 #include "systemsetupdialog.h"
-#include "schemestore.h"
 #include "terminallink/p1manager.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
@@ -398,13 +398,14 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
     // The scheme, trees and journal filters of the later steps come with their own windows.
     showSplash(loading + QStringLiteral("10%"));
     loadOldScheme();
-    // The stored items carry no addresses: without this reload no operator position of the
-    // scheme ever opened its terminal link, and each stayed grey with its state unshown.
+    // Items loaded from their stored rows carry no address, MACs or maintenance state yet:
+    // without this no operator position of the scheme would open its terminal link.
     showSplash(loading + QStringLiteral("20%"));
     m_schemeStore->refreshAllSchemeItemsFromDb();
+    showSplash(loading + QStringLiteral("30%"));
     rebuildElementTree(-1);
     buildStatisticsElementModel();
-    for (const char* step : {"30%", "40%", "50%", "60%", "70%", "75%", "80%"})
+    for (const char* step : {"40%", "50%", "60%", "70%", "75%", "80%"})
         showSplash(loading + QLatin1String(step));
     m_journals->load(m_db, m_eventTexts, eventPrinterName, currentUserName, currentUserId);
     showSplash(loading + QStringLiteral("83%"));

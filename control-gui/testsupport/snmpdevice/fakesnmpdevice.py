@@ -5,6 +5,10 @@
 #
 # Table lines: "<oid>\t<type>\t<value>[\tro]"; type is a pass_persist type (integer, gauge,
 # counter, timeticks, ipaddress, objectid, string, octet). Lines starting with "#" are comments.
+#
+# The one argument is a list file: a generation line, the log path, then one table per line. The
+# script loads it again (dropping every earlier set) whenever its text changes, so one running
+# daemon serves a fresh device to each test.
 import sys
 
 
@@ -25,12 +29,32 @@ def load(path):
     return rows
 
 
+class Device:
+    def __init__(self, list_path):
+        self.list_path = list_path
+        self.stamp = None
+        self.refresh()
+
+    def use(self, tables, log_path):
+        self.rows = {}
+        for path in tables:
+            self.rows.update(load(path))
+        self.log_path = log_path
+        self.order = sorted(self.rows)
+
+    def refresh(self):
+        # Small enough to read on every request; each take-over writes a new generation line.
+        with open(self.list_path, encoding='utf-8') as listing:
+            text = listing.read()
+        if text == self.stamp:
+            return
+        lines = [line for line in text.split('\n') if line.strip()]
+        self.use(lines[2:], lines[1])
+        self.stamp = text
+
+
 def main():
-    rows = {}
-    for path in sys.argv[1].split(','):
-        rows.update(load(path))
-    log_path = sys.argv[2]
-    order = sorted(rows)
+    device = Device(sys.argv[1])
     out = sys.stdout
     while True:
         command = sys.stdin.readline()
@@ -40,6 +64,8 @@ def main():
         if not command:
             # snmpd ends a set with an empty line that wants no answer.
             continue
+        device.refresh()
+        rows = device.rows
         if command == 'PING':
             out.write('PONG\n')
         elif command in ('get', 'getnext'):
@@ -49,7 +75,7 @@ def main():
             if command == 'get':
                 row = rows.get(k)
             else:
-                for candidate in order:
+                for candidate in device.order:
                     if candidate > k:
                         row = rows[candidate]
                         break
@@ -65,7 +91,7 @@ def main():
                 value = value[1:-1]
             k = key(oid)
             row = rows.get(k)
-            with open(log_path, 'a', encoding='utf-8') as log:
+            with open(device.log_path, 'a', encoding='utf-8') as log:
                 if row is not None and row[3]:
                     log.write('REFUSED %s %s %s\n' % ('.' + oid.strip('.'), kind, value))
                     out.write('not-writable\n')
@@ -73,7 +99,7 @@ def main():
                     log.write('SET %s %s %s\n' % ('.' + oid.strip('.'), kind, value))
                     if row is None:
                         rows[k] = ['.' + oid.strip('.'), kind, value, False]
-                        order = sorted(rows)
+                        device.order = sorted(rows)
                     else:
                         row[1] = kind
                         row[2] = value
