@@ -101,6 +101,27 @@ public:
     }
     qint64 Now() const { return m_clock.elapsed(); }
 
+    // Sends the packet and blocks until the answer of the code and CID has come: the time
+    // from the send to its arrival, or -1 after ms. For a thread that has nothing else to
+    // serve: its answer is read when the kernel has it, not at the next poll of a wait loop.
+    qint64 RoundTrip(const QByteArray& payload, quint16 code, quint32 cid, int ms = AnswerTimeoutMs)
+    {
+        const qint64 sent = Now();
+        Send(payload);
+        m_socket.flush();
+        while (Now() - sent < ms) {
+            for (const auto& p : qAsConst(m_packets)) {
+                QByteArray copy = p.second;
+                P1Header head;
+                if (ReadHeader(copy, head) && head.code == code && head.cid == cid)
+                    return p.first - sent;
+            }
+            m_packets.clear();
+            m_socket.waitForReadyRead(int(std::max<qint64>(1, ms - (Now() - sent))));
+        }
+        return -1;
+    }
+
 private:
     void Read()
     {
@@ -431,11 +452,10 @@ void TestP1ExposureInside::outsidersAndFloodLeaveTheLocalGuiServed()
     QVERIFY(QTest::qWaitFor([&] { return attack.CurrentPhase() != Attack::Starting; }, 30000));
     QVector<qint64> delays;
     for (quint32 cid = 100; attack.CurrentPhase() == Attack::Attacking || delays.size() < 40; ++cid) {
-        const qint64 sent = gui.Now();
-        gui.Send(Ping(P1_PING, cid));
-        qint64 arrival = 0;
-        QVERIFY2(!gui.WaitFor(P1_PING, cid, AnswerTimeoutMs, &arrival).isEmpty(), qPrintable(QString::number(cid)));
-        delays.append(arrival - sent);
+        // The attackers have a thread of their own: this one waits for nothing but the answer.
+        const qint64 delay = gui.RoundTrip(Ping(P1_PING, cid), P1_PING, cid);
+        QVERIFY2(delay >= 0, qPrintable(QString::number(cid)));
+        delays.append(delay);
         QTest::qWait(25);
     }
     QVERIFY2(QTest::qWaitFor([&] { return attack.CurrentPhase() != Attack::Attacking; }, 120000),
