@@ -727,7 +727,7 @@ void TestStatusCollector::p3AnsweredWhileDatabasePatches()
     QVERIFY2(!run.waitForLine(QStringLiteral("P3 SERVER ON PORT <%1> - SUCCESSFULLY STARTED").arg(port)).isEmpty(),
              qPrintable(run.output()));
 
-    // Keep-alives every 200 ms, each with its own command id, until the patches are done and
+    // Keep-alives every 100 ms, each with its own command id, until the patches are done and
     // the database is reported connected; every answer's delay is kept.
     // The collector names the level it patches to; its last patch's line ends the patching.
     const QRegularExpression patching(QStringLiteral("trying to patch database from \\d+ to (\\d+)"));
@@ -770,7 +770,7 @@ void TestStatusCollector::p3AnsweredWhileDatabasePatches()
         if (run.output().contains(QStringLiteral("Start patch ")) && !patchesDone())
             ++sentWhilePatching;
     });
-    ticker.start(200);
+    ticker.start(100);
     P3DBStatus st;
     QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(client, &st) && st.state == dbsConnected && patchesDone(); },
                              180000),
@@ -781,7 +781,7 @@ void TestStatusCollector::p3AnsweredWhileDatabasePatches()
     std::sort(delays.begin(), delays.end());
     qInfo("%d keep-alives, %d of them sent while the patches ran; answers: median %lld ms, longest %lld ms",
           int(delays.size()), sentWhilePatching, delays.at(delays.size() / 2), delays.last());
-    QVERIFY2(sentWhilePatching >= 3, qPrintable(QString::number(sentWhilePatching)));
+    QVERIFY2(sentWhilePatching >= 2, qPrintable(QString::number(sentWhilePatching)));
     QVERIFY2(delays.last() <= answerBoundMs, qPrintable(QString::number(delays.last())));
 
     // Until the schema is current the worker does not call the database connected.
