@@ -157,6 +157,8 @@ bool CZURVDatabase::open()
     if (!m_db->open())
         return false;
     m_status.state = 0;
+    if (m_patchOnOpen)
+        checkPatches();
     loadMaintenanceSettings();
     loadHostId();
     StartStatisticRequest();

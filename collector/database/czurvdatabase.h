@@ -41,8 +41,10 @@ public:
     ~CZURVDatabase() override;
 
     // Opens the connection (a no-op returning true when it is open) and loads the
-    // per-connection data: maintenance settings, host id, statistics.
+    // per-connection data: maintenance settings, host id, statistics. With patching on, the
+    // schema patches are applied first, before the status reports the database connected.
     bool open();
+    void setPatchingOnOpen(bool on) { m_patchOnOpen = on; }
     void loadHostId();
 
     QSqlDatabase* connection() const { return m_db; }
@@ -246,6 +248,7 @@ private:
     QSqlError m_lastError;
     int m_hostId = -1;
     bool m_schedulerOn = false;
+    bool m_patchOnOpen = false;
     MaintenanceSchedule m_schedule;
     int m_schedulerTimerId = 0;
     int m_requestLimit = 20;

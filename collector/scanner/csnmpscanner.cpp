@@ -194,7 +194,7 @@ void CSNMPScanner::timerEvent(QTimerEvent* event)
     const bool workerReady = m_dbManager && !m_dbManager->emptyRestoreRunning() && m_dbManager->workerState() == 0;
     if (event->timerId() == m_timerId && scannerDbOpen() && m_database->status().state == 0 && workerReady) {
         if (m_tickCounter == 0) {
-            m_database->checkPatches();
+            // The worker has patched the schema before it reported itself ready.
             m_database->resetAllVars();
             m_database->loadMaintenanceSettings();
             m_database->loadHostId();

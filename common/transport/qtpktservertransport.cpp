@@ -228,20 +228,21 @@ void QTPKTServerTransport::DeliverPackets(QTcpSocket* client)
     ClientRecord* record = RecordOf(client);
     int delivered = 0;
     while (record) {
-        if (record->received.size() < ReadAhead && client->bytesAvailable() > 0)
-            record->received.append(client->read(ReadAhead - record->received.size()));
-        if (record->received.size() < TPKTFrame::HeadSize)
-            return;
         QByteArray payload;
-        const TPKTFrame::CutResult result = TPKTFrame::Cut(record->received, payload);
+        const TPKTFrame::CutResult result = TPKTFrame::CutAt(record->received, record->consumed, payload);
         if (result == TPKTFrame::CutResult::Incomplete) {
+            // Delivered bytes leave the buffer once per read, not once per packet: a flood of
+            // small packets would otherwise move the whole read-ahead for each of them.
+            record->received.remove(0, record->consumed);
+            record->consumed = 0;
             // ReadAhead holds any frame: more bytes may still wait in the socket.
-            if (client->bytesAvailable() > 0)
-                continue;
-            return;
+            if (client->bytesAvailable() <= 0)
+                return;
+            record->received.append(client->read(ReadAhead - record->received.size()));
+            continue;
         }
         if (result == TPKTFrame::CutResult::BadLength) {
-            DropBrokenClient(client, TPKTFrame::Length(record->received));
+            DropBrokenClient(client, TPKTFrame::Length(record->received.mid(record->consumed, TPKTFrame::HeadSize)));
             return;
         }
         emit DataReceived(client, payload);

@@ -82,7 +82,8 @@ private:
 private:
     struct ClientRecord
     {
-        QByteArray received;      // bytes not yet delivered
+        QByteArray received;      // bytes read from the socket; those before `consumed` are delivered
+        int consumed = 0;
         QByteArray sent;          // frames written and not yet reported as sent
         QTcpSocket* socket = nullptr;
         qint64 written = 0;       // reported bytes that do not yet complete the first sent frame

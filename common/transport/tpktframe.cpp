@@ -17,40 +17,61 @@ bool Encode(const QByteArray& payload, QByteArray& frame)
     return true;
 }
 
-int Length(const QByteArray& buffer)
+namespace {
+
+int LengthAt(const QByteArray& buffer, int offset)
 {
-    if (buffer.size() < HeadSize)
+    if (buffer.size() - offset < HeadSize)
         return -1;
-    return (int(quint8(buffer.at(2))) << 8) | int(quint8(buffer.at(3)));
+    return (int(quint8(buffer.at(offset + 2))) << 8) | int(quint8(buffer.at(offset + 3)));
 }
 
-CutResult Cut(QByteArray& buffer, QByteArray& payload)
+} // namespace
+
+int Length(const QByteArray& buffer)
 {
-    const int length = Length(buffer);
+    return LengthAt(buffer, 0);
+}
+
+CutResult CutAt(const QByteArray& buffer, int& offset, QByteArray& payload)
+{
+    const int length = LengthAt(buffer, offset);
     if (length < 0)
         return CutResult::Incomplete;
     if (length < HeadSize)
         return CutResult::BadLength;
-    if (buffer.size() < length)
+    if (buffer.size() - offset < length)
         return CutResult::Incomplete;
-    payload = buffer.mid(HeadSize, length - HeadSize);
-    buffer.remove(0, length);
+    payload = buffer.mid(offset + HeadSize, length - HeadSize);
+    offset += length;
     return CutResult::Packet;
+}
+
+CutResult Cut(QByteArray& buffer, QByteArray& payload)
+{
+    int offset = 0;
+    const CutResult result = CutAt(buffer, offset, payload);
+    buffer.remove(0, offset);
+    return result;
 }
 
 QList<QByteArray> TakeWritten(QByteArray& sent, qint64& writtenCount, qint64 written)
 {
     QList<QByteArray> done;
     writtenCount += written;
+    // The written frames leave the buffer in one move: a peer that reads slowly leaves up to a
+    // megabyte here, and moving it once per frame made one report cost seconds.
+    int offset = 0;
     for (;;) {
-        const int length = Length(sent);
+        const int length = LengthAt(sent, offset);
         // Our own frames never have a length below the head; stop rather than spin if one did.
         if (length < HeadSize || writtenCount < length)
             break;
-        done.append(sent.mid(HeadSize, length - HeadSize));
-        sent.remove(0, length);
+        done.append(sent.mid(offset + HeadSize, length - HeadSize));
+        offset += length;
         writtenCount -= length;
     }
+    sent.remove(0, offset);
     return done;
 }
 

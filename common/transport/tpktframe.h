@@ -28,6 +28,10 @@ enum class CutResult {
 // Takes the first complete frame off the front of buffer and gives its payload.
 CutResult Cut(QByteArray& buffer, QByteArray& payload);
 
+// The same for the frame that starts at offset, which moves past it: a reader that cuts many
+// frames from one buffer removes their bytes once, not once per frame.
+CutResult CutAt(const QByteArray& buffer, int& offset, QByteArray& payload);
+
 // Adds `written` to writtenCount and takes every frame at the front of `sent` that is now
 // completely written off it; returns their payloads in order.
 QList<QByteArray> TakeWritten(QByteArray& sent, qint64& writtenCount, qint64 written);

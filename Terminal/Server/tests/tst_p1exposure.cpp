@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <unistd.h>
 
@@ -60,6 +62,7 @@ public:
 
     bool WaitConnected() { return QTest::qWaitFor([this] { return m_connected || m_closed; }, AnswerTimeoutMs) && m_connected; }
     bool IsOpen() const { return m_connected && !m_closed; }
+    bool IsClosed() const { return m_closed; }
     bool WaitClosed(int ms) { return QTest::qWaitFor([this] { return m_closed; }, ms); }
 
     void Send(const QByteArray& payload, int times = 1)
@@ -97,6 +100,27 @@ public:
         return found;
     }
     qint64 Now() const { return m_clock.elapsed(); }
+
+    // Sends the packet and blocks until the answer of the code and CID has come: the time
+    // from the send to its arrival, or -1 after ms. For a thread that has nothing else to
+    // serve: its answer is read when the kernel has it, not at the next poll of a wait loop.
+    qint64 RoundTrip(const QByteArray& payload, quint16 code, quint32 cid, int ms = AnswerTimeoutMs)
+    {
+        const qint64 sent = Now();
+        Send(payload);
+        m_socket.flush();
+        while (Now() - sent < ms) {
+            for (const auto& p : qAsConst(m_packets)) {
+                QByteArray copy = p.second;
+                P1Header head;
+                if (ReadHeader(copy, head) && head.code == code && head.cid == cid)
+                    return p.first - sent;
+            }
+            m_packets.clear();
+            m_socket.waitForReadyRead(int(std::max<qint64>(1, ms - (Now() - sent))));
+        }
+        return -1;
+    }
 
 private:
     void Read()
@@ -168,6 +192,96 @@ qint64 ResidentKiB(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
+
+// The outsiders on a thread with an event loop of its own, so that the GUI's PINGs, timed on the
+// test's thread, measure the server and not the turns of the attackers' sockets. In order: a
+// peer that sends 200,000 requests and reads none of the answers, until the server closes it;
+// twenty connections from its host, past "ZEDI_P1_MAX_PER_ADDRESS" (16); then 300 from twenty
+// other hosts, past "ZEDI_P1_MAX_CONNECTIONS" (256). The connections are held until released.
+class Attack
+{
+public:
+    enum Phase { Starting, Attacking, Settled, Failed };
+
+    explicit Attack(quint16 port) : m_port(port)
+    {
+        m_home.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_home, [this] { Run(); });
+    }
+    ~Attack()
+    {
+        m_release = true;
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    Phase CurrentPhase() const { return m_phase.load(); }
+    // Read once the phase is Settled or Failed.
+    QString Error() const { return m_error; }
+    int FromOneHostOpen() const { return m_fromOne; }
+    int OutsidersOpen() const { return m_open; }
+
+    // Places the test's own GUI holds while the others connect.
+    static constexpr int LocalPlaces = 1;
+    static constexpr int MaxConnections = 256;
+    static constexpr int MaxPerAddress = 16;
+
+private:
+    static int Closed(const std::vector<std::unique_ptr<RawPeer>>& peers)
+    {
+        return int(std::count_if(peers.cbegin(), peers.cend(), [](const auto& p) { return p->IsClosed(); }));
+    }
+
+    static int Open(const std::vector<std::unique_ptr<RawPeer>>& peers)
+    {
+        return int(std::count_if(peers.cbegin(), peers.cend(), [](const auto& p) { return p->IsOpen(); }));
+    }
+
+    void Run()
+    {
+        std::unique_ptr<RawPeer> flood = std::make_unique<RawPeer>(Outsider, HostAddress, m_port, false);
+        std::vector<std::unique_ptr<RawPeer>> oneHost;
+        std::vector<std::unique_ptr<RawPeer>> outsiders;
+        [&] {
+            if (!flood->WaitConnected())
+                return Fail(QStringLiteral("the flooding peer did not connect"));
+            flood->Send(FormRequest(9), 200000);
+            m_phase = Attacking;
+            if (!flood->WaitClosed(30000))
+                return Fail(QStringLiteral("the peer that reads nothing was not closed"));
+            for (int i = 0; i < 20; ++i)
+                oneHost.push_back(std::make_unique<RawPeer>(Outsider, HostAddress, m_port));
+            // The refused are closed at once; the others stay until their deadline, seconds later.
+            if (!QTest::qWaitFor([&] { return Closed(oneHost) >= 20 - MaxPerAddress; }, 30000))
+                return Fail(QStringLiteral("%1 of 20 from one host closed").arg(Closed(oneHost)));
+            for (int i = 0; i < 300; ++i)
+                outsiders.push_back(std::make_unique<RawPeer>(OutsiderAt(i % OutsiderCount), HostAddress, m_port));
+            const int places = MaxConnections - LocalPlaces - MaxPerAddress;
+            if (!QTest::qWaitFor([&] { return Closed(outsiders) >= 300 - places; }, 30000))
+                return Fail(QStringLiteral("%1 of 300 outsiders closed").arg(Closed(outsiders)));
+            m_fromOne = Open(oneHost);
+            m_open = Open(outsiders);
+            m_phase = Settled;
+        }();
+        (void)QTest::qWaitFor([this] { return m_release.load(); }, 600000);
+    }
+
+    void Fail(const QString& error)
+    {
+        m_error = error;
+        m_phase = Failed;
+    }
+
+    const quint16 m_port;
+    QThread m_thread;
+    QObject m_home;
+    std::atomic<Phase> m_phase{Starting};
+    std::atomic<bool> m_release{false};
+    QString m_error;
+    int m_fromOne = 0;
+    int m_open = 0;
+};
 
 } // namespace
 
@@ -333,46 +447,35 @@ void TestP1ExposureInside::outsidersAndFloodLeaveTheLocalGuiServed()
     QVERIFY(!gui.WaitFor(P1_PING, 1).isEmpty());
     const qint64 residentBefore = ResidentKiB(pid);
 
-    // A peer that sends 200,000 requests and reads none of the answers.
-    RawPeer flood(Outsider, HostAddress, port, false);
-    QVERIFY(flood.WaitConnected());
-    flood.Send(FormRequest(9), 200000);
-
-    // The flood's host past "ZEDI_P1_MAX_PER_ADDRESS" (16).
-    std::vector<std::unique_ptr<RawPeer>> oneHost;
-    for (int i = 0; i < 20; ++i)
-        oneHost.push_back(std::make_unique<RawPeer>(Outsider, HostAddress, port));
-    QTest::qWait(500);
-    // 300 connections from twenty other hosts: more than "ZEDI_P1_MAX_CONNECTIONS" (256).
-    std::vector<std::unique_ptr<RawPeer>> outsiders;
-    for (int i = 0; i < 300; ++i)
-        outsiders.push_back(std::make_unique<RawPeer>(OutsiderAt(i % OutsiderCount), HostAddress, port));
-
-    // Meanwhile the GUI's PINGs are answered at once.
+    // While the attack runs the GUI's PINGs are answered at once.
+    Attack attack(port);
+    QVERIFY(QTest::qWaitFor([&] { return attack.CurrentPhase() != Attack::Starting; }, 30000));
     QVector<qint64> delays;
-    for (quint32 cid = 100; cid < 140; ++cid) {
-        const qint64 sent = gui.Now();
-        gui.Send(Ping(P1_PING, cid));
-        qint64 arrival = 0;
-        QVERIFY2(!gui.WaitFor(P1_PING, cid, AnswerTimeoutMs, &arrival).isEmpty(), qPrintable(QString::number(cid)));
-        delays.append(arrival - sent);
+    for (quint32 cid = 100; attack.CurrentPhase() == Attack::Attacking || delays.size() < 40; ++cid) {
+        // The attackers have a thread of their own: this one waits for nothing but the answer.
+        const qint64 delay = gui.RoundTrip(Ping(P1_PING, cid), P1_PING, cid);
+        QVERIFY2(delay >= 0, qPrintable(QString::number(cid)));
+        delays.append(delay);
         QTest::qWait(25);
     }
+    QVERIFY2(QTest::qWaitFor([&] { return attack.CurrentPhase() != Attack::Attacking; }, 120000),
+             "the attack did not end");
+    QVERIFY2(attack.CurrentPhase() == Attack::Settled, qPrintable(attack.Error()));
     std::sort(delays.begin(), delays.end());
-    qInfo("PING answers during the attack: median %lld ms, 95th percentile %lld ms, longest %lld ms",
-          delays.at(delays.size() / 2), delays.at(delays.size() * 95 / 100), delays.last());
+    qInfo("%d PING answers during the attack: median %lld ms, 95th percentile %lld ms, longest %lld ms",
+          int(delays.size()), delays.at(delays.size() / 2), delays.at(delays.size() * 95 / 100), delays.last());
     // Scheduling on a loaded machine may delay a rare answer; nearly all come within 100 ms.
     QVERIFY2(delays.at(delays.size() * 95 / 100) <= 100, qPrintable(QString::number(delays.last())));
     QVERIFY(delays.last() < 1000);
 
-    // The caps held: of the flood host's 20 the 16th and later were refused, and of the 300
-    // only what the global cap leaves (the GUI, the flood and 15 of its host hold places).
-    QTest::qWait(500);
-    const int open = int(std::count_if(outsiders.cbegin(), outsiders.cend(), [](const auto& p) { return p->IsOpen(); }));
-    const int fromOne = int(std::count_if(oneHost.cbegin(), oneHost.cend(), [](const auto& p) { return p->IsOpen(); }));
+    // The caps held: of the flood host's 20 the 17th and later were refused, and of the 300
+    // only what the global cap leaves; the last refusal came before any accepted peer's
+    // deadline, so every place is taken now.
+    const int fromOne = attack.FromOneHostOpen();
+    const int open = attack.OutsidersOpen();
     qInfo("outsider connections open: %d of 300, %d of 20 from the flood's host", open, fromOne);
-    QCOMPARE(fromOne, 15);
-    QVERIFY2(open <= 256 - 2 - fromOne, qPrintable(QString::number(open)));
+    QCOMPARE(fromOne, Attack::MaxPerAddress);
+    QCOMPARE(open, Attack::MaxConnections - Attack::LocalPlaces - fromOne);
 
     // With every place taken, a new GUI of the position still registers.
     RawPeer second(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
@@ -382,8 +485,7 @@ void TestP1ExposureInside::outsidersAndFloodLeaveTheLocalGuiServed()
     gui.Send(Ping(P1_PING, 3));
     QVERIFY(!gui.WaitFor(P1_PING, 3).isEmpty());
 
-    // The flood was closed for not reading, and memory stayed small.
-    QVERIFY(flood.WaitClosed(30000));
+    // The flood was closed for not reading (the attack waited for that), and memory stayed small.
     const qint64 residentAfter = ResidentKiB(pid);
     qInfo("server memory (VmRSS, sanitizer build): %lld KiB before the attack, %lld KiB after", residentBefore,
           residentAfter);

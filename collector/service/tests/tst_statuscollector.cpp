@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <algorithm>
 #include <memory>
 #include <signal.h>
 #include <sys/stat.h>
@@ -156,6 +157,7 @@ private slots:
     void statusTrapToPort162();
     void p3RefusesPeersOutsideAllowedNetworks();
     void p3AgainstRunningCollector();
+    void p3AnsweredWhileDatabasePatches();
     void p5PairElectsOneMain();
     void p5WithoutKeyRunsAlone();
     void p7FloodLeavesP3Answering_data();
@@ -699,6 +701,92 @@ void TestStatusCollector::p3AgainstRunningCollector()
     const QString scanner = run.waitForLine(QStringLiteral("SNMP SCANNER ON ["));
     QVERIFY2(scanner.endsWith(QStringLiteral("SNMP SCANNER ON [:%1] - SUCCESSFULLY STARTED")
                                   .arg(run.path(QStringLiteral("db/REZE.FDB")))),
+             qPrintable(run.output()));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
+}
+
+// A first start on a fresh database, which needs every schema patch: a control program that
+// connects at once keeps getting its keep-alive answers while the patches run, and hears of a
+// connected database only once they are applied.
+void TestStatusCollector::p3AnsweredWhileDatabasePatches()
+{
+    if (!m_fbSkip.isEmpty())
+        QSKIP(qPrintable(m_fbSkip));
+    // The collector's own grace for a client's keep-alive: a control program that waited longer
+    // for the answer would take the collector for gone.
+    const qint64 answerBoundMs = 3000;
+    CollectorRun run;
+    const quint16 port = FreeTcpPort();
+    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
+    QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
+                                     "[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n")
+                          .arg(run.path(QStringLiteral("db/REZE.FDB")))
+                          .arg(FreeUdpPort())
+                          .arg(port)
+                          .toUtf8()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("P3 SERVER ON PORT <%1> - SUCCESSFULLY STARTED").arg(port)).isEmpty(),
+             qPrintable(run.output()));
+
+    // Keep-alives every 100 ms, each with its own command id, until the patches are done and
+    // the database is reported connected; every answer's delay is kept.
+    // The collector names the level it patches to; its last patch's line ends the patching.
+    const QRegularExpression patching(QStringLiteral("trying to patch database from \\d+ to (\\d+)"));
+    QString lastPatchApplied;
+    auto patchesDone = [&] {
+        const QString output = run.output();
+        if (lastPatchApplied.isEmpty()) {
+            const QRegularExpressionMatch m = patching.match(output);
+            if (!m.hasMatch())
+                return false;
+            lastPatchApplied = QStringLiteral("Patch %1 successfully applied").arg(m.captured(1));
+        }
+        return output.contains(lastPatchApplied);
+    };
+    P3Client client(port);
+    QElapsedTimer clock;
+    clock.start();
+    QHash<quint32, qint64> unanswered;
+    QVector<qint64> delays;
+    int sentWhilePatching = 0;
+    quint32 nextId = 100;
+    QObject::connect(&client.socket, &QTcpSocket::readyRead, &client, [&] {
+        for (int i = client.packets.size() - 1; i >= 0; --i) {
+            P3CollectorStatus st;
+            if (P3CollectorStatus::Read(client.packets.at(i), st) && unanswered.contains(st.cmdID)) {
+                delays.append(clock.elapsed() - unanswered.take(st.cmdID));
+                client.packets.removeAt(i);
+            }
+        }
+    });
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &client, [&] {
+        if (client.socket.state() != QAbstractSocket::ConnectedState)
+            return;
+        P3KeepAlive ka;
+        ka.cmdID = nextId++;
+        ka.periodMs = 1000;
+        client.send(ka);
+        unanswered.insert(ka.cmdID, clock.elapsed());
+        if (run.output().contains(QStringLiteral("Start patch ")) && !patchesDone())
+            ++sentWhilePatching;
+    });
+    ticker.start(100);
+    P3DBStatus st;
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(client, &st) && st.state == dbsConnected && patchesDone(); },
+                             180000),
+             qPrintable(run.output()));
+    ticker.stop();
+    QVERIFY2(QTest::qWaitFor([&] { return unanswered.isEmpty(); }, P3Client::AnswerWaitMs),
+             qPrintable(QStringLiteral("%1 keep-alives unanswered").arg(unanswered.size())));
+    std::sort(delays.begin(), delays.end());
+    qInfo("%d keep-alives, %d of them sent while the patches ran; answers: median %lld ms, longest %lld ms",
+          int(delays.size()), sentWhilePatching, delays.at(delays.size() / 2), delays.last());
+    QVERIFY2(sentWhilePatching >= 2, qPrintable(QString::number(sentWhilePatching)));
+    QVERIFY2(delays.last() <= answerBoundMs, qPrintable(QString::number(delays.last())));
+
+    // Until the schema is current the worker does not call the database connected.
+    const QStringList lines = run.lines();
+    QVERIFY2(LineIndex(lines, QStringLiteral("Status [connected")) > LineIndex(lines, lastPatchApplied),
              qPrintable(run.output()));
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
 }

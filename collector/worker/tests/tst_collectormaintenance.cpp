@@ -394,8 +394,9 @@ void TestMaintenance::restoreNames()
 }
 
 // A missing database is restored from the built-in backup at thread start; the reconnection
-// then opens it; it stands at the built-in level and patches to the highest carried one. Its
-// clock offset is the host's own (here a zone five hours east of UTC), not the backup's.
+// then opens it and patches it from the built-in level to the highest carried one, on the
+// worker's thread. Its clock offset is the host's own (here a zone five hours east of UTC),
+// not the backup's.
 void TestMaintenance::regenerationOfAMissingDatabase()
 {
     const QByteArray oldZone = qgetenv("TZ");
@@ -426,12 +427,11 @@ void TestMaintenance::regenerationOfAMissingDatabase()
     m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
                                  FbTest::uniqueConnectionName(QStringLiteral("maint"))));
     QVERIFY(m_db->open());
-    QCOMPARE(m_db->getPatchRelease(), 253);
+    QVERIFY(r.logHas(QStringLiteral("Info: trying to patch database from 253 to %1").arg(FbTest::highestCarriedPatch())));
+    QCOMPARE(m_db->getPatchRelease(), FbTest::highestCarriedPatch());
     int zone = 0;
     QVERIFY(m_db->getIntOption(QStringLiteral("TIMEZONE_DIFF"), &zone));
     QCOMPARE(zone, 5);
-    m_db->checkPatches();
-    QCOMPARE(m_db->getPatchRelease(), FbTest::highestCarriedPatch());
 }
 
 // The password reaches gbak through its environment only; a failed backup leaves no file.
