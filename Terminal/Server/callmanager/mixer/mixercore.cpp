@@ -275,14 +275,16 @@ void CMixerCore::MixTick()
         auto* frame = new QByteArray(FrameSize, char(Silence));
         quint8* out = reinterpret_cast<quint8*>(frame->data());
         bool first = true;
+        int heard = 0;
         const auto incoming = m_byDestination.constFind(destination);
         for (const CMixerConnection* connection : incoming.value()) {
             if (connection->buffer.isEmpty())
                 continue;
             MixInto(connection->buffer, out, !first, connection->gain);
+            heard = qMax(heard, qMin(FrameSize, connection->buffer.size()));
             first = false;
         }
-        destination->PutAudio(frame);
+        destination->PutMixedAudio(frame, heard);
     }
     // Every buffer loses one frame per step, mixed or not.
     for (CMixerConnection* connection : qAsConst(m_connections)) {
@@ -292,7 +294,7 @@ void CMixerCore::MixTick()
 
     for (auto it = m_outputSlots.constBegin(); it != m_outputSlots.constEnd(); ++it) {
         if (!it.value())
-            it.key()->PutAudio(new QByteArray(FrameSize, char(Silence)));
+            it.key()->PutMixedAudio(new QByteArray(FrameSize, char(Silence)), 0);
     }
 }
 
