@@ -394,7 +394,6 @@ void CJRTPWrapper::Close()
     std::lock_guard<CPriorityInheritanceMutex> sendLock(m_sendMutex);
     m_directSend = false;
     m_trailingFill = 0;
-    m_deferredSkip = 0;
     if (m_open) {
         if (m_rtpSocket)
             disconnect(m_rtpSocket.get(), nullptr, this, nullptr);
@@ -442,17 +441,19 @@ void CJRTPWrapper::SendAudio(const QByteArray& block, int heard)
         m_sendBuffer.append(block);
         m_trailingFill += block.size();
     } else {
-        // Mixed audio follows filler: the filler still buffered is left out, so that a packet
-        // starts where the source's audio starts and leaves as soon as a packet time of it is
-        // mixed, instead of on the phase the stream happened to open with. The timestamps
-        // skip what was left out.
-        const int cut = qMin(m_trailingFill, m_sendBuffer.size());
-        if (cut > 0) {
-            m_sendBuffer.chop(cut);
-            if (m_sendBuffer.isEmpty())
-                m_session->SkipTimestamp(quint32(cut));
-            else
-                m_deferredSkip += quint32(cut);
+        // Mixed audio follows filler. A source's audio runs out at the end of one of its
+        // packets, so its next packet starts a packet of its own here: it leaves as soon as a
+        // packet time of it is mixed, instead of on the phase the stream happened to have.
+        // Filler alone is left out (the timestamps skip it); audio before the filler leaves
+        // at once, filled up with silence.
+        const int fill = qMin(m_trailingFill, m_sendBuffer.size());
+        if (fill > 0 && fill == m_sendBuffer.size()) {
+            m_sendBuffer.clear();
+            m_session->SkipTimestamp(quint32(fill));
+        } else if (fill > 0 && m_packetSize > 0) {
+            const int rest = m_sendBuffer.size() % m_packetSize;
+            if (rest > 0)
+                m_sendBuffer.append(QByteArray(m_packetSize - rest, char(0xD5)));
         }
         m_sendBuffer.append(block);
         m_trailingFill = block.size() - qMin(heard, block.size());
@@ -463,10 +464,6 @@ void CJRTPWrapper::SendAudio(const QByteArray& block, int heard)
     while (m_sendBuffer.size() - taken >= m_packetSize) {
         SendVoicePacket(m_sendBuffer.mid(taken, m_packetSize));
         taken += m_packetSize;
-        if (m_deferredSkip > 0) {
-            m_session->SkipTimestamp(m_deferredSkip);
-            m_deferredSkip = 0;
-        }
     }
     m_sendBuffer.remove(0, taken);
     m_trailingFill = qMin(m_trailingFill, m_sendBuffer.size());

@@ -247,10 +247,8 @@ private:
     // extension, direction, open state); taken before m_queueMutex, never after it.
     CPriorityInheritanceMutex m_sendMutex;
     bool m_directSend = false;
-    // Filler silence at the end of the send buffer, and filler left out of the buffer whose
-    // time the timestamps still have to skip once the packet holding the gap has left.
+    // Filler silence at the end of the send buffer (mixer steps whose sources ran short).
     int m_trailingFill = 0;
-    quint32 m_deferredSkip = 0;
     mutable CPriorityInheritanceMutex m_queueMutex;
     QList<QByteArray> m_queuedBlocks;
     bool m_wakePosted = false;

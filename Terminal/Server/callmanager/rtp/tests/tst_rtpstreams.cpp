@@ -634,13 +634,25 @@ private slots:
         mixer.join();
         // Both packets left before the main thread ran.
         QCOMPARE(slot->Transport()->Session()->SentPackets(), 2u);
+        // Audio that does not start a packet (a source cut back after a stall) leaves at once
+        // when the source runs short, filled up; the source's next packet starts a new one.
+        std::thread more([&] {
+            for (int i = 0; i < 3; ++i)
+                slot->PutMixedAudio(frame(0x23, 64), 64);
+            slot->PutMixedAudio(frame(0x23, 16), 16);
+            slot->PutMixedAudio(frame(0x24, 64), 64);
+            slot->PutMixedAudio(frame(0x24, 64), 64);
+            slot->PutMixedAudio(frame(0x24, 32), 32);
+        });
+        more.join();
+        QCOMPARE(slot->Transport()->Session()->SentPackets(), 5u);
         QList<RadioSimulator::Packet> voice;
         auto collect = [&] {
             for (const RadioSimulator::Packet& p : sim.Drain()) {
                 if (!p.payload.isEmpty())
                     voice.append(p);
             }
-            return voice.size() >= 2;
+            return voice.size() >= 5;
         };
         QTRY_VERIFY(collect());
         // Each packet is one of the source's packets, sent as soon as it was mixed; the
@@ -649,6 +661,9 @@ private slots:
         QCOMPARE(voice.at(1).payload, QByteArray(160, char(0x22)));
         QCOMPARE(voice.at(0).timestamp, start + 128);
         QCOMPARE(voice.at(1).timestamp, start + 128 + 160 + 32);
+        QCOMPARE(voice.at(2).payload, QByteArray(160, char(0x23)));
+        QCOMPARE(voice.at(3).payload, QByteArray(48, char(0x23)) + QByteArray(112, silence));
+        QCOMPARE(voice.at(4).payload, QByteArray(160, char(0x24)));
         QCOMPARE(slot->Transport()->BufferedBytes(), 32);
     }
 
