@@ -32,6 +32,9 @@ public:
         Q_UNUSED(heardBytes)
         return PutAudio(frame);
     }
+    // The slot takes mixed frames longer than a step (any thread): a source's standing delay
+    // can then be worked off by sending its audio a little early instead of cutting it.
+    virtual bool TakesLongFrames() const { return false; }
     // A command addressed to this slot; 8 for a type the slot does not handle.
     virtual MediaEngineError DoSlotCMD(SlotCMD* cmd) = 0;
     // Called for an activation, after the engine applied its addresses and parameters.

@@ -139,6 +139,8 @@ public:
     // audio, the rest being silence the mixer filled in (-1: all of it counts as audio).
     void QueueAudio(const QByteArray& block, int heard = -1);
     int QueuedBlocks() const;
+    // Audio goes out on the caller's thread, packetised from blocks of any length (any thread).
+    bool SendsDirectly() const { return m_directSend.load(std::memory_order_relaxed); }
     // Outgoing frames dropped by all streams because the main thread fell behind.
     static qint64 DroppedBlocks();
     // Received datagrams whose main-thread part all streams dropped because the main thread fell behind.
@@ -246,7 +248,7 @@ private:
     // Held for every send and every change of what sending reads (session, sockets, buffer,
     // extension, direction, open state); taken before m_queueMutex, never after it.
     CPriorityInheritanceMutex m_sendMutex;
-    bool m_directSend = false;
+    std::atomic<bool> m_directSend{false};
     // Filler silence at the end of the send buffer (mixer steps whose sources ran short).
     int m_trailingFill = 0;
     mutable CPriorityInheritanceMutex m_queueMutex;
