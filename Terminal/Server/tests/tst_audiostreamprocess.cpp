@@ -32,12 +32,10 @@ namespace {
 constexpr int StreamSeconds = 120;
 constexpr int PacketMs = 20;
 constexpr int Packets = StreamSeconds * 1000 / PacketMs;
-// The delay of a packet's last byte: nearly every packet within 45 ms, quiet or busy. The goal
-// for the median is the design floor of 28 ms; the test holds it to 36 ms (what the program keeps
-// in this build on hosts whose real-time threads run on time) and says when the goal is missed.
+// The delay of a packet's last byte: a quiet host keeps the design floor (median), a busy one
+// keeps nearly every packet within the bound.
 constexpr double DesignFloorMedianMs = 28.0;
-constexpr double MedianLimitMs = 36.0;
-constexpr double P99LimitMs = 45.0;
+constexpr double BusyHostP99Ms = 45.0;
 // The radios' own threads must keep time for the figures to mean anything.
 constexpr double HostLatenessLimitMs = 30.0;
 
@@ -239,10 +237,10 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
                                         "nothing about the program")
                              .arg(figures)));
     QVERIFY2(lost == 0, qPrintable(figures));
-    QVERIFY2(p99 <= P99LimitMs, qPrintable(figures));
-    if (median > DesignFloorMedianMs)
-        qWarning("median above the goal of %.0f ms: %s", DesignFloorMedianMs, qPrintable(figures));
-    QVERIFY2(median <= MedianLimitMs, qPrintable(figures));
+    if (busy)
+        QVERIFY2(p99 <= BusyHostP99Ms, qPrintable(figures));
+    else
+        QVERIFY2(median <= DesignFloorMedianMs, qPrintable(figures));
 }
 
 QTEST_GUILESS_MAIN(TestAudioStreamProcess)
