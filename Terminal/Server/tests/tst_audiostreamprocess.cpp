@@ -32,10 +32,10 @@ namespace {
 constexpr int StreamSeconds = 120;
 constexpr int PacketMs = 20;
 constexpr int Packets = StreamSeconds * 1000 / PacketMs;
-// The goal for the last byte of a packet is 28 ms (median); the program holds about 38 ms today,
-// so the test holds it to 45 ms, past which it has got worse, and says when the goal is missed.
+// The delay of a packet's last byte: a quiet host keeps the design floor (median), a busy one
+// keeps nearly every packet within the bound.
 constexpr double DesignFloorMedianMs = 28.0;
-constexpr double StandingDelayLimitMs = 45.0;
+constexpr double BusyHostP99Ms = 45.0;
 // The radios' own threads must keep time for the figures to mean anything.
 constexpr double HostLatenessLimitMs = 30.0;
 
@@ -222,10 +222,11 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
             latencies.push_back(ms);
     }
     const double median = Percentile(latencies, 0.5);
+    const double p99 = Percentile(latencies, 0.99);
     const QString figures = QStringLiteral("median %1 ms, p99 %2 ms, max %3 ms, %4 of %5 packets lost; radio late by "
                                            "up to %6 ms")
                                 .arg(median, 0, 'f', 1)
-                                .arg(Percentile(latencies, 0.99), 0, 'f', 1)
+                                .arg(p99, 0, 'f', 1)
                                 .arg(Percentile(latencies, 1.0), 0, 'f', 1)
                                 .arg(lost)
                                 .arg(Packets)
@@ -236,9 +237,10 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
                                         "nothing about the program")
                              .arg(figures)));
     QVERIFY2(lost == 0, qPrintable(figures));
-    if (median > DesignFloorMedianMs)
-        qWarning("median above the goal of %.0f ms: %s", DesignFloorMedianMs, qPrintable(figures));
-    QVERIFY2(median <= StandingDelayLimitMs, qPrintable(figures));
+    if (busy)
+        QVERIFY2(p99 <= BusyHostP99Ms, qPrintable(figures));
+    else
+        QVERIFY2(median <= DesignFloorMedianMs, qPrintable(figures));
 }
 
 QTEST_GUILESS_MAIN(TestAudioStreamProcess)

@@ -25,6 +25,16 @@ public:
 
     // One mixed frame from the mixer (mixer thread); the frame now belongs to the slot.
     virtual MediaEngineError PutAudio(QByteArray* frame) = 0;
+    // The same from a mixing step: the frame's first heardBytes bytes are mixed audio, the
+    // rest silence the step filled in because its sources had no more.
+    virtual MediaEngineError PutMixedAudio(QByteArray* frame, int heardBytes)
+    {
+        Q_UNUSED(heardBytes)
+        return PutAudio(frame);
+    }
+    // The slot takes mixed frames longer than a step (any thread): a source's standing delay
+    // can then be worked off by sending its audio a little early instead of cutting it.
+    virtual bool TakesLongFrames() const { return false; }
     // A command addressed to this slot; 8 for a type the slot does not handle.
     virtual MediaEngineError DoSlotCMD(SlotCMD* cmd) = 0;
     // Called for an activation, after the engine applied its addresses and parameters.

@@ -24,6 +24,8 @@ struct CMixerConnection
     // window is standing delay.
     int lowestLevel = 0x7fffffff;
     int windowTicks = 0;
+    // Standing delay still to be worked off by taking more than a frame per step.
+    int catchUp = 0;
 };
 
 } // namespace ContextMixerNamespace

@@ -259,7 +259,10 @@ void CMixerCore::TrimStandingDelay(CMixerConnection* connection)
     connection->lowestLevel = qMin(connection->lowestLevel, connection->buffer.size());
     if (++connection->windowTicks < TrimWindowTicks)
         return;
-    if (connection->lowestLevel > TrimAbove) {
+    const QVector<CMixerConnection*> incoming = m_byDestination.value(connection->destination);
+    if (incoming.size() == 1 && connection->destination->TakesLongFrames()) {
+        connection->catchUp = connection->lowestLevel > CatchUpAbove ? connection->lowestLevel - CatchUpAbove : 0;
+    } else if (connection->lowestLevel > TrimAbove) {
         const int cut = connection->lowestLevel - TrimKeep;
         connection->buffer.remove(0, cut);
         m_trimmedBytes += cut;
@@ -275,14 +278,31 @@ void CMixerCore::MixTick()
         auto* frame = new QByteArray(FrameSize, char(Silence));
         quint8* out = reinterpret_cast<quint8*>(frame->data());
         bool first = true;
+        int heard = 0;
         const auto incoming = m_byDestination.constFind(destination);
+        if (incoming.value().size() == 1) {
+            // A lone source working off its standing delay: a longer frame this step.
+            CMixerConnection* connection = incoming.value().first();
+            const int extra = qMin(qMin(connection->catchUp, FrameSize), connection->buffer.size() - FrameSize);
+            if (extra > 0 && destination->TakesLongFrames()) {
+                frame->resize(FrameSize + extra);
+                out = reinterpret_cast<quint8*>(frame->data());
+                MixInto(connection->buffer, out, false, connection->gain);
+                MixInto(connection->buffer.mid(FrameSize, extra), out + FrameSize, false, connection->gain);
+                connection->buffer.remove(FrameSize, extra);
+                connection->catchUp -= extra;
+                destination->PutMixedAudio(frame, FrameSize + extra);
+                continue;
+            }
+        }
         for (const CMixerConnection* connection : incoming.value()) {
             if (connection->buffer.isEmpty())
                 continue;
             MixInto(connection->buffer, out, !first, connection->gain);
+            heard = qMax(heard, qMin(FrameSize, connection->buffer.size()));
             first = false;
         }
-        destination->PutAudio(frame);
+        destination->PutMixedAudio(frame, heard);
     }
     // Every buffer loses one frame per step, mixed or not.
     for (CMixerConnection* connection : qAsConst(m_connections)) {
@@ -292,7 +312,7 @@ void CMixerCore::MixTick()
 
     for (auto it = m_outputSlots.constBegin(); it != m_outputSlots.constEnd(); ++it) {
         if (!it.value())
-            it.key()->PutAudio(new QByteArray(FrameSize, char(Silence)));
+            it.key()->PutMixedAudio(new QByteArray(FrameSize, char(Silence)), 0);
     }
 }
 

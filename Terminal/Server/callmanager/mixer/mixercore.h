@@ -34,6 +34,9 @@ public:
     static constexpr int TrimWindowTicks = 40; // 320 ms
     static constexpr int TrimAbove = 128;      // 16 ms
     static constexpr int TrimKeep = 32;        // 4 ms
+    // A lone source of a destination that takes long frames loses nothing by catching up: its
+    // standing delay above CatchUpAbove is sent early, up to a frame more per step.
+    static constexpr int CatchUpAbove = 32;    // 4 ms
 
     CMixerCore() = default;
     ~CMixerCore();

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <mutex>
 
@@ -73,9 +74,18 @@ qint64 CJRTPWrapper::DroppedDatagrams()
     return g_droppedDatagrams.load();
 }
 
-void CJRTPWrapper::QueueAudio(const QByteArray& block)
+void CJRTPWrapper::QueueAudio(const QByteArray& block, int heard)
 {
     m_lastFeedMs.store(m_clock.elapsed(), std::memory_order_relaxed);
+    {
+        // Straight out on the caller's thread: a busy main thread delays nothing.
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
+        if (m_directSend) {
+            if (m_open && !block.isEmpty())
+                SendAudio(block, heard);
+            return;
+        }
+    }
     bool wake = false;
     {
         std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
@@ -109,9 +119,12 @@ void CJRTPWrapper::DrainQueuedAudio()
         blocks.swap(m_queuedBlocks);
         m_wakePosted = false;
     }
-    if (m_open) {
-        for (const QByteArray& block : qAsConst(blocks))
-            SendAudio(block);
+    {
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
+        if (m_open) {
+            for (const QByteArray& block : qAsConst(blocks))
+                SendAudio(block);
+        }
     }
     // Losses are told once a second for all streams together.
     const qint64 dropped = g_droppedBlocks.load();
@@ -136,7 +149,7 @@ bool CJRTPWrapper::MixerFeeds() const
 
 bool CJRTPWrapper::VoiceSentWithin(qint64 ms) const
 {
-    return m_clock.elapsed() - m_lastVoiceMs < ms;
+    return m_clock.elapsed() - m_lastVoiceMs.load(std::memory_order_relaxed) < ms;
 }
 
 void CJRTPWrapper::SetContinuousSend(bool on)
@@ -164,6 +177,7 @@ void CJRTPWrapper::onFillTimer()
         m_fillPackets = due; // the mixer's voice serves these packet times
         return;
     }
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
     for (int n = 0; m_fillPackets < due && n < MaxFillCatchUp; ++n, ++m_fillPackets)
         SendVoicePacket(SilencePayload(m_packetSize));
     m_fillPackets = due;
@@ -225,6 +239,7 @@ bool CJRTPWrapper::Open(const Setup& setup)
     m_rtcpSocket->Bind(m_local.host, quint16(m_local.port + 1));
 
     m_session = std::make_unique<CRTPSession>(this, 8000);
+    m_session->SetSendLock(&m_sendMutex);
     m_session->SetDefaultPayloadType(m_payloadType);
     m_session->SetDefaultMark(false);
     m_extension = QByteArray(4, '\0');
@@ -245,6 +260,18 @@ bool CJRTPWrapper::Open(const Setup& setup)
     m_session->SetDefaultTimestampIncrement(m_packetSize);
     if (IsED137())
         m_r2sTimer.start(KeepAliveIntervalMs());
+    if (!m_recording) {
+        // From here on the mixer's thread sends; what it queued meanwhile leaves first.
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
+        QList<QByteArray> blocks;
+        {
+            std::lock_guard<CPriorityInheritanceMutex> queueLock(m_queueMutex);
+            blocks.swap(m_queuedBlocks);
+        }
+        for (const QByteArray& block : qAsConst(blocks))
+            SendAudio(block);
+        m_directSend = true;
+    }
     return true;
 }
 
@@ -364,6 +391,9 @@ void CJRTPWrapper::SpreadPacketPhase()
 void CJRTPWrapper::Close()
 {
     StopReceiveThread();
+    std::lock_guard<CPriorityInheritanceMutex> sendLock(m_sendMutex);
+    m_directSend = false;
+    m_trailingFill = 0;
     if (m_open) {
         if (m_rtpSocket)
             disconnect(m_rtpSocket.get(), nullptr, this, nullptr);
@@ -390,17 +420,44 @@ bool CJRTPWrapper::event(QEvent* e)
 {
     if (e->type() == EngineNamespace::CEngineEventTypes::RtpAudio()) {
         const QByteArray& block = static_cast<CRTPMediaMSGEvent*>(e)->block;
-        if (m_open && !block.isEmpty())
-            SendAudio(block);
+        {
+            std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
+            if (m_open && !block.isEmpty())
+                SendAudio(block);
+        }
         DrainQueuedAudio();
         return true;
     }
     return QObject::event(e);
 }
 
-void CJRTPWrapper::SendAudio(const QByteArray& block)
+void CJRTPWrapper::SendAudio(const QByteArray& block, int heard)
 {
-    m_sendBuffer.append(block);
+    if (heard < 0 || m_recording) {
+        // Recording streams keep their spread packet phase.
+        m_sendBuffer.append(block);
+        m_trailingFill = 0;
+    } else if (heard == 0) {
+        m_sendBuffer.append(block);
+        m_trailingFill += block.size();
+    } else {
+        // Mixed audio follows filler. A source's audio runs out at the end of one of its
+        // packets, so its next packet starts a packet of its own here: it leaves as soon as a
+        // packet time of it is mixed, instead of on the phase the stream happened to have.
+        // Filler alone is left out (the timestamps skip it); audio before the filler leaves
+        // at once, filled up with silence.
+        const int fill = qMin(m_trailingFill, m_sendBuffer.size());
+        if (fill > 0 && fill == m_sendBuffer.size()) {
+            m_sendBuffer.clear();
+            m_session->SkipTimestamp(quint32(fill));
+        } else if (fill > 0 && m_packetSize > 0) {
+            const int rest = m_sendBuffer.size() % m_packetSize;
+            if (rest > 0)
+                m_sendBuffer.append(QByteArray(m_packetSize - rest, char(0xD5)));
+        }
+        m_sendBuffer.append(block);
+        m_trailingFill = block.size() - qMin(heard, block.size());
+    }
     if (m_packetSize == 0)
         return;
     int taken = 0;
@@ -409,11 +466,12 @@ void CJRTPWrapper::SendAudio(const QByteArray& block)
         taken += m_packetSize;
     }
     m_sendBuffer.remove(0, taken);
+    m_trailingFill = qMin(m_trailingFill, m_sendBuffer.size());
 }
 
 void CJRTPWrapper::SendVoicePacket(const QByteArray& payload)
 {
-    m_lastVoiceMs = m_clock.elapsed();
+    m_lastVoiceMs.store(m_clock.elapsed(), std::memory_order_relaxed);
     if (IsED137())
         m_session->SendPacketEx(payload, CED137RTPCustomInformationField::ExtensionId, m_extension);
     else
@@ -422,6 +480,7 @@ void CJRTPWrapper::SendVoicePacket(const QByteArray& payload)
 
 void CJRTPWrapper::SetExtension(const QByteArray& field)
 {
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
     m_extension = field.left(4);
     // While the mixer feeds the stream the next voice packet carries the change: a packet
     // put in between would break the stream's timing.
@@ -432,6 +491,7 @@ void CJRTPWrapper::SetExtension(const QByteArray& field)
 
 void CJRTPWrapper::SendInfo(quint16 extensionId, const QByteArray& bytes)
 {
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
     if (!m_open)
         return;
     if (IsED137()) {
@@ -453,10 +513,13 @@ void CJRTPWrapper::SetActive(bool on)
     // The receive thread must let go of the descriptor before the socket closes it.
     if (!on)
         StopReceiveThread();
-    if (m_rtpSocket)
-        m_rtpSocket->SetActive(on);
-    if (m_rtcpSocket)
-        m_rtcpSocket->SetActive(on);
+    {
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
+        if (m_rtpSocket)
+            m_rtpSocket->SetActive(on);
+        if (m_rtcpSocket)
+            m_rtcpSocket->SetActive(on);
+    }
     if (on && !m_recording)
         StartReceiveThread();
 }
@@ -553,11 +616,49 @@ void CJRTPWrapper::SendToDestinations(bool rtcp, const QByteArray& packet)
     for (const auto& d : destinations) {
         if (d.second && d.second->IsInterleaved())
             d.second->SendMediaPacket(rtcp, packet);
-        else if (d.first->port != 0 && rtcp)
-            m_rtcpSocket->Send(packet, d.first->host, quint16(d.first->port + 1));
         else if (d.first->port != 0)
-            m_rtpSocket->Send(packet, d.first->host, d.first->port);
+            SendUdp(rtcp, packet, *d.first);
     }
+}
+
+void CJRTPWrapper::SendUdp(bool rtcp, const QByteArray& packet, const QRTPIPAddress& to)
+{
+    // On the descriptor: the mixer's thread sends here too, and a QUdpSocket belongs to the
+    // main thread. The sockets change only under the send lock the caller holds.
+    QUDPTransport* socket = rtcp ? m_rtcpSocket.get() : m_rtpSocket.get();
+    const int fd = socket ? int(socket->socketDescriptor()) : -1;
+    if (fd < 0)
+        return;
+    const quint16 port = rtcp ? quint16(to.port + 1) : to.port;
+    sockaddr_storage own{};
+    socklen_t size = sizeof own;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) != 0)
+        return;
+    sockaddr_storage address{};
+    bool isIPv4 = false;
+    const quint32 ipv4 = to.host.toIPv4Address(&isIPv4);
+    if (own.ss_family == AF_INET) {
+        if (!isIPv4)
+            return;
+        auto* a = reinterpret_cast<sockaddr_in*>(&address);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port);
+        a->sin_addr.s_addr = htonl(ipv4);
+        size = sizeof(sockaddr_in);
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        // An IPv4 destination from a dual-stack socket goes to its mapped form.
+        const Q_IPV6ADDR ipv6 = isIPv4 ? QHostAddress(QStringLiteral("::ffff:") + to.host.toString()).toIPv6Address()
+                                       : to.host.toIPv6Address();
+        memcpy(&a->sin6_addr, &ipv6, sizeof ipv6);
+        a->sin6_scope_id = to.host.scopeId().toUInt();
+        size = sizeof(sockaddr_in6);
+    }
+    const ssize_t sent = sendto(fd, packet.constData(), size_t(packet.size()), MSG_DONTWAIT,
+                                reinterpret_cast<const sockaddr*>(&address), size);
+    Q_UNUSED(sent)
 }
 
 bool CJRTPWrapper::IsDuplicate(const QByteArray& datagram)

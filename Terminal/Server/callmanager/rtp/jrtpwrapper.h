@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // The stream's callbacks towards its slot.
 class CJRTPCommunicator
@@ -59,7 +60,9 @@ public:
 // The network side of one RTP slot: two UDP sockets (RTP on the local port, RTCP on the
 // next), the RTP session that builds and reads the packets, packetisation of the outgoing
 // audio, the header extension every packet carries, duplicate suppression and the R2S
-// timer. Main thread only; outgoing audio arrives as posted events.
+// timer. Main thread only, except the sending: a stream without recorders sends the mixer's
+// audio on the mixer's thread, and everything that sends or changes the send state holds the
+// send lock; a recording stream gets its audio through the main thread.
 class CJRTPWrapper : public QObject, public RTPPacketNamespace::CRTPPacketSink
 {
     Q_OBJECT
@@ -109,6 +112,7 @@ public:
     quint8 Direction() const { return m_direction; }
     void SetDirection(quint8 direction)
     {
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
         m_direction = direction & 3;
         m_receiveDirection.store(m_direction, std::memory_order_relaxed);
     }
@@ -130,9 +134,13 @@ public:
     bool ContinuousSend() const { return m_fillTimer.isActive(); }
     // A voice packet (voice or filling silence) left within the given time.
     bool VoiceSentWithin(qint64 ms) const;
-    // Any thread (the mixer's): one block of outgoing audio for the main thread to send.
-    void QueueAudio(const QByteArray& block);
+    // Any thread (the mixer's): one block of outgoing audio, sent at once unless the stream
+    // records (the main thread then sends it). heard: the block's first bytes that are mixed
+    // audio, the rest being silence the mixer filled in (-1: all of it counts as audio).
+    void QueueAudio(const QByteArray& block, int heard = -1);
     int QueuedBlocks() const;
+    // Audio goes out on the caller's thread, packetised from blocks of any length (any thread).
+    bool SendsDirectly() const { return m_directSend.load(std::memory_order_relaxed); }
     // Outgoing frames dropped by all streams because the main thread fell behind.
     static qint64 DroppedBlocks();
     // Received datagrams whose main-thread part all streams dropped because the main thread fell behind.
@@ -193,7 +201,8 @@ public slots:
     void SlaveRTSPStatusChanged(ERTSPRecorderStatus old_st, ERTSPRecorderStatus new_st);
 
 private:
-    void SendAudio(const QByteArray& block);
+    void SendAudio(const QByteArray& block, int heard = -1);
+    void SendUdp(bool rtcp, const QByteArray& packet, const QRTPIPAddress& to);
     void SendVoicePacket(const QByteArray& payload);
     void DrainQueuedAudio();
     bool MixerFeeds() const;
@@ -233,9 +242,15 @@ private:
     QTimer m_r2sTimer;
     QTimer m_fillTimer;
     QElapsedTimer m_clock;
-    qint64 m_lastVoiceMs = -1000000;
+    std::atomic<qint64> m_lastVoiceMs{-1000000};
     qint64 m_fillStartMs = 0;
     qint64 m_fillPackets = 0;
+    // Held for every send and every change of what sending reads (session, sockets, buffer,
+    // extension, direction, open state); taken before m_queueMutex, never after it.
+    CPriorityInheritanceMutex m_sendMutex;
+    std::atomic<bool> m_directSend{false};
+    // Filler silence at the end of the send buffer (mixer steps whose sources ran short).
+    int m_trailingFill = 0;
     mutable CPriorityInheritanceMutex m_queueMutex;
     QList<QByteArray> m_queuedBlocks;
     bool m_wakePosted = false;

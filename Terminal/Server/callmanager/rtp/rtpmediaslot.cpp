@@ -213,6 +213,11 @@ void CRTPMediaSlot::OnStreamStateChanged()
 
 MediaEngineError CRTPMediaSlot::PutAudio(QByteArray* frame)
 {
+    return PutMixedAudio(frame, -1);
+}
+
+MediaEngineError CRTPMediaSlot::PutMixedAudio(QByteArray* frame, int heardBytes)
+{
     std::unique_ptr<QByteArray> block(frame);
     if (!block)
         return MediaDone;
@@ -226,7 +231,7 @@ MediaEngineError CRTPMediaSlot::PutAudio(QByteArray* frame)
     }
     if (changed)
         PostVad();
-    m_transport->QueueAudio(*block);
+    m_transport->QueueAudio(*block, heardBytes);
     return MediaDone;
 }
 

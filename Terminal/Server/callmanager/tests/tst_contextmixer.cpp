@@ -230,19 +230,29 @@ private slots:
         std::unique_ptr<CpuHog> hog;
         if (busy)
             hog = std::make_unique<CpuHog>(std::chrono::seconds(20));
+        // The test's own thread may be held up between reading the count and the clock (it
+        // has no real-time policy): each reading is bracketed by the clock on both sides.
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 startEarly = clock.elapsed();
         const int framesBefore = output->FrameCount();
         const qint64 skippedBefore = mixer.SkippedTicks();
-        QElapsedTimer window;
-        window.start();
+        const qint64 startLate = clock.elapsed();
         QTest::qWait(5000);
+        const qint64 endEarly = clock.elapsed();
         const int frames = output->FrameCount() - framesBefore;
-        const qint64 elapsed = window.elapsed();
         const qint64 skipped = mixer.SkippedTicks() - skippedBefore;
+        const qint64 endLate = clock.elapsed();
         hog.reset();
         // Frames lost to a stall beyond the catch-up are counted as skipped steps.
-        const qint64 expected = elapsed / CContextMixer::TickMs;
-        QVERIFY2(qAbs(frames + skipped - expected) <= 3,
-                 qPrintable(QStringLiteral("%1 frames + %2 skipped in %3 ms").arg(frames).arg(skipped).arg(elapsed)));
+        const qint64 fewest = (endEarly - startLate) / CContextMixer::TickMs - 3;
+        const qint64 most = (endLate - startEarly) / CContextMixer::TickMs + 3;
+        QVERIFY2(frames + skipped >= fewest && frames + skipped <= most,
+                 qPrintable(QStringLiteral("%1 frames + %2 skipped in %3 to %4 ms")
+                                .arg(frames)
+                                .arg(skipped)
+                                .arg(endEarly - startLate)
+                                .arg(endLate - startEarly)));
     }
 
     // An idle mixer sleeps until there is work instead of polling for its steps.

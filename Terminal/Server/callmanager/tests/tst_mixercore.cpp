@@ -48,11 +48,13 @@ public:
     using CPlaceholderMediaSlot::CPlaceholderMediaSlot;
     EngineNamespace::MediaEngineError PutAudio(QByteArray* frame) override
     {
-        heard += 64 - frame->count(char(0xD5));
+        heard += frame->size() - frame->count(char(0xD5));
         delete frame;
         return EngineNamespace::MediaDone;
     }
+    bool TakesLongFrames() const override { return longFrames; }
     qint64 heard = 0;
+    bool longFrames = false;
 };
 
 // The segment rule written out plainly, to check the encoder's lookup against.
@@ -268,10 +270,14 @@ private slots:
         QTest::addColumn<int>("jitterMs");  // every other packet comes this much late
         QTest::addColumn<int>("stallMs");   // once, packets are held this long and come at once
         QTest::addColumn<bool>("cut");
-        QTest::newRow("on time") << 0 << 0 << false;
-        QTest::newRow("jitter within the margin") << 12 << 0 << false;
-        QTest::newRow("stall of 100 ms") << 0 << 100 << true;
-        QTest::newRow("stall of 100 ms with jitter") << 12 << 100 << true;
+        QTest::addColumn<bool>("longFrames"); // the listener takes longer frames: nothing is cut
+        QTest::newRow("on time") << 0 << 0 << false << false;
+        QTest::newRow("jitter within the margin") << 12 << 0 << false << false;
+        QTest::newRow("stall of 100 ms") << 0 << 100 << true << false;
+        QTest::newRow("stall of 100 ms with jitter") << 12 << 100 << true << false;
+        // Within what a buffer holds (80 ms, with what was buffered before).
+        QTest::newRow("stall of 40 ms, caught up") << 0 << 40 << false << true;
+        QTest::newRow("stall of 40 ms with jitter, caught up") << 12 << 40 << false << true;
     }
 
     void lateBurstIsCutBackToTheDesignFloor()
@@ -279,9 +285,11 @@ private slots:
         QFETCH(int, jitterMs);
         QFETCH(int, stallMs);
         QFETCH(bool, cut);
+        QFETCH(bool, longFrames);
         CMixerCore core;
         auto* a = NewSlot();
         CountingSlot listener(&m_engine);
+        listener.longFrames = longFrames;
         auto* b = &listener;
         Run(core, MixConnect, a, 0, {{a, b, 0.0f}});
 
@@ -317,7 +325,8 @@ private slots:
         if (cut)
             QVERIFY2(core.TrimmedBytes() <= stallMs * 8, qPrintable(QString::number(core.TrimmedBytes())));
         // The standing delay after the burst is back within the margin.
-        QVERIFY2(lowestAtEnd <= CMixerCore::TrimAbove, qPrintable(QString::number(lowestAtEnd)));
+        QVERIFY2(lowestAtEnd <= (longFrames ? CMixerCore::CatchUpAbove : CMixerCore::TrimAbove),
+                 qPrintable(QString::number(lowestAtEnd)));
     }
 
     void keepingModeKeepsListedConnectionsWithTheirBuffers()

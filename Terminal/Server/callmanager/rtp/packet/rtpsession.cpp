@@ -4,6 +4,7 @@
 #include <QHostInfo>
 #include <QRandomGenerator>
 #include <cmath>
+#include <mutex>
 
 namespace RTPPacketNamespace {
 
@@ -32,7 +33,7 @@ CRTPSession::CRTPSession(CRTPPacketSink* sink, quint32 clockRate, QObject* paren
     m_cname = QStringLiteral("zedi@%1").arg(QHostInfo::localHostName());
     m_clock.start();
     m_reportTimer.setSingleShot(true);
-    connect(&m_reportTimer, &QTimer::timeout, this, &CRTPSession::SendReport);
+    connect(&m_reportTimer, &QTimer::timeout, this, &CRTPSession::OnReportTimer);
     ScheduleReport(true);
 }
 
@@ -209,6 +210,16 @@ void CRTPSession::SendReport()
     if (m_sink)
         m_sink->SendRtcpData(c.Serialize());
     ScheduleReport(false);
+}
+
+void CRTPSession::OnReportTimer()
+{
+    if (!m_sendLock) {
+        SendReport();
+        return;
+    }
+    std::lock_guard<CPriorityInheritanceMutex> lock(*m_sendLock);
+    SendReport();
 }
 
 void CRTPSession::SendBye()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "callmanager/rtp/packet/rtppacket.h"
+#include "callmanager/rtp/priorityinheritancemutex.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -21,7 +22,9 @@ public:
 // One RTP session of one stream (RFC 3550): own SSRC, sequence and timestamp counters,
 // RTP packets with an optional header extension, and RTCP sender or receiver reports with
 // the CNAME at the usual randomised interval. It never touches the network: packets leave
-// through the sink, and the owner hands received datagrams in. Main thread only.
+// through the sink, and the owner hands received datagrams in. Main thread only, except that
+// an owner may send from another thread while it holds the lock given to SetSendLock (the
+// session's own report timer takes it too).
 class CRTPSession : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,10 @@ public:
     void SetDefaultMark(bool marker) { m_defaultMarker = marker; }
     void SetDefaultTimestampIncrement(quint32 increment) { m_defaultIncrement = increment; }
     quint8 DefaultPayloadType() const { return m_defaultPayloadType; }
+    void SetSendLock(CPriorityInheritanceMutex* lock) { m_sendLock = lock; }
+    // Audio left out of the stream (silence the mixer filled in): the next packet's timestamp
+    // moves on by it, so that the timestamps keep following the sampling clock.
+    void SkipTimestamp(quint32 units) { m_timestamp += units; }
 
     // Each packet carries the current timestamp; the timestamp then advances by the increment.
     void SendPacket(const QByteArray& payload);
@@ -91,6 +98,7 @@ private:
 
     void Send(const RTPPacket& packet);
     void ScheduleReport(bool initial);
+    void OnReportTimer();
     RTCPCompound BuildReport();
     qint64 ArrivalUnits() const;
 
@@ -112,6 +120,7 @@ private:
     quint64 m_seenCounter = 0;
     QElapsedTimer m_clock;
     QTimer m_reportTimer;
+    CPriorityInheritanceMutex* m_sendLock = nullptr;
 };
 
 } // namespace RTPPacketNamespace

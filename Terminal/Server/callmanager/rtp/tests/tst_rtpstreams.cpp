@@ -606,11 +606,74 @@ private slots:
 
     // A main thread that falls behind the mixer holds at most a bounded queue of outgoing
     // frames per stream: the oldest go, counted, and the memory stays flat.
-    void outgoingQueueIsBoundedWhenTheMainThreadFallsBehind()
+    void mixedAudioLeavesOnTheMixerThreadInTheSourcesPackets()
     {
         RadioSimulator sim;
         CRTPMediaSlot* slot = GatewaySlot(sim);
         QVERIFY(slot);
+        const quint32 start = slot->Transport()->Session()->NextTimestamp();
+        const char silence = char(0xD5);
+        auto frame = [silence](char value, int heard) {
+            QByteArray f(64, silence);
+            f.replace(0, heard, QByteArray(heard, value));
+            return new QByteArray(f);
+        };
+        // The mixer's steps while the main thread runs no event loop: filler, then a source's
+        // 160-byte packet over three steps (the third half filler, its next packet not yet
+        // in), then the next packet.
+        std::thread mixer([&] {
+            slot->PutMixedAudio(frame(0, 0), 0);
+            slot->PutMixedAudio(frame(0, 0), 0);
+            slot->PutMixedAudio(frame(0x21, 64), 64);
+            slot->PutMixedAudio(frame(0x21, 64), 64);
+            slot->PutMixedAudio(frame(0x21, 32), 32);
+            slot->PutMixedAudio(frame(0x22, 64), 64);
+            slot->PutMixedAudio(frame(0x22, 64), 64);
+            slot->PutMixedAudio(frame(0x22, 32), 32);
+        });
+        mixer.join();
+        // Both packets left before the main thread ran.
+        QCOMPARE(slot->Transport()->Session()->SentPackets(), 2u);
+        // Audio that does not start a packet (a source cut back after a stall) leaves at once
+        // when the source runs short, filled up; the source's next packet starts a new one.
+        std::thread more([&] {
+            for (int i = 0; i < 3; ++i)
+                slot->PutMixedAudio(frame(0x23, 64), 64);
+            slot->PutMixedAudio(frame(0x23, 16), 16);
+            slot->PutMixedAudio(frame(0x24, 64), 64);
+            slot->PutMixedAudio(frame(0x24, 64), 64);
+            slot->PutMixedAudio(frame(0x24, 32), 32);
+        });
+        more.join();
+        QCOMPARE(slot->Transport()->Session()->SentPackets(), 5u);
+        QList<RadioSimulator::Packet> voice;
+        auto collect = [&] {
+            for (const RadioSimulator::Packet& p : sim.Drain()) {
+                if (!p.payload.isEmpty())
+                    voice.append(p);
+            }
+            return voice.size() >= 5;
+        };
+        QTRY_VERIFY(collect());
+        // Each packet is one of the source's packets, sent as soon as it was mixed; the
+        // filler left out shows in the timestamps.
+        QCOMPARE(voice.at(0).payload, QByteArray(160, char(0x21)));
+        QCOMPARE(voice.at(1).payload, QByteArray(160, char(0x22)));
+        QCOMPARE(voice.at(0).timestamp, start + 128);
+        QCOMPARE(voice.at(1).timestamp, start + 128 + 160 + 32);
+        QCOMPARE(voice.at(2).payload, QByteArray(160, char(0x23)));
+        QCOMPARE(voice.at(3).payload, QByteArray(48, char(0x23)) + QByteArray(112, silence));
+        QCOMPARE(voice.at(4).payload, QByteArray(160, char(0x24)));
+        QCOMPARE(slot->Transport()->BufferedBytes(), 32);
+    }
+
+    void outgoingQueueIsBoundedWhenTheMainThreadFallsBehind()
+    {
+        // A recording stream's audio goes through the main thread (its recorders live there).
+        RecorderSimulator rec;
+        CRTPMediaSlot* slot = Create(7);
+        QVERIFY(slot);
+        QCOMPARE(Activate(slot, LocalText(FreePortPair()), QStringLiteral("rtsp:127.0.0.1:%1").arg(rec.Port())), MediaDone);
         const qint64 droppedBefore = CJRTPWrapper::DroppedBlocks();
         // The mixer thread's frames while the main thread does not run its loop.
         std::thread mixer([slot] {
