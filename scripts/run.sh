@@ -271,9 +271,10 @@ wait_up 120 listens_tcp 39001
 database_ready() {
   local out="$colldir/status-collector.out" last
   ! grep -q "Error while making patch" "$out" || fail "the collector could not patch its database: $(grep -m1 "Error while making patch" "$out")"
-  grep -q "DB: Info: database patch is correct" "$out" && return 0
-  last=$(sed -n 's/.*DB: Info: trying to patch database from [0-9]* to \([0-9]*\).*/\1/p' "$out" | tail -n 1)
-  [ -n "$last" ] && grep -q "DB: Patch $last successfully applied" "$out"
+  # The lines carry the prefix of the connection that patches (the worker's), so match without it.
+  grep -q ": Info: database patch is correct" "$out" && return 0
+  last=$(sed -n 's/.*: Info: trying to patch database from [0-9]* to \([0-9]*\).*/\1/p' "$out" | tail -n 1)
+  [ -n "$last" ] && grep -q ": Patch $last successfully applied" "$out"
 }
 wait_up 300 database_ready
 echo "  up"
