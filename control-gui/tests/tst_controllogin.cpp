@@ -188,6 +188,22 @@ void useTestDatabase(const CguiTest::ScratchProgram& program, const QByteArray& 
     program.useSettingsPaths();
 }
 
+// A patched database of the test's own under the given profile titles, where the traces of its
+// logins cannot reach the shared one; empty, or the reason it could not be made.
+QString useOwnDatabase(const CguiTest::ScratchProgram& program, const QString& file, const QStringList& titles)
+{
+    const QString error = FbTest::makePatchedDatabase(file);
+    if (!error.isEmpty())
+        return error;
+    program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
+    QByteArray profiles;
+    for (int i = 0; i < titles.size(); ++i)
+        profiles += CguiTest::profileText(i, titles.at(i), "", file);
+    program.writeConfig("control-gui_db.conf", profiles);
+    program.useSettingsPaths();
+    return QString();
+}
+
 // The test database's profile as the current one (no user logged in), behind the fake collector
 // when its port is given.
 bool useTestProfile(quint16 p3Port = 0)
@@ -897,12 +913,8 @@ private slots:
         QApplication app(argc, argv);
         QTemporaryDir dir;
         const QString file = dir.filePath("SECOND.FDB");
-        QCOMPARE(FbTest::makePatchedDatabase(file), QString());
         CguiTest::ScratchProgram program;
-        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
-        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", file)
-                                                       + CguiTest::profileText(1, "Reserve", "", file));
-        program.useSettingsPaths();
+        QCOMPARE(useOwnDatabase(program, file, {"Local", "Reserve"}), QString());
         QVERIFY(useTestProfile());
         const QString address = "10.79.2.44";
         MainWindow window;
@@ -1258,11 +1270,8 @@ private slots:
         // A database of its own: every later login there would find this computer's element.
         QTemporaryDir dir;
         const QString file = dir.filePath("OWN.FDB");
-        QCOMPARE(FbTest::makePatchedDatabase(file), QString());
         CguiTest::ScratchProgram program;
-        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
-        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", file));
-        program.useSettingsPaths();
+        QCOMPARE(useOwnDatabase(program, file, {"Local"}), QString());
         QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());

@@ -497,6 +497,20 @@ QByteArray Text(const QByteArray& bytes)
 
 } // namespace
 
+// A collector on an embedded database that does not exist yet (its first start restores and
+// patches it), P3 on `port`: true once its P3 server listens.
+bool StartOnMissingDatabase(CollectorRun& run, quint16 port)
+{
+    return QDir().mkpath(run.path(QStringLiteral("db")))
+        && run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
+                                    "[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n")
+                         .arg(run.path(QStringLiteral("db/REZE.FDB")))
+                         .arg(FreeUdpPort())
+                         .arg(port)
+                         .toUtf8())
+        && !run.waitForLine(QStringLiteral("P3 SERVER ON PORT <%1> - SUCCESSFULLY STARTED").arg(port)).isEmpty();
+}
+
 // The whole road of a control program on the embedded database that the first start creates
 // from the built-in backup: greeting, keep-alive, backup, backup list, restore, option write.
 void TestStatusCollector::p3AgainstRunningCollector()
@@ -505,15 +519,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
         QSKIP(qPrintable(m_fbSkip));
     CollectorRun run;
     const quint16 port = FreeTcpPort();
-    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
-    QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
-                                     "[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n")
-                          .arg(run.path(QStringLiteral("db/REZE.FDB")))
-                          .arg(FreeUdpPort())
-                          .arg(port)
-                          .toUtf8()));
-    QVERIFY2(!run.waitForLine(QStringLiteral("P3 SERVER ON PORT <%1> - SUCCESSFULLY STARTED").arg(port)).isEmpty(),
-             qPrintable(run.output()));
+    QVERIFY2(StartOnMissingDatabase(run, port), qPrintable(run.output()));
     QVERIFY(!run.output().contains(QStringLiteral("built-in default")));
     // No file yet: the worker creates it, so the start is no failure.
     const QString firstScanner = run.waitForLine(QStringLiteral("SNMP SCANNER ON ["));
@@ -717,15 +723,7 @@ void TestStatusCollector::p3AnsweredWhileDatabasePatches()
     const qint64 answerBoundMs = 3000;
     CollectorRun run;
     const quint16 port = FreeTcpPort();
-    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
-    QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
-                                     "[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n")
-                          .arg(run.path(QStringLiteral("db/REZE.FDB")))
-                          .arg(FreeUdpPort())
-                          .arg(port)
-                          .toUtf8()));
-    QVERIFY2(!run.waitForLine(QStringLiteral("P3 SERVER ON PORT <%1> - SUCCESSFULLY STARTED").arg(port)).isEmpty(),
-             qPrintable(run.output()));
+    QVERIFY2(StartOnMissingDatabase(run, port), qPrintable(run.output()));
 
     // Keep-alives every 100 ms, each with its own command id, until the patches are done and
     // the database is reported connected; every answer's delay is kept.
