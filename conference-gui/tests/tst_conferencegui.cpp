@@ -2088,11 +2088,11 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
     QVERIFY(station && radioChannel);
     QVERIFY(reveal(station));
     QTest::mouseClick(station->rxButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(radioChannel->logicStateRx(), ZURV::LogicM, 15000);
-    QTRY_VERIFY2_WITH_TIMEOUT(heardOnHeadset(radioChannel), qPrintable(serverLines.join('\n').right(3000)), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(radioChannel->logicStateRx(), ZURV::LogicM, TestSupport::ProgramStartMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(heardOnHeadset(radioChannel), qPrintable(serverLines.join('\n').right(3000)), TestSupport::ProgramStartMs);
     const uint radioSession = cm->channelSessionId(radioChannel, false, true);
     QVERIFY(radioSession);
-    QTRY_VERIFY_WITH_TIMEOUT(headsetHearsRadio(0), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(headsetHearsRadio(0), TestSupport::ProgramStartMs);
 
     // A conference with the SIP position, made by touch; the operator hears it on the headset.
     TerminalChannel* line = ChannelOf(cm, QStringLiteral("m1"));
@@ -2105,9 +2105,9 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
     ConferenceManager* conferences = ConferenceManager::instance();
     const int id = conferences->activeConference();
     QVERIFY(id > 0);
-    QTRY_COMPARE_WITH_TIMEOUT(line->logicState(), ZURV::LogicS, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(line->logicState(), ZURV::LogicS, TestSupport::ProgramStartMs);
     QCOMPARE(conferences->members(id), QList<TerminalChannel*>{line});
-    QTRY_VERIFY_WITH_TIMEOUT(heardOnHeadset(line), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(heardOnHeadset(line), TestSupport::ProgramStartMs);
     QVERIFY(heardOnHeadset(radioChannel));
 
     // The operator ends the conference.
@@ -2115,14 +2115,14 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
     QTest::mouseClick(ui->btConfTerminate, Qt::LeftButton);
     QVERIFY(!conferences->hasConference(id));
     QVERIFY(m_log.contains(QStringLiteral("8:CONF: upd oper conf=%1 mux=OFF").arg(id)));
-    QTRY_COMPARE_WITH_TIMEOUT(line->logicState(), ZURV::LogicNone, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(line->logicState(), ZURV::LogicNone, TestSupport::ProgramStartMs);
 
     // The radio is still heard: a second of the headset's audio after the end holds its voice,
     // and the server's mixer still sends the radio to the headset.
     QFile played(headsetFile);
     const qint64 endedAt = played.size();
     QTRY_VERIFY2_WITH_TIMEOUT(headsetHearsRadio(endedAt + 16000), qPrintable(serverLines.join('\n').right(3000)),
-                              20000);
+                              TestSupport::ProgramStartMs);
     QVERIFY(heardOnHeadset(radioChannel));
     QString lastRadioMix;
     for (const QString& l : qAsConst(serverLines))

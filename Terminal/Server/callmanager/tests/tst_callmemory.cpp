@@ -105,7 +105,9 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
 
     // Two SIP points of one engine; calls from A to B, answered by B at once.
     const int span = 2 * Calls + 10;
-    const int base = 21000 + int(QCoreApplication::applicationPid() % 8) * 2 * span;
+    // Below the host's ephemeral ports (32768 up), where other programs' sockets would take some
+    // of the range, and below the fixed ranges other tests use (31000 up).
+    const int base = 21000 + int(QCoreApplication::applicationPid() % 4) * 2 * span;
     auto point = [](quint16 port, int first, int span) {
         return QStringList{"Type=udp", QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(port), "MediaAddress=127.0.0.1",
                            QStringLiteral("MediaPorts=%1-%2").arg(first).arg(first + span)};
