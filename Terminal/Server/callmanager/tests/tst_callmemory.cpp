@@ -161,9 +161,17 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
     QCOMPARE(int(streams.size()), 2 * Calls);
     // Every stream hears the mixer's frames from now on: 50 packets a second each way.
     for (CCustomMediaSlot* stream : streams) {
-        mixer.ContextInterface()->PutContext(
-            new CMuxContext(nullptr, stream, 2, 1, ContextMixerNamespace::MixAddRtlSlot, 2),
-            new QByteArray(1, char(ContextMixerNamespace::MixAddRtlSlot)));
+        auto* context = new CMuxContext(nullptr, stream, 2, 1, ContextMixerNamespace::MixAddRtlSlot, 2);
+        auto* command = new QByteArray(1, char(ContextMixerNamespace::MixAddRtlSlot));
+        // A full queue refuses and leaves both with the caller: offer again once the mixer has
+        // worked some of it off.
+        const bool taken =
+            QTest::qWaitFor([&] { return mixer.ContextInterface()->PutContext(context, command); }, 30000);
+        if (!taken) {
+            delete context;
+            delete command;
+        }
+        QVERIFY2(taken, "the mixer's queue stays full");
     }
 
     // The first seconds fill the bounded queues and the allocator's pools; from then on the
