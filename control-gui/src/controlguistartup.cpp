@@ -357,8 +357,14 @@ int runControlGui(int argc, char** argv)
                 handle->setScreen(screen);
             window.restoreAfterShow();
             window.applyUserRole(false);
-            // A close-all that came while the window was still hidden is not lost.
-            exitCode = closeRequested ? 0 : app->exec();
+            // A close-all that came while the window was still hidden is not lost, nor a restart
+            // asked for before the main loop ran.
+            if (closeRequested)
+                exitCode = 0;
+            else if (window.requestedExitCode() < 0)
+                exitCode = app->exec();
+            if (window.requestedExitCode() >= 0)
+                exitCode = window.requestedExitCode();
         }
     }
     idleDetector = nullptr;

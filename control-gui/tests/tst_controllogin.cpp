@@ -150,10 +150,8 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* window = qobject_cast<MainWindow*>(w); window && window->isVisible()) {
                     script.mainWindowShown = true;
-                    // The exit code of a restart counts only from the running main loop: one
-                    // asked for while start-up still processes events before it is lost.
-                    if (script.restart && QThread::currentThread()->loopLevel() < 1)
-                        return;
+                    // Asked for at the first sight of the window, even while start-up still
+                    // runs a nested loop before the main one.
                     if (script.restart) {
                         window->form()->acPowerRestartApp->trigger();
                         return;

@@ -979,7 +979,8 @@ void MainWindow::acPowerTriggered()
         close();
         const QStringList args = QCoreApplication::arguments();
         const bool service = args.size() > 1 && (args.at(1) == QLatin1String("--service") || args.at(1) == QLatin1String("-s"));
-        QCoreApplication::exit(service ? 1 : 0);
+        m_requestedExitCode = service ? 1 : 0;
+        QCoreApplication::exit(m_requestedExitCode);
         if (!service && !args.isEmpty())
             QProcess::startDetached(args.first(), args);
     } else if (action == ui->acPowerCloseApp) {

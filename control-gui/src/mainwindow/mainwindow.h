@@ -88,6 +88,9 @@ public:
     void hideSplash();
 
     void setCloseWithoutConfirmation(bool on) { m_closeWithoutConfirmation = on; }
+    // The exit code a restart asked for, -1 while none was asked: an exit asked for before the
+    // main loop runs (start-up still in a nested loop) would otherwise be lost.
+    int requestedExitCode() const { return m_requestedExitCode; }
     // Technician account of the main configuration ("Debug/AutoLoginUser", "Debug/AutoLoginPass").
     static QString technicianUser();
     static QString technicianPassword();
@@ -502,6 +505,7 @@ private:
     quint16 m_logPort = 0;
     bool m_closeWithoutConfirmation = false;
     bool m_exitDone = false;
+    int m_requestedExitCode = -1;
     QSplashScreen* m_splash = nullptr;
     qint64 m_splashShownAt = 0;
     LogSubsystem::QLog* m_log = nullptr;

@@ -176,10 +176,10 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
 
     // The first seconds fill the bounded queues and the allocator's pools; from then on the
     // memory may wander but not climb.
+    // One sample per second of event loop; a starved loop takes longer to get them all, but never
+    // gets fewer than the settling needs.
     QVector<double> samples;
-    QElapsedTimer held;
-    held.start();
-    while (held.elapsed() < HoldSeconds * 1000) {
+    for (int second = 0; second < HoldSeconds; ++second) {
         QTest::qWait(1000);
         samples.append(ResidentMB());
     }
