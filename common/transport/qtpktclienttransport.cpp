@@ -60,6 +60,7 @@ bool QTPKTClientTransport::Connect(const QHostAddress& address, quint16 port, bo
     m_raw = raw;
     m_written = 0;
     m_received.clear();
+    m_consumed = 0;
     m_sent.clear();
     Dial();
     return false;
@@ -160,6 +161,7 @@ void QTPKTClientTransport::TCPServerConnected()
     // A new connection is a new byte stream in both directions: whatever is left of an
     // earlier connection (Reconnect keeps the buffers) would corrupt its framing.
     m_received.clear();
+    m_consumed = 0;
     m_sent.clear();
     m_written = 0;
     m_connected = true;
@@ -204,20 +206,28 @@ void QTPKTClientTransport::TCPServerDataReceived()
     }
 
     QPointer<QTPKTClientTransport> alive(this);
-    while (m_received.size() >= TPKTFrame::HeadSize) {
+    for (;;) {
         QByteArray payload;
-        const TPKTFrame::CutResult result = TPKTFrame::Cut(m_received, payload);
-        if (result == TPKTFrame::CutResult::Incomplete)
-            return;
+        const TPKTFrame::CutResult result = TPKTFrame::CutAt(m_received, m_consumed, payload);
+        if (result == TPKTFrame::CutResult::Incomplete) {
+            // Delivered bytes leave the buffer once per read, not once per packet: a burst of
+            // small packets would otherwise move the whole rest of the read for each of them.
+            m_received.remove(0, m_consumed);
+            m_consumed = 0;
+            // A receiver that ran the event loop may have let more bytes in meanwhile.
+            if (bytesAvailable() <= 0)
+                return;
+            m_received.append(readAll());
+            continue;
+        }
         if (result == TPKTFrame::CutResult::BadLength) {
-            DropBrokenStream(TPKTFrame::Length(m_received));
+            DropBrokenStream(TPKTFrame::Length(m_received.mid(m_consumed, TPKTFrame::HeadSize)));
             return;
         }
         emit ServerDataReceived(payload);
         // A receiver may have deleted the transport or dropped the connection.
         if (!alive || state() == UnconnectedState)
             return;
-        m_received.append(readAll());
     }
 }
 
@@ -240,6 +250,7 @@ void QTPKTClientTransport::DropBrokenStream(int length)
     qWarning().noquote() << QStringLiteral("TPKT client: frame length %1 from %2, connection dropped")
                                 .arg(length).arg(EndText(peerAddress(), peerPort()));
     m_received.clear();
+    m_consumed = 0;
     QPointer<QTPKTClientTransport> alive(this);
     QAbstractSocket::abort();
     // abort() reports a connected socket through TCPServerDisconnected; this covers any other state.

@@ -55,7 +55,8 @@ private:
     void DropBrokenStream(int length);
 
     bool m_raw = false;
-    QByteArray m_received;   // bytes not yet delivered
+    QByteArray m_received;   // bytes read and not yet removed
+    int m_consumed = 0;      // how many of them were already delivered
     QByteArray m_sent;       // frames written and not yet reported as sent
     qint64 m_written = 0;    // reported bytes that do not yet complete the first sent frame
     QHostAddress m_serverAddress;

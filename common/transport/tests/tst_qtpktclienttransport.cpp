@@ -1,14 +1,37 @@
 #include "transport/qtpktclienttransport.h"
 
 #include "tpktcases.h"
+#include "testsupport/eventwait.h"
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
+#include <cstring>
+#include <ctime>
 #include <memory>
 
 using namespace TPKTCases;
+
+namespace {
+
+// CPU time of the calling thread: what the transport spends, whatever else loads the host.
+qint64 ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+QByteArray Counter(int value)
+{
+    return Bytes({(value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF});
+}
+
+} // namespace
 
 // The client transport against a plain TCP server on 127.0.0.1.
 class TestQTPKTClientTransport : public QObject
@@ -20,6 +43,7 @@ private slots:
 
     void receive_data();
     void receive();
+    void burstOfSmallFramesInOneRead();
     void badLength_data();
     void badLength();
     void send_data();
@@ -108,6 +132,77 @@ void TestQTPKTClientTransport::receive()
     }
     for (int i = 0; i < payloads.size(); ++i)
         QCOMPARE(received.at(i).at(0).toByteArray(), payloads.at(i));
+}
+
+void TestQTPKTClientTransport::burstOfSmallFramesInOneRead()
+{
+    // Megabytes of seven-byte frames reach the transport in one read: its first receiver keeps
+    // the event loop running (as a handler showing a dialog does) until the peer's whole burst
+    // has been read behind it. Taking each frame off the front of that buffer moves the rest of
+    // it every time, terabytes in all; cutting them in place costs one pass.
+    constexpr int Frames = 1200000;
+    // Cutting in place needs a few CPU seconds of an instrumented build; moving the rest per
+    // frame needs minutes even on a fast memory bus.
+    constexpr qint64 CpuBoundMs = 30000;
+
+    QTcpSocket* peer = ConnectTransport(false);
+    QVERIFY(peer);
+    // Written in place: a million small arrays cost the sanitizer build seconds.
+    const QByteArray head = Frame(Counter(0)).left(4);
+    QByteArray burst((Frames - 1) * 7, Qt::Uninitialized);
+    for (int i = 1; i < Frames; ++i) {
+        char* at = burst.data() + (i - 1) * 7;
+        std::memcpy(at, head.constData(), 4);
+        at[4] = char((i >> 16) & 0xFF);
+        at[5] = char((i >> 8) & 0xFF);
+        at[6] = char(i & 0xFF);
+    }
+
+    int delivered = 0;
+    int firstOutOfOrder = -1;
+    bool burstRead = false;
+    bool tooSlow = false;
+    qint64 cpuStart = 0;
+    qint64 cpuSpent = -1;
+    const QMetaObject::Connection receiver = connect(
+        m_transport.get(), &QTPKTClientTransport::ServerDataReceived, this, [&](const QByteArray& payload) {
+            if (firstOutOfOrder < 0 && payload != Counter(delivered))
+                firstOutOfOrder = delivered;
+            ++delivered;
+            if (delivered == 1) {
+                peer->write(burst);
+                // Event by event, without qWaitFor's naps: the peer writes one block per turn.
+                QDeadlineTimer deadline(TestSupport::EventWaitMs * 4);
+                // Wakes the wait now and then to look at the deadline should the peer stall.
+                QTimer wake;
+                wake.start(1000);
+                while (m_transport->bytesAvailable() < burst.size() && !deadline.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                burstRead = m_transport->bytesAvailable() >= burst.size();
+                cpuStart = ThreadCpuMs();
+                return;
+            }
+            if (delivered == Frames) {
+                cpuSpent = ThreadCpuMs() - cpuStart;
+            } else if (delivered % 1024 == 0 && ThreadCpuMs() - cpuStart > CpuBoundMs) {
+                // Give up rather than let a quadratic cut run for the better part of an hour.
+                tooSlow = true;
+                m_transport->Close(true);
+            }
+        });
+    const auto disconnectReceiver = qScopeGuard([&] { disconnect(receiver); });
+
+    peer->write(Frame(Counter(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(delivered == Frames || tooSlow || !m_transport->IsConnected(),
+                             TestSupport::EventWaitMs * 8);
+    QVERIFY(burstRead);
+    QVERIFY2(!tooSlow, qPrintable(QStringLiteral("%1 of %2 frames in %3 ms of CPU")
+                                      .arg(delivered).arg(Frames).arg(CpuBoundMs)));
+    QCOMPARE(delivered, Frames);
+    QCOMPARE(firstOutOfOrder, -1);
+    QVERIFY2(cpuSpent >= 0 && cpuSpent < CpuBoundMs, qPrintable(QString::number(cpuSpent)));
+    qInfo("%d frames cut from one read in %lld ms of CPU", Frames - 1, cpuSpent);
+    QVERIFY(m_transport->IsConnected());
 }
 
 void TestQTPKTClientTransport::badLength_data()

@@ -12,10 +12,13 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <dirent.h>
 #include <functional>
 #include <linux/if_packet.h>
+#include <mutex>
 #include <net/if.h>
 #include <netinet/if_ether.h>
 #include <poll.h>
@@ -161,9 +164,25 @@ class OtherHost
 public:
     OtherHost()
     {
+        // It lives as long as the object; the sleep only bounds a test that crashed.
         m_process.start(QStringLiteral("unshare"),
-                        {QStringLiteral("--net"), QStringLiteral("--"), QStringLiteral("sleep"), QStringLiteral("60")});
-        m_process.waitForStarted(5000);
+                        {QStringLiteral("--net"), QStringLiteral("--"), QStringLiteral("sleep"), QStringLiteral("600")});
+        if (!m_process.waitForStarted(60000))
+            return;
+        // The process runs unshare first: its namespace is a new one only once that call is
+        // made, and a link moved to its pid before then stays here.
+        const QByteArray own = NamespaceOf(QByteArrayLiteral("self"));
+        const QByteArray pid = QByteArray::number(m_process.processId());
+        QElapsedTimer clock;
+        clock.start();
+        while (m_process.state() == QProcess::Running && clock.elapsed() < 60000) {
+            const QByteArray theirs = NamespaceOf(pid);
+            if (!theirs.isEmpty() && theirs != own) {
+                m_ready = true;
+                return;
+            }
+            QTest::qWait(10);
+        }
     }
     ~OtherHost()
     {
@@ -172,7 +191,7 @@ public:
             m_process.waitForFinished(5000);
         }
     }
-    bool IsRunning() const { return m_process.state() == QProcess::Running; }
+    bool IsRunning() const { return m_ready && m_process.state() == QProcess::Running; }
     QString Pid() const { return QString::number(m_process.processId()); }
     // Runs `ip` inside the other host's namespace.
     bool Ip(const QStringList& arguments)
@@ -185,7 +204,16 @@ public:
     }
 
 private:
+    static QByteArray NamespaceOf(const QByteArray& process)
+    {
+        char target[64] = {};
+        const QByteArray path = "/proc/" + process + "/ns/net";
+        const ssize_t length = ::readlink(path.constData(), target, sizeof(target) - 1);
+        return length > 0 ? QByteArray(target, int(length)) : QByteArray();
+    }
+
     QProcess m_process;
+    bool m_ready = false;
 };
 
 struct CapturedFrame
@@ -306,8 +334,11 @@ public:
                     continue;
                 const uchar* bytes = reinterpret_cast<const uchar*>(frame.bytes.constData());
                 const bool probe = bytes[21] == 1 && std::memcmp(bytes + 28, "\0\0\0\0", 4) == 0;
-                if (probe && m_tap.Send(m_answer(frame.bytes)))
+                if (probe && m_tap.Send(m_answer(frame.bytes))) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
                     ++m_answered;
+                    m_answeredChanged.notify_all();
+                }
             }
         });
     }
@@ -317,13 +348,27 @@ public:
         m_thread.join();
     }
     bool IsOpen() const { return m_tap.IsOpen(); }
-    int Answered() const { return m_answered; }
+    int Answered() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_answered;
+    }
+    // The answer reaches the link before the count goes up, so a caller that saw the reply
+    // arrive waits here for the count rather than reading it at once.
+    bool WaitAnswered(int count, int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_answeredChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                          [&] { return m_answered >= count; });
+    }
 
 private:
     ArpTap m_tap;
     Answer m_answer;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_answered{0};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_answeredChanged;
+    int m_answered = 0;
     std::thread m_thread;
 };
 
@@ -337,7 +382,19 @@ public:
         Lines().clear();
         Previous() = qInstallMessageHandler(&MessageCapture::Handle);
     }
-    ~MessageCapture() { qInstallMessageHandler(Previous()); }
+    ~MessageCapture()
+    {
+        qInstallMessageHandler(Previous());
+        QMutexLocker lock(&Mutex());
+        Hook() = nullptr;
+    }
+    // Called with every line on the thread that wrote it, before that thread goes on: a test
+    // can hold the code under test at a point it logs until the event it needs has happened.
+    void OnLine(std::function<void(const QString&)> hook)
+    {
+        QMutexLocker lock(&Mutex());
+        Hook() = std::move(hook);
+    }
     QStringList All() const
     {
         QMutexLocker lock(&Mutex());
@@ -352,10 +409,14 @@ public:
 private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
+        std::function<void(const QString&)> hook;
         {
             QMutexLocker lock(&Mutex());
             Lines() << text;
+            hook = Hook();
         }
+        if (hook)
+            hook(text);
         // Information lines are only kept: the searches write hundreds of them.
         if (type != QtInfoMsg && type != QtDebugMsg && Previous())
             Previous()(type, context, text);
@@ -369,6 +430,11 @@ private:
     {
         static QStringList lines;
         return lines;
+    }
+    static std::function<void(const QString&)>& Hook()
+    {
+        static std::function<void(const QString&)> hook;
+        return hook;
     }
     static QtMessageHandler& Previous()
     {

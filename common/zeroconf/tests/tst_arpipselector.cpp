@@ -1,6 +1,7 @@
 #include "zeroconf/arpipselector.h"
 
 #include "netnstest.h"
+#include "testsupport/eventwait.h"
 
 #include <QNetworkInterface>
 
@@ -36,7 +37,7 @@ bool WaitRunning(const QString& name)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 5000) {
+    while (clock.elapsed() < TestSupport::EventWaitMs) {
         const QNetworkInterface entry = QNetworkInterface::interfaceFromName(name);
         if (entry.isValid() && (entry.flags() & QNetworkInterface::IsRunning))
             return true;
@@ -320,11 +321,30 @@ void TestARPipSelector::replyFilter()
         return HandMadeArp(own, other, quint16(operation), address, targetHardware);
     });
     QVERIFY(responder.IsOpen());
+    // Sees frames arriving at bond0 in the same pass that queues them on the checker's socket.
+    netns::ArpTap arrivals(QStringLiteral("bond0"));
+    QVERIFY(arrivals.IsOpen());
 
+    // The checker listens only briefly: hold it after its first probe until the answer is waiting
+    // on its socket, so that a responder thread scheduled late still answers inside the window.
     netns::MessageCapture messages;
+    bool answerWaiting = false;
+    messages.OnLine([&](const QString& line) {
+        if (line != QLatin1String("ARPipChecker: send PROBE[1] - OK"))
+            return;
+        netns::CapturedFrame frame;
+        QElapsedTimer clock;
+        clock.start();
+        while (!answerWaiting && clock.elapsed() < TestSupport::EventWaitMs) {
+            if (arrivals.Next(frame, 1000) && !frame.outgoing && frame.bytes.mid(6, 6) == other)
+                answerWaiting = true;
+        }
+    });
     ARPipChecker checker;
     checker.SetTiming(60, 40);
     QCOMPARE(checker.Check(QHostAddress(Candidate), QStringLiteral("bond0")), !busy);
+    QVERIFY(answerWaiting);
+    QVERIFY(responder.WaitAnswered(1, TestSupport::EventWaitMs));
     QVERIFY(responder.Answered() >= 1);
     const QStringList conflicts = messages.All().filter(QStringLiteral(" is BUSY by "));
     if (busy)

@@ -2,6 +2,7 @@
 #include "zeroconf/zeroconfipsetuper.h"
 
 #include "netnstest.h"
+#include "testsupport/eventwait.h"
 
 #include <QNetworkInterface>
 #include <QSignalSpy>
@@ -28,7 +29,7 @@ bool WaitRunning(const QString& name)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 5000) {
+    while (clock.elapsed() < TestSupport::EventWaitMs) {
         if (ZeroConfIPSetuper::IsInterfaceRunning(name))
             return true;
         QTest::qWait(20);
@@ -179,17 +180,16 @@ void TestZeroConfigDriver::addressAppearsAndGoesWithTheLink()
     QCOMPARE(LogLines(log), QStringList());
 
     ZEROCONF_IP("link", "set", "peer0", "down");
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines(log).contains(
-                                 QStringLiteral("3|ZERO CONFIG - INTERFACE DOWN [bond0] - REMOVE IP=169.254.15.37")),
-                             5000);
+    QTRY_VERIFY(
+        LogLines(log).contains(QStringLiteral("3|ZERO CONFIG - INTERFACE DOWN [bond0] - REMOVE IP=169.254.15.37")));
     QVERIFY(!netns::Addresses(QStringLiteral("bond0")).contains(QLatin1String("169.254.15.37")));
     // The next tick searches again and finds no running interface.
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines(log).contains(QStringLiteral("3|ZERO CONFIG - bond0 not found")), 5000);
+    QTRY_VERIFY(LogLines(log).contains(QStringLiteral("3|ZERO CONFIG - bond0 not found")));
     QVERIFY(!LastDone(done));
 
     log.clear();
     ZEROCONF_IP("link", "set", "peer0", "up");
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines(log).contains(QStringLiteral("0|ZERO CONFIG - set IP=169.254.15.37 OK")), 10000);
+    QTRY_VERIFY(LogLines(log).contains(QStringLiteral("0|ZERO CONFIG - set IP=169.254.15.37 OK")));
     QVERIFY(LastDone(done));
     QVERIFY(netns::Addresses(QStringLiteral("bond0")).contains(QLatin1String("inet 169.254.15.37/16")));
 
@@ -221,9 +221,9 @@ void TestZeroConfigDriver::foundAddressIsWatchedButKept()
     QCOMPARE(ProbesFor(tap, QByteArray::fromHex("a9fe0f25")), 0);
 
     ZEROCONF_IP("link", "set", "peer0", "down");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        LogLines(log).contains(QStringLiteral("3|ZERO CONFIG - INTERFACE DOWN [bond0] - REMOVE IP=169.254.7.9")), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines(log).contains(QStringLiteral("3|ZERO CONFIG - bond0 not found")), 5000);
+    QTRY_VERIFY(
+        LogLines(log).contains(QStringLiteral("3|ZERO CONFIG - INTERFACE DOWN [bond0] - REMOVE IP=169.254.7.9")));
+    QTRY_VERIFY(LogLines(log).contains(QStringLiteral("3|ZERO CONFIG - bond0 not found")));
     QVERIFY(!LastDone(done));
     driver.reset();
     // Nobody here set that address, so nobody takes it away.
@@ -251,12 +251,12 @@ void TestZeroConfigDriver::failedSetKeepsRetrying()
     QCOMPARE(LogLines(log), QStringList{failed});
     QVERIFY(!LastDone(done));
     QVERIFY(driver.IsTimerRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines(log).count(failed) >= 2, 5000);
+    QTRY_VERIFY(LogLines(log).count(failed) >= 2);
     QVERIFY(!LastDone(done));
     QVERIFY(!netns::Addresses(QStringLiteral("bond0")).contains(QLatin1String("169.254.15.37")));
 
     driver.SetInterfaceLabel(QStringLiteral("bond0:ZQV"));
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines(log).contains(QStringLiteral("0|ZERO CONFIG - set IP=169.254.15.37 OK")), 5000);
+    QTRY_VERIFY(LogLines(log).contains(QStringLiteral("0|ZERO CONFIG - set IP=169.254.15.37 OK")));
     QVERIFY(LastDone(done));
     QCOMPARE(driver.LastResult(), 4);
     const QString addresses = netns::Addresses(QStringLiteral("bond0"));
