@@ -55,7 +55,7 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     setProperty("hostid", hostId);
     qRegisterMetaType<QMenu*>("QMenu*");
     initTerminalEditorResources();
-    ui->setupUi(this);
+    setupTerminalEditorForm(*ui, this);
 
     editorTitle = tr("Редактор Терминала");
     setWindowTitle(QStringLiteral("%1 - %2").arg(applicationTitle, editorTitle));

@@ -114,7 +114,7 @@ private slots:
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
         initTerminalEditorResources();
         m_compiled = std::make_unique<QDialog>();
-        m_ui.setupUi(m_compiled.get());
+        setupTerminalEditorForm(m_ui, m_compiled.get());
         QUiLoader loader;
         loader.addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
         QFile file(QStringLiteral(ZEDI_TERMINAL_EDITOR_UI));
@@ -387,7 +387,7 @@ private slots:
     {
         QDialog dlg;
         Ui_TerminalEditor ui;
-        ui.setupUi(&dlg);
+        setupTerminalEditorForm(ui, &dlg);
         ui.cbRadioBSSSwitchEd137->click();
         QVERIFY(!ui.cbRadioTypeNormalEd137->isChecked());
         ui.cbRadioTetraModeEd137->click();
@@ -406,14 +406,14 @@ private slots:
         QDialog dlg;
         dlg.setObjectName(QStringLiteral("Mine"));
         Ui_TerminalEditor ui;
-        ui.setupUi(&dlg);
+        setupTerminalEditorForm(ui, &dlg);
         QCOMPARE(dlg.objectName(), QStringLiteral("Mine"));
         ui.cbDocGgsType->setCurrentIndex(2);
         ui.cbMuteRxOnRadioPtt->setCheckState(Qt::PartiallyChecked);
         ui.edRadioDetectAlert->setValue(7);
         ui.mainTabs->setCurrentIndex(3);
         ui.btSaveMainSettings->setText(QStringLiteral("x"));
-        ui.retranslateUi(&dlg);
+        retranslateTerminalEditorForm(ui, &dlg);
         QCOMPARE(ui.cbDocGgsType->currentIndex(), 2);
         QCOMPARE(ui.cbDocGgsType->count(), 3);
         QCOMPARE(ui.cbMuteRxOnRadioPtt->checkState(), Qt::PartiallyChecked);
@@ -429,7 +429,7 @@ private slots:
     {
         QDialog dlg;
         Ui_TerminalEditor ui;
-        ui.setupUi(&dlg);
+        setupTerminalEditorForm(ui, &dlg);
         const QSize least = dlg.minimumSizeHint().expandedTo(dlg.minimumSize());
         QVERIFY2(least.width() <= 1280 && least.height() <= 1024 - 40,
                  qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
@@ -446,7 +446,7 @@ private slots:
         const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
         QDialog dlg;
         Ui_TerminalEditor ui;
-        ui.setupUi(&dlg);
+        setupTerminalEditorForm(ui, &dlg);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         auto shoot = [&](const QString& name) {
