@@ -4,6 +4,7 @@
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
 #include "snmptrapreceivers.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/snmpfixtures.h"
 #include "worker/dbmanager.h"
 
@@ -165,7 +166,7 @@ bool TestScanner::startScanner()
 {
     m_scanner->startScanning(QString(), m_file, QStringLiteral("SYSDBA"), QString());
     // The set-up ran once a tick saw both connections ready.
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(TestSupport::ProgramStartMs);
     while (m_scanner->tickCounter() == 0 && !deadline.hasExpired())
         QTest::qWait(20);
     return m_scanner->tickCounter() != 0;
@@ -238,7 +239,7 @@ void TestScanner::pollStoresValueAndStatus()
 {
     QSignalSpy dbStatus(m_scanner.get(), &CSNMPScanner::DbStatus);
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n')), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
     QCOMPARE(m_reStatus.first(), (QVariantList{500, 501, 0, 0, QStringLiteral("1")}));
     QCOMPARE(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).toString(),
              QStringLiteral("zedi-scan"));
@@ -250,7 +251,7 @@ void TestScanner::pollStoresValueAndStatus()
     // Without the agent every later request times out: the value becomes null, the part absent.
     m_reStatus.clear();
     m_snmpd->stop();
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n')), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
     QCOMPARE(m_reStatus.first(), (QVariantList{500, 501, 4, 4, QStringLiteral("Request timed out")}));
     QVERIFY(logHas(QStringLiteral("REQUEST TIMEOUT [127.0.0.1:%1]").arg(m_snmpd->port()))
             || logHas(QStringLiteral("REQUEST TIMEOUT [")));
@@ -266,7 +267,7 @@ void TestScanner::quietLogLevelKeepsWork()
     connect(m_scanner.get(), &CSNMPScanner::DoLog, &listener, [&loudest](int level, QString) { loudest = qMax(loudest, level); });
     m_scanner->setLogLevel(2);
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n')), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
     QCOMPARE(m_reStatus.first(), (QVariantList{500, 501, 0, 0, QStringLiteral("1")}));
     QCOMPARE(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).toString(),
              QStringLiteral("zedi-scan"));
@@ -280,7 +281,7 @@ void TestScanner::trapRacing()
 {
     pollOnlyAtStart();
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
-    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1").arg(m_paramId), 10000));
+    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1").arg(m_paramId), TestSupport::EventWaitMs));
     QSnmpRequestController* controller = m_scanner->requestController();
     auto pollAnswer = [&]() {
         QSnmpCustomRequest* request = controller->createRequest(QStringLiteral("127.0.0.1:1"), QStringLiteral("get"),
@@ -310,19 +311,19 @@ void TestScanner::trapRacing()
     QVERIFY(logHas(QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=trapped]").arg(m_paramId).arg(SysName)));
     QTest::qWait(300);
     pollAnswer();
-    QVERIFY2(waitLog(racing, 5000), qPrintable(m_log.join('\n')));
+    QVERIFY2(waitLog(racing, TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
     QVERIFY(logHas(QStringLiteral("snmp request start OK for RE 501")));
     // The new poll's answer is stored like any other.
     const int raced = m_log.indexOf(racing);
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_log.mid(raced).filter(QStringLiteral("oid_val=zedi-scan, set_null=0]->")).size() > 0, 10000);
+        m_log.mid(raced).filter(QStringLiteral("oid_val=zedi-scan, set_null=0]->")).size() > 0, TestSupport::EventWaitMs);
 
     // An answer 1500 ms after the trap is trusted.
     m_log.clear();
     trap();
     QTest::qWait(1500);
     pollAnswer();
-    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=polled").arg(m_paramId).arg(SysName), 5000));
+    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=polled").arg(m_paramId).arg(SysName), TestSupport::EventWaitMs));
     QTest::qWait(200);
     QVERIFY(!logHas(racing));
 }
@@ -347,7 +348,7 @@ void TestScanner::trapsBySource()
     self.source = QStringLiteral("127.0.0.1");
     self.trapOid = SysName;
     self.moment = QStringLiteral("4242");
-    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1").arg(m_paramId), 10000));
+    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1").arg(m_paramId), TestSupport::EventWaitMs));
     m_scanner->SNMPTrapReceived(&self);
     QVERIFY(logHas(QStringLiteral("RECEIVE TRAP [IP=127.0.0.1, OID=%1, MOMENT=4242] -> APPLY (SE=500)").arg(SysName)));
     QVERIFY(logHas(QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=4242]").arg(m_paramId).arg(SysName)));
@@ -378,9 +379,9 @@ void TestScanner::forwardedTalkStatistic()
     p.start(QStringLiteral("snmptrap"), {"-v", "2c", daemon.address(), "", TalkTrap,
                                          ".1.3.6.1.4.1.120312.3.1.11.0", "x", QString::fromLatin1(record.toHex())});
     QVERIFY(p.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, TestSupport::ProgramStartMs);
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-    QVERIFY2(waitLog(QStringLiteral("SAVE TERM STAT [se_id=500]->OK"), 15000), qPrintable(m_log.join('\n')));
+    QVERIFY2(waitLog(QStringLiteral("SAVE TERM STAT [se_id=500]->OK"), TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
     QCOMPARE(value("select count(*) from tb_terminal_talk_statistic where se_id = 500 and channel_id = 3 "
                    "and duration = 12 and button_name = 'B1' and call_address = '100'").toInt(), 1);
 }
@@ -421,7 +422,7 @@ void TestScanner::regeneratesMissingLocalFile()
         QVERIFY2(!m_log.at(i).startsWith(QLatin1String("TRY RECONNECT")), qPrintable(m_log.at(i)));
         QVERIFY2(!m_log.at(i).startsWith(QLatin1String("DB: Start database restore empty")), qPrintable(m_log.at(i)));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_scanner->tickCounter() != 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_scanner->tickCounter() != 0, TestSupport::ProgramStartMs);
 }
 
 // A file that exists but is no database is not recreated: the start reports the failure and the
@@ -433,7 +434,7 @@ void TestScanner::startFailsOnUnusableFile()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
     file.close();
     QVERIFY(!m_scanner->startScanning(QString(), junk, QStringLiteral("SYSDBA"), QString()));
-    QVERIFY2(waitLog(QStringLiteral("RECONNECT TO THE DATABASE FAILED ["), 10000), qPrintable(m_log.join('\n')));
+    QVERIFY2(waitLog(QStringLiteral("RECONNECT TO THE DATABASE FAILED ["), TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
     QVERIFY(!logHas(QStringLiteral("Start database restore empty")));
     QCOMPARE(m_scanner->tickCounter(), 0);
 }
