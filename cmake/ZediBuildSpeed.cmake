@@ -2,8 +2,8 @@
 # library's sources in batches (unity build), which cuts the repeated parsing of the Qt and project
 # headers that dominates the build's CPU time. Files that define a file-local helper (static or in
 # an anonymous namespace), a macro or a meta-type declaration under the same name are listed
-# together in one APART entry (paths relative to the target's folder, separated by spaces): they
-# go into different batches. Sources matching a SKIP regex are compiled on their own.
+# together in one APART entry (paths relative to the target's folder or absolute, separated by
+# spaces): they go into different batches. Sources matching a SKIP regex are compiled on their own.
 # scripts/unity-apart.py prints the APART entries of a library.
 option(ZEDI_UNITY_BUILD "Unity builds for the large libraries" ON)
 
@@ -41,7 +41,10 @@ function(zedi_unity_build target)
     foreach(entry ${U_APART})
       string(REGEX REPLACE "[ \t\n]+" ";" files "${entry}")
       foreach(file ${files})
-        if(path STREQUAL "${source_dir}/${file}")
+        if(NOT IS_ABSOLUTE "${file}")
+          set(file "${source_dir}/${file}")
+        endif()
+        if(path STREQUAL "${file}")
           list(APPEND apart ${index})
         endif()
       endforeach()

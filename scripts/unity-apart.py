@@ -69,8 +69,10 @@ def local_names(files):
     return names
 
 
-def header_names(folder):
-    """Free functions and variables the library's headers declare."""
+def header_names(folder, opened):
+    """Free functions and variables the library's headers declare in the global namespace or in
+    a namespace that a source opens with a using-directive (names in other namespaces do not
+    meet a file-local one)."""
     headers = [os.path.join(d, f) for d, _, fs in os.walk(folder) for f in fs if f.endswith('.h')]
     if not headers:
         return set()
@@ -81,7 +83,8 @@ def header_names(folder):
     for line in out.splitlines():
         tag = json.loads(line)
         if (tag.get('_type') == 'tag' and tag.get('kind') in ('function', 'prototype', 'variable')
-                and tag.get('scopeKind', 'namespace') == 'namespace'):
+                and (not tag.get('scope') or (tag.get('scopeKind') == 'namespace'
+                                              and tag['scope'] in opened))):
             names.add(tag['name'])
     return names
 
@@ -92,11 +95,13 @@ def main():
     folder = os.path.abspath(sys.argv[1])
     files = [os.path.abspath(f) for f in sys.argv[2:]]
     shared = collections.defaultdict(list)
-    declared = header_names(folder)
     texts = {}
     for path in files:
         with open(path, encoding='utf-8', errors='replace') as source:
             texts[path] = source.read()
+    opened = {name for text in texts.values()
+              for name in re.findall(r'^\s*using\s+namespace\s+([\w:]+)\s*;', text, re.M)}
+    declared = header_names(folder, opened)
     for name, paths in local_names(files).items():
         # A file-local name that a header declares too makes a call ambiguous in every file
         # of the batch that uses the declared one.
