@@ -1,5 +1,8 @@
-# zedi_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s])
+# zedi_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s]
+#               [UNITY_APART "file file ..."...])
 # Builds one QtTest executable and registers it with CTest. Widget tests run on the offscreen platform.
+# The sources of a test of several files compile as one (unity build); UNITY_APART lists files
+# that define a file-local name alike (see zedi_unity_build).
 find_package(Qt5 COMPONENTS Test QUIET)
 
 # No test may reboot the host or change its network or services by accident: the programs the
@@ -15,8 +18,14 @@ function(zedi_add_test)
   if(NOT ZEDI_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS;UNITY_APART" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  set(compiled ${T_SOURCES})
+  list(FILTER compiled INCLUDE REGEX "\\.(cpp|c)$")
+  list(LENGTH compiled compiled)
+  if(compiled GREATER 1)
+    zedi_unity_build(${T_NAME} BATCH 16 APART ${T_UNITY_APART})
+  endif()
   target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)

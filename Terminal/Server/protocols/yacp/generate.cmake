@@ -1,6 +1,10 @@
 # Runs asn1c on the YACP module and mends the generated code:
-#   cmake -DASN1C=<asn1c> -DMODULE=<YACP.asn> -DOUT=<folder> [-DLIST_ONLY=<file>] -P generate.cmake
+#   cmake -DASN1C=<asn1c> -DMODULE=<YACP.asn> -DOUT=<folder> [-DLIST_ONLY=<file> [-DAPART=<file>]]
+#         -P generate.cmake
 # With LIST_ONLY the names of the files to build are written to that file and nothing is kept.
+# APART receives what a unity build must keep apart: a line "alone <file>" for each source that
+# defines a macro (it could change how the next file of its batch reads), and a line
+# "<name> <file> <file>..." for each file-local (static) name that several sources define.
 set(flags -fcompound-names -fincludes-quoted -gen-PER -fskeletons-copy)
 
 set(work "${OUT}.tmp")
@@ -20,6 +24,46 @@ list(SORT names)
 if(LIST_ONLY)
   string(REPLACE ";" "\n" text "${names}")
   file(WRITE "${LIST_ONLY}" "${text}\n")
+  if(APART)
+    set(lines "")
+    set(statics "")
+    foreach(n ${names})
+      if(NOT n MATCHES "\\.c$")
+        continue()
+      endif()
+      file(READ "${work}/${n}" text)
+      if(text MATCHES "(^|\n)[ \t]*#[ \t]*define[ \t]")
+        list(APPEND lines "alone ${n}")
+        continue()
+      endif()
+      # A file-scope static starts a line; its name is the last word before "(", "=", "[" or ";".
+      string(REGEX MATCHALL "\nstatic[ \t\n]+(/\\*[^*]*\\*/[ \t\n]*)?[A-Za-z_][^(=;{[]*" heads "${text}")
+      foreach(head ${heads})
+        string(REGEX REPLACE "[ \t\n]+GCC_NOTUSED[ \t\n]*$" "" head "${head}")
+        if(head MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ \t\n*]*$")
+          set(name "${CMAKE_MATCH_1}")
+          if(NOT DEFINED files_${name})
+            list(APPEND statics ${name})
+          endif()
+          list(APPEND files_${name} ${n})
+        endif()
+      endforeach()
+    endforeach()
+    # One line for each set of files (a nested type's helpers share the files).
+    set(sets "")
+    foreach(name ${statics})
+      list(REMOVE_DUPLICATES files_${name})
+      list(LENGTH files_${name} count)
+      string(REPLACE ";" " " files "${files_${name}}")
+      list(FIND sets "${files}" seen)
+      if(count GREATER 1 AND seen EQUAL -1)
+        list(APPEND sets "${files}")
+        list(APPEND lines "${name} ${files}")
+      endif()
+    endforeach()
+    string(REPLACE ";" "\n" text "${lines}")
+    file(WRITE "${APART}" "${text}\n")
+  endif()
   file(REMOVE_RECURSE "${work}")
   return()
 endif()
