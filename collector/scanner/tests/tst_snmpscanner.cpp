@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -438,5 +439,5 @@ void TestScanner::startFailsOnUnusableFile()
     QCOMPARE(m_scanner->tickCounter(), 0);
 }
 
-QTEST_MAIN(TestScanner)
+ZEDI_TEST_MAIN(TestScanner)
 #include "tst_snmpscanner.moc"

@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -376,5 +377,5 @@ void TestQTPKTClientTransport::destructionReportsNothing()
     QVERIFY(peerClosed.wait(5000));
 }
 
-QTEST_GUILESS_MAIN(TestQTPKTClientTransport)
+ZEDI_TEST_GUILESS_MAIN(TestQTPKTClientTransport)
 #include "tst_qtpktclienttransport.moc"
