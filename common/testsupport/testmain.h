@@ -4,6 +4,8 @@
 // program that holds the test classes of a folder (ZEDI_TEST_GROUP defined), the class registers
 // itself and the program runs the class named by the environment variable ZEDI_TEST_CLASS, which
 // CTest sets per test and children started again from the test inherit.
+// A test that runs several classes or picks one writes its own main after
+// ZEDI_TEST_OWN_MAIN(name), "name" being the test's name; ZEDI_TEST_CLASS then holds that name.
 #include <QtTest>
 
 #ifdef ZEDI_TEST_GROUP
@@ -49,8 +51,14 @@ struct Registration
     }                                                                                                              \
     ZEDI_TEST_GROUP_ENTRY(TestObject)
 
+#define ZEDI_TEST_OWN_MAIN(Name)                                                                                   \
+    static int zediTestMain##Name(int argc, char* argv[]);                                                         \
+    ZEDI_TEST_GROUP_ENTRY(Name)                                                                                    \
+    static int zediTestMain##Name(int argc, char* argv[])
+
 #else
 
+#define ZEDI_TEST_OWN_MAIN(Name) int main(int argc, char* argv[])
 #define ZEDI_TEST_MAIN(TestObject) QTEST_MAIN(TestObject)
 #define ZEDI_TEST_GUILESS_MAIN(TestObject) QTEST_GUILESS_MAIN(TestObject)
 #define ZEDI_TEST_APPLESS_MAIN(TestObject) QTEST_APPLESS_MAIN(TestObject)
