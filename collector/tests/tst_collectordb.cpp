@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -845,7 +846,7 @@ void TestServerConnection::patchAndOptionsThroughServer()
 }
 
 // ---------------------------------------------------------------------------------------------
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_collectordb)
 {
     QCoreApplication app(argc, argv);
     int status = 0;

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void TestHostIdInside::hostIdFromAddresses()
     }
 }
 
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_hostid)
 {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(InsideVariable)) {

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 class TestPatchRunner : public QObject
 {
@@ -165,5 +166,5 @@ void TestPatchRunner::languagePatchIgnoresErrors()
     QCOMPARE(language, QStringLiteral("de"));
 }
 
-QTEST_GUILESS_MAIN(TestPatchRunner)
+ZEDI_TEST_GUILESS_MAIN(TestPatchRunner)
 #include "tst_patchrunner.moc"

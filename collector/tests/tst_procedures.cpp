@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -1699,7 +1700,7 @@ void TestProcedures::cleanupAll()
 }
 
 // ---------------------------------------------------------------------------------------------
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_procedures)
 {
     QCoreApplication app(argc, argv);
     int status = 0;

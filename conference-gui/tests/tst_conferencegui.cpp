@@ -24,6 +24,7 @@
 #include <QUiLoader>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <functional>
 #include <memory>
 
@@ -2148,5 +2149,5 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
 #endif
 }
 
-QTEST_MAIN(TestConferenceGui)
+ZEDI_TEST_MAIN(TestConferenceGui)
 #include "tst_conferencegui.moc"

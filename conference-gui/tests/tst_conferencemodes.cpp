@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUiLoader>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <memory>
 
 #include "channel/terminalchannel.h"
@@ -983,5 +984,5 @@ void TestConferenceModes::loginAskedOnEveryReload()
     QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), -1);
 }
 
-QTEST_MAIN(TestConferenceModes)
+ZEDI_TEST_MAIN(TestConferenceModes)
 #include "tst_conferencemodes.moc"

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUiLoader>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <memory>
 
 #include "channel/terminalchannel.h"
@@ -576,5 +577,5 @@ void TestConferenceRadio::radioStatesRestoredAndKept()
     QCOMPARE(stored("r1/Tx"), QStringLiteral("true"));
 }
 
-QTEST_MAIN(TestConferenceRadio)
+ZEDI_TEST_MAIN(TestConferenceRadio)
 #include "tst_conferenceradio.moc"

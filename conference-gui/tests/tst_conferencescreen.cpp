@@ -3,6 +3,7 @@
 // readable from the rendered pixels. Screenshots go to ZEDI_SCREENSHOT_DIR for review.
 
 #include "conferencefixture.h"
+#include "testsupport/testmain.h"
 #include "core/terminalstartup.h"
 #include "mainwindow/confermainform.h"
 #include "testsupport/textcontrast.h"
@@ -92,5 +93,5 @@ void TestConferenceScreen::fitsSmallScreenAndReadable()
     QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1 on %2, %3:1").arg(text.name(), back.name()).arg(ratio, 0, 'f', 2)));
 }
 
-QTEST_MAIN(TestConferenceScreen)
+ZEDI_TEST_MAIN(TestConferenceScreen)
 #include "tst_conferencescreen.moc"

@@ -6,6 +6,7 @@
 #include "testsupport/resourcepathcheck.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 class TestResourcePaths : public QObject
 {
@@ -26,5 +27,5 @@ void TestResourcePaths::everyNamedPathResolves()
              qPrintable(QStringLiteral("%1 of %2 named paths do not resolve").arg(missing.size()).arg(paths.size())));
 }
 
-QTEST_MAIN(TestResourcePaths)
+ZEDI_TEST_MAIN(TestResourcePaths)
 #include "tst_resourcepaths.moc"

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 
@@ -441,5 +442,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccessControl)
+ZEDI_TEST_MAIN(TestAccessControl)
 #include "tst_accesscontrol.moc"

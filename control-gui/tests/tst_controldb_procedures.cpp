@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 // The procedure members and terminal-data queries of the database wrapper on a database restored
 // from the built-in backup and patched, one fresh copy per test function: embedded, then through
@@ -661,7 +662,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_controldb_procedures)
 {
     QCoreApplication app(argc, argv);
     TestControlDbProcedures embedded(false);

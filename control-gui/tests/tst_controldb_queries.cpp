@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -733,7 +734,7 @@ void TestControlDbQueries::refusedVersionStatements()
 }
 
 // ---------------------------------------------------------------------------------------------
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_controldb_queries)
 {
     QCoreApplication app(argc, argv);
     int status = 0;

@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 class TestControlFrame : public QObject
 {
@@ -401,5 +402,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestControlFrame)
+ZEDI_TEST_MAIN(TestControlFrame)
 #include "tst_controlframe.moc"

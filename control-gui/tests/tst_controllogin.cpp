@@ -63,6 +63,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QHostAddress>
@@ -2484,7 +2485,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_controllogin)
 {
     if (!qEnvironmentVariableIsSet(XcbVariable))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 // The built program started as a process from a scratch folder (its settings live next to it).
 class TestControlStartup : public QObject
@@ -143,5 +144,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestControlStartup)
+ZEDI_TEST_GUILESS_MAIN(TestControlStartup)
 #include "tst_controlstartup.moc"

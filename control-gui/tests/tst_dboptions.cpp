@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -443,5 +444,5 @@ void TestDbOptions::failedLoad()
     QCOMPARE(changed.count(), 0);
 }
 
-QTEST_MAIN(TestDbOptions)
+ZEDI_TEST_MAIN(TestDbOptions)
 #include "tst_dboptions.moc"

@@ -24,6 +24,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -771,5 +772,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDbTools)
+ZEDI_TEST_MAIN(TestDbTools)
 #include "tst_dbtools.moc"

@@ -41,6 +41,7 @@
 #include <QScopeGuard>
 #include <QMenu>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -1046,7 +1047,7 @@ const QByteArray TestPeloRadioList::RadioList =
     "<connection><id>5</id><type>outer</type><connection><id>4</id><type>inner</type></connection></connection>"
     "</radios></router>\n";
 
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_deviceeditors)
 {
     QApplication app(argc, argv);
     int status = 0;

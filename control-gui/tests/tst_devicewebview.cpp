@@ -40,6 +40,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -676,7 +677,7 @@ private:
     bool m_keyring = false;
 };
 
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_devicewebview)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <map>
 #include <memory>
@@ -1306,5 +1307,5 @@ void TestGatewaySnmp::pibTableEditAndPaint()
         view.grab().save(qEnvironmentVariable("ZEDI_SCREENSHOT_DIR") + QStringLiteral("/gateway-pib-table.png"));
 }
 
-QTEST_MAIN(TestGatewaySnmp)
+ZEDI_TEST_MAIN(TestGatewaySnmp)
 #include "tst_gatewaysnmp.moc"

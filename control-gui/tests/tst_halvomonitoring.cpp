@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ void TestHalvoInside::enabledSetting()
     QVERIFY(!portFree());
 }
 
-int main(int argc, char* argv[])
+ZEDI_TEST_OWN_MAIN(tst_halvomonitoring)
 {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(InsideVariable)) {

@@ -43,6 +43,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -690,5 +691,5 @@ void TestJournalPages::alarmPaths()
     QCOMPARE(pages->alarmPathModel->rowCount(), paths);
 }
 
-QTEST_MAIN(TestJournalPages)
+ZEDI_TEST_MAIN(TestJournalPages)
 #include "tst_journalpages.moc"

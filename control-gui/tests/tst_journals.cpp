@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -922,5 +923,5 @@ void TestJournals::histogramEmpty()
     writeShot(scene, QStringLiteral("histogram-empty.png"));
 }
 
-QTEST_MAIN(TestJournals)
+ZEDI_TEST_MAIN(TestJournals)
 #include "tst_journals.moc"

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -233,5 +234,5 @@ void TestJournalWidgets::alerterLooks()
     QCOMPARE(alerter.btOK->property("emerg").toBool(), false);
 }
 
-QTEST_MAIN(TestJournalWidgets)
+ZEDI_TEST_MAIN(TestJournalWidgets)
 #include "tst_journalwidgets.moc"

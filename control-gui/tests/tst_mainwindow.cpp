@@ -73,6 +73,7 @@
 #include <QGraphicsView>
 #include <QSettings>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -1921,5 +1922,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+ZEDI_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -47,6 +47,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include "testsupport/testmain.h"
 #include <QToolButton>
 
 #include <cmath>
@@ -1693,7 +1694,7 @@ void TestMediaBroadcasterPulse::previewLevel()
     QCOMPARE(w->outputs().size(), 3);
 }
 
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_mediabroadcaster)
 {
     // Qt's PulseAudio plugin must not reach a user's sound server; the null sink run brings its own.
     if (qEnvironmentVariable(InsideVariable) != "pulse")

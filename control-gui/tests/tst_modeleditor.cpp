@@ -49,6 +49,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 
@@ -2286,5 +2287,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestModelEditor)
+ZEDI_TEST_MAIN(TestModelEditor)
 #include "tst_modeleditor.moc"

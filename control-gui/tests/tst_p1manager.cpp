@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "appstate.h"
 #include "namespacerun.h"
@@ -645,7 +646,7 @@ void TestP1ManagerInside::serverLifecycle()
     QVERIFY(lines.contains("Stopping P1 client"));
 }
 
-int main(int argc, char* argv[])
+ZEDI_TEST_OWN_MAIN(tst_p1manager)
 {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(InsideVariable)) {

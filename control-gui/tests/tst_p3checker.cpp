@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 using namespace P3Protocol;
 
@@ -340,5 +341,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestP3Checker)
+ZEDI_TEST_MAIN(TestP3Checker)
 #include "tst_p3checker.moc"

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -762,5 +763,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestP3Monitoring)
+ZEDI_TEST_GUILESS_MAIN(TestP3Monitoring)
 #include "tst_p3monitoring.moc"

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -312,5 +313,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestP3MonitoringDb)
+ZEDI_TEST_GUILESS_MAIN(TestP3MonitoringDb)
 #include "tst_p3monitoring_db.moc"

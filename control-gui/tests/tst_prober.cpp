@@ -11,6 +11,7 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <cmath>
 #include <csignal>
 #include <QDir>
@@ -2233,7 +2234,7 @@ void TestProberInside::probeLifecycle()
     }
 }
 
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_prober)
 {
     // Qt's PulseAudio plugin must not reach a user's sound server.
     // Qt's PulseAudio plugin must not reach a user's sound server; the null sink run brings its own.

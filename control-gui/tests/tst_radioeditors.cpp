@@ -27,6 +27,7 @@
 #include <QTreeView>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -713,5 +714,5 @@ void TestRadioEditors::rsEditorTreeSessionAndTables()
     QCOMPARE(device.setLog().last(), QStringLiteral("SET %1 gauge 30").arg(co + QStringLiteral("4.1.0")));
 }
 
-QTEST_MAIN(TestRadioEditors)
+ZEDI_TEST_MAIN(TestRadioEditors)
 #include "tst_radioeditors.moc"

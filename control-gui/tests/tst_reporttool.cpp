@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 #include <memory>
@@ -314,5 +315,5 @@ void TestReportTool::rawPrintFallback()
     RawPrinter::setPrintDevice(QString());
 }
 
-QTEST_MAIN(TestReportTool)
+ZEDI_TEST_MAIN(TestReportTool)
 #include "tst_reporttool.moc"

@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <algorithm>
 
@@ -683,5 +684,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestResources)
+ZEDI_TEST_MAIN(TestResources)
 #include "tst_resources.moc"

@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QStyleOptionGraphicsItem>
 #include <QTest>
+#include "testsupport/testmain.h"
 #include <QWheelEvent>
 
 #include <memory>
@@ -1587,5 +1588,5 @@ void TestScheme::screenshots()
     CguiTest::writeScreenshot(&view, QStringLiteral("scheme_statuses_20.png"));
 }
 
-QTEST_MAIN(TestScheme)
+ZEDI_TEST_MAIN(TestScheme)
 #include "tst_scheme.moc"

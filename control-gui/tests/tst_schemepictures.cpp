@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 class TestSchemePictures : public QObject
 {
@@ -76,5 +77,5 @@ void TestSchemePictures::schemeAndToolBars()
     CguiTest::writeScreenshot(&window, QStringLiteral("scheme-pictures.png"));
 }
 
-QTEST_MAIN(TestSchemePictures)
+ZEDI_TEST_MAIN(TestSchemePictures)
 #include "tst_schemepictures.moc"

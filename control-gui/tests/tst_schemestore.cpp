@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -828,7 +829,7 @@ void TestSchemeStore::linkColours()
     a.removeArrow(&arrow);
 }
 
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_schemestore)
 {
     QApplication app(argc, argv);
     TestSchemeStore t;

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 
@@ -562,5 +563,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSelectionDialogs)
+ZEDI_TEST_MAIN(TestSelectionDialogs)
 #include "tst_selectiondialogs.moc"

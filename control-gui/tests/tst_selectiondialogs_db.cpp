@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 #include <memory>
@@ -630,5 +631,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSelectionDialogsDb)
+ZEDI_TEST_MAIN(TestSelectionDialogsDb)
 #include "tst_selectiondialogs_db.moc"

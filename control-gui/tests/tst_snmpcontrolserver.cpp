@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -236,5 +237,5 @@ void TestSnmpControlServer::statusTraps()
         QVERIFY2(!line.contains(Community), qPrintable(line));
 }
 
-QTEST_GUILESS_MAIN(TestSnmpControlServer)
+ZEDI_TEST_GUILESS_MAIN(TestSnmpControlServer)
 #include "tst_snmpcontrolserver.moc"

@@ -50,6 +50,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <climits>
 #include <functional>
@@ -1422,5 +1423,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSystemSetup)
+ZEDI_TEST_MAIN(TestSystemSetup)
 #include "tst_systemsetup.moc"

@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QUiLoader>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 // Reaches the editor's private state (the canvas, the role list, the database-change mark).
 class TerminalEditorTest : public QObject
@@ -1642,5 +1643,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TerminalEditorTest)
+ZEDI_TEST_MAIN(TerminalEditorTest)
 #include "tst_terminaleditor.moc"

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -761,5 +762,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTerminalEditorForm)
+ZEDI_TEST_MAIN(TestTerminalEditorForm)
 #include "tst_terminaleditorform.moc"

@@ -38,6 +38,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 #include <climits>
@@ -1270,5 +1271,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TerminalEditorSectionsTest)
+ZEDI_TEST_MAIN(TerminalEditorSectionsTest)
 #include "tst_terminaleditorsections.moc"

@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 #include <memory>
@@ -1368,5 +1369,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TerminalEditorSipTest)
+ZEDI_TEST_MAIN(TerminalEditorSipTest)
 #include "tst_terminaleditorsip.moc"

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -694,5 +695,5 @@ void TestTerminalLink::realServerKilledAndStopped()
     QVERIFY(sinceFrozen.elapsed() - lostAfter < 3000);
 }
 
-QTEST_GUILESS_MAIN(TestTerminalLink)
+ZEDI_TEST_GUILESS_MAIN(TestTerminalLink)
 #include "tst_terminallink.moc"

@@ -16,6 +16,7 @@
 #include <QTextCodec>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 using Rows = TerminalNBImporter::Rows;
 
@@ -327,5 +328,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTerminalNBImport)
+ZEDI_TEST_MAIN(TestTerminalNBImport)
 #include "tst_terminalnbimport.moc"

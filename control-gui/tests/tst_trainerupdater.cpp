@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -956,5 +957,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTrainerUpdater)
+ZEDI_TEST_MAIN(TestTrainerUpdater)
 #include "tst_trainerupdater.moc"

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <yacp/YAcpCommand.h>
 
@@ -714,5 +715,5 @@ void TestYacpClient::connectionLifecycle()
     QTRY_COMPARE(router.clientCount(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestYacpClient)
+ZEDI_TEST_GUILESS_MAIN(TestYacpClient)
 #include "tst_yacpclient.moc"

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 // The database wrapper on an embedded database restored from the built-in backup and patched.
 class TestZurvDatabase : public QObject
@@ -219,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestZurvDatabase)
+ZEDI_TEST_GUILESS_MAIN(TestZurvDatabase)
 #include "tst_zurvdatabase.moc"

@@ -3,6 +3,7 @@
 // conversation records.
 #include <QApplication>
 #include <QSignalSpy>
+#include "testsupport/testmain.h"
 
 #include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
@@ -1085,7 +1086,7 @@ void TestConference::shortdocDurationText()
     QCOMPARE(shortDoc::formatDurationText(3723000), QStringLiteral("1:02:03"));
 }
 
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_conference)
 {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tst_conference"));

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTreeWidget>
+#include "testsupport/testmain.h"
 
 #include "channel/terminalchannel.h"
 #include "core/generalsettings.h"
@@ -811,5 +812,5 @@ void TestDialer::screenshots()
     Dialer::fillPhonebookGroups(QString());
 }
 
-QTEST_MAIN(TestDialer)
+ZEDI_TEST_MAIN(TestDialer)
 #include "tst_dialer.moc"

@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QUiLoader>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -384,5 +385,5 @@ void TestLegibility::titleAndLogWindow()
     QCOMPARE(line.count(stamp), 1);
 }
 
-QTEST_MAIN(TestLegibility)
+ZEDI_TEST_MAIN(TestLegibility)
 #include "tst_legibility.moc"

@@ -21,6 +21,7 @@
 #include <QUdpSocket>
 #include <QUiLoader>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <memory>
 
 #include "channel/terminalchannel.h"
@@ -1294,7 +1295,7 @@ void TestMainHandlers::restartOfBuiltProgram()
 #endif
 }
 
-QTEST_MAIN(TestMainHandlers)
+ZEDI_TEST_MAIN(TestMainHandlers)
 // The conference room and the short documentation dialog of the real main window: the room's
 // sources come from the built panel, two idle buttons make conference 2 called with "CONF", and
 // the record button starts both recorders, whose Up shows on the toolbar.

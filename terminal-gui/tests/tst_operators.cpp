@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include "testsupport/testmain.h"
 
 #include "core/sipaddressmatch.h"
 #include "manager/operativesetup.h"
@@ -345,5 +346,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOperators)
+ZEDI_TEST_MAIN(TestOperators)
 #include "tst_operators.moc"

@@ -18,6 +18,7 @@
 #include <QUdpSocket>
 #include <QNetworkDatagram>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <memory>
 
 #include "channel/terminalchannel.h"
@@ -1810,5 +1811,5 @@ void TestRadioHandlers::builtProgramPassiveUnderXvfb()
 #endif
 }
 
-QTEST_MAIN(TestRadioHandlers)
+ZEDI_TEST_MAIN(TestRadioHandlers)
 #include "tst_radiohandlers.moc"

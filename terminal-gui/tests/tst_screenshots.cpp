@@ -11,6 +11,7 @@
 #include "widgets/switchbutton.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <QDir>
 #include <QHBoxLayout>
 #include <QMainWindow>
@@ -122,7 +123,7 @@ void TestScreenshots::switches()
     save(&panel, "switch_states");
 }
 
-QTEST_MAIN(TestScreenshots)
+ZEDI_TEST_MAIN(TestScreenshots)
 void TestScreenshots::mainForm()
 {
     QMainWindow window;

@@ -20,6 +20,7 @@
 #include <QTcpSocket>
 #include <QtEndian>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <memory>
 
 #include "channel/terminalchannel.h"
@@ -2331,7 +2332,7 @@ void TestTerminalMain::liftedHandsetEndsTelephoneDeviceChoice()
     QVERIFY(run(phone, true, true));
 }
 
-QTEST_MAIN(TestTerminalMain)
+ZEDI_TEST_MAIN(TestTerminalMain)
 void TestTerminalMain::deviceIndicator_data()
 {
     QTest::addColumn<QString>("icon");

@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 #include <memory>
@@ -870,5 +871,5 @@ void TestTerminalP1::realTerminalServerDeliversForm()
 #endif
 }
 
-QTEST_GUILESS_MAIN(TestTerminalP1)
+ZEDI_TEST_GUILESS_MAIN(TestTerminalP1)
 #include "tst_terminalp1.moc"

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "gui/diagramalignabletextitem.h"
 #include "gui/screensaverex.h"
@@ -366,5 +367,5 @@ void TestTerminalWidgets::saverScreenshots()
     saver.stopSaver(QEvent::None);
 }
 
-QTEST_MAIN(TestTerminalWidgets)
+ZEDI_TEST_MAIN(TestTerminalWidgets)
 #include "tst_terminalwidgets.moc"

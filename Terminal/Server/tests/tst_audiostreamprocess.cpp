@@ -10,6 +10,7 @@
 #include "testsupport/terminalserverrun.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <algorithm>
 #include <atomic>
@@ -243,5 +244,5 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
         QVERIFY2(median <= DesignFloorMedianMs, qPrintable(figures));
 }
 
-QTEST_GUILESS_MAIN(TestAudioStreamProcess)
+ZEDI_TEST_GUILESS_MAIN(TestAudioStreamProcess)
 #include "tst_audiostreamprocess.moc"

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "callmanager/audio/echo/echocanceller.h"
 #include "mainthreadprocessor.h"
@@ -224,5 +225,5 @@ void TestMainThreadProcessor::stopEventEndsTheLoop()
     processor.Stop(0);
 }
 
-QTEST_GUILESS_MAIN(TestMainThreadProcessor)
+ZEDI_TEST_GUILESS_MAIN(TestMainThreadProcessor)
 #include "tst_mainthreadprocessor.moc"

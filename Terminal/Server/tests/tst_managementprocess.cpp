@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -393,5 +394,5 @@ void TestManagementProcess::controlFromOutsideTheControlNetworksIsRefused()
         QRegularExpression("-\\(P1\\)- ERROR: Control registration refused from <127\\.0\\.0\\.1:\\d+>")));
 }
 
-QTEST_GUILESS_MAIN(TestManagementProcess)
+ZEDI_TEST_GUILESS_MAIN(TestManagementProcess)
 #include "tst_managementprocess.moc"

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <algorithm>
 #include <atomic>
@@ -544,7 +545,7 @@ void TestP1ExposureInside::recordingsStayInVoices()
     CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
 }
 
-int main(int argc, char* argv[])
+ZEDI_TEST_OWN_MAIN(tst_p1exposure)
 {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(InsideVariable)) {

@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <algorithm>
 #include <memory>
@@ -652,5 +653,5 @@ void TestP1P2EndToEnd::p2FramesOnConnectionAndRedial()
     CHECKED(run.Stop());
 }
 
-QTEST_GUILESS_MAIN(TestP1P2EndToEnd)
+ZEDI_TEST_GUILESS_MAIN(TestP1P2EndToEnd)
 #include "tst_p1p2endtoend.moc"

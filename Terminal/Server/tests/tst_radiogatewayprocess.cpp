@@ -9,6 +9,7 @@
 #include "testsupport/terminalserverrun.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -488,5 +489,5 @@ void TestRadioGatewayProcess::voiceFileChannels()
     CHECKED(server.Terminate());
 }
 
-QTEST_GUILESS_MAIN(TestRadioGatewayProcess)
+ZEDI_TEST_GUILESS_MAIN(TestRadioGatewayProcess)
 #include "tst_radiogatewayprocess.moc"

@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -626,5 +627,5 @@ void TestSipEndToEnd::radioCallStreamReadsInWireshark()
     QVERIFY2(silent.elapsed() >= 1800 && silent.elapsed() < 3500, qPrintable(QString::number(silent.elapsed())));
 }
 
-QTEST_GUILESS_MAIN(TestSipEndToEnd)
+ZEDI_TEST_GUILESS_MAIN(TestSipEndToEnd)
 #include "tst_sipendtoend.moc"

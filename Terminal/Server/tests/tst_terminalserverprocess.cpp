@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -283,5 +284,5 @@ void TestTerminalServerProcess::runLogsAndStopsOnSignal()
     QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"SYSTEM STOPPED with code 0", "closed log on system stop"}));
 }
 
-QTEST_GUILESS_MAIN(TestTerminalServerProcess)
+ZEDI_TEST_GUILESS_MAIN(TestTerminalServerProcess)
 #include "tst_terminalserverprocess.moc"

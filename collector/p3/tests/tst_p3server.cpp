@@ -1,6 +1,7 @@
 // The P3 server over real TPKT connections on 127.0.0.1. The scanner and the redundancy peer
 // are replaced by signal spies and a directly connected resync handler.
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -681,5 +682,5 @@ void TestP3Server::versionText()
     QCOMPARE(cp3server::VersionText(3, 2, 0, 80, quint8(status)), text);
 }
 
-QTEST_GUILESS_MAIN(TestP3Server)
+ZEDI_TEST_GUILESS_MAIN(TestP3Server)
 #include "tst_p3server.moc"

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include "testsupport/testmain.h"
 #include <QThread>
 #include <QUdpSocket>
 
@@ -615,5 +616,5 @@ void TestP5Producer::syncAndTakeOver()
     m_peers.clear();
 }
 
-QTEST_GUILESS_MAIN(TestP5Producer)
+ZEDI_TEST_GUILESS_MAIN(TestP5Producer)
 #include "tst_p5producer.moc"

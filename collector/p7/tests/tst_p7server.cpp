@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include "testsupport/testmain.h"
 #include <QUdpSocket>
 
 #include <memory>
@@ -763,5 +764,5 @@ void TestP7Server::terminalServerRoad()
     QVERIFY2(isql.output.simplified().endsWith("CONF_VERSION ============ 2"), isql.output.constData());
 }
 
-QTEST_GUILESS_MAIN(TestP7Server)
+ZEDI_TEST_GUILESS_MAIN(TestP7Server)
 #include "tst_p7server.moc"

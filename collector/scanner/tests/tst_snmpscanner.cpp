@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -439,5 +440,5 @@ void TestScanner::startFailsOnUnusableFile()
     QCOMPARE(m_scanner->tickCounter(), 0);
 }
 
-QTEST_MAIN(TestScanner)
+ZEDI_TEST_MAIN(TestScanner)
 #include "tst_snmpscanner.moc"

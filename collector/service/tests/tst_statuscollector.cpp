@@ -1,6 +1,7 @@
 // The collector: its settings file read in process, and the built program copied into a scratch
 // folder and run with --run on the embedded database, spoken to over P3 on 127.0.0.1.
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -789,7 +790,7 @@ void TestStatusCollector::p3AnsweredWhileDatabasePatches()
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
 }
 
-QTEST_GUILESS_MAIN(TestStatusCollector)
+ZEDI_TEST_GUILESS_MAIN(TestStatusCollector)
 #include "tst_statuscollector.moc"
 
 // Two collectors of one group: the first becomes MAIN and starts its active set, the second

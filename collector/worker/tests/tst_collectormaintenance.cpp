@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <sys/stat.h>
 #include <time.h>
@@ -803,5 +804,5 @@ void TestMaintenance::busyPackerPacksLater()
     m->stopThread();
 }
 
-QTEST_GUILESS_MAIN(TestMaintenance)
+ZEDI_TEST_GUILESS_MAIN(TestMaintenance)
 #include "tst_collectormaintenance.moc"

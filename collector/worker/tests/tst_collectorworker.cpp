@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -708,5 +709,5 @@ void TestWorker::gatewayConfigs()
     QCOMPARE(value("select count(*) from tb_snmp_event_log").toInt(), before + 1);
 }
 
-QTEST_GUILESS_MAIN(TestWorker)
+ZEDI_TEST_GUILESS_MAIN(TestWorker)
 #include "tst_collectorworker.moc"

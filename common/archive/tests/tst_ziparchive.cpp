@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "archive/ziparchive.h"
 #include "zipfixtures.h"
@@ -198,5 +199,5 @@ void TestZipArchive::limits()
         QVERIFY2(error.contains("larger") || error.contains("more than"), qPrintable(error));
 }
 
-QTEST_GUILESS_MAIN(TestZipArchive)
+ZEDI_TEST_GUILESS_MAIN(TestZipArchive)
 #include "tst_ziparchive.moc"

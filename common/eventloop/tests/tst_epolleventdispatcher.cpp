@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <glib.h>
 
@@ -358,7 +359,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_epolleventdispatcher)
 {
     if (!QAbstractEventDispatcher::instance())
         QCoreApplication::setEventDispatcher(new EpollEventDispatcher(true));

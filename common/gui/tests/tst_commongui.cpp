@@ -4,6 +4,7 @@
 #include "gui/singleinstance.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QPushButton>
@@ -343,7 +344,7 @@ void TestCommonGui::flowStyleSpacingAndRewrap()
              qMax(layout->itemAt(0)->minimumSize().width(), layout->itemAt(1)->minimumSize().width()));
 }
 
-QTEST_MAIN(TestCommonGui)
+ZEDI_TEST_MAIN(TestCommonGui)
 void TestCommonGui::clickableLabelReportsEveryButton()
 {
     ClickableLabel label;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <sys/stat.h>
 
@@ -341,5 +342,5 @@ void TestQLog::repeatLimiterMemoryStaysBounded()
     QVERIFY(limiter.KeyCount() <= LogRepeatLimiter::MaxKeys);
 }
 
-QTEST_GUILESS_MAIN(TestQLog)
+ZEDI_TEST_GUILESS_MAIN(TestQLog)
 #include "tst_qlog.moc"

@@ -2,6 +2,7 @@
 
 #include <QTemporaryFile>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,5 +56,5 @@ void TestChildProcess::missingProgramStillFailsToStart()
     QCOMPARE(child.error(), QProcess::FailedToStart);
 }
 
-QTEST_GUILESS_MAIN(TestChildProcess)
+ZEDI_TEST_GUILESS_MAIN(TestChildProcess)
 #include "tst_childprocess.moc"

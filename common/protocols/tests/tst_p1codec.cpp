@@ -1,4 +1,5 @@
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <climits>
 
@@ -359,5 +360,5 @@ void TestP1Codec::buildVersionFromResources()
     QCOMPARE(version.debug, quint8(0));
 }
 
-QTEST_GUILESS_MAIN(TestP1Codec)
+ZEDI_TEST_GUILESS_MAIN(TestP1Codec)
 #include "tst_p1codec.moc"

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "protocols/p1/p1protocol.h"
 #include "wirebuilder.h"
@@ -837,5 +838,5 @@ void TestP1Records::referTarget()
     QCOMPARE(rec.Target(), QByteArray("sip:1@h"));
 }
 
-QTEST_GUILESS_MAIN(TestP1Records)
+ZEDI_TEST_GUILESS_MAIN(TestP1Records)
 #include "tst_p1records.moc"

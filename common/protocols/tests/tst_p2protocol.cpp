@@ -1,4 +1,5 @@
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "protocols/p2/p2protocol.h"
 #include "wirebuilder.h"
@@ -256,5 +257,5 @@ void TestP2Protocol::dynamicVariable()
     }
 }
 
-QTEST_GUILESS_MAIN(TestP2Protocol)
+ZEDI_TEST_GUILESS_MAIN(TestP2Protocol)
 #include "tst_p2protocol.moc"

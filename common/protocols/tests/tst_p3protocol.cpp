@@ -1,4 +1,5 @@
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "protocols/p3/p3protocol.h"
 #include "wirebuilder.h"
@@ -326,5 +327,5 @@ void TestP3Protocol::headOfAnyCode()
     QCOMPARE(again, QByteArray(P3(8, 0x01020304, 0x0A0B0C0D)));
 }
 
-QTEST_APPLESS_MAIN(TestP3Protocol)
+ZEDI_TEST_APPLESS_MAIN(TestP3Protocol)
 #include "tst_p3protocol.moc"

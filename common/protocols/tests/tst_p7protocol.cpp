@@ -1,4 +1,5 @@
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "protocols/p7/p7protocol.h"
 
@@ -349,5 +350,5 @@ void TestP7Protocol::chunkCount()
     QCOMPARE(ChunkCount(quint64(size)), chunks);
 }
 
-QTEST_GUILESS_MAIN(TestP7Protocol)
+ZEDI_TEST_GUILESS_MAIN(TestP7Protocol)
 #include "tst_p7protocol.moc"

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <csignal>
 
@@ -302,5 +303,5 @@ void TestServiceFrame::installsControlsRunsAndUninstallsService()
     }
 }
 
-QTEST_GUILESS_MAIN(TestServiceFrame)
+ZEDI_TEST_GUILESS_MAIN(TestServiceFrame)
 #include "tst_serviceframe.moc"

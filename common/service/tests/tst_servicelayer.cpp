@@ -6,6 +6,7 @@
 
 #include <QTimer>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <csignal>
 
@@ -208,5 +209,5 @@ void TestServiceLayer::runStopsOnTerminationSignal()
     QVERIFY(action.sa_handler == SIG_DFL);
 }
 
-QTEST_GUILESS_MAIN(TestServiceLayer)
+ZEDI_TEST_GUILESS_MAIN(TestServiceLayer)
 #include "tst_servicelayer.moc"

@@ -3,6 +3,7 @@
 #include "service/zediapplication.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <csignal>
 
@@ -152,5 +153,5 @@ void TestSignalHandler::postsNothingWithoutRunningApplication()
     QCOMPARE(processor.stops, 0);
 }
 
-QTEST_GUILESS_MAIN(TestSignalHandler)
+ZEDI_TEST_GUILESS_MAIN(TestSignalHandler)
 #include "tst_signalhandler.moc"

@@ -1,6 +1,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "settings/qinifile.h"
 
@@ -251,5 +252,5 @@ void TestQIniFile::loadAndSaveRealFile()
     QVERIFY(!unwritable.Save());
 }
 
-QTEST_GUILESS_MAIN(TestQIniFile)
+ZEDI_TEST_GUILESS_MAIN(TestQIniFile)
 #include "tst_qinifile.moc"

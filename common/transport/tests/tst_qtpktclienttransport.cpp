@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <cstring>
 #include <ctime>
@@ -471,5 +472,5 @@ void TestQTPKTClientTransport::destructionReportsNothing()
     QVERIFY(peerClosed.wait(5000));
 }
 
-QTEST_GUILESS_MAIN(TestQTPKTClientTransport)
+ZEDI_TEST_GUILESS_MAIN(TestQTPKTClientTransport)
 #include "tst_qtpktclienttransport.moc"

@@ -4,6 +4,7 @@
 
 #include <QTcpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 #include <vector>
@@ -466,5 +467,5 @@ void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
     QCOMPARE(m_server->ClientCount(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestQTPKTServerTransport)
+ZEDI_TEST_GUILESS_MAIN(TestQTPKTServerTransport)
 #include "tst_qtpktservertransport.moc"

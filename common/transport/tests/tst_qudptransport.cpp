@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -298,5 +299,5 @@ void TestQUDPTransport::MulticastGroupInNamespace()
     QCOMPARE(firstReceived.first().first().toByteArray(), QByteArray("again"));
 }
 
-QTEST_GUILESS_MAIN(TestQUDPTransport)
+ZEDI_TEST_GUILESS_MAIN(TestQUDPTransport)
 #include "tst_qudptransport.moc"

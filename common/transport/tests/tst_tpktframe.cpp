@@ -1,6 +1,7 @@
 #include "transport/tpktframe.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 // Sent reports arrive in arbitrary pieces; only whole frames may be reported as sent.
 class TestTPKTFrame : public QObject
@@ -50,5 +51,5 @@ void TestTPKTFrame::takeWritten()
     QCOMPARE(writtenCount, qint64(0));
 }
 
-QTEST_GUILESS_MAIN(TestTPKTFrame)
+ZEDI_TEST_GUILESS_MAIN(TestTPKTFrame)
 #include "tst_tpktframe.moc"

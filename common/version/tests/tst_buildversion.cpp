@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 using namespace BuildVersion;
 
@@ -87,5 +88,5 @@ void TestBuildVersion::buildInfoNamesVersionTargetDateAndLibraries()
     QVERIFY2(shape.match(info).hasMatch(), qPrintable(info));
 }
 
-QTEST_GUILESS_MAIN(TestBuildVersion)
+ZEDI_TEST_GUILESS_MAIN(TestBuildVersion)
 #include "tst_buildversion.moc"

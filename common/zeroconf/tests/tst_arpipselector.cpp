@@ -1,4 +1,5 @@
 #include "zeroconf/arpipselector.h"
+#include "testsupport/testmain.h"
 
 #include "netnstest.h"
 #include "testsupport/eventwait.h"
@@ -387,5 +388,5 @@ void TestARPipSelector::conflictingHostMovesToNextCandidate()
                                       QStringLiteral(" on eth=")));
 }
 
-QTEST_GUILESS_MAIN(TestARPipSelector)
+ZEDI_TEST_GUILESS_MAIN(TestARPipSelector)
 #include "tst_arpipselector.moc"

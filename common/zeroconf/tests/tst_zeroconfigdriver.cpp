@@ -1,4 +1,5 @@
 #include "zeroconf/qzeroconfigdriver.h"
+#include "testsupport/testmain.h"
 #include "zeroconf/zeroconfipsetuper.h"
 
 #include "netnstest.h"
@@ -264,5 +265,5 @@ void TestZeroConfigDriver::failedSetKeepsRetrying()
              qPrintable(addresses));
 }
 
-QTEST_GUILESS_MAIN(TestZeroConfigDriver)
+ZEDI_TEST_GUILESS_MAIN(TestZeroConfigDriver)
 #include "tst_zeroconfigdriver.moc"

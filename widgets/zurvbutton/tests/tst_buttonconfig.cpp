@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 class TestButtonConfig : public QObject
 {
@@ -65,5 +66,5 @@ void TestButtonConfig::okAcceptsCancelRejects()
     QCOMPARE(dialog.result(), result);
 }
 
-QTEST_MAIN(TestButtonConfig)
+ZEDI_TEST_MAIN(TestButtonConfig)
 #include "tst_buttonconfig.moc"

@@ -3,6 +3,7 @@
 #include "saoalarmpathlist.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 Q_DECLARE_METATYPE(QList<SaoAlarmPath>)
 
@@ -136,5 +137,5 @@ void TestSaoAlarm::alarmListOwnsCopies()
     QCOMPARE(list.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestSaoAlarm)
+ZEDI_TEST_GUILESS_MAIN(TestSaoAlarm)
 #include "tst_saoalarm.moc"

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 #include <limits>
@@ -1187,5 +1188,5 @@ void TestZurvButton::screenshots()
     qInfo() << "screenshots written to" << dir;
 }
 
-QTEST_MAIN(TestZurvButton)
+ZEDI_TEST_MAIN(TestZurvButton)
 #include "tst_zurvbutton.moc"

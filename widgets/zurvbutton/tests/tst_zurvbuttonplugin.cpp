@@ -1,5 +1,6 @@
 // Loads the plug-in file the way Qt Designer and the GUIs' form loader do.
 #include "../../testsupport/pluginchecks.h"
+#include "testsupport/testmain.h"
 
 class TestZurvButtonPlugin : public QObject
 {
@@ -101,5 +102,5 @@ void TestZurvButtonPlugin::formLoaderBuildsConfiguredButton()
     QCOMPARE(button->property("volumeAdjustAllowed").toBool(), true);
 }
 
-QTEST_MAIN(TestZurvButtonPlugin)
+ZEDI_TEST_MAIN(TestZurvButtonPlugin)
 #include "tst_zurvbuttonplugin.moc"

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 // Device images as the GUIs have them: drawn test copies linked into this binary.
 class TestVexaDeviceHelpers : public QObject
@@ -188,5 +189,5 @@ void TestVexaDeviceHelpers::identifiers()
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-Za-z]{64}$")).match(QString::fromLatin1(buffer)).hasMatch());
 }
 
-QTEST_GUILESS_MAIN(TestVexaDeviceHelpers)
+ZEDI_TEST_GUILESS_MAIN(TestVexaDeviceHelpers)
 #include "tst_vexadevicehelpers.moc"

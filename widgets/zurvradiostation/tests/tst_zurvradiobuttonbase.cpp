@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 #include <memory>
@@ -625,5 +626,5 @@ void TestZurvRadioButtonBase::screenshots()
     }
 }
 
-QTEST_MAIN(TestZurvRadioButtonBase)
+ZEDI_TEST_MAIN(TestZurvRadioButtonBase)
 #include "tst_zurvradiobuttonbase.moc"

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -451,5 +452,5 @@ void TestZurvRadioButtonInput::pttStuckRepeatsAndFlashes()
     QCOMPARE(stuck.count(), 2);
 }
 
-QTEST_MAIN(TestZurvRadioButtonInput)
+ZEDI_TEST_MAIN(TestZurvRadioButtonInput)
 #include "tst_zurvradiobuttoninput.moc"

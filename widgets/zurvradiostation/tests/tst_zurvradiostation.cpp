@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 #include <memory>
@@ -1135,5 +1136,5 @@ void TestZurvRadioStation::screenshots()
     QVERIFY2(sheet.save(file), qPrintable(file));
 }
 
-QTEST_MAIN(TestZurvRadioStation)
+ZEDI_TEST_MAIN(TestZurvRadioStation)
 #include "tst_zurvradiostation.moc"

@@ -5,6 +5,7 @@
 #include "zurvradiostation.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <algorithm>
 
@@ -519,5 +520,5 @@ void TestZurvRadioStationChannels::liStatusAndBestSignalIndex()
     QCOMPARE(s.rxButton()->bssActiveSubchannelIndex(), -1);
 }
 
-QTEST_MAIN(TestZurvRadioStationChannels)
+ZEDI_TEST_MAIN(TestZurvRadioStationChannels)
 #include "tst_zurvradiostationchannels.moc"

@@ -1,6 +1,7 @@
 // Loads the station's plug-in file the way Qt Designer and the GUIs' form loader do, without
 // linking the library.
 #include "../../testsupport/pluginchecks.h"
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -157,5 +158,5 @@ void TestZurvRadioStationPlugin::formLoaderBuildsConfiguredStation()
     QCOMPARE(standbyTexts, (QStringList{"1", "2", "3", "4"}));
 }
 
-QTEST_MAIN(TestZurvRadioStationPlugin)
+ZEDI_TEST_MAIN(TestZurvRadioStationPlugin)
 #include "tst_zurvradiostationplugin.moc"

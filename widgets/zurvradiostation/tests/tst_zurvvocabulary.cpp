@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -341,5 +342,5 @@ void TestZurvVocabulary::contextMenu()
     QTRY_VERIFY(widget.isNull());
 }
 
-QTEST_MAIN(TestZurvVocabulary)
+ZEDI_TEST_MAIN(TestZurvVocabulary)
 #include "tst_zurvvocabulary.moc"

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 
@@ -592,5 +593,5 @@ void TestZurvRadioEd137Buttons::absentDeviceOnlyForRealIds()
     QCOMPARE(rx.devicePosition(), 4);
 }
 
-QTEST_MAIN(TestZurvRadioEd137Buttons)
+ZEDI_TEST_MAIN(TestZurvRadioEd137Buttons)
 #include "tst_zurvradioed137buttons.moc"

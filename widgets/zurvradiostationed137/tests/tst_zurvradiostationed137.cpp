@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 #include <memory>
@@ -1099,5 +1100,5 @@ void TestZurvRadioStationEd137::screenshots()
     QVERIFY(!stations[13]->isEnabled());
 }
 
-QTEST_MAIN(TestZurvRadioStationEd137)
+ZEDI_TEST_MAIN(TestZurvRadioStationEd137)
 #include "tst_zurvradiostationed137.moc"

@@ -1,5 +1,6 @@
 // Loads the plug-in file the way Qt Designer and the GUIs' form loader do.
 #include "../../testsupport/pluginchecks.h"
+#include "testsupport/testmain.h"
 
 class TestZurvRadioStationEd137Plugin : public QObject
 {
@@ -134,5 +135,5 @@ void TestZurvRadioStationEd137Plugin::formLoaderBuildsConfiguredStation()
     QVERIFY(station->isEnabled());
 }
 
-QTEST_MAIN(TestZurvRadioStationEd137Plugin)
+ZEDI_TEST_MAIN(TestZurvRadioStationEd137Plugin)
 #include "tst_zurvradiostationed137plugin.moc"

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <algorithm>
 #include <memory>
@@ -502,5 +503,5 @@ void TestZurvRadioStationEd137Subchannels::findCalledIndex()
     QCOMPARE(s->findCalledIndex(QString(), isRx), -1);
 }
 
-QTEST_MAIN(TestZurvRadioStationEd137Subchannels)
+ZEDI_TEST_MAIN(TestZurvRadioStationEd137Subchannels)
 #include "tst_zurvradiostationed137subchannels.moc"

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProgressBar>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 #include <memory>
@@ -641,5 +642,5 @@ void TestZurvRadioGgsButtons::pttStuckSupervision()
     QVERIFY(!stuck.wait(1200));
 }
 
-QTEST_MAIN(TestZurvRadioGgsButtons)
+ZEDI_TEST_MAIN(TestZurvRadioGgsButtons)
 #include "tst_zurvradioggsbuttons.moc"

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <functional>
 #include <memory>
@@ -1045,5 +1046,5 @@ void TestZurvRadioStationGgs::screenshots()
     qInfo() << "screenshots in" << dir;
 }
 
-QTEST_MAIN(TestZurvRadioStationGgs)
+ZEDI_TEST_MAIN(TestZurvRadioStationGgs)
 #include "tst_zurvradiostationggs.moc"

@@ -1,5 +1,6 @@
 // Loads the plug-in file the way Qt Designer and the GUIs' form loader do.
 #include "../../testsupport/pluginchecks.h"
+#include "testsupport/testmain.h"
 
 #include <QPushButton>
 
@@ -128,5 +129,5 @@ void TestZurvRadioStationGgsPlugin::formLoaderBuildsConfiguredStation()
     QCOMPARE(texts, (QStringList{"S\nE\nL\nC\nA\nL", "ОСН", "ПРД ", "ПРМ ", "РЕЗ", "ТРЕН-1\n118.1"}));
 }
 
-QTEST_MAIN(TestZurvRadioStationGgsPlugin)
+ZEDI_TEST_MAIN(TestZurvRadioStationGgsPlugin)
 #include "tst_zurvradiostationggsplugin.moc"

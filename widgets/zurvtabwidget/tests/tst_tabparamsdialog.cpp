@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 class TestTabParamsDialog : public QObject
 {
@@ -189,5 +190,5 @@ void TestTabParamsDialog::doubleClick()
     QCOMPARE(bar->findChildren<TabParamsDialog *>().size(), 0);
 }
 
-QTEST_MAIN(TestTabParamsDialog)
+ZEDI_TEST_MAIN(TestTabParamsDialog)
 #include "tst_tabparamsdialog.moc"

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QUiLoader>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -302,5 +303,5 @@ void TestZurvPanelForm::panelOnARealScreen()
     QVERIFY(shot.pixelColor(p.panel->frameGeometry().bottomRight() + QPoint(20, 20)) != callButtonColour);
 }
 
-QTEST_MAIN(TestZurvPanelForm)
+ZEDI_TEST_MAIN(TestZurvPanelForm)
 #include "tst_zurvpanelform.moc"

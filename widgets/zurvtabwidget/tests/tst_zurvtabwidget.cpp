@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -380,5 +381,5 @@ void TestZurvTabWidget::currentTabChangedCarriesTitle()
     QCOMPARE(spy.last().at(1).toString(), QString(""));
 }
 
-QTEST_MAIN(TestZurvTabWidget)
+ZEDI_TEST_MAIN(TestZurvTabWidget)
 #include "tst_zurvtabwidget.moc"

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 namespace {
 
@@ -717,5 +718,5 @@ void TestZurvTabWidgetEditor::designerPaintingShowsGrid()
     QVERIFY(!cornerDiffers(c.tabs->grab().toImage()));
 }
 
-QTEST_MAIN(TestZurvTabWidgetEditor)
+ZEDI_TEST_MAIN(TestZurvTabWidgetEditor)
 #include "tst_zurvtabwidgeteditor.moc"

@@ -10,6 +10,7 @@
 #include <QUiLoader>
 #include <QWidget>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 namespace {
@@ -253,5 +254,5 @@ void TestZurvWidgetPlugins::formReadsBackEveryStationProperty()
     }
 }
 
-QTEST_MAIN(TestZurvWidgetPlugins)
+ZEDI_TEST_MAIN(TestZurvWidgetPlugins)
 #include "tst_zurvwidgetplugins.moc"

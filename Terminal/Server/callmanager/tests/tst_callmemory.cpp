@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <memory>
 #include <vector>
@@ -222,5 +223,5 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
     QVERIFY2(secondHalf - firstHalf <= 16.0, qPrintable(figures));
 }
 
-QTEST_GUILESS_MAIN(TestCallMemory)
+ZEDI_TEST_GUILESS_MAIN(TestCallMemory)
 #include "tst_callmemory.moc"

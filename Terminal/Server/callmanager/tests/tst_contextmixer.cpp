@@ -7,6 +7,7 @@
 #include "callmanager/placeholder/placeholdermediaslot.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <atomic>
 #include <chrono>
 #include <sys/resource.h>
@@ -430,5 +431,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestContextMixer)
+ZEDI_TEST_GUILESS_MAIN(TestContextMixer)
 #include "tst_contextmixer.moc"

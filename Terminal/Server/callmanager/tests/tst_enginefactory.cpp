@@ -13,6 +13,7 @@
 #include "callmanager/placeholder/standinengines.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <memory>
 #include <typeinfo>
 
@@ -265,5 +266,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEngineFactory)
+ZEDI_TEST_GUILESS_MAIN(TestEngineFactory)
 #include "tst_enginefactory.moc"

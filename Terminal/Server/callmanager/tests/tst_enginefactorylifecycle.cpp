@@ -10,6 +10,7 @@
 #include "callmanager/placeholder/standinengines.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -119,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEngineFactoryLifecycle)
+ZEDI_TEST_GUILESS_MAIN(TestEngineFactoryLifecycle)
 #include "tst_enginefactorylifecycle.moc"

@@ -6,6 +6,7 @@
 #include "callmanager/mixer/muxmsgevent.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <memory>
 #include <thread>
 
@@ -130,5 +131,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestManagerQueue)
+ZEDI_TEST_GUILESS_MAIN(TestManagerQueue)
 #include "tst_managerqueue.moc"

@@ -5,6 +5,7 @@
 #include "callmanager/placeholder/placeholdermediaslot.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -316,5 +317,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMediaEngine)
+ZEDI_TEST_GUILESS_MAIN(TestMediaEngine)
 #include "tst_mediaengine.moc"

@@ -6,6 +6,7 @@
 #include "callmanager/placeholder/placeholdermediaslot.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <memory>
 #include <vector>
 
@@ -474,5 +475,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMixerCore)
+ZEDI_TEST_GUILESS_MAIN(TestMixerCore)
 #include "tst_mixercore.moc"

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 using namespace EngineNamespace;
 
@@ -1090,5 +1091,5 @@ void TestSipCalls::callsWithBaresip()
     }(), 3000);
 }
 
-QTEST_GUILESS_MAIN(TestSipCalls)
+ZEDI_TEST_GUILESS_MAIN(TestSipCalls)
 #include "tst_sipcalls.moc"

@@ -12,6 +12,7 @@
 
 #include <QDomDocument>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <cstring>
 
@@ -852,5 +853,5 @@ void TestSipEngine::repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute()
         QCOMPARE(registers.at(i).Header("Expires"), QString("0"));
 }
 
-QTEST_GUILESS_MAIN(TestSipEngine)
+ZEDI_TEST_GUILESS_MAIN(TestSipEngine)
 #include "tst_sipengine.moc"

@@ -12,6 +12,7 @@
 #include "callmanager/sip/sipmediaslot.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 using namespace EngineNamespace;
 
@@ -700,5 +701,5 @@ void TestSipServices::shutdownEndsWatchersAndSubscriptions()
     QVERIFY(!wrapper->IncomingSubscriptions());
 }
 
-QTEST_GUILESS_MAIN(TestSipServices)
+ZEDI_TEST_GUILESS_MAIN(TestSipServices)
 #include "tst_sipservices.moc"

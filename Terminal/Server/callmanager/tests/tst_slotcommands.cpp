@@ -2,6 +2,7 @@
 #include "callmanager/engine/slotmsg.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <memory>
 #include <typeinfo>
 
@@ -176,5 +177,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSlotCommands)
+ZEDI_TEST_GUILESS_MAIN(TestSlotCommands)
 #include "tst_slotcommands.moc"

@@ -6,6 +6,7 @@
 #include "callmanager/file/voicefilepaths.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "callmanager/engine/engineeventtypes.h"
 #include "callmanager/engine/slotmsg.h"
@@ -866,5 +867,5 @@ void TestChannelManager::radioHeardOnHeadsetMakesPositionRadio()
     QCOMPARE(Sip()->PresencePublications().last(), qMakePair(QStringLiteral("RADIO"), QStringLiteral("1:3")));
 }
 
-QTEST_GUILESS_MAIN(TestChannelManager)
+ZEDI_TEST_GUILESS_MAIN(TestChannelManager)
 #include "tst_channelmanager.moc"

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotmsg.h"
@@ -757,5 +758,5 @@ void TestChannelSession::radioGoneWhileTransmitting()
     }
 }
 
-QTEST_GUILESS_MAIN(TestChannelSession)
+ZEDI_TEST_GUILESS_MAIN(TestChannelSession)
 #include "tst_channelsession.moc"

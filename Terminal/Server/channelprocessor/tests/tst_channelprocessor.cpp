@@ -4,6 +4,7 @@
 #include "callmanager/placeholder/standinengines.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "testsupport/freeports.h"
 #include "tpktpeer.h"
@@ -502,5 +503,5 @@ void TestChannelProcessor::startsWithPathSeparator()
     QCOMPARE(StartsWithPathSeparator(text), expected);
 }
 
-QTEST_GUILESS_MAIN(TestChannelProcessor)
+ZEDI_TEST_GUILESS_MAIN(TestChannelProcessor)
 #include "tst_channelprocessor.moc"

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -211,5 +212,5 @@ void TestChannelServerProcess::callsOverP1()
     QVERIFY(LogText().contains("STOP channel processor"));
 }
 
-QTEST_GUILESS_MAIN(TestChannelServerProcess)
+ZEDI_TEST_GUILESS_MAIN(TestChannelServerProcess)
 #include "tst_channelserverprocess.moc"

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "ipchanger/cipchanger.h"
 
@@ -257,5 +258,5 @@ void TestIPChanger::refusedBeforeStartOrWithBadInput()
     QCOMPARE(m_log.isEmpty(), !started);
 }
 
-QTEST_GUILESS_MAIN(TestIPChanger)
+ZEDI_TEST_GUILESS_MAIN(TestIPChanger)
 #include "tst_ipchanger.moc"

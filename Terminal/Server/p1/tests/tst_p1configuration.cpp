@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "p1/ccfgchangemarker.h"
 #include "p1/cp1serverprocessor.h"
@@ -813,5 +814,5 @@ void TestP1Configuration::panelFormNameStaysInTheProgramFolder()
     QCOMPARE(m_server->TargetPath(1, "x"), Path("uiConfiguration.ui"));
 }
 
-QTEST_GUILESS_MAIN(TestP1Configuration)
+ZEDI_TEST_GUILESS_MAIN(TestP1Configuration)
 #include "tst_p1configuration.moc"

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "p1/cp1serverprocessor.h"
 #include "p1/tests/p1testpeer.h"
@@ -390,5 +391,5 @@ void TestP1Management::tunnel()
     QCOMPARE(QString::fromUtf8(answer.text), text);
 }
 
-QTEST_GUILESS_MAIN(TestP1Management)
+ZEDI_TEST_GUILESS_MAIN(TestP1Management)
 #include "tst_p1management.moc"

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "p1/cp1serverprocessor.h"
 #include "protocols/p1/p1protocol.h"
@@ -997,5 +998,5 @@ void TestP1Server::lastGuiGone()
     QTRY_VERIFY(m_log.filter("Disconnected [GUI Terminal] on P1 service port").size() == 2);
 }
 
-QTEST_GUILESS_MAIN(TestP1Server)
+ZEDI_TEST_GUILESS_MAIN(TestP1Server)
 #include "tst_p1server.moc"

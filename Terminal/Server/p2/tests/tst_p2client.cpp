@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "p2/cp2clientprocessor.h"
 
@@ -442,5 +443,5 @@ void TestP2Client::versionLog()
     QVERIFY(log.contains("5 P2 send version info to SNMP agent [hardID=-1,s_ver=3.2.0.80,g_ver=3.1.4.7]"));
 }
 
-QTEST_GUILESS_MAIN(TestP2Client)
+ZEDI_TEST_GUILESS_MAIN(TestP2Client)
 #include "tst_p2client.moc"

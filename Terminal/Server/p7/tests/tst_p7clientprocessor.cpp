@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "archive/ziparchive.h"
 #include "fakecollector.h"
@@ -307,5 +308,5 @@ void TestP7ClientProcessor::disabledOrUnreadIdentityDoesNotStart()
     QVERIFY(!QFile::exists(Path("program/zurv-config.2save.zip")));
 }
 
-QTEST_GUILESS_MAIN(TestP7ClientProcessor)
+ZEDI_TEST_GUILESS_MAIN(TestP7ClientProcessor)
 #include "tst_p7clientprocessor.moc"

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "archive/tests/zipfixtures.h"
 #include "archive/ziparchive.h"
@@ -426,5 +427,5 @@ void TestP7ConfigController::saveAsAutoconfigKeepsOrRemovesSource()
     QCOMPARE(controller.Version(), 0u);
 }
 
-QTEST_GUILESS_MAIN(TestP7ConfigController)
+ZEDI_TEST_GUILESS_MAIN(TestP7ConfigController)
 #include "tst_p7configcontroller.moc"

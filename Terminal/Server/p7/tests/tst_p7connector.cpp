@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "fakecollector.h"
 #include "p7/cp7connector.h"
@@ -543,5 +544,5 @@ void TestP7Connector::upload()
     QCOMPARE(connector.ConfVer(), 0u); // STATUS 3 came before any apply answer
 }
 
-QTEST_GUILESS_MAIN(TestP7Connector)
+ZEDI_TEST_GUILESS_MAIN(TestP7Connector)
 #include "tst_p7connector.moc"

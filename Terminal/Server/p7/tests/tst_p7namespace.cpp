@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "testsupport/testmain.h"
 
 #include "archive/ziparchive.h"
 #include "fakecollector.h"
@@ -302,5 +303,5 @@ void TestP7Namespace::collectorConfigurationIsDownloadedAppliedAndRebooted()
     QVERIFY(!netns::Addresses(QStringLiteral("bond0")).contains(LinkLocal));
 }
 
-QTEST_GUILESS_MAIN(TestP7Namespace)
+ZEDI_TEST_GUILESS_MAIN(TestP7Namespace)
 #include "tst_p7namespace.moc"

@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -164,5 +165,5 @@ void TestP7Process::p7Start()
     QCOMPARE(LogText().contains("STOP Processor for P7 protocol"), started);
 }
 
-QTEST_GUILESS_MAIN(TestP7Process)
+ZEDI_TEST_GUILESS_MAIN(TestP7Process)
 #include "tst_p7process.moc"

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include "settings/qinifile.h"
 #include "settings/serversettings.h"
@@ -358,5 +359,5 @@ void TestServerSettings::versionWriteChangesOnlyItsLine()
     QCOMPARE(reread.FindSignallingPoint("SIP.12")->Value("UACRegister0"), QString("user:pa;ss:60@host;publish=no"));
 }
 
-QTEST_GUILESS_MAIN(TestServerSettings)
+ZEDI_TEST_GUILESS_MAIN(TestServerSettings)
 #include "tst_serversettings.moc"

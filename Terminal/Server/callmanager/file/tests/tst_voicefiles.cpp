@@ -13,6 +13,7 @@
 #include "testsupport/cpuhog.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <unistd.h>
 #include <QTemporaryDir>
@@ -743,5 +744,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVoiceFiles)
+ZEDI_TEST_GUILESS_MAIN(TestVoiceFiles)
 #include "tst_voicefiles.moc"

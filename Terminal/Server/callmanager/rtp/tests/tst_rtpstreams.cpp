@@ -12,6 +12,7 @@
 
 #include <QMutex>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <cmath>
 #include <algorithm>
 #include <atomic>
@@ -1125,5 +1126,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRtpStreams)
+ZEDI_TEST_GUILESS_MAIN(TestRtpStreams)
 #include "tst_rtpstreams.moc"

@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <cmath>
 
 using namespace RTPPacketNamespace;
@@ -622,7 +623,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZEDI_TEST_OWN_MAIN(tst_rtpunits)
 {
     QCoreApplication app(argc, argv);
     int status = 0;

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 using RTSP_PARSER::CRTSPMsg;
 
@@ -597,5 +598,5 @@ void TestRtsp::redialStartsTheExchangeAgain()
     QCOMPARE(rec.Requests("SETUP").last().Header("CSeq"), QString("4")); // the counter goes on
 }
 
-QTEST_GUILESS_MAIN(TestRtsp)
+ZEDI_TEST_GUILESS_MAIN(TestRtsp)
 #include "tst_rtsp.moc"

@@ -3,6 +3,7 @@
 #include "yacptestsupport.h"
 
 #include <QtTest>
+#include "testsupport/testmain.h"
 
 #include <yacp/AcpPDU.h>
 #include <yacp/AcpResult.h>
@@ -901,5 +902,5 @@ void TestYacpModule::mutatedPdus()
     QVERIFY(complete > 0);
 }
 
-QTEST_APPLESS_MAIN(TestYacpModule)
+ZEDI_TEST_APPLESS_MAIN(TestYacpModule)
 #include "tst_yacpmodule.moc"

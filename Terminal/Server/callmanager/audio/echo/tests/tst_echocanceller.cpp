@@ -5,6 +5,7 @@
 
 #include <QTemporaryFile>
 #include <QtTest>
+#include "testsupport/testmain.h"
 #include <unistd.h>
 
 using namespace EchoSignals;
@@ -246,5 +247,5 @@ void TestEchoCanceller::processingErrorPassesAudioThrough()
     pa_webrtc_ec_release(&ec);
 }
 
-QTEST_GUILESS_MAIN(TestEchoCanceller)
+ZEDI_TEST_GUILESS_MAIN(TestEchoCanceller)
 #include "tst_echocanceller.moc"
