@@ -263,7 +263,7 @@ struct OwnServer
             ::kill(pid_t(p), SIGKILL);
         QElapsedTimer t;
         t.start();
-        while (listening() && t.elapsed() < 10000)
+        while (listening() && t.elapsed() < TestSupport::EventWaitMs)
             QThread::msleep(20);
     }
     // The same configuration again: same port, security database and password.
@@ -286,7 +286,7 @@ struct OwnServer
             f.write(QByteArray::number(p));
         QElapsedTimer t;
         t.start();
-        while (!listening() && t.elapsed() < 20000)
+        while (!listening() && t.elapsed() < TestSupport::EventWaitMs)
             QThread::msleep(50);
         return listening();
     }
@@ -337,7 +337,7 @@ bool openMenuBarMenu(QMenuBar* bar, QMenu* menu)
     if (title.isEmpty())
         return false;
     QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
-    return QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000);
+    return QTest::qWaitFor([menu] { return menu->isVisible(); }, TestSupport::EventWaitMs);
 }
 
 // Clicks an entry of an open menu; an entry with a submenu opens it.
@@ -349,7 +349,7 @@ bool clickMenuEntry(QMenu* menu, QAction* action)
     QTest::mouseMove(menu, where.center());
     QTest::mouseClick(menu, Qt::LeftButton, {}, where.center());
     if (QMenu* sub = action->menu())
-        return QTest::qWaitFor([sub] { return sub->isVisible(); }, 3000);
+        return QTest::qWaitFor([sub] { return sub->isVisible(); }, TestSupport::EventWaitMs);
     return true;
 }
 
@@ -527,7 +527,7 @@ void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
     window.applyUserRole(false);
     window.resize(1280, 1024);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::EventWaitMs));
     window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
     QMenuBar* bar = window.form()->menuBar;
     QMenu* elementMenu = window.elementMenu();
@@ -564,10 +564,10 @@ void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
         QVERIFY2(clickMenuEntry(current, step), qPrintable(step->text()));
         current = step->menu();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(dialogSeen, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogSeen, TestSupport::EventWaitMs);
     player.stop();
     // The new element is on the scheme, selected.
-    QTRY_VERIFY_WITH_TIMEOUT(!window.scene()->selectedItems().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.scene()->selectedItems().isEmpty(), TestSupport::EventWaitMs);
     QCOMPARE(window.scene()->selectedItems().size(), 1);
     auto* item = qgraphicsitem_cast<DiagramItem*>(window.scene()->selectedItems().first());
     QVERIFY(item);
@@ -599,7 +599,7 @@ void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
 
     // With a terminal server the link comes up first, so the position's commands all show.
     if (server)
-        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, TestSupport::EventWaitMs);
 
     // A click on the element selects it, and its rows in the trees.
     clickScene(itemCentre);
@@ -610,7 +610,7 @@ void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
     // The element menu from the menu bar: every command it shows is enabled.
     QVERIFY(openMenuBarMenu(bar, elementMenu));
     // Entries that may be shown and need a moment: the update waits 2 s after the link came up.
-    QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled() || !server, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled() || !server, TestSupport::EventWaitMs);
     const QMap<QString, bool> shown = shownCommands(elementMenu);
     QStringList expected{"&Удалить объект", "&Состав объекта", "&Параметры мониторинга", "&Конфигурация объекта"};
     if (server)
@@ -662,12 +662,12 @@ void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
         QVERIFY2(db->dbSetTerminalConfVersions(host, uint(version), 1, 0, error), qPrintable(error));
         QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
         QVERIFY(openMenuBarMenu(bar, elementMenu));
-        QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled(), TestSupport::EventWaitMs);
         QVERIFY(clickMenuEntry(elementMenu, window.updateConfigAction()));
-        QVERIFY(success.wait(30000));
+        QVERIFY(success.wait(TestSupport::EventWaitMs));
         QCOMPARE(success.at(0).at(0).toInt(), host);
         QCOMPARE(item->terminalVersions.value(1), quint32(version));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server->Path("uiConfiguration.ui")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server->Path("uiConfiguration.ui")), TestSupport::EventWaitMs);
         QFile stored(server->Path("uiConfiguration.ui"));
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QVERIFY(qUncompress(stored.readAll()).startsWith(form));
@@ -928,7 +928,7 @@ private slots:
         QVERIFY(CguiDbTest::value(*window.database(), "select item_id from tb_scheme_items where host_id = ?", {host}).toInt() > 0);
         window.resize(1280, 1024);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::EventWaitMs));
         window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
 
         // The user logs in again on the other profile: picks it, types name and password, OK.
@@ -952,8 +952,8 @@ private slots:
         QMenu* fileMenu = window.form()->miFile;
         QVERIFY(openMenuBarMenu(window.form()->menuBar, fileMenu));
         QVERIFY(clickMenuEntry(fileMenu, window.form()->acUserChange));
-        QTRY_VERIFY_WITH_TIMEOUT(dialogSeen, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(currentDbProfile.index, quint16(1), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogSeen, TestSupport::EventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(currentDbProfile.index, quint16(1), TestSupport::EventWaitMs);
         player.stop();
         QCOMPARE(currentUserName, QStringLiteral("vivu_derudar"));
 
@@ -966,7 +966,7 @@ private slots:
         QTest::mouseMove(view->viewport(), at);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QTRY_VERIFY(item->isSelected());
-        QTRY_VERIFY_WITH_TIMEOUT(window.form()->pSystemElementProps->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.form()->pSystemElementProps->isVisible(), TestSupport::EventWaitMs);
         QTRY_VERIFY2(window.form()->lTmp->text().contains("<b>" + address + "</b>"),
                      qPrintable(window.form()->lTmp->text()));
         QTreeWidgetItem* geoRow = window.geoTreeItemOfHost(host);
@@ -976,7 +976,7 @@ private slots:
         CguiTest::writeScreenshot(&window, "control-gui-second-login.png");
         // The panel settles on its final text and size: all of it readable, no scroll bars.
         QScrollArea* area = window.form()->scrollArea;
-        QTRY_VERIFY_WITH_TIMEOUT(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible(), TestSupport::EventWaitMs);
         CguiTest::writeScreenshot(window.form()->pSystemElementProps, "control-gui-second-login-element.png");
         window.setCloseWithoutConfirmation(true);
     }
@@ -1421,7 +1421,7 @@ private slots:
         QVERIFY(useTestProfile(fake.port()));
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() == 1, TestSupport::EventWaitMs);
 
         // Position A stores a new text; B is told with operation 6 and shows it.
         ZURVDatabase dbA(QString(), g_database, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
@@ -1440,12 +1440,12 @@ private slots:
             fake.push(payload);
         };
         push(text->itemId, 6);
-        QTRY_VERIFY_WITH_TIMEOUT(window.schemeStore()->findSchemeItem(text->itemId), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.schemeStore()->findSchemeItem(text->itemId), TestSupport::EventWaitMs);
         QGraphicsItem* shown = window.schemeStore()->findSchemeItem(text->itemId);
 
         text->setPos(-1, 321);   // stored by A's store
         push(text->itemId, 8);
-        QTRY_COMPARE_WITH_TIMEOUT(shown->pos(), QPointF(-1, 321), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->pos(), QPointF(-1, 321), TestSupport::EventWaitMs);
 
         // B moves it: stored, and announced to the collector.
         fake.clearRequests();
@@ -1460,14 +1460,14 @@ private slots:
             }
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(sent(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sent(), TestSupport::EventWaitMs);
 
         // A removes it: B drops it and deletes no row of its own.
         const int id = text->itemId;
         sceneA.removeItem(text);
         delete text;
         push(id, 7);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.schemeStore()->findSchemeItem(id), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.schemeStore()->findSchemeItem(id), TestSupport::EventWaitMs);
 
         // Three faults of one element acknowledged here: three records, one operation 4.
         QVERIFY(!window.treeSERows.isEmpty());
@@ -1488,7 +1488,7 @@ private slots:
             return n;
         };
         QCOMPARE(acknowledgements(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(acknowledgements(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(acknowledgements(), 1, TestSupport::EventWaitMs);
         QTest::qWait(300);
         QCOMPARE(acknowledgements(), 1);
         QCOMPARE(CguiDbTest::value(dbA, records, {host}).toInt(), recordsBefore + 3);
@@ -1500,7 +1500,7 @@ private slots:
                                      && events->item(events->count() - 1)->text().contains(
                                          QStringLiteral("на другом RAVA подтверждена неисправность системного объекта %1")
                                              .arg(window.findDiagramItem(host)->title().simplified())),
-                                 5000);
+                                 TestSupport::EventWaitMs);
         window.setCloseWithoutConfirmation(true);
         window.close();
     }
@@ -1532,11 +1532,11 @@ private slots:
         DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 1", host, peer.Address());
         item->databaseVersions[1] = 99;
         item->delayedActivate();
-        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, TestSupport::EventWaitMs);
         // All three versions known: the window compares them with what the database holds.
-        QTRY_COMPARE_WITH_TIMEOUT(item->terminalVersions.value(2), 3u, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(item->terminalVersions.value(2), 3u, TestSupport::EventWaitMs);
         const QHash<int, int> stored = window.database()->dbGetActualVersionNumbers(host, error);
-        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(stored.value(1, -1)), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(stored.value(1, -1)), TestSupport::EventWaitMs);
 
         QListWidget* events = window.form()->messageLog;
         const auto lastLines = [events](int n) {
@@ -1549,7 +1549,7 @@ private slots:
         window.scene()->clearSelection();
         item->setSelected(true);
         window.poweronItem();
-        QTRY_COMPARE_WITH_TIMEOUT(tools.calls("sudo"), QStringList{"ether-wake -i bond0 -b aa:bb:cc:dd:ee:01"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tools.calls("sudo"), QStringList{"ether-wake -i bond0 -b aa:bb:cc:dd:ee:01"}, TestSupport::EventWaitMs);
         QVERIFY2(lastLines(4).contains("Некорректный MAC адрес объекта 'РМ 1': -i"), qPrintable(lastLines(4)));
         QSqlQuery records(window.database()->db);
         const auto recordCount = [&](const QString& start) {
@@ -1574,7 +1574,7 @@ private slots:
         QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 1);
         QCOMPARE(item->techStatus, 1);
         QCOMPARE(recordCount("331|РМ 1|"), 1);
-        QVERIFY(peer.WaitFor(0x8003, 3000) >= 0);
+        QVERIFY(peer.WaitFor(0x8003, TestSupport::EventWaitMs) >= 0);
         const QByteArray reboot = peer.ReceivedFromCode(0x8003).last();
         QCOMPARE(int(quint8(reboot.at(10))), 7);
         QVERIFY2(reboot.endsWith("1"), reboot.toHex().constData());
@@ -1584,7 +1584,7 @@ private slots:
         QCOMPARE(events->count(), lines);
         window.setMaintenanceFromProber(host, false);
         QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 2, TestSupport::EventWaitMs);
         QVERIFY(peer.ReceivedFromCode(0x8003).last().endsWith("0"));
         QCOMPARE(recordCount("332|РМ 1|"), 1);
         window.setCloseWithoutConfirmation(true);
@@ -1620,8 +1620,10 @@ private slots:
             peer.SetVersion(type, type == 1 ? quint32(pos.version) : 0);
         DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 7", host, peer.Address());
         item->delayedActivate();
-        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(pos.version), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, TestSupport::EventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(pos.version), TestSupport::EventWaitMs);
+        // The terminal's own version too: the save's mark compares the new version with it.
+        QTRY_COMPARE_WITH_TIMEOUT(item->terminalVersions.value(1), quint32(pos.version), TestSupport::EventWaitMs);
         QVERIFY(!item->configUpdateNeeded);
 
         currentUserRole = 1;
@@ -1661,7 +1663,7 @@ private slots:
 
         // The editor's log lines go to the program log.
         emit editor->logMsg("terminal editor line 4711");
-        QTRY_VERIFY_WITH_TIMEOUT(udp.lines().join('\n').contains("terminal editor line 4711"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(udp.lines().join('\n').contains("terminal editor line 4711"), TestSupport::EventWaitMs);
 
         // A gateway editor's resource change reaches the open editor after the emitting handler
         // (queued): its radio station boxes are filled anew.
@@ -1678,7 +1680,7 @@ private slots:
         connect(&window, &MainWindow::terminalUpdateProgress, editor,
                 [&] { lockedDuringUpdate = lockedDuringUpdate || !update->isEnabled(); }, Qt::DirectConnection);
         emit editor->configUpdateRequested(host, 4);
-        QVERIFY(success.wait(15000));
+        QVERIFY(success.wait(TestSupport::EventWaitMs));
         QVERIFY(lockedDuringUpdate);
         QTRY_VERIFY(update->isEnabled());
         QCOMPARE(item->terminalVersions.value(1), quint32(saved));
@@ -1693,7 +1695,7 @@ private slots:
         editorHost = 0;
         db->dbGetEditorLock(host, editorHost, editorUser, since, error);
         QCOMPARE(editorHost, -1);
-        QTRY_VERIFY_WITH_TIMEOUT(item->databaseVersions.value(1) > quint32(saved), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(item->databaseVersions.value(1) > quint32(saved), TestSupport::EventWaitMs);
         QVERIFY(item->configUpdateNeeded);
         // Another position holds the lock: no editor, a line instead.
         const int other = db->dbAddSystemElement(2, "10.77.0.19", "АРМ 19", error);
@@ -1742,7 +1744,7 @@ private slots:
         QVERIFY(item);
         QCOMPARE(item->address(), peer.Address());
         // Connected on its own after the spread-out start delay (3 to 6 s).
-        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 6000 + TestSupport::EventWaitMs);
         window.setCloseWithoutConfirmation(true);
     }
 
@@ -1813,7 +1815,7 @@ private slots:
         QVERIFY2(contents.value("pb").contains("|1|Иванов, И.И.|101"), qPrintable(contents.value("pb")));
         QVERIFY(contents.value("logs").startsWith("LogLevel="));
         QVERIFY(contents.value("codecs").endsWith("|Video="));
-        QTRY_VERIFY_WITH_TIMEOUT(udp.lines().join('\n').contains("Иванов, И.И."), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(udp.lines().join('\n').contains("Иванов, И.И."), TestSupport::EventWaitMs);
         int warnings = 0;
         for (const QString& line : udp.lines())
             warnings += line.contains("WARNING: panel configuration of host") ? 1 : 0;
@@ -1823,8 +1825,8 @@ private slots:
         // The update: form, voices and channels through the item's link, recorded in the database.
         DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 5", host, peer.Address());
         item->delayedActivate();
-        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(version), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, TestSupport::EventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(version), TestSupport::EventWaitMs);
         QVERIFY(item->configUpdateNeeded);
         QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
         window.scene()->clearSelection();
@@ -1833,7 +1835,7 @@ private slots:
         const QStringList before = QDir(tmpDir).entryList(QDir::Files);
         window.startTerminalConfigUpload(item, false);
         QVERIFY(!window.updateFiles(host).isEmpty());
-        QVERIFY(success.wait(15000));
+        QVERIFY(success.wait(TestSupport::EventWaitMs));
         QCOMPARE(success.count(), 1);
         QVERIFY(!item->configUpdateNeeded);
         QCOMPARE(item->terminalVersions.value(1), quint32(version));
@@ -1872,7 +1874,7 @@ private slots:
         QCOMPARE(info.uiversion, uint(version));
         QVERIFY(QFile::exists(info.uifilename) && QFile::exists(info.sysfilename));
         window.trainerUpdater_updateTerminalConfig(host, info);
-        QVERIFY(trainerDone.wait(15000));
+        QVERIFY(trainerDone.wait(TestSupport::EventWaitMs));
         QCOMPARE(trainerDone.at(0).at(0).toInt(), host);
         QCOMPARE(QDir(tmpDir).entryList(QDir::Files), before);
         // A position never configured, asked for no version: one line, no files.
@@ -1940,7 +1942,7 @@ private slots:
         window.applyUserRole(false);
         window.resize(1280, 1024);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::EventWaitMs));
         window.activateWindow();
         QTRY_VERIFY(QApplication::activeWindow() == &window);
         window.journals()->flashDrives()->parseUSBDevices("/dev/sdb1|STICK|/media/sdb1\n");
@@ -1958,7 +1960,7 @@ private slots:
         openReports();
         QWidget* reports = nullptr;
         QTRY_VERIFY((reports = ToolWindowFactory::find("ReportTool", -1, &window)) != nullptr);
-        QVERIFY(QTest::qWaitForWindowExposed(reports));
+        QVERIFY(QTest::qWaitForWindowExposed(reports, TestSupport::EventWaitMs));
         auto* exportButton = reports->findChild<QToolButton*>("btReportExport_Dir");
         auto* printButton = reports->findChild<QToolButton*>("btReportPrint_Dir");
         QVERIFY(exportButton && printButton);
@@ -2004,7 +2006,7 @@ private slots:
         window.journals()->output()->setupPrintMenu(QString());
         openReports();
         QTRY_VERIFY((reports = ToolWindowFactory::find("ReportTool", -1, &window)) != nullptr);
-        QVERIFY(QTest::qWaitForWindowExposed(reports));
+        QVERIFY(QTest::qWaitForWindowExposed(reports, TestSupport::EventWaitMs));
         QVERIFY(!reports->findChild<QToolButton*>("btReportExport_Dir")->isVisible());
         QVERIFY(!reports->findChild<QToolButton*>("btReportPrint_Dir")->isVisible());
         window.setCloseWithoutConfirmation(true);
@@ -2074,10 +2076,10 @@ private slots:
         MainWindow window;
         QCOMPARE(window.loginAndLoad("admin86", "Secret-86"), QString());
         window.applyUserRole(false);
-        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() >= 1, TestSupport::EventWaitMs);
         window.resize(1280, 1024);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::EventWaitMs));
         window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
         DiagramItem* item = window.findDiagramItem(host);
         QVERIFY(item);
@@ -2089,18 +2091,18 @@ private slots:
                                              + CguiDbTest::value(*window.database(),
                                                                  "select host_ip from tb_ip_address where host_id = ?",
                                                                  {host}).toString()),
-                                  20000);
+                                  TestSupport::EventWaitMs);
 
         // The terminal's status: the item's tool tip, and the tree row's with it.
         QVERIFY(peer.Inject(FakeTerminalPeer::GuiStatus(1, "osac>Дежурство 77\nop>Иванов", QByteArray(), true)));
-        QTRY_VERIFY_WITH_TIMEOUT(item->toolTip().contains("Дежурство 77"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(row->toolTip(0), item->toolTip(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(item->toolTip().contains("Дежурство 77"), TestSupport::EventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(row->toolTip(0), item->toolTip(), TestSupport::EventWaitMs);
 
         // The MAC address the terminal reports is stored for the position and shown (in capitals).
         QVERIFY(peer.Inject(FakeTerminalPeer::NetworkStatus("aa:bb:cc:00:00:77", "eth0", 1)));
         const QString macs = "select count(*) from tb_mac_address where host_id = ? and host_mac = 'AA:BB:CC:00:00:77'";
-        QTRY_VERIFY_WITH_TIMEOUT(row->toolTip(0).contains("AA:BB:CC:00:00:77"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(CguiDbTest::value(*window.database(), macs, {host}).toInt(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(row->toolTip(0).contains("AA:BB:CC:00:00:77"), TestSupport::EventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(CguiDbTest::value(*window.database(), macs, {host}).toInt(), 1, TestSupport::EventWaitMs);
 
         const auto sentCount = [&](quint8 code) {
             int n = 0;
@@ -2123,19 +2125,19 @@ private slots:
         fake.clearRequests();
         QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
         QVERIFY(openMenuBarMenu(window.form()->menuBar, window.elementMenu()));
-        QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled(), TestSupport::EventWaitMs);
         QVERIFY(clickMenuEntry(window.elementMenu(), window.updateConfigAction()));
-        QVERIFY(success.wait(30000));
+        QVERIFY(success.wait(TestSupport::EventWaitMs));
         QElapsedTimer sinceUpdate;
         sinceUpdate.start();
-        QTRY_COMPARE_WITH_TIMEOUT(sentCount(2), 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(sentCount(2), 2, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentCount(2), 1, TestSupport::EventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(sentCount(2), 2, 20000 + TestSupport::EventWaitMs);
         QVERIFY(sinceUpdate.elapsed() > 15000);
 
         // A new address in the database: the collector checks the element with it.
         fake.clearRequests();
         QVERIFY2(window.database()->dbSetHostIp(host, "127.0.0.77", error), qPrintable(error));
-        QTRY_COMPARE_WITH_TIMEOUT(sentCount(5), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentCount(5), 1, TestSupport::EventWaitMs);
         window.setCloseWithoutConfirmation(true);
     }
 
@@ -2268,7 +2270,7 @@ private slots:
         QVERIFY(useTestProfile(fake.port()));
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() == 1, TestSupport::EventWaitMs);
         QListWidget* events = window.form()->messageLog;
         const auto hasLine = [events](const QString& text) {
             for (int i = 0; i < events->count(); ++i)
@@ -2276,7 +2278,7 @@ private slots:
                     return true;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(hasLine("Подсистема мониторинга подключена"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasLine("Подсистема мониторинга подключена"), TestSupport::EventWaitMs);
         QString error;
         const int host = window.database()->dbAddSystemElement(3, "10.77.0.9", "Шлюз 9", error);
         QVERIFY2(host > 0, qPrintable(error));
@@ -2294,9 +2296,9 @@ private slots:
             rec.Write(payload);
             QVERIFY(fake.push(payload));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(events->count(), before + 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(events->count(), before + 3, TestSupport::EventWaitMs);
         QVERIFY2(events->item(before + 2)->text().contains("Мониторинг: "), qPrintable(events->item(before + 2)->text()));
-        QTRY_COMPARE_WITH_TIMEOUT(item->monitoringStatus, 3, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(item->monitoringStatus, 3, TestSupport::EventWaitMs);
         // An element under maintenance takes no event.
         item->setTechStatus(1);
         const int quiet = events->count();
@@ -2353,13 +2355,13 @@ private slots:
         QVERIFY2(window.database()->dbAddUser(-1, "admin85", "Secret-85", 1, 0, 0, false, error) > 0, qPrintable(error));
         QCOMPARE(window.loginAndLoad("admin85", "Secret-85"), QString());
         window.applyUserRole(false);
-        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.clientCount() >= 1, TestSupport::EventWaitMs);
         const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(*window.database(), &error, "127.0.0.9");
         QVERIFY2(pos.hostId > 0, qPrintable(error));
         DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 5", pos.hostId, "127.0.0.9");
         window.resize(1280, 1024);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::EventWaitMs));
         window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
 
         // The collector goes away: the label says so, in full, on its tool bar inside the window.
@@ -2367,7 +2369,7 @@ private slots:
         QVERIFY(label);
         QTRY_COMPARE(label->text(), QStringLiteral("МОНИТОРИНГ\nВКЛЮЧЕН"));
         fake.stop();
-        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("МОНИТОРИНГ\nВЫКЛЮЧЕН"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("МОНИТОРИНГ\nВЫКЛЮЧЕН"), TestSupport::EventWaitMs);
         QTRY_VERIFY(label->isVisible());
         auto* bar = window.findChild<QToolBar*>("monToolBar");
         QVERIFY(bar);
@@ -2387,11 +2389,11 @@ private slots:
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
         QWidget* editor = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((editor = ToolWindowFactory::find("TerminalEditor", pos.hostId, &window)) != nullptr,
-                                 10000);
-        QVERIFY(QTest::qWaitForWindowExposed(editor));
+                                 TestSupport::EventWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(editor, TestSupport::EventWaitMs));
         QTest::qWaitForWindowActive(editor);
         // The placement runs a moment after the window shows.
-        QTRY_VERIFY_WITH_TIMEOUT(screen.contains(editor->frameGeometry()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.contains(editor->frameGeometry()), TestSupport::EventWaitMs);
         const QRect frame = editor->frameGeometry();
         const QString measured = QStringLiteral("frame %1,%2 %3x%4, least %5x%6")
                                      .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
@@ -2439,18 +2441,18 @@ private slots:
 
         DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 8", host, address);
         item->delayedActivate();
-        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 8000);
-        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(version), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, TestSupport::EventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(version), TestSupport::EventWaitMs);
         QVERIFY(item->configUpdateNeeded);
         QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
         window.scene()->clearSelection();
         item->setSelected(true);
         window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
         window.startTerminalConfigUpload(item, false);
-        QVERIFY(success.wait(30000));
+        QVERIFY(success.wait(TestSupport::EventWaitMs));
         QCOMPARE(item->terminalVersions.value(1), quint32(version));
         QCOMPARE(item->terminalVersions.value(2), quint32(voiceConf));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server.Path("uiConfiguration.ui")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server.Path("uiConfiguration.ui")), TestSupport::EventWaitMs);
         QFile stored(server.Path("uiConfiguration.ui"));
         QVERIFY(stored.open(QIODevice::ReadOnly));
         // The server keeps the file as delivered: the export's compressed form and sections.

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include "terminallink/terminalupdater.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/terminalserverrun.h"
 
 using namespace P1Protocol;
@@ -87,6 +88,7 @@ private slots:
     void addressParsing();
     void takeUInt32LE();
     void pingOnConnectAndEveryFiveSeconds();
+    void heldLoopKeepsHealthyLink();
     void requestBytes();
     void chunking_data();
     void chunking();
@@ -155,6 +157,27 @@ void TestTerminalLink::pingOnConnectAndEveryFiveSeconds()
     QVERIFY(peer.WaitFor(0x8000, 7000, 1) >= 0);
     QVERIFY2(clock.elapsed() >= 4000 && clock.elapsed() < 6500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(peer.ReceivedWithCode(0x8000).value(1), ping);
+}
+
+// The program's own loop held past the answer window (a long save) sent no pings and read no
+// answers: the answering terminal is still there, not lost on the first tick afterwards.
+void TestTerminalLink::heldLoopKeepsHealthyLink()
+{
+    FakeTerminalPeer peer;
+    QVERIFY(peer.Listen());
+    CP1ControlClient client(nullptr, peer.Address());
+    QSignalSpy lost(&client, &CP1ControlClient::onTerminalDisconnected);
+    QVERIFY(linkUp(client));
+    QVERIFY(peer.WaitFor(0x8000, TestSupport::EventWaitMs) >= 0);
+    QTest::qWait(200); // the first answer
+    // The hold itself is what is tested: nothing runs in this thread meanwhile.
+    QThread::msleep(CP1ControlClient::PingAnswerTimeoutMs + 2000);
+    // The late tick and the next one, which judges the answers read since.
+    const int pings = peer.ReceivedWithCode(0x8000).size();
+    QTRY_VERIFY(peer.ReceivedWithCode(0x8000).size() >= pings + 2);
+    QTest::qWait(200);
+    QVERIFY(lost.isEmpty());
+    QVERIFY(client.IsConnected());
 }
 
 void TestTerminalLink::requestBytes()

@@ -132,7 +132,11 @@ void CP1ControlClient::timerEvent(QTimerEvent* event)
         if (m_transport && !m_transport->IsConnected())
             StartReconnectTimer();
     } else if (event->timerId() == m_pingTimer) {
-        if (m_lastAnswer.isValid() && m_lastAnswer.elapsed() > PingAnswerTimeoutMs)
+        // A tick this late means our own loop was held (a long save or query): no pings went out
+        // and the answers wait unread, so the terminal's silence is not judged on this tick.
+        const bool loopHeld = m_lastTick.isValid() && m_lastTick.elapsed() > 2 * PingMs;
+        m_lastTick.start();
+        if (!loopHeld && m_lastAnswer.isValid() && m_lastAnswer.elapsed() > PingAnswerTimeoutMs)
             on_PingAnswerTimeoutTimer_Timeout();
         else
             SendPing();
@@ -148,6 +152,7 @@ void CP1ControlClient::onTCPServerConnected()
     if (m_pingTimer == 0)
         m_pingTimer = startTimer(PingMs, Qt::CoarseTimer);
     m_lastAnswer.start();
+    m_lastTick.start();
     SendPing();
     emit onTerminalConnected();
 }

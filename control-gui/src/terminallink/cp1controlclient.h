@@ -79,4 +79,5 @@ private:
     int m_pingTimer = 0;
     int m_reconnectTimer = 0;
     QElapsedTimer m_lastAnswer;
+    QElapsedTimer m_lastTick;
 };
