@@ -413,10 +413,24 @@ void TestWorker::deadlockRetry()
     auto m = startManager(m_file);
     Recorder rec(m.get());
     // The worker waits for the row; once the holder commits, its write fails with an update
-    // conflict, and the retry after the reconnection finds the row free.
-    QTimer::singleShot(300, this, [this]() { m_db->tr_co(); });
+    // conflict, and the retry after the reconnection finds the row free. The holder commits only
+    // once the write is seen waiting: a write that starts after the commit meets no conflict.
+    CZURVDatabase monitor(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                          FbTest::uniqueConnectionName(QStringLiteral("monitor")));
+    QVERIFY2(monitor.open(), qPrintable(monitor.lastError().text()));
+    const auto writeWaiting = [&monitor]() {
+        // Each call reads the monitoring tables in a transaction of its own, so it sees them anew.
+        return FbTest::firstValue(&monitor, QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
+                                                           "and mon$attachment_id <> current_connection "
+                                                           "and mon$sql_text containing 'SNMP_SET_VAR'"))
+                   .toInt()
+            > 0;
+    };
     m->startThread();
     QVERIFY(m->setVarAsync(601, QString(), QString(), QStringLiteral("new"), false, false));
+    QTRY_VERIFY_WITH_TIMEOUT(writeWaiting(), 20000);
+    QVERIFY(rec.done.isEmpty());
+    QVERIFY(m_db->tr_co());
     QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), 1, 20000);
     QVERIFY2(rec.logHas(QStringLiteral("DBM: deadlock: trying to reconnect to db")), qPrintable(rec.log.join('\n')));
     QVERIFY(rec.logHas(QStringLiteral("DBM: reconnect: ok")));
