@@ -354,25 +354,30 @@ void TestVexaDevices::headsetAudioBothWays()
     QVERIFY(slot);
     // Nothing to play yet.
     QCOMPARE(int(slot->PutAudio(new QByteArray(64, char(0xD5)))), 0);
+    // The mixer keeps two more blocks ahead: 24 ms buffered, more than the 16 ms playing needs.
+    for (int ahead : {98, 99})
+        QCOMPARE(int(slot->PutAudio(new QByteArray(64, char(ahead)))), 0);
 
-    // The device sends a frame every 8 ms; the mixer hands a block every 8 ms.
+    // Each round one mixer block, then one device frame, as both clocks tick alike; the next
+    // round waits until the frame came through. The two reach the I/O thread by separate ways: a
+    // test thread pacing them on the clock lets a stall under load skew them by more than the
+    // 40 ms buffer holds, and the buffer then drops audio as it must.
     const int frames = 60;
     for (int k = 0; k < frames; ++k) {
-        headset.sendFrame(0x1000, QByteArray(64, char(k)));
         QCOMPARE(int(slot->PutAudio(new QByteArray(64, char(100 + k)))), 0);
-        QTest::qWait(8);
+        headset.sendFrame(0x1000, QByteArray(64, char(k)));
+        QTRY_COMPARE(m_recorder->audio().size(), k + 1);
     }
-    QTRY_COMPARE(m_recorder->audio().size(), frames);
     for (int k = 0; k < frames; ++k)
         QCOMPARE(m_recorder->audio().at(k), QByteArray(64, char(k)));
 
-    // What the device got back: the mixer's blocks in order, once 16 ms were buffered.
+    // What the device got back: the mixer's blocks in order, once more than 16 ms were buffered.
     QTRY_VERIFY(headset.count(0x1000) >= frames - 8);
     const auto played = headset.framesOfType(0x1000);
     QVERIFY(played.size() <= frames);
     QCOMPARE(played.first().payload, QByteArray(64, char(0xD5)));
     for (int i = 1; i < played.size(); ++i)
-        QCOMPARE(int(quint8(played.at(i).payload.at(0))), 100 + i - 1);
+        QCOMPARE(int(quint8(played.at(i).payload.at(0))), 98 + i - 1);
     QCOMPARE(headset.badFrames(), 0);
 }
 
