@@ -2179,38 +2179,49 @@ private slots:
         // back a second after it showed (the dialog ignores a quicker return).
         // The dialog's own show and hide are timed by an event filter: the player below polls, and
         // on a busy machine it may first see the dialog well after it showed.
+        // The filter also records each dialog as it shows: a dialog whose monitoring came back
+        // after its first second may close before the player's first look.
         struct DialogLife : QObject
         {
             QElapsedTimer shown;
             qint64 lifeMs = -1;
+            std::function<void(LoginDialog*)> onShow;
             bool eventFilter(QObject* watched, QEvent* event) override
             {
-                if (qobject_cast<LoginDialog*>(watched)) {
-                    if (event->type() == QEvent::Show)
+                if (auto* dialog = qobject_cast<LoginDialog*>(watched)) {
+                    if (event->type() == QEvent::Show) {
                         shown.start();
-                    else if (event->type() == QEvent::Hide && shown.isValid() && lifeMs < 0)
+                        onShow(dialog);
+                    } else if (event->type() == QEvent::Hide && shown.isValid() && lifeMs < 0) {
                         lifeMs = shown.elapsed();
+                    }
                 }
                 return false;
             }
         } life;
-        app.installEventFilter(&life);
         QList<QPointer<LoginDialog>> dialogs;
         QList<bool> autohide;
+        life.onShow = [&](LoginDialog* dialog) {
+            if (dialogs.contains(dialog))
+                return;
+            dialogs << dialog;
+            autohide << dialog->autohide;
+            fake.setSilent(false);
+        };
+        app.installEventFilter(&life);
         QElapsedTimer& shown = life.shown;
         bool dropped = false;
+        // The monitoring's returns already counted when the player dropped the clients: a drop
+        // before the first return (a busy machine) cuts no connection that was back.
+        int returnsAtDrop = 0;
         QTimer player;
         QObject::connect(&player, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
             if (!dialog || !shown.isValid())
                 return;
-            if (!dialogs.contains(dialog)) {
-                dialogs << dialog;
-                autohide << dialog->autohide;
-                fake.setSilent(false);
-            }
             if (!dropped && shown.elapsed() > 1100) {
                 dropped = true;
+                returnsAtDrop = lines("Подсистема мониторинга подключена");
                 fake.dropClients();
             }
             if (shown.elapsed() > 8000)
@@ -2247,7 +2258,9 @@ private slots:
         QVERIFY2(life.lifeMs > 1000 && life.lifeMs < 8000,
                  qPrintable(QStringLiteral("%1 ms\n").arg(life.lifeMs) + seen.join('\n')));
         QVERIFY(window.monitoringClient() != first);
-        QVERIFY(lines("Подсистема мониторинга подключена") >= reconnections + (dropped ? 2 : 1));
+        // The return that closed it came after the drop, whichever came first.
+        QVERIFY2(lines("Подсистема мониторинга подключена") >= qMax(reconnections, returnsAtDrop) + 1,
+                 qPrintable(seen.join('\n')));
         QTRY_VERIFY(!tool);
         // The operator's own user change later keeps its dialog.
         QVERIFY(!window.form()->acUserChange->property("autohide").toBool());
