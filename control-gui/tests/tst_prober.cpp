@@ -1733,19 +1733,31 @@ void TestProberInside::probedServerTone()
     QVERIFY(panel);
     panel->findChild<QToolButton*>("btWave")->setChecked(true);
     panel->findChild<QToolButton*>("btAudio")->setChecked(true);
-    QTRY_VERIFY_WITH_TIMEOUT(ui->edLog->toPlainText().contains(QRegularExpression("SP c=\\d+ s=\\d+, p=PCM, f=1")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->edLog->toPlainText().contains(QRegularExpression("SP c=\\d+ s=\\d+, p=PCM, f=1")),
+                             TestSupport::EventWaitMs);
     // The probed terminal's tone comes back as the inspection session's voice.
-    QTRY_VERIFY2_WITH_TIMEOUT(voiceRecords >= 100, qPrintable(log()), 10000);
-    QTest::qWait(600); // the output's buffer reaches the sink a little later
-    // parec flushes what it has on SIGINT; a parec already gone has no process to signal.
+    QTRY_VERIFY2_WITH_TIMEOUT(voiceRecords >= 100, qPrintable(log()), TestSupport::EventWaitMs);
+    // The output's buffer reaches the sink later, the later the busier the machine: the recording
+    // is read as it grows until its loudest quarter second carries the tone.
+    QByteArray recorded;
+    double db = 0;
+    const auto toneRecorded = [&] {
+        recorded += parec.readAllStandardOutput();
+        const double recordedRms = loudestRms(recorded);
+        if (recordedRms <= 0)
+            return false;
+        db = 20 * std::log10(recordedRms / toneRms);
+        return std::abs(db) <= 3;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(toneRecorded(),
+                              qPrintable(QString("recorded %1 bytes, the sink's loudest level is %2 dB from the tone's\n%3\n%4")
+                                             .arg(recorded.size()).arg(db).arg(log(), parec.readAllStandardError())),
+                              TestSupport::EventWaitMs);
+    // A parec already gone has no process to signal.
     QVERIFY2(parec.state() == QProcess::Running && parec.processId() > 0, parec.readAllStandardError().constData());
+    QSignalSpy parecEnded(&parec, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
     ::kill(pid_t(parec.processId()), SIGINT);
-    QVERIFY(parec.waitForFinished(5000));
-    const QByteArray recorded = parec.readAllStandardOutput();
-    const double recordedRms = loudestRms(recorded);
-    QVERIFY2(recordedRms > 0, qPrintable(QString("recorded %1 bytes\n%2").arg(recorded.size()).arg(log())));
-    const double db = 20 * std::log10(recordedRms / toneRms);
-    QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the tone's\n%2").arg(db).arg(log())));
+    QVERIFY(parecEnded.wait(TestSupport::EventWaitMs));
 }
 
 // The channel monitor on a fixed connection of the real local server: a test radio (a UDP
