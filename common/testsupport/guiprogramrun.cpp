@@ -1,4 +1,5 @@
 #include "testsupport/guiprogramrun.h"
+#include "testsupport/programplacement.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +11,8 @@ bool StartGuiProgram(QProcess& process, const QString& binary, const QString& fo
 {
     const QString program = QDir(folder).filePath(QFileInfo(binary).fileName());
     if (!QFile::exists(program)) {
-        if (!QFile::copy(binary, program))
+        if (!PlaceProgram(binary, program))
             return false;
-        QFile::setPermissions(program, QFile::permissions(binary));
         const QDir plugins(pluginDir);
         for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
             QFile::link(plugins.filePath(name), QDir(folder).filePath(name));

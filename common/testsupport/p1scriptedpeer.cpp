@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTcpSocket>
 
 #include "protocols/p1/p1protocol.h"
@@ -79,7 +81,11 @@ int P1ScriptedPeer::WaitFor(quint16 code, int timeoutMs, int from) const
                 return i;
         if (deadline.hasExpired())
             return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Sleep in the event loop between looks: a busy poll here takes the CPU from the program
+        // the test waits for, which on two loaded cores made its start-up several times slower.
+        QEventLoop pause;
+        QTimer::singleShot(int(qBound<qint64>(1, deadline.remainingTime(), 10)), &pause, &QEventLoop::quit);
+        pause.exec();
     }
 }
 

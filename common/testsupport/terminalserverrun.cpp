@@ -1,4 +1,5 @@
 #include "testsupport/terminalserverrun.h"
+#include "testsupport/programplacement.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,7 +71,7 @@ bool TerminalServerRun::Start(const QByteArray& extraSettings)
     if (!m_dir.isValid())
         return Fail(QStringLiteral("no scratch folder"));
     const QString program = Path(ProgramName);
-    if (!QFile::copy(m_binary, program) || !QFile::setPermissions(program, Executable))
+    if (!PlaceProgram(m_binary, program))
         return Fail(QStringLiteral("cannot copy %1").arg(m_binary));
     if (!QDir().mkpath(Path("units")) || !WriteFile("systemctl", "#!/bin/sh\nexit 3\n")
         || !QFile::setPermissions(Path("systemctl"), Executable))

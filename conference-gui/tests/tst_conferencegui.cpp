@@ -50,6 +50,7 @@
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/freeports.h"
+#include "testsupport/programplacement.h"
 #include "testsupport/terminalserverrun.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "Terminal/Server/tests/gatewayradio.h"
@@ -1723,9 +1724,8 @@ bool TestConferenceGui::Launch(QProcess& gui, const QStringList& args, const QSt
 {
     const QString program = m_dir->filePath(QStringLiteral("conference-gui"));
     if (!QFile::exists(program)) {
-        if (!QFile::copy(QStringLiteral(CONFERENCE_GUI_PATH), program))
+        if (!PlaceProgram(QStringLiteral(CONFERENCE_GUI_PATH), program))
             return false;
-        QFile::setPermissions(program, QFile::permissions(QStringLiteral(CONFERENCE_GUI_PATH)));
         const QDir plugins(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
         for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
             QFile::link(plugins.filePath(name), m_dir->filePath(name));

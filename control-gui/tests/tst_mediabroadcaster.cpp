@@ -11,6 +11,7 @@
 #include "gui/clickablelabel.h"
 #include "namespacerun.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/programplacement.h"
 #include "p1channel.h"
 #include "terminallink/p1client.h"
 #include "soundstore.h"
@@ -1162,8 +1163,7 @@ void TestMediaBroadcasterReal::registersWithServer()
     program.writeConfig("control-gui.conf", "[MediaBroadcaster]\nShowLog=true\nLogEnabled=true\nLogPrefilter=false\n");
     const QString server = program.dir() + "/server/zqv-terminal-server";
     QVERIFY(QDir().mkpath(program.dir() + "/server"));
-    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
-    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(PlaceProgram(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
     P1Manager manager(nullptr, program.dir());
     manager.createClient();
     QSignalSpy finished(&manager, &P1Manager::serverFinished);
@@ -1525,8 +1525,7 @@ void TestMediaBroadcasterReal::broadcastToReceiver()
     QDir().mkpath(tmpDir);
     const QString server = program.dir() + "/server/zqv-terminal-server";
     QVERIFY(QDir().mkpath(program.dir() + "/server"));
-    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
-    QVERIFY(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(PlaceProgram(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server));
 
     // Two files of A-law bytes that are never the mixer's silence (0xD5).
     QByteArray first(3200, '\0');

@@ -22,6 +22,7 @@
 #include "terminallink/p1statuslog.h"
 #include "terminallink/terminalupdater.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/programplacement.h"
 #include "testsupport/terminalserverrun.h"
 
 using namespace P1Protocol;
@@ -580,8 +581,7 @@ void TestP1ManagerInside::serverLifecycle()
     QTemporaryDir program;
     const QString serverDir = program.filePath("server");
     QVERIFY(QDir().mkpath(serverDir));
-    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), serverDir + "/zqv-terminal-server"));
-    QVERIFY(QFile::setPermissions(serverDir + "/zqv-terminal-server", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(PlaceProgram(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), serverDir + "/zqv-terminal-server"));
 
     P1Manager manager(nullptr, program.path());
     const QByteArray address = m_mode == "private" ? QByteArray(PrivateAddress) : QByteArray();

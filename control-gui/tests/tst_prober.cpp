@@ -46,6 +46,7 @@
 #include "fakeyacprouter.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/programplacement.h"
 #include "testsupport/terminalserverrun.h"
 #include "levelmeter.h"
 #include "probechannelmon.h"
@@ -1107,11 +1108,10 @@ void TestProberInside::initTestCase()
     }
 }
 
-// The built terminal server copied where the console's manager starts its local server.
+// The built terminal server placed where the console's manager starts its local server.
 bool copyLocalServer(const QString& server)
 {
-    return QDir().mkpath(QFileInfo(server).path()) && QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server)
-           && QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QDir().mkpath(QFileInfo(server).path()) && PlaceProgram(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), server);
 }
 
 // Server processes started from this folder (read from /proc). A child the server forks to run a
