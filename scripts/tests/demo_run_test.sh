@@ -167,15 +167,18 @@ else:
                 for i in range(bpp, stride):
                     row[i] = (row[i] + row[i - bpp]) & 255
             elif f == 3:
-                for i in range(stride):
-                    row[i] = (row[i] + ((row[i - bpp] if i >= bpp else 0) + prev[i]) // 2) & 255
+                for i in range(bpp):
+                    row[i] = (row[i] + prev[i] // 2) & 255
+                for i in range(bpp, stride):
+                    row[i] = (row[i] + ((row[i - bpp] + prev[i]) >> 1)) & 255
             elif f == 4:
-                for i in range(stride):
-                    a = row[i - bpp] if i >= bpp else 0
-                    b = prev[i]
-                    c = prev[i - bpp] if i >= bpp else 0
-                    p = a + b - c
-                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                for i in range(bpp):
+                    row[i] = (row[i] + prev[i]) & 255
+                for i in range(bpp, stride):
+                    a, b, c = row[i - bpp], prev[i], prev[i - bpp]
+                    pa, pb = b - c, a - c
+                    pc = pa + pb
+                    pa, pb, pc = (pa if pa >= 0 else -pa), (pb if pb >= 0 else -pb), (pc if pc >= 0 else -pc)
                     row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
             row = bytes(row)
         rows.append(row)
@@ -186,7 +189,7 @@ test = {"lit": lambda r, g, b: r + g + b > 60, "colour": lambda r, g, b: max(r, 
 lit = 0
 for row in rows[y0:y1]:
     part = row[x0 * bpp:x1 * bpp]
-    lit += sum(1 for i in range(0, len(part), bpp) if test(part[i], part[i + 1], part[i + 2]))
+    lit += sum(map(test, part[0::bpp], part[1::bpp], part[2::bpp]))
 print("%.3f" % (lit / ((x1 - x0) * (y1 - y0))))
 PY
 }
