@@ -117,10 +117,11 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0))
             continue;
+        // Not shared: a socket that allows sharing would bind beside one in use.
         bool free = true;
         for (int port = first; free && port <= first + 2 * span + 2; ++port) {
             QUdpSocket probe;
-            free = probe.bind(QHostAddress(QHostAddress::LocalHost), quint16(port));
+            free = probe.bind(QHostAddress(QHostAddress::LocalHost), quint16(port), QAbstractSocket::DontShareAddress);
         }
         if (free) {
             base = first;
