@@ -108,15 +108,18 @@ wait_for() { # seconds command...
   return 1
 }
 
-# png_share FILE KIND [X0 Y0 X1 Y1]: the share of a picture's pixels (in the box) that are lit
+# png_share FILE KIND [X0 Y0 X1 Y1 [KIND X0 Y0 X1 Y1]...]: the share of a picture's pixels (in each box) that are lit
 # (KIND lit: brighter than near-black), coloured (KIND colour: far from any grey) or green. The
 # picture is a PNG or a binary PPM (nothing to decode: for pictures only this test reads).
 png_share() {
   python3 - "$@" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
-kind = sys.argv[2]
-box = [int(v) for v in sys.argv[3:7]] if len(sys.argv) > 6 else None
+# Either one KIND for the whole picture, or KIND X0 Y0 X1 Y1 groups: one share per line.
+asked = [(sys.argv[i], [int(v) for v in sys.argv[i + 1:i + 5]]) for i in range(2, len(sys.argv), 5)]
+box = asked[0][1] or None
+if box:
+    box = [0, 0, 0, max(b[3] for _, b in asked)]
 rows = []
 if data[:2] == b"P6":
     # A binary PPM (what Qt writes for .ppm): a header of four fields, then RGB rows.
@@ -183,14 +186,15 @@ else:
             row = bytes(row)
         rows.append(row)
         prev = row
-x0, y0, x1, y1 = box or (0, 0, width, height)
-test = {"lit": lambda r, g, b: r + g + b > 60, "colour": lambda r, g, b: max(r, g, b) - min(r, g, b) > 60,
-        "green": lambda r, g, b: g - max(r, b) > 50}[kind]
-lit = 0
-for row in rows[y0:y1]:
-    part = row[x0 * bpp:x1 * bpp]
-    lit += sum(map(test, part[0::bpp], part[1::bpp], part[2::bpp]))
-print("%.3f" % (lit / ((x1 - x0) * (y1 - y0))))
+tests = {"lit": lambda r, g, b: r + g + b > 60, "colour": lambda r, g, b: max(r, g, b) - min(r, g, b) > 60,
+         "green": lambda r, g, b: g - max(r, b) > 50}
+for kind, area in asked:
+    x0, y0, x1, y1 = area or (0, 0, width, height)
+    lit = 0
+    for row in rows[y0:y1]:
+        part = row[x0 * bpp:x1 * bpp]
+        lit += sum(map(tests[kind], part[0::bpp], part[1::bpp], part[2::bpp]))
+    print("%.3f" % (lit / ((x1 - x0) * (y1 - y0))))
 PY
 }
 
@@ -272,11 +276,9 @@ fi
 control_shot() { in_ns env DISPLAY="$(cat "$run/display-control")" "$build/terminal-gui/zedi-screenshot" "$1" 2>/dev/null; }
 scheme_coloured() {
   control_shot "$scratch/control-now.ppm" || return 1
-  local left right
-  left=$(png_share "$scratch/control-now.ppm" colour 475 270 545 350)
-  right=$(png_share "$scratch/control-now.ppm" colour 795 270 865 350)
-  left_green=$(png_share "$scratch/control-now.ppm" green 475 270 545 350)
-  right_green=$(png_share "$scratch/control-now.ppm" green 795 270 865 350)
+  local left right left_green right_green
+  read -r -d '' left right left_green right_green < <(png_share "$scratch/control-now.ppm" colour 475 270 545 350 \
+    colour 795 270 865 350 green 475 270 545 350 green 795 270 865 350)
   echo "coloured $left $right, green $left_green $right_green" >"$scratch/control-now.txt"
   python3 -c "import sys; sys.exit(0 if min($left, $right) > 0.02 and min($left_green, $right_green) > 0.005 else 1)"
 }
@@ -434,14 +436,16 @@ if grep -l "SYSTEM STOP did not finish" "$run"/pos*/zqv-terminal-server.out; the
 else
   pass "both terminal servers finish their stop after Ctrl-C"
 fi
-# Processes whose working folder lies under the given folders.
+# Processes whose working folder lies under the given folders (one find for all processes: a
+# readlink each takes seconds on a busy host).
 left_in() {
-  local p c prefix
-  for p in /proc/[0-9]*; do
-    c=$(readlink "$p/cwd" 2>/dev/null) || continue
-    for prefix in "$@"; do
-      case "$c" in "$prefix"*) echo "${p#/proc/}: $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" ;; esac
-    done
+  local prefix link p
+  for prefix in "$@"; do
+    find /proc/[0-9]*/cwd -maxdepth 0 -lname "$prefix*" 2>/dev/null
+  done | while read -r link; do
+    p=${link#/proc/}
+    p=${p%/cwd}
+    echo "$p: $({ tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null)"
   done
 }
 guiroot=$(dirname "$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")")
