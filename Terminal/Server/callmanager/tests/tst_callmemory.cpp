@@ -12,10 +12,12 @@
 #include "callmanager/sip/pjsipwrapper.h"
 #include "callmanager/sip/sipmediaengine.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 #include "testsupport/testmain.h"
@@ -67,6 +69,22 @@ quint16 FreeUdpPort()
     QUdpSocket probe;
     probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
     return probe.localPort();
+}
+
+// Waits until done() holds, checking it after each event: a call's set-up takes several round
+// trips of messages, and polling every 10 ms (QTest::qWaitFor) adds that much to each of them.
+template <class Done>
+bool WaitForEvents(Done done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(50);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 double ResidentMB()
@@ -163,7 +181,7 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
         sip.MakeSlotCMD(&activate);
         callSlots.push_back(a->SlotId());
         int up = 0;
-        const bool placed = QTest::qWaitFor(
+        const bool placed = WaitForEvents(
             [&] {
                 for (; seen < sipQueue.kept.size(); ++seen) {
                     SlotMSG* m = sipQueue.kept[seen].get();
@@ -199,9 +217,18 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
         auto* context = new CMuxContext(nullptr, stream, 2, 1, ContextMixerNamespace::MixAddRtlSlot, 2);
         auto* command = new QByteArray(1, char(ContextMixerNamespace::MixAddRtlSlot));
         // A full queue refuses and leaves both with the caller: offer again once the mixer has
-        // worked some of it off.
-        const bool taken =
-            QTest::qWaitFor([&] { return mixer.ContextInterface()->PutContext(context, command); }, 30000);
+        // worked some of it off. The streams' received audio fills each freed place at once,
+        // so the offer is repeated without pause for a moment before the events get their turn.
+        QDeadlineTimer deadline(30000);
+        bool taken = false;
+        while (!taken && !deadline.hasExpired()) {
+            QElapsedTimer burst;
+            burst.start();
+            while (!(taken = mixer.ContextInterface()->PutContext(context, command)) && burst.elapsed() < 50)
+                QThread::yieldCurrentThread();
+            if (!taken)
+                QCoreApplication::processEvents();
+        }
         if (!taken) {
             delete context;
             delete command;
