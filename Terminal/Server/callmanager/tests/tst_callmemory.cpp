@@ -77,7 +77,7 @@ template <class Done>
 bool WaitForEvents(Done done, int ms)
 {
     QDeadlineTimer deadline(ms);
-    QTimer tick;
+    QTimer tick; // wakes the wait when no event comes, so that the deadline is seen
     tick.start(50);
     while (!done()) {
         if (deadline.hasExpired())
