@@ -358,7 +358,9 @@ fi
 # with the demo's radio site (sipp), its PTT key (held) puts the PTT into the ED-137 header
 # extension of the RTP stream toward the radio. The stream is captured on the namespace's
 # loopback: packets toward the radio site's media port, with their PTT type and PTT id.
-in_ns timeout 150 python3 - "$scratch/radio.txt" "$scratch/radio.ready" <<'PY' &
+# Not through in_ns: a function in the background is a subshell of its own, and ending that
+# would leave the capture running (holding the test's output open) until its own time-out.
+nsenter --net="/proc/$demo/ns/net" timeout 150 python3 - "$scratch/radio.txt" "$scratch/radio.ready" <<'PY' &
 import socket, struct, sys, time
 s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0800))
 s.bind(("lo", 0))
@@ -413,6 +415,7 @@ else
   fail "the radio site got no session from the radio's transmit key: $(radio_msgs | grep -E '^(INVITE|SIP/2.0|ACK|BYE)' | head)"
 fi
 kill "$listener" 2>/dev/null
+wait "$listener" 2>/dev/null
 
 # Ctrl-C, to the whole group as from a terminal: every program ends and the script exits 0.
 kill -INT -- -"$demo"
