@@ -469,8 +469,9 @@ for n in 1 2; do
     "${as_user[@]}" env DISPLAY="$display" LD_LIBRARY_PATH="$dir" ./terminal-gui
   wait_up 90 has_line "$dir/terminal-gui.out" "CONFIG: Reloading UI...done"
   echo "  up"
-  if [ ${#pulse_env[@]} -gt 0 ]; then
-    # Once its headset is up the panel stops showing the position as unattended (checked every 5 s).
+  if [ -n "$headless" ] && [ ${#pulse_env[@]} -gt 0 ]; then
+    # Once its headset is up the panel stops showing the position as unattended (checked every 5 s):
+    # the screenshot waits for that; a user at a display need not.
     for _ in $(seq 1 120); do
       has_line "$dir/terminal-gui.out" "ch=201, med=Up(2)" && break
       sleep 0.25

@@ -28,18 +28,21 @@ scratch=$(mktemp -d /tmp/zedi-demo-test.XXXXXX) # mode 0700: the GUI user cannot
 run="$scratch/run"
 shots=${ZEDI_DEMO_SHOTS:-$scratch}
 failures=0
+# Each line carries the seconds since the start, to show where a slow run spends its time.
 fail() {
-  echo "FAIL: $*"
+  echo "FAIL [${SECONDS}s]: $*"
   failures=$((failures + 1))
 }
-pass() { echo "ok: $*"; }
+pass() { echo "ok [${SECONDS}s]: $*"; }
 
 # Started in the background, where SIGINT would be ignored: as from a terminal, Ctrl-C must reach it.
 # In a process group of its own, which Ctrl-C reaches as a whole, as a terminal sends it.
 ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" env --default-signal=INT \
   setsid unshare -n bash -c 'ip link set lo up && exec "$0"' "$src/scripts/run.sh" >"$scratch/run.out" 2>&1 &
 demo=$!
+second=
 cleanup() {
+  [ -z "$second" ] || kill -TERM "$second" 2>/dev/null
   if kill -0 "$demo" 2>/dev/null; then
     kill -INT "$demo" 2>/dev/null
     for _ in $(seq 1 60); do kill -0 "$demo" 2>/dev/null || break; sleep 0.5; done
@@ -62,6 +65,23 @@ if [ ! -f "$run/ready" ]; then
   exit 1
 fi
 pass "every program is up"
+
+# A GUI that dies at once (a library it cannot open): reported with its error, no screenshot
+# announced, every other program stopped, exit code 1.
+fake="$scratch/fakebuild"
+for f in Terminal/Server/zqv-terminal-server agent/status-agent agent/status-agent-pass \
+  collector/status-collector control-gui/control-gui terminal-gui/zedi-screenshot widgets/plugins; do
+  mkdir -p "$(dirname "$fake/$f")"
+  ln -s "$build/$f" "$fake/$f"
+done
+printf '#!/bin/sh\necho "error while loading shared libraries: libdemo.so: cannot open shared object file" >&2\nexit 127\n' \
+  >"$fake/terminal-gui/terminal-gui"
+chmod 755 "$fake/terminal-gui/terminal-gui"
+# Run beside the first demo's checks (its own network namespace, its own folders): alone it would
+# repeat the whole start-up, the database's build included.
+ZEDI_DEMO_BUILD="$fake" ZEDI_DEMO_RUN="$scratch/run2" \
+  timeout 300 unshare -n bash -c 'ip link set lo up && exec "$0"' "$src/scripts/run.sh" >"$scratch/run2.out" 2>&1 &
+second=$!
 
 server_logs() { cat "$run/pos$1"/Logs/*/*.log "$run/pos$1/zqv-terminal-server.out" 2>/dev/null; }
 for n in 1 2; do
@@ -88,53 +108,93 @@ wait_for() { # seconds command...
   return 1
 }
 
-# png_share FILE KIND [X0 Y0 X1 Y1]: the share of a picture's pixels (in the box) that are lit
-# (KIND lit: brighter than near-black), coloured (KIND colour: far from any grey) or green.
+# png_share FILE KIND [X0 Y0 X1 Y1 [KIND X0 Y0 X1 Y1]...]: the share of a picture's pixels (in each box) that are lit
+# (KIND lit: brighter than near-black), coloured (KIND colour: far from any grey) or green. The
+# picture is a PNG or a binary PPM (nothing to decode: for pictures only this test reads).
 png_share() {
   python3 - "$@" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
-kind = sys.argv[2]
-box = [int(v) for v in sys.argv[3:7]] if len(sys.argv) > 6 else None
-pos, idat = 8, b""
-width = height = bpp = 0
-while pos < len(data):
-    length, chunk = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + length]
-    if chunk == b"IHDR":
-        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-        bpp = {2: 3, 6: 4}[colour]
-    elif chunk == b"IDAT":
-        idat += body
-    pos += 12 + length
-raw = zlib.decompress(idat)
-stride = width * bpp
-prev = bytearray(stride)
-lit = 0
-for y in range(height):
-    f = raw[y * (stride + 1)]
-    row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = row[i - bpp] if i >= bpp else 0
-        b = prev[i]
-        c = prev[i - bpp] if i >= bpp else 0
-        if f == 1: row[i] = (row[i] + a) & 255
-        elif f == 2: row[i] = (row[i] + b) & 255
-        elif f == 3: row[i] = (row[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    x0, y0, x1, y1 = box or (0, 0, width, height)
-    if y0 <= y < y1:
-        for x in range(x0 * bpp, x1 * bpp, bpp):
-            r, g, b = row[x], row[x + 1], row[x + 2]
-            if {"lit": r + g + b > 60, "colour": max(r, g, b) - min(r, g, b) > 60,
-                "green": g - max(r, b) > 50}[kind]:
-                lit += 1
-    prev = row
-x0, y0, x1, y1 = box or (0, 0, width, height)
-print("%.3f" % (lit / ((x1 - x0) * (y1 - y0))))
+# Either one KIND for the whole picture, or KIND X0 Y0 X1 Y1 groups: one share per line.
+asked = [(sys.argv[i], [int(v) for v in sys.argv[i + 1:i + 5]]) for i in range(2, len(sys.argv), 5)]
+box = asked[0][1] or None
+if box:
+    box = [0, 0, 0, max(b[3] for _, b in asked)]
+rows = []
+if data[:2] == b"P6":
+    # A binary PPM (what Qt writes for .ppm): a header of four fields, then RGB rows.
+    fields, pos = [], 2
+    while len(fields) < 3:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(int(data[pos:end]))
+        pos = end
+    width, height, bpp = fields[0], fields[1], 3
+    pos += 1
+    stride = width * 3
+    last = box[3] if box else height
+    rows = [data[pos + y * stride:pos + (y + 1) * stride] for y in range(last)]
+else:
+    pos, idat = 8, b""
+    width = height = bpp = 0
+    while pos < len(data):
+        length, chunk = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if chunk == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            bpp = {2: 3, 6: 4}[colour]
+        elif chunk == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    # Byte-wise sums modulo 256 of whole rows at once (the Up filter), on big integers.
+    low = int.from_bytes(b"\x7f" * stride, "big")
+    high = int.from_bytes(b"\x80" * stride, "big")
+    prev = bytes(stride)
+    last = box[3] if box else height
+    for y in range(last):
+        f = raw[y * (stride + 1)]
+        cur = raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]
+        if f == 0:
+            row = cur
+        elif f == 2:
+            a, b = int.from_bytes(cur, "big"), int.from_bytes(prev, "big")
+            row = (((a & low) + (b & low)) ^ ((a ^ b) & high)).to_bytes(stride, "big")
+        else:
+            row = bytearray(cur)
+            if f == 1:
+                for i in range(bpp, stride):
+                    row[i] = (row[i] + row[i - bpp]) & 255
+            elif f == 3:
+                for i in range(bpp):
+                    row[i] = (row[i] + prev[i] // 2) & 255
+                for i in range(bpp, stride):
+                    row[i] = (row[i] + ((row[i - bpp] + prev[i]) >> 1)) & 255
+            elif f == 4:
+                for i in range(bpp):
+                    row[i] = (row[i] + prev[i]) & 255
+                for i in range(bpp, stride):
+                    a, b, c = row[i - bpp], prev[i], prev[i - bpp]
+                    pa, pb = b - c, a - c
+                    pc = pa + pb
+                    pa, pb, pc = (pa if pa >= 0 else -pa), (pb if pb >= 0 else -pb), (pc if pc >= 0 else -pc)
+                    row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+            row = bytes(row)
+        rows.append(row)
+        prev = row
+tests = {"lit": lambda r, g, b: r + g + b > 60, "colour": lambda r, g, b: max(r, g, b) - min(r, g, b) > 60,
+         "green": lambda r, g, b: g - max(r, b) > 50}
+for kind, area in asked:
+    x0, y0, x1, y1 = area or (0, 0, width, height)
+    lit = 0
+    for row in rows[y0:y1]:
+        part = row[x0 * bpp:x1 * bpp]
+        lit += sum(map(tests[kind], part[0::bpp], part[1::bpp], part[2::bpp]))
+    print("%.3f" % (lit / ((x1 - x0) * (y1 - y0))))
 PY
 }
 
@@ -215,17 +275,15 @@ fi
 # them) hold coloured and green pixels.
 control_shot() { in_ns env DISPLAY="$(cat "$run/display-control")" "$build/terminal-gui/zedi-screenshot" "$1" 2>/dev/null; }
 scheme_coloured() {
-  control_shot "$scratch/control-now.png" || return 1
-  local left right
-  left=$(png_share "$scratch/control-now.png" colour 475 270 545 350)
-  right=$(png_share "$scratch/control-now.png" colour 795 270 865 350)
-  left_green=$(png_share "$scratch/control-now.png" green 475 270 545 350)
-  right_green=$(png_share "$scratch/control-now.png" green 795 270 865 350)
+  control_shot "$scratch/control-now.ppm" || return 1
+  local left right left_green right_green
+  read -r -d '' left right left_green right_green < <(png_share "$scratch/control-now.ppm" colour 475 270 545 350 \
+    colour 795 270 865 350 green 475 270 545 350 green 795 270 865 350)
   echo "coloured $left $right, green $left_green $right_green" >"$scratch/control-now.txt"
   python3 -c "import sys; sys.exit(0 if min($left, $right) > 0.02 and min($left_green, $right_green) > 0.005 else 1)"
 }
 if wait_for 90 scheme_coloured; then
-  cp "$scratch/control-now.png" "$shots/control-monitoring.png" 2>/dev/null
+  control_shot "$shots/control-monitoring.png"
   pass "the scheme shows both positions connected and normal (share of pixels $(cat "$scratch/control-now.txt"))"
 else
   fail "the scheme shows the positions grey or of unknown state (share of pixels $(cat "$scratch/control-now.txt" 2>/dev/null))"
@@ -300,7 +358,9 @@ fi
 # with the demo's radio site (sipp), its PTT key (held) puts the PTT into the ED-137 header
 # extension of the RTP stream toward the radio. The stream is captured on the namespace's
 # loopback: packets toward the radio site's media port, with their PTT type and PTT id.
-in_ns timeout 150 python3 - "$scratch/radio.txt" "$scratch/radio.ready" <<'PY' &
+# Not through in_ns: a function in the background is a subshell of its own, and ending that
+# would leave the capture running (holding the test's output open) until its own time-out.
+nsenter --net="/proc/$demo/ns/net" timeout 150 python3 - "$scratch/radio.txt" "$scratch/radio.ready" <<'PY' &
 import socket, struct, sys, time
 s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0800))
 s.bind(("lo", 0))
@@ -355,6 +415,7 @@ else
   fail "the radio site got no session from the radio's transmit key: $(radio_msgs | grep -E '^(INVITE|SIP/2.0|ACK|BYE)' | head)"
 fi
 kill "$listener" 2>/dev/null
+wait "$listener" 2>/dev/null
 
 # Ctrl-C, to the whole group as from a terminal: every program ends and the script exits 0.
 kill -INT -- -"$demo"
@@ -378,14 +439,16 @@ if grep -l "SYSTEM STOP did not finish" "$run"/pos*/zqv-terminal-server.out; the
 else
   pass "both terminal servers finish their stop after Ctrl-C"
 fi
-# Processes whose working folder lies under the given folders.
+# Processes whose working folder lies under the given folders (one find for all processes: a
+# readlink each takes seconds on a busy host).
 left_in() {
-  local p c prefix
-  for p in /proc/[0-9]*; do
-    c=$(readlink "$p/cwd" 2>/dev/null) || continue
-    for prefix in "$@"; do
-      case "$c" in "$prefix"*) echo "${p#/proc/}: $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" ;; esac
-    done
+  local prefix link p
+  for prefix in "$@"; do
+    find /proc/[0-9]*/cwd -maxdepth 0 -lname "$prefix*" 2>/dev/null
+  done | while read -r link; do
+    p=${link#/proc/}
+    p=${p%/cwd}
+    echo "$p: $({ tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null)"
   done
 }
 guiroot=$(dirname "$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")")
@@ -399,19 +462,7 @@ fi
 echo "--- console"
 cat "$scratch/run.out"
 
-# A GUI that dies at once (a library it cannot open): reported with its error, no screenshot
-# announced, every other program stopped, exit code 1.
-fake="$scratch/fakebuild"
-for f in Terminal/Server/zqv-terminal-server agent/status-agent agent/status-agent-pass \
-  collector/status-collector control-gui/control-gui terminal-gui/zedi-screenshot widgets/plugins; do
-  mkdir -p "$(dirname "$fake/$f")"
-  ln -s "$build/$f" "$fake/$f"
-done
-printf '#!/bin/sh\necho "error while loading shared libraries: libdemo.so: cannot open shared object file" >&2\nexit 127\n' \
-  >"$fake/terminal-gui/terminal-gui"
-chmod 755 "$fake/terminal-gui/terminal-gui"
-ZEDI_DEMO_BUILD="$fake" ZEDI_DEMO_RUN="$scratch/run2" \
-  timeout 300 unshare -n bash -c 'ip link set lo up && exec "$0"' "$src/scripts/run.sh" >"$scratch/run2.out" 2>&1
+wait "$second"
 code=$?
 if [ "$code" = 1 ] && grep -q "position 1's terminal GUI ended (exit code 127)" "$scratch/run2.out" &&
   grep -q "cannot open shared object file" "$scratch/run2.out" && ! grep -q "screenshot" "$scratch/run2.out"; then

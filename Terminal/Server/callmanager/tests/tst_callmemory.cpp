@@ -12,12 +12,20 @@
 #include "callmanager/sip/pjsipwrapper.h"
 #include "callmanager/sip/sipmediaengine.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -63,6 +71,22 @@ quint16 FreeUdpPort()
     return probe.localPort();
 }
 
+// Waits until done() holds, checking it after each event: a call's set-up takes several round
+// trips of messages, and polling every 10 ms (QTest::qWaitFor) adds that much to each of them.
+template <class Done>
+bool WaitForEvents(Done done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QTimer tick; // wakes the wait when no event comes, so that the deadline is seen
+    tick.start(50);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 double ResidentMB()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -96,6 +120,35 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
             QSKIP(qPrintable(QStringLiteral("%1 descriptors needed, the host allows %2").arg(needed).arg(files.rlim_cur)));
     }
 
+    // The media ports of the two SIP points below.
+    const int span = 2 * Calls + 10;
+    // Below the host's ephemeral ports (32768 up), where other programs' sockets would take some
+    // of the range, and below the fixed ranges other tests use (31000 up).
+    // Another run of this test on the host (a parallel suite) would take the same ports: each run
+    // holds the lock of the range it uses, and a range with a port in use by anyone is passed over.
+    int base = 0;
+    std::unique_ptr<QLockFile> rangeLock;
+    for (int range = 0; range < 4 && !base; ++range) {
+        const int first = 21000 + range * 2 * span;
+        auto lock = std::make_unique<QLockFile>(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("zedi-callmemory-ports-%1.lock").arg(first)));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            continue;
+        // Not shared: a socket that allows sharing would bind beside one in use.
+        bool free = true;
+        for (int port = first; free && port <= first + 2 * span + 2; ++port) {
+            QUdpSocket probe;
+            free = probe.bind(QHostAddress(QHostAddress::LocalHost), quint16(port), QAbstractSocket::DontShareAddress);
+        }
+        if (free) {
+            base = first;
+            rangeLock = std::move(lock);
+        }
+    }
+    if (!base)
+        QSKIP("every media port range of this test is in use (other runs of it on this host)");
+
     ContextMixerNamespace::CContextMixer mixer;
     mixer.start(QThread::TimeCriticalPriority);
     SetUpQueue sipQueue;
@@ -105,10 +158,6 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
     SlotCMDCounter counter;
 
     // Two SIP points of one engine; calls from A to B, answered by B at once.
-    const int span = 2 * Calls + 10;
-    // Below the host's ephemeral ports (32768 up), where other programs' sockets would take some
-    // of the range, and below the fixed ranges other tests use (31000 up).
-    const int base = 21000 + int(QCoreApplication::applicationPid() % 4) * 2 * span;
     auto point = [](quint16 port, int first, int span) {
         return QStringList{"Type=udp", QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(port), "MediaAddress=127.0.0.1",
                            QStringLiteral("MediaPorts=%1-%2").arg(first).arg(first + span)};
@@ -120,6 +169,8 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
     std::vector<quint64> callSlots;
     std::vector<CCustomMediaSlot*> streams;
     size_t seen = 0;
+    QElapsedTimer setUpClock;
+    setUpClock.start();
     for (int call = 0; call < Calls; ++call) {
         SlotCMDCreate create(counter, 3);
         sip.MakeSlotCMD(&create);
@@ -130,7 +181,7 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
         sip.MakeSlotCMD(&activate);
         callSlots.push_back(a->SlotId());
         int up = 0;
-        const bool placed = QTest::qWaitFor(
+        const bool placed = WaitForEvents(
             [&] {
                 for (; seen < sipQueue.kept.size(); ++seen) {
                     SlotMSG* m = sipQueue.kept[seen].get();
@@ -160,14 +211,24 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
         seen = 0;
     }
     QCOMPARE(int(streams.size()), 2 * Calls);
+    const qint64 setUpMs = setUpClock.elapsed();
     // Every stream hears the mixer's frames from now on: 50 packets a second each way.
     for (CCustomMediaSlot* stream : streams) {
         auto* context = new CMuxContext(nullptr, stream, 2, 1, ContextMixerNamespace::MixAddRtlSlot, 2);
         auto* command = new QByteArray(1, char(ContextMixerNamespace::MixAddRtlSlot));
         // A full queue refuses and leaves both with the caller: offer again once the mixer has
-        // worked some of it off.
-        const bool taken =
-            QTest::qWaitFor([&] { return mixer.ContextInterface()->PutContext(context, command); }, 30000);
+        // worked some of it off. The streams' received audio fills each freed place at once,
+        // so the offer is repeated without pause for a moment before the events get their turn.
+        QDeadlineTimer deadline(30000);
+        bool taken = false;
+        while (!taken && !deadline.hasExpired()) {
+            QElapsedTimer burst;
+            burst.start();
+            while (!(taken = mixer.ContextInterface()->PutContext(context, command)) && burst.elapsed() < 50)
+                QThread::yieldCurrentThread();
+            if (!taken)
+                QCoreApplication::processEvents();
+        }
         if (!taken) {
             delete context;
             delete command;
@@ -177,13 +238,22 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
 
     // The first seconds fill the bounded queues and the allocator's pools; from then on the
     // memory may wander but not climb.
-    // One sample per second of event loop; a starved loop takes longer to get them all, but never
-    // gets fewer than the settling needs.
+    // The calls are held for a minute of the clock, sampled once a second by a thread of its own:
+    // the main thread is meant to be overloaded here, and a sample that waits for its event loop
+    // would stretch the minute with the load of the host.
     QVector<double> samples;
-    for (int second = 0; second < HoldSeconds; ++second) {
-        QTest::qWait(1000);
-        samples.append(ResidentMB());
-    }
+    std::atomic<bool> sampled{false};
+    std::thread sampler([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int second = 1; second <= HoldSeconds; ++second) {
+            std::this_thread::sleep_until(start + std::chrono::seconds(second));
+            samples.append(ResidentMB());
+        }
+        sampled = true;
+    });
+    const bool held = QTest::qWaitFor([&] { return sampled.load(); }, 4 * HoldSeconds * 1000);
+    sampler.join();
+    QVERIFY(held);
     const qint64 sent = qint64(mixer.TickCount());
     const int settled = 15;
     const double atSettle = samples.at(settled - 1);
@@ -196,7 +266,7 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
     firstHalf /= double(half - settled);
     secondHalf /= double(samples.size() - half);
     const QString figures = QStringLiteral("resident %1 MB after %2 s, peak %3 MB after; halves %4 / %5 MB; %6 mixer "
-                                           "steps; %7 outgoing frames and %8 received packets dropped")
+                                           "steps; %7 outgoing frames and %8 received packets dropped; calls set up in %9 s")
                                 .arg(atSettle, 0, 'f', 1)
                                 .arg(settled)
                                 .arg(peak, 0, 'f', 1)
@@ -204,7 +274,8 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
                                 .arg(secondHalf, 0, 'f', 1)
                                 .arg(sent)
                                 .arg(CJRTPWrapper::DroppedBlocks())
-                                .arg(CJRTPWrapper::DroppedDatagrams());
+                                .arg(CJRTPWrapper::DroppedDatagrams())
+                                .arg(double(setUpMs) / 1000.0, 0, 'f', 1);
     qInfo().noquote() << figures;
 
     for (CCustomMediaSlot* stream : streams) {
