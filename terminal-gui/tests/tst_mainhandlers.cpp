@@ -2289,12 +2289,23 @@ void TestMainHandlers::positionSetupTestsAndBrightness()
     QVERIFY(DeviceButton(tester->receivePage(), 8));
     QVERIFY(!DeviceButton(tester->transmitPage(), 8));
 
-    // The receive test plays the generator "gen" into the headset.
+    // The receive test plays the generator "gen" into the headset. The window's device timer
+    // may bring the devices in session (7, 8) up meanwhile: the click's own activation is the
+    // first of the others.
+    const auto testActivations = [&](int since) {
+        QList<QByteArray> frames;
+        for (const QByteArray& frame : ReceivedSince(since, P1_SA)) {
+            P1ActivateChannel sa;
+            if (!P1ActivateChannel::Read(frame, sa) || (sa.channel != 7 && sa.channel != 8))
+                frames << frame;
+        }
+        return frames;
+    };
     int from = Received();
     QTest::mouseClick(rxTest, Qt::LeftButton);
     QVERIFY(rxTest->isChecked() && rxTest->property("vexa_selected").toBool());
-    QTRY_VERIFY(!ReceivedSince(from, P1_SA).isEmpty());
-    QVERIFY(ReceivedSince(from, P1_SA).first().contains("gen"));
+    QTRY_VERIFY(!testActivations(from).isEmpty());
+    QVERIFY(testActivations(from).first().contains("gen"));
     // One test at a time: the loopback test ends the generator test.
     from = Received();
     QTest::mouseClick(txTest, Qt::LeftButton);

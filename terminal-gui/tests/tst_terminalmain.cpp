@@ -232,7 +232,9 @@ void TestTerminalMain::init()
 
 void TestTerminalMain::cleanup()
 {
+    // The window goes first: taking the sheet away from a live window restyles every widget.
     delete m_window;
+    qApp->setStyleSheet(QString());
     m_peer.reset();
     m_dir.reset();
 }
@@ -1301,6 +1303,11 @@ void TestTerminalMain::loginThroughDialogKeys()
     COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
     const QByteArray digest = OperatorManager::passwordDigest(QStringLiteral("ab1")).toLatin1();
     const Sections sections = {{"toolbar", "btLogin=2"}, {"opers", "7|Смирнов|smirnov|" + digest + "|3"}};
+    // The login page is pictured as the operator sees it: styled from the start, as the program
+    // does (styling a live window restyles every widget).
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        qApp->setStyleSheet(themeStyleSheet(QString()));
     QVERIFY(StartWithForm(plainForm(demoPages, sections)));
     Ui_TerminalMain* ui = m_window->form();
     QCOMPARE(ui->stackMain->currentWidget(), ui->pageLogin);
@@ -1311,15 +1318,12 @@ void TestTerminalMain::loginThroughDialogKeys()
     auto* authorize = dialog->findChild<QPushButton*>(QStringLiteral("btAuthorize"));
     QCOMPARE(list->count(), 1);
     // The login page as the operator sees it, for the developer.
-    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
-        qApp->setStyleSheet(themeStyleSheet(QString()));
         m_window->resize(1280, 1024);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QDir().mkpath(shots);
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-login.png")));
-        qApp->setStyleSheet(QString());
     }
     const auto type = [&](const QList<int>& codes) {
         for (int code : codes)
