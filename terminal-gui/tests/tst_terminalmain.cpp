@@ -507,9 +507,11 @@ void TestTerminalMain::configUpdateWaitIsBounded()
     QVERIFY2(levelZero.first().endsWith(QStringLiteral(": 5 ")), qPrintable(levelZero.first()));
     QVERIFY(!m_window->shutdownTimer()->isActive());
     // The server reports each type done; the GUI acknowledges the rest and asks for the form.
+    // Counted from here: the form request of the start may come after the log was cleared.
+    const int done = m_peer->Received().size();
     for (quint8 type : {2, 0, 1})
         QVERIFY(m_peer->Inject(Setup(type, 0)));
-    QVERIFY(m_peer->WaitFor(P1_UI_SETUP, TestSupport::EventWaitMs) >= 0);
+    QVERIFY(m_peer->WaitFor(P1_UI_SETUP, TestSupport::EventWaitMs, done) >= 0);
     QCOMPARE(m_peer->ReceivedWithCode(P1_SETUP_APPLY).size(), 3);
 }
 
