@@ -229,8 +229,9 @@ void TestMainHandlers::init()
 
 void TestMainHandlers::cleanup()
 {
-    qApp->setStyleSheet(QString());
+    // The window goes first: taking the sheet away from a live window restyles every widget.
     delete m_window;
+    qApp->setStyleSheet(QString());
     m_peer.reset();
     m_dir.reset();
 }
@@ -238,6 +239,9 @@ void TestMainHandlers::cleanup()
 bool TestMainHandlers::Start(const QByteArray& form)
 {
     m_peer->SetForm(form);
+    // The shipped style sheets: the screenshots show the indications as an operator sees them.
+    // Set before the window is built, as the program does: set later, it restyles every widget.
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window = new TerminalMain;
 #ifdef ZEDI_WIDGET_PLUGIN_DIR
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
@@ -247,8 +251,6 @@ bool TestMainHandlers::Start(const QByteArray& form)
         return false;
     const bool loaded = QTest::qWaitFor([&] { return m_peer->ConfigurationRequested(); }, TestSupport::ProgramStartMs);
     terminalSettings.IgnoreHasVexas = true;
-    // The shipped style sheets: the screenshots show the indications as an operator sees them.
-    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window->resize(1280, 800);
     m_window->show();
     return loaded && QTest::qWaitForWindowExposed(m_window);
@@ -2287,12 +2289,23 @@ void TestMainHandlers::positionSetupTestsAndBrightness()
     QVERIFY(DeviceButton(tester->receivePage(), 8));
     QVERIFY(!DeviceButton(tester->transmitPage(), 8));
 
-    // The receive test plays the generator "gen" into the headset.
+    // The receive test plays the generator "gen" into the headset. The window's device timer
+    // may bring the devices in session (7, 8) up meanwhile: the click's own activation is the
+    // first of the others.
+    const auto testActivations = [&](int since) {
+        QList<QByteArray> frames;
+        for (const QByteArray& frame : ReceivedSince(since, P1_SA)) {
+            P1ActivateChannel sa;
+            if (!P1ActivateChannel::Read(frame, sa) || (sa.channel != 7 && sa.channel != 8))
+                frames << frame;
+        }
+        return frames;
+    };
     int from = Received();
     QTest::mouseClick(rxTest, Qt::LeftButton);
     QVERIFY(rxTest->isChecked() && rxTest->property("vexa_selected").toBool());
-    QTRY_VERIFY(!ReceivedSince(from, P1_SA).isEmpty());
-    QVERIFY(ReceivedSince(from, P1_SA).first().contains("gen"));
+    QTRY_VERIFY(!testActivations(from).isEmpty());
+    QVERIFY(testActivations(from).first().contains("gen"));
     // One test at a time: the loopback test ends the generator test.
     from = Received();
     QTest::mouseClick(txTest, Qt::LeftButton);

@@ -220,11 +220,12 @@ void TestRadioHandlers::init()
 
 void TestRadioHandlers::cleanup()
 {
-    qApp->setStyleSheet(QString());
     if (QTest::currentTestFailed())
         for (const QString& line : qAsConst(m_log))
             qWarning("  log: %s", qPrintable(line));
+    // The window goes first: taking the sheet away from a live window restyles every widget.
     delete m_window;
+    qApp->setStyleSheet(QString());
     generalSettings.PTTP = false;
     m_peer.reset();
     m_dir.reset();
@@ -707,8 +708,8 @@ void TestRadioHandlers::alarmOffAfterCallsEnded()
 // without starting it again, also when every call already failed, and the next hold starts it.
 void TestRadioHandlers::alarmButtonFollowsAlarm()
 {
-    QVERIFY(Start(alarmPanel));
     qApp->setStyleSheet(themeStyleSheet(QString()));
+    QVERIFY(Start(alarmPanel));
     AddAlarm();
     TerminalChannelManager* cm = m_window->channelManager();
     auto* widget = m_window->form()->guiContainer->findChild<ZURVButton*>(QStringLiteral("a1"));
@@ -908,8 +909,8 @@ void TestRadioHandlers::screenshotsOfRadioStates()
     if (shots.isEmpty())
         QSKIP("ZEDI_SCREENSHOT_DIR is not set");
     QVERIFY(QDir().mkpath(shots));
-    QVERIFY(Start(radioPanel));
     qApp->setStyleSheet(themeStyleSheet(QString()));
+    QVERIFY(Start(radioPanel));
     ZURVRadioStation* widget = Radio(QStringLiteral("r1"));
     TerminalChannel* channel = RadioInSession(QStringLiteral("r1"));
     channel->setLogicStatePtt(ZURV::LogicM);
@@ -936,7 +937,6 @@ void TestRadioHandlers::screenshotsOfRadioStates()
     QVERIFY(m_window->screensaver()->isVisible());
     QVERIFY(m_window->screensaver()->grab().save(shots + QStringLiteral("/screensaver-passive.png")));
     m_window->screensaver()->stopSaver(QEvent::None);
-    qApp->setStyleSheet(QString());
 }
 
 void TestRadioHandlers::furtherSubButtons_data()
@@ -1345,6 +1345,7 @@ bool TestRadioHandlers::StartRealServer(TerminalServerRun& server, const QByteAr
         QSettings settings(settingsFilePath, QSettings::IniFormat);
         settings.setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
     }
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window = new TerminalMain;
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
     connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
@@ -1352,7 +1353,6 @@ bool TestRadioHandlers::StartRealServer(TerminalServerRun& server, const QByteAr
         !QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000))
         return false;
     terminalSettings.IgnoreHasVexas = true;
-    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window->resize(1280, 800);
     m_window->show();
     return QTest::qWaitForWindowExposed(m_window);

@@ -232,7 +232,9 @@ void TestTerminalMain::init()
 
 void TestTerminalMain::cleanup()
 {
+    // The window goes first: taking the sheet away from a live window restyles every widget.
     delete m_window;
+    qApp->setStyleSheet(QString());
     m_peer.reset();
     m_dir.reset();
 }
@@ -505,9 +507,11 @@ void TestTerminalMain::configUpdateWaitIsBounded()
     QVERIFY2(levelZero.first().endsWith(QStringLiteral(": 5 ")), qPrintable(levelZero.first()));
     QVERIFY(!m_window->shutdownTimer()->isActive());
     // The server reports each type done; the GUI acknowledges the rest and asks for the form.
+    // Counted from here: the form request of the start may come after the log was cleared.
+    const int done = m_peer->Received().size();
     for (quint8 type : {2, 0, 1})
         QVERIFY(m_peer->Inject(Setup(type, 0)));
-    QVERIFY(m_peer->WaitFor(P1_UI_SETUP, TestSupport::EventWaitMs) >= 0);
+    QVERIFY(m_peer->WaitFor(P1_UI_SETUP, TestSupport::EventWaitMs, done) >= 0);
     QCOMPARE(m_peer->ReceivedWithCode(P1_SETUP_APPLY).size(), 3);
 }
 
@@ -1301,6 +1305,11 @@ void TestTerminalMain::loginThroughDialogKeys()
     COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
     const QByteArray digest = OperatorManager::passwordDigest(QStringLiteral("ab1")).toLatin1();
     const Sections sections = {{"toolbar", "btLogin=2"}, {"opers", "7|Смирнов|smirnov|" + digest + "|3"}};
+    // The login page is pictured as the operator sees it: styled from the start, as the program
+    // does (styling a live window restyles every widget).
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        qApp->setStyleSheet(themeStyleSheet(QString()));
     QVERIFY(StartWithForm(plainForm(demoPages, sections)));
     Ui_TerminalMain* ui = m_window->form();
     QCOMPARE(ui->stackMain->currentWidget(), ui->pageLogin);
@@ -1311,15 +1320,12 @@ void TestTerminalMain::loginThroughDialogKeys()
     auto* authorize = dialog->findChild<QPushButton*>(QStringLiteral("btAuthorize"));
     QCOMPARE(list->count(), 1);
     // The login page as the operator sees it, for the developer.
-    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
-        qApp->setStyleSheet(themeStyleSheet(QString()));
         m_window->resize(1280, 1024);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QDir().mkpath(shots);
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-login.png")));
-        qApp->setStyleSheet(QString());
     }
     const auto type = [&](const QList<int>& codes) {
         for (int code : codes)
