@@ -229,9 +229,8 @@ void TestMainHandlers::init()
 
 void TestMainHandlers::cleanup()
 {
-    // The window goes first: taking the sheet away from a live window restyles every widget.
-    delete m_window;
     qApp->setStyleSheet(QString());
+    delete m_window;
     m_peer.reset();
     m_dir.reset();
 }
@@ -239,9 +238,6 @@ void TestMainHandlers::cleanup()
 bool TestMainHandlers::Start(const QByteArray& form)
 {
     m_peer->SetForm(form);
-    // The shipped style sheets: the screenshots show the indications as an operator sees them.
-    // Set before the window is built, as the program does: set later, it restyles every widget.
-    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window = new TerminalMain;
 #ifdef ZEDI_WIDGET_PLUGIN_DIR
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
@@ -251,6 +247,10 @@ bool TestMainHandlers::Start(const QByteArray& form)
         return false;
     const bool loaded = QTest::qWaitFor([&] { return m_peer->ConfigurationRequested(); }, TestSupport::ProgramStartMs);
     terminalSettings.IgnoreHasVexas = true;
+    // The shipped style sheets: the screenshots show the indications as an operator sees them.
+    // Set once the window is built: the restyling lets the window's first device passes run
+    // before a case starts, which the device dialog cases need.
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window->resize(1280, 800);
     m_window->show();
     return loaded && QTest::qWaitForWindowExposed(m_window);
