@@ -98,6 +98,7 @@ private slots:
     void receivedFramesInAnyOrder();
     void resultsAndVersionRecord();
     void pushWithVoiceFiles();
+    void pushAskedWhileVersionQuestionOpen();
     void pushWithoutVoiceFiles();
     void pushRefusalsAndUnexpectedClose();
     void pushStartFromAnotherThread();
@@ -453,6 +454,39 @@ QStringList texts777(const QSignalSpy& errors)
 }
 
 } // namespace
+
+// An update asked for while a version question is still unanswered (a late answer under load)
+// starts once the answer is in: it must not take over the question's transaction and type.
+void TestTerminalLink::pushAskedWhileVersionQuestionOpen()
+{
+    PushRun run(false);
+    FakeTerminalPeer peer;
+    peer.SetVersion(0, 42);
+    QVERIFY(peer.Listen());
+    TerminalUpdater updater(peer.Address(), nullptr);
+    QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
+    QSignalSpy versions(&updater, &TerminalUpdater::onVersionRequest);
+    QSignalSpy errors(&updater, &TerminalUpdater::onError);
+    QVERIFY(linkUp(updater));
+    peer.SetHoldReplies(true);
+    updater.GetVersion(0);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedWithCode(0x8001).size(), 1, 10000);
+    updater.start(7, run.form, 9, run.channels, 8, {});
+    peer.SetHoldReplies(false);
+    peer.ReleaseHeld(false);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 2, 30000);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(versions.at(0).at(0).value<uchar>(), uchar(0));
+    QCOMPARE(versions.at(0).at(1).toUInt(), 42u);
+    QCOMPARE(closed.at(0).at(0).value<uchar>(), uchar(1));
+    QCOMPARE(closed.at(1).at(0).value<uchar>(), uchar(0));
+    QCOMPARE(updater.State(), int(TerminalUpdater::Idle));
+    const QList<QByteArray> controls = peer.ReceivedWithCode(0x8001);
+    QCOMPARE(operations(controls, 1), (QList<quint8>{1, 3}));
+    QCOMPARE(operations(controls, 0), (QList<quint8>{0, 1, 3}));
+    QCOMPARE(texts777(errors), (QStringList{"Передача интерфейса...", "Передача каналов..."}));
+    QVERIFY(run.localFilesGone());
+}
 
 void TestTerminalLink::pushWithVoiceFiles()
 {

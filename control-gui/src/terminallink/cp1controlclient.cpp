@@ -73,6 +73,11 @@ bool CP1ControlClient::IsConnected() const
     return m_transport && m_transport->IsConnected();
 }
 
+bool CP1ControlClient::VersionQuestionPending() const
+{
+    return m_transfer && m_transfer->operation == 0 && m_transfer->fileCounter < 0;
+}
+
 void CP1ControlClient::StartReconnectTimer()
 {
     if (m_reconnectTimer == 0)

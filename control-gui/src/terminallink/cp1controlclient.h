@@ -44,6 +44,8 @@ public:
     QHostAddress Address() const { return m_address; }
     quint16 Port() const { return m_port; }
     bool IsConnected() const;
+    // A version question is awaiting its answer on the one transfer record.
+    bool VersionQuestionPending() const;
 
 signals:
     void onTerminalConnected();

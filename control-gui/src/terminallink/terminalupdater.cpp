@@ -29,6 +29,8 @@ TerminalUpdater::TerminalUpdater(QString address, QObject* parent)
     connect(m_client, &CP1ControlClient::onCloseTransferOK, this, &TerminalUpdater::onClientCloseTransferOK);
     connect(m_client, &CP1ControlClient::onFileOperationProgress, this,
             &TerminalUpdater::onClientFileOperationProgress);
+    connect(m_client, &CP1ControlClient::onVersionRequest, this, &TerminalUpdater::startAfterVersionQuestion);
+    connect(m_client, &CP1ControlClient::onError, this, &TerminalUpdater::startAfterVersionQuestion);
 }
 
 TerminalUpdater::~TerminalUpdater()
@@ -100,7 +102,20 @@ void TerminalUpdater::intStart(quint32 uiversion, QString uifilename, quint32 sy
     m_voicefiles = voicefiles;
     m_closeOnComplete = true;
     m_state = PanelForm;
-    Step();
+    // The version question shares the link's one transfer record: an upload started now would
+    // take over its transaction and type, and its answer would be read as the upload's.
+    m_startWaiting = m_client->VersionQuestionPending();
+    if (!m_startWaiting)
+        Step();
+}
+
+void TerminalUpdater::startAfterVersionQuestion()
+{
+    if (!m_startWaiting || m_client->VersionQuestionPending())
+        return;
+    m_startWaiting = false;
+    if (m_state == PanelForm)
+        Step();
 }
 
 void TerminalUpdater::intGetVersion(unsigned char setup_type)
@@ -140,12 +155,14 @@ void TerminalUpdater::intSendReferAddress(QString address)
 
 void TerminalUpdater::onClientConnected()
 {
+    m_startWaiting = false;
     m_state = Idle;
     emit onTerminalConnected();
 }
 
 void TerminalUpdater::onClientDisconnected(bool ping_timeout)
 {
+    m_startWaiting = false;
     m_state = Idle;
     emit onTerminalDisconnected(ping_timeout);
 }

@@ -59,6 +59,7 @@ private slots:
     void onClientDisconnected(bool ping_timeout);
     void onClientCloseTransferOK(uchar setup_type, uint version);
     void onClientFileOperationProgress(uchar setup_type, uchar percent);
+    void startAfterVersionQuestion();
 
 private:
     void Step();
@@ -73,4 +74,6 @@ private:
     quint32 m_voiceversion = 0;
     IntStringHash m_voicefiles;
     bool m_closeOnComplete = true;
+    // An update asked for while a version question was open waits for its answer.
+    bool m_startWaiting = false;
 };
