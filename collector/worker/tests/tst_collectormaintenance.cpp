@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/eventwait.h"
 #include "testsupport/testmain.h"
 
 #include <sys/stat.h>
@@ -189,9 +190,9 @@ void TestMaintenance::backupPackCopyAndList()
     auto m = manager();
     Reports r(m.get());
     m->startThread();
-    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be copied to remote path")));
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be copied to remote path")), TestSupport::EventWaitMs);
     QVERIFY(m->postBackup(0));
-    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("DBM: DBA: Copy [")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("DBM: DBA: Copy [")), TestSupport::ProgramStartMs);
     QCOMPARE(r.backup.size(), 2);
     QVERIFY(r.backup[0].startsWith("0 reze"));
     const QString name = r.backup[0].mid(2);
@@ -218,7 +219,7 @@ void TestMaintenance::backupPackCopyAndList()
     QCOMPARE(mode(archive + '/' + name + ".xz"), 0600);
 
     QVERIFY(m->requestBackupList());
-    QTRY_COMPARE(r.lists.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(r.lists.size(), 1, TestSupport::EventWaitMs);
     const qint64 size = QFileInfo(m_backupDir + '/' + name).size();
     const qint64 xzSize = QFileInfo(m_backupDir + '/' + name + ".xz").size();
     QCOMPARE(r.lists[0], QStringLiteral("reze20000102000000|1,reze20000103000000|1,%1|%2,%1.xz|%3,reze_pre-restore_19990101000000|1")
@@ -237,9 +238,9 @@ void TestMaintenance::restoreReplacesTheDatabase()
     auto m = manager();
     Reports r(m.get());
     m->startThread();
-    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(m->postBackup(3));
-    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, TestSupport::ProgramStartMs);
     QVERIFY(r.backup[1].startsWith("2 "));
     const QString name = r.backup[1].mid(2);
     QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'marker')")));
@@ -247,12 +248,12 @@ void TestMaintenance::restoreReplacesTheDatabase()
 
     r.states.clear();
     QVERIFY(m->postRestore(name.left(18)));
-    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, TestSupport::ProgramStartMs);
     QCOMPARE(r.restore, (QStringList{"0 " + name, "2 " + name}));
     QVERIFY2(r.logHas(QStringLiteral("Database restore: forcibly disconnected 1 bad clients")), qPrintable(r.log.join('\n')));
     const QStringList stages = r.states.filter(QRegularExpression("^2/"));
     QCOMPARE(stages, (QStringList{"2/1", "2/2", "2/3", "2/4"}));
-    QTRY_COMPARE(r.states.last(), QStringLiteral("0/0"));
+    QTRY_COMPARE_WITH_TIMEOUT(r.states.last(), QStringLiteral("0/0"), TestSupport::EventWaitMs);
     QVERIFY(!QFile::exists(QFileInfo(m_file).path() + "/REZE_tmp.fdb"));
     QVERIFY(!QFile::exists(QFileInfo(m_file).path() + "/REZE_old.fdb"));
     m->stopThread();
@@ -295,13 +296,13 @@ void TestMaintenance::restoreOfForeignBackupSwapsBack()
     auto m = manager();
     Reports r(m.get());
     m->startThread();
-    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(m->postRestore(QStringLiteral("reze20000101000000")));
-    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, TestSupport::ProgramStartMs);
     QCOMPARE(r.restore.last().left(2), QStringLiteral("3 "));
     QVERIFY2(r.logHas(QStringLiteral("restored database refused: 1 tables, at least %1 expected").arg(int(CZURVDatabase::KnownTableCount))),
              qPrintable(r.log.join('\n')));
-    QTRY_COMPARE(r.states.last(), QStringLiteral("0/0"));
+    QTRY_COMPARE_WITH_TIMEOUT(r.states.last(), QStringLiteral("0/0"), TestSupport::EventWaitMs);
     m->stopThread();
     QVERIFY(!QFile::exists(QFileInfo(m_file).path() + "/REZE_old.fdb"));
     m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
@@ -418,7 +419,7 @@ void TestMaintenance::regenerationOfAMissingDatabase()
     auto m = manager();
     Reports r(m.get());
     m->startThread();
-    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("DBM: RECONNECTED TO THE DATABASE - SUCCESSFULLY")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("DBM: RECONNECTED TO THE DATABASE - SUCCESSFULLY")), TestSupport::ProgramStartMs);
     QVERIFY(r.logHas(QStringLiteral("DBM: checkdb: Start database restore empty from file [")));
     QVERIFY(r.logHas(QStringLiteral("] - OK")));
     m->stopThread();
@@ -450,9 +451,9 @@ void TestMaintenance::toolsGetNoPasswordOnTheCommandLine()
     auto m = manager(QStringLiteral("s3cret-word"));
     Reports r(m.get());
     m->startThread();
-    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(m->postBackup(3));
-    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, TestSupport::ProgramStartMs);
     QVERIFY2(r.backup[1].startsWith("2 "), qPrintable(r.log.join('\n')));
     QFile rec(record);
     QVERIFY(rec.open(QIODevice::ReadOnly));
@@ -468,7 +469,7 @@ void TestMaintenance::toolsGetNoPasswordOnTheCommandLine()
     w.write("#!/bin/sh\nfor last; do :; done\necho partial > \"$last\"\nexit 3\n");
     w.close();
     QVERIFY(m->postBackup(3));
-    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 4, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 4, TestSupport::ProgramStartMs);
     QVERIFY(r.backup[3].startsWith("3 "));
     QVERIFY(!QFile::exists(m_backupDir + '/' + r.backup[3].mid(2)));
     m->stopThread();
@@ -546,7 +547,7 @@ void TestMaintenance::schedulerTickStartsJobs()
     QVERIFY(!log.contains(QStringLiteral("DB: Scheduler: Time2Backup")));
     QCOMPARE(cleanup.size(), 1);
     QVERIFY(m_db->status().activityFlags & 2);
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("DB: Database sweep - OK")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("DB: Database sweep - OK")), TestSupport::ProgramStartMs);
     QCOMPARE(service.size(), 2);
     QCOMPARE(service.at(0).at(1).value<P3Protocol::DbOperationType>(), P3Protocol::dbOpSweep);
     QCOMPARE(service.at(1).at(2).value<P3Protocol::DbOperationStatus>(), P3Protocol::dbStFinishedOk);
@@ -568,7 +569,7 @@ void TestMaintenance::cleanupTask()
     Reports r(m.get());
     m->startThread();
     QVERIFY(m->postSimpleTask(DBTaskCleanup, QString()));
-    QTRY_COMPARE(r.service, (QStringList{"7 0 ", "7 2 "}));
+    QTRY_COMPARE_WITH_TIMEOUT(r.service, (QStringList{"7 0 ", "7 2 "}), TestSupport::ProgramStartMs);
     QVERIFY(r.logHas(QStringLiteral("DBA: Database cleanup - OK")));
     m->stopThread();
 }
@@ -614,7 +615,7 @@ void TestMaintenance::toolRequestRun()
     connect(&run, &QFBCustomRequestExt::logmsg, this, [&events](int, QString t) { events << t; });
     connect(&run, &QFBCustomRequestExt::RequestFinished, this, [&events]() { events << QStringLiteral("finished"); });
     QVERIFY(run.start(1000));
-    QTRY_VERIFY(events.contains(QStringLiteral("finished")));
+    QTRY_VERIFY_WITH_TIMEOUT(events.contains(QStringLiteral("finished")), TestSupport::ProgramStartMs);
     QCOMPARE(events.filter(QStringLiteral("finished")).size(), 2); // the line and the signal, once each
     QCOMPARE(events.first(), QStringLiteral("process [archive] - started"));
     QVERIFY(run.succeeded);
@@ -623,7 +624,7 @@ void TestMaintenance::toolRequestRun()
     // A second start of the same request adds no second connection.
     events.clear();
     QVERIFY(run.start(1000));
-    QTRY_VERIFY(events.contains(QStringLiteral("finished")));
+    QTRY_VERIFY_WITH_TIMEOUT(events.contains(QStringLiteral("finished")), TestSupport::ProgramStartMs);
     QTest::qWait(20);
     QCOMPARE(events.filter(QStringLiteral("finished")).size(), 2);
 
@@ -672,19 +673,19 @@ void TestMaintenance::backupThroughTheServer()
         Reports r(&m);
         m.startThread();
         if (goodPassword) {
-            QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+            QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
             QVERIFY(m.postBackup(3));
-            QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, TestSupport::ProgramStartMs);
             QVERIFY2(r.backup[1].startsWith("2 "), qPrintable(r.log.join('\n')));
         } else {
             // The worker cannot even attach; a tool run with the same credentials is refused.
-            QTRY_VERIFY(r.logHas(QStringLiteral("DBM: db open error [")));
+            QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("DBM: db open error [")), TestSupport::EventWaitMs);
             QFBBackupRequestExt tool(nullptr, server.host, file, server.user, QStringLiteral("wrong-one"));
             tool.backupFile = m_dir.filePath(QStringLiteral("refused.fbk"));
             bool done = false;
             connect(&tool, &QFBCustomRequestExt::RequestFinished, this, [&done]() { done = true; });
             QVERIFY(tool.start(1000));
-            QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::ProgramStartMs);
             QVERIFY(!tool.succeeded);
         }
         m.stopThread();
@@ -704,16 +705,16 @@ void TestMaintenance::restoreFromArchive()
     auto m = manager();
     Reports r(m.get());
     m->startThread();
-    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(m->postBackup(0));
-    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 2, TestSupport::ProgramStartMs);
     const QString name = r.backup[1].mid(2);
     const QString base = name.left(18);
     QVERIFY(QFile::remove(m_backupDir + '/' + name));
     QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (778, 900, 'marker')")));
     r.service.clear();
     QVERIFY(m->postRestore(base + ".xz"));
-    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, TestSupport::ProgramStartMs);
     QCOMPARE(r.service, (QStringList{"5 0 " + base, "5 2 " + base}));
     QCOMPARE(r.restore, (QStringList{"0 " + name, "2 " + name}));
     QVERIFY(QFile::exists(m_backupDir + '/' + name));
@@ -767,7 +768,7 @@ void TestMaintenance::refusals()
     m.setReconnectInterval(100000);
     Reports r(&m);
     m.startThread();
-    QTRY_VERIFY(r.logHas(QStringLiteral("DBM: checkdb: database path [bare-name.fdb] names no directory - no regeneration")));
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("DBM: checkdb: database path [bare-name.fdb] names no directory - no regeneration")), TestSupport::EventWaitMs);
     m.stopThread();
     QVERIFY(!QFile::exists(QStringLiteral("/REZE.fbk")));
 }
@@ -789,14 +790,14 @@ void TestMaintenance::busyPackerPacksLater()
     auto m = manager();
     Reports r(m.get());
     m->startThread();
-    QTRY_VERIFY(r.logHas(QStringLiteral("Backup files will be saved locally")));
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(m->postBackup(0));
-    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 1, 30000); // packing of the first started
+    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 1, TestSupport::ProgramStartMs); // packing of the first started
     const QString first = r.backup[1].mid(2);
     // The next backup needs a name of its own: a later second.
     QTest::qWait(1100 - QTime::currentTime().msec());
     QVERIFY(m->postBackup(0));
-    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 4, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 4, TestSupport::ProgramStartMs);
     const QString second = r.backup[3].mid(2);
     QVERIFY(first != second);
     QCOMPARE(r.service, (QStringList{"4 0 " + first.left(18), "4 2 " + first.left(18), "4 0 " + second.left(18), "4 2 " + second.left(18)}));
