@@ -56,6 +56,15 @@ struct Reports : public QObject
 
 } // namespace
 
+// A tool run that does not end in time fails with the worker's log, which tells a slow run from
+// one that failed or never started.
+#define WAIT_FOR_TOOL_REPORTS(list, count)                                                                  \
+    do {                                                                                                   \
+        QVERIFY2(QTest::qWaitFor([&] { return (list).size() >= (count); }, TestSupport::ProgramStartMs),  \
+                 qPrintable(r.log.join('\n')));                                                           \
+        QCOMPARE((list).size(), (count));                                                                  \
+    } while (false)
+
 class TestMaintenance : public QObject
 {
     Q_OBJECT
@@ -240,7 +249,7 @@ void TestMaintenance::restoreReplacesTheDatabase()
     m->startThread();
     QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(m->postBackup(3));
-    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, TestSupport::ProgramStartMs);
+    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
     QVERIFY(r.backup[1].startsWith("2 "));
     const QString name = r.backup[1].mid(2);
     QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'marker')")));
@@ -248,7 +257,7 @@ void TestMaintenance::restoreReplacesTheDatabase()
 
     r.states.clear();
     QVERIFY(m->postRestore(name.left(18)));
-    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, TestSupport::ProgramStartMs);
+    WAIT_FOR_TOOL_REPORTS(r.restore, 2);
     QCOMPARE(r.restore, (QStringList{"0 " + name, "2 " + name}));
     QVERIFY2(r.logHas(QStringLiteral("Database restore: forcibly disconnected 1 bad clients")), qPrintable(r.log.join('\n')));
     const QStringList stages = r.states.filter(QRegularExpression("^2/"));
@@ -298,7 +307,7 @@ void TestMaintenance::restoreOfForeignBackupSwapsBack()
     m->startThread();
     QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(m->postRestore(QStringLiteral("reze20000101000000")));
-    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, TestSupport::ProgramStartMs);
+    WAIT_FOR_TOOL_REPORTS(r.restore, 2);
     QCOMPARE(r.restore.last().left(2), QStringLiteral("3 "));
     QVERIFY2(r.logHas(QStringLiteral("restored database refused: 1 tables, at least %1 expected").arg(int(CZURVDatabase::KnownTableCount))),
              qPrintable(r.log.join('\n')));
@@ -453,7 +462,7 @@ void TestMaintenance::toolsGetNoPasswordOnTheCommandLine()
     m->startThread();
     QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(m->postBackup(3));
-    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, TestSupport::ProgramStartMs);
+    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
     QVERIFY2(r.backup[1].startsWith("2 "), qPrintable(r.log.join('\n')));
     QFile rec(record);
     QVERIFY(rec.open(QIODevice::ReadOnly));
@@ -469,7 +478,7 @@ void TestMaintenance::toolsGetNoPasswordOnTheCommandLine()
     w.write("#!/bin/sh\nfor last; do :; done\necho partial > \"$last\"\nexit 3\n");
     w.close();
     QVERIFY(m->postBackup(3));
-    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 4, TestSupport::ProgramStartMs);
+    WAIT_FOR_TOOL_REPORTS(r.backup, 4);
     QVERIFY(r.backup[3].startsWith("3 "));
     QVERIFY(!QFile::exists(m_backupDir + '/' + r.backup[3].mid(2)));
     m->stopThread();
@@ -675,7 +684,7 @@ void TestMaintenance::backupThroughTheServer()
         if (goodPassword) {
             QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
             QVERIFY(m.postBackup(3));
-            QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), 2, TestSupport::ProgramStartMs);
+            WAIT_FOR_TOOL_REPORTS(r.backup, 2);
             QVERIFY2(r.backup[1].startsWith("2 "), qPrintable(r.log.join('\n')));
         } else {
             // The worker cannot even attach; a tool run with the same credentials is refused.
@@ -707,14 +716,14 @@ void TestMaintenance::restoreFromArchive()
     m->startThread();
     QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(m->postBackup(0));
-    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 2, TestSupport::ProgramStartMs);
+    WAIT_FOR_TOOL_REPORTS(r.service, 2);
     const QString name = r.backup[1].mid(2);
     const QString base = name.left(18);
     QVERIFY(QFile::remove(m_backupDir + '/' + name));
     QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (778, 900, 'marker')")));
     r.service.clear();
     QVERIFY(m->postRestore(base + ".xz"));
-    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 2, TestSupport::ProgramStartMs);
+    WAIT_FOR_TOOL_REPORTS(r.restore, 2);
     QCOMPARE(r.service, (QStringList{"5 0 " + base, "5 2 " + base}));
     QCOMPARE(r.restore, (QStringList{"0 " + name, "2 " + name}));
     QVERIFY(QFile::exists(m_backupDir + '/' + name));
@@ -792,12 +801,12 @@ void TestMaintenance::busyPackerPacksLater()
     m->startThread();
     QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(m->postBackup(0));
-    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 1, TestSupport::ProgramStartMs); // packing of the first started
+    WAIT_FOR_TOOL_REPORTS(r.service, 1); // packing of the first started
     const QString first = r.backup[1].mid(2);
     // The next backup needs a name of its own: a later second.
     QTest::qWait(1100 - QTime::currentTime().msec());
     QVERIFY(m->postBackup(0));
-    QTRY_COMPARE_WITH_TIMEOUT(r.service.size(), 4, TestSupport::ProgramStartMs);
+    WAIT_FOR_TOOL_REPORTS(r.service, 4);
     const QString second = r.backup[3].mid(2);
     QVERIFY(first != second);
     QCOMPARE(r.service, (QStringList{"4 0 " + first.left(18), "4 2 " + first.left(18), "4 0 " + second.left(18), "4 2 " + second.left(18)}));
