@@ -40,6 +40,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QtTest>
+#include "testsupport/eventwait.h"
 #include "testsupport/testmain.h"
 
 #include <memory>
@@ -83,7 +84,7 @@ QVariant runScript(QWebEnginePage* page, const QString& script)
         result = v;
         done = true;
     });
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(TestSupport::EventWaitMs);
     while (!done && !deadline.hasExpired())
         QTest::qWait(10);
     return result;
@@ -217,13 +218,13 @@ private slots:
             runScript(w->webView->page(), QStringLiteral("document.querySelector('h3') ? "
                                                          "document.querySelector('h3').textContent : ''"))
                 .toString(),
-            expected, 5000);
+            expected, TestSupport::EventWaitMs);
         QCOMPARE(runScript(w->webView->page(), QStringLiteral("document.scripts.length")).toInt(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(w->lWebTitle->text(), QStringLiteral("Slow page"), 15000);
-        QTRY_VERIFY(!w->webView->history()->canGoBack());
+        QTRY_COMPARE_WITH_TIMEOUT(w->lWebTitle->text(), QStringLiteral("Slow page"), TestSupport::EventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->webView->history()->canGoBack(), TestSupport::EventWaitMs);
         QVERIFY(!w->btWebBack->isEnabled());
         // The title can come before the load's end, which hides the progress bar.
-        QTRY_VERIFY_WITH_TIMEOUT(w->pbWeb->isHidden(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->pbWeb->isHidden(), TestSupport::EventWaitMs);
     }
 
     // Zoom steps, "1:1" toggling back to the chosen factor, and the factor kept per address.
@@ -263,7 +264,7 @@ private slots:
         ControlEditor editor(710, m_db.get());
         editor.form()->edIPAddress->setText(m_device + QStringLiteral("/auth"));
         Ui::DeviceWebArea* w = editor.webArea()->form();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->widgetAuth->isHidden(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->widgetAuth->isHidden(), TestSupport::EventWaitMs);
         QCOMPARE(w->lAuthRealm->text(), QStringLiteral("Device Area:"));
         QCOMPARE(editor.webArea()->authStep(), 2);
 
@@ -272,11 +273,11 @@ private slots:
         w->edAuthPass->setText(QStringLiteral("wrong"));
         w->btAuth->click();
         QVERIFY(w->widgetAuth->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(!w->widgetAuth->isHidden(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->widgetAuth->isHidden(), TestSupport::EventWaitMs);
         w->edAuthUser->setText(QStringLiteral("entered"));
         w->edAuthPass->setText(QStringLiteral("secret"));
         w->btAuth->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w->lWebTitle->text(), QStringLiteral("Device area"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->lWebTitle->text(), QStringLiteral("Device area"), TestSupport::EventWaitMs);
 
         // The engine may add accepted values to later requests of the same device by itself (its
         // icon); the challenged page shows what the editor answered.
@@ -312,7 +313,7 @@ private slots:
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         Ui::DeviceWebArea* w = editor.webArea()->form();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->widgetAuth->isHidden(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->widgetAuth->isHidden(), TestSupport::EventWaitMs);
 
         QTest::mouseClick(w->edAuthUser, Qt::LeftButton);
         QTest::keyClicks(w->edAuthUser, QStringLiteral("entered"));
@@ -320,7 +321,7 @@ private slots:
         QTest::keyClicks(w->edAuthPass, QStringLiteral("secret"));
         QTest::mouseClick(w->btAuth, Qt::LeftButton);
         QVERIFY(w->widgetAuth->isHidden());
-        QTRY_COMPARE_WITH_TIMEOUT(w->lWebTitle->text(), QStringLiteral("Device area"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->lWebTitle->text(), QStringLiteral("Device area"), TestSupport::EventWaitMs);
         QVERIFY(w->widgetAuth->isHidden());
         if (QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("ZEDI_SCREENSHOT_DIR")) {
             // The engine draws outside the widget tree: only the screen holds the page.
@@ -352,8 +353,8 @@ private slots:
                     return true;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(toSecond(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(editor.webArea()->form()->pbWeb->isHidden(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(toSecond(), TestSupport::EventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.webArea()->form()->pbWeb->isHidden(), TestSupport::EventWaitMs);
         // The device itself may get values the engine cached for it; the second host gets none.
         for (const QJsonObject& r : m_web.requests().mid(before))
             if (r.value(QStringLiteral("server")).toString() == QLatin1String("b"))
@@ -396,8 +397,8 @@ private slots:
                     out << r;
             return out;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 1, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->lWebTitle->text(), endTitle, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 1, TestSupport::EventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->lWebTitle->text(), endTitle, TestSupport::EventWaitMs);
         QTest::qWait(300); // a second submission would show here
         QCOMPARE(posts().size(), 1);
         const QJsonObject form = posts().first().value(QStringLiteral("form")).toObject();
@@ -407,7 +408,7 @@ private slots:
 
         if (endTitle == QLatin1String("Hardware")) {
             runScript(w->webView->page(), QStringLiteral("document.forms['apply'].submit(); 1"));
-            QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, TestSupport::EventWaitMs);
             const QStringList fields = events.first().first().toString().split(QLatin1Char('|'));
             QCOMPARE(fields, (QStringList{QStringLiteral("312"), QStringLiteral("Шлюз Пело"), QStringLiteral("Пело 1"),
                                           m_device, QStringLiteral("оператор"), QStringLiteral("7")}));
@@ -478,11 +479,11 @@ private slots:
             "<input name='login' value='admin'><input type='password' name='passwd' value='s3cret-pw'></form>"
             "<a id='l' href='%1'>go</a></body></html>").arg(target);
         page.setHtml(html, QUrl(QStringLiteral("http://%1/cgi-bin/start.html").arg(host)));
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, TestSupport::EventWaitMs);
         runScript(&page, submit ? QStringLiteral("document.forms['f'].submit(); 1")
                                 : QStringLiteral("document.getElementById('l').click(); 1"));
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(loginSpy.size(), logins, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, TestSupport::EventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loginSpy.size(), logins, TestSupport::EventWaitMs);
         // A round trip through the page: any field answer still pending would have come first.
         runScript(&page, QStringLiteral("1"));
         QCOMPARE(loginSpy.size(), logins);
@@ -515,11 +516,11 @@ private slots:
         QSignalSpy captured(editor.webPage(), &PeloWebPage::loginSubmitted);
         QWebEngineView* view = editor.form().widgetWeb->view();
         view->load(QUrl(QStringLiteral("http://127.0.0.2:%1/cgi-bin/enter.cgi").arg(m_web.secondPort())));
-        QTRY_COMPARE_WITH_TIMEOUT(editor.form().widgetWeb->form()->lWebTitle->text(), QStringLiteral("Login"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.form().widgetWeb->form()->lWebTitle->text(), QStringLiteral("Login"), TestSupport::EventWaitMs);
         runScript(view->page(), QStringLiteral("document.querySelector('input[name=\"login\"]').value='admin';"
                                                "document.querySelector('input[name=\"passwd\"]').value='gwpass';"
                                                "document.forms['main_frm'].submit(); 1"));
-        QTRY_COMPARE_WITH_TIMEOUT(editor.form().widgetWeb->form()->lWebTitle->text(), QStringLiteral("Hardware"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.form().widgetWeb->form()->lWebTitle->text(), QStringLiteral("Hardware"), TestSupport::EventWaitMs);
         QCOMPARE(captured.size(), 0);
         for (const QJsonObject& r : m_web.requests().mid(before))
             if (r.value(QStringLiteral("path")).toString().contains(QLatin1String("login.cgi")))
@@ -542,7 +543,7 @@ private slots:
             QVERIFY2(!QPixmap(QStringLiteral(":/images/%1.png").arg(QLatin1String(icon))).isNull(), icon);
         QVERIFY(editor.windowTitle().startsWith(QStringLiteral("ЗУРВ - Параметры ЖУЗ-А 2: Пело 1")));
         PeloGwRadioTableModel* model = editor.radios();
-        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, TestSupport::EventWaitMs);
         QCOMPARE(model->index(0, 2).data(Qt::EditRole).toString(), QStringLiteral("RTP:239.0.0.1:5004"));
         QCOMPARE(model->index(0, 0).data(PeloGwEditor::RegistrationStateRole).toInt(), 0);
         QSignalSpy resources(&editor, &PeloGwEditor::gwResourceChanged);
@@ -628,7 +629,7 @@ private slots:
         PeloGwEditor editor(710, m_db.get(), 4);
         const PeloGwEditor::Form& f = editor.form();
         QCOMPARE(f.tabs->count(), 3);
-        QTRY_COMPARE(f.lineEdit[0]->text(), QStringLiteral("710"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.lineEdit[0]->text(), QStringLiteral("710"), TestSupport::EventWaitMs);
         QCOMPARE(f.lineEdit[5]->text(), QStringLiteral("named"));
         QCOMPARE(f.groupBox_3->title(), QStringLiteral("Архивные конфигурации"));
         QCOMPARE(f.tableWidget_1->columnCount(), 8);
