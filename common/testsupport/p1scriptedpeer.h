@@ -46,7 +46,8 @@ public:
     bool ConfigurationRequested() const;
     void ClearReceived() { m_received.clear(); }
     // Waits until a frame with the code has come (counting from index from); -1 on time-out.
-    int WaitFor(quint16 code, int timeoutMs = 5000, int from = 0) const;
+    // The default bound is the tests' common event bound (TestSupport::EventWaitMs).
+    int WaitFor(quint16 code, int timeoutMs = 30000, int from = 0) const;
 
 signals:
     void FrameReceived(QByteArray packet);

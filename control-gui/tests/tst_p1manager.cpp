@@ -135,7 +135,9 @@ void TestP1Client::pingAndCommandBytes()
     QCOMPARE(state.at(0).at(0).toBool(), true);
     QVERIFY(peer.WaitFor(P1_PING) >= 0);
     // The PING on connection took CID 1001 (the answered PING brings the configuration request,
-    // 1002): flags 3, time-out 30000, empty operator text.
+    // code 1, with 1002: waited for, so that the commands below take the CIDs from 1003 on):
+    // flags 3, time-out 30000, empty operator text.
+    QVERIFY(peer.WaitFor(1) >= 0);
     const QByteArray ping = peer.ReceivedWithCode(P1_PING).first();
     QCOMPARE(ping, QByteArray::fromHex("0000" "e9030000" "00000000" "3075" "03" "0000"));
     // start(false) on a running client does nothing; start() replaces the transport.
