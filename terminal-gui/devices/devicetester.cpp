@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -214,8 +215,13 @@ QWidget* DeviceTester::deviceColumn(QWidget* parent, TerminalChannel* channel, b
     ClickableLabel* label = valueLabel(column);
     TextSlider* slider = columnSlider(column);
     const bool percent = speakerVolumeMode(channel, player);
-    slider->setRange(percent ? 0 : -40, percent ? 100 : 20);
-    slider->setValue(int(std::trunc(currentVolume(channel, player) * (percent ? 1 : 10))));
+    {
+        // The dialog shows the first value at once; a delayed apply of it would later overwrite
+        // what the device reports meanwhile.
+        const QSignalBlocker quiet(slider);
+        slider->setRange(percent ? 0 : -40, percent ? 100 : 20);
+        slider->setValue(int(std::trunc(currentVolume(channel, player) * (percent ? 1 : 10))));
+    }
     auto* button = new QToolButton(column);
     button->setFixedSize(58, 58);
     button->setFocusPolicy(Qt::NoFocus);

@@ -229,8 +229,9 @@ void TestMainHandlers::init()
 
 void TestMainHandlers::cleanup()
 {
-    qApp->setStyleSheet(QString());
+    // The window goes first: taking the sheet away from a live window restyles every widget.
     delete m_window;
+    qApp->setStyleSheet(QString());
     m_peer.reset();
     m_dir.reset();
 }
@@ -238,6 +239,9 @@ void TestMainHandlers::cleanup()
 bool TestMainHandlers::Start(const QByteArray& form)
 {
     m_peer->SetForm(form);
+    // The shipped style sheets: the screenshots show the indications as an operator sees them.
+    // Set before the window is built, as the program does: set later, it restyles every widget.
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window = new TerminalMain;
 #ifdef ZEDI_WIDGET_PLUGIN_DIR
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
@@ -247,10 +251,6 @@ bool TestMainHandlers::Start(const QByteArray& form)
         return false;
     const bool loaded = QTest::qWaitFor([&] { return m_peer->ConfigurationRequested(); }, TestSupport::ProgramStartMs);
     terminalSettings.IgnoreHasVexas = true;
-    // The shipped style sheets: the screenshots show the indications as an operator sees them.
-    // Set once the window is built: the restyling lets the window's first device passes run
-    // before a case starts, which the device dialog cases need.
-    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window->resize(1280, 800);
     m_window->show();
     return loaded && QTest::qWaitForWindowExposed(m_window);
@@ -1789,11 +1789,11 @@ void TestMainHandlers::deviceSelectorChoices()
     const QString file = m_dir->path() + QStringLiteral("/config/operative3.conf");
     QTRY_VERIFY(QFile::exists(file));
     QSettings stored(file, QSettings::IniFormat);
-    QTRY_VERIFY((stored.sync(), stored.value(QStringLiteral("c1/talk-value")).isValid()));
+    // The setup is written a while after each change: an earlier change may be on disk before the last.
+    QTRY_COMPARE((stored.sync(), stored.value(QStringLiteral("c1/talk-value")).toString()), QStringLiteral("0"));
     QCOMPARE(stored.value(QStringLiteral("c1/play-device-id")).toString(), QStringLiteral("8"));
     QCOMPARE(stored.value(QStringLiteral("c1/talk-device-id")).toString(), QStringLiteral("7"));
     QCOMPARE(stored.value(QStringLiteral("c1/play-value")).toString(), QStringLiteral("-0.5"));
-    QCOMPARE(stored.value(QStringLiteral("c1/talk-value")).toString(), QStringLiteral("0"));
 
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
@@ -2392,6 +2392,9 @@ void TestMainHandlers::positionSetupSpeakerVolume()
     QCOMPARE(QList<int>({speakerSlider->minimum(), speakerSlider->maximum(), speakerSlider->value()}),
              QList<int>({0, 100, 30}));
     QCOMPARE(QList<int>({headsetSlider->minimum(), headsetSlider->maximum()}), QList<int>({-40, 20}));
+    // Opening shows each value at once and leaves no delayed apply that would overwrite a device report.
+    for (QSlider* slider : {speakerSlider, headsetSlider})
+        QVERIFY(!qobject_cast<QTimer*>(slider->property("tmr").value<QObject*>())->isActive());
 
     // The speaker reports its control word and volume; the open dialog follows without sending.
     P1InfoChannel report;

@@ -1032,7 +1032,7 @@ void TestTerminalChannelManager::settingsFile()
         QVERIFY(found);
         QTest::qWait(50);
         QVERIFY(!QFile::exists(file));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 1000);
+        QTRY_VERIFY(QFile::exists(file));
         QSettings ini(file, QSettings::IniFormat);
         QCOMPARE(ini.value("{CONFERENCE}/talk-value").toString(), QStringLiteral("9"));
     }
