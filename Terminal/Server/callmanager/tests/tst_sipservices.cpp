@@ -467,11 +467,16 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
     QTRY_VERIFY_WITH_TIMEOUT(reported("closed~UNKNOWN"), 6500);
     QCOMPARE(reported("closed~UNKNOWN")->note, QString("remote side is unavailable"));
     QCOMPARE(reported("closed~UNKNOWN")->contact, QStringLiteral("sip:200@127.0.0.1:%1").arg(m_peer->Port()));
-    QStringList callIds;
-    for (const SipMessage& m : m_peer->Requests("OPTIONS"))
-        callIds << m.Header("Call-ID");
-    callIds.removeDuplicates();
-    QCOMPARE(callIds.size(), 2); // one probe a tick; the rest are retransmissions
+    const auto probes = [&] {
+        QStringList callIds;
+        for (const SipMessage& m : m_peer->Requests("OPTIONS"))
+            callIds << m.Header("Call-ID");
+        callIds.removeDuplicates();
+        return callIds.size();
+    };
+    // The tick that reports the peer unavailable sends the next probe right after: it is on its way.
+    QTRY_VERIFY(probes() >= 2);
+    QCOMPARE(probes(), 2); // one probe a tick; the rest are retransmissions
 }
 
 void TestSipServices::transferBetweenPoints_data()

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "testsupport/eventwait.h"
+
 using namespace EngineNamespace;
 
 namespace {
@@ -207,13 +209,15 @@ void TestVexaDevices::controlDeviceIsFoundByAddressAndKeptAlive()
     QCOMPARE(m_recorder->states(), (QList<quint32>{3, 2}));
 
     // 0x1005 once, byte for byte, then 0x1004 every second.
-    QTRY_VERIFY_WITH_TIMEOUT(two.count(0x1004) >= 3, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(two.count(0x1004) >= 3, TestSupport::EventWaitMs);
     QCOMPARE(two.raw().left(16).toHex(), QByteArray("2dabe5e4000000000000051000 00edba").replace(" ", ""));
     QCOMPARE(two.count(0x1005), 1);
     const auto alive = two.framesOfType(0x1004);
     for (int i = 1; i < alive.size(); ++i) {
-        const qint64 gap = alive.at(i).atMs - alive.at(i - 1).atMs;
-        QVERIFY2(gap >= 900 && gap <= 1300, qPrintable(QString::number(gap)));
+        // A busy test reads late: the gap the device kept lies between these two.
+        const qint64 shortest = alive.at(i).notBeforeMs - alive.at(i - 1).atMs;
+        const qint64 longest = alive.at(i).atMs - alive.at(i - 1).notBeforeMs;
+        QVERIFY2(shortest <= 1300 && longest >= 900, qPrintable(QStringLiteral("%1..%2").arg(shortest).arg(longest)));
     }
     // The report sent while the device was settling never reached the slot.
     QVERIFY(m_recorder->ofType(SlotMSG::CtlDev).isEmpty());
@@ -269,7 +273,7 @@ void TestVexaDevices::reportsBecomeMessagesOncePerChange()
     QCOMPARE(slot->DeviceAddress(), quint16(0x0300));
     // Keep-alives now carry the address the device reported.
     const int before = device.count(0x1004);
-    QTRY_VERIFY_WITH_TIMEOUT(device.count(0x1004) > before, 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(device.count(0x1004) > before, TestSupport::EventWaitMs);
     QCOMPARE(device.framesOfType(0x1004).last().flags, quint16(0x0300));
 }
 
@@ -438,7 +442,7 @@ void TestVexaDevices::activationWhileStoppingStartsOnceDown()
     QCOMPARE(m_recorder->ofType(SlotMSG::Resp).size(), 1);
     // The stopped thread's Down is still queued: the new activation waits for it.
     QCOMPARE(int(Activate(slot, true, "Headset_#1")), int(MediaPending));
-    QTRY_VERIFY_WITH_TIMEOUT(slot->IsUp(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(slot->IsUp(), TestSupport::EventWaitMs);
     QCOMPARE(m_recorder->states(), (QList<quint32>{7, 1, 3, 2}));
 }
 
@@ -451,7 +455,7 @@ void TestVexaDevices::commandsSurviveAFullDevice()
     const int commands = 4000;
     for (quint32 i = 0; i < quint32(commands); ++i)
         QCOMPARE(int(Command(SlotCMDCtlDevice(m_counter, slot->SlotId(), 1, 0, 0, i))), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(sim.pump() >= commands, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.pump() >= commands, TestSupport::EventWaitMs);
     QCOMPARE(sim.pump(), commands);
     QCOMPARE(sim.badFrames(), 0);
     for (int i = 0; i < commands; ++i) {

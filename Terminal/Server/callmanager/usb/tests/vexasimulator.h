@@ -23,7 +23,10 @@ public:
         quint16 type = 0;
         quint16 flags = 0;
         QByteArray payload;
+        // When the test read it, and the start of the read before, which found it not yet there:
+        // the device wrote it in between.
         qint64 atMs = 0;
+        qint64 notBeforeMs = 0;
     };
 
     VexaSimulator(const QString& root, const QString& code, const QString& name)
@@ -67,6 +70,7 @@ public:
     // Reads what the server wrote so far. Returns the number of frames now held.
     int pump()
     {
+        const qint64 start = m_clock.elapsed();
         char buffer[4096];
         for (;;) {
             const ssize_t n = ::read(m_master, buffer, sizeof(buffer));
@@ -83,8 +87,10 @@ public:
                 break;
             f.payload = QByteArray(reinterpret_cast<char*>(payload), int(length));
             f.atMs = m_clock.elapsed();
+            f.notBeforeMs = m_lastPumpMs;
             m_frames.append(f);
         }
+        m_lastPumpMs = start;
         return m_frames.size();
     }
     QList<Frame> framesOfType(quint16 type)
@@ -111,4 +117,5 @@ private:
     QByteArray m_raw;
     QList<Frame> m_frames;
     QElapsedTimer m_clock;
+    qint64 m_lastPumpMs = 0;
 };
