@@ -1,6 +1,7 @@
 # zedi_unity_build(target [BATCH n] [APART "file file ..."]... [SKIP regex...]): compiles a
 # library's sources in batches (unity build), which cuts the repeated parsing of the Qt and project
-# headers that dominates the build's CPU time. Files that define a file-local helper (static or in
+# headers and the repeated code of the inline functions they use. Batches of 24 took 12 % less CPU
+# time than batches of 8; larger ones gained nothing more. Files that define a file-local helper (static or in
 # an anonymous namespace), a macro or a meta-type declaration under the same name are listed
 # together in one APART entry (paths relative to the target's folder or absolute, separated by
 # spaces): they go into different batches. Sources matching a SKIP regex are compiled on their own.
@@ -13,7 +14,7 @@ function(zedi_unity_build target)
   endif()
   cmake_parse_arguments(U "" "BATCH" "SKIP;APART" ${ARGN})
   if(NOT U_BATCH)
-    set(U_BATCH 8)
+    set(U_BATCH 24)
   endif()
   # Generated resource sources all define the same file-local tables.
   list(APPEND U_SKIP "/qrc_[^/]*\\.cpp$")
@@ -237,5 +238,26 @@ function(zedi_precompile_headers)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${donor})
     _zedi_pch_skip_empty_moc(${target} "${sources}")
+  endforeach()
+endfunction()
+
+# Test code, compiled with AddressSanitizer and UndefinedBehaviorSanitizer like the rest, leaves out
+# UBSan's type checks (null, alignment and dynamic type of every member access): they took 40 % of a
+# test source's compile time, and the product's own code keeps them, in the libraries the tests
+# link. Test code is what links Qt Test. Call zedi_test_sanitizer_options() once all targets exist.
+function(zedi_test_sanitizer_options)
+  if(NOT ZEDI_SANITIZE)
+    return()
+  endif()
+  _zedi_pch_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    _zedi_usage_closure(${target} closure)
+    if("Qt5::Test" IN_LIST closure)
+      target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,vptr)
+    endif()
   endforeach()
 endfunction()

@@ -12,6 +12,7 @@
 # INCLUDES and DEPENDS then apply to the whole program, so two classes of a program must not define
 # one macro differently. zedi_test_program(name var) gives the program a test runs in.
 find_package(Qt5 COMPONENTS Test QUIET)
+include(${CMAKE_CURRENT_LIST_DIR}/ZediTestCosts.cmake)
 
 # No test may reboot the host or change its network or services by accident: the programs the
 # services run as root point nowhere unless a test puts a fake in place.
@@ -122,6 +123,7 @@ function(zedi_add_test)
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  zedi_test_cost(${T_NAME})
   # The embedded database engine's threads and Qt Multimedia's player threads outlive the test:
   # LeakSanitizer's tracer now and then crashes on them at exit ("Tracer caught signal 11") and
   # fails a test that passed. No leak check for those tests; every other test keeps it.

@@ -9,4 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DZEDI_SANITIZE=ON -DZEDI_BUILD_TESTS=ON \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cd "$root/build-test"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# Most tests spend much of their time waiting (for a program to start, a peer's next frame, a
+# period of the program under test): two at a time for each core keep the cores busy.
+cores=$(nproc)
+jobs=$((cores * 2 < cores + 8 ? cores * 2 : cores + 8))
+ctest --output-on-failure -j "$jobs" "$@"

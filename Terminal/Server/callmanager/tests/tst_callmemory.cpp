@@ -37,6 +37,11 @@ namespace {
 
 constexpr int Calls = 600;
 constexpr int HoldSeconds = 60;
+constexpr int LongestHoldSeconds = 180;
+// The memory is judged over the last seconds of the hold.
+constexpr int JudgedSeconds = 45;
+constexpr double PeakRiseMB = 48.0;
+constexpr double HalvesRiseMB = 16.0;
 
 // Keeps only what the set-up needs; everything else is dropped at once, so the queue itself
 // does not grow with the run.
@@ -94,6 +99,32 @@ double ResidentMB()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// The resident size over the last JudgedSeconds samples, against the sample before them.
+struct MemoryTrend
+{
+    double atStart = 0;
+    double peak = 0;
+    double firstHalf = 0;
+    double secondHalf = 0;
+    bool flat() const { return peak - atStart <= PeakRiseMB && secondHalf - firstHalf <= HalvesRiseMB; }
+};
+
+MemoryTrend Judge(const QVector<double>& samples)
+{
+    MemoryTrend trend;
+    const int start = samples.size() - JudgedSeconds;
+    if (start < 1)
+        return trend;
+    trend.atStart = samples.at(start - 1);
+    trend.peak = *std::max_element(samples.begin() + start, samples.end());
+    const int half = start + JudgedSeconds / 2;
+    for (int i = start; i < samples.size(); ++i)
+        (i < half ? trend.firstHalf : trend.secondHalf) += samples.at(i);
+    trend.firstHalf /= double(half - start);
+    trend.secondHalf /= double(samples.size() - half);
+    return trend;
 }
 
 } // namespace
@@ -237,45 +268,45 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
     }
 
     // The first seconds fill the bounded queues and the allocator's pools; from then on the
-    // memory may wander but not climb.
-    // The calls are held for a minute of the clock, sampled once a second by a thread of its own:
-    // the main thread is meant to be overloaded here, and a sample that waits for its event loop
-    // would stretch the minute with the load of the host.
+    // memory may wander but not climb. The calls are held for at least a minute of the clock,
+    // sampled once a second by a thread of its own: the main thread is meant to be overloaded
+    // here, and a sample that waits for its event loop would stretch the minute with the load of
+    // the host. The same load slows the filling (on a shared host it took 40 s instead of 15), so
+    // the hold goes on while the last JudgedSeconds still climb: bounded memory levels off, a leak
+    // climbs until the longest hold and fails.
     QVector<double> samples;
     std::atomic<bool> sampled{false};
     std::thread sampler([&] {
         const auto start = std::chrono::steady_clock::now();
-        for (int second = 1; second <= HoldSeconds; ++second) {
+        for (int second = 1; second <= LongestHoldSeconds; ++second) {
             std::this_thread::sleep_until(start + std::chrono::seconds(second));
             samples.append(ResidentMB());
+            if (second >= HoldSeconds && Judge(samples).flat())
+                break;
         }
         sampled = true;
     });
-    const bool held = QTest::qWaitFor([&] { return sampled.load(); }, 4 * HoldSeconds * 1000);
+    const bool held = QTest::qWaitFor([&] { return sampled.load(); }, (LongestHoldSeconds + 60) * 1000);
     sampler.join();
     QVERIFY(held);
     const qint64 sent = qint64(mixer.TickCount());
-    const int settled = 15;
-    const double atSettle = samples.at(settled - 1);
-    const double peak = *std::max_element(samples.begin() + settled, samples.end());
-    const int half = settled + (samples.size() - settled) / 2;
-    double firstHalf = 0;
-    double secondHalf = 0;
-    for (int i = settled; i < samples.size(); ++i)
-        (i < half ? firstHalf : secondHalf) += samples.at(i);
-    firstHalf /= double(half - settled);
-    secondHalf /= double(samples.size() - half);
+    const MemoryTrend trend = Judge(samples);
+    QStringList series;
+    for (double mb : samples)
+        series << QString::number(mb, 'f', 1);
     const QString figures = QStringLiteral("resident %1 MB after %2 s, peak %3 MB after; halves %4 / %5 MB; %6 mixer "
-                                           "steps; %7 outgoing frames and %8 received packets dropped; calls set up in %9 s")
-                                .arg(atSettle, 0, 'f', 1)
-                                .arg(settled)
-                                .arg(peak, 0, 'f', 1)
-                                .arg(firstHalf, 0, 'f', 1)
-                                .arg(secondHalf, 0, 'f', 1)
+                                           "steps; %7 outgoing frames and %8 received packets dropped; calls set up in "
+                                           "%9 s; resident MB each second: %10")
+                                .arg(trend.atStart, 0, 'f', 1)
+                                .arg(samples.size() - JudgedSeconds)
+                                .arg(trend.peak, 0, 'f', 1)
+                                .arg(trend.firstHalf, 0, 'f', 1)
+                                .arg(trend.secondHalf, 0, 'f', 1)
                                 .arg(sent)
                                 .arg(CJRTPWrapper::DroppedBlocks())
                                 .arg(CJRTPWrapper::DroppedDatagrams())
-                                .arg(double(setUpMs) / 1000.0, 0, 'f', 1);
+                                .arg(double(setUpMs) / 1000.0, 0, 'f', 1)
+                                .arg(series.join(QLatin1Char(' ')));
     qInfo().noquote() << figures;
 
     for (CCustomMediaSlot* stream : streams) {
@@ -290,8 +321,8 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
     mixer.Stop();
 
     // Unbounded queues grew 3 MB a second under this load; a bounded run stays within a few.
-    QVERIFY2(peak - atSettle <= 48.0, qPrintable(figures));
-    QVERIFY2(secondHalf - firstHalf <= 16.0, qPrintable(figures));
+    QVERIFY2(trend.peak - trend.atStart <= PeakRiseMB, qPrintable(figures));
+    QVERIFY2(trend.secondHalf - trend.firstHalf <= HalvesRiseMB, qPrintable(figures));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestCallMemory)
