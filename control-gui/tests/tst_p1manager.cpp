@@ -575,6 +575,9 @@ void TestP1ManagerInside::initTestCase()
         }
         QVERIFY(run({"addr", "add", QString(PrivateAddress) + "/24", "dev", "zedi0"}));
         QVERIFY(run({"link", "set", "zedi0", "up"}));
+        // The manager takes the first private address it finds: the case needs it to be seen.
+        QTRY_VERIFY2(P1Manager::localPrivateAddress() == QLatin1String(PrivateAddress),
+                     qPrintable(QStringLiteral("private address seen: \"%1\"").arg(P1Manager::localPrivateAddress())));
     }
 }
 
@@ -587,7 +590,8 @@ void TestP1ManagerInside::serverLifecycle()
 
     P1Manager manager(nullptr, program.path());
     const QByteArray address = m_mode == "private" ? QByteArray(PrivateAddress) : QByteArray();
-    QCOMPARE(readFile(manager.confPath()), templateFor(address, program.path()));
+    // Line by line: a difference shows as the line that differs.
+    QCOMPARE(readFile(manager.confPath()).split('\n'), templateFor(address, program.path()).split('\n'));
     if (address.isEmpty())
         QVERIFY(readFile(manager.confPath()).contains("\nMediaAddress=\n") && readFile(manager.confPath()).contains("ReceiverAddress=:5064\n"));
     if (m_mode != "private")
