@@ -50,6 +50,7 @@
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/freeports.h"
+#include "testsupport/mediaports.h"
 #include "testsupport/programplacement.h"
 #include "testsupport/terminalserverrun.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
@@ -1996,6 +1997,8 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
         return probe.localPort();
     }();
 
+    const MediaPortBlock mediaPorts(20);
+    QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     const QString headsetFile = server.AddAlsaFileOutput(QStringLiteral("zedi_headset"));
     const QByteArray memberButton = "<widget class=\"ZURVButton\" name=\"m1\">" + geometry(400, 200, 150, 70) +
@@ -2011,7 +2014,7 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
                              plainForm(radio("rA", "A", 11, 10, 10) + memberButton, headsetSections)));
     QVERIFY2(server.Start(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nNetworkIFs=lo\n"
                                          "[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\n"
-                                         "MediaPorts=31760-31779\n"
+                                         "MediaPorts=%5\n"
                                          "[RADIO-VEXA.R]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
                                          "[AUDIO.HS]\nOutDevice=~audio-head~zedi_headset_#1\n"
                                          "[CHANNEL.1]\nConnection=SIP.A\n[CHANNEL.2]\nConnection=AUDIO.HS\n"
@@ -2020,6 +2023,7 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
                               .arg(sipPort)
                               .arg(radioServerPort)
                               .arg(radioPeer.Port())
+                              .arg(mediaPorts.Range(0, 20))
                               .toUtf8()),
              qPrintable(server.Error()));
     {

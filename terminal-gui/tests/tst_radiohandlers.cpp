@@ -43,6 +43,7 @@
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/freeports.h"
+#include "testsupport/mediaports.h"
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/xvfbrun.h"
@@ -186,7 +187,8 @@ private:
     void AddAlarm();
     // The real terminal server with one SIP point on 127.0.0.1 (channel 1) serving the form, its
     // log lines collected; a main window connected to it with the form loaded and shown.
-    bool StartRealServer(TerminalServerRun& server, const QByteArray& form, quint16 sipPort, QUdpSocket& log);
+    bool StartRealServer(TerminalServerRun& server, const QByteArray& form, quint16 sipPort, QUdpSocket& log,
+                         const MediaPortBlock& mediaPorts);
     // Holds the alarm button until it switches (the widget counts auto-repeat clicks).
     void HoldAlarmButton();
     QStringList AlarmStates(int from) const;
@@ -1244,6 +1246,8 @@ void TestRadioHandlers::ed137PttThroughRealServer()
         "<property name=\"rxFreqList\"><stringlist><string>118.100</string></stringlist></property>"
         "<property name=\"txFreqList\"><stringlist><string>118.100</string></stringlist></property>"
         "</widget>\n"));
+    const MediaPortBlock mediaPorts(20);
+    QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), form));
     const quint16 sipPort = [] {
@@ -1253,9 +1257,10 @@ void TestRadioHandlers::ed137PttThroughRealServer()
     }();
     QVERIFY2(server.Start(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nNetworkIFs=lo\n"
                                          "[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\n"
-                                         "MediaPorts=31640-31659\n[CHANNEL.1]\nConnection=SIP.A\n")
+                                         "MediaPorts=%3\n[CHANNEL.1]\nConnection=SIP.A\n")
                               .arg(serverLog.localPort())
                               .arg(sipPort)
+                              .arg(mediaPorts.Range(0, 20))
                               .toUtf8()),
              qPrintable(server.Error()));
     {
@@ -1328,15 +1333,16 @@ void TestRadioHandlers::ed137PttThroughRealServer()
 }
 
 bool TestRadioHandlers::StartRealServer(TerminalServerRun& server, const QByteArray& form, quint16 sipPort,
-                                        QUdpSocket& log)
+                                        QUdpSocket& log, const MediaPortBlock& mediaPorts)
 {
     if (!server.WriteFile(QStringLiteral("uiConfiguration.ui"), form))
         return false;
     if (!server.Start(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nNetworkIFs=lo\n"
                                      "[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\n"
-                                     "MediaPorts=31680-31699\n[CHANNEL.1]\nConnection=SIP.A\n")
+                                     "MediaPorts=%3\n[CHANNEL.1]\nConnection=SIP.A\n")
                           .arg(log.localPort())
                           .arg(sipPort)
+                          .arg(mediaPorts.Range(0, 20))
                           .toUtf8())) {
         qWarning("%s", qPrintable(server.Error()));
         return false;
@@ -1397,10 +1403,12 @@ void TestRadioHandlers::indirectCallThroughRealServer()
     QVERIFY(media.bind(QHostAddress(QHostAddress::LocalHost), FreePortPair()));
     QUdpSocket serverLog;
     QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const MediaPortBlock mediaPorts(20);
+    QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     const quint16 sipPort = FreeUdpPort();
     QVERIFY(StartRealServer(server, plainForm(callButton("c1", "Director", 10, 10), {{"toolbar", "btIndirect=2"}, {"indirectchannels", "1"}}),
-                            sipPort, serverLog));
+                            sipPort, serverLog, mediaPorts));
     Ui_TerminalMain* ui = m_window->form();
     auto* dialer = m_window->findChild<Dialer*>();
     QVERIFY(dialer);
@@ -1507,11 +1515,13 @@ void TestRadioHandlers::alarmHoldsThroughRealServer()
     QUdpSocket serverLog;
     QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
     QStringList serverLines;
+    const MediaPortBlock mediaPorts(20);
+    QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     const quint16 sipPort = FreeUdpPort();
     QByteArray alarm = alarmButton("a1", "Alarm", 5, 10, 300);
     alarm.insert(alarm.lastIndexOf("</widget>"), prop("channelID", "uint", "1"));
-    QVERIFY(StartRealServer(server, plainForm(alarm), sipPort, serverLog));
+    QVERIFY(StartRealServer(server, plainForm(alarm), sipPort, serverLog, mediaPorts));
     generalSettings.HID = 7;
     SaoAlarm sao;
     sao.id = 5;

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/mediaports.h"
+#include "testsupport/programplacement.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -98,6 +100,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<LogReceiver> m_log;
+    // The points' media ports: SIP.1 and SIP.A the block's first unit, SIP.B its second.
+    std::unique_ptr<MediaPortBlock> m_media;
     quint16 m_p1Port = 0;
 };
 
@@ -105,9 +109,10 @@ void TestSipEndToEnd::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(QFile::copy(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), m_dir->filePath(ProgramName)));
-    QVERIFY(QFile::setPermissions(m_dir->filePath(ProgramName), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(PlaceProgram(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), m_dir->filePath(ProgramName)));
     m_log = std::make_unique<LogReceiver>();
+    m_media = std::make_unique<MediaPortBlock>(200);
+    QVERIFY2(m_media->IsValid(), "no free block of media ports");
     m_p1Port = 0;
 }
 
@@ -120,14 +125,15 @@ void TestSipEndToEnd::cleanup()
     m_process.reset();
     m_log.reset();
     m_dir.reset();
+    m_media.reset();
 }
 
 QString TestSipEndToEnd::Point(quint16 port, quint16 registrarPort) const
 {
     return QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\n"
-                          "MediaPorts=9000-9098\nUACRegisterCount=1\nUACRegister0=alice:s3cr3t:120@127.0.0.1:%2\n"
+                          "MediaPorts=%3\nUACRegisterCount=1\nUACRegister0=alice:s3cr3t:120@127.0.0.1:%2\n"
                           "[CHANNEL.1]\nConnection=SIP.1\n")
-        .arg(port).arg(registrarPort);
+        .arg(port).arg(registrarPort).arg(m_media->Range(0, 99));
 }
 
 void TestSipEndToEnd::Start(const QString& points)
@@ -197,10 +203,12 @@ void TestSipEndToEnd::pointAnswersOptionsRegistersAndLogsOffOnSigterm()
                            "[SIP.3]\nReceiverAddress=[::1]:5062\n[CHANNEL.3]\nConnection=SIP.3\n").arg(tcpPort));
 
     QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(QStringLiteral("endpt transport <UDP> [127.0.0.1:%1]: attached "
-                                                       "[media=127.0.0.1:9000-9098]").arg(port)),
+                                                       "[media=127.0.0.1:%2]").arg(port).arg(m_media->Range(0, 99))),
                              StartTimeoutMs);
     QVERIFY(m_log->Has(QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - SUCCESS").arg(port)));
-    QVERIFY(m_log->Has("Media resource [address=127.0.0.1, start port=9000, stop port=9098] - reserved"));
+    QVERIFY(m_log->Has(QStringLiteral("Media resource [address=127.0.0.1, start port=%1, stop port=%2] - reserved")
+                           .arg(m_media->First())
+                           .arg(m_media->First() + 98)));
     // TCP and IPv6 points are refused.
     QTRY_VERIFY(m_log->Has(QStringLiteral("FAIL init endpt transport [127.0.0.1:%1]: tcp").arg(tcpPort)));
     QTRY_VERIFY(m_log->Has("FAIL init endpt transport [[::1]:5062]: unsupported IPv6 address"));
@@ -270,8 +278,9 @@ void TestSipEndToEnd::busyPortIsRetriedThenRegisters()
 
     squatter.close();
     QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(listen + "SUCCESS [RECONNECT STOPED]"), 5000);
-    QTRY_VERIFY(m_log->Has(QStringLiteral("endpt transport <UDP> [127.0.0.1:%1]: attached [media=127.0.0.1:9000-9098]")
-                               .arg(port)));
+    QTRY_VERIFY(m_log->Has(QStringLiteral("endpt transport <UDP> [127.0.0.1:%1]: attached [media=127.0.0.1:%2]")
+                               .arg(port)
+                               .arg(m_media->Range(0, 99))));
     probe.SendOptions(port, "late");
     QTRY_COMPARE(probe.Responses().size(), 1);
     QCOMPARE(probe.Responses().at(0).Status(), 200);
@@ -327,13 +336,14 @@ void TestSipEndToEnd::callBetweenTwoPointsOverP1()
         sinkPort = FreePortPair();
     const quint16 pointA = FreeUdpPort();
     const quint16 pointB = FreeUdpPort();
-    Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=31000-31009\n"
-                         "[SIP.B]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\nMediaPorts=31100-31109\n"
+    Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%7\n"
+                         "[SIP.B]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\nMediaPorts=%8\n"
                          "[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
                          "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%5\nRemoteAddress=127.0.0.1:%6\n"
                          "[CHANNEL.1]\nConnection=SIP.A\n[CHANNEL.2]\nConnection=SIP.B\n"
                          "[CHANNEL.3]\nConnection=RADIO-VEXA.1\n[CHANNEL.4]\nConnection=RADIO-VEXA.2\n")
-              .arg(pointA).arg(pointB).arg(sourcePort).arg(source.Port()).arg(sinkPort).arg(sink.Port()));
+              .arg(pointA).arg(pointB).arg(sourcePort).arg(source.Port()).arg(sinkPort).arg(sink.Port())
+              .arg(m_media->Range(0, 10), m_media->Range(100, 10)));
     QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - SUCCESS").arg(pointB)),
                              StartTimeoutMs);
     Gui gui;
@@ -369,8 +379,9 @@ void TestSipEndToEnd::callBetweenTwoPointsOverP1()
     gui.Send(packet);
     quint32 sessionA = 0;
     QVERIFY(gui.WaitForStatus(1, CS_UP, &sessionA));
-    QTRY_VERIFY(m_log->Has("MEDIA MUST BE UP[srcAddress=127.0.0.1:310"));
-    QTRY_VERIFY(m_log->Has("MEDIA MUST BE UP[srcAddress=127.0.0.1:311"));
+    // A port of each point's range: the block's units start at a multiple of 100.
+    QTRY_VERIFY(m_log->Has(QStringLiteral("MEDIA MUST BE UP[srcAddress=127.0.0.1:%1").arg(m_media->First() / 10)));
+    QTRY_VERIFY(m_log->Has(QStringLiteral("MEDIA MUST BE UP[srcAddress=127.0.0.1:%1").arg((m_media->First() + 100) / 10)));
 
     // source radio -> A -> SIP call -> B -> sink radio.
     gui.Send(Mix(sessionA, radioIn));
@@ -409,11 +420,11 @@ void TestSipEndToEnd::presenceBetweenPointsAndWatcherOverP1()
     QVERIFY(m_p1Port != 0);
     const quint16 pointA = FreeUdpPort();
     const quint16 pointB = FreeUdpPort();
-    Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=31300-31309\n"
+    Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%3\n"
                          "UACSubscriberCount=1\nUACSubscriber0=\"PRESENCE:60:200@127.0.0.1:%2\"\n"
-                         "[SIP.B]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\nMediaPorts=31400-31409\n"
+                         "[SIP.B]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\nMediaPorts=%4\n"
                          "[CHANNEL.1]\nConnection=SIP.A\n[CHANNEL.2]\nConnection=SIP.B\n")
-              .arg(pointA).arg(pointB));
+              .arg(pointA).arg(pointB).arg(m_media->Range(0, 10), m_media->Range(100, 10)));
     QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - SUCCESS").arg(pointB)),
                              StartTimeoutMs);
 
@@ -507,8 +518,8 @@ void TestSipEndToEnd::radioCallStreamReadsInWireshark()
     QUdpSocket radioRtp;
     QVERIFY(radioRtp.bind(QHostAddress(QHostAddress::LocalHost), FreePortPair()));
     const quint16 pointA = FreeUdpPort();
-    Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=31200-31209\n"
-                         "[CHANNEL.1]\nConnection=SIP.A\n").arg(pointA));
+    Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
+                         "[CHANNEL.1]\nConnection=SIP.A\n").arg(pointA).arg(m_media->Range(0, 10)));
     QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - SUCCESS").arg(pointA)),
                              StartTimeoutMs);
     Gui gui;

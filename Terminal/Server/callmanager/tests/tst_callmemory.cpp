@@ -13,14 +13,13 @@
 #include "callmanager/sip/sipmediaengine.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/mediaports.h"
 
 #include <atomic>
 #include <chrono>
@@ -151,34 +150,12 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
             QSKIP(qPrintable(QStringLiteral("%1 descriptors needed, the host allows %2").arg(needed).arg(files.rlim_cur)));
     }
 
-    // The media ports of the two SIP points below.
+    // The media ports of the two SIP points below, held for this run alone.
     const int span = 2 * Calls + 10;
-    // Below the host's ephemeral ports (32768 up), where other programs' sockets would take some
-    // of the range, and below the fixed ranges other tests use (31000 up).
-    // Another run of this test on the host (a parallel suite) would take the same ports: each run
-    // holds the lock of the range it uses, and a range with a port in use by anyone is passed over.
-    int base = 0;
-    std::unique_ptr<QLockFile> rangeLock;
-    for (int range = 0; range < 4 && !base; ++range) {
-        const int first = 21000 + range * 2 * span;
-        auto lock = std::make_unique<QLockFile>(
-            QDir(QDir::tempPath()).filePath(QStringLiteral("zedi-callmemory-ports-%1.lock").arg(first)));
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0))
-            continue;
-        // Not shared: a socket that allows sharing would bind beside one in use.
-        bool free = true;
-        for (int port = first; free && port <= first + 2 * span + 2; ++port) {
-            QUdpSocket probe;
-            free = probe.bind(QHostAddress(QHostAddress::LocalHost), quint16(port), QAbstractSocket::DontShareAddress);
-        }
-        if (free) {
-            base = first;
-            rangeLock = std::move(lock);
-        }
-    }
-    if (!base)
-        QSKIP("every media port range of this test is in use (other runs of it on this host)");
+    const MediaPortBlock mediaPorts(2 * span + 3);
+    if (!mediaPorts.IsValid())
+        QSKIP("no block of media ports for this test is free (other tests hold them)");
+    const int base = mediaPorts.First();
 
     ContextMixerNamespace::CContextMixer mixer;
     mixer.start(QThread::TimeCriticalPriority);

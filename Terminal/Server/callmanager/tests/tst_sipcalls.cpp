@@ -1,5 +1,6 @@
 #include "sippeer.h"
 #include "sipslotqueue.h"
+#include "testsupport/mediaports.h"
 
 #include "callmanager/engine/custommediaengine.h"
 #include "callmanager/engine/slotcmd.h"
@@ -101,6 +102,10 @@ private:
     SlotCMDCounter m_counter;
     quint16 m_portA = 0;
     quint16 m_portB = 0;
+    // SIP.A's media ports are the block's first ten, SIP.B's ten from its second unit on.
+    std::unique_ptr<MediaPortBlock> m_media;
+    quint16 MediaA() const { return m_media->First(); }
+    quint16 MediaB() const { return quint16(m_media->First() + 100); }
 };
 
 void TestSipCalls::init()
@@ -111,8 +116,10 @@ void TestSipCalls::init()
     m_peer = std::make_unique<SipPeer>();
     m_portA = FreeUdpPort();
     m_portB = FreeUdpPort();
-    QVERIFY(m_engine->RegisterSignallingPoint("SIP.A", LoopbackPoint(m_portA, "9000-9009"), 3));
-    QVERIFY(m_engine->RegisterSignallingPoint("SIP.B", LoopbackPoint(m_portB, "9100-9109"), 3));
+    m_media = std::make_unique<MediaPortBlock>(200);
+    QVERIFY2(m_media->IsValid(), "no free block of media ports");
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.A", LoopbackPoint(m_portA, m_media->Range(0, 10)), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.B", LoopbackPoint(m_portB, m_media->Range(100, 10)), 3));
     m_engine->StartRegistrations();
 }
 
@@ -121,6 +128,7 @@ void TestSipCalls::cleanup()
     m_engine.reset();
     m_queue.reset();
     m_peer.reset();
+    m_media.reset();
 }
 
 CSIPMediaSlot* TestSipCalls::Call(const QString& point, const QString& caller, const QString& called, quint8 mode,
@@ -490,7 +498,7 @@ void TestSipCalls::outgoingRefusals()
     // Every media port of the point taken.
     QString address = "127.0.0.1";
     QList<quint16> taken;
-    for (quint16 p; (p = CCustomMediaEngine::ReserveMediaPortInRange(address, 9000, 9009)) != 0;)
+    for (quint16 p; (p = CCustomMediaEngine::ReserveMediaPortInRange(address, MediaA(), MediaA() + 9)) != 0;)
         taken << p;
     QCOMPARE(activate("SIP.A", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port())), MediaFailed);
     for (quint16 p : taken)
@@ -498,7 +506,7 @@ void TestSipCalls::outgoingRefusals()
     QCOMPARE(m_engine->Wrapper()->CallCount(), 0);
     QTest::qWait(100);
     QVERIFY(m_peer->Requests("INVITE").isEmpty());
-    QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, 9000, 9009), quint16(9000));
+    QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, MediaA(), MediaA() + 9), MediaA());
 }
 
 // Point A calls point B of the same engine: B rings and answers, both bring media up on
@@ -533,8 +541,8 @@ void TestSipCalls::callBetweenTwoPoints()
     const auto upB = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, b->SlotId());
     QCOMPARE(upA.size(), 1);
     QCOMPARE(upB.size(), 1);
-    QVERIFY(upA.first()->srcPort >= 9000 && upA.first()->srcPort <= 9009);
-    QVERIFY(upB.first()->srcPort >= 9100 && upB.first()->srcPort <= 9109);
+    QVERIFY(upA.first()->srcPort >= MediaA() && upA.first()->srcPort <= MediaA() + 9);
+    QVERIFY(upB.first()->srcPort >= MediaB() && upB.first()->srcPort <= MediaB() + 9);
     QCOMPARE(upA.first()->dstPort, upB.first()->srcPort);
     QCOMPARE(upB.first()->dstPort, upA.first()->srcPort);
     QCOMPARE(upA.first()->srcAddress, QString("127.0.0.1"));
@@ -585,7 +593,7 @@ void TestSipCalls::callBetweenTwoPoints()
     QCOMPARE(m_engine->MakeSlotCMD(&destroyA), MediaDone);
     QCOMPARE(m_engine->MakeSlotCMD(&destroyB), MediaDone);
     QString address = "127.0.0.1";
-    QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, 9000, 9009), upA.first()->srcPort);
+    QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, MediaA(), MediaA() + 9), upA.first()->srcPort);
 }
 
 void TestSipCalls::earlyAnswerAndRingingModes_data()
@@ -614,7 +622,8 @@ void TestSipCalls::earlyAnswerAndRingingModes()
     const SipMessage last = m_peer->Responses().last();
     QCOMPARE(last.Header("WG67-Version"), QString("radio.01,phone.01"));
     if (last.Status() != 180) {
-        QVERIFY(last.body.contains("m=audio 910"));
+        // A port of SIP.B's range: the block's units start at a multiple of 100.
+        QVERIFY(last.body.contains(QStringLiteral("m=audio %1").arg(MediaB() / 10).toLatin1()));
         QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, b->SlotId()).size(), 1);
         QCOMPARE(int(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, b->SlotId()).first()->dstPort), 40000);
     }
@@ -641,7 +650,7 @@ void TestSipCalls::radioCallOffersEd137AndGetsPttId()
     QCOMPARE(invite.Header("WG67-Version"), QString("radio.01,phone.01"));
     QVERIFY(invite.Header("Contact").contains(QStringLiteral("sip:100@127.0.0.1:%1").arg(m_portA)));
     QCOMPARE(SdpTail(invite.body),
-             (QStringList{"s=halvo-zedi", "c=IN IP4 127.0.0.1", "t=0 0", "m=audio 9000 RTP/AVP 8 123",
+             (QStringList{"s=halvo-zedi", "c=IN IP4 127.0.0.1", "t=0 0", QStringLiteral("m=audio %1 RTP/AVP 8 123").arg(MediaA()),
                           "a=rtpmap:8 PCMA/8000", "a=ptime:20", "a=rtpmap:123 R2S/8000", "a=sendrecv",
                           "a=type:Radio-TxRx", "a=txrxmode:TxRx", "a=fid:118.000", "a=rtphe:1"}));
     // The radio's answer gives the stream its ED-137 parameters.
@@ -762,7 +771,7 @@ void TestSipCalls::refusals()
     QList<quint16> taken;
     QString address = "127.0.0.1";
     while (portsTaken) {
-        const quint16 port = CCustomMediaEngine::ReserveMediaPortInRange(address, 9100, 9109);
+        const quint16 port = CCustomMediaEngine::ReserveMediaPortInRange(address, MediaB(), MediaB() + 9);
         if (port == 0)
             break;
         taken << port;
@@ -783,7 +792,7 @@ void TestSipCalls::refusals()
     for (quint16 port : taken)
         QVERIFY(CCustomMediaEngine::ReleaseMediaPort(address, port));
     // Nothing of the refused call holds a port.
-    QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, 9100, 9109), quint16(9100));
+    QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, MediaB(), MediaB() + 9), MediaB());
 }
 
 void TestSipCalls::cancelWithReason_data()

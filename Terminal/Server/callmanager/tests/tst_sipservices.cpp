@@ -1,5 +1,6 @@
 #include "sippeer.h"
 #include "sipslotqueue.h"
+#include "testsupport/mediaports.h"
 
 #include "callmanager/engine/custommediaengine.h"
 #include "callmanager/engine/slotcmd.h"
@@ -107,6 +108,8 @@ private:
     quint16 m_portA = 0;
     quint16 m_portB = 0;
     quint16 m_portC = 0;
+    // The points' media ports: ten of each of the block's three units.
+    std::unique_ptr<MediaPortBlock> m_media;
 };
 
 void TestSipServices::init()
@@ -118,6 +121,8 @@ void TestSipServices::init()
     m_portA = FreeUdpPort();
     m_portB = FreeUdpPort();
     m_portC = FreeUdpPort();
+    m_media = std::make_unique<MediaPortBlock>(300);
+    QVERIFY2(m_media->IsValid(), "no free block of media ports");
 }
 
 void TestSipServices::cleanup()
@@ -125,13 +130,14 @@ void TestSipServices::cleanup()
     m_engine.reset();
     m_queue.reset();
     m_peer.reset();
+    m_media.reset();
 }
 
 void TestSipServices::Start(const QStringList& extraA)
 {
-    QVERIFY(m_engine->RegisterSignallingPoint("SIP.A", LoopbackPoint(m_portA, "9000-9009", extraA), 3));
-    QVERIFY(m_engine->RegisterSignallingPoint("SIP.B", LoopbackPoint(m_portB, "9100-9109"), 3));
-    QVERIFY(m_engine->RegisterSignallingPoint("SIP.C", LoopbackPoint(m_portC, "9200-9209"), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.A", LoopbackPoint(m_portA, m_media->Range(0, 10), extraA), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.B", LoopbackPoint(m_portB, m_media->Range(100, 10)), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.C", LoopbackPoint(m_portC, m_media->Range(200, 10)), 3));
     m_engine->StartRegistrations();
 }
 
@@ -593,7 +599,7 @@ void TestSipServices::transferRefusals()
     // hears of the failure and A's call is up again.
     m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
     QString address = "127.0.0.1";
-    while (CCustomMediaEngine::ReserveMediaPortInRange(address, 9000, 9009) != 0) {
+    while (CCustomMediaEngine::ReserveMediaPortInRange(address, m_media->First(), m_media->First() + 9) != 0) {
     }
     const int refersB = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).size();
     SlotCMDRefer noPort(m_counter, b->SlotId(), QStringLiteral("sip:300@127.0.0.1:%1").arg(m_portC));
