@@ -1,10 +1,10 @@
 # zedi_unity_build(target [BATCH n] [APART "file file ..."]... [SKIP regex...]): compiles a
 # library's sources in batches (unity build), which cuts the repeated parsing of the Qt and project
-# headers and the repeated code of the inline functions they use. Batches of 24 took 12 % less CPU
-# time than batches of 8; larger ones gained nothing more. Files that define a file-local helper (static or in
-# an anonymous namespace), a macro or a meta-type declaration under the same name are listed
-# together in one APART entry (paths relative to the target's folder or absolute, separated by
-# spaces): they go into different batches. Sources matching a SKIP regex are compiled on their own.
+# headers and the repeated code of the inline functions they use (batches of 24 took 12 % less CPU
+# time than batches of 8; larger ones gained nothing more). Files that define a file-local helper
+# (static or in an anonymous namespace), a macro or a meta-type declaration under the same name are
+# listed together in one APART entry (paths relative to the target's folder or absolute, separated
+# by spaces): they go into different batches. Sources matching a SKIP regex are compiled on their own.
 # scripts/unity-apart.py prints the APART entries of a library.
 option(ZEDI_UNITY_BUILD "Unity builds for the large libraries" ON)
 
