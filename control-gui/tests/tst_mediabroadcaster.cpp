@@ -10,6 +10,7 @@
 #include "mediabroadcasterform.h"
 #include "gui/clickablelabel.h"
 #include "namespacerun.h"
+#include "testsupport/childprocessend.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/programplacement.h"
 #include "p1channel.h"
@@ -1704,7 +1705,7 @@ ZEDI_TEST_OWN_MAIN(tst_mediabroadcaster)
     QApplication app(argc, argv);
     if (qEnvironmentVariable(InsideVariable) == "pulse") {
         TestMediaBroadcasterPulse inside;
-        return QTest::qExec(&inside, argc, argv);
+        EndChildProcess(QTest::qExec(&inside, argc, argv));
     }
     if (qEnvironmentVariable(InsideVariable) == "scripted") {
         TestMediaBroadcasterScripted inside;

@@ -44,6 +44,7 @@
 #include "terminallink/p1client.h"
 #include "terminallink/p1manager.h"
 #include "fakeyacprouter.h"
+#include "testsupport/childprocessend.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/programplacement.h"
@@ -2248,16 +2249,19 @@ void TestProberInside::probeLifecycle()
 
 ZEDI_TEST_OWN_MAIN(tst_prober)
 {
-    // Qt's PulseAudio plugin must not reach a user's sound server.
-    // Qt's PulseAudio plugin must not reach a user's sound server; the null sink run brings its own.
-    if (!QStringList {"pulse", "realpulse", "realtone"}.contains(qEnvironmentVariable(InsideVariable)))
+    // Qt's PulseAudio plugin must not reach a user's sound server; the null sink runs bring their own.
+    const bool ownSoundServer = QStringList {"pulse", "realpulse", "realtone"}.contains(qEnvironmentVariable(InsideVariable));
+    if (!ownSoundServer)
         qputenv("PULSE_SERVER", "unix:/nonexistent/zedi-prober-test");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(InsideVariable)) {
         TestProberInside inside;
-        return QTest::qExec(&inside, argc, argv);
+        const int code = QTest::qExec(&inside, argc, argv);
+        if (ownSoundServer)
+            EndChildProcess(code);
+        return code;
     }
     TestProber test;
     return QTest::qExec(&test, argc, argv);
