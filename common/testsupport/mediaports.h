@@ -50,7 +50,6 @@ public:
 
     bool IsValid() const { return m_first != 0; }
     quint16 First() const { return m_first; }
-    quint16 Last() const { return quint16(m_first + m_size - 1); }
     // The "first-last" text of count ports from offset on, as a point's "MediaPorts" takes it.
     QString Range(int offset, int count) const
     {
