@@ -199,6 +199,8 @@ private:
     bool Launch(QProcess& gui, const QStringList& arguments);
     // An operator device in session under the given device name.
     TerminalChannel* Device(uint id, const QByteArray& name);
+    // Opens the position set-up as an operator does, by holding btVexas; null when it stays shut.
+    DeviceTester* OpenPositionSetup();
     QMessageBox* VisibleBox() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -1355,6 +1357,23 @@ TerminalChannel* TestMainHandlers::Device(uint id, const QByteArray& name)
     return device;
 }
 
+DeviceTester* TestMainHandlers::OpenPositionSetup()
+{
+    QPushButton* vexas = m_window->form()->btVexas;
+    auto* tester = m_window->findChild<DeviceTester*>();
+    if (!tester || !vexas->isVisible() || !vexas->isEnabled())
+        return nullptr;
+    // The hold is counted in auto-repeat clicks; short repeats keep it brief.
+    vexas->setAutoRepeatDelay(20);
+    vexas->setAutoRepeatInterval(10);
+    QTest::mousePress(vexas, Qt::LeftButton);
+    const bool held = QTest::qWaitFor([vexas] { return vexas->property("clicks").toInt() >= 10; }, TestSupport::EventWaitMs);
+    QTest::mouseRelease(vexas, Qt::LeftButton);
+    if (!held || !QTest::qWaitFor([tester] { return tester->isVisible(); }, TestSupport::EventWaitMs))
+        return nullptr;
+    return QTest::qWaitForWindowExposed(tester) ? tester : nullptr;
+}
+
 QMessageBox* TestMainHandlers::VisibleBox() const
 {
     for (QMessageBox* box : m_window->findChildren<QMessageBox*>())
@@ -2277,10 +2296,8 @@ void TestMainHandlers::positionSetupTestsAndBrightness()
     TerminalChannel* headset = Device(7, "Headset_#1");
     cm->sessionChannels.insert(7007, headset);
     cm->sessionChannels.insert(7008, Device(8, "Speaker_#2"));
-    auto* tester = m_window->findChild<DeviceTester*>();
-    tester->setDeviceChannels(cm->deviceChannels(false));
-    tester->show();
-    QVERIFY(QTest::qWaitForWindowExposed(tester));
+    DeviceTester* tester = OpenPositionSetup();
+    QVERIFY(tester);
     // No brightness device yet: no brightness page.
     QVERIFY(!tester->brightnessPage()->isVisible());
     QToolButton* rxTest = DeviceButton(tester->receivePage(), 7);
@@ -2382,10 +2399,8 @@ void TestMainHandlers::positionSetupSpeakerVolume()
     TerminalChannel* speaker = Device(8, "Speaker_#2");
     cm->sessionChannels.insert(7008, speaker);
     speaker->playVolume = 30.0f;
-    auto* tester = m_window->findChild<DeviceTester*>();
-    tester->setDeviceChannels(cm->deviceChannels(false));
-    tester->show();
-    QVERIFY(QTest::qWaitForWindowExposed(tester));
+    DeviceTester* tester = OpenPositionSetup();
+    QVERIFY(tester);
     // Speaker volume mode: the speaker's slider runs in percent, the headset's stays in dB.
     QSlider* speakerSlider = DeviceButton(tester->receivePage(), 8)->parentWidget()->findChild<QSlider*>();
     QSlider* headsetSlider = DeviceButton(tester->receivePage(), 7)->parentWidget()->findChild<QSlider*>();
