@@ -650,15 +650,10 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
         {2, m_form.btEventCount_StatCallIn},  {4, m_form.btEventCount_StatCallOutInd},
         {6, m_form.btEventCount_StatCallInInd}, {9, m_form.btEventCount_StatRadioIn},
     };
-    for (int kind : kinds) {
-        QString error;
-        const StatsTotals totals = m_db->dbStatsGetTotals(start, end, kind, terminals, error);
-        if (QToolButton* b = buttons.value(kind))
-            b->setText(QStringLiteral("%1 / %2")
-                           .arg(totals.totalCount)
-                           .arg(formatDuration(totals.totalDuration, true, false, false, false, true)));
-    }
-
+    // One grouped pass over the range gives the totals of every kind and the channel rows.
+    QStringList kindList;
+    for (int kind : kinds)
+        kindList << QString::number(kind);
     struct Record
     {
         int channelId;
@@ -668,28 +663,38 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
     };
     QVector<Record> records;
     QHash<QString, int> byName;
+    QHash<int, std::pair<qint64, qint64>> totals;
     m_form.tableStatsByChannel->clear();
-    for (int kind : kinds) {
-        QSqlQuery* q = m_db->dbExec(QStringLiteral("select channel_id, channel_desc, total_count, total_dur from "
-                                                   "stats_getsummaries_bychannel(?,?,?,?)"),
-                                    QVariantList{start, end, kind, ids.join(QLatin1Char(','))});
-        if (!q)
-            continue;
+    if (QSqlQuery* q = m_db->dbExec(QStringLiteral("select flags, channel_id, channel_desc, total_count, total_dur "
+                                                   "from stats_getsummaries_bykind(?,?,?,?)"),
+                                    QVariantList{start, end, kindList.join(QLatin1Char(',')),
+                                                 ids.join(QLatin1Char(','))})) {
         while (q->next()) {
-            if (q->value(0).isNull())
+            const qint64 count = q->value(3).toLongLong();
+            const qint64 duration = q->value(4).toLongLong();
+            auto& total = totals[q->value(0).toInt()];
+            total.first += count;
+            total.second += duration;
+            if (q->value(1).isNull())
                 continue;
-            const QString name = channelName(q->value(1).toString());
+            const QString name = channelName(q->value(2).toString());
             const auto found = byName.constFind(name);
             if (found == byName.constEnd()) {
                 byName.insert(name, records.size());
-                records.append({q->value(0).toInt(), q->value(2).toLongLong(), q->value(3).toLongLong(), name});
+                records.append({q->value(1).toInt(), count, duration, name});
             } else {
-                records[*found].count += q->value(2).toLongLong();
-                records[*found].duration += q->value(3).toLongLong();
+                records[*found].count += count;
+                records[*found].duration += duration;
             }
         }
         q->finish();
         delete q;
+    }
+    for (int kind : kinds) {
+        const auto total = totals.value(kind);
+        if (QToolButton* b = buttons.value(kind))
+            b->setText(QStringLiteral("%1 / %2").arg(QString::number(total.first),
+                                                     formatDuration(total.second, true, false, false, false, true)));
     }
     std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
         if (a.channelId != b.channelId)
