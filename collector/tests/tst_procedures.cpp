@@ -942,7 +942,7 @@ void TestProcedures::terminalElement()
     QCOMPARE(value("select e.port || ' ' || e.mediaaddress || ' ' || e.capacity || ' ' || e.transporttype || ' ' || c.channel_desc"
                    " from tb_terminal_sip_ip i join tb_terminal_sip_endp e on e.endp_channel_id = i.endp_channel_id"
                    " join tb_terminal_channels c on c.channel_id = e.endp_channel_id where i.host_id = ?", {host}).toString(),
-             QStringLiteral("5060 10.1.1.21 100 udp Default SIP Endpoint"));
+             QStringLiteral("5060 10.1.1.21 100 udp SIP-точка по умолчанию"));
     QCOMPARE(rows("select host_id, result from add_sys_element('10.1.1.21', 1, 'Renamed')"),
              (QList<Row>{Row{host, QStringLiteral("UDT_DESCRIPTION")}}));
     QCOMPARE(rows("select host_id, result from add_sys_element('10.1.1.22', 9999, 'x')"),

@@ -179,7 +179,7 @@ void BaseParamDialog::buildForm()
     page3->setObjectName(QStringLiteral("page3"));
     cbLanguage = new QComboBox(page3);
     cbLanguage->setObjectName(QStringLiteral("cbLanguage"));
-    pageLayout(page3)->addRow(new QLabel(tr("Language"), page3), cbLanguage);
+    pageLayout(page3)->addRow(new QLabel(tr("Язык"), page3), cbLanguage);
 
     auto* page4 = new QWidget;
     page4->setObjectName(QStringLiteral("page4"));

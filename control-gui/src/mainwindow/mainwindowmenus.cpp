@@ -91,9 +91,9 @@ void MainWindow::setupElementActions()
                               tr("Выполнить включение всех терминалов системы"));
     m_powerOffAllAction = make(tr("Выключить все терминалы"), ":/images/power/shutdown.png",
                                tr("Выполнить выключение всех терминалов системы"));
-    m_fontBoldAction = make(tr("Bold"), ":/images/format-text-bold.png", QString());
-    m_fontItalicAction = make(tr("Italic"), ":/images/format-text-italic.png", QString());
-    m_fontUnderlineAction = make(tr("Underline"), ":/images/format-text-underline.png", QString());
+    m_fontBoldAction = make(tr("Полужирный"), ":/images/format-text-bold.png", QString());
+    m_fontItalicAction = make(tr("Курсив"), ":/images/format-text-italic.png", QString());
+    m_fontUnderlineAction = make(tr("Подчёркнутый"), ":/images/format-text-underline.png", QString());
     for (QAction* a : {m_fontBoldAction, m_fontItalicAction, m_fontUnderlineAction}) {
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, &MainWindow::handleFontChange);

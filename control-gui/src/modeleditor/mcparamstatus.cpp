@@ -42,13 +42,13 @@ MCparamstatus::MCparamstatus(ZURVDatabase* db, EventLanguageDictionary*, QWidget
     comboBox = new QComboBox;
     comboBox->setObjectName(QStringLiteral("comboBox"));
     comboBox->addItems({QString(), QStringLiteral("i"), QStringLiteral("u"), QStringLiteral("s")});
-    grid->addWidget(new QLabel(tr("Timeout")), 0, 0);
+    grid->addWidget(new QLabel(tr("Тайм-аут")), 0, 0);
     grid->addWidget(spinBox, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(tr("Retry count")), 1, 0);
+    grid->addWidget(new QLabel(tr("Число повторов")), 1, 0);
     grid->addWidget(spinBox_2, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(tr("Scan step")), 2, 0);
+    grid->addWidget(new QLabel(tr("Период опроса")), 2, 0);
     grid->addWidget(spinBox_3, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(tr("Method param")), 3, 0);
+    grid->addWidget(new QLabel(tr("Параметр метода")), 3, 0);
     grid->addWidget(comboBox, 3, 1);
     grid->addWidget(spinBox_4, 3, 2);
     grid->setColumnStretch(0, 6);

@@ -24,10 +24,10 @@ namespace {
 const QStringList& tenHeaders()
 {
     static const QStringList headers{
-        QStringLiteral("OID"),     QStringLiteral("OID value"),   QStringLiteral("Scan step"),
-        QStringLiteral("Last scan"), QStringLiteral("Is trap"),   QStringLiteral("Method"),
-        QStringLiteral("Timeout"), QStringLiteral("Retry count"), QStringLiteral("Method param"),
-        QStringLiteral("Param ID")};
+        QObject::tr("OID"),          QObject::tr("Значение OID"),   QObject::tr("Период опроса"),
+        QObject::tr("Последний опрос"), QObject::tr("Трап"),        QObject::tr("Метод"),
+        QObject::tr("Тайм-аут"),     QObject::tr("Число повторов"), QObject::tr("Параметр метода"),
+        QObject::tr("Код параметра")};
     return headers;
 }
 
@@ -248,7 +248,7 @@ void MonitoringComplect::populate_tableWidget_8(QModelIndex idx)
     const int indicatorId = sibling(idx, 1).toInt();
     const int hostId = sibling(idx, 2).toInt();
     QTableWidget* t = ui->tableWidget_8;
-    resetLiveTable(t, QStringList{tr("Элемент"), QStringLiteral("place"), QStringLiteral("status"), tr("Переменная")} +
+    resetLiveTable(t, QStringList{tr("Элемент"), tr("Место"), tr("Состояние"), tr("Переменная")} +
                           tenHeaders());
     const auto rows = takeQueryRows(database->dbQuery(
         QStringLiteral("select v4.re_type_desc||(case when coalesce(v3.re_desc,'')='' then '' else ' / '||v3.re_desc "
