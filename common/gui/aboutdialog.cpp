@@ -133,7 +133,9 @@ void AboutDialog::showEvent(QShowEvent* event)
     // Every show opens on the product page, whichever tab was left open before.
     ui->tabsInfo->setCurrentIndex(0);
 
-    const QString cell = QStringLiteral("</td><td>");
+    // The values keep a gap from the widest label ("Правообладатель"), which the table's
+    // spacing alone does not give.
+    const QString cell = QStringLiteral("</td><td style='padding-left:12px;'>");
     const QString nextRow = QStringLiteral("</td></tr><tr><td>");
     QString owner;
     if (branding) {

@@ -9,6 +9,8 @@
 #include "gui/loghighlighter.h"
 #include "widgets/switchbutton.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QtTest>
 #include <QLabel>
 #include <QListWidget>
@@ -379,6 +381,16 @@ void TestWidgets::aboutDialogBrandingOn()
     QVERIFY(info.contains(QStringLiteral("Версия")));
     QVERIFY(info.contains(buildDetails(true).details));
     QVERIFY(info.contains(QStringLiteral("Правообладатель")));
+    // The owner's name stands apart from its label, not run on into it.
+    {
+        QTextCursor label = ui->edInfo->document()->find(QStringLiteral("Правообладатель"));
+        QTextCursor value = ui->edInfo->document()->find(AboutDialog::makerName());
+        QVERIFY(!label.isNull() && !value.isNull());
+        value.setPosition(value.selectionStart());
+        label.setPosition(label.selectionEnd());
+        QVERIFY2(ui->edInfo->cursorRect(value).left() - ui->edInfo->cursorRect(label).left() >= 8,
+                 qPrintable(QString::number(ui->edInfo->cursorRect(value).left() - ui->edInfo->cursorRect(label).left())));
+    }
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     dialog.move(dialog.pos() + QPoint(10, 10));
     QTRY_VERIFY(moved.count() >= 1);
