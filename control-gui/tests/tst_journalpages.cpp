@@ -36,6 +36,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -124,6 +125,34 @@ QStringList pythonCsvRows(const QString& path)
     if (!p.waitForFinished(10000) || p.exitCode() != 0)
         return {QStringLiteral("python3 failed: ") + QString::fromUtf8(p.readAllStandardError())};
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Whether every cell text of the first rows fits its column, as the view paints it (the last,
+// stretched column aside).
+QString clippedCell(const QTableView* table)
+{
+    const QFontMetrics metrics(table->font());
+    // The style's text margin on each side of a cell's text and icon.
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const QAbstractItemModel* model = table->model();
+    int last = model->columnCount() - 1;
+    while (last > 0 && table->isColumnHidden(last))
+        --last;
+    for (int row = 0; row < qMin(20, model->rowCount()); ++row) {
+        for (int column = 0; column < last; ++column) {
+            if (table->isColumnHidden(column))
+                continue;
+            const QModelIndex index = model->index(row, column);
+            const QVariant decoration = index.data(Qt::DecorationRole);
+            const int icon = decoration.isNull() ? 0 : qvariant_cast<QPixmap>(decoration).width() + 2 * margin;
+            const QString text = index.data().toString();
+            const int needed = metrics.horizontalAdvance(text) + 2 * margin + icon;
+            if (table->columnWidth(column) < needed)
+                return QStringLiteral("row %1 column %2 '%3': %4 px for %5").arg(row).arg(column).arg(text)
+                    .arg(table->columnWidth(column)).arg(needed);
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -661,6 +690,11 @@ void TestJournalPages::printing()
     CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_scheme.png"));
     m_ui.mainTabs->setCurrentWidget(f->log.page);
     CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_log.png"));
+    // The texts are measured in the font the table paints with, not one taken before it was styled.
+    m_window->setFont(QFont(m_window->font().family(), 13));
+    pages->on_btEventLogRefresh_clicked();
+    const QString clipped = clippedCell(f->log.table);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
 }
 
 void TestJournalPages::alarmPaths()
