@@ -371,6 +371,16 @@ void TestJournalPages::flashDrives()
     m_window->show();
     QVERIFY(!m_window->findChild<QToolButton*>(QStringLiteral("btEventLogExport_Stat"))->isHidden());
     QVERIFY(m_ui.acDBFileman->isVisible());
+    // The message boxes' export buttons offer the same drives; no notice is left.
+    for (const char* message : {"btEventLogExp", "btEventLogExp_2"}) {
+        auto* button = m_window->findChild<QToolButton*>(QLatin1String(message));
+        QVERIFY2(button && !button->isHidden(), message);
+        QCOMPARE(button->menu(), drives->usbDeviceMenu());
+        QCOMPARE(button->popupMode(), QToolButton::InstantPopup);
+    }
+    auto* notice = m_window->findChild<QLabel*>(QStringLiteral("lOutputNotice_widgetButtons1"));
+    QVERIFY(notice);
+    QVERIFY2(!notice->text().contains(QStringLiteral("Экспорт")), qPrintable(notice->text()));
 
     // A mount that fails: critical box with code and status, the action record, a new listing.
     QString boxText;
@@ -405,7 +415,12 @@ void TestJournalPages::flashDrives()
     // An empty listing hides the export buttons again.
     drives->parseUSBDevices(QStringLiteral("\n\n"));
     QVERIFY(m_window->findChild<QToolButton*>(QStringLiteral("btEventLogExport"))->isHidden());
+    QVERIFY(m_window->findChild<QToolButton*>(QStringLiteral("btEventLogExp"))->isHidden());
     QVERIFY(!m_ui.acDBFileman->isVisible());
+    // ... and the journal says why.
+    QVERIFY(!notice->isHidden());
+    QVERIFY2(notice->text().contains(QStringLiteral("Экспорт недоступен: накопитель не подключён")),
+             qPrintable(notice->text()));
 }
 
 void TestJournalPages::eventFilters()
@@ -655,8 +670,13 @@ void TestJournalPages::printing()
     setRange(f->log, Day, Day.addDays(2));
     QVERIFY(applyAndWait(f->log.apply, f->log.refresh));
 
-    // No printer name: the print buttons stay hidden and a choice goes line by line to the raw printer.
+    // No printer name: the print buttons stay hidden, the page says why, and a choice goes line by
+    // line to the raw printer.
     QVERIFY(m_window->findChild<QToolButton*>(QStringLiteral("btEventLogPrint"))->isHidden());
+    QVERIFY(m_window->findChild<QToolButton*>(QStringLiteral("btEventLogPri"))->isHidden());
+    auto* notice = m_window->findChild<QLabel*>(QStringLiteral("lOutputNotice_widgetButtons1"));
+    QVERIFY(notice && notice->isVisible());
+    QVERIFY2(notice->text().contains(QStringLiteral("Печать недоступна: принтер не задан")), qPrintable(notice->text()));
     QSignalSpy lines(output, &JournalOutput::printLine);
     QAction* selectedOnly = output->printMenu()->actions().at(0);
     QCOMPARE(selectedOnly->text(), QStringLiteral("Выделенные записи"));
@@ -671,6 +691,25 @@ void TestJournalPages::printing()
     // With a printer name the buttons show; the preview renders the journal table into a PDF.
     output->setupPrintMenu(QStringLiteral("somewhere"));
     QVERIFY(!m_window->findChild<QToolButton*>(QStringLiteral("btEventLogPrint_Logins"))->isHidden());
+    QVERIFY(!notice->text().contains(QStringLiteral("Печать")));
+    // The message box's print button, pressed as the operator does, offers the same choice: the
+    // selected message goes to the printer ("somewhere" is no queue here, so to the raw printer).
+    {
+        auto* message = m_window->findChild<QToolButton*>(QStringLiteral("btEventLogPri"));
+        QVERIFY(message && message->isVisible());
+        f->log.table->selectRow(0);
+        lines.clear();
+        QTimer::singleShot(0, this, [] {
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QWidget* menu = QApplication::activePopupWidget();
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::mouseClick(message, Qt::LeftButton);
+        QTRY_VERIFY(lines.count() >= 1);
+        QVERIFY2(lines.at(0).at(0).toString().startsWith(pages->eventLogModel->index(0, 2).data().toString()),
+                 qPrintable(lines.at(0).at(0).toString()));
+    }
     QTemporaryDir dir;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

@@ -1,6 +1,7 @@
 #include "flashdrives.h"
 
 #include "controlsettings.h"
+#include "journaloutputbuttons.h"
 #include "scriptrunner.h"
 
 #include <QMenu>
@@ -169,9 +170,9 @@ void FlashDrives::parseUSBDevices(const QString& devicelist)
         m_entries << QStringLiteral("%1|%2|%3").arg(device, name, mountPoint);
     }
     const bool visible = !m_menu->actions().isEmpty();
-    static const QRegularExpression exportButtons(QStringLiteral("^bt(EventLog|Report)Export.*"));
-    for (QToolButton* button : m_window->findChildren<QToolButton*>(exportButtons))
+    for (QToolButton* button : m_window->findChildren<QToolButton*>(JournalOutputButtons::exportButtons()))
         button->setVisible(visible);
+    JournalOutputButtons::setDriveMissing(m_window, !visible);
     emit devicesListed(m_entries);
 }
 

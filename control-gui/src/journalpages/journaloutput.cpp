@@ -3,6 +3,7 @@
 #include "checkcombobox.h"
 #include "controlsettings.h"
 #include "eventlogsqlquerymodel.h"
+#include "journaloutputbuttons.h"
 #include "journalpages.h"
 #include "reporttool.h"
 #include "statisticssqlquerymodel.h"
@@ -113,11 +114,12 @@ void JournalOutput::setupPrintMenu(const QString& printerName)
             m_printMenu->addAction(a);
         }
     }
-    static const QRegularExpression printButtons(QStringLiteral("^bt(EventLog|Report)Print.*"));
-    for (QToolButton* button : m_window->findChildren<QToolButton*>(printButtons)) {
+    for (QToolButton* button : m_window->findChildren<QToolButton*>(JournalOutputButtons::printButtons())) {
         button->setMenu(m_printMenu);
+        button->setPopupMode(QToolButton::InstantPopup);
         button->setVisible(!printerName.isEmpty());
     }
+    JournalOutputButtons::setPrinterMissing(m_window, printerName.isEmpty());
 }
 
 void JournalOutput::printMenuItemSelected()

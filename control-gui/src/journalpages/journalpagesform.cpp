@@ -121,6 +121,10 @@ QWidget* buttonRow(QWidget* page, const QString& objectName, const QList<QPair<Q
         grid->addWidget(button, 0, column);
         last = qMax(last, column);
     }
+    // Says why print or export buttons are missing from the row (no printer set, no drive).
+    auto* notice = named<QLabel>(row, QStringLiteral("lOutputNotice_") + objectName);
+    notice->hide();
+    grid->addWidget(notice, 0, last + 1);
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, last + 2);
     return row;
 }

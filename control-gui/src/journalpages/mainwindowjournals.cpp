@@ -2,6 +2,7 @@
 
 #include "flashdrives.h"
 #include "journaloutput.h"
+#include "journaloutputbuttons.h"
 #include "journalpages.h"
 #include "mainwindowform.h"
 #include "qdevicewatcher.h"
@@ -45,11 +46,12 @@ MainWindowJournals::MainWindowJournals(Ui_MainWindow* form, QWidget* window)
         }
     });
 
-    static const QRegularExpression exportButtons(QStringLiteral("^bt(EventLog|Report)Export.*"));
-    for (QToolButton* button : window->findChildren<QToolButton*>(exportButtons)) {
+    for (QToolButton* button : window->findChildren<QToolButton*>(JournalOutputButtons::exportButtons())) {
         button->setMenu(m_drives->usbDeviceMenu());
+        button->setPopupMode(QToolButton::InstantPopup);
         button->hide();
     }
+    JournalOutputButtons::setDriveMissing(window, true);
     form->acDBFileman->setVisible(false);
     m_drives->usbRefreshTimer()->start();
     m_output->setupPrintMenu(QString());
@@ -57,17 +59,19 @@ MainWindowJournals::MainWindowJournals(Ui_MainWindow* form, QWidget* window)
 
 void MainWindowJournals::attachOutputMenus(QWidget* window)
 {
-    static const QRegularExpression exportButtons(QStringLiteral("^bt(EventLog|Report)Export.*"));
-    static const QRegularExpression printButtons(QStringLiteral("^bt(EventLog|Report)Print.*"));
     QMenu* drives = m_drives->usbDeviceMenu();
-    for (QToolButton* button : window->findChildren<QToolButton*>(exportButtons)) {
+    for (QToolButton* button : window->findChildren<QToolButton*>(JournalOutputButtons::exportButtons())) {
         button->setMenu(drives);
+        button->setPopupMode(QToolButton::InstantPopup);
         button->setVisible(!drives->actions().isEmpty());
     }
-    for (QToolButton* button : window->findChildren<QToolButton*>(printButtons)) {
+    for (QToolButton* button : window->findChildren<QToolButton*>(JournalOutputButtons::printButtons())) {
         button->setMenu(m_output->printMenu());
+        button->setPopupMode(QToolButton::InstantPopup);
         button->setVisible(!m_output->printerName().isEmpty());
     }
+    JournalOutputButtons::setDriveMissing(window, drives->actions().isEmpty());
+    JournalOutputButtons::setPrinterMissing(window, m_output->printerName().isEmpty());
 }
 
 void MainWindowJournals::load(ZURVDatabase* database, EventLanguageDictionary* eventTexts, const QString& printerName,

@@ -148,6 +148,11 @@ void ReportTool::buildForm()
                                    QStringLiteral(":/images/print_simple.png"));
     bar->addWidget(btReportExport_Dir);
     bar->addWidget(btReportPrint_Dir);
+    // Says why print or export buttons are missing (no printer set, no drive).
+    auto* notice = new QLabel(toolbarDir);
+    notice->setObjectName(QStringLiteral("lOutputNotice_Dir"));
+    notice->hide();
+    bar->addWidget(notice);
     auto* line = new QFrame(toolbarDir);
     line->setObjectName(QStringLiteral("line"));
     line->setFrameShape(QFrame::VLine);
