@@ -144,6 +144,18 @@ bool OidLess(const QString& a, const QString& b)
     return x.size() < y.size();
 }
 
+// The agent on the given ports with the community the trap receiver takes; false when it does
+// not report its P2 server started.
+bool StartAgent(ProgramRun& agent, quint16 port, quint16 bridge)
+{
+    agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\nTrapCommunity=tuxedo\n")
+                        .arg(agent.logAddress())
+                        .arg(port)
+                        .arg(bridge));
+    agent.start();
+    return !QTest::currentTestFailed() && agent.waitForLine(QStringLiteral("P2 server [port=%1] - STARTED").arg(port));
+}
+
 // What a local process of another user does to the P2 port: from each of `addresses` loopback
 // addresses (127.0.0.2 on) it opens `perAddress` connections and writes `bytes` on each; held
 // connections stay open until the agent closes them. Runs in a child as user and group nobody
@@ -282,12 +294,7 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     const quint16 agentPort = FreeTcpPort();
     const quint16 bridge = SnmpTestSupport::FreeUdpPort();
     ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
-    agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\nTrapCommunity=tuxedo\n")
-                        .arg(agent.logAddress())
-                        .arg(agentPort)
-                        .arg(bridge));
-    agent.start();
-    QVERIFY(agent.waitForLine(QStringLiteral("P2 server [port=%1] - STARTED").arg(agentPort)));
+    QVERIFY(StartAgent(agent, agentPort, bridge));
 
     SnmpTestSupport::SnmpDaemon snmpd;
     snmpd.addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
@@ -417,12 +424,7 @@ void TestAgentProcess::otherUsersCannotChangeTheState()
     const quint16 agentPort = FreeTcpPort();
     const quint16 bridge = SnmpTestSupport::FreeUdpPort();
     ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
-    agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\n")
-                        .arg(agent.logAddress())
-                        .arg(agentPort)
-                        .arg(bridge));
-    agent.start();
-    QVERIFY(agent.waitForLine(QStringLiteral("P2 server [port=%1] - STARTED").arg(agentPort)));
+    QVERIFY(StartAgent(agent, agentPort, bridge));
     const QByteArray state = (P + ".1.1.0|get").toLatin1();
     const auto published = [&](int value) { return (P + ".1.1.0|integer|" + QString::number(value)).toLatin1(); };
 
