@@ -154,7 +154,8 @@ void CZURVDatabase::StartRestoreRequest(QString filename)
         emit restoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
         return;
     }
-    if (m_status.state == 2 && m_status.regenerationStage != 5) {
+    // Stage 5 is a restore's own archive being unpacked: only its end calls in then (a full path).
+    if (m_status.state == 2 && (m_status.regenerationStage != 5 || !fullPath)) {
         if (m_restoreRequest)
             emit restoreProcessStatus(m_restoreRequest->backupFile, P3Protocol::dbStAlreadyRunning);
         else
@@ -169,7 +170,8 @@ void CZURVDatabase::StartRestoreRequest(QString filename)
         emit restoreProcessStatus(m_pendingRestore, P3Protocol::dbStAlreadyRunning);
         return;
     }
-    if (!m_preRestoreTaken) {
+    // Checked once per restore: not again when its archive has been unpacked.
+    if (!m_preRestoreTaken && m_status.state != 2) {
         // The safety backup, the restored file and the copy of the live one all need room.
         const QString problem = restoreSpaceProblem();
         if (!problem.isEmpty()) {
