@@ -329,7 +329,7 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     QVERIFY(agent.waitForLine("P2 client [127.0.0.1:"));
     QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.5"; }, &trap, mark, StartTimeoutMs));
     QTRY_COMPARE_WITH_TIMEOUT(client.socket.state(), QAbstractSocket::UnconnectedState, StartTimeoutMs);
-    QCOMPARE(agent.lines().filter(QRegularExpression("^P2 client \\[127\\.0\\.0\\.1:\\d+\\] replaces \\[")).size(), 2);
+    QTRY_COMPARE(agent.lines().filter(QRegularExpression("^P2 client \\[127\\.0\\.0\\.1:\\d+\\] replaces \\[")).size(), 2);
 
     // The terminal server stops: terminal state 0.
     mark = traps.traps().size();
