@@ -7,8 +7,11 @@
 
 #include "protocols/p1/p1buildversion.h"
 #include "protocols/p1/p1codec.h"
+#include "transport/localpeer.h"
 #include "transport/qtpktservertransport.h"
 #include "transport/qudptransport.h"
+
+#include <unistd.h>
 
 using namespace P2Protocol;
 
@@ -16,6 +19,8 @@ const QString cp2server::Prefix = QStringLiteral(".1.3.6.1.4.1.120312.3");
 
 namespace {
 const char* const SnmpAppType = "snmpapp";
+// Refusals of a flood are logged at most once in this time.
+const int RefusalLogIntervalMs = 1000;
 }
 
 AgentVersion AgentVersion::FromP2(const P2VersionGroup& group)
@@ -32,7 +37,7 @@ AgentVersion AgentVersion::FromP2(const P2VersionGroup& group)
     return v;
 }
 
-cp2server::cp2server(QObject* parent) : QObject(parent)
+cp2server::cp2server(QObject* parent) : QObject(parent), m_clientUser(::geteuid())
 {
     m_tcp = new QTPKTServerTransport(this);
     m_udp = new QUDPTransport(this);
@@ -98,6 +103,7 @@ void cp2server::stop()
     disconnect(m_tcp, &QTPKTServerTransport::DataReceived, this, &cp2server::onTCPClientDataReceived);
     disconnect(m_udp, &QUDPTransport::DataReceived, this, &cp2server::onSNMPDDataReceived);
     m_tcp->CloseAll();
+    m_client = nullptr;
     if (m_snmpInitialised) {
         snmp_shutdown(SnmpAppType);
         m_snmpInitialised = false;
@@ -113,7 +119,7 @@ quint16 cp2server::bridgePort() const
     return m_udp->state() == QAbstractSocket::BoundState ? m_udp->localPort() : 0;
 }
 
-int cp2server::clientCount() const { return m_tcp->ClientCount(); }
+int cp2server::clientCount() const { return m_client ? 1 : 0; }
 
 quint16 cp2server::serverPort() const { return m_tcp->serverPort(); }
 
@@ -124,16 +130,60 @@ void cp2server::clearTerminalStatus()
     m_termStatus.guiAutomatic = 0;
 }
 
+bool cp2server::admit(QTcpSocket* client)
+{
+    // The terminal server runs as the agent's user: a connection of any other local user (or
+    // one whose owner the kernel no longer names) must not reset or forge the published state.
+    uid_t owner = 0;
+    QString why;
+    const bool known = LocalPeer::OwnerUid(int(client->socketDescriptor()), &owner, &why);
+    if (known && owner == m_clientUser)
+        return true;
+    if (!known)
+        why = QStringLiteral("owner unknown: %1").arg(why);
+    else
+        why = QStringLiteral("owned by user %1, not %2").arg(owner).arg(m_clientUser);
+    if (m_refusalLogged.isValid() && m_refusalLogged.elapsed() < RefusalLogIntervalMs) {
+        ++m_refusalsHeld;
+        return false;
+    }
+    log(1, QStringLiteral("P2 connection from [%1:%2] refused - %3%4")
+               .arg(client->peerAddress().toString())
+               .arg(client->peerPort())
+               .arg(why, m_refusalsHeld > 0 ? QStringLiteral(" (%1 more refused before)").arg(m_refusalsHeld)
+                                            : QString()));
+    m_refusalsHeld = 0;
+    m_refusalLogged.start();
+    return false;
+}
+
 void cp2server::onTCPClientConnected(QTcpSocket* client)
 {
-    Q_UNUSED(client)
+    if (!admit(client)) {
+        // Reported back through onTCPClientDisconnected, which ignores all but the client served.
+        client->abort();
+        return;
+    }
+    // One terminal server at a time; a restarted one replaces a connection that still lingers.
+    QTcpSocket* previous = m_client;
+    m_client = client;
+    if (previous) {
+        log(1, QStringLiteral("P2 client [%1:%2] replaces [%3:%4]")
+                   .arg(client->peerAddress().toString())
+                   .arg(client->peerPort())
+                   .arg(previous->peerAddress().toString())
+                   .arg(previous->peerPort()));
+        previous->abort();
+    }
     clearTerminalStatus();
     clearChannels();
 }
 
 void cp2server::onTCPClientDisconnected(QTcpSocket* client)
 {
-    Q_UNUSED(client)
+    if (client != m_client)
+        return;
+    m_client = nullptr;
     clearTerminalStatus();
     m_controlState = 0;
     m_controlStateC = 0;
@@ -143,6 +193,8 @@ void cp2server::onTCPClientDisconnected(QTcpSocket* client)
 
 void cp2server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
 {
+    if (client != m_client)
+        return;
     dispatch(client, data);
 }
 
@@ -249,7 +301,7 @@ void cp2server::processVersions(const P2HwSwInfo& rec)
 
 int cp2server::terminalState() const
 {
-    if (m_tcp->ClientCount() == 0 || m_termStatus.guiState == 0)
+    if (!m_client || m_termStatus.guiState == 0)
         return 0;
     if (!m_termStatus.guiPresent)
         return 1;

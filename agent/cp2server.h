@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -13,6 +14,8 @@
 
 #include "protocols/p2/p2protocol.h"
 #include "snmptrap/snmptrapsender.h"
+
+#include <sys/types.h>
 
 class QTcpSocket;
 class QTPKTServerTransport;
@@ -64,6 +67,7 @@ public:
     QString listenErrorText() const;
     // The bridge's bound port, 0 when it is not bound.
     quint16 bridgePort() const;
+    // The P2 client served: 1 or 0.
     int clientCount() const;
     quint16 serverPort() const;
 
@@ -118,6 +122,8 @@ public slots:
 
 private:
     void log(int level, const QString& msg) { emit DoLog(uchar(level), msg, QString()); }
+    // True when the connection is one of the agent's own user; refusals are logged.
+    bool admit(QTcpSocket* client);
     void clearTerminalStatus();
     void dispatch(QTcpSocket* client, const QByteArray& packet);
     void processTerminalStatus(const P2Protocol::P2TerminalStatus& rec);
@@ -133,6 +139,11 @@ private:
     void removeFromTrap(const QString& trapOid, const QString& oid);
 
     QTPKTServerTransport* m_tcp = nullptr;
+    // The one P2 client: the terminal server. Other connections are closed when they come.
+    QTcpSocket* m_client = nullptr;
+    const uid_t m_clientUser;
+    QElapsedTimer m_refusalLogged;
+    int m_refusalsHeld = 0;
     QUDPTransport* m_udp = nullptr;
     QHostAddress m_serverAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 m_bridgePort = DefaultBridgePort;

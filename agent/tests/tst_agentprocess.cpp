@@ -8,9 +8,18 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <grp.h>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "agenttestsupport.h"
 #include "testsupport/snmpfixtures.h"
@@ -135,6 +144,81 @@ bool OidLess(const QString& a, const QString& b)
     return x.size() < y.size();
 }
 
+// The agent on the given ports with the community the trap receiver takes; false when it does
+// not report its P2 server started.
+bool StartAgent(ProgramRun& agent, quint16 port, quint16 bridge)
+{
+    agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\nTrapCommunity=tuxedo\n")
+                        .arg(agent.logAddress())
+                        .arg(port)
+                        .arg(bridge));
+    agent.start();
+    return !QTest::currentTestFailed() && agent.waitForLine(QStringLiteral("P2 server [port=%1] - STARTED").arg(port));
+}
+
+// What a local process of another user does to the P2 port: from each of `addresses` loopback
+// addresses (127.0.0.2 on) it opens `perAddress` connections and writes `bytes` on each; held
+// connections stay open until the agent closes them. Runs in a child as user and group nobody
+// and gives its exit code: 0 when every step went and every held connection was closed by the
+// agent within 20 s.
+int RunAsOtherUser(quint16 port, int addresses, int perAddress, const QByteArray& bytes, bool hold)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        rlimit limit = {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(90);
+        std::vector<int> held;
+        for (int a = 0; a < addresses; ++a) {
+            for (int k = 0; k < perAddress; ++k) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in from = {};
+                from.sin_family = AF_INET;
+                from.sin_addr.s_addr = htonl(0x7F000002u + quint32(a));
+                sockaddr_in to = {};
+                to.sin_family = AF_INET;
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                to.sin_port = htons(port);
+                if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0
+                    || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0)
+                    ::_exit(91);
+                if (!bytes.isEmpty() && ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size())
+                    ::_exit(92);
+                if (hold)
+                    held.push_back(fd);
+                else
+                    ::close(fd);
+            }
+        }
+        // Every held connection must end from the agent's side.
+        std::vector<pollfd> open;
+        for (int fd : held)
+            open.push_back(pollfd{fd, POLLIN, 0});
+        const time_t deadline = ::time(nullptr) + 20;
+        while (!open.empty() && ::time(nullptr) < deadline) {
+            if (::poll(open.data(), open.size(), 200) < 0)
+                ::_exit(93);
+            for (size_t i = open.size(); i-- > 0;) {
+                char byte = 0;
+                if (open[i].revents != 0 && ::recv(open[i].fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+                    ::close(open[i].fd);
+                    open.erase(open.begin() + long(i));
+                }
+            }
+        }
+        ::_exit(open.empty() ? 0 : 94);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0)
+        QTest::qWait(10);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 } // namespace
 
 // The real status-agent with the real terminal server as its P2 client, a real snmptrapd as
@@ -146,6 +230,7 @@ private slots:
     void writesDefaultConfigurationAndListens();
     void takenPortIsReportedAndBridgeStillAnswers();
     void terminalServerTrapsAndSnmpd();
+    void otherUsersCannotChangeTheState();
 };
 
 void TestAgentProcess::writesDefaultConfigurationAndListens()
@@ -209,12 +294,7 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     const quint16 agentPort = FreeTcpPort();
     const quint16 bridge = SnmpTestSupport::FreeUdpPort();
     ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
-    agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\nTrapCommunity=tuxedo\n")
-                        .arg(agent.logAddress())
-                        .arg(agentPort)
-                        .arg(bridge));
-    agent.start();
-    QVERIFY(agent.waitForLine(QStringLiteral("P2 server [port=%1] - STARTED").arg(agentPort)));
+    QVERIFY(StartAgent(agent, agentPort, bridge));
 
     SnmpTestSupport::SnmpDaemon snmpd;
     snmpd.addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
@@ -241,10 +321,26 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     QCOMPARE(trap.value(P + ".1.21.0"), QByteArray(EXPECTED_AGENT_VERSION));
     QVERIFY(trap.value(P + ".1.20.0").startsWith(QByteArray(ZEDI_VERSION) + '.'));
 
-    // A second P2 client with device sessions.
+    // The project's P2 peer (this test, the agent's user) connects in the terminal server's
+    // place: it replaces the server's connection, and the server's reconnection replaces it.
     P2Client client;
-    QVERIFY(client.connectTo(agentPort));
     int mark = traps.traps().size();
+    QVERIFY(client.connectTo(agentPort));
+    QVERIFY(agent.waitForLine("P2 client [127.0.0.1:"));
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.5"; }, &trap, mark, StartTimeoutMs));
+    QTRY_COMPARE_WITH_TIMEOUT(client.socket.state(), QAbstractSocket::UnconnectedState, StartTimeoutMs);
+    QTRY_COMPARE(agent.lines().filter(QRegularExpression("^P2 client \\[127\\.0\\.0\\.1:\\d+\\] replaces \\[")).size(), 2);
+
+    // The terminal server stops: terminal state 0.
+    mark = traps.traps().size();
+    server.stop();
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, mark));
+    QCOMPARE(trap.value(P + ".1.1.0"), QByteArray("0"));
+
+    // The P2 peer with device sessions; the trap receivers outlive the server's link.
+    client.socket.abort();
+    QVERIFY(client.connectTo(agentPort));
+    mark = traps.traps().size();
     client.session(5, 0, 2, QStringLiteral("Гарнитура Headset_#2"));
     client.session(6, 3, 2, "2001", 0, "", {}, 1, "Диспетчер");
     QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.2"; }, &trap, mark));
@@ -304,9 +400,9 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.2"; }, &trap, mark));
     QCOMPARE(trap.value(P + ".1.7.1.3.1"), QByteArray("0"));
 
-    // The terminal server stops: terminal state 0.
+    // The peer goes: terminal state 0.
     mark = traps.traps().size();
-    server.stop();
+    client.socket.disconnectFromHost();
     QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, mark));
     QCOMPARE(trap.value(P + ".1.1.0"), QByteArray("0"));
 
@@ -314,6 +410,77 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     QVERIFY(agent.waitForLine("SYSTEM STOPPED with code 0"));
     // The community never shows in the log.
     QVERIFY(agent.lines().filter("tuxedo").isEmpty());
+}
+
+void TestAgentProcess::otherUsersCannotChangeTheState()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run a peer as another user");
+    if (!SnmpTestSupport::MissingPrograms().isEmpty())
+        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
+    QString error;
+    SnmpTestSupport::TrapReceiver traps;
+    QVERIFY2(traps.start(&error), qPrintable(error));
+    const quint16 agentPort = FreeTcpPort();
+    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
+    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+    QVERIFY(StartAgent(agent, agentPort, bridge));
+    const QByteArray state = (P + ".1.1.0|get").toLatin1();
+    const auto published = [&](int value) { return (P + ".1.1.0|integer|" + QString::number(value)).toLatin1(); };
+
+    // A working position, reported by the P2 peer as the agent's own user.
+    P2Client server;
+    QVERIFY(server.connectTo(agentPort));
+    server.receivers(traps.address());
+    server.terminalStatus(true, 1);
+    ReceivedTrap trap;
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap));
+    QCOMPARE(trap.value(P + ".1.1.0"), QByteArray("2"));
+    int mark = traps.traps().size();
+
+    // Another user connects and closes, sends an automatic terminal's status, and holds 1100
+    // connections (more than the agent's 1024 descriptors), from 50 addresses.
+    P2Protocol::P2TerminalStatus forged;
+    forged.guiPresent = true;
+    forged.guiState = 1;
+    forged.guiAutomatic = 1;
+    QByteArray packet, frame;
+    forged.Write(packet);
+    QVERIFY(TPKTFrame::Encode(packet, frame));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(RunAsOtherUser(agentPort, 40, 2, QByteArray(), false), 0);
+    QCOMPARE(RunAsOtherUser(agentPort, 40, 2, frame, false), 0);
+    QCOMPARE(RunAsOtherUser(agentPort, 50, 22, frame, true), 0);
+    qInfo("other user's 1260 connections ended by the agent in %lld ms", timer.elapsed());
+    QCOMPARE(AskBridge(bridge, state), published(2));
+    QVERIFY(agent.waitForLine("P2 connection from [127.0.0."));
+    QVERIFY2(!agent.lines().filter(QRegularExpression("^P2 connection from \\[127\\.0\\.0\\.\\d+:\\d+\\] refused - "
+                                                      "(owned by user 65534, not 0|owner unknown: )"))
+                  .isEmpty(),
+             qPrintable(agent.lines().join('\n')));
+    QCOMPARE(server.socket.state(), QAbstractSocket::ConnectedState);
+    // The first status trap since is the peer's own: none went for the other user's connections.
+    server.terminalStatus(true, 2);
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, mark));
+    QCOMPARE(trap.value(P + ".1.1.0"), QByteArray("2"));
+    QCOMPARE(trap.value(P + ".1.2.0"), QByteArray("4"));
+    QCOMPARE(traps.traps().size(), mark + 1);
+
+    // Position dead: another user's status does not make it read working.
+    mark = traps.traps().size();
+    server.socket.disconnectFromHost();
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, mark));
+    QCOMPARE(trap.value(P + ".1.1.0"), QByteArray("0"));
+    QCOMPARE(RunAsOtherUser(agentPort, 20, 1, frame, true), 0);
+    QCOMPARE(AskBridge(bridge, state), published(0));
+
+    // The agent's own user still gets in.
+    P2Client back;
+    QVERIFY(back.connectTo(agentPort));
+    back.terminalStatus(true, 1, 1);
+    QTRY_COMPARE(AskBridge(bridge, state), published(3));
+    agent.stop();
 }
 
 QObject* NewTestAgentProcess() { return new TestAgentProcess; }

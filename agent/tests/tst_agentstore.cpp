@@ -52,6 +52,7 @@ private slots:
     void cleanup();
 
     void terminalStatusAndTrap();
+    void aNewClientReplacesTheOldOne();
     void malformedPackets_data();
     void malformedPackets();
     void versions();
@@ -202,6 +203,30 @@ void TestAgentStore::terminalStatusAndTrap()
     QString type, value;
     QVERIFY(m_server->getValue(P + ".2.2.0", type, value));
     QCOMPARE(value, QStringLiteral("0"));
+}
+
+void TestAgentStore::aNewClientReplacesTheOldOne()
+{
+    m_client->terminalStatus(true, 1);
+    m_client->session(1, 3, 2, "call");
+    QTRY_COMPARE(m_server->channelCount(), 1);
+    QCOMPARE(m_server->terminalState(), 2);
+
+    // The terminal server again (restarted, its old link not yet noticed as gone).
+    P2Client next;
+    QVERIFY(next.connectTo(m_server->serverPort()));
+    QTRY_COMPARE(m_client->socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(m_server->clientCount(), 1);
+    QCOMPARE(m_server->terminalState(), 0);
+    QCOMPARE(m_server->channelCount(), 0);
+    QVERIFY(Logged().filter(QRegularExpression("^P2 client \\[127\\.0\\.0\\.1:\\d+\\] replaces \\[127\\.0\\.0\\.1:\\d+\\]$")).size() == 1);
+    // The old link's end, already handled, left the new one's state alone.
+    next.terminalStatus(true, 1, 1);
+    QTRY_COMPARE(m_server->terminalState(), 3);
+
+    next.socket.disconnectFromHost();
+    QTRY_COMPARE(m_server->clientCount(), 0);
+    QCOMPARE(m_server->terminalState(), 0);
 }
 
 void TestAgentStore::malformedPackets_data()

@@ -4,6 +4,7 @@
 #include "protocols/p3/p3protocol.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QSqlError>
@@ -155,8 +156,15 @@ public:
     bool updateNewestBackupTime();
     void setBackupDirectory(const QString& path);
     QString backupDirectory();
-    // Safety backups taken before a restore: "reze_pre-restore_<time>.fbk", never pruned.
+    // Safety backups taken before a client's restore: "reze_pre-restore_<time>[_<n>].fbk",
+    // packed like the others. Kept until a regular backup newer than they are exists; of those
+    // newer than the newest regular backup only the oldest (the state before the first of a
+    // run of restores) and the newest are kept.
     static const char* const PreRestorePrefix;
+    // A client's restore is refused within this time of the previous one, and while a folder it
+    // writes to has less than twice the database's size free.
+    enum { RestoreIntervalMs = 60000 };
+    void setRestoreInterval(int ms) { m_restoreIntervalMs = ms; }
     // Backups and archive copies hold user digests and device credentials: owner only.
     static void protectFile(const QString& path);
     static void protectDirectory(const QString& path);
@@ -258,13 +266,21 @@ private:
     void setRegeneration(int state, int stage);
     void trimOldFiles(const QString& dir, const QString& filter, int keep, const char* line);
     void startPreRestoreBackup(const QString& filename);
+    // Empty when the database's folder and the backup folder each have twice its size free.
+    QString restoreSpaceProblem();
+    // A new safety backup name, its file created exclusively; empty when none could be made.
+    QString createSafetyBackupFile();
+    void pruneSafetyBackups();
+    void startPendingPack();
     QFBBackupRequestExt* m_backupRequest = nullptr;
     QFBArchiveRequestExt* m_archiveRequest = nullptr;
     QFBRestoreRequestExt* m_restoreRequest = nullptr;
     QFBSweepRequestExt* m_sweepRequest = nullptr;
     QFBStatRequestExt* m_statisticRequest = nullptr;
     std::function<QDateTime()> m_clock;
-    QString m_pendingPack;           // a backup that found the packer busy
+    QStringList m_pendingPacks;      // backups that found the packer busy, in order
+    QElapsedTimer m_lastClientRestore;
+    int m_restoreIntervalMs = RestoreIntervalMs;
     QString m_pendingRestore;        // the restore waiting for its safety backup
     bool m_preRestoreTaken = false;  // the safety backup of the restore being started exists
     QMutex m_backupDirMutex;         // the backup list is read from the scanner's thread

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
+#include <QPair>
 #include <QSqlDatabase>
 
 #include <algorithm>
@@ -183,11 +185,10 @@ void CZURVDatabase::BKFinished()
         if (request->fromScheduler)
             emit serviceRequired_FixServiceMoment(QStringLiteral("DB_BACKUP_PERIOD"));
         trimOldFiles(backupDirectory(), QStringLiteral("reze*.fbk"), m_backupCount, "Old file cleanup [%1] - %2");
+        pruneSafetyBackups();
         if (request->op == P3Protocol::dbOpBackup) {
-            if (m_archiveRequest)
-                m_pendingPack = file; // packed when the running archive job ends
-            else
-                StartArchiveRequest(file);
+            m_pendingPacks << file; // at once, or when the running archive job ends
+            startPendingPack();
         } else if (request->op == P3Protocol::dbOpRegeneration) {
             StartRestoreRequest(file);
         }
@@ -249,7 +250,18 @@ void CZURVDatabase::ArchiveFinished()
         protectFile(output);
         doLogMsg(0, QStringLiteral("Database backup %4archive [%1 (%2 -> %3)] - OK")
                         .arg(fileNameOf(file), sizeText(file), sizeText(output), un));
-        if (!unpack && !m_remoteCopyPath.isEmpty()) {
+        // A safety backup stays packed only, and here: the archive path keeps regular backups.
+        const bool safety = fileNameOf(file).startsWith(QLatin1String(PreRestorePrefix));
+        if (!unpack && safety) {
+            if (QFile::exists(file)) {
+                const bool removed = QFile::remove(file);
+                doLogMsg(0, QStringLiteral("Packed safety backup: remove [%1] - %2")
+                                .arg(fileNameOf(file), removed ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+            }
+            // Pruned while it was being packed: its archive goes too.
+            pruneSafetyBackups();
+        }
+        if (!unpack && !safety && !m_remoteCopyPath.isEmpty()) {
             QString target = QDir(m_remoteCopyPath).absolutePath();
             if (!target.endsWith(QLatin1Char('/')))
                 target += QLatin1Char('/');
@@ -271,10 +283,107 @@ void CZURVDatabase::ArchiveFinished()
         if (unpack)
             StartRestoreRequest(output);
     }
-    if (!m_pendingPack.isEmpty() && !m_archiveRequest) {
-        const QString next = m_pendingPack;
-        m_pendingPack.clear();
-        StartArchiveRequest(next);
+    startPendingPack();
+}
+
+void CZURVDatabase::startPendingPack()
+{
+    while (!m_pendingPacks.isEmpty() && !m_archiveRequest) {
+        const QString next = m_pendingPacks.takeFirst();
+        // Pruned or restored from meanwhile.
+        if (QFile::exists(next))
+            StartArchiveRequest(next);
+    }
+}
+
+namespace {
+
+// A safety backup's base name ("reze_pre-restore_20240101033000_2"): its moment and number.
+bool safetyBackupKey(const QString& base, QDateTime* moment, int* number)
+{
+    const QString rest = base.mid(int(qstrlen(CZURVDatabase::PreRestorePrefix)));
+    *moment = QDateTime::fromString(rest.left(14), QStringLiteral("yyyyMMddhhmmss"));
+    *number = 1;
+    if (rest.size() > 14) {
+        bool ok = false;
+        *number = rest.mid(15).toInt(&ok);
+        if (rest.at(14) != QLatin1Char('_') || !ok)
+            return false;
+    }
+    return moment->isValid();
+}
+
+} // namespace
+
+QString CZURVDatabase::createSafetyBackupFile()
+{
+    const QString dir = backupDirectory();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    for (int n = 1; n <= 1000; ++n) {
+        const QString base = QLatin1String(PreRestorePrefix) + stamp + (n > 1 ? QStringLiteral("_%1").arg(n) : QString());
+        const QString file = dir + QLatin1Char('/') + base + QStringLiteral(".fbk");
+        // Never over an earlier one, packed or not.
+        if (QFile::exists(file + QStringLiteral(".xz")))
+            continue;
+        QFile reserved(file);
+        if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            reserved.close();
+            protectFile(file);
+            return file;
+        }
+        if (QFile::exists(file))
+            continue;
+        doLogMsg(0, QStringLiteral("Safety backup file [%1] cannot be created: %2").arg(base, reserved.errorString()));
+        return QString();
+    }
+    return QString();
+}
+
+void CZURVDatabase::pruneSafetyBackups()
+{
+    const QString dir = backupDirectory();
+    struct Copy
+    {
+        QDateTime moment;
+        int number;
+        QStringList files;
+    };
+    QMap<QPair<qint64, int>, Copy> copies;
+    for (const QString& name : listFiles(dir, {QLatin1String(PreRestorePrefix) + QStringLiteral("*.fbk"),
+                                               QLatin1String(PreRestorePrefix) + QStringLiteral("*.fbk.xz")})) {
+        Copy copy;
+        if (!safetyBackupKey(baseName(name), &copy.moment, &copy.number))
+            continue; // not one of ours: the administrator's
+        Copy& entry = copies[qMakePair(copy.moment.toMSecsSinceEpoch(), copy.number)];
+        entry.moment = copy.moment;
+        entry.number = copy.number;
+        entry.files << name;
+    }
+    // Never the source of a running restore.
+    const QString inUse = m_restoreRequest ? baseName(m_restoreRequest->backupFile) : QString();
+    for (auto it = copies.begin(); it != copies.end();) {
+        if (!inUse.isEmpty() && baseName(it->files.first()) == inUse)
+            it = copies.erase(it);
+        else
+            ++it;
+    }
+    const qint64 newestRegular = m_status.newestBackupMoment;
+    QList<Copy> kept;
+    QList<Copy> gone;
+    for (const Copy& copy : qAsConst(copies)) {
+        if (newestRegular > 0 && copy.moment.toMSecsSinceEpoch() < newestRegular)
+            gone << copy;
+        else
+            kept << copy;
+    }
+    // Of a run of restores with no regular backup between: the state before the first and the newest.
+    for (int i = 1; i + 1 < kept.size(); ++i)
+        gone << kept.at(i);
+    for (const Copy& copy : qAsConst(gone)) {
+        for (const QString& name : copy.files) {
+            const bool ok = QFile::remove(dir + QLatin1Char('/') + name);
+            doLogMsg(0, QStringLiteral("Safety backup cleanup [%1] - %2").arg(name, ok ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+        }
     }
 }
 

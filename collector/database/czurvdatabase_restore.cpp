@@ -13,6 +13,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/statvfs.h>
+
 namespace {
 
 QString swapName(const QString& live, const QString& fdbReplacement, const QString& plainSuffix)
@@ -28,6 +32,15 @@ QString swapName(const QString& live, const QString& fdbReplacement, const QStri
 bool isLocalHost(const QString& host)
 {
     return host.isEmpty() || host == QLatin1String("127.0.0.1") || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+// The file a client's listed name stands for.
+QString clientBackupPath(const QString& dir, const QString& filename)
+{
+    return dir + QLatin1Char('/')
+        + (filename.endsWith(QLatin1String(".xz"), Qt::CaseInsensitive)
+               ? QString(filename).replace(QLatin1String(".xz"), QLatin1String(".fbk.xz"))
+               : filename + QStringLiteral(".fbk"));
 }
 
 } // namespace
@@ -141,7 +154,8 @@ void CZURVDatabase::StartRestoreRequest(QString filename)
         emit restoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
         return;
     }
-    if (m_status.state == 2 && m_status.regenerationStage != 5) {
+    // Stage 5 is a restore's own archive being unpacked: only its end calls in then (a full path).
+    if (m_status.state == 2 && (m_status.regenerationStage != 5 || !fullPath)) {
         if (m_restoreRequest)
             emit restoreProcessStatus(m_restoreRequest->backupFile, P3Protocol::dbStAlreadyRunning);
         else
@@ -155,6 +169,17 @@ void CZURVDatabase::StartRestoreRequest(QString filename)
     if (!m_pendingRestore.isEmpty()) {
         emit restoreProcessStatus(m_pendingRestore, P3Protocol::dbStAlreadyRunning);
         return;
+    }
+    // Checked once per restore: not again when its archive has been unpacked.
+    if (!m_preRestoreTaken && m_status.state != 2) {
+        // The safety backup, the restored file and the copy of the live one all need room.
+        const QString problem = restoreSpaceProblem();
+        if (!problem.isEmpty()) {
+            const QString source = fullPath ? filename : clientBackupPath(backupDirectory(), filename);
+            doLogMsg(0, QStringLiteral("Database restore from [%1] refused: %2").arg(source, problem));
+            emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
+            return;
+        }
     }
     // A client's restore replaces rows written since that backup: keep them in a safety backup
     // first. The collector's own jobs (full paths) restore what they have just made.
@@ -191,17 +216,45 @@ void CZURVDatabase::StartRestoreRequest(QString filename)
     }
 }
 
+QString CZURVDatabase::restoreSpaceProblem()
+{
+    const QString live = m_db->databaseName();
+    const qint64 size = QFileInfo(live).size();
+    for (const QString& dir : {QFileInfo(live).absolutePath(), backupDirectory()}) {
+        struct statvfs info;
+        if (::statvfs(QFile::encodeName(dir).constData(), &info) != 0)
+            return QStringLiteral("free space in [%1] unknown (%2)").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
+        const qint64 free = qint64(info.f_bavail) * qint64(info.f_frsize);
+        if (free < 2 * size)
+            return QStringLiteral("%1 bytes free in [%2], twice the database's %3 bytes needed").arg(free).arg(dir).arg(size);
+    }
+    return QString();
+}
+
 void CZURVDatabase::startPreRestoreBackup(const QString& filename)
 {
-    const QString source = backupDirectory() + QLatin1Char('/')
-        + (filename.endsWith(QLatin1String(".xz"), Qt::CaseInsensitive)
-               ? QString(filename).replace(QLatin1String(".xz"), QLatin1String(".fbk.xz"))
-               : filename + QStringLiteral(".fbk"));
+    const QString source = clientBackupPath(backupDirectory(), filename);
     if (m_backupRequest) {
         doLogMsg(0, QStringLiteral("Database restore from [%1] refused: a backup is running").arg(source));
         emit restoreProcessStatus(source, P3Protocol::dbStAlreadyRunning);
         return;
     }
+    // A peer repeating restores would swap the database and add a safety backup each time.
+    if (m_lastClientRestore.isValid() && m_lastClientRestore.elapsed() < m_restoreIntervalMs) {
+        doLogMsg(0, QStringLiteral("Database restore from [%1] refused: the previous one started %2 s ago (at most one in %3 s)")
+                        .arg(source)
+                        .arg(m_lastClientRestore.elapsed() / 1000)
+                        .arg(m_restoreIntervalMs / 1000));
+        emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
+        return;
+    }
+    // The packer unpacks an archive first: it must be free then.
+    if (filename.endsWith(QLatin1String(".xz"), Qt::CaseInsensitive) && m_archiveRequest) {
+        doLogMsg(0, QStringLiteral("Database restore from [%1] refused: the packer is busy").arg(source));
+        emit restoreProcessStatus(source, P3Protocol::dbStAlreadyRunning);
+        return;
+    }
+    m_lastClientRestore.start();
     if (m_status.state != 0) {
         // A database that does not open cannot be backed up; the restore is its way back.
         doLogMsg(0, QStringLiteral("Database restore from [%1] without a safety backup: the database is not connected").arg(source));
@@ -210,8 +263,12 @@ void CZURVDatabase::startPreRestoreBackup(const QString& filename)
         m_preRestoreTaken = false;
         return;
     }
-    const QString file = backupDirectory() + QLatin1Char('/') + QLatin1String(PreRestorePrefix)
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".fbk");
+    const QString file = createSafetyBackupFile();
+    if (file.isEmpty()) {
+        doLogMsg(0, QStringLiteral("Database restore from [%1] refused: no safety backup file").arg(source));
+        emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
+        return;
+    }
     m_backupRequest = new QFBBackupRequestExt(this, m_db->hostName(), m_db->databaseName(), m_db->userName(), m_db->password());
     m_backupRequest->backupFile = file;
     m_backupRequest->op = P3Protocol::dbOpRestore;
@@ -259,6 +316,12 @@ void CZURVDatabase::PreRestoreBackupFinished()
     m_preRestoreTaken = true;
     StartRestoreRequest(filename);
     m_preRestoreTaken = false;
+    // A restore that runs prunes when it ends: its source may be one of them.
+    if (!m_restoreRequest && m_status.state != 2)
+        pruneSafetyBackups();
+    // Packed once the restore no longer needs the packer for its own archive.
+    m_pendingPacks << file;
+    startPendingPack();
 }
 
 void CZURVDatabase::RestoreFinished()
@@ -364,6 +427,7 @@ void CZURVDatabase::RestoreFinished()
     }
     request->deleteLater();
     m_restoreRequest = nullptr;
+    pruneSafetyBackups();
 }
 
 void CZURVDatabase::regenerateDatabase()

@@ -441,6 +441,7 @@ void DBManager::createControlDB()
     doLogMsg(1, QStringLiteral("db [host=%1,file=%2,user=%3,pwd=%4]").arg(m_host, m_file, m_user, QStringLiteral("SEX")));
     m_worker = new CZURVDatabase(m_host, m_file, m_user, m_password, QStringLiteral("REZE_DATABASE_ASYNC"));
     m_worker->setSchedulerEnabled(true);
+    m_worker->setRestoreInterval(m_restoreInterval);
     // The schema patches run here, on the worker's thread, whenever its connection opens: the
     // main thread keeps answering P3 meanwhile, and the worker's state (which lets the scanner
     // start) is published only once the schema is current.

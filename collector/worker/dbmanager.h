@@ -85,6 +85,8 @@ public:
     void setReconnectInterval(int ms) { m_reconnectInterval = ms; }
     void setQueueLimit(int limit) { m_queueLimit = limit; }
     void setLossReportInterval(int ms) { m_lossReportInterval = ms; }
+    // Test hook: the least time between two client restores (one a minute by default).
+    void setRestoreInterval(int ms) { m_restoreInterval = ms; }
     int queueLength();
     // Writes that were never stored: refused by the full queue or given up by a caller (e.g. a
     // poll answer arriving while the worker's connection is down). Counted since construction;
@@ -157,6 +159,7 @@ private:
     int m_reconnectInterval = 15000;
     QTimer* m_lossReportTimer = nullptr;
     int m_lossReportInterval = 60000;
+    int m_restoreInterval = 60000;
     qint64 m_lostUnreported = 0; // guarded by the queue mutex
     std::atomic<qint64> m_lostTotal{0};
 };

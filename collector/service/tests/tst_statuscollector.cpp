@@ -679,25 +679,32 @@ void TestStatusCollector::p3AgainstRunningCollector()
                 stages.append(s.detail);
         QCOMPARE(stages, (QList<quint8>{1, 2, 3, 4}));
     }
-    // The safety backup of the live database stays beside the others and holds the row.
-    const QStringList safety = QDir(run.path(QStringLiteral("db/backup"))).entryList({QStringLiteral("reze_pre-restore_*.fbk")});
-    QCOMPARE(safety.size(), 1);
+    // The safety backup of the live database stays beside the others, packed, and holds the row.
+    const QDir backups(run.path(QStringLiteral("db/backup")));
+    QVERIFY2(QTest::qWaitFor([&] { return backups.entryList({QStringLiteral("reze_pre-restore_*")}).size() == 1
+                                          && backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).size() == 1; },
+                             60000),
+             qPrintable(backups.entryList().join(' ')));
+    const QStringList safety = backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")});
     struct stat info;
     QCOMPARE(::stat(QFile::encodeName(run.path(QStringLiteral("db/backup/")) + safety.first()).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
     QCOMPARE(::stat(QFile::encodeName(run.path(QStringLiteral("db/backup"))).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0700));
     {
+        const QString unpacked = run.path(QStringLiteral("check.fbk"));
         const QString check = run.path(QStringLiteral("check.fdb"));
-        const FbTest::ToolResult r = FbTest::runTool(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                                     run.path(QStringLiteral("db/backup/")) + safety.first(), check});
+        FbTest::ToolResult r = FbTest::runTool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xz -dc \"$0\" > \"$1\""),
+                                               run.path(QStringLiteral("db/backup/")) + safety.first(), unpacked});
+        QVERIFY2(r.exitCode == 0, r.output.constData());
+        r = FbTest::runTool(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), unpacked, check});
         QVERIFY2(r.exitCode == 0, r.output.constData());
         CZURVDatabase db(QString(), check, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("check")));
         QVERIFY(db.open());
         QCOMPARE(FbTest::firstValue(&db, "select se_type_desc from tb_sys_element_types where se_type_id = 903").toString(),
                  QStringLiteral("BeforeRestore"));
     }
-    QVERIFY(run.output().contains(QStringLiteral("Pre-restore backup [%1] - OK").arg(safety.first())));
+    QVERIFY(run.output().contains(QStringLiteral("Pre-restore backup [%1] - OK").arg(safety.first().chopped(3))));
 
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
     QVERIFY(run.output().contains(QStringLiteral("SNMP SCANNER - STOPPED")));

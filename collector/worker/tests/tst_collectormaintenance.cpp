@@ -78,6 +78,7 @@ private slots:
     void backupPackCopyAndList();
     void restoreReplacesTheDatabase();
     void restoreOfForeignBackupSwapsBack();
+    void repeatedRestoresKeepThePreAttackCopy();
     void optionBounds_data();
     void optionBounds();
     void storedOptionsBelowBoundsRaised();
@@ -102,6 +103,8 @@ private:
     void writeSettings(const QString& extra = QString());
     bool run(const QString& sql);
     QVariant value(const QString& sql);
+    // The first value of the query on the database a packed backup holds.
+    QVariant valueInPackedBackup(const QString& packed, const QString& sql);
     std::unique_ptr<DBManager> manager(const QString& password = QString());
 
     QTemporaryDir m_dir;
@@ -171,6 +174,27 @@ QVariant TestMaintenance::value(const QString& sql)
     return FbTest::firstValue(m_db.get(), sql);
 }
 
+QVariant TestMaintenance::valueInPackedBackup(const QString& packed, const QString& sql)
+{
+    const QString folder = QFileInfo(m_file).path();
+    const QString unpacked = folder + QStringLiteral("/unpacked.fbk");
+    const QString check = folder + QStringLiteral("/check.fdb");
+    QFile::remove(unpacked);
+    QFile::remove(check);
+    FbTest::ToolResult tool = FbTest::runTool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xz -dc \"$0\" > \"$1\""), packed, unpacked});
+    if (tool.exitCode != 0) {
+        qWarning("%s", tool.output.constData());
+        return QVariant();
+    }
+    tool = FbTest::runTool(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), unpacked, check});
+    if (tool.exitCode != 0) {
+        qWarning("%s", tool.output.constData());
+        return QVariant();
+    }
+    CZURVDatabase copy(QString(), check, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("copy")));
+    return copy.open() ? FbTest::firstValue(&copy, sql) : QVariant();
+}
+
 std::unique_ptr<DBManager> TestMaintenance::manager(const QString& password)
 {
     std::unique_ptr<DBManager> m(new DBManager(QString(), m_file, QStringLiteral("SYSDBA"), password, 255));
@@ -189,7 +213,7 @@ void TestMaintenance::backupPackCopyAndList()
     QVERIFY(run(QStringLiteral("update db_options set int_value = 3 where option_name = 'DB_BACKUP_COUNT'")));
     QVERIFY(run(QStringLiteral("update or insert into db_options (option_name, str_value) values ('DB_ARCHIVE_PATH', '%1') matching (option_name)").arg(archive)));
     QDir().mkpath(m_backupDir);
-    // A safety backup of a restore is never counted nor pruned.
+    // A safety backup of a restore is never counted; a newer regular backup prunes it.
     for (const char* old : {"reze20000101000000.fbk", "reze20000102000000.fbk", "reze20000103000000.fbk",
                             "reze_pre-restore_19990101000000.fbk"}) {
         QFile f(m_backupDir + '/' + old);
@@ -214,8 +238,9 @@ void TestMaintenance::backupPackCopyAndList()
     QVERIFY(!QFile::exists(m_backupDir + "/reze20000101000000.fbk"));
     QVERIFY(QFile::exists(m_backupDir + "/reze20000102000000.fbk"));
     QVERIFY(QFile::exists(archive + '/' + name + ".xz"));
-    QVERIFY(QFile::exists(m_backupDir + "/reze_pre-restore_19990101000000.fbk"));
+    QVERIFY(!QFile::exists(m_backupDir + "/reze_pre-restore_19990101000000.fbk"));
     QVERIFY(r.logHas(QStringLiteral("DBA: Old file cleanup [reze20000101000000.fbk] - OK")));
+    QVERIFY(r.logHas(QStringLiteral("DBA: Safety backup cleanup [reze_pre-restore_19990101000000.fbk] - OK")));
     // Backups and archive copies hold digests and credentials: owner only.
     auto mode = [](const QString& path) {
         struct stat info;
@@ -231,7 +256,7 @@ void TestMaintenance::backupPackCopyAndList()
     QTRY_COMPARE_WITH_TIMEOUT(r.lists.size(), 1, TestSupport::EventWaitMs);
     const qint64 size = QFileInfo(m_backupDir + '/' + name).size();
     const qint64 xzSize = QFileInfo(m_backupDir + '/' + name + ".xz").size();
-    QCOMPARE(r.lists[0], QStringLiteral("reze20000102000000|1,reze20000103000000|1,%1|%2,%1.xz|%3,reze_pre-restore_19990101000000|1")
+    QCOMPARE(r.lists[0], QStringLiteral("reze20000102000000|1,reze20000103000000|1,%1|%2,%1.xz|%3")
                              .arg(base).arg(size).arg(xzSize));
     m->stopThread();
 
@@ -265,6 +290,10 @@ void TestMaintenance::restoreReplacesTheDatabase()
     QTRY_COMPARE_WITH_TIMEOUT(r.states.last(), QStringLiteral("0/0"), TestSupport::EventWaitMs);
     QVERIFY(!QFile::exists(QFileInfo(m_file).path() + "/REZE_tmp.fdb"));
     QVERIFY(!QFile::exists(QFileInfo(m_file).path() + "/REZE_old.fdb"));
+    // The safety backup is packed like the others.
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty()
+                                 && QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).size() == 1,
+                             TestSupport::ProgramStartMs);
     m->stopThread();
 
     // The test's own attachment was cut off: open afresh.
@@ -275,16 +304,9 @@ void TestMaintenance::restoreReplacesTheDatabase()
     QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 500")).toInt(), 1);
 
     // The row is not lost for good: the safety backup taken before the restore holds it.
-    const QStringList safety = QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")});
-    QCOMPARE(safety.size(), 1);
-    QVERIFY(r.logHas(QStringLiteral("Pre-restore backup [%1] - OK").arg(safety.first())));
-    const QString check = QFileInfo(m_file).path() + QStringLiteral("/check.fdb");
-    const FbTest::ToolResult restored = FbTest::runTool(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                                        m_backupDir + '/' + safety.first(), check});
-    QVERIFY2(restored.exitCode == 0, restored.output.constData());
-    CZURVDatabase copy(QString(), check, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("copy")));
-    QVERIFY(copy.open());
-    QCOMPARE(FbTest::firstValue(&copy, QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 1);
+    const QStringList safety = QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")});
+    QVERIFY(r.logHas(QStringLiteral("Pre-restore backup [%1] - OK").arg(safety.first().chopped(3))));
+    QCOMPARE(valueInPackedBackup(m_backupDir + '/' + safety.first(), QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 1);
 }
 
 // A backup that restores but is no central database is refused after the swap: the swapped-out
@@ -318,6 +340,75 @@ void TestMaintenance::restoreOfForeignBackupSwapsBack()
                                  FbTest::uniqueConnectionName(QStringLiteral("maint"))));
     QVERIFY(m_db->open());
     QCOMPARE(value(QStringLiteral("select count(*) from tb_sys_elements where host_id = 779")).toInt(), 1);
+}
+
+// A peer repeating restores: the safety backup taken before the first keeps the rows written
+// since the last regular backup, the later ones do not pile up, all are packed, and a newer
+// regular backup prunes them. Restores come at most once a minute.
+void TestMaintenance::repeatedRestoresKeepThePreAttackCopy()
+{
+    auto m = manager();
+    m->setRestoreInterval(0);
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
+    QVERIFY(m->postBackup(3));
+    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
+    const QString regular = r.backup[1].mid(2);
+    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'before the attack')")));
+    m_db->connection()->close();
+
+    const QStringList safetyFilter{QStringLiteral("reze_pre-restore_*")};
+    qint64 largest = 0;
+    for (int i = 1; i <= 10; ++i) {
+        QVERIFY(m->postRestore(regular.left(18)));
+        WAIT_FOR_TOOL_REPORTS(r.restore, 2 * i);
+        QCOMPARE(r.restore.last(), "2 " + regular);
+        qint64 used = 0;
+        for (const QFileInfo& file : QDir(m_backupDir).entryInfoList(safetyFilter, QDir::Files))
+            used += file.size();
+        largest = qMax(largest, used);
+    }
+    // Packed, and only the first and the newest are left.
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList(safetyFilter).size() == 2
+                                 && QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(),
+                             TestSupport::ProgramStartMs);
+    const QStringList safety = QDir(m_backupDir).entryList(safetyFilter, QDir::Files, QDir::Name);
+    QStringList taken;
+    for (const QString& line : r.log.filter(QRegularExpression("Pre-restore backup \\[.*\\] - OK")))
+        taken << QRegularExpression("\\[(.*)\\]").match(line).captured(1);
+    QCOMPARE(taken.size(), 10);
+    QCOMPARE(QSet<QString>(taken.begin(), taken.end()).size(), 10);
+    QCOMPARE(safety, (QStringList{taken.first() + ".xz", taken.last() + ".xz"}));
+    // At no time more than the first, the newest and one being packed: three database copies.
+    const qint64 databaseSize = QFileInfo(m_backupDir + '/' + regular).size();
+    QVERIFY2(largest < 3 * databaseSize, qPrintable(QStringLiteral("%1 of %2").arg(largest).arg(databaseSize)));
+
+    // The first safety backup holds the row written before the attack.
+    QCOMPARE(valueInPackedBackup(m_backupDir + '/' + safety.first(), QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 1);
+
+    // A regular backup newer than both prunes them (its name needs a later second).
+    QTest::qWait(1100 - QTime::currentTime().msec());
+    QVERIFY(m->postBackup(3));
+    WAIT_FOR_TOOL_REPORTS(r.backup, 4);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList(safetyFilter).isEmpty(), TestSupport::EventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Safety backup cleanup [%1] - OK").arg(safety.first())), TestSupport::EventWaitMs);
+    m->stopThread();
+
+    // With the default interval a second restore within the minute is refused.
+    auto limited = manager();
+    Reports l(limited.get());
+    limited->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(l.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
+    QVERIFY(limited->postRestore(regular.left(18)));
+    WAIT_FOR_TOOL_REPORTS(l.restore, 2);
+    QVERIFY(limited->postRestore(regular.left(18)));
+    QTRY_COMPARE_WITH_TIMEOUT(l.restore.size(), 3, TestSupport::EventWaitMs);
+    QCOMPARE(l.restore.last(), "1 " + regular);
+    QVERIFY2(!l.log.filter(QRegularExpression("Database restore from \\[.*\\] refused: the previous one started \\d+ s ago \\(at most one in 60 s\\)$")).isEmpty(),
+             qPrintable(l.log.filter("refused").join('\n')));
+    QCOMPARE(QDir(m_backupDir).entryList(safetyFilter).size(), 1);
+    limited->stopThread();
 }
 
 // Option writes from outside stay within bounds.
@@ -724,7 +815,8 @@ void TestMaintenance::restoreFromArchive()
     r.service.clear();
     QVERIFY(m->postRestore(base + ".xz"));
     WAIT_FOR_TOOL_REPORTS(r.restore, 2);
-    QCOMPARE(r.service, (QStringList{"5 0 " + base, "5 2 " + base}));
+    // Then the safety backup is packed (type 4).
+    QCOMPARE(r.service.filter(QRegularExpression("^5 ")), (QStringList{"5 0 " + base, "5 2 " + base}));
     QCOMPARE(r.restore, (QStringList{"0 " + name, "2 " + name}));
     QVERIFY(QFile::exists(m_backupDir + '/' + name));
     QVERIFY(QFile::exists(m_backupDir + '/' + name + ".xz"));
