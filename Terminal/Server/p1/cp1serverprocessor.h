@@ -10,6 +10,9 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QTimer>
+
+#include <deque>
 
 #include "log/logrepeatlimiter.h"
 #include "protocols/p1/p1protocol.h"
@@ -33,6 +36,7 @@ struct P1ServerTimings
     int housekeepingMs = 5000;   // dead connections and the interface watch
     int expiryGraceMs = 2000;    // how long past its deadline a connection may stay
     int firstDeadlineMs = 5000;  // deadline of a freshly accepted connection
+    int registrationMs = 2000;   // a connection not registered by then is closed (GUIs ping at once)
 };
 
 // The terminal server's P1 server: accepts the GUI and control programs on "MAIN/MainInPort",
@@ -157,6 +161,12 @@ private:
     void SendInterfaceStatus(const QNetworkInterface& ni, P1ClientInfo* only = nullptr);
     void CheckGuiPresence();
     void RemoveDeadClients();
+    // Ends one connection of the table: its tasks, its record and the socket.
+    void DropClient(P1ClientInfo* info);
+    // Closes the connections accepted longer than the registration time ago that did not register.
+    void CloseUnregistered();
+    // Whether a peer of that address could register at all (GUI or control networks).
+    bool MayRegister(const QHostAddress& address) const;
     void WatchNetworkInterfaces();
 
     void OnPing(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
@@ -237,6 +247,20 @@ private:
     QElapsedTimer m_logClock;
     QElapsedTimer m_refusedReport; // since the last report of a refused connection
     int m_refusedSinceReport = 0;
+    QElapsedTimer m_outsiderReport; // since the last report of a peer outside every network
+    int m_outsidersSinceReport = 0;
+    // Connections in order of acceptance, each until its registration time is over; the
+    // timer fires at the first one's end.
+    struct Unregistered
+    {
+        QTcpSocket* socket;
+        quint64 serial;
+        qint64 endMs;
+    };
+    std::deque<Unregistered> m_unregistered;
+    QTimer m_registrationTimer;
+    QElapsedTimer m_clock;
+    quint64 m_nextSerial = 1;
 
     QHash<quint32, QUIReceiveTask*> m_transactions; // owned
     QHash<QTcpSocket*, QUISendTask*> m_downloads;    // owned, one per connection
