@@ -96,8 +96,9 @@ public:
     QString MarkerPath() const;
     QConfApplier* Applier() const { return m_applier; }
     int TransactionCount() const { return m_transactions.size(); }
-    // Upload transactions one connection may hold open.
-    static constexpr int MaxTransactionsPerConnection = 4;
+    // Upload transactions the connections of one address may hold open together: a host that
+    // opens more cannot take the descriptors of the others' pushes.
+    static constexpr int MaxTransactionsPerAddress = 4;
     int DownloadCount() const { return m_downloads.size(); }
     // Panel form downloads in progress over all connections.
     static constexpr int MaxDownloads = 64;
@@ -209,7 +210,10 @@ private:
     void OnSetupControl(P1ClientInfo* client, const P1Protocol::P1SetupControlRequest& rec);
     void OnUploadRequest(P1ClientInfo* client, const P1Protocol::P1UploadRequest& rec);
     void SendSetupControlReply(P1ClientInfo* client, P1Protocol::P1CID cid, quint32 version);
-    void DeleteTransaction(quint32 id);
+    // Transactions are known by their connection and id: control programs choose their ids
+    // alike, and one must not end another's upload by opening the same id.
+    using TransactionKey = QPair<const QTcpSocket*, quint32>;
+    void DeleteTransaction(const TransactionKey& key);
 
     // Installation of committed setups.
     void HandOver(QUIReceiveTask* task);
@@ -262,7 +266,7 @@ private:
     QElapsedTimer m_clock;
     quint64 m_nextSerial = 1;
 
-    QHash<quint32, QUIReceiveTask*> m_transactions; // owned
+    QHash<TransactionKey, QUIReceiveTask*> m_transactions; // owned
     QHash<QTcpSocket*, QUISendTask*> m_downloads;    // owned, one per connection
     // The panel form as last read, shared by the downloads.
     QByteArray m_form;
