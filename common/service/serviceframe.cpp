@@ -1,6 +1,7 @@
 #include "service/serviceframe.h"
 
 #include "service/mainthreadprocessorbase.h"
+#include "service/openfilelimit.h"
 #include "service/qservicecontroller.h"
 #include "service/servicerunner.h"
 #include "service/stopdeadline.h"
@@ -193,7 +194,11 @@ int ServiceMain(int argc, char** argv, const ServiceIdentity& identity, const Pr
     const QByteArray program = argc > 0 && argv[0] ? QByteArray(argv[0]) : QByteArray();
     const QString programPath = QString::fromLocal8Bit(program);
 
-    switch (ParseCommand(argc, argv)) {
+    const int command = ParseCommand(argc, argv);
+    // As the service unit's LimitNOFILE does, for a start by hand too.
+    if (command == CommandService || command == CommandRun)
+        OpenFileLimit::RaiseToHardLimit();
+    switch (command) {
     case CommandVersion:
         PrintVersion(identity.name);
         return 0;

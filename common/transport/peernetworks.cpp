@@ -26,13 +26,16 @@ QList<Subnet> Parse(const QString& text, QStringList* bad)
     return networks;
 }
 
-bool Contains(const QList<Subnet>& networks, const QHostAddress& peer)
+QHostAddress Source(const QHostAddress& peer)
 {
-    QHostAddress address = peer;
     bool isIPv4 = false;
     const quint32 v4 = peer.toIPv4Address(&isIPv4);
-    if (isIPv4)
-        address = QHostAddress(v4);
+    return isIPv4 ? QHostAddress(v4) : peer;
+}
+
+bool Contains(const QList<Subnet>& networks, const QHostAddress& peer)
+{
+    const QHostAddress address = Source(peer);
     for (const Subnet& subnet : networks)
         if (address.isInSubnet(subnet))
             return true;

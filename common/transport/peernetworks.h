@@ -17,5 +17,7 @@ using Subnet = QPair<QHostAddress, int>;
 QList<Subnet> Parse(const QString& text, QStringList* bad = nullptr);
 // An IPv4-mapped IPv6 peer counts as the IPv4 address it stands for.
 bool Contains(const QList<Subnet>& networks, const QHostAddress& peer);
+// The address a peer is counted under: an IPv4-mapped IPv6 peer as its IPv4 address.
+QHostAddress Source(const QHostAddress& peer);
 
 } // namespace PeerNetworks

@@ -1,5 +1,6 @@
 #include "transport/qtpktservertransport.h"
 
+#include "process/heapreturn.h"
 #include "transport/listenerguard.h"
 #include "transport/tpktframe.h"
 
@@ -21,7 +22,7 @@ const qint64 ReadAhead = 128 * 1024;
 } // namespace
 
 QTPKTServerTransport::QTPKTServerTransport(QObject* parent)
-    : QTcpServer(parent)
+    : QTcpServer(parent), m_heapReturn(new HeapReturn(this))
 {
     // Queued receivers (and signal spies) need the argument type known.
     qRegisterMetaType<QTcpSocket*>("QTcpSocket*");
@@ -238,7 +239,9 @@ void QTPKTServerTransport::DeliverPackets(QTcpSocket* client)
             // ReadAhead holds any frame: more bytes may still wait in the socket.
             if (client->bytesAvailable() <= 0)
                 return;
-            record->received.append(client->read(ReadAhead - record->received.size()));
+            // Only what is there: QIODevice::read(n) allocates n bytes, and a full read-ahead
+            // per small packet of thousands of clients fragments the heap for good.
+            record->received.append(client->read(qMin(client->bytesAvailable(), ReadAhead - record->received.size())));
             continue;
         }
         if (result == TPKTFrame::CutResult::BadLength) {
@@ -331,6 +334,7 @@ void QTPKTServerTransport::Release(int index)
     disconnect(record->socket, nullptr, this, nullptr);
     record->socket->deleteLater();
     delete record;
+    m_heapReturn->NoteReleased();
 }
 
 void QTPKTServerTransport::DropBrokenClient(QTcpSocket* client, int length)

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class HeapReturn;
 class QTcpSocket;
 
 // Listening side of the TPKT-framed TCP links: accepts any number of clients, cuts each
@@ -121,4 +122,5 @@ private:
     qint64 m_maxQueuedBytes = 0;
     int m_maxPacketsPerTurn = 0;
     QHash<QString, int> m_perAddress;
+    HeapReturn* m_heapReturn = nullptr;
 };

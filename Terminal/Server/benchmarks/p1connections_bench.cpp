@@ -416,10 +416,12 @@ void BM_RegisterManyGuis(benchmark::State& state)
 }
 BENCHMARK(BM_RegisterManyGuis)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Five rounds of 1500 GUIs opened, registered and closed: the server's memory after each.
+// Fifteen rounds of 1500 GUIs opened, registered and closed: the server's memory after each.
+// Closed connections must leave nothing behind: round 15 ends within a few MB of round 2.
 void BM_ConnectionRounds(benchmark::State& state)
 {
     const int guis = 1500;
+    const int rounds = 15;
     for (auto _ : state) {
         Server server;
         if (!server.Start(guis + 100)) {
@@ -427,7 +429,8 @@ void BM_ConnectionRounds(benchmark::State& state)
             return;
         }
         state.counters["rss_start_MB"] = StatusKb(server.Pid(), "VmRSS") / 1024.0;
-        for (int round = 1; round <= 5; ++round) {
+        double rssRound2 = 0;
+        for (int round = 1; round <= rounds; ++round) {
             GuiCrowd crowd;
             if (!crowd.Open(guis, server.Port()) || !crowd.WaitRegistered(60000)) {
                 state.SkipWithError("a round did not register");
@@ -436,8 +439,12 @@ void BM_ConnectionRounds(benchmark::State& state)
             crowd.CloseAll();
             // The server sees the closes and deletes the sockets on its next turns.
             QThread::msleep(1500);
-            state.counters[QStringLiteral("rss_round%1_MB").arg(round).toStdString()]
-                = StatusKb(server.Pid(), "VmRSS") / 1024.0;
+            const double rss = StatusKb(server.Pid(), "VmRSS") / 1024.0;
+            state.counters[QStringLiteral("rss_round%1_MB").arg(round, 2, 10, QLatin1Char('0')).toStdString()] = rss;
+            if (round == 2)
+                rssRound2 = rss;
+            if (round == rounds)
+                state.counters["rss_growth_round2_to_last_MB"] = rss - rssRound2;
         }
         state.counters["rss_peak_MB"] = StatusKb(server.Pid(), "VmHWM") / 1024.0;
     }

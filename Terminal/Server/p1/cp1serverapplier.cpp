@@ -48,7 +48,7 @@ void CP1ServerProcessor::AnnouncePending(P1ClientInfo* client)
 
 void CP1ServerProcessor::HandOver(QUIReceiveTask* task)
 {
-    m_transactions.remove(task->transactionId);
+    m_transactions.remove({task->owner, task->transactionId});
     const quint8 type = task->setupType;
     m_applier->Hold(task);
     m_applier->WriteMarker(type);

@@ -38,9 +38,9 @@ void CP1ServerProcessor::InitManagement()
 void CP1ServerProcessor::EndManagement()
 {
     // Open uploads leave nothing behind; held setups keep their staged files for the next run.
-    const QList<quint32> ids = m_transactions.keys();
-    for (quint32 id : ids)
-        DeleteTransaction(id);
+    const QList<TransactionKey> keys = m_transactions.keys();
+    for (const TransactionKey& key : keys)
+        DeleteTransaction(key);
     qDeleteAll(m_downloads);
     m_downloads.clear();
     delete m_applier;
@@ -49,16 +49,16 @@ void CP1ServerProcessor::EndManagement()
 
 void CP1ServerProcessor::DropConnectionTasks(QTcpSocket* socket)
 {
-    const QList<quint32> ids = m_transactions.keys();
-    for (quint32 id : ids)
-        if (m_transactions.value(id)->owner == socket)
-            DeleteTransaction(id);
+    const QList<TransactionKey> keys = m_transactions.keys();
+    for (const TransactionKey& key : keys)
+        if (key.first == socket)
+            DeleteTransaction(key);
     delete m_downloads.take(socket);
 }
 
-void CP1ServerProcessor::DeleteTransaction(quint32 id)
+void CP1ServerProcessor::DeleteTransaction(const TransactionKey& key)
 {
-    QUIReceiveTask* task = m_transactions.take(id);
+    QUIReceiveTask* task = m_transactions.take(key);
     if (!task)
         return;
     task->DropCurrentFile();

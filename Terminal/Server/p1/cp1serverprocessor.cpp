@@ -3,6 +3,8 @@
 #include <QTcpSocket>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 #include "log/logrepeatlimiter.h"
 #include "log/qlog.h"
 #include "p1/p1clientinfo.h"
@@ -84,6 +86,10 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
     m_udp->Bind(QHostAddress(QHostAddress::AnyIPv4), 0);
 
     m_housekeepingTimer = startTimer(m_timings.housekeepingMs, Qt::CoarseTimer);
+    m_clock.start();
+    m_registrationTimer.setSingleShot(true);
+    m_registrationTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_registrationTimer, &QTimer::timeout, this, &CP1ServerProcessor::CloseUnregistered);
     InitManagement();
 }
 
@@ -128,6 +134,11 @@ bool CP1ServerProcessor::IsGuiPeer(const QHostAddress& address) const
     return PeerNetworks::Contains(m_guiNetworks, address);
 }
 
+bool CP1ServerProcessor::MayRegister(const QHostAddress& address) const
+{
+    return IsGuiPeer(address) || IsControlPeer(address);
+}
+
 bool CP1ServerProcessor::AnyGuiConnected() const { return FirstGuiConnection() != nullptr; }
 
 QTcpSocket* CP1ServerProcessor::FirstGuiConnection() const
@@ -151,9 +162,31 @@ void CP1ServerProcessor::onTCPClientConnected(QTcpSocket* client)
 {
     if (m_clientIndex.contains(client))
         return;
+    // A peer that may register neither as a GUI nor as a control program gets no slot, not
+    // even until its first PING.
+    if (!MayRegister(client->peerAddress())) {
+        ++m_outsidersSinceReport;
+        if (!m_outsiderReport.isValid() || m_outsiderReport.elapsed() >= 1000) {
+            emit DoLogMSG(0, QStringLiteral("ERROR: P1 connection from <%1> closed: not in ZEDI_P1_GUI_NETWORKS nor "
+                                            "ZEDI_P1_CONTROL_NETWORKS, %2 closed since the last report")
+                                 .arg(PeerText(client))
+                                 .arg(m_outsidersSinceReport));
+            m_outsidersSinceReport = 0;
+            m_outsiderReport.start();
+        }
+        // Reports the disconnection at once, which finds no record here.
+        client->abort();
+        return;
+    }
     auto* info = new P1ClientInfo(client, m_timings.firstDeadlineMs);
+    info->serial = m_nextSerial++;
     m_clients.append(info);
     m_clientIndex.insert(client, info);
+    if (m_timings.registrationMs > 0) {
+        m_unregistered.push_back({client, info->serial, m_clock.elapsed() + m_timings.registrationMs});
+        if (!m_registrationTimer.isActive())
+            m_registrationTimer.start(m_timings.registrationMs);
+    }
     emit DoLogMSG(5, QStringLiteral("New connection on P1 service port from <%1:%2> to <%3:%4>")
                          .arg(client->peerAddress().toString())
                          .arg(client->peerPort())
@@ -246,13 +279,39 @@ void CP1ServerProcessor::RemoveDeadClients()
         P1ClientInfo* info = entry.second;
         if (m_clientIndex.value(socket) != info || !info->IsExpired(m_timings.expiryGraceMs))
             continue;
-        DropConnectionTasks(socket);
-        m_clients.removeOne(info);
-        m_clientIndex.remove(socket);
-        delete info;
-        socket->disconnectFromHost();
-        CheckGuiPresence();
+        DropClient(info);
     }
+}
+
+void CP1ServerProcessor::DropClient(P1ClientInfo* info)
+{
+    QTcpSocket* socket = info->socket;
+    DropConnectionTasks(socket);
+    m_clients.removeOne(info);
+    m_clientIndex.remove(socket);
+    delete info;
+    socket->disconnectFromHost();
+    CheckGuiPresence();
+}
+
+void CP1ServerProcessor::CloseUnregistered()
+{
+    // Every connection has the same time to register: the list is in the order of the ends.
+    const qint64 now = m_clock.elapsed();
+    while (!m_unregistered.empty() && m_unregistered.front().endMs <= now) {
+        const Unregistered entry = m_unregistered.front();
+        m_unregistered.pop_front();
+        P1ClientInfo* info = m_clientIndex.value(entry.socket, nullptr);
+        if (!info || info->serial != entry.serial || info->kind != P1ClientInfo::Unregistered)
+            continue;
+        if (LogSubsystem::LogLevelPasses(m_settings->LogLevel(), 5))
+            emit DoLogMSG(5, QStringLiteral("P1 connection from <%1> closed: not registered within %2 ms")
+                                 .arg(PeerText(entry.socket))
+                                 .arg(m_timings.registrationMs));
+        DropClient(info);
+    }
+    if (!m_unregistered.empty())
+        m_registrationTimer.start(int(std::max<qint64>(0, m_unregistered.front().endMs - now)));
 }
 
 // ---- sending ----

@@ -10,6 +10,9 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QTimer>
+
+#include <deque>
 
 #include "log/logrepeatlimiter.h"
 #include "protocols/p1/p1protocol.h"
@@ -33,6 +36,7 @@ struct P1ServerTimings
     int housekeepingMs = 5000;   // dead connections and the interface watch
     int expiryGraceMs = 2000;    // how long past its deadline a connection may stay
     int firstDeadlineMs = 5000;  // deadline of a freshly accepted connection
+    int registrationMs = 2000;   // a connection not registered by then is closed (GUIs ping at once)
 };
 
 // The terminal server's P1 server: accepts the GUI and control programs on "MAIN/MainInPort",
@@ -92,8 +96,9 @@ public:
     QString MarkerPath() const;
     QConfApplier* Applier() const { return m_applier; }
     int TransactionCount() const { return m_transactions.size(); }
-    // Upload transactions one connection may hold open.
-    static constexpr int MaxTransactionsPerConnection = 4;
+    // Upload transactions the connections of one address may hold open together: a host that
+    // opens more cannot take the descriptors of the others' pushes.
+    static constexpr int MaxTransactionsPerAddress = 4;
     int DownloadCount() const { return m_downloads.size(); }
     // Panel form downloads in progress over all connections.
     static constexpr int MaxDownloads = 64;
@@ -157,6 +162,12 @@ private:
     void SendInterfaceStatus(const QNetworkInterface& ni, P1ClientInfo* only = nullptr);
     void CheckGuiPresence();
     void RemoveDeadClients();
+    // Ends one connection of the table: its tasks, its record and the socket.
+    void DropClient(P1ClientInfo* info);
+    // Closes the connections accepted longer than the registration time ago that did not register.
+    void CloseUnregistered();
+    // Whether a peer of that address could register at all (GUI or control networks).
+    bool MayRegister(const QHostAddress& address) const;
     void WatchNetworkInterfaces();
 
     void OnPing(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
@@ -199,7 +210,10 @@ private:
     void OnSetupControl(P1ClientInfo* client, const P1Protocol::P1SetupControlRequest& rec);
     void OnUploadRequest(P1ClientInfo* client, const P1Protocol::P1UploadRequest& rec);
     void SendSetupControlReply(P1ClientInfo* client, P1Protocol::P1CID cid, quint32 version);
-    void DeleteTransaction(quint32 id);
+    // Transactions are known by their connection and id: control programs choose their ids
+    // alike, and one must not end another's upload by opening the same id.
+    using TransactionKey = QPair<const QTcpSocket*, quint32>;
+    void DeleteTransaction(const TransactionKey& key);
 
     // Installation of committed setups.
     void HandOver(QUIReceiveTask* task);
@@ -237,8 +251,22 @@ private:
     QElapsedTimer m_logClock;
     QElapsedTimer m_refusedReport; // since the last report of a refused connection
     int m_refusedSinceReport = 0;
+    QElapsedTimer m_outsiderReport; // since the last report of a peer outside every network
+    int m_outsidersSinceReport = 0;
+    // Connections in order of acceptance, each until its registration time is over; the
+    // timer fires at the first one's end.
+    struct Unregistered
+    {
+        QTcpSocket* socket;
+        quint64 serial;
+        qint64 endMs;
+    };
+    std::deque<Unregistered> m_unregistered;
+    QTimer m_registrationTimer;
+    QElapsedTimer m_clock;
+    quint64 m_nextSerial = 1;
 
-    QHash<quint32, QUIReceiveTask*> m_transactions; // owned
+    QHash<TransactionKey, QUIReceiveTask*> m_transactions; // owned
     QHash<QTcpSocket*, QUISendTask*> m_downloads;    // owned, one per connection
     // The panel form as last read, shared by the downloads.
     QByteArray m_form;

@@ -10,6 +10,7 @@
 #include "p1/quireceivetask.h"
 #include "p1/setupfiles.h"
 #include "settings/serversettings.h"
+#include "transport/peernetworks.h"
 #include "transport/qtpktservertransport.h"
 
 using namespace P1Protocol;
@@ -84,9 +85,8 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
                    QStringLiteral("Transaction is not exist %1").arg(id));
     };
     // An upload belongs to the connection that opened it.
-    QUIReceiveTask* task = m_transactions.value(id, nullptr);
-    if (task && task->owner != client->socket)
-        task = nullptr;
+    const TransactionKey key(client->socket, id);
+    QUIReceiveTask* task = m_transactions.value(key, nullptr);
 
     switch (rec.operation) {
     case 0: {
@@ -99,24 +99,26 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
         return;
     }
     case 1: {
-        if (m_transactions.contains(id))
-            DeleteTransaction(id);
+        if (task)
+            DeleteTransaction(key);
         const QString target = TargetPath(rec.setupType, fileName);
         if (target.isEmpty()) {
             SendResult(client, id, client->NextMessageId(), P1R_BAD_PARAMS,
                        QStringLiteral("Unknown setup control type %1").arg(uint(rec.setupType)));
             return;
         }
-        // Each open transaction holds a staging file: a few per connection.
+        // Each transaction that receives data holds a staging file: a few per host, whatever
+        // number of connections it opens.
+        const QString address = PeerNetworks::Source(client->socket->peerAddress()).toString();
         int open = 0;
         for (const QUIReceiveTask* t : qAsConst(m_transactions))
-            if (t->owner == client->socket)
+            if (t->ownerAddress == address)
                 ++open;
-        if (open >= MaxTransactionsPerConnection) {
+        if (open >= MaxTransactionsPerAddress) {
             SendResult(client, id, client->NextMessageId(), P1R_SYSTEM_FAILURE,
                        QStringLiteral("Too many open transactions (%1)").arg(open));
             LogFromPeer(0, client->socket, QStringLiteral("transactions full"),
-                        QStringLiteral("ERROR: upload transaction %1 refused to <%2>: %3 open on that connection")
+                        QStringLiteral("ERROR: upload transaction %1 refused to <%2>: %3 open from that address")
                             .arg(id)
                             .arg(PeerText(client->socket))
                             .arg(open));
@@ -127,14 +129,9 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
             m_applier->Drop(rec.setupType);
             m_applier->ClearMarker(rec.setupType);
         }
-        auto* created = new QUIReceiveTask(rec.setupType, id, {target}, client->socket);
-        if (!created->OpenStaging()) {
-            delete created;
-            SendResult(client, id, client->NextMessageId(), P1R_SYSTEM_FAILURE,
-                       QStringLiteral("Cannot save data in transaction %1").arg(id));
-            return;
-        }
-        m_transactions.insert(id, created);
+        auto* created = new QUIReceiveTask(rec.setupType, id, {target}, client->socket, address);
+        created->StartFirstFile();
+        m_transactions.insert(key, created);
         quint32 version = 0;
         InstalledVersion(rec.setupType, version);
         SendSetupControlReply(client, id, version);
@@ -144,26 +141,26 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
         if (!task)
             return notExist();
         SendSetupControlReply(client, id, task->version);
-        DeleteTransaction(id);
+        DeleteTransaction(key);
         return;
     case 3: {
         if (!task)
             return notExist();
         // The settings file and the panel form are never replaced by an empty file.
         if (task->setupType != SETUP_VOICES && task->received == 0) {
-            DeleteTransaction(id);
+            DeleteTransaction(key);
             SendResult(client, id, client->NextMessageId(), P1R_BAD_PARAMS,
                        QStringLiteral("Empty file in transaction %1").arg(id));
             return;
         }
         if (!task->CommitCurrentFile()) {
-            DeleteTransaction(id);
+            DeleteTransaction(key);
             SendResult(client, id, client->NextMessageId(), P1R_SYSTEM_FAILURE,
                        QStringLiteral("Cannot save data in transaction %1").arg(id));
             return;
         }
         SendSetupControlReply(client, id, task->version);
-        m_transactions.remove(id);
+        m_transactions.remove(key);
         HandOver(task);
         return;
     }
@@ -190,8 +187,9 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
 void CP1ServerProcessor::OnUploadRequest(P1ClientInfo* client, const P1UploadRequest& rec)
 {
     const P1CID id = rec.head.cid;
-    QUIReceiveTask* task = m_transactions.value(id, nullptr);
-    if (!task || task->owner != client->socket) {
+    const TransactionKey key(client->socket, id);
+    QUIReceiveTask* task = m_transactions.value(key, nullptr);
+    if (!task) {
         SendResult(client, id, client->NextMessageId(), P1R_TRANSACTION_NOT_EXIST,
                    QStringLiteral("Transaction is not exist %1").arg(id));
         return;
@@ -200,7 +198,7 @@ void CP1ServerProcessor::OnUploadRequest(P1ClientInfo* client, const P1UploadReq
     if (task->received == 0 && task->stagedNames.size() == 1 && !task->IsSuffixed())
         task->AddVersionSuffix();
     if (task->totalReceived + rec.data.size() > m_uploadLimit || !task->AppendChunk(rec.data)) {
-        DeleteTransaction(id);
+        DeleteTransaction(key);
         SendResult(client, id, client->NextMessageId(), P1R_SYSTEM_FAILURE,
                    QStringLiteral("Cannot save data in transaction %1").arg(id));
         return;

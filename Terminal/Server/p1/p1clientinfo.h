@@ -41,6 +41,7 @@ public:
     bool controlRefused = false; // its control registration was refused and logged once
     bool guiRefused = false;     // its GUI registration was refused and logged once
     QTcpSocket* socket = nullptr; // owned by the transport
+    quint64 serial = 0;           // tells this connection from a later one on a reused socket address
 };
 
 } // namespace P1ProtocolNamespace

@@ -20,21 +20,24 @@ std::unique_ptr<QTemporaryFile> NewStagingFile()
 
 } // namespace
 
-QUIReceiveTask::QUIReceiveTask(quint8 type, quint32 id, const QStringList& names, QTcpSocket* connection)
-    : setupType(type), transactionId(id), stagedNames(names), owner(connection), m_staging(NewStagingFile())
+QUIReceiveTask::QUIReceiveTask(quint8 type, quint32 id, const QStringList& names, QTcpSocket* connection,
+                               const QString& connectionAddress)
+    : setupType(type), transactionId(id), stagedNames(names), owner(connection), ownerAddress(connectionAddress),
+      m_staging(NewStagingFile())
 {
     age.start();
 }
 
 QUIReceiveTask::~QUIReceiveTask() = default;
 
-bool QUIReceiveTask::OpenStaging() { return m_staging->open(); }
-
-bool QUIReceiveTask::IsStagingOpen() const { return m_staging->isOpen(); }
+bool QUIReceiveTask::EnsureStagingOpen()
+{
+    return m_inProgress && (m_staging->isOpen() || m_staging->open());
+}
 
 bool QUIReceiveTask::AppendChunk(const QByteArray& data)
 {
-    if (!m_staging->isOpen() || m_staging->write(data) != data.size())
+    if (!EnsureStagingOpen() || m_staging->write(data) != data.size())
         return false;
     received += quint32(data.size());
     totalReceived += data.size();
@@ -52,7 +55,8 @@ QString QUIReceiveTask::FileName(int index) const { return stagedNames.value(ind
 
 bool QUIReceiveTask::CommitCurrentFile()
 {
-    if (stagedNames.isEmpty() || !m_staging->isOpen())
+    // A file without any chunk is staged empty (a voice file to remove).
+    if (stagedNames.isEmpty() || !EnsureStagingOpen())
         return false;
     // A first file without any chunk still has the bare target as its name: it must never
     // be written over the target itself.
@@ -62,6 +66,7 @@ bool QUIReceiveTask::CommitCurrentFile()
         return false;
     const bool copied = SetupFiles::CopyOwnerOnly(*m_staging, stagedNames.last());
     m_staging = NewStagingFile();
+    m_inProgress = false;
     return copied;
 }
 
@@ -71,16 +76,18 @@ bool QUIReceiveTask::StartNextFile(const QString& targetPath)
         return false;
     received = 0;
     stagedNames.append(targetPath + QLatin1Char('.') + QString::number(version));
-    return m_staging->open();
+    m_inProgress = true;
+    return true;
 }
 
 bool QUIReceiveTask::DropCurrentFile()
 {
-    if (!m_staging->isOpen())
+    if (!m_inProgress)
         return false;
     if (!stagedNames.isEmpty())
         stagedNames.removeLast();
     m_staging = NewStagingFile();
+    m_inProgress = false;
     return true;
 }
 

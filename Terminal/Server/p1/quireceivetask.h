@@ -11,17 +11,19 @@ class QTemporaryFile;
 namespace P1ProtocolNamespace {
 
 // One configuration upload: the files of one setup type that a control program sends in
-// chunks. The file in progress is written to a private temporary file; each finished file is
+// chunks. The file in progress is written to a private temporary file, created with its first
+// chunk (an opened upload that sends nothing holds no descriptor); each finished file is
 // copied beside its target as "<target>.<version>" (a staged file) until it is installed.
 class QUIReceiveTask
 {
 public:
-    QUIReceiveTask(quint8 setupType, quint32 transactionId, const QStringList& names, QTcpSocket* owner = nullptr);
+    QUIReceiveTask(quint8 setupType, quint32 transactionId, const QStringList& names, QTcpSocket* owner = nullptr,
+                   const QString& ownerAddress = QString());
     virtual ~QUIReceiveTask();
 
-    // Opens the temporary file of the first file; false when that fails.
-    bool OpenStaging();
-    bool IsStagingOpen() const;
+    // The last staged name becomes the file in progress (an upload that was just opened).
+    void StartFirstFile() { m_inProgress = true; }
+    bool IsFileInProgress() const { return m_inProgress; }
 
     bool AppendChunk(const QByteArray& data);
     void AddVersionSuffix();
@@ -51,9 +53,15 @@ public:
     qint64 totalReceived = 0;
     // The connection that opened the upload; an open upload ends with it. None when restored.
     QTcpSocket* owner = nullptr;
+    // The address the owner connected from: the uploads of one host are capped together.
+    QString ownerAddress;
 
 private:
+    // Opens the temporary file of the file in progress when it is not open yet.
+    bool EnsureStagingOpen();
+
     std::unique_ptr<QTemporaryFile> m_staging;
+    bool m_inProgress = false; // the last staged name is being received
     bool m_suffixed = false; // the last staged name carries its version
 };
 

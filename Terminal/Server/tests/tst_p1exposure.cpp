@@ -1,5 +1,6 @@
 // The real terminal server attacked from other addresses of a private network namespace (the
-// outsiders) while the position's own GUI works on loopback.
+// outsiders, outside every P1 network, and LAN hosts inside the control networks) while the
+// position's own GUI works on loopback.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,15 +40,24 @@ const QString HostAddress = QStringLiteral("192.0.2.1");
 const QString Outsider = QStringLiteral("192.0.2.2");
 const int OutsiderCount = 20; // 192.0.2.10 and on
 QString OutsiderAt(int i) { return QStringLiteral("192.0.2.%1").arg(10 + i); }
+// The host's address on its LAN (inside the default control networks) and hosts beside it.
+const QString LanHostAddress = QStringLiteral("10.77.0.1");
+const QString LanPeer = QStringLiteral("10.77.0.2");
+const int LanPeerCount = 20; // 10.77.0.10 and on
+QString LanPeerAt(int i) { return QStringLiteral("10.77.0.%1").arg(10 + i); }
 
 const int AnswerTimeoutMs = 5000;
 
-// A P1 peer on a plain socket with its own TPKT framing: from a chosen source address, and
-// optionally one that never reads what the server sends.
+QByteArray Ping(quint16 code, quint32 cid);
+
+// A P1 peer on a plain socket with its own TPKT framing: from a chosen source address,
+// optionally one that never reads what the server sends, and one that registers at once with
+// a PING of the code given (as the GUIs and control programs do).
 class RawPeer
 {
 public:
-    RawPeer(const QString& from, const QString& to, quint16 port, bool reading = true)
+    enum { NoRegistration = -1 };
+    RawPeer(const QString& from, const QString& to, quint16 port, bool reading = true, int pingCode = NoRegistration)
     {
         if (reading)
             QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { Read(); });
@@ -59,11 +69,15 @@ public:
                          [this] { m_closed = true; });
         m_socket.bind(QHostAddress(from), 0);
         m_socket.connectToHost(QHostAddress(to), port);
+        // Written as soon as the connection is up.
+        if (pingCode != NoRegistration)
+            Send(Ping(quint16(pingCode), 1));
     }
 
     bool WaitConnected() { return QTest::qWaitFor([this] { return m_connected || m_closed; }, AnswerTimeoutMs) && m_connected; }
     bool IsOpen() const { return m_connected && !m_closed; }
     bool IsClosed() const { return m_closed; }
+    qint64 BytesReceived() const { return m_received; }
     bool WaitClosed(int ms) { return QTest::qWaitFor([this] { return m_closed; }, ms); }
 
     void Send(const QByteArray& payload, int times = 1)
@@ -126,7 +140,9 @@ public:
 private:
     void Read()
     {
-        m_buffer.append(m_socket.readAll());
+        const QByteArray bytes = m_socket.readAll();
+        m_received += bytes.size();
+        m_buffer.append(bytes);
         while (m_buffer.size() >= 4) {
             const int length = (quint8(m_buffer.at(2)) << 8) | quint8(m_buffer.at(3));
             if (length < 4 || m_buffer.size() < length)
@@ -141,6 +157,7 @@ private:
     QList<QPair<qint64, QByteArray>> m_packets;
     bool m_connected = false;
     bool m_closed = false;
+    qint64 m_received = 0;
     QElapsedTimer m_clock = [] { QElapsedTimer c; c.start(); return c; }();
 };
 
@@ -194,8 +211,9 @@ qint64 ResidentKiB(qint64 pid)
     return -1;
 }
 
-// The outsiders on a thread with an event loop of its own, so that the GUI's PINGs, timed on the
-// test's thread, measure the server and not the turns of the attackers' sockets. In order: a
+// LAN hosts inside the control networks on a thread with an event loop of its own, so that the
+// GUI's PINGs, timed on the test's thread, measure the server and not the turns of the
+// attackers' sockets. Each connection registers as a control program at once. In order: a
 // peer that sends 200,000 requests and reads none of the answers, until the server closes it;
 // twenty connections from its host, past "ZEDI_P1_MAX_PER_ADDRESS" (16); then 300 from twenty
 // other hosts, past "ZEDI_P1_MAX_CONNECTIONS" (256). The connections are held until released.
@@ -241,7 +259,7 @@ private:
 
     void Run()
     {
-        std::unique_ptr<RawPeer> flood = std::make_unique<RawPeer>(Outsider, HostAddress, m_port, false);
+        std::unique_ptr<RawPeer> flood = std::make_unique<RawPeer>(LanPeer, LanHostAddress, m_port, false, P1_PING_L1);
         std::vector<std::unique_ptr<RawPeer>> oneHost;
         std::vector<std::unique_ptr<RawPeer>> outsiders;
         [&] {
@@ -252,15 +270,16 @@ private:
             if (!flood->WaitClosed(30000))
                 return Fail(QStringLiteral("the peer that reads nothing was not closed"));
             for (int i = 0; i < 20; ++i)
-                oneHost.push_back(std::make_unique<RawPeer>(Outsider, HostAddress, m_port));
-            // The refused are closed at once; the others stay until their deadline, seconds later.
+                oneHost.push_back(std::make_unique<RawPeer>(LanPeer, LanHostAddress, m_port, true, P1_PING_L1));
+            // The refused are closed at once; the others are registered and stay.
             if (!QTest::qWaitFor([&] { return Closed(oneHost) >= 20 - MaxPerAddress; }, 30000))
                 return Fail(QStringLiteral("%1 of 20 from one host closed").arg(Closed(oneHost)));
             for (int i = 0; i < 300; ++i)
-                outsiders.push_back(std::make_unique<RawPeer>(OutsiderAt(i % OutsiderCount), HostAddress, m_port));
+                outsiders.push_back(std::make_unique<RawPeer>(LanPeerAt(i % LanPeerCount), LanHostAddress, m_port, true,
+                                                              P1_PING_L1));
             const int places = MaxConnections - LocalPlaces - MaxPerAddress;
             if (!QTest::qWaitFor([&] { return Closed(outsiders) >= 300 - places; }, 30000))
-                return Fail(QStringLiteral("%1 of 300 outsiders closed").arg(Closed(outsiders)));
+                return Fail(QStringLiteral("%1 of 300 LAN connections closed").arg(Closed(outsiders)));
             m_fromOne = Open(oneHost);
             m_open = Open(outsiders);
             m_phase = Settled;
@@ -310,6 +329,7 @@ class TestP1ExposureInside : public QObject
 private slots:
     void initTestCase();
     void guiRegistrationOnlyFromLoopback();
+    void outsidersClosedAtAcceptSilentPeersAfterTwoSeconds();
     void panelFormFloodKeepsDescriptorsAndRadios();
     void outsidersAndFloodLeaveTheLocalGuiServed();
     void recordingsStayInVoices();
@@ -329,11 +349,13 @@ void TestP1ExposureInside::initTestCase()
             QSKIP("neither dummy nor veth interfaces in this namespace");
         QVERIFY(ip({"link", "set", "zedi1", "up"}));
     }
-    QStringList addresses{HostAddress, Outsider};
+    QStringList addresses{HostAddress, Outsider, LanHostAddress, LanPeer};
     for (int i = 0; i < OutsiderCount; ++i)
         addresses << OutsiderAt(i);
+    for (int i = 0; i < LanPeerCount; ++i)
+        addresses << LanPeerAt(i);
     for (const QString& address : addresses)
-        QVERIFY(ip({"addr", "add", address + "/24", "dev", "zedi0"}));
+        QVERIFY(ip({"addr", "add", address + (address.startsWith("10.") ? "/16" : "/24"), "dev", "zedi0"}));
     QVERIFY(ip({"link", "set", "zedi0", "up"}));
     // Socket buffers of a LAN host rather than of loopback's megabytes, so that a peer that
     // does not read is soon one the server has to deal with.
@@ -358,21 +380,21 @@ void TestP1ExposureInside::guiRegistrationOnlyFromLoopback()
     CHECKED(StartServer(QByteArray(), QByteArray(1000, 'f')));
     const quint16 port = m_run->P1Port();
 
-    // From another host: every GUI PING is answered 4 "WRONG PROTOCOL LEVEL", and what a GUI
-    // may do stays closed.
-    RawPeer outsider(Outsider, HostAddress, port);
-    QVERIFY(outsider.WaitConnected());
+    // From a LAN host, which may register as a control program only: every GUI PING is
+    // answered 4 "WRONG PROTOCOL LEVEL", and what a GUI may do stays closed.
+    RawPeer lanHost(LanPeer, LanHostAddress, port);
+    QVERIFY(lanHost.WaitConnected());
     for (quint32 cid : {5u, 6u}) {
-        outsider.Send(Ping(P1_PING, cid));
-        const P1Result refused = ResultOf(outsider.WaitFor(P1_RESULT, cid));
+        lanHost.Send(Ping(P1_PING, cid));
+        const P1Result refused = ResultOf(lanHost.WaitFor(P1_RESULT, cid));
         QCOMPARE(refused.result, quint32(P1R_WRONG_PROTOCOL_LEVEL));
         QCOMPARE(QString::fromUtf8(refused.text), QStringLiteral("WRONG PROTOCOL LEVEL"));
     }
-    outsider.Send(FormRequest(7));
-    QCOMPARE(ResultOf(outsider.WaitFor(P1_RESULT, 7)).result, quint32(P1R_WRONG_PROTOCOL_LEVEL));
-    outsider.Send(BuildPacket(P1_VER, 8, 0));
-    QCOMPARE(ResultOf(outsider.WaitFor(P1_RESULT, 8)).result, quint32(P1R_WRONG_PROTOCOL_LEVEL));
-    QVERIFY(outsider.IsOpen());
+    lanHost.Send(FormRequest(7));
+    QCOMPARE(ResultOf(lanHost.WaitFor(P1_RESULT, 7)).result, quint32(P1R_WRONG_PROTOCOL_LEVEL));
+    lanHost.Send(BuildPacket(P1_VER, 8, 0));
+    QCOMPARE(ResultOf(lanHost.WaitFor(P1_RESULT, 8)).result, quint32(P1R_WRONG_PROTOCOL_LEVEL));
+    QVERIFY(lanHost.IsOpen());
 
     // On loopback the same PING registers a GUI, which gets the form.
     RawPeer local(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
@@ -383,6 +405,56 @@ void TestP1ExposureInside::guiRegistrationOnlyFromLoopback()
     P1UISetupChunk chunk;
     QVERIFY(P1UISetupChunk::Read(local.WaitFor(P1_UI_SETUP, 8), chunk));
     QCOMPARE(chunk.totalSize, 1000u);
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+}
+
+void TestP1ExposureInside::outsidersClosedAtAcceptSilentPeersAfterTwoSeconds()
+{
+    CHECKED(StartServer(QByteArray()));
+    const quint16 port = m_run->P1Port();
+
+    // Outside both P1 networks: closed at accept, without an answer to the PING they sent at
+    // once, and long before any deadline; 300 of them from twenty addresses hold no place.
+    QElapsedTimer flood;
+    flood.start();
+    std::vector<std::unique_ptr<RawPeer>> outsiders;
+    for (int i = 0; i < 300; ++i)
+        outsiders.push_back(std::make_unique<RawPeer>(OutsiderAt(i % OutsiderCount), HostAddress, port, true, P1_PING_L1));
+    QVERIFY(QTest::qWaitFor([&] {
+        return std::all_of(outsiders.cbegin(), outsiders.cend(), [](const auto& p) { return p->IsClosed(); });
+    }, 30000));
+    qInfo("300 outsiders closed within %lld ms", flood.elapsed());
+    QVERIFY2(flood.elapsed() < 5000, qPrintable(QString::number(flood.elapsed())));
+    for (const auto& peer : outsiders)
+        QCOMPARE(peer->BytesReceived(), 0);
+    outsiders.clear();
+
+    // Silent peers, of the LAN and of the host itself, are closed 2 s after they connected,
+    // long before the housekeeping pass would expire them (5 s deadline, 2 s grace).
+    QElapsedTimer clock;
+    clock.start();
+    RawPeer silentLan(LanPeer, LanHostAddress, port);
+    RawPeer silentLocal(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
+    RawPeer control(LanPeerAt(0), LanHostAddress, port, true, P1_PING_L1);
+    RawPeer gui(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port, true, P1_PING);
+    QVERIFY(silentLan.WaitConnected());
+    QVERIFY(silentLocal.WaitConnected());
+    const qint64 connected = clock.elapsed();
+    QVERIFY(!control.WaitFor(P1_PING_L1, 1).isEmpty());
+    QVERIFY(!gui.WaitFor(P1_PING, 1).isEmpty());
+    QVERIFY(silentLan.WaitClosed(6000));
+    QVERIFY(silentLocal.WaitClosed(6000));
+    const qint64 closed = clock.elapsed();
+    qInfo("silent peers closed %lld ms after they connected", closed - connected);
+    QVERIFY2(closed >= 1900, qPrintable(QString::number(closed)));
+    QVERIFY2(closed - connected < 5000, qPrintable(QString::number(closed - connected)));
+
+    // Those that registered at once stay and are served.
+    QVERIFY(control.IsOpen() && gui.IsOpen());
+    control.Send(Ping(P1_PING_L1, 2));
+    QVERIFY(!control.WaitFor(P1_PING_L1, 2).isEmpty());
+    gui.Send(Ping(P1_PING, 2));
+    QVERIFY(!gui.WaitFor(P1_PING, 2).isEmpty());
     CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
 }
 
@@ -474,7 +546,7 @@ void TestP1ExposureInside::outsidersAndFloodLeaveTheLocalGuiServed()
     // deadline, so every place is taken now.
     const int fromOne = attack.FromOneHostOpen();
     const int open = attack.OutsidersOpen();
-    qInfo("outsider connections open: %d of 300, %d of 20 from the flood's host", open, fromOne);
+    qInfo("LAN connections open: %d of 300, %d of 20 from the flood's host", open, fromOne);
     QCOMPARE(fromOne, Attack::MaxPerAddress);
     QCOMPARE(open, Attack::MaxConnections - Attack::LocalPlaces - fromOne);
 

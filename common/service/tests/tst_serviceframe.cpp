@@ -3,12 +3,14 @@
 #include "service/serviceframe.h"
 #include "version/buildversion.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -76,6 +78,7 @@ public:
     }
 
     void Signal(int posixSignal) { ::kill(pid_t(m_process.processId()), posixSignal); }
+    qint64 Pid() const { return m_process.processId(); }
 
     bool Finish()
     {
@@ -109,6 +112,7 @@ private slots:
     void foregroundRunEndsOnSignal_data();
     void foregroundRunEndsOnSignal();
     void processorEndsForegroundRun();
+    void runRaisesOpenFileLimit();
     void stuckStopEndsAtItsDeadline();
     void installsControlsRunsAndUninstallsService();
 };
@@ -221,6 +225,43 @@ void TestServiceFrame::processorEndsForegroundRun()
     QVERIFY(!run.Crashed());
     QCOMPARE(run.ExitCode(), 0);
     QCOMPARE(run.Output(), StartedLine(QStringLiteral("app mode")) + "no parent\nstopped 0\n");
+}
+
+// "Max open files" of /proc/<pid>/limits: soft and hard, -1 for unlimited.
+static QPair<qint64, qint64> OpenFileLimits(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return {0, 0};
+    for (const QByteArray& line : limits.readAll().split('\n')) {
+        if (!line.startsWith("Max open files"))
+            continue;
+        const QList<QByteArray> fields = line.mid(14).simplified().split(' ');
+        auto value = [](const QByteArray& f) { return f == "unlimited" ? qint64(-1) : f.toLongLong(); };
+        return {value(fields.value(0)), value(fields.value(1))};
+    }
+    return {0, 0};
+}
+
+void TestServiceFrame::runRaisesOpenFileLimit()
+{
+    // Started from a shell's 1024 (here 256), the service takes what the hard limit allows.
+    rlimit own{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max != RLIM_INFINITY && own.rlim_max <= 256)
+        QSKIP("the hard limit of open files is 256 or less: nothing to raise");
+    rlimit lowered = own;
+    lowered.rlim_cur = 256;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    FakeSystemctl fake;
+    ProbeRun run(fake, {QStringLiteral("--run")});
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &own), 0);
+    QVERIFY2(run.WaitForLine(QStringLiteral("started|")), qPrintable(run.Errors()));
+    const auto limits = OpenFileLimits(run.Pid());
+    QVERIFY2(limits.first > 256, qPrintable(QString::number(limits.first)));
+    QCOMPARE(limits.first, limits.second);
+    run.Signal(SIGTERM);
+    QVERIFY(run.Finish());
 }
 
 void TestServiceFrame::stuckStopEndsAtItsDeadline()

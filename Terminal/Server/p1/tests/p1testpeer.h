@@ -29,9 +29,12 @@ bool WaitUntil(Predicate predicate, int ms)
 class Peer
 {
 public:
-    explicit Peer(quint16 port)
+    // From a loopback address of its own when from is given (127.0.0.2, say).
+    explicit Peer(quint16 port, const QHostAddress& from = QHostAddress())
     {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { Read(); });
+        if (!from.isNull())
+            m_socket.bind(from, 0);
         m_socket.connectToHost(QHostAddress::LocalHost, port);
     }
 

@@ -41,6 +41,12 @@ QByteArray Pattern(int size)
     return data;
 }
 
+// Descriptors this process holds: the server's and the peers' sockets and files alike.
+int OpenDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
 } // namespace
 
 // Configuration upload, installation with and without the GUI's approval, the marker file and
@@ -73,7 +79,7 @@ private slots:
     void download();
     void downloadFailures();
     void downloadsOnePerConnectionAndCapped();
-    void openTransactionsPerConnectionAreCapped();
+    void openTransactionsPerAddressAreCapped();
     void panelFormNameStaysInTheProgramFolder();
 
 private:
@@ -788,23 +794,38 @@ void TestP1Configuration::downloadsOnePerConnectionAndCapped()
     QCOMPARE(Decode<P1UISetupChunk>(late.Next(P1_UI_SETUP)).totalSize, 100u);
 }
 
-void TestP1Configuration::openTransactionsPerConnectionAreCapped()
+void TestP1Configuration::openTransactionsPerAddressAreCapped()
 {
     MakeServer();
+    const int cap = CP1ServerProcessor::MaxTransactionsPerAddress;
+    const int descriptors = OpenDescriptors();
     Peer control(m_server->ServerPort());
     QVERIFY(control.Register(P1_PING_L1));
-    for (quint32 cid = 200; cid < 200 + CP1ServerProcessor::MaxTransactionsPerConnection; ++cid)
-        QCOMPARE(Peer::CodeOf(Control(control, cid, 2, 1, "a")), quint16(P1_SETUP_CONTROL));
-    QVERIFY(IsResult(Control(control, 210, 2, 1, "a"), 12, "Too many open transactions (4)"));
-    QCOMPARE(m_server->TransactionCount(), CP1ServerProcessor::MaxTransactionsPerConnection);
-    // Reopening one of its own replaces it; another connection has places of its own.
+    Peer sameHost(m_server->ServerPort());
+    QVERIFY(sameHost.Register(P1_PING_L1));
+    for (quint32 cid = 200; cid < 200 + quint32(cap); ++cid)
+        QCOMPARE(Peer::CodeOf(Control(cid % 2 ? sameHost : control, cid, 2, 1, "a")), quint16(P1_SETUP_CONTROL));
+    // Open uploads that sent nothing hold no staging file (two descriptors: the connections).
+    QCOMPARE(OpenDescriptors(), descriptors + 2 * 2);
+    // The host's connections share its places.
+    for (Peer* peer : {&control, &sameHost})
+        QVERIFY(IsResult(Control(*peer, 210, 2, 1, "a"), 12, QStringLiteral("Too many open transactions (%1)").arg(cap)));
+    QCOMPARE(m_server->TransactionCount(), cap);
+    // Reopening one of its own replaces it; another host has places of its own, under ids the
+    // first host uses too, and neither ends the other's upload.
     QCOMPARE(Peer::CodeOf(Control(control, 200, 2, 1, "a")), quint16(P1_SETUP_CONTROL));
-    Peer other(m_server->ServerPort());
-    QVERIFY(other.Register(P1_PING_L1));
-    QCOMPARE(Peer::CodeOf(Control(other, 220, 2, 1, "a")), quint16(P1_SETUP_CONTROL));
+    Peer otherHost(m_server->ServerPort(), QHostAddress(QStringLiteral("127.0.0.2")));
+    QVERIFY(otherHost.Register(P1_PING_L1));
+    QCOMPARE(Peer::CodeOf(Control(otherHost, 200, 2, 1, "b")), quint16(P1_SETUP_CONTROL));
+    QCOMPARE(m_server->TransactionCount(), cap + 1);
+    QCOMPARE(Peer::CodeOf(Chunk(control, 200, 2, 12, "from a")), quint16(P1_UPLOAD));
+    QCOMPARE(OpenDescriptors(), descriptors + 3 * 2 + 1);
+    QCOMPARE(Peer::CodeOf(Control(otherHost, 200, 2, 2)), quint16(P1_SETUP_CONTROL));
+    QCOMPARE(Peer::CodeOf(Control(control, 200, 2, 3)), quint16(P1_SETUP_CONTROL));
+    QTRY_VERIFY(QFile::exists(Path("voices/a")));
     // A closed transaction frees its place.
-    QCOMPARE(Peer::CodeOf(Control(control, 201, 2, 2)), quint16(P1_SETUP_CONTROL));
-    QCOMPARE(Peer::CodeOf(Control(control, 211, 2, 1, "a")), quint16(P1_SETUP_CONTROL));
+    QCOMPARE(Peer::CodeOf(Control(control, 202, 2, 2)), quint16(P1_SETUP_CONTROL));
+    QCOMPARE(Peer::CodeOf(Control(sameHost, 211, 2, 1, "a")), quint16(P1_SETUP_CONTROL));
 }
 
 void TestP1Configuration::panelFormNameStaysInTheProgramFolder()
