@@ -148,11 +148,6 @@ void ReportTool::buildForm()
                                    QStringLiteral(":/images/print_simple.png"));
     bar->addWidget(btReportExport_Dir);
     bar->addWidget(btReportPrint_Dir);
-    // Says why print or export buttons are missing (no printer set, no drive).
-    auto* notice = new QLabel(toolbarDir);
-    notice->setObjectName(QStringLiteral("lOutputNotice_Dir"));
-    notice->hide();
-    bar->addWidget(notice);
     auto* line = new QFrame(toolbarDir);
     line->setObjectName(QStringLiteral("line"));
     line->setFrameShape(QFrame::VLine);
@@ -168,11 +163,17 @@ void ReportTool::buildForm()
     bar->addWidget(new QLabel(tr("Текстовый фильтр"), toolbarDir));
     edDirFilterText = new QLineEdit(toolbarDir);
     edDirFilterText->setObjectName(QStringLiteral("edDirFilterText"));
+    edDirFilterText->setMinimumWidth(150);
     edDirFilterText->setMaximumWidth(200);
     edDirFilterText->setMaxLength(512);
     bar->addWidget(edDirFilterText);
     bar->addStretch();
     verticalLayout2->addWidget(toolbarDir);
+    // Says, below the bar, why print or export buttons are missing (no printer set, no drive).
+    auto* notice = new QLabel(tabDirectory);
+    notice->setObjectName(QStringLiteral("lOutputNotice_Dir"));
+    notice->hide();
+    verticalLayout2->addWidget(notice);
 
     tableDir = new QTableWidget(0, 4, tabDirectory);
     tableDir->setObjectName(QStringLiteral("tableDir"));
