@@ -8,10 +8,14 @@ QSize JournalRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     if (m_iconColumn && index.column() == 0)
         return {22, 18};
     // Measured with the font and style the view paints with: the models' own size hints come from
-    // a font taken when they were made, and a later font or style sheet left the texts cut.
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    const QWidget* widget = opt.widget;
+    // a font taken when they were made, and a later font or style sheet left the texts cut. The
+    // sum is the style's item layout (a margin on each side of the text and of the icon), without
+    // its text layout pass, which made a refresh of a thousand rows several times slower.
+    const QWidget* widget = option.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
-    return {style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget).width(), 18};
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    int width = option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * margin;
+    if (!index.data(Qt::DecorationRole).isNull())
+        width += option.decorationSize.width() + 2 * margin;
+    return {width, 18};
 }
