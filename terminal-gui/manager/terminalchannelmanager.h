@@ -212,6 +212,10 @@ public:
     TerminalChannel* createFileChannel(const QString& name, bool recorder, bool map, int mapIndex,
                                        float playVolume, float talkVolume);
     void removePanelChannels();
+    // The call and radio channels of the panel and of run-time calls (the dialer's own excepted).
+    QList<TerminalChannel*> panelChannels() const;
+    // Ends the sessions of channels about to be deleted (cause 16), those still being activated on their answer.
+    void endSessionsOf(const QList<TerminalChannel*>& doomed);
     void resetForLogin();
     void activateDocChannel();
     QList<TerminalChannel*> alarmCallChannels(TerminalChannel* alarmButton) const;

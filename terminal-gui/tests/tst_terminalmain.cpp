@@ -46,6 +46,8 @@
 #include "manager/operativesetup.h"
 #include "operators/operatorlogindialog.h"
 #include "operators/reservemanager.h"
+#include "operators/roleselector.h"
+#include <QScopeGuard>
 #include <QListWidget>
 #include "radio/radiofreq.h"
 #include <QApplication>
@@ -65,6 +67,7 @@
 #include "widgets/loadingoverlay.h"
 #include "gui/screensaverex.h"
 #include "zurvbutton.h"
+#include "zurvradiobuttonrx.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
@@ -185,6 +188,8 @@ private slots:
     void xmlPageChangeConnectedOnce();
     void roleSelectorAsksOnce_data();
     void roleSelectorAsksOnce();
+    void panelSwitchEndsSessions_data();
+    void panelSwitchEndsSessions();
     void radioStatesRestoredInPhases();
     void generatorStatesKept();
     void passivePositionSkipsRadioRestore();
@@ -2025,6 +2030,138 @@ void TestTerminalMain::roleSelectorAsksOnce()
     QTEST(currentRoleName, "role");
     QCOMPARE(PanelButtonIds(), QStringList({currentRoleName + QStringLiteral("1")}));
     QVERIFY(!m_window->isGuiLoading());
+}
+
+void TestTerminalMain::panelSwitchEndsSessions_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::newRow("role switch by the role selector") << false;
+    QTest::newRow("operator login after a reload") << true;
+}
+
+// A call up and a radio being activated when the panel is replaced: both sessions end on the
+// server, none is left running out of the operator's reach.
+void TestTerminalMain::panelSwitchEndsSessions()
+{
+    QFETCH(bool, login);
+    // No operator devices in a test: calls need none.
+    std::unique_ptr<QSettings>(Settings())->setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
+    const auto cleanupOverride = qScopeGuard([] { COperativeSetup::directoryOverride.clear(); });
+    const QByteArray digest = OperatorManager::passwordDigest(QStringLiteral("ab1")).toLatin1();
+    const QByteArray page = tabs("tA", {{"Page A", callButton("A1", "Call A", 10, 10) + radio("r1", "TWR 118.1", 101, 10, 100)}});
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("toolbar"), QByteArray(login ? "btHold=2|btLogin=2" : "btHold=2|btSelectRole=2"));
+    sections.removeAt(0);
+    if (login)
+        sections << qMakePair(QByteArray("opers"), "7|Смирнов|smirnov|" + digest + "|3");
+    QVERIFY(StartWithForm(roleForm({"A", "B"}, "", 0, {page, rolePage("B")}, sections)));
+    Ui_TerminalMain* ui = m_window->form();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto* dialog = m_window->findChild<OperatorLoginDialog*>();
+    const auto logIn = [&] {
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lwLogins"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        for (int code : {int(Qt::Key_Clear), int(Qt::Key_A), int(Qt::Key_B), int(Qt::Key_1)})
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->property("kbkey").toInt() == code)
+                    QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btAuthorize")), Qt::LeftButton);
+    };
+    if (login) {
+        QCOMPARE(ui->stackMain->currentWidget(), ui->pageLogin);
+        logIn();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ui->stackMain->currentWidget(), ui->pageGui, TestSupport::EventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(PanelButtonIds().contains(QStringLiteral("A1")), TestSupport::EventWaitMs);
+    terminalSettings.IgnoreHasVexas = true;
+
+    ZURVButton* a1 = nullptr;
+    for (ZURVButton* button : ui->guiContainer->findChildren<ZURVButton*>())
+        if (button->buttonID() == QLatin1String("A1"))
+            a1 = button;
+    auto* station = ui->guiContainer->findChild<ZURVRadioStation*>(QStringLiteral("r1"));
+    QVERIFY(a1 && station);
+    const auto lastSa = [&](int from) {
+        P1ActivateChannel sa;
+        const QList<QByteArray> frames = m_peer->ReceivedWithCode(P1_SA);
+        return frames.size() > from && P1ActivateChannel::Read(frames.last(), sa) ? sa : P1ActivateChannel();
+    };
+    const auto status = [&](const P1ActivateChannel& sa, quint32 session, quint8 sig) {
+        P1StatusChannel rec;
+        rec.head.cid = sa.head.cid;
+        rec.session = session;
+        rec.channel = sa.channel;
+        rec.sigStatus = sig;
+        rec.mediaStatus = sig;
+        rec.caller = sa.caller;
+        rec.called = sa.called;
+        QByteArray packet;
+        rec.Write(packet);
+        return m_peer->Inject(packet);
+    };
+    // The call: pressed and answered.
+    int sas = m_peer->ReceivedWithCode(P1_SA).size();
+    QTest::mouseClick(a1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_peer->ReceivedWithCode(P1_SA).size() > sas, TestSupport::EventWaitMs);
+    QVERIFY(status(lastSa(sas), 501, CS_UP));
+    TerminalChannel* call = m_window->channelManager()->channelForButton(a1);
+    QTRY_COMPARE_WITH_TIMEOUT(call->logicState(), ZURV::LogicS, TestSupport::EventWaitMs);
+    // The radio: its receiver switched on, its session not answered yet.
+    sas = m_peer->ReceivedWithCode(P1_SA).size();
+    QTest::mouseClick(station->rxButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_peer->ReceivedWithCode(P1_SA).size() > sas, TestSupport::EventWaitMs);
+    const P1ActivateChannel radioSa = lastSa(sas);
+
+    const int from = m_peer->Received().size();
+    if (login) {
+        // The server pushes a configuration without the logged-in operator: after the reload
+        // the login page asks for another one.
+        sections.removeLast();
+        sections << qMakePair(QByteArray("opers"), "8|Петров|petrov|" + digest + "|4");
+        m_peer->SetForm(roleForm({"A", "B"}, "", 0, {page, rolePage("B")}, sections));
+        for (quint8 status : {1, 0})
+            for (quint8 type : {0, 1, 2})
+                QVERIFY(m_peer->Inject(Setup(type, status)));
+    } else {
+        QTest::mouseClick(ui->btSelectRole, Qt::LeftButton);
+        auto* selector = m_window->findChild<roleSelector*>();
+        QTRY_VERIFY_WITH_TIMEOUT(selector && selector->isVisible(), TestSupport::EventWaitMs);
+        auto* list = selector->findChild<QListWidget*>();
+        QListWidgetItem* b = list->findItems(QStringLiteral("B"), Qt::MatchExactly).value(0);
+        QVERIFY(b);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(b).center());
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMessageBox*>(widget); m && m->isVisible())
+                    return m;
+            return static_cast<QMessageBox*>(nullptr);
+        }()) != nullptr, TestSupport::EventWaitMs);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Да"))
+                QTest::mouseClick(button, Qt::LeftButton);
+    }
+    if (login) {
+        QTRY_COMPARE_WITH_TIMEOUT(ui->stackMain->currentWidget(), ui->pageLogin, TestSupport::EventWaitMs);
+        logIn();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(PanelButtonIds().contains(login ? QStringLiteral("A1") : QStringLiteral("B1")), TestSupport::EventWaitMs);
+    // The radio's late answer finds no channel any more and is ended on arrival.
+    QVERIFY(status(radioSa, 502, CS_UP));
+    const auto ended = [&](quint32 session) {
+        for (const QByteArray& frame : m_peer->Received().mid(from)) {
+            P1DeactivateChannel sd;
+            if (frame.size() > 1 && uchar(frame.at(0)) == P1_SD && P1DeactivateChannel::Read(frame, sd) &&
+                sd.session == session)
+                return sd.releaseCause == 16;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(501), TestSupport::EventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(502), TestSupport::EventWaitMs);
 }
 
 // The dialer bound by the reload to the indirect channel dials through the configured gateway.
