@@ -667,8 +667,9 @@ public slots:
     void on_channelFlashingChanged(bool flashOn);
     void on_channelCallStarted();
     void on_channelCallEnded();
-    void on_channelRadioLIStatusChanged(P1Protocol::P1ParamCode, P1Protocol::P1ParamCode, P1Protocol::P1CID) {}
-    void on_channelRadioPowerStatusChanged(bool, bool, P1Protocol::P1CID) {}
+    void on_channelRadioLIStatusChanged(P1Protocol::P1ParamCode status, P1Protocol::P1ParamCode prevstatus,
+                                        P1Protocol::P1CID subchannelId);
+    void on_channelRadioPowerStatusChanged(bool status, bool prevstatus, P1Protocol::P1CID subchannelId);
     void on_channelHandsetStillOnBaseTimedOut();
     void on_channelMaxCallSilenceReached(SessionRxTxMode mode);
     void on_channelAlarmSignalTimedOut();

@@ -19,6 +19,7 @@
 #include <QNetworkDatagram>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "BSS/source/bssprocessor.h"
 #include <memory>
 
 #include "channel/terminalchannel.h"
@@ -148,6 +149,7 @@ private slots:
     void alarmOffAfterCallsEnded();
     void alarmButtonFollowsAlarm();
     void alarmMessageFollowsSiren();
+    void lineFailureLeavesBss();
     void cancelledAlarmPlaysNoMessage();
     void passiveModeReleasesRadios();
     void trainingIntercomKey();
@@ -773,6 +775,55 @@ void TestRadioHandlers::cancelledAlarmPlaysNoMessage()
     QCOMPARE(selfPlayers(from), 0);
     for (const P1ActivateChannel& sa : Decoded<P1ActivateChannel>(ReceivedSince(frames, P1_SA)))
         QVERIFY2(sa.called != "alarm_out_5", sa.caller.constData());
+}
+
+// The server reports a radio's line interface failed and back (RADIO_FLAGS): the radio leaves its
+// best signal group and comes back to it; its power status changes are logged.
+void TestRadioHandlers::lineFailureLeavesBss()
+{
+    QByteArray grouped = radio("r1", "TWR", 101, 10, 10);
+    grouped.insert(grouped.lastIndexOf("</widget>"), prop("radioGroupID", "number", "5"));
+    QVERIFY(Start(plainForm(grouped)));
+    TerminalChannel* channel = RadioInSession(QStringLiteral("r1"));
+    QVERIFY(channel);
+    QCOMPARE(channel->radioGroupID(), 5);
+    // The radio is in its group and used there, as after the operator switched BSS on.
+    Radio(QStringLiteral("r1"))->setProperty("radioBssOn", true);
+    BssProcessor* bss = BssProcessor::instance();
+    const QString name = channel->subSessionName(0);
+    bss->setGroupConfig(5, name);
+    bss->ignoreDelayedGroupConfigUpdate = true;
+    bss->setChannelUsage(5, name, true, false);
+    const auto used = [&] {
+        const VoqumConfig config = bss->groupConfig(5);
+        for (int i = 0; i < config.chAmount; ++i)
+            if (config.channels[i].chName == name)
+                return config.channels[i].isUsed;
+        return false;
+    };
+    QVERIFY(used());
+    const auto flags = [&](quint16 li, quint8 power) {
+        P1InfoChannel info;
+        info.session = 901;
+        info.kind = INFO_RADIO_FLAGS;
+        info.radioFlags = 0;
+        info.radioFlags2 = power;
+        info.li = li;
+        QByteArray packet;
+        info.Write(packet);
+        QVERIFY(m_peer->Inject(packet));
+    };
+    flags(301, 1);
+    QVERIFY(QTest::qWaitFor([&] { return !used(); }, TestSupport::EventWaitMs));
+    QVERIFY2(m_log.filter(QStringLiteral("Ch 'TWR' li status changed from 0 to 301")).size() == 1, qPrintable(m_log.filter("status").join('\n')));
+    flags(2, 1);
+    QVERIFY(QTest::qWaitFor([&] { return used(); }, TestSupport::EventWaitMs));
+    QCOMPARE(m_log.filter(QStringLiteral("Ch 'TWR' li status changed from 301 to 2")).size(), 1);
+    // Without power: the change is logged.
+    flags(2, 0);
+    QVERIFY(QTest::qWaitFor([&] { return !m_log.filter(QStringLiteral("Ch 'TWR' power status changed from 1 to 0")).isEmpty(); },
+                            TestSupport::EventWaitMs));
+    bss->ignoreDelayedGroupConfigUpdate = false;
 }
 
 void TestRadioHandlers::alarmOffAfterCallsEnded()
