@@ -199,7 +199,7 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
             if (channel->indirect || !parent) {
                 addCallHistory(channel, result,
                                parent ? parent->title(true, false)
-                                      : m_chanManager->callDisplayName(channel->callerAddress(false, -1, false), false),
+                                      : m_chanManager->incomingCallerDisplayName(channel, false),
                                true);
                 if (missed) {
                     setPropertyAndPolish(ui->btIndirect, "missedcalls", true);

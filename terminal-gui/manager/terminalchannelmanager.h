@@ -539,6 +539,10 @@ public:
     QString addressDisplayName(const QString& address, const QString& fallbackAddress, bool noFallback) const;
     QString callDisplayName(const QString& address, bool noFallback) const;
     TerminalChannel* findIncomingDestination(TerminalChannel* incoming, bool noFallback) const;
+    // The button of the agent or resource a gateway call came through (its "resource" parameter).
+    TerminalChannel* findButtonByResource(const QString& resource, const QString& callerKey) const;
+    QString callerDisplayName(const QString& callerAddress, const QString& resource, bool noFallback) const;
+    QString incomingCallerDisplayName(TerminalChannel* incoming, bool noFallback) const;
 
     // Refer.
     void sendRefer(TerminalChannel* call, const QByteArray& target, bool forgetSession);

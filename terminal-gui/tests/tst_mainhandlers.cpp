@@ -130,6 +130,8 @@ private slots:
     void circularButton();
     void transferAndEavesdrop();
     void indirectCallFlashes();
+    void gatewayCallFindsAgentButton_data();
+    void gatewayCallFindsAgentButton();
     void indirectCallWaitsInDialerQueue();
     void simplexIndirectCall_data();
     void simplexIndirectCall();
@@ -622,6 +624,57 @@ void TestMainHandlers::transferAndEavesdrop()
     QVERIFY(sa.called.contains("c3@10.0.0.1"));
     QVERIFY(!ui->btEavesdrop->isChecked());
     QVERIFY(ChannelOf(QStringLiteral("c3"))->eavesdropperChild);
+}
+
+void TestMainHandlers::gatewayCallFindsAgentButton_data()
+{
+    QTest::addColumn<bool>("agentButton");
+    QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<QString>("indirectText"); // empty: the call rings on the agent's button
+    QTest::newRow("through the agent's trunk") << true << QByteArray("sip:2001@10.0.0.50;resource=TRUNK-E1-1") << QString();
+    QTest::newRow("no trunk named") << true << QByteArray("sip:2001@10.0.0.50") << QStringLiteral("Иванов");
+    QTest::newRow("no button for the agent") << false << QByteArray("sip:2001@10.0.0.50;resource=TRUNK-E1-1")
+                                             << QStringLiteral("Иванов");
+}
+
+// A call from an agent through a gateway trunk: its address matches no button, the trunk it came
+// over and the agent directory lead to the agent's button, and the agent's name is its caller's.
+void TestMainHandlers::gatewayCallFindsAgentButton()
+{
+    QFETCH(bool, agentButton);
+    QFETCH(QByteArray, caller);
+    QFETCH(QString, indirectText);
+    QByteArray agent = callButton("ag", "Line 5", 170, 10);
+    agent.replace("sip:ag@10.0.0.1", "Иванов");
+    const Sections sections = {{"resources", "TRK1|5|10.0.0.50|2|E1:1|gw||31"}, {"agents", "1|0|Иванов|2001|desk|31"}};
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10) + (agentButton ? agent : QByteArray()), sections)));
+    TerminalChannelManager* cm = m_window->channelManager();
+    P1StatusChannel rec;
+    rec.session = 4311;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = caller;
+    rec.called = "sip:9000@10.0.0.2";
+    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    QVERIFY2(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("INCOMING CALL: s=4311")).size() == 1; }, TestSupport::EventWaitMs),
+             qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
+    if (indirectText.isEmpty()) {
+        TerminalChannel* button = ChannelOf(QStringLiteral("ag"));
+        QVERIFY(button);
+        QVERIFY(QTest::qWaitFor([&] { return button->alerting(); }, TestSupport::EventWaitMs));
+        QVERIFY(m_window->indirectCallButtons().isEmpty());
+        TerminalChannel* incoming = cm->channelBySession(0, 4311);
+        QVERIFY(incoming);
+        QCOMPARE(incoming->parentChannel, button);
+        QCOMPARE(cm->incomingCallerDisplayName(incoming, true), QStringLiteral("Иванов"));
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
+    QCOMPARE(m_window->indirectCallButtons().first()->text(), indirectText);
+    if (agentButton)
+        QVERIFY(!ChannelOf(QStringLiteral("ag"))->alerting());
 }
 
 void TestMainHandlers::indirectCallFlashes()
