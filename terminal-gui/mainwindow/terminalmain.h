@@ -578,6 +578,10 @@ private:
     QString senderLogPrefix() const;
     QSet<TerminalChannel*> m_skipNextClick;
     QSet<TerminalChannel*> m_wasInSession;
+    // When each call started: its ringing or dialling, then its answer (ms since the epoch).
+    QHash<TerminalChannel*, qint64> m_callStartMs;
+    // Buttons in session for an incoming call they show: that call is recorded, not the button.
+    QSet<TerminalChannel*> m_answeredOn;
     QHash<TerminalChannel*, QPointer<TerminalChannel>> m_transferDestinations;
     QPointer<TerminalChannel> m_transferRadio;
     QPointer<TerminalChannel> m_rttsRadio;

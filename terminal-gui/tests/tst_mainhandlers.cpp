@@ -132,6 +132,7 @@ private slots:
     void indirectCallFlashes();
     void gatewayCallFindsAgentButton_data();
     void gatewayCallFindsAgentButton();
+    void answeredCallRecordedOnce();
     void indirectCallWaitsInDialerQueue();
     void simplexIndirectCall_data();
     void simplexIndirectCall();
@@ -675,6 +676,49 @@ void TestMainHandlers::gatewayCallFindsAgentButton()
     QCOMPARE(m_window->indirectCallButtons().first()->text(), indirectText);
     if (agentButton)
         QVERIFY(!ChannelOf(QStringLiteral("ag"))->alerting());
+}
+
+// A call to a panel button, answered and ended: one history record, an answered incoming one,
+// stamped with the answer and not with the end.
+void TestMainHandlers::answeredCallRecordedOnce()
+{
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10), {{"general", "DefaultAON=sip:9000@10.0.0.2"}})));
+    auto* dialer = m_window->findChild<Dialer*>();
+    QVERIFY(dialer);
+    const int before = dialer->history()->records.size();
+    P1StatusChannel rec;
+    rec.session = 4321;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = "sip:c1@10.0.0.1";
+    rec.called = "sip:9000@10.0.0.2";
+    const int from = Received();
+    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    TerminalChannel* button = ChannelOf(QStringLiteral("c1"));
+    // The position takes the call on its button; the peer lets it ring a while before it is up.
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+    QTest::qWait(300);
+    const QDateTime answered = QDateTime::currentDateTime();
+    QVERIFY(AnswerUp(4321, from));
+    QVERIFY(QTest::qWaitFor([&] { return button->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+    const QDateTime up = QDateTime::currentDateTime();
+    QTest::qWait(300); // talks a while
+    const QDateTime hangup = QDateTime::currentDateTime();
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = 16;
+    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    QVERIFY(QTest::qWaitFor([&] { return button->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
+    const int settled = Received();
+    QVERIFY(m_window->p1Processor()->sendPing(QStringLiteral("-")));
+    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs, settled) >= 0);
+    const QList<CallHistoryRecord>& records = dialer->history()->records;
+    QCOMPARE(records.size(), before + 1);
+    QCOMPARE(records.first().status, 1u);
+    QVERIFY2(records.first().time >= answered && records.first().time <= up && records.first().time < hangup,
+             qPrintable(records.first().time.toString(Qt::ISODateWithMs)));
 }
 
 void TestMainHandlers::indirectCallFlashes()
