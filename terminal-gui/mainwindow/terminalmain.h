@@ -121,6 +121,8 @@ public:
     void saveMainWindowState();
     void applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec);
     void clearNetworkStatus(bool clearList);
+    // Whether a network report is about a known network: this window matches interface names.
+    virtual bool sameNetwork(const P1Protocol::P1MSGNetworkStatus& known, const P1Protocol::P1MSGNetworkStatus& rec) const;
     void setGuiLoading(bool loading);
     void hideSubwindows();
     void restartIdleDetector();

@@ -435,7 +435,12 @@ void TestTerminalMain::udpLogCarriesStartLine()
 
 void TestTerminalMain::networkIndicators()
 {
+    // Styled from the start as the program is, for the picture.
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     QVERIFY(Start());
+    m_window->resize(1280, 800);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QToolButton* button = m_window->form()->btNetworkStatus;
     auto indicators = [&] {
         QStringList states;
@@ -448,6 +453,21 @@ void TestTerminalMain::networkIndicators()
     QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList{"on"}; }, TestSupport::EventWaitMs));
     QVERIFY(m_peer->Inject(Network("eth1", "cc:dd", 1)));
     QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList({"on", "off"}); }, TestSupport::EventWaitMs));
+    // Both lie whole and side by side inside the button.
+    QTRY_COMPARE(button->width(), 60);
+    QRect previous;
+    for (QLabel* label : button->findChildren<QLabel*>()) {
+        QTRY_VERIFY(label->isVisible());
+        QVERIFY2(button->rect().contains(label->geometry()), qPrintable(QStringLiteral("%1,%2").arg(label->x()).arg(label->y())));
+        QVERIFY(!label->geometry().intersects(previous));
+        previous = label->geometry();
+    }
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QWidget* bar = button->parentWidget();
+        QVERIFY(bar->grab().scaled(bar->size() * 3).save(shots + QStringLiteral("/terminalmain-two-networks.png")));
+    }
     QVERIFY(m_peer->Inject(Network("eth0", "ee:ff", 0)));
     QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList({"off", "off"}); }, TestSupport::EventWaitMs));
     QCOMPARE(button->actions().size(), 2);
