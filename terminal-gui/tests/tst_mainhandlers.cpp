@@ -395,11 +395,23 @@ void TestMainHandlers::callButtonClicks()
         QDir().mkpath(shots);
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-idle-panel.png")));
         TerminalChannel* ringing = ChannelOf(QStringLiteral("c3"));
-        ringing->setAlerting(true);
-        // One flash phase later the ringing button differs from the idle one.
+        // Ringing, the button differs from the idle one.
         const QImage idle = Button(QStringLiteral("c3"))->grab().toImage();
+        ringing->setAlerting(true);
         QVERIFY(QTest::qWaitFor([&] { return Button(QStringLiteral("c3"))->grab().toImage() != idle; }, TestSupport::EventWaitMs));
-        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-ringing-button.png")));
+        // The picture in the flash phase: the whole button in the ringing colour.
+        ZURVButton* fire = Button(QStringLiteral("c3"));
+        QPixmap shot;
+        QVERIFY(QTest::qWaitFor([&] {
+            if (!fire->property("alertOn").toBool())
+                return false;
+            shot = m_window->grab();
+            return fire->property("alertOn").toBool();
+        }, TestSupport::EventWaitMs));
+        const QImage lit = shot.toImage();
+        const QPoint inside = fire->mapTo(m_window, QPoint(8, fire->height() / 2));
+        QVERIFY2(lit.pixelColor(inside) != idle.pixelColor(QPoint(8, fire->height() / 2)), qPrintable(lit.pixelColor(inside).name()));
+        QVERIFY(shot.save(shots + QStringLiteral("/terminal-gui-ringing-button.png")));
         ringing->setAlerting(false);
     }
 

@@ -54,6 +54,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QSet>
 #include <QSpacerItem>
 #include <QLayout>
 #include <QTabWidget>
@@ -190,6 +191,7 @@ private slots:
     void roleSelectorAsksOnce();
     void panelSwitchEndsSessions_data();
     void panelSwitchEndsSessions();
+    void vexasKeyShowsDevicesAndSelection();
     void radioStatesRestoredInPhases();
     void generatorStatesKept();
     void passivePositionSkipsRadioRestore();
@@ -2182,6 +2184,68 @@ void TestTerminalMain::panelSwitchEndsSessions()
     };
     QTRY_VERIFY_WITH_TIMEOUT(ended(501), TestSupport::EventWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(ended(502), TestSupport::EventWaitMs);
+}
+
+// "Выбор РП" as the operator sees it: the headset's indicator shows the device and its session,
+// and a touch of the key visibly switches the device selection on.
+void TestTerminalMain::vexasKeyShowsDevicesAndSelection()
+{
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("vexachannels"), QByteArray("201,202"));
+    const int from = m_peer->Received().size();
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QPushButton* key = m_window->form()->btVexas;
+    QLabel* headset = nullptr;
+    for (QLabel* label : key->findChildren<QLabel*>())
+        if (label->property("vexa_indicator").toBool() && label->toolTip().contains(QStringLiteral("201")))
+            headset = label;
+    QVERIFY(headset);
+    // The server brings the headset's session up.
+    P1ActivateChannel sa;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->Received().mid(from))
+            if (uchar(frame.at(0)) == P1_SA && P1ActivateChannel::Read(frame, sa) && sa.channel == 201)
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs));
+    P1StatusChannel up;
+    up.head.cid = sa.head.cid;
+    up.session = 7201;
+    up.channel = 201;
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    up.caller = "Headset_#1";
+    up.called = "Headset_#1";
+    QByteArray packet;
+    up.Write(packet);
+    QVERIFY(m_peer->Inject(packet));
+    QTRY_COMPARE_WITH_TIMEOUT(headset->property("vexa_devicetype").toString(), QStringLiteral("headset-green"), TestSupport::EventWaitMs);
+    // The indicator is drawn: its session colour and the device's picture, not an empty label.
+    const QImage shown = headset->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            colours.insert(shown.pixel(x, y));
+    QVERIFY2(colours.size() > 4, qPrintable(QString::number(colours.size())));
+    QVERIFY(colours.contains(QColor(0x3a, 0x8a, 0x3a).rgb()));
+    const QImage idle = key->grab().toImage();
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(key->grab().scaled(key->size() * 4).save(shots + QStringLiteral("/terminalmain-vexas-headset.png")));
+    }
+    // One touch: the selection mode is on, and the key shows it.
+    QTest::mouseClick(key, Qt::LeftButton);
+    QTRY_VERIFY(m_window->isDeviceSelectorActive());
+    QTRY_VERIFY(key->grab().toImage() != idle);
+    if (!shots.isEmpty())
+        QVERIFY(key->grab().scaled(key->size() * 4).save(shots + QStringLiteral("/terminalmain-vexas-selection-mode.png")));
+    QTest::mouseClick(key, Qt::LeftButton);
+    QTRY_VERIFY(!m_window->isDeviceSelectorActive());
 }
 
 // The dialer bound by the reload to the indirect channel dials through the configured gateway.
