@@ -37,6 +37,7 @@
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/xvfbrun.h"
 #include "devices/cdeviceselector.h"
+#include "devices/cvoiceselector.h"
 #include "devices/devicetester.h"
 #include "dialer/dialer.h"
 #include "dialer/dialerdtmf.h"
@@ -192,6 +193,7 @@ private slots:
     void panelSwitchEndsSessions_data();
     void panelSwitchEndsSessions();
     void vexasKeyShowsDevicesAndSelection();
+    void signalSelectorTextsWhole();
     void radioStatesRestoredInPhases();
     void generatorStatesKept();
     void passivePositionSkipsRadioRestore();
@@ -1493,6 +1495,16 @@ void TestTerminalMain::toolButtonReports()
     QVERIFY2(logged, qPrintable(logLine));
     if (button == QLatin1String("btHold"))
         QVERIFY(!target->isChecked());
+    // Without a calibrator the operator is told so.
+    if (button == QLatin1String("btCalibrate")) {
+        QMessageBox* told = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                told = box;
+        QVERIFY(told);
+        QCOMPARE(told->text(), QStringLiteral("Калибровка экрана недоступна."));
+        told->close();
+    }
 }
 
 void TestTerminalMain::lockHeldForTenRepeats()
@@ -2246,6 +2258,40 @@ void TestTerminalMain::vexasKeyShowsDevicesAndSelection()
         QVERIFY(key->grab().scaled(key->size() * 4).save(shots + QStringLiteral("/terminalmain-vexas-selection-mode.png")));
     QTest::mouseClick(key, Qt::LeftButton);
     QTRY_VERIFY(!m_window->isDeviceSelectorActive());
+}
+
+// The acoustic signal selector opened from its tool button on a position without signals: the
+// notice of the empty list is read whole, not cut at the list's edge.
+void TestTerminalMain::signalSelectorTextsWhole()
+{
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    Sections sections = demoSections;
+    sections[0].second += "|btAcoustics=2";
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    Ui_TerminalMain* ui = m_window->form();
+    for (int page = 0; page < 4 && !ui->btAcoustics->isVisible(); ++page)
+        QTest::mouseClick(ui->btToolbarSwitcher, Qt::LeftButton);
+    QVERIFY(ui->btAcoustics->isVisible());
+    QTest::mouseClick(ui->btAcoustics, Qt::LeftButton);
+    auto* selector = m_window->findChild<cvoiceselector*>();
+    QTRY_VERIFY(selector && selector->isVisible());
+    QListWidget* list = selector->list();
+    QCOMPARE(list->count(), 1);
+    QListWidgetItem* notice = list->item(0);
+    QCOMPARE(notice->text(), QStringLiteral("СОБЫТИЯ НЕ НАСТРОЕНЫ"));
+    const QRect cell = list->visualItemRect(notice);
+    const QRect needed = QFontMetrics(list->font()).boundingRect(QRect(0, 0, cell.width() - 4, 1000), Qt::TextWordWrap,
+                                                                  notice->text());
+    QVERIFY2(needed.width() <= cell.width() && needed.height() <= cell.height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(needed.width()).arg(needed.height()).arg(cell.width()).arg(cell.height())));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(selector->grab().save(shots + QStringLiteral("/terminalmain-signal-selector-empty.png")));
+    }
 }
 
 // The dialer bound by the reload to the indirect channel dials through the configured gateway.
