@@ -88,6 +88,20 @@ QList<Record> Decoded(const QList<QByteArray>& frames)
     return list;
 }
 
+// A call coming in, as the server announces it.
+P1StatusChannel IncomingCall(quint32 session, const QByteArray& caller, const QByteArray& called)
+{
+    P1StatusChannel rec;
+    rec.session = session;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = caller;
+    rec.called = called;
+    return rec;
+}
+
 QByteArray GuiStatus(quint8 kind)
 {
     P1MSGGuiStatusIndicator rec;
@@ -662,15 +676,7 @@ void TestMainHandlers::gatewayCallFindsAgentButton()
     const Sections sections = {{"resources", "TRK1|5|10.0.0.50|2|E1:1|gw||31"}, {"agents", "1|0|Иванов|2001|desk|31"}};
     QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10) + (agentButton ? agent : QByteArray()), sections)));
     TerminalChannelManager* cm = m_window->channelManager();
-    P1StatusChannel rec;
-    rec.session = 4311;
-    rec.channel = 0x1a;
-    rec.sigStatus = CS_INCOMING;
-    rec.mediaStatus = CS_NONE;
-    rec.hasMode = true;
-    rec.caller = caller;
-    rec.called = "sip:9000@10.0.0.2";
-    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    QVERIFY(m_peer->Inject(Frame(0, IncomingCall(4311, caller, "sip:9000@10.0.0.2"))));
     QVERIFY2(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("INCOMING CALL: s=4311")).size() == 1; }, TestSupport::EventWaitMs),
              qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
     if (indirectText.isEmpty()) {
@@ -698,14 +704,7 @@ void TestMainHandlers::answeredCallRecordedOnce()
     auto* dialer = m_window->findChild<Dialer*>();
     QVERIFY(dialer);
     const int before = dialer->history()->records.size();
-    P1StatusChannel rec;
-    rec.session = 4321;
-    rec.channel = 0x1a;
-    rec.sigStatus = CS_INCOMING;
-    rec.mediaStatus = CS_NONE;
-    rec.hasMode = true;
-    rec.caller = "sip:c1@10.0.0.1";
-    rec.called = "sip:9000@10.0.0.2";
+    P1StatusChannel rec = IncomingCall(4321, "sip:c1@10.0.0.1", "sip:9000@10.0.0.2");
     const int from = Received();
     QVERIFY(m_peer->Inject(Frame(0, rec)));
     TerminalChannel* button = ChannelOf(QStringLiteral("c1"));
