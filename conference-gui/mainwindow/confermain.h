@@ -35,6 +35,8 @@ public:
     bool addChannelToConference(TerminalChannel* channel);
     // The toolbar's "CONF" mode: create mode or the toolbar's add-to-conference mode.
     bool isAddToConferenceMode() const override;
+    // The conference position's global headset and split leave the power-switch radios alone.
+    QList<TerminalChannel*> deviceFunctionChannels() const override;
     // The conference position tells its networks apart by their MAC addresses.
     bool sameNetwork(const P1Protocol::P1MSGNetworkStatus& known, const P1Protocol::P1MSGNetworkStatus& rec) const override
     {

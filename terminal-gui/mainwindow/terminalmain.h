@@ -489,7 +489,10 @@ public:
     void deactivateGgs();
     void pttSwitchOn(TerminalChannel* switchChannel);
     void pttSwitchOff(TerminalChannel* switchChannel);
-    void forwardPttPanelButton(const char* widgetSlot);
+    // The PTT panel's buttons act as the main key of the station of their channel.
+    void forwardPttPanelButton(void (TerminalChannel::*act)());
+    // The channels the global headset and split move: radios (power switches included), then calls.
+    virtual QList<TerminalChannel*> deviceFunctionChannels() const;
     // Guarded copies for walks that pass through the event loop: session statuses may delete
     // channels of the list meanwhile.
     static QList<QPointer<TerminalChannel>> guardedChannels(const QList<TerminalChannel*>& list);
