@@ -193,6 +193,7 @@ private slots:
     void panelSwitchEndsSessions_data();
     void panelSwitchEndsSessions();
     void vexasKeyShowsDevicesAndSelection();
+    void signalSelectorTextsWhole_data();
     void signalSelectorTextsWhole();
     void radioStatesRestoredInPhases();
     void generatorStatesKept();
@@ -2262,11 +2263,22 @@ void TestTerminalMain::vexasKeyShowsDevicesAndSelection()
 
 // The acoustic signal selector opened from its tool button on a position without signals: the
 // notice of the empty list is read whole, not cut at the list's edge.
+void TestTerminalMain::signalSelectorTextsWhole_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("grey") << QString();
+    QTest::newRow("green") << QStringLiteral("green");
+    QTest::newRow("quorvel") << QStringLiteral("quorvel");
+}
+
 void TestTerminalMain::signalSelectorTextsWhole()
 {
-    qApp->setStyleSheet(themeStyleSheet(QString()));
+    QFETCH(QString, theme);
+    qApp->setStyleSheet(themeStyleSheet(theme));
     Sections sections = demoSections;
     sections[0].second += "|btAcoustics=2";
+    // Headset and speakers: their buttons share the dialog's width with the list.
+    sections << qMakePair(QByteArray("vexachannels"), QByteArray("201,202,203,204"));
     QVERIFY(StartWithForm(plainForm(demoPages, sections)));
     m_window->resize(1280, 1024);
     m_window->show();
@@ -2290,7 +2302,7 @@ void TestTerminalMain::signalSelectorTextsWhole()
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
-        QVERIFY(selector->grab().save(shots + QStringLiteral("/terminalmain-signal-selector-empty.png")));
+        QVERIFY(selector->grab().save(shots + QStringLiteral("/terminalmain-signal-selector-empty%1.png").arg(theme)));
     }
 }
 
