@@ -789,3 +789,8 @@ void ConferMain::sourceConfigButtonClicked()
             return;
         }
 }
+
+QList<TerminalChannel*> ConferMain::deviceFunctionChannels() const
+{
+    return channelManager()->radioAndTelephoneChannels();
+}

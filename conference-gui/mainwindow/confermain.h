@@ -35,6 +35,13 @@ public:
     bool addChannelToConference(TerminalChannel* channel);
     // The toolbar's "CONF" mode: create mode or the toolbar's add-to-conference mode.
     bool isAddToConferenceMode() const override;
+    // The conference position's global headset and split leave the power-switch radios alone.
+    QList<TerminalChannel*> deviceFunctionChannels() const override;
+    // The conference position tells its networks apart by their MAC addresses.
+    bool sameNetwork(const P1Protocol::P1MSGNetworkStatus& known, const P1Protocol::P1MSGNetworkStatus& rec) const override
+    {
+        return known.hwAddress == rec.hwAddress;
+    }
     // btConf: held, the create mode with the toolbar's indication; pressed shortly while that is
     // on, the create mode alone.
     void setAddToConferenceMode(bool on) override;

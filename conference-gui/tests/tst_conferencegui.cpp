@@ -144,6 +144,7 @@ private slots:
     void startLoadsAndBuildsSources();
     void sourcesNavigation();
     void linkLossLeavesPlaceholder();
+    void networkIndicatorsByMac();
     void groupPages();
     void sourceConfigText_data();
     void sourceConfigText();
@@ -796,6 +797,58 @@ void TestConferenceGui::failedMemberCallIsNoRunningConference()
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/conference-failed-member-call.png")));
         qApp->setStyleSheet(QString());
     }
+}
+
+// Two interfaces of one name are told apart by their MAC addresses; both indicators lie whole and
+// side by side in the button.
+void TestConferenceGui::networkIndicatorsByMac()
+{
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QToolButton* button = m_window->conferForm()->btNetworkStatus;
+    const auto report = [&](const QByteArray& name, const QByteArray& mac, quint8 flags) {
+        P1MSGNetworkStatus net;
+        net.head.cid = 78;
+        net.name = name;
+        net.hwAddress = mac;
+        net.flags = flags;
+        QByteArray packet;
+        net.Write(packet);
+        QVERIFY(m_peer->Inject(packet));
+    };
+    const auto indicators = [&] {
+        QStringList states;
+        for (QLabel* label : button->findChildren<QLabel*>())
+            if (label->property("net_indicator").toBool())
+                states << label->property("net_status").toString();
+        return states;
+    };
+    report("bond", "00:11:22:33:44:55", 3);
+    report("bond", "00:11:22:33:44:66", 1);
+    QTRY_COMPARE(indicators(), QStringList({"on", "off"}));
+    // A new name for a known MAC is the same network.
+    report("lan2", "00:11:22:33:44:66", 3);
+    QTRY_COMPARE(indicators(), QStringList({"on", "on"}));
+    QCOMPARE(button->actions().size(), 2);
+    QCOMPARE(button->actions().last()->text(), QStringLiteral("lan2 (00:11:22:33:44:66)"));
+    QTRY_COMPARE(button->width(), 60);
+    QRect previous;
+    for (QLabel* label : button->findChildren<QLabel*>()) {
+        QTRY_VERIFY(label->isVisible());
+        QVERIFY(button->rect().contains(label->geometry()));
+        QVERIFY(!label->geometry().intersects(previous));
+        previous = label->geometry();
+    }
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QWidget* bar = button->parentWidget();
+        QVERIFY(bar->grab().scaled(bar->size() * 3).save(shots + QStringLiteral("/conference-two-networks.png")));
+    }
+    qApp->setStyleSheet(QString());
 }
 
 void TestConferenceGui::backgroundConferenceWithLoneRadioEnds()

@@ -82,6 +82,8 @@ cvoiceselector::cvoiceselector(QObject* manager, QWidget* parent)
     m_list->setObjectName(QStringLiteral("lwVoiceList"));
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Long names (and the notice of an empty list) wrap instead of being cut.
+    m_list->setWordWrap(true);
     m_scrollDn = scrollButton(listBox, "btScrollDn", QStringLiteral(":/images/dialer/arrow-down-dis.png"));
     listLayout->addWidget(m_scrollUp);
     listLayout->addWidget(m_list);

@@ -99,10 +99,10 @@ void CallHistoryStore::save() const
 
 bool CallHistoryStore::addRecord(uint status, const QString& caller, const QString& called, const QString& display,
                                  bool merge, bool mergeWithinWindow, uint indirect, uint simplex, const QString& clrp,
-                                 const QString& cldp)
+                                 const QString& cldp, const QDateTime& time)
 {
     CallHistoryRecord r;
-    r.time = QDateTime::currentDateTime();
+    r.time = time.isValid() ? time : QDateTime::currentDateTime();
     r.status = status;
     r.indirect = indirect & 0xFF;
     r.simplex = simplex & 0xFF;

@@ -33,8 +33,10 @@ public:
     void save() const;
     void clear() { records.clear(); }
     // True when a new record went to the front, false when a repeat was merged into the newest.
+    // The record is stamped with time when it is valid (the call's start), else with now.
     bool addRecord(uint status, const QString& caller, const QString& called, const QString& display, bool merge,
-                   bool mergeWithinWindow, uint indirect, uint simplex, const QString& clrp, const QString& cldp);
+                   bool mergeWithinWindow, uint indirect, uint simplex, const QString& clrp, const QString& cldp,
+                   const QDateTime& time = QDateTime());
     CallHistoryRecord lastIndirectOutgoing() const;
     void keepLatestPerDisplay();
 

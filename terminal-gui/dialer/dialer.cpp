@@ -1347,11 +1347,12 @@ void Dialer::on_chanManagerIncomingCallEnded(TerminalChannel*)
 // ---- history page --------------------------------------------------------------------------------
 
 void Dialer::addHistoryItem(quint8 status, const QString& caller, const QString& called, const QString& display,
-                            uint indirect, uint simplex, const QString& clrp, const QString& cldp)
+                            uint indirect, uint simplex, const QString& clrp, const QString& cldp,
+                            const QDateTime& start)
 {
     const bool merge = isIncomingCallResult(status);
     const bool inserted = m_history->addRecord(status, caller, called, stripCallModePrefix(display, true), merge,
-                                               merge, indirect, simplex, clrp, cldp);
+                                               merge, indirect, simplex, clrp, cldp, start);
     if (!inserted)
         return;
     if (QListWidgetItem* item = createHistoryItem(m_history->records.first())) {

@@ -90,7 +90,8 @@ public:
 
     // History page.
     void addHistoryItem(quint8 status, const QString& caller, const QString& called, const QString& display,
-                        uint indirect, uint simplex, const QString& clrp, const QString& cldp);
+                        uint indirect, uint simplex, const QString& clrp, const QString& cldp,
+                        const QDateTime& start = QDateTime());
     QListWidgetItem* createHistoryItem(const CallHistoryRecord& record) const;
     void fillHistoryList();
 

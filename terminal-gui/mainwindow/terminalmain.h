@@ -121,6 +121,8 @@ public:
     void saveMainWindowState();
     void applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec);
     void clearNetworkStatus(bool clearList);
+    // Whether a network report is about a known network: this window matches interface names.
+    virtual bool sameNetwork(const P1Protocol::P1MSGNetworkStatus& known, const P1Protocol::P1MSGNetworkStatus& rec) const;
     void setGuiLoading(bool loading);
     void hideSubwindows();
     void restartIdleDetector();
@@ -487,7 +489,10 @@ public:
     void deactivateGgs();
     void pttSwitchOn(TerminalChannel* switchChannel);
     void pttSwitchOff(TerminalChannel* switchChannel);
-    void forwardPttPanelButton(const char* widgetSlot);
+    // The PTT panel's buttons act as the main key of the station of their channel.
+    void forwardPttPanelButton(void (TerminalChannel::*act)());
+    // The channels the global headset and split move: radios (power switches included), then calls.
+    virtual QList<TerminalChannel*> deviceFunctionChannels() const;
     // Guarded copies for walks that pass through the event loop: session statuses may delete
     // channels of the list meanwhile.
     static QList<QPointer<TerminalChannel>> guardedChannels(const QList<TerminalChannel*>& list);
@@ -578,6 +583,10 @@ private:
     QString senderLogPrefix() const;
     QSet<TerminalChannel*> m_skipNextClick;
     QSet<TerminalChannel*> m_wasInSession;
+    // When each call started: its ringing or dialling, then its answer (ms since the epoch).
+    QHash<TerminalChannel*, qint64> m_callStartMs;
+    // Buttons in session for an incoming call they show: that call is recorded, not the button.
+    QSet<TerminalChannel*> m_answeredOn;
     QHash<TerminalChannel*, QPointer<TerminalChannel>> m_transferDestinations;
     QPointer<TerminalChannel> m_transferRadio;
     QPointer<TerminalChannel> m_rttsRadio;

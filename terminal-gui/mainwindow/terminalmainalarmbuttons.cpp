@@ -262,7 +262,9 @@ void TerminalMain::ui_buttonAlarmReleased()
             m_chanManager->deactivateAlarmRecordChannel(name);
             for (TerminalChannel* call : m_chanManager->alarmCallChannels(button))
                 call->alarmReleasedMs = now;
-            if (alarm->voiceSelfPlay > 0)
+            // A release after the hold that cancelled the alarm replays nothing.
+            const bool running = button->logicState() == ZURV::LogicWM || button->logicState() == ZURV::LogicM;
+            if (alarm->voiceSelfPlay > 0 && running)
                 m_chanManager->createAlarmSelfPlayer(alarmId, name);
         } else {
             writeLog(QStringLiteral("OUTALARM_PHASE_4(voice): button released"), 8);

@@ -80,7 +80,7 @@ void TerminalMain::globalDeviceToggled(QPushButton* button, bool checked)
                 other->setChecked(false);
     }
     const QList<TerminalChannel*> channels =
-        handsetButton ? m_chanManager->ownTelephoneChannels() : generatorChannels(m_chanManager);
+        handsetButton ? m_chanManager->ownTelephoneChannels() : deviceFunctionChannels();
     for (TerminalChannel* channel : channels) {
         if (!handsetButton && (!channel->globalHeadsetAllowed() || !bssAllows(channel)))
             continue;
@@ -91,6 +91,11 @@ void TerminalMain::globalDeviceToggled(QPushButton* button, bool checked)
     }
     button->setIcon(QIcon(handsetButton ? QStringLiteral(":/images/vexa/handset24%1.png").arg(QString())
                                         : QStringLiteral(":/images/vexa/headset24%1.png").arg(QString())));
+}
+
+QList<TerminalChannel*> TerminalMain::deviceFunctionChannels() const
+{
+    return generatorChannels(m_chanManager);
 }
 
 void TerminalMain::splitToggled(bool checked)
@@ -108,7 +113,7 @@ void TerminalMain::splitToggled(bool checked)
                     if (other->isChecked())
                         other->setChecked(false);
             }
-            for (TerminalChannel* channel : generatorChannels(m_chanManager)) {
+            for (TerminalChannel* channel : deviceFunctionChannels()) {
                 if (!channel->splitAllowed() || !bssAllows(channel))
                     continue;
                 if (checked) {

@@ -44,7 +44,7 @@ QMap<int, QString> TerminalMain::channelDeviceTable(TerminalChannel* channel) co
 QString TerminalMain::indirectCallerText(TerminalChannel* incoming) const
 {
     const QString address = stripCallModePrefix(incoming->callerAddress(false, -1, false), true);
-    QString text = m_chanManager->callDisplayName(address, true);
+    QString text = m_chanManager->incomingCallerDisplayName(incoming, true);
     // The directory answers with the address itself when it knows no name.
     if (text == normalizeSipPrefix(address, false))
         text.clear();

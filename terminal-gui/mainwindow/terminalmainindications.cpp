@@ -170,8 +170,16 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
     const bool alarmButton = channel->kind == 3 && channel->hasAlarmMode() && !channel->isSessionChannel;
     if (alarmButton || channel->alarmCall || channel->alarmCallback)
         return;
-    if (state == ZURV::LogicS)
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (state == ZURV::LogicWSA && (previous == ZURV::LogicNone || !m_callStartMs.contains(channel)))
+        m_callStartMs.insert(channel, now);
+    if (state == ZURV::LogicS) {
+        if (!m_wasInSession.contains(channel))
+            m_callStartMs.insert(channel, now);
         m_wasInSession.insert(channel);
+        if (channel->isSessionChannel && channel->parentChannel && !channel->indirect)
+            m_answeredOn.insert(channel->parentChannel);
+    }
     if (state != ZURV::LogicNone && state != ZURV::LogicS) {
         if (state == ZURV::LogicWSA)
             QTimer::singleShot(100, this, &TerminalMain::updateTransfer);
@@ -181,6 +189,7 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
     }
     if (state == ZURV::LogicNone) {
         const bool wasInSession = m_wasInSession.remove(channel);
+        const bool answeredIncoming = m_answeredOn.remove(channel);
         const int cause = channel->lastStatus.cause;
         if (channel->isSessionChannel) {
             const int result = wasInSession ? 1 : previous == ZURV::LogicWSA ? 3 : (cause == 0 || cause == 16) ? 2 : 9;
@@ -199,7 +208,7 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
             if (channel->indirect || !parent) {
                 addCallHistory(channel, result,
                                parent ? parent->title(true, false)
-                                      : m_chanManager->callDisplayName(channel->callerAddress(false, -1, false), false),
+                                      : m_chanManager->incomingCallerDisplayName(channel, false),
                                true);
                 if (missed) {
                     setPropertyAndPolish(ui->btIndirect, "missedcalls", true);
@@ -214,7 +223,7 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
             } else {
                 addCallHistory(channel, result, parent->title(true, false), false);
             }
-        } else if (!channel->parentChannel) {
+        } else if (!channel->parentChannel && !answeredIncoming) {
             const int result = wasInSession ? 4 : ((previous == ZURV::LogicWSA || previous == ZURV::LogicWSD) && cause == 19) ? 6 : 5;
             writeLog(QStringLiteral("Outgoing call result: ") + callResultName(result), 8);
             QString title = channel->title(true, false);
@@ -222,6 +231,7 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
                 title = m_chanManager->callDisplayName(channel->calledAddress(false, -1, false), false);
             addCallHistory(channel, result, title, channel->indirect);
         }
+        m_callStartMs.remove(channel);
     }
     // A member whose call has ended leaves its conference.
     if (state == ZURV::LogicNone && channel->conferenceId() > 0)
@@ -241,12 +251,14 @@ static QString partyParameters(const QString& address)
 
 void TerminalMain::addCallHistory(TerminalChannel* channel, int result, const QString& title, bool dynamic)
 {
+    const qint64 startMs = m_callStartMs.take(channel);
     if (!m_dialer)
         return;
     const QString caller = channel->callerAddress(false, -1, false);
     const QString called = channel->calledAddress(false, -1, false);
     m_dialer->addHistoryItem(quint8(result), caller, called, title, dynamic ? 1 : 0, channel->isSimplex() ? 1 : 0,
-                             partyParameters(caller), partyParameters(called));
+                             partyParameters(caller), partyParameters(called),
+                             startMs > 0 ? QDateTime::fromMSecsSinceEpoch(startMs) : QDateTime());
     if (m_confRoom)
         m_confRoom->addHistoryItem();
 }

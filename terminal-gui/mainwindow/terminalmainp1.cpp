@@ -18,12 +18,12 @@
 #include "operators/reservemanager.h"
 #include "radio/selcaller.h"
 #include "radio/shortdoc.h"
-#include "gui/flowlayout.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -303,13 +303,14 @@ void TerminalMain::applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec)
     bool changed = false;
     int index = -1;
     for (int i = 0; i < m_networks.size(); ++i)
-        if (m_networks.at(i).name == rec.name)
+        if (sameNetwork(m_networks.at(i), rec))
             index = i;
     if (index >= 0) {
         P1Protocol::P1MSGNetworkStatus& entry = m_networks[index];
         const bool wasUp = networkUp(entry.flags);
         entry.flags = rec.flags;
         entry.hwAddress = rec.hwAddress;
+        entry.name = rec.name;
         changed = wasUp != networkUp(rec.flags);
         for (QAction* action : ui->btNetworkStatus->actions()) {
             if (action->data().toString() != QStringLiteral("i%1").arg(index))
@@ -328,7 +329,12 @@ void TerminalMain::applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec)
         if (networkUp(entry.flags))
             allDown = false;
 
-    auto* layout = new FlowLayout(ui->btNetworkStatus, 0, 0, 0);
+    // A tool button's size hint ignores a layout on it: the width is set for the labels.
+    auto* layout = new QHBoxLayout(ui->btNetworkStatus);
+    layout->setSpacing(0);
+    layout->setContentsMargins(2, 0, 2, 0);
+    const int count = m_networks.size();
+    ui->btNetworkStatus->setFixedWidth(count < 3 ? 60 : 26 * count);
     for (const auto& entry : qAsConst(m_networks)) {
         auto* label = new QLabel(ui->btNetworkStatus);
         label->setProperty("net_indicator", true);
@@ -364,6 +370,11 @@ void TerminalMain::applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec)
                  8);
         setTerminalPassiveMode(2, true);
     }
+}
+
+bool TerminalMain::sameNetwork(const P1Protocol::P1MSGNetworkStatus& known, const P1Protocol::P1MSGNetworkStatus& rec) const
+{
+    return known.name == rec.name;
 }
 
 void TerminalMain::clearNetworkStatus(bool clearList)

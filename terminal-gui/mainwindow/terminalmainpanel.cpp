@@ -388,7 +388,8 @@ void TerminalMain::switchRole(const QString& role, bool forceRestart)
     setGuiLoading(true);
     hideSubwindows();
     endConferences();
-    deactivateRadioChannels();
+    deactivateRadios(true);
+    deactivateGgs();
     if (m_pttPanel)
         m_pttPanel->setChannels({});
     m_chanManager->deactivateShortdocPlayer();

@@ -121,7 +121,7 @@ void TerminalMain::connectPttPanelButtons()
     }
 }
 
-void TerminalMain::forwardPttPanelButton(const char* widgetSlot)
+void TerminalMain::forwardPttPanelButton(void (TerminalChannel::*act)())
 {
     if (!sender() || !m_chanManager)
         return;
@@ -133,24 +133,22 @@ void TerminalMain::forwardPttPanelButton(const char* widgetSlot)
     TerminalChannel* channel = *static_cast<TerminalChannel* const*>(value.constData());
     if (!channel || !m_chanManager->containsChannel(channel))
         return;
-    auto* widget = qobject_cast<QWidget*>(channel->widget);
-    if (!widget || !widget->isEnabled())
-        return;
+    // The channel hands the key to its station widget when that is enabled.
     if (channel->kind == CT_RADIO || channel->kind == CT_ED137 || channel->kind == CT_SIP_RADIO)
-        QMetaObject::invokeMethod(widget, widgetSlot);
+        (channel->*act)();
 }
 
 void TerminalMain::pttpanel_buttonPressed()
 {
-    forwardPttPanelButton("int_pressedRadioMain");
+    forwardPttPanelButton(&TerminalChannel::pressRadioMain);
 }
 
 void TerminalMain::pttpanel_buttonReleased()
 {
-    forwardPttPanelButton("int_releasedRadioMain");
+    forwardPttPanelButton(&TerminalChannel::releaseRadioMain);
 }
 
 void TerminalMain::pttpanel_buttonClicked()
 {
-    forwardPttPanelButton("int_clickedRadioMain");
+    forwardPttPanelButton(&TerminalChannel::clickRadioMain);
 }

@@ -114,6 +114,8 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     dialerFunctionCodeEntered(0);
     detachToolWindows();
     endConferences();
+    // The panel goes as a whole: its calls and radios end on the server, not only here.
+    m_chanManager->endSessionsOf(m_chanManager->panelChannels());
     m_chanManager->init(false);
     m_p1->sendPing(QStringLiteral("-"));
 

@@ -93,8 +93,9 @@ void TerminalMain::loginAuthSuccess(OperatorInfo operinfo)
     setGuiLoading(true);
     hideSubwindows();
     ConferenceManager::instance()->reset();
-    // The previous operator's radios go without their states being saved for the new one.
-    deactivateRadioChannels();
+    // The previous operator's radios and calls go without their states being saved for the new one.
+    deactivateRadios(true);
+    deactivateGgs();
     if (m_pttPanel)
         m_pttPanel->setChannels({});
     // The run-time calls go, then the operator's own device and volume setup comes in.

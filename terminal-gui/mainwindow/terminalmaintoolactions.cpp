@@ -471,6 +471,9 @@ void TerminalMain::startCalibrator()
         return;
     const bool second = QProcess::startDetached(QStringLiteral("gCal"), {QStringLiteral("9")});
     writeLog(QStringLiteral("CONFIG: Starting calibrator gCal 9: %1").arg(second ? QStringLiteral("OK") : QStringLiteral("FAIL")), 8);
+    // The operator touched the key and must learn that nothing will come.
+    if (!second)
+        showMessage(tr("Калибровка экрана недоступна."), tr("Программа калибровки не установлена на этой позиции."), true);
 }
 
 void TerminalMain::toolbuttonToggled(bool checked)

@@ -123,11 +123,12 @@ void TerminalChannelManager::init(bool hard)
     echoTalkerDevice = nullptr;
     shutdownInProgress = false;
     guiReady = false;
-    if (hard)
+    if (hard) {
         pendingAddressStatuses.clear();
+        pendingDeactivations.clear();
+    }
     // The cache names channels of the panel being dropped; a new channel may get an old address.
     addressStatusCache.clear();
-    pendingDeactivations.clear();
     sessionChannelIds.clear();
     sessionAddresses.clear();
     channelsByAddress.clear();

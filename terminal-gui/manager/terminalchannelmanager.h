@@ -212,6 +212,10 @@ public:
     TerminalChannel* createFileChannel(const QString& name, bool recorder, bool map, int mapIndex,
                                        float playVolume, float talkVolume);
     void removePanelChannels();
+    // The call and radio channels of the panel and of run-time calls (the dialer's own excepted).
+    QList<TerminalChannel*> panelChannels() const;
+    // Ends the sessions of channels about to be deleted (cause 16), those still being activated on their answer.
+    void endSessionsOf(const QList<TerminalChannel*>& doomed);
     void resetForLogin();
     void activateDocChannel();
     QList<TerminalChannel*> alarmCallChannels(TerminalChannel* alarmButton) const;
@@ -535,6 +539,10 @@ public:
     QString addressDisplayName(const QString& address, const QString& fallbackAddress, bool noFallback) const;
     QString callDisplayName(const QString& address, bool noFallback) const;
     TerminalChannel* findIncomingDestination(TerminalChannel* incoming, bool noFallback) const;
+    // The button of the agent or resource a gateway call came through (its "resource" parameter).
+    TerminalChannel* findButtonByResource(const QString& resource, const QString& callerKey) const;
+    QString callerDisplayName(const QString& callerAddress, const QString& resource, bool noFallback) const;
+    QString incomingCallerDisplayName(TerminalChannel* incoming, bool noFallback) const;
 
     // Refer.
     void sendRefer(TerminalChannel* call, const QByteArray& target, bool forgetSession);
@@ -663,8 +671,9 @@ public slots:
     void on_channelFlashingChanged(bool flashOn);
     void on_channelCallStarted();
     void on_channelCallEnded();
-    void on_channelRadioLIStatusChanged(P1Protocol::P1ParamCode, P1Protocol::P1ParamCode, P1Protocol::P1CID) {}
-    void on_channelRadioPowerStatusChanged(bool, bool, P1Protocol::P1CID) {}
+    void on_channelRadioLIStatusChanged(P1Protocol::P1ParamCode status, P1Protocol::P1ParamCode prevstatus,
+                                        P1Protocol::P1CID subchannelId);
+    void on_channelRadioPowerStatusChanged(bool status, bool prevstatus, P1Protocol::P1CID subchannelId);
     void on_channelHandsetStillOnBaseTimedOut();
     void on_channelMaxCallSilenceReached(SessionRxTxMode mode);
     void on_channelAlarmSignalTimedOut();

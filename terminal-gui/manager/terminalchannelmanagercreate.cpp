@@ -422,16 +422,56 @@ void TerminalChannelManager::removePanelChannels()
 {
     log(QStringLiteral("INITRG: %1").arg(channels.size()));
     BssProcessor::instance()->init();
-    const QList<TerminalChannel*> all = uniqueChannelList(channels.values());
-    for (TerminalChannel* channel : all) {
+    const QList<TerminalChannel*> doomed = panelChannels();
+    endSessionsOf(doomed);
+    for (TerminalChannel* channel : qAsConst(doomed))
+        deleteChannel(channel);
+    log(QStringLiteral("INITRG: %1").arg(channels.size()));
+}
+
+QList<TerminalChannel*> TerminalChannelManager::panelChannels() const
+{
+    QList<TerminalChannel*> result;
+    for (TerminalChannel* channel : uniqueChannelList(channels.values())) {
         if (channel->kind != CT_SIP && channel->kind != CT_RADIO && channel->kind != CT_ED137 &&
             channel->kind != CT_SIP_RADIO)
             continue;
         if (channel->indirect && channel->widget && channel->widget->objectName() == QLatin1String("DialButton"))
             continue;
-        deleteChannel(channel);
+        result << channel;
     }
-    log(QStringLiteral("INITRG: %1").arg(channels.size()));
+    return result;
+}
+
+void TerminalChannelManager::endSessionsOf(const QList<TerminalChannel*>& doomed)
+{
+    // Deleting a channel sends nothing: a session left behind would run on, out of every
+    // button's reach, so each one ends first.
+    const auto isDoomed = [&doomed](TerminalChannel* c) {
+        return c && (doomed.contains(c) || (c->parentChannel && doomed.contains(c->parentChannel)));
+    };
+    QList<uint> sessions;
+    const auto ending = [](const TerminalChannel* c) {
+        return c->logicState() == ZURV::LogicWSD || (c->parentChannel && c->parentChannel->logicState() == ZURV::LogicWSD);
+    };
+    for (auto it = sessionChannels.cbegin(); it != sessionChannels.cend(); ++it)
+        if (isDoomed(it.value()) && !ending(it.value()))
+            sessions << it.key();
+    std::sort(sessions.begin(), sessions.end());
+    for (uint session : qAsConst(sessions)) {
+        log(QStringLiteral("INITRG: ending s=%1").arg(session));
+        endSession(session, 16, false);
+    }
+    // A channel still being activated has no session yet: its answer ends it on arrival.
+    for (auto it = commandChannels.cbegin(); it != commandChannels.cend(); ++it) {
+        TerminalChannel* c = it.value();
+        if (isDoomed(c) && (c->logicState() == ZURV::LogicWSA || c->logicStateRx() == ZURV::LogicWSA ||
+                            c->logicStateTx() == ZURV::LogicWSA) &&
+            !pendingDeactivations.contains(it.key())) {
+            log(QStringLiteral("INITRG: cmd=%1 ends on its answer").arg(it.key()));
+            pendingDeactivations << it.key();
+        }
+    }
 }
 
 void TerminalChannelManager::resetForLogin()

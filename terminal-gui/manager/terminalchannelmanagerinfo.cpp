@@ -68,6 +68,15 @@ void TerminalChannelManager::P1SessionInfo(uint cmdID, P1InfoChannel rec)
             text += QStringLiteral(" stopped") + ((rec.playerFlags & 0x02) ? QStringLiteral(" by repeat counter")
                                                                           : QStringLiteral(" by no listeners"));
         log(text);
+        // The siren has had its time: the recorded message follows it into the alarm call.
+        if (!(rec.playerFlags & 0x01) && channel->fileName == QLatin1String("alarm_out_siren") &&
+            channel->alarmSirenTimerStarted) {
+            log(QStringLiteral("OUTALARM_PHASE_3.3: outgoing alarm siren finished, connect message player to alarm call"));
+            channel->alarmSirenTimerStarted = false;
+            if (TerminalChannel* call = alarmHelperOwner(channel))
+                if (TerminalChannel* player = call->alarmHelpers.value(0, nullptr))
+                    muxChannelToChannel(player, call, 0, false, false, -127.0f, 0);
+        }
         break;
     }
     case INFO_HOLD:

@@ -91,10 +91,112 @@ QString TerminalChannelManager::callDisplayName(const QString& address, bool noF
     return addressDisplayName(stripped(generalSettings.DefaultAON), stripped(address), noFallback);
 }
 
+namespace {
+
+// An agent reached over a resource: its dial string at the resource's host.
+QString agentAddressOver(const AgentRecord& agent, const ResourceRecord& resource)
+{
+    const QString& dial = agent.agent_dialstring;
+    return dial + (dial.isEmpty() ? QString() : QStringLiteral("@")) + resource.res_hostip;
+}
+
+} // namespace
+
+TerminalChannel* TerminalChannelManager::findButtonByResource(const QString& resource, const QString& callerKey) const
+{
+    if (!resourceDirectory || !agentDirectory)
+        return nullptr;
+    QList<TerminalChannel*> candidates;
+    for (TerminalChannel* c : channelList())
+        if ((c->kind == CT_SIP || c->kind == CT_SIP_RADIO) && !c->isSessionChannel && !c->indirect && !c->helpedChannel)
+            candidates << c;
+    const auto throughResource = [&](const AgentRecord& agent, int resId) {
+        if (resId <= 0 || !resourceDirectory->containsId(resId))
+            return false;
+        const ResourceRecord r = resourceDirectory->findById(resId);
+        return ResourceDirectory::streamPrefix(r) == resource && sameUserAndHost(agentAddressOver(agent, r), callerKey);
+    };
+    // Three passes, each over every button: the button's own resource for an agent, the agent's
+    // resources, and a resource named on the button.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (TerminalChannel* c : qAsConst(candidates)) {
+            const QStringList entries = c->calledAddress(true, -1, false).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (int k = 0; k < entries.size(); ++k) {
+                const QString& entry = entries.at(k);
+                const AgentRecord agent = agentDirectory->lookup(entry);
+                bool hit = false;
+                if (pass == 0) {
+                    hit = agent.agent_id > 0 && throughResource(agent, c->calledResourceId(k));
+                } else if (pass == 1) {
+                    if (agent.agent_id > 0)
+                        for (int id : agent.agent_resourcelist)
+                            hit = hit || throughResource(agent, id);
+                } else {
+                    const ResourceRecord r = resourceDirectory->find(entry);
+                    const QString own = QStringLiteral("%1%2%3").arg(
+                        r.res_sipname, r.res_hostip.isEmpty() ? QString() : QStringLiteral("@"), r.res_hostip);
+                    hit = !r.res_name.isEmpty() && ResourceDirectory::streamPrefix(r) == resource &&
+                          sameUserAndHost(own, callerKey);
+                }
+                if (hit)
+                    return c;
+            }
+        }
+    }
+    return nullptr;
+}
+
 TerminalChannel* TerminalChannelManager::findIncomingDestination(TerminalChannel* incoming, bool noFallback) const
 {
     if (!incoming)
         return nullptr;
+    // A call through a gateway names the trunk or board it came over: the button of the agent
+    // or resource reached there owns it, whatever its address.
+    const QString resource = incoming->callerParam(QStringLiteral("resource"));
+    if (!resource.isEmpty())
+        if (TerminalChannel* c = findButtonByResource(resource, stripped(incoming->callerAddress(false, -1, false))))
+            return c;
     return findChannelByAddress(incoming->calledAddress(false, -1, true), incoming->callerAddress(false, -1, false),
                                 noFallback);
+}
+
+QString TerminalChannelManager::callerDisplayName(const QString& callerAddress, const QString& resource,
+                                                  bool noFallback) const
+{
+    const QString key = stripped(callerAddress);
+    QString name;
+    if (agentDirectory) {
+        if (!resource.isEmpty() && resourceDirectory) {
+            for (const AgentRecord& agent : qAsConst(agentDirectory->agents)) {
+                for (int id : agent.agent_resourcelist)
+                    if (resourceDirectory->containsId(id) &&
+                        sameUserAndHost(agentAddressOver(agent, resourceDirectory->findById(id)), key)) {
+                        name = agent.agent_name;
+                        break;
+                    }
+                if (!name.isEmpty())
+                    break;
+            }
+        }
+        const QString user = splitSipAddresses(key).at(0);
+        for (int round = 0; round < 2 && name.isEmpty(); ++round) {
+            const QString wanted = round == 0 ? key : user;
+            if (wanted.isEmpty())
+                break;
+            for (const AgentRecord& agent : qAsConst(agentDirectory->agents))
+                if (agent.agent_resourcelist.isEmpty() && compareSipAddresses(agent.agent_dialstring, wanted, false, false) == 2)
+                    name = agent.agent_name;
+        }
+    }
+    if (name.isEmpty())
+        name = callDisplayName(key, noFallback);
+    return name;
+}
+
+QString TerminalChannelManager::incomingCallerDisplayName(TerminalChannel* incoming, bool noFallback) const
+{
+    if (!incoming)
+        return QString();
+    return callerDisplayName(incoming->callerAddress(false, -1, false), incoming->callerParam(QStringLiteral("resource")),
+                             noFallback);
 }

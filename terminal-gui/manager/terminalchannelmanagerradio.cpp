@@ -405,6 +405,51 @@ void TerminalChannelManager::deactivateEd137Subchannel(TerminalChannel* radio, b
 
 // ---- standby, usage, called status, BSS mode ------------------------------------------------
 
+namespace {
+
+QString subchannelSuffix(P1CID subchannelId)
+{
+    return subchannelId ? QStringLiteral(", subchan %1").arg(subchannelId) : QString();
+}
+
+} // namespace
+
+void TerminalChannelManager::on_channelRadioLIStatusChanged(P1ParamCode status, P1ParamCode prevstatus,
+                                                            P1CID subchannelId)
+{
+    TerminalChannel* radio = senderChannel();
+    if (!radio)
+        return;
+    log(QStringLiteral("Ch '%1' li status changed from %2 to %3%4")
+            .arg(radio->title(true, true))
+            .arg(quint16(prevstatus))
+            .arg(quint16(status))
+            .arg(subchannelSuffix(subchannelId)));
+    if (radio->kind != CT_RADIO && radio->kind != CT_ED137)
+        return;
+    // Line interface codes from 300 on are failures: a failed line gives up its place in the
+    // best signal selection and takes it back when it recovers.
+    constexpr P1ParamCode failed = 300;
+    if (status >= failed && prevstatus < failed) {
+        BssProcessor::instance()->setChannelUsage(radio->radioGroupID(), radio->subSessionName(0), false, false);
+        radio->setRadioBssActive(false);
+    } else if (status < failed && prevstatus >= failed && radio->isBssOn() && radio->logicStateRx() == ZURV::LogicM) {
+        BssProcessor::instance()->setChannelUsage(radio->radioGroupID(), radio->subSessionName(0), status != 1, false);
+    }
+}
+
+void TerminalChannelManager::on_channelRadioPowerStatusChanged(bool status, bool prevstatus, P1CID subchannelId)
+{
+    TerminalChannel* radio = senderChannel();
+    if (!radio)
+        return;
+    log(QStringLiteral("Ch '%1' power status changed from %2 to %3%4")
+            .arg(radio->title(true, true))
+            .arg(int(prevstatus))
+            .arg(int(status))
+            .arg(subchannelSuffix(subchannelId)));
+}
+
 void TerminalChannelManager::on_channelRadioStandbyActiveChanged(P1CID activeCIDRx, P1CID activeCID,
                                                                  P1CID prevActiveCIDRx, P1CID prevActiveCID)
 {

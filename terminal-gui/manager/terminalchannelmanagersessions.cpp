@@ -269,8 +269,9 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     log(QStringLiteral("TIME: IN: %1").arg(0));
     incomingQueue.append(channel);
     channel->setSessionStatus(copy, {});
-    channel->setCallerParams(callerParams);
-    channel->setCalledParams(calledParams);
+    // The channel reads the parameters after the address's first ';', which the cut took away.
+    channel->setCallerParams(QLatin1Char(';') + callerParams);
+    channel->setCalledParams(QLatin1Char(';') + calledParams);
     channel->setConfOn(conference);
 
     if (inspection) {

@@ -88,6 +88,20 @@ QList<Record> Decoded(const QList<QByteArray>& frames)
     return list;
 }
 
+// A call coming in, as the server announces it.
+P1StatusChannel IncomingCall(quint32 session, const QByteArray& caller, const QByteArray& called)
+{
+    P1StatusChannel rec;
+    rec.session = session;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = caller;
+    rec.called = called;
+    return rec;
+}
+
 QByteArray GuiStatus(quint8 kind)
 {
     P1MSGGuiStatusIndicator rec;
@@ -130,6 +144,9 @@ private slots:
     void circularButton();
     void transferAndEavesdrop();
     void indirectCallFlashes();
+    void gatewayCallFindsAgentButton_data();
+    void gatewayCallFindsAgentButton();
+    void answeredCallRecordedOnce();
     void indirectCallWaitsInDialerQueue();
     void simplexIndirectCall_data();
     void simplexIndirectCall();
@@ -392,11 +409,23 @@ void TestMainHandlers::callButtonClicks()
         QDir().mkpath(shots);
         QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-idle-panel.png")));
         TerminalChannel* ringing = ChannelOf(QStringLiteral("c3"));
-        ringing->setAlerting(true);
-        // One flash phase later the ringing button differs from the idle one.
+        // Ringing, the button differs from the idle one.
         const QImage idle = Button(QStringLiteral("c3"))->grab().toImage();
+        ringing->setAlerting(true);
         QVERIFY(QTest::qWaitFor([&] { return Button(QStringLiteral("c3"))->grab().toImage() != idle; }, TestSupport::EventWaitMs));
-        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-ringing-button.png")));
+        // The picture in the flash phase: the whole button in the ringing colour.
+        ZURVButton* fire = Button(QStringLiteral("c3"));
+        QPixmap shot;
+        QVERIFY(QTest::qWaitFor([&] {
+            if (!fire->property("alertOn").toBool())
+                return false;
+            shot = m_window->grab();
+            return fire->property("alertOn").toBool();
+        }, TestSupport::EventWaitMs));
+        const QImage lit = shot.toImage();
+        const QPoint inside = fire->mapTo(m_window, QPoint(8, fire->height() / 2));
+        QVERIFY2(lit.pixelColor(inside) != idle.pixelColor(QPoint(8, fire->height() / 2)), qPrintable(lit.pixelColor(inside).name()));
+        QVERIFY(shot.save(shots + QStringLiteral("/terminal-gui-ringing-button.png")));
         ringing->setAlerting(false);
     }
 
@@ -622,6 +651,85 @@ void TestMainHandlers::transferAndEavesdrop()
     QVERIFY(sa.called.contains("c3@10.0.0.1"));
     QVERIFY(!ui->btEavesdrop->isChecked());
     QVERIFY(ChannelOf(QStringLiteral("c3"))->eavesdropperChild);
+}
+
+void TestMainHandlers::gatewayCallFindsAgentButton_data()
+{
+    QTest::addColumn<bool>("agentButton");
+    QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<QString>("indirectText"); // empty: the call rings on the agent's button
+    QTest::newRow("through the agent's trunk") << true << QByteArray("sip:2001@10.0.0.50;resource=TRUNK-E1-1") << QString();
+    QTest::newRow("no trunk named") << true << QByteArray("sip:2001@10.0.0.50") << QStringLiteral("Иванов");
+    QTest::newRow("no button for the agent") << false << QByteArray("sip:2001@10.0.0.50;resource=TRUNK-E1-1")
+                                             << QStringLiteral("Иванов");
+}
+
+// A call from an agent through a gateway trunk: its address matches no button, the trunk it came
+// over and the agent directory lead to the agent's button, and the agent's name is its caller's.
+void TestMainHandlers::gatewayCallFindsAgentButton()
+{
+    QFETCH(bool, agentButton);
+    QFETCH(QByteArray, caller);
+    QFETCH(QString, indirectText);
+    QByteArray agent = callButton("ag", "Line 5", 170, 10);
+    agent.replace("sip:ag@10.0.0.1", "Иванов");
+    const Sections sections = {{"resources", "TRK1|5|10.0.0.50|2|E1:1|gw||31"}, {"agents", "1|0|Иванов|2001|desk|31"}};
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10) + (agentButton ? agent : QByteArray()), sections)));
+    TerminalChannelManager* cm = m_window->channelManager();
+    QVERIFY(m_peer->Inject(Frame(0, IncomingCall(4311, caller, "sip:9000@10.0.0.2"))));
+    QVERIFY2(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("INCOMING CALL: s=4311")).size() == 1; }, TestSupport::EventWaitMs),
+             qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
+    if (indirectText.isEmpty()) {
+        TerminalChannel* button = ChannelOf(QStringLiteral("ag"));
+        QVERIFY(button);
+        QVERIFY(QTest::qWaitFor([&] { return button->alerting(); }, TestSupport::EventWaitMs));
+        QVERIFY(m_window->indirectCallButtons().isEmpty());
+        TerminalChannel* incoming = cm->channelBySession(0, 4311);
+        QVERIFY(incoming);
+        QCOMPARE(incoming->parentChannel, button);
+        QCOMPARE(cm->incomingCallerDisplayName(incoming, true), QStringLiteral("Иванов"));
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
+    QCOMPARE(m_window->indirectCallButtons().first()->text(), indirectText);
+    if (agentButton)
+        QVERIFY(!ChannelOf(QStringLiteral("ag"))->alerting());
+}
+
+// A call to a panel button, answered and ended: one history record, an answered incoming one,
+// stamped with the answer and not with the end.
+void TestMainHandlers::answeredCallRecordedOnce()
+{
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10), {{"general", "DefaultAON=sip:9000@10.0.0.2"}})));
+    auto* dialer = m_window->findChild<Dialer*>();
+    QVERIFY(dialer);
+    const int before = dialer->history()->records.size();
+    P1StatusChannel rec = IncomingCall(4321, "sip:c1@10.0.0.1", "sip:9000@10.0.0.2");
+    const int from = Received();
+    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    TerminalChannel* button = ChannelOf(QStringLiteral("c1"));
+    // The position takes the call on its button; the peer lets it ring a while before it is up.
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+    QTest::qWait(300);
+    const QDateTime answered = QDateTime::currentDateTime();
+    QVERIFY(AnswerUp(4321, from));
+    QVERIFY(QTest::qWaitFor([&] { return button->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+    const QDateTime up = QDateTime::currentDateTime();
+    QTest::qWait(300); // talks a while
+    const QDateTime hangup = QDateTime::currentDateTime();
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = 16;
+    QVERIFY(m_peer->Inject(Frame(0, rec)));
+    QVERIFY(QTest::qWaitFor([&] { return button->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
+    const int settled = Received();
+    QVERIFY(m_window->p1Processor()->sendPing(QStringLiteral("-")));
+    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs, settled) >= 0);
+    const QList<CallHistoryRecord>& records = dialer->history()->records;
+    QCOMPARE(records.size(), before + 1);
+    QCOMPARE(records.first().status, 1u);
+    QVERIFY2(records.first().time >= answered && records.first().time <= up && records.first().time < hangup,
+             qPrintable(records.first().time.toString(Qt::ISODateWithMs)));
 }
 
 void TestMainHandlers::indirectCallFlashes()

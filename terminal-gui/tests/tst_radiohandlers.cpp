@@ -19,6 +19,7 @@
 #include <QNetworkDatagram>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "BSS/source/bssprocessor.h"
 #include <memory>
 
 #include "channel/terminalchannel.h"
@@ -147,6 +148,9 @@ private slots:
     void outgoingAlarmCancelled();
     void alarmOffAfterCallsEnded();
     void alarmButtonFollowsAlarm();
+    void alarmMessageFollowsSiren();
+    void lineFailureLeavesBss();
+    void cancelledAlarmPlaysNoMessage();
     void passiveModeReleasesRadios();
     void trainingIntercomKey();
     void mainVolumeAppliedOnce_data();
@@ -184,7 +188,7 @@ private:
     TerminalChannel* RadioInSession(const QString& name);
     TerminalChannel* Device(uint id, const QByteArray& name);
     // The voice alarm 5 with two remote paths and one of this position (HID 7).
-    void AddAlarm();
+    void AddAlarm(int voiceFileId = 3, int selfPlay = 0);
     // The real terminal server with one SIP point on 127.0.0.1 (channel 1) serving the form, its
     // log lines collected; a main window connected to it with the form loaded and shown.
     bool StartRealServer(TerminalServerRun& server, const QByteArray& form, quint16 sipPort, QUdpSocket& log,
@@ -583,13 +587,14 @@ void TestRadioHandlers::pttSwitchKeysEligibleRadios()
     QCOMPARE(int(Tangenta(from).first().radioFlags) & 0x01, 0);
 }
 
-void TestRadioHandlers::AddAlarm()
+void TestRadioHandlers::AddAlarm(int voiceFileId, int selfPlay)
 {
     generalSettings.HID = 7;
     SaoAlarm alarm;
     alarm.id = 5;
     alarm.alarmName = QStringLiteral("Fire");
-    alarm.voiceFileId = 3;
+    alarm.voiceFileId = voiceFileId;
+    alarm.voiceSelfPlay = selfPlay;
     alarm.signalDuration = 60000;
     for (const auto& path : {qMakePair(91, QStringLiteral("sip:p1@10.0.0.31")), qMakePair(92, QStringLiteral("p2@10.0.0.32")),
                              qMakePair(7, QStringLiteral("sip:me@10.0.0.5"))}) {
@@ -660,6 +665,165 @@ void TestRadioHandlers::outgoingAlarmCancelled()
     QVERIFY(cm->alarmCallChannels(button).isEmpty());
     QVERIFY(m_signals.contains(3));
     QVERIFY(m_log.contains(QStringLiteral("OUTALARM_PHASE_Z: finish buzzer started")));
+}
+
+// The server's answers to an alarm call and its players, as a called position takes the call: the
+// siren first, then the recorded message in the call, and the hang-up allowed after one playback.
+void TestRadioHandlers::alarmMessageFollowsSiren()
+{
+    QVERIFY(Start(alarmPanel));
+    AddAlarm();
+    const int from = Received();
+    HoldAlarmButton();
+    QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 2; }, TestSupport::EventWaitMs));
+    QVERIFY(Settle());
+    P1ActivateChannel call, siren, player;
+    for (const P1ActivateChannel& sa : Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA))) {
+        if (sa.called.startsWith("sip:p1@"))
+            call = sa;
+        else if (sa.called == "event11" && !siren.head.cid)
+            siren = sa;
+        else if (sa.called == "alarm3" && !player.head.cid)
+            player = sa;
+    }
+    QVERIFY(call.head.cid && siren.head.cid && player.head.cid);
+    const auto inject = [&](const P1ActivateChannel& sa, quint32 session, const QVector<P1MuxEntry>& mixer) {
+        P1StatusChannel rec;
+        rec.head.cid = sa.head.cid;
+        rec.session = session;
+        rec.channel = sa.channel;
+        rec.caller = sa.caller;
+        rec.called = sa.called;
+        rec.sigStatus = CS_UP;
+        rec.mediaStatus = CS_UP;
+        rec.mixer = mixer;
+        QByteArray packet;
+        rec.Write(packet);
+        QVERIFY(m_peer->Inject(packet));
+    };
+    const auto playerInfo = [&](quint32 session, quint8 flags) {
+        P1InfoChannel info;
+        info.session = session;
+        info.kind = INFO_PLAYER;
+        info.playerFlags = flags;
+        QByteArray packet;
+        info.Write(packet);
+        QVERIFY(m_peer->Inject(packet));
+    };
+    inject(siren, 961, {});
+    inject(player, 962, {});
+    inject(call, 960, {});
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("OUTALARM_PHASE_3: outgoing alarm call answered, start siren")); },
+                            TestSupport::EventWaitMs));
+    // The server mixes the siren into the call; it plays its time and stops.
+    inject(siren, 961, {P1MuxEntry{960, 0}});
+    QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("OUTALARM_PHASE_3.1")).size() == 1; }, TestSupport::EventWaitMs));
+    QVERIFY(Settle());
+    const int sirenDone = Received();
+    playerInfo(961, 0x02);
+    const auto messageMuxed = [&] {
+        for (const P1MuxChannel& mux : Decoded<P1MuxChannel>(ReceivedSince(sirenDone, P1_MUX))) {
+            const bool playerToCall = mux.session == 960 && std::any_of(mux.entries.cbegin(), mux.entries.cend(),
+                                                                        [](const P1MuxEntry& e) { return e.session == 962; });
+            const bool callHearsPlayer = mux.session == 962 && (mux.listen.contains(960) || mux.talk.contains(960) ||
+                                                                std::any_of(mux.entries.cbegin(), mux.entries.cend(),
+                                                                            [](const P1MuxEntry& e) { return e.session == 960; }));
+            if (playerToCall || callHearsPlayer)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(messageMuxed, TestSupport::EventWaitMs), qPrintable(m_log.filter("MUX").join('\n')));
+    QVERIFY(m_log.contains(QStringLiteral("OUTALARM_PHASE_3.3: outgoing alarm siren finished, connect message player to alarm call")));
+    // One stop of the siren connects the message once.
+    playerInfo(961, 0x02);
+    QVERIFY(Settle());
+    QCOMPARE(m_log.filter(QStringLiteral("OUTALARM_PHASE_3.3")).size(), 1);
+    // After the message's first playback the called position may hang up.
+    const int played = Received();
+    playerInfo(962, 0x02);
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->Received().mid(played))
+            if (frame.contains("SAOSESMSGALLOWHANGUP"))
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs));
+}
+
+// A microphone alarm with its message played to the operator: the release after the recording
+// plays it, the release after the cancelling hold does not.
+void TestRadioHandlers::cancelledAlarmPlaysNoMessage()
+{
+    QVERIFY(Start(alarmPanel));
+    AddAlarm(0, 1);
+    TerminalChannel* button = m_window->channelManager()->channelForButton(
+        m_window->form()->guiContainer->findChild<QWidget*>(QStringLiteral("a1")));
+    QVERIFY(button);
+    const auto selfPlayers = [&](int from) {
+        return m_log.mid(from).filter(QStringLiteral("OUTALARM_PHASE_S: create alarm self player")).size();
+    };
+    int from = m_log.size();
+    HoldAlarmButton();
+    QVERIFY(Settle());
+    QCOMPARE(selfPlayers(from), 1);
+    QVERIFY(button->logicState() != ZURV::LogicNone);
+    from = m_log.size();
+    const int frames = Received();
+    HoldAlarmButton();
+    QVERIFY(QTest::qWaitFor([&] { return button->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
+    QVERIFY(Settle());
+    QCOMPARE(selfPlayers(from), 0);
+    for (const P1ActivateChannel& sa : Decoded<P1ActivateChannel>(ReceivedSince(frames, P1_SA)))
+        QVERIFY2(sa.called != "alarm_out_5", sa.caller.constData());
+}
+
+// The server reports a radio's line interface failed and back (RADIO_FLAGS): the radio leaves its
+// best signal group and comes back to it; its power status changes are logged.
+void TestRadioHandlers::lineFailureLeavesBss()
+{
+    QByteArray grouped = radio("r1", "TWR", 101, 10, 10);
+    grouped.insert(grouped.lastIndexOf("</widget>"), prop("radioGroupID", "number", "5"));
+    QVERIFY(Start(plainForm(grouped)));
+    TerminalChannel* channel = RadioInSession(QStringLiteral("r1"));
+    QVERIFY(channel);
+    QCOMPARE(channel->radioGroupID(), 5);
+    // The radio is in its group and used there, as after the operator switched BSS on.
+    Radio(QStringLiteral("r1"))->setProperty("radioBssOn", true);
+    BssProcessor* bss = BssProcessor::instance();
+    const QString name = channel->subSessionName(0);
+    bss->setGroupConfig(5, name);
+    bss->ignoreDelayedGroupConfigUpdate = true;
+    bss->setChannelUsage(5, name, true, false);
+    const auto used = [&] {
+        const VoqumConfig config = bss->groupConfig(5);
+        for (int i = 0; i < config.chAmount; ++i)
+            if (config.channels[i].chName == name)
+                return config.channels[i].isUsed;
+        return false;
+    };
+    QVERIFY(used());
+    const auto flags = [&](quint16 li, quint8 power) {
+        P1InfoChannel info;
+        info.session = 901;
+        info.kind = INFO_RADIO_FLAGS;
+        info.radioFlags = 0;
+        info.radioFlags2 = power;
+        info.li = li;
+        QByteArray packet;
+        info.Write(packet);
+        QVERIFY(m_peer->Inject(packet));
+    };
+    flags(301, 1);
+    QVERIFY(QTest::qWaitFor([&] { return !used(); }, TestSupport::EventWaitMs));
+    QVERIFY2(m_log.filter(QStringLiteral("Ch 'TWR' li status changed from 0 to 301")).size() == 1, qPrintable(m_log.filter("status").join('\n')));
+    flags(2, 1);
+    QVERIFY(QTest::qWaitFor([&] { return used(); }, TestSupport::EventWaitMs));
+    QCOMPARE(m_log.filter(QStringLiteral("Ch 'TWR' li status changed from 301 to 2")).size(), 1);
+    // Without power: the change is logged.
+    flags(2, 0);
+    QVERIFY(QTest::qWaitFor([&] { return !m_log.filter(QStringLiteral("Ch 'TWR' power status changed from 1 to 0")).isEmpty(); },
+                            TestSupport::EventWaitMs));
+    bss->ignoreDelayedGroupConfigUpdate = false;
 }
 
 void TestRadioHandlers::alarmOffAfterCallsEnded()

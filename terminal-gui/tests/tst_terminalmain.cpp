@@ -37,6 +37,7 @@
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/xvfbrun.h"
 #include "devices/cdeviceselector.h"
+#include "devices/cvoiceselector.h"
 #include "devices/devicetester.h"
 #include "dialer/dialer.h"
 #include "dialer/dialerdtmf.h"
@@ -46,12 +47,15 @@
 #include "manager/operativesetup.h"
 #include "operators/operatorlogindialog.h"
 #include "operators/reservemanager.h"
+#include "operators/roleselector.h"
+#include <QScopeGuard>
 #include <QListWidget>
 #include "radio/radiofreq.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QSet>
 #include <QSpacerItem>
 #include <QLayout>
 #include <QTabWidget>
@@ -65,6 +69,7 @@
 #include "widgets/loadingoverlay.h"
 #include "gui/screensaverex.h"
 #include "zurvbutton.h"
+#include "zurvradiobuttonrx.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
@@ -185,6 +190,11 @@ private slots:
     void xmlPageChangeConnectedOnce();
     void roleSelectorAsksOnce_data();
     void roleSelectorAsksOnce();
+    void panelSwitchEndsSessions_data();
+    void panelSwitchEndsSessions();
+    void vexasKeyShowsDevicesAndSelection();
+    void signalSelectorTextsWhole_data();
+    void signalSelectorTextsWhole();
     void radioStatesRestoredInPhases();
     void generatorStatesKept();
     void passivePositionSkipsRadioRestore();
@@ -430,7 +440,12 @@ void TestTerminalMain::udpLogCarriesStartLine()
 
 void TestTerminalMain::networkIndicators()
 {
+    // Styled from the start as the program is, for the picture.
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     QVERIFY(Start());
+    m_window->resize(1280, 800);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QToolButton* button = m_window->form()->btNetworkStatus;
     auto indicators = [&] {
         QStringList states;
@@ -443,6 +458,21 @@ void TestTerminalMain::networkIndicators()
     QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList{"on"}; }, TestSupport::EventWaitMs));
     QVERIFY(m_peer->Inject(Network("eth1", "cc:dd", 1)));
     QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList({"on", "off"}); }, TestSupport::EventWaitMs));
+    // Both lie whole and side by side inside the button.
+    QTRY_COMPARE(button->width(), 60);
+    QRect previous;
+    for (QLabel* label : button->findChildren<QLabel*>()) {
+        QTRY_VERIFY(label->isVisible());
+        QVERIFY2(button->rect().contains(label->geometry()), qPrintable(QStringLiteral("%1,%2").arg(label->x()).arg(label->y())));
+        QVERIFY(!label->geometry().intersects(previous));
+        previous = label->geometry();
+    }
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QWidget* bar = button->parentWidget();
+        QVERIFY(bar->grab().scaled(bar->size() * 3).save(shots + QStringLiteral("/terminalmain-two-networks.png")));
+    }
     QVERIFY(m_peer->Inject(Network("eth0", "ee:ff", 0)));
     QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList({"off", "off"}); }, TestSupport::EventWaitMs));
     QCOMPARE(button->actions().size(), 2);
@@ -1466,6 +1496,16 @@ void TestTerminalMain::toolButtonReports()
     QVERIFY2(logged, qPrintable(logLine));
     if (button == QLatin1String("btHold"))
         QVERIFY(!target->isChecked());
+    // Without a calibrator the operator is told so.
+    if (button == QLatin1String("btCalibrate")) {
+        QMessageBox* told = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                told = box;
+        QVERIFY(told);
+        QCOMPARE(told->text(), QStringLiteral("Калибровка экрана недоступна."));
+        told->close();
+    }
 }
 
 void TestTerminalMain::lockHeldForTenRepeats()
@@ -2025,6 +2065,245 @@ void TestTerminalMain::roleSelectorAsksOnce()
     QTEST(currentRoleName, "role");
     QCOMPARE(PanelButtonIds(), QStringList({currentRoleName + QStringLiteral("1")}));
     QVERIFY(!m_window->isGuiLoading());
+}
+
+void TestTerminalMain::panelSwitchEndsSessions_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::newRow("role switch by the role selector") << false;
+    QTest::newRow("operator login after a reload") << true;
+}
+
+// A call up and a radio being activated when the panel is replaced: both sessions end on the
+// server, none is left running out of the operator's reach.
+void TestTerminalMain::panelSwitchEndsSessions()
+{
+    QFETCH(bool, login);
+    // No operator devices in a test: calls need none.
+    std::unique_ptr<QSettings>(Settings())->setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
+    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
+    const auto cleanupOverride = qScopeGuard([] { COperativeSetup::directoryOverride.clear(); });
+    const QByteArray digest = OperatorManager::passwordDigest(QStringLiteral("ab1")).toLatin1();
+    const QByteArray page = tabs("tA", {{"Page A", callButton("A1", "Call A", 10, 10) + radio("r1", "TWR 118.1", 101, 10, 100)}});
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("toolbar"), QByteArray(login ? "btHold=2|btLogin=2" : "btHold=2|btSelectRole=2"));
+    sections.removeAt(0);
+    if (login)
+        sections << qMakePair(QByteArray("opers"), "7|Смирнов|smirnov|" + digest + "|3");
+    QVERIFY(StartWithForm(roleForm({"A", "B"}, "", 0, {page, rolePage("B")}, sections)));
+    Ui_TerminalMain* ui = m_window->form();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto* dialog = m_window->findChild<OperatorLoginDialog*>();
+    const auto logIn = [&] {
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lwLogins"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        for (int code : {int(Qt::Key_Clear), int(Qt::Key_A), int(Qt::Key_B), int(Qt::Key_1)})
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->property("kbkey").toInt() == code)
+                    QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btAuthorize")), Qt::LeftButton);
+    };
+    if (login) {
+        QCOMPARE(ui->stackMain->currentWidget(), ui->pageLogin);
+        logIn();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ui->stackMain->currentWidget(), ui->pageGui, TestSupport::EventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(PanelButtonIds().contains(QStringLiteral("A1")), TestSupport::EventWaitMs);
+    terminalSettings.IgnoreHasVexas = true;
+
+    ZURVButton* a1 = nullptr;
+    for (ZURVButton* button : ui->guiContainer->findChildren<ZURVButton*>())
+        if (button->buttonID() == QLatin1String("A1"))
+            a1 = button;
+    auto* station = ui->guiContainer->findChild<ZURVRadioStation*>(QStringLiteral("r1"));
+    QVERIFY(a1 && station);
+    const auto lastSa = [&](int from) {
+        P1ActivateChannel sa;
+        const QList<QByteArray> frames = m_peer->ReceivedWithCode(P1_SA);
+        return frames.size() > from && P1ActivateChannel::Read(frames.last(), sa) ? sa : P1ActivateChannel();
+    };
+    const auto status = [&](const P1ActivateChannel& sa, quint32 session, quint8 sig) {
+        P1StatusChannel rec;
+        rec.head.cid = sa.head.cid;
+        rec.session = session;
+        rec.channel = sa.channel;
+        rec.sigStatus = sig;
+        rec.mediaStatus = sig;
+        rec.caller = sa.caller;
+        rec.called = sa.called;
+        QByteArray packet;
+        rec.Write(packet);
+        return m_peer->Inject(packet);
+    };
+    // The call: pressed and answered.
+    int sas = m_peer->ReceivedWithCode(P1_SA).size();
+    QTest::mouseClick(a1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_peer->ReceivedWithCode(P1_SA).size() > sas, TestSupport::EventWaitMs);
+    QVERIFY(status(lastSa(sas), 501, CS_UP));
+    TerminalChannel* call = m_window->channelManager()->channelForButton(a1);
+    QTRY_COMPARE_WITH_TIMEOUT(call->logicState(), ZURV::LogicS, TestSupport::EventWaitMs);
+    // The radio: its receiver switched on, its session not answered yet.
+    sas = m_peer->ReceivedWithCode(P1_SA).size();
+    QTest::mouseClick(station->rxButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_peer->ReceivedWithCode(P1_SA).size() > sas, TestSupport::EventWaitMs);
+    const P1ActivateChannel radioSa = lastSa(sas);
+
+    const int from = m_peer->Received().size();
+    if (login) {
+        // The server pushes a configuration without the logged-in operator: after the reload
+        // the login page asks for another one.
+        sections.removeLast();
+        sections << qMakePair(QByteArray("opers"), "8|Петров|petrov|" + digest + "|4");
+        m_peer->SetForm(roleForm({"A", "B"}, "", 0, {page, rolePage("B")}, sections));
+        for (quint8 status : {1, 0})
+            for (quint8 type : {0, 1, 2})
+                QVERIFY(m_peer->Inject(Setup(type, status)));
+    } else {
+        QTest::mouseClick(ui->btSelectRole, Qt::LeftButton);
+        auto* selector = m_window->findChild<roleSelector*>();
+        QTRY_VERIFY_WITH_TIMEOUT(selector && selector->isVisible(), TestSupport::EventWaitMs);
+        auto* list = selector->findChild<QListWidget*>();
+        QListWidgetItem* b = list->findItems(QStringLiteral("B"), Qt::MatchExactly).value(0);
+        QVERIFY(b);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(b).center());
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMessageBox*>(widget); m && m->isVisible())
+                    return m;
+            return static_cast<QMessageBox*>(nullptr);
+        }()) != nullptr, TestSupport::EventWaitMs);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Да"))
+                QTest::mouseClick(button, Qt::LeftButton);
+    }
+    if (login) {
+        QTRY_COMPARE_WITH_TIMEOUT(ui->stackMain->currentWidget(), ui->pageLogin, TestSupport::EventWaitMs);
+        logIn();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(PanelButtonIds().contains(login ? QStringLiteral("A1") : QStringLiteral("B1")), TestSupport::EventWaitMs);
+    // The radio's late answer finds no channel any more and is ended on arrival.
+    QVERIFY(status(radioSa, 502, CS_UP));
+    const auto ended = [&](quint32 session) {
+        for (const QByteArray& frame : m_peer->Received().mid(from)) {
+            P1DeactivateChannel sd;
+            if (frame.size() > 1 && uchar(frame.at(0)) == P1_SD && P1DeactivateChannel::Read(frame, sd) &&
+                sd.session == session)
+                return sd.releaseCause == 16;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(501), TestSupport::EventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(502), TestSupport::EventWaitMs);
+}
+
+// "Выбор РП" as the operator sees it: the headset's indicator shows the device and its session,
+// and a touch of the key visibly switches the device selection on.
+void TestTerminalMain::vexasKeyShowsDevicesAndSelection()
+{
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("vexachannels"), QByteArray("201,202"));
+    const int from = m_peer->Received().size();
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QPushButton* key = m_window->form()->btVexas;
+    QLabel* headset = nullptr;
+    for (QLabel* label : key->findChildren<QLabel*>())
+        if (label->property("vexa_indicator").toBool() && label->toolTip().contains(QStringLiteral("201")))
+            headset = label;
+    QVERIFY(headset);
+    // The server brings the headset's session up.
+    P1ActivateChannel sa;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->Received().mid(from))
+            if (uchar(frame.at(0)) == P1_SA && P1ActivateChannel::Read(frame, sa) && sa.channel == 201)
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs));
+    P1StatusChannel up;
+    up.head.cid = sa.head.cid;
+    up.session = 7201;
+    up.channel = 201;
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    up.caller = "Headset_#1";
+    up.called = "Headset_#1";
+    QByteArray packet;
+    up.Write(packet);
+    QVERIFY(m_peer->Inject(packet));
+    QTRY_COMPARE_WITH_TIMEOUT(headset->property("vexa_devicetype").toString(), QStringLiteral("headset-green"), TestSupport::EventWaitMs);
+    // The indicator is drawn: its session colour and the device's picture, not an empty label.
+    const QImage shown = headset->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            colours.insert(shown.pixel(x, y));
+    QVERIFY2(colours.size() > 4, qPrintable(QString::number(colours.size())));
+    QVERIFY(colours.contains(QColor(0x3a, 0x8a, 0x3a).rgb()));
+    const QImage idle = key->grab().toImage();
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(key->grab().scaled(key->size() * 4).save(shots + QStringLiteral("/terminalmain-vexas-headset.png")));
+    }
+    // One touch: the selection mode is on, and the key shows it.
+    QTest::mouseClick(key, Qt::LeftButton);
+    QTRY_VERIFY(m_window->isDeviceSelectorActive());
+    QTRY_VERIFY(key->grab().toImage() != idle);
+    if (!shots.isEmpty())
+        QVERIFY(key->grab().scaled(key->size() * 4).save(shots + QStringLiteral("/terminalmain-vexas-selection-mode.png")));
+    QTest::mouseClick(key, Qt::LeftButton);
+    QTRY_VERIFY(!m_window->isDeviceSelectorActive());
+}
+
+// The acoustic signal selector opened from its tool button on a position without signals: the
+// notice of the empty list is read whole, not cut at the list's edge.
+void TestTerminalMain::signalSelectorTextsWhole_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("grey") << QString();
+    QTest::newRow("green") << QStringLiteral("green");
+    QTest::newRow("quorvel") << QStringLiteral("quorvel");
+}
+
+void TestTerminalMain::signalSelectorTextsWhole()
+{
+    QFETCH(QString, theme);
+    qApp->setStyleSheet(themeStyleSheet(theme));
+    Sections sections = demoSections;
+    sections[0].second += "|btAcoustics=2";
+    // Headset and speakers: their buttons share the dialog's width with the list.
+    sections << qMakePair(QByteArray("vexachannels"), QByteArray("201,202,203,204"));
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    Ui_TerminalMain* ui = m_window->form();
+    for (int page = 0; page < 4 && !ui->btAcoustics->isVisible(); ++page)
+        QTest::mouseClick(ui->btToolbarSwitcher, Qt::LeftButton);
+    QVERIFY(ui->btAcoustics->isVisible());
+    QTest::mouseClick(ui->btAcoustics, Qt::LeftButton);
+    auto* selector = m_window->findChild<cvoiceselector*>();
+    QTRY_VERIFY(selector && selector->isVisible());
+    QListWidget* list = selector->list();
+    QCOMPARE(list->count(), 1);
+    QListWidgetItem* notice = list->item(0);
+    QCOMPARE(notice->text(), QStringLiteral("СОБЫТИЯ НЕ НАСТРОЕНЫ"));
+    const QRect cell = list->visualItemRect(notice);
+    const QRect needed = QFontMetrics(list->font()).boundingRect(QRect(0, 0, cell.width() - 4, 1000), Qt::TextWordWrap,
+                                                                  notice->text());
+    QVERIFY2(needed.width() <= cell.width() && needed.height() <= cell.height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(needed.width()).arg(needed.height()).arg(cell.width()).arg(cell.height())));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(selector->grab().save(shots + QStringLiteral("/terminalmain-signal-selector-empty%1.png").arg(theme)));
+    }
 }
 
 // The dialer bound by the reload to the indirect channel dials through the configured gateway.
