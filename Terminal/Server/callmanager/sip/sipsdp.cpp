@@ -59,6 +59,9 @@ bool SdpSession::Parse(const QByteArray& text, SdpSession& out)
     bool origin = false;
     SdpMedia* current = nullptr;
     for (QByteArray line : text.split('\n')) {
+        // A NUL would silently cut the field short (and its print need not parse back).
+        if (line.contains('\0'))
+            return false;
         line = line.trimmed();
         if (line.size() < 2 || line.at(1) != '=')
             continue;
