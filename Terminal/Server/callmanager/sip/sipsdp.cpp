@@ -67,7 +67,9 @@ bool SdpSession::Parse(const QByteArray& text, SdpSession& out)
             continue;
         const char kind = line.at(0);
         const QString value = QString::fromUtf8(line.mid(2));
-        const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // Fields part at any white space: one that kept a tab or a vertical tab at its edge would
+        // lose it at the line's end when printed, and the print would not parse back.
+        const QStringList parts = value.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         switch (kind) {
         case 'v':
             version = value == QLatin1String("0");
