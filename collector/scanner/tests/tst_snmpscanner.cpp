@@ -69,7 +69,6 @@ private slots:
     void quietLogLevelKeepsWork();
     void trapRacing();
     void trapsBySource();
-    void trapValuesReachTheLogicAsValues_data();
     void trapValuesReachTheLogicAsValues();
     void forwardedTalkStatistic();
     void stoppedScannerIgnoresWork();
@@ -359,23 +358,18 @@ void TestScanner::trapsBySource()
                  QStringLiteral("4242"));
 }
 
-void TestScanner::trapValuesReachTheLogicAsValues_data()
-{
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("literal"); // the value as the logic's input must spell it
-    // Each later arg() of a chain used to fill a marker inside a value inserted before it.
-    QTest::newRow("URL-encoded") << "http:%2F%2Fdevice%2Fstatus" << "'http:%2F%2Fdevice%2Fstatus'";
-    QTest::newRow("markers") << "%1%2%3%4 %5 %99" << "'%1%2%3%4 %5 %99'";
-    QTest::newRow("quotes and backslashes") << "a'b\\c\"d\\'" << "'a\\'b\\\\c\"d\\\\\\''";
-    QTest::newRow("end of code") << "x?>y%1" << "'x?'.'>y%1'";
-}
-
 // A trap through the collector's own receiver: the php child gets exactly the intended code
 // (seen through a wrapper that copies its input), and the logic sees the value unchanged.
 void TestScanner::trapValuesReachTheLogicAsValues()
 {
-    QFETCH(QString, value);
-    QFETCH(QString, literal);
+    // The value, and the literal the logic's input must spell it with. Each later arg() of a
+    // chain used to fill a marker inside a value inserted before it.
+    const QList<QPair<QString, QString>> cases{
+        {"http:%2F%2Fdevice%2Fstatus", "'http:%2F%2Fdevice%2Fstatus'"},
+        {"%1%2%3%4 %5 %99", "'%1%2%3%4 %5 %99'"},
+        {"a'b\\c\"d\\'", "'a\\'b\\\\c\"d\\\\\\''"},
+        {"x?>y%1", "'x?'.'>y%1'"},
+    };
     // The polled name gives status 3, any other value 2 with the value in hex as the description.
     const QByteArray logic = "foreach ($IN_DATA as $oid => $v) returnREStatus($v['RE'], $v['VALUE'] === 'zedi-scan' ? 3 : 2, "
                              "bin2hex($v['VALUE']));\n";
@@ -425,21 +419,33 @@ void TestScanner::trapValuesReachTheLogicAsValues()
     connect(&receiver, &csnmptrapd::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
     ClientConfig config(QStringLiteral("tuxedo"));
     QVERIFY(config.isValid());
-    QProcess p;
-    p.setProcessEnvironment(config.environment());
-    p.start(QStringLiteral("snmptrap"), {"-v", "2c", QStringLiteral("127.0.0.1:%1").arg(port), "", ".1.3.6.1.4.1.99.0.1",
-                                         SysName, "s", value});
-    QVERIFY(p.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, TestSupport::ProgramStartMs);
-    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    auto sendTrap = [&](const QString& value) {
+        QProcess p;
+        p.setProcessEnvironment(config.environment());
+        p.start(QStringLiteral("snmptrap"), {"-v", "2c", QStringLiteral("127.0.0.1:%1").arg(port), "",
+                                             ".1.3.6.1.4.1.99.0.1", SysName, "s", value});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, TestSupport::ProgramStartMs);
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    };
 
-    const QString hex = QString::fromLatin1(value.toUtf8().toHex());
-    QTRY_VERIFY2_WITH_TIMEOUT(reported(2, hex), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
-    const QByteArray expected = "<?php\n$IN_DATA = array(\n'" + SysName.toUtf8() + "' => array('VALUE' => "
-                                + literal.toUtf8() + ", 'RE' => 501, 'RE_STATUS' => 3));\n" + logic + "?>\n";
-    QVERIFY(copyFile.open(QIODevice::ReadOnly));
-    QCOMPARE(copyFile.readAll(), expected);
-    QCOMPARE(TestScanner::value("select status from tb_removable_elements where re_id = 501").toInt(), 2);
+    for (const auto& c : cases) {
+        sendTrap(c.first);
+        const QString hex = QString::fromLatin1(c.first.toUtf8().toHex());
+        QTRY_VERIFY2_WITH_TIMEOUT(reported(2, hex), qPrintable(c.first + '\n' + m_log.join('\n')), TestSupport::EventWaitMs);
+        const QByteArray expected = "<?php\n$IN_DATA = array(\n'" + SysName.toUtf8() + "' => array('VALUE' => "
+                                    + c.second.toUtf8() + ", 'RE' => 501, 'RE_STATUS' => 3));\n" + logic + "?>\n";
+        QVERIFY(copyFile.open(QIODevice::ReadOnly));
+        QCOMPARE(copyFile.readAll(), expected);
+        copyFile.close();
+        QCOMPARE(value("select status from tb_removable_elements where re_id = 501").toInt(), 2);
+        // Back to status 3, so that the next input starts from the same status.
+        m_reStatus.clear();
+        sendTrap(QStringLiteral("zedi-scan"));
+        QTRY_VERIFY2_WITH_TIMEOUT(reported(3, polled), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+        QVERIFY(copyFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        copyFile.close();
+    }
 }
 
 // snmptrapd forwards the system's talk-statistics trap to the receiver; it becomes a row.
