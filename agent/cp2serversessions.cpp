@@ -349,10 +349,7 @@ void cp2server::processDynVar(const P2DynVar& request)
     const QString value = utf8TextFromZeroPadded(request.oid_var);
     const QString trapOid = utf8TextFromZeroPadded(request.trap_oid);
     log(2, QStringLiteral("processDynVar [code=%1,oid=%2,oid_type=%3,oid_var=%4,trap_oid=%5]")
-               .arg(request.code)
-               .arg(oid)
-               .arg(request.oid_type)
-               .arg(value, trapOid));
+               .arg(QString::number(request.code), oid, QString::number(request.oid_type), value, trapOid));
 
     if (request.code == 0) {
         if (oid.isEmpty()) {
@@ -385,6 +382,16 @@ void cp2server::processDynVar(const P2DynVar& request)
 
     if (request.code != 1)
         return;
+    // Texts from P2 (forwarded from P1) reach net-snmp only as numeric OIDs.
+    if (!SnmpTrapSender::IsNumericOid(oid) || (!trapOid.isEmpty() && !SnmpTrapSender::IsNumericOid(trapOid))) {
+        log(0, QStringLiteral("processDynVar [oid=%1,trap_oid=%2] - refused: not a numeric OID of at most %3 "
+                              "sub-identifiers").arg(oid, trapOid, QString::number(SnmpTrapSender::MaxOidLength)));
+        return;
+    }
+    if (request.oid_type == 'o' && !SnmpTrapSender::IsNumericOid(value)) {
+        log(0, QStringLiteral("processDynVar [oid=%1] - refused: its value is not a numeric OID").arg(oid));
+        return;
+    }
 
     SNMPVariable& var = m_dynVars[oid];
     var.oid = oid;

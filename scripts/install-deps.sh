@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build and the tests need.
 # Only missing packages are installed; a machine that has them all is left alone.
+# "--fuzz" (what scripts/fuzz.sh passes for -DZEDI_FUZZ=ON) adds clang for the libFuzzer build.
 set -euo pipefail
 
 PACKAGES=(
@@ -18,6 +19,12 @@ PACKAGES=(
   ffmpeg stress-ng
   qtwebengine5-dev qtkeychain-qt5-dev gnome-keyring libsecret-tools dbus
 )
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) PACKAGES+=(clang) ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

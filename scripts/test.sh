@@ -13,4 +13,5 @@ cd "$root/build-test"
 # period of the program under test): two at a time for each core keep the cores busy.
 cores=$(nproc)
 jobs=$((cores * 2 < cores + 8 ? cores * 2 : cores + 8))
-ctest --output-on-failure -j "$jobs" "$@"
+# The fuzz runs (label "fuzz", only in a -DZEDI_FUZZ=ON build) are scripts/fuzz.sh's.
+ctest --output-on-failure -j "$jobs" -LE fuzz "$@"

@@ -769,15 +769,33 @@ void TestAgentStore::dynamicVariables()
     QVERIFY(m_server->getValue(v1, type, value));
     QCOMPARE(value, QStringLiteral("7"));
 
-    // An OID longer than the library's buffer is left out of the trap, nothing else.
+    // Only numeric OIDs of at most 128 sub-identifiers reach net-snmp: anything else is refused
+    // at the P2 entry with a log line, and no trap goes (fuzzing found heap reads past net-snmp's
+    // copy of such texts). The last one proves the refusals left the agent working.
     QByteArray longOid = ".1.3.6.1.4.1.99";
-    while (longOid.count('.') <= 130)
+    while (longOid.count('.') < 129)
         longOid += ".1";
+    struct Refused { QByteArray oid, trapOid, value; char type; };
+    const QList<Refused> refused{
+        {longOid, ".1.3.6.1.4.1.99.0.9", "1", 'i'},
+        {".1.3.6.1.4.1.99.5.0", longOid, "1", 'i'},
+        {"sysName.0", ".1.3.6.1.4.1.99.0.9", "1", 'i'},
+        {".1.3.6.1.4.1.99.5.0", "SNMPv2-MIB::coldStart", "1", 'i'},
+        {".1.3.6.1.4.1.99.5.0", ".1.3..6.1", "1", 'i'},
+        {".1.3.6.1.4.1.99.5.0x", ".1.3.6.1.4.1.99.0.9", "1", 'i'},
+        {".1.3.6.1.4.1.99.5.0", ".1.3.6.1.4.1.99.0.4294967296", "1", 'i'},
+        {".1.3.6.1.4.1.99.5.0", ".1.3.6.1.4.1.99.0.9", "iso.3.6", 'o'},
+    };
     m_log->clear();
-    m_client->dynVar(1, longOid, 'i', "1", ".1.3.6.1.4.1.99.0.9");
+    for (const Refused& r : refused)
+        m_client->dynVar(1, r.oid, r.type, r.value, r.trapOid);
+    longOid.chop(2); // 128 sub-identifiers
+    m_client->dynVar(1, longOid, 'o', ".1.3.6.1.4.1.99.7", ".1.3.6.1.4.1.99.0.9");
     QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == ".1.3.6.1.4.1.99.0.9"; }, &trap));
-    QCOMPARE(trap.vars.size(), 0);
-    QCOMPARE(Logged().filter("longer than 128 sub-identifiers, left out").size(), 1);
+    QCOMPARE(trap.oids(), QStringList{QString::fromLatin1(longOid)});
+    QCOMPARE(Logged().filter(QRegularExpression("processDynVar .* - refused: ")).size(), refused.size());
+    QVERIFY(!m_server->getValue(QStringLiteral(".1.3.6.1.4.1.99.5.0"), type, value));
+    QVERIFY(!m_server->getValue(QStringLiteral("sysName.0"), type, value));
 
     // Clear all.
     m_client->dynVar(0, "", 0, "", "");

@@ -232,7 +232,7 @@ bool CZURVDatabase::GetConfVersionBySE(int hostId, int* confVersion, quint64* co
     QSqlQuery* query = execQuery(QStringLiteral("select CONF_VERSION, HASH(CONF_CFG) as CONF_HASH from tb_gw_configs where HOST_ID=%1")
                                      .arg(hostId));
     if (!query) {
-        doLogMsg(0, QStringLiteral("Error while check autoconfig [se_id=%2,err=%1]").arg(m_lastError.text()).arg(hostId));
+        doLogMsg(0, QStringLiteral("Error while check autoconfig [se_id=%2,err=%1]").arg(m_lastError.text(), QString::number(hostId)));
         tr_ro();
         return false;
     }
@@ -260,7 +260,7 @@ bool CZURVDatabase::getConfData(int hostId, int* confVersion, quint64* confHash,
         QStringLiteral("select CONF_CFG, CONF_VERSION, HASH(CONF_CFG) as CONF_HASH from tb_gw_configs where HOST_ID=%1")
             .arg(hostId));
     if (!query) {
-        doLogMsg(0, QStringLiteral("Error while get conf data [se_id=%2,err=%1]").arg(m_lastError.text()).arg(hostId));
+        doLogMsg(0, QStringLiteral("Error while get conf data [se_id=%2,err=%1]").arg(m_lastError.text(), QString::number(hostId)));
         tr_ro();
         return false;
     }

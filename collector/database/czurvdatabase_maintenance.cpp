@@ -149,7 +149,7 @@ QString CZURVDatabase::optionValueProblem(const QString& name, const QString& va
     auto atLeast = [&](int min) {
         bool ok = false;
         const int v = value.trimmed().toInt(&ok);
-        return ok && v >= min ? QString() : QStringLiteral("value [%1] below the minimum %2").arg(value).arg(min);
+        return ok && v >= min ? QString() : QStringLiteral("value [%1] below the minimum %2").arg(value, QString::number(min));
     };
     if (name == QLatin1String("DB_BACKUP_COUNT"))
         return atLeast(MinBackupCount);

@@ -91,7 +91,7 @@ bool CZURVDatabase::buildRequests(QSnmpRequestController* controller, const QStr
     QSqlQuery* query = execQuery(sql);
     if (!query) {
         doLogMsg(0, build->skipQueued ? QStringLiteral("Error while get list of snmp request [%1][%2]")
-                                            .arg(m_lastError.text()).arg(int(m_lastError.type()))
+                                            .arg(m_lastError.text(), QString::number(int(m_lastError.type())))
                                       : QStringLiteral("Error while get list of snmp request [%1]")
                                             .arg(m_lastError.text()));
         tr_ro();
@@ -274,7 +274,8 @@ bool CZURVDatabase::getSEVars(SLogicVarList* list)
         list->vars.append(var);
         if (logs(3))
             doLogMsg(3, QStringLiteral("snmp SE %1 var [RE_ID=%2, RE_STATUS=%3, OID=%4, OID_VALUE=%5, PARAM_ID=%6]")
-                        .arg(list->id).arg(var->reId).arg(var->status).arg(var->oid, var->value).arg(var->paramId));
+                        .arg(QString::number(list->id), QString::number(var->reId), QString::number(var->status), var->oid,
+                             var->value, QString::number(var->paramId)));
     }
     delete query;
     tr_co();
@@ -318,7 +319,7 @@ bool CZURVDatabase::getIndicatorVars(SLogicVarList* list)
         list->vars.append(var);
         if (logs(3))
             doLogMsg(3, QStringLiteral("snmp indicator <%1> variable [OID=%2, OID_VALUE=%3, IND_STATUS=%4, IND_VALUE=%5]")
-                        .arg(list->id).arg(var->oid, var->value).arg(var->status).arg(var->indValue));
+                        .arg(QString::number(list->id), var->oid, var->value, QString::number(var->status), var->indValue));
     }
     delete query;
     tr_co();
@@ -403,7 +404,7 @@ bool CZURVDatabase::resetSEVars(int seId)
     if (!tr_st())
         return false;
     if (!execStatement(QStringLiteral("execute procedure SNMP_RESET_SE_VARS(%1)").arg(seId), nullptr)) {
-        doLogMsg(0, QStringLiteral("Error resetting vars for se %2 [%1]").arg(m_lastError.text()).arg(seId));
+        doLogMsg(0, QStringLiteral("Error resetting vars for se %2 [%1]").arg(m_lastError.text(), QString::number(seId)));
         tr_ro();
         return false;
     }

@@ -414,9 +414,7 @@ void cp5producer::syncFromMain(P5Point& point, const BackupNoticeRecord& notice)
                     .arg(point.address.toString())
                     .arg(point.port)
                     .arg(QString::fromLatin1(notice.module), QString::fromLatin1(notice.file), m_rsyncUser,
-                         QStringLiteral("******"))
-                    .arg(notice.compression)
-                    .arg(point.backupId));
+                         QStringLiteral("******"), QString::number(notice.compression), QString::number(point.backupId)));
     m_sync->startRsync(point.address, notice);
 }
 

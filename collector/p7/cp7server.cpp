@@ -353,7 +353,7 @@ void cp7server::createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, c
     m_lastAutocreate.insert(hardKey, now);
     if (!autocreateBudgetLeft(a.text))
         return;
-    const QString name = QStringLiteral("%1~DIP %2").arg(seTypeDesc).arg(a.rec.hID);
+    const QString name = QStringLiteral("%1~DIP %2").arg(seTypeDesc, QString::number(a.rec.hID));
     QHostAddress address(a.rec.seIP);
     int newId = -1;
     QString resultText;

@@ -553,7 +553,7 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
         return;
     }
     DoLogMsg(3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> APPLY (SE=%4)")
-                      .arg(trap->source, trap->trapOid, trap->moment).arg(seId));
+                      .arg(trap->source, trap->trapOid, trap->moment, QString::number(seId)));
     if (trap->trapOid == TalkStatisticTrapOid) {
         handleTalkStatistic(seId, trap);
         return;

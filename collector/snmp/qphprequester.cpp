@@ -77,15 +77,16 @@ QString QPhpRequester::phpString(const QString& text)
     return out + QLatin1Char('\'');
 }
 
+// Every entry is filled by one multi-argument arg(): a chained arg() would look for markers
+// ("%1".."%99") inside the values already inserted, and a value could rewrite the code.
 QByteArray QPhpRequester::buildSEInput(const QList<QSnmpTrapVariable*>& vars, const QByteArray& logic,
                                        QString* dataText)
 {
     QStringList entries;
     for (const QSnmpTrapVariable* var : vars)
         entries << QStringLiteral("%1 => array('VALUE' => %2, 'RE' => %3, 'RE_STATUS' => %4)")
-                       .arg(phpString(var->oid), phpString(var->value))
-                       .arg(var->reId)
-                       .arg(var->status);
+                       .arg(phpString(var->oid), phpString(var->value), QString::number(var->reId),
+                            QString::number(var->status));
     const QString text = QStringLiteral("<?php\n$IN_DATA = array(\n%1);\n").arg(entries.join(QStringLiteral(",\n")));
     if (dataText)
         *dataText = text;
@@ -98,10 +99,8 @@ QByteArray QPhpRequester::buildIndicatorInput(int indicatorId, const QList<QSnmp
     QStringList entries;
     for (const QSnmpTrapVariable* var : vars)
         entries << QStringLiteral("%1 => array('VALUE' => %2, 'IND' => %3, 'IND_STATUS' => %4, 'IND_VALUE' => %5)")
-                       .arg(phpString(var->oid), phpString(var->value))
-                       .arg(indicatorId)
-                       .arg(var->status)
-                       .arg(phpString(var->indValue));
+                       .arg(phpString(var->oid), phpString(var->value), QString::number(indicatorId),
+                            QString::number(var->status), phpString(var->indValue));
     const QString text = QStringLiteral("<?php\n$IN_DATA = array(\n%1);\n").arg(entries.join(QStringLiteral(",\n")));
     if (dataText)
         *dataText = text;

@@ -157,7 +157,7 @@ bool CZipArchiveReader::List()
         entry.name = QString::fromUtf8(st.name);
         if (st.size > zip_uint64_t(m_limits.maxEntrySize))
             return Fail(QStringLiteral("entry [%1] of %2 bytes is larger than %3")
-                            .arg(entry.name).arg(st.size).arg(m_limits.maxEntrySize));
+                            .arg(entry.name, QString::number(st.size), QString::number(m_limits.maxEntrySize)));
         total += qint64(st.size);
         if (total > m_limits.maxArchiveSize)
             return Fail(QStringLiteral("entries hold more than %1 bytes").arg(m_limits.maxArchiveSize));
@@ -206,7 +206,7 @@ bool CZipArchiveReader::Read(int index, const std::function<bool(const char*, qi
         total += n;
         // Never more than the entry says it holds, whatever the data does.
         if (total > entry.size) {
-            m_error = QStringLiteral("entry [%1] holds more than its %2 bytes").arg(entry.name).arg(entry.size);
+            m_error = QStringLiteral("entry [%1] holds more than its %2 bytes").arg(entry.name, QString::number(entry.size));
             ok = false;
             break;
         }
@@ -217,7 +217,7 @@ bool CZipArchiveReader::Read(int index, const std::function<bool(const char*, qi
         }
     }
     if (ok && total != entry.size) {
-        m_error = QStringLiteral("entry [%1] holds %2 of its %3 bytes").arg(entry.name).arg(total).arg(entry.size);
+        m_error = QStringLiteral("entry [%1] holds %2 of its %3 bytes").arg(entry.name, QString::number(total), QString::number(entry.size));
         ok = false;
     }
     const int closed = zip_fclose(file);

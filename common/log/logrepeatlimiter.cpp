@@ -43,7 +43,7 @@ QString LogRepeatLimiter::Annotate(const QString& text, int suppressed)
 {
     if (suppressed <= 0)
         return text;
-    return QStringLiteral("%1, %2 similar lines left out").arg(text).arg(suppressed);
+    return QStringLiteral("%1, %2 similar lines left out").arg(text, QString::number(suppressed));
 }
 
 void LogRepeatLimiter::Prune(qint64 nowMs)

@@ -8,6 +8,49 @@
 
 namespace SnmpTrapSender {
 
+namespace {
+
+// The sub-identifiers of a numeric OID; false (and nothing written) for any other text.
+bool ParseNumericOid(const QString& text, oid* name, size_t* length)
+{
+    if (!IsNumericOid(text))
+        return false;
+    const QVector<QStringRef> parts = text.splitRef(QLatin1Char('.'), Qt::SkipEmptyParts);
+    *length = 0;
+    for (const QStringRef& part : parts)
+        name[(*length)++] = oid(part.toULong());
+    return true;
+}
+
+} // namespace
+
+bool IsNumericOid(const QString& text)
+{
+    static_assert(MaxOidLength <= MAX_OID_LEN, "OID buffer");
+    int i = text.startsWith(QLatin1Char('.')) ? 1 : 0;
+    if (i >= text.size())
+        return false;
+    int count = 0;
+    while (i < text.size()) {
+        const int start = i;
+        quint64 value = 0;
+        while (i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9')) {
+            value = value * 10 + quint64(text.at(i).unicode() - '0');
+            if (value > 0xFFFFFFFFull)
+                return false;
+            ++i;
+        }
+        if (i == start || ++count > MaxOidLength)
+            return false;
+        if (i < text.size()) {
+            if (text.at(i) != QLatin1Char('.') || i + 1 == text.size())
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 bool Send(const SNMPTrap& trap, const QString& receiver, const QString& community, const LogFunction& log)
 {
     auto say = [&log](const QString& text) {
@@ -32,6 +75,13 @@ bool Send(const SNMPTrap& trap, const QString& receiver, const QString& communit
         && (receiver == QLatin1String("localhost") || receiver == QLatin1String("127.0.0.1")))
         session.localname = localHost;
 
+    oid trapName[MAX_OID_LEN];
+    size_t trapLength = 0;
+    if (!ParseNumericOid(trap.oid, trapName, &trapLength)) {
+        say(QStringLiteral("Trap OID %1 - not a numeric OID, trap not sent").arg(trap.oid));
+        return false;
+    }
+
     netsnmp_transport* transport = netsnmp_transport_open_client("snmptrap", peer.constData());
     if (!transport)
         return false;
@@ -49,23 +99,26 @@ bool Send(const SNMPTrap& trap, const QString& receiver, const QString& communit
     const QByteArray uptime = QByteArray::number(qlonglong(get_uptime()));
     snmp_add_var(pdu, sysUpTime, OID_LENGTH(sysUpTime), 't', uptime.constData());
     say(QStringLiteral("Trap OID %1").arg(trap.oid));
-    snmp_add_var(pdu, snmpTrapOid, OID_LENGTH(snmpTrapOid), 'o', trap.oid.toLatin1().constData());
+    // Binary, not as text: the library's text form would run its name parser.
+    snmp_pdu_add_variable(pdu, snmpTrapOid, OID_LENGTH(snmpTrapOid), ASN_OBJECT_ID,
+                          reinterpret_cast<const u_char*>(trapName), trapLength * sizeof(oid));
 
     for (const SNMPVariable& var : trap.vars) {
         say(QStringLiteral("var OID %1 = %2").arg(var.oid, var.value));
-        const QVector<QStringRef> parts = var.oid.splitRef(QLatin1Char('.'), Qt::SkipEmptyParts);
-        if (parts.size() > MaxOidLength) {
-            say(QStringLiteral("var OID %1 - longer than %2 sub-identifiers, left out").arg(var.oid).arg(MaxOidLength));
-            continue;
-        }
-        static_assert(MaxOidLength <= MAX_OID_LEN, "OID buffer");
         oid name[MAX_OID_LEN];
         size_t length = 0;
-        for (const QStringRef& part : parts)
-            name[length++] = oid(part.toUInt());
+        if (!ParseNumericOid(var.oid, name, &length)) {
+            say(QStringLiteral("var OID %1 - not a numeric OID of at most %2 sub-identifiers, left out")
+                    .arg(var.oid, QString::number(MaxOidLength)));
+            continue;
+        }
         char type = 0;
         if (!var.type.isEmpty() && var.type.at(0).unicode() <= 0xFF)
             type = char(var.type.at(0).unicode());
+        if (type == 'o' && !IsNumericOid(var.value)) {
+            say(QStringLiteral("var OID %1 - its value is not a numeric OID, left out").arg(var.oid));
+            continue;
+        }
         // UTF-8: the collector and the operators read Cyrillic names.
         const QByteArray value = var.value.toUtf8();
         snmp_add_var(pdu, name, length, type, value.constData());

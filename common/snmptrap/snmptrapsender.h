@@ -21,13 +21,19 @@ struct SNMPTrap
 
 namespace SnmpTrapSender {
 
-// Longest variable OID sent, in sub-identifiers; longer ones are left out of the trap.
+// Longest OID sent, in sub-identifiers; longer ones are left out of the trap.
 constexpr int MaxOidLength = 128;
+
+// Whether the text is a numeric OID: sub-identifiers of digits (32 bits each) joined by single
+// dots, optionally after a leading dot, at most MaxOidLength of them. Only such texts reach the
+// SNMP library: its name parser reads past its own copy on some others.
+bool IsNumericOid(const QString& text);
 
 using LogFunction = std::function<void(const QString&)>;
 
 // Sends one SNMPv2c trap (sysUpTime, snmpTrapOID, then the variables; texts as UTF-8) to the
-// receiver ("host" or "host:port", port 162 by default) over a client transport of its own.
+// receiver. A trap whose OID is not numeric is not sent; a variable whose OID (or OID value) is
+// not numeric is left out, with a log line each. To the ("host" or "host:port", port 162 by default) over a client transport of its own.
 // The SNMP library must be initialised. Progress lines go to log; true when the send went out.
 bool Send(const SNMPTrap& trap, const QString& receiver, const QString& community, const LogFunction& log = {});
 

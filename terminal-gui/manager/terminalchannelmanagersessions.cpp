@@ -237,10 +237,8 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     log(QStringLiteral("INCOMING CALL: s=%1, ch=%2, clr=%3, cld=%4, subj=%5, prio=%6, tel=%7")
             .arg(rec.session)
             .arg(rec.channel)
-            .arg(textOf(rec.caller), textOf(rec.called))
-            .arg(subj)
-            .arg(prio)
-            .arg(telOf(rec)));
+            .arg(textOf(rec.caller), textOf(rec.called), QString::number(subj), QString::number(prio),
+                 QString::number(telOf(rec))));
     P1StatusChannel copy = rec;
     const QString calledParams = cutParameters(copy.called);
     const QString callerParams = cutParameters(copy.caller);

@@ -401,7 +401,7 @@ void CChannelManager::FillAddressesFromConnection(P1ActivateChannel& rec, const 
         const QString file = point->Value(QStringLiteral("FileName"));
         if (!file.isEmpty()) {
             rec.called = file.toUtf8();
-            VoiceFilePaths::AllowConfiguredName(file);
+            VoiceFilePaths::AllowConfiguredName(file, point->Name());
         }
         break;
     }

@@ -574,11 +574,13 @@ void TestP1ExposureInside::recordingsStayInVoices()
     const QString victim = m_run->Path("victim.conf");
     QVERIFY(m_run->WriteFile("victim.conf", keep));
     QVERIFY(m_run->WriteFile("voices/hello.alaw", keep));
+    QVERIFY(m_run->WriteFile("voices/alarm.alaw", keep));
     m_run->SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
     m_run->SetEnvironment("ZEDI_MAP_DIR", m_run->Path("maps"));
     QVERIFY2(m_run->Start(QStringLiteral("[FILE.1]\nFileName=\n[FILE.2]\nFileName=%1\n[FILE.3]\nFileName=taped.alaw\n"
                                          "[CHANNEL.1]\nConnection=FILE.1\n[CHANNEL.2]\nConnection=FILE.2\n"
-                                         "[CHANNEL.3]\nConnection=FILE.3\n")
+                                         "[CHANNEL.3]\nConnection=FILE.3\n[FILE.4]\nFileName=alarm.alaw\n"
+                                         "[CHANNEL.4]\nConnection=FILE.4\n")
                               .arg(victim)
                               .toUtf8()),
              qPrintable(m_run->Error()));
@@ -600,18 +602,38 @@ void TestP1ExposureInside::recordingsStayInVoices()
     QVERIFY(hello.open(QIODevice::ReadOnly));
     QCOMPARE(hello.readAll(), keep);
 
+    // Another point's voice file is refused to the player pool (channel 1), before and after that
+    // point has played it.
+    auto deactivate = [&](quint32 channel, quint32 session) {
+        P1DeactivateChannel down;
+        down.head.cid = 0x500 + channel;
+        down.session = session;
+        QByteArray packet;
+        down.Write(packet);
+        CHECKED(gui.Send(packet));
+        QVERIFY(gui.WaitForStatus(channel, CS_DOWN, nullptr));
+    };
+    for (bool played : {false, true}) {
+        if (played) {
+            quint32 session = 0;
+            CHECKED(gui.Send(Activate(4)));
+            QVERIFY(gui.WaitForStatus(4, CS_UP, &session));
+            CHECKED(deactivate(4, session));
+        }
+        CHECKED(gui.Send(Activate(1, "recorder", "alarm.alaw")));
+        QVERIFY2(gui.WaitForStatus(1, CS_ERROR, nullptr), played ? "after a play" : "before a play");
+        QVERIFY(gui.WaitForStatus(1, CS_DOWN, nullptr));
+        QFile alarm(m_run->Path("voices/alarm.alaw"));
+        QVERIFY(alarm.open(QIODevice::ReadOnly));
+        QCOMPARE(alarm.readAll(), keep);
+    }
+
     // A point's own recording in "voices" is recorded, and recorded again.
     for (int i = 0; i < 2; ++i) {
         quint32 session = 0;
         CHECKED(gui.Send(Activate(3, "recorder")));
         QVERIFY(gui.WaitForStatus(3, CS_UP, &session));
-        P1DeactivateChannel down;
-        down.head.cid = 0x500;
-        down.session = session;
-        QByteArray packet;
-        down.Write(packet);
-        CHECKED(gui.Send(packet));
-        QVERIFY(gui.WaitForStatus(3, CS_DOWN, nullptr));
+        CHECKED(deactivate(3, session));
     }
     QVERIFY(QFile::exists(m_run->Path("voices/taped.alaw")));
     CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));

@@ -69,6 +69,7 @@ private slots:
     void quietLogLevelKeepsWork();
     void trapRacing();
     void trapsBySource();
+    void trapValuesReachTheLogicAsValues();
     void forwardedTalkStatistic();
     void stoppedScannerIgnoresWork();
     void regeneratesMissingLocalFile();
@@ -355,6 +356,96 @@ void TestScanner::trapsBySource()
     QVERIFY(logHas(QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=4242]").arg(m_paramId).arg(SysName)));
     QTRY_COMPARE(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).toString(),
                  QStringLiteral("4242"));
+}
+
+// A trap through the collector's own receiver: the php child gets exactly the intended code
+// (seen through a wrapper that copies its input), and the logic sees the value unchanged.
+void TestScanner::trapValuesReachTheLogicAsValues()
+{
+    // The value, and the literal the logic's input must spell it with. Each later arg() of a
+    // chain used to fill a marker inside a value inserted before it.
+    const QList<QPair<QString, QString>> cases{
+        {"http:%2F%2Fdevice%2Fstatus", "'http:%2F%2Fdevice%2Fstatus'"},
+        {"%1%2%3%4 %5 %99", "'%1%2%3%4 %5 %99'"},
+        {"a'b\\c\"d\\'", "'a\\'b\\\\c\"d\\\\\\''"},
+        {"x?>y%1", "'x?'.'>y%1'"},
+    };
+    // The polled name gives status 3, any other value 2 with the value in hex as the description.
+    const QByteArray logic = "foreach ($IN_DATA as $oid => $v) returnREStatus($v['RE'], $v['VALUE'] === 'zedi-scan' ? 3 : 2, "
+                             "bin2hex($v['VALUE']));\n";
+    QVERIFY(FbTest::runStatement(m_db.get(), "update tb_snmp_logic set logic_text = '" + QString::fromLatin1(logic).replace("'", "''")
+                                                 + "' where se_type_id = 900"));
+    // The child runs as another user when the test is root: the wrapper and its copy are open to it.
+    QTemporaryDir open(QDir::tempPath() + "/zedi-scan-php-XXXXXX");
+    QVERIFY(open.isValid());
+    QVERIFY(QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                                                   | QFileDevice::ExeGroup));
+    const QString copy = open.filePath("input");
+    QFile copyFile(copy);
+    QVERIFY(copyFile.open(QIODevice::WriteOnly));
+    copyFile.close();
+    QVERIFY(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup));
+    const QString wrapper = open.filePath("php");
+    QFile script(wrapper);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntee -a '%1' | '%2' \"$@\"\n")
+                     .arg(copy, QStandardPaths::findExecutable(QStringLiteral("php")))
+                     .toUtf8());
+    script.close();
+    QVERIFY(QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                                               | QFileDevice::ExeGroup));
+    m_scanner->setPhpProgram(wrapper);
+
+    pollOnlyAtStart();
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    const QString polled = QString::fromLatin1(QByteArray("zedi-scan").toHex());
+    auto reported = [this](int status, const QString& desc) {
+        for (const QVariantList& r : m_reStatus)
+            if (r.value(1).toInt() == 501 && r.value(3).toInt() == status && r.value(4).toString() == desc)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(reported(3, polled), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+    QVERIFY(copyFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copyFile.close();
+
+    csnmptrapd receiver;
+    const quint16 port = FreeUdpPort();
+    QVERIFY(receiver.open(port, QHostAddress(QHostAddress::LocalHost)));
+    receiver.setAcceptedCommunities({QStringLiteral("tuxedo")});
+    connect(&receiver, &csnmptrapd::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
+    ClientConfig config(QStringLiteral("tuxedo"));
+    QVERIFY(config.isValid());
+    auto sendTrap = [&](const QString& value) {
+        QProcess p;
+        p.setProcessEnvironment(config.environment());
+        p.start(QStringLiteral("snmptrap"), {"-v", "2c", QStringLiteral("127.0.0.1:%1").arg(port), "",
+                                             ".1.3.6.1.4.1.99.0.1", SysName, "s", value});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, TestSupport::ProgramStartMs);
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    };
+
+    for (const auto& c : cases) {
+        sendTrap(c.first);
+        const QString hex = QString::fromLatin1(c.first.toUtf8().toHex());
+        QTRY_VERIFY2_WITH_TIMEOUT(reported(2, hex), qPrintable(c.first + '\n' + m_log.join('\n')), TestSupport::EventWaitMs);
+        const QByteArray expected = "<?php\n$IN_DATA = array(\n'" + SysName.toUtf8() + "' => array('VALUE' => "
+                                    + c.second.toUtf8() + ", 'RE' => 501, 'RE_STATUS' => 3));\n" + logic + "?>\n";
+        QVERIFY(copyFile.open(QIODevice::ReadOnly));
+        QCOMPARE(copyFile.readAll(), expected);
+        copyFile.close();
+        QCOMPARE(value("select status from tb_removable_elements where re_id = 501").toInt(), 2);
+        // Back to status 3, so that the next input starts from the same status.
+        m_reStatus.clear();
+        sendTrap(QStringLiteral("zedi-scan"));
+        QTRY_VERIFY2_WITH_TIMEOUT(reported(3, polled), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+        QVERIFY(copyFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        copyFile.close();
+    }
 }
 
 // snmptrapd forwards the system's talk-statistics trap to the receiver; it becomes a row.

@@ -118,6 +118,43 @@ private slots:
         php.stopProcessor();
     }
 
+    // Argument markers in values stay text: in an element's input they took the element id, in an
+    // indicator's input "%5" took the quoted indicator value and ran it as code.
+    void markersInValuesStayValues()
+    {
+        QPhpRequester php;
+        watch(&php);
+        php.setPhpProgram(m_php);
+        QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
+        QSignalSpy re(&php, &QPhpRequester::RElementStatusChanged);
+        QSignalSpy ind(&php, &QPhpRequester::IndicatorChanged);
+        php.startProcessor();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+        QSnmpTrapVariable v;
+        v.oid = ".1.3.6.1.2.1.1.5.0";
+        v.value = "%1%2 %3 %4 %5 %99 http:%2F%2Fdevice";
+        v.indValue = "%5'.returnREStatus(1,9,'forged').'";
+        v.reId = 12;
+        v.status = 1;
+        php.sendCode(QPhpRequester::buildSEInput({&v}, "$v = $IN_DATA['.1.3.6.1.2.1.1.5.0'];\n"
+                                                       "returnREStatus($v['RE'], $v['RE_STATUS'] + 1, bin2hex($v['VALUE']));\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 10000);
+        QCOMPARE(re.count(), 1);
+        QCOMPARE(re[0][0].toInt(), 12);
+        QCOMPARE(re[0][1].toInt(), 2);
+        QCOMPARE(QString::fromUtf8(QByteArray::fromHex(re[0][2].toString().toLatin1())), v.value);
+        php.sendCode(QPhpRequester::buildIndicatorInput(7, {&v}, "$v = $IN_DATA['.1.3.6.1.2.1.1.5.0'];\n"
+                                                                "returnINDStatus($v['IND'], $v['IND_STATUS'], "
+                                                                "bin2hex($v['VALUE'] . '|' . $v['IND_VALUE']));\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 10000);
+        QCOMPARE(re.count(), 1); // nothing forged
+        QCOMPARE(ind.count(), 1);
+        QCOMPARE(ind[0][0].toInt(), 7);
+        QCOMPARE(ind[0][1].toInt(), 1);
+        QCOMPARE(QString::fromUtf8(QByteArray::fromHex(ind[0][2].toString().toLatin1())), v.value + "|" + v.indValue);
+        php.stopProcessor();
+    }
+
     // The logic cannot run programs or write outside its folder, and a failing block does not
     // stop the child.
     void confined()

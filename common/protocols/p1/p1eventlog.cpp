@@ -145,9 +145,8 @@ QString infoPart(const P1InfoChannel& rec)
         return QStringLiteral("%1, id=%2 prot=%3 pid=%4 port=%5 ref=%6")
             .arg(name)
             .arg(rec.tolvanId)
-            .arg(prot ? QStringLiteral("y") : QStringLiteral("n"), pid)
-            .arg(rec.tolvanPort)
-            .arg(text(rec.tolvanRef).simplified());
+            .arg(prot ? QStringLiteral("y") : QStringLiteral("n"), pid, QString::number(rec.tolvanPort),
+                 text(rec.tolvanRef).simplified());
     }
     case INFO_MSG:
         return QStringLiteral("%1, sz=%2, d=%3").arg(name).arg(rec.msg.size()).arg(text(rec.msg));
@@ -194,10 +193,8 @@ QString SessionStatusLogText(uint cmdID, const P1StatusChannel& rec)
                .arg(cmdID)
                .arg(rec.session)
                .arg(rec.channel)
-               .arg(status(rec.mediaStatus), status(rec.sigStatus), text(rec.me))
-               .arg(rec.cause)
-               .arg(rec.form)
-               .arg(rec.mode) +
+               .arg(status(rec.mediaStatus), status(rec.sigStatus), text(rec.me), QString::number(rec.cause),
+                    QString::number(rec.form), QString::number(rec.mode)) +
            QStringLiteral(", clr=%1, cld=%2%3, cdc=%4").arg(text(rec.caller), text(rec.called), extra, codecList);
 }
 

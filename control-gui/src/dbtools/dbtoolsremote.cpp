@@ -455,7 +455,7 @@ void dbtoolsremote::on_btBackupStart_clicked()
     widgetBackupToolbar->setEnabled(false);
     pbProgress->show();
     edBackupLog->setTextInteractionFlags(Qt::NoTextInteraction);
-    emit monitoringMessage(QStringLiteral("333|%1|%2").arg(currentUserName).arg(currentUserId));
+    emit monitoringMessage(QStringLiteral("333|%1|%2").arg(currentUserName, QString::number(currentUserId)));
     m_client->sendBackupStart(uchar(cbBackupOp->currentData().toInt()));
 }
 
@@ -579,7 +579,7 @@ void dbtoolsremote::on_btRestoreStart_clicked()
     widgetRestoreToolbar->setEnabled(false);
     pbProgress->show();
     edBackupLog->setTextInteractionFlags(Qt::NoTextInteraction);
-    emit monitoringMessage(QStringLiteral("334|%1|%2|%3").arg(fileName, currentUserName).arg(currentUserId));
+    emit monitoringMessage(QStringLiteral("334|%1|%2|%3").arg(fileName, currentUserName, QString::number(currentUserId)));
     m_client->sendRestoreStart(fileName);
 }
 
@@ -770,8 +770,7 @@ void dbtoolsremote::scriptFinished(int exitCode, QProcess::ExitStatus exitStatus
                      .arg(int(exitStatus));
     emit monitoringMessage(QStringLiteral("%1|%2|%3|%4|%5")
                                .arg(mount ? QStringLiteral("325") : QStringLiteral("326"), arguments.value(1),
-                                    result.toLower(), currentUserName)
-                               .arg(currentUserId));
+                                    result.toLower(), currentUserName, QString::number(currentUserId)));
     // Not from within the finished runner's own signal: the listing deletes that runner.
     QTimer::singleShot(100, this, [this] { runFlashMounter(QStringLiteral("list"), QString()); });
 }

@@ -96,8 +96,7 @@ PeloGwEditor::PeloGwEditor(int hostID, ZURVDatabase* db, quint16 elementType, QW
     page = new PeloWebPage(this, elementType);
     ui.widgetWeb->setUp(page, ui.edIPAddress, ui.edDescription, Group, false, [this] {
         return QStringLiteral("http://%1/cgi-bin/Enter.cgi?user_id=%2")
-            .arg(ui.edIPAddress->text())
-            .arg(static_cast<quint32>(currentUserId));
+            .arg(ui.edIPAddress->text(), QString::number(static_cast<quint32>(currentUserId)));
     });
     connect(ui.widgetWeb, &DeviceWebArea::loadSucceeded, this, &PeloGwEditor::web_loadSucceeded);
     connect(page, &PeloWebPage::loginSubmitted, this, &PeloGwEditor::web_loginSubmitted);

@@ -28,8 +28,7 @@ QString PeloWebPage::applyMessage(const QString& code) const
 {
     return code
            + QStringLiteral("|%1|%2|%3|%4|%5")
-                 .arg(elementTypeDesc, description.simplified(), ipAddress, currentUserName)
-                 .arg(static_cast<quint32>(currentUserId));
+                 .arg(elementTypeDesc, description.simplified(), ipAddress, currentUserName, QString::number(static_cast<quint32>(currentUserId)));
 }
 
 void PeloWebPage::readField(const QString& name)

@@ -111,13 +111,11 @@ void MainWindow::rebootItem()
         item->sendRebootRequest(quint8(action->data().toUInt()), QString());
         if (action == m_shutdownComputeAction)
             logAction(item->hostId, QStringLiteral("316|%1|%2|%3|%4")
-                                        .arg(title, item->address(), currentUserName)
-                                        .arg(currentUserId));
+                                        .arg(title, item->address(), currentUserName, QString::number(currentUserId)));
         else
             logAction(item->hostId, QStringLiteral("301|%1|%2|%3|%4|%5")
                                         .arg(action->text().simplified().toLower(), title, item->address(),
-                                             currentUserName)
-                                        .arg(currentUserId));
+                                             currentUserName, QString::number(currentUserId)));
         return;
     }
 
@@ -156,8 +154,7 @@ void MainWindow::rebootItem()
         }
         item->requestAddressChange(address);
         logAction(item->hostId, QStringLiteral("302|%1|%2|%3|%4|%5")
-                                    .arg(title, item->address(), address, currentUserName)
-                                    .arg(currentUserId));
+                                    .arg(title, item->address(), address, currentUserName, QString::number(currentUserId)));
         if (m_p3Client)
             m_p3Client->sendElementOperation(item->hostId, 5);
         dialog->deleteLater();
@@ -256,8 +253,7 @@ bool MainWindow::wakeItem(DiagramItem* item)
         return false;
     logAction(item->hostId, QStringLiteral("329|%1|%2|%3|%4|%5")
                                 .arg(item->title().simplified(), item->address(), sent.join(QLatin1Char(' ')),
-                                     currentUserName)
-                                .arg(currentUserId));
+                                     currentUserName, QString::number(currentUserId)));
     return true;
 }
 
@@ -285,8 +281,7 @@ void MainWindow::poweronTerminalsGlobal()
         } else if (item->updaterConnected) {
             item->sendRebootRequest(quint8(m_shutdownComputeAction->data().toUInt()), QString());
             logAction(item->hostId, QStringLiteral("316|%1|%2|%3|%4")
-                                        .arg(item->title().simplified(), item->address(), currentUserName)
-                                        .arg(currentUserId));
+                                        .arg(item->title().simplified(), item->address(), currentUserName, QString::number(currentUserId)));
         }
     }
 }
@@ -307,8 +302,7 @@ void MainWindow::applyMaintenance(DiagramItem* item, int state)
 {
     logAction(item->hostId, QStringLiteral("%1|%2|%3|%4|%5")
                                 .arg(state == 1 ? QStringLiteral("331") : QStringLiteral("332"),
-                                     item->title().simplified(), item->address(), currentUserName)
-                                .arg(currentUserId));
+                                     item->title().simplified(), item->address(), currentUserName, QString::number(currentUserId)));
     item->setTechStatus(state);
     item->sendRebootRequest(7, state == 1 ? QStringLiteral("1") : QStringLiteral("0"));
     if (state == 0)

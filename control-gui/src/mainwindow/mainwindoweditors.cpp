@@ -262,8 +262,7 @@ QString MainWindow::editorRecord(const char* code, int hostId) const
         return QString();
     return QStringLiteral("%1|%2|%3|%4|%5|%6")
         .arg(QLatin1String(code), elementTypes.value(item->elementType).desc, item->title().simplified(),
-             item->address(), currentUserName)
-        .arg(currentUserId);
+             item->address(), currentUserName, QString::number(currentUserId));
 }
 
 void MainWindow::editorMonitoringConfigApply(int hostId)
@@ -300,6 +299,6 @@ void MainWindow::on_acMonitoringSync_triggered()
 {
     if (!m_p3Client)
         return;
-    logAction(ownHostId, QStringLiteral("337|%1|%2").arg(currentUserName).arg(currentUserId));
+    logAction(ownHostId, QStringLiteral("337|%1|%2").arg(currentUserName, QString::number(currentUserId)));
     m_p3Client->sendResync();
 }

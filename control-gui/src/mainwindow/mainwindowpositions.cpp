@@ -120,8 +120,7 @@ void MainWindow::setTerminalRole()
     item->sendRebootRequest(2, action->data().toString());
     logAction(item->hostId, QStringLiteral("324|%1|%2|%3|%4|%5")
                                 .arg(action->text().simplified().toLower(), item->title().simplified(), item->address(),
-                                     currentUserName)
-                                .arg(currentUserId));
+                                     currentUserName, QString::number(currentUserId)));
 }
 
 void MainWindow::reserveMenuAboutToShow()
@@ -148,8 +147,7 @@ void MainWindow::setTerminalReserve()
     item->sendRebootRequest(5, on ? QStringLiteral("1") : QStringLiteral("0"));
     logAction(item->hostId, QStringLiteral("%1|%2|%3|%4|%5")
                                 .arg(on ? QStringLiteral("327") : QStringLiteral("328"), item->title().simplified(),
-                                     item->address(), currentUserName)
-                                .arg(currentUserId));
+                                     item->address(), currentUserName, QString::number(currentUserId)));
 }
 
 void MainWindow::referMenuAboutToShow()

@@ -163,8 +163,7 @@ void MainWindow::onMonitoring_AlarmSnoozed(uint se_id, uint, bool, QString re_na
     if (!item)
         return;
     logAction(host, QStringLiteral("320|%1|%2|%3|%4|%5")
-                        .arg(item->title().simplified(), re_name, re_statusdesc, currentUserName)
-                        .arg(currentUserId));
+                        .arg(item->title().simplified(), re_name, re_statusdesc, currentUserName, QString::number(currentUserId)));
     QTimer* timer = m_alarmSnoozeTimers.value(host);
     if (!timer) {
         timer = new QTimer(this);

@@ -257,8 +257,7 @@ void MainWindow::updateTerminalConfiguration(DiagramItem* item, bool withoutConf
     if (withoutConfirmation) {
         item->setRebootAfterUpdate(true);
         logAction(item->hostId, QStringLiteral("322|%1|%2|%3|%4|%5")
-                                    .arg(QString(), item->title().simplified(), item->address(), currentUserName)
-                                    .arg(currentUserId));
+                                    .arg(QString(), item->title().simplified(), item->address(), currentUserName, QString::number(currentUserId)));
     }
     startTerminalConfigUpload(item, withoutConfirmation);
 }
@@ -334,8 +333,7 @@ void MainWindow::startTerminalConfigUpload(DiagramItem* item, bool withoutConfir
         voices.insertMulti(it.key(), it.value());
     if (!withoutConfirmation) {
         logAction(host, QStringLiteral("323|%1|%2|%3|%4|%5")
-                            .arg(elementTypes.value(item->elementType).desc, title, item->address(), currentUserName)
-                            .arg(currentUserId));
+                            .arg(elementTypes.value(item->elementType).desc, title, item->address(), currentUserName, QString::number(currentUserId)));
     }
     startItemUpdate(item, files.uiversion, files.uifilename, files.sysversion, files.sysfilename, files.voiceversion,
                     voices);

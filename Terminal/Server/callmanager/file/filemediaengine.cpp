@@ -144,6 +144,7 @@ MediaEngineError CFileMediaEngine::MakeSlotCMD(SlotCMD* cmd)
         if (activate->activate) {
             slot->SetRecorder(activate->callerAddress == QLatin1String("recorder"));
             slot->SetName(activate->calledAddress);
+            slot->SetPoint(activate->connectionName);
             return slot->Start(activate->mode);
         }
         const MediaEngineError r = slot->Stop(16);

@@ -22,8 +22,8 @@ const qint64 BytesPerMs = 8;
 // ---- player and recorder ----
 
 CFileProcessorTask::CFileProcessorTask(CFileProcessorOwner* owner, quint64 slotId, bool record,
-                                       const QString& fileName, quint8 playCount)
-    : m_owner(owner), m_slotId(slotId), m_record(record), m_fileName(fileName), m_playCount(playCount)
+                                       const QString& fileName, quint8 playCount, const QString& point)
+    : m_owner(owner), m_slotId(slotId), m_record(record), m_fileName(fileName), m_playCount(playCount), m_point(point)
 {
 }
 
@@ -113,15 +113,16 @@ bool CFileProcessorTask::Write(const QByteArray& audio)
 bool CFileProcessorTask::OpenRecordTarget(const QString& given, const QString& path)
 {
     // The server runs as root: no link is followed, and a file that is there already is
-    // written over only when it is a configured point's own voice file.
+    // written over only by a session of the point whose configured voice file it is (a session
+    // of the player pool names any file).
     const QByteArray name = QFile::encodeName(path);
     bool created = true;
     int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd < 0 && errno == EEXIST) {
         created = false;
-        if (!VoiceFilePaths::IsConfiguredName(given)) {
-            qInfo().noquote() << QStringLiteral("Recording [%1] refused: the file exists and is not a point's "
-                                                "voice file").arg(given);
+        if (!VoiceFilePaths::IsOwnVoiceFile(m_point, given)) {
+            qInfo().noquote() << QStringLiteral("Recording [%1] on [%2] refused: the file exists and is not that "
+                                                "point's voice file").arg(given, m_point);
             return false;
         }
         fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -308,12 +309,14 @@ bool CFileProcessor::QueueAudio(quint64 slotId, QByteArray* audio)
     return false;
 }
 
-bool CFileProcessor::QueueStart(quint64 slotId, const QString& address, bool record, quint8 playCount)
+bool CFileProcessor::QueueStart(quint64 slotId, const QString& address, bool record, quint8 playCount,
+                                const QString& point)
 {
     auto cmd = std::make_unique<FileProcessorCommand>();
     cmd->code = 1;
     cmd->slotId = slotId;
     cmd->text = address;
+    cmd->point = point;
     cmd->flag = record ? 1 : 0;
     cmd->value = playCount;
     return Enqueue(cmd);
@@ -447,7 +450,7 @@ void CFileProcessor::ActivateTask(const FileProcessorCommand& cmd, bool create)
         if (cmd.text.contains(QLatin1String(":map")))
             task = new CInStreamProcessorTask(m_owner, cmd.slotId, CInStreamProcessorTask::RingSizeFor(cmd.text));
         else
-            task = new CFileProcessorTask(m_owner, cmd.slotId, cmd.flag != 0, cmd.text, quint8(cmd.value & 0xFF));
+            task = new CFileProcessorTask(m_owner, cmd.slotId, cmd.flag != 0, cmd.text, quint8(cmd.value & 0xFF), cmd.point);
         m_tasks->insert(cmd.slotId, task);
         task->Open();
         qInfo().noquote() << QStringLiteral("New task [%1] - activated [in_list=%2]").arg(cmd.text).arg(m_tasks->size());

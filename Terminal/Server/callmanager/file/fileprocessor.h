@@ -39,6 +39,7 @@ struct FileProcessorCommand
     std::unique_ptr<QByteArray> audio;
     quint64 slotId = 0; // 0: a deletion no slot asked for
     QString text;
+    QString point; // the signalling point of the session that started it
     quint8 flag = 0;
     qint32 value = 0;
     qint32 code = -1;
@@ -49,7 +50,7 @@ class CFileProcessorTask
 {
 public:
     CFileProcessorTask(CFileProcessorOwner* owner, quint64 slotId, bool record, const QString& fileName,
-                       quint8 playCount);
+                       quint8 playCount, const QString& point = QString());
     virtual ~CFileProcessorTask();
 
     virtual void SetState(int state);
@@ -73,6 +74,7 @@ protected:
     bool m_record;
     QString m_fileName;
     quint8 m_playCount;
+    QString m_point;
     int m_state = 0;
     quint8 m_playsDone = 0;
     // The last play's end is reported once the mixer has taken the audio still buffered for it
@@ -128,7 +130,9 @@ public:
 
     // Each returns false, queueing nothing, while stopping or with the queue full.
     bool QueueAudio(quint64 slotId, QByteArray* audio); // the block is taken only when queued
-    bool QueueStart(quint64 slotId, const QString& address, bool record, quint8 playCount);
+    // point: the signalling point of the session (a recording writes over only that point's own file).
+    bool QueueStart(quint64 slotId, const QString& address, bool record, quint8 playCount,
+                    const QString& point = QString());
     bool QueueContinue(quint64 slotId, const QString& address, bool pause);
     bool QueueStop(quint64 slotId);
     bool QueueSeek(quint64 slotId, const QString& address, qint32 milliseconds);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -18,6 +19,8 @@ namespace {
 QMutex s_mutex;
 QString s_programDirectory;
 QSet<QString> s_configured;
+// Point name to its own "FileName".
+QHash<QString, QString> s_ownFiles;
 QStringList s_playerFolders;
 
 const QString DefaultMapDirectory = QStringLiteral("/tmp/zqv-terminal-server-maps");
@@ -80,10 +83,12 @@ bool IsMapFilePath(const QString& path)
 
 bool IsAcceptedName(const QString& name) { return IsPlainName(name) || IsMapFilePath(name); }
 
-void AllowConfiguredName(const QString& name)
+void AllowConfiguredName(const QString& name, const QString& point)
 {
     QMutexLocker lock(&s_mutex);
     s_configured.insert(name);
+    if (!point.isEmpty())
+        s_ownFiles.insert(point, name);
 }
 
 QString Resolve(const QString& name, bool create)
@@ -113,10 +118,10 @@ QString ResolveRecordTarget(const QString& name)
     return Resolve(name, true);
 }
 
-bool IsConfiguredName(const QString& name)
+bool IsOwnVoiceFile(const QString& point, const QString& name)
 {
     QMutexLocker lock(&s_mutex);
-    return !name.isEmpty() && s_configured.contains(name);
+    return !name.isEmpty() && !point.isEmpty() && s_ownFiles.value(point) == name;
 }
 
 void SetPlayerFolders(const QStringList& folders)

@@ -24,9 +24,9 @@ bool IsPlainName(const QString& name);
 bool IsMapFilePath(const QString& path);
 // A plain name or a map file path: what a client may play, record or delete.
 bool IsAcceptedName(const QString& name);
-// A voice file the channel configuration names ("FileName"): used as it stands, also when
-// absolute, since it comes from the configuration and not from a client.
-void AllowConfiguredName(const QString& name);
+// A voice file the channel configuration names ("FileName") for a point: used as it stands,
+// also when absolute, since it comes from the configuration and not from a client.
+void AllowConfiguredName(const QString& name, const QString& point = QString());
 // The file a name stands for; empty for names that are neither accepted nor configured.
 // With create set, a missing "voices" folder is made.
 QString Resolve(const QString& name, bool create);
@@ -35,8 +35,8 @@ QString Resolve(const QString& name, bool create);
 // empty for anything else, configured absolute names too: a recording is never written
 // outside "voices".
 QString ResolveRecordTarget(const QString& name);
-// Whether the channel configuration names it as a point's voice file.
-bool IsConfiguredName(const QString& name);
+// Whether the channel configuration names it as that point's own voice file ("FileName").
+bool IsOwnVoiceFile(const QString& point, const QString& name);
 
 // Folders whose files a client may play by absolute name (setting "PlayerFolders"; none by
 // default).

@@ -48,7 +48,7 @@ MediaEngineError CVoiceFileSlot::Start(quint8 mode, quint32, quint32)
     m_playCount = mode;
     if (IsUp())
         return MediaEngineError(9);
-    if (!m_fileEngine->Processor()->QueueStart(SlotId(), Name(), m_record, m_playCount))
+    if (!m_fileEngine->Processor()->QueueStart(SlotId(), Name(), m_record, m_playCount, m_point))
         return MediaEngineError(5);
     SetState(3, Cause(), HoldStatus());
     return MediaEngineError(6);

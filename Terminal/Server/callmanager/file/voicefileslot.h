@@ -28,6 +28,8 @@ public:
     bool IsUp() const override { return State() > 1; }
 
     virtual void SetRecorder(bool on) { m_record = on; }
+    // The signalling point of the session this slot serves.
+    void SetPoint(const QString& point) { m_point = point; }
     // File thread: the block joins the audio the mixer takes.
     virtual void PlayAudio(const QByteArray& block);
     // Any thread: bytes buffered for the mixer; dropping them (a restart or a seek).
@@ -46,6 +48,7 @@ protected:
 private:
     CFileMediaEngine* m_fileEngine;
     quint8 m_playCount = 0;
+    QString m_point;
     mutable QMutex m_playMutex;
     QByteArray m_play;
 };

@@ -96,7 +96,7 @@ bool CIncomingSubscription::AcceptPresence(nua_s* nua, const sip_s* sip)
         const url_t* to = sip->sip_to->a_url;
         const QString host = QString::fromLatin1(to->url_host ? to->url_host : "");
         if (to->url_user && *to->url_user)
-            SetContact(QStringLiteral("sip:%1@%2:%3").arg(QString::fromLatin1(to->url_user), host).arg(localPort));
+            SetContact(QStringLiteral("sip:%1@%2:%3").arg(QString::fromLatin1(to->url_user), host, QString::number(localPort)));
         else
             SetContact(QStringLiteral("sip:%1:%2").arg(host).arg(localPort));
     }

@@ -118,8 +118,7 @@ bool COutgoingRegistration::MakeContact()
     if (!m_login.isEmpty()) {
         contact = QStringLiteral("%1 <%2:%3@%4:%5>")
                       .arg(QString::fromLatin1(m_login), m_transport->Scheme(), QString::fromLatin1(m_login),
-                           m_transport->Address().toString())
-                      .arg(m_transport->Port());
+                           m_transport->Address().toString(), QString::number(m_transport->Port()));
     } else {
         contact = m_transport->Id();
     }

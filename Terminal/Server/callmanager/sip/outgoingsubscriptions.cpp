@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstring>
 
 #include <sofia-sip/nua.h>
 #include <sofia-sip/nua_tag.h>
@@ -116,13 +117,69 @@ void COutgoingSubscription::ParseSettings(const QString& settings, QString& even
 
 namespace {
 
+bool IsNameEnd(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>';
+}
+
+// The streaming reader refuses element names of more than one colon ("zurv:terminal:status"),
+// which the peers send and the tree parser reads: its copy spells the later colons as dots.
+// Markup keeps its structure, so the depth and every other error stay as they were.
+QByteArray ForStreamReader(const QByteArray& body)
+{
+    QByteArray copy = body;
+    char* const data = copy.data();
+    const char* const end = data + copy.size();
+    const auto startsWith = [end](const char* at, const char* text) {
+        const size_t length = qstrlen(text);
+        return size_t(end - at) >= length && memcmp(at, text, length) == 0;
+    };
+    const auto skipPast = [end](char* from, const char* text) {
+        const size_t length = qstrlen(text);
+        for (char* p = from; size_t(end - p) >= length; ++p) {
+            if (memcmp(p, text, length) == 0)
+                return p + length;
+        }
+        return const_cast<char*>(end);
+    };
+    char* p = data;
+    while (p < end) {
+        p = static_cast<char*>(memchr(p, '<', size_t(end - p)));
+        if (!p)
+            break;
+        const char next = p + 1 < end ? p[1] : '\0';
+        if (next == '!' && startsWith(p, "<!--")) {
+            p = skipPast(p + 4, "-->");
+        } else if (next == '!' && startsWith(p, "<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+        } else if (next == '?') {
+            p = skipPast(p + 2, "?>");
+        } else {
+            ++p;
+            if (p < end && *p == '/')
+                ++p;
+            bool colon = false;
+            for (; p < end && !IsNameEnd(*p) && *p != '<'; ++p) {
+                if (*p == ':') {
+                    if (colon)
+                        *p = '.';
+                    colon = true;
+                }
+            }
+        }
+    }
+    return copy;
+}
+
 // One linear pass with a streaming reader: the tree parser recurses per level and spends seconds
 // on a deeply nested document, or overflows the stack. Empty when the document may be parsed.
+// Whatever the reader stops on is refused: it is "at end" after its first error, and the tree
+// parser, which accepts much of that, would then read the rest to any depth.
 QString PidfRefusal(const QByteArray& body)
 {
     if (body.size() > COutgoingSubscription::MaxPidfBytes)
         return QStringLiteral("body of %1 bytes, more than %2").arg(body.size()).arg(COutgoingSubscription::MaxPidfBytes);
-    QXmlStreamReader reader(body);
+    QXmlStreamReader reader(ForStreamReader(body));
     reader.setNamespaceProcessing(false);
     int depth = 0;
     while (!reader.atEnd()) {
@@ -141,6 +198,8 @@ QString PidfRefusal(const QByteArray& body)
             break;
         }
     }
+    if (reader.hasError())
+        return QStringLiteral("not well-formed: %1").arg(reader.errorString());
     return QString();
 }
 

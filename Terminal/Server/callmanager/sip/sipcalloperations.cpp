@@ -296,7 +296,7 @@ QByteArray CPJSIPWrapper::BuildSipUri(const QString& scheme, const QString& user
     if (user.contains(QLatin1Char('@')) || user.startsWith(scheme + QLatin1Char(':')))
         return user.toLatin1();
     if (port != 0)
-        return QStringLiteral("%1:%2@%3:%4").arg(scheme, user, host).arg(port).toLatin1();
+        return QStringLiteral("%1:%2@%3:%4").arg(scheme, user, host, QString::number(port)).toLatin1();
     return QStringLiteral("%1:%2@%3").arg(scheme, user, host).toLatin1();
 }
 

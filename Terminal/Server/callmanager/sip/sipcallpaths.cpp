@@ -116,8 +116,8 @@ nua_handle_s* CPJSIPWrapper::CreateCallHandle(cpjsiptransport* point, const QStr
     if (!nh)
         StackLog(5, WrapperSender, QStringLiteral("Proccess initiate SIP %1 [callerid=%2, calledid=%3] - Stopped "
                                                   "[CANNOT CREATE DIALOG - code %4]")
-                                       .arg(QLatin1String(what), QString::fromLatin1(localUri), QString::fromLatin1(remoteUri))
-                                       .arg(400));
+                                       .arg(QLatin1String(what), QString::fromLatin1(localUri), QString::fromLatin1(remoteUri),
+                                            QString::number(400)));
     return nh;
 }
 
@@ -151,8 +151,8 @@ void CPJSIPWrapper::SendInitialInvite(cpjsiptransport* point, nua_handle_s* nh, 
 {
     const QString user = CallerUserPart(local);
     const QString contact = !user.isEmpty() ? QStringLiteral("%1:%2@%3:%4")
-                                                  .arg(point->Scheme(), user, point->Address().toString())
-                                                  .arg(point->Port())
+                                                  .arg(point->Scheme(), user, point->Address().toString(),
+                                                       QString::number(point->Port()))
                                             : QStringLiteral("%1:%2:%3").arg(point->Scheme(), point->Address().toString())
                                                   .arg(point->Port());
     QString subject;
@@ -477,8 +477,8 @@ void CPJSIPWrapper::StateStep(CPJSIPSession* session, int invState, int status)
 {
     StackLog(5, WrapperSender, QStringLiteral("Proccess SIP session [callerid=%1, calledid=%2, inv=%3, tsx=%4, slot=%5] "
                                               "- STATUS")
-                                   .arg(session->callerText, session->calledText, invStateName(invState))
-                                   .arg(status).arg(Ref(session)));
+                                   .arg(session->callerText, session->calledText, invStateName(invState),
+                                        QString::number(status), Ref(session)));
     const int newState = sessionStateFromInvState(invState, session->incoming != 0);
     if (newState == CPJSIPSession::Down && session->secondaryInvite && session->secondaryInvite != session->invite) {
         // The first call went while its transfer call is set up: the transfer call takes its place.

@@ -59,12 +59,17 @@ bool SdpSession::Parse(const QByteArray& text, SdpSession& out)
     bool origin = false;
     SdpMedia* current = nullptr;
     for (QByteArray line : text.split('\n')) {
+        // A NUL would silently cut the field short (and its print need not parse back).
+        if (line.contains('\0'))
+            return false;
         line = line.trimmed();
         if (line.size() < 2 || line.at(1) != '=')
             continue;
         const char kind = line.at(0);
         const QString value = QString::fromUtf8(line.mid(2));
-        const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // Fields part at any white space: one that kept a tab or a vertical tab at its edge would
+        // lose it at the line's end when printed, and the print would not parse back.
+        const QStringList parts = value.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         switch (kind) {
         case 'v':
             version = value == QLatin1String("0");

@@ -319,6 +319,18 @@ void TestSipCalls::remoteSdp()
     QVERIFY(SdpSession::Parse(AudioOffer(4000, QString(), "0"), sdp));
     QVERIFY(!SipSdp::MatchRemoteMedia(sdp, address, port, service, mode, fid));
     QVERIFY(!SdpSession::Parse("hello", sdp));
+    // Found by fuzzing: a NUL cut the field at parse, and the print of that parse did not parse back.
+    const QByteArray head("v=0\r\no=x 1 1 IN IP4 10.1.2.3\r\ns=-\r\nt=0 0\r\n");
+    QVERIFY(!SdpSession::Parse(head + QByteArray("m=audio 5000 RTP/AVP 8\0\t9\r\n", 27), sdp));
+    QVERIFY(!SdpSession::Parse(head + QByteArray("m=audio 5000 RTP/AVP 8\r\na=rtpmap:8 PCMA\0\t/8000\r\n", 48), sdp));
+    // And fields part at any white space: an origin address that ended in vertical tabs before
+    // a seventh field lost them in print.
+    QVERIFY(SdpSession::Parse("v=0\r\no=x 1 1 IN IP4 P4\v\v !\r\ns=-\r\nt=0 0\r\nm=audio\t5000 RTP/AVP 8\r\n", sdp));
+    QCOMPARE(sdp.originAddress, QString("P4"));
+    QCOMPARE(sdp.media.value(0).port, quint16(5000));
+    SdpSession reparsed;
+    QVERIFY(SdpSession::Parse(sdp.Print(), reparsed));
+    QCOMPARE(reparsed.Print(), sdp.Print());
 
     // A re-offer with sendonly is answered recvonly on the same local SDP.
     SdpSession local;

@@ -1,5 +1,6 @@
 #include "sippeer.h"
 #include "sipslotqueue.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/mediaports.h"
 
 #include "callmanager/engine/custommediaengine.h"
@@ -14,6 +15,8 @@
 
 #include <QtTest>
 #include "testsupport/testmain.h"
+
+#include <ctime>
 
 using namespace EngineNamespace;
 
@@ -55,6 +58,24 @@ QByteArray Request(const QString& method, quint16 to, quint16 from, const QStrin
     return text.toUtf8() + body;
 }
 
+// A NOTIFY within the dialog the point's SUBSCRIBE opened and the peer answered with its tag.
+QByteArray Notify(const SipMessage& subscribe, const QString& tag, quint16 peerPort, int cseq, const QByteArray& payload)
+{
+    const QString contact = subscribe.Header("Contact");
+    const QString text = QStringLiteral("NOTIFY %1 SIP/2.0\r\n"
+                                        "Via: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-n%8\r\n"
+                                        "Max-Forwards: 70\r\n"
+                                        "From: %3;tag=%4\r\nTo: %5\r\n"
+                                        "Call-ID: %6\r\nCSeq: %8 NOTIFY\r\n"
+                                        "Contact: <sip:200@127.0.0.1:%2>\r\n"
+                                        "Event: presence\r\nSubscription-State: active;expires=60\r\n"
+                                        "Content-Type: application/pidf+xml\r\nContent-Length: %7\r\n\r\n")
+                             .arg(contact.mid(contact.indexOf('<') + 1).section('>', 0, 0), QString::number(peerPort),
+                                  subscribe.Header("To"), tag, subscribe.Header("From"), subscribe.Header("Call-ID"),
+                                  QString::number(payload.size()), QString::number(cseq));
+    return text.toUtf8() + payload;
+}
+
 QList<SipMessage> ResponsesTo(const SipPeer& peer, const QString& method)
 {
     QList<SipMessage> found;
@@ -82,6 +103,8 @@ private slots:
     void pidfReductions();
     void pidfBounds_data();
     void pidfBounds();
+    void notifyBodiesTheReaderStopsOnAreRefused_data();
+    void notifyBodiesTheReaderStopsOnAreRefused();
 
     void watcherGetsRateLimitedNotifies();
     void watcherExpiryAndRefresh();
@@ -306,6 +329,93 @@ void TestSipServices::pidfBounds()
     QCOMPARE(tuples.isEmpty(), !refusal.isEmpty());
 }
 
+void TestSipServices::notifyBodiesTheReaderStopsOnAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    // Found by fuzzing: the streaming reader is "at end" after its first error, so the depth count
+    // stopped there and the tree parser read the rest, 32 KB of levels in about 0.9 s.
+    const QList<QPair<const char*, QByteArray>> kinds{
+        {"undeclared entity", "<?xml version=\"1.0\"?><presence>&x;"},
+        {"control character", QByteArray("<?xml version=\"1.0\"?><presence>\x01")},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"zedi-none\"?><presence>"},
+        {"duplicate attribute", "<?xml version=\"1.0\"?><presence a=\"1\" a=\"2\">"},
+        {"character reference 1", "<?xml version=\"1.0\"?><presence>&#1;"},
+        {"version 2.0", "<?xml version=\"2.0\"?><presence>"},
+    };
+    for (const auto& kind : kinds) {
+        QByteArray open = kind.second;
+        while (open.size() + 3 <= COutgoingSubscription::MaxPidfBytes)
+            open += "<a>";
+        QTest::newRow(qPrintable(QStringLiteral("%1, 32 KB unclosed").arg(QLatin1String(kind.first)))) << open;
+        QTest::newRow(qPrintable(QStringLiteral("%1, 4000 closed").arg(QLatin1String(kind.first))))
+            << kind.second + QByteArray("<a>").repeated(4000) + QByteArray("</a>").repeated(4000) + "</presence>";
+    }
+}
+
+// Over loopback UDP to a point's subscription: each body is answered and refused at once, the
+// engine's thread (a timer in it) never stalls, and names of several colons still read.
+void TestSipServices::notifyBodiesTheReaderStopsOnAreRefused()
+{
+    QFETCH(QByteArray, body);
+    const QString entry = QStringLiteral("PRESENCE:60:200@127.0.0.1:%1").arg(m_peer->Port());
+    Start({"UACSubscriberCount=1", "UACSubscriber0=" + entry});
+    QTRY_COMPARE(m_peer->Requests("SUBSCRIBE").size(), 1);
+    const SipMessage subscribe = m_peer->Requests("SUBSCRIBE").first();
+    m_peer->Respond(subscribe, 200, "OK", {QStringLiteral("Contact: <sip:200@127.0.0.1:%1>").arg(m_peer->Port()),
+                                           "Expires: 60"});
+    const QString tag = m_peer->LastTag();
+    auto reports = [&] { return m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size(); };
+    QTRY_VERIFY(reports() > 0); // the accepted subscription
+    const int before = reports();
+
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(2);
+    // An event loop of its own: QTest's waits sleep between their turns and would widen the gaps.
+    QEventLoop loop;
+    int answeredAt = -1;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = qMax(longestGap, sinceTick.restart());
+        ++ticks;
+        if (answeredAt < 0 && !ResponsesTo(*m_peer, "NOTIFY").isEmpty())
+            answeredAt = ticks;
+        // The gap that held the answer back ends with the next tick.
+        if (answeredAt >= 0 && ticks > answeredAt + 1)
+            loop.quit();
+    });
+    QTimer::singleShot(TestSupport::EventWaitMs, &loop, &QEventLoop::quit);
+    auto threadCpuNs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    sinceTick.start();
+    ticker.start();
+    const QByteArray notify = Notify(subscribe, tag, m_peer->Port(), 1, body);
+    const qint64 cpuBefore = threadCpuNs();
+    m_peer->Send(notify, m_portA);
+    loop.exec();
+    const qint64 cpuMs = (threadCpuNs() - cpuBefore) / 1000000;
+    ticker.stop();
+    QCOMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 1);
+    QCOMPARE(ResponsesTo(*m_peer, "NOTIFY").first().Status(), 200);
+    // The thread's own work (answer included), not the wall clock, which a loaded machine stretches.
+    QVERIFY2(cpuMs < 10, qPrintable(QStringLiteral("%1 ms of the engine thread").arg(cpuMs)));
+    QVERIFY2(longestGap < 100, qPrintable(QStringLiteral("the timer waited %1 ms").arg(longestGap)));
+    QCOMPARE(reports(), before);
+
+    // A body with the extension's names is read as before.
+    m_peer->Send(Notify(subscribe, tag, m_peer->Port(), 2,
+                        Pidf(Tuple("operator", "<basic>open</basic><zurv:terminal:status>BUSY</zurv:terminal:status>"))),
+                 m_portA);
+    QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 2);
+    QTRY_VERIFY(reports() > before);
+    QCOMPARE(m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).last()->status, QString("open~TERM:BUSY"));
+}
+
 void TestSipServices::watcherGetsRateLimitedNotifies()
 {
     Start();
@@ -417,21 +527,8 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
 
     const QByteArray body = Pidf(Tuple("operator", "<basic>open</basic><zurv:terminal:status>BUSY</zurv:terminal:status>"
                                                    "<zurv:terminal:statistic>3</zurv:terminal:statistic>"));
-    const QString contact = subscribe.Header("Contact");
     auto sendNotify = [&](int cseq, const QByteArray& payload) {
-        const QString notify = QStringLiteral("NOTIFY %1 SIP/2.0\r\n"
-                                        "Via: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-n%8\r\n"
-                                        "Max-Forwards: 70\r\n"
-                                        "From: %3;tag=%4\r\nTo: %5\r\n"
-                                        "Call-ID: %6\r\nCSeq: %8 NOTIFY\r\n"
-                                        "Contact: <sip:200@127.0.0.1:%2>\r\n"
-                                        "Event: presence\r\nSubscription-State: active;expires=60\r\n"
-                                        "Content-Type: application/pidf+xml\r\nContent-Length: %7\r\n\r\n")
-                             .arg(contact.mid(contact.indexOf('<') + 1).section('>', 0, 0))
-                             .arg(m_peer->Port())
-                             .arg(subscribe.Header("To"), tag, subscribe.Header("From"), subscribe.Header("Call-ID"))
-                             .arg(payload.size()).arg(cseq);
-        m_peer->Send(notify.toUtf8() + payload, m_portA);
+        m_peer->Send(Notify(subscribe, tag, m_peer->Port(), cseq, payload), m_portA);
     };
     sendNotify(1, body);
     QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 1);

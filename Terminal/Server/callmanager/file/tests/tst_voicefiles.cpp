@@ -333,20 +333,24 @@ private slots:
     void recordingsWriteOnlyTheirOwnFiles_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("configured");
+        QTest::addColumn<QString>("owner"); // the point whose "FileName" it is, if any
+        QTest::addColumn<QString>("point"); // the point of the recording session
         QTest::addColumn<bool>("records");
-        QTest::newRow("new name") << "fresh.alaw" << false << true;
-        QTest::newRow("a point's own recording") << "own.alaw" << true << true;
-        QTest::newRow("another voice file") << "other.alaw" << false << false;
-        QTest::newRow("configured outside voices") << (m_dir.path() + "/outside.conf") << true << false;
-        QTest::newRow("link out of voices") << "link.alaw" << true << false;
-        QTest::newRow("second name of a file") << "hard.alaw" << true << false;
+        QTest::newRow("new name") << "fresh.alaw" << "" << "FILE.3" << true;
+        QTest::newRow("a point's own recording") << "own.alaw" << "FILE.3" << "FILE.3" << true;
+        QTest::newRow("another voice file") << "other.alaw" << "" << "FILE.3" << false;
+        QTest::newRow("another point's file") << "other.alaw" << "FILE.4" << "FILE.3" << false;
+        QTest::newRow("another point's file from the pool") << "other.alaw" << "FILE.4" << "FILE.2147483647" << false;
+        QTest::newRow("configured outside voices") << (m_dir.path() + "/outside.conf") << "FILE.3" << "FILE.3" << false;
+        QTest::newRow("link out of voices") << "link.alaw" << "FILE.3" << "FILE.3" << false;
+        QTest::newRow("second name of a file") << "hard.alaw" << "FILE.3" << "FILE.3" << false;
     }
 
     void recordingsWriteOnlyTheirOwnFiles()
     {
         QFETCH(QString, name);
-        QFETCH(bool, configured);
+        QFETCH(QString, owner);
+        QFETCH(QString, point);
         QFETCH(bool, records);
         const QByteArray keep("keep");
         for (const QString& file : {QStringLiteral("own.alaw"), QStringLiteral("other.alaw")})
@@ -361,24 +365,24 @@ private slots:
         QFile::link(outside.fileName(), Voices() + "/link.alaw");
         QCOMPARE(::link(QFile::encodeName(outside.fileName()).constData(),
                         QFile::encodeName(Voices() + "/hard.alaw").constData()), 0);
-        if (configured)
-            VoiceFilePaths::AllowConfiguredName(name);
+        if (!owner.isEmpty())
+            VoiceFilePaths::AllowConfiguredName(name, owner);
 
-        FakeOwner owner;
-        CFileProcessor processor(&owner);
+        FakeOwner events;
+        CFileProcessor processor(&events);
         processor.start();
-        QVERIFY(processor.QueueStart(12, name, true, 0));
+        QVERIFY(processor.QueueStart(12, name, true, 0, point));
         if (records) {
-            QTRY_VERIFY(owner.Has(12, 3, 1));
+            QTRY_VERIFY(events.Has(12, 3, 1));
             QVERIFY(processor.QueueAudio(12, new QByteArray(Pattern(64))));
             QVERIFY(processor.QueueStop(12));
-            QTRY_VERIFY(owner.Has(12, 5));
+            QTRY_VERIFY(events.Has(12, 5));
             QFile recorded(Voices() + "/" + name);
             QVERIFY(recorded.open(QIODevice::ReadOnly));
             QCOMPARE(recorded.readAll(), Pattern(64));
         } else {
-            QTRY_VERIFY(owner.Has(12, 4));
-            QVERIFY(!owner.Has(12, 3));
+            QTRY_VERIFY(events.Has(12, 4));
+            QVERIFY(!events.Has(12, 3));
         }
         processor.Stop();
         QVERIFY(outside.open(QIODevice::ReadOnly));
