@@ -628,6 +628,14 @@ start "the control GUI" "$cdir/control-gui.out" "$cdir" \
 wait_up 180 has_line "$cdir/control-gui.out" "Инициализация....OK"
 control_setting Debug/AutoLoginPass
 echo "  up"
+# The local test terminal server's settings, which the control GUI wrote at its start from its
+# template, name this host's private address (none in a namespace with only a loopback): the
+# demo's positions live on the loopback, so its SIP point and media go there.
+localconf="$cdir/server/zqv-terminal-server.conf"
+if [ -f "$localconf" ]; then
+  sed -i -e 's/^MediaAddress=.*/MediaAddress=127.0.0.1/' -e 's/^ReceiverAddress=[^:]*:\([0-9]*\)$/ReceiverAddress=127.0.0.1:\1/' \
+    "$localconf"
+fi
 # The scheme's picture once it shows what the collector reads: both positions normal in the
 # database and the GUI's monitoring connected.
 positions_normal() {
@@ -644,9 +652,18 @@ if [ -n "$headless" ]; then
     has_line "$cdir/control-gui.out" "CP3MC::Подсистема мониторинга подключена" && break
     sleep 0.25
   done
-  # The collector hands the new states to the GUI at once; the scheme redraws them within its
-  # next refresh.
-  sleep 5
+  # The scheme draws a position in colour once the control GUI's own P1 link to it is up.
+  control_linked() {
+    local n
+    for n in 1 2; do
+      ss -Htnp state established "dst ${HOST[$n]}:$P1_PORT" | grep -q '"control-gui"' || return 1
+    done
+  }
+  for _ in $(seq 1 240); do
+    control_linked && break
+    sleep 0.25
+  done
+  sleep 3
   screenshot control-scheme "the control GUI's scheme" control
 fi
 

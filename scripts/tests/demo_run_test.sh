@@ -553,6 +553,41 @@ else
   fail "the dialer did not open on position 1"
 fi
 
+# The prober (control GUI, "Инструменты" > "Технический контроль"): its element tree lists both
+# positions; position 1 picked and "Подключиться" pressed, the local test terminal server calls
+# position 1, which rings.
+cclick() { in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove "$1" "$2" click 1; }
+prober_open() { control_out | grep "P1M::Starting P1 client" >/dev/null; }
+rings1() { server_logs 1 | grep -c "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
+rang1=$(rings1)
+cclick 356 110
+sleep 1
+cclick 411 188
+if wait_for 20 prober_open; then
+  sleep 2
+  cclick 76 170
+  sleep 1
+  cclick 167 190
+  # "Подключиться" is enabled once the local test terminal server is up: pressed until it calls.
+  probed() {
+    [ "$(rings1)" -gt "$rang1" ] && return 0
+    cclick 535 204
+    sleep 2
+    [ "$(rings1)" -gt "$rang1" ]
+  }
+  if wait_for 60 probed; then
+    pass "the prober connects to position 1 through the local test terminal server: position 1 rings"
+  else
+    fail "the prober's call did not reach position 1: $(control_out | grep "P1M::" | tail -n 3)"
+  fi
+  sleep 1
+  control_shot "$shots/control-prober.png"
+  cclick 694 273
+  cclick 1155 795
+else
+  fail "the prober did not open: $(control_out | grep -m3 "P1M::")"
+fi
+
 # The alarm on position 1, held as the operator speaks: it starts its calls to the alarm's path,
 # position 2, which shows the incoming alarm, and the announcement reaches position 2's server.
 # The last two wait for the terminal GUI's alarm phases to be mended: switch them on then.
