@@ -452,6 +452,19 @@ if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
   talk_stored() { [ "$(talks)" -ge 1 ] 2>/dev/null; }
   if wait_for 60 talk_stored; then
     pass "the ended call is in the call statistics ($(talks) records)"
+    # The control GUI's call statistics page (its tab), opened by a click, reads them.
+    queried() { control_out | grep -ic "talk_statistic"; }
+    before=$(queried)
+    in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 503 185 click 1
+    read_again() { [ "$(queried)" -gt "$before" ]; }
+    if wait_for 15 read_again; then
+      pass "the control GUI's call statistics page reads the calls"
+    else
+      fail "the control GUI's call statistics page did not read the calls"
+    fi
+    sleep 2
+    control_shot "$shots/control-statistics.png"
+    in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 175 185 click 1
   else
     fail "the call statistics stay empty after the call; traps seen: $(head -n 5 "$scratch/traps.txt")"
   fi
@@ -589,8 +602,9 @@ else
 fi
 
 # The alarm on position 1, held as the operator speaks: it starts its calls to the alarm's path,
-# position 2, which shows the incoming alarm, and the announcement reaches position 2's server.
-# The last two wait for the terminal GUI's alarm phases to be mended: switch them on then.
+# position 2, whose server rings; position 2's panel shows the incoming alarm, and the
+# announcement reaches position 2's server. The last two wait for the terminal GUI's alarm phases
+# to be mended: switch them on then.
 alarm_at_peer_checks=off
 expect() { # on|off description command...: a check that fails only when switched on
   local on=$1 what=$2
@@ -605,6 +619,8 @@ expect() { # on|off description command...: a check that fails only when switche
 }
 alarm_started() { gui_out 1 | grep "OUTALARM_PHASE_1" >/dev/null; }
 alarm_at_peer() { gui_out 2 | grep "INALARM_NEW_PHASE_1" >/dev/null; }
+rang=$(rings)
+alarm_rings() { [ "$(rings)" -gt "$rang" ]; }
 in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 289 381 mousedown 1
 if wait_for 15 alarm_started; then
   pass "the alarm button held on position 1 starts the alarm's calls: $(gui_out 1 | grep -m1 "OUTALARM_PHASE_1")"
@@ -613,7 +629,12 @@ else
 fi
 peer_wait=5
 [ "$alarm_at_peer_checks" != on ] || peer_wait=30
-expect "$alarm_at_peer_checks" "the alarm rings at position 2" wait_for "$peer_wait" alarm_at_peer
+if wait_for 30 alarm_rings; then
+  pass "the alarm's call rings at position 2's server"
+else
+  fail "the alarm's call did not reach position 2: $(gui_out 1 | grep "mode=9" | tail -n 2)"
+fi
+expect "$alarm_at_peer_checks" "position 2's panel shows the incoming alarm" wait_for "$peer_wait" alarm_at_peer
 sleep 1
 shot_of 1 alarm-held
 shot_of 2 alarm-incoming
