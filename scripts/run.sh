@@ -4,10 +4,12 @@
 # server (run/pos1, run/pos2) with its SNMP agent behind the host's snmpd, a headset on a
 # PulseAudio null sink and its terminal GUI, the two SIP points watching each other and each panel
 # with a call button to the other position, three ED-137 radios (answered by a radio site played
-# by sipp) and an alarm button; beside them the collector on the embedded database, into which the
-# script enters both positions with their monitoring and a demo administrator with a new password
-# (printed), and the control GUI logged in as that administrator, showing both positions and their
-# monitoring state on its scheme. The GUIs open in windows when a
+# by sipp) and an alarm button calling the other position; beside them the collector on the
+# embedded database, into which the script enters both positions with their monitoring, their
+# resources (short numbers 101, 102), the alarms and a demo administrator with a new password
+# (printed), a trap daemon on loopback that hands every SNMP trap to the collector, and the control
+# GUI logged in as that administrator, showing both positions and their monitoring state on its
+# scheme, with a local test terminal server beside it. The GUIs open in windows when a
 # display is present, else each runs under an Xvfb of its own and the script writes a screenshot
 # of each window and names it. Every program is checked to be up before it is announced; a
 # program that ends is reported with its output and the script exits 1. Ctrl-C stops every
@@ -16,6 +18,12 @@
 # For the project's tests: ZEDI_DEMO_BUILD names a finished build folder (nothing is installed or
 # built then) and ZEDI_DEMO_RUN the run folder.
 set -euo pipefail
+# The programs write and read Cyrillic texts: without a UTF-8 locale (a fresh machine, cron,
+# env -i) the tools drop them. A caller's UTF-8 locale is kept.
+case "$(locale charmap 2>/dev/null)" in
+UTF-8) ;;
+*) export LC_ALL=C.UTF-8 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZEDI_DEMO_BUILD:-}
 if [ -z "$build" ]; then
@@ -48,6 +56,7 @@ stop_all() {
     kill -TERM "$pulse_pid" 2>/dev/null || true
     wait "$pulse_pid" 2>/dev/null || true
   fi
+  rm -f "$rundir/ready"
   # The demo administrator's password never stays in a file, whatever ended the demo.
   if declare -F control_setting >/dev/null && [ -f "$cdir/config/control-gui.conf" ]; then
     control_setting Debug/AutoLoginPass || true
@@ -117,6 +126,9 @@ declare -A AGENT=([1]=37001 [2]=37101) BRIDGE=([1]=39039 [2]=39139)
 declare -A SIP=([1]=5060 [2]=5062) USER=([1]=101 [2]=102) MEDIA=([1]=31000-31049 [2]=31100-31149)
 # The demo's ED-137 radio site (one sipp answering every radio of both panels).
 RADIO_SIP=5070 RADIO_MEDIA=40100
+# Every SNMP trap of the demo goes to its trap daemon on loopback, which forwards it as text to
+# the collector's forward port.
+TRAP_PORT=1163 TRAP_FORWARD_PORT=1162
 other() { echo $((3 - $1)); }
 
 # The settings of position N in run/posN (written once; a changed copy is kept).
@@ -130,9 +142,12 @@ setup_position() {
   local fill=(-e "s/@POS@/$n/g" -e "s/@P1_PORT@/$P1_PORT/g" -e "s/@AGENT_PORT@/${AGENT[$n]}/g"
     -e "s/@SIP_PORT@/${SIP[$n]}/g" -e "s/@USER@/${USER[$n]}/g" -e "s/@MEDIA_PORTS@/${MEDIA[$n]}/g"
     -e "s/@PEER_USER@/${USER[$p]}/g" -e "s/@PEER_SIP_PORT@/${SIP[$p]}/g"
-    -e "s/@PEER_NAME@/Позиция $p/g" -e "s/@RADIO_SIP_PORT@/$RADIO_SIP/g")
+    -e "s/@PEER_NAME@/Позиция $p/g" -e "s/@RADIO_SIP_PORT@/$RADIO_SIP/g"
+    -e "s/@TRAP_RECEIVERS@/127.0.0.1:$TRAP_PORT/g")
   [ -f "$dir/zqv-terminal-server.conf" ] ||
     sed "${fill[@]}" "$root/Terminal/Server/demo/zqv-terminal-server.conf" >"$dir/zqv-terminal-server.conf"
+  # A copy kept from an older demo that sent its traps nowhere.
+  sed -i "s/^ReceiverAddresses=$/ReceiverAddresses=127.0.0.1:$TRAP_PORT/" "$dir/zqv-terminal-server.conf"
   [ -f "$dir/uiConfiguration.ui" ] ||
     sed "${fill[@]}" "$root/terminal-gui/demo/uiConfiguration.ui" >"$dir/uiConfiguration.ui"
   # No I2C board on a demo machine: the position's automatic configuration (P7) stays off.
@@ -187,7 +202,7 @@ File=$colldir/db/REZE.FDB
 Login=SYSDBA
 Password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
 [TRAP]
-ForwardPort=1162
+ForwardPort=$TRAP_FORWARD_PORT
 [P3]
 Port=39001
 CONF
@@ -233,6 +248,10 @@ snmp_community=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
 cdir="$guiroot/control"
 mkdir -p "$cdir/config"
 cp -f "$build/control-gui/control-gui" "$build"/widgets/plugins/*.so "$cdir/"
+# The local test terminal server that the prober and the media broadcaster drive: the control GUI
+# starts it from its folder "server" and writes its settings there.
+mkdir -p "$cdir/server"
+cp -f "$build/Terminal/Server/zqv-terminal-server" "$cdir/server/"
 for lib in $(gui_libraries); do cp -fL "$lib" "$cdir/"; done
 install -m 600 /dev/null "$cdir/config/control-gui_db.conf"
 printf '[MAIN]\nP3Port=39001\nLastDbIndex=\n[DB]\ntitle=Demo\nhost=\nfile=%s\nuser=SYSDBA\npwd=%s\n' \
@@ -241,18 +260,19 @@ printf '[MAIN]\nP3Port=39001\nLastDbIndex=\n[DB]\ntitle=Demo\nhost=\nfile=%s\nus
 if [ -n "$gui_user" ]; then
   chown -R "$gui_user" "$cdir"
 fi
-# Sets or removes (no value) a key of the control GUI's main settings.
+# Sets or removes (no value) a key of the control GUI's main settings. The value goes through the
+# child's environment (readable by its owner only), never its command line: it may be a password.
 control_setting() {
-  local key=$1 value=${2-}
+  local key=$1
   local file="$cdir/config/control-gui.conf"
-  python3 - "$file" "$key" "$value" ${2+set} <<'PY'
-import configparser, sys
-path, key, value = sys.argv[1], sys.argv[2], sys.argv[3]
+  ZEDI_SETTING_VALUE=${2-} python3 - "$file" "$key" ${2+set} <<'PY'
+import configparser, os, sys
+path, key, value = sys.argv[1], sys.argv[2], os.environ["ZEDI_SETTING_VALUE"]
 section, name = key.split("/", 1)
 c = configparser.RawConfigParser(strict=False)
 c.optionxform = str
 c.read(path, encoding="utf-8")
-if len(sys.argv) > 4:
+if len(sys.argv) > 3:
     if not c.has_section(section):
         c.add_section(section)
     c.set(section, name, value)
@@ -288,6 +308,7 @@ terminal_state_oid=.1.3.6.1.4.1.120312.3.1.1.0
 # The status logic (php, run by the collector): 2 and 3 are a terminal whose GUI is connected.
 position_logic="foreach (\$IN_DATA as \$oid => \$v) { if (\$oid === '$terminal_state_oid') { \$up = intval(\$v['VALUE']) >= 2;
   compareStatus(\$v['RE'], \$up ? 0 : 3, \$up ? 'Позиция работает' : 'Позиция не работает', \$v['RE_STATUS']); } }"
+alarm_name() { echo "Тревога: позиция $1 вызывает позицию $(other "$1")"; }
 digest() { printf '%s' "$1" | python3 -c 'import hashlib, sys; print(hashlib.sha3_224(sys.stdin.buffer.read()).hexdigest())'; }
 demo_setup_sql() {
   local n x
@@ -313,6 +334,10 @@ demo_setup_sql() {
     echo "  EXECUTE PROCEDURE SNMP_SET_COMUNITY(:H, $SNMP_PORT, $(sql_text "$snmp_community"));"
     echo "  EXECUTE PROCEDURE SCHEME_CREATE_ITEM(NULL, 65551, $x, 2420, 0, NULL, NULL, NULL, 1, :H,"
     echo "    $(sql_text "Позиция $n"), NULL, NULL, NULL, NULL, NULL) RETURNING_VALUES :I;"
+    # The position's resource (made with the element) with its short number for the dialer: its
+    # SIP point answers as its user on the demo's shared loopback address.
+    echo "  UPDATE TB_RESOURCES R SET R.RES_SIPNAME = '${USER[$n]}', R.RES_HOSTIP = '127.0.0.1:${SIP[$n]}',"
+    echo "    R.RES_SHORTNUM = '${USER[$n]}' WHERE R.RES_HOSTID = :H;"
   done
   # The positions' variables, and due at once: the scanner takes up a variable whose last poll
   # lies a cycle back (a new one, never polled, only at its own start).
@@ -325,6 +350,22 @@ demo_setup_sql() {
   echo "  EXECUTE PROCEDURE SNMP_RECREATE_VARS_RE_TYPE_ID(1);"
   echo "  FOR SELECT A.HOST_ID FROM TB_IP_ADDRESS A WHERE A.HOST_IP IN ('${HOST[1]}', '${HOST[2]}') INTO :H DO"
   echo "    EXECUTE PROCEDURE SNMP_RESET_SE_VARS(:H);"
+  # The control GUI's status trap and every pushed terminal configuration name the demo's own
+  # trap daemon on loopback.
+  echo "  UPDATE DB_OPTIONS SET STR_VALUE = '\"127.0.0.1:$TRAP_PORT\"' WHERE OPTION_NAME = 'SNMP_RECEIVER_ADDRESS';"
+  # Each position's alarm calls the other position (a subscriber at its SIP address) and plays
+  # the operator's announcement there (no stored message: the alarm records it).
+  for n in 1 2; do
+    p=$(other "$n")
+    echo "  IF (NOT EXISTS (SELECT 1 FROM TB_ALARMS A WHERE A.ALARM_NAME = $(sql_text "$(alarm_name "$n")"))) THEN"
+    echo "  BEGIN"
+    echo "    INSERT INTO TB_ALARMS (ALARM_NAME, SIGNAL_DURATION, SIGNAL_FILEID, VOICE_FILEID, VOICE_SELFPLAY, BUTTON_COLOR)"
+    echo "      VALUES ($(sql_text "$(alarm_name "$n")"), 5, 0, 0, 0, '#c03030:#ffffff') RETURNING ALARM_ID INTO :I;"
+    echo "    INSERT INTO TB_ALARM_PATHS (ALARM_ID, HOST_ID, CUSTOM_ADDRESS, CUSTOM_NAME, CONFIRM_TIMEOUT, OPTIONS,"
+    echo "        REPEAT_COUNT, EXCLUDED)"
+    echo "      VALUES (:I, 0, 'sip:${USER[$p]}@127.0.0.1:${SIP[$p]}', $(sql_text "Позиция $p"), 30, 0, 1, 0);"
+    echo "  END"
+  done
   echo "  EXECUTE PROCEDURE SA_USER_ADD(NULL, $(sql_text "$admin"), '$(digest "$admin:$admin_password")', 1, 0, 0)"
   echo "    RETURNING_VALUES :U, :R;"
   echo "  IF (R = 'EXIST') THEN"
@@ -338,7 +379,8 @@ demo_setup_sql() {
   echo "COMMIT^"
 }
 demo_setup() {
-  demo_setup_sql | (cd "$colldir" && "${as_user[@]}" env FIREBIRD="$colldir/firebird" FIREBIRD_LOCK="$fblock" \
+  # isql-fb drops the non-ASCII bytes of its input unless its locale is UTF-8.
+  demo_setup_sql | (cd "$colldir" && "${as_user[@]}" env LC_ALL=C.UTF-8 FIREBIRD="$colldir/firebird" FIREBIRD_LOCK="$fblock" \
     isql-fb -q -bail -ch UTF8 -user SYSDBA "$colldir/db/REZE.FDB") >"$colldir/demo-setup.out" 2>&1
 }
 echo "Entering both positions and the demo administrator into the database"
@@ -349,6 +391,55 @@ for try in 1 2 3 4 5 6; do
   sleep 2
 done
 echo "  done"
+
+# The directory sections of each panel file, as the control GUI writes them from the database when
+# it delivers a panel: the resources (the dialer's short numbers).
+db_value() {
+  echo "$1" | (cd "$colldir" && "${as_user[@]}" env LC_ALL=C.UTF-8 FIREBIRD="$colldir/firebird" FIREBIRD_LOCK="$fblock" \
+    isql-fb -q -ch UTF8 -user SYSDBA "$colldir/db/REZE.FDB") 2>/dev/null
+}
+resources=$(db_value "SET HEADING OFF;
+  select trim(r.res_name) || '|' || coalesce(r.res_hostid, '') || '|' || coalesce(r.res_hostip, '') || '|'
+    || coalesce(r.res_type, '') || '|' || coalesce(r.res_desc, '') || '|' || coalesce(r.res_sipname, '') || '|'
+    || coalesce(r.res_shortnum, '') || '|' || r.res_id from tb_resources r order by r.res_id;" |
+  sed -e 's/[[:space:]]*$//' -e '/^$/d' | paste -sd, -)
+# panel_section FILE NAME TEXT: sets a section of a panel file (after the form, in a comment).
+panel_section() {
+  ZEDI_SECTION_TEXT=$3 python3 - "$1" "$2" <<'PY'
+import os, re, sys
+path, name, text = sys.argv[1], sys.argv[2], os.environ["ZEDI_SECTION_TEXT"]
+data = open(path, encoding="utf-8").read()
+block = "\n<!--\n<%s>%s</%s>\n-->" % (name, text, name)
+pattern = re.compile(r"\n<!--\n<%s>.*?</%s>\n-->" % (re.escape(name), re.escape(name)), re.S)
+data = pattern.sub(lambda m: block, data, count=1) if pattern.search(data) else data.rstrip("\n") + block + "\n"
+open(path, "w", encoding="utf-8").write(data)
+PY
+}
+# The alarms ("alarms": id|name|signal time|signal file|colours|message file|self playback) and
+# their paths ("alarmpaths": id=path,path||id=...; a path: position| name| address|path id|confirm
+# time|options| caller|repeats).
+alarms=$(db_value "SET HEADING OFF;
+  select a.out_alarm_id || '|' || trim(a.name) || '|' || coalesce(a.signaldur, 0) || '|' || coalesce(a.signal_fileid, 0)
+    || '|' || coalesce(a.button_color, '') || '|' || coalesce(a.voice_fileid, 0) || '|' || coalesce(a.voice_selfplay, 0)
+    from get_alarms(null) a;" | sed -e 's/[[:space:]]*$//' -e '/^$/d' | paste -sd, -)
+alarmpaths=$(db_value "SET HEADING OFF;
+  select a.alarm_id || '=' || p.host_id || '| ' || coalesce(trim(p.name), '') || '| ' || coalesce(p.address, '') || '|'
+    || p.path_id || '|' || coalesce(p.confirm_timeout, 0) || '|' || coalesce(p.options, 0) || '| '
+    || coalesce(p.custom_caller, '') || '|' || coalesce(p.repeat_count, 0)
+    from tb_alarms a cross join get_alarmpaths(a.alarm_id) p order by a.alarm_id, p.path_id;" |
+  sed -e 's/[[:space:]]*$//' -e '/^$/d' |
+  awk -F= '{ id = $1; sub(/^[^=]*=/, ""); if (id == last) line = line "," $0; else { if (line != "") out = out (out == "" ? "" : "||") line; line = id "=" $0; last = id } }
+    END { if (line != "") out = out (out == "" ? "" : "||") line; print out }')
+for n in 1 2; do
+  panel_section "$rundir/pos$n/uiConfiguration.ui" resources "$resources"
+  panel_section "$rundir/pos$n/uiConfiguration.ui" alarms "$alarms"
+  panel_section "$rundir/pos$n/uiConfiguration.ui" alarmpaths "$alarmpaths"
+  # The panel's alarm button starts the position's own alarm.
+  alarm_id=$(db_value "SET HEADING OFF; select a.alarm_id from tb_alarms a where a.alarm_name = $(sql_text "$(alarm_name "$n")");" |
+    awk '$1 ~ /^[0-9]+$/ { print $1 }')
+  sed -i "s|<property name=\"alarmId\"><number>[0-9]*</number>|<property name=\"alarmId\"><number>$alarm_id</number>|" \
+    "$rundir/pos$n/uiConfiguration.ui"
+done
 
 # The positions' headsets need a sound card: a PulseAudio server of the demo's own with a null
 # sink, whose socket only this user can reach. Without PulseAudio the calls still go, silent
@@ -406,6 +497,22 @@ fi
 
 snmpd=$(command -v snmpd || echo /usr/sbin/snmpd)
 [ -x "$snmpd" ] || fail "snmpd is missing (package snmpd)"
+snmptrapd=$(command -v snmptrapd || echo /usr/sbin/snmptrapd)
+[ -x "$snmptrapd" ] || fail "snmptrapd is missing (package snmptrapd)"
+# The trap daemon on loopback: the agents' and the control GUI's traps arrive here and go on to
+# the collector as text (the collector runs as a user who may not take port 162).
+trapdir="$rundir/trapd"
+mkdir -p -m 700 "$trapdir"
+install -m 600 /dev/null "$trapdir/snmptrapd.conf"
+printf 'authCommunity log,execute,net %s\ntraphandle default /bin/bash -c %s\n' \
+  "$(sed -n 's/^TrapCommunity=//p' "$root/agent/demo/status-agent.conf")" \
+  "'cat >/dev/udp/127.0.0.1/$TRAP_FORWARD_PORT'" >"$trapdir/snmptrapd.conf"
+echo "Starting the trap daemon (snmptrapd, udp:127.0.0.1:$TRAP_PORT, forwarding to the collector; log $trapdir/traps.log)"
+start "the trap daemon" "$trapdir/snmptrapd.out" "$trapdir" \
+  env MIBS=: SNMPCONFPATH="$trapdir" SNMP_PERSISTENT_DIR="$trapdir" \
+  "$snmptrapd" -f -On -C -c "$trapdir/snmptrapd.conf" -Lf "$trapdir/traps.log" "udp:127.0.0.1:$TRAP_PORT"
+wait_up 30 listens_udp_at 127.0.0.1 "$TRAP_PORT"
+echo "  up"
 for n in 1 2; do
   dir="$rundir/pos$n"
   echo "Starting position $n's SNMP agent $dir/agent/status-agent (P2 on 127.0.0.1:${AGENT[$n]})"
@@ -450,48 +557,115 @@ display_for() {
   wait_up 30 test -S "/tmp/.X11-unix/X${display#:}"
   echo "$display" >"$rundir/display-$1"
 }
-# screenshot NAME WHAT: under Xvfb, a picture of the last started GUI's screen, named.
+# screenshot NAME WHAT DISPLAY-NAME: under Xvfb, a picture of a GUI's screen, named.
 screenshot() {
   [ -n "$headless" ] || return 0
-  sleep 1
   local shot="$rundir/$1.png"
   mkdir -p -m 700 "$rundir/xdg"
-  if DISPLAY="$display" XDG_RUNTIME_DIR="$rundir/xdg" "$build/terminal-gui/zedi-screenshot" "$shot" &&
-    kill -0 "${pids[-1]}" 2>/dev/null; then
+  if DISPLAY="$(cat "$rundir/display-$3")" XDG_RUNTIME_DIR="$rundir/xdg" "$build/terminal-gui/zedi-screenshot" "$shot"; then
     echo "  screenshot of $2: $shot"
   fi
 }
+# The GUIs' session bus, of the demo's own: without one each GUI start waits on a D-Bus
+# autolaunch that cannot write the GUI user's home.
+gui_env=()
+if command -v dbus-daemon >/dev/null; then
+  busdir="$guiroot/bus"
+  mkdir -p "$busdir"
+  rm -f "$busdir/socket"
+  [ -z "$gui_user" ] || chown "$gui_user" "$busdir"
+  chmod 700 "$busdir"
+  echo "Starting the GUIs' session bus (dbus-daemon, unix:path=$busdir/socket)"
+  start "the GUIs' session bus" "$busdir/dbus-daemon.out" "$busdir" \
+    "${as_user[@]}" dbus-daemon --session --nofork --nopidfile --address="unix:path=$busdir/socket"
+  wait_up 30 test -S "$busdir/socket"
+  gui_env=(DBUS_SESSION_BUS_ADDRESS="unix:path=$busdir/socket")
+  echo "  up"
+fi
+declare -A gui_index=()
 for n in 1 2; do
   dir="$guiroot/pos$n"
   display_for "pos$n"
   echo "Starting position $n's terminal GUI $dir/terminal-gui on display $display (output in $dir/terminal-gui.out)"
   start "position $n's terminal GUI" "$dir/terminal-gui.out" "$dir" \
-    "${as_user[@]}" env DISPLAY="$display" LD_LIBRARY_PATH="$dir" ./terminal-gui
+    "${as_user[@]}" env "${gui_env[@]}" DISPLAY="$display" LD_LIBRARY_PATH="$dir" ./terminal-gui
+  gui_index[$n]=$((${#pids[@]} - 1))
   wait_up 90 has_line "$dir/terminal-gui.out" "CONFIG: Reloading UI...done"
   echo "  up"
-  if [ -n "$headless" ] && [ ${#pulse_env[@]} -gt 0 ]; then
-    # Once its headset is up the panel stops showing the position as unattended (checked every 5 s):
-    # the screenshot waits for that; a user at a display need not.
-    for _ in $(seq 1 120); do
-      has_line "$dir/terminal-gui.out" "ch=201, med=Up(2)" && break
+done
+# The panels' pictures once each position is fully up: its headset up (until then the panel shows
+# the position as unattended, checked every 5 s) and the other position's presence seen.
+panel_ready() {
+  local dir="$guiroot/pos$1"
+  { [ ${#pulse_env[@]} -eq 0 ] || has_line "$dir/terminal-gui.out" "ch=201, med=Up(2)"; } &&
+    grep -q "'Позиция $(other "$1")' called status .* -> Ready(0)" "$dir/terminal-gui.out"
+}
+if [ -n "$headless" ]; then
+  for n in 1 2; do
+    for _ in $(seq 1 240); do
+      panel_ready "$n" && break
       sleep 0.25
     done
-    has_line "$dir/terminal-gui.out" "ch=201, med=Up(2)" && sleep 6
-  fi
-  screenshot "position$n-panel" "position $n's panel"
-done
+  done
+  sleep 6
+  for n in 1 2; do
+    screenshot "position$n-panel" "position $n's panel" "pos$n"
+  done
+fi
 
 display_for control
+# The administrator windows the demo shows, off by default: access control, the prober, the media
+# broadcaster and the call statistics.
+for feature in ShowAccessControl ShowProber ShowMBcaster ShowStatistics; do
+  control_setting "Debug/$feature" true
+done
 control_setting Debug/AutoLoginUser "$admin"
 control_setting Debug/AutoLoginPass "$admin_password"
 echo "Starting the control GUI $cdir/control-gui on display $display (output in $cdir/control-gui.out),"
 echo "  logged in as the demo administrator \"$admin\" with the password $admin_password"
 start "the control GUI" "$cdir/control-gui.out" "$cdir" \
-  "${as_user[@]}" env DISPLAY="$display" LD_LIBRARY_PATH="$cdir" FIREBIRD_LOCK="$fblock" ./control-gui
+  "${as_user[@]}" env "${gui_env[@]}" DISPLAY="$display" LD_LIBRARY_PATH="$cdir" FIREBIRD_LOCK="$fblock" ./control-gui
 wait_up 180 has_line "$cdir/control-gui.out" "Инициализация....OK"
 control_setting Debug/AutoLoginPass
 echo "  up"
-screenshot control-scheme "the control GUI's scheme"
+# The local test terminal server's settings, which the control GUI wrote at its start from its
+# template, name this host's private address (none in a namespace with only a loopback): the
+# demo's positions live on the loopback, so its SIP point and media go there.
+localconf="$cdir/server/zqv-terminal-server.conf"
+if [ -f "$localconf" ]; then
+  sed -i -e 's/^MediaAddress=.*/MediaAddress=127.0.0.1/' -e 's/^ReceiverAddress=[^:]*:\([0-9]*\)$/ReceiverAddress=127.0.0.1:\1/' \
+    "$localconf"
+fi
+# The scheme's picture once it shows what the collector reads: both positions normal in the
+# database and the GUI's monitoring connected.
+positions_normal() {
+  [ "$(db_value "select count(*) from tb_removable_elements r join tb_ip_address a on a.host_id = r.host_id
+    where r.re_type_id = 1 and r.status = 0 and a.host_ip in ('${HOST[1]}', '${HOST[2]}');" |
+    awk '$1 ~ /^[0-9]+$/ { print $1 }')" = 2 ]
+}
+if [ -n "$headless" ]; then
+  for _ in $(seq 1 180); do
+    positions_normal && break
+    sleep 1
+  done
+  for _ in $(seq 1 240); do
+    has_line "$cdir/control-gui.out" "CP3MC::Подсистема мониторинга подключена" && break
+    sleep 0.25
+  done
+  # The scheme draws a position in colour once the control GUI's own P1 link to it is up.
+  control_linked() {
+    local n
+    for n in 1 2; do
+      ss -Htnp state established "dst ${HOST[$n]}:$P1_PORT" | grep -q '"control-gui"' || return 1
+    done
+  }
+  for _ in $(seq 1 240); do
+    control_linked && break
+    sleep 0.25
+  done
+  sleep 3
+  screenshot control-scheme "the control GUI's scheme" control
+fi
 
 echo "Running. Press the call button \"Позиция 2\" on position 1's panel and answer on position 2;"
 echo "key a radio with its PTT key; the control GUI's scheme shows both positions and their state."

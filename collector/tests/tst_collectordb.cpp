@@ -325,6 +325,8 @@ private slots:
     void incorrectLevels_data();
     void incorrectLevels();
     void languageSwitch();
+    void trapReceiversOfNewAndExistingDatabases_data();
+    void trapReceiversOfNewAndExistingDatabases();
 
 private:
     QTemporaryDir m_dir;
@@ -416,6 +418,38 @@ void TestBuiltInDatabase::patchesBringItToTheHighestLevel()
     const QString correct = QStringLiteral("DB: Info: database patch is correct [%1]").arg(last);
     QCOMPARE(log.lines, QStringList{correct});
     QCOMPARE(log.levels, QList<int>{1});
+}
+
+// A database made from the built-in backup starts without trap receivers; one that already holds
+// its site's elements, or receivers its site chose, keeps them through the patches.
+void TestBuiltInDatabase::trapReceiversOfNewAndExistingDatabases_data()
+{
+    const QString shipped = QStringLiteral("\"192.168.100.1,192.168.100.2,192.168.100.3,192.168.100.4,192.168.100.5\"");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("hasElement");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("new database") << shipped << false << QString();
+    QTest::newRow("existing database with elements") << shipped << true << shipped;
+    QTest::newRow("receivers chosen by the site") << QStringLiteral("\"10.1.2.3\"") << false << QStringLiteral("\"10.1.2.3\"");
+}
+
+void TestBuiltInDatabase::trapReceiversOfNewAndExistingDatabases()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, hasElement);
+    QFETCH(QString, after);
+    const QString file = m_dir.filePath(QStringLiteral("receivers.fdb"));
+    QFile::remove(file);
+    const QString error = FbTest::restoreBuiltIn(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    CZURVDatabase db(QString(), file, Sysdba, QString(), QStringLiteral("REZE_DATABASE"));
+    QVERIFY(db.open());
+    QVERIFY(exec(db, QStringLiteral("update db_options set str_value = '%1' where option_name = 'SNMP_RECEIVER_ADDRESS'").arg(before)));
+    if (hasElement)
+        QVERIFY(exec(db, "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (77, 1, 'site')"));
+    db.checkPatches();
+    QCOMPARE(db.getPatchRelease(), FbTest::highestCarriedPatch());
+    QCOMPARE(scalar(db, "select str_value from db_options where option_name = 'SNMP_RECEIVER_ADDRESS'").toString(), after);
 }
 
 void TestBuiltInDatabase::incorrectLevels_data()

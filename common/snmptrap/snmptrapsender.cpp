@@ -57,6 +57,11 @@ bool Send(const SNMPTrap& trap, const QString& receiver, const QString& communit
         if (log)
             log(text);
     };
+    // net-snmp reads a receiver without a host (":162") as this machine's wildcard address.
+    if (receiver.trimmed().isEmpty() || receiver.trimmed().startsWith(QLatin1Char(':'))) {
+        say(QStringLiteral("Trap receiver without an address refused [receiver=<%1>]").arg(receiver));
+        return false;
+    }
     say(QStringLiteral("Start trap to %1").arg(receiver));
 
     const QByteArray communityBytes = community.toUtf8();

@@ -4,6 +4,7 @@
 #include "cguitestsupport.h"
 #include "protocols/p1/p1buildversion.h"
 #include "snmpcontrolserver.h"
+#include "snmptrap/snmptrapsender.h"
 #include "testsupport/snmpfixtures.h"
 
 #include <QSignalSpy>
@@ -43,6 +44,7 @@ private slots:
     void receivers_data();
     void receivers();
     void statusTraps();
+    void receiverWithoutAddressRefused();
 
 private:
     CguiTest::ScratchProgram m_program;
@@ -235,6 +237,19 @@ void TestSnmpControlServer::statusTraps()
     QCOMPARE(texts(log).filter("send trap STATUS").size(), 3);
     for (const QString& line : texts(log))
         QVERIFY2(!line.contains(Community), qPrintable(line));
+}
+
+// A receiver without an address is no receiver: net-snmp would send to this machine's wildcard
+// address. Refused before anything is opened, with one line saying so.
+void TestSnmpControlServer::receiverWithoutAddressRefused()
+{
+    const SNMPTrap trap{QStringLiteral(".1.3.6.1.4.1.120312.5.10.1"), {}};
+    for (const QString& receiver : {QStringLiteral(":162"), QString(), QStringLiteral(" :1162")}) {
+        QStringList lines;
+        QVERIFY(!SnmpTrapSender::Send(trap, receiver, Community, [&lines](const QString& l) { lines << l; }));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("Trap receiver without an address refused")), qPrintable(lines.at(0)));
+    }
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestSnmpControlServer)

@@ -6,9 +6,22 @@
 # positions' state through their snmpd and the control GUI's scheme shows it, that a call button
 # pressed on position 1 rings on position 2 and that the answer there connects the call, that an
 # ED-137 radio's keys open its session with the radio site and put the PTT into its RTP stream,
-# and that Ctrl-C stops everything with exit code 0.
+# that the ended call reaches the call statistics, that the dialer's short number 102 rings
+# position 2, that the alarm button starts its alarm, that no command line holds the
+# administrator's password, that the GUIs have the demo's session bus, that no SNMP trap leaves
+# the loopback, and that Ctrl-C stops everything with exit code 0 and removes run/ready.
 # Usage: demo_run_test.sh <source folder> <build folder>. Exit 77: skipped.
 set -uo pipefail
+# As from cron or a fresh machine: an empty environment (no locale, display or home), but for a
+# path, the test-wide settings and where to keep the screenshots.
+if [ -z "${ZEDI_DEMO_TEST_CLEAN:-}" ]; then
+  keep=()
+  for name in ZEDI_DEMO_SHOTS ASAN_OPTIONS UBSAN_OPTIONS $(compgen -e | grep -E '^ZEDI_(POWEROFF|NMCLI|SYSTEMCTL|IFCFG_DIR|SYSTEMD_UNIT_DIR)$'); do
+    [ -z "${!name:-}" ] || keep+=("$name=${!name}")
+  done
+  exec env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ZEDI_DEMO_TEST_CLEAN=1 "${keep[@]}" \
+    bash "$0" "$@"
+fi
 # Pipelines into grep use "grep ... >/dev/null", not "grep -q": grep -q stops reading at the first
 # match, and with pipefail the writer's broken pipe would turn that match into a failure.
 src=$1
@@ -37,11 +50,18 @@ pass() { echo "ok [${SECONDS}s]: $*"; }
 
 # Started in the background, where SIGINT would be ignored: as from a terminal, Ctrl-C must reach it.
 # In a process group of its own, which Ctrl-C reaches as a whole, as a terminal sends it.
+# The namespace has a network beside its loopback (a link with the default route and a gateway
+# that needs no address resolution), as a machine has: a packet meant for another host leaves
+# there and is seen.
 ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" env --default-signal=INT \
-  setsid unshare -n bash -c 'ip link set lo up && exec "$0"' "$src/scripts/run.sh" >"$scratch/run.out" 2>&1 &
+  setsid unshare -n bash -c 'ip link set lo up && ip link add zedi-out type veth peer name zedi-peer && ip addr add 10.255.0.1/24 dev zedi-out &&
+    ip link set zedi-out up && ip link set zedi-peer up && ip route add default via 10.255.0.2 &&
+    ip neigh add 10.255.0.2 lladdr 02:00:00:00:00:02 dev zedi-out nud permanent && exec "$0"' "$src/scripts/run.sh" >"$scratch/run.out" 2>&1 &
 demo=$!
 second=
+watchers=()
 cleanup() {
+  [ ${#watchers[@]} -eq 0 ] || kill -TERM "${watchers[@]}" 2>/dev/null
   [ -z "$second" ] || kill -TERM "$second" 2>/dev/null
   if kill -0 "$demo" 2>/dev/null; then
     kill -INT "$demo" 2>/dev/null
@@ -53,6 +73,39 @@ trap cleanup EXIT
 
 # Inside the demo's network namespace.
 in_ns() { nsenter --net="/proc/$demo/ns/net" "$@"; }
+for _ in $(seq 1 100); do
+  [ "$(readlink "/proc/$demo/ns/net" 2>/dev/null)" != "$(readlink /proc/self/ns/net)" ] && break
+  sleep 0.1
+done
+
+# Every SNMP trap in the namespace, on every link, from the start: destination, ports, link.
+nsenter --net="/proc/$demo/ns/net" timeout 900 python3 - "$scratch/traps.txt" <<'PY' &
+import socket, struct, sys
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0800))
+with open(sys.argv[1], "w") as out:
+    while True:
+        frame, where = s.recvfrom(65535)
+        ip = frame[14:]
+        if len(ip) < 28 or ip[0] >> 4 != 4 or ip[9] != 17:
+            continue
+        udp = ip[(ip[0] & 15) * 4:]
+        sport, dport = struct.unpack(">HH", udp[:4])
+        body = udp[8:]
+        # An SNMP message (a BER sequence) whose PDU is a trap (v1 0xa4, v2c 0xa7).
+        if body[:1] == b"\x30" and (b"\xa7" in body[:40] or b"\xa4" in body[:40]):
+            out.write("%s %s:%d->%s:%d\n" % (where[0], socket.inet_ntoa(ip[12:16]), sport, socket.inet_ntoa(ip[16:20]), dport))
+            out.flush()
+PY
+watchers+=($!)
+# The command line of every process, sampled while the demo starts: the administrator's password
+# must be on none of them.
+(
+  while [ ! -f "$run/ready" ] && kill -0 "$demo" 2>/dev/null; do
+    for c in /proc/[0-9]*/cmdline; do tr '\0' ' ' <"$c" 2>/dev/null && echo; done
+    sleep 0.1
+  done | sort -u >"$scratch/cmdlines.txt"
+) &
+watchers+=($!)
 
 for _ in $(seq 1 600); do
   [ -f "$run/ready" ] && break
@@ -224,7 +277,7 @@ password=$(sed -n 's/.*logged in as the demo administrator "demo" with the passw
 control_out() { cat "$cdir/control-gui.out"; }
 db_query() {
   echo "$1" | runuser -u "$(stat -c %U "$colldir/db/REZE.FDB")" -- env FIREBIRD="$colldir/firebird" FIREBIRD_LOCK="$colldir/fblock" \
-    isql-fb -q -ch UTF8 -user SYSDBA "$colldir/db/REZE.FDB" 2>&1
+    LC_ALL=C.UTF-8 isql-fb -q -ch UTF8 -user SYSDBA "$colldir/db/REZE.FDB" 2>&1
 }
 digest=$(printf '%s' "demo:$password" | python3 -c 'import hashlib, sys; print(hashlib.sha3_224(sys.stdin.buffer.read()).hexdigest())')
 if [ -n "$password" ] && db_query "select user_password from tb_users where user_name = 'demo' and user_role = 1;" |
@@ -235,6 +288,32 @@ else
 fi
 if [ -n "$password" ] && grep -rqF -- "$password" "$cdir/config" "$colldir" 2>/dev/null; then
   fail "the demo administrator's password is left in a file"
+fi
+wait "${watchers[1]}"
+if [ -n "$password" ] && grep -F -- "$password" "$scratch/cmdlines.txt" >/dev/null; then
+  fail "a command line held the demo administrator's password: $(grep -F -- "$password" "$scratch/cmdlines.txt" | head -n 1)"
+elif [ -s "$scratch/cmdlines.txt" ]; then
+  pass "no command line held the demo administrator's password ($(wc -l <"$scratch/cmdlines.txt") seen)"
+else
+  fail "no command lines were sampled"
+fi
+# Each GUI has the demo's session bus: no D-Bus autolaunch (dbus-launch) ran while they started.
+bus_missing=
+guis_seen=0
+guis=$(dirname "$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")")
+for exe in terminal-gui control-gui; do
+  for p in $(pgrep -x "$exe"); do
+    case "$(readlink "/proc/$p/cwd")" in "$guis"/*) guis_seen=$((guis_seen + 1)) ;; *) continue ;; esac
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep "^DBUS_SESSION_BUS_ADDRESS=unix:path=.*/bus/socket$" >/dev/null ||
+      bus_missing="$bus_missing $exe($p)"
+  done
+done
+if [ -n "$bus_missing" ] || [ "$guis_seen" != 3 ]; then
+  fail "of $guis_seen GUIs seen, without the demo's session bus:$bus_missing"
+elif grep "dbus-launch" "$scratch/cmdlines.txt" >/dev/null; then
+  fail "a GUI start ran a D-Bus autolaunch: $(grep -m1 "dbus-launch" "$scratch/cmdlines.txt")"
+else
+  pass "the GUIs use the demo's session bus; no D-Bus autolaunch ran"
 fi
 if control_out | grep "splash: Инициализация....OK" >/dev/null && ! control_out | grep "Авторизация....ОШИБКА" >/dev/null; then
   pass "the control GUI logged in at once"
@@ -274,15 +353,25 @@ fi
 # question mark): their boxes on the control GUI's screen (1280x1024; where the set-up placed
 # them) hold coloured and green pixels.
 control_shot() { in_ns env DISPLAY="$(cat "$run/display-control")" "$build/terminal-gui/zedi-screenshot" "$1" 2>/dev/null; }
+# The boxes hold the icon and its state mark wherever the window lies (a maximised window, or the
+# size the control GUI gives itself where no window manager maximises it).
+shot_coloured() {
+  local left right left_green right_green
+  read -r -d '' left right left_green right_green < <(png_share "$1" colour 430 250 590 420 \
+    colour 740 250 900 420 green 430 250 590 420 green 740 250 900 420)
+  echo "coloured $left $right, green $left_green $right_green"
+  python3 -c "import sys; sys.exit(0 if min($left, $right) > 0.02 and min($left_green, $right_green) > 0.002 else 1)"
+}
 scheme_coloured() {
   control_shot "$scratch/control-now.ppm" || return 1
-  local left right left_green right_green
-  read -r -d '' left right left_green right_green < <(png_share "$scratch/control-now.ppm" colour 475 270 545 350 \
-    colour 795 270 865 350 green 475 270 545 350 green 795 270 865 350)
-  echo "coloured $left $right, green $left_green $right_green" >"$scratch/control-now.txt"
-  python3 -c "import sys; sys.exit(0 if min($left, $right) > 0.02 and min($left_green, $right_green) > 0.005 else 1)"
+  shot_coloured "$scratch/control-now.ppm" >"$scratch/control-now.txt"
 }
-if wait_for 90 scheme_coloured; then
+if shares=$(shot_coloured "$run/control-scheme.png"); then
+  pass "the named scheme screenshot shows both positions with their monitoring state ($shares)"
+else
+  fail "the named scheme screenshot shows the positions grey or of unknown state ($shares)"
+fi
+if wait_for 60 scheme_coloured; then
   control_shot "$shots/control-monitoring.png"
   pass "the scheme shows both positions connected and normal (share of pixels $(cat "$scratch/control-now.txt"))"
 else
@@ -296,6 +385,39 @@ sip_state() { server_logs "$1" | grep "Channel Status \[chan=1, ssn=[0-9]*, sign
 # A picture of position N's screen now, named after the state it shows.
 shot_of() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" "$build/terminal-gui/zedi-screenshot" "$shots/position$1-$2.png" 2>/dev/null; }
 call_up() { server_logs "$1" | grep "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)" >/dev/null; }
+
+# rtp_between SECONDS both|1>2: RTP packets seen on the loopback between the positions' media
+# ports within SECONDS (until 20 each way, or 20 from 1 to 2): "1->2 2->1".
+rtp_between() {
+  in_ns timeout $(($1 + 15)) python3 - "$@" <<'PY'
+import socket, struct, sys, time
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0800))
+s.bind(("lo", 0))
+s.settimeout(1)
+media1, media2 = range(31000, 31050), range(31100, 31150)
+seen = {"1>2": 0, "2>1": 0}
+end = time.time() + int(sys.argv[1])
+enough = (lambda: min(seen.values()) >= 20) if sys.argv[2] == "both" else (lambda: seen[sys.argv[2]] >= 20)
+while time.time() < end and not enough():
+    try:
+        frame = s.recv(65535)
+    except socket.timeout:
+        continue
+    ip = frame[14:]
+    if len(ip) < 28 or ip[9] != 17:
+        continue
+    udp = ip[(ip[0] & 15) * 4:]
+    sport, dport = struct.unpack(">HH", udp[:4])
+    payload = udp[8:]
+    if len(payload) < 12 or payload[0] >> 6 != 2:
+        continue
+    if sport in media1 and dport in media2:
+        seen["1>2"] += 1
+    elif sport in media2 and dport in media1:
+        seen["2>1"] += 1
+print("%d %d" % (seen["1>2"], seen["2>1"]))
+PY
+}
 
 # The call button "Позиция 2" on position 1: position 2 rings.
 peer_ready() { gui_out 1 | grep "'Позиция 2' called status .* -> Ready(0)" >/dev/null; }
@@ -317,38 +439,34 @@ if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
   shot_of 1 call-up
   shot_of 2 call-up
   # RTP between the two servers' media ports, both ways (the headsets' sound cards feed it).
-  rtp=$(in_ns timeout 60 python3 - <<'PY'
-import socket, struct, time
-s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0800))
-s.bind(("lo", 0))
-s.settimeout(1)
-media1, media2 = range(31000, 31050), range(31100, 31150)
-seen = {"1>2": 0, "2>1": 0}
-end = time.time() + 45
-while time.time() < end and min(seen.values()) < 20:
-    try:
-        frame = s.recv(65535)
-    except socket.timeout:
-        continue
-    ip = frame[14:]
-    if len(ip) < 28 or ip[9] != 17:
-        continue
-    udp = ip[(ip[0] & 15) * 4:]
-    sport, dport = struct.unpack(">HH", udp[:4])
-    payload = udp[8:]
-    if len(payload) < 12 or payload[0] >> 6 != 2:
-        continue
-    if sport in media1 and dport in media2:
-        seen["1>2"] += 1
-    elif sport in media2 and dport in media1:
-        seen["2>1"] += 1
-print("%d %d" % (seen["1>2"], seen["2>1"]))
-PY
-)
+  rtp=$(rtp_between 45 both)
   if [ "${rtp%% *}" -ge 20 ] 2>/dev/null && [ "${rtp##* }" -ge 20 ] 2>/dev/null; then
     pass "RTP flows both ways between the positions (packets 1->2, 2->1 seen: $rtp)"
   else
     fail "no RTP both ways between the positions during the call (packets 1->2, 2->1 seen: ${rtp:-none})"
+  fi
+  # Position 1 hangs up with its button: the call's record reaches the collector by the agent's
+  # trap and the call statistics hold it.
+  click 1 110 370
+  talks() { db_query "select count(*) from tb_terminal_talk_statistic;" | awk '$1 ~ /^[0-9]+$/ { print $1 }'; }
+  talk_stored() { [ "$(talks)" -ge 1 ] 2>/dev/null; }
+  if wait_for 60 talk_stored; then
+    pass "the ended call is in the call statistics ($(talks) records)"
+    # The control GUI's call statistics page (its tab), opened by a click, reads them.
+    queried() { control_out | grep -ic "talk_statistic"; }
+    before=$(queried)
+    in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 503 185 click 1
+    read_again() { [ "$(queried)" -gt "$before" ]; }
+    if wait_for 15 read_again; then
+      pass "the control GUI's call statistics page reads the calls"
+    else
+      fail "the control GUI's call statistics page did not read the calls"
+    fi
+    sleep 2
+    control_shot "$shots/control-statistics.png"
+    in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 175 185 click 1
+  else
+    fail "the call statistics stay empty after the call; traps seen: $(head -n 5 "$scratch/traps.txt")"
   fi
 else
   fail "the call did not come up on both positions"
@@ -417,6 +535,115 @@ fi
 kill "$listener" 2>/dev/null
 wait "$listener" 2>/dev/null
 
+# The dialer on position 1: its tool button opens it, its keypad page takes 1, 0, 2, which the
+# resource directory resolves to "Позиция 2" (the short number), and its dial key calls: position
+# 2 rings. The end key hangs up. (The dialer lies where the tool button places it.)
+rings() { server_logs 2 | grep -c "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
+rang=$(rings)
+dialer_open() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool search --onlyvisible --name "Косвенные вызовы" >/dev/null; }
+click 1 1102 133
+if wait_for 15 dialer_open; then
+  click 1 1019 254
+  sleep 0.5
+  for key in "679 324" "798 540" "798 324"; do
+    # shellcheck disable=SC2086
+    click 1 $key
+    sleep 0.3
+  done
+  sleep 0.5
+  shot_of 1 dialer-102
+  click 1 798 611
+  rang_again() { [ "$(rings)" -gt "$rang" ]; }
+  if wait_for 30 rang_again; then
+    pass "position 1 dials 102 in the dialer and position 2 rings"
+    sleep 1
+    shot_of 2 ringing-dialled
+  else
+    fail "position 2 did not ring when position 1 dialled 102: $(gui_out 1 | grep -i -m3 "dial")"
+  fi
+  click 1 1101 891
+else
+  fail "the dialer did not open on position 1"
+fi
+
+# The prober (control GUI, "Инструменты" > "Технический контроль"): its element tree lists both
+# positions; position 1 picked and "Подключиться" pressed, the local test terminal server calls
+# position 1, which rings.
+cclick() { in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove "$1" "$2" click 1; }
+prober_open() { control_out | grep "P1M::Starting P1 client" >/dev/null; }
+rings1() { server_logs 1 | grep -c "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
+rang1=$(rings1)
+cclick 356 110
+sleep 1
+cclick 411 188
+if wait_for 20 prober_open; then
+  sleep 2
+  cclick 76 170
+  sleep 1
+  cclick 167 190
+  # "Подключиться" is enabled once the local test terminal server is up: pressed until it calls.
+  probed() {
+    [ "$(rings1)" -gt "$rang1" ] && return 0
+    cclick 535 204
+    sleep 2
+    [ "$(rings1)" -gt "$rang1" ]
+  }
+  if wait_for 60 probed; then
+    pass "the prober connects to position 1 through the local test terminal server: position 1 rings"
+  else
+    fail "the prober's call did not reach position 1: $(control_out | grep "P1M::" | tail -n 3)"
+  fi
+  sleep 1
+  control_shot "$shots/control-prober.png"
+  cclick 694 273
+  cclick 1155 795
+else
+  fail "the prober did not open: $(control_out | grep -m3 "P1M::")"
+fi
+
+# The alarm on position 1, held as the operator speaks: it starts its calls to the alarm's path,
+# position 2, whose server rings; position 2's panel shows the incoming alarm, and the
+# announcement reaches position 2's server. The last two wait for the terminal GUI's alarm phases
+# to be mended: switch them on then.
+alarm_at_peer_checks=off
+expect() { # on|off description command...: a check that fails only when switched on
+  local on=$1 what=$2
+  shift 2
+  if "$@"; then
+    pass "$what"
+  elif [ "$on" = on ]; then
+    fail "$what"
+  else
+    echo "note [${SECONDS}s]: not yet: $what"
+  fi
+}
+alarm_started() { gui_out 1 | grep "OUTALARM_PHASE_1" >/dev/null; }
+alarm_at_peer() { gui_out 2 | grep "INALARM_NEW_PHASE_1" >/dev/null; }
+rang=$(rings)
+alarm_rings() { [ "$(rings)" -gt "$rang" ]; }
+in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 289 381 mousedown 1
+if wait_for 15 alarm_started; then
+  pass "the alarm button held on position 1 starts the alarm's calls: $(gui_out 1 | grep -m1 "OUTALARM_PHASE_1")"
+else
+  fail "the alarm button did not start an alarm: $(gui_out 1 | grep -m3 "ALARM")"
+fi
+peer_wait=5
+[ "$alarm_at_peer_checks" != on ] || peer_wait=30
+if wait_for 30 alarm_rings; then
+  pass "the alarm's call rings at position 2's server"
+else
+  fail "the alarm's call did not reach position 2: $(gui_out 1 | grep "mode=9" | tail -n 2)"
+fi
+expect "$alarm_at_peer_checks" "position 2's panel shows the incoming alarm" wait_for "$peer_wait" alarm_at_peer
+sleep 1
+shot_of 1 alarm-held
+shot_of 2 alarm-incoming
+alarm_rtp=$(rtp_between 8 "1>2")
+alarm_rtp=${alarm_rtp%% *}
+announcement_sent() { [ "${alarm_rtp:-0}" -ge 20 ] 2>/dev/null; }
+expect "$alarm_at_peer_checks" "the alarm's announcement reaches position 2's server (${alarm_rtp:-0} RTP packets)" announcement_sent
+in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
+
 # Ctrl-C, to the whole group as from a terminal: every program ends and the script exits 0.
 kill -INT -- -"$demo"
 code=
@@ -432,6 +659,11 @@ if [ "$code" = 0 ]; then
   pass "Ctrl-C ends the demo with exit code 0"
 else
   fail "the demo's exit code after Ctrl-C: ${code:-still running}"
+fi
+if [ -e "$run/ready" ]; then
+  fail "run/ready is left behind after the stop"
+else
+  pass "run/ready is gone after the stop"
 fi
 # A server whose sound card went away before it stopped hangs in its stop until its watchdog.
 if grep -l "SYSTEM STOP did not finish" "$run"/pos*/zqv-terminal-server.out; then
@@ -457,6 +689,30 @@ if [ -n "$left" ]; then
   fail "programs of the demo are still running: $left"
 else
   pass "no program of the demo is left running"
+fi
+
+# Every trap stayed on the loopback: the agents' and the control GUI's went to the demo's trap
+# daemon, and none went out of the namespace's other link.
+kill "${watchers[0]}" 2>/dev/null
+outside=$(grep -v ' 127\.[0-9.]*:[0-9]*->127\.' "$scratch/traps.txt")
+if [ -n "$outside" ]; then
+  fail "SNMP traps left the loopback: $(echo "$outside" | sort | uniq -c | head -n 5)"
+else
+  pass "no SNMP trap left the loopback ($(wc -l <"$scratch/traps.txt") traps seen)"
+fi
+for n in 1 2; do
+  agent_log=$(cat "$run/pos$n/agent/status-agent.out" 2>/dev/null)
+  if echo "$agent_log" | grep "Start trap to 127.0.0.1:1163" >/dev/null && echo "$agent_log" | grep "Trap finished OK" >/dev/null &&
+    ! echo "$agent_log" | grep "Start trap to" | grep -v "Start trap to 127.0.0.1:1163" >/dev/null; then
+    pass "position $n's agent sends its traps to the demo's trap daemon only"
+  else
+    fail "position $n's agent's traps: $(echo "$agent_log" | grep -m3 "trap")"
+  fi
+done
+if grep "UDP: \[127\.0\.0\.1\]" "$run/trapd/traps.log" >/dev/null; then
+  pass "the demo's trap daemon received the traps"
+else
+  fail "the demo's trap daemon received no trap"
 fi
 
 echo "--- console"

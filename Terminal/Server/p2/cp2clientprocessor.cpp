@@ -80,13 +80,20 @@ void CP2ClientProcessor::Start(const QString& receivers, const QString& agent)
     connect(m_transport, &QTPKTClientTransport::ServerDataReceived, this,
             &CP2ClientProcessor::onTCPServerDataReceived);
 
+    // An empty list means no receiver at all; an entry without a numeric address would make the
+    // agent send its traps to ":162", so it is refused.
     m_receivers = new QList<QPair<QHostAddress, quint16>>();
-    for (const QString& part : receivers.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
+    for (const QString& entry : receivers.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString part = entry.trimmed();
+        if (part.isEmpty())
+            continue;
         const int c = part.indexOf(QLatin1Char(':'));
-        if (c >= 0)
-            m_receivers->append(qMakePair(QHostAddress(part.left(c)), PortOf(part.mid(c + 1))));
-        else
-            m_receivers->append(qMakePair(QHostAddress(part), kDefaultTrapPort));
+        const QHostAddress address(c >= 0 ? part.left(c) : part);
+        if (address.isNull()) {
+            emit DoLogMSG(1, QStringLiteral("Trap receiver without an address refused [receiver=<%1>]").arg(part));
+            continue;
+        }
+        m_receivers->append(qMakePair(address, c >= 0 ? PortOf(part.mid(c + 1)) : kDefaultTrapPort));
     }
 
     m_transport->Connect(m_agentAddress, m_agentPort, false);

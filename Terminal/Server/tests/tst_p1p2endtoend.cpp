@@ -615,7 +615,8 @@ void TestP1P2EndToEnd::p2FramesOnConnectionAndRedial()
     CHECKED(run.Start(QStringLiteral("127.0.0.1:%1").arg(agent.serverPort()),
                       QStringLiteral("192.0.2.10:1162,,192.0.2.11")));
     QTRY_COMPARE_WITH_TIMEOUT(links.size(), 1, StartTimeoutMs);
-    const QByteArray receivers("192.0.2.10:1162,:162,192.0.2.11:162");
+    // The empty entry is no receiver.
+    const QByteArray receivers("192.0.2.10:1162,192.0.2.11:162");
     const QByteArray receiversFrame = Body({2}) + U16(quint16(receivers.size())) + receivers;
     CHECKED(CheckConnectionFrames(takeUpToVersions(links.first()), receiversFrame));
 

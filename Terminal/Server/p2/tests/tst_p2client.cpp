@@ -212,12 +212,18 @@ void TestP2Client::addressParsing_data()
     QTest::addColumn<quint16>("agentPort");
     QTest::addColumn<QString>("receiverText");
     QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("refused");
 
-    QTest::newRow("agent without colon") << "" << "127.0.0.1" << quint16(37001) << ":162" << 1;
-    QTest::newRow("agent port not a number") << "" << "127.0.0.1:abc" << quint16(0) << ":162" << 1;
+    // An empty list is no receiver; an entry without an address is refused with one log line.
+    QTest::newRow("agent without colon") << "" << "127.0.0.1" << quint16(37001) << "" << 0 << QStringList();
+    QTest::newRow("agent port not a number") << "" << "127.0.0.1:abc" << quint16(0) << "" << 0 << QStringList();
     QTest::newRow("empty middle receiver") << "192.0.2.1:1,,192.0.2.2" << "127.0.0.1:1" << quint16(1)
-                                           << "192.0.2.1:1,:162,192.0.2.2:162" << 3;
-    QTest::newRow("receiver port not a number") << "192.0.2.3:x" << "127.0.0.1:2" << quint16(2) << "192.0.2.3:0" << 1;
+                                           << "192.0.2.1:1,192.0.2.2:162" << 2 << QStringList();
+    QTest::newRow("receiver port not a number") << "192.0.2.3:x" << "127.0.0.1:2" << quint16(2) << "192.0.2.3:0" << 1
+                                                << QStringList();
+    QTest::newRow("receivers without an address") << ":162, ,host.example:162,192.0.2.4:1162" << "127.0.0.1:3"
+                                                  << quint16(3) << "192.0.2.4:1162" << 1
+                                                  << QStringList({":162", "host.example:162"});
 }
 
 void TestP2Client::addressParsing()
@@ -227,8 +233,14 @@ void TestP2Client::addressParsing()
     QFETCH(quint16, agentPort);
     QFETCH(QString, receiverText);
     QFETCH(int, count);
+    QFETCH(QStringList, refused);
     CP2ClientProcessor client(nullptr, 60000);
+    QStringList logged;
+    connect(&client, &CP2ClientProcessor::DoLogMSG, [&logged](int, const QString& msg) { logged.append(msg); });
     client.Start(receivers, agent);
+    QCOMPARE(logged.size(), refused.size());
+    for (int i = 0; i < refused.size(); ++i)
+        QVERIFY2(logged.at(i).contains(QStringLiteral("<%1>").arg(refused.at(i))), qPrintable(logged.at(i)));
     QCOMPARE(client.AgentAddress(), QHostAddress(QHostAddress::LocalHost));
     QCOMPARE(client.AgentPort(), agentPort);
     QCOMPARE(client.Receivers().size(), count);
