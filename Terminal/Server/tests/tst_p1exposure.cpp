@@ -37,8 +37,9 @@ const char* const InsideVariable = "ZEDI_P1_EXPOSURE_INSIDE";
 // The host's own address on the test network, and the outsiders on it.
 const QString HostAddress = QStringLiteral("192.0.2.1");
 const QString Outsider = QStringLiteral("192.0.2.2");
-const int OutsiderCount = 20; // 192.0.2.10 and on
-QString OutsiderAt(int i) { return QStringLiteral("192.0.2.%1").arg(10 + i); }
+// One per /24, so that only the per-address and total caps hold them.
+const int OutsiderCount = 20; // 198.18.0.10, 198.18.1.10 and on
+QString OutsiderAt(int i) { return QStringLiteral("198.18.%1.10").arg(i); }
 
 const int AnswerTimeoutMs = 5000;
 
