@@ -86,6 +86,9 @@ bool QTPKTServerTransport::Listen(const QHostAddress& address, quint16 port, boo
     pauseAccepting();
     m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_acceptNotifier, &QSocketNotifier::activated, this, &QTPKTServerTransport::AcceptPending);
+    // Enabled already; a first call now, while descriptors are plenty, also settles what a
+    // sanitizer build looks up (through a pipe) on the first call.
+    m_acceptNotifier->setEnabled(true);
     if (m_spare < 0)
         m_spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     m_acceptFailing = false;
