@@ -245,6 +245,8 @@ struct Listener
     QByteArray request;
     // Answers every request (else a kept connection counts as served).
     bool answers = true;
+    // Has a reserved control host, which must get in when the slots are full.
+    bool reserved = false;
     QString alarm;
 };
 
@@ -257,6 +259,7 @@ Listener ListenerNamed(const QString& name)
             env.insert("ZEDI_P1_RESERVED_HOSTS", ControlHost);
             return std::make_unique<TerminalServer>(37000, env);
         };
+        l.reserved = true;
         l.request = P1Request();
         l.alarm = QStringLiteral("ALARM: out of resources: P1 cannot accept connections");
     } else if (name == QLatin1String("local test server")) {
@@ -293,6 +296,7 @@ Listener ListenerNamed(const QString& name)
                 39001, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"), env);
         };
         l.request = p3 ? P3Request() : P7Request();
+        l.reserved = p3;
         l.alarm = p3 ? QStringLiteral("P3: accepting connections failed") : QStringLiteral("P7S: accepting connections failed");
     }
     return l;
@@ -492,7 +496,7 @@ void TestListenerBatteryInside::SlotsFilled(const Listener& l, int sources)
     Peer own(QStringLiteral("127.0.0.1"), l.port, Target(l));
     QVERIFY(own.WaitConnected(AnsweredWithinMs));
     QVERIFY2(own.Served(l.request, l.answers, AnsweredWithinMs), "the host's own program was not served");
-    if (l.lan) {
+    if (l.reserved) {
         Peer control(ControlHost, l.port, Target(l));
         QVERIFY(control.WaitConnected(AnsweredWithinMs));
         QVERIFY2(control.Served(l.request, l.answers, AnsweredWithinMs), "the reserved control host was not served");
@@ -520,10 +524,10 @@ void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramR
     clock.start();
     QTest::qWait(2000);
     const qint64 spent = CpuTicks(pid) - ticks;
+    QCOMPARE(program.LinesWith(l.alarm), 1);
     ENDED_UNDER_EXHAUSTION(pid);
     const double share = double(spent) / double(sysconf(_SC_CLK_TCK)) / (clock.elapsed() / 1000.0);
     QVERIFY2(share < 0.1, qPrintable(QStringLiteral("%1 of a core while descriptors were out").arg(share)));
-    QCOMPARE(program.LinesWith(l.alarm), 1);
     // Descriptors free again: a new peer is served.
     held.clear();
     ENDED_UNDER_EXHAUSTION(pid);
