@@ -44,6 +44,8 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
             &CP1ServerProcessor::onTCPClientRefusedPerNetwork);
     connect(m_transport, &QTPKTServerTransport::ClientOverflowed, this, &CP1ServerProcessor::onTCPClientOverflowed);
     connect(m_transport, &QTPKTServerTransport::AcceptFailed, this, &CP1ServerProcessor::onAcceptFailed);
+    connect(m_transport, &QTPKTServerTransport::AcceptResumed, this,
+            [this] { emit DoLogMSG(0, QStringLiteral("P1 accepts connections again")); });
     m_transport->SetMaxClients(m_settings->P1MaxConnections());
     m_transport->SetMaxPerAddress(m_settings->P1MaxPerAddress());
     m_transport->SetLoopbackReserve(LoopbackReserve);
